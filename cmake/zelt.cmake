@@ -1,0 +1,67 @@
+# Build helpers shared by every folder.
+
+# zelt_add_gtest(<name> SOURCES <src...> [LIBS <lib...>] [LABELS <label...>])
+# One test executable; every test case becomes its own ctest test, so each
+# runs in a fresh process with a fresh platform root.
+function(zelt_add_gtest name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE zelt_gtest_main ${T_LIBS})
+  if(NOT T_LABELS)
+    set(T_LABELS unit)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${T_LABELS}")
+endfunction()
+
+# zelt_add_gtest_folder(<prefix> <label> [LIBS <lib...>])
+# Adds one executable per test_*.cpp in the calling folder.
+function(zelt_add_gtest_folder prefix label)
+  cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp)
+  foreach(src ${srcs})
+    get_filename_component(stem ${src} NAME_WE)
+    string(REGEX REPLACE "^test_" "" stem ${stem})
+    zelt_add_gtest(${prefix}_${stem} SOURCES ${src} LIBS ${T_LIBS} LABELS ${label})
+  endforeach()
+endfunction()
+
+# zelt_add_fuzzer(<name> SOURCE <src> [LIBS <lib...>])
+# The fuzz entry point is always built into a replay runner that ctest runs
+# over the committed regression inputs in tests/fuzz/regressions/<name>; in a
+# fuzz build it is also linked as a libFuzzer binary fuzz_<name>.
+function(zelt_add_fuzzer name)
+  cmake_parse_arguments(F "" "" "SOURCE;LIBS" ${ARGN})
+  if(NOT ZELT_TESTS)
+    return()
+  endif()
+  add_executable(replay_${name} ${F_SOURCE} ${PROJECT_SOURCE_DIR}/tests/fuzz/replay_main.cpp)
+  target_link_libraries(replay_${name} PRIVATE zelt_test_support ${F_LIBS})
+  add_test(NAME fuzz_replay_${name}
+           COMMAND replay_${name} ${PROJECT_SOURCE_DIR}/tests/fuzz/regressions/${name})
+  set_tests_properties(fuzz_replay_${name} PROPERTIES LABELS "fuzz")
+  if(ZELT_FUZZ)
+    add_executable(fuzz_${name} ${F_SOURCE})
+    target_link_libraries(fuzz_${name} PRIVATE zelt_test_support ${F_LIBS})
+    target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+  endif()
+endfunction()
+
+# zelt_product_library(<name> VERSION_SCRIPT <file> SOURCES <src...>)
+# A deliverable: shared, hidden by default, its exports fixed by a version
+# script, bound to its own symbols first so that its copy of the shared state
+# is its own.
+function(zelt_product_library name)
+  cmake_parse_arguments(P "" "VERSION_SCRIPT" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} SHARED ${P_SOURCES})
+  target_link_libraries(${name} PRIVATE ${P_LIBS} zplat)
+  target_link_options(${name} PRIVATE
+    -Wl,--version-script=${P_VERSION_SCRIPT}
+    -Wl,-Bsymbolic-functions
+    -Wl,--as-needed)
+  if(NOT ZELT_SANITIZE)
+    # Sanitizer runtimes are resolved from the executable, so only the plain
+    # build can insist on every symbol being bound at link time.
+    target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  endif()
+  set_target_properties(${name} PROPERTIES LINK_DEPENDS ${P_VERSION_SCRIPT} PREFIX "")
+endfunction()

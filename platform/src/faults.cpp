@@ -1,0 +1,57 @@
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "zplat/host.h"
+
+namespace zplat::faults {
+namespace {
+struct Point {
+  int skip = 0;
+  int count = 0;
+  int calls = 0;
+};
+std::mutex g_mu;
+std::map<std::string, Point>& points() {
+  static std::map<std::string, Point> p;
+  return p;
+}
+bool g_any = false;  // keeps hit() cheap when no test armed anything
+}  // namespace
+
+void arm(const char* point, int skip, int count) {
+  std::lock_guard<std::mutex> lk(g_mu);
+  points()[point] = Point{skip, count, 0};
+  g_any = true;
+}
+
+void disarm(const char* point) {
+  std::lock_guard<std::mutex> lk(g_mu);
+  points().erase(point);
+  g_any = !points().empty();
+}
+
+void clear() {
+  std::lock_guard<std::mutex> lk(g_mu);
+  points().clear();
+  g_any = false;
+}
+
+bool hit(const char* point) {
+  std::lock_guard<std::mutex> lk(g_mu);
+  if (!g_any) return false;
+  auto it = points().find(point);
+  if (it == points().end()) return false;
+  Point& p = it->second;
+  int n = p.calls++;
+  if (n < p.skip) return false;
+  return p.count < 0 || n < p.skip + p.count;
+}
+
+int calls(const char* point) {
+  std::lock_guard<std::mutex> lk(g_mu);
+  auto it = points().find(point);
+  return it == points().end() ? 0 : it->second.calls;
+}
+
+}  // namespace zplat::faults
