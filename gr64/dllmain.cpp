@@ -1,10 +1,8 @@
 // The library's entry point.
 //
-// On this host the library's own ELF constructor and destructor call
-// DllMain for process attach and detach; the platform loader never does, so
-// each runs exactly once however the library was loaded.
-#include <dlfcn.h>
-
+// The platform loader calls it on the first load and the last free of the
+// library, as Windows does; the library has no ELF constructor of its own,
+// so attach and detach each run exactly once.
 #include "settings/module_state.h"
 
 extern "C" __attribute__((visibility("default"))) BOOL WINAPI DllMain(HINSTANCE hInstance, DWORD reason,
@@ -21,15 +19,3 @@ extern "C" __attribute__((visibility("default"))) BOOL WINAPI DllMain(HINSTANCE 
   }
   return TRUE;
 }
-
-namespace {
-// A module handle is the module's load address, as on Windows.
-HMODULE selfModule() {
-  Dl_info info{};
-  if (dladdr(reinterpret_cast<void*>(&selfModule), &info) == 0) return nullptr;
-  return reinterpret_cast<HMODULE>(info.dli_fbase);
-}
-
-__attribute__((constructor)) void processAttach() { DllMain(selfModule(), DLL_PROCESS_ATTACH, nullptr); }
-__attribute__((destructor)) void processDetach() { DllMain(selfModule(), DLL_PROCESS_DETACH, nullptr); }
-}  // namespace

@@ -1,5 +1,7 @@
 #include "hostfs.h"
 
+#include "fileattrs.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -57,17 +59,22 @@ KeyLock::~KeyLock() {
   if (fd_ >= 0) ::close(fd_);  // closing releases the flock
 }
 
-int replaceFile(const std::string& path, const void* data, size_t size) {
+int replaceFile(const std::string& path, const void* data, size_t size, bool keepAttrs) {
   if (faults::hit("file.write")) return ENOSPC;
   std::string tmp = path + ".XXXXXX";
   int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
   if (fd < 0) return errno;
   int err = writeAll(fd, static_cast<const char*>(data), size);
-  // The new file keeps the old one's permission bits (mkostemp makes 0600).
+  // The new file keeps the old one's permission bits (mkostemp makes 0600)
+  // and its Windows attributes, which belong to the inode the rename replaces.
   struct stat st;
   mode_t mode;
   if (::stat(path.c_str(), &st) == 0) {
     mode = st.st_mode & 07777;
+    if (DWORD bits = keepAttrs ? attrs::stored(path, st) : 0) {
+      struct stat tst;
+      if (err == 0 && ::fstat(fd, &tst) == 0) attrs::storeFd(fd, tst, bits);
+    }
   } else {
     mode_t mask = ::umask(0);
     ::umask(mask);

@@ -32,7 +32,10 @@ class KeyLock {
 // ENOSPC) and "file.rename.kill" (the process exits between the temporary
 // file and the rename, for crash tests).
 // Returns 0 or an errno value.
-int replaceFile(const std::string& path, const void* data, size_t size);
+// `keepAttrs` false leaves the Windows attributes behind; the attribute
+// table itself is written that way, since carrying attributes would take the
+// table's own lock a second time.
+int replaceFile(const std::string& path, const void* data, size_t size, bool keepAttrs = true);
 
 // Reads a whole regular file. Anything that is not a regular file (a FIFO,
 // socket or device) is refused with EACCES without being opened for

@@ -1,22 +1,533 @@
-// First version: the machine lives in memory only; persistence follows.
-#include <mutex>
+// The emulated machine, kept in <root>/machine.ini so that every process of a
+// root sees one machine.
+//
+// The file is "key=value" lines in UTF-8, "#" comments, and a last line "end":
+// the writer always puts it there, so a file cut short (by hand, or a copy
+// that stopped) is told apart from a complete one. Parsing is strict: an
+// unknown key is skipped (an older build reading a newer file), anything else
+// that does not parse makes the whole file count as malformed, and the machine
+// falls back to the defaults rather than to half of a file.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
 
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+
+#include "civiltime.h"
+#include "hostfs.h"
+#include "root.h"
 #include "zplat/host.h"
 
 namespace zplat {
 namespace {
-std::mutex g_mu;
-MachineState g_state;
+
+// ---- Values -----------------------------------------------------------------
+
+bool parseUnsigned(std::string_view s, uint64_t max, uint64_t& out) {
+  if (s.empty()) return false;
+  unsigned base = 10;
+  if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+    base = 16;
+    s.remove_prefix(2);
+  }
+  uint64_t v = 0;
+  for (char c : s) {
+    unsigned d;
+    if (c >= '0' && c <= '9') {
+      d = static_cast<unsigned>(c - '0');
+    } else if (base == 16 && c >= 'a' && c <= 'f') {
+      d = static_cast<unsigned>(c - 'a' + 10);
+    } else if (base == 16 && c >= 'A' && c <= 'F') {
+      d = static_cast<unsigned>(c - 'A' + 10);
+    } else {
+      return false;
+    }
+    if (v > (max - d) / base) return false;
+    v = v * base + d;
+  }
+  out = v;
+  return true;
+}
+
+bool parseSigned(std::string_view s, int64_t min, int64_t max, int64_t& out) {
+  bool neg = !s.empty() && s[0] == '-';
+  if (neg) s.remove_prefix(1);
+  uint64_t mag;
+  uint64_t limit = neg ? static_cast<uint64_t>(-(min + 1)) + 1 : static_cast<uint64_t>(max);
+  if (!parseUnsigned(s, limit, mag)) return false;
+  out = neg ? static_cast<int64_t>(0 - mag) : static_cast<int64_t>(mag);
+  return true;
+}
+
+// Strict UTF-8 (no overlong forms, no surrogates) to UTF-16.
+bool utf8ToUtf16(std::string_view s, std::u16string& out) {
+  out.clear();
+  size_t i = 0;
+  while (i < s.size()) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    uint32_t cp;
+    size_t n;
+    if (c < 0x80) {
+      cp = c;
+      n = 1;
+    } else if ((c & 0xE0) == 0xC0) {
+      cp = c & 0x1F;
+      n = 2;
+    } else if ((c & 0xF0) == 0xE0) {
+      cp = c & 0x0F;
+      n = 3;
+    } else if ((c & 0xF8) == 0xF0) {
+      cp = c & 0x07;
+      n = 4;
+    } else {
+      return false;
+    }
+    if (i + n > s.size()) return false;
+    for (size_t k = 1; k < n; ++k) {
+      unsigned char t = static_cast<unsigned char>(s[i + k]);
+      if ((t & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (t & 0x3F);
+    }
+    static constexpr uint32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < kMin[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(cp));
+    }
+    i += n;
+  }
+  return true;
+}
+
+// UTF-16 to UTF-8; false on an unpaired surrogate.
+bool utf16ToUtf8(std::u16string_view s, std::string& out) {
+  out.clear();
+  for (size_t i = 0; i < s.size(); ++i) {
+    uint32_t cp = s[i];
+    if (cp >= 0xD800 && cp <= 0xDBFF) {
+      if (i + 1 >= s.size() || s[i + 1] < 0xDC00 || s[i + 1] > 0xDFFF) return false;
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (s[++i] - 0xDC00);
+    } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
+      return false;
+    }
+    if (cp < 0x80) {
+      out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+  }
+  return true;
+}
+
+// ---- The key table ------------------------------------------------------------
+
+// A key's reader returns nullptr or the reason the value was refused; its
+// writer returns false when the value cannot be written (strings only).
+struct Field {
+  const char* key;
+  const char* (*set)(MachineState&, std::string_view);
+  bool (*get)(const MachineState&, std::string&);
+};
+
+template <auto M>
+using MemberType = std::remove_reference_t<decltype(std::declval<MachineState&>().*M)>;
+
+template <auto M>
+Field unsignedField(const char* key) {
+  using T = MemberType<M>;
+  return Field{key,
+               [](MachineState& m, std::string_view v) -> const char* {
+                 uint64_t x;
+                 if (!parseUnsigned(v, static_cast<uint64_t>(static_cast<T>(~T(0))), x))
+                   return "not an unsigned number in range";
+                 m.*M = static_cast<T>(x);
+                 return nullptr;
+               },
+               [](const MachineState& m, std::string& out) {
+                 out = std::to_string(static_cast<uint64_t>(m.*M));
+                 return true;
+               }};
+}
+
+template <auto M>
+Field signedField(const char* key) {
+  using T = MemberType<M>;
+  return Field{key,
+               [](MachineState& m, std::string_view v) -> const char* {
+                 int64_t x;
+                 if (!parseSigned(v, std::numeric_limits<T>::min(), std::numeric_limits<T>::max(), x))
+                   return "not a number in range";
+                 m.*M = static_cast<T>(x);
+                 return nullptr;
+               },
+               [](const MachineState& m, std::string& out) {
+                 out = std::to_string(static_cast<int64_t>(m.*M));
+                 return true;
+               }};
+}
+
+template <auto M>
+Field boolField(const char* key) {
+  return Field{key,
+               [](MachineState& m, std::string_view v) -> const char* {
+                 if (v == "1" || v == "true") {
+                   m.*M = true;
+                 } else if (v == "0" || v == "false") {
+                   m.*M = false;
+                 } else {
+                   return "not 0, 1, true or false";
+                 }
+                 return nullptr;
+               },
+               [](const MachineState& m, std::string& out) {
+                 out = m.*M ? "1" : "0";
+                 return true;
+               }};
+}
+
+bool storableText(std::u16string_view s, size_t maxUnits) {
+  if (s.size() > maxUnits) return false;
+  for (char16_t c : s)
+    if (c < 0x20 || c == 0x7F) return false;
+  return true;
+}
+
+template <auto M, size_t MaxUnits>
+Field textField(const char* key) {
+  return Field{key,
+               [](MachineState& m, std::string_view v) -> const char* {
+                 std::u16string s;
+                 if (!utf8ToUtf16(v, s)) return "not valid UTF-8";
+                 if (!storableText(s, MaxUnits)) return "too long, or holds control characters";
+                 m.*M = std::move(s);
+                 return nullptr;
+               },
+               [](const MachineState& m, std::string& out) {
+                 return storableText(m.*M, MaxUnits) && utf16ToUtf8(m.*M, out);
+               }};
+}
+
+const Field kFields[] = {
+    unsignedField<&MachineState::osMajor>("osMajor"),
+    unsignedField<&MachineState::osMinor>("osMinor"),
+    unsignedField<&MachineState::osBuild>("osBuild"),
+    unsignedField<&MachineState::platformId>("platformId"),
+    textField<&MachineState::csdVersion, 127>("csdVersion"),
+    unsignedField<&MachineState::servicePackMajor>("servicePackMajor"),
+    unsignedField<&MachineState::servicePackMinor>("servicePackMinor"),
+    unsignedField<&MachineState::suiteMask>("suiteMask"),
+    unsignedField<&MachineState::productType>("productType"),
+    boolField<&MachineState::isAdmin>("isAdmin"),
+    textField<&MachineState::userName, 256>("userName"),
+    textField<&MachineState::computerName, 15>("computerName"),
+    unsignedField<&MachineState::ansiCodePage>("ansiCodePage"),
+    unsignedField<&MachineState::userLcid>("userLcid"),
+    unsignedField<&MachineState::systemLcid>("systemLcid"),
+    signedField<&MachineState::country>("country"),
+    textField<&MachineState::windowsDir, 259>("windowsDir"),
+    textField<&MachineState::hostProcess, 259>("hostProcess"),
+    boolField<&MachineState::fakeClock>("fakeClock"),
+    unsignedField<&MachineState::fakeTick>("fakeTick"),
+    unsignedField<&MachineState::fakeTickWraps>("fakeTickWraps"),
+    signedField<&MachineState::fakeLocalTimeMs>("fakeLocalTimeMs"),
+    signedField<&MachineState::tzBias>("tzBias"),
+};
+
+// Parses the whole file; on failure `why` says where and `out` is untouched.
+bool parse(std::string_view text, MachineState& out, std::string& why) {
+  MachineState m;
+  size_t pos = 0;
+  int line = 0;
+  bool ended = false;
+  while (pos < text.size()) {
+    size_t nl = text.find('\n', pos);
+    std::string_view ln = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
+    pos = nl == std::string_view::npos ? text.size() : nl + 1;
+    ++line;
+    // A last line without its newline that does not parse was cut short.
+    const std::string where =
+        nl == std::string_view::npos ? "truncated: line " + std::to_string(line) : "line " + std::to_string(line);
+    if (!ln.empty() && ln.back() == '\r') ln.remove_suffix(1);
+    if (ended) {
+      if (ln.empty()) continue;
+      why = "line " + std::to_string(line) + ": text after the \"end\" line";
+      return false;
+    }
+    if (ln.empty() || ln[0] == '#') continue;
+    if (ln == "end") {
+      ended = true;
+      continue;
+    }
+    size_t eq = ln.find('=');
+    bool keyOk = eq != std::string_view::npos && eq != 0;
+    for (size_t i = 0; keyOk && i < eq; ++i) {
+      char c = ln[i];
+      keyOk = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.';
+    }
+    if (!keyOk) {
+      why = where + ": not a key=value line";
+      return false;
+    }
+    std::string_view key = ln.substr(0, eq);
+    std::string_view value = ln.substr(eq + 1);
+    for (const Field& f : kFields) {
+      if (key != f.key) continue;
+      if (const char* err = f.set(m, value)) {
+        why = where + ": " + std::string(key) + ": " + err;
+        return false;
+      }
+      break;
+    }
+  }
+  if (!ended) {
+    why = "truncated: no \"end\" line";
+    return false;
+  }
+  out = std::move(m);
+  return true;
+}
+
+bool serialize(const MachineState& m, std::string& out, std::string& why) {
+  out = "# The emulated machine of this root (docs/platform-machine.md).\n";
+  std::string v;
+  for (const Field& f : kFields) {
+    if (!f.get(m, v)) {
+      why = std::string(f.key) + ": the value is too long, holds control characters or is not valid UTF-16";
+      return false;
+    }
+    out += f.key;
+    out += '=';
+    out += v;
+    out += '\n';
+  }
+  out += "end\n";
+  return true;
+}
+
+// ---- The cache ------------------------------------------------------------------
+
+struct Stamp {
+  bool exists = false;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = 0;
+  int64_t mtimeNs = 0;
+  int64_t ctimeNs = 0;
+  bool operator==(const Stamp&) const = default;
+};
+
+Stamp stampOf(const std::string& path) {
+  Stamp s;
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return s;
+  s.exists = true;
+  s.dev = st.st_dev;
+  s.ino = st.st_ino;
+  s.size = st.st_size;
+  s.mtimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  s.ctimeNs = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+  return s;
+}
+
+struct Cache {
+  std::mutex mu;
+  std::string path;  // empty: not yet known for the current root
+  bool loaded = false;
+  Stamp stamp;
+  std::shared_ptr<const MachineState> state;
+  std::string error;  // why the file in use is malformed; empty when it is not
+};
+
+Cache& cache() {
+  static Cache* c = [] {
+    detail::onRootChange([] {
+      Cache& k = cache();
+      std::lock_guard<std::mutex> lk(k.mu);
+      k.path.clear();
+      k.loaded = false;
+      k.state.reset();
+      k.error.clear();
+    });
+    return new Cache;  // never destroyed: other statics may ask at exit
+  }();
+  return *c;
+}
+
+std::string machinePath() { return rootDir() + "/machine.ini"; }
+
+// Reads the file into `out`. A missing file is the defaults; false (with
+// `why`) when the file is malformed or unreadable.
+bool load(const std::string& path, MachineState& out, std::string& why) {
+  std::string text;
+  int err = hostfs::readFile(path, text);
+  if (err == ENOENT) {
+    out = MachineState();
+    return true;
+  }
+  if (err != 0) {
+    why = std::string("cannot read: ") + std::strerror(err);
+    return false;
+  }
+  return parse(text, out, why);
+}
+
+// Brings the cache up to date; the caller holds c.mu.
+void refresh(Cache& c) {
+  if (c.path.empty()) c.path = machinePath();
+  Stamp now = stampOf(c.path);
+  if (c.loaded && now == c.stamp) return;
+  MachineState m;
+  std::string why;
+  if (load(c.path, m, why)) {
+    c.error.clear();
+  } else {
+    m = MachineState();
+    std::string msg = c.path + ": " + why + "; using the default machine";
+    if (msg != c.error) std::fprintf(stderr, "zplat: %s\n", msg.c_str());
+    c.error = std::move(msg);
+  }
+  c.state = std::make_shared<const MachineState>(std::move(m));
+  c.stamp = now;
+  c.loaded = true;
+}
+
+void dropCache() {
+  Cache& c = cache();
+  std::lock_guard<std::mutex> lk(c.mu);
+  c.loaded = false;
+}
+
+// Writes `m` as the machine file; the caller holds the machine lock.
+bool store(const std::string& path, const MachineState& m, std::string* error) {
+  std::string text, why;
+  if (!serialize(m, text, why)) {
+    if (error) *error = why;
+    return false;
+  }
+  int err = hostfs::replaceFile(path, text.data(), text.size());
+  if (err != 0) {
+    if (error) *error = path + ": cannot write: " + std::strerror(err);
+    return false;
+  }
+  // A fine-grained modification time keeps two quick writes of the same
+  // size apart for readers that compare stamps (file systems stamp with a
+  // coarse clock of a few milliseconds).
+  struct timespec ts[2];
+  ::clock_gettime(CLOCK_REALTIME, &ts[1]);
+  ts[0] = ts[1];
+  ::utimensat(AT_FDCWD, path.c_str(), ts, 0);
+  dropCache();
+  return true;
+}
+
 }  // namespace
 
 MachineState machine() {
-  std::lock_guard<std::mutex> lk(g_mu);
-  return g_state;
+  Cache& c = cache();
+  std::lock_guard<std::mutex> lk(c.mu);
+  refresh(c);
+  return *c.state;
 }
 
-bool updateMachine(void (*change)(MachineState&, void*), void* arg, std::string*) {
-  std::lock_guard<std::mutex> lk(g_mu);
-  change(g_state, arg);
-  return true;
+bool machineError(std::string* why) {
+  Cache& c = cache();
+  std::lock_guard<std::mutex> lk(c.mu);
+  refresh(c);
+  if (why) *why = c.error;
+  return !c.error.empty();
 }
+
+bool updateMachine(void (*change)(MachineState&, void*), void* arg, std::string* error) {
+  const std::string path = machinePath();
+  if (int err = hostfs::makeDirs(rootDir()); err != 0) {
+    if (error) *error = rootDir() + ": cannot create: " + std::strerror(err);
+    return false;
+  }
+  hostfs::KeyLock lock(path);
+  if (!lock.ok()) {
+    if (error) *error = path + ": cannot take the machine lock";
+    return false;
+  }
+  MachineState m;
+  std::string why;
+  if (!load(path, m, why)) {
+    if (error) *error = path + ": " + why + "; not changed (resetMachine() replaces it)";
+    return false;
+  }
+  change(m, arg);
+  return store(path, m, error);
+}
+
+bool resetMachine(const MachineState& m, std::string* error) {
+  const std::string path = machinePath();
+  if (int err = hostfs::makeDirs(rootDir()); err != 0) {
+    if (error) *error = rootDir() + ": cannot create: " + std::strerror(err);
+    return false;
+  }
+  hostfs::KeyLock lock(path);
+  if (!lock.ok()) {
+    if (error) *error = path + ": cannot take the machine lock";
+    return false;
+  }
+  return store(path, m, error);
+}
+
+namespace clock {
+
+bool setTick(uint32_t tick) {
+  return updateMachine([tick](MachineState& m) {
+    m.fakeClock = true;
+    m.fakeTick = tick;
+    m.fakeTickWraps = 0;
+  });
+}
+
+bool advance(uint32_t ms) {
+  return updateMachine([ms](MachineState& m) {
+    uint64_t t = (static_cast<uint64_t>(m.fakeTickWraps) << 32 | m.fakeTick) + ms;
+    m.fakeClock = true;
+    m.fakeTick = static_cast<uint32_t>(t);
+    m.fakeTickWraps = static_cast<uint32_t>(t >> 32);
+    if (m.fakeLocalTimeMs != 0) m.fakeLocalTimeMs += ms;
+  });
+}
+
+bool setLocalTime(const SYSTEMTIME& local) {
+  if (!civil::valid(local)) return false;
+  int64_t ms = civil::toUnixMs(local);
+  if (ms == 0) ms = 1;  // 0 means "the host's clock"; one millisecond off is harmless
+  return updateMachine([ms](MachineState& m) { m.fakeLocalTimeMs = ms; });
+}
+
+bool useRealClock() {
+  return updateMachine([](MachineState& m) {
+    m.fakeClock = false;
+    m.fakeLocalTimeMs = 0;
+  });
+}
+
+}  // namespace clock
 }  // namespace zplat

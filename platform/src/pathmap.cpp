@@ -1,61 +1,359 @@
-// First version: no case folding yet.
 #include "pathmap.h"
 
-#include <cctype>
-#include <vector>
+#include <dirent.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
+
+#include "hostfs.h"
 #include "zplat/host.h"
 #include "zplat/wincodes.h"
 
 namespace zplat::fs {
+namespace {
 
-DWORD mapPath(std::u16string_view p, std::string& out) {
-  std::vector<std::string> parts;
-  std::string base;
-  size_t i = 0;
-  if (p.size() >= 2 && p[1] == u':' && p[0] < 128 && std::isalpha(static_cast<int>(p[0]))) {
-    base = rootDir() + "/fs/" + static_cast<char>(std::toupper(static_cast<int>(p[0])));
-    i = 2;
-  } else if (p.size() >= 2 && (p[0] == u'\\' || p[0] == u'/') && (p[1] == u'\\' || p[1] == u'/')) {
-    base = rootDir() + "/unc";
-    i = 2;
-  } else {
-    return ERROR_PATH_NOT_FOUND;
+constexpr size_t kMaxComponent = 255;
+constexpr size_t kMaxLongPath = 32767;
+
+bool isSep(char16_t c) { return c == u'\\' || c == u'/'; }
+
+bool isAsciiAlpha(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+
+// Characters Win32 refuses inside a name. '?' and '*' are wildcards, wanted
+// only where a search pattern is expected.
+bool badChar(char16_t c, bool allowWild) {
+  if (c < 32) return true;
+  switch (c) {
+    case u'<':
+    case u'>':
+    case u':':
+    case u'"':
+    case u'|':
+      return true;
+    case u'?':
+    case u'*':
+      return !allowWild;
+    default:
+      return false;
   }
-  std::string cur;
-  auto flush = [&]() {
-    if (cur.empty() || cur == ".") {
-    } else if (cur == "..") {
-      if (!parts.empty()) parts.pop_back();
-    } else {
-      parts.push_back(cur);
+}
+
+// The real path of the root, computed per call: tests switch roots.
+std::string realRoot() {
+  const std::string& r = rootDir();
+  hostfs::makeDirs(r);
+  char buf[PATH_MAX];
+  if (::realpath(r.c_str(), buf)) return buf;
+  return r;
+}
+
+bool inside(const std::string& path, const std::string& top) {
+  return path == top || (path.size() > top.size() && path.compare(0, top.size(), top) == 0 && path[top.size()] == '/');
+}
+
+}  // namespace
+
+char16_t foldCase(char16_t c) {
+  if (c < 0x80) return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 0x20) : c;
+  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<char16_t>(c - 0x20);
+  if (c == 0xFF) return 0x178;
+  // Latin Extended-A: pairs upper/lower, with the odd run 0x139-0x148 and
+  // 0x179-0x17E where the lower case is the even member.
+  if (c >= 0x100 && c <= 0x137) return static_cast<char16_t>(c & ~1u);
+  if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) return (c & 1u) ? c : static_cast<char16_t>(c - 1);
+  if (c >= 0x14A && c <= 0x177) return static_cast<char16_t>(c & ~1u);
+  if (c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2) return static_cast<char16_t>(c - 0x20);
+  if (c >= 0x430 && c <= 0x44F) return static_cast<char16_t>(c - 0x20);
+  if (c >= 0x450 && c <= 0x45F) return static_cast<char16_t>(c - 0x50);
+  if (c >= 0xFF41 && c <= 0xFF5A) return static_cast<char16_t>(c - 0x20);
+  return c;
+}
+
+bool equalNoCase(std::u16string_view a, std::u16string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (foldCase(a[i]) != foldCase(b[i])) return false;
+  return true;
+}
+
+bool toUtf8(std::u16string_view in, std::string& out) {
+  out.clear();
+  for (size_t i = 0; i < in.size(); ++i) {
+    uint32_t c = in[i];
+    if (c >= 0xD800 && c <= 0xDBFF) {
+      if (i + 1 >= in.size() || in[i + 1] < 0xDC00 || in[i + 1] > 0xDFFF) return false;
+      c = 0x10000 + ((c - 0xD800) << 10) + (in[++i] - 0xDC00);
+    } else if (c >= 0xDC00 && c <= 0xDFFF) {
+      return false;
     }
-    cur.clear();
-  };
-  for (; i < p.size(); ++i) {
-    char16_t c = p[i];
-    if (c == u'\\' || c == u'/') {
-      flush();
-    } else if (c < 0x80) {
-      cur.push_back(static_cast<char>(c));
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
     } else if (c < 0x800) {
-      cur.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      cur.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
     } else {
-      cur.push_back(static_cast<char>(0xE0 | (c >> 12)));
-      cur.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      cur.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+      out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
     }
   }
-  flush();
-  out = base;
-  for (auto& s : parts) out += "/" + s;
+  return true;
+}
+
+bool toUtf16(std::string_view in, std::u16string& out) {
+  out.clear();
+  size_t i = 0;
+  while (i < in.size()) {
+    unsigned char b = static_cast<unsigned char>(in[i]);
+    uint32_t c;
+    size_t n;
+    if (b < 0x80) {
+      c = b;
+      n = 1;
+    } else if ((b & 0xE0) == 0xC0) {
+      c = b & 0x1F;
+      n = 2;
+    } else if ((b & 0xF0) == 0xE0) {
+      c = b & 0x0F;
+      n = 3;
+    } else if ((b & 0xF8) == 0xF0) {
+      c = b & 0x07;
+      n = 4;
+    } else {
+      return false;
+    }
+    if (i + n > in.size()) return false;
+    for (size_t k = 1; k < n; ++k) {
+      unsigned char t = static_cast<unsigned char>(in[i + k]);
+      if ((t & 0xC0) != 0x80) return false;
+      c = (c << 6) | (t & 0x3F);
+    }
+    static const uint32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (c < kMin[n] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+    if (c >= 0x10000) {
+      c -= 0x10000;
+      out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(c));
+    }
+    i += n;
+  }
+  return true;
+}
+
+std::u16string WinPath::full() const {
+  std::u16string s;
+  if (unc) {
+    s = u"\\\\" + server + u"\\" + share;
+  } else {
+    s.push_back(drive);
+    s += u":";
+  }
+  if (parts.empty()) {
+    if (!unc || trailingSep) s += u"\\";
+    return s;
+  }
+  for (auto& p : parts) s += u"\\" + p;
+  if (trailingSep) s += u"\\";
+  return s;
+}
+
+DWORD parse(std::u16string_view in, WinPath& out, bool allowWild, bool noLimit) {
+  out = WinPath{};
+  if (in.empty()) return ERROR_PATH_NOT_FOUND;
+  size_t limit = noLimit ? kMaxLongPath : MAX_PATH;
+  // "\\?\C:\..." lifts the length limit; other "\\?\" and "\\.\" device
+  // forms have nothing behind them here.
+  if (in.size() >= 4 && isSep(in[0]) && isSep(in[1]) && (in[2] == u'?' || in[2] == u'.') && isSep(in[3])) {
+    std::u16string_view rest = in.substr(4);
+    if (in[2] == u'?' && rest.size() >= 3 && isAsciiAlpha(rest[0]) && rest[1] == u':' && isSep(rest[2])) {
+      in = rest;
+      limit = kMaxLongPath;
+    } else {
+      return ERROR_FILE_NOT_FOUND;
+    }
+  }
+  size_t i = 0;
+  if (in.size() >= 2 && in[1] == u':' && isAsciiAlpha(in[0])) {
+    out.drive = in[0];  // as typed: GetFullPathNameW keeps it
+    i = 2;  // "D:x" is relative to the drive's current folder, its root here
+  } else if (in.size() >= 2 && isSep(in[0]) && isSep(in[1])) {
+    out.unc = true;
+    i = 2;
+    size_t s = i;
+    while (i < in.size() && !isSep(in[i])) ++i;
+    out.server.assign(in.substr(s, i - s));
+    while (i < in.size() && isSep(in[i])) ++i;
+    s = i;
+    while (i < in.size() && !isSep(in[i])) ++i;
+    out.share.assign(in.substr(s, i - s));
+    if (out.server.empty() || out.share.empty()) return ERROR_BAD_PATHNAME;
+    for (std::u16string* n : {&out.server, &out.share}) {
+      for (char16_t c : *n)
+        if (badChar(c, false)) return ERROR_INVALID_NAME;
+      if (*n == u"." || *n == u"..") return ERROR_BAD_PATHNAME;
+    }
+  }
+  // Otherwise rooted ("\x") or relative ("x"): both against "C:\".
+  std::vector<std::u16string_view> raw;
+  size_t s = i;
+  for (; i <= in.size(); ++i) {
+    if (i == in.size() || isSep(in[i])) {
+      if (i > s) raw.push_back(in.substr(s, i - s));
+      s = i + 1;
+    }
+  }
+  out.trailingSep = !in.empty() && isSep(in.back()) && !raw.empty();
+  for (size_t k = 0; k < raw.size(); ++k) {
+    std::u16string_view c = raw[k];
+    bool last = k + 1 == raw.size() && !out.trailingSep;
+    if (c == u".") continue;
+    if (c == u"..") {
+      if (!out.parts.empty()) out.parts.pop_back();
+      continue;
+    }
+    for (char16_t ch : c)
+      if (badChar(ch, allowWild && last)) return ERROR_INVALID_NAME;
+    // Win32 drops trailing dots and blanks of a name ("a. " is "a").
+    size_t n = c.size();
+    while (n > 0 && (c[n - 1] == u'.' || c[n - 1] == u' ')) --n;
+    if (n == 0) continue;
+    if (n > kMaxComponent) return ERROR_FILENAME_EXCED_RANGE;
+    out.parts.emplace_back(c.substr(0, n));
+  }
+  if (out.full().size() >= limit) return ERROR_FILENAME_EXCED_RANGE;
   return ERROR_SUCCESS;
 }
 
-DWORD mapPath(const WCHAR* winPath, std::string& out) {
+bool findEntry(const std::string& dir, std::u16string_view name, std::string& hostName) {
+  std::string exact;
+  if (!toUtf8(name, exact)) return false;
+  struct stat st;
+  if (::lstat((dir + "/" + exact).c_str(), &st) == 0) {
+    hostName = exact;
+    return true;
+  }
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return false;
+  bool found = false;
+  std::u16string wide;
+  while (struct dirent* e = ::readdir(d)) {
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    if (!toUtf16(e->d_name, wide) || !equalNoCase(wide, name)) continue;
+    // Several spellings can exist when something outside the layer made
+    // them; take the smallest so that every process picks the same one.
+    if (!found || hostName > e->d_name) hostName = e->d_name;
+    found = true;
+  }
+  ::closedir(d);
+  return found;
+}
+
+DWORD resolve(const WinPath& p, Resolved& out) {
+  out = Resolved{};
+  const std::string root = realRoot();
+  const std::string fsTop = root + "/fs";
+  const std::string uncTop = root + "/unc";
+  std::string base;
+  if (p.unc) {
+    hostfs::makeDirs(uncTop);
+    std::string srv, shr;
+    if (!findEntry(uncTop, p.server, srv) && !toUtf8(p.server, srv)) return ERROR_INVALID_NAME;
+    if (!findEntry(uncTop + "/" + srv, p.share, shr) && !toUtf8(p.share, shr)) return ERROR_INVALID_NAME;
+    base = uncTop + "/" + srv + "/" + shr;
+  } else {
+    base = fsTop + "/" + static_cast<char>(foldCase(p.drive));
+  }
+  if (int e = hostfs::makeDirs(base); e != 0) return hostfs::errnoToWin32(e);
+  char buf[PATH_MAX];
+  if (!::realpath(base.c_str(), buf)) return hostfs::errnoToWin32(errno);
+  std::string cur = buf;
+  if (!inside(cur, fsTop) && !inside(cur, uncTop)) return ERROR_ACCESS_DENIED;
+
+  out.isRoot = p.parts.empty();
+  out.parent = cur;
+  bool missing = false;
+  for (size_t k = 0; k < p.parts.size(); ++k) {
+    bool last = k + 1 == p.parts.size();
+    std::string name;
+    if (!missing && findEntry(cur, p.parts[k], name)) {
+      std::string next = cur + "/" + name;
+      struct stat st;
+      if (::lstat(next.c_str(), &st) != 0) return hostfs::errnoToWin32(errno);
+      if (S_ISLNK(st.st_mode)) {
+        // Follow the link ourselves: a target outside the mapped tree, or
+        // none at all, is refused.
+        if (!::realpath(next.c_str(), buf)) return ERROR_ACCESS_DENIED;
+        next = buf;
+        if (!inside(next, fsTop) && !inside(next, uncTop)) return ERROR_ACCESS_DENIED;
+        if (::stat(next.c_str(), &st) != 0) return ERROR_ACCESS_DENIED;
+        if (last) {
+          size_t slash = next.find_last_of('/');
+          out.parent = next.substr(0, slash);
+          name = next.substr(slash + 1);
+        }
+      }
+      if (last) {
+        out.exists = true;
+        out.st = st;
+        out.parentExists = true;
+        out.name = name;
+        out.host = next;
+        return ERROR_SUCCESS;
+      }
+      if (!S_ISDIR(st.st_mode)) missing = true;  // a file used as a folder
+      cur = next;
+      out.parent = cur;
+    } else {
+      if (!toUtf8(p.parts[k], name)) return ERROR_INVALID_NAME;
+      if (name.size() > kMaxComponent) return ERROR_FILENAME_EXCED_RANGE;
+      if (last) {
+        out.parentExists = !missing;
+        out.name = name;
+        out.host = cur + "/" + name;
+        return ERROR_SUCCESS;
+      }
+      missing = true;
+      cur += "/" + name;
+      out.parent = cur;
+    }
+  }
+  // The drive or share root.
+  out.host = cur;
+  out.exists = true;
+  out.parentExists = true;
+  ::lstat(cur.c_str(), &out.st);
+  return ERROR_SUCCESS;
+}
+
+DWORD resolve(const WCHAR* winPath, Resolved& out) {
   if (!winPath) return ERROR_INVALID_PARAMETER;
-  return mapPath(std::u16string_view(winPath), out);
+  WinPath p;
+  if (DWORD e = parse(winPath, p); e != ERROR_SUCCESS) return e;
+  return resolve(p, out);
+}
+
+DWORD mapPath(std::u16string_view winPath, std::string& hostPath) {
+  WinPath p;
+  if (DWORD e = parse(winPath, p); e != ERROR_SUCCESS) return e;
+  Resolved r;
+  if (DWORD e = resolve(p, r); e != ERROR_SUCCESS) return e;
+  hostPath = r.host;
+  return ERROR_SUCCESS;
+}
+
+DWORD mapPath(const WCHAR* winPath, std::string& hostPath) {
+  if (!winPath) return ERROR_INVALID_PARAMETER;
+  return mapPath(std::u16string_view(winPath), hostPath);
 }
 
 }  // namespace zplat::fs

@@ -5,11 +5,31 @@
 // '\' and '/' both separate; names are matched without regard to case, so
 // an existing file is found under any spelling and a new file whose name
 // matches an existing one without case reuses it. ".." stops at the drive
-// (or share) root, so a path never leaves the root.
+// (or share) root, so a path never leaves the root; a symbolic link met on
+// the way is followed only while its target stays inside <root>/fs or
+// <root>/unc.
+//
+// Rules chosen where Windows leaves room:
+//  - Relative paths are taken against the machine's current folder, which is
+//    always "C:\" (there is no SetCurrentDirectory); "\x" means "C:\x" and a
+//    drive-relative "D:x" means "D:\x".
+//  - '%' is an ordinary character: file calls never expand variables.
+//  - Trailing dots and blanks of a component are dropped, as Win32 does.
+//  - A full path of MAX_PATH (260) units or more fails with
+//    ERROR_FILENAME_EXCED_RANGE (observed on CreateFileW without the "\\?\"
+//    prefix; some calls report ERROR_PATH_NOT_FOUND instead, this layer
+//    always gives 206).
+//  - Drives and shares exist on demand: "X:\" is an empty drive until used.
+//  - No directory cache: each component is tried under its exact spelling
+//    first and, when that misses, matched by scanning its folder. Nothing can
+//    go stale, whoever changes the tree.
 #pragma once
+
+#include <sys/stat.h>
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "zplat/wintypes.h"
 
@@ -24,5 +44,53 @@ DWORD mapPath(std::u16string_view winPath, std::string& hostPath);
 
 // The same for a NUL-terminated path (NULL gives ERROR_INVALID_PARAMETER).
 DWORD mapPath(const WCHAR* winPath, std::string& hostPath);
+
+// A Windows path taken apart and normalised (no disk access).
+struct WinPath {
+  bool unc = false;
+  char16_t drive = u'C';               // drive letter as typed, when !unc
+  std::u16string server, share;        // when unc
+  std::vector<std::u16string> parts;   // components below the drive/share root
+  bool trailingSep = false;            // the input ended in '\' or '/'
+  std::u16string full() const;         // "C:\a\b" or "\\srv\share\a"
+};
+
+// Parses and normalises `in`. Wildcards are allowed in the last component
+// only when `allowWild` is set. Errors: ERROR_INVALID_NAME (empty, bad
+// characters), ERROR_BAD_PATHNAME ("\\server" without a share),
+// ERROR_FILENAME_EXCED_RANGE (too long; `noLimit` lifts the MAX_PATH limit,
+// for calls that only compute names).
+DWORD parse(std::u16string_view in, WinPath& out, bool allowWild = false, bool noLimit = false);
+
+// A path resolved against the disk.
+struct Resolved {
+  std::string host;        // host path (existing folders in their on-disk case)
+  std::string parent;      // host path of the folder holding the last part
+  std::string name;        // last part as on disk (or as given when missing)
+  bool isRoot = false;     // the drive or share root itself
+  bool exists = false;     // the last part exists (lstat succeeded)
+  bool parentExists = false;
+  struct stat st {};       // lstat of `host` when exists
+};
+
+// Resolves a parsed path: every folder matched without case; links followed
+// inside the root only (one that leaves it: ERROR_ACCESS_DENIED); a folder
+// on the way that is a file: ERROR_PATH_NOT_FOUND is left to the caller via
+// parentExists == false.
+DWORD resolve(const WinPath& p, Resolved& out);
+DWORD resolve(const WCHAR* winPath, Resolved& out);
+
+// The host entry of folder `dir` whose name equals `name` without case
+// (exact spelling preferred). Returns false when there is none.
+bool findEntry(const std::string& dir, std::u16string_view name, std::string& hostName);
+
+// Simple upper-casing used for every name comparison of the layer.
+char16_t foldCase(char16_t c);
+bool equalNoCase(std::u16string_view a, std::u16string_view b);
+
+// UTF-16 <-> UTF-8 for host names. toUtf8 fails on a lone surrogate,
+// toUtf16 on malformed UTF-8.
+bool toUtf8(std::u16string_view in, std::string& out);
+bool toUtf16(std::string_view in, std::u16string& out);
 
 }  // namespace zplat::fs

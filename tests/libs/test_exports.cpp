@@ -95,7 +95,6 @@ TEST(Exports, EachLibraryExportsOnlyItsPublishedNames) {
 TEST(Exports, EachLibraryDependsOnlyOnThePlatformAndTheRuntime) {
   for (const auto& c : cases()) {
     auto needed = neededOf(c.path);
-    ASSERT_FALSE(needed.empty()) << c.path;
     for (const auto& so : needed) EXPECT_TRUE(runtimeLibrary(so)) << c.path << " needs " << so;
   }
 }

@@ -19,13 +19,22 @@ void cleanup() {
 
 const std::string& useFreshRoot() {
   if (g_root.empty()) {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/zelt-test-XXXXXX";
-    if (!mkdtemp(templ.data())) std::abort();
-    g_root = templ;
-    std::atexit(cleanup);
+    if (const char* shared = std::getenv("ZELT_TEST_SHARED_ROOT"); shared && *shared) {
+      // A child process started by a test works in its parent's root; the
+      // parent removes it.
+      g_root = shared;
+    } else {
+      const char* tmp = std::getenv("TMPDIR");
+      std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/zelt-test-XXXXXX";
+      if (!mkdtemp(templ.data())) std::abort();
+      g_root = templ;
+      setenv("ZELT_TEST_SHARED_ROOT", g_root.c_str(), 1);
+      std::atexit(cleanup);
+    }
   }
   setenv("ZELT_PLATFORM_ROOT", g_root.c_str(), 1);
+  // A deadlocked wait fails its test instead of hanging the run.
+  setenv("ZELT_WAIT_WATCHDOG_MS", "120000", 0);
   zplat::setRootDir(g_root);
   return g_root;
 }

@@ -5,9 +5,10 @@
 
 namespace zelt::test {
 
-// Creates a fresh temporary root, points the platform at it (also through
-// ZELT_PLATFORM_ROOT, so child processes share it) and removes it at exit
-// unless ZELT_KEEP_ROOT is set. Returns the folder.
+// Creates a fresh temporary root, points the platform at it and removes it
+// at exit unless ZELT_KEEP_ROOT is set. Child processes that a test starts
+// inherit ZELT_TEST_SHARED_ROOT and work in the same root. Returns the
+// folder.
 const std::string& useFreshRoot();
 
 // Removes a folder tree (best effort).

@@ -1,4 +1,13 @@
 // zeltctl: the host tool that drives the driver's libraries from a shell.
+//
+//   zeltctl                               version, platform root, libraries
+//   zeltctl --version
+//   zeltctl printer add NAME --model FILE installs the driver with FILE as its
+//                                         model description and adds queue NAME
+//   zeltctl printer list                  the queues, one a line
+//
+// Exit status: 0 on success, 1 when the work failed, 2 on a bad command
+// line; a failure prints one line on standard error.
 #include <dlfcn.h>
 
 #include <cstdio>
@@ -6,7 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "driver_install.h"
 #include "zplat/host.h"
+#include "zplat/spooler_host.h"
 #include "zplat/zplat.h"
 
 namespace {
@@ -16,17 +27,20 @@ struct Library {
   const char* folder;
 };
 constexpr Library kLibraries[] = {
-    {"zeltui", "ui64"},
     {"zeltgr", "gr64"},
+    {"zeltui", "ui64"},
     {"zeltexc", "exclude"},
 };
 
-int usage(FILE* out) {
-  std::fprintf(out,
-               "usage: zeltctl [--version] [--help]\n"
-               "  without arguments: show the version, the platform root and the libraries\n");
-  return out == stdout ? 0 : 2;
+int fail(int code, const std::string& why) {
+  std::fprintf(stderr, "zeltctl: %s\n", why.c_str());
+  return code;
 }
+
+const char* kUsage =
+    "usage: zeltctl [--version | --help]\n"
+    "       zeltctl printer add NAME --model FILE\n"
+    "       zeltctl printer list\n";
 
 // Where a library is found: the build tree first, then the system's search.
 std::string libraryPath(const Library& lib) {
@@ -36,6 +50,55 @@ std::string libraryPath(const Library& lib) {
     return built;
   }
   return std::string(lib.name) + ".so";
+}
+
+// Command-line text is UTF-8; the platform speaks UTF-16.
+bool widen(const std::string& in, std::u16string& out) {
+  out.clear();
+  for (size_t i = 0; i < in.size();) {
+    unsigned char c = static_cast<unsigned char>(in[i]);
+    int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+    if (extra < 0 || i + extra >= in.size() + (extra == 0)) return false;
+    char32_t cp = extra == 0 ? c : c & (0x3F >> extra);
+    for (int k = 1; k <= extra; ++k) {
+      unsigned char d = static_cast<unsigned char>(in[i + k]);
+      if ((d & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (d & 0x3F);
+    }
+    i += extra + 1;
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(cp));
+    }
+  }
+  return true;
+}
+
+std::string narrow(const std::u16string& in) {
+  std::string out;
+  for (size_t i = 0; i < in.size(); ++i) {
+    char32_t cp = in[i];
+    if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < in.size()) cp = 0x10000 + ((cp - 0xD800) << 10) + (in[++i] - 0xDC00);
+    if (cp < 0x80) {
+      out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+  }
+  return out;
 }
 
 int status() {
@@ -55,7 +118,57 @@ int status() {
     if (!entry) ++failed;
     dlclose(h);
   }
+  auto printers = zplat::spooler::listPrinters();
+  std::printf("printers: %zu\n", printers.size());
   return failed == 0 ? 0 : 1;
+}
+
+int printerAdd(const std::vector<std::string>& args) {
+  // printer add NAME --model FILE
+  std::string name, model;
+  for (size_t i = 2; i < args.size(); ++i) {
+    if (args[i] == "--model") {
+      if (i + 1 >= args.size()) return fail(2, "--model needs a file");
+      model = args[++i];
+    } else if (name.empty() && args[i].rfind("--", 0) != 0) {
+      name = args[i];
+    } else {
+      return fail(2, "unexpected argument '" + args[i] + "'");
+    }
+  }
+  if (name.empty()) return fail(2, "printer add needs a printer name");
+  if (model.empty()) return fail(2, "printer add needs --model FILE");
+  if (FILE* f = std::fopen(model.c_str(), "rb")) {
+    std::fclose(f);
+  } else {
+    return fail(1, "cannot read the model description " + model);
+  }
+  std::u16string wname;
+  if (!widen(name, wname)) return fail(2, "the printer name is not valid UTF-8");
+  std::string base = model.substr(model.find_last_of('/') + 1);
+  std::u16string dataFile;
+  if (!widen(base, dataFile) || dataFile.empty()) return fail(2, "the model file name is not valid UTF-8");
+
+  std::vector<std::pair<std::string, std::u16string>> files;
+  for (const Library& lib : kLibraries) {
+    std::u16string winName;
+    widen(std::string(lib.name) + ".dll", winName);
+    files.emplace_back(libraryPath(lib), winName);
+  }
+  std::u16string driverName = u"ZELT " + dataFile;
+  std::string why;
+  if (!zelt::install::installDriver(driverName, files, model, dataFile, &why)) return fail(1, why);
+  zplat::spooler::PrinterSpec p;
+  p.name = wname;
+  p.driverName = driverName;
+  if (!zplat::spooler::addPrinter(p, &why)) return fail(1, why);
+  std::printf("added printer %s (driver %s)\n", name.c_str(), narrow(driverName).c_str());
+  return 0;
+}
+
+int printerList() {
+  for (const auto& p : zplat::spooler::listPrinters()) std::printf("%s\n", narrow(p).c_str());
+  return 0;
 }
 
 }  // namespace
@@ -63,11 +176,18 @@ int status() {
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) return status();
-  if (args.size() == 1 && args[0] == "--version") {
+  if (args[0] == "--version" && args.size() == 1) {
     std::printf("zeltctl %s\n", ZELT_VERSION);
     return 0;
   }
-  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) return usage(stdout);
-  std::fprintf(stderr, "zeltctl: unknown command '%s'\n", args[0].c_str());
-  return 2;
+  if ((args[0] == "--help" || args[0] == "-h") && args.size() == 1) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (args[0] == "printer" && args.size() >= 2) {
+    if (args[1] == "add") return printerAdd(args);
+    if (args[1] == "list" && args.size() == 2) return printerList();
+  }
+  std::fputs(kUsage, stderr);
+  return fail(2, "unknown command '" + args[0] + (args.size() > 1 ? " " + args[1] : "") + "'");
 }

@@ -21,51 +21,101 @@ ZPLAT_CXX_API const std::string& rootDir();
 // drops every cache that depends on the old one.
 ZPLAT_CXX_API void setRootDir(const std::string& dir);
 
-// Named fault points. A test arms a point; the code under test asks hit()
-// at the place where the real call could fail.
-//   skip:  how many calls pass before the first failure
-//   count: how many calls then fail (-1: every call from then on)
-// Points in use: "alloc", "critsec", "mutex", "file.write", "spooler",
-// "security.<step>" (one per security call).
 // The emulated machine. One state per root folder, kept in
-// <root>/machine.ini so that every process using the root sees the same
-// machine; tests change it through updateMachine().
+// <root>/machine.ini (key=value lines, UTF-8; docs/platform-machine.md lists
+// the keys) so that every process using the root sees the same machine; tests
+// change it through updateMachine(). Adding a field: give it a key in the
+// table of platform/src/machine.cpp.
 struct MachineState {
   // Version record reported by GetVersionExW / VerifyVersionInfoW.
   DWORD osMajor = 10;
   DWORD osMinor = 0;
   DWORD osBuild = 19045;
   DWORD platformId = 2;  // VER_PLATFORM_WIN32_NT
-  std::u16string csdVersion;
+  std::u16string csdVersion;  // at most 127 units
   WORD servicePackMajor = 0;
   WORD servicePackMinor = 0;
   WORD suiteMask = 0x0110;  // VER_SUITE_TERMINAL | VER_SUITE_SINGLEUSERTS: a workstation
   BYTE productType = 1;     // VER_NT_WORKSTATION
   bool isAdmin = false;
-  std::u16string userName = u"user";
-  std::u16string computerName = u"ZELTHOST";
+  std::u16string userName = u"user";          // at most UNLEN (256) units
+  std::u16string computerName = u"ZELTHOST";  // at most 15 units
   UINT ansiCodePage = 1252;
   LCID userLcid = 0x0409;
-  int country = 1;  // LOCALE_ICOUNTRY
+  LCID systemLcid = 0x0409;
+  int country = 1;  // LOCALE_ICOUNTRY of the user locale
   std::u16string windowsDir = u"C:\\Windows";
   std::u16string hostProcess = u"C:\\Windows\\explorer.exe";
   // Clock: real, or a fake whose tick tests set and advance.
   bool fakeClock = false;
-  uint32_t fakeTick = 0;
-  int64_t fakeLocalTime = 0;  // seconds since 1970, local
+  uint32_t fakeTick = 0;       // GetTickCount while fakeClock
+  uint32_t fakeTickWraps = 0;  // high half of GetTickCount64 while fakeClock
+  // Local time in milliseconds since 1970-01-01 00:00 (local); 0: the host's
+  // clock. UTC = local + tzBias minutes (the Windows sign convention).
+  int64_t fakeLocalTimeMs = 0;
+  int32_t tzBias = 0;
+
+  bool operator==(const MachineState&) const = default;
 };
 
-// The current machine (read again when another process changed it).
+// The current machine: read again only when <root>/machine.ini changed (one
+// stat per call). A missing file gives the defaults; so does a malformed one,
+// and machineError() then says why.
 ZPLAT_CXX_API MachineState machine();
 
-// Changes the machine and persists the change for every process of the root.
-// Returns false with a reason when the machine file could not be written.
+// Whether the machine file in use is malformed (then machine() answers the
+// defaults). `why` receives the file, line and reason.
+ZPLAT_CXX_API bool machineError(std::string* why = nullptr);
+
+// Changes the machine and persists the change for every process of the root
+// (read-modify-write under a cross-process lock). Returns false with a reason,
+// changing nothing, when the file is malformed, a value cannot be stored (a
+// string with control characters or over its length limit) or the file could
+// not be written.
 ZPLAT_CXX_API bool updateMachine(void (*change)(MachineState&, void*), void* arg, std::string* error = nullptr);
 template <class F>
 bool updateMachine(F f, std::string* error = nullptr) {
   return updateMachine([](MachineState& m, void* a) { (*static_cast<F*>(a))(m); }, &f, error);
 }
 
+// Message boxes. The responder answers every MessageBoxW of the process
+// (tests script answers and fail on unexpected boxes; zeltctl asks on the
+// terminal). `defaultButton` is the answer of the box's default button.
+// Passing nullptr restores the built-in responder, which takes the default.
+struct MessageBoxRequest {
+  HWND owner;
+  std::u16string text;
+  std::u16string caption;
+  UINT type;
+  int defaultButton;
+};
+using MessageBoxResponder = int (*)(const MessageBoxRequest& box, void* context);
+ZPLAT_CXX_API void setMessageBoxResponder(MessageBoxResponder responder, void* context);
+
+// Writes the given machine whatever the file holds now (a malformed file
+// included).
+ZPLAT_CXX_API bool resetMachine(const MachineState& m = MachineState(), std::string* error = nullptr);
+
+// The machine's clock. Each call persists through updateMachine, so a child
+// process sees the same tick.
+namespace clock {
+// Turns the fake clock on at `tick` (GetTickCount), high half 0.
+ZPLAT_CXX_API bool setTick(uint32_t tick);
+// Moves the fake tick on by `ms` (wrapping at 2^32, counted in the high half)
+// and a fake local time by as much. Turns the fake clock on.
+ZPLAT_CXX_API bool advance(uint32_t ms);
+// Fixes the local time (GetLocalTime); UTC follows through tzBias.
+ZPLAT_CXX_API bool setLocalTime(const SYSTEMTIME& local);
+// Back to the host's clocks.
+ZPLAT_CXX_API bool useRealClock();
+}  // namespace clock
+
+// Named fault points. A test arms a point; the code under test asks hit()
+// at the place where the real call could fail.
+//   skip:  how many calls pass before the first failure
+//   count: how many calls then fail (-1: every call from then on)
+// Points in use: "alloc", "critsec", "mutex", "file.write", "spooler",
+// "security.<step>" (one per security call).
 namespace faults {
 ZPLAT_CXX_API void arm(const char* point, int skip = 0, int count = 1);
 ZPLAT_CXX_API void disarm(const char* point);

@@ -1,0 +1,65 @@
+// The host side of the spooler: what tests and tools use to set up
+// printers, drivers and printer data. Driver code never includes this.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "zplat/host.h"
+
+namespace zplat::spooler {
+
+struct DriverSpec {
+  std::u16string name;
+  std::u16string environment = u"Windows x64";
+  DWORD version = 3;
+  // Windows paths, usually in the driver folder
+  // "C:\Windows\System32\spool\drivers\x64\3\".
+  std::u16string driverPath;  // the graphics library
+  std::u16string dataFile;    // the model description
+  std::u16string configFile;  // the printer-interface library
+  std::u16string helpFile;
+  std::vector<std::u16string> dependentFiles;
+};
+
+struct PrinterSpec {
+  std::u16string name;        // full name: "Queue", or "\\server\Queue" for a connection
+  std::u16string serverName;  // "" for a local queue, "\\server" for a connection
+  std::u16string shareName;
+  std::u16string portName = u"USB001";
+  std::u16string driverName;
+  std::u16string comment;
+  DWORD attributes = 0x40;  // PRINTER_ATTRIBUTE_LOCAL
+  std::string devmode;      // the queue's DEVMODE bytes; may be short or empty
+  // Users, besides machine administrators, who may administer the printer.
+  std::vector<std::u16string> administrators;
+};
+
+// Adds or replaces a driver / a printer. False with a reason on bad input
+// (empty or over-long names, a printer whose driver is unknown).
+ZPLAT_CXX_API bool addDriver(const DriverSpec& driver, std::string* error = nullptr);
+ZPLAT_CXX_API bool addPrinter(const PrinterSpec& printer, std::string* error = nullptr);
+ZPLAT_CXX_API bool removePrinter(const std::u16string& name);
+// Full names of the printers, in the order of their folders.
+ZPLAT_CXX_API std::vector<std::u16string> listPrinters();
+// The printer's driver name ("" when the printer is unknown).
+ZPLAT_CXX_API std::u16string driverOf(const std::u16string& printer);
+ZPLAT_CXX_API bool getDriver(const std::u16string& name, DriverSpec& out);
+
+// Writes a printer-data value directly, whatever the caller's rights, into
+// `key` ("PrinterDriverData" is what GetPrinterDataW reads; "DsSpooler").
+ZPLAT_CXX_API bool setData(const std::u16string& printer, const std::u16string& key, const std::u16string& value,
+                           DWORD type, const std::string& bytes);
+
+// Scripted outcomes for the next GetPrinterW / GetPrinterDriverW calls, in
+// order (each consumed by one call); unscripted calls behave normally.
+enum class Scripted {
+  Normal,
+  Succeeds,           // the call succeeds without touching the buffer
+  FailsOtherError,    // the call fails with ERROR_INVALID_PARAMETER
+  NeedsZero,          // ERROR_INSUFFICIENT_BUFFER with a needed size of 0
+  FailsAccessDenied,  // the call fails with ERROR_ACCESS_DENIED
+};
+ZPLAT_CXX_API void scriptInfoCalls(const std::vector<Scripted>& outcomes);
+
+}  // namespace zplat::spooler

@@ -1,0 +1,129 @@
+// The print spooler: printers, drivers, forms and printer data.
+//
+// Printers, drivers and their data are files under the platform root,
+// shared by every process that uses it (see docs/spooler.md).
+//
+// Rights: an open grants what it asks for or fails with
+// ERROR_ACCESS_DENIED. Administer rights (PRINTER_ACCESS_ADMINISTER,
+// SERVER_ACCESS_ADMINISTER, or any of DELETE, WRITE_DAC, WRITE_OWNER, so
+// PRINTER_ALL_ACCESS and SERVER_ALL_ACCESS) need a user who administers the
+// printer: a machine administrator or a user the printer names. An open
+// without defaults grants PRINTER_ACCESS_USE. Writes of printer data and
+// SetPrinterW need administer rights on the handle.
+//
+// Information records come back as one self-contained block (strings and
+// DEVMODE inside the caller's buffer), with the two-call protocol: a
+// buffer that is too small fails with ERROR_INSUFFICIENT_BUFFER and the size
+// needed.
+#pragma once
+
+#include "zplat/wintypes.h"
+#include "zplat/wincodes.h"
+
+typedef struct _PRINTER_DEFAULTSW {
+  LPWSTR pDatatype;
+  LPDEVMODEW pDevMode;
+  ACCESS_MASK DesiredAccess;
+} PRINTER_DEFAULTSW, *PPRINTER_DEFAULTSW, *LPPRINTER_DEFAULTSW;
+
+typedef struct _PRINTER_INFO_1W {
+  DWORD Flags;
+  LPWSTR pDescription;
+  LPWSTR pName;
+  LPWSTR pComment;
+} PRINTER_INFO_1W, *PPRINTER_INFO_1W;
+
+typedef struct _PRINTER_INFO_2W {
+  LPWSTR pServerName;
+  LPWSTR pPrinterName;
+  LPWSTR pShareName;
+  LPWSTR pPortName;
+  LPWSTR pDriverName;
+  LPWSTR pComment;
+  LPWSTR pLocation;
+  LPDEVMODEW pDevMode;
+  LPWSTR pSepFile;
+  LPWSTR pPrintProcessor;
+  LPWSTR pDatatype;
+  LPWSTR pParameters;
+  PSECURITY_DESCRIPTOR pSecurityDescriptor;
+  DWORD Attributes;
+  DWORD Priority;
+  DWORD DefaultPriority;
+  DWORD StartTime;
+  DWORD UntilTime;
+  DWORD Status;
+  DWORD cJobs;
+  DWORD AveragePPM;
+} PRINTER_INFO_2W, *PPRINTER_INFO_2W, *LPPRINTER_INFO_2W;
+
+typedef struct _PRINTER_INFO_7W {
+  LPWSTR pszObjectGUID;
+  DWORD dwAction;
+} PRINTER_INFO_7W, *PPRINTER_INFO_7W;
+
+typedef struct _DRIVER_INFO_2W {
+  DWORD cVersion;
+  LPWSTR pName;
+  LPWSTR pEnvironment;
+  LPWSTR pDriverPath;
+  LPWSTR pDataFile;
+  LPWSTR pConfigFile;
+} DRIVER_INFO_2W, *PDRIVER_INFO_2W, *LPDRIVER_INFO_2W;
+
+typedef struct _DRIVER_INFO_3W {
+  DWORD cVersion;
+  LPWSTR pName;
+  LPWSTR pEnvironment;
+  LPWSTR pDriverPath;
+  LPWSTR pDataFile;
+  LPWSTR pConfigFile;
+  LPWSTR pHelpFile;
+  LPWSTR pDependentFiles;
+  LPWSTR pMonitorName;
+  LPWSTR pDefaultDataType;
+} DRIVER_INFO_3W, *PDRIVER_INFO_3W, *LPDRIVER_INFO_3W;
+
+typedef struct _FORM_INFO_1W {
+  DWORD Flags;
+  LPWSTR pName;
+  SIZEL Size;
+  RECTL ImageableArea;
+} FORM_INFO_1W, *PFORM_INFO_1W, *LPFORM_INFO_1W;
+
+#ifdef __cplusplus
+static_assert(sizeof(PRINTER_INFO_2W) == 136);
+static_assert(sizeof(DRIVER_INFO_2W) == 48 && sizeof(DRIVER_INFO_3W) == 80);
+static_assert(sizeof(FORM_INFO_1W) == 40 && sizeof(PRINTER_DEFAULTSW) == 24);
+#endif
+
+// Unknown printer: ERROR_INVALID_PRINTER_NAME. Names compare without case
+// and may be connections ("\\server\printer").
+ZPLAT_API BOOL WINAPI OpenPrinterW(LPWSTR pPrinterName, LPHANDLE phPrinter, LPPRINTER_DEFAULTSW pDefault);
+ZPLAT_API BOOL WINAPI ClosePrinter(HANDLE hPrinter);
+// Levels 1, 2 and 7.
+ZPLAT_API BOOL WINAPI GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPDWORD pcbNeeded);
+// Level 2 (DEVMODE, attributes, comment, share name) and level 7 (accepted,
+// nothing to publish here); both need administer rights.
+ZPLAT_API BOOL WINAPI SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Command);
+// Levels 2 and 3. The environment is the printer's ("Windows x64") when NULL.
+ZPLAT_API BOOL WINAPI GetPrinterDriverW(HANDLE hPrinter, LPWSTR pEnvironment, DWORD Level, LPBYTE pDriverInfo,
+                                        DWORD cbBuf, LPDWORD pcbNeeded);
+ZPLAT_API BOOL WINAPI EnumFormsW(HANDLE hPrinter, DWORD Level, LPBYTE pForm, DWORD cbBuf, LPDWORD pcbNeeded,
+                                 LPDWORD pcReturned);
+
+// Printer data; these return a Win32 code. A value larger than nSize:
+// ERROR_MORE_DATA with its size in *pcbNeeded; absent: ERROR_FILE_NOT_FOUND.
+// GetPrinterDataW reads the key "PrinterDriverData".
+ZPLAT_API DWORD WINAPI GetPrinterDataW(HANDLE hPrinter, LPWSTR pValueName, LPDWORD pType, LPBYTE pData, DWORD nSize,
+                                       LPDWORD pcbNeeded);
+ZPLAT_API DWORD WINAPI GetPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPCWSTR pValueName, LPDWORD pType,
+                                         LPBYTE pData, DWORD nSize, LPDWORD pcbNeeded);
+ZPLAT_API DWORD WINAPI SetPrinterDataW(HANDLE hPrinter, LPWSTR pValueName, DWORD Type, LPBYTE pData, DWORD cbData);
+ZPLAT_API DWORD WINAPI DeletePrinterDataW(HANDLE hPrinter, LPWSTR pValueName);
+
+// Calls the printer's driver ("DrvDocumentProperties" of its configuration
+// file) as Windows does. While the driver offers no such entry, the stored
+// DEVMODE answers: fMode 0 gives its size, DM_OUT_BUFFER copies it.
+ZPLAT_API LONG WINAPI DocumentPropertiesW(HWND hWnd, HANDLE hPrinter, LPWSTR pDeviceName, PDEVMODEW pDevModeOutput,
+                                          PDEVMODEW pDevModeInput, DWORD fMode);

@@ -1,0 +1,137 @@
+#include "fileattrs.h"
+
+#include <sys/xattr.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+
+#include "hostfs.h"
+#include "zplat/host.h"
+#include "zplat/wincodes.h"
+
+namespace zplat::attrs {
+namespace {
+constexpr const char* kName = "user.zplat.attrs";
+constexpr DWORD kKept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
+
+bool forced() {
+  const char* e = std::getenv("ZELT_PLATFORM_NO_XATTR");
+  return e && *e && *e != '0';
+}
+
+bool unsupported(int err) { return err == ENOTSUP || err == EOPNOTSUPP; }
+
+std::string tablePath() { return rootDir() + "/.attrs.tab"; }
+
+std::string keyOf(const struct stat& st) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%llx:%llx", static_cast<unsigned long long>(st.st_dev),
+                static_cast<unsigned long long>(st.st_ino));
+  return buf;
+}
+
+// Reads the whole table, calls `edit` (which may change it), writes it back
+// when it changed. Held under one cross-process lock.
+template <class F>
+int withTable(bool write, F edit) {
+  hostfs::KeyLock lock(tablePath());
+  std::string text;
+  int e = hostfs::readFile(tablePath(), text);
+  if (e != 0 && e != ENOENT) return e;
+  std::string before = text;
+  edit(text);
+  if (!write || text == before) return 0;
+  return hostfs::replaceFile(tablePath(), text.data(), text.size(), false);
+}
+
+DWORD tableGet(const struct stat& st) {
+  DWORD bits = 0;
+  std::string key = keyOf(st) + " ";
+  withTable(false, [&](std::string& t) {
+    std::istringstream in(t);
+    std::string line;
+    while (std::getline(in, line))
+      if (line.compare(0, key.size(), key) == 0) bits = static_cast<DWORD>(std::strtoul(line.c_str() + key.size(), nullptr, 16));
+  });
+  return bits & kKept;
+}
+
+int tableSet(const struct stat& st, DWORD bits) {
+  std::string key = keyOf(st) + " ";
+  return withTable(true, [&](std::string& t) {
+    std::istringstream in(t);
+    std::string line, out;
+    while (std::getline(in, line))
+      if (line.compare(0, key.size(), key) != 0) out += line + "\n";
+    if (bits != 0) {
+      char v[16];
+      std::snprintf(v, sizeof v, "%x", bits);
+      out += key + v + "\n";
+    }
+    t = out;
+  });
+}
+
+DWORD decode(const unsigned char* b, ssize_t n) {
+  if (n != 4) return 0;
+  return (DWORD(b[0]) | DWORD(b[1]) << 8 | DWORD(b[2]) << 16 | DWORD(b[3]) << 24) & kKept;
+}
+}  // namespace
+
+DWORD stored(const std::string& host, const struct stat& st) {
+  if (forced()) return tableGet(st);
+  unsigned char b[4];
+  ssize_t n = ::getxattr(host.c_str(), kName, b, sizeof b);
+  if (n < 0) return unsupported(errno) ? tableGet(st) : 0;
+  return decode(b, n);
+}
+
+DWORD storedFd(int fd, const struct stat& st) {
+  if (forced()) return tableGet(st);
+  unsigned char b[4];
+  ssize_t n = ::fgetxattr(fd, kName, b, sizeof b);
+  if (n < 0) return unsupported(errno) ? tableGet(st) : 0;
+  return decode(b, n);
+}
+
+namespace {
+template <class Set, class Remove>
+int storeWith(const struct stat& st, DWORD bits, Set set, Remove rm) {
+  bits &= kKept;
+  if (forced()) return tableSet(st, bits);
+  unsigned char b[4] = {static_cast<unsigned char>(bits), static_cast<unsigned char>(bits >> 8),
+                        static_cast<unsigned char>(bits >> 16), static_cast<unsigned char>(bits >> 24)};
+  int r = bits != 0 ? set(b) : rm();
+  if (r == 0 || (bits == 0 && errno == ENODATA)) return 0;
+  if (unsupported(errno)) return tableSet(st, bits);
+  return errno;
+}
+}  // namespace
+
+int store(const std::string& host, const struct stat& st, DWORD bits) {
+  return storeWith(
+      st, bits, [&](const unsigned char* b) { return ::setxattr(host.c_str(), kName, b, 4, 0); },
+      [&] { return ::removexattr(host.c_str(), kName); });
+}
+
+int storeFd(int fd, const struct stat& st, DWORD bits) {
+  return storeWith(
+      st, bits, [&](const unsigned char* b) { return ::fsetxattr(fd, kName, b, 4, 0); },
+      [&] { return ::fremovexattr(fd, kName); });
+}
+
+void forget(const struct stat& st) {
+  struct stat probe;
+  if (::stat(tablePath().c_str(), &probe) != 0) return;  // no table: nothing to drop
+  tableSet(st, 0);
+}
+
+DWORD report(DWORD storedBits, const struct stat& st) {
+  DWORD a = storedBits & kKept;
+  if (S_ISDIR(st.st_mode)) a |= FILE_ATTRIBUTE_DIRECTORY;
+  return a == 0 ? FILE_ATTRIBUTE_NORMAL : a;
+}
+
+}  // namespace zplat::attrs

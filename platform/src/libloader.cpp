@@ -1,0 +1,500 @@
+#include "zplat/libloader.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <list>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "hostfs.h"
+#include "modules.h"
+#include "root.h"
+#include "pathmap.h"
+#include "zplat/host.h"
+#include "zplat/winbase.h"
+
+namespace {
+
+// A loaded module. Its address is its HMODULE.
+struct Module {
+  std::u16string winPath;  // as reported by GetModuleFileNameW
+  std::u16string baseName;
+  std::string hostPath;
+  void* dl = nullptr;  // nullptr for built-in modules
+  int refs = 0;
+  const struct Builtin* builtin = nullptr;
+  std::shared_ptr<const zplat::modules::ResourceImage> resources;  // resource libraries
+};
+
+struct BuiltinExport {
+  const char* name;
+  FARPROC proc;
+};
+struct Builtin {
+  const char16_t* name;
+  const BuiltinExport* exports;
+};
+
+template <class F>
+FARPROC proc(F f) {
+  return reinterpret_cast<FARPROC>(reinterpret_cast<void*>(f));
+}
+
+const BuiltinExport kUserEnv[] = {{"GetUserProfileDirectoryW", proc(&GetUserProfileDirectoryW)}, {nullptr, nullptr}};
+const BuiltinExport kShell32[] = {{"SHGetKnownFolderPath", proc(&SHGetKnownFolderPath)}, {nullptr, nullptr}};
+const BuiltinExport kOle32[] = {{"CoTaskMemAlloc", proc(&CoTaskMemAlloc)},
+                                {"CoTaskMemFree", proc(&CoTaskMemFree)},
+                                {"CoInitialize", proc(&CoInitialize)},
+                                {"CoUninitialize", proc(&CoUninitialize)},
+                                {nullptr, nullptr}};
+const Builtin kBuiltins[] = {
+    {u"userenv.dll", kUserEnv},
+    {u"shell32.dll", kShell32},
+    {u"ole32.dll", kOle32},
+};
+
+// Module names compare without case; module names are ASCII in practice,
+// so a plain ASCII fold serves.
+char16_t fold(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c; }
+std::u16string folded(std::u16string_view s) {
+  std::u16string r(s);
+  for (auto& c : r) c = fold(c);
+  return r;
+}
+
+bool isSep(char16_t c) { return c == u'\\' || c == u'/'; }
+
+std::u16string baseNameOf(std::u16string_view path) {
+  size_t i = path.size();
+  while (i > 0 && !isSep(path[i - 1]) && path[i - 1] != u':') --i;
+  return std::u16string(path.substr(i));
+}
+
+std::u16string folderOf(std::u16string_view path) {
+  size_t i = path.size();
+  while (i > 0 && !isSep(path[i - 1])) --i;
+  return std::u16string(path.substr(0, i));
+}
+
+std::u16string withDefaultExtension(std::u16string name) {
+  std::u16string base = baseNameOf(name);
+  if (!base.empty() && base.back() == u'.') {
+    name.pop_back();  // a trailing '.' means "no extension"
+  } else if (base.find(u'.') == std::u16string::npos) {
+    name += u".DLL";
+  }
+  return name;
+}
+
+std::recursive_mutex g_mu;
+std::list<Module>& modules() {
+  static std::list<Module> m;
+  return m;
+}
+
+Module& processModule() {
+  static Module m;
+  m.winPath = zplat::machine().hostProcess;
+  m.baseName = baseNameOf(m.winPath);
+  return m;
+}
+
+std::u16string envPath();
+
+bool hostFileExists(const std::string& host) {
+  struct stat st;
+  return ::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The first bytes of a regular file (shorter files read as zeros).
+bool readHead(const std::string& host, char (&head)[4]) {
+  int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat st;
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (ok) ok = ::read(fd, head, sizeof head) >= 0;
+  ::close(fd);
+  return ok;
+}
+
+Module* findLoaded(const std::u16string& baseName, const std::string* hostPath) {
+  for (auto& m : modules()) {
+    if (hostPath ? m.hostPath == *hostPath : folded(m.baseName) == folded(baseName)) return &m;
+  }
+  return nullptr;
+}
+
+// Finds the file of a plain module name in the search folders.
+bool searchFile(const std::u16string& name, std::u16string& winPath, std::string& hostPath) {
+  zplat::MachineState mach = zplat::machine();
+  std::u16string windows = mach.windowsDir;
+  std::u16string folders = folderOf(mach.hostProcess) + u";" + windows + u"\\System32;" + windows + u";" + envPath();
+  size_t start = 0;
+  while (start <= folders.size()) {
+    size_t end = folders.find(u';', start);
+    if (end == std::u16string::npos) end = folders.size();
+    std::u16string dir = folders.substr(start, end - start);
+    start = end + 1;
+    if (dir.empty()) continue;
+    if (!isSep(dir.back())) dir += u'\\';
+    std::u16string candidate = dir + name;
+    std::string host;
+    if (zplat::fs::mapPath(candidate, host) == ERROR_SUCCESS && hostFileExists(host)) {
+      winPath = candidate;
+      hostPath = host;
+      return true;
+    }
+  }
+  return false;
+}
+
+HMODULE asHandle(Module* m) { return reinterpret_cast<HMODULE>(m); }
+
+Module* fromHandle(HMODULE h) {
+  for (auto& m : modules())
+    if (asHandle(&m) == h) return &m;
+  return nullptr;
+}
+
+std::u16string widen(const char* s) {
+  std::u16string r;
+  for (; s && *s; ++s) r.push_back(static_cast<unsigned char>(*s));
+  return r;
+}
+
+}  // namespace
+
+HMODULE WINAPI LoadLibraryExW(LPCWSTR lpLibFileName, HANDLE, DWORD) {
+  if (!lpLibFileName || !*lpLibFileName) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  std::lock_guard<std::recursive_mutex> lk(g_mu);
+  std::u16string name = withDefaultExtension(lpLibFileName);
+  std::u16string base = baseNameOf(name);
+  bool hasPath = base.size() != name.size();
+
+  std::u16string winPath;
+  std::string hostPath;
+  if (!hasPath) {
+    if (Module* m = findLoaded(base, nullptr)) {
+      ++m->refs;
+      return asHandle(m);
+    }
+    for (const Builtin& b : kBuiltins) {
+      if (folded(base) == b.name) {
+        modules().push_back(Module{u"C:\\Windows\\System32\\" + base, base, std::string(), nullptr, 1, &b, nullptr});
+        return asHandle(&modules().back());
+      }
+    }
+    if (!searchFile(name, winPath, hostPath)) {
+      SetLastError(ERROR_MOD_NOT_FOUND);
+      return nullptr;
+    }
+  } else {
+    winPath = name;
+    if (zplat::fs::mapPath(name, hostPath) != ERROR_SUCCESS || !hostFileExists(hostPath)) {
+      SetLastError(ERROR_MOD_NOT_FOUND);
+      return nullptr;
+    }
+    if (Module* m = findLoaded(base, &hostPath)) {
+      ++m->refs;
+      return asHandle(m);
+    }
+  }
+
+  char head[4] = {};
+  if (!readHead(hostPath, head)) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+  if (zplat::zres::hasMagic(std::string_view(head, 4))) {
+    auto image = std::make_shared<zplat::modules::ResourceImage>();
+    std::string why;
+    if (zplat::hostfs::readFile(hostPath, image->bytes) != 0 ||
+        !zplat::zres::parse(image->bytes, image->entries, why)) {
+      SetLastError(ERROR_BAD_EXE_FORMAT);
+      return nullptr;
+    }
+    modules().push_back(Module{winPath, base, hostPath, nullptr, 1, nullptr, std::move(image)});
+    return asHandle(&modules().back());
+  }
+  if (std::memcmp(head, "\x7f" "ELF", 4) != 0) {
+    SetLastError(ERROR_BAD_EXE_FORMAT);
+    return nullptr;
+  }
+  void* dl = ::dlopen(hostPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!dl) {
+    SetLastError(ERROR_MOD_NOT_FOUND);  // a dependency is missing
+    return nullptr;
+  }
+  modules().push_back(Module{winPath, base, hostPath, dl, 1, nullptr, nullptr});
+  Module* m = &modules().back();
+  if (auto entry = reinterpret_cast<PDLLMAIN>(::dlsym(dl, "DllMain"))) {
+    if (!entry(asHandle(m), DLL_PROCESS_ATTACH, nullptr)) {
+      // A refused attach still gets its detach (doc).
+      entry(asHandle(m), DLL_PROCESS_DETACH, nullptr);
+      ::dlclose(dl);
+      modules().pop_back();
+      SetLastError(ERROR_DLL_INIT_FAILED);
+      return nullptr;
+    }
+  }
+  return asHandle(m);
+}
+
+HMODULE WINAPI LoadLibraryW(LPCWSTR lpLibFileName) { return LoadLibraryExW(lpLibFileName, nullptr, 0); }
+
+HMODULE WINAPI LoadLibraryA(LPCSTR lpLibFileName) {
+  if (!lpLibFileName) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  std::u16string w = widen(lpLibFileName);
+  return LoadLibraryExW(w.c_str(), nullptr, 0);
+}
+
+BOOL WINAPI FreeLibrary(HMODULE hLibModule) {
+  std::lock_guard<std::recursive_mutex> lk(g_mu);
+  Module* m = fromHandle(hLibModule);
+  if (!m) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (--m->refs > 0) return TRUE;
+  if (m->dl) {
+    if (auto entry = reinterpret_cast<PDLLMAIN>(::dlsym(m->dl, "DllMain")))
+      entry(hLibModule, DLL_PROCESS_DETACH, nullptr);
+    ::dlclose(m->dl);
+  }
+  modules().remove_if([m](const Module& x) { return &x == m; });
+  return TRUE;
+}
+
+FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
+  std::lock_guard<std::recursive_mutex> lk(g_mu);
+  Module* m = fromHandle(hModule);
+  if (!m) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  std::string name;
+  uintptr_t ordinal = reinterpret_cast<uintptr_t>(lpProcName);
+  if (ordinal >> 16 == 0) {
+    // By ordinal: the module's own table of export names.
+    auto table = m->dl ? static_cast<const char* const*>(::dlsym(m->dl, "ZplatOrdinals")) : nullptr;
+    for (uintptr_t i = 1; table && ordinal > 0 && table[i - 1]; ++i) {
+      if (i == ordinal) {
+        name = table[i - 1];
+        break;
+      }
+    }
+  } else {
+    name = lpProcName;
+  }
+  FARPROC found = nullptr;
+  if (!name.empty()) {
+    if (m->builtin) {
+      for (const BuiltinExport* e = m->builtin->exports; e->name; ++e)
+        if (name == e->name) found = e->proc;
+    } else if (m->dl) {
+      found = reinterpret_cast<FARPROC>(::dlsym(m->dl, name.c_str()));
+    }
+  }
+  if (!found) SetLastError(ERROR_PROC_NOT_FOUND);
+  return found;
+}
+
+DWORD WINAPI GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD nSize) {
+  std::u16string path;
+  {
+    std::lock_guard<std::recursive_mutex> lk(g_mu);
+    if (!hModule) {
+      path = processModule().winPath;
+    } else if (Module* m = fromHandle(hModule)) {
+      path = m->winPath;
+    } else {
+      SetLastError(ERROR_MOD_NOT_FOUND);
+      return 0;
+    }
+  }
+  if (!lpFilename || nSize == 0) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
+  if (path.size() >= nSize) {
+    std::memcpy(lpFilename, path.data(), (nSize - 1) * sizeof(WCHAR));
+    lpFilename[nSize - 1] = 0;
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return nSize;
+  }
+  std::memcpy(lpFilename, path.c_str(), (path.size() + 1) * sizeof(WCHAR));
+  return static_cast<DWORD>(path.size());
+}
+
+HMODULE WINAPI GetModuleHandleW(LPCWSTR lpModuleName) {
+  std::lock_guard<std::recursive_mutex> lk(g_mu);
+  if (!lpModuleName) return asHandle(&processModule());
+  std::u16string name = withDefaultExtension(lpModuleName);
+  if (Module* m = findLoaded(baseNameOf(name), nullptr)) return asHandle(m);
+  SetLastError(ERROR_MOD_NOT_FOUND);
+  return nullptr;
+}
+
+std::shared_ptr<const zplat::modules::ResourceImage> zplat::modules::resourcesOf(HMODULE module) {
+  std::lock_guard<std::recursive_mutex> lk(g_mu);
+  Module* m = fromHandle(module);
+  return m ? m->resources : nullptr;
+}
+
+// ---- Environment --------------------------------------------------------
+
+namespace {
+std::mutex g_envMu;
+bool g_envSeeded = false;
+std::map<std::u16string, std::pair<std::u16string, std::u16string>>& envTable() {  // folded name -> (name, value)
+  static std::map<std::u16string, std::pair<std::u16string, std::u16string>> t;
+  return t;
+}
+
+void seedEnv() {
+  if (g_envSeeded) return;
+  g_envSeeded = true;
+  zplat::MachineState m = zplat::machine();
+  std::u16string profile = u"C:\\Users\\" + m.userName;
+  const std::pair<const char16_t*, std::u16string> seed[] = {
+      {u"PATH", m.windowsDir + u"\\System32;" + m.windowsDir},
+      {u"SystemRoot", m.windowsDir},
+      {u"windir", m.windowsDir},
+      {u"SystemDrive", m.windowsDir.substr(0, 2)},
+      {u"USERPROFILE", profile},
+      {u"USERNAME", m.userName},
+      {u"TEMP", profile + u"\\AppData\\Local\\Temp"},
+      {u"TMP", profile + u"\\AppData\\Local\\Temp"},
+  };
+  for (auto& [name, value] : seed) envTable()[folded(name)] = {name, value};
+}
+
+std::u16string envPath() {
+  std::lock_guard<std::mutex> lk(g_envMu);
+  seedEnv();
+  auto it = envTable().find(u"path");
+  return it == envTable().end() ? std::u16string() : it->second.second;
+}
+
+void resetEnv() {
+  std::lock_guard<std::mutex> lk(g_envMu);
+  envTable().clear();
+  g_envSeeded = false;
+}
+
+std::u16string profileFolder() { return u"C:\\Users\\" + zplat::machine().userName; }
+}  // namespace
+
+DWORD WINAPI GetEnvironmentVariableW(LPCWSTR lpName, LPWSTR lpBuffer, DWORD nSize) {
+  if (!lpName) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  std::u16string value;
+  {
+    std::lock_guard<std::mutex> lk(g_envMu);
+    seedEnv();
+    auto it = envTable().find(folded(lpName));
+    if (it == envTable().end()) {
+      SetLastError(ERROR_ENVVAR_NOT_FOUND);
+      return 0;
+    }
+    value = it->second.second;
+  }
+  // Too small: the size needed including the NUL (doc).
+  if (!lpBuffer || nSize <= value.size()) return static_cast<DWORD>(value.size() + 1);
+  std::memcpy(lpBuffer, value.c_str(), (value.size() + 1) * sizeof(WCHAR));
+  return static_cast<DWORD>(value.size());
+}
+
+BOOL WINAPI SetEnvironmentVariableW(LPCWSTR lpName, LPCWSTR lpValue) {
+  if (!lpName || !*lpName || std::u16string_view(lpName).find(u'=') != std::u16string_view::npos) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::lock_guard<std::mutex> lk(g_envMu);
+  seedEnv();
+  if (!lpValue)
+    envTable().erase(folded(lpName));
+  else
+    envTable()[folded(lpName)] = {lpName, lpValue};
+  return TRUE;
+}
+
+// ---- Built-in system modules ----------------------------------------------
+
+const KNOWNFOLDERID FOLDERID_LocalAppDataLow = {
+    0xA520A1A4, 0x1780, 0x4FF6, {0xBD, 0x18, 0x16, 0x73, 0x43, 0xC5, 0xAF, 0x16}};
+const KNOWNFOLDERID FOLDERID_LocalAppData = {
+    0xF1B32785, 0x6FBA, 0x4FCF, {0x9D, 0x55, 0x7B, 0x8E, 0x7F, 0x15, 0x70, 0x91}};
+const KNOWNFOLDERID FOLDERID_RoamingAppData = {
+    0x3EB685DB, 0x65F9, 0x4CF6, {0xA0, 0x3A, 0xE3, 0xEF, 0x65, 0x72, 0x9F, 0x3D}};
+
+BOOL WINAPI GetUserProfileDirectoryW(HANDLE, LPWSTR lpProfileDir, LPDWORD lpcchSize) {
+  if (!lpcchSize) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::u16string path = profileFolder();
+  DWORD needed = static_cast<DWORD>(path.size() + 1);
+  if (!lpProfileDir || *lpcchSize < needed) {
+    *lpcchSize = needed;
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return FALSE;
+  }
+  std::memcpy(lpProfileDir, path.c_str(), needed * sizeof(WCHAR));
+  *lpcchSize = needed;
+  return TRUE;
+}
+
+HRESULT WINAPI SHGetKnownFolderPath(REFKNOWNFOLDERID rfid, DWORD, HANDLE, PWSTR* ppszPath) {
+  if (!ppszPath) return E_INVALIDARG;
+  *ppszPath = nullptr;
+  const char16_t* tail = nullptr;
+  if (std::memcmp(&rfid, &FOLDERID_LocalAppDataLow, sizeof(GUID)) == 0)
+    tail = u"\\AppData\\LocalLow";
+  else if (std::memcmp(&rfid, &FOLDERID_LocalAppData, sizeof(GUID)) == 0)
+    tail = u"\\AppData\\Local";
+  else if (std::memcmp(&rfid, &FOLDERID_RoamingAppData, sizeof(GUID)) == 0)
+    tail = u"\\AppData\\Roaming";
+  if (!tail) return E_INVALIDARG;
+  std::u16string path = profileFolder() + tail;
+  // On Windows these folders exist for every profile.
+  std::string host;
+  if (zplat::fs::mapPath(path, host) == ERROR_SUCCESS) zplat::hostfs::makeDirs(host);
+  auto* out = static_cast<WCHAR*>(CoTaskMemAlloc((path.size() + 1) * sizeof(WCHAR)));
+  if (!out) return E_OUTOFMEMORY;
+  std::memcpy(out, path.c_str(), (path.size() + 1) * sizeof(WCHAR));
+  *ppszPath = out;
+  return S_OK;
+}
+
+LPVOID WINAPI CoTaskMemAlloc(SIZE_T cb) {
+  if (zplat::faults::hit("alloc")) return nullptr;
+  return std::malloc(cb ? cb : 1);
+}
+
+void WINAPI CoTaskMemFree(LPVOID pv) { std::free(pv); }
+
+HRESULT WINAPI CoInitialize(LPVOID) { return S_OK; }
+
+void WINAPI CoUninitialize(void) {}
+
+namespace {
+// The environment is seeded from the machine of the current root.
+struct EnvRootHook {
+  EnvRootHook() { zplat::detail::onRootChange(&resetEnv); }
+} g_envRootHook;
+}  // namespace

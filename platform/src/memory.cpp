@@ -1,0 +1,149 @@
+// Global, local and heap memory blocks.
+//
+// Every block is recorded in one table keyed by its handle, so that a bad or
+// stale handle is refused with ERROR_INVALID_HANDLE instead of being passed to
+// free(). A fixed block's handle is its address; a movable block's handle is
+// the address of its record, which can never be a block address.
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <unordered_map>
+
+#include "zplat/host.h"
+#include "zplat/winbase.h"
+
+namespace {
+
+struct Block {
+  void* data = nullptr;
+  SIZE_T size = 0;
+  bool movable = false;
+  unsigned locks = 0;
+};
+
+std::mutex g_mu;
+std::unordered_map<void*, Block*>& blocks() {
+  static auto* m = new std::unordered_map<void*, Block*>;  // outlives every static
+  return *m;
+}
+
+HANDLE allocate(UINT flags, SIZE_T bytes, bool setError) {
+  if (zplat::faults::hit("alloc")) {
+    if (setError) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  const bool zero = (flags & GMEM_ZEROINIT) != 0;
+  // malloc(0) may answer NULL; a block of no bytes still gets an address.
+  void* data = zero ? std::calloc(1, bytes ? bytes : 1) : std::malloc(bytes ? bytes : 1);
+  if (!data) {
+    if (setError) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  auto* b = new Block{data, bytes, (flags & GMEM_MOVEABLE) != 0, 0};
+  void* handle = b->movable ? static_cast<void*>(b) : data;
+  std::lock_guard<std::mutex> lk(g_mu);
+  blocks()[handle] = b;
+  return handle;
+}
+
+// The block of a handle, or nullptr (then the last error is set); g_mu held.
+Block* find(HANDLE h) {
+  auto it = blocks().find(h);
+  if (it == blocks().end()) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  return it->second;
+}
+
+LPVOID lock(HANDLE h) {
+  std::lock_guard<std::mutex> lk(g_mu);
+  Block* b = find(h);
+  if (!b) return nullptr;
+  if (b->movable) ++b->locks;
+  return b->data;
+}
+
+BOOL unlock(HANDLE h) {
+  std::lock_guard<std::mutex> lk(g_mu);
+  Block* b = find(h);
+  if (!b) return FALSE;
+  if (!b->movable) {
+    SetLastError(NO_ERROR);
+    return FALSE;
+  }
+  if (b->locks == 0) {
+    SetLastError(ERROR_NOT_LOCKED);
+    return FALSE;
+  }
+  if (--b->locks == 0) {
+    SetLastError(NO_ERROR);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+SIZE_T sizeOf(HANDLE h) {
+  std::lock_guard<std::mutex> lk(g_mu);
+  Block* b = find(h);
+  return b ? b->size : 0;
+}
+
+// True when freed (or nothing to free).
+bool release(HANDLE h) {
+  if (!h) return true;
+  Block* b;
+  {
+    std::lock_guard<std::mutex> lk(g_mu);
+    b = find(h);
+    if (!b) return false;
+    blocks().erase(h);
+  }
+  std::free(b->data);
+  delete b;
+  return true;
+}
+
+// Any non-null value serves: there is one heap.
+int g_processHeap;
+
+}  // namespace
+
+HGLOBAL WINAPI GlobalAlloc(UINT uFlags, SIZE_T dwBytes) { return allocate(uFlags, dwBytes, true); }
+LPVOID WINAPI GlobalLock(HGLOBAL hMem) { return lock(hMem); }
+BOOL WINAPI GlobalUnlock(HGLOBAL hMem) { return unlock(hMem); }
+SIZE_T WINAPI GlobalSize(HGLOBAL hMem) { return sizeOf(hMem); }
+HGLOBAL WINAPI GlobalFree(HGLOBAL hMem) { return release(hMem) ? nullptr : hMem; }
+
+HLOCAL WINAPI LocalAlloc(UINT uFlags, SIZE_T uBytes) { return allocate(uFlags, uBytes, true); }
+LPVOID WINAPI LocalLock(HLOCAL hMem) { return lock(hMem); }
+BOOL WINAPI LocalUnlock(HLOCAL hMem) { return unlock(hMem); }
+SIZE_T WINAPI LocalSize(HLOCAL hMem) { return sizeOf(hMem); }
+HLOCAL WINAPI LocalFree(HLOCAL hMem) { return release(hMem) ? nullptr : hMem; }
+
+HANDLE WINAPI GetProcessHeap(void) { return &g_processHeap; }
+
+LPVOID WINAPI HeapAlloc(HANDLE hHeap, DWORD dwFlags, SIZE_T dwBytes) {
+  if (hHeap != &g_processHeap) return nullptr;
+  return allocate((dwFlags & HEAP_ZERO_MEMORY) ? GMEM_ZEROINIT : GMEM_FIXED, dwBytes, false);
+}
+
+BOOL WINAPI HeapFree(HANDLE hHeap, DWORD dwFlags, LPVOID lpMem) {
+  if (hHeap != &g_processHeap) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (!lpMem) return TRUE;
+  if (!release(lpMem)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+SIZE_T WINAPI HeapSize(HANDLE hHeap, DWORD dwFlags, LPCVOID lpMem) {
+  if (hHeap != &g_processHeap) return static_cast<SIZE_T>(-1);
+  std::lock_guard<std::mutex> lk(g_mu);
+  auto it = blocks().find(const_cast<void*>(lpMem));
+  return it == blocks().end() ? static_cast<SIZE_T>(-1) : it->second->size;
+}

@@ -1,0 +1,308 @@
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "handles.h"
+#include "hostfs.h"
+#include "zplat/host.h"
+#include "zplat/synchapi.h"
+#include "zplat/winbase.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// One mutex as this process knows it. Ownership inside the process is kept
+// here (flock belongs to an open file, not to a thread, so it cannot tell
+// two threads of one process apart); ownership across processes is an
+// exclusive flock on the mutex's lock file, held from the first acquisition
+// to the last release. While owned, the lock file holds "pid tid" of the
+// owner: finding it non-empty on acquiring means the owner died holding it.
+struct MutexState {
+  std::u16string name;  // empty: unnamed, this process only
+  std::mutex mu;
+  std::condition_variable cv;
+  pid_t owner = 0;  // thread id
+  unsigned count = 0;
+  bool abandoned = false;  // an owner thread of this process exited holding it
+  int lockFd = -1;
+  int openFd = -1;  // shared flock: this process has the mutex open
+
+  ~MutexState() {
+    if (lockFd >= 0) ::close(lockFd);
+    if (openFd >= 0) ::close(openFd);
+  }
+};
+
+std::mutex g_tableMu;
+std::map<std::u16string, std::weak_ptr<MutexState>>& table() {
+  static std::map<std::u16string, std::weak_ptr<MutexState>> t;
+  return t;
+}
+
+pid_t threadId() { return ::gettid(); }
+
+void abandon(const std::shared_ptr<MutexState>& m);
+
+// The mutexes the current thread owns, abandoned when it exits (doc).
+struct OwnedByThread {
+  std::vector<std::weak_ptr<MutexState>> owned;
+  ~OwnedByThread() {
+    for (auto& w : owned)
+      if (auto m = w.lock()) abandon(m);
+  }
+};
+thread_local OwnedByThread t_owned;
+
+void abandon(const std::shared_ptr<MutexState>& m) {
+  std::lock_guard<std::mutex> lk(m->mu);
+  if (m->owner != threadId()) return;
+  m->owner = 0;
+  m->count = 0;
+  m->abandoned = true;
+  // The lock file keeps the dead owner's mark, so another process that gets
+  // the mutex next sees the abandonment too.
+  if (m->lockFd >= 0) ::flock(m->lockFd, LOCK_UN);
+  m->cv.notify_one();
+}
+
+std::string hexName(std::u16string_view name) {
+  std::string out;
+  char buf[8];
+  for (char16_t c : name) {
+    std::snprintf(buf, sizeof buf, "%04x", static_cast<unsigned>(c));
+    out += buf;
+  }
+  return out;
+}
+
+long watchdogMs() {
+  const char* v = std::getenv("ZELT_WAIT_WATCHDOG_MS");
+  return v ? std::atol(v) : 0;
+}
+
+[[noreturn]] void watchdogFired() {
+  std::fprintf(stderr, "zplat: an INFINITE wait for a mutex lasted longer than ZELT_WAIT_WATCHDOG_MS\n");
+  std::abort();
+}
+
+// Takes the cross-process lock, polling so that a timeout (and the test
+// watchdog) can end the wait.
+bool lockAcrossProcesses(int fd, DWORD ms, Clock::time_point start) {
+  long dog = ms == INFINITE ? watchdogMs() : 0;
+  auto pause = std::chrono::microseconds(200);
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno != EWOULDBLOCK && errno != EINTR) return false;
+    auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    if (ms != INFINITE && waited >= static_cast<long>(ms)) return false;
+    if (dog > 0 && waited >= dog) watchdogFired();
+    std::this_thread::sleep_for(pause);
+    pause = std::min(pause * 2, std::chrono::microseconds(5000));
+  }
+  return true;
+}
+
+struct MutexObject : zplat::handles::Object {
+  std::shared_ptr<MutexState> m;
+  explicit MutexObject(std::shared_ptr<MutexState> state) : m(std::move(state)) {}
+
+  DWORD wait(DWORD ms) override {
+    auto start = Clock::now();
+    pid_t me = threadId();
+    std::unique_lock<std::mutex> lk(m->mu);
+    if (m->owner == me) {
+      ++m->count;
+      return WAIT_OBJECT_0;
+    }
+    long dog = ms == INFINITE ? watchdogMs() : 0;
+    while (m->owner != 0) {
+      if (ms == INFINITE && dog <= 0) {
+        m->cv.wait(lk);
+        continue;
+      }
+      auto limit = start + std::chrono::milliseconds(ms == INFINITE ? dog : static_cast<long>(ms));
+      if (m->cv.wait_until(lk, limit) == std::cv_status::timeout && m->owner != 0) {
+        if (ms == INFINITE) watchdogFired();
+        return WAIT_TIMEOUT;
+      }
+    }
+    m->owner = me;  // reserved inside the process while the file lock is taken
+    bool abandoned = m->abandoned;
+    m->abandoned = false;
+    if (m->lockFd >= 0) {
+      lk.unlock();
+      if (!lockAcrossProcesses(m->lockFd, ms, start)) {
+        lk.lock();
+        m->owner = 0;
+        m->abandoned = abandoned;
+        m->cv.notify_one();
+        return WAIT_TIMEOUT;
+      }
+      char mark[64];
+      ssize_t n = ::pread(m->lockFd, mark, sizeof mark, 0);
+      if (n > 0) abandoned = true;
+      int len = std::snprintf(mark, sizeof mark, "%d %d", static_cast<int>(::getpid()), static_cast<int>(me));
+      if (::ftruncate(m->lockFd, 0) != 0 || ::pwrite(m->lockFd, mark, static_cast<size_t>(len), 0) != len) {
+        // The mark only serves abandonment detection; ownership stands.
+      }
+      lk.lock();
+    }
+    m->count = 1;
+    t_owned.owned.push_back(m);
+    return abandoned ? WAIT_ABANDONED : WAIT_OBJECT_0;
+  }
+
+  bool release() {
+    std::lock_guard<std::mutex> lk(m->mu);
+    if (m->owner != threadId() || m->count == 0) {
+      SetLastError(ERROR_NOT_OWNER);
+      return false;
+    }
+    if (--m->count > 0) return true;
+    if (m->lockFd >= 0) {
+      if (::ftruncate(m->lockFd, 0) != 0) {
+        // A stale mark would only make the next owner report abandonment.
+      }
+      ::flock(m->lockFd, LOCK_UN);
+    }
+    m->owner = 0;
+    auto& owned = t_owned.owned;
+    owned.erase(std::remove_if(owned.begin(), owned.end(),
+                               [this](const std::weak_ptr<MutexState>& w) {
+                                 auto s = w.lock();
+                                 return !s || s == m;
+                               }),
+                owned.end());
+    m->cv.notify_one();
+    return true;
+  }
+};
+
+// Opens (or, with `create`, creates) a named mutex's state. `existed` tells
+// whether any process of the root had it open already.
+std::shared_ptr<MutexState> openNamed(std::u16string_view name, bool create, bool& existed, DWORD& err) {
+  std::lock_guard<std::mutex> lk(g_tableMu);
+  std::u16string key(name);
+  if (auto live = table()[key].lock()) {
+    existed = true;
+    return live;
+  }
+  std::string dir = zplat::rootDir() + "/.locks";
+  zplat::hostfs::makeDirs(dir);
+  std::string base = dir + "/mutex-" + hexName(name);
+  auto m = std::make_shared<MutexState>();
+  m->name = key;
+  m->openFd = ::open((base + ".open").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  m->lockFd = ::open(base.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (m->openFd < 0 || m->lockFd < 0) {
+    err = zplat::hostfs::errnoToWin32(errno);
+    return nullptr;
+  }
+  // Another process has it open when it holds its shared lock on ".open".
+  existed = ::flock(m->openFd, LOCK_EX | LOCK_NB) != 0;
+  if (!existed && !create) {
+    err = ERROR_FILE_NOT_FOUND;
+    return nullptr;
+  }
+  while (::flock(m->openFd, LOCK_SH) != 0 && errno == EINTR) {
+  }
+  table()[key] = m;
+  return m;
+}
+
+// "Global\" and "Local\" name the same namespace here: one machine, one session.
+bool plainName(LPCWSTR lpName, std::u16string_view& name) {
+  name = lpName;
+  for (std::u16string_view prefix : {u"Global\\", u"Local\\"}) {
+    if (name.substr(0, prefix.size()) == prefix) {
+      name.remove_prefix(prefix.size());
+      break;
+    }
+  }
+  return name.find(u'\\') == std::u16string_view::npos && name.size() <= MAX_PATH;
+}
+
+HANDLE addHandle(std::shared_ptr<MutexState> m) {
+  HANDLE h = zplat::handles::add(std::make_shared<MutexObject>(std::move(m)));
+  if (!h) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  return h;
+}
+
+}  // namespace
+
+HANDLE WINAPI CreateMutexW(LPSECURITY_ATTRIBUTES, BOOL bInitialOwner, LPCWSTR lpName) {
+  if (zplat::faults::hit("mutex")) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  std::shared_ptr<MutexState> m;
+  bool existed = false;
+  if (!lpName || !*lpName) {
+    m = std::make_shared<MutexState>();
+  } else {
+    std::u16string_view name;
+    if (!plainName(lpName, name)) {
+      SetLastError(ERROR_BAD_PATHNAME);
+      return nullptr;
+    }
+    DWORD err = ERROR_SUCCESS;
+    m = openNamed(name, true, existed, err);
+    if (!m) {
+      SetLastError(err);
+      return nullptr;
+    }
+  }
+  HANDLE h = addHandle(m);
+  if (!h) return nullptr;
+  // Initial ownership goes only to the creator (doc).
+  if (bInitialOwner && !existed) zplat::handles::get(h)->wait(INFINITE);
+  SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+  return h;
+}
+
+HANDLE WINAPI OpenMutexW(DWORD, BOOL, LPCWSTR lpName) {
+  std::u16string_view name;
+  if (!lpName || !plainName(lpName, name)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  bool existed = false;
+  DWORD err = ERROR_SUCCESS;
+  auto m = openNamed(name, false, existed, err);
+  if (!m) {
+    SetLastError(err);
+    return nullptr;
+  }
+  return addHandle(m);
+}
+
+BOOL WINAPI ReleaseMutex(HANDLE hMutex) {
+  auto m = zplat::handles::getAs<MutexObject>(hMutex);
+  if (!m) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  return m->release() ? TRUE : FALSE;
+}
+
+DWORD WINAPI WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds) {
+  auto obj = zplat::handles::get(hHandle);
+  if (!obj) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return WAIT_FAILED;
+  }
+  return obj->wait(dwMilliseconds);
+}

@@ -1,0 +1,855 @@
+// Private-profile (ini) engine.
+//
+// A file is parsed into lines that keep their raw bytes, so a rewrite copies
+// every line it does not change byte for byte (comments, unknown lines,
+// broken bytes and all) and re-encodes only the lines it writes. Reads share
+// an immutable parse through a cache keyed by the file's identity; writes
+// parse under a cross-process lock and replace the file by rename.
+#include "zplat/profile.h"
+
+#include "zplat/winbase.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "codepage.h"
+#include "fileattrs.h"
+#include "hostfs.h"
+#include "pathmap.h"
+#include "root.h"
+#include "zplat/host.h"
+
+namespace zplat::profile {
+namespace {
+
+// ---- Text helpers ------------------------------------------------------------
+
+bool isBlank(char16_t c) { return c == u' ' || c == u'\t'; }
+
+std::u16string_view trim(std::u16string_view s) {
+  size_t a = 0, b = s.size();
+  while (a < b && isBlank(s[a])) ++a;
+  while (b > a && isBlank(s[b - 1])) --b;
+  return s.substr(a, b - a);
+}
+
+// Simple upper-casing for name comparison: ASCII and Latin-1 letters only
+// until the shared wide-string compare lands.
+char16_t foldChar(char16_t c) {
+  if (c >= u'a' && c <= u'z') return c - 32;
+  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return c - 32;
+  if (c == 0xFF) return 0x178;
+  return c;
+}
+
+std::u16string fold(std::u16string_view s) {
+  std::u16string r(s);
+  for (auto& c : r) c = foldChar(c);
+  return r;
+}
+
+std::u16string_view unquote(std::u16string_view v) {
+  if (v.size() >= 2 && (v[0] == u'"' || v[0] == u'\'') && v.back() == v[0]) return v.substr(1, v.size() - 2);
+  return v;
+}
+
+// ---- The parsed file -----------------------------------------------------------
+
+enum class Kind : uint8_t { Other, Blank, Section, Key };
+
+struct Line {
+  size_t off = 0;  // raw bytes [off, off+len), line end included
+  size_t len = 0;
+  Kind kind = Kind::Other;
+  std::u16string name;   // trimmed, as written
+  std::u16string key;    // name folded for comparison
+  std::u16string value;  // trimmed, quotes kept
+};
+
+struct Doc {
+  bool utf16 = false;
+  UINT codePage = 0;
+  std::string raw;
+  std::vector<Line> lines;
+  std::vector<size_t> headers;  // indices of the section lines, in order
+
+  // Lines of the section whose header is headers[h]: (headers[h], end).
+  size_t sectionEnd(size_t h) const { return h + 1 < headers.size() ? headers[h + 1] : lines.size(); }
+};
+
+// Walks the characters of one line's text. For ANSI text a lead byte and
+// its trail form one character, so a trail byte never reads as '[', ']',
+// '=' or ';'. Units is char (ANSI bytes) or char16_t.
+template <class Unit>
+struct LineText {
+  const Unit* p;
+  size_t n;
+  UINT cp;
+
+  size_t step(size_t i) const {
+    if constexpr (sizeof(Unit) == 1) {
+      if (i + 1 < n && p[i + 1] != 0 && cp::isLeadByte(cp, static_cast<unsigned char>(p[i]))) return 2;
+    }
+    return 1;
+  }
+  std::u16string conv(size_t a, size_t b) const {
+    if constexpr (sizeof(Unit) == 1) {
+      return cp::toWide(cp, std::string_view(p + a, b - a));
+    } else {
+      return std::u16string(p + a, b - a);
+    }
+  }
+};
+
+template <class Unit>
+void parseLine(const LineText<Unit>& t, Line& ln) {
+  // A NUL ends the text; the rest of the line is kept but not read.
+  size_t end = 0;
+  while (end < t.n && t.p[end] != 0) end += t.step(end);
+  if (end > t.n) end = t.n;
+  size_t i = 0;
+  while (i < end && (t.p[i] == ' ' || t.p[i] == '\t')) ++i;
+  if (i == end) {
+    ln.kind = Kind::Blank;
+    return;
+  }
+  if (t.p[i] == ';') return;
+  if (t.p[i] == '[') {
+    for (size_t j = i + 1; j < end;) {
+      size_t s = t.step(j);
+      if (s == 1 && t.p[j] == ']') {
+        ln.kind = Kind::Section;
+        ln.name = std::u16string(trim(t.conv(i + 1, j)));
+        ln.key = fold(ln.name);
+        return;
+      }
+      j += s;
+    }
+    return;
+  }
+  for (size_t j = i; j < end;) {
+    size_t s = t.step(j);
+    if (s == 1 && t.p[j] == '=') {
+      std::u16string name(trim(t.conv(i, j)));
+      if (name.empty()) return;
+      ln.kind = Kind::Key;
+      ln.name = std::move(name);
+      ln.key = fold(ln.name);
+      ln.value = std::u16string(trim(t.conv(j + 1, end)));
+      return;
+    }
+    j += s;
+  }
+}
+
+std::shared_ptr<Doc> parse(std::string bytes, UINT codePage) {
+  auto d = std::make_shared<Doc>();
+  d->raw = std::move(bytes);
+  d->codePage = codePage;
+  const std::string& r = d->raw;
+  d->utf16 = r.size() >= 2 && static_cast<unsigned char>(r[0]) == 0xFF && static_cast<unsigned char>(r[1]) == 0xFE;
+  if (d->utf16) {
+    // Decode whole units; an odd last byte stays in the raw text only.
+    size_t units = (r.size() - 2) / 2;
+    std::u16string u(units, u'\0');
+    for (size_t k = 0; k < units; ++k)
+      u[k] = static_cast<char16_t>(static_cast<unsigned char>(r[2 + 2 * k]) |
+                                   static_cast<unsigned char>(r[3 + 2 * k]) << 8);
+    size_t start = 0;
+    while (start < units) {
+      size_t nl = u.find(u'\n', start);
+      size_t stop = nl == std::u16string::npos ? units : nl + 1;
+      size_t textEnd = nl == std::u16string::npos ? units : nl;
+      if (textEnd > start && u[textEnd - 1] == u'\r') --textEnd;
+      Line ln;
+      ln.off = 2 + 2 * start;
+      ln.len = 2 * (stop - start);
+      parseLine(LineText<char16_t>{u.data() + start, textEnd - start, codePage}, ln);
+      d->lines.push_back(std::move(ln));
+      start = stop;
+    }
+    if (!d->lines.empty()) {
+      // Hand the odd byte, if any, to the last line so it is written back.
+      d->lines.back().len = r.size() - d->lines.back().off;
+    } else if (r.size() > 2) {
+      Line ln;
+      ln.off = 2;
+      ln.len = r.size() - 2;
+      d->lines.push_back(std::move(ln));
+    }
+  } else {
+    // No trail byte of a double-byte code page is below 0x40, so lines can
+    // be split on the LF byte before walking characters.
+    size_t start = 0;
+    while (start < r.size()) {
+      size_t nl = r.find('\n', start);
+      size_t stop = nl == std::string::npos ? r.size() : nl + 1;
+      size_t textEnd = nl == std::string::npos ? r.size() : nl;
+      if (textEnd > start && r[textEnd - 1] == '\r') --textEnd;
+      Line ln;
+      ln.off = start;
+      ln.len = stop - start;
+      parseLine(LineText<char>{r.data() + start, textEnd - start, codePage}, ln);
+      d->lines.push_back(std::move(ln));
+      start = stop;
+    }
+  }
+  for (size_t k = 0; k < d->lines.size(); ++k)
+    if (d->lines[k].kind == Kind::Section) d->headers.push_back(k);
+  return d;
+}
+
+// Index into d.headers of the first section named `key` (folded), or npos.
+size_t findSection(const Doc& d, const std::u16string& key) {
+  for (size_t h = 0; h < d.headers.size(); ++h)
+    if (d.lines[d.headers[h]].key == key) return h;
+  return std::string::npos;
+}
+
+const Line* findKey(const Doc& d, size_t h, const std::u16string& key) {
+  for (size_t k = d.headers[h] + 1; k < d.sectionEnd(h); ++k)
+    if (d.lines[k].kind == Kind::Key && d.lines[k].key == key) return &d.lines[k];
+  return nullptr;
+}
+
+// ---- Files and the parse cache ----------------------------------------------
+
+DWORD resolve(const WCHAR* file, std::string& host) {
+  if (!file || !*file) return ERROR_INVALID_PARAMETER;
+  std::u16string_view f(file);
+  if (f.find_first_of(u"\\/:") == std::u16string_view::npos) {
+    std::u16string full = machine().windowsDir + u"\\" + std::u16string(f);
+    return fs::mapPath(std::u16string_view(full), host);
+  }
+  return fs::mapPath(f, host);
+}
+
+int64_t mtimeNs(const struct stat& st) {
+  return int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+int64_t nowNs() {
+  struct timespec ts;
+  ::clock_gettime(CLOCK_REALTIME, &ts);
+  return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// One cached parse per file, keyed by (device, inode, size, mtime in ns).
+// The entry keeps the parsed file open: while it is open its inode cannot
+// be freed and handed to a new file, so the key can only match the very
+// file that was parsed. Every write of the layer makes a new inode, so such
+// a change never matches.
+//
+// Someone else rewriting the file in place (same inode) within one tick of
+// the file-system clock can leave size and mtime unchanged. As git does
+// for its index, an entry whose mtime is too close to the moment its
+// content was last seen is "racy": its bytes are compared with the file's
+// before it is trusted (a read, but no parse). Once the file has stayed
+// unchanged for longer than kRacyNs, the key alone is trusted.
+struct CacheEntry {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = 0;
+  int64_t mtime = 0;
+  int64_t seenAt = 0;  // the content was known equal to doc->raw at this time
+  UINT codePage = 0;
+  int fd = -1;
+  std::shared_ptr<const Doc> doc;
+};
+
+constexpr size_t kCacheMax = 64;
+constexpr int64_t kRacyNs = 100 * 1000 * 1000;
+
+struct Cache {
+  std::mutex mu;
+  std::unordered_map<std::string, CacheEntry> map;
+
+  void clear() {
+    std::lock_guard<std::mutex> lk(mu);
+    for (auto& [k, e] : map) ::close(e.fd);
+    map.clear();
+  }
+};
+
+Cache& cache() {
+  static Cache* c = [] {
+    auto* p = new Cache;
+    detail::onRootChange([] { cache().clear(); });
+    return p;
+  }();
+  return *c;
+}
+
+int readAll(int fd, size_t hint, std::string& out) {
+  out.resize(hint);
+  size_t got = 0;
+  while (true) {
+    if (got == out.size()) out.resize(out.size() + 4096);
+    ssize_t r = ::pread(fd, out.data() + got, out.size() - got, static_cast<off_t>(got));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (r == 0) break;
+    got += static_cast<size_t>(r);
+  }
+  out.resize(got);
+  return 0;
+}
+
+// The parse of the file for reading, or null with an errno value.
+std::shared_ptr<const Doc> loadForRead(const std::string& host, int& err) {
+  err = 0;
+  int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    err = errno;
+    return nullptr;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    err = errno ? errno : EACCES;
+    ::close(fd);
+    return nullptr;
+  }
+  UINT codePage = cp::ansiCodePage();
+  Cache& c = cache();
+  std::shared_ptr<const Doc> cached;
+  {
+    std::lock_guard<std::mutex> lk(c.mu);
+    auto it = c.map.find(host);
+    if (it != c.map.end()) {
+      const CacheEntry& e = it->second;
+      if (e.dev == st.st_dev && e.ino == st.st_ino && e.size == st.st_size && e.mtime == mtimeNs(st) &&
+          e.codePage == codePage) {
+        if (e.seenAt - e.mtime >= kRacyNs) {
+          auto doc = e.doc;
+          ::close(fd);
+          return doc;
+        }
+        cached = e.doc;
+      }
+    }
+  }
+  int64_t seenAt = nowNs();
+  std::string bytes;
+  err = readAll(fd, static_cast<size_t>(st.st_size), bytes);
+  if (err != 0) {
+    ::close(fd);
+    return nullptr;
+  }
+  std::shared_ptr<const Doc> doc =
+      cached && cached->raw == bytes ? cached : std::shared_ptr<const Doc>(parse(std::move(bytes), codePage));
+  if (static_cast<off_t>(doc->raw.size()) != st.st_size) {
+    // Changed in place while being read: use it once, do not cache it.
+    ::close(fd);
+    return doc;
+  }
+  std::lock_guard<std::mutex> lk(c.mu);
+  auto it = c.map.find(host);
+  if (it != c.map.end()) {
+    ::close(it->second.fd);
+    c.map.erase(it);
+  } else if (c.map.size() >= kCacheMax) {
+    ::close(c.map.begin()->second.fd);
+    c.map.erase(c.map.begin());
+  }
+  c.map.emplace(host, CacheEntry{st.st_dev, st.st_ino, st.st_size, mtimeNs(st), seenAt, codePage, fd, doc});
+  return doc;
+}
+
+// ---- Edits -------------------------------------------------------------------
+
+// A rewrite plan over a parsed file: lines dropped or replaced, new lines
+// inserted after a line, new lines at the end. Only new text is encoded;
+// every other line is copied byte for byte.
+class Editor {
+ public:
+  explicit Editor(const Doc& d) : d_(d), drop_(d.lines.size(), 0), repl_(d.lines.size()), after_(d.lines.size()) {}
+
+  const Doc& doc() const { return d_; }
+  bool changed() const { return changed_; }
+  void drop(size_t line) { drop_[line] = 1, changed_ = true; }
+  bool dropped(size_t line) const { return drop_[line] != 0; }
+  void replace(size_t line, std::u16string text) {
+    repl_[line] = std::move(text);
+    replaced_.insert(line);
+    changed_ = true;
+  }
+  void insertAfter(size_t line, std::u16string text) { after_[line].push_back(std::move(text)), changed_ = true; }
+  void append(std::u16string text) { end_.push_back(std::move(text)), changed_ = true; }
+
+  // Where a new key of section h goes: after its last line that is kept and
+  // not blank (the header at least).
+  size_t keyInsertPoint(size_t h) const {
+    size_t at = d_.headers[h];
+    for (size_t k = at + 1; k < d_.sectionEnd(h); ++k)
+      if (!drop_[k] && d_.lines[k].kind != Kind::Blank) at = k;
+    return at;
+  }
+
+  std::string render() const {
+    std::string out;
+    out.reserve(d_.raw.size() + 256);
+    if (d_.utf16) out.append("\xFF\xFE", 2);
+    bool atLineStart = true;
+    auto emit = [&](const std::u16string& text) {
+      if (!atLineStart) endOpenLine(out);
+      put(out, text);
+      put(out, u"\r\n");
+      atLineStart = true;
+    };
+    for (size_t k = 0; k < d_.lines.size(); ++k) {
+      const Line& ln = d_.lines[k];
+      if (!drop_[k]) {
+        if (replaced_.count(k)) {
+          emit(repl_[k]);
+        } else if (ln.len > 0) {
+          out.append(d_.raw, ln.off, ln.len);
+          atLineStart = endsWithNewline(ln);
+        }
+      }
+      for (auto& t : after_[k]) emit(t);
+    }
+    for (auto& t : end_) emit(t);
+    return out;
+  }
+
+ private:
+  // Ends a last line that has no LF before new lines follow it. A lone CR
+  // there only needs its LF (a second CR would become part of the text); an
+  // odd byte left after the last UTF-16 unit is no character and is
+  // dropped, so that the new lines stay aligned.
+  void endOpenLine(std::string& out) const {
+    if (d_.utf16) {
+      if ((out.size() & 1) != 0) out.pop_back();
+      bool cr = out.size() >= 4 && out[out.size() - 2] == '\r' && out[out.size() - 1] == 0;
+      put(out, cr ? u"\n" : u"\r\n");
+    } else {
+      put(out, !out.empty() && out.back() == '\r' ? u"\n" : u"\r\n");
+    }
+  }
+
+  bool endsWithNewline(const Line& ln) const {
+    if (d_.utf16)
+      return ln.len >= 2 && (ln.len & 1) == 0 && d_.raw[ln.off + ln.len - 2] == '\n' && d_.raw[ln.off + ln.len - 1] == 0;
+    return d_.raw[ln.off + ln.len - 1] == '\n';
+  }
+
+  void put(std::string& out, std::u16string_view text) const {
+    if (d_.utf16) {
+      for (char16_t c : text) {
+        out.push_back(static_cast<char>(c & 0xFF));
+        out.push_back(static_cast<char>(c >> 8));
+      }
+    } else {
+      out += cp::fromWide(d_.codePage, text);
+    }
+  }
+
+  const Doc& d_;
+  std::vector<uint8_t> drop_;
+  std::vector<std::u16string> repl_;
+  std::unordered_set<size_t> replaced_;
+  std::vector<std::vector<std::u16string>> after_;
+  std::vector<std::u16string> end_;
+  bool changed_ = false;
+};
+
+std::u16string headerLine(std::u16string_view name) { return u"[" + std::u16string(name) + u"]"; }
+std::u16string keyLine(std::u16string_view key, std::u16string_view value) {
+  return std::u16string(key) + u"=" + std::u16string(value);
+}
+
+void setKey(Editor& e, std::u16string_view section, std::u16string_view key, std::u16string_view value) {
+  const Doc& d = e.doc();
+  size_t h = findSection(d, fold(section));
+  if (h == std::string::npos) {
+    e.append(headerLine(section));
+    e.append(keyLine(key, value));
+    return;
+  }
+  std::u16string fk = fold(key);
+  for (size_t k = d.headers[h] + 1; k < d.sectionEnd(h); ++k) {
+    if (d.lines[k].kind == Kind::Key && d.lines[k].key == fk) {
+      e.replace(k, keyLine(d.lines[k].name, value));
+      return;
+    }
+  }
+  e.insertAfter(e.keyInsertPoint(h), keyLine(key, value));
+}
+
+void deleteKey(Editor& e, std::u16string_view section, std::u16string_view key) {
+  const Doc& d = e.doc();
+  std::u16string fs = fold(section), fk = fold(key);
+  for (size_t h = 0; h < d.headers.size(); ++h) {
+    if (d.lines[d.headers[h]].key != fs) continue;
+    for (size_t k = d.headers[h] + 1; k < d.sectionEnd(h); ++k)
+      if (d.lines[k].kind == Kind::Key && d.lines[k].key == fk) e.drop(k);
+  }
+}
+
+void deleteSection(Editor& e, std::u16string_view section) {
+  const Doc& d = e.doc();
+  std::u16string fs = fold(section);
+  for (size_t h = 0; h < d.headers.size(); ++h) {
+    if (d.lines[d.headers[h]].key != fs) continue;
+    for (size_t k = d.headers[h]; k < d.sectionEnd(h); ++k) e.drop(k);
+  }
+}
+
+void replaceSection(Editor& e, std::u16string_view section, const std::vector<std::u16string>& entries) {
+  const Doc& d = e.doc();
+  size_t h = findSection(d, fold(section));
+  if (h == std::string::npos) {
+    e.append(headerLine(section));
+    for (auto& s : entries) e.append(s);
+    return;
+  }
+  for (size_t k = d.headers[h] + 1; k < d.sectionEnd(h); ++k)
+    if (d.lines[k].kind == Kind::Key) e.drop(k);
+  size_t at = e.keyInsertPoint(h);
+  for (auto& s : entries) e.insertAfter(at, s);
+}
+
+enum class WriteKind { Set, Delete };
+
+// Read-modify-write of one file under its cross-process lock.
+BOOL writeFile(const WCHAR* file, WriteKind kind, void (*edit)(Editor&, void*), void* arg) {
+  std::string host;
+  if (DWORD err = resolve(file, host); err != ERROR_SUCCESS) {
+    SetLastError(err);
+    return FALSE;
+  }
+  size_t slash = host.find_last_of('/');
+  struct stat st;
+  if (slash == std::string::npos || ::stat(host.substr(0, slash).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return FALSE;
+  }
+  hostfs::KeyLock lock(host);
+  if (!lock.ok()) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  std::string bytes;
+  int rc = hostfs::readFile(host, bytes);
+  bool missing = rc == ENOENT;
+  if (rc != 0 && !missing) {
+    SetLastError(hostfs::errnoToWin32(rc));
+    return FALSE;
+  }
+  if (missing && kind == WriteKind::Delete) return TRUE;
+  if (!missing && ::stat(host.c_str(), &st) == 0 && (attrs::stored(host, st) & FILE_ATTRIBUTE_READONLY)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  std::shared_ptr<const Doc> doc = parse(std::move(bytes), cp::ansiCodePage());
+  Editor e(*doc);
+  edit(e, arg);
+  if (!e.changed()) return TRUE;
+  std::string out = e.render();
+  if (int err = hostfs::replaceFile(host, out.data(), out.size()); err != 0) {
+    SetLastError(hostfs::errnoToWin32(err));
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// ---- Reads -------------------------------------------------------------------
+
+struct Answer {
+  bool isList = false;
+  bool isDefault = false;
+  std::u16string value;
+  std::vector<std::u16string> list;
+};
+
+std::shared_ptr<const Doc> loadFile(const WCHAR* file) {
+  std::string host;
+  if (resolve(file, host) != ERROR_SUCCESS) return nullptr;
+  int err = 0;
+  return loadForRead(host, err);
+}
+
+std::u16string defaultText(const WCHAR* def) {
+  std::u16string s = def ? std::u16string(def) : std::u16string();
+  while (!s.empty() && isBlank(s.back())) s.pop_back();
+  return s;
+}
+
+// The value of a key, or nullopt-like false when the key is absent.
+bool lookup(const Doc* d, const WCHAR* section, const WCHAR* key, std::u16string& value) {
+  if (!d) return false;
+  size_t h = findSection(*d, fold(section));
+  if (h == std::string::npos) return false;
+  const Line* ln = findKey(*d, h, fold(key));
+  if (!ln) return false;
+  value = std::u16string(unquote(ln->value));
+  return true;
+}
+
+Answer getString(const WCHAR* section, const WCHAR* key, const WCHAR* def, const WCHAR* file) {
+  Answer a;
+  auto d = loadFile(file);
+  if (!section) {
+    a.isList = true;
+    if (d) {
+      std::unordered_set<std::u16string> seen;
+      for (size_t h : d->headers)
+        if (seen.insert(d->lines[h].key).second) a.list.push_back(d->lines[h].name);
+    }
+    return a;
+  }
+  if (!key) {
+    a.isList = true;
+    size_t h = d ? findSection(*d, fold(section)) : std::string::npos;
+    if (h != std::string::npos) {
+      std::unordered_set<std::u16string> seen;
+      for (size_t k = d->headers[h] + 1; k < d->sectionEnd(h); ++k)
+        if (d->lines[k].kind == Kind::Key && seen.insert(d->lines[k].key).second) a.list.push_back(d->lines[k].name);
+    }
+    return a;
+  }
+  if (!lookup(d.get(), section, key, a.value)) {
+    a.isDefault = true;
+    a.value = defaultText(def);
+  }
+  return a;
+}
+
+std::vector<std::u16string> sectionEntries(const WCHAR* section, const WCHAR* file) {
+  std::vector<std::u16string> r;
+  auto d = loadFile(file);
+  if (!d) return r;
+  size_t h = findSection(*d, fold(section));
+  if (h == std::string::npos) return r;
+  for (size_t k = d->headers[h] + 1; k < d->sectionEnd(h); ++k)
+    if (d->lines[k].kind == Kind::Key) r.push_back(keyLine(d->lines[k].name, d->lines[k].value));
+  return r;
+}
+
+UINT parseInt(std::u16string_view v) {
+  size_t i = 0;
+  while (i < v.size() && isBlank(v[i])) ++i;
+  bool neg = false;
+  if (i < v.size() && (v[i] == u'-' || v[i] == u'+')) neg = v[i++] == u'-';
+  uint32_t n = 0;
+  while (i < v.size() && v[i] >= u'0' && v[i] <= u'9') n = n * 10u + static_cast<uint32_t>(v[i++] - u'0');
+  return neg ? 0u - n : n;
+}
+
+UINT getInt(const WCHAR* section, const WCHAR* key, INT def, const WCHAR* file) {
+  if (!section || !key) return static_cast<UINT>(def);
+  auto d = loadFile(file);
+  std::u16string v;
+  if (!lookup(d.get(), section, key, v) || v.empty()) return static_cast<UINT>(def);
+  return parseInt(v);
+}
+
+// ---- Buffers -----------------------------------------------------------------
+
+// Copies a value: cut to nSize-1 units. The A form never splits a
+// double-byte character.
+template <class C>
+DWORD packValue(const std::basic_string<C>& v, C* out, DWORD n, bool isDefault) {
+  if (!out || n == 0) return 0;
+  size_t len = v.size();
+  bool cut = len > n - 1;
+  if (cut) {
+    len = n - 1;
+    if constexpr (sizeof(C) == 1) {
+      UINT codePage = cp::ansiCodePage();
+      size_t i = 0;
+      while (i < len) {
+        size_t s = cp::isLeadByte(codePage, static_cast<unsigned char>(v[i])) && i + 1 < v.size() ? 2 : 1;
+        if (i + s > len) break;
+        i += s;
+      }
+      len = i;
+    }
+  }
+  std::memcpy(out, v.data(), len * sizeof(C));
+  out[len] = 0;
+  if (cut) SetLastError(ERROR_MORE_DATA);
+  else if (isDefault) SetLastError(ERROR_FILE_NOT_FOUND);
+  return static_cast<DWORD>(len);
+}
+
+// Copies a list as NUL-separated names with a final extra NUL; when it does
+// not fit, cut to nSize-2 units, two NULs, return nSize-2.
+template <class C>
+DWORD packList(const std::vector<std::basic_string<C>>& items, C* out, DWORD n) {
+  if (!out || n == 0) return 0;
+  size_t total = 0;
+  for (auto& s : items) total += s.size() + 1;
+  if (total + 1 <= n || (total == 0 && n >= 1)) {
+    size_t at = 0;
+    for (auto& s : items) {
+      std::memcpy(out + at, s.data(), s.size() * sizeof(C));
+      at += s.size();
+      out[at++] = 0;
+    }
+    out[at] = 0;
+    if (total == 0 && n >= 2) out[1] = 0;
+    return static_cast<DWORD>(total);
+  }
+  if (n < 2) {
+    out[0] = 0;
+    return 0;
+  }
+  size_t room = n - 2, at = 0;
+  UINT codePage = sizeof(C) == 1 ? cp::ansiCodePage() : 0;
+  for (auto& s : items) {
+    for (size_t i = 0; i < s.size() && at < room;) {
+      size_t step = 1;
+      if constexpr (sizeof(C) == 1) {
+        if (i + 1 < s.size() && cp::isLeadByte(codePage, static_cast<unsigned char>(s[i]))) step = 2;
+      }
+      if (at + step > room) break;
+      for (size_t k = 0; k < step; ++k) out[at++] = s[i++];
+      if (at >= room) break;
+    }
+    if (at >= room) break;
+    out[at++] = 0;
+  }
+  while (at < n) out[at++] = 0;
+  SetLastError(ERROR_MORE_DATA);
+  return n - 2;
+}
+
+// ---- ANSI arguments ------------------------------------------------------------
+
+struct WideArg {
+  bool null = true;
+  std::u16string text;
+  explicit WideArg(const char* s) {
+    if (s) null = false, text = cp::toWide(0, s);
+  }
+  const WCHAR* get() const { return null ? nullptr : text.c_str(); }
+};
+
+std::string narrow(const std::u16string& s) { return cp::fromWide(0, s); }
+
+}  // namespace
+}  // namespace zplat::profile
+
+using namespace zplat::profile;
+
+ZPLAT_API DWORD WINAPI GetPrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpDefault,
+                                                LPWSTR lpReturnedString, DWORD nSize, LPCWSTR lpFileName) {
+  if (!lpFileName) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  Answer a = getString(lpAppName, lpKeyName, lpDefault, lpFileName);
+  if (a.isList) return packList(a.list, lpReturnedString, nSize);
+  return packValue(a.value, lpReturnedString, nSize, a.isDefault);
+}
+
+ZPLAT_API DWORD WINAPI GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefault,
+                                                LPSTR lpReturnedString, DWORD nSize, LPCSTR lpFileName) {
+  if (!lpFileName) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  WideArg app(lpAppName), key(lpKeyName), def(lpDefault), file(lpFileName);
+  Answer a = getString(app.get(), key.get(), def.get(), file.get());
+  if (a.isList) {
+    std::vector<std::string> items;
+    for (auto& s : a.list) items.push_back(narrow(s));
+    return packList(items, lpReturnedString, nSize);
+  }
+  return packValue(narrow(a.value), lpReturnedString, nSize, a.isDefault);
+}
+
+ZPLAT_API UINT WINAPI GetPrivateProfileIntW(LPCWSTR lpAppName, LPCWSTR lpKeyName, INT nDefault,
+                                            LPCWSTR lpFileName) {
+  return getInt(lpAppName, lpKeyName, nDefault, lpFileName);
+}
+
+ZPLAT_API UINT WINAPI GetPrivateProfileIntA(LPCSTR lpAppName, LPCSTR lpKeyName, INT nDefault, LPCSTR lpFileName) {
+  WideArg app(lpAppName), key(lpKeyName), file(lpFileName);
+  return getInt(app.get(), key.get(), nDefault, file.get());
+}
+
+ZPLAT_API DWORD WINAPI GetPrivateProfileSectionW(LPCWSTR lpAppName, LPWSTR lpReturnedString, DWORD nSize,
+                                                 LPCWSTR lpFileName) {
+  if (!lpAppName || !lpFileName) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    if (lpReturnedString && nSize > 0) lpReturnedString[0] = 0;
+    return 0;
+  }
+  return packList(sectionEntries(lpAppName, lpFileName), lpReturnedString, nSize);
+}
+
+namespace {
+struct KeyWrite {
+  const WCHAR* section;
+  const WCHAR* key;
+  const WCHAR* value;
+};
+}  // namespace
+
+ZPLAT_API BOOL WINAPI WritePrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpString,
+                                                 LPCWSTR lpFileName) {
+  if (!lpAppName && !lpKeyName && !lpString) return FALSE;  // flush: nothing is ever buffered
+  if (!lpAppName || !lpFileName) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  KeyWrite w{lpAppName, lpKeyName, lpString};
+  WriteKind kind = lpKeyName && lpString ? WriteKind::Set : WriteKind::Delete;
+  return writeFile(
+      lpFileName, kind,
+      [](Editor& e, void* p) {
+        auto* w = static_cast<KeyWrite*>(p);
+        if (!w->key) deleteSection(e, w->section);
+        else if (!w->value) deleteKey(e, w->section, w->key);
+        else setKey(e, w->section, w->key, w->value);
+      },
+      &w);
+}
+
+ZPLAT_API BOOL WINAPI WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpString,
+                                                 LPCSTR lpFileName) {
+  if (!lpAppName && !lpKeyName && !lpString) return FALSE;
+  WideArg app(lpAppName), key(lpKeyName), value(lpString), file(lpFileName);
+  return WritePrivateProfileStringW(app.get(), key.get(), value.get(), file.get());
+}
+
+namespace {
+struct SectionWrite {
+  const WCHAR* section;
+  const WCHAR* data;
+};
+}  // namespace
+
+ZPLAT_API BOOL WINAPI WritePrivateProfileSectionW(LPCWSTR lpAppName, LPCWSTR lpString, LPCWSTR lpFileName) {
+  if (!lpAppName || !lpFileName) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  SectionWrite w{lpAppName, lpString};
+  return writeFile(
+      lpFileName, lpString ? WriteKind::Set : WriteKind::Delete,
+      [](Editor& e, void* p) {
+        auto* w = static_cast<SectionWrite*>(p);
+        if (!w->data) return deleteSection(e, w->section);
+        std::vector<std::u16string> entries;
+        for (const WCHAR* s = w->data; *s; s += std::char_traits<char16_t>::length(s) + 1) entries.push_back(s);
+        replaceSection(e, w->section, entries);
+      },
+      &w);
+}

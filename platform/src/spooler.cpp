@@ -1,0 +1,726 @@
+// The print spooler over files in the root:
+//   spool/printers/<key>/values.bin            the printer (name, driver, DEVMODE, ...)
+//   spool/printers/<key>/data/<key>/values.bin its printer data, one folder per data key
+//   spool/drivers/<key>/values.bin             a driver (its files as Windows paths)
+// A key is the name upper-cased and escaped (see folderKey), so names that
+// differ only in case name one printer, and no name can leave its folder.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "handles.h"
+#include "hostfs.h"
+#include "valuestore.h"
+#include "zplat/libloader.h"
+#include "zplat/spooler_host.h"
+#include "zplat/winbase.h"
+#include "zplat/winspool.h"
+
+namespace {
+
+namespace vs = zplat::valuestore;
+using zplat::spooler::Scripted;
+
+constexpr size_t kMaxName = MAX_PATH;      // units, printer and driver names
+constexpr size_t kMaxDevmode = 64 * 1024;  // far above any real DEVMODE
+
+const char16_t* const kDefaultDataKey = u"PrinterDriverData";
+
+std::string spoolDir() { return zplat::rootDir() + "/spool"; }
+
+// A safe, case-folded folder name for any printer, driver or key name.
+std::string folderKey(std::u16string_view name) {
+  std::u16string up = vs::upcase(name);
+  std::string out;
+  char buf[8];
+  for (char16_t c : up) {
+    bool plain = (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u' ' || c == u'_' || c == u'-' ||
+                 (c == u'.' && !out.empty());
+    if (plain) {
+      out.push_back(static_cast<char>(c));
+    } else {
+      std::snprintf(buf, sizeof buf, "%%%04X", static_cast<unsigned>(c));
+      out += buf;
+    }
+  }
+  if (out.size() > 200) {
+    uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : out) h = (h ^ c) * 1099511628211ull;
+    std::snprintf(buf, sizeof buf, "~");
+    char hash[24];
+    std::snprintf(hash, sizeof hash, "~%016llx", static_cast<unsigned long long>(h));
+    out = out.substr(0, 180) + hash;
+  }
+  return out;
+}
+
+std::string printerFolder(std::u16string_view name) { return spoolDir() + "/printers/" + folderKey(name); }
+std::string driverFolder(std::u16string_view name) { return spoolDir() + "/drivers/" + folderKey(name); }
+std::string dataFolder(const std::string& printer, std::u16string_view key) {
+  return printer + "/data/" + folderKey(key);
+}
+
+// ---- Value lists, cached by file identity -------------------------------
+
+// A parsed values file and an index by upper-cased name. A read of an
+// unchanged file costs one stat: every write replaces the file (new inode),
+// so the identity changes with the content.
+struct Snapshot {
+  std::vector<vs::Value> values;
+  std::unordered_map<std::u16string, size_t> index;
+  const vs::Value* find(std::u16string_view name) const {
+    auto it = index.find(vs::upcase(name));
+    return it == index.end() ? nullptr : &values[it->second];
+  }
+};
+
+struct Identity {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = -1;
+  int64_t mtimeNs = 0;
+  bool operator==(const Identity&) const = default;
+};
+
+std::mutex g_cacheMu;
+std::map<std::string, std::pair<Identity, std::shared_ptr<const Snapshot>>>& cache() {
+  static std::map<std::string, std::pair<Identity, std::shared_ptr<const Snapshot>>> c;
+  return c;
+}
+
+// Loads a folder's values; null with `err` set when the file is corrupt or
+// unreadable. A missing file is an empty list.
+std::shared_ptr<const Snapshot> snapshot(const std::string& folder, DWORD& err) {
+  Identity id;
+  struct stat st;
+  if (::stat(vs::fileOf(folder).c_str(), &st) == 0)
+    id = Identity{st.st_dev, st.st_ino, st.st_size, int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+  {
+    std::lock_guard<std::mutex> lk(g_cacheMu);
+    auto it = cache().find(folder);
+    if (it != cache().end() && it->second.first == id) return it->second.second;
+  }
+  auto snap = std::make_shared<Snapshot>();
+  err = vs::load(folder, snap->values);
+  if (err != ERROR_SUCCESS) return nullptr;
+  for (size_t i = 0; i < snap->values.size(); ++i) snap->index[vs::upcase(snap->values[i].name)] = i;
+  std::lock_guard<std::mutex> lk(g_cacheMu);
+  cache()[folder] = {id, snap};
+  return snap;
+}
+
+// Read-modify-write of a folder's values under its lock.
+template <class F>
+DWORD modify(const std::string& folder, F change) {
+  if (int e = zplat::hostfs::makeDirs(folder)) return zplat::hostfs::errnoToWin32(e);
+  zplat::hostfs::KeyLock lock(folder);
+  std::vector<vs::Value> values;
+  DWORD err = vs::load(folder, values);
+  if (err != ERROR_SUCCESS) return err;
+  err = change(values);
+  if (err != ERROR_SUCCESS) return err;
+  return vs::save(folder, values);
+}
+
+std::string textBytes(std::u16string_view s) {
+  std::string b(reinterpret_cast<const char*>(s.data()), s.size() * 2);
+  b.append(2, '\0');
+  return b;
+}
+
+std::string multiBytes(const std::vector<std::u16string>& list) {
+  std::string b;
+  for (const auto& s : list) b += textBytes(s);
+  b.append(2, '\0');
+  return b;
+}
+
+std::string dwordBytes(DWORD v) { return std::string(reinterpret_cast<const char*>(&v), 4); }
+
+void put(std::vector<vs::Value>& values, std::u16string_view name, DWORD type, std::string data) {
+  int i = vs::find(values, name);
+  if (i >= 0) {
+    values[static_cast<size_t>(i)].type = type;
+    values[static_cast<size_t>(i)].data = std::move(data);
+  } else {
+    values.push_back({std::u16string(name), type, std::move(data)});
+  }
+}
+
+// Text of a stored REG_SZ value, up to its first NUL; "" when absent.
+std::u16string text(const Snapshot& s, std::u16string_view name) {
+  const vs::Value* v = s.find(name);
+  if (!v) return {};
+  std::u16string out;
+  for (size_t i = 0; i + 1 < v->data.size(); i += 2) {
+    char16_t c = static_cast<char16_t>(static_cast<unsigned char>(v->data[i]) |
+                                       (static_cast<unsigned char>(v->data[i + 1]) << 8));
+    if (!c) break;
+    out.push_back(c);
+  }
+  return out;
+}
+
+DWORD dword(const Snapshot& s, std::u16string_view name) {
+  const vs::Value* v = s.find(name);
+  DWORD d = 0;
+  if (v && v->data.size() >= 4) std::memcpy(&d, v->data.data(), 4);
+  return d;
+}
+
+std::vector<std::u16string> multi(const Snapshot& s, std::u16string_view name) {
+  std::vector<std::u16string> out;
+  const vs::Value* v = s.find(name);
+  if (!v) return out;
+  std::u16string cur;
+  for (size_t i = 0; i + 1 < v->data.size(); i += 2) {
+    char16_t c = static_cast<char16_t>(static_cast<unsigned char>(v->data[i]) |
+                                       (static_cast<unsigned char>(v->data[i + 1]) << 8));
+    if (c) {
+      cur.push_back(c);
+    } else if (cur.empty()) {
+      break;
+    } else {
+      out.push_back(cur);
+      cur.clear();
+    }
+  }
+  return out;
+}
+
+bool validName(std::u16string_view name) { return !name.empty() && name.size() < kMaxName; }
+
+// ---- Handles ------------------------------------------------------------------
+
+struct PrinterObject : zplat::handles::Object {
+  std::string folder;
+  std::u16string name;
+  ACCESS_MASK granted = 0;
+  bool closing = false;
+  // Printer handles close with ClosePrinter only.
+  bool closeable(DWORD* err) const override {
+    if (!closing) *err = ERROR_INVALID_HANDLE;
+    return closing;
+  }
+};
+
+std::shared_ptr<PrinterObject> printerOf(HANDLE h) { return zplat::handles::getAs<PrinterObject>(h); }
+
+bool administers(const Snapshot& printer) {
+  zplat::MachineState m = zplat::machine();
+  if (m.isAdmin) return true;
+  for (const auto& u : multi(printer, u"Administrators"))
+    if (vs::equalNoCase(u, m.userName)) return true;
+  return false;
+}
+
+constexpr ACCESS_MASK kAdministerRights =
+    PRINTER_ACCESS_ADMINISTER | SERVER_ACCESS_ADMINISTER | DELETE | WRITE_DAC | WRITE_OWNER | GENERIC_ALL;
+
+// ---- Scripted info calls ------------------------------------------------------
+
+std::mutex g_scriptMu;
+std::deque<Scripted>& script() {
+  static std::deque<Scripted> s;
+  return s;
+}
+
+// Applies the next scripted outcome, if any. True when the call is answered.
+bool scripted(LPDWORD pcbNeeded, BOOL& result) {
+  Scripted next;
+  {
+    std::lock_guard<std::mutex> lk(g_scriptMu);
+    if (script().empty()) return false;
+    next = script().front();
+    script().pop_front();
+  }
+  switch (next) {
+    case Scripted::Normal: return false;
+    case Scripted::Succeeds: result = TRUE; return true;
+    case Scripted::FailsOtherError: SetLastError(ERROR_INVALID_PARAMETER); break;
+    case Scripted::FailsAccessDenied: SetLastError(ERROR_ACCESS_DENIED); break;
+    case Scripted::NeedsZero:
+      if (pcbNeeded) *pcbNeeded = 0;
+      SetLastError(ERROR_INSUFFICIENT_BUFFER);
+      break;
+  }
+  result = FALSE;
+  return true;
+}
+
+// ---- Self-contained records ----------------------------------------------------
+
+// Lays out one record: the fixed part first, then a DEVMODE (8-aligned),
+// then strings. Pointers point into the caller's buffer.
+class Block {
+ public:
+  Block(size_t fixed, size_t devmodeBytes, const std::vector<const std::u16string*>& strings) : fixed_(fixed) {
+    size_ = fixed + ((devmodeBytes + 7) & ~size_t(7));
+    for (auto* s : strings)
+      if (s) size_ += (s->size() + 1) * 2;
+  }
+  size_t size() const { return size_; }
+  void begin(BYTE* buf) {
+    buf_ = buf;
+    at_ = fixed_;
+    std::memset(buf, 0, size_);
+  }
+  void* devmode(const std::string& bytes) {
+    if (bytes.empty()) return nullptr;
+    void* p = buf_ + at_;
+    std::memcpy(p, bytes.data(), bytes.size());
+    at_ += (bytes.size() + 7) & ~size_t(7);
+    return p;
+  }
+  LPWSTR str(const std::u16string* s) {
+    if (!s) return nullptr;
+    auto* p = reinterpret_cast<LPWSTR>(buf_ + at_);
+    std::memcpy(p, s->c_str(), (s->size() + 1) * 2);
+    at_ += (s->size() + 1) * 2;
+    return p;
+  }
+
+ private:
+  size_t fixed_;
+  size_t size_ = 0;
+  BYTE* buf_ = nullptr;
+  size_t at_ = 0;
+};
+
+// The two-call protocol's size check.
+bool fits(const Block& b, BYTE* buf, DWORD cbBuf, LPDWORD pcbNeeded) {
+  if (b.size() > 0xFFFFFFFFu) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return false;
+  }
+  *pcbNeeded = static_cast<DWORD>(b.size());
+  if (!buf || cbBuf < b.size()) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return false;
+  }
+  return true;
+}
+
+struct Form {
+  const char16_t* name;
+  LONG cx, cy;  // 0.001 mm
+};
+const Form kBuiltinForms[] = {
+    {u"Letter", 215900, 279400}, {u"Legal", 215900, 355600},     {u"Executive", 184150, 266700},
+    {u"A3", 297000, 420000},     {u"A4", 210000, 297000},        {u"A5", 148000, 210000},
+    {u"B4 (JIS)", 257000, 364000}, {u"B5 (JIS)", 182000, 257000}, {u"Tabloid", 279400, 431800},
+    {u"Ledger", 431800, 279400},
+};
+
+BOOL failWith(DWORD err) {
+  SetLastError(err);
+  return FALSE;
+}
+
+}  // namespace
+
+// ---- Host side -------------------------------------------------------------------
+
+namespace zplat::spooler {
+
+bool addDriver(const DriverSpec& d, std::string* error) {
+  if (!validName(d.name)) {
+    if (error) *error = "a driver name must have 1 to 259 characters";
+    return false;
+  }
+  DWORD err = modify(driverFolder(d.name), [&](std::vector<vs::Value>& v) {
+    v.clear();
+    put(v, u"Name", REG_SZ, textBytes(d.name));
+    put(v, u"Environment", REG_SZ, textBytes(d.environment));
+    put(v, u"Version", REG_DWORD, dwordBytes(d.version));
+    put(v, u"DriverPath", REG_SZ, textBytes(d.driverPath));
+    put(v, u"DataFile", REG_SZ, textBytes(d.dataFile));
+    put(v, u"ConfigFile", REG_SZ, textBytes(d.configFile));
+    put(v, u"HelpFile", REG_SZ, textBytes(d.helpFile));
+    put(v, u"DependentFiles", REG_MULTI_SZ, multiBytes(d.dependentFiles));
+    return DWORD(ERROR_SUCCESS);
+  });
+  if (err != ERROR_SUCCESS && error) *error = "cannot write the driver (error " + std::to_string(err) + ")";
+  return err == ERROR_SUCCESS;
+}
+
+bool getDriver(const std::u16string& name, DriverSpec& out) {
+  DWORD err = ERROR_SUCCESS;
+  auto s = snapshot(driverFolder(name), err);
+  if (!s || !s->find(u"Name")) return false;
+  out.name = text(*s, u"Name");
+  out.environment = text(*s, u"Environment");
+  out.version = dword(*s, u"Version");
+  out.driverPath = text(*s, u"DriverPath");
+  out.dataFile = text(*s, u"DataFile");
+  out.configFile = text(*s, u"ConfigFile");
+  out.helpFile = text(*s, u"HelpFile");
+  out.dependentFiles = multi(*s, u"DependentFiles");
+  return true;
+}
+
+bool addPrinter(const PrinterSpec& p, std::string* error) {
+  auto fail = [&](const std::string& why) {
+    if (error) *error = why;
+    return false;
+  };
+  if (!validName(p.name)) return fail("a printer name must have 1 to 259 characters");
+  DriverSpec driver;
+  if (!getDriver(p.driverName, driver)) return fail("the printer's driver is not installed");
+  if (p.devmode.size() > kMaxDevmode) return fail("the DEVMODE is larger than 64 KiB");
+  DWORD err = modify(printerFolder(p.name), [&](std::vector<vs::Value>& v) {
+    v.clear();
+    put(v, u"Name", REG_SZ, textBytes(p.name));
+    put(v, u"ServerName", REG_SZ, textBytes(p.serverName));
+    put(v, u"ShareName", REG_SZ, textBytes(p.shareName));
+    put(v, u"PortName", REG_SZ, textBytes(p.portName));
+    put(v, u"DriverName", REG_SZ, textBytes(driver.name));
+    put(v, u"Comment", REG_SZ, textBytes(p.comment));
+    put(v, u"Attributes", REG_DWORD, dwordBytes(p.attributes));
+    if (!p.devmode.empty()) put(v, u"DevMode", REG_BINARY, p.devmode);
+    put(v, u"Administrators", REG_MULTI_SZ, multiBytes(p.administrators));
+    return DWORD(ERROR_SUCCESS);
+  });
+  if (err != ERROR_SUCCESS) return fail("cannot write the printer (error " + std::to_string(err) + ")");
+  return true;
+}
+
+bool removePrinter(const std::u16string& name) {
+  std::error_code ec;
+  return std::filesystem::remove_all(printerFolder(name), ec) > 0 && !ec;
+}
+
+std::vector<std::u16string> listPrinters() {
+  std::vector<std::u16string> out;
+  std::error_code ec;
+  std::vector<std::string> folders;
+  for (auto& e : std::filesystem::directory_iterator(spoolDir() + "/printers", ec))
+    if (e.is_directory()) folders.push_back(e.path().string());
+  std::sort(folders.begin(), folders.end());
+  for (auto& f : folders) {
+    DWORD err = ERROR_SUCCESS;
+    if (auto s = snapshot(f, err); s && s->find(u"Name")) out.push_back(text(*s, u"Name"));
+  }
+  return out;
+}
+
+std::u16string driverOf(const std::u16string& printer) {
+  DWORD err = ERROR_SUCCESS;
+  auto s = snapshot(printerFolder(printer), err);
+  return s ? text(*s, u"DriverName") : std::u16string();
+}
+
+bool setData(const std::u16string& printer, const std::u16string& key, const std::u16string& value, DWORD type,
+             const std::string& bytes) {
+  return modify(dataFolder(printerFolder(printer), key), [&](std::vector<vs::Value>& v) {
+           put(v, value, type, bytes);
+           return DWORD(ERROR_SUCCESS);
+         }) == ERROR_SUCCESS;
+}
+
+void scriptInfoCalls(const std::vector<Scripted>& outcomes) {
+  std::lock_guard<std::mutex> lk(g_scriptMu);
+  script().assign(outcomes.begin(), outcomes.end());
+}
+
+}  // namespace zplat::spooler
+
+// ---- Windows calls -------------------------------------------------------------
+
+BOOL WINAPI OpenPrinterW(LPWSTR pPrinterName, LPHANDLE phPrinter, LPPRINTER_DEFAULTSW pDefault) {
+  if (!phPrinter) return failWith(ERROR_INVALID_PARAMETER);
+  *phPrinter = nullptr;
+  if (zplat::faults::hit("spooler")) return failWith(ERROR_NOT_ENOUGH_MEMORY);
+  if (!pPrinterName || !validName(pPrinterName)) return failWith(ERROR_INVALID_PRINTER_NAME);
+  std::string folder = printerFolder(pPrinterName);
+  DWORD err = ERROR_SUCCESS;
+  auto s = snapshot(folder, err);
+  if (!s) return failWith(err);
+  if (!s->find(u"Name")) return failWith(ERROR_INVALID_PRINTER_NAME);
+  ACCESS_MASK wanted = pDefault && pDefault->DesiredAccess ? pDefault->DesiredAccess : PRINTER_ACCESS_USE;
+  bool admin = administers(*s);
+  if ((wanted & kAdministerRights) && !admin) return failWith(ERROR_ACCESS_DENIED);
+  if (wanted & MAXIMUM_ALLOWED) wanted = admin ? PRINTER_ALL_ACCESS : PRINTER_READ;
+  auto obj = std::make_shared<PrinterObject>();
+  obj->folder = folder;
+  obj->name = text(*s, u"Name");
+  obj->granted = wanted | ((wanted & GENERIC_ALL) ? PRINTER_ALL_ACCESS : 0);
+  HANDLE h = zplat::handles::add(obj);
+  if (!h) return failWith(ERROR_NOT_ENOUGH_MEMORY);
+  *phPrinter = h;
+  return TRUE;
+}
+
+BOOL WINAPI ClosePrinter(HANDLE hPrinter) {
+  auto p = printerOf(hPrinter);
+  if (!p) return failWith(ERROR_INVALID_HANDLE);
+  p->closing = true;
+  DWORD e = zplat::handles::remove(hPrinter);
+  return e == ERROR_SUCCESS ? TRUE : failWith(e);
+}
+
+BOOL WINAPI GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPDWORD pcbNeeded) {
+  auto p = printerOf(hPrinter);
+  if (!p) return failWith(ERROR_INVALID_HANDLE);
+  if (!pcbNeeded) return failWith(ERROR_INVALID_PARAMETER);
+  BOOL r;
+  if (scripted(pcbNeeded, r)) return r;
+  if (zplat::faults::hit("spooler")) return failWith(ERROR_NOT_ENOUGH_MEMORY);
+  DWORD err = ERROR_SUCCESS;
+  auto s = snapshot(p->folder, err);
+  if (!s || !s->find(u"Name")) return failWith(s ? ERROR_INVALID_PRINTER_NAME : err);
+
+  std::u16string server = text(*s, u"ServerName"), name = text(*s, u"Name"), share = text(*s, u"ShareName"),
+                 port = text(*s, u"PortName"), driver = text(*s, u"DriverName"), comment = text(*s, u"Comment"),
+                 empty, processor = u"winprint", datatype = u"RAW";
+  const vs::Value* dm = s->find(u"DevMode");
+  std::string devmode = dm ? dm->data : std::string();
+  switch (Level) {
+    case 1: {
+      std::u16string description = name + u"," + driver + u",";
+      Block b(sizeof(PRINTER_INFO_1W), 0, {&description, &name, &comment});
+      if (!fits(b, pPrinter, cbBuf, pcbNeeded)) return FALSE;
+      b.begin(pPrinter);
+      auto* info = reinterpret_cast<PRINTER_INFO_1W*>(pPrinter);
+      info->pDescription = b.str(&description);
+      info->pName = b.str(&name);
+      info->pComment = b.str(&comment);
+      return TRUE;
+    }
+    case 2: {
+      const std::u16string* serverPtr = server.empty() ? nullptr : &server;
+      Block b(sizeof(PRINTER_INFO_2W), devmode.size(),
+              {serverPtr, &name, &share, &port, &driver, &comment, &empty, &empty, &processor, &datatype, &empty});
+      if (!fits(b, pPrinter, cbBuf, pcbNeeded)) return FALSE;
+      b.begin(pPrinter);
+      auto* info = reinterpret_cast<PRINTER_INFO_2W*>(pPrinter);
+      info->pDevMode = static_cast<LPDEVMODEW>(b.devmode(devmode));
+      info->pServerName = b.str(serverPtr);  // NULL for a local queue
+      info->pPrinterName = b.str(&name);
+      info->pShareName = b.str(&share);
+      info->pPortName = b.str(&port);
+      info->pDriverName = b.str(&driver);
+      info->pComment = b.str(&comment);
+      info->pLocation = b.str(&empty);
+      info->pSepFile = b.str(&empty);
+      info->pPrintProcessor = b.str(&processor);
+      info->pDatatype = b.str(&datatype);
+      info->pParameters = b.str(&empty);
+      info->Attributes = dword(*s, u"Attributes");
+      info->Priority = 1;
+      info->DefaultPriority = 1;
+      return TRUE;
+    }
+    case 7: {
+      Block b(sizeof(PRINTER_INFO_7W), 0, {});
+      if (!fits(b, pPrinter, cbBuf, pcbNeeded)) return FALSE;
+      b.begin(pPrinter);
+      reinterpret_cast<PRINTER_INFO_7W*>(pPrinter)->dwAction = DSPRINT_UNPUBLISH;  // never published here
+      return TRUE;
+    }
+    default: return failWith(ERROR_INVALID_LEVEL);
+  }
+}
+
+BOOL WINAPI SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Command) {
+  auto p = printerOf(hPrinter);
+  if (!p) return failWith(ERROR_INVALID_HANDLE);
+  if (!(p->granted & PRINTER_ACCESS_ADMINISTER)) return failWith(ERROR_ACCESS_DENIED);
+  if (Level == 7) return pPrinter ? TRUE : failWith(ERROR_INVALID_PARAMETER);
+  if (Level != 2) return failWith(ERROR_INVALID_LEVEL);
+  if (!pPrinter || Command != 0) return failWith(ERROR_INVALID_PARAMETER);
+  const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(pPrinter);
+  std::string devmode;
+  if (info->pDevMode) {
+    size_t size = size_t(info->pDevMode->dmSize) + info->pDevMode->dmDriverExtra;
+    if (info->pDevMode->dmSize < offsetof(DEVMODEW, dmFields) + sizeof(DWORD) || size > kMaxDevmode)
+      return failWith(ERROR_INVALID_PARAMETER);
+    devmode.assign(reinterpret_cast<const char*>(info->pDevMode), size);
+  }
+  DWORD err = modify(p->folder, [&](std::vector<vs::Value>& v) {
+    if (!devmode.empty()) put(v, u"DevMode", REG_BINARY, devmode);
+    put(v, u"Attributes", REG_DWORD, dwordBytes(info->Attributes));
+    if (info->pComment) put(v, u"Comment", REG_SZ, textBytes(info->pComment));
+    if (info->pShareName) put(v, u"ShareName", REG_SZ, textBytes(info->pShareName));
+    return DWORD(ERROR_SUCCESS);
+  });
+  return err == ERROR_SUCCESS ? TRUE : failWith(err);
+}
+
+BOOL WINAPI GetPrinterDriverW(HANDLE hPrinter, LPWSTR pEnvironment, DWORD Level, LPBYTE pDriverInfo, DWORD cbBuf,
+                              LPDWORD pcbNeeded) {
+  auto p = printerOf(hPrinter);
+  if (!p) return failWith(ERROR_INVALID_HANDLE);
+  if (!pcbNeeded) return failWith(ERROR_INVALID_PARAMETER);
+  BOOL r;
+  if (scripted(pcbNeeded, r)) return r;
+  if (zplat::faults::hit("spooler")) return failWith(ERROR_NOT_ENOUGH_MEMORY);
+  zplat::spooler::DriverSpec d;
+  if (!zplat::spooler::getDriver(zplat::spooler::driverOf(p->name), d)) return failWith(ERROR_UNKNOWN_PRINTER_DRIVER);
+  if (pEnvironment && !vs::equalNoCase(pEnvironment, d.environment)) return failWith(ERROR_UNKNOWN_PRINTER_DRIVER);
+  std::u16string dependents, empty, datatype = u"RAW";
+  for (const auto& f : d.dependentFiles) {
+    dependents += f;
+    dependents.push_back(0);
+  }
+  // A MULTI_SZ: each name with its NUL, then one more (added by Block).
+  if (Level != 2 && Level != 3) return failWith(ERROR_INVALID_LEVEL);
+  std::vector<const std::u16string*> strings = {&d.name, &d.environment, &d.driverPath, &d.dataFile, &d.configFile};
+  if (Level == 3) strings.insert(strings.end(), {&d.helpFile, &dependents, &empty, &datatype});
+  Block b(Level == 2 ? sizeof(DRIVER_INFO_2W) : sizeof(DRIVER_INFO_3W), 0, strings);
+  if (!fits(b, pDriverInfo, cbBuf, pcbNeeded)) return FALSE;
+  b.begin(pDriverInfo);
+  auto* info = reinterpret_cast<DRIVER_INFO_3W*>(pDriverInfo);  // level 2 is its prefix
+  info->cVersion = d.version;
+  info->pName = b.str(&d.name);
+  info->pEnvironment = b.str(&d.environment);
+  info->pDriverPath = b.str(&d.driverPath);
+  info->pDataFile = b.str(&d.dataFile);
+  info->pConfigFile = b.str(&d.configFile);
+  if (Level == 3) {
+    info->pHelpFile = b.str(&d.helpFile);
+    info->pDependentFiles = b.str(&dependents);
+    info->pMonitorName = b.str(&empty);
+    info->pDefaultDataType = b.str(&datatype);
+  }
+  return TRUE;
+}
+
+BOOL WINAPI EnumFormsW(HANDLE hPrinter, DWORD Level, LPBYTE pForm, DWORD cbBuf, LPDWORD pcbNeeded,
+                       LPDWORD pcReturned) {
+  if (!printerOf(hPrinter)) return failWith(ERROR_INVALID_HANDLE);
+  if (!pcbNeeded || !pcReturned) return failWith(ERROR_INVALID_PARAMETER);
+  if (Level != 1) return failWith(ERROR_INVALID_LEVEL);
+  *pcReturned = 0;
+  size_t count = std::size(kBuiltinForms);
+  size_t size = count * sizeof(FORM_INFO_1W);
+  for (const Form& f : kBuiltinForms) size += (std::char_traits<char16_t>::length(f.name) + 1) * 2;
+  *pcbNeeded = static_cast<DWORD>(size);
+  if (!pForm || cbBuf < size) return failWith(ERROR_INSUFFICIENT_BUFFER);
+  auto* info = reinterpret_cast<FORM_INFO_1W*>(pForm);
+  auto* names = reinterpret_cast<WCHAR*>(pForm + count * sizeof(FORM_INFO_1W));
+  for (const Form& f : kBuiltinForms) {
+    size_t len = std::char_traits<char16_t>::length(f.name);
+    std::memcpy(names, f.name, (len + 1) * 2);
+    *info++ = FORM_INFO_1W{FORM_BUILTIN, names, {f.cx, f.cy}, {0, 0, f.cx, f.cy}};
+    names += len + 1;
+  }
+  *pcReturned = static_cast<DWORD>(count);
+  return TRUE;
+}
+
+DWORD WINAPI GetPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPCWSTR pValueName, LPDWORD pType, LPBYTE pData,
+                               DWORD nSize, LPDWORD pcbNeeded) {
+  auto p = printerOf(hPrinter);
+  if (!p) return ERROR_INVALID_HANDLE;
+  if (!pKeyName || !*pKeyName || !pValueName || !pcbNeeded) return ERROR_INVALID_PARAMETER;
+  if (zplat::faults::hit("spooler")) return ERROR_NOT_ENOUGH_MEMORY;
+  DWORD err = ERROR_SUCCESS;
+  auto s = snapshot(dataFolder(p->folder, pKeyName), err);
+  if (!s) return err;
+  const vs::Value* v = s->find(pValueName);
+  if (!v) return ERROR_FILE_NOT_FOUND;
+  *pcbNeeded = static_cast<DWORD>(v->data.size());
+  if (pType) *pType = v->type;
+  if (!pData || nSize < v->data.size()) return ERROR_MORE_DATA;
+  std::memcpy(pData, v->data.data(), v->data.size());
+  return ERROR_SUCCESS;
+}
+
+DWORD WINAPI GetPrinterDataW(HANDLE hPrinter, LPWSTR pValueName, LPDWORD pType, LPBYTE pData, DWORD nSize,
+                             LPDWORD pcbNeeded) {
+  return GetPrinterDataExW(hPrinter, kDefaultDataKey, pValueName, pType, pData, nSize, pcbNeeded);
+}
+
+DWORD WINAPI SetPrinterDataW(HANDLE hPrinter, LPWSTR pValueName, DWORD Type, LPBYTE pData, DWORD cbData) {
+  auto p = printerOf(hPrinter);
+  if (!p) return ERROR_INVALID_HANDLE;
+  if (!pValueName || (!pData && cbData)) return ERROR_INVALID_PARAMETER;
+  if (!(p->granted & PRINTER_ACCESS_ADMINISTER)) return ERROR_ACCESS_DENIED;
+  if (std::char_traits<char16_t>::length(pValueName) > vs::kMaxValueName) return ERROR_INVALID_PARAMETER;
+  if (zplat::faults::hit("spooler")) return ERROR_NOT_ENOUGH_MEMORY;
+  std::string bytes(reinterpret_cast<const char*>(pData), pData ? cbData : 0);
+  return modify(dataFolder(p->folder, kDefaultDataKey), [&](std::vector<vs::Value>& v) {
+    put(v, pValueName, Type, bytes);
+    return DWORD(ERROR_SUCCESS);
+  });
+}
+
+DWORD WINAPI DeletePrinterDataW(HANDLE hPrinter, LPWSTR pValueName) {
+  auto p = printerOf(hPrinter);
+  if (!p) return ERROR_INVALID_HANDLE;
+  if (!pValueName) return ERROR_INVALID_PARAMETER;
+  if (!(p->granted & PRINTER_ACCESS_ADMINISTER)) return ERROR_ACCESS_DENIED;
+  return modify(dataFolder(p->folder, kDefaultDataKey), [&](std::vector<vs::Value>& v) {
+    int i = vs::find(v, pValueName);
+    if (i < 0) return DWORD(ERROR_FILE_NOT_FOUND);
+    v.erase(v.begin() + i);
+    return DWORD(ERROR_SUCCESS);
+  });
+}
+
+LONG WINAPI DocumentPropertiesW(HWND hWnd, HANDLE hPrinter, LPWSTR pDeviceName, PDEVMODEW pDevModeOutput,
+                                PDEVMODEW pDevModeInput, DWORD fMode) {
+  HANDLE own = nullptr;
+  if (!hPrinter) {
+    if (!OpenPrinterW(pDeviceName, &own, nullptr)) return -1;
+    hPrinter = own;
+  }
+  auto p = printerOf(hPrinter);
+  if (!p) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return -1;
+  }
+  LONG result = -1;
+  zplat::spooler::DriverSpec d;
+  HMODULE ui = nullptr;
+  using DocProps = LONG(WINAPI*)(HWND, HANDLE, LPWSTR, PDEVMODEW, PDEVMODEW, DWORD);
+  DocProps entry = nullptr;
+  if (zplat::spooler::getDriver(zplat::spooler::driverOf(p->name), d) && !d.configFile.empty()) {
+    ui = LoadLibraryW(d.configFile.c_str());
+    if (ui) entry = reinterpret_cast<DocProps>(GetProcAddress(ui, "DrvDocumentProperties"));
+  }
+  if (entry) {
+    std::u16string name = p->name;
+    result = entry(hWnd, hPrinter, name.data(), pDevModeOutput, pDevModeInput, fMode);
+  } else {
+    // The queue's own DEVMODE answers while the driver has no entry of its own.
+    DWORD err = ERROR_SUCCESS;
+    auto s = snapshot(p->folder, err);
+    const vs::Value* dm = s ? s->find(u"DevMode") : nullptr;
+    std::string bytes;
+    if (dm) {
+      bytes = dm->data;
+    } else {
+      DEVMODEW base{};
+      size_t n = std::min(p->name.size(), size_t(CCHDEVICENAME - 1));
+      std::memcpy(base.dmDeviceName, p->name.data(), n * 2);
+      base.dmSpecVersion = 0x401;
+      base.dmSize = sizeof(DEVMODEW);
+      bytes.assign(reinterpret_cast<const char*>(&base), sizeof base);
+    }
+    if (fMode == 0) {
+      result = static_cast<LONG>(bytes.size());
+    } else {
+      if ((fMode & DM_IN_BUFFER) && pDevModeInput) {
+        size_t in = std::min(size_t(pDevModeInput->dmSize) + pDevModeInput->dmDriverExtra, bytes.size());
+        std::memcpy(bytes.data(), pDevModeInput, in);
+      }
+      if ((fMode & DM_OUT_BUFFER) && pDevModeOutput) std::memcpy(pDevModeOutput, bytes.data(), bytes.size());
+      result = IDOK;
+    }
+  }
+  if (ui) FreeLibrary(ui);
+  if (own) ClosePrinter(own);
+  return result;
+}

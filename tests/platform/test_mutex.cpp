@@ -1,0 +1,216 @@
+// The named mutex: per-thread counted ownership, serialisation across
+// threads and processes, abandonment by a dead process or an exited thread.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "test_root.h"
+#include "zplat/host.h"
+#include "zplat/zplat.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr const char16_t* kName = u"Global\\ZeltMutexTse";
+
+const char* role() {
+  const char* r = std::getenv("ZELT_MUTEX_ROLE");
+  return r ? r : "";
+}
+
+// Starts this test binary again as a child playing `childRole`.
+pid_t spawnChild(const std::string& childRole) {
+  std::string exe = zelt::test::selfExe();
+  std::string filter = "--gtest_filter=MutexChild.Play";
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e)
+    if (std::string(*e).rfind("ZELT_MUTEX_ROLE=", 0) != 0) env.push_back(*e);
+  env.push_back("ZELT_MUTEX_ROLE=" + childRole);
+  std::vector<char*> envp;
+  for (auto& s : env) envp.push_back(s.data());
+  envp.push_back(nullptr);
+  char* argv[] = {exe.data(), filter.data(), nullptr};
+  pid_t pid = -1;
+  if (posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, envp.data()) != 0) return -1;
+  return pid;
+}
+
+int waitChild(pid_t pid) {
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+std::string markerPath() { return zplat::rootDir() + "/inside"; }
+
+// Holds the mutex `rounds` times; inside, a marker file that must not exist
+// proves nobody else is inside.
+bool contend(HANDLE h, int rounds) {
+  for (int i = 0; i < rounds; ++i) {
+    DWORD w = WaitForSingleObject(h, INFINITE);
+    if (w != WAIT_OBJECT_0) return false;
+    int fd = open(markerPath().c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    close(fd);
+    usleep(200);
+    unlink(markerPath().c_str());
+    if (!ReleaseMutex(h)) return false;
+  }
+  return true;
+}
+
+// The child side of the cross-process tests.
+TEST(MutexChild, Play) {
+  std::string r = role();
+  if (r.empty()) GTEST_SKIP() << "runs only as a child process";
+  HANDLE h = CreateMutexW(nullptr, FALSE, kName);
+  ASSERT_NE(h, nullptr);
+  if (r == "contend") {
+    ASSERT_TRUE(contend(h, 100));
+  } else if (r == "exists") {
+    ASSERT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+  } else if (r == "die-owning") {
+    ASSERT_EQ(WaitForSingleObject(h, INFINITE), WAIT_OBJECT_0);
+    _exit(0);  // dies holding it
+  } else if (r == "hold") {
+    ASSERT_EQ(WaitForSingleObject(h, INFINITE), WAIT_OBJECT_0);
+    usleep(300 * 1000);
+    ASSERT_TRUE(ReleaseMutex(h));
+  }
+  CloseHandle(h);
+}
+
+TEST(Mutex, NestedOwnershipIsCountedPerThread) {
+  HANDLE h = CreateMutexW(nullptr, FALSE, kName);
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+  EXPECT_EQ(WaitForSingleObject(h, INFINITE), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(h, INFINITE), WAIT_OBJECT_0);  // nested: does not block
+
+  DWORD other = 0;
+  BOOL otherRelease = TRUE;
+  std::thread([&] {
+    other = WaitForSingleObject(h, 20);
+    otherRelease = ReleaseMutex(h);
+    SetLastError(GetLastError());
+  }).join();
+  EXPECT_EQ(other, WAIT_TIMEOUT);  // still owned by this thread
+  EXPECT_FALSE(otherRelease);      // a non-owner cannot release (doc: ERROR_NOT_OWNER)
+
+  EXPECT_TRUE(ReleaseMutex(h));
+  std::thread([&] { other = WaitForSingleObject(h, 20); }).join();
+  EXPECT_EQ(other, WAIT_TIMEOUT);  // one release of two: still owned
+  EXPECT_TRUE(ReleaseMutex(h));
+  SetLastError(0);
+  EXPECT_FALSE(ReleaseMutex(h));
+  EXPECT_EQ(GetLastError(), ERROR_NOT_OWNER);  // 288 (doc)
+
+  HANDLE again = CreateMutexW(nullptr, FALSE, kName);
+  EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);  // doc
+  HANDLE otherCase = CreateMutexW(nullptr, FALSE, u"Global\\zeltmutextse");
+  EXPECT_EQ(GetLastError(), ERROR_SUCCESS);  // names are case-sensitive (doc)
+  CloseHandle(otherCase);
+  CloseHandle(again);
+  CloseHandle(h);
+}
+
+TEST(Mutex, ThreadsNeverHoldItTogether) {
+  HANDLE h = CreateMutexW(nullptr, FALSE, kName);
+  ASSERT_NE(h, nullptr);
+  std::atomic<bool> ok{true};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&] {
+      if (!contend(h, 50)) ok = false;
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_TRUE(ok);
+  CloseHandle(h);
+}
+
+TEST(Mutex, ProcessesNeverHoldItTogether) {
+  HANDLE h = CreateMutexW(nullptr, FALSE, kName);
+  ASSERT_NE(h, nullptr);
+  pid_t a = spawnChild("contend");
+  pid_t b = spawnChild("contend");
+  ASSERT_GT(a, 0);
+  ASSERT_GT(b, 0);
+  EXPECT_TRUE(contend(h, 100));
+  EXPECT_EQ(waitChild(a), 0);
+  EXPECT_EQ(waitChild(b), 0);
+  CloseHandle(h);
+}
+
+TEST(Mutex, OpenInAnotherProcessMeansItExists) {
+  HANDLE h = CreateMutexW(nullptr, FALSE, kName);
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(waitChild(spawnChild("exists")), 0);
+  CloseHandle(h);
+}
+
+TEST(Mutex, WaitTimesOutWhileAnotherProcessHoldsIt) {
+  pid_t holder = spawnChild("hold");
+  HANDLE h = CreateMutexW(nullptr, FALSE, kName);
+  ASSERT_NE(h, nullptr);
+  // Wait until the child holds it, then time out against it.
+  DWORD w = WAIT_OBJECT_0;
+  for (int i = 0; i < 200 && w == WAIT_OBJECT_0; ++i) {
+    w = WaitForSingleObject(h, 0);
+    if (w == WAIT_OBJECT_0) {
+      ReleaseMutex(h);
+      usleep(2000);
+    }
+  }
+  EXPECT_EQ(w, WAIT_TIMEOUT);
+  EXPECT_EQ(WaitForSingleObject(h, INFINITE), WAIT_OBJECT_0);  // released by the child
+  ReleaseMutex(h);
+  EXPECT_EQ(waitChild(holder), 0);
+  CloseHandle(h);
+}
+
+TEST(Mutex, AbandonedByADeadProcess) {
+  EXPECT_EQ(waitChild(spawnChild("die-owning")), 0);
+  HANDLE h = CreateMutexW(nullptr, FALSE, kName);
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(WaitForSingleObject(h, INFINITE), WAIT_ABANDONED);  // doc: ownership with it
+  EXPECT_TRUE(ReleaseMutex(h));
+  EXPECT_EQ(WaitForSingleObject(h, INFINITE), WAIT_OBJECT_0);  // a normal release clears it
+  EXPECT_TRUE(ReleaseMutex(h));
+  CloseHandle(h);
+}
+
+TEST(Mutex, AbandonedByAnExitedThread) {
+  HANDLE h = CreateMutexW(nullptr, FALSE, kName);
+  ASSERT_NE(h, nullptr);
+  std::thread([&] { EXPECT_EQ(WaitForSingleObject(h, INFINITE), WAIT_OBJECT_0); }).join();
+  EXPECT_EQ(WaitForSingleObject(h, INFINITE), WAIT_ABANDONED);  // doc
+  EXPECT_TRUE(ReleaseMutex(h));
+  CloseHandle(h);
+}
+
+TEST(Mutex, CreationFailureAndBadNames) {
+  zplat::faults::arm("mutex");
+  SetLastError(0);
+  EXPECT_EQ(CreateMutexW(nullptr, FALSE, kName), nullptr);
+  EXPECT_NE(GetLastError(), ERROR_SUCCESS);
+  zplat::faults::clear();
+  EXPECT_EQ(CreateMutexW(nullptr, FALSE, u"Global\\a\\b"), nullptr);
+  EXPECT_EQ(OpenMutexW(SYNCHRONIZE, FALSE, u"NeverCreated"), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+  HANDLE owned = CreateMutexW(nullptr, TRUE, nullptr);  // unnamed, initially owned
+  ASSERT_NE(owned, nullptr);
+  EXPECT_TRUE(ReleaseMutex(owned));
+  CloseHandle(owned);
+}
+
+}  // namespace

@@ -1,0 +1,436 @@
+// Private-profile calls: the Windows rules for reads and writes, UTF-16 and
+// DBCS files, concurrent writers, a writer killed mid-write, broken files.
+#include <dlfcn.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "zplat/host.h"
+#include "zplat/zplat.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+const char16_t* kFile = u"C:\\prof\\test.ini";
+const char* kFileA = "C:\\prof\\test.ini";
+
+std::string hostPath() { return zplat::rootDir() + "/fs/C/prof/test.ini"; }
+
+void writeRaw(const std::string& bytes) {
+  std::ofstream out(hostPath(), std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string readRaw() {
+  std::ifstream in(hostPath(), std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::u16string getStr(const char16_t* sec, const char16_t* key, const char16_t* def = u"<none>") {
+  char16_t buf[512];
+  DWORD n = GetPrivateProfileStringW(sec, key, def, buf, 512, kFile);
+  return std::u16string(buf, n);
+}
+
+// A double-NUL list as its names.
+template <class C>
+std::vector<std::basic_string<C>> splitList(const C* buf, size_t n) {
+  std::vector<std::basic_string<C>> r;
+  std::basic_string<C> cur;
+  for (size_t i = 0; i < n; ++i) {
+    if (buf[i] == 0) {
+      r.push_back(cur);
+      cur.clear();
+    } else {
+      cur.push_back(buf[i]);
+    }
+  }
+  return r;
+}
+
+// Whether the real double-byte tables are in the library yet.
+bool haveDbcsTables() {
+  using Fn = BOOL (*)(UINT, BYTE);
+  auto fn = reinterpret_cast<Fn>(dlsym(RTLD_DEFAULT, "IsDBCSLeadByteEx"));
+  return fn && fn(932, 0x82);
+}
+
+// Runs `body` in a forked child; returns its exit status (or -1).
+template <class F>
+int inChild(F body) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    body();
+    _exit(0);
+  }
+  int st = 0;
+  if (pid < 0 || waitpid(pid, &st, 0) != pid || !WIFEXITED(st)) return -1;
+  return WEXITSTATUS(st);
+}
+
+class Profile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(zplat::rootDir() + "/fs/C/prof");
+    zplat::updateMachine([](zplat::MachineState& m) { m.ansiCodePage = 1252; });
+  }
+};
+
+const char* kSample =
+    "; comment at the top\r\n"
+    "[Sec]\r\n"
+    "plain=hello\r\n"
+    "  spaced  =   padded value \t \r\n"
+    "dq=\"quoted value\"\r\n"
+    "sq='single'\r\n"
+    "mixed=\"mismatch'\r\n"
+    "inner=a \"b\" c\r\n"
+    "empty=\r\n"
+    "quotedEmpty=\"\"\r\n"
+    "num=257\r\n"
+    "neg=-42\r\n"
+    "lead=  17\r\n"
+    "trail=12abc\r\n"
+    "junk=abc\r\n"
+    "lf=unix\n"
+    "\r\n"
+    "[Other]\r\n"
+    "plain=other\r\n";
+
+struct ValueCase {
+  const char16_t* sec;
+  const char16_t* key;
+  const char16_t* def;
+  DWORD size;
+  std::u16string want;
+  DWORD ret;
+};
+
+TEST_F(Profile, ValueReadsFollowWindowsRules) {
+  writeRaw(kSample);
+  const ValueCase cases[] = {
+      {u"Sec", u"plain", u"d", 100, u"hello", 5},
+      {u"Sec", u"plain", u"d", 6, u"hello", 5},        // exactly full
+      {u"Sec", u"plain", u"d", 5, u"hell", 4},         // one short: size-1
+      {u"Sec", u"plain", u"d", 1, u"", 0},
+      {u"sEC", u"PLAIN", u"d", 100, u"hello", 5},      // names without case
+      {u"Other", u"plain", u"d", 100, u"other", 5},
+      {u"Sec", u"spaced", u"d", 100, u"padded value", 12},
+      {u"Sec", u"dq", u"d", 100, u"quoted value", 12},
+      {u"Sec", u"sq", u"d", 100, u"single", 6},
+      {u"Sec", u"mixed", u"d", 100, u"\"mismatch'", 10},
+      {u"Sec", u"inner", u"d", 100, u"a \"b\" c", 7},
+      {u"Sec", u"empty", u"d", 100, u"", 0},
+      {u"Sec", u"quotedEmpty", u"d", 100, u"", 0},
+      {u"Sec", u"lf", u"d", 100, u"unix", 4},
+      {u"Sec", u"missing", u"def  \t", 100, u"def", 3},  // trailing blanks dropped
+      {u"Sec", u"missing", u"  def", 100, u"  def", 5},
+      {u"Sec", u"missing", nullptr, 100, u"", 0},
+      {u"Sec", u"missing", u"abcdefgh", 4, u"abc", 3},   // a long default is cut
+      {u"Nope", u"plain", u"dflt", 100, u"dflt", 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.key, c.key + std::char_traits<char16_t>::length(c.key)));
+    char16_t buf[128];
+    std::fill(std::begin(buf), std::end(buf), u'#');
+    DWORD n = GetPrivateProfileStringW(c.sec, c.key, c.def, buf, c.size, kFile);
+    EXPECT_EQ(n, c.ret);
+    EXPECT_EQ(std::u16string(buf), c.want);
+  }
+  char16_t buf[8];
+  EXPECT_EQ(GetPrivateProfileStringW(u"Sec", u"plain", u"d", buf, 0, kFile), 0u);
+  // A missing file gives the default.
+  EXPECT_EQ(GetPrivateProfileStringW(u"Sec", u"plain", u"dflt", buf, 8, u"C:\\prof\\none.ini"), 4u);
+  EXPECT_EQ(std::u16string(buf), u"dflt");
+}
+
+TEST_F(Profile, IntReads) {
+  writeRaw(kSample);
+  struct {
+    const char16_t* key;
+    UINT want;
+  } cases[] = {
+      {u"num", 257},   {u"neg", static_cast<UINT>(-42)}, {u"lead", 17},   {u"trail", 12}, {u"junk", 0},
+      {u"empty", 99},  // an empty value gives the default (observed)
+      {u"quotedEmpty", 99}, {u"missing", 99},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.key, c.key + std::char_traits<char16_t>::length(c.key)));
+    EXPECT_EQ(GetPrivateProfileIntW(u"Sec", c.key, 99, kFile), c.want);
+  }
+  // "257" read with default -1: the caller's byte cut gives 1.
+  EXPECT_EQ(static_cast<BYTE>(GetPrivateProfileIntW(u"Sec", u"num", -1, kFile)), 1);
+  EXPECT_EQ(GetPrivateProfileIntW(u"Sec", u"x", -5, u"C:\\prof\\none.ini"), static_cast<UINT>(-5));
+  EXPECT_EQ(GetPrivateProfileIntA("SEC", "NUM", 0, kFileA), 257u);
+}
+
+TEST_F(Profile, EnumerationsFitOrAreCut) {
+  writeRaw("[a]\r\nk1=1\r\nk22=2\r\n[bb]\r\n[ccc]\r\nx=1\r\n[A]\r\nk1=dup\r\n");
+  char16_t buf[32];
+  // Sections: "a\0bb\0ccc\0\0" holds 9 units before the final NUL.
+  std::fill(std::begin(buf), std::end(buf), u'#');
+  EXPECT_EQ(GetPrivateProfileStringW(nullptr, nullptr, u"d", buf, 10, kFile), 9u);
+  EXPECT_EQ(std::u16string(buf, 10), std::u16string(u"a\0bb\0ccc\0\0", 10));
+  std::fill(std::begin(buf), std::end(buf), u'#');
+  EXPECT_EQ(GetPrivateProfileStringW(nullptr, nullptr, u"d", buf, 9, kFile), 7u);
+  EXPECT_EQ(std::u16string(buf, 9), std::u16string(u"a\0bb\0cc\0\0", 9));
+  // Keys of a section.
+  std::fill(std::begin(buf), std::end(buf), u'#');
+  EXPECT_EQ(GetPrivateProfileStringW(u"A", nullptr, u"d", buf, 32, kFile), 7u);
+  EXPECT_EQ(std::u16string(buf, 8), std::u16string(u"k1\0k22\0\0", 8));
+  std::fill(std::begin(buf), std::end(buf), u'#');
+  EXPECT_EQ(GetPrivateProfileStringW(u"a", nullptr, u"d", buf, 6, kFile), 4u);
+  EXPECT_EQ(std::u16string(buf, 6), std::u16string(u"k1\0k\0\0", 6));
+  // A section without keys and a missing section list nothing.
+  EXPECT_EQ(GetPrivateProfileStringW(u"bb", nullptr, u"d", buf, 32, kFile), 0u);
+  EXPECT_EQ(buf[0], 0);
+  EXPECT_EQ(buf[1], 0);
+  EXPECT_EQ(GetPrivateProfileStringW(u"zz", nullptr, u"d", buf, 32, kFile), 0u);
+  // The whole section as key=value entries.
+  std::fill(std::begin(buf), std::end(buf), u'#');
+  EXPECT_EQ(GetPrivateProfileSectionW(u"a", buf, 32, kFile), 11u);
+  EXPECT_EQ(std::u16string(buf, 12), std::u16string(u"k1=1\0k22=2\0\0", 12));
+  EXPECT_EQ(GetPrivateProfileSectionW(u"a", buf, 9, kFile), 7u);
+  EXPECT_EQ(std::u16string(buf, 9), std::u16string(u"k1=1\0k2\0\0", 9));
+  // The A form lists the same names.
+  char abuf[32];
+  DWORD n = GetPrivateProfileStringA(nullptr, nullptr, "", abuf, 32, kFileA);
+  EXPECT_EQ(splitList(abuf, n), (std::vector<std::string>{"a", "bb", "ccc"}));
+}
+
+TEST_F(Profile, WritesKeepTheRestOfTheFile) {
+  writeRaw("; top\r\n[one]\r\na=1\r\n; inner\r\nb=2\r\n\r\n[two]\r\nc=3\n");
+  ASSERT_TRUE(WritePrivateProfileStringW(u"ONE", u"A", u"changed", kFile));  // existing key, its own spelling
+  ASSERT_TRUE(WritePrivateProfileStringW(u"one", u"new", u"v", kFile));      // after the section's last line
+  ASSERT_TRUE(WritePrivateProfileStringW(u"two", u"e", u"", kFile));         // "" writes "key="
+  ASSERT_TRUE(WritePrivateProfileStringW(u"three", u"f", u"6", kFile));      // new section at the end
+  EXPECT_EQ(readRaw(),
+            "; top\r\n[one]\r\na=changed\r\n; inner\r\nb=2\r\nnew=v\r\n\r\n[two]\r\nc=3\ne=\r\n[three]\r\nf=6\r\n");
+  EXPECT_EQ(getStr(u"two", u"e"), u"");
+
+  ASSERT_TRUE(WritePrivateProfileStringW(u"one", u"b", nullptr, kFile));  // delete a key
+  ASSERT_TRUE(WritePrivateProfileStringW(u"two", nullptr, nullptr, kFile));  // delete a section
+  EXPECT_EQ(readRaw(), "; top\r\n[one]\r\na=changed\r\n; inner\r\nnew=v\r\n\r\n[three]\r\nf=6\r\n");
+  EXPECT_EQ(getStr(u"two", u"c"), u"<none>");
+  ASSERT_TRUE(WritePrivateProfileStringW(u"one", u"gone", nullptr, kFile));  // deleting nothing is fine
+
+  // The flush call does nothing and answers FALSE.
+  EXPECT_FALSE(WritePrivateProfileStringW(nullptr, nullptr, nullptr, kFile));
+  // Deleting in a missing file does not create it.
+  EXPECT_TRUE(WritePrivateProfileStringW(u"s", u"k", nullptr, u"C:\\prof\\absent.ini"));
+  EXPECT_FALSE(std::filesystem::exists(zplat::rootDir() + "/fs/C/prof/absent.ini"));
+  // A new file gets CRLF lines in ANSI.
+  ASSERT_TRUE(WritePrivateProfileStringA("s", "k", "v\xE9", "C:\\prof\\new.ini"));
+  std::ifstream in(zplat::rootDir() + "/fs/C/prof/new.ini", std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()),
+            "[s]\r\nk=v\xE9\r\n");
+}
+
+TEST_F(Profile, SectionWrites) {
+  writeRaw("[keep]\r\nx=1\r\n[s]\r\na=1\r\n;note\r\nb=2\r\n[tail]\r\ny=2\r\n");
+  ASSERT_TRUE(WritePrivateProfileSectionW(u"S", u"c=3\0d=4\0", kFile));
+  EXPECT_EQ(readRaw(), "[keep]\r\nx=1\r\n[s]\r\n;note\r\nc=3\r\nd=4\r\n[tail]\r\ny=2\r\n");
+  // An empty list leaves the header with no keys.
+  ASSERT_TRUE(WritePrivateProfileSectionW(u"s", u"\0", kFile));
+  EXPECT_EQ(readRaw(), "[keep]\r\nx=1\r\n[s]\r\n;note\r\n[tail]\r\ny=2\r\n");
+  // NULL data removes the section with its header.
+  ASSERT_TRUE(WritePrivateProfileSectionW(u"s", nullptr, kFile));
+  EXPECT_EQ(readRaw(), "[keep]\r\nx=1\r\n[tail]\r\ny=2\r\n");
+  // A new section goes at the end.
+  ASSERT_TRUE(WritePrivateProfileSectionW(u"n", u"k=v\0", kFile));
+  EXPECT_EQ(getStr(u"n", u"k"), u"v");
+  EXPECT_EQ(readRaw(), "[keep]\r\nx=1\r\n[tail]\r\ny=2\r\n[n]\r\nk=v\r\n");
+}
+
+TEST_F(Profile, WriteRefusals) {
+  // The folder must exist.
+  SetLastError(0);
+  EXPECT_FALSE(WritePrivateProfileStringW(u"s", u"k", u"v", u"C:\\nofolder\\x.ini"));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+  // A READONLY file (attribute kept by the layer) is not written.
+  writeRaw("[s]\r\nk=old\r\n");
+  const unsigned char ro[4] = {FILE_ATTRIBUTE_READONLY, 0, 0, 0};
+  if (setxattr(hostPath().c_str(), "user.zplat.attrs", ro, 4, 0) != 0) GTEST_SKIP() << "no user xattrs here";
+  SetLastError(0);
+  EXPECT_FALSE(WritePrivateProfileStringW(u"s", u"k", u"new", kFile));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_FALSE(WritePrivateProfileStringW(u"s", nullptr, nullptr, kFile));
+  EXPECT_EQ(readRaw(), "[s]\r\nk=old\r\n");
+  // Other attributes survive a write (the rename makes a new file).
+  const unsigned char hidden[4] = {FILE_ATTRIBUTE_HIDDEN, 0, 0, 0};
+  ASSERT_EQ(setxattr(hostPath().c_str(), "user.zplat.attrs", hidden, 4, 0), 0);
+  ASSERT_TRUE(WritePrivateProfileStringW(u"s", u"k", u"new", kFile));
+  unsigned char got[4] = {};
+  EXPECT_EQ(getxattr(hostPath().c_str(), "user.zplat.attrs", got, 4), 4);
+  EXPECT_EQ(got[0], FILE_ATTRIBUTE_HIDDEN);
+}
+
+TEST_F(Profile, BareFileNameLivesInTheWindowsFolder) {
+  std::filesystem::create_directories(zplat::rootDir() + "/fs/C/Windows");
+  ASSERT_TRUE(WritePrivateProfileStringW(u"s", u"k", u"v", u"bare.ini"));
+  EXPECT_TRUE(std::filesystem::exists(zplat::rootDir() + "/fs/C/Windows/bare.ini"));
+  char16_t buf[8];
+  EXPECT_EQ(GetPrivateProfileStringW(u"s", u"k", u"", buf, 8, u"C:\\Windows\\bare.ini"), 1u);
+}
+
+TEST_F(Profile, Utf16FileIsReadAndWrittenAsUtf16) {
+  std::u16string text = u"[s\u00E9c]\r\nkey=\u4E2D\u6587\r\n";
+  std::string bytes = "\xFF\xFE";
+  for (char16_t c : text) bytes += std::string{static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)};
+  writeRaw(bytes);
+  EXPECT_EQ(getStr(u"S\u00C9C", u"KEY"), u"\u4E2D\u6587");
+  ASSERT_TRUE(WritePrivateProfileStringW(u"s\u00E9c", u"new", u"\u0416", kFile));
+  std::u16string added = u"new=\u0416\r\n";
+  std::string want = bytes;
+  for (char16_t c : added) want += std::string{static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)};
+  EXPECT_EQ(readRaw(), want);
+  EXPECT_EQ(getStr(u"s\u00E9c", u"new"), u"\u0416");
+}
+
+TEST_F(Profile, BadInputIsReadAndSurvivesAWrite) {
+  std::string nul = "[s]\r\na=1\r\nb=x\0y\r\n\0\0\0\r\n[t\r\nc=3\r\n[u]\r\nlone=\x83\r\nlast=9"s;
+  std::string longLine = "[big]\r\nlong=" + std::string(100000, 'x') + "\r\nz=9\r\n";
+  std::string all = nul + "\r\n" + longLine;
+  writeRaw(all);
+  EXPECT_EQ(getStr(u"s", u"a"), u"1");
+  EXPECT_EQ(getStr(u"s", u"b"), u"x");           // a NUL ends the line's text
+  EXPECT_EQ(getStr(u"s", u"c"), u"3");           // "[t" is no header
+  EXPECT_EQ(getStr(u"u", u"last"), u"9");
+  std::vector<char16_t> big(100010);
+  EXPECT_EQ(GetPrivateProfileStringW(u"big", u"long", u"", big.data(), 100010, kFile), 100000u);
+  ASSERT_TRUE(WritePrivateProfileStringW(u"s", u"new", u"n", kFile));
+  ASSERT_TRUE(WritePrivateProfileStringW(u"big", u"z", u"10", kFile));
+  std::string now = readRaw();
+  EXPECT_NE(now.find("b=x\0y\r\n\0\0\0\r\n[t\r\n"s), std::string::npos);
+  EXPECT_NE(now.find("long=" + std::string(100000, 'x') + "\r\n"), std::string::npos);
+  EXPECT_EQ(getStr(u"s", u"a"), u"1");
+  EXPECT_EQ(getStr(u"s", u"new"), u"n");
+  EXPECT_EQ(getStr(u"u", u"last"), u"9");
+  EXPECT_EQ(getStr(u"big", u"z"), u"10");
+
+  // A file without a final newline gets one before the appended line.
+  writeRaw("[s]\r\na=1");
+  ASSERT_TRUE(WritePrivateProfileStringW(u"s", u"b", u"2", kFile));
+  EXPECT_EQ(readRaw(), "[s]\r\na=1\r\nb=2\r\n");
+  // A folder where the file should be: reads give the default, writes fail.
+  std::filesystem::create_directories(zplat::rootDir() + "/fs/C/prof/dir.ini");
+  char16_t buf[8];
+  EXPECT_EQ(GetPrivateProfileStringW(u"s", u"a", u"d", buf, 8, u"C:\\prof\\dir.ini"), 1u);
+  EXPECT_FALSE(WritePrivateProfileStringW(u"s", u"a", u"1", u"C:\\prof\\dir.ini"));
+}
+
+TEST_F(Profile, ReadsSeeEveryWrite) {
+  // Same size, same second: the parse cache must still see the new file.
+  ASSERT_TRUE(WritePrivateProfileStringW(u"s", u"k", u"1", kFile));
+  EXPECT_EQ(getStr(u"s", u"k"), u"1");
+  for (int i = 2; i < 10; ++i) {
+    char16_t v[2] = {static_cast<char16_t>(u'0' + i), 0};
+    ASSERT_EQ(inChild([&] { _exit(WritePrivateProfileStringW(u"s", u"k", v, kFile) ? 0 : 1); }), 0);
+    EXPECT_EQ(getStr(u"s", u"k"), std::u16string(v));
+  }
+  // An outside writer rewriting the file in place (same inode, same size,
+  // likely the same clock tick).
+  for (char c = 'a'; c < 'f'; ++c) {
+    writeRaw(std::string("[s]\r\nk=") + c + "\r\n");
+    EXPECT_EQ(getStr(u"s", u"k"), std::u16string(1, c));
+  }
+}
+
+TEST_F(Profile, ConcurrentWritersLoseNoKey) {
+  constexpr int kProcs = 2, kKeys = 200;
+  std::vector<pid_t> kids;
+  for (int p = 0; p < kProcs; ++p) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      for (int k = 0; k < kKeys; ++k) {
+        std::string key = "p" + std::to_string(p) + "k" + std::to_string(k);
+        if (!WritePrivateProfileStringA("shared", key.c_str(), std::to_string(k).c_str(), kFileA)) _exit(1);
+      }
+      _exit(0);
+    }
+    ASSERT_GT(pid, 0);
+    kids.push_back(pid);
+  }
+  for (pid_t pid : kids) {
+    int st = 0;
+    ASSERT_EQ(waitpid(pid, &st, 0), pid);
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+  }
+  for (int p = 0; p < kProcs; ++p)
+    for (int k = 0; k < kKeys; ++k) {
+      std::string key = "p" + std::to_string(p) + "k" + std::to_string(k);
+      ASSERT_EQ(GetPrivateProfileIntA("shared", key.c_str(), -1, kFileA), static_cast<UINT>(k)) << key;
+    }
+}
+
+TEST_F(Profile, WriterKilledBeforeTheRenameLeavesTheOldFile) {
+  writeRaw("[s]\r\nk=old\r\n");
+  int status = inChild([] {
+    zplat::faults::arm("file.rename.kill");
+    WritePrivateProfileStringW(u"s", u"k", u"new", kFile);
+  });
+  EXPECT_EQ(status, 86);
+  EXPECT_EQ(readRaw(), "[s]\r\nk=old\r\n");
+  EXPECT_EQ(getStr(u"s", u"k"), u"old");
+  // The dead writer's lock is gone.
+  ASSERT_TRUE(WritePrivateProfileStringW(u"s", u"k", u"new", kFile));
+  EXPECT_EQ(getStr(u"s", u"k"), u"new");
+}
+
+// ---- Code page 932 ----------------------------------------------------------
+
+class ProfileDbcs : public Profile {
+ protected:
+  void SetUp() override {
+    Profile::SetUp();
+    if (!haveDbcsTables()) GTEST_SKIP() << "code page 932 tables not in the library yet";
+    zplat::updateMachine([](zplat::MachineState& m) { m.ansiCodePage = 932; });
+  }
+};
+
+TEST_F(ProfileDbcs, TrailBytesAreNotBracketsOrBackslashes) {
+  // U+30BE = 83 5D, U+30BC = 83 5B, U+30BD = 83 5C, U+8868 = 95 5C.
+  writeRaw("[\x83\x5D\x83\x5B]\r\nk\x83\x5C=v\x95\x5C\r\n[\x83\x5B\x83\x5D x]\r\na=1\r\n");
+  EXPECT_EQ(getStr(u"\u30BE\u30BC", u"k\u30BD"), u"v\u8868");
+  EXPECT_EQ(getStr(u"\u30BC\u30BE x", u"a"), u"1");
+  char buf[32];
+  DWORD n = GetPrivateProfileStringA(nullptr, nullptr, "", buf, 32, kFileA);
+  EXPECT_EQ(splitList(buf, n), (std::vector<std::string>{"\x83\x5D\x83\x5B", "\x83\x5B\x83\x5D x"}));
+  n = GetPrivateProfileStringA("\x83\x5D\x83\x5B", "k\x83\x5C", "", buf, 32, kFileA);
+  EXPECT_EQ(std::string(buf, n), "v\x95\x5C");
+}
+
+TEST_F(ProfileDbcs, TrailBytesDoNotFoldLikeLetters) {
+  // 82 61 is a full-width letter; folding its trail byte 0x61 to 0x41 would
+  // wrongly match the different character 82 41 (observed: no match).
+  writeRaw("[s]\r\n\x82\x61=1\r\n");
+  EXPECT_EQ(GetPrivateProfileIntA("s", "\x82\x61", 7, kFileA), 1u);
+  EXPECT_EQ(GetPrivateProfileIntA("s", "\x82\x41", 7, kFileA), 7u);
+}
+
+TEST_F(ProfileDbcs, WriteRoundTripAndBrokenSequences) {
+  ASSERT_TRUE(WritePrivateProfileStringW(u"\u30BE", u"\u8868", u"\u30BD", kFile));
+  EXPECT_EQ(readRaw(), "[\x83\x5D]\r\n\x95\x5C=\x83\x5C\r\n");
+  EXPECT_EQ(getStr(u"\u30BE", u"\u8868"), u"\u30BD");
+  // A lone lead byte at a line end, or before a line break, breaks nothing else.
+  writeRaw("[s]\r\na=\x83\r\nb\x83=2\r\n\x83\n[t]\r\nc=3\r\n");
+  EXPECT_EQ(getStr(u"t", u"c"), u"3");
+  ASSERT_TRUE(WritePrivateProfileStringW(u"t", u"d", u"4", kFile));
+  EXPECT_EQ(readRaw(), "[s]\r\na=\x83\r\nb\x83=2\r\n\x83\n[t]\r\nc=3\r\nd=4\r\n");
+  // Cutting an A value never leaves half a character.
+  writeRaw("[s]\r\nk=a\x83\x5D\r\n");
+  char buf[3];
+  EXPECT_EQ(GetPrivateProfileStringA("s", "k", "", buf, 3, kFileA), 1u);
+  EXPECT_EQ(std::string(buf), "a");
+}
+
+}  // namespace

@@ -1,0 +1,59 @@
+// zeltctl's commands are an interface: names, options, exit codes and the
+// one-line reason on failure.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+
+#include "zplat/host.h"
+
+namespace {
+
+struct Outcome {
+  int code;
+  std::string out;
+};
+
+Outcome run(const std::string& args) {
+  std::string cmd = std::string(ZELTCTL_PATH) + " " + args + " 2>&1";
+  Outcome r{-1, {}};
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return r;
+  char buf[512];
+  while (fgets(buf, sizeof buf, p)) r.out += buf;
+  int status = pclose(p);
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+TEST(Zeltctl, CommandsAndExitCodes) {
+  std::string model = zplat::rootDir() + "/sample.zmd";
+  std::ofstream(model) << "*ModelName: \"Sample\"\n";
+  struct {
+    std::string args;
+    int code;
+    std::string output;  // a part of what it prints
+  } cases[] = {
+      {"--version", 0, "zeltctl "},
+      {"", 0, "platform root: " + zplat::rootDir()},
+      {"printer list", 0, ""},
+      {"printer add 'Office A' --model " + model, 0, "added printer Office A"},
+      {"printer add 'Office B' --model " + model, 0, "added printer Office B"},
+      {"printer list", 0, "Office A\nOffice B\n"},
+      {"printer add X", 2, "zeltctl: printer add needs --model FILE"},
+      {"printer add --model " + model, 2, "zeltctl: printer add needs a printer name"},
+      {"printer add X --model /no/such/file", 1, "zeltctl: cannot read the model description"},
+      {"printer add X --model", 2, "zeltctl: --model needs a file"},
+      {"printer add $(printf 'x%.0s' $(seq 1 300)) --model " + model, 1, "zeltctl: a printer name must have"},
+      {"frobnicate", 2, "zeltctl: unknown command 'frobnicate'"},
+  };
+  for (const auto& c : cases) {
+    Outcome r = run(c.args);
+    EXPECT_EQ(r.code, c.code) << c.args << "\n" << r.out;
+    EXPECT_NE(r.out.find(c.output), std::string::npos) << c.args << "\n" << r.out;
+  }
+}
+
+}  // namespace
