@@ -1,0 +1,42 @@
+// The hooks of the ten feature modules, in dispatch order: presets,
+// watermarks, colour matching, custom paper sizes, chapters and covers,
+// installed options, font substitution, settings summary, settings lock,
+// job type. FmNoCommand, FmNoDialog and FmNoEvent claim nothing.
+#pragma once
+
+#include "features/feature_module.h"
+
+#define ZELT_FM_COMMAND(name) int name(DrvContext* ctx, WORD code, void* state)
+#define ZELT_FM_DIALOG(name)                                                                               \
+  LRESULT name(DrvContext* ctx, PageDef* page, ControlDef* control, UINT msg, WPARAM wParam, LPARAM lParam, \
+               void* state)
+#define ZELT_FM_EVENT(name) int name(DrvContext* ctx, DWORD code, void* param, void* state)
+
+ZELT_FM_COMMAND(FmNoCommand);
+ZELT_FM_DIALOG(FmNoDialog);
+ZELT_FM_EVENT(FmNoEvent);
+
+ZELT_FM_DIALOG(FmPresetDialog);
+ZELT_FM_EVENT(FmPresetEvent);
+ZELT_FM_COMMAND(FmWmarkCommand);
+ZELT_FM_DIALOG(FmWmarkDialog);
+ZELT_FM_EVENT(FmWmarkEvent);
+ZELT_FM_COMMAND(FmCmmCommand);
+ZELT_FM_DIALOG(FmCmmDialog);
+ZELT_FM_EVENT(FmCmmEvent);
+ZELT_FM_COMMAND(FmSizeCommand);
+ZELT_FM_DIALOG(FmSizeDialog);
+ZELT_FM_EVENT(FmSizeEvent);
+ZELT_FM_COMMAND(FmChapCommand);
+ZELT_FM_DIALOG(FmChapDialog);
+ZELT_FM_EVENT(FmChapEvent);
+ZELT_FM_DIALOG(FmOptsDialog);
+ZELT_FM_DIALOG(FmFontSubDialog);
+ZELT_FM_EVENT(FmFontSubEvent);
+ZELT_FM_DIALOG(FmSummaryDialog);
+ZELT_FM_COMMAND(FmLockCommand);
+ZELT_FM_DIALOG(FmLockDialog);
+ZELT_FM_EVENT(FmLockEvent);
+ZELT_FM_COMMAND(FmJobCommand);
+ZELT_FM_DIALOG(FmJobDialog);
+ZELT_FM_EVENT(FmJobEvent);

@@ -1,0 +1,257 @@
+// The driver context every operation works on, its work record and model
+// record, and the build, cache and release of contexts.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "features/feature_module.h"
+#include "settings/devmode_buffer.h"
+#include "settings/item.h"
+#include "settings/page_def.h"
+#include "settings/table_ref.h"
+#include "zplat/zplat.h"
+
+struct ModelImage;  // the compiled model description, shared per process
+
+// ---- Model record --------------------------------------------------------
+// 67 members of 8 bytes: numbers read as 16- or 32-bit values, texts as
+// pointers to UTF-16 strings. Index = member number - 1.
+constexpr size_t kModelRecordMembers = 67;
+
+// One entry of the model list (member 65): 24 bytes.
+struct ModelListEntry {
+  const WCHAR* name;
+  int16_t numbers[3];
+  DWORD flags;
+};
+static_assert(sizeof(ModelListEntry) == 24);
+
+union ModelMember {
+  uint64_t n;
+  const WCHAR* text;
+  const TableRef* list;  // member 65
+};
+
+struct ModelRecord {
+  ModelMember m[kModelRecordMembers];
+};
+static_assert(sizeof(ModelRecord) == 536);
+
+// Member numbers (1-based, as the record's description counts them).
+enum ModelMemberNo : unsigned {
+  kMdlSpecVersion = 1,
+  kMdlDriverVersion = 2,
+  kMdlIniName = 3,
+  kMdlResourceName = 4,
+  kMdlFields = 5,
+  kMdlLandscapeAngle = 9,
+  kMdlDefaultResolution = 10,
+  kMdlDefOrientation = 12,  // 12-24: public defaults dmOrientation .. dmCollate
+  kMdlDefFormName = 25,
+  kMdlDefICMMethod = 26,  // 26-29
+  kMdlScaleMin = 30,
+  kMdlScaleMax = 31,
+  kMdlCopiesMin = 32,
+  kMdlCopiesMax = 33,
+  kMdlPrivateTag = 34,
+  kMdlPrivateVersion = 36,
+  kMdlMachineCode = 37,
+  kMdlDriverType = 38,
+  kMdlFallbackDefaults = 39,  // 39-45
+  kMdlVersionWord = 46,
+  kMdlVersionText1 = 48,
+  kMdlVersionText2 = 49,
+  kMdlDefaultDriverName = 50,
+  kMdlDefaultsIniName = 52,
+  kMdlExcLibraryName = 54,
+  kMdlModelLibraryName = 56,
+  kMdlFileVersion = 58,
+  kMdlSettingsFileVersion = 59,
+  kMdlCustomMinWidth = 60,  // 60-63, dots at 1200 dpi
+  kMdlCustomMaxWidth = 61,
+  kMdlCustomMinLength = 62,
+  kMdlCustomMaxLength = 63,
+  kMdlInstallIniName = 64,
+  kMdlModelList = 65,
+  kMdlHelpWords = 67,
+};
+
+inline uint64_t MdlNumber(const ModelRecord* r, unsigned memberNo) { return r->m[memberNo - 1].n; }
+inline const WCHAR* MdlText(const ModelRecord* r, unsigned memberNo) { return r->m[memberNo - 1].text; }
+
+// ---- Build flags and kinds -----------------------------------------------
+enum : WORD {
+  kBuildModeMask = 0x00FF,
+  kBuildNoMutex = 0x0100,
+  kBuildNoAdminTest = 0x0200,
+  kBuildLoadStored = 0x0400,
+  kBuildMayReuse = 0x0800,
+  kBuildAnyHandle = 0x1000,
+};
+enum : DWORD {
+  kKindGeneral = 0x80000000u,
+  kKindCaps = 0x1000000u,
+  kKindDocument = 0x2000000u,
+  kKindReplaced = 0x20000000u,  // recorded in place of a requested 0x10000
+  kKindInstallBit = 0x40000u,
+  kKindExclusion = 0x100000u,    // exclusion sessions (zeltexc)
+  kKindApplication = 0x200000u,  // application-interface handles (zeltexc)
+};
+
+// ---- Work record ---------------------------------------------------------
+constexpr size_t kWorkRecordSize = 19616;
+constexpr int kSnapshotLevels = 8;      // three allocated at build, the rest on first reach
+constexpr int kSnapshotPrebuilt = 3;
+constexpr size_t kEvalStackBytes = 1024;
+constexpr size_t kScratchUnits = 1025;
+
+// A zero-filled block owned by one context. Fields shared by several parts
+// of the driver are named here; a field one part alone uses lives in that
+// part's block at the end (`reserved` shrinks as they are added).
+struct WorkRecord {
+  WCHAR iniPath[260];                            // per-printer ini path
+  DevmodeBuffer* snapshots[kSnapshotLevels];     // slot 0 the newest
+  void* snapshotTables[kSnapshotLevels];         // ownership of tables held by each snapshot
+  DWORD snapshotChangeFlags[kSnapshotLevels];
+  int32_t snapshotDepth;
+  DWORD sheetMode;                               // fMode of the last document request / sheet
+  WORD evalDepth;
+  int32_t* evalStack;                            // 256 entries (1,024 bytes)
+  int32_t lastModalResult;
+  int32_t dirty;
+  WORD buildMode;                                // build flags & 0xFF
+  WORD buildFlags;                               // the whole build flag word (cache match)
+  WCHAR languageCode[32];
+  WCHAR driverName[32];
+  WCHAR scratch[kScratchUnits];
+  WCHAR printerSection[261];                     // the cache key
+  WCHAR userListText[263];
+  void* inDevmode;                               // caller's DEVMODE records of the current
+  void* outDevmode;                              //   document-properties request
+  DWORD changeFlags;
+  DWORD firstSubstCount;                         // font-substitution table held for rollback
+  void* firstSubstTable;
+  DWORD loadStatus;
+  WCHAR defaultsIniPath[261];
+  WCHAR driverFolder[261];
+  WCHAR batchIniPath[261];
+  WCHAR installIniPath[263];
+  DWORD fallbackMode;
+  const void* judgeCache[96];
+  HGDIOBJ gdiObjects[2];
+  DevmodeBuffer* baseline;
+  BYTE jobControlBinding[48];
+  void* chapterTable;                            // 38-byte entries
+  DWORD chapterLoaded;
+  DWORD useMutex;
+  DWORD adminCheck;
+  DWORD kind;
+  ModuleList* modules;
+  DevmodeBuffer* lockDefault;
+  DWORD modelFlags;
+  void* customMediaOverride;
+  DWORD connectionState;                         // printer-information caches
+  DWORD attributesKnown;
+  DWORD attributes;
+  WORD signedAdjustItem;
+  DRIVER_INFO_3W* driverInfo;
+  PRINTER_INFO_2W* printerInfo;
+  WCHAR printerName[261];
+  DWORD mergeFlags;                              // flag word of the running DEVMODE merge
+  DWORD sfileFlags;
+  DWORD sfileLoadStatus;
+  // Room for the fields of later parts; a new field takes its bytes from
+  // here so that the record keeps its size.
+  BYTE reserved[12072];
+};
+static_assert(sizeof(WorkRecord) == kWorkRecordSize);
+
+// ---- The context ---------------------------------------------------------
+struct DrvContext {
+  HANDLE printer;                 // 1
+  HANDLE owner;                   // 2: the data file is found through it
+  WORD currentPage;               // 3
+  TableRef* items;                // 4: own ContextItem rows
+  TableRef* pages;                // 5: own PageDef rows
+  const TableRef* symbols;        // 6: shared
+  const TableRef* valueNames;     // 7: shared
+  const TableRef* bitNames;       // 8: shared
+  const TableRef* messages;       // 9: shared
+  ModelRecord* model;             // 10: own copy
+  DevmodeBuffer* devmode;         // 11: modes 0-3 only
+  ModelImage* image;              // 12: modes 0-3 only; never freed here
+  WorkRecord* work;               // 13
+  HMODULE langLibrary;            // 14
+  HMODULE neutralLibrary;         // 15
+};
+
+// ---- Memory ---------------------------------------------------------------
+// A new zero-filled fixed block of `bytes`, or NULL. Every driver allocation
+// goes through here, so the platform's allocation fault point reaches all.
+void* SysAllocZero(size_t bytes);
+// Frees a block from SysAllocZero; NULL is ignored.
+void SysFreeBlock(void* block);
+DWORD SysTickCount(void);
+
+// ---- Build, cache, release -------------------------------------------------
+const DrvContext* CtxGetTemplate(void);
+
+// Builds a context (or takes a cached one).
+//   printer, owner  in: the request's printer handles
+//   reserved        ignored
+//   flags           in: build flag word (mode in the low byte)
+//   kind, subkind   in: request kind; subkind = fMode of a document request
+//   info, driver    in, optional: the caller's printer and driver information
+// Returns the context, or NULL when it cannot be built whole.
+DrvContext* CtxBuild(HANDLE printer, HANDLE owner, void* reserved, WORD flags, DWORD kind, int32_t subkind,
+                     const PRINTER_INFO_2W* info, const DRIVER_INFO_3W* driver);
+DrvContext* CtxCreate(HANDLE printer, HANDLE owner, void* reserved, DWORD kind);
+DrvContext* CtxCreateWithPrinter(HANDLE printer, HANDLE owner, void* reserved, DWORD kind,
+                                 const PRINTER_INFO_2W* info);
+DrvContext* CtxCreateWithDriver(HANDLE printer, HANDLE owner, void* reserved, DWORD kind,
+                                const PRINTER_INFO_2W* info, const DRIVER_INFO_3W* driver);
+DrvContext* CtxCreateEx(HANDLE printer, HANDLE owner, void* reserved, WORD flags, DWORD kind,
+                        const PRINTER_INFO_2W* info, const DRIVER_INFO_3W* driver);
+DrvContext* CtxCreateForDocument(HANDLE printer, HANDLE owner, void* reserved, DWORD kind, int32_t subkind,
+                                 const PRINTER_INFO_2W* info, const DRIVER_INFO_3W* driver);
+DrvContext* CtxCreateFull(HANDLE printer, HANDLE owner, void* reserved, WORD flags, DWORD kind, int32_t subkind,
+                          const PRINTER_INFO_2W* info);
+
+// Releases a context: mode 0 offers it to the general cache, 4 to the
+// capability cache, 5 destroys it with its variable tables, 1-3 (and any
+// other value) destroy it leaving the font tables to their new owner.
+void CtxRelease(DrvContext* ctx);
+void CtxReleaseMode(DrvContext* ctx, WORD mode);
+void CtxFree(DrvContext* ctx, WORD mode);
+
+// Cache take and offer. Take returns a matching cached context removed from
+// its cache, or NULL; offer stores a released context (destroying it, or the
+// one it evicts, outside the lock) and returns 1 when it was cached.
+DrvContext* CtxCacheTake(HANDLE printer, WORD flags, DWORD kind, int32_t subkind, const WCHAR* key);
+int CtxCacheOffer(DrvContext* ctx);
+void CtxCacheReset(void);
+// Removes every entry (all = 1) or the stale ones, destroys them with mode 5;
+// returns their number.
+int CtxCacheFlush(int all);
+// Library detach: at process exit (`processExit` non-zero) the cached
+// contexts are left alone, since destroying them would unload libraries
+// under the loader lock; a dynamic unload destroys them.
+void CtxCacheDetach(int processExit);
+
+int CtxSaveBaseline(DrvContext* ctx);
+int CtxFreeBaselineTables(DrvContext* ctx);
+
+const ModelListEntry* CtxFindModelEntry(DrvContext* ctx, const WCHAR* driverName);
+const ModelListEntry* CtxModelEntryAt(DrvContext* ctx, int index);
+int CtxModelEntryCount(DrvContext* ctx);
+const WCHAR* CtxGetLangSection(DrvContext* ctx);
+WCHAR* CtxGetPrinterName(void* ignored, DrvContext* ctx);
+WCHAR* CtxGetPrinterNameFrom(DrvContext* ctx, const PRINTER_INFO_2W* info);
+// The queue name into `buffer` when it fits (server prefix rewritten);
+// empties the buffer when the query fails or the name does not fit.
+WCHAR* SysGetPrinterName(HANDLE printer, WCHAR* buffer, size_t units);
+WCHAR* SysGetPrinterNameAlloc(HANDLE printer);
+
+// This library's static model record (each library links its own).
+const ModelRecord* MdlStaticRecord(void);

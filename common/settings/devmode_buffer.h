@@ -1,0 +1,58 @@
+// The working DEVMODE buffer of a context: 10,684 bytes.
+//
+//   bytes        region            section
+//   0-219        public DEVMODEW   1   items 1-34
+//   220-367      private header    1   signature "ZELT", items 717-724, bases
+//   368-1217     private items     1   items 35-716
+//   1218-1235    flag bytes        1   items 725-742
+//   1236-6499    device section    2   items 10001-10434, 1495-1585, slots
+//   6500-10683   work section      3   items 743-1494, 1586-1600
+//
+// Bytes 0-1235 travel to the spooler and applications. An item lives at the
+// 16-bit base of its section (header bytes 361, 363, 365) plus its offset.
+// The four variable-table pointers live in 8-byte slots from byte 1584.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "zplat/zplat.h"
+
+constexpr size_t kDmPublicSize = 220;
+constexpr size_t kDmPrivateSize = 1016;
+constexpr size_t kDmDevmodeSize = 1236;
+constexpr size_t kDmSection2Size = 5264;
+constexpr size_t kDmBufferSize = 10684;
+constexpr size_t kDmSection2Base = 1236;
+constexpr size_t kDmSection3Base = 6500;
+constexpr size_t kDmSectionBaseAt[4] = {0, 361, 363, 365};
+constexpr size_t kDmVarSlotAt = 1584;  // slots of 10005, 10007, 10009, 10011
+
+// Always a heap block of its own (16-byte aligned), so the slots at 1584 are
+// 8-byte aligned; they are still read and written through memcpy.
+struct DevmodeBuffer {
+  BYTE bytes[kDmBufferSize];
+};
+static_assert(sizeof(DevmodeBuffer) == kDmBufferSize);
+
+// The 16-bit base of section 1-3 as written in the buffer's header.
+inline WORD DmSectionBase(const DevmodeBuffer* dm, unsigned section) {
+  if (section < 1 || section > 3) return 0;
+  const BYTE* p = dm->bytes + kDmSectionBaseAt[section];
+  return static_cast<WORD>(p[0] | p[1] << 8);
+}
+
+// The byte offset of the pointer slot of a variable-table item (10005,
+// 10007, 10009, 10011); any other id gives the slot of 10005.
+inline size_t DmVarSlotOffset(unsigned itemId) {
+  unsigned index = itemId == 10007 ? 1 : itemId == 10009 ? 2 : itemId == 10011 ? 3 : 0;
+  return kDmVarSlotAt + index * 8;
+}
+inline void* DmGetVarTable(const DevmodeBuffer* dm, unsigned itemId) {
+  void* p;
+  std::memcpy(&p, dm->bytes + DmVarSlotOffset(itemId), sizeof p);
+  return p;
+}
+inline void DmSetVarTable(DevmodeBuffer* dm, unsigned itemId, void* table) {
+  std::memcpy(dm->bytes + DmVarSlotOffset(itemId), &table, sizeof table);
+}

@@ -1,0 +1,35 @@
+// Pages and controls of the dialog framework, as a context copies them.
+// The dialog framework owns the full rows; the settings core needs only
+// these fields and copies each page's control array per context.
+#pragma once
+
+#include <cstdint>
+
+#include "settings/table_ref.h"
+#include "zplat/zplat.h"
+
+struct ContextItem;
+struct OptionNode;
+
+struct ControlDef {
+  WORD symbol;           // feature key of the control
+  WORD controlId;        // dialog control id; the value id of one-value controls
+  OptionNode* node;      // the model's feature, when linked
+  ContextItem* item;     // the setting the control shows
+  WORD state;            // bits 0-1 hidden, 2-3 disabled
+  HWND window;
+  WORD lockStringId;
+  WORD lockItemId;
+};
+
+struct PageDef {
+  WORD pageId;           // also the dialog template id
+  const WCHAR* name;     // "ZLD_IDD_..." name
+  WORD controlCount;
+  ControlDef* controls;  // a context's own copy after the build
+  HWND window;
+};
+
+// The static page table this library builds its contexts from; zeltgr has
+// none (count 0). Each library links its own.
+const PageDef* PageStaticTable(WORD* count);

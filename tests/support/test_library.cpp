@@ -1,0 +1,55 @@
+#include "test_library.h"
+
+#include "features/fm_hooks.h"
+
+namespace {
+const FeatureModule kStandIn[10] = {
+    {0, nullptr, FmNoCommand, FmPresetDialog, FmPresetEvent},
+    {0, nullptr, FmWmarkCommand, FmWmarkDialog, FmWmarkEvent},
+    {0, nullptr, FmCmmCommand, FmCmmDialog, FmCmmEvent},
+    {0, nullptr, FmSizeCommand, FmSizeDialog, FmSizeEvent},
+    {8, nullptr, FmChapCommand, FmChapDialog, FmChapEvent},
+    {0, nullptr, FmNoCommand, FmOptsDialog, FmNoEvent},
+    {0, nullptr, FmNoCommand, FmFontSubDialog, FmFontSubEvent},
+    {0, nullptr, FmNoCommand, FmSummaryDialog, FmNoEvent},
+    {0, nullptr, FmLockCommand, FmLockDialog, FmLockEvent},
+    {0, nullptr, FmJobCommand, FmJobDialog, FmJobEvent},
+};
+ControlDef kPage1Controls[2] = {
+    {0, 1001, nullptr, nullptr, 0, nullptr, 0, 0},
+    {0, 1002, nullptr, nullptr, 0, nullptr, 0, 0},
+};
+ControlDef kPage2Controls[1] = {
+    {0, 2001, nullptr, nullptr, 0, nullptr, 0, 0},
+};
+const PageDef kPages[2] = {
+    {1001, u"ZLD_IDD_FIXTURE_ONE", 2, kPage1Controls, nullptr},
+    {1002, u"ZLD_IDD_FIXTURE_TWO", 1, kPage2Controls, nullptr},
+};
+
+const FeatureModule* g_modules = kStandIn;
+int32_t g_moduleCount = 10;
+const PageDef* g_pages = kPages;
+WORD g_pageCount = 2;
+}  // namespace
+
+namespace zelt::test {
+void setModuleTable(const FeatureModule* rows, int32_t count) {
+  g_modules = rows ? rows : kStandIn;
+  g_moduleCount = rows ? count : 10;
+}
+void setPageTable(const PageDef* rows, WORD count) {
+  g_pages = rows ? rows : kPages;
+  g_pageCount = rows ? count : 2;
+}
+}  // namespace zelt::test
+
+const FeatureModule* FmStaticTable(int32_t* count) {
+  if (count) *count = g_moduleCount;
+  return g_modules;
+}
+
+const PageDef* PageStaticTable(WORD* count) {
+  if (count) *count = g_pageCount;
+  return g_pages;
+}

@@ -1,0 +1,17 @@
+// The per-library tables of the test programs, which link the shared code
+// directly: tests choose the feature-module and page tables a build copies.
+#pragma once
+
+#include <cstdint>
+
+#include "features/feature_module.h"
+#include "settings/page_def.h"
+
+namespace zelt::test {
+
+// Replaces the module table (NULL restores the stand-in rows of the libraries).
+void setModuleTable(const FeatureModule* rows, int32_t count);
+// Replaces the page table (NULL: the small fixture of two pages).
+void setPageTable(const PageDef* rows, WORD count);
+
+}  // namespace zelt::test
