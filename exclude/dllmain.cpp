@@ -12,7 +12,7 @@ extern "C" __attribute__((visibility("default"))) BOOL WINAPI DllMain(HINSTANCE 
       DrvModuleAttach(hInstance);
       break;
     case DLL_PROCESS_DETACH:
-      DrvModuleDetach();
+      DrvModuleDetach(reserved != nullptr);
       break;
     default:  // thread attach and detach: nothing to do
       break;

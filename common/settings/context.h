@@ -225,11 +225,18 @@ void CtxRelease(DrvContext* ctx);
 void CtxReleaseMode(DrvContext* ctx, WORD mode);
 void CtxFree(DrvContext* ctx, WORD mode);
 
-// Cache take and offer. Take returns a matching cached context removed from
-// its cache, or NULL; offer stores a released context (destroying it, or the
-// one it evicts, outside the lock) and returns 1 when it was cached.
-DrvContext* CtxCacheTake(HANDLE printer, WORD flags, DWORD kind, int32_t subkind, const WCHAR* key);
-int CtxCacheOffer(DrvContext* ctx);
+// Cache take: a cached context matching the request (same printer section
+// name and kind; same handle unless 0x1000; flags 0 or 0x800; built with the
+// same flags apart from 0x800 and 0x1000; for a document request of subkind 2
+// sheet mode 2), removed from its cache; NULL otherwise, also when no printer
+// name can be had. Stale entries are flushed first.
+DrvContext* CtxCacheTake(HANDLE printer, HANDLE owner, void* reserved, WORD flags, DWORD kind, int32_t subkind,
+                         const PRINTER_INFO_2W* info);
+// Cache offer of a released context: mode 0 to the general cache, 4 to the
+// capability cache. Returns what the caller must destroy: the context itself
+// (other modes, or bound to its job by rdmJobBinder bit 0), the older context
+// it evicted, or NULL.
+DrvContext* CtxCacheOffer(DrvContext* ctx, WORD mode);
 void CtxCacheReset(void);
 // Removes every entry (all = 1) or the stale ones, destroys them with mode 5;
 // returns their number.

@@ -1,11 +1,23 @@
 #include "settings/module_state.h"
 
+#include "settings/context.h"
+#include "settings/sys_env.h"
+
 namespace {
 HMODULE g_module = nullptr;
 }
 
-void DrvModuleAttach(HMODULE hModule) { g_module = hModule; }
+void DrvModuleAttach(HMODULE hModule) {
+  g_module = hModule;
+  CtxCacheReset();
+  SysInitLocks();
+}
 
-void DrvModuleDetach(void) { g_module = nullptr; }
+void DrvModuleDetach(int processExit) {
+  CtxCacheDetach(processExit);
+  SysCloseSettingsMutex();
+  SysDeleteLocks();
+  g_module = nullptr;
+}
 
 HMODULE DrvModuleHandle(void) { return g_module; }

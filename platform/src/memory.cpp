@@ -4,6 +4,13 @@
 // stale handle is refused with ERROR_INVALID_HANDLE instead of being passed to
 // free(). A fixed block's handle is its address; a movable block's handle is
 // the address of its record, which can never be a block address.
+//
+// The table keeps block addresses disguised (xor-ed with a constant), so
+// that the leak checker, which looks for pointers in live memory, still sees
+// a block the driver lost as leaked.
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -14,16 +21,22 @@
 
 namespace {
 
+constexpr uintptr_t kDisguise = 0xA5A5A5A5A5A5A5A5ull;
+uintptr_t hide(const void* p) { return reinterpret_cast<uintptr_t>(p) ^ kDisguise; }
+void* show(uintptr_t v) { return reinterpret_cast<void*>(v ^ kDisguise); }
+
+std::atomic<bool> g_abortOnBadFree{false};
+
 struct Block {
-  void* data = nullptr;
+  uintptr_t data = 0;  // disguised address
   SIZE_T size = 0;
   bool movable = false;
   unsigned locks = 0;
 };
 
 std::mutex g_mu;
-std::unordered_map<void*, Block*>& blocks() {
-  static auto* m = new std::unordered_map<void*, Block*>;  // outlives every static
+std::unordered_map<uintptr_t, Block*>& blocks() {
+  static auto* m = new std::unordered_map<uintptr_t, Block*>;  // outlives every static
   return *m;
 }
 
@@ -39,16 +52,16 @@ HANDLE allocate(UINT flags, SIZE_T bytes, bool setError) {
     if (setError) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
-  auto* b = new Block{data, bytes, (flags & GMEM_MOVEABLE) != 0, 0};
+  auto* b = new Block{hide(data), bytes, (flags & GMEM_MOVEABLE) != 0, 0};
   void* handle = b->movable ? static_cast<void*>(b) : data;
   std::lock_guard<std::mutex> lk(g_mu);
-  blocks()[handle] = b;
+  blocks()[hide(handle)] = b;
   return handle;
 }
 
 // The block of a handle, or nullptr (then the last error is set); g_mu held.
 Block* find(HANDLE h) {
-  auto it = blocks().find(h);
+  auto it = blocks().find(hide(h));
   if (it == blocks().end()) {
     SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;
@@ -61,7 +74,7 @@ LPVOID lock(HANDLE h) {
   Block* b = find(h);
   if (!b) return nullptr;
   if (b->movable) ++b->locks;
-  return b->data;
+  return show(b->data);
 }
 
 BOOL unlock(HANDLE h) {
@@ -96,13 +109,27 @@ bool release(HANDLE h) {
   {
     std::lock_guard<std::mutex> lk(g_mu);
     b = find(h);
-    if (!b) return false;
-    blocks().erase(h);
+    if (!b) {
+      if (g_abortOnBadFree) {
+        std::fprintf(stderr, "zplat: freeing a block that is not allocated (%p): a double free\n", h);
+        std::abort();
+      }
+      return false;
+    }
+    blocks().erase(hide(h));
   }
-  std::free(b->data);
+  std::free(show(b->data));
   delete b;
   return true;
 }
+
+}  // namespace
+
+namespace zplat::memory {
+void abortOnBadFree(bool on) { g_abortOnBadFree = on; }
+}  // namespace zplat::memory
+
+namespace {
 
 // Any non-null value serves: there is one heap.
 int g_processHeap;
@@ -144,6 +171,6 @@ BOOL WINAPI HeapFree(HANDLE hHeap, DWORD dwFlags, LPVOID lpMem) {
 SIZE_T WINAPI HeapSize(HANDLE hHeap, DWORD dwFlags, LPCVOID lpMem) {
   if (hHeap != &g_processHeap) return static_cast<SIZE_T>(-1);
   std::lock_guard<std::mutex> lk(g_mu);
-  auto it = blocks().find(const_cast<void*>(lpMem));
+  auto it = blocks().find(hide(lpMem));
   return it == blocks().end() ? static_cast<SIZE_T>(-1) : it->second->size;
 }

@@ -367,10 +367,14 @@ TEST(Memory, GlobalMovableLocks) {
   EXPECT_EQ(GlobalSize(h), 16u);
   EXPECT_EQ(GlobalFree(h), nullptr);
 
-  // A freed or foreign handle is refused, never passed to free().
+  // A freed or foreign handle is refused, never passed to free(); test
+  // programs make it abort instead.
+  zplat::memory::abortOnBadFree(false);
   SetLastError(0);
   EXPECT_EQ(GlobalFree(h), h);
   EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+  zplat::memory::abortOnBadFree(true);
+  EXPECT_DEATH(GlobalFree(h), "double free");
   int local = 0;
   EXPECT_EQ(GlobalLock(&local), nullptr);
 }

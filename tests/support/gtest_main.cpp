@@ -2,10 +2,13 @@
 
 #include "message_boxes.h"
 #include "test_root.h"
+#include "zplat/host.h"
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   zelt::test::useFreshRoot();
   zelt::test::failOnUnexpectedMessageBoxes();
+  // A double free of a driver block fails the test instead of passing quietly.
+  zplat::memory::abortOnBadFree(true);
   return RUN_ALL_TESTS();
 }

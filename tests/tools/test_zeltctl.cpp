@@ -47,6 +47,14 @@ TEST(Zeltctl, CommandsAndExitCodes) {
       {"printer add X --model /no/such/file", 1, "zeltctl: cannot read the model description"},
       {"printer add X --model", 2, "zeltctl: --model needs a file"},
       {"printer add $(printf 'x%.0s' $(seq 1 300)) --model " + model, 1, "zeltctl: a printer name must have"},
+      {"context 'Office A'", 0, "build 2: flags 0x0804, kind 0x80000000 (general), devmode mode 4, items "},
+      {"context 'Office A'", 0, "devmode no, cache hit"},
+      {"context 'Office A' --reopen", 0, "build 2: flags 0x1804"},
+      {"context 'Office A' --reopen", 0, "cache hit"},
+      {"context 'Office A'", 0, "build 1: flags 0x0804, kind 0x80000000 (general), devmode mode 4"},
+      {"context Nobody", 1, "zeltctl: no printer named Nobody"},
+      {"context", 2, "zeltctl: context needs a printer name"},
+      {"context 'Office A' --bogus", 2, "zeltctl: unexpected argument '--bogus'"},
       {"frobnicate", 2, "zeltctl: unknown command 'frobnicate'"},
   };
   for (const auto& c : cases) {

@@ -5,6 +5,8 @@
 //   zeltctl printer add NAME --model FILE installs the driver with FILE as its
 //                                         model description and adds queue NAME
 //   zeltctl printer list                  the queues, one a line
+//   zeltctl context PRINTER [--reopen]    builds a context twice, shows the
+//                                         second coming from the cache
 //
 // Exit status: 0 on success, 1 when the work failed, 2 on a bad command
 // line; a failure prints one line on standard error.
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "driver_install.h"
+#include "zeltctl.h"
 #include "zplat/host.h"
 #include "zplat/spooler_host.h"
 #include "zplat/zplat.h"
@@ -32,15 +35,20 @@ constexpr Library kLibraries[] = {
     {"zeltexc", "exclude"},
 };
 
+}  // namespace
+
 int fail(int code, const std::string& why) {
   std::fprintf(stderr, "zeltctl: %s\n", why.c_str());
   return code;
 }
 
+namespace {
+
 const char* kUsage =
     "usage: zeltctl [--version | --help]\n"
     "       zeltctl printer add NAME --model FILE\n"
-    "       zeltctl printer list\n";
+    "       zeltctl printer list\n"
+    "       zeltctl context PRINTER [--reopen]\n";
 
 // Where a library is found: the build tree first, then the system's search.
 std::string libraryPath(const Library& lib) {
@@ -51,6 +59,8 @@ std::string libraryPath(const Library& lib) {
   }
   return std::string(lib.name) + ".so";
 }
+
+}  // namespace
 
 // Command-line text is UTF-8; the platform speaks UTF-16.
 bool widen(const std::string& in, std::u16string& out) {
@@ -100,6 +110,8 @@ std::string narrow(const std::u16string& in) {
   }
   return out;
 }
+
+namespace {
 
 int status() {
   std::printf("zeltctl %s\n", ZELT_VERSION);
@@ -188,6 +200,7 @@ int main(int argc, char** argv) {
     if (args[1] == "add") return printerAdd(args);
     if (args[1] == "list" && args.size() == 2) return printerList();
   }
+  if (args[0] == "context") return contextCommand(args);
   std::fputs(kUsage, stderr);
   return fail(2, "unknown command '" + args[0] + (args.size() > 1 ? " " + args[1] : "") + "'");
 }

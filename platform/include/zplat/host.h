@@ -116,6 +116,14 @@ ZPLAT_CXX_API bool useRealClock();
 //   count: how many calls then fail (-1: every call from then on)
 // Points in use: "alloc", "critsec", "mutex", "file.write", "spooler",
 // "security.<step>" (one per security call).
+namespace memory {
+// Makes GlobalFree / LocalFree of a handle that is not allocated (a double
+// free, a stray pointer) abort the process instead of failing with
+// ERROR_INVALID_HANDLE. Test programs turn it on, so that such a bug fails
+// its test loudly.
+ZPLAT_CXX_API void abortOnBadFree(bool on);
+}  // namespace memory
+
 namespace faults {
 ZPLAT_CXX_API void arm(const char* point, int skip = 0, int count = 1);
 ZPLAT_CXX_API void disarm(const char* point);

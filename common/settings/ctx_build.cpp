@@ -1,0 +1,302 @@
+// The context build: a context copied from the static template, with its own
+// item, page and model-record copies, a work record, and for devmode modes
+// 0-3 the model image and a DEVMODE buffer. A build that cannot allocate any
+// of these fails whole and frees what it made: every other part of the
+// driver dereferences these members without checking.
+#include <cstring>
+
+#include "device/job_control.h"
+#include "model/model_image.h"
+#include "settings/ctx_internal.h"
+#include "settings/ctx_services.h"
+#include "settings/devmode_records.h"
+#include "settings/sys_env.h"
+#include "setup/setup_services.h"
+#include "storage/data_folders.h"
+#include "storage/storage_classes.h"
+#include "zplat/wstr.h"
+
+namespace {
+
+using zplat::wstr::u16len;
+
+// Copies a NUL-terminated text into `out`, advancing it; NULL stays NULL.
+WCHAR* takeText(const WCHAR* text, BYTE*& out) {
+  if (!text) return nullptr;
+  size_t bytes = (u16len(text) + 1) * sizeof(WCHAR);
+  std::memcpy(out, text, bytes);
+  WCHAR* copy = reinterpret_cast<WCHAR*>(out);
+  out += bytes;
+  return copy;
+}
+size_t textBytes(const WCHAR* text) { return text ? (u16len(text) + 1) * sizeof(WCHAR) : 0; }
+
+// The caller's driver information as one block: the record, then the driver
+// path and help file texts (the only members read through the copy).
+DRIVER_INFO_3W* copyDriverInfo(const DRIVER_INFO_3W* in) {
+  size_t size = sizeof(DRIVER_INFO_3W) + textBytes(in->pDriverPath) + textBytes(in->pHelpFile);
+  auto* block = static_cast<BYTE*>(SysAllocZero(size));
+  if (!block) return nullptr;
+  auto* out = reinterpret_cast<DRIVER_INFO_3W*>(block);
+  out->cVersion = in->cVersion;
+  BYTE* cursor = block + sizeof(DRIVER_INFO_3W);
+  out->pDriverPath = takeText(in->pDriverPath, cursor);
+  out->pHelpFile = takeText(in->pHelpFile, cursor);
+  return out;
+}
+
+// The caller's printer information as one block: the record, its four texts
+// (a missing one stays NULL) and its DEVMODE, which takes the driver's
+// public-plus-private size: what the caller's record holds of it, the rest
+// zero.
+PRINTER_INFO_2W* copyPrinterInfo(const PRINTER_INFO_2W* in) {
+  size_t dmBytes = 0;
+  if (in->pDevMode) {
+    size_t have = size_t(in->pDevMode->dmSize) + in->pDevMode->dmDriverExtra;
+    dmBytes = have < kDmDevmodeSize ? have : kDmDevmodeSize;
+  }
+  size_t size = sizeof(PRINTER_INFO_2W) + (in->pDevMode ? kDmDevmodeSize : 0) + textBytes(in->pServerName) +
+                textBytes(in->pPrinterName) + textBytes(in->pShareName) + textBytes(in->pDriverName);
+  auto* block = static_cast<BYTE*>(SysAllocZero(size));
+  if (!block) return nullptr;
+  auto* out = reinterpret_cast<PRINTER_INFO_2W*>(block);
+  *out = *in;
+  BYTE* cursor = block + sizeof(PRINTER_INFO_2W);
+  out->pDevMode = nullptr;
+  if (in->pDevMode) {
+    std::memcpy(cursor, in->pDevMode, dmBytes);
+    out->pDevMode = reinterpret_cast<DEVMODEW*>(cursor);
+    cursor += kDmDevmodeSize;
+  }
+  out->pServerName = takeText(in->pServerName, cursor);
+  out->pPrinterName = takeText(in->pPrinterName, cursor);
+  out->pShareName = takeText(in->pShareName, cursor);
+  out->pDriverName = takeText(in->pDriverName, cursor);
+  // The rest of the record's texts are not used through the copy.
+  out->pPortName = out->pComment = out->pLocation = out->pSepFile = nullptr;
+  out->pPrintProcessor = out->pDatatype = out->pParameters = nullptr;
+  out->pSecurityDescriptor = nullptr;
+  return out;
+}
+
+// The context's own item table: one ContextItem per ItemDef, and the value
+// information of all items in one block.
+TableRef* copyItems(const TableRef* from) {
+  WORD n = from->count;
+  auto* ref = static_cast<TableRef*>(SysAllocZero(sizeof(TableRef)));
+  auto* rows = static_cast<ContextItem*>(SysAllocZero(sizeof(ContextItem) * (n ? n : 1)));
+  auto* infos = static_cast<ItemValueInfo*>(SysAllocZero(sizeof(ItemValueInfo) * (n ? n : 1)));
+  if (!ref || !rows || !infos) {
+    SysFreeBlock(ref);
+    SysFreeBlock(rows);
+    SysFreeBlock(infos);
+    return nullptr;
+  }
+  const auto* defs = TableRows<const ItemDef>(from);
+  for (WORD i = 0; i < n; ++i) {
+    const ItemDef& d = defs[i];
+    ContextItem& c = rows[i];
+    c.id = d.id;
+    c.symbol = d.symbol;
+    c.descriptor = d.descriptor;
+    c.offset = d.offset;
+    c.storageKind = d.storageKind;
+    c.iniSection = d.iniSection;
+    c.key = d.key;
+    c.specialKind = d.specialKind;
+    c.state = d.defaultState & 0x3FF;
+    infos[i] = ItemValueInfo{d.valueList, d.name};
+    c.valueInfo = &infos[i];
+    c.attributes = 0;
+  }
+  ref->count = n;
+  ref->rows = rows;
+  return ref;
+}
+
+// The context's own page table, each page with its own control array.
+TableRef* copyPages(const TableRef* from) {
+  WORD n = from->count;
+  auto* ref = static_cast<TableRef*>(SysAllocZero(sizeof(TableRef)));
+  auto* rows = static_cast<PageDef*>(SysAllocZero(sizeof(PageDef) * (n ? n : 1)));
+  if (!ref || !rows) {
+    SysFreeBlock(ref);
+    SysFreeBlock(rows);
+    return nullptr;
+  }
+  ref->count = n;
+  ref->rows = rows;
+  const auto* pages = TableRows<const PageDef>(from);
+  for (WORD i = 0; i < n; ++i) {
+    rows[i] = pages[i];
+    // A page never keeps the template's array: release frees each page's.
+    rows[i].controls = nullptr;
+    if (pages[i].controlCount == 0 || !pages[i].controls) continue;
+    auto* controls = static_cast<ControlDef*>(SysAllocZero(sizeof(ControlDef) * pages[i].controlCount));
+    if (!controls) {
+      for (WORD j = 0; j < i; ++j) SysFreeBlock(rows[j].controls);
+      SysFreeBlock(rows);
+      SysFreeBlock(ref);
+      return nullptr;
+    }
+    std::memcpy(controls, pages[i].controls, sizeof(ControlDef) * pages[i].controlCount);
+    rows[i].controls = controls;
+  }
+  return ref;
+}
+
+// Mode 0's batch-install step: job identities stored by a batch
+// installation go to the job-control library once.
+void applyBatchInstall(DrvContext* ctx) {
+  const WCHAR* ini = SetupGetBatchIniPath(ctx);
+  const WCHAR* printer = CtxGetPrinterName(nullptr, ctx);
+  if (!ini || !ini[0] || !printer || !printer[0]) return;
+  if (!SetupReadDrvInstSet(ini, printer)) return;
+  JcLoadItemsFromPrinterData(ctx, 0x389E);
+  JcWriteItemsOnce(ctx, 0x389E);
+  ContextItem* userCode = nullptr;
+  ItemGetRaw(ctx, 203, &userCode);  // rdmUserCode
+  if (userCode && PdataReadItemByName(ctx->printer, ctx, userCode)) JcWriteItemsOnce(ctx, 1);
+  SetupWriteDrvInstSet(ini, printer, 0);
+}
+
+// Steps after the context exists; false when the build must fail.
+bool fill(DrvContext* ctx, WORD flags, DWORD kind, const PRINTER_INFO_2W* info, const DRIVER_INFO_3W* driver) {
+  const DrvContext* tpl = CtxGetTemplate();
+  if (!(ctx->items = copyItems(tpl->items))) return false;
+  if (!(ctx->pages = copyPages(tpl->pages))) return false;
+  if (!(ctx->model = static_cast<ModelRecord*>(SysAllocZero(sizeof(ModelRecord))))) return false;
+  *ctx->model = *tpl->model;
+  if (!(ctx->work = static_cast<WorkRecord*>(SysAllocZero(sizeof(WorkRecord))))) return false;
+  WorkRecord* w = ctx->work;
+
+  if (info) SysCachePrinterInfo(info, ctx);
+  if (driver && !(w->driverInfo = copyDriverInfo(driver))) return false;
+  if (info && !(w->printerInfo = copyPrinterInfo(info))) return false;
+  for (int i = 0; i < kSnapshotPrebuilt; ++i)
+    if (!(w->snapshots[i] = static_cast<DevmodeBuffer*>(SysAllocZero(sizeof(DevmodeBuffer))))) return false;
+  w->useMutex = (flags & kBuildNoMutex) ? 0 : 1;
+  w->adminCheck = (flags & kBuildNoAdminTest) ? 0 : 1;
+  w->buildMode = flags & kBuildModeMask;
+  w->buildFlags = flags;
+  w->kind = kind;
+  if (w->buildMode == 0 || w->buildMode == 1 || w->buildMode == 3) PdataGetDriverName(ctx);
+  const ModelListEntry* entry = CtxFindModelEntry(ctx, w->driverName);
+  w->modelFlags = entry ? entry->flags : 0;
+  SfileGetInstallLanguageCode(ctx);
+  if (!(w->baseline = static_cast<DevmodeBuffer*>(SysAllocZero(sizeof(DevmodeBuffer))))) return false;
+  if (!(w->lockDefault = static_cast<DevmodeBuffer*>(SysAllocZero(sizeof(DevmodeBuffer))))) return false;
+  if (!CtxCreateModules(ctx)) return false;
+  return true;
+}
+
+}  // namespace
+
+DrvContext* CtxBuild(HANDLE printer, HANDLE owner, void* reserved, WORD flags, DWORD kind, int32_t subkind,
+                     const PRINTER_INFO_2W* info, const DRIVER_INFO_3W* driver) {
+  if (InstallInProgress()) kind |= kKindInstallBit;
+  // The printer information the request does not bring is fetched, owned
+  // here and freed on every path.
+  void* fetched = nullptr;
+  const PRINTER_INFO_2W* pinfo = info;
+  if (!pinfo) pinfo = static_cast<const PRINTER_INFO_2W*>(fetched = SysGetPrinterInfo(printer, 2));
+  if (kind == 0x10000) kind = kKindReplaced;
+
+  DrvContext* ctx = CtxCacheTake(printer, owner, reserved, flags, kind, subkind, pinfo);
+  if (ctx) {
+    SysFreeBlock(fetched);
+    return ctx;
+  }
+
+  ctx = static_cast<DrvContext*>(SysAllocZero(sizeof(DrvContext)));
+  if (!ctx) {
+    SysFreeBlock(fetched);
+    return nullptr;
+  }
+  // Only the shared tables are taken from the template; every member the
+  // context owns starts empty, so a failed build never frees a static table.
+  const DrvContext* tpl = CtxGetTemplate();
+  ctx->printer = printer;
+  ctx->owner = owner;
+  ctx->symbols = tpl->symbols;
+  ctx->valueNames = tpl->valueNames;
+  ctx->bitNames = tpl->bitNames;
+  ctx->messages = tpl->messages;
+
+  bool ok = fill(ctx, flags, kind, pinfo, driver);
+  WORD mode = flags & kBuildModeMask;
+  if (ok && mode <= 3) {
+    ctx->image = MdlGetModelImage(ctx);
+    ok = ctx->image && (ctx->work->evalStack = static_cast<int32_t*>(SysAllocZero(kEvalStackBytes)));
+    if (ok) {
+      ctx->devmode = DmCreateDefaultRecord(ctx, mode);
+      ok = ctx->devmode != nullptr;
+    }
+    if (ok && (mode == 0 || (flags & kBuildLoadStored))) PdataLoadAll(ctx);
+    if (ok && mode == 0) applyBatchInstall(ctx);
+    if (ok) CtxSaveBaseline(ctx);
+  }
+  SysFreeBlock(fetched);
+  if (!ok) {
+    CtxDestroy(ctx, 5);
+    return nullptr;
+  }
+  return ctx;
+}
+
+DrvContext* CtxCreate(HANDLE printer, HANDLE owner, void* reserved, DWORD kind) {
+  return CtxBuild(printer, owner, reserved, 0, kind, 0, nullptr, nullptr);
+}
+DrvContext* CtxCreateWithPrinter(HANDLE printer, HANDLE owner, void* reserved, DWORD kind,
+                                 const PRINTER_INFO_2W* info) {
+  return CtxBuild(printer, owner, reserved, 0, kind, 0, info, nullptr);
+}
+DrvContext* CtxCreateWithDriver(HANDLE printer, HANDLE owner, void* reserved, DWORD kind,
+                                const PRINTER_INFO_2W* info, const DRIVER_INFO_3W* driver) {
+  return CtxBuild(printer, owner, reserved, 0, kind, 0, info, driver);
+}
+DrvContext* CtxCreateEx(HANDLE printer, HANDLE owner, void* reserved, WORD flags, DWORD kind,
+                        const PRINTER_INFO_2W* info, const DRIVER_INFO_3W* driver) {
+  return CtxBuild(printer, owner, reserved, flags, kind, 0, info, driver);
+}
+DrvContext* CtxCreateForDocument(HANDLE printer, HANDLE owner, void* reserved, DWORD kind, int32_t subkind,
+                                 const PRINTER_INFO_2W* info, const DRIVER_INFO_3W* driver) {
+  return CtxBuild(printer, owner, reserved, 0, kind, subkind, info, driver);
+}
+DrvContext* CtxCreateFull(HANDLE printer, HANDLE owner, void* reserved, WORD flags, DWORD kind, int32_t subkind,
+                          const PRINTER_INFO_2W* info) {
+  return CtxBuild(printer, owner, reserved, flags, kind, subkind, info, nullptr);
+}
+
+int CtxSaveBaseline(DrvContext* ctx) {
+  if (!ctx || !ctx->work || !ctx->work->baseline) return 0;
+  DevmodeBuffer* base = ctx->work->baseline;
+  if (!ctx->devmode) return 1;
+  CtxFreeBaselineTables(ctx);
+  std::memcpy(base, ctx->devmode, sizeof(DevmodeBuffer));
+  // The baseline owns its own copies of three variable tables; the
+  // installed-option font table stays the working buffer's alone.
+  struct Table {
+    WORD id;
+    size_t countAt;  // byte of the signed 16-bit row count
+    size_t rowBytes;
+  };
+  const Table tables[] = {{kItemDeviceFont, 1256, 68}, {kItemOptionFont, 1264, 68}, {kItemFontTable, 1248, 128}};
+  for (const Table& t : tables) {
+    int16_t count;
+    std::memcpy(&count, ctx->devmode->bytes + t.countAt, sizeof count);
+    void* source = DmGetVarTable(ctx->devmode, t.id);
+    void* copy = nullptr;
+    // A count read from printer data may be negative or larger than the
+    // table: treat <= 0 as none and never read past the source block.
+    size_t held = source ? GlobalSize(source) : 0;
+    size_t want = count > 0 ? size_t(count) * t.rowBytes : 0;
+    if (want > held) want = held - held % t.rowBytes;
+    if (want > 0 && (copy = SysAllocZero(want))) std::memcpy(copy, source, want);
+    int16_t kept = copy ? static_cast<int16_t>(want / t.rowBytes) : 0;
+    std::memcpy(base->bytes + t.countAt, &kept, sizeof kept);
+    DmSetVarTable(base, t.id, copy);
+  }
+  DmSetVarTable(base, kItemInstOptionFont, nullptr);
+  return 1;
+}

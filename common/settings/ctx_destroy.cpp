@@ -1,0 +1,91 @@
+// Release and destruction of contexts.
+#include <atomic>
+
+#include "features/res_libraries.h"
+#include "settings/ctx_internal.h"
+#include "settings/ctx_services.h"
+#include "storage/storage_classes.h"
+
+namespace {
+std::atomic<long> g_destroyed{0};
+
+void freeTable(TableRef* t) {
+  if (!t) return;
+  SysFreeBlock(t->rows);
+  SysFreeBlock(t);
+}
+}  // namespace
+
+long CtxDestroyedCount(void) { return g_destroyed.load(); }
+
+int CtxFreeBaselineTables(DrvContext* ctx) {
+  if (!ctx || !ctx->work || !ctx->work->baseline) return 0;
+  DevmodeBuffer* base = ctx->work->baseline;
+  for (WORD id : {kItemDeviceFont, kItemOptionFont, kItemFontTable}) {
+    SysFreeBlock(DmGetVarTable(base, id));
+    DmSetVarTable(base, id, nullptr);
+  }
+  return 1;
+}
+
+void CtxDestroy(DrvContext* ctx, WORD mode) {
+  if (!ctx) return;
+  WorkRecord* w = ctx->work;
+  if (w) {
+    CtxFreeBaselineTables(ctx);
+    SysFreeBlock(w->baseline);
+    w->baseline = nullptr;
+    SysFreeBlock(w->lockDefault);
+    w->lockDefault = nullptr;
+  }
+  // Modes 1-3 hand the font tables to a new owner; 0, 4 and 5 free them.
+  if (mode == 0 || mode == 4 || mode == 5) PdataFreeVariableTables(ctx);
+  ResFreeResourceDlls(ctx);
+  if (w) {
+    SysFreeBlock(w->evalStack);
+    w->evalStack = nullptr;
+  }
+  if (ctx->items) {
+    // The value information of all items is one block, owned by the table.
+    auto* rows = TableRows<ContextItem>(ctx->items);
+    if (rows && ctx->items->count) SysFreeBlock(rows[0].valueInfo);
+    freeTable(ctx->items);
+    ctx->items = nullptr;
+  }
+  if (ctx->pages) {
+    auto* pages = TableRows<PageDef>(ctx->pages);
+    for (WORD i = 0; pages && i < ctx->pages->count; ++i) SysFreeBlock(pages[i].controls);
+    freeTable(ctx->pages);
+    ctx->pages = nullptr;
+  }
+  SysFreeBlock(ctx->model);
+  ctx->model = nullptr;
+  if (w) {
+    // The snapshots and the module list go while the devmode still exists:
+    // modules hear event 2 with the context whole.
+    CtxDestroyModules(ctx);
+    CtxFreeSnapshots(ctx);
+  }
+  SysFreeBlock(ctx->devmode);
+  ctx->devmode = nullptr;
+  if (w) {
+    // GDI objects: nothing creates them before the dialog framework exists.
+    SysFreeBlock(w->driverInfo);
+    SysFreeBlock(w->printerInfo);
+    SysFreeBlock(w);
+    ctx->work = nullptr;
+  }
+  SysFreeBlock(ctx);
+  g_destroyed.fetch_add(1);
+}
+
+void CtxFree(DrvContext* ctx, WORD mode) {
+  if (!ctx) return;
+  // Destroyed outside the cache locks: the context itself when it cannot be
+  // cached, or the older one it evicted.
+  if (DrvContext* back = CtxCacheOffer(ctx, mode)) CtxDestroy(back, mode);
+}
+
+void CtxRelease(DrvContext* ctx) { CtxFree(ctx, 0); }
+
+void CtxReleaseMode(DrvContext* ctx, WORD mode) { CtxFree(ctx, mode); }

@@ -1,0 +1,12 @@
+// The per-item copy a context build makes of the static item table.
+#pragma once
+
+#include "settings/item.h"
+
+// Fills a context item from its definition: the first seven members, the
+// special kind, bits 0-9 of the default state word as the state, attribute
+// word 0, and `info` (owned by the caller's table; filled here with the
+// definition's value list and name) as its value information. With a NULL
+// `info` the record is left zero, as a build leaves an item whose value
+// information could not be allocated.
+void ItemCopyFromDef(ContextItem* out, const ItemDef* def, ItemValueInfo* info);

@@ -1,0 +1,14 @@
+// One way to allocate: every block of the driver comes from here, so the
+// platform's allocation fault point reaches every allocation.
+#include "settings/context.h"
+
+void* SysAllocZero(size_t bytes) {
+  if (bytes == 0) bytes = 1;  // a zero-byte request still gets a block of its own
+  return GlobalAlloc(GPTR, bytes);
+}
+
+void SysFreeBlock(void* block) {
+  if (block) GlobalFree(block);
+}
+
+DWORD SysTickCount(void) { return GetTickCount(); }

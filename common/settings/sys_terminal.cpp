@@ -1,0 +1,101 @@
+// Whether the driver runs under terminal services. On a 5.2 server and on
+// version 6 and later the version service's terminal suite is set on nearly
+// every machine, so the maker's probe library in the driver folder decides
+// there.
+#include <atomic>
+#include <cstring>
+
+#include "settings/sys_env.h"
+
+namespace {
+
+constexpr size_t kPathUnits = 260;
+constexpr WCHAR kProbeName[] = u"TV00C150.dll";
+constexpr char kProbeExport[] = "_IsTSE_WMICOM_ZELT_Printer_Driver";
+
+// 0 not asked yet, 1 yes, 2 no; shared by both cached tests. Racing threads
+// compute the same answer.
+std::atomic<int> g_terminal{0};
+
+bool IsAbsolutePath(const WCHAR* p) {
+  return (p[0] && p[1] == u':' && p[2] == u'\\') || (p[0] == u'\\' && p[1] == u'\\');
+}
+
+// The probe's full path: the folder of the driver file with its trailing
+// backslash, then the probe's name, into path[260]. Only an absolute driver
+// path qualifies: a bare name would let the loader's search order pick up
+// any library of that name.
+//   driver  in: the queue's DRIVER_INFO_3, or NULL to ask the spooler
+bool ProbePath(HANDLE printer, const DRIVER_INFO_3W* driver, WCHAR* path) {
+  DRIVER_INFO_3W* fetched = nullptr;
+  if (!driver) {
+    fetched = static_cast<DRIVER_INFO_3W*>(SysGetDriverInfo(printer, 3));
+    driver = fetched;
+  }
+  bool ok = false;
+  const WCHAR* file = driver ? driver->pDriverPath : nullptr;
+  if (file && IsAbsolutePath(file)) {
+    size_t len = zplat::wstr::u16nlen(file, kPathUnits);
+    size_t folder = 0;  // units up to and including the last backslash
+    for (size_t i = 0; i < len; ++i)
+      if (file[i] == u'\\') folder = i + 1;
+    size_t nameLen = sizeof kProbeName / sizeof kProbeName[0];  // with its NUL
+    if (len < kPathUnits && folder > 0 && folder + nameLen <= kPathUnits) {
+      std::memcpy(path, file, folder * sizeof(WCHAR));
+      std::memcpy(path + folder, kProbeName, nameLen * sizeof(WCHAR));
+      ok = true;
+    }
+  }
+  SysFreeBlock(fetched);
+  return ok;
+}
+
+// Loads the probe by its full path, asks it once and unloads it. A probe
+// that cannot be found, loaded or asked means no terminal server.
+int AskProbe(HANDLE printer, const DRIVER_INFO_3W* driver) {
+  auto* path = static_cast<WCHAR*>(SysAllocZero(kPathUnits * sizeof(WCHAR)));
+  if (!path) return 0;
+  int answer = 0;
+  if (ProbePath(printer, driver, path)) {
+    HMODULE probe = LoadLibraryW(path);
+    if (probe) {
+      FARPROC isTerminal = GetProcAddress(probe, kProbeExport);
+      if (isTerminal && isTerminal() == 1) answer = 1;
+      FreeLibrary(probe);
+    }
+  }
+  SysFreeBlock(path);
+  return answer;
+}
+
+int AskVersionService(void) {
+  OSVERSIONINFOEXW v;
+  std::memset(&v, 0, sizeof v);
+  v.dwOSVersionInfoSize = sizeof v;
+  v.wSuiteMask = VER_SUITE_TERMINAL;
+  ULONGLONG condition = VerSetConditionMask(0, VER_SUITENAME, VER_AND);
+  return VerifyVersionInfoW(&v, VER_SUITENAME, condition) ? 1 : 0;
+}
+
+int Cached(HANDLE printer, const DRIVER_INFO_3W* driver) {
+  int known = g_terminal.load(std::memory_order_relaxed);
+  if (known) return known == 1 ? 1 : 0;
+  int yes = SysIsTerminalServerForDriver(printer, driver);
+  g_terminal.store(yes ? 1 : 2, std::memory_order_relaxed);
+  return yes;
+}
+
+}  // namespace
+
+int SysIsTerminalServer(HANDLE printer) { return SysIsTerminalServerForDriver(printer, nullptr); }
+
+int SysIsTerminalServerForDriver(HANDLE printer, const DRIVER_INFO_3W* driver) {
+  if (SysIsServer2003OrLater() && printer) return AskProbe(printer, driver);
+  return AskVersionService();
+}
+
+int SysIsTerminalServerCached(HANDLE printer) { return Cached(printer, nullptr); }
+
+int SysIsTerminalServerForDriverCached(HANDLE printer, const DRIVER_INFO_3W* driver) {
+  return Cached(printer, driver);
+}

@@ -1,0 +1,115 @@
+// Stand-ins for the setup services until the setup subsystem lands. Each
+// does what its callers in the settings core rely on.
+#include "setup/setup_services.h"
+
+DWORD SetupInstallInProgress = 0;
+
+namespace {
+
+constexpr size_t kSectionUnits = 261;
+constexpr size_t kPathUnits = 260;
+
+// Copies a section name into out[261] with '[' and ']' replaced by ',',
+// since a bracket would end or open a section header in the file. False
+// when the name is missing or longer than 260 units.
+bool SanitizedSection(const WCHAR* section, WCHAR* out) {
+  if (!section) return false;
+  size_t n = 0;
+  for (; section[n]; ++n) {
+    if (n + 1 >= kSectionUnits) return false;
+    WCHAR c = section[n];
+    out[n] = (c == u'[' || c == u']') ? u',' : c;
+  }
+  out[n] = 0;
+  return true;
+}
+
+// Folder + "\" + name into buffer[units]; false (buffer emptied) when the
+// whole does not fit.
+bool JoinPath(WCHAR* buffer, size_t units, const WCHAR* folder, const WCHAR* name) {
+  size_t folderLen = static_cast<size_t>(lstrlenW(folder));
+  size_t nameLen = static_cast<size_t>(lstrlenW(name));
+  if (folderLen == 0 || folderLen + 1 + nameLen + 1 > units) {
+    buffer[0] = 0;
+    return false;
+  }
+  for (size_t i = 0; i < folderLen; ++i) buffer[i] = folder[i];
+  buffer[folderLen] = u'\\';
+  for (size_t i = 0; i < nameLen; ++i) buffer[folderLen + 1 + i] = name[i];
+  buffer[folderLen + 1 + nameLen] = 0;
+  return true;
+}
+
+}  // namespace
+
+WCHAR* SetupGetBatchIniPath(DrvContext* ctx) {
+  if (!ctx || !ctx->work) return nullptr;
+  WCHAR* out = ctx->work->batchIniPath;
+  WCHAR system[kPathUnits] = {};
+  UINT len = GetSystemDirectoryW(system, kPathUnits);
+  if (len == 0 || len >= kPathUnits) {
+    out[0] = 0;
+    return out;
+  }
+  JoinPath(out, kPathUnits, system, u"ZELT.ini");
+  return out;
+}
+
+int SetupReadDrvInstSet(const WCHAR* iniPath, const WCHAR* section) {
+  WCHAR name[kSectionUnits];
+  if (!iniPath || !SanitizedSection(section, name)) return 0;
+  // 32767 stands for "absent": a stored 32767 reads as absent too.
+  UINT value = GetPrivateProfileIntW(name, u"DrvInstSet", 32767, iniPath);
+  return (value != 32767 && value != 0) ? 1 : 0;
+}
+
+int SetupWriteDrvInstSet(const WCHAR* iniPath, const WCHAR* section, DWORD value) {
+  WCHAR name[kSectionUnits];
+  if (!iniPath || !SanitizedSection(section, name)) return 0;
+  WCHAR digits[11];
+  WCHAR text[11];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<WCHAR>(u'0' + value % 10);
+    value /= 10;
+  } while (value);
+  for (int i = 0; i < n; ++i) text[i] = digits[n - 1 - i];
+  text[n] = 0;
+  BOOL written = WritePrivateProfileStringW(name, u"DrvInstSet", text, iniPath);
+  // Flushes the system's profile cache so that the next reader sees the value.
+  WritePrivateProfileStringW(nullptr, nullptr, nullptr, iniPath);
+  return written ? 1 : 0;
+}
+
+WCHAR* SetupMakeWindowsPath(WCHAR* buffer, size_t units, const WCHAR* fileName) {
+  if (!buffer || !fileName || units == 0) return buffer;
+  WCHAR windows[kPathUnits] = {};
+  UINT len = GetWindowsDirectoryW(windows, kPathUnits);
+  if (len == 0 || len >= kPathUnits) {
+    buffer[0] = 0;
+    return buffer;
+  }
+  JoinPath(buffer, units, windows, fileName);
+  return buffer;
+}
+
+int SetupHasClientName(HANDLE printer) {
+  constexpr DWORD kBytes = 520;
+  WCHAR* text = static_cast<WCHAR*>(SysAllocZero(kBytes));
+  if (!text) return 0;
+  DWORD type = 0;
+  DWORD needed = 0;
+  DWORD rc = GetPrinterDataW(printer, const_cast<LPWSTR>(u"ClientName"), &type, reinterpret_cast<LPBYTE>(text),
+                             kBytes, &needed);
+  int has = (rc == ERROR_SUCCESS && text[0] != 0) ? 1 : 0;
+  SysFreeBlock(text);
+  return has;
+}
+
+int SetupIsServerSyncQueue(HANDLE printer, const WCHAR* printerName) {
+  // No print-server synchronisation library in this build yet: no queue is
+  // one it serves.
+  (void)printer;
+  (void)printerName;
+  return 0;
+}

@@ -1,0 +1,207 @@
+// The feature-module list of a context: creation and destruction with their
+// events, the dispatch order and stop rules of the three dispatchers, the
+// post-change commands, and allocation failure during creation.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "features/dialog_services.h"
+#include "hand_context.h"
+#include "settings/ctx_services.h"
+#include "test_library.h"
+#include "zplat/host.h"
+
+namespace {
+
+using zelt::test::HandContext;
+
+// What the recording hooks saw: "<row><kind><code>", kind c command,
+// d dialog, e event; each hook answers what g_answer holds for its row.
+std::vector<std::string> g_seen;
+int g_answer[4] = {};
+void* g_state[4] = {};
+
+template <int Row>
+int RecCommand(DrvContext*, WORD code, void* state) {
+  g_seen.push_back(std::to_string(Row) + "c" + std::to_string(code));
+  g_state[Row] = state;
+  return g_answer[Row];
+}
+template <int Row>
+LRESULT RecDialog(DrvContext*, PageDef*, ControlDef*, UINT msg, WPARAM, LPARAM, void*) {
+  g_seen.push_back(std::to_string(Row) + "d" + std::to_string(msg));
+  return g_answer[Row];
+}
+template <int Row>
+int RecEvent(DrvContext*, DWORD code, void*, void* state) {
+  g_seen.push_back(std::to_string(Row) + "e" + std::to_string(code));
+  g_state[Row] = state;
+  return g_answer[Row];
+}
+
+// Four rows; row 1 owns an 8-byte state, row 3 a 24-byte one, row 2 has no
+// hooks at all (skipped by every dispatcher).
+const FeatureModule kRows[4] = {
+    {0, nullptr, RecCommand<0>, RecDialog<0>, RecEvent<0>},
+    {8, nullptr, RecCommand<1>, RecDialog<1>, RecEvent<1>},
+    {0, nullptr, nullptr, nullptr, nullptr},
+    {24, nullptr, RecCommand<3>, RecDialog<3>, RecEvent<3>},
+};
+
+class ModulesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    zelt::test::setModuleTable(kRows, 4);
+    g_seen.clear();
+  }
+  void TearDown() override { zelt::test::setModuleTable(nullptr, 0); }
+  HandContext hc;
+};
+
+TEST_F(ModulesTest, TableIsTheLibrarysOwn) {
+  int32_t count = -1;
+  EXPECT_EQ(CtxGetModuleTable(&count), kRows);
+  EXPECT_EQ(count, 4);
+  zelt::test::setModuleTable(nullptr, 0);
+  EXPECT_EQ(CtxGetModuleTable(&count), FmStaticTable(nullptr));
+  EXPECT_EQ(count, 10);
+}
+
+TEST_F(ModulesTest, CreateCopiesRowsGivesZeroedStatesAndRaisesEventOne) {
+  int oldChapters = 0;
+  hc.work().chapterTable = &oldChapters;  // cleared, not freed: it belonged to nobody
+  hc.work().chapterLoaded = 1;
+  ASSERT_EQ(CtxCreateModules(hc.ctx), 1);
+
+  ModuleList* list = hc.work().modules;
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->count, 4);
+  EXPECT_EQ(hc.work().chapterTable, nullptr);
+  EXPECT_EQ(hc.work().chapterLoaded, 0u);
+  EXPECT_EQ(list->modules[0].state, nullptr);
+  EXPECT_EQ(list->modules[2].state, nullptr);
+  ASSERT_NE(list->modules[1].state, nullptr);
+  ASSERT_NE(list->modules[3].state, nullptr);
+  for (int i = 0; i < 24; ++i) EXPECT_EQ(static_cast<BYTE*>(list->modules[3].state)[i], 0) << i;
+  EXPECT_EQ(g_seen, (std::vector<std::string>{"0e1", "1e1", "3e1"}));
+  EXPECT_EQ(g_state[1], list->modules[1].state);  // each hook gets its own row's state
+
+  // A second creation keeps the list and its states.
+  void* state = list->modules[1].state;
+  EXPECT_EQ(CtxCreateModules(hc.ctx), 1);
+  EXPECT_EQ(hc.work().modules, list);
+  EXPECT_EQ(list->modules[1].state, state);
+}
+
+TEST_F(ModulesTest, DestroyRaisesEventTwoWhileStatesLiveThenFreesAll) {
+  zelt::test::SettleBookkeeping();
+  g_seen.reserve(16);  // the record's own room stays out of the balance
+  size_t before = zelt::test::LiveBytes();
+  ASSERT_EQ(CtxCreateModules(hc.ctx), 1);
+  hc.work().chapterTable = SysAllocZero(38 * 4);
+  hc.work().chapterLoaded = 1;
+  g_seen.clear();
+  g_state[3] = nullptr;
+  CtxDestroyModules(hc.ctx);
+  EXPECT_EQ(g_seen, (std::vector<std::string>{"0e2", "1e2", "3e2"}));
+  EXPECT_NE(g_state[3], nullptr);  // the state still existed when event 2 came
+  EXPECT_EQ(hc.work().modules, nullptr);
+  EXPECT_EQ(hc.work().chapterTable, nullptr);
+  EXPECT_EQ(hc.work().chapterLoaded, 0u);
+  EXPECT_EQ(zelt::test::LiveBytes(), before) << "states, rows, list or chapter table left behind";
+  g_seen.clear();
+  CtxDestroyModules(hc.ctx);  // twice is harmless
+  EXPECT_TRUE(g_seen.empty());
+}
+
+struct StopCase {
+  int claimer;  // row whose hook answers non-zero; -1 none
+  std::vector<std::string> commands, events, dialogs;
+  LRESULT dialogResult;
+};
+
+TEST_F(ModulesTest, DispatchersVisitRowsInOrderAndStopAtTheClaimer) {
+  const StopCase cases[] = {
+      {-1, {"0c300", "1c300", "3c300"}, {"0e11", "1e11", "3e11"}, {"0d272", "1d272", "3d272"}, 0},
+      {0, {"0c300"}, {"0e11"}, {"0d272"}, 7},
+      {1, {"0c300", "1c300"}, {"0e11", "1e11"}, {"0d272", "1d272"}, 7},
+      {3, {"0c300", "1c300", "3c300"}, {"0e11", "1e11", "3e11"}, {"0d272", "1d272", "3d272"}, 7},
+  };
+  ASSERT_EQ(CtxCreateModules(hc.ctx), 1);
+  for (const StopCase& c : cases) {
+    SCOPED_TRACE(c.claimer);
+    for (int& a : g_answer) a = 0;
+    if (c.claimer >= 0) g_answer[c.claimer] = 7;
+
+    g_seen.clear();
+    EXPECT_EQ(CtxDispatchCommand(hc.ctx, 300), 4);  // the module count, not the answer
+    EXPECT_EQ(g_seen, c.commands);
+
+    g_seen.clear();
+    EXPECT_EQ(CtxBroadcastEvent(hc.ctx, 11, nullptr), 4);
+    EXPECT_EQ(g_seen, c.events);
+
+    g_seen.clear();
+    EXPECT_EQ(CtxDispatchDialog(hc.ctx, nullptr, nullptr, 272, 0, 0), c.dialogResult);
+    EXPECT_EQ(g_seen, c.dialogs);
+  }
+  for (int& a : g_answer) a = 0;
+}
+
+TEST_F(ModulesTest, WithoutAListEveryDispatcherIsANoOp) {
+  EXPECT_EQ(CtxDispatchCommand(hc.ctx, 300), 0);
+  EXPECT_EQ(CtxBroadcastEvent(hc.ctx, 11, nullptr), 0);
+  EXPECT_EQ(CtxDispatchDialog(hc.ctx, nullptr, nullptr, 272, 0, 0), 0);
+  EXPECT_EQ(CtxDispatchCommand(nullptr, 300), 0);
+  EXPECT_EQ(CtxBroadcastEvent(nullptr, 11, nullptr), 0);
+  EXPECT_EQ(CtxDispatchDialog(nullptr, nullptr, nullptr, 272, 0, 0), 0);
+  // An empty table gives a list of no rows: still a no-op.
+  zelt::test::setModuleTable(kRows, 0);
+  ASSERT_EQ(CtxCreateModules(hc.ctx), 1);
+  EXPECT_EQ(CtxDispatchCommand(hc.ctx, 300), 0);
+  EXPECT_EQ(CtxBroadcastEvent(hc.ctx, 11, nullptr), 0);
+  EXPECT_TRUE(g_seen.empty());
+}
+
+TEST_F(ModulesTest, CreateFailingAtEachAllocationLeavesNoListAndNoLeak) {
+  // Allocations: the list, the rows, row 1's state, row 3's state.
+  zelt::test::SettleBookkeeping();
+  int failures = 0;
+  for (int k = 0;; ++k) {
+    SCOPED_TRACE(k);
+    g_seen.clear();
+    size_t before = zelt::test::LiveBytes();
+    zplat::faults::arm("alloc", k, 1);
+    int made = CtxCreateModules(hc.ctx);
+    zplat::faults::disarm("alloc");
+    if (made) break;
+    ++failures;
+    EXPECT_EQ(hc.work().modules, nullptr);
+    EXPECT_EQ(zelt::test::LiveBytes(), before) << "a failed creation leaked";
+    EXPECT_TRUE(g_seen.empty()) << "event 1 raised by a failed creation";
+  }
+  EXPECT_EQ(failures, 4);
+  EXPECT_EQ(hc.work().modules->count, 4);
+}
+
+TEST_F(ModulesTest, PostChangeCommandsGoToTheirPlaces) {
+  ASSERT_EQ(CtxCreateModules(hc.ctx), 1);
+  g_seen.clear();
+  for (WORD code : {1, 3, 4}) DlgRunPostChangeCommand(hc.ctx, code);
+  EXPECT_TRUE(g_seen.empty()) << "paper follow-ups are not module commands";
+
+  hc.work().changeFlags = 0x20000u | 5;
+  DlgRunPostChangeCommand(hc.ctx, 2);
+  EXPECT_EQ(hc.work().changeFlags & 0x10000000u, 0x10000000u);
+  EXPECT_TRUE(g_seen.empty());
+
+  DlgRunPostChangeCommand(hc.ctx, 327);
+  EXPECT_EQ(g_seen, (std::vector<std::string>{"0c327", "1c327", "3c327"}));
+
+  g_seen.clear();
+  DlgRunPostChangeCommand(nullptr, 327);
+  EXPECT_TRUE(g_seen.empty());
+}
+
+}  // namespace

@@ -1,0 +1,331 @@
+// The snapshot stack of the working DEVMODE (order, depth limit, what a
+// restore clears, what a pop without restore keeps), the ownership of the
+// variable tables and of the kept font-substitution table across push and
+// pop, allocation failure during a push, and item-table snapshots.
+//
+// Driver blocks live in the platform's handle table, which keeps them
+// reachable, so the leak checker cannot see a lost block; and the platform
+// refuses a second free of a block quietly. These tests therefore compare
+// the sanitizer's count of allocated bytes around each scenario and watch
+// for ERROR_INVALID_HANDLE, which a refused free leaves behind.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+#include "hand_context.h"
+#include "settings/ctx_services.h"
+#include "test_library.h"
+#include "zplat/host.h"
+
+namespace {
+
+using zelt::test::HandContext;
+using zelt::test::LiveBytes;
+
+int g_pushed = 0, g_restored = 0;
+int CountEvent(DrvContext*, DWORD code, void*, void*) {
+  if (code == kFmEventSnapshotPushed) ++g_pushed;
+  if (code == kFmEventSnapshotRestored) ++g_restored;
+  return 0;
+}
+const FeatureModule kCounterRow[1] = {{0, nullptr, nullptr, nullptr, CountEvent}};
+
+constexpr size_t kMarkAt = 100;  // a byte of the public DEVMODE part
+
+struct TableKind {
+  WORD item;
+  size_t countAt;
+  size_t rowBytes;
+};
+constexpr TableKind kKinds[4] = {
+    {kItemFontTable, 1248, 128},
+    {kItemDeviceFont, 1256, 68},
+    {kItemOptionFont, 1264, 68},
+    {kItemInstOptionFont, 1272, 68},
+};
+
+void SetCount(DevmodeBuffer* dm, size_t at, int16_t n) {
+  BYTE b[2] = {static_cast<BYTE>(n & 0xFF), static_cast<BYTE>((n >> 8) & 0xFF)};
+  std::memcpy(dm->bytes + at, b, 2);
+}
+
+// A table of `rows` rows filled with `fill`, installed in the working buffer
+// with its count; the buffer owns it.
+void* Install(DevmodeBuffer* dm, const TableKind& k, int16_t rows, BYTE fill) {
+  void* t = SysAllocZero(static_cast<size_t>(rows) * k.rowBytes);
+  std::memset(t, fill, static_cast<size_t>(rows) * k.rowBytes);
+  DmSetVarTable(dm, k.item, t);
+  SetCount(dm, k.countAt, rows);
+  return t;
+}
+
+bool Filled(const void* t, size_t bytes, BYTE fill) {
+  const BYTE* p = static_cast<const BYTE*>(t);
+  for (size_t i = 0; i < bytes; ++i)
+    if (p[i] != fill) return false;
+  return true;
+}
+
+// Whether a block is still allocated; leaves the last error as it was, since
+// the teardown reads it.
+bool Live(const void* block) {
+  DWORD error = GetLastError();
+  bool live = GlobalSize(const_cast<void*>(block)) != 0;
+  SetLastError(error);
+  return live;
+}
+
+class SnapshotTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    zelt::test::setModuleTable(kCounterRow, 1);
+    g_pushed = g_restored = 0;
+    zelt::test::SettleBookkeeping();
+    baseline_ = LiveBytes();
+    hc_ = std::make_unique<HandContext>();
+    SetLastError(0);
+  }
+  void TearDown() override {
+    EXPECT_NE(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE)) << "a block was freed twice";
+    hc_.reset();
+    EXPECT_EQ(LiveBytes(), baseline_) << "blocks leaked";
+    zelt::test::setModuleTable(nullptr, 0);
+  }
+  DrvContext* ctx() { return hc_->ctx; }
+  WorkRecord& work() { return hc_->work(); }
+  BYTE& mark() { return hc_->bytes()[kMarkAt]; }
+
+  size_t baseline_ = 0;
+  std::unique_ptr<HandContext> hc_;
+};
+
+TEST_F(SnapshotTest, PopsRestoreInReverseOrderOfPushes) {
+  ASSERT_EQ(CtxCreateModules(ctx()), 1);
+  const char states[] = "ABCD";
+  for (int i = 0; i < 4; ++i) {
+    mark() = static_cast<BYTE>(states[i]);
+    work().changeFlags = 0x10000u * (i + 1) | i;
+    EXPECT_EQ(CtxPushSnapshot(ctx()), 1);  // the one module heard event 26
+    EXPECT_EQ(CtxSnapshotDepth(ctx()), i + 1);
+  }
+  EXPECT_EQ(g_pushed, 4);
+  EXPECT_NE(work().snapshots[3], nullptr);  // the fourth level was allocated on reach
+  mark() = 'E';
+  for (int i = 3; i >= 0; --i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(CtxPopSnapshot(ctx(), 1), 1);
+    EXPECT_EQ(mark(), static_cast<BYTE>(states[i]));
+    EXPECT_EQ(work().changeFlags, 0x10000u * (i + 1) | i);
+    mark() = 'E';
+  }
+  EXPECT_EQ(g_restored, 4);
+  EXPECT_EQ(CtxSnapshotDepth(ctx()), 0);
+  EXPECT_EQ(CtxPopSnapshot(ctx(), 1), 0);  // an empty stack restores nothing
+  EXPECT_EQ(mark(), 'E');
+  EXPECT_EQ(g_restored, 4);
+}
+
+TEST_F(SnapshotTest, NinthPushIsRefusedAndNothingIsLost) {
+  ASSERT_EQ(CtxCreateModules(ctx()), 1);
+  for (int i = 1; i <= kSnapshotLevels; ++i) {
+    mark() = static_cast<BYTE>(i);
+    ASSERT_EQ(CtxPushSnapshot(ctx()), 1) << i;
+  }
+  mark() = 9;
+  EXPECT_EQ(CtxPushSnapshot(ctx()), 0);
+  EXPECT_EQ(CtxSnapshotDepth(ctx()), kSnapshotLevels);
+  EXPECT_EQ(g_pushed, kSnapshotLevels);
+  for (int i = kSnapshotLevels; i >= 1; --i) {
+    ASSERT_EQ(CtxPopSnapshot(ctx(), 1), 1);
+    EXPECT_EQ(mark(), i);
+  }
+}
+
+TEST_F(SnapshotTest, RestoreClearsChangeStatesAndDirtyWhileKeepingTheEdits) {
+  ASSERT_EQ(CtxCreateModules(ctx()), 1);
+  for (int restore : {1, 0}) {
+    SCOPED_TRACE(restore);
+    mark() = 'A';
+    work().changeFlags = 0x20000u;
+    work().dirty = 0;
+    ASSERT_EQ(CtxPushSnapshot(ctx()), 1);
+    ASSERT_EQ(CtxSnapshotDepth(ctx()), 1);
+    // Edits after the push: a value, change states (with preset and
+    // watermark bits beside them), the dirty flag and the change word.
+    mark() = 'B';
+    hc_->item(0).state = kItemStateChanged | kItemStatePreset;
+    hc_->item(2).state = 0x2 | kItemStateWatermark;
+    work().dirty = 1;
+    work().changeFlags = 0x1030000u | 7;
+
+    EXPECT_EQ(CtxPopSnapshot(ctx(), restore), 1);
+    EXPECT_EQ(g_restored, 1) << "event 27 comes with a restore only";
+    if (restore) {
+      EXPECT_EQ(mark(), 'A');
+      EXPECT_EQ(hc_->item(0).state, kItemStatePreset);
+      EXPECT_EQ(hc_->item(2).state, kItemStateWatermark);
+      EXPECT_EQ(work().dirty, 0);
+      EXPECT_EQ(work().changeFlags, 0x20000u);
+    } else {
+      EXPECT_EQ(mark(), 'B');
+      EXPECT_EQ(hc_->item(0).state, kItemStateChanged | kItemStatePreset);
+      EXPECT_EQ(hc_->item(2).state, 0x2 | kItemStateWatermark);
+      EXPECT_EQ(work().dirty, 1);
+      EXPECT_EQ(work().changeFlags, 0x1030000u | 7);
+    }
+    EXPECT_EQ(CtxSnapshotDepth(ctx()), 0);
+  }
+}
+
+TEST_F(SnapshotTest, EachLevelOwnsItsTablesSoReplacedTablesNeverDangle) {
+  DevmodeBuffer* dm = ctx()->devmode;
+  void* original[4];
+  for (int i = 0; i < 4; ++i) original[i] = Install(dm, kKinds[i], static_cast<int16_t>(i + 2), BYTE(0x10 + i));
+  ASSERT_EQ(CtxPushSnapshot(ctx()), 0);
+  ASSERT_EQ(CtxPushSnapshot(ctx()), 0);  // two levels, each with its own copies
+
+  // Between push and pop every table is replaced and its old block freed.
+  for (int i = 0; i < 4; ++i) {
+    SysFreeBlock(DmGetVarTable(dm, kKinds[i].item));
+    Install(dm, kKinds[i], 1, BYTE(0x70 + i));
+  }
+  EXPECT_FALSE(Live(original[0]));
+
+  // Keep the edits of the inner level, then restore the outer one.
+  ASSERT_EQ(CtxPopSnapshot(ctx(), 0), 1);
+  for (int i = 0; i < 4; ++i)
+    EXPECT_TRUE(Filled(DmGetVarTable(dm, kKinds[i].item), kKinds[i].rowBytes, BYTE(0x70 + i))) << i;
+  void* replaced = DmGetVarTable(dm, kItemFontTable);
+  ASSERT_EQ(CtxPopSnapshot(ctx(), 1), 1);
+  EXPECT_FALSE(Live(replaced));
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    void* t = DmGetVarTable(dm, kKinds[i].item);
+    ASSERT_TRUE(Live(t));
+    EXPECT_TRUE(Filled(t, static_cast<size_t>(i + 2) * kKinds[i].rowBytes, BYTE(0x10 + i)));
+  }
+
+  // A slot whose count is 0 or less snapshots as no table; restoring it
+  // frees the table that took its place.
+  SetCount(dm, kKinds[1].countAt, 0);
+  SetCount(dm, kKinds[2].countAt, -3);
+  ASSERT_EQ(CtxPushSnapshot(ctx()), 0);
+  EXPECT_EQ(DmGetVarTable(work().snapshots[0], kItemDeviceFont), nullptr);
+  EXPECT_EQ(DmGetVarTable(work().snapshots[0], kItemOptionFont), nullptr);
+  void* deviceFonts = DmGetVarTable(dm, kItemDeviceFont);
+  ASSERT_EQ(CtxPopSnapshot(ctx(), 1), 1);
+  EXPECT_FALSE(Live(deviceFonts));
+  EXPECT_EQ(DmGetVarTable(dm, kItemDeviceFont), nullptr);
+
+  // A level still held when the context goes is freed with its tables
+  // (the fixture's teardown checks the balance).
+  ASSERT_EQ(CtxPushSnapshot(ctx()), 0);
+}
+
+// A dialog replaced the substitution table after the push: the table it
+// replaced is kept in the work record for rollback.
+TEST_F(SnapshotTest, KeptSubstitutionTableIsReleasedByEitherPop) {
+  DevmodeBuffer* dm = ctx()->devmode;
+  for (int restore : {1, 0}) {
+    SCOPED_TRACE(restore);
+    void* first = Install(dm, kKinds[0], 2, 0x11);
+    ASSERT_EQ(CtxPushSnapshot(ctx()), 0);
+    work().firstSubstTable = first;
+    work().firstSubstCount = 2;
+    void* second = Install(dm, kKinds[0], 3, 0x22);
+
+    ASSERT_EQ(CtxPopSnapshot(ctx(), restore), 1);
+    EXPECT_EQ(work().firstSubstTable, nullptr);
+    EXPECT_EQ(work().firstSubstCount, 0u);
+    EXPECT_FALSE(Live(first));
+    void* now = DmGetVarTable(dm, kItemFontTable);
+    if (restore) {
+      EXPECT_FALSE(Live(second));
+      EXPECT_TRUE(Filled(now, 2 * 128, 0x11));
+    } else {
+      EXPECT_EQ(now, second);
+      EXPECT_TRUE(Filled(now, 3 * 128, 0x22));
+    }
+    SysFreeBlock(now);
+    DmSetVarTable(dm, kItemFontTable, nullptr);
+    SetCount(dm, 1248, 0);
+  }
+}
+
+TEST_F(SnapshotTest, KeptTableBackInTheWorkingBufferIsFreedOnce) {
+  DevmodeBuffer* dm = ctx()->devmode;
+  void* first = Install(dm, kKinds[0], 2, 0x11);
+  ASSERT_EQ(CtxPushSnapshot(ctx()), 0);
+  work().firstSubstTable = first;  // kept, yet the buffer still points at it
+  work().firstSubstCount = 2;
+  ASSERT_EQ(CtxPopSnapshot(ctx(), 1), 1);
+  EXPECT_EQ(work().firstSubstTable, nullptr);
+  EXPECT_FALSE(Live(first));
+  EXPECT_TRUE(Filled(DmGetVarTable(dm, kItemFontTable), 2 * 128, 0x11));
+}
+
+TEST_F(SnapshotTest, PushFailingAtEachAllocationChangesNothing) {
+  DevmodeBuffer* dm = ctx()->devmode;
+  for (int i = 0; i < 4; ++i) Install(dm, kKinds[i], 2, BYTE(0x30 + i));
+  // Three levels held, so the next push also needs a buffer of its own.
+  for (int i = 0; i < kSnapshotPrebuilt; ++i) ASSERT_EQ(CtxPushSnapshot(ctx()), 0);
+  mark() = 'N';
+  work().changeFlags = 0x40000u;
+
+  // No buffer for the new level: refused before anything is copied.
+  zplat::faults::arm("alloc", 0, 1);
+  EXPECT_EQ(CtxPushSnapshot(ctx()), 0);
+  zplat::faults::disarm("alloc");
+  EXPECT_EQ(CtxSnapshotDepth(ctx()), kSnapshotPrebuilt);
+  EXPECT_EQ(work().snapshots[kSnapshotPrebuilt], nullptr);
+  // A push and pop leave that buffer behind for the next push.
+  ASSERT_EQ(CtxPushSnapshot(ctx()), 0);
+  ASSERT_EQ(CtxPopSnapshot(ctx(), 0), 1);
+  ASSERT_NE(work().snapshots[kSnapshotPrebuilt], nullptr);
+
+  // Each of the four table copies in turn.
+  int failures = 0;
+  for (int k = 0;; ++k) {
+    SCOPED_TRACE(k);
+    zplat::faults::arm("alloc", k, 1);
+    CtxPushSnapshot(ctx());
+    zplat::faults::disarm("alloc");
+    if (CtxSnapshotDepth(ctx()) == kSnapshotPrebuilt + 1) break;
+    ++failures;
+    EXPECT_EQ(CtxSnapshotDepth(ctx()), kSnapshotPrebuilt);
+  }
+  EXPECT_EQ(failures, 4);
+  mark() = 'X';
+  ASSERT_EQ(CtxPopSnapshot(ctx(), 1), 1);
+  EXPECT_EQ(mark(), 'N');
+  EXPECT_EQ(work().changeFlags, 0x40000u);
+  EXPECT_TRUE(Filled(DmGetVarTable(dm, kItemOptionFont), 2 * 68, 0x32));
+}
+
+TEST_F(SnapshotTest, ItemTableSnapshotRestoresEveryRecord) {
+  hc_->item(1).state = kItemStateChanged;
+  hc_->item(1).attributes = 0x10000u;
+  TableRef* copy = ItemSnapshotTable(ctx());
+  ASSERT_NE(copy, nullptr);
+  ASSERT_EQ(copy->count, 3);
+  hc_->item(1).state = 0x2 | kItemStateQuality;
+  hc_->item(1).attributes = 0;
+  hc_->item(2).id = 999;
+  ItemRestoreTable(ctx(), copy);
+  EXPECT_EQ(hc_->item(1).state, kItemStateChanged);
+  EXPECT_EQ(hc_->item(1).attributes, 0x10000u);
+  EXPECT_EQ(hc_->item(2).id, 102u);
+
+  ItemRestoreTable(ctx(), nullptr);                // nothing to restore
+  ItemRestoreTable(nullptr, ItemSnapshotTable(ctx()));  // nowhere to restore: freed
+  EXPECT_EQ(ItemSnapshotTable(nullptr), nullptr);
+
+  for (int k = 0; k < 2; ++k) {
+    zplat::faults::arm("alloc", k, 1);
+    EXPECT_EQ(ItemSnapshotTable(ctx()), nullptr) << k;
+    zplat::faults::disarm("alloc");
+  }
+}
+
+}  // namespace

@@ -1,0 +1,81 @@
+// zeltctl context PRINTER [--reopen]: builds a context for a queue twice in
+// one process, as an entry point would, and shows whether the second build
+// came from the context cache.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "settings/context.h"
+#include "settings/ctx_internal.h"
+#include "settings/sys_env.h"
+#include "zeltctl.h"
+
+namespace {
+
+const char* kindName(DWORD kind) {
+  switch (kind & ~kKindInstallBit) {
+    case kKindGeneral: return "general";
+    case kKindCaps: return "device capabilities";
+    case kKindDocument: return "document properties";
+    default: return "other";
+  }
+}
+
+void show(int n, DrvContext* ctx, WORD flags, bool hit) {
+  std::printf("build %d: flags 0x%04X, kind 0x%08X (%s), devmode mode %u, items %u, devmode %s, cache %s\n", n,
+              flags, ctx->work->kind, kindName(ctx->work->kind), ctx->work->buildMode,
+              ctx->items ? ctx->items->count : 0, ctx->devmode ? "yes" : "no", hit ? "hit" : "miss");
+}
+
+}  // namespace
+
+int contextCommand(const std::vector<std::string>& args) {
+  // context PRINTER [--reopen]
+  std::string name;
+  bool reopen = false;
+  for (size_t i = 1; i < args.size(); ++i) {
+    if (args[i] == "--reopen") {
+      reopen = true;
+    } else if (name.empty() && args[i].rfind("--", 0) != 0) {
+      name = args[i];
+    } else {
+      return fail(2, "unexpected argument '" + args[i] + "'");
+    }
+  }
+  if (name.empty()) return fail(2, "context needs a printer name");
+  std::u16string wname;
+  if (!widen(name, wname)) return fail(2, "the printer name is not valid UTF-8");
+
+  SysInitLocks();
+  CtxCacheReset();
+  HANDLE first = nullptr;
+  if (!OpenPrinterW(wname.data(), &first, nullptr)) return fail(1, "no printer named " + name);
+
+  // Mode 4: neither a model image nor a DEVMODE is needed; 0x800 lets the
+  // second build take the released context.
+  const WORD flags = reopen ? 0x1804 : 0x0804;
+  int result = 0;
+  DrvContext* a = CtxBuild(first, first, nullptr, flags, kKindGeneral, 0, nullptr, nullptr);
+  if (!a) {
+    result = fail(1, "the context for " + name + " could not be built");
+  } else {
+    show(1, a, flags, false);
+    DrvContext* previous = a;
+    long destroyed = CtxDestroyedCount();
+    CtxFree(a, 0);
+    HANDLE second = first;
+    if (reopen && !OpenPrinterW(wname.data(), &second, nullptr)) second = nullptr;
+    DrvContext* b = second ? CtxBuild(second, second, nullptr, flags, kKindGeneral, 0, nullptr, nullptr) : nullptr;
+    if (!b) {
+      result = fail(1, "the second context for " + name + " could not be built");
+    } else {
+      show(2, b, flags, b == previous && CtxDestroyedCount() == destroyed);
+      CtxFree(b, 0);
+    }
+    if (second && second != first) ClosePrinter(second);
+  }
+  CtxCacheFlush(1);
+  ClosePrinter(first);
+  SysDeleteLocks();
+  return result;
+}
