@@ -1,5 +1,8 @@
 #include "pathmap.h"
 
+#include <map>
+#include <mutex>
+
 #include <dirent.h>
 #include <limits.h>
 #include <stdlib.h>
@@ -42,12 +45,38 @@ bool badChar(char16_t c, bool allowWild) {
 }
 
 // The real path of the root, computed per call: tests switch roots.
+// Resolving a folder's real path walks every component of it; the root and
+// the drive folders are asked for on every call, so their answers are kept,
+// each checked by one stat before use (a folder removed since is made and
+// resolved again).
+std::mutex g_realMu;
+std::map<std::string, std::string>& realCache() {
+  static auto* m = new std::map<std::string, std::string>;
+  return *m;
+}
+
+// The real path of folder `dir`, made when missing; false on failure.
+bool realFolder(const std::string& dir, std::string& real) {
+  {
+    std::lock_guard<std::mutex> lk(g_realMu);
+    auto it = realCache().find(dir);
+    if (it != realCache().end()) real = it->second;
+  }
+  struct stat st;
+  if (!real.empty() && ::stat(real.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
+  if (hostfs::makeDirs(dir) != 0) return false;
+  char buf[PATH_MAX];
+  if (!::realpath(dir.c_str(), buf)) return false;
+  real = buf;
+  std::lock_guard<std::mutex> lk(g_realMu);
+  realCache()[dir] = real;
+  return true;
+}
+
 std::string realRoot() {
   const std::string& r = rootDir();
-  hostfs::makeDirs(r);
-  char buf[PATH_MAX];
-  if (::realpath(r.c_str(), buf)) return buf;
-  return r;
+  std::string real;
+  return realFolder(r, real) ? real : r;
 }
 
 bool inside(const std::string& path, const std::string& top) {
@@ -234,12 +263,15 @@ DWORD parse(std::u16string_view in, WinPath& out, bool allowWild, bool noLimit) 
   return ERROR_SUCCESS;
 }
 
-bool findEntry(const std::string& dir, std::u16string_view name, std::string& hostName) {
+// Finds `name` in `dir` without regard to case; `st` (when given) gets the
+// entry's lstat on an exact match and is left untouched (st_mode 0) otherwise.
+bool findEntryStat(const std::string& dir, std::u16string_view name, std::string& hostName, struct stat* entry) {
   std::string exact;
   if (!toUtf8(name, exact)) return false;
   struct stat st;
   if (::lstat((dir + "/" + exact).c_str(), &st) == 0) {
     hostName = exact;
+    if (entry) *entry = st;
     return true;
   }
   DIR* d = ::opendir(dir.c_str());
@@ -258,6 +290,10 @@ bool findEntry(const std::string& dir, std::u16string_view name, std::string& ho
   return found;
 }
 
+bool findEntry(const std::string& dir, std::u16string_view name, std::string& hostName) {
+  return findEntryStat(dir, name, hostName, nullptr);
+}
+
 DWORD resolve(const WinPath& p, Resolved& out) {
   out = Resolved{};
   const std::string root = realRoot();
@@ -273,10 +309,9 @@ DWORD resolve(const WinPath& p, Resolved& out) {
   } else {
     base = fsTop + "/" + static_cast<char>(foldCase(p.drive));
   }
-  if (int e = hostfs::makeDirs(base); e != 0) return hostfs::errnoToWin32(e);
+  std::string cur;
+  if (!realFolder(base, cur)) return hostfs::errnoToWin32(errno);
   char buf[PATH_MAX];
-  if (!::realpath(base.c_str(), buf)) return hostfs::errnoToWin32(errno);
-  std::string cur = buf;
   if (!inside(cur, fsTop) && !inside(cur, uncTop)) return ERROR_ACCESS_DENIED;
 
   out.isRoot = p.parts.empty();
@@ -285,10 +320,10 @@ DWORD resolve(const WinPath& p, Resolved& out) {
   for (size_t k = 0; k < p.parts.size(); ++k) {
     bool last = k + 1 == p.parts.size();
     std::string name;
-    if (!missing && findEntry(cur, p.parts[k], name)) {
+    struct stat st {};
+    if (!missing && findEntryStat(cur, p.parts[k], name, &st)) {
       std::string next = cur + "/" + name;
-      struct stat st;
-      if (::lstat(next.c_str(), &st) != 0) return hostfs::errnoToWin32(errno);
+      if (st.st_mode == 0 && ::lstat(next.c_str(), &st) != 0) return hostfs::errnoToWin32(errno);
       if (S_ISLNK(st.st_mode)) {
         // Follow the link ourselves: a target outside the mapped tree, or
         // none at all, is refused.
