@@ -161,9 +161,10 @@ struct WorkRecord {
   DWORD mergeFlags;                              // flag word of the running DEVMODE merge
   DWORD sfileFlags;
   DWORD sfileLoadStatus;
+  WORD hintStringId;                             // hint text of the control being drawn; 0xFFFF none
   // Room for the fields of later parts; a new field takes its bytes from
   // here so that the record keeps its size.
-  BYTE reserved[12072];
+  BYTE reserved[12070];
 };
 static_assert(sizeof(WorkRecord) == kWorkRecordSize);
 

@@ -56,3 +56,10 @@ inline void* DmGetVarTable(const DevmodeBuffer* dm, unsigned itemId) {
 inline void DmSetVarTable(DevmodeBuffer* dm, unsigned itemId, void* table) {
   std::memcpy(dm->bytes + DmVarSlotOffset(itemId), &table, sizeof table);
 }
+
+// The work section's size: the one constant its layout grows by. The item
+// table's last work-section byte is checked against it, and the whole
+// buffer is the work section's base plus it.
+constexpr size_t kDmSection3Size = 4184;
+static_assert(kDmBufferSize == kDmSection3Base + kDmSection3Size);
+static_assert(kDmSection2Base + kDmSection2Size == kDmSection3Base);

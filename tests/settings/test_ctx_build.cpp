@@ -194,7 +194,9 @@ TEST_F(CtxBuildTest, CacheHitAndMissTable) {
     // A destroyed context's block may come back for the new one: a hit is
     // the same context with nothing destroyed in between.
     EXPECT_EQ(second == first && CtxDestroyedCount() == destroyed, c.hit);
-    if (c.hit) EXPECT_EQ(second->printer, h);  // a taken context gets the request's handles
+    if (c.hit) {
+      EXPECT_EQ(second->printer, h);  // a taken context gets the request's handles
+    }
     CtxFree(second, 5);
   }
 }
@@ -330,7 +332,9 @@ TEST_F(CtxBuildTest, EveryAllocationFailureGivesNullOrAWholeContext) {
       ASSERT_NE(c->work, nullptr);
       EXPECT_NE(c->work->baseline, nullptr);
       EXPECT_NE(c->work->modules, nullptr);
-      if ((flags & 0xFF) == 0) EXPECT_NE(c->devmode, nullptr);
+      if ((flags & 0xFF) == 0) {
+        EXPECT_NE(c->devmode, nullptr);
+      }
       CtxFree(c, 5);
     }
     EXPECT_TRUE(built);

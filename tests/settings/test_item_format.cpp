@@ -163,12 +163,14 @@ TEST(FormatValue, TextsAndWatermarkKinds) {
 
 TEST(FormatValue, BySymbolUntilTheModelAnswers) {
   ItemContext c;
-  ItemFind(c.get(), kOrientation)->symbol = 77;
+  // Page symbols name no item, so 600 reaches only the orientation here
+  // and 601 nothing.
+  ItemFind(c.get(), kOrientation)->symbol = 600;
   ItemSetRaw(c.get(), kOrientation, 2);
   WCHAR buf[16];
-  EXPECT_EQ(ItemFormatValueText(c.get(), 77, buf, 16), 4);  // no option node yet: the number
+  EXPECT_EQ(ItemFormatValueText(c.get(), 600, buf, 16), 4);  // no option node yet: the number
   EXPECT_EQ(std::u16string(buf), u"2027");
-  EXPECT_EQ(ItemFormatValueText(c.get(), 78, buf, 16), 0);
+  EXPECT_EQ(ItemFormatValueText(c.get(), 601, buf, 16), 0);
   EXPECT_EQ(buf[0], 0);
 }
 

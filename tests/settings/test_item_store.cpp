@@ -51,15 +51,15 @@ TEST(ItemFind, DenseTablePositions) {
   }
 }
 
-TEST(ItemFind, SparseFixtureFindsEveryRowAndNothingElse) {
+TEST(ItemFind, TableFindsEveryRowAndNothingElse) {
   ItemContext c;
   for (ContextItem& item : c.items()) EXPECT_EQ(ItemFind(c.get(), static_cast<WORD>(item.id)), &item) << item.id;
-  for (WORD id : {WORD(0), WORD(39), WORD(1601), WORD(2034), WORD(9999), WORD(10014), WORD(10435)})
+  for (WORD id : {WORD(0), WORD(1601), WORD(2034), WORD(9999), WORD(10000), WORD(10435), WORD(65535)})
     EXPECT_EQ(ItemFind(c.get(), id), nullptr) << id;
   EXPECT_EQ(ItemFind(nullptr, 7), nullptr);
 }
 
-TEST(ItemFind, FixtureRowsAscendAndStayInsideTheirSections) {
+TEST(ItemFind, RowsAscendAndStayInsideTheirSections) {
   WORD count = 0;
   const ItemDef* rows = ItemStaticTable(&count);
   const uint64_t sectionSize[4] = {0, kDmDevmodeSize, kDmSection2Size, kDmBufferSize - kDmSection3Base};
@@ -78,8 +78,9 @@ TEST(ItemFind, NamesAndNamelessItems) {
   ItemContext c;
   EXPECT_EQ(std::u16string(ItemGetName(c.get(), 7)), u"dmOrientation");
   EXPECT_EQ(std::u16string(ItemGetName(c.get(), 10419)), u"rdmLock000InfoBitTray");
-  EXPECT_EQ(ItemGetName(c.get(), 724), nullptr);  // rdmJobBinder has no name of its own
-  EXPECT_EQ(ItemGetName(c.get(), 39), nullptr);   // not an item of the fixture
+  EXPECT_EQ(ItemGetName(c.get(), 724), nullptr);   // rdmJobBinder has no name of its own
+  EXPECT_EQ(ItemGetName(c.get(), 719), nullptr);   // the second version text has none either
+  EXPECT_EQ(ItemGetName(c.get(), 1601), nullptr);  // not an item
 }
 
 TEST(ItemFind, ByControlSymbolThenSymbolTable) {
@@ -150,14 +151,14 @@ TEST(ItemValues, TypesWithoutBytesAreRefused) {
   }
 }
 
-TEST(ItemValues, FixtureItemsLiveAtTheirDevmodePlaces) {
+TEST(ItemValues, ItemsLiveAtTheirDevmodePlaces) {
   ItemContext c;
   const struct {
     WORD id;
     size_t byte;
   } places[] = {{1, 0},        {6, 72},       {7, 76},      {13, 88},    {20, 102},     {34, 216},
                 {35, 368},     {92, 448},     {724, 224},   {741, 1234}, {10001, 1236}, {10004, 1248},
-                {10386, 1573}, {10434, 1579}, {1495, 2096}, {935, 8548}};
+                {10386, 1564}, {10434, 1570}, {1495, 2096}, {935, 6524}};
   for (auto& p : places) EXPECT_EQ(ItemFieldPtr(c.get(), ItemFind(c.get(), p.id)), c.devmode()->bytes + p.byte) << p.id;
   // An i16 public field through the store and on the wire.
   ItemSetRaw(c.get(), 8, 9);  // dmPaperSize
@@ -181,11 +182,11 @@ TEST(ItemValues, DamagedSectionBaseGivesNoAddress) {
 TEST(ItemValues, UnknownItemsAndMissingPartsChangeNothing) {
   ItemContext c;
   std::vector<BYTE> before(c.devmode()->bytes, c.devmode()->bytes + kDmBufferSize);
-  EXPECT_EQ(ItemSetRaw(c.get(), 39, 1), 0u);  // not in the fixture
+  EXPECT_EQ(ItemSetRaw(c.get(), 1601, 1), 0u);  // not an item
   EXPECT_EQ(ItemSet(c.get(), 0, 1), 0u);
   EXPECT_EQ(ItemSetRaw(nullptr, 7, 1), 0u);
   EXPECT_EQ(ItemWriteValue(c.get(), nullptr, 1), 0u);
-  EXPECT_EQ(ItemGet(c.get(), 39, nullptr), 0u);
+  EXPECT_EQ(ItemGet(c.get(), 1601, nullptr), 0u);
   EXPECT_EQ(ItemMapStoredValue(c.get(), nullptr, 42), 42u);
   EXPECT_EQ(ItemUnmapValue(c.get(), nullptr, 42), 42u);
   EXPECT_EQ(std::memcmp(before.data(), c.devmode()->bytes, kDmBufferSize), 0);

@@ -7,6 +7,8 @@
 //   zeltctl printer list                  the queues, one a line
 //   zeltctl context PRINTER [--reopen]    builds a context twice, shows the
 //                                         second coming from the cache
+//   zeltctl items [NAME|ID]               the setting items, or one of them
+//   zeltctl symbols NAME                  what a name means to the name tables
 //
 // Exit status: 0 on success, 1 when the work failed, 2 on a bad command
 // line; a failure prints one line on standard error.
@@ -48,7 +50,9 @@ const char* kUsage =
     "usage: zeltctl [--version | --help]\n"
     "       zeltctl printer add NAME --model FILE\n"
     "       zeltctl printer list\n"
-    "       zeltctl context PRINTER [--reopen]\n";
+    "       zeltctl context PRINTER [--reopen]\n"
+    "       zeltctl items [NAME|ID]\n"
+    "       zeltctl symbols NAME\n";
 
 // Where a library is found: the build tree first, then the system's search.
 std::string libraryPath(const Library& lib) {
@@ -201,6 +205,8 @@ int main(int argc, char** argv) {
     if (args[1] == "list" && args.size() == 2) return printerList();
   }
   if (args[0] == "context") return contextCommand(args);
+  if (args[0] == "items") return itemsCommand(args);
+  if (args[0] == "symbols") return symbolsCommand(args);
   std::fputs(kUsage, stderr);
   return fail(2, "unknown command '" + args[0] + (args.size() > 1 ? " " + args[1] : "") + "'");
 }

@@ -1,0 +1,41 @@
+# Feeds the generator sources with one fault each and expects it to refuse
+# them, naming the row it dislikes, and to write nothing.
+set(cases
+  "36\trdmUIModeChange\tu8\t1\t1\t369|36\trdmUIModeChange\tu8\t1\t1\t368|items.tsv:40: item 36 (rdmUIModeChange): overlaps item 35"
+  "712\trdmPBindNotCutNotCutFore3|712\trdmPBindNotCutNotCutFore|name also used by item 711"
+  "10004\trdmFontTableNum\ti16\t2\t2\t12|10004\trdmFontTableNum\ti16\t2\t2\t14|fixed at section byte 12"
+  "118\trdmWmID\tu16\t2\t1\t538\t0x44|118\trdmWmID\tu16\t2\t1\t538\t0x4|default states")
+set(index 0)
+foreach(case IN LISTS cases)
+  string(REPLACE "|" ";" parts "${case}")
+  list(GET parts 0 from)
+  list(GET parts 1 to)
+  list(GET parts 2 expect)
+  string(REPLACE "\\t" "\t" from "${from}")
+  string(REPLACE "\\t" "\t" to "${to}")
+  set(dir ${WORK_DIR}/case${index})
+  file(REMOVE_RECURSE ${dir})
+  file(MAKE_DIRECTORY ${dir}/out)
+  file(COPY ${TABLES_DIR}/items.tsv ${TABLES_DIR}/lists.txt ${TABLES_DIR}/symbols.txt
+       ${TABLES_DIR}/symbol_numbers.txt DESTINATION ${dir})
+  file(READ ${dir}/items.tsv text)
+  string(FIND "${text}" "${from}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "case ${index}: the row to break is not in items.tsv")
+  endif()
+  string(REPLACE "${from}" "${to}" text "${text}")
+  file(WRITE ${dir}/items.tsv "${text}")
+  execute_process(COMMAND ${GENERATOR} ${dir} ${dir}/out RESULT_VARIABLE rc ERROR_VARIABLE err)
+  if(rc EQUAL 0)
+    message(FATAL_ERROR "case ${index}: the generator accepted a broken table")
+  endif()
+  string(FIND "${err}" "${expect}" found)
+  if(found EQUAL -1)
+    message(FATAL_ERROR "case ${index}: expected \"${expect}\" in: ${err}")
+  endif()
+  if(EXISTS ${dir}/out/item_table.inc)
+    message(FATAL_ERROR "case ${index}: a refused table was written")
+  endif()
+  math(EXPR index "${index} + 1")
+endforeach()
+message(STATUS "broken tables refused")
