@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "child_process.h"
 #include "test_root.h"
 #include "zplat/host.h"
 #include "zplat/zplat.h"
@@ -37,20 +38,8 @@ void writeAll(const std::string& path, const std::string& bytes) {
 // Runs this test binary again on one test, with the child marker set to
 // `root`; returns its exit status (-1 when it did not exit normally).
 int runChild(const char* filter, const std::string& root) {
-  std::string exe = zelt::test::selfExe();
-  std::string filterArg = std::string("--gtest_filter=") + filter;
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) env.emplace_back(*e);
-  env.push_back("ZELT_MACHINE_CHILD=" + root);
-  std::vector<char*> envp;
-  for (auto& s : env) envp.push_back(s.data());
-  envp.push_back(nullptr);
-  char* argv[] = {exe.data(), filterArg.data(), nullptr};
-  pid_t pid;
-  if (posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, envp.data()) != 0) return -1;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  int code = zelt::test::waitChild(zelt::test::spawnSelf(filter, "ZELT_MACHINE_CHILD", root));
+  return code >= 128 ? -1 : code;
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "child_process.h"
 #include "test_root.h"
 #include "zplat/host.h"
 #include "zplat/zplat.h"
@@ -28,28 +29,11 @@ const char* role() {
   return r ? r : "";
 }
 
-// Starts this test binary again as a child playing `childRole`.
 pid_t spawnChild(const std::string& childRole) {
-  std::string exe = zelt::test::selfExe();
-  std::string filter = "--gtest_filter=MutexChild.Play";
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e)
-    if (std::string(*e).rfind("ZELT_MUTEX_ROLE=", 0) != 0) env.push_back(*e);
-  env.push_back("ZELT_MUTEX_ROLE=" + childRole);
-  std::vector<char*> envp;
-  for (auto& s : env) envp.push_back(s.data());
-  envp.push_back(nullptr);
-  char* argv[] = {exe.data(), filter.data(), nullptr};
-  pid_t pid = -1;
-  if (posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, envp.data()) != 0) return -1;
-  return pid;
+  return zelt::test::spawnSelf("MutexChild.Play", "ZELT_MUTEX_ROLE", childRole);
 }
 
-int waitChild(pid_t pid) {
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
+int waitChild(pid_t pid) { return zelt::test::waitChild(pid); }
 
 std::string markerPath() { return zplat::rootDir() + "/inside"; }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "child_process.h"
 #include "driver_kit.h"
 #include "test_root.h"
 #include "zplat/spooler_host.h"
@@ -143,11 +144,7 @@ TEST(PrinterRights, OpensGrantWhatTheUserMayHave) {
   EXPECT_FALSE(CloseHandle(all));  // printer handles close with ClosePrinter only
 }
 
-int waitChild(pid_t pid) {
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
+int waitChild(pid_t pid) { return zelt::test::waitChild(pid); }
 
 TEST(PrinterRightsChild, Play) {
   const char* role = std::getenv("ZELT_SPOOLER_ROLE");
@@ -167,16 +164,7 @@ TEST(PrinterRightsChild, Play) {
 }
 
 pid_t spawnChild(const char* role) {
-  std::string exe = zelt::test::selfExe(), filter = "--gtest_filter=PrinterRightsChild.Play";
-  std::string roleVar = std::string("ZELT_SPOOLER_ROLE=") + role;
-  std::vector<char*> env;
-  for (char** e = environ; *e; ++e) env.push_back(*e);
-  env.push_back(roleVar.data());
-  env.push_back(nullptr);
-  char* argv[] = {exe.data(), filter.data(), nullptr};
-  pid_t pid = -1;
-  posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, env.data());
-  return pid;
+  return zelt::test::spawnSelf("PrinterRightsChild.Play", "ZELT_SPOOLER_ROLE", role);
 }
 
 TEST(PrinterRights, HoldAcrossProcesses) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "settings/sys_env.h"
+#include "child_process.h"
 #include "test_root.h"
 #include "zplat/host.h"
 #include "zplat/zplat.h"
@@ -58,26 +59,10 @@ const char* Role() {
 }
 
 pid_t SpawnChild(const std::string& role) {
-  std::string exe = zelt::test::selfExe();
-  std::string filter = "--gtest_filter=SysMutexChild.Play";
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e)
-    if (std::string(*e).rfind("ZELT_SYS_MUTEX_ROLE=", 0) != 0) env.push_back(*e);
-  env.push_back("ZELT_SYS_MUTEX_ROLE=" + role);
-  std::vector<char*> envp;
-  for (auto& s : env) envp.push_back(s.data());
-  envp.push_back(nullptr);
-  char* argv[] = {exe.data(), filter.data(), nullptr};
-  pid_t pid = -1;
-  if (posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, envp.data()) != 0) return -1;
-  return pid;
+  return zelt::test::spawnSelf("SysMutexChild.Play", "ZELT_SYS_MUTEX_ROLE", role);
 }
 
-int WaitChild(pid_t pid) {
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
+int WaitChild(pid_t pid) { return zelt::test::waitChild(pid); }
 
 std::string MarkerPath() { return zplat::rootDir() + "/inside"; }
 

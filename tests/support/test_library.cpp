@@ -1,20 +1,9 @@
 #include "test_library.h"
 
-#include "features/fm_hooks.h"
+#include "features/fm_standard_rows.h"
 
 namespace {
-const FeatureModule kStandIn[10] = {
-    {0, nullptr, FmNoCommand, FmPresetDialog, FmPresetEvent},
-    {0, nullptr, FmWmarkCommand, FmWmarkDialog, FmWmarkEvent},
-    {0, nullptr, FmCmmCommand, FmCmmDialog, FmCmmEvent},
-    {0, nullptr, FmSizeCommand, FmSizeDialog, FmSizeEvent},
-    {8, nullptr, FmChapCommand, FmChapDialog, FmChapEvent},
-    {0, nullptr, FmNoCommand, FmOptsDialog, FmNoEvent},
-    {0, nullptr, FmNoCommand, FmFontSubDialog, FmFontSubEvent},
-    {0, nullptr, FmNoCommand, FmSummaryDialog, FmNoEvent},
-    {0, nullptr, FmLockCommand, FmLockDialog, FmLockEvent},
-    {0, nullptr, FmJobCommand, FmJobDialog, FmJobEvent},
-};
+const FeatureModule* const kStandIn = kFmStandardRows;
 ControlDef kPage1Controls[2] = {
     {0, 1001, nullptr, nullptr, 0, nullptr, 0, 0},
     {0, 1002, nullptr, nullptr, 0, nullptr, 0, 0},
