@@ -106,6 +106,15 @@ constexpr int kSnapshotPrebuilt = 3;
 constexpr size_t kEvalStackBytes = 1024;
 constexpr size_t kScratchUnits = 1025;
 
+// One variable table owned by a context: the heap block and the rows it
+// holds. A row count read from a buffer is used only within 0..rows.
+struct VarTableOwner {
+  void* table;
+  int32_t rows;
+  int32_t spare;
+};
+static_assert(sizeof(VarTableOwner) == 16);
+
 // A zero-filled block owned by one context. Fields shared by several parts
 // of the driver are named here; a field one part alone uses lives in that
 // part's block at the end (`reserved` shrinks as they are added).
@@ -162,9 +171,18 @@ struct WorkRecord {
   DWORD sfileFlags;
   DWORD sfileLoadStatus;
   WORD hintStringId;                             // hint text of the control being drawn; 0xFFFF none
+  BYTE tintBlockListed;                          // the merge's answers about the tint-block plug-in:
+  BYTE tintBlockRegistered;                      //   listed in printer data, registered
+  // The variable tables (10005, 10007, 10009, 10011 in this order) are owned
+  // here, beside the buffers; the buffers' pointer slots only mirror them
+  // (settings/devmode_fonts.h). Byte copies of a buffer carry no ownership.
+  VarTableOwner varTables[4];                    // the working buffer's tables
+  VarTableOwner baselineTables[4];               // the baseline's own copies
+  int32_t firstSubstRows;                        // rows of the kept substitution table
+  int32_t firstSubstHeld;                        // 1 while one (maybe none) is kept
   // Room for the fields of later parts; a new field takes its bytes from
   // here so that the record keeps its size.
-  BYTE reserved[12070];
+  BYTE reserved[11928];
 };
 static_assert(sizeof(WorkRecord) == kWorkRecordSize);
 

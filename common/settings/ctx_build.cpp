@@ -9,6 +9,7 @@
 #include "model/model_image.h"
 #include "settings/ctx_internal.h"
 #include "settings/ctx_services.h"
+#include "settings/devmode_fonts.h"
 #include "settings/devmode_records.h"
 #include "settings/sys_env.h"
 #include "setup/setup_services.h"
@@ -274,29 +275,29 @@ int CtxSaveBaseline(DrvContext* ctx) {
   if (!ctx->devmode) return 1;
   CtxFreeBaselineTables(ctx);
   std::memcpy(base, ctx->devmode, sizeof(DevmodeBuffer));
-  // The baseline owns its own copies of three variable tables; the
-  // installed-option font table stays the working buffer's alone.
+  // The bytes came with the working slots: the baseline owns none of those.
+  for (WORD id : {kItemFontTable, kItemDeviceFont, kItemOptionFont, kItemInstOptionFont})
+    DmSetVarTable(base, id, nullptr);
+  // The baseline gets copies of its own of three tables, owned beside it;
+  // the installed-option font table stays the working buffer's alone. The
+  // count is read within the rows the working table holds.
   struct Table {
     WORD id;
     size_t countAt;  // byte of the signed 16-bit row count
     size_t rowBytes;
   };
-  const Table tables[] = {{kItemDeviceFont, 1256, 68}, {kItemOptionFont, 1264, 68}, {kItemFontTable, 1248, 128}};
+  const Table tables[] = {{kItemDeviceFont, 1256, sizeof(DeviceFontEntry)},
+                          {kItemOptionFont, 1264, sizeof(DeviceFontEntry)},
+                          {kItemFontTable, 1248, sizeof(FontSubstEntry)}};
   for (const Table& t : tables) {
-    int16_t count;
-    std::memcpy(&count, ctx->devmode->bytes + t.countAt, sizeof count);
-    void* source = DmGetVarTable(ctx->devmode, t.id);
+    int32_t rows = CtxVarTableRows(ctx, t.id);
+    const void* source = CtxGetVarTable(ctx, t.id, nullptr);
     void* copy = nullptr;
-    // A count read from printer data may be negative or larger than the
-    // table: treat <= 0 as none and never read past the source block.
-    size_t held = source ? GlobalSize(source) : 0;
-    size_t want = count > 0 ? size_t(count) * t.rowBytes : 0;
-    if (want > held) want = held - held % t.rowBytes;
-    if (want > 0 && (copy = SysAllocZero(want))) std::memcpy(copy, source, want);
-    int16_t kept = copy ? static_cast<int16_t>(want / t.rowBytes) : 0;
+    size_t bytes = size_t(rows) * t.rowBytes;
+    if (rows > 0 && source && (copy = SysAllocZero(bytes))) std::memcpy(copy, source, bytes);
+    int16_t kept = copy ? static_cast<int16_t>(rows) : 0;
     std::memcpy(base->bytes + t.countAt, &kept, sizeof kept);
-    DmSetVarTable(base, t.id, copy);
+    CtxSetBaselineVarTable(ctx, t.id, copy, kept);
   }
-  DmSetVarTable(base, kItemInstOptionFont, nullptr);
   return 1;
 }

@@ -4,6 +4,7 @@
 #include "features/res_libraries.h"
 #include "settings/ctx_internal.h"
 #include "settings/ctx_services.h"
+#include "settings/devmode_fonts.h"
 #include "storage/storage_classes.h"
 
 namespace {
@@ -20,11 +21,8 @@ long CtxDestroyedCount(void) { return g_destroyed.load(); }
 
 int CtxFreeBaselineTables(DrvContext* ctx) {
   if (!ctx || !ctx->work || !ctx->work->baseline) return 0;
-  DevmodeBuffer* base = ctx->work->baseline;
-  for (WORD id : {kItemDeviceFont, kItemOptionFont, kItemFontTable}) {
-    SysFreeBlock(DmGetVarTable(base, id));
-    DmSetVarTable(base, id, nullptr);
-  }
+  for (WORD id : {kItemDeviceFont, kItemOptionFont, kItemFontTable, kItemInstOptionFont})
+    CtxSetBaselineVarTable(ctx, id, nullptr, 0);
   return 1;
 }
 
@@ -38,8 +36,13 @@ void CtxDestroy(DrvContext* ctx, WORD mode) {
     SysFreeBlock(w->lockDefault);
     w->lockDefault = nullptr;
   }
-  // Modes 1-3 hand the font tables to a new owner; 0, 4 and 5 free them.
-  if (mode == 0 || mode == 4 || mode == 5) PdataFreeVariableTables(ctx);
+  // Modes 1-3 hand the font tables to a new owner; 0, 4 and 5 free them,
+  // and with them the installed-option font table, which nobody else frees
+  // (the context owns all four, with or without a buffer).
+  if (mode == 0 || mode == 4 || mode == 5) {
+    PdataFreeVariableTables(ctx);
+    CtxFreeVarTables(ctx);
+  }
   ResFreeResourceDlls(ctx);
   if (w) {
     SysFreeBlock(w->evalStack);

@@ -1,93 +1,54 @@
 // The snapshot stack of the working DEVMODE buffer, and copies of the item
 // table, through which dialogs and operations undo what they changed.
 //
-// Ownership of the variable tables. The buffer's four pointer slots (items
-// 10005, 10007, 10009, 10011) point at heap tables owned by whichever buffer
-// holds them. A push gives the new level its own copies; a restore frees the
-// working tables and hands the level's copies to the working buffer; a pop
-// without restore frees the level's copies. No table is ever reachable from
-// two places, so replacing and freeing a working table between push and pop
-// can neither leave a dangling pointer nor be freed twice.
+// Ownership of the variable tables. The context owns its four tables beside
+// the buffer (settings/devmode_fonts.h); a level is a copy of the buffer's
+// bytes and owns nothing. Its slots still hold the pointers in force at the
+// push: they are compared, never followed. A restore copies the level's
+// bytes back and puts the context's own pointers into the slots again.
 //
 // The font-substitution table kept for rollback (work record
-// firstSubstTable/firstSubstCount) is the table a dialog detached from the
-// working buffer when it installed a new one. The level's own copy is the
-// rollback now, so every pop of a level frees the kept table and forgets it
-// (unless the working buffer points at it again: then the buffer owns it).
+// firstSubstTable/Count/Rows/Held) is the table DmSetFontSubstTable took out
+// of service. A restore of the level that was pushed while it was in force
+// (the level's slot names it) brings it back and frees the table that
+// replaced it; a pop without restore frees it. Either way it is forgotten.
 #include <cstring>
 
 #include "settings/ctx_services.h"
+#include "settings/devmode_fonts.h"
 
 namespace {
 
-struct VarTableKind {
-  WORD item;        // the pointer-slot item
-  size_t countAt;   // byte of its signed 16-bit row count
-  size_t rowBytes;
-};
-
-constexpr VarTableKind kVarTables[4] = {
-    {kItemFontTable, 1248, 128},      // FontSubstEntry rows
-    {kItemDeviceFont, 1256, 68},      // DeviceFontEntry rows
-    {kItemOptionFont, 1264, 68},
-    {kItemInstOptionFont, 1272, 68},
-};
-
-int16_t RowCount(const DevmodeBuffer* dm, size_t at) {
-  BYTE b[2];
-  std::memcpy(b, dm->bytes + at, 2);
-  return static_cast<int16_t>(b[0] | b[1] << 8);
+void* slotValue(const DevmodeBuffer* dm, unsigned id) {
+  void* p;
+  std::memcpy(&p, dm->bytes + kDmVarSlotAt + 8 * size_t(DmVarTableIndex(id)), sizeof p);
+  return p;
 }
 
-// Frees the four tables a buffer's slots point at and empties the slots. A
-// block named by two slots is freed once.
-void FreeVarTables(DevmodeBuffer* dm) {
-  void* freed[4] = {};
-  for (int i = 0; i < 4; ++i) {
-    void* t = DmGetVarTable(dm, kVarTables[i].item);
-    bool seen = false;
-    for (int j = 0; j < i; ++j) seen = seen || (t && freed[j] == t);
-    if (t && !seen) SysFreeBlock(t);
-    freed[i] = t;
-    DmSetVarTable(dm, kVarTables[i].item, nullptr);
-  }
-}
-
-bool ReferencesTable(const DevmodeBuffer* dm, const void* table) {
-  for (const VarTableKind& k : kVarTables)
-    if (DmGetVarTable(dm, k.item) == table) return true;
-  return false;
-}
-
-// Copies of the working buffer's four tables into `out`. A slot without a
-// table or with a count of 0 or less gets none. Returns false (with nothing
-// left allocated) when memory runs out.
-bool CopyVarTables(const DevmodeBuffer* dm, void* out[4]) {
-  for (int i = 0; i < 4; ++i) out[i] = nullptr;
-  for (int i = 0; i < 4; ++i) {
-    const void* src = DmGetVarTable(dm, kVarTables[i].item);
-    int16_t rows = RowCount(dm, kVarTables[i].countAt);
-    if (!src || rows <= 0) continue;
-    size_t bytes = static_cast<size_t>(rows) * kVarTables[i].rowBytes;
-    out[i] = SysAllocZero(bytes);
-    if (!out[i]) {
-      for (int j = 0; j < i; ++j) SysFreeBlock(out[j]);
-      for (int j = 0; j < 4; ++j) out[j] = nullptr;
-      return false;
-    }
-    std::memcpy(out[i], src, bytes);
-  }
-  return true;
-}
-
-// Frees the rollback copy of the substitution table unless the working
-// buffer points at it again (then the buffer owns it).
-void DropKeptSubstTable(DrvContext* ctx) {
-  WorkRecord* work = ctx->work;
-  if (work->firstSubstTable && !(ctx->devmode && ReferencesTable(ctx->devmode, work->firstSubstTable)))
-    SysFreeBlock(work->firstSubstTable);
+void forgetKept(WorkRecord* work) {
   work->firstSubstTable = nullptr;
   work->firstSubstCount = 0;
+  work->firstSubstRows = 0;
+  work->firstSubstHeld = 0;
+}
+
+// Frees the kept substitution table (never one the context owns again) and
+// forgets it.
+void DropKeptSubstTable(DrvContext* ctx) {
+  WorkRecord* work = ctx->work;
+  if (!work->firstSubstHeld) return;
+  void* kept = work->firstSubstTable;
+  forgetKept(work);
+  if (kept && !CtxOwnsVarTable(ctx, kept)) SysFreeBlock(kept);
+}
+
+// Puts the kept table back in service: the table that replaced it is freed.
+void BringBackKeptSubstTable(DrvContext* ctx) {
+  WorkRecord* work = ctx->work;
+  void* kept = work->firstSubstTable;
+  int32_t rows = work->firstSubstRows;
+  forgetKept(work);
+  CtxSetVarTable(ctx, kItemFontTable, kept, rows);
 }
 
 int DepthOf(const WorkRecord* work) {
@@ -119,11 +80,7 @@ int CtxPushSnapshot(DrvContext* ctx) {
     if (!level) return 0;
     work->snapshots[depth] = level;
   }
-  void* tables[4];
-  if (!CopyVarTables(ctx->devmode, tables)) return 0;
-
   std::memcpy(level, ctx->devmode, sizeof(DevmodeBuffer));
-  for (int i = 0; i < 4; ++i) DmSetVarTable(level, kVarTables[i].item, tables[i]);
 
   // Slot 0 is the newest: the held levels move one slot down.
   for (int i = depth; i > 0; --i) {
@@ -144,22 +101,18 @@ int CtxPopSnapshot(DrvContext* ctx, int restore) {
 
   DevmodeBuffer* level = work->snapshots[0];
   DWORD levelFlags = work->snapshotChangeFlags[0];
-  // Settled before the working tables are touched: should the working buffer
-  // hold the kept table again, freeing its tables must be that table's only
-  // release.
-  DropKeptSubstTable(ctx);
   bool restored = false;
   if (restore && ctx->devmode && level) {
-    FreeVarTables(ctx->devmode);
-    // The working buffer takes over the level's table copies with the bytes.
+    if (work->firstSubstHeld && slotValue(level, kItemFontTable) == work->firstSubstTable)
+      BringBackKeptSubstTable(ctx);
     std::memcpy(ctx->devmode, level, sizeof(DevmodeBuffer));
-    for (const VarTableKind& k : kVarTables) DmSetVarTable(level, k.item, nullptr);
+    CtxSyncVarSlots(ctx);
     work->changeFlags = levelFlags;
     work->dirty = 0;
     ClearItemChangeStates(ctx);
     restored = true;
-  } else if (level) {
-    FreeVarTables(level);
+  } else if (!restore) {
+    DropKeptSubstTable(ctx);
   }
 
   for (int i = 0; i + 1 < depth; ++i) {
@@ -185,10 +138,7 @@ int CtxSnapshotDepth(DrvContext* ctx) {
 void CtxFreeSnapshots(DrvContext* ctx) {
   if (!ctx || !ctx->work) return;
   WorkRecord* work = ctx->work;
-  int depth = DepthOf(work);
   for (int i = 0; i < kSnapshotLevels; ++i) {
-    // Only held levels own tables; a free buffer's slots are stale copies.
-    if (work->snapshots[i] && i < depth) FreeVarTables(work->snapshots[i]);
     SysFreeBlock(work->snapshots[i]);
     work->snapshots[i] = nullptr;
     work->snapshotChangeFlags[i] = 0;

@@ -17,6 +17,7 @@
 #include "model/judge_sheet.h"
 #include "settings/context.h"
 #include "settings/ctx_services.h"
+#include "settings/devmode_fonts.h"
 #include "settings/item.h"
 #include "settings/item_predicates.h"
 #include "settings/tray_override_table.h"
@@ -79,7 +80,12 @@ BYTE* fieldIn(DevmodeBuffer* dm, const ContextItem* item) {
   if (section == 0) return nullptr;
   unsigned type = ItemType(item);
   if (type == 0 || type > 47) return nullptr;
-  uint64_t start = uint64_t(DmSectionBase(dm, section)) + item->offset;
+  // Items sit at the constant bases; a header whose bases say otherwise (a
+  // copy that failed to rewrite them) gets no address rather than moving
+  // the item elsewhere.
+  const WORD base[4] = {0, 0, static_cast<WORD>(kDmSection2Base), static_cast<WORD>(kDmSection3Base)};
+  if (DmSectionBase(dm, section) != base[section]) return nullptr;
+  uint64_t start = uint64_t(base[section]) + item->offset;
   if (item->offset > kDmBufferSize || start + accessExtent(item) > kDmBufferSize) return nullptr;
   return dm->bytes + start;
 }
@@ -94,7 +100,8 @@ void bitPlace(unsigned type, size_t* byteIndex, unsigned* bit) {
 
 uint64_t readFrom(DevmodeBuffer* dm, const ContextItem* item) {
   if (!dm || !item) return 0;
-  if (isVarTableItem(item->id)) return reinterpret_cast<uintptr_t>(DmGetVarTable(dm, static_cast<unsigned>(item->id)));
+  // The tables are the context's, not the buffer's: see the public readers.
+  if (isVarTableItem(item->id)) return 0;
   BYTE* p = fieldIn(dm, item);
   if (!p) return 0;
   unsigned type = ItemType(item);
@@ -244,8 +251,18 @@ BYTE* ItemFieldPtr(DrvContext* ctx, const ContextItem* item) { return ctx ? fiel
 BYTE* ItemSavedFieldPtr(DrvContext* ctx, const ContextItem* item) { return fieldIn(baselineOf(ctx), item); }
 BYTE* ItemLockDefaultFieldPtr(DrvContext* ctx, const ContextItem* item) { return fieldIn(lockDefaultOf(ctx), item); }
 
-uint64_t ItemReadValue(DrvContext* ctx, const ContextItem* item) { return ctx ? readFrom(ctx->devmode, item) : 0; }
-uint64_t ItemReadSavedValue(DrvContext* ctx, const ContextItem* item) { return readFrom(baselineOf(ctx), item); }
+// A variable-table item reads as the table its context owns for that
+// buffer; the lock-default copy owns none (its slots are stale bytes).
+uint64_t ItemReadValue(DrvContext* ctx, const ContextItem* item) {
+  if (ctx && item && isVarTableItem(item->id))
+    return reinterpret_cast<uintptr_t>(CtxGetVarTable(ctx, static_cast<unsigned>(item->id), nullptr));
+  return ctx ? readFrom(ctx->devmode, item) : 0;
+}
+uint64_t ItemReadSavedValue(DrvContext* ctx, const ContextItem* item) {
+  if (ctx && item && isVarTableItem(item->id))
+    return reinterpret_cast<uintptr_t>(CtxGetBaselineVarTable(ctx, static_cast<unsigned>(item->id), nullptr));
+  return readFrom(baselineOf(ctx), item);
+}
 uint64_t ItemReadLockDefaultValue(DrvContext* ctx, const ContextItem* item) {
   return readFrom(lockDefaultOf(ctx), item);
 }
@@ -330,8 +347,9 @@ uint64_t ItemGetControlValue(DrvContext* ctx, const ControlDef* control) {
 uint64_t ItemWriteValue(DrvContext* ctx, ContextItem* item, uint64_t rawOrText) {
   if (!ctx || !item) return 0;
   if (isVarTableItem(item->id)) {
-    // The slot takes the new table; the old one stays with whoever owns it.
-    if (ctx->devmode) DmSetVarTable(ctx->devmode, static_cast<unsigned>(item->id), reinterpret_cast<void*>(rawOrText));
+    // The context takes the new table over and releases the one it
+    // replaces; a table it already owns elsewhere is refused.
+    CtxSetVarTable(ctx, static_cast<unsigned>(item->id), reinterpret_cast<void*>(rawOrText), -1);
     return 0;
   }
   if (!writeTo(ctx->devmode, item, rawOrText)) return 0;
@@ -346,10 +364,8 @@ uint64_t ItemWriteValue(DrvContext* ctx, ContextItem* item, uint64_t rawOrText) 
 uint64_t ItemWriteSavedValue(DrvContext* ctx, ContextItem* item, uint64_t raw) {
   DevmodeBuffer* baseline = baselineOf(ctx);
   if (!baseline || !item) return 0;
-  if (isVarTableItem(item->id)) {
-    DmSetVarTable(baseline, static_cast<unsigned>(item->id), reinterpret_cast<void*>(raw));
-    return 1;
-  }
+  if (isVarTableItem(item->id))
+    return CtxSetBaselineVarTable(ctx, static_cast<unsigned>(item->id), reinterpret_cast<void*>(raw), -1);
   return writeTo(baseline, item, raw) ? 1 : 0;
 }
 

@@ -7,6 +7,7 @@
 
 #include "settings/context.h"
 #include "settings/ctx_services.h"
+#include "settings/devmode_fonts.h"
 #include "zplat/host.h"
 
 #if defined(__has_feature)
@@ -68,9 +69,7 @@ struct HandContext {
     if (!ctx) return;
     CtxDestroyModules(ctx);
     CtxFreeSnapshots(ctx);
-    for (WORD id : {kItemFontTable, kItemDeviceFont, kItemOptionFont, kItemInstOptionFont}) {
-      SysFreeBlock(DmGetVarTable(ctx->devmode, id));
-    }
+    CtxFreeVarTables(ctx);  // the context owns its tables, not the buffer
     SysFreeBlock(ctx->items->rows);
     SysFreeBlock(ctx->items);
     SysFreeBlock(ctx->devmode);

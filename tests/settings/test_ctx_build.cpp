@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "settings/devmode_fonts.h"
 #include "settings/context.h"
 #include "settings/ctx_internal.h"
 #include "settings/ctx_services.h"
@@ -277,12 +278,13 @@ TEST_F(CtxBuildTest, ReleaseModeOneLeavesTheFontTablesModeFiveFreesThem) {
   DrvContext* a = build(h1, 0x0300);
   ASSERT_NE(a, nullptr);
   void* table = SysAllocZero(68);
-  DmSetVarTable(a->devmode, kItemDeviceFont, table);
+  ASSERT_EQ(CtxSetVarTable(a, kItemDeviceFont, table, 1), 1);
   CtxFree(a, 1);
   SysFreeBlock(table);  // its new owner frees it; ASan reports a double free otherwise
   DrvContext* b = build(h1, 0x0300);
-  DmSetVarTable(b->devmode, kItemDeviceFont, SysAllocZero(68));
-  CtxFree(b, 5);  // LeakSanitizer reports the table if mode 5 kept it
+  ASSERT_EQ(CtxSetVarTable(b, kItemDeviceFont, SysAllocZero(68), 1), 1);
+  ASSERT_EQ(CtxSetVarTable(b, kItemInstOptionFont, SysAllocZero(68), 1), 1);
+  CtxFree(b, 5);  // LeakSanitizer reports a table if mode 5 kept it
 }
 
 TEST_F(CtxBuildTest, BaselineHasItsOwnTableCopies) {
@@ -291,13 +293,13 @@ TEST_F(CtxBuildTest, BaselineHasItsOwnTableCopies) {
   auto setCount = [&](size_t at, int16_t n) { std::memcpy(c->devmode->bytes + at, &n, 2); };
   auto* fonts = static_cast<BYTE*>(SysAllocZero(2 * 68));
   fonts[0] = 'A';
-  DmSetVarTable(c->devmode, kItemDeviceFont, fonts);
+  CtxSetVarTable(c, kItemDeviceFont, fonts, 2);
   setCount(1256, 2);
-  DmSetVarTable(c->devmode, kItemOptionFont, SysAllocZero(68));
+  CtxSetVarTable(c, kItemOptionFont, SysAllocZero(68), 1);
   setCount(1264, -3);  // a negative count is no table
-  DmSetVarTable(c->devmode, kItemFontTable, SysAllocZero(128));
+  CtxSetVarTable(c, kItemFontTable, SysAllocZero(128), -1);
   setCount(1248, 50);  // more rows than the block holds: only what exists
-  DmSetVarTable(c->devmode, kItemInstOptionFont, SysAllocZero(68));
+  CtxSetVarTable(c, kItemInstOptionFont, SysAllocZero(68), 1);
   ASSERT_EQ(CtxSaveBaseline(c), 1);
   DevmodeBuffer* base = c->work->baseline;
   auto* copy = static_cast<BYTE*>(DmGetVarTable(base, kItemDeviceFont));
@@ -310,7 +312,11 @@ TEST_F(CtxBuildTest, BaselineHasItsOwnTableCopies) {
   ASSERT_NE(ft, nullptr);
   EXPECT_EQ(GlobalSize(ft), 128u);
   EXPECT_EQ(DmGetVarTable(base, kItemInstOptionFont), nullptr);
-  SysFreeBlock(DmGetVarTable(c->devmode, kItemInstOptionFont));
+  // The copies are the baseline's own: the item store reads them there.
+  EXPECT_EQ(ItemGetSavedRaw(c, kItemDeviceFont, nullptr), reinterpret_cast<uintptr_t>(copy));
+  EXPECT_EQ(ItemGetRaw(c, kItemDeviceFont, nullptr), reinterpret_cast<uintptr_t>(fonts));
+  // Saving again releases the first copies (LeakSanitizer).
+  ASSERT_EQ(CtxSaveBaseline(c), 1);
   CtxFree(c, 5);
 }
 

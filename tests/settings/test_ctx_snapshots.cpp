@@ -15,6 +15,7 @@
 
 #include "hand_context.h"
 #include "settings/ctx_services.h"
+#include "settings/devmode_fonts.h"
 #include "test_library.h"
 #include "zplat/host.h"
 
@@ -50,13 +51,13 @@ void SetCount(DevmodeBuffer* dm, size_t at, int16_t n) {
   std::memcpy(dm->bytes + at, b, 2);
 }
 
-// A table of `rows` rows filled with `fill`, installed in the working buffer
-// with its count; the buffer owns it.
-void* Install(DevmodeBuffer* dm, const TableKind& k, int16_t rows, BYTE fill) {
+// A table of `rows` rows filled with `fill`, installed as the context's
+// table (releasing the one it replaces) with its count in the buffer.
+void* Install(DrvContext* ctx, const TableKind& k, int16_t rows, BYTE fill) {
   void* t = SysAllocZero(static_cast<size_t>(rows) * k.rowBytes);
   std::memset(t, fill, static_cast<size_t>(rows) * k.rowBytes);
-  DmSetVarTable(dm, k.item, t);
-  SetCount(dm, k.countAt, rows);
+  EXPECT_EQ(CtxSetVarTable(ctx, k.item, t, rows), 1);
+  SetCount(ctx->devmode, k.countAt, rows);
   return t;
 }
 
@@ -178,129 +179,118 @@ TEST_F(SnapshotTest, RestoreClearsChangeStatesAndDirtyWhileKeepingTheEdits) {
   }
 }
 
-TEST_F(SnapshotTest, EachLevelOwnsItsTablesSoReplacedTablesNeverDangle) {
+TEST_F(SnapshotTest, LevelsCopyBytesOnlyAndRestorePutsTheOwnedTablesBack) {
   DevmodeBuffer* dm = ctx()->devmode;
   void* original[4];
-  for (int i = 0; i < 4; ++i) original[i] = Install(dm, kKinds[i], static_cast<int16_t>(i + 2), BYTE(0x10 + i));
+  for (int i = 0; i < 4; ++i) original[i] = Install(ctx(), kKinds[i], static_cast<int16_t>(i + 2), BYTE(0x10 + i));
+  size_t held = LiveBytes();
   ASSERT_EQ(CtxPushSnapshot(ctx()), 0);
-  ASSERT_EQ(CtxPushSnapshot(ctx()), 0);  // two levels, each with its own copies
+  ASSERT_EQ(CtxPushSnapshot(ctx()), 0);
+  EXPECT_EQ(LiveBytes(), held) << "a level copies no table";
 
-  // Between push and pop every table is replaced and its old block freed.
+  // Between push and pop every table is replaced; the store releases the
+  // old one, though both levels' slots still name it.
+  void* replacement[4];
   for (int i = 0; i < 4; ++i) {
-    SysFreeBlock(DmGetVarTable(dm, kKinds[i].item));
-    Install(dm, kKinds[i], 1, BYTE(0x70 + i));
+    replacement[i] = SysAllocZero(kKinds[i].rowBytes);
+    std::memset(replacement[i], 0x70 + i, kKinds[i].rowBytes);
+    ASSERT_EQ(CtxSetVarTable(ctx(), kKinds[i].item, replacement[i], 1), 1);
+    EXPECT_FALSE(Live(original[i])) << i;
   }
-  EXPECT_FALSE(Live(original[0]));
 
-  // Keep the edits of the inner level, then restore the outer one.
   ASSERT_EQ(CtxPopSnapshot(ctx(), 0), 1);
-  for (int i = 0; i < 4; ++i)
-    EXPECT_TRUE(Filled(DmGetVarTable(dm, kKinds[i].item), kKinds[i].rowBytes, BYTE(0x70 + i))) << i;
-  void* replaced = DmGetVarTable(dm, kItemFontTable);
   ASSERT_EQ(CtxPopSnapshot(ctx(), 1), 1);
-  EXPECT_FALSE(Live(replaced));
   for (int i = 0; i < 4; ++i) {
     SCOPED_TRACE(i);
-    void* t = DmGetVarTable(dm, kKinds[i].item);
-    ASSERT_TRUE(Live(t));
-    EXPECT_TRUE(Filled(t, static_cast<size_t>(i + 2) * kKinds[i].rowBytes, BYTE(0x10 + i)));
+    // The restored bytes carry the old pointers and counts; the slots name
+    // the context's tables again, and the old counts read within them.
+    EXPECT_EQ(DmGetVarTable(dm, kKinds[i].item), replacement[i]);
+    EXPECT_EQ(CtxGetVarTable(ctx(), kKinds[i].item, nullptr), replacement[i]);
+    EXPECT_EQ(CtxVarTableRows(ctx(), kKinds[i].item), 1);
+    EXPECT_TRUE(Filled(replacement[i], kKinds[i].rowBytes, BYTE(0x70 + i)));
   }
-
-  // A slot whose count is 0 or less snapshots as no table; restoring it
-  // frees the table that took its place.
-  SetCount(dm, kKinds[1].countAt, 0);
-  SetCount(dm, kKinds[2].countAt, -3);
-  ASSERT_EQ(CtxPushSnapshot(ctx()), 0);
-  EXPECT_EQ(DmGetVarTable(work().snapshots[0], kItemDeviceFont), nullptr);
-  EXPECT_EQ(DmGetVarTable(work().snapshots[0], kItemOptionFont), nullptr);
-  void* deviceFonts = DmGetVarTable(dm, kItemDeviceFont);
-  ASSERT_EQ(CtxPopSnapshot(ctx(), 1), 1);
-  EXPECT_FALSE(Live(deviceFonts));
-  EXPECT_EQ(DmGetVarTable(dm, kItemDeviceFont), nullptr);
-
-  // A level still held when the context goes is freed with its tables
-  // (the fixture's teardown checks the balance).
+  // A level still held when the context goes owns nothing to free (the
+  // fixture's teardown checks the balance).
   ASSERT_EQ(CtxPushSnapshot(ctx()), 0);
 }
 
-// A dialog replaced the substitution table after the push: the table it
-// replaced is kept in the work record for rollback.
-TEST_F(SnapshotTest, KeptSubstitutionTableIsReleasedByEitherPop) {
+// A dialog replaced the substitution table after the push: the table in
+// force at the push is kept for rollback.
+TEST_F(SnapshotTest, KeptSubstitutionTableIsRestoredOrFreed) {
   DevmodeBuffer* dm = ctx()->devmode;
   for (int restore : {1, 0}) {
     SCOPED_TRACE(restore);
-    void* first = Install(dm, kKinds[0], 2, 0x11);
+    void* first = Install(ctx(), kKinds[0], 2, 0x11);
     ASSERT_EQ(CtxPushSnapshot(ctx()), 0);
-    work().firstSubstTable = first;
-    work().firstSubstCount = 2;
-    void* second = Install(dm, kKinds[0], 3, 0x22);
+    void* second = SysAllocZero(3 * 128);
+    std::memset(second, 0x22, 3 * 128);
+    ASSERT_EQ(DmSetFontSubstTable(ctx(), 3, second), 1);
+    EXPECT_EQ(work().firstSubstTable, first);
+    EXPECT_EQ(work().firstSubstCount, 2u);
 
     ASSERT_EQ(CtxPopSnapshot(ctx(), restore), 1);
     EXPECT_EQ(work().firstSubstTable, nullptr);
-    EXPECT_EQ(work().firstSubstCount, 0u);
-    EXPECT_FALSE(Live(first));
-    void* now = DmGetVarTable(dm, kItemFontTable);
+    EXPECT_EQ(work().firstSubstHeld, 0);
+    void* now = CtxGetVarTable(ctx(), kItemFontTable, nullptr);
+    EXPECT_EQ(DmGetVarTable(dm, kItemFontTable), now);
     if (restore) {
+      EXPECT_EQ(now, first);
       EXPECT_FALSE(Live(second));
-      EXPECT_TRUE(Filled(now, 2 * 128, 0x11));
+      EXPECT_EQ(CtxVarTableRows(ctx(), kItemFontTable), 2);
     } else {
       EXPECT_EQ(now, second);
-      EXPECT_TRUE(Filled(now, 3 * 128, 0x22));
+      EXPECT_FALSE(Live(first));
+      EXPECT_EQ(CtxVarTableRows(ctx(), kItemFontTable), 3);
     }
-    SysFreeBlock(now);
-    DmSetVarTable(dm, kItemFontTable, nullptr);
+    CtxSetVarTable(ctx(), kItemFontTable, nullptr, 0);
     SetCount(dm, 1248, 0);
   }
 }
 
-TEST_F(SnapshotTest, KeptTableBackInTheWorkingBufferIsFreedOnce) {
-  DevmodeBuffer* dm = ctx()->devmode;
-  void* first = Install(dm, kKinds[0], 2, 0x11);
+// The table kept before a push was not in force at it: restoring that level
+// leaves the context's table in place (never the pointer in the level's
+// bytes, whose table is gone) and keeps the rollback for the outer level.
+TEST_F(SnapshotTest, RestoreNeverFollowsAPointerFromTheLevel) {
+  void* first = Install(ctx(), kKinds[0], 2, 0x11);
+  void* second = SysAllocZero(128);
+  ASSERT_EQ(DmSetFontSubstTable(ctx(), 1, second), 1);
   ASSERT_EQ(CtxPushSnapshot(ctx()), 0);
-  work().firstSubstTable = first;  // kept, yet the buffer still points at it
-  work().firstSubstCount = 2;
+  void* third = SysAllocZero(128);
+  ASSERT_EQ(DmSetFontSubstTable(ctx(), 1, third), 1);
+  EXPECT_FALSE(Live(second));
   ASSERT_EQ(CtxPopSnapshot(ctx(), 1), 1);
-  EXPECT_EQ(work().firstSubstTable, nullptr);
-  EXPECT_FALSE(Live(first));
-  EXPECT_TRUE(Filled(DmGetVarTable(dm, kItemFontTable), 2 * 128, 0x11));
+  EXPECT_EQ(DmGetVarTable(ctx()->devmode, kItemFontTable), third);
+  EXPECT_EQ(work().firstSubstTable, first);
+  EXPECT_TRUE(Live(first));
+  // The context's end frees the kept table once (teardown balance).
 }
 
-TEST_F(SnapshotTest, PushFailingAtEachAllocationChangesNothing) {
-  DevmodeBuffer* dm = ctx()->devmode;
-  for (int i = 0; i < 4; ++i) Install(dm, kKinds[i], 2, BYTE(0x30 + i));
-  // Three levels held, so the next push also needs a buffer of its own.
+TEST_F(SnapshotTest, PushFailingForItsBufferChangesNothing) {
+  for (int i = 0; i < 4; ++i) Install(ctx(), kKinds[i], 2, BYTE(0x30 + i));
+  // Three levels held, so the next push needs a buffer of its own.
   for (int i = 0; i < kSnapshotPrebuilt; ++i) ASSERT_EQ(CtxPushSnapshot(ctx()), 0);
   mark() = 'N';
   work().changeFlags = 0x40000u;
 
-  // No buffer for the new level: refused before anything is copied.
   zplat::faults::arm("alloc", 0, 1);
   EXPECT_EQ(CtxPushSnapshot(ctx()), 0);
   zplat::faults::disarm("alloc");
   EXPECT_EQ(CtxSnapshotDepth(ctx()), kSnapshotPrebuilt);
   EXPECT_EQ(work().snapshots[kSnapshotPrebuilt], nullptr);
-  // A push and pop leave that buffer behind for the next push.
+  // A push and pop leave that buffer behind for the next push, which then
+  // needs no allocation at all.
   ASSERT_EQ(CtxPushSnapshot(ctx()), 0);
   ASSERT_EQ(CtxPopSnapshot(ctx(), 0), 1);
   ASSERT_NE(work().snapshots[kSnapshotPrebuilt], nullptr);
-
-  // Each of the four table copies in turn.
-  int failures = 0;
-  for (int k = 0;; ++k) {
-    SCOPED_TRACE(k);
-    zplat::faults::arm("alloc", k, 1);
-    CtxPushSnapshot(ctx());
-    zplat::faults::disarm("alloc");
-    if (CtxSnapshotDepth(ctx()) == kSnapshotPrebuilt + 1) break;
-    ++failures;
-    EXPECT_EQ(CtxSnapshotDepth(ctx()), kSnapshotPrebuilt);
-  }
-  EXPECT_EQ(failures, 4);
+  zplat::faults::arm("alloc", 0, 1);
+  CtxPushSnapshot(ctx());
+  zplat::faults::disarm("alloc");
+  EXPECT_EQ(CtxSnapshotDepth(ctx()), kSnapshotPrebuilt + 1);
   mark() = 'X';
   ASSERT_EQ(CtxPopSnapshot(ctx(), 1), 1);
   EXPECT_EQ(mark(), 'N');
   EXPECT_EQ(work().changeFlags, 0x40000u);
-  EXPECT_TRUE(Filled(DmGetVarTable(dm, kItemOptionFont), 2 * 68, 0x32));
+  EXPECT_TRUE(Filled(DmGetVarTable(ctx()->devmode, kItemOptionFont), 2 * 68, 0x32));
 }
 
 TEST_F(SnapshotTest, ItemTableSnapshotRestoresEveryRecord) {

@@ -229,19 +229,34 @@ TEST(ItemValues, SavedWritesTouchOnlyTheBaseline) {
   EXPECT_EQ(ItemGetLockedDefaultRaw(c.get(), 7, nullptr), 0u);
 }
 
-TEST(ItemValues, VariableTableItemsAreTheirSlots) {
+// The variable-table items read and write as their context's table; a
+// write releases the table it replaces (the sanitizer sees a leak or a
+// double free), and a table the context owns elsewhere is refused.
+TEST(ItemValues, VariableTableItemsAreTheContextsTables) {
   ItemContext c;
-  int table = 0;
   for (WORD id : {WORD(10005), WORD(10007), WORD(10009), WORD(10011)}) {
-    EXPECT_EQ(ItemSetRaw(c.get(), id, reinterpret_cast<uintptr_t>(&table)), 0u);
-    EXPECT_EQ(ItemGetRaw(c.get(), id, nullptr), reinterpret_cast<uintptr_t>(&table)) << id;
-    EXPECT_EQ(DmGetVarTable(c.devmode(), id), &table);
+    void* first = SysAllocZero(128);
+    void* second = SysAllocZero(128);
+    EXPECT_EQ(ItemSetRaw(c.get(), id, reinterpret_cast<uintptr_t>(first)), 0u);
+    EXPECT_EQ(ItemSetRaw(c.get(), id, reinterpret_cast<uintptr_t>(second)), 0u);
+    EXPECT_EQ(GlobalSize(first), 0u) << "the replaced table is released";
+    EXPECT_EQ(ItemGetRaw(c.get(), id, nullptr), reinterpret_cast<uintptr_t>(second)) << id;
+    EXPECT_EQ(DmGetVarTable(c.devmode(), id), second);
     EXPECT_EQ(ItemFind(c.get(), id)->state & kItemStateChangeMask, 0u) << id;
   }
   EXPECT_EQ(c.work()->dirty, 0);
   EXPECT_EQ(u32At(c.devmode(), 1252), 0u);  // the item's own cell is not the table
-  ItemSetSavedRaw(c.get(), 10007, reinterpret_cast<uintptr_t>(&table));
-  EXPECT_EQ(DmGetVarTable(c.baseline(), 10007), &table);
+  void* working = DmGetVarTable(c.devmode(), 10007);
+  EXPECT_EQ(ItemSetSavedRaw(c.get(), 10007, reinterpret_cast<uintptr_t>(working)), 0u);
+  EXPECT_EQ(ItemSetRaw(c.get(), 10009, reinterpret_cast<uintptr_t>(working)), 0u);
+  EXPECT_NE(DmGetVarTable(c.devmode(), 10009), working);
+  void* saved = SysAllocZero(68);
+  EXPECT_EQ(ItemSetSavedRaw(c.get(), 10007, reinterpret_cast<uintptr_t>(saved)), 1u);
+  EXPECT_EQ(DmGetVarTable(c.baseline(), 10007), saved);
+  EXPECT_EQ(ItemGetSavedRaw(c.get(), 10007, nullptr), reinterpret_cast<uintptr_t>(saved));
+  // A copy of the buffer's bytes holds the pointers but owns none.
+  std::memcpy(c.work()->lockDefault, c.devmode(), sizeof(DevmodeBuffer));
+  EXPECT_EQ(ItemGetLockedDefaultRaw(c.get(), 10007, nullptr), 0u);
 }
 
 TEST(ItemValues, ScaleHFollowsIntoScaleVOnlyForUniformScale) {

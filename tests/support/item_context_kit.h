@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "settings/context.h"
+#include "settings/devmode_fonts.h"
 #include "settings/item.h"
 #include "settings/item_copy.h"
 #include "settings/name_tables.h"
@@ -44,6 +45,11 @@ class ItemContext {
     ctx_.items = &itemRef_;
     ctx_.devmode = devmode_.get();
     ctx_.work = work_.get();
+  }
+  // The variable tables written through the item store are the context's.
+  ~ItemContext() {
+    CtxFreeVarTables(&ctx_);
+    CtxFreeBaselineTables(&ctx_);
   }
   ItemContext(const ItemContext&) = delete;
   ItemContext& operator=(const ItemContext&) = delete;

@@ -31,6 +31,9 @@ Outcome run(const std::string& args) {
 TEST(Zeltctl, CommandsAndExitCodes) {
   std::string model = zplat::rootDir() + "/sample.zmd";
   std::ofstream(model) << "*ModelName: \"Sample\"\n";
+  std::string dm = zplat::rootDir() + "/default.dm", merged = zplat::rootDir() + "/merged.dm";
+  std::string tiny = zplat::rootDir() + "/tiny.dm";
+  std::ofstream(tiny) << "not a DEVMODE";
   struct {
     std::string args;
     int code;
@@ -69,6 +72,18 @@ TEST(Zeltctl, CommandsAndExitCodes) {
       {"symbols ZLD_LockPaperSizeFreeMessage", 0, "string 10205"},
       {"symbols zld_rdmjobbinder", 2, "zeltctl: no symbol, value name or item named 'zld_rdmjobbinder'"},
       {"symbols", 2, "zeltctl: symbols needs a name"},
+      {"devmode default 'Office A' -o " + dm, 0, "wrote the default DEVMODE of Office A"},
+      {"devmode show " + dm, 0, "  signature          \"ZELT\"\n"},
+      {"devmode show " + dm, 0, "    35 rdmMachineID                             109\n"},
+      {"devmode merge 'Office A' " + dm + " -o " + merged, 0, "(1236 bytes)"},
+      {"devmode show " + merged, 0, "  section bases      0 1236 6500\n"},
+      {"devmode show " + tiny, 1, "zeltctl: " + tiny + " holds 13 bytes; a DEVMODE needs at least 72"},
+      {"devmode merge 'Office A' " + tiny + " -o " + merged, 1, "a DEVMODE needs at least 72"},
+      {"devmode default Nobody -o " + merged, 1, "zeltctl: no printer named Nobody"},
+      {"devmode default 'Office A'", 2, "zeltctl: devmode default needs -o FILE"},
+      {"devmode merge 'Office A' -o " + merged, 2, "zeltctl: devmode merge needs a printer name and a file"},
+      {"devmode show", 2, "zeltctl: devmode show needs a file"},
+      {"devmode", 2, "zeltctl: devmode needs default, show or merge"},
       {"frobnicate", 2, "zeltctl: unknown command 'frobnicate'"},
   };
   for (const auto& c : cases) {
@@ -76,6 +91,40 @@ TEST(Zeltctl, CommandsAndExitCodes) {
     EXPECT_EQ(r.code, c.code) << c.args << "\n" << r.out;
     EXPECT_NE(r.out.find(c.output), std::string::npos) << c.args << "\n" << r.out;
   }
+}
+
+TEST(Zeltctl, ModelLintAndDump) {
+  std::string dir = zplat::rootDir();
+  std::ofstream(dir + "/good.zmd") << "*% fine\n*FileVersion: 9.00\n";
+  std::ofstream(dir + "/bad.zmd") << "*FileVersion: 9.00\n*Nonsense: 1\n*CloseUI  \n*FileVersion: 9.10";
+  std::ofstream(dir + "/empty.zmd") << "";
+  struct {
+    std::string args;
+    int code;
+    std::string output;  // a part of what it prints
+  } cases[] = {
+      {"model lint " + dir + "/good.zmd", 0, "statements read 1, taken 1, refused or unknown 0; syntax errors 0\n"},
+      {"model lint " + dir + "/bad.zmd", 1, "statements read 2, taken 1, refused or unknown 1; syntax errors 1\n"},
+      {"model lint " + dir + "/bad.zmd", 1, dir + "/bad.zmd:2: unknown keyword \"Nonsense\"\n"},
+      {"model lint " + dir + "/bad.zmd", 1, dir + "/bad.zmd:3: \":\" or an option must follow the keyword"},
+      {"model lint " + dir + "/bad.zmd", 1, dir + "/bad.zmd:4: the last statement has no end of line"},
+      {"model lint " + dir + "/bad.zmd", 1, "zeltctl: 3 findings in " + dir + "/bad.zmd"},
+      {"model dump " + dir + "/good.zmd", 0, "zelt-model-dump 1\nfile-version \"9.00\"\n"},
+      {"model dump " + dir + "/bad.zmd", 0, "file-version \"9.00\"\n"},
+      {"model dump " + dir + "/empty.zmd", 1, "zeltctl: " + dir + "/empty.zmd is empty"},
+      {"model lint /no/such.zmd", 1, "zeltctl: cannot read the model description /no/such.zmd"},
+      {"model dump", 2, "zeltctl: model dump needs a file"},
+      {"model dump a b", 2, "zeltctl: unexpected argument 'b'"},
+      {"model", 2, "zeltctl: model needs 'lint FILE' or 'dump FILE'"},
+      {"model check x", 2, "zeltctl: model needs 'lint FILE' or 'dump FILE'"},
+  };
+  for (const auto& c : cases) {
+    Outcome r = run(c.args);
+    EXPECT_EQ(r.code, c.code) << c.args << "\n" << r.out;
+    EXPECT_NE(r.out.find(c.output), std::string::npos) << c.args << "\n" << r.out;
+  }
+  // The dump of a file is the same every time.
+  EXPECT_EQ(run("model dump " + dir + "/bad.zmd").out, run("model dump " + dir + "/bad.zmd").out);
 }
 
 }  // namespace

@@ -9,6 +9,12 @@
 //                                         second coming from the cache
 //   zeltctl items [NAME|ID]               the setting items, or one of them
 //   zeltctl symbols NAME                  what a name means to the name tables
+//   zeltctl model lint FILE               refused and dropped statements of a
+//                                         model description, with their lines
+//   zeltctl model dump FILE               the compiled description as text
+//   zeltctl devmode default PRINTER -o FILE      the queue's default DEVMODE
+//   zeltctl devmode show FILE                    decodes a DEVMODE file
+//   zeltctl devmode merge PRINTER FILE -o OUT    merges an application's DEVMODE
 //
 // Exit status: 0 on success, 1 when the work failed, 2 on a bad command
 // line; a failure prints one line on standard error.
@@ -52,7 +58,12 @@ const char* kUsage =
     "       zeltctl printer list\n"
     "       zeltctl context PRINTER [--reopen]\n"
     "       zeltctl items [NAME|ID]\n"
-    "       zeltctl symbols NAME\n";
+    "       zeltctl symbols NAME\n"
+    "       zeltctl devmode default PRINTER -o FILE\n"
+    "       zeltctl devmode show FILE\n"
+    "       zeltctl devmode merge PRINTER FILE -o OUT\n"
+    "       zeltctl model lint FILE\n"
+    "       zeltctl model dump FILE\n";
 
 // Where a library is found: the build tree first, then the system's search.
 std::string libraryPath(const Library& lib) {
@@ -177,6 +188,8 @@ int main(int argc, char** argv) {
     if (args[1] == "list" && args.size() == 2) return printerList();
   }
   if (args[0] == "context") return contextCommand(args);
+  if (args[0] == "model") return modelCommand(args);
+  if (args[0] == "devmode") return devmodeCommand(args);
   if (args[0] == "items") return itemsCommand(args);
   if (args[0] == "symbols") return symbolsCommand(args);
   std::fputs(kUsage, stderr);

@@ -19,3 +19,14 @@ int itemsCommand(const std::vector<std::string>& args);
 // zeltctl symbols NAME: what a name means to the tables (symbol and item,
 // value or bit-field name, message, or a plain item name).
 int symbolsCommand(const std::vector<std::string>& args);
+
+// zeltctl devmode default PRINTER -o FILE | show FILE | merge PRINTER FILE -o OUT:
+// the default DEVMODE of a queue, a DEVMODE file decoded, an application's
+// DEVMODE merged into a queue's settings (1,236-byte files written whole).
+int devmodeCommand(const std::vector<std::string>& args);
+
+// zeltctl model lint FILE: compiles a model description and lists every
+// refused or dropped statement with its line (exit 1 when there is one).
+// zeltctl model dump FILE: the compiled description as text
+// (docs/model-dump.md).
+int modelCommand(const std::vector<std::string>& args);

@@ -1,0 +1,56 @@
+// "Exclusive": the rule groups of features, chained straight from the
+// exclusive list (no statement record, no statement number).
+#include "model/rule_compiler.h"
+#include "model/statement_handlers.h"
+#include "settings/name_tables.h"
+
+namespace {
+
+struct ExclusiveChain {
+  CompileState* state;
+  RuleNode* head = nullptr;
+  RuleNode** tail = &head;
+  RuleNode* current = nullptr;
+};
+
+int FillExclusive(void* context, int field, const char* text) {
+  auto* chain = static_cast<ExclusiveChain*>(context);
+  CompileState* state = chain->state;
+  if (field == 0) {
+    chain->current = static_cast<RuleNode*>(MdlAlloc(state, sizeof(RuleNode)));
+    if (!chain->current) return 0;
+    *chain->tail = chain->current;
+    chain->tail = &chain->current->next;
+  }
+  RuleNode* group = chain->current;
+  switch (field) {
+    case 0: {
+      const SymbolDef* feature = TblFindSymbolByName(text);
+      group->featureKey = feature ? static_cast<int16_t>(feature->symbol) : 0;
+      if (!feature) MdlLintf(state, "Exclusive: unknown feature \"%s\" (key 0)", text);
+      break;
+    }
+    case 1: group->judgeA = RuleFieldReference(state, text, kRefJudge, kRegJudges); break;
+    case 2: group->judgeB = RuleFieldReference(state, text, kRefJudge, kRegJudges); break;
+    case 3: group->items = RuleFieldReference(state, text, kRefItem, kRegItems); break;
+    case 4: group->alerts = RuleFieldReference(state, text, kRefAlert, kRegAlerts); break;
+    case 5: group->transacts1 = RuleFieldReference(state, text, kRefTransact, kRegTransacts); break;
+    case 6: group->transacts2 = RuleFieldReference(state, text, kRefTransact, kRegTransacts); break;
+    default: group->judgeC = RuleFieldReference(state, text, kRefJudge, kRegJudges); break;
+  }
+  return 1;
+}
+
+}  // namespace
+
+int MdlHandleExclusive(CompileState* state, StatementTokens* tokens) {
+  // The groups join the exclusive list only once the whole statement was
+  // read; running out of memory fails the whole compile (the state's flag),
+  // so no rule-less description can come out of it.
+  ExclusiveChain chain{state};
+  if (!RuleReadGroupFields(state, &tokens->value, "Exclusive", 8, FillExclusive, &chain)) return 0;
+  RuleNode** at = &state->exclusives;
+  while (*at) at = &(*at)->next;
+  *at = chain.head;
+  return 1;
+}

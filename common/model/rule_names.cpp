@@ -1,0 +1,79 @@
+// Names and references of the rule language: the registries of one
+// compile, reference words, and the alert word tables.
+#include <cstring>
+
+#include "model/rule_compiler.h"
+#include "model/value_scanners.h"
+
+namespace {
+
+struct RefPrefix {
+  const char* prefix;
+  uint32_t code;
+};
+// "AlertAction" is tried before "Alert", which is its prefix.
+const RefPrefix kRefPrefixes[] = {
+    {"Judge", kRefJudge},           {"Item", kRefItem},   {"Action", kRefAction}, {"Transact", kRefTransact},
+    {"AlertAction", kRefAlertAction}, {"Alert", kRefAlert}, {"NULL", 0},
+};
+
+const NameValueEntry kIconWords[] = {
+    {"MB_ICONEXCLAMATION", 0x30}, {"MB_ICONINFORMATION", 0x40}, {"MB_ICONQUESTION", 0x20},
+    {"MB_ICONSTOP", 0x10},        {nullptr, -1},
+};
+const NameValueEntry kButtonWords[] = {
+    {"MB_ABORTRETRYIGNORE", 2}, {"MB_OK", 0},    {"MB_OKCANCEL", 1},    {"MB_RETRYCANCEL", 5},
+    {"MB_YESNO", 4},            {"MB_YESNOCANCEL", 3}, {nullptr, -1},
+};
+const NameValueEntry kTimingWords[] = {
+    {"AlertAtOnce", 0}, {"AlertProperty", 1}, {"AlertOkApply", 2}, {"AlertDialog", 3}, {nullptr, -1},
+};
+
+}  // namespace
+
+uint32_t MdlParseRefWord(const char* word) {
+  if (!word) return kRefName;
+  for (const RefPrefix& row : kRefPrefixes) {
+    if (std::strncmp(word, row.prefix, std::strlen(row.prefix)) != 0) continue;
+    if (!row.code) return 0;
+    return row.code | (static_cast<uint32_t>(MdlParseRefNumber(word)) & 0xFFFF);
+  }
+  return kRefName;
+}
+
+uint64_t RuleFieldReference(const CompileState* state, const char* word, uint32_t kindCode,
+                            MdlRegistryKind registry) {
+  const uint32_t reference = MdlParseRefWord(word);
+  const uint32_t kind = reference & kRefKindMask;
+  if (kind == kRefName) return static_cast<uint32_t>(MdlFindRegisteredName(state, word, registry));
+  return kind == kindCode ? reference : 0;
+}
+
+int MdlRegisterName(CompileState* state, const char* name, int32_t number, MdlRegistryKind registry) {
+  if (!name || !name[0] || registry < 0 || registry >= kRegistryCount) return 1;
+  auto* entry = static_cast<NameEntry*>(MdlAlloc(state, sizeof(NameEntry)));
+  char* copy = entry ? MdlAllocText(state, name, std::strlen(name)) : nullptr;
+  if (!copy) return 0;
+  entry->name = copy;
+  entry->number = number;
+  NameEntry** at = &state->registries[registry];
+  while (*at) at = &(*at)->next;
+  *at = entry;
+  return 1;
+}
+
+int32_t MdlFindRegisteredName(const CompileState* state, const char* name, MdlRegistryKind registry) {
+  if (!name || registry < 0 || registry >= kRegistryCount) return 0;
+  for (const NameEntry* entry = state->registries[registry]; entry; entry = entry->next)
+    if (std::strcmp(entry->name, name) == 0) return entry->number;
+  return 0;
+}
+
+const char* MdlNameAfterEquals(const char* text) {
+  const char* equals = text ? std::strchr(text, '=') : nullptr;
+  return equals ? equals + 1 : nullptr;
+}
+
+int RuleLookupIcon(const char* word) { return MdlLookupWord(kIconWords, word); }
+int RuleLookupButtons(const char* word) { return MdlLookupWord(kButtonWords, word); }
+int RuleLookupTiming(const char* word) { return MdlLookupWord(kTimingWords, word); }

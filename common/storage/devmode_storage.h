@@ -1,0 +1,32 @@
+// What the DEVMODE lifecycle asks of settings storage: the queue's DEVMODE,
+// the private-part version step, stored classes, locks, companion components
+// and custom paper sizes.
+#pragma once
+
+#include "settings/context.h"
+
+// Copies the queue's default DEVMODE over the context's first 1,236 bytes
+// when it has a spec version, public size 220 and private size 1016.
+// Returns 1 when taken and its private part passes DmCheckPrivateSize.
+int PdataAdoptPrinterDevmode(DrvContext* ctx);
+// The version step of a current-layout record's private part: 0 same or
+// newer (keep), 1 same major, older minor (upgrade), 2 discard; -1 for NULL.
+int SfileCompareDevmodeVersion(const DEVMODEW* record);
+// Runs the conversion steps on the context when `record` is convertible and
+// writes the driver's private version into the context's working record.
+// Returns the steps' result, else 0.
+int SfileUpgradeDevmode(const DEVMODEW* record, DrvContext* ctx);
+// Loads the administrator's locked values into the items.
+// Returns 1 when every value of every lock that is on was transferred.
+int LockLoadValues(HANDLE printer, DrvContext* ctx);
+// Loads storage class `storageClass` from printer data.
+int PdataLoadClass(HANDLE printer, DrvContext* ctx, int storageClass, int mode);
+// 1 when companion component `kind` (2 job binder, 8 preview) is installed.
+int PdataIsCompanionInstalled(int kind, DrvContext* ctx);
+
+// ---- Custom paper sizes ----------------------------------------------------
+int UlistLoadCustomSizes(DrvContext* ctx);
+// The custom-size slot of form code `form`.
+int UlistFormToSlot(int form, DrvContext* ctx);
+int UlistCacheCurrentCustomPaper(DrvContext* ctx, int form, int slot);
+int UlistCacheToSourceItems(DrvContext* ctx, int slot);

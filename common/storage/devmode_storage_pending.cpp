@@ -1,0 +1,91 @@
+// Until the storage parts behind the DEVMODE lifecycle land:
+// - PdataAdoptPrinterDevmode takes the queue's DEVMODE as the real one will
+//   (sizes checked against the bytes the spooler returned);
+// - the version step compares as the settings-file format does, and the
+//   upgrade only stamps the driver's version (no conversion rule runs);
+// - locks, class loads, companions and custom sizes record their call and
+//   change nothing.
+#include <cstring>
+
+#include "settings/devmode_convert.h"
+#include "settings/devmode_records.h"
+#include "settings/pending_calls.h"
+#include "settings/sys_env.h"
+#include "storage/devmode_storage.h"
+
+namespace {
+DWORD get32(const BYTE* p) { return DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16 | DWORD(p[3]) << 24; }
+void put32(BYTE* p, DWORD v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<BYTE>(v >> (8 * i));
+}
+DWORD driverPrivateVersion() { return static_cast<DWORD>(MdlNumber(MdlStaticRecord(), kMdlPrivateVersion)); }
+int compareVersion(const DEVMODEW* record) {
+  if (!record) return -1;
+  DWORD stored = get32(reinterpret_cast<const BYTE*>(record) + 357);
+  DWORD current = driverPrivateVersion();
+  if (stored >= current) return 0;
+  if (stored / 100 == current / 100 && stored / 100 >= 3) return 1;
+  return 2;
+}
+}  // namespace
+
+int PdataAdoptPrinterDevmode(DrvContext* ctx) {
+  DmPendingRecord("PdataAdoptPrinterDevmode");
+  if (!ctx || !ctx->devmode) return 0;
+  auto* info = static_cast<PRINTER_INFO_2W*>(SysGetPrinterInfo(ctx->printer, 2));
+  if (!info) return 0;
+  int taken = 0;
+  const BYTE* dm = reinterpret_cast<const BYTE*>(info->pDevMode);
+  const BYTE* end = reinterpret_cast<const BYTE*>(info) + GlobalSize(info);
+  // The DEVMODE lives inside the block the spooler filled; never read past it.
+  if (dm && dm >= reinterpret_cast<const BYTE*>(info) && dm <= end && size_t(end - dm) >= kDmDevmodeSize &&
+      DmGetSpecVersion(info->pDevMode) != 0 && info->pDevMode->dmSize == kDmPublicSize &&
+      info->pDevMode->dmDriverExtra == kDmPrivateSize) {
+    std::memcpy(ctx->devmode->bytes, dm, kDmDevmodeSize);
+    taken = 1;
+  }
+  SysFreeBlock(info);
+  return taken && DmCheckPrivateSize(reinterpret_cast<const DEVMODEW*>(ctx->devmode->bytes), 0);
+}
+
+int SfileCompareDevmodeVersion(const DEVMODEW* record) {
+  DmPendingRecord("SfileCompareDevmodeVersion");
+  return compareVersion(record);
+}
+
+int SfileUpgradeDevmode(const DEVMODEW* record, DrvContext* ctx) {
+  DmPendingRecord("SfileUpgradeDevmode");
+  if (!ctx || !ctx->devmode || compareVersion(record) != 1) return 0;
+  ItemSetRaw(ctx, 1049, driverPrivateVersion());  // wdmConvertVersion: the step's target
+  put32(ctx->devmode->bytes + 357, driverPrivateVersion());
+  return 1;
+}
+
+int LockLoadValues(HANDLE, DrvContext*) {
+  DmPendingRecord("LockLoadValues");
+  return 1;
+}
+int PdataLoadClass(HANDLE, DrvContext*, int, int) {
+  DmPendingRecord("PdataLoadClass");
+  return 1;
+}
+int PdataIsCompanionInstalled(int kind, DrvContext*) {
+  DmPendingRecord(kind == 2 ? "PdataIsCompanionInstalled(2)" : "PdataIsCompanionInstalled(8)");
+  return 0;
+}
+int UlistLoadCustomSizes(DrvContext*) {
+  DmPendingRecord("UlistLoadCustomSizes");
+  return 1;
+}
+int UlistFormToSlot(int form, DrvContext*) {
+  DmPendingRecord("UlistFormToSlot");
+  return form >= 384 && form <= 393 ? form - 384 : form == 256 ? 10 : form == 448 ? 11 : 0;
+}
+int UlistCacheCurrentCustomPaper(DrvContext*, int, int) {
+  DmPendingRecord("UlistCacheCurrentCustomPaper");
+  return 1;
+}
+int UlistCacheToSourceItems(DrvContext*, int) {
+  DmPendingRecord("UlistCacheToSourceItems");
+  return 1;
+}

@@ -1,0 +1,68 @@
+// An application's DEVMODE on arbitrary bytes, merged into a context built
+// on a fixture printer. The record is held in exactly dmSize + dmDriverExtra
+// bytes, so a read past what it declares is caught by the sanitizer. After
+// the merge the context's private part is still this driver's, with the
+// driver's section bases. Input: the record, then optionally four bytes of
+// merge flags.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "settings/context.h"
+#include "settings/devmode_records.h"
+#include "settings/sys_env.h"
+#include "test_root.h"
+#include "zplat/spooler_host.h"
+#include "zplat/zplat.h"
+
+namespace {
+
+HANDLE fixturePrinter() {
+  static HANDLE printer = [] {
+    zelt::test::useFreshRoot();
+    SysInitLocks();
+    namespace sp = zplat::spooler;
+    const std::u16string folder = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\";
+    sp::DriverSpec d;
+    d.name = u"ZELT Printer";
+    d.driverPath = folder + u"zeltgr.dll";
+    d.dataFile = folder + u"ZELT1.ZMD";
+    d.configFile = folder + u"zeltui.dll";
+    d.helpFile = folder + u"ZELTus.chm";
+    sp::PrinterSpec p;
+    p.name = u"F1";
+    p.driverName = d.name;
+    HANDLE h = nullptr;
+    std::u16string name = p.name;
+    if (!sp::addDriver(d) || !sp::addPrinter(p) || !OpenPrinterW(name.data(), &h, nullptr)) std::abort();
+    return h;
+  }();
+  return printer;
+}
+
+WORD get16(const uint8_t* p) { return static_cast<WORD>(p[0] | p[1] << 8); }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  HANDLE printer = fixturePrinter();
+  if (size < 72) return 0;
+  size_t declared = size_t(get16(data + 68)) + get16(data + 70);
+  if (declared < 72 || declared > size) return 0;
+  DWORD flags = 0x2000008;
+  if (size >= declared + 4) std::memcpy(&flags, data + declared, 4);
+  flags |= 0x8;  // always a requested merge
+
+  std::vector<uint8_t> record(data, data + declared);
+  DrvContext* ctx = CtxBuild(printer, printer, nullptr, 0x0300, kKindGeneral, 0, nullptr, nullptr);
+  if (!ctx) std::abort();
+  if (DmMergeIncoming(ctx, reinterpret_cast<const DEVMODEW*>(record.data()), flags) != 1) std::abort();
+  const BYTE* w = ctx->devmode->bytes;
+  if (!DmCheckPrivateModel(reinterpret_cast<const DEVMODEW*>(w), nullptr)) std::abort();
+  if (get16(w + 361) != 0 || get16(w + 363) != 1236 || get16(w + 365) != 6500) std::abort();
+  if (get16(w + 68) != 220 || get16(w + 70) != 1016) std::abort();
+  CtxFree(ctx, 5);
+  return 0;
+}

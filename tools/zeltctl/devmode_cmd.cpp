@@ -1,0 +1,291 @@
+// zeltctl devmode default PRINTER -o FILE   the queue's default DEVMODE
+// zeltctl devmode show FILE                 public fields, private header, items
+// zeltctl devmode merge PRINTER FILE -o OUT an application's DEVMODE merged
+//
+// A DEVMODE file holds one record: dmSize public bytes followed by
+// dmDriverExtra private bytes. Output files are always this driver's
+// 1,236-byte form.
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "settings/context.h"
+#include "settings/devmode_convert.h"
+#include "settings/devmode_records.h"
+#include "settings/item.h"
+#include "settings/item_copy.h"
+#include "settings/sys_env.h"
+#include "zeltctl.h"
+
+namespace {
+
+// The merge an application's record gets from document properties without
+// sheets, with its DM_IN_BUFFER.
+constexpr DWORD kMergeFlags = kMergeInBuffer | kMergeDocument | kMergeNoSheet;
+
+WORD get16(const BYTE* p) { return static_cast<WORD>(p[0] | p[1] << 8); }
+DWORD get32(const BYTE* p) { return DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16 | DWORD(p[3]) << 24; }
+
+bool readFile(const std::string& path, std::vector<BYTE>& out, std::string* why) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) {
+    *why = "cannot read " + path;
+    return false;
+  }
+  out.clear();
+  BYTE chunk[4096];
+  size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
+    out.insert(out.end(), chunk, chunk + n);
+    if (out.size() > (1u << 20)) break;  // no DEVMODE is this large
+  }
+  std::fclose(f);
+  return true;
+}
+
+// A record is taken only when its own sizes fit the bytes the file holds.
+bool checkRecord(const std::vector<BYTE>& b, const std::string& path, std::string* why) {
+  if (b.size() < kDmMinRecordBytes) {
+    *why = path + " holds " + std::to_string(b.size()) + " bytes; a DEVMODE needs at least 72";
+    return false;
+  }
+  size_t declared = size_t(get16(b.data() + 68)) + get16(b.data() + 70);
+  if (get16(b.data() + 68) < kDmMinRecordBytes) {
+    *why = path + ": dmSize " + std::to_string(get16(b.data() + 68)) + " is below 72";
+    return false;
+  }
+  if (declared > b.size()) {
+    *why = path + ": dmSize + dmDriverExtra is " + std::to_string(declared) + " bytes but the file holds " +
+           std::to_string(b.size());
+    return false;
+  }
+  return true;
+}
+
+// Writes the file whole: a temporary file beside it, flushed, renamed over
+// the target, so that a failure midway never leaves a torn record behind.
+bool writeFileWhole(const std::string& path, const BYTE* data, size_t size, std::string* why) {
+  std::string temp = path + ".tmp";
+  FILE* f = std::fopen(temp.c_str(), "wb");
+  if (!f) {
+    *why = "cannot write " + path;
+    return false;
+  }
+  bool ok = std::fwrite(data, 1, size, f) == size;
+  ok = std::fflush(f) == 0 && ok;
+  ok = std::fclose(f) == 0 && ok;
+  if (ok && std::rename(temp.c_str(), path.c_str()) != 0) ok = false;
+  if (!ok) {
+    std::remove(temp.c_str());
+    *why = "cannot write " + path;
+  }
+  return ok;
+}
+
+struct Session {
+  HANDLE printer = nullptr;
+  DrvContext* ctx = nullptr;
+  ~Session() {
+    if (ctx) CtxFree(ctx, 5);
+    CtxCacheFlush(1);
+    if (printer) ClosePrinter(printer);
+    SysDeleteLocks();
+  }
+};
+
+// Opens the queue and builds a context for DEVMODE work on it.
+int openContext(const std::string& name, Session& s) {
+  std::u16string wname;
+  if (!widen(name, wname)) return fail(2, "the printer name is not valid UTF-8");
+  SysInitLocks();
+  CtxCacheReset();
+  if (!OpenPrinterW(wname.data(), &s.printer, nullptr)) return fail(1, "no printer named " + name);
+  s.ctx = CtxBuild(s.printer, s.printer, nullptr, 0x0300, kKindGeneral, 0, nullptr, nullptr);
+  if (!s.ctx || !s.ctx->devmode) return fail(1, "the context for " + name + " could not be built");
+  return 0;
+}
+
+// PRINTER [FILE] -o OUT from the arguments after the subcommand.
+int parseArgs(const std::vector<std::string>& args, size_t positional, std::vector<std::string>& names,
+              std::string& out) {
+  for (size_t i = 2; i < args.size(); ++i) {
+    if (args[i] == "-o") {
+      if (i + 1 >= args.size()) return fail(2, "-o needs a file");
+      out = args[++i];
+    } else if (names.size() < positional && args[i].rfind("-", 0) != 0) {
+      names.push_back(args[i]);
+    } else {
+      return fail(2, "unexpected argument '" + args[i] + "'");
+    }
+  }
+  if (names.size() < positional) return fail(2, "devmode " + args[1] + " needs " + (positional == 1 ? "a printer name" : "a printer name and a file"));
+  if (out.empty()) return fail(2, "devmode " + args[1] + " needs -o FILE");
+  return 0;
+}
+
+int defaultCommand(const std::vector<std::string>& args) {
+  std::vector<std::string> names;
+  std::string out;
+  if (int r = parseArgs(args, 1, names, out)) return r;
+  Session s;
+  if (int r = openContext(names[0], s)) return r;
+  std::string why;
+  if (!writeFileWhole(out, s.ctx->devmode->bytes, kDmDevmodeSize, &why)) return fail(1, why);
+  std::printf("wrote the default DEVMODE of %s to %s (%zu bytes)\n", names[0].c_str(), out.c_str(), kDmDevmodeSize);
+  return 0;
+}
+
+int mergeCommand(const std::vector<std::string>& args) {
+  std::vector<std::string> names;
+  std::string out;
+  if (int r = parseArgs(args, 2, names, out)) return r;
+  std::vector<BYTE> in;
+  std::string why;
+  if (!readFile(names[1], in, &why)) return fail(1, why);
+  if (!checkRecord(in, names[1], &why)) return fail(1, why);
+  Session s;
+  if (int r = openContext(names[0], s)) return r;
+  if (!DmMergeIncomingN(s.ctx, reinterpret_cast<const DEVMODEW*>(in.data()), in.size(), kMergeFlags))
+    return fail(1, "the merge ran out of memory");
+  if (!writeFileWhole(out, s.ctx->devmode->bytes, kDmDevmodeSize, &why)) return fail(1, why);
+  std::printf("merged %s into the settings of %s; wrote %s (%zu bytes)\n", names[1].c_str(), names[0].c_str(),
+              out.c_str(), kDmDevmodeSize);
+  return 0;
+}
+
+std::string ansiField(const BYTE* p, size_t width) {
+  size_t n = 0;
+  while (n < width && p[n]) ++n;
+  return std::string(reinterpret_cast<const char*>(p), n);
+}
+
+std::string wideField(const BYTE* p, size_t units) {
+  std::u16string s;
+  for (size_t i = 0; i < units; ++i) {
+    char16_t c = static_cast<char16_t>(get16(p + 2 * i));
+    if (!c) break;
+    s.push_back(c);
+  }
+  return narrow(s);
+}
+
+void showPublic(const BYTE* b, size_t size) {
+  struct Field {
+    const char* name;
+    size_t at;
+    int kind;  // 2 i16, 4 u32, 16 u16, 32 text
+  };
+  static const Field fields[] = {
+      {"dmDeviceName", 0, 32},      {"dmSpecVersion", 64, 16},  {"dmDriverVersion", 66, 16},
+      {"dmSize", 68, 16},           {"dmDriverExtra", 70, 16},  {"dmFields", 72, 4},
+      {"dmOrientation", 76, 2},     {"dmPaperSize", 78, 2},     {"dmPaperLength", 80, 2},
+      {"dmPaperWidth", 82, 2},      {"dmScale", 84, 2},         {"dmCopies", 86, 2},
+      {"dmDefaultSource", 88, 2},   {"dmPrintQuality", 90, 2},  {"dmColor", 92, 2},
+      {"dmDuplex", 94, 2},          {"dmYResolution", 96, 2},   {"dmTTOption", 98, 2},
+      {"dmCollate", 100, 2},        {"dmFormName", 102, 32},    {"dmLogPixels", 166, 16},
+      {"dmICMMethod", 188, 4},      {"dmICMIntent", 192, 4},    {"dmMediaType", 196, 4},
+      {"dmDitherType", 200, 4},     {"dmPanningWidth", 212, 4}, {"dmPanningHeight", 216, 4},
+  };
+  std::printf("public part (%zu bytes):\n", size);
+  for (const Field& f : fields) {
+    size_t width = f.kind == 32 ? 64 : f.kind == 4 ? 4 : 2;
+    if (f.at + width > size) continue;
+    const BYTE* p = b + f.at;
+    switch (f.kind) {
+      case 2: std::printf("  %-18s %d\n", f.name, static_cast<int16_t>(get16(p))); break;
+      case 16: std::printf("  %-18s 0x%04X (%u)\n", f.name, get16(p), get16(p)); break;
+      case 4: std::printf("  %-18s 0x%08X\n", f.name, get32(p)); break;
+      default: std::printf("  %-18s \"%s\"\n", f.name, wideField(p, 32).c_str()); break;
+    }
+  }
+}
+
+void showHeader(const BYTE* p) {
+  std::printf("private header:\n");
+  std::printf("  signature          \"%s\"\n", ansiField(p, 4).c_str());
+  std::printf("  rdmJobBinder       0x%08X\n", get32(p + 4));
+  std::printf("  rdmIniFileName     \"%s\"\n", ansiField(p + 8, 16).c_str());
+  std::printf("  version text 1     \"%s\"\n", ansiField(p + 24, 16).c_str());
+  std::printf("  version text 2     \"%s\"\n", ansiField(p + 40, 16).c_str());
+  std::printf("  rdmRcomMark        \"%s\"\n", ansiField(p + 56, 8).c_str());
+  std::printf("  rdmRcomVersion     %u\n", p[64]);
+  std::printf("  private tag        \"%s\" (0x%08X)\n", ansiField(p + 129, 4).c_str(), get32(p + 129));
+  std::printf("  private size       %u\n", get32(p + 133));
+  std::printf("  private version    %u\n", get32(p + 137));
+  std::printf("  section bases      %u %u %u\n", get16(p + 141), get16(p + 143), get16(p + 145));
+}
+
+// The private items of a current-layout record, by name, read through the
+// item store on a buffer that holds the record.
+void showItems(const BYTE* record) {
+  WORD count = 0;
+  const ItemDef* defs = ItemStaticTable(&count);
+  std::vector<ContextItem> items(count);
+  std::vector<ItemValueInfo> infos(count);
+  for (WORD i = 0; i < count; ++i) ItemCopyFromDef(&items[i], &defs[i], &infos[i]);
+  TableRef ref{count, items.data()};
+  std::vector<BYTE> block(sizeof(DevmodeBuffer), 0);
+  auto* dm = reinterpret_cast<DevmodeBuffer*>(block.data());
+  std::memcpy(dm->bytes, record, kDmDevmodeSize);
+  DmRewriteSectionBases(reinterpret_cast<DEVMODEW*>(dm->bytes));
+  DrvContext ctx{};
+  ctx.items = &ref;
+  ctx.devmode = dm;
+  std::printf("items:\n");
+  for (WORD id = 35; id <= 742; ++id) {
+    ContextItem* item = ItemFind(&ctx, id);
+    if (!item || ItemSection(item) != 1) continue;
+    const WCHAR* name = ItemGetName(&ctx, id);
+    std::string label = name ? narrow(name) : "item " + std::to_string(id);
+    unsigned type = ItemType(item);
+    const BYTE* p = ItemFieldPtr(&ctx, item);
+    if (!p) continue;
+    if (type == 7 || type == 10) {
+      std::printf("  %4u %-40s \"%s\"\n", id, label.c_str(), ansiField(p, ItemSize(item)).c_str());
+    } else if (type == 8 || type == 11) {
+      std::printf("  %4u %-40s \"%s\"\n", id, label.c_str(), wideField(p, ItemSize(item) / 2).c_str());
+    } else {
+      uint64_t v = ItemReadValue(&ctx, item);
+      if (type == 1 || type == 2)
+        std::printf("  %4u %-40s %d\n", id, label.c_str(), static_cast<int32_t>(v));
+      else
+        std::printf("  %4u %-40s %llu\n", id, label.c_str(), static_cast<unsigned long long>(v));
+    }
+  }
+}
+
+int showCommand(const std::vector<std::string>& args) {
+  if (args.size() < 3) return fail(2, "devmode show needs a file");
+  if (args.size() > 3) return fail(2, "unexpected argument '" + args[3] + "'");
+  std::vector<BYTE> in;
+  std::string why;
+  if (!readFile(args[2], in, &why)) return fail(1, why);
+  if (!checkRecord(in, args[2], &why)) return fail(1, why);
+  const BYTE* b = in.data();
+  WORD size = get16(b + 68), extra = get16(b + 70);
+  showPublic(b, size);
+  if (extra < 148) {
+    std::printf("private part: %u bytes, no header of this driver\n", extra);
+    return 0;
+  }
+  showHeader(b + size);
+  if (size != kDmPublicSize || extra != kDmPrivateSize || !DmCheckPrivateModel(reinterpret_cast<const DEVMODEW*>(b))) {
+    std::printf("private part: not this driver's current layout; items not shown\n");
+    return 0;
+  }
+  showItems(b);
+  return 0;
+}
+
+}  // namespace
+
+int devmodeCommand(const std::vector<std::string>& args) {
+  if (args.size() >= 2) {
+    if (args[1] == "default") return defaultCommand(args);
+    if (args[1] == "show") return showCommand(args);
+    if (args[1] == "merge") return mergeCommand(args);
+  }
+  return fail(2, "devmode needs default, show or merge");
+}
