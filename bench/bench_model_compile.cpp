@@ -1,7 +1,8 @@
 // Model-description compile speed in MB/s, each file beside its floor: the
-// same file mapped and every byte read once. Files: the samples in models/
-// when they are there, and a synthetic description of about 1 MB (features
-// with values, judges and exclusive groups) that the benchmark writes.
+// same file mapped and every byte read once; the statement reader alone
+// sits between the two. Files: the full sample, the generated large sample
+// (tools/gen_large_model), and a synthetic description of about 800 KB that
+// the benchmark writes itself (names that resolve and names that do not).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/model_compile.h"
@@ -52,12 +54,16 @@ const std::vector<ModelFile>& files() {
     std::ofstream(dir + "/" + label + ".zmd", std::ios::binary) << text;
     made.push_back({label, u"C:\\bench\\" + std::u16string(label.begin(), label.end()) + u".zmd", text.size()});
   };
-  for (const char* sample : {"zelt-full", "zelt-large"}) {
-    std::ifstream in(std::string(ZELT_MODELS_DIR) + "/" + sample + ".zmd", std::ios::binary);
+  const std::pair<const char*, std::string> samples[] = {
+      {"zelt-full", std::string(ZELT_MODELS_DIR) + "/zelt-full.zmd"},
+      {"zelt-large", ZELT_LARGE_MODEL},
+  };
+  for (const auto& [label, path] : samples) {
+    std::ifstream in(path, std::ios::binary);
     if (!in) continue;
     std::stringstream text;
     text << in.rdbuf();
-    add(sample, text.str());
+    add(label, text.str());
   }
   add("synthetic", synthetic());
   return made;

@@ -110,7 +110,7 @@ enum MdlReadResult {
 // a result): a constant text, or NULL after a statement.
 struct MdlReadNote {
   const char* why;
-  uint32_t line;  // line at which it was found
+  uint32_t line;  // line of the statement it concerns
 };
 
 // Reads one statement into the tokens (all four emptied first).

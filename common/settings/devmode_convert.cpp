@@ -94,9 +94,9 @@ size_t copyPublic(const Source& s, DEVMODEW* destination) {
   return n;
 }
 
-// Copies the private part up to the smaller extra, then rewrites each
-// section base that lies inside what was copied: bases from a foreign
-// record would send item accesses outside the buffer.
+// Copies the private part up to the smaller extra, then rewrites every
+// byte of the section bases that the copy reached (a copy may end inside a
+// base): bases from a foreign record would move items out of place.
 size_t copyPrivate(const Source& s, DEVMODEW* destination) {
   BYTE* d = bytesOf(destination);
   size_t size = get16(d + kSizeAt);
@@ -104,8 +104,12 @@ size_t copyPrivate(const Source& s, DEVMODEW* destination) {
   size_t n = s.extra < extra ? s.extra : extra;
   if (n == 0) return 0;
   std::memmove(d + size, s.p + s.size, n);
-  for (int i = 0; i < 3; ++i)
-    if (kPrivateBaseAt[i] + 2 <= n) put16(d + size + kPrivateBaseAt[i], kBaseValue[i]);
+  for (int i = 0; i < 3; ++i) {
+    BYTE base[2];
+    put16(base, kBaseValue[i]);
+    for (size_t b = 0; b < 2; ++b)
+      if (kPrivateBaseAt[i] + b < n) d[size + kPrivateBaseAt[i] + b] = base[b];
+  }
   return n;
 }
 

@@ -424,4 +424,32 @@ TEST(ModelCompile, SampleOutOfMemoryAtEveryAllocation) {
   EXPECT_GT(k, 3);
 }
 
+// The small sample's dump, worked out by hand from the statements it holds,
+// byte for byte; on a difference the first differing line is shown.
+TEST(ModelCompile, SmallSampleMatchesItsGoldenDump) {
+  auto readAll = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  };
+  std::string text = readAll(std::string(ZELT_MODELS_DIR) + "/zelt-small.zmd");
+  std::string golden = readAll(std::string(ZELT_GOLDEN_DIR) + "/zelt-small.dump");
+  ASSERT_FALSE(text.empty());
+  ASSERT_FALSE(golden.empty());
+  std::string dump = dumpOf(compileText(text).get());
+  if (dump == golden) return;
+  std::istringstream a(dump), b(golden);
+  std::string la, lb;
+  for (int line = 1;; ++line) {
+    bool ga = static_cast<bool>(std::getline(a, la)), gb = static_cast<bool>(std::getline(b, lb));
+    if (!ga && !gb) break;
+    if (!ga || !gb || la != lb) {
+      FAIL() << "dump differs from the golden file at line " << line << "\n  dump:   " << (ga ? la : "<end>")
+             << "\n  golden: " << (gb ? lb : "<end>");
+    }
+  }
+  FAIL() << "dump differs from the golden file in its line ends";
+}
+
 }  // namespace

@@ -212,12 +212,13 @@ TEST(DmCopyConvert, RefusesOtherLayoutsAndChangesNothing) {
 TEST(DmCopyConvert, PrivateSizesBothWays) {
   struct {
     WORD dstSize, dstSpec, dstExtra;
-  } cases[] = {{220, 0x401, 1016}, {188, 0x320, 1016}, {220, 0x401, 500},
-               {220, 0x401, 146},  {220, 0x401, 100},  {212, 0x400, 2000}};
+  } cases[] = {{220, 0x401, 1016}, {188, 0x320, 1016}, {220, 0x401, 500}, {220, 0x401, 146},
+               {220, 0x401, 144},  {220, 0x401, 142},  {220, 0x401, 100}, {212, 0x400, 2000}};
   for (auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.dstSize << "/" << c.dstExtra);
     auto w = freshBuffer();
     std::memcpy(w->bytes + 220, "ZELT", 4);
+    std::memset(w->bytes + 361, 0x99, 6);  // bases the copy must not carry
     size_t total = size_t(c.dstSize) + c.dstExtra;
     std::unique_ptr<BYTE[]> out(new BYTE[total]);
     std::memset(out.get(), 0x33, total);
@@ -229,12 +230,10 @@ TEST(DmCopyConvert, PrivateSizesBothWays) {
     EXPECT_EQ(get16(out.get() + 70), c.dstExtra);
     EXPECT_EQ(get16(out.get() + 66), 0x350);
     EXPECT_EQ(std::memcmp(out.get() + c.dstSize, "ZELT", 4), 0);
-    BYTE* p = out.get() + c.dstSize;
-    if (priv >= 147) {
-      EXPECT_EQ(get16(p + 141), 0);
-      EXPECT_EQ(get16(p + 143), 1236);
-      EXPECT_EQ(get16(p + 145), 6500);
-    }
+    // Every base byte the copy reached is the driver's, also when the copy
+    // ends inside a base.
+    const BYTE bases[6] = {0, 0, 0xD4, 0x04, 0x64, 0x19};
+    for (size_t b = 0; b < 6 && 141 + b < priv; ++b) EXPECT_EQ(out[c.dstSize + 141 + b], bases[b]) << b;
     for (size_t i = c.dstSize + priv; i < total; ++i) ASSERT_EQ(out[i], 0x33) << i;
   }
 
@@ -298,7 +297,9 @@ TEST_F(DmCopyOutgoingTest, Forms) {
     EXPECT_EQ(get16(out.get() + 64), c.outSpec);
     EXPECT_EQ(get16(out.get() + 70), c.outExtra);
     EXPECT_EQ(get16(out.get() + 66), c.outVersion);
-    if (c.outExtra) EXPECT_EQ(std::memcmp(out.get() + c.outSize, "ZELT", 4), 0);
+    if (c.outExtra) {
+      EXPECT_EQ(std::memcmp(out.get() + c.outSize, "ZELT", 4), 0);
+    }
   }
   Record ref(220, 0x401, 0x350, 1016);
   EXPECT_EQ(DmCopyOutgoing(asDm(w.get()), ref.dm(), nullptr, items.get()), -1);
