@@ -94,7 +94,11 @@ char* MdlAllocText(CompileState* state, const char* text, size_t length) {
 
 void MdlClearNameRegistries(CompileState* state) {
   if (!state) return;
-  for (NameEntry*& head : state->registries) head = nullptr;
+  for (int r = 0; r < kRegistryCount; ++r) {
+    state->registries[r] = nullptr;
+    state->registryTails[r] = nullptr;
+    state->registryBuckets[r] = nullptr;  // arena memory: goes with the arena
+  }
 }
 
 void MdlFreeNameRegistries(CompileState* state) {

@@ -92,12 +92,17 @@ enum MdlRegistryKind {
   kRegistryCount = 6,
 };
 
-// One registered name: {next; name (arena copy); i32 number}.
+// One registered name: {next; name (arena copy); i32 number}, and its link
+// in the registry's hash chain (a compile registers thousands of judges and
+// looks each name up again and again).
 struct NameEntry {
   NameEntry* next;
   char* name;
   int32_t number;
+  uint32_t hash;
+  NameEntry* hashNext;
 };
+constexpr uint32_t kRegistryBuckets = 1024;
 
 // ---- Diagnostics -------------------------------------------------------------
 // Receives one note: the line of the statement (1-based) and why it was
@@ -118,6 +123,8 @@ struct CompileState {
   // The eight list heads, in statement order of each list.
   CommandStringRecord* commandStrings;
   JudgeRecord* judges;
+  JudgeRecord* judgeTail;   // last judge of the list, and the cells of all of them:
+  uint64_t judgeCells;      //   appending and the size cap cost no walk
   RuleStatementRecord* items;
   RuleStatementRecord* actions;
   RuleStatementRecord* transacts;
@@ -126,6 +133,8 @@ struct CompileState {
   RuleNode* exclusives;
   // The name registries of this compilation (kRegJudges ... kRegAlerts).
   NameEntry* registries[kRegistryCount];
+  NameEntry* registryTails[kRegistryCount];    // last entry of each list
+  NameEntry** registryBuckets[kRegistryCount];  // kRegistryBuckets chains each, from the arena
   MdlArena arena;
   int outOfMemory;          // sticky: an allocation failed; the compile gives no image
   int useKeywordCache;      // 1 (default): remember the last keyword row; 0: tests only

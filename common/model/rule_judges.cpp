@@ -126,10 +126,8 @@ struct ExprBuilder {
 
 // The judge list's total cells, and the place to append at.
 JudgeRecord** JudgeListTail(CompileState* state, uint64_t* totalCells) {
-  JudgeRecord** at = &state->judges;
-  *totalCells = 0;
-  for (; *at; at = &(*at)->next) *totalCells += static_cast<uint32_t>((*at)->length) / sizeof(RuleCell);
-  return at;
+  *totalCells = state->judgeCells;
+  return state->judgeTail ? &state->judgeTail->next : &state->judges;
 }
 
 }  // namespace
@@ -251,5 +249,7 @@ int MdlHandleJudge(CompileState* state, StatementTokens* tokens) {
   judge->length = static_cast<int32_t>(RuleProgramLength(program));
   judge->program = program;
   *tail = judge;
+  state->judgeTail = judge;
+  state->judgeCells += static_cast<uint32_t>(judge->length) / sizeof(RuleCell);
   return 1;
 }

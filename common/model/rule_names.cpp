@@ -49,23 +49,45 @@ uint64_t RuleFieldReference(const CompileState* state, const char* word, uint32_
   return kind == kindCode ? reference : 0;
 }
 
+namespace {
+uint32_t nameHash(const char* name) {
+  uint32_t h = 2166136261u;
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p; ++p) h = (h ^ *p) * 16777619u;
+  return h;
+}
+}  // namespace
+
 int MdlRegisterName(CompileState* state, const char* name, int32_t number, MdlRegistryKind registry) {
   if (!name || !name[0] || registry < 0 || registry >= kRegistryCount) return 1;
+  NameEntry**& buckets = state->registryBuckets[registry];
+  if (!buckets && !(buckets = static_cast<NameEntry**>(MdlAlloc(state, sizeof(NameEntry*) * kRegistryBuckets))))
+    return 0;
   auto* entry = static_cast<NameEntry*>(MdlAlloc(state, sizeof(NameEntry)));
   char* copy = entry ? MdlAllocText(state, name, std::strlen(name)) : nullptr;
   if (!copy) return 0;
   entry->name = copy;
   entry->number = number;
-  NameEntry** at = &state->registries[registry];
-  while (*at) at = &(*at)->next;
+  entry->hash = nameHash(copy);
+  // Appended at the ends of the list and of its hash chain, so the first
+  // registration of a name is the one found.
+  if (NameEntry* tail = state->registryTails[registry])
+    tail->next = entry;
+  else
+    state->registries[registry] = entry;
+  state->registryTails[registry] = entry;
+  NameEntry** at = &buckets[entry->hash % kRegistryBuckets];
+  while (*at) at = &(*at)->hashNext;
   *at = entry;
   return 1;
 }
 
 int32_t MdlFindRegisteredName(const CompileState* state, const char* name, MdlRegistryKind registry) {
   if (!name || registry < 0 || registry >= kRegistryCount) return 0;
-  for (const NameEntry* entry = state->registries[registry]; entry; entry = entry->next)
-    if (std::strcmp(entry->name, name) == 0) return entry->number;
+  NameEntry* const* buckets = state->registryBuckets[registry];
+  if (!buckets) return 0;
+  uint32_t h = nameHash(name);
+  for (const NameEntry* entry = buckets[h % kRegistryBuckets]; entry; entry = entry->hashNext)
+    if (entry->hash == h && std::strcmp(entry->name, name) == 0) return entry->number;
   return 0;
 }
 

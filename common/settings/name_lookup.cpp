@@ -1,11 +1,76 @@
 // Lookups in the shared name tables (symbols, value names, bit-field names,
-// messages). All are linear scans in table order; the first match wins.
-// Names may come from model-description files, so a name argument is read
-// only up to a bound and must end inside it.
+// messages). The first match in table order wins. Names may come from
+// model-description files, so a name argument is read only up to a bound and
+// must end inside it.
+//
+// The model compiler looks a name up for nearly every statement, so the
+// lookups by name of symbols, value names and bit-field names go through a
+// sorted index of each static table, built once; the others scan.
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <mutex>
+
 #include "settings/context.h"
 #include "settings/name_tables.h"
 
 namespace {
+
+// Row numbers of one static table sorted by name (then by row, so the first
+// of equal names is found first). Static storage: building it allocates
+// nothing that could fail.
+constexpr size_t kMaxIndexedRows = 8192;
+struct NameIndex {
+  std::array<WORD, kMaxIndexedRows> order;
+  size_t count = 0;
+  bool usable = false;  // false: the table is larger than the index, scan it
+};
+
+template <class Row>
+void buildIndex(const TableRef* table, NameIndex& index) {
+  const Row* rows = TableRows<const Row>(table);
+  if (!rows || table->count > kMaxIndexedRows) return;
+  index.count = 0;
+  for (WORD i = 0; i < table->count; ++i)
+    if (rows[i].name) index.order[index.count++] = i;
+  std::sort(index.order.begin(), index.order.begin() + index.count, [rows](WORD a, WORD b) {
+    int c = std::strcmp(rows[a].name, rows[b].name);
+    return c != 0 ? c < 0 : a < b;
+  });
+  index.usable = true;
+}
+
+// The first row named `name` through the index; -1 when none. `name` is
+// known to end within the bound.
+template <class Row>
+int findIndexed(const TableRef* table, const NameIndex& index, const char* name) {
+  const Row* rows = TableRows<const Row>(table);
+  const WORD* first = index.order.data();
+  const WORD* last = first + index.count;
+  const WORD* it = std::lower_bound(first, last, name, [rows](WORD row, const char* key) {
+    return std::strcmp(rows[row].name, key) < 0;
+  });
+  if (it != last && std::strcmp(rows[*it].name, name) == 0) return *it;
+  return -1;
+}
+
+// 1 when `name` ends within the bound a table name can have.
+bool boundedName(const char* name) { return name && strnlen(name, kMaxTableNameLength + 1) <= kMaxTableNameLength; }
+
+struct Indexes {
+  NameIndex symbols, valueNames, bitNames;
+};
+const Indexes& indexes() {
+  static Indexes idx;
+  static std::once_flag once;
+  std::call_once(once, [] {
+    const DrvContext* t = CtxGetTemplate();
+    buildIndex<SymbolDef>(t->symbols, idx.symbols);
+    buildIndex<ValueNameDef>(t->valueNames, idx.valueNames);
+    buildIndex<ValueNameDef>(t->bitNames, idx.bitNames);
+  });
+  return idx;
+}
 
 const TableRef* TemplateSymbols() { return CtxGetTemplate()->symbols; }
 
@@ -16,9 +81,14 @@ const ValueNameDef* findValue(const TableRef* table, WORD itemId, WORD valueId) 
   return nullptr;
 }
 
-const ValueNameDef* findValueByName(const TableRef* table, const char* name) {
+const ValueNameDef* findValueByName(const TableRef* table, const NameIndex& index, const char* name) {
   const ValueNameDef* rows = TableRows<const ValueNameDef>(table);
-  for (WORD i = 0; rows && i < table->count; ++i)
+  if (!rows) return nullptr;
+  if (index.usable) {
+    int row = findIndexed<ValueNameDef>(table, index, name);
+    return row < 0 ? nullptr : &rows[row];
+  }
+  for (WORD i = 0; i < table->count; ++i)
     if (TblNameEquals(rows[i].name, name)) return &rows[i];
   return nullptr;
 }
@@ -49,7 +119,12 @@ const SymbolDef* TblFindSymbolById(DWORD symbol) {
 const SymbolDef* TblFindSymbolByName(const char* name) {
   const TableRef* table = TemplateSymbols();
   const SymbolDef* rows = TableRows<const SymbolDef>(table);
-  for (WORD i = 0; name && rows && i < table->count; ++i)
+  if (!boundedName(name) || !rows) return nullptr;
+  if (const NameIndex& index = indexes().symbols; index.usable) {
+    int row = findIndexed<SymbolDef>(table, index, name);
+    return row < 0 ? nullptr : &rows[row];
+  }
+  for (WORD i = 0; i < table->count; ++i)
     if (TblNameEquals(rows[i].name, name)) return &rows[i];
   return nullptr;
 }
@@ -62,10 +137,11 @@ const ValueNameDef* TblFindValueName(DWORD itemId, DWORD valueId) {
 }
 
 const ValueNameDef* TblFindValueNameByName(const char* name) {
-  if (!name) return nullptr;
+  if (!boundedName(name)) return nullptr;
   const DrvContext* t = CtxGetTemplate();
-  if (const ValueNameDef* row = findValueByName(t->valueNames, name)) return row;
-  return findValueByName(t->bitNames, name);
+  const Indexes& idx = indexes();
+  if (const ValueNameDef* row = findValueByName(t->valueNames, idx.valueNames, name)) return row;
+  return findValueByName(t->bitNames, idx.bitNames, name);
 }
 
 const MessageDef* CtxFindMessageById(const DrvContext* ctx, DWORD id) {

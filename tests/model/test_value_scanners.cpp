@@ -208,7 +208,9 @@ TEST(ValueScanners, CharacterClasses) {
     keyword += MdlIsClass(static_cast<unsigned char>(c), kMdlKeywordChar);
     separator += MdlIsClass(static_cast<unsigned char>(c), kMdlSeparator);
     option += MdlIsClass(static_cast<unsigned char>(c), kMdlOptionChar);
-    if (c >= 0x80) EXPECT_EQ(g_mdlCharClass[c], 0) << c;
+    if (c >= 0x80) {
+      EXPECT_EQ(g_mdlCharClass[c], 0) << c;
+    }
   }
   EXPECT_EQ(keyword, 26 + 26 + 10 + 8);
   EXPECT_EQ(separator, 4 + 21);
