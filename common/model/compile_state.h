@@ -139,6 +139,7 @@ struct CompileState {
   int outOfMemory;          // sticky: an allocation failed; the compile gives no image
   int useKeywordCache;      // 1 (default): remember the last keyword row; 0: tests only
   uint32_t line;            // line of the statement being handled (1-based)
+  uint32_t openDefaultLine; // line of the open feature's Default statement, 0 for none
   uint32_t lintNotes;       // notes sent so far
   MdlLintSink* lint;        // NULL: no diagnostics
 };

@@ -27,7 +27,10 @@ int FillExclusive(void* context, int field, const char* text) {
     case 0: {
       const SymbolDef* feature = TblFindSymbolByName(text);
       group->featureKey = feature ? static_cast<int16_t>(feature->symbol) : 0;
-      if (!feature) MdlLintf(state, "Exclusive: unknown feature \"%s\" (key 0)", text);
+      if (!feature)
+        MdlLintf(state, "Exclusive: unknown feature \"%s\" (key 0)", text);
+      else if (feature->symbol >= kPageSymbolFirst && feature->symbol <= kPageSymbolLast)
+        MdlLintf(state, "Exclusive: \"%s\" names a page, not a feature", text);
       break;
     }
     case 1: group->judgeA = RuleFieldReference(state, text, kRefJudge, kRegJudges); break;

@@ -219,6 +219,7 @@ int MdlHandleOpenUI(CompileState* state, StatementTokens* tokens) {
     if (uint32_t slot = MdlOptionSlotOffset(node->optionId)) MdlHeaderSetPointer(state, slot, node);
   }
   state->openName = openName;
+  state->openDefaultLine = 0;
   state->openKey = node->featureKey;
   state->openVariant = node->variant;
   AppendNode(state, node);
@@ -236,12 +237,21 @@ int MdlHandleCloseUI(CompileState* state, StatementTokens*) {
           found = index;
       // A variant or Identity node copied an index from the feature it
       // derives from; it keeps one that still fits the list.
-      if (found >= 0)
+      if (found >= 0) {
         node->defaultValue = static_cast<int16_t>(found);
-      else if (!(node->variant && node->defaultValue >= 0 && node->defaultValue < index))
+      } else if (!(node->variant && node->defaultValue >= 0 && node->defaultValue < index)) {
         node->defaultValue = 0;
+        if (state->openDefaultLine) {
+          // Reported on the Default's own line; the note changes nothing.
+          uint32_t line = state->line;
+          state->line = state->openDefaultLine;
+          MdlLintf(state, "Default: the feature holds no such value; its first value is the default");
+          state->line = line;
+        }
+      }
     }
   }
+  state->openDefaultLine = 0;
   state->openName = nullptr;
   state->openKey = 0;
   state->openVariant = 0;
@@ -255,10 +265,12 @@ int MdlHandleDefault(CompileState* state, StatementTokens* tokens) {
   const char* word = FirstWordOfValue(&tokens->value);
   const uint16_t kind = MdlValueKind(node->typeFlags);
   if (MdlIsListType(node->typeFlags)) {
-    if (const ValueNameDef* row = TblFindValueNameByName(word))
+    if (const ValueNameDef* row = TblFindValueNameByName(word)) {
       node->defaultValue = static_cast<int16_t>(row->valueId);
-    else
+      state->openDefaultLine = state->line;
+    } else {
       MdlLintf(state, "Default: unknown value name \"%s\" (default unchanged)", word);
+    }
   } else if (kind == kUiBoolean) {
     auto* block = EnsureBlock<BooleanBlock>(state, node);
     if (!block) return 0;

@@ -31,6 +31,8 @@ int Probe(SourceReader* reader, WCHAR* version) {
 }  // namespace
 
 int MdlHandleFileVersion(CompileState* state, StatementTokens* tokens) {
+  if (tokens->value.text && tokens->value.text[0] == '"')
+    MdlLintf(state, "FileVersion is taken with its quotes (%s)", tokens->value.text);
   WCHAR version[kHdrFileVersionUnits] = {};
   ConvertVersion(tokens->value.text, version);
   // The whole 32-byte field is rewritten, so a later, shorter version

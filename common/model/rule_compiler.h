@@ -84,6 +84,11 @@ JudgeRecord* RuleFindJudgeByName(const CompileState* state, const char* name);
 // The alert words: icon, buttons and timing values, -1 for a word not in
 // the table.
 int RuleLookupIcon(const char* word);
+// 1 when the word is a row of its table (the lookups answer a default for
+// any other word; the lint reports those).
+int RuleIsKnownIcon(const char* word);
+int RuleIsKnownButtons(const char* word);
+int RuleIsKnownTiming(const char* word);
 int RuleLookupButtons(const char* word);
 int RuleLookupTiming(const char* word);
 

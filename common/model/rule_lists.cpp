@@ -117,9 +117,19 @@ int FillAlert(void* context, int field, const char* text) {
       if (!message) MdlLintf(chain->state, "Alert: unknown message \"%s\" (id 0)", text);
       break;
     }
-    case 2: alert->icon = static_cast<int16_t>(RuleLookupIcon(text)); break;
-    case 3: alert->buttons = static_cast<int16_t>(RuleLookupButtons(text)); break;
-    case 4: alert->timing = static_cast<int16_t>(RuleLookupTiming(text)); break;
+    case 2:
+      alert->icon = static_cast<int16_t>(RuleLookupIcon(text));
+      if (!RuleIsKnownIcon(text)) MdlLintf(chain->state, "Alert: unknown icon \"%s\" (%d)", text, alert->icon);
+      break;
+    case 3:
+      alert->buttons = static_cast<int16_t>(RuleLookupButtons(text));
+      if (!RuleIsKnownButtons(text))
+        MdlLintf(chain->state, "Alert: unknown buttons \"%s\" (%d)", text, alert->buttons);
+      break;
+    case 4:
+      alert->timing = static_cast<int16_t>(RuleLookupTiming(text));
+      if (!RuleIsKnownTiming(text)) MdlLintf(chain->state, "Alert: unknown timing \"%s\" (%d)", text, alert->timing);
+      break;
     default: alert->alertActions = RuleFieldReference(chain->state, text, kRefAlertAction, kRegAlertActions); break;
   }
   return 1;

@@ -46,7 +46,17 @@ uint64_t RuleFieldReference(const CompileState* state, const char* word, uint32_
   const uint32_t reference = MdlParseRefWord(word);
   const uint32_t kind = reference & kRefKindMask;
   if (kind == kRefName) return static_cast<uint32_t>(MdlFindRegisteredName(state, word, registry));
+  if (kind != kindCode && reference != 0)
+    // A reference of another rule kind in this field reads as none; the
+    // lint says so (notes change no result).
+    MdlLintf(const_cast<CompileState*>(state), "reference \"%s\" is of another rule kind here and is ignored", word);
   return kind == kindCode ? reference : 0;
+}
+
+int RuleIsKnownWord(const NameValueEntry* table, const char* word) {
+  for (const NameValueEntry* row = table; row->word; ++row)
+    if (word && std::strcmp(row->word, word) == 0) return 1;
+  return 0;
 }
 
 namespace {
@@ -97,5 +107,8 @@ const char* MdlNameAfterEquals(const char* text) {
 }
 
 int RuleLookupIcon(const char* word) { return MdlLookupWord(kIconWords, word); }
+int RuleIsKnownIcon(const char* word) { return RuleIsKnownWord(kIconWords, word); }
+int RuleIsKnownButtons(const char* word) { return RuleIsKnownWord(kButtonWords, word); }
+int RuleIsKnownTiming(const char* word) { return RuleIsKnownWord(kTimingWords, word); }
 int RuleLookupButtons(const char* word) { return MdlLookupWord(kButtonWords, word); }
 int RuleLookupTiming(const char* word) { return MdlLookupWord(kTimingWords, word); }

@@ -87,3 +87,7 @@ const MessageDef* CtxMessageAt(const DrvContext* ctx, int index);
 // 1 when `arg` equals the trusted, terminated `tableName` exactly, reading at
 // most kMaxTableNameLength + 1 characters of `arg`; 0 otherwise or for NULL.
 int TblNameEquals(const char* tableName, const char* arg);
+
+// The symbol numbers of the 80 property-sheet pages, in page-table order.
+constexpr WORD kPageSymbolFirst = 544;
+constexpr WORD kPageSymbolLast = 623;

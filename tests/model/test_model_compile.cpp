@@ -452,4 +452,39 @@ TEST(ModelCompile, SmallSampleMatchesItsGoldenDump) {
   FAIL() << "dump differs from the golden file in its line ends";
 }
 
+// Each file of the malformed corpus names its fault and line on its first
+// line ("Fault: ... line N" or "lines N-M"); the lint must report a note on
+// that line, or within that range.
+TEST(ModelCompile, LintNamesTheFaultOfEachMalformedFile) {
+  int checked = 0;
+  std::error_code ec;
+  for (auto& e : std::filesystem::directory_iterator(std::string(ZELT_MODELS_DIR) + "/malformed", ec)) {
+    if (e.path().extension() != ".zmd") continue;
+    std::ifstream in(e.path(), std::ios::binary);
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    std::string text = buffer.str();
+    std::string first = text.substr(0, text.find_first_of("\r\n"));
+    size_t fault = first.find("Fault:");
+    size_t at = first.find("line", fault == std::string::npos ? 0 : fault);
+    if (fault == std::string::npos || at == std::string::npos) continue;  // no fault, or no line to name
+    at = first.find_first_of("0123456789", at);
+    uint32_t from = static_cast<uint32_t>(std::stoul(first.substr(at)));
+    uint32_t to = from;
+    size_t after = first.find_first_not_of("0123456789", at);
+    if (after != std::string::npos && first[after] == '-') to = static_cast<uint32_t>(std::stoul(first.substr(after + 1)));
+    if (after != std::string::npos && first.compare(after, 5, " and ") == 0)
+      to = static_cast<uint32_t>(std::stoul(first.substr(after + 5)));
+    LintCollector lint;
+    MdlCompileOptions options{};
+    options.lint = &lint.sink;
+    CompileStatePtr state = compileText(text, &options);
+    bool named = false;
+    for (const auto& n : lint.notes) named = named || (n.line >= from && n.line <= to);
+    EXPECT_TRUE(named) << e.path().filename() << ": no lint note on line " << from << "-" << to << " (" << first << ")";
+    ++checked;
+  }
+  EXPECT_GT(checked, 40);
+}
+
 }  // namespace
