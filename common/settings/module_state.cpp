@@ -1,5 +1,6 @@
 #include "settings/module_state.h"
 
+#include "model/model_image.h"
 #include "settings/context.h"
 #include "settings/sys_env.h"
 
@@ -14,6 +15,7 @@ void DrvModuleAttach(HMODULE hModule) {
 }
 
 void DrvModuleDetach(int processExit) {
+  MdlFreeAllImages();
   CtxCacheDetach(processExit);
   SysCloseSettingsMutex();
   SysDeleteLocks();

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "model/model_image.h"
 #include "settings/devmode_fonts.h"
 #include "settings/context.h"
 #include "settings/ctx_internal.h"
@@ -21,7 +22,6 @@
 #include "zplat/wstr.h"
 #include "zplat/zplat.h"
 
-void MdlPendingSetAvailable(bool available);
 
 namespace {
 
@@ -128,11 +128,12 @@ TEST_F(CtxBuildTest, ModesZeroToThreeHaveDevmodeImageAndEvalStack) {
 }
 
 TEST_F(CtxBuildTest, MissingModelImageFailsTheBuildWithoutLeaks) {
-  MdlPendingSetAvailable(false);
+  MdlFreeAllImages();  // an earlier test of this process may have listed the image
+  MdlSetMissingModelText(nullptr, 0);  // the queue's data file does not exist
   long before = CtxDestroyedCount();
   EXPECT_EQ(build(h1, 0), nullptr);
   EXPECT_EQ(CtxDestroyedCount(), before + 1);  // the half-built context went
-  MdlPendingSetAvailable(true);
+  MdlSetMissingModelText("", 0);
 }
 
 TEST_F(CtxBuildTest, ModeTwoDoesNotReadTheDriverName) {

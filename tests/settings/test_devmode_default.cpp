@@ -69,6 +69,7 @@ TEST_F(DevmodeTest, ResetRunsItsStepsInOrder) {
   EXPECT_STREQ(DmPendingCallLog(),
                "CtxDefaultFontName ItemSetAuthCharsets ItemLoadDriverId ItemSetCharsetFromCodePage "
                "DmSetPublicDefaults ItemApplyFallbackRules(1) DmApplyItemsToPublicBase "
+               "DmIsCustomPaper DmIsCustomPaper "  // source and output paper items
                "PdataIsCompanionInstalled(2) PdataIsCompanionInstalled(8)");
   // Host-derived items and the driver version.
   WCHAR text[40] = {};

@@ -46,6 +46,27 @@ class MergeTest : public DevmodeTest {
     std::memset(incoming.data() + 469, 0, 33);
     std::memcpy(incoming.data() + 469, text, std::strlen(text));
   }
+  // The call log reduced to the merge's own steps: the calls that the
+  // public-field and paper functions make inside a step are left out.
+  static std::string steps() {
+    static const char* const kSteps[] = {"DmApplyQuickSettings", "PlugIsTintBlockEnabled", "PlugFindTintBlockPath",
+                                         "LockLoadValues", "DmMergePublicFields", "PdataIsCompanionInstalled(2)",
+                                         "PdataIsCompanionInstalled(8)", "JcReadItemsOnce", "PdataLoadClass",
+                                         "PlugApplyUiControls", "DmApplyPublicToItems", "event52",
+                                         "ItemRunAllTransacts", "DmApplyItemsToPublic", "DmSetOutputPaperItems",
+                                         "event59", "event60"};
+    std::string log = DmPendingCallLog(), out, word;
+    for (size_t at = 0; at <= log.size(); ++at) {
+      if (at < log.size() && log[at] != ' ') {
+        word += log[at];
+        continue;
+      }
+      for (const char* k : kSteps)
+        if (word == k) out += (out.empty() ? "" : " ") + word;
+      word.clear();
+    }
+    return out;
+  }
   std::string hfString() { return std::string(reinterpret_cast<const char*>(bytes(ctx) + 469)); }
 
   DrvContext* ctx = nullptr;
@@ -74,7 +95,7 @@ TEST_F(MergeTest, StepOrderForEachCallersFlags) {
   const char* A = "DmApplyPublicToItems event52 ";
   const char* R = "ItemRunAllTransacts ";
   const char* Items = "DmApplyItemsToPublic";
-  const char* Paper = "DmIsCustomPaper DmSetOutputPaperItems";
+  const char* Paper = "DmSetOutputPaperItems";
   struct Row {
     const char* caller;
     DWORD flags;
@@ -99,7 +120,7 @@ TEST_F(MergeTest, StepOrderForEachCallersFlags) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.caller);
     ASSERT_EQ(merge(r.flags, r.incoming), 1);
-    EXPECT_EQ(std::string(DmPendingCallLog()), r.log);
+    EXPECT_EQ(steps(), r.log);
     EXPECT_EQ(ctx->work->mergeFlags, r.flags);
     EXPECT_EQ(ItemGetRaw(ctx, 1039, nullptr), (r.flags & 0x4) ? 1u : 0u);  // wdmCtrlWorkPrompt
     EXPECT_EQ(ItemGetRaw(ctx, 193, nullptr), 1u);                         // rdmExtOutputEMFSpool
@@ -281,7 +302,8 @@ TEST_F(MergeTest, QuickBlockAppliesOnlyWithItsOwnPrivatePart) {
   std::string log = DmPendingCallLog();
   EXPECT_NE(log.find("QuickBlockApplied"), std::string::npos) << log;
   // Applied: the public fields are rebuilt from the items whatever the flags.
-  EXPECT_EQ(log.substr(log.size() - std::strlen("DmApplyItemsToPublic")), "DmApplyItemsToPublic");
+  std::string merged = steps();
+  EXPECT_EQ(merged.substr(merged.size() - std::strlen("DmApplyItemsToPublic")), "DmApplyItemsToPublic") << merged;
   for (int i = 285; i < 317; ++i) EXPECT_EQ(bytes(ctx)[i], 0) << i;
 
   // Later merges without a record do not fire it again.

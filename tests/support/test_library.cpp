@@ -1,8 +1,13 @@
 #include "test_library.h"
 
 #include "features/fm_standard_rows.h"
+#include "model/model_image.h"
 
 namespace {
+// Fixture printers name a data file that does not exist: they get the image
+// of an empty description, so contexts of modes 0-3 build without a model.
+// Tests of the image cache turn this off.
+const int kEmptyModelForMissingFiles = (MdlSetMissingModelText("", 0), 0);
 const FeatureModule* const kStandIn = kFmStandardRows;
 ControlDef kPage1Controls[2] = {
     {0, 1001, nullptr, nullptr, 0, nullptr, 0, 0},

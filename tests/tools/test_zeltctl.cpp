@@ -98,6 +98,7 @@ TEST(Zeltctl, ModelLintAndDump) {
   std::ofstream(dir + "/good.zmd") << "*% fine\n*FileVersion: 9.00\n";
   std::ofstream(dir + "/bad.zmd") << "*FileVersion: 9.00\n*Nonsense: 1\n*CloseUI  \n*FileVersion: 9.10";
   std::ofstream(dir + "/empty.zmd") << "";
+  std::ofstream(dir + "/img.zmd") << "*FileVersion: 9.00\n*UIResDLLName: \"r.dll\"\n";
   struct {
     std::string args;
     int code;
@@ -115,8 +116,14 @@ TEST(Zeltctl, ModelLintAndDump) {
       {"model lint /no/such.zmd", 1, "zeltctl: cannot read the model description /no/such.zmd"},
       {"model dump", 2, "zeltctl: model dump needs a file"},
       {"model dump a b", 2, "zeltctl: unexpected argument 'b'"},
-      {"model", 2, "zeltctl: model needs 'lint FILE' or 'dump FILE'"},
-      {"model check x", 2, "zeltctl: model needs 'lint FILE' or 'dump FILE'"},
+      {"model", 2, "zeltctl: model needs 'lint FILE', 'dump FILE', 'compile FILE' or 'check FILE.BCS [--dump]'"},
+      {"model frob x", 2, "zeltctl: model needs 'lint FILE', 'dump FILE'"},
+      {"model compile " + dir + "/img.zmd", 0, dir + "/img.BCS: 16304 bytes, built in "},
+      {"model check " + dir + "/img.BCS", 0, dir + "/img.BCS: valid model image of 16304 bytes\n"},
+      {"model check " + dir + "/img.BCS --dump", 0, "zelt-image-dump 1\nfile-version \"9.00\"\n"},
+      {"model check " + dir + "/img.BCS -x", 2, "zeltctl: unexpected argument '-x'"},
+      {"model check " + dir + "/good.zmd", 1, "too short for a model image"},
+      {"model compile " + dir + "/empty.zmd", 1, "zeltctl: " + dir + "/empty.zmd is empty"},
   };
   for (const auto& c : cases) {
     Outcome r = run(c.args);

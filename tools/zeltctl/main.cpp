@@ -12,6 +12,9 @@
 //   zeltctl model lint FILE               refused and dropped statements of a
 //                                         model description, with their lines
 //   zeltctl model dump FILE               the compiled description as text
+//   zeltctl model compile FILE            writes FILE's BCS file beside it
+//   zeltctl model check FILE.BCS [--dump] validates a BCS file (and prints
+//                                         the relocated image)
 //   zeltctl devmode default PRINTER -o FILE      the queue's default DEVMODE
 //   zeltctl devmode show FILE                    decodes a DEVMODE file
 //   zeltctl devmode merge PRINTER FILE -o OUT    merges an application's DEVMODE
@@ -63,7 +66,9 @@ const char* kUsage =
     "       zeltctl devmode show FILE\n"
     "       zeltctl devmode merge PRINTER FILE -o OUT\n"
     "       zeltctl model lint FILE\n"
-    "       zeltctl model dump FILE\n";
+    "       zeltctl model dump FILE\n"
+    "       zeltctl model compile FILE\n"
+    "       zeltctl model check FILE.BCS [--dump]\n";
 
 // Where a library is found: the build tree first, then the system's search.
 std::string libraryPath(const Library& lib) {

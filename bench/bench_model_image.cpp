@@ -1,0 +1,137 @@
+// Loading a model image: from a valid BCS file (freshness test, map, copy,
+// validate, relocate) against compiling the description and building the
+// image, each beside its floor, a plain read of the BCS bytes (map and copy
+// into a new block). Files: the full sample and the generated large sample.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "model/image_layout.h"
+#include "model/model_compile.h"
+#include "model/model_image.h"
+#include "model/statement_tokens.h"
+#include "settings/context.h"
+#include "test_root.h"
+#include "zplat/host.h"
+#include "zplat/zplat.h"
+
+namespace {
+
+struct ModelFile {
+  std::string label;
+  std::u16string win;  // the description on the emulated machine
+  std::u16string bcs;  // its BCS file
+  size_t bcsBytes;
+};
+
+const std::vector<ModelFile>& files() {
+  static std::vector<ModelFile> made;
+  if (!made.empty()) return made;
+  zelt::test::useFreshRoot();
+  std::string dir = zplat::rootDir() + "/fs/C/bench";
+  std::filesystem::create_directories(dir);
+  const std::pair<const char*, std::string> samples[] = {
+      {"zelt-full", std::string(ZELT_MODELS_DIR) + "/zelt-full.zmd"},
+      {"zelt-large", ZELT_LARGE_MODEL},
+  };
+  for (const auto& [name, path] : samples) {
+    const std::string label = name;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) continue;
+    std::stringstream text;
+    text << in.rdbuf();
+    std::ofstream(dir + "/" + label + ".zmd", std::ios::binary) << text.str();
+    ModelFile f{label, u"C:\\bench\\" + std::u16string(label.begin(), label.end()) + u".zmd", {}, 0};
+    WCHAR* bcs = MdlMakeCachePath(f.win.c_str());
+    f.bcs = bcs;
+    SysFreeBlock(bcs);
+    uint32_t size = 0;
+    BYTE* image = MdlBuildUnrelocated(MdlCompileFile(f.win.c_str()), &size);
+    if (!image) continue;
+    MdlWriteCacheFile(image, size, f.win.c_str());
+    SysFreeBlock(image);
+    f.bcsBytes = size;
+    made.push_back(f);
+  }
+  return made;
+}
+
+// The floor: the BCS bytes mapped and copied into a block of their own.
+void BM_PlainReadBcs(benchmark::State& state) {
+  const ModelFile& f = files()[static_cast<size_t>(state.range(0))];
+  state.SetLabel(f.label);
+  for (auto _ : state) {
+    const BYTE *view = nullptr, *cursor = nullptr;
+    uint32_t size = 0;
+    if (!MdlMapFile(f.bcs.c_str(), &view, &cursor, &size)) state.SkipWithError("no BCS");
+    auto* copy = static_cast<BYTE*>(SysAllocZero(size));
+    std::memcpy(copy, view, size);
+    benchmark::DoNotOptimize(copy);
+    UnmapViewOfFile(view);
+    SysFreeBlock(copy);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.bcsBytes));
+}
+
+// The load of a process that finds a valid BCS file.
+void BM_LoadFromBcs(benchmark::State& state) {
+  const ModelFile& f = files()[static_cast<size_t>(state.range(0))];
+  state.SetLabel(f.label);
+  for (auto _ : state) {
+    uint32_t size = 0;
+    BYTE* image = MdlReadCacheFile(f.win.c_str(), &size);
+    if (!image || !MdlValidateImage(image, size, nullptr)) state.SkipWithError("BCS refused");
+    benchmark::DoNotOptimize(MdlRelocateImage(reinterpret_cast<ModelImage*>(image)));
+    SysFreeBlock(image);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.bcsBytes));
+}
+
+// Validation and relocation alone, over bytes already in memory.
+void BM_ValidateAndRelocate(benchmark::State& state) {
+  const ModelFile& f = files()[static_cast<size_t>(state.range(0))];
+  state.SetLabel(f.label);
+  uint32_t size = 0;
+  BYTE* kept = MdlReadCacheFile(f.win.c_str(), &size);
+  auto* work = static_cast<BYTE*>(SysAllocZero(size));
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::memcpy(work, kept, size);
+    state.ResumeTiming();
+    if (!MdlValidateImage(work, size, nullptr)) state.SkipWithError("refused");
+    benchmark::DoNotOptimize(MdlRelocateImage(reinterpret_cast<ModelImage*>(work)));
+  }
+  SysFreeBlock(work);
+  SysFreeBlock(kept);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.bcsBytes));
+}
+
+// The load of a process without a BCS file: compile, build, relocate.
+void BM_CompileAndBuild(benchmark::State& state) {
+  const ModelFile& f = files()[static_cast<size_t>(state.range(0))];
+  state.SetLabel(f.label);
+  for (auto _ : state) {
+    uint32_t size = 0;
+    BYTE* image = MdlBuildUnrelocated(MdlCompileFile(f.win.c_str()), &size);
+    if (!image) state.SkipWithError("no image");
+    benchmark::DoNotOptimize(MdlRelocateImage(reinterpret_cast<ModelImage*>(image)));
+    SysFreeBlock(image);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.bcsBytes));
+}
+
+void Files(benchmark::internal::Benchmark* b) {
+  for (size_t i = 0; i < files().size(); ++i) b->Arg(static_cast<int64_t>(i));
+}
+
+BENCHMARK(BM_PlainReadBcs)->Apply(Files)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoadFromBcs)->Apply(Files)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ValidateAndRelocate)->Apply(Files)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CompileAndBuild)->Apply(Files)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,275 @@
+// The per-process image list and the BCS cache file beside the data file.
+//
+// Decisions kept here:
+// - Images are listed by the whole data-file path, compared without regard
+//   to case, so two models in different folders never share an image and
+//   every path is listed (no image is left without an owner).
+// - The list and the compile are guarded by an in-process lock as well as
+//   the named settings mutex (which a context built with flag 0x100 does not
+//   take). The lock is taken after the named mutex and never held while
+//   waiting for it.
+// - A BCS file is relocated only when its time, size and version tests pass
+//   and the structural validator accepts it; otherwise it is deleted and the
+//   model compiled again (the BCS rewritten when the versions allow).
+// - Staleness is decided by the last-write times alone: a data file replaced
+//   by an older-dated copy keeps its stale BCS file until that is deleted.
+#include "model/model_image.h"
+
+#include <mutex>
+
+#include "model/image_layout.h"
+#include "model/model_compile.h"
+#include "model/statement_tokens.h"
+#include "settings/sys_env.h"
+#include "zplat/wstr.h"
+
+namespace {
+
+struct ImageCacheEntry {
+  ImageCacheEntry* next;
+  ModelImage* image;
+  WCHAR* path;  // the whole data-file path (the key)
+};
+
+ImageCacheEntry* g_head = nullptr;
+ImageCacheEntry* g_tail = nullptr;
+// A C++ mutex needs no creation step, so it exists before the first build
+// on any thread and cannot fail to be created.
+std::mutex g_listLock;
+long g_compiles = 0;
+long g_cacheLoads = 0;
+const char* g_missingText = nullptr;
+uint32_t g_missingSize = 0;
+
+size_t WideLength(const WCHAR* text) {
+  size_t n = 0;
+  while (text[n]) ++n;
+  return n;
+}
+
+WCHAR* CopyWide(const WCHAR* text) {
+  const size_t n = WideLength(text);
+  auto* copy = static_cast<WCHAR*>(SysAllocZero(2 * (n + 1)));
+  if (copy) std::memcpy(copy, text, 2 * n);
+  return copy;
+}
+
+// The FileVersion of an image header, NUL-ended.
+void HeaderVersion(const BYTE* image, WCHAR* version) {
+  std::memcpy(version, image + kHdrFileVersion, 2 * (kHdrFileVersionUnits - 1));
+  version[kHdrFileVersionUnits - 1] = 0;
+}
+
+const WCHAR* ExpectedVersion(const DrvContext* ctx) {
+  const WCHAR* expected = ctx && ctx->model ? MdlText(ctx->model, kMdlFileVersion) : nullptr;
+  return expected ? expected : u"";
+}
+
+int64_t FileTimeValue(const FILETIME& t) {
+  return static_cast<int64_t>((static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime);
+}
+
+HANDLE OpenForRead(const WCHAR* path) {
+  return CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// Compiles, serialises, writes and relocates under the caller's locks.
+ModelImage* Build(DrvContext* ctx, const WCHAR* path, int mayWrite) {
+  CompileState* state = nullptr;
+  if (g_missingText && GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES) {
+    state = MdlCompileBuffer(g_missingText, g_missingSize);
+    mayWrite = 0;
+  } else {
+    state = MdlCompileFile(path);
+  }
+  if (!state) return nullptr;
+  ++g_compiles;
+  uint32_t size = 0;
+  BYTE* image = MdlBuildUnrelocated(state, &size);
+  if (!image) return nullptr;
+  WCHAR version[kHdrFileVersionUnits];
+  HeaderVersion(image, version);
+  if (mayWrite && (!ctx || !_wcsicmp(ExpectedVersion(ctx), version))) MdlWriteCacheFile(image, size, path);
+  return MdlRelocateImage(reinterpret_cast<ModelImage*>(image));
+}
+
+// A BCS image that passes every test, relocated; NULL otherwise, with
+// `mayWrite` set as the rebuild must use it.
+ModelImage* LoadCacheFile(DrvContext* ctx, const WCHAR* path, int* mayWrite) {
+  *mayWrite = 1;
+  uint32_t size = 0;
+  BYTE* image = MdlReadCacheFile(path, &size);
+  if (!image) return nullptr;
+  WCHAR dataVersion[16] = {};
+  MdlReadFileVersion(path, dataVersion);
+  *mayWrite = _wcsicmp(dataVersion, ExpectedVersion(ctx)) == 0;
+  WCHAR imageVersion[kHdrFileVersionUnits];
+  HeaderVersion(image, imageVersion);
+  if (*mayWrite && !_wcsicmp(imageVersion, dataVersion) && MdlValidateImage(image, size, nullptr)) {
+    ++g_cacheLoads;
+    return MdlRelocateImage(reinterpret_cast<ModelImage*>(image));
+  }
+  SysFreeBlock(image);
+  MdlDeleteCacheFile(path);
+  return nullptr;
+}
+
+// Appends an entry owning `image` and a copy of `path`; 0 when memory is short.
+int AddCachedImage(ModelImage* image, const WCHAR* path) {
+  auto* entry = static_cast<ImageCacheEntry*>(SysAllocZero(sizeof(ImageCacheEntry)));
+  WCHAR* key = entry ? CopyWide(path) : nullptr;
+  if (!key) {
+    SysFreeBlock(entry);
+    return 0;
+  }
+  entry->image = image;
+  entry->path = key;
+  if (g_tail)
+    g_tail->next = entry;
+  else
+    g_head = entry;
+  g_tail = entry;
+  return 1;
+}
+
+ModelImage* FindLocked(const WCHAR* path) {
+  for (ImageCacheEntry* e = g_head; e; e = e->next)
+    if (!_wcsicmp(e->path, path)) return e->image;
+  return nullptr;
+}
+
+}  // namespace
+
+WCHAR* MdlMakeCachePath(const WCHAR* path) {
+  if (!path) return nullptr;
+  const size_t n = WideLength(path);
+  size_t dot = n;
+  for (size_t i = n; i-- > 0;)
+    if (path[i] == u'.') {
+      dot = i;
+      break;
+    }
+  // The name is built to its own length: no path is too long for it.
+  auto* name = static_cast<WCHAR*>(SysAllocZero(2 * (dot + 5)));
+  if (!name) return nullptr;
+  std::memcpy(name, path, 2 * dot);
+  std::memcpy(name + dot, u".BCS", 8);
+  return name;
+}
+
+BYTE* MdlReadCacheFile(const WCHAR* path, uint32_t* size) {
+  WCHAR* cachePath = MdlMakeCachePath(path);
+  if (!cachePath) return nullptr;
+  BYTE* copy = nullptr;
+  HANDLE data = OpenForRead(path);
+  HANDLE cache = data != INVALID_HANDLE_VALUE ? OpenForRead(cachePath) : INVALID_HANDLE_VALUE;
+  int fresh = 0;
+  if (cache != INVALID_HANDLE_VALUE) {
+    FILETIME dataTime{}, cacheTime{};
+    // Equal times are fresh; a time that cannot be read counts as stale.
+    fresh = GetFileTime(data, nullptr, nullptr, &dataTime) && GetFileTime(cache, nullptr, nullptr, &cacheTime) &&
+            FileTimeValue(cacheTime) >= FileTimeValue(dataTime);
+    CloseHandle(cache);
+  }
+  if (data != INVALID_HANDLE_VALUE) CloseHandle(data);
+  const BYTE* view = nullptr;
+  const BYTE* cursor = nullptr;
+  uint32_t length = 0;
+  if (fresh && MdlMapFile(cachePath, &view, &cursor, &length)) {
+    if (length > kModelHeaderSize && ImgU32(view, kHdrTotalSize) == length &&
+        (copy = static_cast<BYTE*>(SysAllocZero(length))) != nullptr) {
+      std::memcpy(copy, view, length);
+      if (size) *size = length;
+    }
+    UnmapViewOfFile(view);
+  }
+  SysFreeBlock(cachePath);
+  return copy;
+}
+
+void MdlWriteCacheFile(const BYTE* image, uint32_t size, const WCHAR* path) {
+  WCHAR* cachePath = MdlMakeCachePath(path);
+  if (!cachePath || !image) {
+    SysFreeBlock(cachePath);
+    return;
+  }
+  // Written in place without sharing: no reader can open the file while it
+  // is written, and a short file fails the size test of the next reader.
+  HANDLE file = CreateFileW(cachePath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file != INVALID_HANDLE_VALUE) {
+    DWORD written = 0;
+    WriteFile(file, image, size, &written, nullptr);
+    CloseHandle(file);
+  }
+  SysFreeBlock(cachePath);
+}
+
+void MdlDeleteCacheFile(const WCHAR* path) {
+  WCHAR* cachePath = MdlMakeCachePath(path);
+  if (cachePath) DeleteFileW(cachePath);
+  SysFreeBlock(cachePath);
+}
+
+ModelImage* MdlBuildImage(DrvContext* ctx, const WCHAR* path, int mayWrite) {
+  if (!path) return nullptr;
+  std::lock_guard<std::mutex> guard(g_listLock);
+  return Build(ctx, path, mayWrite);
+}
+
+ModelImage* MdlFindCachedImage(const WCHAR* path) {
+  if (!path) return nullptr;
+  std::lock_guard<std::mutex> guard(g_listLock);
+  return FindLocked(path);
+}
+
+ModelImage* MdlGetModelImage(DrvContext* ctx) {
+  if (!ctx) return nullptr;
+  SysAcquireSettingsMutex(ctx);
+  ModelImage* image = nullptr;
+  WCHAR* path = MdlGetDataFilePath(ctx->owner);
+  if (path) {
+    std::lock_guard<std::mutex> guard(g_listLock);
+    image = FindLocked(path);
+    if (!image) {
+      int mayWrite = 1;
+      image = LoadCacheFile(ctx, path, &mayWrite);
+      if (!image) image = Build(ctx, path, mayWrite);
+      // An image the list cannot hold would belong to nobody: the build fails instead.
+      if (image && !AddCachedImage(image, path)) {
+        SysFreeBlock(image);
+        image = nullptr;
+      }
+    }
+  }
+  SysFreeBlock(path);
+  SysReleaseSettingsMutex(ctx);
+  return image;
+}
+
+void MdlFreeAllImages(void) {
+  std::lock_guard<std::mutex> guard(g_listLock);
+  for (ImageCacheEntry* e = g_head; e;) {
+    ImageCacheEntry* next = e->next;
+    SysFreeBlock(e->image);
+    SysFreeBlock(e->path);
+    SysFreeBlock(e);
+    e = next;
+  }
+  g_head = g_tail = nullptr;
+}
+
+const WCHAR* MdlGetUiResDllName(const DrvContext* ctx) {
+  if (!ctx || !ctx->image) return nullptr;
+  return reinterpret_cast<const WCHAR*>(ImgPtr(ctx->image->bytes, kHdrUiResDllName));
+}
+
+MdlImageStats MdlGetImageStats(void) {
+  std::lock_guard<std::mutex> guard(g_listLock);
+  return MdlImageStats{g_compiles, g_cacheLoads};
+}
+
+void MdlSetMissingModelText(const char* text, uint32_t size) {
+  std::lock_guard<std::mutex> guard(g_listLock);
+  g_missingText = text;
+  g_missingSize = size;
+}

@@ -1,0 +1,353 @@
+// Checking an unrelocated image (a BCS file's bytes) before it is trusted.
+//
+// The walk follows the relocation's own dispatch and claims the bytes of
+// every record, array and text it meets. Claims never overlap: a record may
+// be reached again only at the same start as the same kind, and only where
+// the serialiser shares records (texts, judge programs, rule lists); records
+// reached by plain offsets are relocated without a mark, so each must be
+// reached once. That keeps relocation from touching a field twice and any
+// relocated field from landing in another record's data.
+#include "model/image_layout.h"
+#include "model/rule_compiler.h"
+#include "settings/context.h"
+#include "zplat/fmt.h"
+
+namespace {
+
+enum ClaimKind : BYTE {
+  kFree = 0,
+  kAnsi, kWide, kProgram, kRuleItem, kRuleAction, kRuleTransact, kRuleAlertAction, kRuleAlert, kRuleNodeRec,
+  kNode, kOptionCommand, kValue24, kValuePage, kValueSlot, kValueFont, kArea, kSlotArray, kFontArray,
+  kBoolean, kNumeric, kString, kBlock, kCmdNode, kFontEntry, kFontListArray,
+  kKindMask = 0x3F,
+  kCovered = 0x40,     // the byte belongs to a claim
+  kInProgress = 0x80,  // a rule record of the chain being walked
+};
+
+enum ClaimResult { kClaimFresh, kClaimSeen, kClaimBad };
+
+struct Validator {
+  const BYTE* image;
+  uint64_t size;
+  // Per byte: kCovered when claimed, and at a claim's start its ClaimKind
+  // (with kInProgress while a rule chain walks through it).
+  BYTE* map;
+  char* why;
+  int failed;
+};
+
+int Fail(Validator* v, const char* what, uint64_t at) {
+  if (!v->failed && v->why) _snprintf(v->why, 127, "%s (at offset %llu)", what, static_cast<unsigned long long>(at));
+  v->failed = 1;
+  return 0;
+}
+
+ClaimResult Claim(Validator* v, uint64_t at, uint64_t length, BYTE kind) {
+  if (at < kModelHeaderSize || at >= v->size || length > v->size - at) {
+    Fail(v, "a record lies outside the image", at);
+    return kClaimBad;
+  }
+  if ((v->map[at] & kKindMask) == kind) return kClaimSeen;
+  for (uint64_t i = 0; i < length; ++i)
+    if (v->map[at + i] & kCovered) {
+      Fail(v, "a record overlaps another", at);
+      return kClaimBad;
+    }
+  std::memset(v->map + at, kCovered, static_cast<size_t>(length));
+  v->map[at] |= kind;
+  return kClaimFresh;
+}
+
+// A record reached by a plain offset: must be new.
+int ClaimOnce(Validator* v, uint64_t at, uint64_t length, BYTE kind) {
+  const ClaimResult r = Claim(v, at, length, kind);
+  if (r == kClaimSeen) return Fail(v, "a record is reached twice", at);
+  return r == kClaimFresh;
+}
+
+int Ansi(Validator* v, uint64_t at) {
+  if (!at) return 1;
+  if (at >= v->size) return Fail(v, "a text lies outside the image", at);
+  const void* end = std::memchr(v->image + at, 0, static_cast<size_t>(v->size - at));
+  if (!end) return Fail(v, "a text has no end", at);
+  return Claim(v, at, static_cast<const BYTE*>(end) - (v->image + at) + 1, kAnsi) != kClaimBad;
+}
+
+int Wide(Validator* v, uint64_t at) {
+  if (!at) return 1;
+  if (at % 2) return Fail(v, "a UTF-16 text is misaligned", at);
+  uint64_t i = at;
+  while (i + 1 < v->size && ImgU16(v->image, i)) i += 2;
+  if (i + 1 >= v->size) return Fail(v, "a UTF-16 text has no end", at);
+  return Claim(v, at, i + 2 - at, kWide) != kClaimBad;
+}
+
+// A plain field: 0 or an offset inside the image past the header.
+uint64_t PlainField(Validator* v, uint64_t at) {
+  const uint64_t offset = ImgU64(v->image, at);
+  if (offset && (offset < kModelHeaderSize || offset >= v->size)) {
+    Fail(v, "an offset points outside the image", at);
+    return 0;
+  }
+  return offset;
+}
+
+// A tagged field: 0 or ((offset << 4) | 1) with an even offset inside the image.
+uint64_t TaggedField(Validator* v, uint64_t at) {
+  const uint64_t field = ImgU64(v->image, at);
+  if (!field) return 0;
+  const uint64_t offset = ImgUntag(field);
+  if (!(field & 1) || field != ImgTag(offset)) {
+    Fail(v, "a tagged field has no tag", at);
+    return 0;
+  }
+  if (offset < kModelHeaderSize || offset >= v->size || offset % 2) {
+    Fail(v, "a tagged offset points outside the image", at);
+    return 0;
+  }
+  return offset;
+}
+
+// A judge program: ends with its end cell inside the image and passes the
+// expression check.
+int Program(Validator* v, uint64_t fieldAt) {
+  const uint64_t at = TaggedField(v, fieldAt);
+  if (!at) return !v->failed;
+  uint64_t end = at;
+  while (end + 4 <= v->size && !(ImgU16(v->image, end) == kCellOperator && ImgU16(v->image, end + 2) == kOpEnd))
+    end += 4;
+  if (end + 4 > v->size) return Fail(v, "a judge program has no end cell", at);
+  const ClaimResult r = Claim(v, at, end + 4 - at, kProgram);
+  if (r != kClaimFresh) return r == kClaimSeen;
+  // The expression check reads cells in place: an aligned copy, on the
+  // stack for the usual short program.
+  const size_t bytes = static_cast<size_t>(end + 4 - at);
+  RuleCell local[256];
+  RuleCell* cells = bytes <= sizeof(local) ? local : static_cast<RuleCell*>(SysAllocZero(bytes));
+  if (!cells) return Fail(v, "no memory for the check", at);
+  std::memcpy(cells, v->image + at, bytes);
+  const int good = RuleCheckExpression(cells);
+  if (cells != local) SysFreeBlock(cells);
+  return good ? 1 : Fail(v, "a judge program fails the expression check", at);
+}
+
+const uint32_t kChainSize[] = {kImgRuleItemSize, kImgRuleActionSize, kImgRuleTransactSize, kImgRuleAlertActionSize,
+                               kImgRuleAlertSize};
+const BYTE kChainClaim[] = {kRuleItem, kRuleAction, kRuleTransact, kRuleAlertAction, kRuleAlert};
+enum { kItems, kActions, kTransacts, kAlertActions, kAlerts };
+
+// A rule list from the tagged field at `fieldAt`. Lists may merge into one
+// already checked; a chain that meets itself is refused.
+int Chain(Validator* v, uint64_t fieldAt, int kind) {
+  const uint64_t head = TaggedField(v, fieldAt);
+  uint64_t record = head;
+  while (record && !v->failed) {
+    const ClaimResult r = Claim(v, record, kChainSize[kind], kChainClaim[kind]);
+    if (r == kClaimBad) return 0;
+    if (r == kClaimSeen) {
+      if (v->map[record] & kInProgress) return Fail(v, "a rule list cycles", record);
+      break;
+    }
+    v->map[record] |= kInProgress;
+    switch (kind) {
+      case kItems:
+        for (uint64_t f = 8; f <= 24; f += 8) Program(v, record + f);
+        break;
+      case kTransacts:
+        Program(v, record + 8);
+        Chain(v, record + 16, kActions);
+        break;
+      case kAlertActions: Chain(v, record + 16, kTransacts); break;
+      case kAlerts:
+        Program(v, record + 8);
+        Chain(v, record + 24, kAlertActions);
+        break;
+      default: break;
+    }
+    record = TaggedField(v, record);
+  }
+  if (v->failed) return 0;
+  for (record = head; record && record < v->size && (v->map[record] & kInProgress);) {
+    v->map[record] &= static_cast<BYTE>(~kInProgress);
+    record = ImgUntag(ImgU64(v->image, record));
+  }
+  return !v->failed;
+}
+
+int Rules(Validator* v) {
+  uint64_t node = PlainField(v, kHdrRuleNodes);
+  while (node && !v->failed) {
+    if (!ClaimOnce(v, node, kImgRuleNodeSize, kRuleNodeRec)) return 0;
+    Program(v, node + 8);
+    Program(v, node + 16);
+    Program(v, node + 56);
+    Chain(v, node + 24, kItems);
+    Chain(v, node + 32, kAlerts);
+    Chain(v, node + 40, kTransacts);
+    Chain(v, node + 48, kTransacts);
+    const uint64_t next = PlainField(v, node);
+    if (next && next != node + kImgRuleNodeSize) return Fail(v, "a RuleNode's next is not the record after it", node);
+    node = next;
+  }
+  return !v->failed;
+}
+
+int Values(Validator* v, uint64_t value, uint16_t kind) {
+  const uint32_t size = kind == kUiPickPage ? kImgPageValueSize
+                        : kind == kUiPickSlot ? kImgSlotValueSize
+                        : kind == kUiFontTbl  ? kImgFontTblValueSize
+                                              : kImgListValueSize;
+  const BYTE claim = kind == kUiPickPage ? kValuePage
+                     : kind == kUiPickSlot ? kValueSlot
+                     : kind == kUiFontTbl  ? kValueFont
+                                           : kValue24;
+  while (value && !v->failed) {
+    if (!ClaimOnce(v, value, size, claim)) return 0;
+    Ansi(v, PlainField(v, value + 16));
+    if (kind == kUiPickPage) {
+      for (uint64_t area = PlainField(v, value + 32); area && !v->failed; area = PlainField(v, area))
+        if (!ClaimOnce(v, area, kImgPageAreaSize, kArea)) return 0;
+    } else if (kind == kUiPickSlot || kind == kUiFontTbl) {
+      const int32_t count = ImgI32(v->image, value + 24);
+      if (count < 0 || static_cast<uint64_t>(count) > v->size / 2) return Fail(v, "a value's count is out of range", value);
+      for (uint64_t field = value + 32; field <= value + (kind == kUiFontTbl ? 40u : 32u); field += 8) {
+        const uint64_t array = PlainField(v, field);
+        if (count && !array) return Fail(v, "a value's array is missing", value);
+        if (!count || !array) continue;
+        if (kind == kUiPickSlot) {
+          if (!ClaimOnce(v, array, 2ull * count, kSlotArray)) return 0;
+          continue;
+        }
+        if (!ClaimOnce(v, array, 8ull * count, kFontArray)) return 0;
+        for (int32_t i = 0; i < count && !v->failed; ++i) Ansi(v, PlainField(v, array + 8ull * i));
+      }
+    }
+    value = PlainField(v, value);
+  }
+  return !v->failed;
+}
+
+// The value list or parameter block of a node that owns it, by the same
+// dispatch as relocation; a kind the serialiser has no writer for must
+// hold none.
+int NodeValues(Validator* v, uint64_t node, uint64_t values) {
+  const uint16_t kind = MdlValueKind(ImgU16(v->image, node + 38));
+  switch (kind) {
+    case kUiPickOne:
+    case kUiPickMany:
+    case kUiPickPage:
+    case kUiPickSlot:
+    case kUiFontTbl: return Values(v, values, kind);
+    case kUiBoolean:
+      if (!ClaimOnce(v, values, kImgBooleanSize, kBoolean)) return 0;
+      return Ansi(v, PlainField(v, values + 8)) && Ansi(v, PlainField(v, values + 16));
+    case kUiNumeric: return ClaimOnce(v, values, kImgNumericSize, kNumeric);
+    case kUiString: return ClaimOnce(v, values, kImgStringSize, kString);
+    default: return Fail(v, "a node of a kind without values holds a value list", node);
+  }
+}
+
+int IsListStart(BYTE kind) {
+  return kind == kValue24 || kind == kValuePage || kind == kValueSlot || kind == kValueFont || kind == kBoolean ||
+         kind == kNumeric || kind == kString;
+}
+
+int Options(Validator* v) {
+  const uint64_t head = PlainField(v, kHdrNodeList);
+  for (uint64_t node = head; node && !v->failed; node = PlainField(v, node)) {
+    if (!ClaimOnce(v, node, kImgOptionNodeSize, kNode)) return 0;
+    if (const uint64_t command = PlainField(v, node + 8)) {
+      if (!ClaimOnce(v, command, kImgOptionCommandSize, kOptionCommand)) return 0;
+      Ansi(v, PlainField(v, command));
+      Ansi(v, PlainField(v, command + 8));
+    }
+    const uint64_t rules = PlainField(v, node + 16);
+    if (rules && (v->map[rules] & kKindMask) != kRuleNodeRec) return Fail(v, "a node's RuleNode field names no RuleNode", node);
+    const uint64_t values = PlainField(v, node + 24);
+    if (values && !ImgI16(v->image, node + 34)) NodeValues(v, node, values);
+  }
+  // Variant and Identity nodes share the list of the node they derive from.
+  for (uint64_t node = head; node && !v->failed; node = PlainField(v, node)) {
+    const uint64_t values = PlainField(v, node + 24);
+    if (values && ImgI16(v->image, node + 34) && !IsListStart(v->map[values] & kKindMask))
+      return Fail(v, "a variant node's list is no list of the image", node);
+  }
+  for (uint64_t slot = kHdrSlotsLow; slot < kHdrUiResDllName && !v->failed; slot += 8) {
+    const uint64_t node = PlainField(v, slot);
+    if (node && (v->map[node] & kKindMask) != kNode) return Fail(v, "an option slot names no node", slot);
+  }
+  return !v->failed;
+}
+
+int Block(Validator* v, uint64_t block, int depth) {
+  if (!block) return 1;
+  if (depth > kImgMaxCommandDepth) return Fail(v, "command blocks nest too deep", block);
+  if (!ClaimOnce(v, block, kImgCommandBlockSize, kBlock)) return 0;
+  Program(v, block);
+  for (uint64_t list = 8; list <= 16 && !v->failed; list += 8) {
+    for (uint64_t node = PlainField(v, block + list); node && !v->failed; node = PlainField(v, node)) {
+      if (node + 16 > v->size) return Fail(v, "a command node lies outside the image", node);
+      const uint64_t kind = ImgU64(v->image, node + 8);
+      const size_t size = MdlCommandNodeSize(kind);
+      if (!size) return Fail(v, "a command node has an unknown kind", node);
+      if (!ClaimOnce(v, node, size, kCmdNode)) return 0;
+      if (kind == kCmdString) {
+        const uint64_t text = PlainField(v, node + 24);
+        if (text && ImgU64(v->image, node + 16) > v->size - text)
+          return Fail(v, "a command string's length passes the image end", node);
+        Ansi(v, text);
+      } else if (kind == kCmdBlock) {
+        Block(v, PlainField(v, node + 16), depth + 1);
+      }
+    }
+  }
+  return !v->failed;
+}
+
+int Fonts(Validator* v, uint32_t slot, uint32_t countSlot) {
+  const uint64_t array = PlainField(v, slot);
+  const uint32_t count = ImgU32(v->image, countSlot);
+  if (!array) return !v->failed;
+  if (!count) return Fail(v, "a font list without entries has an array", slot);
+  if (!ClaimOnce(v, array, 8ull * count, kFontListArray)) return 0;
+  for (uint32_t i = 0; i < count && !v->failed; ++i) {
+    const uint64_t entry = PlainField(v, array + 8ull * i);
+    if (!entry) break;
+    if (!ClaimOnce(v, entry, kImgFontEntrySize, kFontEntry)) return 0;
+    Ansi(v, PlainField(v, entry + 8));
+  }
+  return !v->failed;
+}
+
+int Header(Validator* v) {
+  if (v->size < kModelHeaderSize) return Fail(v, "the image is shorter than its header", v->size);
+  if (v->size > kImgMaxSize) return Fail(v, "the image is larger than 2 GB", v->size);
+  if (ImgU32(v->image, kHdrTotalSize) != v->size) return Fail(v, "the total size is not the image's size", kHdrTotalSize);
+  if (ImgU32(v->image, kHdrZero) != 0) return Fail(v, "the reserved word is not zero", kHdrZero);
+  int ended = 0;
+  for (uint32_t i = 0; i < kHdrFileVersionUnits && !ended; ++i) ended = !ImgU16(v->image, 2 * i);
+  if (!ended) return Fail(v, "the FileVersion has no end", kHdrFileVersion);
+  return 1;
+}
+
+}  // namespace
+
+int MdlValidateImage(const BYTE* image, uint64_t size, char* why) {
+  if (why) why[0] = 0;
+  Validator v{image, size, nullptr, why, 0};
+  if (!image) return Fail(&v, "no image", 0);
+  if (!Header(&v)) return 0;
+  v.map = static_cast<BYTE*>(SysAllocZero(static_cast<size_t>(size)));
+  if (!v.map) {
+    Fail(&v, "no memory for the check", 0);
+  } else if (Rules(&v) && Options(&v)) {
+    Wide(&v, PlainField(&v, kHdrUiResDllName));
+    Wide(&v, PlainField(&v, kHdrExcDepDllName));
+    for (uint32_t slot = kHdrJobStart; slot <= kHdrPageEnd && !v.failed; slot += 8)
+      Block(&v, PlainField(&v, slot), 0);
+    if (!v.failed) Fonts(&v, kHdrDeviceFonts, kHdrDeviceFontCount);
+    if (!v.failed) Fonts(&v, kHdrFontCartridge, kHdrCartridgeCount);
+  }
+  SysFreeBlock(v.map);
+  return v.failed ? 0 : 1;
+}

@@ -1,0 +1,319 @@
+// The quick-settings block (DEVMODE bytes 285-316) through which an
+// application changes common settings by small codes, and the quick-caps
+// block (bytes 317-348) that tells it which codes are offered now.
+#include <cstring>
+
+#include "settings/devmode_layout.h"
+#include "settings/devmode_public.h"
+#include "settings/devmode_records.h"
+#include "settings/item.h"
+#include "settings/lookup_tables.h"
+#include "settings/name_tables.h"
+#include "settings/pending_calls.h"
+#include "settings/public_model.h"
+#include "settings/quick_settings.h"
+#include "zplat/zplat.h"
+
+namespace {
+// The items a block may write, in change-mask bit order.
+const WORD kQuickItems[] = {724, 38, 46, 53, 55, 56, 58, 61, 62, 63, 87, 89, 91, 92, 94, 119, 120, 121, 173, 0xFFFF};
+constexpr WORD kItemJobBinder = 724, kItemOutputTray = 53, kItemScaleSwitch = 55, kItemNupSwitch = 56;
+constexpr WORD kItemPunchSwitch = 62, kItemStapleSwitch = 63, kItemScaleType = 87, kItemScaleH = 89;
+constexpr WORD kItemNupKind = 91, kItemNupType = 92, kItemSortType = 119, kItemPunchType = 120;
+constexpr WORD kItemStapleType = 121, kItemPrintArea = 173, kItemRcomMember = 722, kItemRcomCaps = 723;
+constexpr DWORD kQuickRefreshFlags = 4;
+
+// Code tables: index = code; -1 past the end.
+const int32_t kStapleTypes[] = {-1, -1, 34, 33, 50, 49, 50, 49, 65, 67, 66, 50, 49};
+const int32_t kOutPapers[] = {-1, 8, 9, 11, 70, 12, 13, 88, 1, 5, 43, 6, 3, 267, 268, 66, -1, -1, 269};
+const int32_t kScales[] = {67, 70, 75, 80, 88, 100, 115};  // codes 16385-16391
+
+template <size_t N>
+int32_t lookup(const int32_t (&table)[N], unsigned code) {
+  return code < N ? table[code] : -1;
+}
+
+DEVMODEW* contextRecord(DrvContext* ctx) { return reinterpret_cast<DEVMODEW*>(ctx->devmode->bytes); }
+
+// A switch and its type: 1 off, 2-4 on with a type, anything else on with
+// an unknown type.
+DWORD switchAndType(DrvContext* ctx, BYTE code, WORD sw, WORD type, const int32_t (&types)[3]) {
+  if (code == 0) return 0;
+  if (code == 1) return QuickSetItem(ctx, sw, 0);
+  DWORD mask = QuickSetItem(ctx, sw, 1);
+  return mask | QuickSetItem(ctx, type, code >= 2 && code <= 4 ? types[code - 2] : -1);
+}
+
+DWORD applyCodes(DrvContext* ctx, const BYTE* b) {
+  DWORD mask = QuickSetItem(ctx, kItemJobBinder, 0);
+  mask |= switchAndType(ctx, b[2], kItemDuplexSwitch, kItemDuplexTypeId, {1, 2, 3});
+  mask |= switchAndType(ctx, b[3], kItemSortSwitch, kItemSortType, {1, 4, 6});
+  // dmCollate follows sorting whatever the code.
+  ItemSetRaw(ctx, kItemCollateId, ItemGetRaw(ctx, kItemSortSwitch, nullptr) ? 1 : 0);
+  mask |= switchAndType(ctx, b[4], kItemPunchSwitch, kItemPunchType, {1, 2, 3});
+  if (b[5] == 1)
+    mask |= QuickSetItem(ctx, kItemStapleSwitch, 0);
+  else if (b[5])
+    mask |= QuickSetItem(ctx, kItemStapleSwitch, 1) | QuickSetItem(ctx, kItemStapleType, lookup(kStapleTypes, b[5]));
+  if (BYTE c = b[6]) {
+    int32_t tray = -1;
+    const OutputOptionRow* option = TblFindInstalledOutputOption(ctx);
+    if (c == 1) tray = 0;
+    else if (c == 2) tray = 2;
+    else if (c == 3) tray = 13;
+    else if (c == 4) tray = 4;
+    else if (c >= 5 && c <= 13) tray = c + 10;
+    else if (c == 14) tray = option && option->item != -1 ? option->tray32 : 0;
+    else if (c == 15) tray = option && option->item != -1 ? option->tray64 : 0;
+    else if (c == 16) tray = 14;
+    else if (c == 17) tray = 1;
+    mask |= QuickSetItem(ctx, kItemOutputTray, tray);
+  }
+  if (BYTE c = b[7]) mask |= QuickSetItem(ctx, kItemDstResolutionWId, c == 1 ? 400 : c == 2 ? 600 : c == 3 ? 1200 : -1);
+  if (BYTE c = b[8]) mask |= QuickSetItem(ctx, kItemPrintArea, c == 1 ? 0 : c == 2 ? 1 : -1);
+  if (WORD scale = DmRead16(b + 10)) {
+    mask |= QuickSetItem(ctx, kItemScaleSwitch, 1) | QuickSetItem(ctx, kItemScaleType, 1);
+    mask |= QuickSetItem(ctx, kItemScaleH, scale >= 16385 && scale <= 16391 ? kScales[scale - 16385] : scale);
+  }
+  if (BYTE c = b[12]) {
+    if (c == 1) {
+      mask |= QuickSetItem(ctx, kItemNupSwitch, 0);
+    } else {
+      int32_t kind = -1, type = -1;
+      switch (c) {
+        case 2: kind = 1; type = contextRecord(ctx)->dmOrientation == 1 ? 1 : 3; break;
+        case 3: kind = 1; type = 2; break;
+        case 4: kind = 2; type = 33; break;
+        case 5: kind = 2; type = 34; break;
+        case 6: kind = 2; type = 37; break;
+        case 7: kind = 2; type = 38; break;
+        default: break;
+      }
+      mask |= QuickSetItem(ctx, kItemNupSwitch, 1) | QuickSetItem(ctx, kItemNupKind, kind) | QuickSetItem(ctx, kItemNupType, type);
+    }
+  }
+  if (BYTE c = b[13]) mask |= QuickSetItem(ctx, kItemOutPaperSizeId, lookup(kOutPapers, c));
+  return mask;
+}
+
+// The administrator's locks as the printer-side load reads them from the
+// queue's printer data: the packed words of the lock bits and the locked
+// resolution. A value that is missing or of another size leaves the item as
+// the reset wrote it.
+void reloadLocks(DrvContext* ctx) {
+  const struct {
+    const char16_t* name;
+    WORD first;
+    DWORD bytes;
+  } rows[] = {{u"rdmLockInfo", 10386, 4},
+              {u"rdmLock000InfoBit", 10418, 1},
+              {u"rdmLock001InfoBit", 10426, 1},
+              {u"LockResolutionBoth", 10434, 2}};
+  for (const auto& r : rows) {
+    ContextItem* item = ItemFind(ctx, r.first);
+    BYTE* field = item ? ItemFieldPtr(ctx, item) : nullptr;
+    if (!field) continue;
+    BYTE value[4] = {};
+    DWORD type = 0, needed = 0;
+    DWORD rc = GetPrinterDataW(ctx->printer, const_cast<LPWSTR>(r.name), &type, value, sizeof value, &needed);
+    if (rc != ERROR_SUCCESS || type != REG_BINARY || needed != r.bytes) continue;
+    std::memcpy(field, value, r.bytes);
+  }
+}
+
+// The flag bytes describe this call; a reset must not replace them with
+// their defaults (the merge remembers them from here).
+void resetKeepingCall(DrvContext* ctx) {
+  BYTE flags[kDmFlagBytesCount];
+  std::memcpy(flags, ctx->devmode->bytes + kDmFlagBytesAt, kDmFlagBytesCount);
+  DmResetToDefaults(ctx);
+  std::memcpy(ctx->devmode->bytes + kDmFlagBytesAt, flags, kDmFlagBytesCount);
+}
+}  // namespace
+
+DWORD QuickSetItem(DrvContext* ctx, WORD id, int32_t value) {
+  for (DWORD k = 0; kQuickItems[k] != 0xFFFF; ++k) {
+    if (kQuickItems[k] != id) continue;
+    ItemSetRaw(ctx, id, static_cast<uint64_t>(static_cast<uint32_t>(value)));
+    return DWORD(1) << k;
+  }
+  return 0;
+}
+
+void QuickRunTransacts(DrvContext* ctx, DWORD mask) {
+  for (DWORD k = 0; kQuickItems[k] != 0xFFFF; ++k)
+    if (mask & (DWORD(1) << k)) RuleRunNodeTransact(ctx, kQuickItems[k]);
+}
+
+int DmApplyQuickSettings(DrvContext* ctx, DEVMODEW* record) {
+  DmPendingRecord("DmApplyQuickSettings");
+  if (!ctx || !ctx->work || !ctx->devmode || !record) return 1;
+  BYTE block[kDmQuickBlockBytes];
+  std::memcpy(block, reinterpret_cast<const BYTE*>(record) + kDmQuickSettingsAt, sizeof block);
+  if (block[1] != 1) return 1;
+  DmPendingRecord("QuickBlockApplied");
+  ctx->work->mergeFlags |= kMergeQuickApplied;
+  BYTE* c = ctx->devmode->bytes;
+  BYTE* r = reinterpret_cast<BYTE*>(record);
+  switch (block[0]) {
+    case 2:
+      resetKeepingCall(ctx);
+      // The administrator's locks come from the queue, not the defaults.
+      reloadLocks(ctx);
+      std::memcpy(r, c, kDmDevmodeSize);
+      return 1;
+    case 3:
+      if (!BidiQuery(ctx, kQuickRefreshFlags)) return 0;
+      std::memcpy(r, c, kDmDevmodeSize);
+      return 1;
+    case 4:
+      resetKeepingCall(ctx);
+      PdataLoadClasses(ctx, 2);
+      std::memcpy(r, c, kDmDevmodeSize);
+      if (!BidiQuery(ctx, kQuickRefreshFlags)) return 0;
+      std::memcpy(r, c, kDmDevmodeSize);
+      return 1;
+    default:
+      break;
+  }
+  BYTE* saved = static_cast<BYTE*>(SysAllocZero(kDmDevmodeSize));
+  if (!saved) return 0;
+  std::memcpy(saved, c, kDmDevmodeSize);
+  std::memcpy(c, r, kDmDevmodeSize);
+  DWORD mask = applyCodes(ctx, block);
+  QuickRunTransacts(ctx, mask);
+  DmSetQualityFromResolution(contextRecord(ctx), ctx);
+  DmSetDuplexFromItems(contextRecord(ctx), ctx);
+  std::memcpy(r, c, kDmDevmodeSize);
+  std::memcpy(c, saved, kDmDevmodeSize);
+  SysFreeBlock(saved);
+  return 1;
+}
+
+namespace {
+// As ItemListOfferedValues, with -2 when memory runs out.
+int listOffered(DrvContext* ctx, WORD* out, int capacity, WORD id) {
+  if (!ctx) return -1;
+  int n = MdlItemListValueIds(ctx, id, nullptr, 0);
+  if (n < 1) return -1;
+  WORD* ids = static_cast<WORD*>(SysAllocZero(sizeof(WORD) * static_cast<size_t>(n)));
+  if (!ids) return -2;
+  n = MdlItemListValueIds(ctx, id, ids, n);
+  int count = 0;
+  for (int i = 0; i < n; ++i) {
+    const ValueNameDef* row = TblFindValueName(id, ids[i]);
+    if (!row) {
+      count = -1;
+      break;
+    }
+    if (RuleIsExcluded(ctx, id, ids[i])) continue;
+    if (out && count < capacity) out[count] = static_cast<WORD>(row->stored);
+    ++count;
+  }
+  SysFreeBlock(ids);
+  return count > 0 ? count : -1;
+}
+}  // namespace
+
+int ItemListOfferedValues(DrvContext* ctx, WORD* out, int capacity, WORD id) {
+  int n = listOffered(ctx, out, capacity, id);
+  return n < 0 ? -1 : n;
+}
+
+int QuickListOfferedTrays(DrvContext* ctx, WORD* out, int capacity) {
+  return ItemListOfferedValues(ctx, out, capacity, kItemOutputTray);
+}
+
+namespace {
+// Fetches a list twice (count, then values) into a driver block.
+//   list   out: the block (NULL when nothing is offered); free it
+// Returns the count (0 when none); -1 when memory runs out.
+int fetch(DrvContext* ctx, WORD id, WORD** list) {
+  *list = nullptr;
+  int n = listOffered(ctx, nullptr, 0, id);
+  if (n == -2) return -1;
+  if (n < 1) return 0;
+  *list = static_cast<WORD*>(SysAllocZero(sizeof(WORD) * static_cast<size_t>(n)));
+  if (!*list) return -1;
+  int got = listOffered(ctx, *list, n, id);
+  if (got == -2) return -1;
+  return got < n ? (got < 0 ? 0 : got) : n;
+}
+// Sets bit k of `bits` (counting across bytes) for each offered value that
+// is the k-th entry of `values`.
+void mapBits(const WORD* list, int n, const int32_t* values, int count, BYTE* bits) {
+  for (int i = 0; i < n; ++i)
+    for (int k = 0; k < count; ++k)
+      if (values[k] >= 0 && list[i] == values[k]) bits[k / 8] |= static_cast<BYTE>(1u << (k % 8));
+}
+}  // namespace
+
+int DmWriteQuickCaps(DrvContext* ctx) {
+  if (!ctx || !ctx->devmode) return 0;
+  BYTE caps[kDmQuickBlockBytes] = {};
+  const BYTE zero[kDmQuickBlockBytes] = {};
+  static const int32_t kSort[] = {1, 4, 6};
+  static const int32_t kPunch[] = {1, 2, 3};
+  static const int32_t kStaple[] = {34, 33, 18, 17, 2, 1, 65, 67, 66, 50, 49};
+  static const int32_t kTrays[] = {0, 2, 13, 4, 15, 16, 17, 18, 19, 20, 21, 22, 23, -1, -1, 14};
+  static const int32_t kPapers[] = {8, 9, 11, 70, 12, 13, 88, 1, 5, 43, 6, 3, 267, 268, 66, -1, -1, 269};
+  struct ListRow {
+    WORD id;
+    const int32_t* values;
+    int count;
+    int at;
+  } lists[] = {{kItemSortType, kSort, 3, 2},
+               {kItemPunchType, kPunch, 3, 4},
+               {kItemStapleType, kStaple, 11, 5},
+               {kItemOutputTray, kTrays, 16, 7},
+               {kItemOutPaperSizeId, kPapers, 18, 13}};
+  caps[1] = CapsHasDuplexUnit(ctx) ? 7 : 0;
+  caps[3] = 3;
+  caps[7] = 0x02;  // the standard output tray is always there
+  for (const ListRow& l : lists) {
+    WORD* list = nullptr;
+    int n = fetch(ctx, l.id, &list);
+    if (n < 0) {
+      if (list) SysFreeBlock(list);
+      return 0;
+    }
+    mapBits(list, n, l.values, l.count, caps + l.at);
+    if (l.id == kItemOutputTray) {
+      // Trays of installed output options have no code of their own.
+      for (int i = 0; i < n; ++i) {
+        bool known = false;
+        for (int k = 0; k < l.count; ++k) known = known || list[i] == l.values[k];
+        if (known) continue;
+        if (TblIsOutputOptionTray(list[i], 32))
+          caps[8] |= 0x20;
+        else if (TblIsOutputOptionTray(list[i], 64))
+          caps[8] |= 0x40;
+      }
+    }
+    SysFreeBlock(list);
+  }
+  int n = CapsGetResolutions(ctx, nullptr, 0);
+  if (n > 0) {
+    auto* dpi = static_cast<int32_t*>(SysAllocZero(sizeof(int32_t) * static_cast<size_t>(n)));
+    if (!dpi) return 0;
+    n = CapsGetResolutions(ctx, dpi, n);
+    for (int i = 0; i < n; ++i) caps[10] |= dpi[i] == 400 ? 1 : dpi[i] == 600 ? 2 : dpi[i] == 1200 ? 4 : 0;
+    SysFreeBlock(dpi);
+  }
+  caps[11] = 1;
+  caps[12] = 63;
+  caps[17] = 1;
+  // The blocks are binary: the store's text copy would stop at their first
+  // zero byte, so the write marks the items and the bytes go in whole.
+  const struct {
+    WORD id;
+    const BYTE* bytes;
+  } blocks[2] = {{kItemRcomCaps, caps}, {kItemRcomMember, zero}};
+  for (const auto& b : blocks) {
+    ContextItem* item = ItemFind(ctx, b.id);
+    if (!item) continue;
+    ItemSetRaw(ctx, b.id, reinterpret_cast<uint64_t>(zero));
+    if (BYTE* field = ItemFieldPtr(ctx, item)) std::memcpy(field, b.bytes, kDmQuickBlockBytes);
+  }
+  return 1;
+}

@@ -1,0 +1,97 @@
+// What the public-field merge, the quick blocks and the paper geometry ask of
+// the model description, the rule engine, the custom-size slots and the
+// device. Until those land these answer from a small fake model that tests
+// fill (public_model_pending.cpp); without one the model describes nothing.
+#pragma once
+
+#include <cstdint>
+
+#include "settings/context.h"
+
+// Option types of a model node as the public-field checks see them.
+enum : unsigned {
+  kOptPickOne = 1,
+  kOptBoolean = 4,
+  kOptNumeric = 8,
+  kOptPickPage = 257,
+  kOptPickSlot = 513,
+};
+
+// A printable area: the rectangle on the paper and the paper's size, in
+// dots at the destination resolution.
+struct PaperArea {
+  int32_t left, top, right, bottom;
+  int32_t width, length;
+};
+
+// ---- Acceptors of public fields: 1 when the model takes the value --------------------
+int DmAcceptDefaultSource(DrvContext* ctx, int32_t value);
+int DmAcceptOrientation(DrvContext* ctx, int32_t value);
+int DmIsModelForm(DrvContext* ctx, int32_t paper);
+int DmAcceptFormName(DrvContext* ctx, const WCHAR* name);
+int DmAcceptMediaType(DrvContext* ctx, int32_t value);
+int DmAcceptPrintQuality(DrvContext* ctx, int32_t value);
+int DmAcceptDuplex(DrvContext* ctx, int32_t value);
+int DmAcceptColor(DrvContext* ctx, int32_t value);
+int DmAcceptTTOption(DrvContext* ctx, int32_t value);
+int DmAcceptICMMethod(DrvContext* ctx, int32_t value);
+int DmAcceptICMIntent(DrvContext* ctx, int32_t value);
+int DmAcceptDitherType(DrvContext* ctx, int32_t value);
+// 1 for the preset print-quality codes -4 to -1.
+int DmIsPresetResolution(int32_t value);
+// Validation of one value of an item: 1 valid, 0 not, 2 no model link,
+// 3 not described, 4 excluded now, 5 hidden.
+int ItemCheckChoiceSimple(DrvContext* ctx, WORD id, int32_t value);
+// Loads the user quality set when the settings ask for one.
+void ItemApplyUserMacro(DrvContext* ctx);
+
+// ---- Model queries ----------------------------------------------------------------------
+// The option type of the model node of an item (0 without a node); for a
+// Numeric node also its range (minimum, maximum: out, optional).
+unsigned MdlItemNodeType(DrvContext* ctx, WORD id, int32_t* minimum, int32_t* maximum);
+// The printable area of a model paper value of item `id` (8 or 46).
+// Returns 1 when the model has one, else 0 (area zeroed).
+int MdlGetPrintableArea(DrvContext* ctx, WORD id, int32_t paper, PaperArea* area);
+// The model's extent of a paper in 0.1 mm for an orientation (1 portrait,
+// 2 landscape). Returns 1 when given.
+int MdlGetPaperExtent(DrvContext* ctx, int32_t paper, int32_t orientation, int32_t* length, int32_t* width);
+// The output paper, body-print and perfect-bind extents (0.1 mm); the
+// adjust position 1-7. Return 1 when the model gives them.
+int MdlGetOutputPaperExtent(DrvContext* ctx, int32_t* length, int32_t* width);
+int MdlGetBodyPaperExtent(DrvContext* ctx, int32_t* length, int32_t* width);
+int MdlGetBindPaperExtent(DrvContext* ctx, int32_t* length, int32_t* width);
+int MdlGetAdjustPosition(DrvContext* ctx, int index, int32_t* value);
+// The value identifiers of a single-choice list item's node, in list order.
+//   out  out, optional; capacity  in: entries of out
+// Returns the number of values; -1 without a single-choice node.
+int MdlItemListValueIds(DrvContext* ctx, WORD id, WORD* out, int capacity);
+// 1 when the rules exclude the value now.
+int RuleIsExcluded(DrvContext* ctx, WORD id, WORD valueId);
+// Runs the transact list of the item's model node. Returns 1 when it has one.
+int RuleRunNodeTransact(DrvContext* ctx, WORD id);
+
+// ---- Device capabilities and judges ---------------------------------------------------
+int CapsHasDuplexUnit(DrvContext* ctx);
+// Resolutions offered with equal horizontal and vertical values (dpi).
+// Returns the count (out may be NULL); never more than capacity written.
+int CapsGetResolutions(DrvContext* ctx, int32_t* out, int capacity);
+// Resolution codes of item 152: the first code for a dpi (0 none), the next
+// code after `code` for the same dpi (0 none), the dpi of a code (0 none).
+int32_t CapsGetResolutionCode(DrvContext* ctx, int32_t dpi);
+int32_t CapsGetNextResolutionCode(DrvContext* ctx, int32_t code, int32_t dpi);
+int32_t CapsFindResolutionEntry(DrvContext* ctx, int32_t code);
+// The resolution limit of the model's judge (mode 0); 0 for none.
+int32_t JudgeGetResolutionLimit(DrvContext* ctx, int mode);
+
+// ---- Outside sources -----------------------------------------------------------------------
+// The custom-size slot `slot`: width and length in 1/1200 inch, tray.
+// Returns 1 when the slot exists.
+int UlistGetCustomSlot(DrvContext* ctx, int slot, DWORD* width, DWORD* length, int32_t* tray);
+// Loads the quality set `index` from the per-printer ini into the items.
+int UlistLoadQualitySet(DrvContext* ctx, int index);
+// Applies the selected watermark to the items.
+void UlistApplyWatermark(DrvContext* ctx);
+// Queries the device through the bidirectional library. 1 on success.
+int BidiQuery(DrvContext* ctx, DWORD flags);
+// Loads storage classes (2: printer-side values) and the font tables.
+int PdataLoadClasses(DrvContext* ctx, int storageClass);

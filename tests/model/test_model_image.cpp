@@ -1,0 +1,255 @@
+// The model image: sizing, serialisation, relocation and the validator.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "image_kit.h"
+#include "model/compile_state.h"
+#include "model/image_layout.h"
+#include "zplat/host.h"
+
+namespace {
+
+using zelt::test::imageOf;
+using zelt::test::readHostFile;
+using zelt::test::relocatedDump;
+
+std::string sample(const char* name) { return readHostFile(std::string(ZELT_MODELS_DIR) + "/" + name); }
+
+int validate(const std::vector<BYTE>& bytes, std::string* why = nullptr) {
+  char reason[128] = {};
+  const int ok = MdlValidateImage(bytes.data(), bytes.size(), reason);
+  if (why) *why = reason;
+  return ok;
+}
+
+TEST(ModelImage, SamplesStayInsideTheirComputedSizeAndValidate) {
+  for (const char* name : {"zelt-small.zmd", "zelt-full.zmd"}) {
+    SCOPED_TRACE(name);
+    const std::string text = sample(name);
+    ASSERT_FALSE(text.empty());
+    CompileState* state = MdlCompileBuffer(text.data(), static_cast<uint32_t>(text.size()));
+    ASSERT_NE(state, nullptr);
+    const uint64_t size = MdlImageSize(state);
+    EXPECT_EQ(size, kModelHeaderSize + MdlRuleSectionSize(state) + MdlOptionSectionSize(state) +
+                        MdlTailSectionSize(state));
+    // A block a little larger shows how far the writers really went.
+    std::vector<BYTE> block(size + 64);
+    ImgPutU32(block.data(), kHdrTotalSize, static_cast<uint32_t>(size));
+    const uint64_t written = MdlSerializeImage(block.data(), block.size(), state);
+    ASSERT_NE(written, 0u);
+    EXPECT_LE(written, size);
+    for (uint64_t i = written; i < block.size(); ++i) ASSERT_EQ(block[i], 0) << "byte " << i;
+    const std::vector<BYTE> image = imageOf(text);
+    ASSERT_EQ(image.size(), size);
+    EXPECT_EQ(ImgU32(image.data(), kHdrTotalSize), size);
+    EXPECT_EQ(ImgU32(image.data(), kHdrZero), 0u);
+    std::string why;
+    EXPECT_TRUE(validate(image, &why)) << why;
+  }
+}
+
+TEST(ModelImage, EveryAllocationFailureGivesNoImageOrAWholeOne) {
+  const std::string text = sample("zelt-full.zmd");
+  const std::vector<BYTE> whole = imageOf(text);
+  ASSERT_FALSE(whole.empty());
+  for (int k = 0;; ++k) {
+    CompileState* state = MdlCompileBuffer(text.data(), static_cast<uint32_t>(text.size()));
+    ASSERT_NE(state, nullptr);
+    zplat::faults::arm("alloc", k);
+    uint32_t size = 0;
+    BYTE* image = MdlBuildUnrelocated(state, &size);
+    const bool hit = zplat::faults::calls("alloc") > k;
+    zplat::faults::disarm("alloc");
+    if (image) {
+      EXPECT_EQ(std::vector<BYTE>(image, image + size), whole) << "k " << k;
+      SysFreeBlock(image);
+    }
+    if (!hit) break;  // the build got through without meeting the fault
+    ASSERT_LT(k, 100);
+  }
+}
+
+TEST(ModelImage, AWriteBeyondTheComputedSizeFailsTheBuild) {
+  const std::string text = sample("zelt-full.zmd");
+  CompileState* state = MdlCompileBuffer(text.data(), static_cast<uint32_t>(text.size()));
+  ASSERT_NE(state, nullptr);
+  const uint64_t size = MdlImageSize(state);
+  std::vector<BYTE> block(size - 1);
+  EXPECT_EQ(MdlSerializeImage(block.data(), block.size(), state), 0u);
+}
+
+TEST(ModelImage, SerialisationIsDeterministicAndRelocationDoesNotDependOnTheAddress) {
+  const std::string text = sample("zelt-full.zmd");
+  const std::vector<BYTE> first = imageOf(text), second = imageOf(text);
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(first, second);
+  const std::string a = relocatedDump(first);
+  std::vector<BYTE> shifted(first);  // another block, another address
+  const std::string b = relocatedDump(shifted);
+  EXPECT_EQ(a, b);
+  EXPECT_NE(a.find("rule-node @"), std::string::npos);
+  EXPECT_NE(a.find("pair \""), std::string::npos);  // a FontTbl value
+  EXPECT_NE(a.find("font 3 \"Courier\""), std::string::npos);
+}
+
+TEST(ModelImage, LayoutOfATinyModel) {
+  // A 7-character command takes 8 bytes and an 8-character one 16; a tray of
+  // three papers takes 6 bytes and the next record follows at once.
+  const std::string text =
+      "*FileVersion: 9.00\n"
+      "*OpenUI *ZLD_dmDefaultSource: PickSlot\n"
+      "*ZLD_dmDefaultSource DMDEFAULTSOURCE_1: \"ABCDEFG\"\n"
+      "*ZLD_dmDefaultSource DMDEFAULTSOURCE_4: \"ABCDEFGH\"\n"
+      "*SlotPaper ZLD_dmDefaultSource DMDEFAULTSOURCE_1: {RDMOUTPAPERSIZE_9 RDMOUTPAPERSIZE_8 RDMOUTPAPERSIZE_5}\n"
+      "*CloseUI: *ZLD_dmDefaultSource\n";
+  const std::vector<BYTE> image = imageOf(text);
+  ASSERT_FALSE(image.empty());
+  // No rules: the rule section is empty and the option section starts at the header's end.
+  EXPECT_EQ(ImgU64(image.data(), kHdrRuleNodes), 0u);
+  // Values are written last first: value 2 (its 16-byte text, its record), then
+  // value 1 (its 6-byte array, its 8-byte text, its record), then the node.
+  const uint64_t v2Text = kModelHeaderSize, v2 = v2Text + 16, array = v2 + 40, v1Text = array + 6, v1 = v1Text + 8;
+  EXPECT_EQ(std::memcmp(image.data() + v2Text, "ABCDEFGH\0\0\0\0\0\0\0\0", 16), 0);
+  EXPECT_EQ(ImgU64(image.data(), v2 + 16), v2Text);
+  EXPECT_EQ(ImgU64(image.data(), v1 + 32), array);
+  EXPECT_EQ(ImgI32(image.data(), v1 + 24), 3);
+  EXPECT_EQ(ImgU64(image.data(), v1 + 16), v1Text);
+  EXPECT_EQ(ImgU64(image.data(), v1), 0u + v2);
+  const uint64_t node = ImgU64(image.data(), kHdrNodeList);
+  EXPECT_EQ(node, v1 + 40);
+  EXPECT_EQ(ImgU64(image.data(), node + 24), v1);
+  EXPECT_EQ(image.size(), node + 48);
+  EXPECT_TRUE(validate(image));
+}
+
+// Offsets of records in the full sample's image, found from the header.
+struct Landmarks {
+  uint64_t node, values, ruleNode, itemList, group, fontArray;
+};
+
+Landmarks find(const std::vector<BYTE>& image) {
+  Landmarks l{};
+  const BYTE* b = image.data();
+  l.node = ImgU64(b, kHdrNodeList);
+  for (uint64_t n = l.node; n && !l.values; n = ImgU64(b, n))
+    if (!ImgI16(b, n + 34) && MdlValueKind(ImgU16(b, n + 38)) == kUiPickOne && ImgU64(b, n + 24)) l.values = ImgU64(b, n + 24);
+  l.ruleNode = ImgU64(b, kHdrRuleNodes);
+  for (uint64_t r = l.ruleNode; r && !l.itemList; r = ImgU64(b, r)) l.itemList = ImgU64(b, r + 24) ? r + 24 : 0;
+  l.group = ImgU64(b, kHdrJobStart);
+  l.fontArray = ImgU64(b, kHdrDeviceFonts);
+  return l;
+}
+
+TEST(ModelImage, ValidatorRefusesOffsetsThatLeaveTheImage) {
+  const std::vector<BYTE> image = imageOf(sample("zelt-full.zmd"));
+  ASSERT_FALSE(image.empty());
+  const Landmarks l = find(image);
+  ASSERT_TRUE(l.node && l.values && l.ruleNode && l.itemList && l.group && l.fontArray);
+  const uint64_t size = image.size();
+  struct Case {
+    const char* what;
+    uint64_t at;   // byte to change
+    int width;     // 1, 4 or 8
+    uint64_t value;
+  };
+  const Case cases[] = {
+      {"node list past the end", kHdrNodeList, 8, size + 8},
+      {"node list into the header", kHdrNodeList, 8, 100},
+      {"high byte of the node list", kHdrNodeList + 7, 1, 0x80},
+      {"node next past the end", l.node, 8, size},
+      {"value next to itself (cycle)", l.values, 8, l.values},
+      {"value text past the end", l.values + 16, 8, size + 1},
+      {"RuleNodes slot past the end", kHdrRuleNodes, 8, size - 4},
+      {"item list without its tag", l.itemList, 1, static_cast<uint64_t>(image[l.itemList] & 0xFE)},
+      {"item list tagged past the end", l.itemList, 8, ImgTag(size + 16)},
+      {"JobStart block past the end", kHdrJobStart, 8, size - 8},
+      {"font array past the end", kHdrDeviceFonts, 8, size - 4},
+      {"font count beyond the image", kHdrDeviceFontCount, 4, 0x10000000},
+      {"offset 36 not zero", kHdrZero, 1, 1},
+      {"total size not the file size", kHdrTotalSize, 4, static_cast<uint64_t>(size + 8)},
+      {"UIResDLLName past the end", kHdrUiResDllName, 8, size + 2},
+      {"option slot into a text", kHdrSlotsLow, 8, ImgU64(image.data(), l.values + 16)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<BYTE> mutated(image);
+    std::memcpy(mutated.data() + c.at, &c.value, c.width);
+    std::string why;
+    EXPECT_FALSE(validate(mutated, &why));
+    EXPECT_FALSE(why.empty());
+  }
+  // Truncations: the header alone, and the image without its last written bytes.
+  for (uint64_t length : {uint64_t{kModelHeaderSize} - 1, uint64_t{kModelHeaderSize}, size - 8, size - 1}) {
+    SCOPED_TRACE(length);
+    std::vector<BYTE> cut(image.begin(), image.begin() + static_cast<long>(length));
+    if (cut.size() >= 36) ImgPutU32(cut.data(), kHdrTotalSize, static_cast<uint32_t>(cut.size()));
+    EXPECT_FALSE(validate(cut));
+  }
+}
+
+TEST(ModelImage, EverySingleByteMutationIsRefusedOrStillSafeToRelocateAndDump) {
+  const std::vector<BYTE> image = imageOf(sample("zelt-small.zmd"));
+  ASSERT_FALSE(image.empty());
+  const std::string clean = relocatedDump(image);
+  size_t refused = 0, accepted = 0;
+  for (uint64_t at = 0; at < image.size(); ++at) {
+    // Header bytes that are zero and stay zero outside the used slots tell nothing new.
+    if (at < kModelHeaderSize && at >= 64 && at < kHdrUiResDllName && !image[at] && image[at & ~7ull] == 0 &&
+        ImgU64(image.data(), at & ~7ull) == 0)
+      continue;
+    for (BYTE flip : {BYTE{0x01}, BYTE{0x80}, BYTE{0xFF}}) {
+      std::vector<BYTE> mutated(image);
+      mutated[at] ^= flip;
+      if (!validate(mutated)) {
+        ++refused;
+        continue;
+      }
+      ++accepted;
+      (void)relocatedDump(mutated);  // must not crash (ASan watches)
+    }
+  }
+  EXPECT_GT(refused, 0u);
+  EXPECT_GT(accepted, 0u);
+  EXPECT_FALSE(clean.empty());
+}
+
+TEST(ModelImage, VariantAndIdentityComeFirstAndShareTheirBaseList) {
+  const std::string text =
+      "*FileVersion: 9.00\n"
+      "*OpenUI *ZLD_rdmDstResolutionW: PickOne\n"
+      "*ZLD_rdmDstResolutionW RDMDSTRESOLUTIONW_300: \"300\"\n"
+      "*ZLD_rdmDstResolutionW RDMDSTRESOLUTIONW_600: \"600\"\n"
+      "*CloseUI: *ZLD_rdmDstResolutionW\n"
+      "*OpenUI *ZLD_rdmDstResolutionW 1: PickOne\n"
+      "*OptionCommand: { \"@PJL\" \"X\" }\n"
+      "*CloseUI: *ZLD_rdmDstResolutionW\n"
+      "*OpenUI *ZLD_dmPrintQuality: Identity *ZLD_rdmDstResolutionW\n"
+      "*CloseUI: *ZLD_dmPrintQuality\n";
+  const std::vector<BYTE> image = imageOf(text);
+  ASSERT_FALSE(image.empty());
+  const BYTE* b = image.data();
+  std::vector<uint64_t> nodes;
+  for (uint64_t n = ImgU64(b, kHdrNodeList); n; n = ImgU64(b, n)) nodes.push_back(n);
+  ASSERT_EQ(nodes.size(), 3u);
+  // The moved nodes stand in the reverse of their order in the text.
+  EXPECT_NE(ImgU16(b, nodes[0] + 38) & kUiIdentity, 0);
+  EXPECT_EQ(ImgI16(b, nodes[1] + 34), 1);
+  EXPECT_EQ(ImgI16(b, nodes[2] + 34), 0);
+  const uint64_t list = ImgU64(b, nodes[2] + 24);
+  ASSERT_NE(list, 0u);
+  EXPECT_EQ(ImgU64(b, nodes[1] + 24), list);
+  EXPECT_EQ(ImgU64(b, nodes[0] + 24), list);
+  // The base's slot holds the base (the first definition); the Identity's slot its own node.
+  const uint16_t baseId = ImgU16(b, nodes[2] + 36), identityId = ImgU16(b, nodes[0] + 36);
+  if (uint32_t slot = MdlOptionSlotOffset(baseId)) EXPECT_EQ(ImgU64(b, slot), nodes[2]);
+  if (uint32_t slot = MdlOptionSlotOffset(identityId)) EXPECT_EQ(ImgU64(b, slot), nodes[0]);
+  EXPECT_TRUE(validate(image));
+  // The shared list is relocated once: both dumps of it agree.
+  const std::string dump = relocatedDump(image);
+  EXPECT_NE(dump.find("shares @" + std::to_string(list)), std::string::npos) << dump;
+}
+
+}  // namespace

@@ -1,0 +1,287 @@
+// The quick-settings block an application writes into the private part and
+// the quick-caps block the driver returns: modes, every code of every byte,
+// the change mask and its transacts, and the caps bytes.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "public_fixture.h"
+#include "settings/devmode_layout.h"
+#include "settings/name_tables.h"
+#include "settings/quick_settings.h"
+#include "zplat/host.h"
+
+namespace {
+
+using zelt::test::PublicTest;
+
+// The value identifier of a stored value of a list item.
+WORD valueIdOf(WORD item, int32_t stored) {
+  const TableRef* t = NameValueNameTable();
+  const auto* rows = static_cast<const ValueNameDef*>(t->rows);
+  for (WORD i = 0; i < t->count; ++i)
+    if (rows[i].itemId == item && rows[i].stored == stored) return static_cast<WORD>(rows[i].valueId);
+  ADD_FAILURE() << "no value name for item " << item << " value " << stored;
+  return 0;
+}
+void offer(WORD item, std::initializer_list<int32_t> stored, std::initializer_list<int32_t> excluded = {}) {
+  std::vector<WORD> ids, off;
+  for (int32_t v : stored) ids.push_back(valueIdOf(item, v));
+  for (int32_t v : excluded) off.push_back(valueIdOf(item, v));
+  DmPendingSetList(item, ids.data(), static_cast<int>(ids.size()), off.data(), static_cast<int>(off.size()));
+}
+
+class QuickTest : public PublicTest {
+ protected:
+  void SetUp() override {
+    PublicTest::SetUp();
+    ctx->work->mergeFlags = 0;
+    DmPendingClearTransacts();
+  }
+  BYTE* block() { return scratch.data() + 285; }
+  int apply() { return DmApplyQuickSettings(ctx, S()); }
+  // The value of an item as the record holds it (read through a copy of the
+  // context that carries the record).
+  int64_t inRecord(WORD id) {
+    std::vector<BYTE> keep(bytes(ctx), bytes(ctx) + kDmDevmodeSize);
+    std::memcpy(bytes(ctx), scratch.data(), kDmDevmodeSize);
+    ContextItem* item = nullptr;
+    uint64_t v = ItemGetRaw(ctx, id, &item);
+    std::memcpy(bytes(ctx), keep.data(), kDmDevmodeSize);
+    unsigned size = item ? ItemSize(item) : 4;
+    if (size == 1) return static_cast<int8_t>(v);
+    if (size == 2) return static_cast<int16_t>(v);
+    return static_cast<int32_t>(v);
+  }
+};
+
+TEST_F(QuickTest, WithoutItsMarkNothingHappens) {
+  block()[0] = 1;
+  block()[1] = 0;
+  block()[7] = 2;
+  std::vector<BYTE> before = scratch;
+  EXPECT_EQ(apply(), 1);
+  EXPECT_EQ(scratch, before);
+  EXPECT_EQ(ctx->work->mergeFlags, 0u);
+}
+
+TEST_F(QuickTest, ResolutionAloneRunsTwoTransacts) {
+  for (BYTE mode : {0, 1, 5}) {
+    resetScratch();
+    DmPendingClearTransacts();
+    std::vector<BYTE> ctxBefore(bytes(ctx), bytes(ctx) + kDmDevmodeSize);
+    block()[0] = mode;
+    block()[1] = 1;
+    block()[7] = 2;
+    ASSERT_EQ(apply(), 1);
+    EXPECT_EQ(inRecord(38), 600);
+    EXPECT_EQ(inRecord(39), 600);
+    EXPECT_EQ(S()->dmPrintQuality, 600);
+    EXPECT_EQ(S()->dmYResolution, 600);
+    const WORD* ids = nullptr;
+    ASSERT_EQ(DmPendingTransacts(&ids), 2);
+    EXPECT_EQ(ids[0], 724);
+    EXPECT_EQ(ids[1], 38);
+    EXPECT_TRUE(ctx->work->mergeFlags & 0x40000000u);
+    // The context's record is back as it was.
+    EXPECT_EQ(std::memcmp(ctxBefore.data(), bytes(ctx), kDmDevmodeSize), 0);
+  }
+}
+
+// Every code of every byte and the item writes it causes.
+TEST_F(QuickTest, CodeByCode) {
+  struct Write {
+    WORD item;
+    int64_t value;
+  };
+  struct Row {
+    int byte;
+    int code;
+    std::vector<Write> writes;
+  };
+  std::vector<Row> rows = {
+      {2, 1, {{58, 0}}}, {2, 2, {{58, 1}, {94, 1}}}, {2, 3, {{58, 1}, {94, 2}}}, {2, 4, {{58, 1}, {94, 3}}},
+      {2, 9, {{58, 1}, {94, -1}}},
+      {3, 1, {{61, 0}, {19, 0}}}, {3, 2, {{61, 1}, {119, 1}, {19, 1}}}, {3, 3, {{61, 1}, {119, 4}}},
+      {3, 4, {{61, 1}, {119, 6}}}, {3, 7, {{61, 1}, {119, -1}}},
+      {4, 1, {{62, 0}}}, {4, 2, {{62, 1}, {120, 1}}}, {4, 3, {{120, 2}}}, {4, 4, {{120, 3}}}, {4, 5, {{120, -1}}},
+      {5, 1, {{63, 0}}}, {5, 2, {{63, 1}, {121, 34}}}, {5, 3, {{121, 33}}}, {5, 4, {{121, 50}}}, {5, 5, {{121, 49}}},
+      {5, 6, {{121, 50}}}, {5, 7, {{121, 49}}}, {5, 8, {{121, 65}}}, {5, 9, {{121, 67}}}, {5, 10, {{121, 66}}},
+      {5, 11, {{121, 50}}}, {5, 12, {{121, 49}}}, {5, 13, {{121, -1}}},
+      {6, 1, {{53, 0}}}, {6, 2, {{53, 2}}}, {6, 3, {{53, 13}}}, {6, 4, {{53, 4}}}, {6, 5, {{53, 15}}},
+      {6, 13, {{53, 23}}}, {6, 14, {{53, 0}}}, {6, 15, {{53, 0}}}, {6, 16, {{53, 14}}}, {6, 17, {{53, 1}}},
+      {6, 18, {{53, -1}}},
+      {7, 1, {{38, 400}, {39, 400}}}, {7, 3, {{38, 1200}}}, {7, 4, {{38, -1}}},
+      {8, 1, {{173, 0}}}, {8, 2, {{173, 1}}}, {8, 3, {{173, -1}}},
+      {12, 1, {{56, 0}}}, {12, 2, {{56, 1}, {91, 1}, {92, 1}}}, {12, 3, {{91, 1}, {92, 2}}},
+      {12, 4, {{91, 2}, {92, 33}}}, {12, 5, {{92, 34}}}, {12, 6, {{92, 37}}}, {12, 7, {{92, 38}}},
+      {12, 8, {{91, -1}, {92, -1}}},
+  };
+  const int papers[] = {0, 8, 9, 11, 70, 12, 13, 88, 1, 5, 43, 6, 3, 267, 268, 66, -1, -1, 269, -1};
+  for (int c = 1; c <= 19; ++c) rows.push_back({13, c, {{46, papers[c]}}});
+  for (const Row& r : rows) {
+    resetScratch();
+    S()->dmOrientation = 1;
+    block()[0] = 1;
+    block()[1] = 1;
+    block()[r.byte] = static_cast<BYTE>(r.code);
+    ASSERT_EQ(apply(), 1);
+    for (const Write& w : r.writes) EXPECT_EQ(inRecord(w.item), w.value) << "byte " << r.byte << " code " << r.code << " item " << w.item;
+  }
+  // Scale: the seven fixed codes and a plain percentage.
+  struct Scale {
+    WORD code;
+    int64_t percent;
+  } scales[] = {{0x4001, 67}, {0x4002, 70}, {0x4003, 75}, {0x4004, 80}, {0x4005, 88}, {0x4006, 100}, {0x4007, 115}, {150, 150}};
+  for (const Scale& s : scales) {
+    resetScratch();
+    block()[0] = 1;
+    block()[1] = 1;
+    put16(block() + 10, s.code);
+    ASSERT_EQ(apply(), 1);
+    EXPECT_EQ(inRecord(55), 1);
+    EXPECT_EQ(inRecord(87), 1);
+    EXPECT_EQ(inRecord(89), s.percent) << s.code;
+  }
+}
+
+// Sort code 0 still rewrites dmCollate from the incoming sort switch.
+TEST_F(QuickTest, CollateFollowsSortingWhateverTheCode) {
+  for (int sort : {0, 1}) {
+    resetScratch();
+    S()->dmCollate = static_cast<short>(1 - sort);
+    std::memcpy(bytes(ctx), scratch.data(), kDmDevmodeSize);
+    ItemSetRaw(ctx, 61, sort);
+    resetScratch();
+    block()[1] = 1;
+    ASSERT_EQ(apply(), 1);
+    EXPECT_EQ(S()->dmCollate, sort);
+  }
+}
+
+TEST_F(QuickTest, CapsFollowTheOfferedLists) {
+  offer(119, {1, 6});
+  offer(120, {2, 3}, {3});
+  offer(121, {34, 1, 67, 49});
+  offer(53, {0, 2});
+  offer(46, {8, 1, 5, 269});
+  const int32_t dpi[] = {600, 1200, 300};
+  DmPendingSetResolutions(dpi, 3);
+  DmPendingSetDuplexUnit(1);
+  bytes(ctx)[290] = 9;
+  ASSERT_EQ(DmWriteQuickCaps(ctx), 1);
+  BYTE expected[32] = {};
+  expected[1] = 7;
+  expected[2] = 0x05;
+  expected[3] = 3;
+  expected[4] = 0x02;
+  expected[5] = 0x01 | 0x20 | 0x80;
+  expected[6] = 0x04;
+  expected[7] = 0x01 | 0x02;
+  expected[10] = 0x06;
+  expected[11] = 1;
+  expected[12] = 63;
+  expected[13] = 0x01 | 0x80;
+  expected[14] = 0x01;
+  expected[15] = 0x02;
+  expected[17] = 1;
+  for (int i = 0; i < 32; ++i) EXPECT_EQ(bytes(ctx)[317 + i], expected[i]) << "caps byte " << i;
+  for (int i = 285; i < 317; ++i) EXPECT_EQ(bytes(ctx)[i], 0) << i;
+}
+
+TEST_F(QuickTest, CapsOfAModelWithoutLists) {
+  ASSERT_EQ(DmWriteQuickCaps(ctx), 1);
+  EXPECT_EQ(bytes(ctx)[317], 0);
+  EXPECT_EQ(bytes(ctx)[320], 3);
+  EXPECT_EQ(bytes(ctx)[324], 0x02);  // the standard tray
+  EXPECT_EQ(bytes(ctx)[328], 1);
+  EXPECT_EQ(bytes(ctx)[329], 63);
+  EXPECT_EQ(bytes(ctx)[334], 1);
+}
+
+TEST_F(QuickTest, OfferedValuesHonourCapacityAndGaps) {
+  offer(119, {1, 4, 6}, {4});
+  WORD out[4] = {};
+  EXPECT_EQ(ItemListOfferedValues(ctx, nullptr, 0, 119), 2);
+  EXPECT_EQ(ItemListOfferedValues(ctx, out, 1, 119), 2);
+  EXPECT_EQ(out[0], 1);
+  EXPECT_EQ(out[1], 0);
+  EXPECT_EQ(ItemListOfferedValues(ctx, out, 4, 120), -1);  // no list
+  WORD bogus = 65000;
+  DmPendingSetList(120, &bogus, 1, nullptr, 0);
+  EXPECT_EQ(ItemListOfferedValues(ctx, out, 4, 120), -1);  // a value without a name
+  EXPECT_EQ(QuickSetItem(ctx, 5, 1), 0u);
+  EXPECT_EQ(QuickSetItem(ctx, 173, 1), 1u << 18);
+}
+
+// A reset keeps this call's flag bytes and reloads the queue's locks.
+TEST_F(QuickTest, ResetModesKeepTheCall) {
+  // The queue's locks: print type locked, colour locked, resolution 3.
+  BYTE lockInfo[4] = {0x05, 0, 0, 0x80};
+  BYTE bits000 = 0x40, bits001 = 0x01;
+  BYTE both[2] = {3, 0};
+  namespace sp = zplat::spooler;
+  auto put = [](const char16_t* name, const void* data, size_t n) {
+    ASSERT_TRUE(sp::setData(u"Q1", u"PrinterDriverData", name, REG_BINARY, std::string(static_cast<const char*>(data), n)));
+  };
+  put(u"rdmLockInfo", lockInfo, 4);
+  put(u"rdmLock000InfoBit", &bits000, 1);
+  put(u"rdmLock001InfoBit", &bits001, 1);
+  put(u"LockResolutionBoth", both, 2);
+  CtxSetNoPermission(ctx, 1);
+  CtxSetPropertyType(ctx, 1);
+  ItemSetRaw(ctx, 11, 55);  // dmScale, reset to 100
+  block()[0] = 2;
+  block()[1] = 1;
+  ASSERT_EQ(apply(), 1);
+  EXPECT_EQ(std::memcmp(scratch.data(), bytes(ctx), kDmDevmodeSize), 0);
+  EXPECT_EQ(S()->dmScale, 100);
+  EXPECT_EQ(scratch[1224], 1);
+  EXPECT_EQ(scratch[1231], 1);
+  EXPECT_EQ(raw(10386), 0x80000005);
+  EXPECT_EQ(raw(10424), 1);  // rdmLock000InfoBitPrintType
+  EXPECT_EQ(raw(10425), 0);
+  EXPECT_EQ(raw(10426), 1);  // rdmLock001InfoBitColor
+  EXPECT_EQ(raw(10434), 3);
+
+  // Mode 3 with a failing device query changes nothing.
+  resetScratch();
+  block()[0] = 3;
+  block()[1] = 1;
+  S()->dmScale = 77;
+  std::vector<BYTE> before = scratch;
+  DmPendingSetBidiResult(0);
+  EXPECT_EQ(apply(), 0);
+  EXPECT_EQ(scratch, before);
+  // Mode 4 failing leaves the defaults in the record.
+  block()[0] = 4;
+  EXPECT_EQ(apply(), 0);
+  EXPECT_EQ(S()->dmScale, 100);
+  EXPECT_EQ(scratch[1231], 1);
+  DmPendingSetBidiResult(1);
+  EXPECT_EQ(apply(), 1);
+}
+
+TEST_F(QuickTest, AllocationFailureChangesNothing) {
+  block()[0] = 1;
+  block()[1] = 1;
+  block()[7] = 3;
+  std::vector<BYTE> before = scratch;
+  std::vector<BYTE> ctxBefore(bytes(ctx), bytes(ctx) + kDmDevmodeSize);
+  zplat::faults::arm("alloc", 0, 1);
+  EXPECT_EQ(apply(), 0);
+  zplat::faults::disarm("alloc");
+  EXPECT_EQ(std::memcmp(scratch.data() + 300, before.data() + 300, kDmDevmodeSize - 300), 0);
+  EXPECT_EQ(std::memcmp(ctxBefore.data(), bytes(ctx), kDmDevmodeSize), 0);
+  // The caps writer fails whole as well.
+  offer(119, {1, 6});
+  std::memset(bytes(ctx) + 317, 0xAA, 32);
+  zplat::faults::arm("alloc", 0, 1);
+  EXPECT_EQ(DmWriteQuickCaps(ctx), 0);
+  zplat::faults::disarm("alloc");
+  EXPECT_EQ(bytes(ctx)[317], 0xAA);
+}
+
+}  // namespace
