@@ -78,7 +78,7 @@ bool viewSource(const DEVMODEW* record, size_t available, Source* s) {
 bool destinationOk(const DEVMODEW* d) { return d && get16(bytesOf(d) + kSizeAt) >= kDmMinRecordBytes; }
 
 // Copies the public part up to the smaller size; the destination keeps its
-// sizes and driver version and gets the spec version of its own size.
+// sizes and driver version and gets the dmSpecVersion of its own size.
 size_t copyPublic(const Source& s, DEVMODEW* destination) {
   BYTE* d = bytesOf(destination);
   WORD driverVersion = get16(d + kDriverVersionAt);

@@ -43,7 +43,7 @@ WORD DmGetSpecVersion(const DEVMODEW* record);
 
 // Copies a current-layout record (dmSize 220) or any 0x320 record into a
 // destination whose dmSize, dmDriverExtra and dmDriverVersion are set; the
-// destination keeps those three and gets the spec version of its own size.
+// destination keeps those three and gets the dmSpecVersion of its own size.
 //   source       in: the record; its own sizes are trusted
 //   destination  in-out: holds dmSize + dmDriverExtra bytes
 // Returns the public plus private bytes copied, or -1 (nothing changed) for
