@@ -4,6 +4,8 @@
 // cache key: BM_PrinterInfoFetch is that call alone, its share of a hit.
 #include <benchmark/benchmark.h>
 
+#include "bench_kit.h"
+
 #include <string>
 
 #include "settings/context.h"
@@ -15,28 +17,7 @@
 
 namespace {
 
-HANDLE queue() {
-  static HANDLE h = [] {
-    zelt::test::useFreshRoot();
-    SysInitLocks();
-    CtxCacheReset();
-    zplat::spooler::DriverSpec d;
-    d.name = u"ZELT Printer";
-    d.driverPath = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\zeltgr.dll";
-    d.dataFile = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\ZELT1.ZMD";
-    d.configFile = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\zeltui.dll";
-    zplat::spooler::addDriver(d);
-    zplat::spooler::PrinterSpec p;
-    p.name = u"Bench";
-    p.driverName = d.name;
-    zplat::spooler::addPrinter(p);
-    HANDLE handle = nullptr;
-    std::u16string name = u"Bench";
-    OpenPrinterW(name.data(), &handle, nullptr);
-    return handle;
-  }();
-  return h;
-}
+HANDLE queue() { return zelt::bench::benchQueue(); }
 
 // Cold: built and destroyed every time (mode 4: no image, no devmode).
 void BM_BuildCold(benchmark::State& state) {

@@ -310,6 +310,15 @@ uint64_t ItemGetMappedValue(DrvContext* ctx, const ContextItem* item) {
   return ItemMapStoredValue(ctx, item, ItemReadValue(ctx, item));
 }
 
+namespace {
+// The item of `id`, handed to the caller's out-parameter too.
+ContextItem* findOut(DrvContext* ctx, WORD id, ContextItem** outItem) {
+  ContextItem* item = ItemFind(ctx, id);
+  if (outItem) *outItem = item;
+  return item;
+}
+}  // namespace
+
 uint64_t ItemGetMappedByKey(DrvContext* ctx, WORD symbol, ContextItem** outItem) {
   ContextItem* item = ItemFindByControl(ctx, symbol);
   if (outItem) *outItem = item;
@@ -317,27 +326,19 @@ uint64_t ItemGetMappedByKey(DrvContext* ctx, WORD symbol, ContextItem** outItem)
 }
 
 uint64_t ItemGet(DrvContext* ctx, WORD id, ContextItem** outItem) {
-  ContextItem* item = ItemFind(ctx, id);
-  if (outItem) *outItem = item;
-  return ItemGetMappedValue(ctx, item);
+  return ItemGetMappedValue(ctx, findOut(ctx, id, outItem));
 }
 
 uint64_t ItemGetRaw(DrvContext* ctx, WORD id, ContextItem** outItem) {
-  ContextItem* item = ItemFind(ctx, id);
-  if (outItem) *outItem = item;
-  return ItemReadValue(ctx, item);
+  return ItemReadValue(ctx, findOut(ctx, id, outItem));
 }
 
 uint64_t ItemGetSavedRaw(DrvContext* ctx, WORD id, ContextItem** outItem) {
-  ContextItem* item = ItemFind(ctx, id);
-  if (outItem) *outItem = item;
-  return ItemReadSavedValue(ctx, item);
+  return ItemReadSavedValue(ctx, findOut(ctx, id, outItem));
 }
 
 uint64_t ItemGetLockedDefaultRaw(DrvContext* ctx, WORD id, ContextItem** outItem) {
-  ContextItem* item = ItemFind(ctx, id);
-  if (outItem) *outItem = item;
-  return ItemReadLockDefaultValue(ctx, item);
+  return ItemReadLockDefaultValue(ctx, findOut(ctx, id, outItem));
 }
 
 uint64_t ItemGetControlValue(DrvContext* ctx, const ControlDef* control) {
