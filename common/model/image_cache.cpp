@@ -234,7 +234,8 @@ ModelImage* MdlGetModelImage(DrvContext* ctx) {
       int mayWrite = 1;
       image = LoadCacheFile(ctx, path, &mayWrite);
       if (!image) image = Build(ctx, path, mayWrite);
-      // An image the list cannot hold would belong to nobody: the build fails instead.
+      // An image the list cannot hold would belong to nobody: the build fails
+      // instead.
       if (image && !AddCachedImage(image, path)) {
         SysFreeBlock(image);
         image = nullptr;

@@ -12,7 +12,8 @@ struct Dumper {
   const BYTE* base;
   uint64_t address;
   uint64_t size;
-  BYTE* printed;  // 1 at the start of each rule list printed (NULL: print every time)
+  BYTE* printed;  // 1 at the start of each rule list printed (NULL: print every
+                  // time)
   MdlDumpWriter* out;
 };
 
@@ -115,18 +116,24 @@ void NodeValues(const Dumper* d, const BYTE* node) {
     case kUiPickMany:
     case kUiPickPage:
     case kUiPickSlot:
-    case kUiFontTbl: Values(d, values, kind, 4); break;
-    default: break;
+    case kUiFontTbl:
+      Values(d, values, kind, 4);
+      break;
+    default:
+      break;
   }
 }
 
 void Nodes(const Dumper* d) {
   MdlDumpText(d->out, "option-slots\n");
   for (uint64_t slot = kHdrSlotsLow; slot < kHdrUiResDllName; slot += 8)
-    if (ImgU64(d->base, slot)) MdlDumpf(d->out, "  slot @%llu node @%llu\n", static_cast<unsigned long long>(slot), At(d, d->base, slot));
+    if (ImgU64(d->base, slot))
+      MdlDumpf(d->out, "  slot @%llu node @%llu\n", static_cast<unsigned long long>(slot), At(d, d->base, slot));
   MdlDumpText(d->out, "nodes\n");
   for (const BYTE* node = ImgPtr(d->base, kHdrNodeList); node; node = ImgPtr(node, 0)) {
-    MdlDumpf(d->out, "  node @%llu key %d variant %d option %u type 0x%04X default %d rules @%llu\n",
+    MdlDumpf(d->out,
+             "  node @%llu key %d variant %d option %u type 0x%04X default %d "
+             "rules @%llu\n",
              static_cast<unsigned long long>(node - d->base), ImgI16(node, 32), ImgI16(node, 34), ImgU16(node, 36),
              ImgU16(node, 38), ImgI16(node, 40), At(d, node, 16));
     if (const BYTE* command = ImgPtr(node, 8)) {
@@ -181,7 +188,9 @@ void Chain(const Dumper* d, const BYTE* record, uint64_t field, int kind, int in
         Program(d, r, 24);
         MdlDumpf(d->out, " value %u\n", ImgU16(r, 32));
         break;
-      case kActions: MdlDumpf(d->out, " target %u kind %u value %d\n", ImgU16(r, 8), ImgU16(r, 10), ImgI32(r, 16)); break;
+      case kActions:
+        MdlDumpf(d->out, " target %u kind %u value %d\n", ImgU16(r, 8), ImgU16(r, 10), ImgI32(r, 16));
+        break;
       case kTransacts:
         Program(d, r, 8);
         MdlDumpText(d->out, "\n");
@@ -204,7 +213,8 @@ void Chain(const Dumper* d, const BYTE* record, uint64_t field, int kind, int in
 void Rules(const Dumper* d) {
   MdlDumpText(d->out, "rule-nodes\n");
   for (const BYTE* node = ImgPtr(d->base, kHdrRuleNodes); node; node = ImgPtr(node, 0)) {
-    MdlDumpf(d->out, "  rule-node @%llu key %d judges", static_cast<unsigned long long>(node - d->base), ImgI16(node, 64));
+    MdlDumpf(d->out, "  rule-node @%llu key %d judges", static_cast<unsigned long long>(node - d->base),
+             ImgI16(node, 64));
     Program(d, node, 8);
     Program(d, node, 16);
     Program(d, node, 56);
@@ -270,7 +280,9 @@ void MdlDumpImage(const ModelImage* image, MdlDumpWriter* writer) {
     const uint16_t unit = ImgU16(d.base, 2 * i);
     if (!unit) break;
     MdlDumpf(writer, unit >= 0x20 && unit <= 0x7E && unit != '"' && unit != '\\' ? "%c" : "\\u%04X",
-             unit >= 0x20 && unit <= 0x7E && unit != '"' && unit != '\\' ? static_cast<unsigned>(static_cast<char>(unit)) : unit);
+             unit >= 0x20 && unit <= 0x7E && unit != '"' && unit != '\\'
+                 ? static_cast<unsigned>(static_cast<char>(unit))
+                 : unit);
   }
   MdlDumpf(writer, "\"\ntotal-size %u\nui-res-dll ", d.size);
   Wide(&d, kHdrUiResDllName);

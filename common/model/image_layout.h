@@ -92,7 +92,8 @@ inline const BYTE* ImgPtr(const void* record, uint64_t at) {
 inline uint64_t ImgTag(uint64_t offset) { return (offset << 4) | 1; }
 inline uint64_t ImgUntag(uint64_t field) { return (field & 0xFFFFFFFFu) >> 4; }
 
-// The padded size of an ANSI text (NUL and zeros to a multiple of 8); 0 for NULL.
+// The padded size of an ANSI text (NUL and zeros to a multiple of 8); 0 for
+// NULL.
 inline uint64_t ImgAnsiSize(const char* text) { return text ? (std::strlen(text) + 8) & ~uint64_t{7} : 0; }
 // The padded size of a UTF-16 text; 0 for NULL.
 inline uint64_t ImgWideSize(const WCHAR* text) {
@@ -102,23 +103,23 @@ inline uint64_t ImgWideSize(const WCHAR* text) {
   return (2 * units + 9) & ~uint64_t{7};
 }
 
-// ---- Sizing (image_size.cpp) -----------------------------------------------------
-// Each returns the bytes its section may take for `state` (in); the writers
-// never go past them.
+// ---- Sizing (image_size.cpp) ---------------------------------------------------
+// Each returns the bytes its section may take for `state` (in); the writers never go past them.
 uint64_t MdlRuleSectionSize(const CompileState* state);
 uint64_t MdlOptionSectionSize(const CompileState* state);
 uint64_t MdlTailSectionSize(const CompileState* state);
 // 16,288 plus the three sections.
 uint64_t MdlImageSize(const CompileState* state);
 
-// ---- Serialisation (image_write.cpp) ----------------------------------------------
-// A bounded write cursor over the image block: each reservation fails (and
-// the cursor stays failed) when it would pass the end.
+// ---- Serialisation (image_write.cpp) -------------------------------------------
+// A bounded write cursor over the image block: each reservation fails (and the cursor stays failed) when it
+// would pass the end.
 struct ImgCursor {
   BYTE* base;
   uint64_t size;  // bytes of the block
   uint64_t used;  // next free offset
-  int failed;     // 1: a reservation overflowed, a target passed the limits, or memory ran short
+  int failed;     // 1: a reservation overflowed, a target passed the limits, or
+                  // memory ran short
 };
 
 // Serialises `state` into `image`.
@@ -137,18 +138,18 @@ uint64_t MdlSerializeImage(BYTE* image, uint64_t size, CompileState* state);
 // size passes 2^31 - 1, memory is short or serialisation failed.
 BYTE* MdlBuildUnrelocated(CompileState* state, uint32_t* size);
 
-// ---- Validation (image_validate.cpp) ------------------------------------------------
-// Checks an unrelocated image before it is trusted: every offset, record,
-// array and text inside the image, tag bits where expected, no cycle, no
-// record overlapping another or relocated twice, every judge program
-// checked and ended, offset 36 zero, font arrays bounded by their counts.
+// ---- Validation (image_validate.cpp) -------------------------------------------
+// Checks an unrelocated image before it is trusted: every offset, record, array and text inside the image,
+// tag bits where expected, no cycle, no record overlapping another or relocated
+// twice, every judge program checked and ended, offset 36 zero, font arrays
+// bounded by their counts.
 //   image  in: `size` bytes
 //   why    out, optional: the reason of a refusal (at least 128 bytes)
 // Returns 1 when the image is safe to relocate and read, else 0 (also when
 // memory for the check is short).
 int MdlValidateImage(const BYTE* image, uint64_t size, char* why);
 
-// ---- Relocation (image_relocate.cpp) ------------------------------------------------
+// ---- Relocation (image_relocate.cpp) -------------------------------------------
 // Turns every offset of a serialised (or validated) image into an address.
 //   image  in-out: unrelocated image
 // Returns the image.

@@ -95,12 +95,15 @@ void RelocateChain(const Relocator* r, uint64_t at, ChainKind kind) {
         Tagged(r, record + 8);
         RelocateChain(r, record + 16, kChainAction);
         break;
-      case kChainAlertAction: RelocateChain(r, record + 16, kChainTransact); break;
+      case kChainAlertAction:
+        RelocateChain(r, record + 16, kChainTransact);
+        break;
       case kChainAlert:
         Tagged(r, record + 8);
         RelocateChain(r, record + 24, kChainAlertAction);
         break;
-      case kChainAction: break;
+      case kChainAction:
+        break;
     }
     record = Tagged(r, record);
   }

@@ -91,9 +91,14 @@ uint64_t MdlOptionSectionSize(const CompileState* state) {
         bytes += kImgBooleanSize + ImgAnsiSize(b->trueCommand) + ImgAnsiSize(b->falseCommand);
         break;
       }
-      case kUiNumeric: bytes += kImgNumericSize; break;
-      case kUiString: bytes += kImgStringSize; break;
-      default: bytes += ListValuesSize(n);
+      case kUiNumeric:
+        bytes += kImgNumericSize;
+        break;
+      case kUiString:
+        bytes += kImgStringSize;
+        break;
+      default:
+        bytes += ListValuesSize(n);
     }
   }
   return bytes;

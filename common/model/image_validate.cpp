@@ -16,9 +16,31 @@ namespace {
 
 enum ClaimKind : BYTE {
   kFree = 0,
-  kAnsi, kWide, kProgram, kRuleItem, kRuleAction, kRuleTransact, kRuleAlertAction, kRuleAlert, kRuleNodeRec,
-  kNode, kOptionCommand, kValue24, kValuePage, kValueSlot, kValueFont, kArea, kSlotArray, kFontArray,
-  kBoolean, kNumeric, kString, kBlock, kCmdNode, kFontEntry, kFontListArray,
+  kAnsi,
+  kWide,
+  kProgram,
+  kRuleItem,
+  kRuleAction,
+  kRuleTransact,
+  kRuleAlertAction,
+  kRuleAlert,
+  kRuleNodeRec,
+  kNode,
+  kOptionCommand,
+  kValue24,
+  kValuePage,
+  kValueSlot,
+  kValueFont,
+  kArea,
+  kSlotArray,
+  kFontArray,
+  kBoolean,
+  kNumeric,
+  kString,
+  kBlock,
+  kCmdNode,
+  kFontEntry,
+  kFontListArray,
   kKindMask = 0x3F,
   kCovered = 0x40,     // the byte belongs to a claim
   kInProgress = 0x80,  // a rule record of the chain being walked
@@ -92,7 +114,8 @@ uint64_t PlainField(Validator* v, uint64_t at) {
   return offset;
 }
 
-// A tagged field: 0 or ((offset << 4) | 1) with an even offset inside the image.
+// A tagged field: 0 or ((offset << 4) | 1) with an even offset inside the
+// image.
 uint64_t TaggedField(Validator* v, uint64_t at) {
   const uint64_t field = ImgU64(v->image, at);
   if (!field) return 0;
@@ -157,12 +180,15 @@ int Chain(Validator* v, uint64_t fieldAt, int kind) {
         Program(v, record + 8);
         Chain(v, record + 16, kActions);
         break;
-      case kAlertActions: Chain(v, record + 16, kTransacts); break;
+      case kAlertActions:
+        Chain(v, record + 16, kTransacts);
+        break;
       case kAlerts:
         Program(v, record + 8);
         Chain(v, record + 24, kAlertActions);
         break;
-      default: break;
+      default:
+        break;
     }
     record = TaggedField(v, record);
   }
@@ -193,11 +219,11 @@ int Rules(Validator* v) {
 }
 
 int Values(Validator* v, uint64_t value, uint16_t kind) {
-  const uint32_t size = kind == kUiPickPage ? kImgPageValueSize
+  const uint32_t size = kind == kUiPickPage   ? kImgPageValueSize
                         : kind == kUiPickSlot ? kImgSlotValueSize
                         : kind == kUiFontTbl  ? kImgFontTblValueSize
                                               : kImgListValueSize;
-  const BYTE claim = kind == kUiPickPage ? kValuePage
+  const BYTE claim = kind == kUiPickPage   ? kValuePage
                      : kind == kUiPickSlot ? kValueSlot
                      : kind == kUiFontTbl  ? kValueFont
                                            : kValue24;
@@ -209,7 +235,8 @@ int Values(Validator* v, uint64_t value, uint16_t kind) {
         if (!ClaimOnce(v, area, kImgPageAreaSize, kArea)) return 0;
     } else if (kind == kUiPickSlot || kind == kUiFontTbl) {
       const int32_t count = ImgI32(v->image, value + 24);
-      if (count < 0 || static_cast<uint64_t>(count) > v->size / 2) return Fail(v, "a value's count is out of range", value);
+      if (count < 0 || static_cast<uint64_t>(count) > v->size / 2)
+        return Fail(v, "a value's count is out of range", value);
       for (uint64_t field = value + 32; field <= value + (kind == kUiFontTbl ? 40u : 32u); field += 8) {
         const uint64_t array = PlainField(v, field);
         if (count && !array) return Fail(v, "a value's array is missing", value);
@@ -237,13 +264,17 @@ int NodeValues(Validator* v, uint64_t node, uint64_t values) {
     case kUiPickMany:
     case kUiPickPage:
     case kUiPickSlot:
-    case kUiFontTbl: return Values(v, values, kind);
+    case kUiFontTbl:
+      return Values(v, values, kind);
     case kUiBoolean:
       if (!ClaimOnce(v, values, kImgBooleanSize, kBoolean)) return 0;
       return Ansi(v, PlainField(v, values + 8)) && Ansi(v, PlainField(v, values + 16));
-    case kUiNumeric: return ClaimOnce(v, values, kImgNumericSize, kNumeric);
-    case kUiString: return ClaimOnce(v, values, kImgStringSize, kString);
-    default: return Fail(v, "a node of a kind without values holds a value list", node);
+    case kUiNumeric:
+      return ClaimOnce(v, values, kImgNumericSize, kNumeric);
+    case kUiString:
+      return ClaimOnce(v, values, kImgStringSize, kString);
+    default:
+      return Fail(v, "a node of a kind without values holds a value list", node);
   }
 }
 
@@ -262,7 +293,8 @@ int Options(Validator* v) {
       Ansi(v, PlainField(v, command + 8));
     }
     const uint64_t rules = PlainField(v, node + 16);
-    if (rules && (v->map[rules] & kKindMask) != kRuleNodeRec) return Fail(v, "a node's RuleNode field names no RuleNode", node);
+    if (rules && (v->map[rules] & kKindMask) != kRuleNodeRec)
+      return Fail(v, "a node's RuleNode field names no RuleNode", node);
     const uint64_t values = PlainField(v, node + 24);
     if (values && !ImgI16(v->image, node + 34)) NodeValues(v, node, values);
   }
@@ -322,7 +354,8 @@ int Fonts(Validator* v, uint32_t slot, uint32_t countSlot) {
 int Header(Validator* v) {
   if (v->size < kModelHeaderSize) return Fail(v, "the image is shorter than its header", v->size);
   if (v->size > kImgMaxSize) return Fail(v, "the image is larger than 2 GB", v->size);
-  if (ImgU32(v->image, kHdrTotalSize) != v->size) return Fail(v, "the total size is not the image's size", kHdrTotalSize);
+  if (ImgU32(v->image, kHdrTotalSize) != v->size)
+    return Fail(v, "the total size is not the image's size", kHdrTotalSize);
   if (ImgU32(v->image, kHdrZero) != 0) return Fail(v, "the reserved word is not zero", kHdrZero);
   int ended = 0;
   for (uint32_t i = 0; i < kHdrFileVersionUnits && !ended; ++i) ended = !ImgU16(v->image, 2 * i);
@@ -343,8 +376,7 @@ int MdlValidateImage(const BYTE* image, uint64_t size, char* why) {
   } else if (Rules(&v) && Options(&v)) {
     Wide(&v, PlainField(&v, kHdrUiResDllName));
     Wide(&v, PlainField(&v, kHdrExcDepDllName));
-    for (uint32_t slot = kHdrJobStart; slot <= kHdrPageEnd && !v.failed; slot += 8)
-      Block(&v, PlainField(&v, slot), 0);
+    for (uint32_t slot = kHdrJobStart; slot <= kHdrPageEnd && !v.failed; slot += 8) Block(&v, PlainField(&v, slot), 0);
     if (!v.failed) Fonts(&v, kHdrDeviceFonts, kHdrDeviceFontCount);
     if (!v.failed) Fonts(&v, kHdrFontCartridge, kHdrCartridgeCount);
   }

@@ -113,12 +113,15 @@ void WriteStatements(Writer* w, RuleStatementRecord* list, int table, uint32_t s
           ImgPutU64(out, 8, Resolve(w, kTabJudge, ImgU64(r, 8)));
           ImgPutU64(out, 16, Resolve(w, kTabAction, ImgU64(r, 16)));
           break;
-        case kTabAlertAction: ImgPutU64(out, 16, Resolve(w, kTabTransact, ImgU64(r, 16))); break;
+        case kTabAlertAction:
+          ImgPutU64(out, 16, Resolve(w, kTabTransact, ImgU64(r, 16)));
+          break;
         case kTabAlert:
           ImgPutU64(out, 8, Resolve(w, kTabJudge, ImgU64(r, 8)));
           ImgPutU64(out, 24, Resolve(w, kTabAlertAction, ImgU64(r, 24)));
           break;
-        default: break;
+        default:
+          break;
       }
       const uint64_t tagged = Tag(w, at);
       if (previous) ImgPutU64(w->c.base, previous, tagged);
@@ -258,7 +261,8 @@ uint64_t WriteNodeValues(Writer* w, const OptionNode* node) {
     case kUiPickMany:
     case kUiPickPage:
     case kUiPickSlot:
-    case kUiFontTbl: return WriteValues(w, static_cast<const OptionValue*>(node->values), kind);
+    case kUiFontTbl:
+      return WriteValues(w, static_cast<const OptionValue*>(node->values), kind);
     case kUiBoolean: {  // MdlWriteBooleanBlock
       auto* b = static_cast<const BooleanBlock*>(node->values);
       const uint64_t onText = WriteAnsi(w, b->trueCommand);
@@ -270,14 +274,15 @@ uint64_t WriteNodeValues(Writer* w, const OptionNode* node) {
       ImgPutU64(w->c.base + at, 16, offText);
       return at;
     }
-    case kUiNumeric:  // MdlWriteNumericBlock
+    case kUiNumeric:   // MdlWriteNumericBlock
     case kUiString: {  // MdlWriteStringBlock
       const uint32_t size = kind == kUiNumeric ? kImgNumericSize : kImgStringSize;
       const uint64_t at = Reserve(w, size);
       if (at) std::memcpy(w->c.base + at, node->values, size);
       return at;
     }
-    default: return 0;
+    default:
+      return 0;
   }
 }
 
@@ -360,7 +365,8 @@ uint64_t WriteCommandList(Writer* w, const CommandNode* head, int depth) {
     const uint64_t size = MdlCommandNodeSize(node->kind);
     if (!size) continue;
     uint64_t nested = 0;
-    if (node->kind == kCmdBlock) nested = WriteBlock(w, reinterpret_cast<const CommandNestNode*>(node)->block, depth + 1);
+    if (node->kind == kCmdBlock)
+      nested = WriteBlock(w, reinterpret_cast<const CommandNestNode*>(node)->block, depth + 1);
     const uint64_t at = Reserve(w, size);
     if (!at) break;
     BYTE* out = w->c.base + at;
@@ -373,7 +379,8 @@ uint64_t WriteCommandList(Writer* w, const CommandNode* head, int depth) {
       for (const CommandStringRecord* cs = w->state->commandStrings; cs; cs = cs->next) {
         if (static_cast<uint64_t>(static_cast<int64_t>(cs->number)) != number) continue;
         ImgPutU64(out, 16, static_cast<uint64_t>(cs->length));
-        ImgPutU64(out, 24, reinterpret_cast<uintptr_t>(cs->text));  // the text's offset by now
+        ImgPutU64(out, 24,
+                  reinterpret_cast<uintptr_t>(cs->text));  // the text's offset by now
         break;
       }
     }

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "child_process.h"
@@ -72,7 +72,9 @@ class BcsCacheTest : public ::testing::Test {
     text = sample("zelt-small.zmd");
     // A child process finds the data file its parent wrote.
     const char* childRole = std::getenv("ZELT_BCS_ROLE");
-    if (!childRole || !*childRole) ASSERT_TRUE(writeFile(kData, text));
+    if (!childRole || !*childRole) {
+      ASSERT_TRUE(writeFile(kData, text));
+    }
     MdlSetDataFilePathOverride(kData);
     ctx.model = const_cast<ModelRecord*>(MdlStaticRecord());
   }
@@ -101,7 +103,8 @@ TEST_F(BcsCacheTest, NoBcsCompilesAndWritesTheUnrelocatedImage) {
   const std::string bcs = readFile(kBcs);
   ASSERT_EQ(bcs.size(), expected.size());
   EXPECT_EQ(std::memcmp(bcs.data(), expected.data(), bcs.size()), 0);
-  // A second context of the process gets the listed image without any file work.
+  // A second context of the process gets the listed image without any file
+  // work.
   EXPECT_TRUE(DeleteFileW(kBcs));
   EXPECT_EQ(MdlGetModelImage(&ctx), image);
   MdlSetDataFilePathOverride(u"c:\\models\\zelt1.zmd");  // the same file, another case
@@ -118,8 +121,8 @@ TEST_F(BcsCacheTest, AcceptanceTable) {
   struct Case {
     const char* what;
     std::function<void(BcsCacheTest*)> prepare;  // after a first process wrote the BCS
-    bool fromBcs;         // the next process loads the BCS
-    bool bcsAfter;        // a BCS file exists afterwards
+    bool fromBcs;                                // the next process loads the BCS
+    bool bcsAfter;                               // a BCS file exists afterwards
   };
   auto patchBcs = [](std::function<void(std::string&)> change) {
     return [change](BcsCacheTest*) {
@@ -138,11 +141,12 @@ TEST_F(BcsCacheTest, AcceptanceTable) {
       {"header only", patchBcs([](std::string& b) {
          b.resize(kModelHeaderSize);
          ImgPutU32(b.data(), kHdrTotalSize, kModelHeaderSize);
-       }), false, true},
+       }),
+       false, true},
       {"total size wrong", patchBcs([](std::string& b) { ImgPutU32(b.data(), kHdrTotalSize, 99999); }), false, true},
       {"wrong version", patchBcs([](std::string& b) { b[0] = '8'; }), false, true},
-      {"node list out of bounds", patchBcs([](std::string& b) { ImgPutU64(b.data(), kHdrNodeList, b.size()); }),
-       false, true},
+      {"node list out of bounds", patchBcs([](std::string& b) { ImgPutU64(b.data(), kHdrNodeList, b.size()); }), false,
+       true},
       {"data file without FileVersion",
        [](BcsCacheTest* t) {
          const uint64_t bcsTime = writeTime(kBcs);
@@ -184,13 +188,24 @@ TEST_F(BcsCacheTest, AcceptanceTable) {
     }
     if (c.fromBcs) {
       std::string dump;
-      MdlDumpWriter writer{[](void* s, const char* t, size_t n) { static_cast<std::string*>(s)->append(t, n); },
-                           &dump};
+      MdlDumpWriter writer{[](void* s, const char* t, size_t n) { static_cast<std::string*>(s)->append(t, n); }, &dump};
       MdlDumpImage(image, &writer);
       EXPECT_EQ(dump, reference);
     }
   }
   RemoveDirectoryW(kBcs);
+}
+
+TEST_F(BcsCacheTest, TwoFileVersionsWriteOnceThenDeleteTheBcs) {
+  // The probe reads the first statement (8.50), the image keeps the last
+  // (9.00).
+  ASSERT_TRUE(writeFile(kData, "*FileVersion: 8.50\n*FileVersion: 9.00\n*UIResDLLName: \"r.dll\"\n"));
+  ASSERT_NE(load(), nullptr);
+  EXPECT_TRUE(exists(kBcs));  // no BCS yet: the image's own version decides the write
+  const MdlImageStats before = MdlGetImageStats();
+  ASSERT_NE(load(), nullptr);  // the next process: probe 8.50 refuses the BCS
+  EXPECT_EQ(MdlGetImageStats().compiles, before.compiles + 1);
+  EXPECT_FALSE(exists(kBcs));
 }
 
 TEST_F(BcsCacheTest, PathsAreKeyedWholeAndNamedBesideTheDataFile) {
@@ -282,7 +297,8 @@ TEST_F(BcsCacheTest, TwoProcessesCompilingAtOnceLeaveOneValidBcs) {
   const std::vector<BYTE> expected = imageOf(text);
   ASSERT_EQ(bcs.size(), expected.size());
   EXPECT_EQ(std::memcmp(bcs.data(), expected.data(), bcs.size()), 0);
-  // This process loads it without compiling, and it reads as the image built here.
+  // This process loads it without compiling, and it reads as the image built
+  // here.
   const MdlImageStats before = MdlGetImageStats();
   ModelImage* image = load();
   ASSERT_NE(image, nullptr);

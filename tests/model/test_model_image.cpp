@@ -33,8 +33,8 @@ TEST(ModelImage, SamplesStayInsideTheirComputedSizeAndValidate) {
     CompileState* state = MdlCompileBuffer(text.data(), static_cast<uint32_t>(text.size()));
     ASSERT_NE(state, nullptr);
     const uint64_t size = MdlImageSize(state);
-    EXPECT_EQ(size, kModelHeaderSize + MdlRuleSectionSize(state) + MdlOptionSectionSize(state) +
-                        MdlTailSectionSize(state));
+    EXPECT_EQ(size,
+              kModelHeaderSize + MdlRuleSectionSize(state) + MdlOptionSectionSize(state) + MdlTailSectionSize(state));
     // A block a little larger shows how far the writers really went.
     std::vector<BYTE> block(size + 64);
     ImgPutU32(block.data(), kHdrTotalSize, static_cast<uint32_t>(size));
@@ -103,11 +103,13 @@ TEST(ModelImage, LayoutOfATinyModel) {
       "*OpenUI *ZLD_dmDefaultSource: PickSlot\n"
       "*ZLD_dmDefaultSource DMDEFAULTSOURCE_1: \"ABCDEFG\"\n"
       "*ZLD_dmDefaultSource DMDEFAULTSOURCE_4: \"ABCDEFGH\"\n"
-      "*SlotPaper ZLD_dmDefaultSource DMDEFAULTSOURCE_1: {RDMOUTPAPERSIZE_9 RDMOUTPAPERSIZE_8 RDMOUTPAPERSIZE_5}\n"
+      "*SlotPaper ZLD_dmDefaultSource DMDEFAULTSOURCE_1: {RDMOUTPAPERSIZE_9 "
+      "RDMOUTPAPERSIZE_8 RDMOUTPAPERSIZE_5}\n"
       "*CloseUI: *ZLD_dmDefaultSource\n";
   const std::vector<BYTE> image = imageOf(text);
   ASSERT_FALSE(image.empty());
-  // No rules: the rule section is empty and the option section starts at the header's end.
+  // No rules: the rule section is empty and the option section starts at the
+  // header's end.
   EXPECT_EQ(ImgU64(image.data(), kHdrRuleNodes), 0u);
   // Values are written last first: value 2 (its 16-byte text, its record), then
   // value 1 (its 6-byte array, its 8-byte text, its record), then the node.
@@ -135,7 +137,8 @@ Landmarks find(const std::vector<BYTE>& image) {
   const BYTE* b = image.data();
   l.node = ImgU64(b, kHdrNodeList);
   for (uint64_t n = l.node; n && !l.values; n = ImgU64(b, n))
-    if (!ImgI16(b, n + 34) && MdlValueKind(ImgU16(b, n + 38)) == kUiPickOne && ImgU64(b, n + 24)) l.values = ImgU64(b, n + 24);
+    if (!ImgI16(b, n + 34) && MdlValueKind(ImgU16(b, n + 38)) == kUiPickOne && ImgU64(b, n + 24))
+      l.values = ImgU64(b, n + 24);
   l.ruleNode = ImgU64(b, kHdrRuleNodes);
   for (uint64_t r = l.ruleNode; r && !l.itemList; r = ImgU64(b, r)) l.itemList = ImgU64(b, r + 24) ? r + 24 : 0;
   l.group = ImgU64(b, kHdrJobStart);
@@ -151,8 +154,8 @@ TEST(ModelImage, ValidatorRefusesOffsetsThatLeaveTheImage) {
   const uint64_t size = image.size();
   struct Case {
     const char* what;
-    uint64_t at;   // byte to change
-    int width;     // 1, 4 or 8
+    uint64_t at;  // byte to change
+    int width;    // 1, 4 or 8
     uint64_t value;
   };
   const Case cases[] = {
@@ -181,7 +184,13 @@ TEST(ModelImage, ValidatorRefusesOffsetsThatLeaveTheImage) {
     EXPECT_FALSE(validate(mutated, &why));
     EXPECT_FALSE(why.empty());
   }
-  // Truncations: the header alone, and the image without its last written bytes.
+  // Zero bytes past the last record (sizes may exceed what is written) are fine.
+  std::vector<BYTE> padded(image);
+  padded.resize(size + 64);
+  ImgPutU32(padded.data(), kHdrTotalSize, static_cast<uint32_t>(padded.size()));
+  EXPECT_TRUE(validate(padded));
+  // Truncations: the header alone, and the image without its last written
+  // bytes.
   for (uint64_t length : {uint64_t{kModelHeaderSize} - 1, uint64_t{kModelHeaderSize}, size - 8, size - 1}) {
     SCOPED_TRACE(length);
     std::vector<BYTE> cut(image.begin(), image.begin() + static_cast<long>(length));
@@ -196,7 +205,8 @@ TEST(ModelImage, EverySingleByteMutationIsRefusedOrStillSafeToRelocateAndDump) {
   const std::string clean = relocatedDump(image);
   size_t refused = 0, accepted = 0;
   for (uint64_t at = 0; at < image.size(); ++at) {
-    // Header bytes that are zero and stay zero outside the used slots tell nothing new.
+    // Header bytes that are zero and stay zero outside the used slots tell
+    // nothing new.
     if (at < kModelHeaderSize && at >= 64 && at < kHdrUiResDllName && !image[at] && image[at & ~7ull] == 0 &&
         ImgU64(image.data(), at & ~7ull) == 0)
       continue;
@@ -242,10 +252,13 @@ TEST(ModelImage, VariantAndIdentityComeFirstAndShareTheirBaseList) {
   ASSERT_NE(list, 0u);
   EXPECT_EQ(ImgU64(b, nodes[1] + 24), list);
   EXPECT_EQ(ImgU64(b, nodes[0] + 24), list);
-  // The base's slot holds the base (the first definition); the Identity's slot its own node.
+  // The base's slot holds the base (the first definition); the Identity's slot
+  // its own node.
   const uint16_t baseId = ImgU16(b, nodes[2] + 36), identityId = ImgU16(b, nodes[0] + 36);
-  if (uint32_t slot = MdlOptionSlotOffset(baseId)) EXPECT_EQ(ImgU64(b, slot), nodes[2]);
-  if (uint32_t slot = MdlOptionSlotOffset(identityId)) EXPECT_EQ(ImgU64(b, slot), nodes[0]);
+  ASSERT_NE(MdlOptionSlotOffset(baseId), 0u);
+  ASSERT_NE(MdlOptionSlotOffset(identityId), 0u);
+  EXPECT_EQ(ImgU64(b, MdlOptionSlotOffset(baseId)), nodes[2]);
+  EXPECT_EQ(ImgU64(b, MdlOptionSlotOffset(identityId)), nodes[0]);
   EXPECT_TRUE(validate(image));
   // The shared list is relocated once: both dumps of it agree.
   const std::string dump = relocatedDump(image);
