@@ -36,7 +36,7 @@ constexpr size_t kDmMinRecordBytes = 72;
 constexpr WORD kDm351Size = 188;
 constexpr WORD kDm351DriverVersion = 0x350;
 
-// The specification version implied by a record's dmSize (see above).
+// The dmSpecVersion implied by a record's dmSize (see above).
 //   record  in: a record of at least 72 bytes, or NULL
 // Returns the version, 0 for NULL.
 WORD DmGetSpecVersion(const DEVMODEW* record);
