@@ -1,12 +1,15 @@
-// zeltctl context PRINTER [--reopen]: builds a context for a queue twice in
-// one process, as an entry point would, and shows whether the second build
-// came from the context cache.
+// zeltctl context PRINTER [--reopen] [--mode N]: builds a context for a queue
+// twice in one process, as an entry point would, and shows whether the
+// second build came from the context cache. Mode 3 (the default) builds the
+// DEVMODE and attaches the queue's compiled model image; mode 4 and above
+// build neither.
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "settings/context.h"
 #include "settings/ctx_internal.h"
+#include "model/image_layout.h"
 #include "settings/sys_env.h"
 #include "zeltctl.h"
 
@@ -22,20 +25,27 @@ const char* kindName(DWORD kind) {
 }
 
 void show(int n, DrvContext* ctx, WORD flags, bool hit) {
-  std::printf("build %d: flags 0x%04X, kind 0x%08X (%s), devmode mode %u, items %u, devmode %s, cache %s\n", n,
-              flags, ctx->work->kind, kindName(ctx->work->kind), ctx->work->buildMode,
-              ctx->items ? ctx->items->count : 0, ctx->devmode ? "yes" : "no", hit ? "hit" : "miss");
+  char image[48] = "no";
+  if (ctx->image) std::snprintf(image, sizeof image, "%u bytes", ImgU32(ctx->image, kHdrTotalSize));
+  std::printf("build %d: flags 0x%04X, kind 0x%08X (%s), devmode mode %u, items %u, devmode %s, image %s, cache %s\n",
+              n, flags, ctx->work->kind, kindName(ctx->work->kind), ctx->work->buildMode,
+              ctx->items ? ctx->items->count : 0, ctx->devmode ? "yes" : "no", image, hit ? "hit" : "miss");
 }
 
 }  // namespace
 
 int contextCommand(const std::vector<std::string>& args) {
-  // context PRINTER [--reopen]
+  // context PRINTER [--reopen] [--mode N]
   std::string name;
   bool reopen = false;
+  unsigned mode = 3;
   for (size_t i = 1; i < args.size(); ++i) {
     if (args[i] == "--reopen") {
       reopen = true;
+    } else if (args[i] == "--mode") {
+      if (i + 1 >= args.size() || args[i + 1].size() != 1 || args[i + 1][0] < '0' || args[i + 1][0] > '9')
+        return fail(2, "--mode needs a devmode mode from 0 to 9");
+      mode = static_cast<unsigned>(args[++i][0] - '0');
     } else if (name.empty() && args[i].rfind("--", 0) != 0) {
       name = args[i];
     } else {
@@ -51,9 +61,9 @@ int contextCommand(const std::vector<std::string>& args) {
   HANDLE first = nullptr;
   if (!OpenPrinterW(wname.data(), &first, nullptr)) return fail(1, "no printer named " + name);
 
-  // Mode 4: neither a model image nor a DEVMODE is needed; 0x800 lets the
-  // second build take the released context.
-  const WORD flags = reopen ? 0x1804 : 0x0804;
+  // 0x800 lets the second build take the released context; 0x1000 lets it
+  // take one built on another handle of the same printer.
+  const WORD flags = static_cast<WORD>((reopen ? 0x1800 : 0x0800) | mode);
   int result = 0;
   DrvContext* a = CtxBuild(first, first, nullptr, flags, kKindGeneral, 0, nullptr, nullptr);
   if (!a) {

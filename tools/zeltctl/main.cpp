@@ -5,7 +5,8 @@
 //   zeltctl printer add NAME --model FILE installs the driver with FILE as its
 //                                         model description and adds queue NAME
 //   zeltctl printer list                  the queues, one a line
-//   zeltctl context PRINTER [--reopen]    builds a context twice, shows the
+//   zeltctl context PRINTER [--reopen] [--mode N]
+//                                         builds a context twice, shows the
 //                                         second coming from the cache
 //   zeltctl items [NAME|ID]               the setting items, or one of them
 //   zeltctl symbols NAME                  what a name means to the name tables
@@ -59,7 +60,7 @@ const char* kUsage =
     "usage: zeltctl [--version | --help]\n"
     "       zeltctl printer add NAME --model FILE\n"
     "       zeltctl printer list\n"
-    "       zeltctl context PRINTER [--reopen]\n"
+    "       zeltctl context PRINTER [--reopen] [--mode N]\n"
     "       zeltctl items [NAME|ID]\n"
     "       zeltctl symbols NAME\n"
     "       zeltctl devmode default PRINTER -o FILE\n"
