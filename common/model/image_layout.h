@@ -95,6 +95,9 @@ inline uint64_t ImgUntag(uint64_t field) { return (field & 0xFFFFFFFFu) >> 4; }
 // The padded size of an ANSI text (NUL and zeros to a multiple of 8); 0 for
 // NULL.
 inline uint64_t ImgAnsiSize(const char* text) { return text ? (std::strlen(text) + 8) & ~uint64_t{7} : 0; }
+// A text of `length` bytes that may hold NULs of its own (a command string
+// decoded from hex): its bytes, a NUL and zero bytes up to a multiple of 8.
+inline uint64_t ImgAnsiSizeN(const char* text, uint64_t length) { return text ? (length + 8) & ~uint64_t{7} : 0; }
 // The padded size of a UTF-16 text; 0 for NULL.
 inline uint64_t ImgWideSize(const WCHAR* text) {
   if (!text) return 0;

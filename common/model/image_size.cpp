@@ -106,7 +106,10 @@ uint64_t MdlOptionSectionSize(const CompileState* state) {
 
 uint64_t MdlTailSectionSize(const CompileState* state) {
   uint64_t bytes = 0;
-  for (const CommandStringRecord* s = state->commandStrings; s; s = s->next) bytes += ImgAnsiSize(s->text);
+  // A command string is written whole, NULs of its own included: its node
+  // carries its length, and a reader takes that many bytes.
+  for (const CommandStringRecord* s = state->commandStrings; s; s = s->next)
+    bytes += ImgAnsiSizeN(s->text, s->length > 0 ? static_cast<uint64_t>(s->length) - 1 : 0);
   bytes += ImgWideSize(static_cast<const WCHAR*>(MdlHeaderGetPointer(state, kHdrUiResDllName)));
   bytes += ImgWideSize(static_cast<const WCHAR*>(MdlHeaderGetPointer(state, kHdrExcDepDllName)));
   for (uint32_t slot = kHdrJobStart; slot <= kHdrPageEnd; slot += 8)

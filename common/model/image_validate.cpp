@@ -95,6 +95,15 @@ int Ansi(Validator* v, uint64_t at) {
   return Claim(v, at, static_cast<const BYTE*>(end) - (v->image + at) + 1, kAnsi) != kClaimBad;
 }
 
+// A command string: `length` bytes including its NUL, which may hold NULs of
+// its own; its last byte must be the NUL.
+int AnsiN(Validator* v, uint64_t at, uint64_t length) {
+  if (!at) return 1;
+  if (at >= v->size || length == 0 || length > v->size - at) return Fail(v, "a text lies outside the image", at);
+  if (v->image[at + length - 1] != 0) return Fail(v, "a command string does not end in its NUL", at);
+  return Claim(v, at, length, kAnsi) != kClaimBad;
+}
+
 int Wide(Validator* v, uint64_t at) {
   if (!at) return 1;
   if (at % 2) return Fail(v, "a UTF-16 text is misaligned", at);
@@ -327,7 +336,7 @@ int Block(Validator* v, uint64_t block, int depth) {
         const uint64_t text = PlainField(v, node + 24);
         if (text && ImgU64(v->image, node + 16) > v->size - text)
           return Fail(v, "a command string's length passes the image end", node);
-        Ansi(v, text);
+        AnsiN(v, text, ImgU64(v->image, node + 16));
       } else if (kind == kCmdBlock) {
         Block(v, PlainField(v, node + 16), depth + 1);
       }

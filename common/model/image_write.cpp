@@ -52,6 +52,15 @@ uint64_t WriteAnsi(Writer* w, const char* text) {
   return at;
 }
 
+// A text of `length` bytes, NULs of its own included, and its NUL.
+uint64_t WriteAnsiN(Writer* w, const char* text, uint64_t length) {
+  if (!text) return 0;
+  const uint64_t at = Reserve(w, ImgAnsiSizeN(text, length));
+  if (!at) return 0;
+  std::memcpy(w->c.base + at, text, length);
+  return at;
+}
+
 uint64_t WriteWide(Writer* w, const WCHAR* text) {
   if (!text) return 0;
   uint64_t units = 0;
@@ -430,7 +439,7 @@ void WriteFontList(Writer* w, uint32_t slot, uint32_t countSlot) {
 void WriteTailSection(Writer* w) {
   CompileState* s = w->state;
   for (CommandStringRecord* cs = s->commandStrings; cs && !w->c.failed; cs = cs->next) {
-    const uint64_t at = WriteAnsi(w, cs->text);
+    const uint64_t at = WriteAnsiN(w, cs->text, cs->length > 0 ? static_cast<uint64_t>(cs->length) - 1 : 0);
     cs->text = reinterpret_cast<char*>(static_cast<uintptr_t>(at));  // resolved by the kind-2 nodes below
   }
   for (uint32_t slot : {kHdrUiResDllName, kHdrExcDepDllName}) {

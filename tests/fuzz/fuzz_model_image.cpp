@@ -9,6 +9,7 @@
 // Invariants: no crash, no leak, no out-of-bounds access (the bytes sit in a
 // block of exactly their size).
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -38,7 +39,10 @@ void fromText(const uint8_t* data, size_t size) {
   BYTE* image = MdlBuildUnrelocated(state, &imageSize);
   if (!image) std::abort();
   char why[128];
-  if (!MdlValidateImage(image, imageSize, why)) std::abort();  // everything serialised must pass
+  if (!MdlValidateImage(image, imageSize, why)) {  // everything serialised must pass
+    std::fprintf(stderr, "the validator refuses a serialised image: %s\n", why);
+    std::abort();
+  }
   if (relocatedDump(image, imageSize) != relocatedDump(image, imageSize)) std::abort();
   SysFreeBlock(image);
 }

@@ -127,6 +127,31 @@ TEST(ModelImage, LayoutOfATinyModel) {
   EXPECT_TRUE(validate(image));
 }
 
+// A command string decoded from hex may hold NULs of its own: its node's
+// length counts them, so the image holds every byte, and the validator
+// accepts what the serialiser wrote (a fuzz input found the two apart).
+TEST(ModelImage, CommandStringsKeepTheirOwnNulBytes) {
+  const std::string text =
+      "*FileVersion: 9.00\n"
+      "*CommandString 1: \"<1B00>A<00>B\"\n"
+      "*CommandGroup: JobStart {\n"
+      "Type: StringType 1\n"
+      "}\n";
+  const std::vector<BYTE> image = imageOf(text);
+  ASSERT_FALSE(image.empty());
+  std::string why;
+  EXPECT_TRUE(validate(image, &why)) << why;
+  const uint64_t block = ImgU64(image.data(), kHdrJobStart);
+  ASSERT_NE(block, 0u);
+  const uint64_t node = ImgU64(image.data(), block + 8);
+  ASSERT_NE(node, 0u);
+  ASSERT_EQ(ImgU64(image.data(), node + 8), 2u);
+  EXPECT_EQ(ImgU64(image.data(), node + 16), 6u);  // 1B 00 41 00 42 and the NUL
+  const uint64_t at = ImgU64(image.data(), node + 24);
+  ASSERT_NE(at, 0u);
+  EXPECT_EQ(std::memcmp(image.data() + at, "\x1B\0A\0B\0", 6), 0);
+}
+
 // Offsets of records in the full sample's image, found from the header.
 struct Landmarks {
   uint64_t node, values, ruleNode, itemList, group, fontArray;
