@@ -2,6 +2,9 @@
 // platform root, opened once per process.
 #pragma once
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "settings/context.h"
@@ -35,6 +38,24 @@ inline HANDLE benchQueue() {
     return handle;
   }();
   return h;
+}
+
+// Writes `text` as C:\bench\<label>.zmd of the current root; its Windows path.
+inline std::u16string putModelText(const std::string& label, const std::string& text) {
+  std::string dir = zplat::rootDir() + "/fs/C/bench";
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir + "/" + label + ".zmd", std::ios::binary) << text;
+  return u"C:\\bench\\" + std::u16string(label.begin(), label.end()) + u".zmd";
+}
+
+// The text of a host file; false when it cannot be read (a sample not built).
+inline bool readHostText(const std::string& path, std::string& text) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  text = buffer.str();
+  return true;
 }
 
 }  // namespace zelt::bench

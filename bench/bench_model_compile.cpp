@@ -5,6 +5,8 @@
 // the benchmark writes itself (names that resolve and names that do not).
 #include <benchmark/benchmark.h>
 
+#include "bench_kit.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -48,22 +50,16 @@ const std::vector<ModelFile>& files() {
   static std::vector<ModelFile> made;
   if (!made.empty()) return made;
   zelt::test::useFreshRoot();
-  std::string dir = zplat::rootDir() + "/fs/C/bench";
-  std::filesystem::create_directories(dir);
   auto add = [&](const std::string& label, const std::string& text) {
-    std::ofstream(dir + "/" + label + ".zmd", std::ios::binary) << text;
-    made.push_back({label, u"C:\\bench\\" + std::u16string(label.begin(), label.end()) + u".zmd", text.size()});
+    made.push_back({label, zelt::bench::putModelText(label, text), text.size()});
   };
   const std::pair<const char*, std::string> samples[] = {
       {"zelt-full", std::string(ZELT_MODELS_DIR) + "/zelt-full.zmd"},
       {"zelt-large", ZELT_LARGE_MODEL},
   };
   for (const auto& [label, path] : samples) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) continue;
-    std::stringstream text;
-    text << in.rdbuf();
-    add(label, text.str());
+    std::string text;
+    if (zelt::bench::readHostText(path, text)) add(label, text);
   }
   add("synthetic", synthetic());
   return made;

@@ -4,6 +4,8 @@
 // into a new block). Files: the full sample and the generated large sample.
 #include <benchmark/benchmark.h>
 
+#include "bench_kit.h"
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -33,20 +35,15 @@ const std::vector<ModelFile>& files() {
   static std::vector<ModelFile> made;
   if (!made.empty()) return made;
   zelt::test::useFreshRoot();
-  std::string dir = zplat::rootDir() + "/fs/C/bench";
-  std::filesystem::create_directories(dir);
   const std::pair<const char*, std::string> samples[] = {
       {"zelt-full", std::string(ZELT_MODELS_DIR) + "/zelt-full.zmd"},
       {"zelt-large", ZELT_LARGE_MODEL},
   };
   for (const auto& [name, path] : samples) {
     const std::string label = name;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) continue;
-    std::stringstream text;
-    text << in.rdbuf();
-    std::ofstream(dir + "/" + label + ".zmd", std::ios::binary) << text.str();
-    ModelFile f{label, u"C:\\bench\\" + std::u16string(label.begin(), label.end()) + u".zmd", {}, 0};
+    std::string text;
+    if (!zelt::bench::readHostText(path, text)) continue;
+    ModelFile f{label, zelt::bench::putModelText(label, text), {}, 0};
     WCHAR* bcs = MdlMakeCachePath(f.win.c_str());
     f.bcs = bcs;
     SysFreeBlock(bcs);

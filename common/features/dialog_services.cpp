@@ -5,7 +5,6 @@
 #include "settings/item_predicates.h"
 
 // Recomputes the paper-dependent items; kind 1, 3 or 4.
-void ItemSyncPaperItems(DrvContext* ctx, WORD kind);
 
 namespace {
 constexpr DWORD kChangeClassPostCommand = 0x10000000u;

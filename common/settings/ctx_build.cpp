@@ -11,6 +11,7 @@
 #include "settings/ctx_services.h"
 #include "settings/devmode_fonts.h"
 #include "settings/devmode_records.h"
+#include "settings/item_copy.h"
 #include "settings/sys_env.h"
 #include "setup/setup_services.h"
 #include "storage/data_folders.h"
@@ -94,22 +95,7 @@ TableRef* copyItems(const TableRef* from) {
     return nullptr;
   }
   const auto* defs = TableRows<const ItemDef>(from);
-  for (WORD i = 0; i < n; ++i) {
-    const ItemDef& d = defs[i];
-    ContextItem& c = rows[i];
-    c.id = d.id;
-    c.symbol = d.symbol;
-    c.descriptor = d.descriptor;
-    c.offset = d.offset;
-    c.storageKind = d.storageKind;
-    c.iniSection = d.iniSection;
-    c.key = d.key;
-    c.specialKind = d.specialKind;
-    c.state = d.defaultState & 0x3FF;
-    infos[i] = ItemValueInfo{d.valueList, d.name};
-    c.valueInfo = &infos[i];
-    c.attributes = 0;
-  }
+  for (WORD i = 0; i < n; ++i) ItemCopyFromDef(&rows[i], &defs[i], &infos[i]);
   ref->count = n;
   ref->rows = rows;
   return ref;
@@ -276,28 +262,19 @@ int CtxSaveBaseline(DrvContext* ctx) {
   CtxFreeBaselineTables(ctx);
   std::memcpy(base, ctx->devmode, sizeof(DevmodeBuffer));
   // The bytes came with the working slots: the baseline owns none of those.
-  for (WORD id : {kItemFontTable, kItemDeviceFont, kItemOptionFont, kItemInstOptionFont})
-    DmSetVarTable(base, id, nullptr);
+  for (unsigned id : kDmVarTableItems) DmSetVarTable(base, id, nullptr);
   // The baseline gets copies of its own of three tables, owned beside it;
   // the installed-option font table stays the working buffer's alone. The
   // count is read within the rows the working table holds.
-  struct Table {
-    WORD id;
-    size_t countAt;  // byte of the signed 16-bit row count
-    size_t rowBytes;
-  };
-  const Table tables[] = {{kItemDeviceFont, 1256, sizeof(DeviceFontEntry)},
-                          {kItemOptionFont, 1264, sizeof(DeviceFontEntry)},
-                          {kItemFontTable, 1248, sizeof(FontSubstEntry)}};
-  for (const Table& t : tables) {
-    int32_t rows = CtxVarTableRows(ctx, t.id);
-    const void* source = CtxGetVarTable(ctx, t.id, nullptr);
+  for (unsigned id : {kItemDeviceFont, kItemOptionFont, kItemFontTable}) {
+    int32_t rows = CtxVarTableRows(ctx, id);
+    const void* source = CtxGetVarTable(ctx, id, nullptr);
     void* copy = nullptr;
-    size_t bytes = size_t(rows) * t.rowBytes;
+    size_t bytes = size_t(rows) * DmVarTableRowBytes(id);
     if (rows > 0 && source && (copy = SysAllocZero(bytes))) std::memcpy(copy, source, bytes);
     int16_t kept = copy ? static_cast<int16_t>(rows) : 0;
-    std::memcpy(base->bytes + t.countAt, &kept, sizeof kept);
-    CtxSetBaselineVarTable(ctx, t.id, copy, kept);
+    DmSetVarTableCount(base, id, kept);
+    CtxSetBaselineVarTable(ctx, id, copy, kept);
   }
   return 1;
 }

@@ -4,10 +4,10 @@
 
 #include "features/dialog_services.h"
 #include "settings/ctx_services.h"
+#include "storage/user_lists.h"
 
 // The per-preset value snapshots of the user lists: operation 0 forgets them
 // without freeing, 3 frees them.
-int UlistPresetSnapshot(DrvContext* ctx, const WCHAR* key, int operation);
 
 namespace {
 

@@ -19,11 +19,7 @@
 
 namespace {
 
-void* slotValue(const DevmodeBuffer* dm, unsigned id) {
-  void* p;
-  std::memcpy(&p, dm->bytes + kDmVarSlotAt + 8 * size_t(DmVarTableIndex(id)), sizeof p);
-  return p;
-}
+void* slotValue(const DevmodeBuffer* dm, unsigned id) { return DmGetVarTable(dm, id); }
 
 void forgetKept(WorkRecord* work) {
   work->firstSubstTable = nullptr;

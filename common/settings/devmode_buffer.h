@@ -42,19 +42,41 @@ inline WORD DmSectionBase(const DevmodeBuffer* dm, unsigned section) {
   return static_cast<WORD>(p[0] | p[1] << 8);
 }
 
-// The byte offset of the pointer slot of a variable-table item (10005,
-// 10007, 10009, 10011); any other id gives the slot of 10005.
-inline size_t DmVarSlotOffset(unsigned itemId) {
-  unsigned index = itemId == 10007 ? 1 : itemId == 10009 ? 2 : itemId == 10011 ? 3 : 0;
-  return kDmVarSlotAt + index * 8;
+// The four variable tables in slot order, and the bytes of their signed
+// 16-bit row counts (items 10004, 10006, 10008, 10010).
+constexpr unsigned kDmVarTableItems[4] = {10005, 10007, 10009, 10011};
+constexpr size_t kDmVarCountAt[4] = {1248, 1256, 1264, 1272};
+
+// The slot index 0-3 of a variable-table item; -1 for any other id.
+inline int DmVarSlotIndex(unsigned itemId) {
+  for (int i = 0; i < 4; ++i)
+    if (kDmVarTableItems[i] == itemId) return i;
+  return -1;
 }
+// A slot's pointer (a mirror of what the context owns); NULL for another id.
 inline void* DmGetVarTable(const DevmodeBuffer* dm, unsigned itemId) {
-  void* p;
-  std::memcpy(&p, dm->bytes + DmVarSlotOffset(itemId), sizeof p);
+  int i = DmVarSlotIndex(itemId);
+  void* p = nullptr;
+  if (dm && i >= 0) std::memcpy(&p, dm->bytes + kDmVarSlotAt + 8 * size_t(i), sizeof p);
   return p;
 }
+// Writes a slot; another id writes nothing.
 inline void DmSetVarTable(DevmodeBuffer* dm, unsigned itemId, void* table) {
-  std::memcpy(dm->bytes + DmVarSlotOffset(itemId), &table, sizeof table);
+  int i = DmVarSlotIndex(itemId);
+  if (dm && i >= 0) std::memcpy(dm->bytes + kDmVarSlotAt + 8 * size_t(i), &table, sizeof table);
+}
+// The row count a buffer holds for a variable-table item (0 for another id).
+inline int16_t DmGetVarTableCount(const DevmodeBuffer* dm, unsigned itemId) {
+  int i = DmVarSlotIndex(itemId);
+  if (!dm || i < 0) return 0;
+  const BYTE* p = dm->bytes + kDmVarCountAt[i];
+  return static_cast<int16_t>(p[0] | p[1] << 8);
+}
+inline void DmSetVarTableCount(DevmodeBuffer* dm, unsigned itemId, int16_t count) {
+  int i = DmVarSlotIndex(itemId);
+  if (!dm || i < 0) return;
+  dm->bytes[kDmVarCountAt[i]] = static_cast<BYTE>(count);
+  dm->bytes[kDmVarCountAt[i] + 1] = static_cast<BYTE>(static_cast<uint16_t>(count) >> 8);
 }
 
 // The work section's size: the one constant its layout grows by. The item

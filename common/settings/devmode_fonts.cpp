@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr size_t kFontTableNumAt = 1248;  // rdmFontTableNum, i16
 
 // Copies a 32-unit name field into `out` (33 units) and terminates it.
 WCHAR* copyName(const BYTE* field, WCHAR* out) {
@@ -78,11 +77,7 @@ int DmSetFontSubstTable(DrvContext* ctx, int32_t count, void* table) {
   if (!w->firstSubstHeld) {
     // The table in force before the first replacement is kept, not freed: a
     // snapshot pop brings it back or frees it.
-    int16_t current = 0;
-    if (ctx->devmode) {
-      const BYTE* p = ctx->devmode->bytes + kFontTableNumAt;
-      current = static_cast<int16_t>(p[0] | p[1] << 8);
-    }
+    int16_t current = DmGetVarTableCount(ctx->devmode, kItemFontTable);
     int32_t rows = 0;
     w->firstSubstTable = CtxTakeVarTable(ctx, kItemFontTable, &rows);
     w->firstSubstCount = static_cast<DWORD>(int32_t(current));
@@ -91,10 +86,6 @@ int DmSetFontSubstTable(DrvContext* ctx, int32_t count, void* table) {
   }
   if (!table) return FtblLoadDefaultSubstTable(ctx->printer, ctx);
   if (!CtxSetVarTable(ctx, kItemFontTable, table, count)) return 0;
-  if (ctx->devmode) {
-    BYTE* p = ctx->devmode->bytes + kFontTableNumAt;
-    p[0] = static_cast<BYTE>(count);
-    p[1] = static_cast<BYTE>(count >> 8);
-  }
+  DmSetVarTableCount(ctx->devmode, kItemFontTable, static_cast<int16_t>(count));
   return 1;
 }

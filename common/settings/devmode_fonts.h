@@ -55,6 +55,8 @@ int DmVarTableIndex(unsigned id);
 //   id  in: 10005, 10007, 10009 or 10011
 // Returns the slot's address, NULL for another id or a NULL buffer.
 BYTE* DmGetVarSlot(DevmodeBuffer* dm, unsigned id);
+// The row size of a variable table (128 or 68 bytes); 0 for another id.
+size_t DmVarTableRowBytes(unsigned id);
 
 // The context's own table of a variable-table item.
 //   rows  out, optional: the rows its block holds

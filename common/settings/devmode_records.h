@@ -28,22 +28,26 @@
 #include <cstddef>
 
 #include "settings/context.h"
+#include "settings/devmode_layout.h"
 
-// Header places.
-constexpr size_t kDmSignatureAt = 220;
-constexpr size_t kDmJobBinderAt = 224;
-constexpr size_t kDmIniFileNameAt = 228;
-constexpr size_t kDmVersionText1At = 244;
-constexpr size_t kDmVersionText2At = 260;
-constexpr size_t kDmHeaderTextBytes = 16;
-constexpr size_t kDmRcomMarkAt = 276;
-constexpr size_t kDmRcomVersionAt = 284;
-constexpr size_t kDmQuickSettingsAt = 285;
-constexpr size_t kDmQuickCapsAt = 317;
-constexpr size_t kDmQuickBlockBytes = 32;
-constexpr size_t kDmPrivateTagAt = 349;
-constexpr size_t kDmPrivateSizeAt = 353;
-constexpr size_t kDmPrivateVersionAt = 357;
+// Header places, from the header's record (its offsets are pinned there).
+#define ZELT_DM_HEADER_AT(field) (kDmPrivateHeaderAt + offsetof(PrivateDevmodeHeader, field))
+constexpr size_t kDmSignatureAt = ZELT_DM_HEADER_AT(signature);
+constexpr size_t kDmJobBinderAt = ZELT_DM_HEADER_AT(jobBinder);
+constexpr size_t kDmIniFileNameAt = ZELT_DM_HEADER_AT(iniFileName);
+constexpr size_t kDmVersionText1At = ZELT_DM_HEADER_AT(versionText1);
+constexpr size_t kDmVersionText2At = ZELT_DM_HEADER_AT(versionText2);
+constexpr size_t kDmHeaderTextBytes = sizeof(PrivateDevmodeHeader::iniFileName);
+constexpr size_t kDmRcomMarkAt = ZELT_DM_HEADER_AT(rcomMark);
+constexpr size_t kDmRcomVersionAt = ZELT_DM_HEADER_AT(rcomVersion);
+constexpr size_t kDmQuickSettingsAt = ZELT_DM_HEADER_AT(rcomMember);
+constexpr size_t kDmQuickCapsAt = ZELT_DM_HEADER_AT(rcomCaps);
+constexpr size_t kDmQuickBlockBytes = sizeof(PrivateDevmodeHeader::rcomMember);
+constexpr size_t kDmPrivateTagAt = ZELT_DM_HEADER_AT(privateTag);
+constexpr size_t kDmPrivateSizeAt = ZELT_DM_HEADER_AT(privateSize);
+constexpr size_t kDmPrivateVersionAt = ZELT_DM_HEADER_AT(privateVersion);
+#undef ZELT_DM_HEADER_AT
+static_assert(kDmSignatureAt == 220 && kDmQuickCapsAt == 317 && kDmPrivateVersionAt == 357);
 constexpr BYTE kDmRcomVersion = 5;
 static_assert(kDmQuickCapsAt + kDmQuickBlockBytes == kDmPrivateTagAt);
 static_assert(kDmSectionBaseAt[1] == kDmPrivateVersionAt + 4);

@@ -11,26 +11,7 @@
 
 namespace {
 
-struct Kind {
-  WORD id;
-  size_t countAt;  // byte of the signed 16-bit row count
-  size_t rowBytes;
-};
-constexpr Kind kKinds[4] = {
-    {kItemFontTable, 1248, sizeof(FontSubstEntry)},
-    {kItemDeviceFont, 1256, sizeof(DeviceFontEntry)},
-    {kItemOptionFont, 1264, sizeof(DeviceFontEntry)},
-    {kItemInstOptionFont, 1272, sizeof(DeviceFontEntry)},
-};
-
-void writeSlot(DevmodeBuffer* dm, int index, void* table) {
-  if (dm) std::memcpy(dm->bytes + kDmVarSlotAt + 8 * size_t(index), &table, sizeof table);
-}
-
-int16_t countIn(const DevmodeBuffer* dm, int index) {
-  const BYTE* p = dm->bytes + kKinds[index].countAt;
-  return static_cast<int16_t>(p[0] | p[1] << 8);
-}
+void writeSlot(DevmodeBuffer* dm, int index, void* table) { DmSetVarTable(dm, kDmVarTableItems[index], table); }
 
 // The bytes of a driver block; 0 for anything else (the last error stays).
 size_t blockBytes(void* table) {
@@ -59,7 +40,7 @@ int install(DrvContext* ctx, VarTableOwner* owners, DevmodeBuffer* dm, unsigned 
   if (table && table != own.table && (blockBytes(table) == 0 || CtxOwnsVarTable(ctx, table))) return 0;
   void* old = own.table;
   own.table = table;
-  own.rows = rowsHeld(table, rows, kKinds[i].rowBytes);
+  own.rows = rowsHeld(table, rows, DmVarTableRowBytes(id));
   if (old != table) SysFreeBlock(old);
   writeSlot(dm, i, table);
   return 1;
@@ -67,10 +48,10 @@ int install(DrvContext* ctx, VarTableOwner* owners, DevmodeBuffer* dm, unsigned 
 
 }  // namespace
 
-int DmVarTableIndex(unsigned id) {
-  for (int i = 0; i < 4; ++i)
-    if (kKinds[i].id == id) return i;
-  return -1;
+int DmVarTableIndex(unsigned id) { return DmVarSlotIndex(id); }
+
+size_t DmVarTableRowBytes(unsigned id) {
+  return id == kItemFontTable ? sizeof(FontSubstEntry) : DmVarSlotIndex(id) >= 0 ? sizeof(DeviceFontEntry) : 0;
 }
 
 BYTE* DmGetVarSlot(DevmodeBuffer* dm, unsigned id) {
@@ -112,7 +93,7 @@ void* CtxTakeVarTable(DrvContext* ctx, unsigned id, int32_t* rows) {
 }
 
 void CtxFreeVarTables(DrvContext* ctx) {
-  for (const Kind& k : kKinds) CtxSetVarTable(ctx, k.id, nullptr, 0);
+  for (unsigned id : kDmVarTableItems) CtxSetVarTable(ctx, id, nullptr, 0);
 }
 
 void CtxSyncVarSlots(DrvContext* ctx) {
@@ -125,7 +106,7 @@ int32_t CtxVarTableRows(DrvContext* ctx, unsigned id) {
   if (!ctx || !ctx->work || !ctx->devmode || i < 0) return 0;
   const VarTableOwner& own = ctx->work->varTables[i];
   if (!own.table) return 0;
-  int32_t n = countIn(ctx->devmode, i);
+  int32_t n = DmGetVarTableCount(ctx->devmode, id);
   if (n < 0) return 0;
   return n > own.rows ? own.rows : n;
 }

@@ -83,3 +83,7 @@ int32_t CalcMulDivChecked(int32_t a, int32_t b, int32_t c, int* error);
 // 1 when rdmLanguageID (169) is 2-15 (the languages that write a decimal
 // comma), else 0.
 int ItemUsesDecimalComma(DrvContext* ctx);
+
+// Brings the paper-dependent items in line after a paper change of `kind`
+// (1 the scale from the fit pair, 3 and 4 the custom slot).
+void ItemSyncPaperItems(DrvContext* ctx, WORD kind);

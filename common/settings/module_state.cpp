@@ -10,15 +10,14 @@ HMODULE g_module = nullptr;
 
 void DrvModuleAttach(HMODULE hModule) {
   g_module = hModule;
-  CtxCacheReset();
-  SysInitLocks();
+  SysInitLocks();  // empties the context caches first
 }
 
 void DrvModuleDetach(int processExit) {
-  MdlFreeAllImages();
+  // Cached contexts go before the images they point at.
   CtxCacheDetach(processExit);
-  SysCloseSettingsMutex();
-  SysDeleteLocks();
+  MdlFreeAllImages();
+  SysDeleteLocks();  // closes the settings mutex too
   g_module = nullptr;
 }
 

@@ -8,9 +8,6 @@ int FtblLoadDefaultSubstTable(HANDLE printer, DrvContext* ctx) {
   (void)printer;
   if (!ctx) return 0;
   CtxSetVarTable(ctx, kItemFontTable, nullptr, 0);
-  if (ctx->devmode) {
-    ctx->devmode->bytes[1248] = 0;
-    ctx->devmode->bytes[1249] = 0;
-  }
+  DmSetVarTableCount(ctx->devmode, kItemFontTable, 0);
   return 1;
 }

@@ -149,7 +149,9 @@ TEST_F(FlagBytes, EachAccessorTouchesOnlyItsByte) {
     row.ctxSet(c.get(), 0x1234);
     EXPECT_EQ(b()[row.at], 0x34);
     EXPECT_TRUE(onlyTouched(row.at));
-    if (row.ctxGet) EXPECT_EQ(row.ctxGet(c.get()), 0x34u);
+    if (row.ctxGet) {
+      EXPECT_EQ(row.ctxGet(c.get()), 0x34u);
+    }
     if (row.dmSet) {
       fill();
       row.dmSet(asDm(c.devmode()), 0xA5);

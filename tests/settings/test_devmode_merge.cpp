@@ -173,7 +173,9 @@ TEST_F(MergeTest, PrivatePartIsKeptUpgradedOrDiscarded) {
       EXPECT_EQ(get32(bytes(ctx) + 357), 330u);
       EXPECT_EQ(ItemGetRaw(ctx, 1049, nullptr), 330u);  // wdmConvertVersion
     }
-    if (r.value == 410) EXPECT_EQ(get32(bytes(ctx) + 357), 410u);
+    if (r.value == 410) {
+      EXPECT_EQ(get32(bytes(ctx) + 357), 410u);
+    }
     EXPECT_EQ(get16(bytes(ctx) + 361), 0);
     EXPECT_EQ(get16(bytes(ctx) + 363), 1236);
     EXPECT_EQ(get16(bytes(ctx) + 365), 6500);
