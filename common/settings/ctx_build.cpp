@@ -7,6 +7,7 @@
 
 #include "device/job_control.h"
 #include "model/model_image.h"
+#include "model/rules.h"
 #include "settings/ctx_internal.h"
 #include "settings/ctx_services.h"
 #include "settings/devmode_fonts.h"
@@ -214,7 +215,8 @@ DrvContext* CtxBuild(HANDLE printer, HANDLE owner, void* reserved, WORD flags, D
   WORD mode = flags & kBuildModeMask;
   if (ok && mode <= 3) {
     ctx->image = MdlGetModelImage(ctx);
-    ok = ctx->image && (ctx->work->evalStack = static_cast<int32_t*>(SysAllocZero(kEvalStackBytes)));
+    // Without its evaluation stack no rule could run: the build fails.
+    ok = ctx->image && RuleAllocEvalStack(ctx) == 0;
     if (ok) {
       ctx->devmode = DmCreateDefaultRecord(ctx, mode);
       ok = ctx->devmode != nullptr;

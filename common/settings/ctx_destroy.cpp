@@ -2,6 +2,7 @@
 #include <atomic>
 
 #include "features/res_libraries.h"
+#include "model/rules.h"
 #include "settings/ctx_internal.h"
 #include "settings/ctx_services.h"
 #include "settings/devmode_fonts.h"
@@ -44,10 +45,7 @@ void CtxDestroy(DrvContext* ctx, WORD mode) {
     CtxFreeVarTables(ctx);
   }
   ResFreeResourceDlls(ctx);
-  if (w) {
-    SysFreeBlock(w->evalStack);
-    w->evalStack = nullptr;
-  }
+  RuleFreeEvalStack(ctx);
   if (ctx->items) {
     // The value information of all items is one block, owned by the table.
     auto* rows = TableRows<ContextItem>(ctx->items);

@@ -142,6 +142,8 @@ int DmGetCustomPaperTray(DrvContext* ctx, int paper, int mode);
 int DmCustomPaperTray(DrvContext* ctx, int paper, int apply);
 // 1 for the custom-size codes 256, 384-393 and 448.
 int DmIsCustomPaperCode(int paper);
+// 1 for 1024, the output paper that is the same as the source paper.
+int DmIsSameAsSource(int paper);
 // A custom length in 1200-dpi dots held inside the model's limits of item
 // `limitItem` (936 width, 937 length); unchanged without limits.
 DWORD DmClampCustomDots(DrvContext* ctx, WORD limitItem, DWORD dots);

@@ -251,7 +251,7 @@ void DmMergePublicFields(DEVMODEW* w, const DEVMODEW* s, DrvContext* ctx) {
       w->dmPaperSize = paper;
       w->dmFields &= ~kSizeBits;
       int32_t length = 0, width = 0;
-      if (!overSize && MdlGetPaperExtent(ctx, paper, w->dmOrientation, &length, &width)) {
+      if (!overSize && DmGetModelPaperExtent(ctx, paper, w->dmOrientation, &length, &width)) {
         w->dmPaperLength = static_cast<short>(length);
         w->dmPaperWidth = static_cast<short>(width);
       }
@@ -263,7 +263,7 @@ void DmMergePublicFields(DEVMODEW* w, const DEVMODEW* s, DrvContext* ctx) {
   } else if (f & DM_ORIENTATION) {
     int32_t length = 0, width = 0;
     if ((w->dmFields & DM_PAPERSIZE) && !DmIsCustomPaper(w->dmPaperSize, ctx) &&
-        MdlGetPaperExtent(ctx, w->dmPaperSize, w->dmOrientation, &length, &width)) {
+        DmGetModelPaperExtent(ctx, w->dmPaperSize, w->dmOrientation, &length, &width)) {
       w->dmPaperLength = static_cast<short>(length);
       w->dmPaperWidth = static_cast<short>(width);
     }

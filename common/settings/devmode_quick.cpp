@@ -142,7 +142,7 @@ DWORD QuickSetItem(DrvContext* ctx, WORD id, int32_t value) {
 
 void QuickRunTransacts(DrvContext* ctx, DWORD mask) {
   for (DWORD k = 0; kQuickItems[k] != 0xFFFF; ++k)
-    if (mask & (DWORD(1) << k)) RuleRunNodeTransact(ctx, kQuickItems[k]);
+    if (mask & (DWORD(1) << k)) ItemRunNodeTransact(ctx, kQuickItems[k]);
 }
 
 int DmApplyQuickSettings(DrvContext* ctx, DEVMODEW* record) {
@@ -206,7 +206,7 @@ int listOffered(DrvContext* ctx, WORD* out, int capacity, WORD id) {
       count = -1;
       break;
     }
-    if (RuleIsExcluded(ctx, id, ids[i])) continue;
+    if (ItemIsValueExcluded(ctx, id, ids[i])) continue;
     if (out && count < capacity) out[count] = static_cast<WORD>(row->stored);
     ++count;
   }

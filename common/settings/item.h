@@ -151,6 +151,9 @@ uint64_t ItemGetControlValue(DrvContext* ctx, const ControlDef* control);
 // returns the change-flag word after adding the item's change classes, or 0.
 uint64_t ItemWriteValue(DrvContext* ctx, ContextItem* item, uint64_t rawOrText);
 // Writes the baseline only: no change state, dirty flag or change flags.
+// Writes the field alone: no change state, dirty flag or change class is
+// marked (a query's temporary value). Variable-table items are refused (0).
+uint64_t ItemWriteValueQuiet(DrvContext* ctx, ContextItem* item, uint64_t raw);
 uint64_t ItemWriteSavedValue(DrvContext* ctx, ContextItem* item, uint64_t raw);
 uint64_t ItemSetMappedValue(DrvContext* ctx, ContextItem* item, uint64_t valueId);
 uint64_t ItemSet(DrvContext* ctx, WORD id, uint64_t valueId);

@@ -21,7 +21,7 @@ enum : unsigned {
 // The kind of the first option node of feature `symbol` in the context's
 // model image.
 //   unitLabelId  out, optional: for number nodes the string id of the unit
-//                label the node names, else 0
+//                label (the fifth number of the NumericValue statement; 0 none),
 // Returns kNodeNone without an image or a node.
 unsigned ItemGetOptionNodeKind(DrvContext* ctx, WORD symbol, WORD* unitLabelId);
 

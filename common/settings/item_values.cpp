@@ -362,6 +362,11 @@ uint64_t ItemWriteValue(DrvContext* ctx, ContextItem* item, uint64_t rawOrText) 
   return classes ? CtxAddChangeFlags(ctx, classes) : 0;
 }
 
+uint64_t ItemWriteValueQuiet(DrvContext* ctx, ContextItem* item, uint64_t raw) {
+  if (!ctx || !item || isVarTableItem(item->id)) return 0;
+  return writeTo(ctx->devmode, item, raw) ? 1 : 0;
+}
+
 uint64_t ItemWriteSavedValue(DrvContext* ctx, ContextItem* item, uint64_t raw) {
   DevmodeBuffer* baseline = baselineOf(ctx);
   if (!baseline || !item) return 0;

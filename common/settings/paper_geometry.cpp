@@ -58,7 +58,7 @@ void DmSetSourceItemsFromCustomSize(DEVMODEW* record, DrvContext* ctx) {
   if (!record || !ctx || !ctx->devmode) return;
   DWORD dpi = usableDpi(ItemGetPrintQuality(ctx), ctx);
   PaperArea area;
-  MdlGetPrintableArea(ctx, kItemPaperSizeId, DMPAPER_USER, &area);
+  DmGetModelPrintableArea(ctx, kItemPaperSizeId, DMPAPER_USER, &area);
   // The custom size from a caller gets the limits a slot gets.
   DWORD l = DmClampCustomDots(ctx, kItemFreeSizeLength,
                               ItemDisplayToDots(kUnitTenthMm, static_cast<DWORD>(record->dmPaperLength > 0 ? record->dmPaperLength : 0), kBaseDpi));
@@ -70,7 +70,7 @@ void DmSetSourceItemsFromCustomSize(DEVMODEW* record, DrvContext* ctx) {
 DWORD DmSourcePaperItems(int paper, WORD itemId, DrvContext* ctx, DEVMODEW* record, int swapLandscape) {
   if (!ctx || !ctx->devmode || !record) return 0;
   PaperArea area;
-  int found = MdlGetPrintableArea(ctx, itemId, paper, &area);
+  int found = DmGetModelPrintableArea(ctx, itemId, paper, &area);
   ItemSetRaw(ctx, kItemFreeShortOver, 0);
   if (DmIsCustomPaper(paper, ctx)) {
     UlistLoadCustomSizes(ctx);
@@ -115,7 +115,7 @@ DWORD DmSourcePaperItems(int paper, WORD itemId, DrvContext* ctx, DEVMODEW* reco
     setClamped(ctx, kItemSrcPaperLengthDot + 4, area.left);
     setClamped(ctx, kItemSrcPaperLengthDot + 5, area.top);
     int32_t length = 0, width = 0;
-    if (MdlGetPaperExtent(ctx, paper, record->dmOrientation, &length, &width)) {
+    if (DmGetModelPaperExtent(ctx, paper, record->dmOrientation, &length, &width)) {
       record->dmPaperLength = static_cast<short>(length);
       record->dmPaperWidth = static_cast<short>(width);
     }
@@ -141,24 +141,24 @@ DWORD DmApplyPaperSize(int paper, WORD itemId, DrvContext* ctx, DEVMODEW* record
 void DmSetFinishingExtents(DrvContext* ctx) {
   if (!ctx || !ctx->devmode) return;
   int32_t length = 0, width = 0;
-  if (MdlGetBodyPaperExtent(ctx, &length, &width)) {
+  if (DmGetModelBodyExtent(ctx, &length, &width)) {
     setClamped(ctx, kItemBodyPrintLengthMM, length);
     setClamped(ctx, kItemBodyPrintLengthMM + 1, width);
   }
-  if (MdlGetBindPaperExtent(ctx, &length, &width)) {
+  if (DmGetModelBindExtent(ctx, &length, &width)) {
     setClamped(ctx, kItemBodyPrintLengthMM + 2, length);
     setClamped(ctx, kItemBodyPrintLengthMM + 3, width);
   }
   for (int i = 1; i <= 7; ++i) {
     int32_t value = 0;
-    if (MdlGetAdjustPosition(ctx, i, &value)) ItemSetRaw(ctx, static_cast<WORD>(kItemBodyPrintLengthMM + 3 + i), static_cast<uint32_t>(value));
+    if (DmGetModelAdjustPosition(ctx, i, &value)) ItemSetRaw(ctx, static_cast<WORD>(kItemBodyPrintLengthMM + 3 + i), static_cast<uint32_t>(value));
   }
 }
 
 namespace {
 void outputPaper(int paper, WORD itemId, DrvContext* ctx, DEVMODEW* record, int swapLandscape) {
   int32_t length = 0, width = 0;
-  if (MdlGetOutputPaperExtent(ctx, &length, &width)) {
+  if (DmGetModelOutputExtent(ctx, &length, &width)) {
     setClamped(ctx, kItemDstPaperLengthMM, length);
     setClamped(ctx, kItemDstPaperLengthMM + 1, width);
   }
@@ -173,7 +173,7 @@ void outputPaper(int paper, WORD itemId, DrvContext* ctx, DEVMODEW* record, int 
   ContextItem* out = ItemFind(ctx, itemId);
   WORD listItem = out && ItemIsListedValue(ctx, out, static_cast<uint64_t>(static_cast<uint32_t>(paper))) ? itemId : WORD(kItemPaperSizeId);
   PaperArea area;
-  int found = MdlGetPrintableArea(ctx, listItem, paper, &area);
+  int found = DmGetModelPrintableArea(ctx, listItem, paper, &area);
   if (DmIsCustomPaper(paper, ctx)) {
     UlistLoadCustomSizes(ctx);
     int slot = UlistFormToSlot(paper, ctx);
@@ -241,5 +241,7 @@ int DmGetCustomPaperTray(DrvContext* ctx, int paper, int mode) {
   }
 }
 int DmCustomPaperTray(DrvContext* ctx, int paper, int apply) { return DmGetCustomPaperTray(ctx, paper, apply); }
+
+int DmIsSameAsSource(int paper) { return paper == 1024 ? 1 : 0; }
 
 int DmIsCustomPaperCode(int paper) { return paper == 256 || paper == 448 || (paper >= 384 && paper <= 393); }

@@ -1,7 +1,9 @@
 // What the public-field merge, the quick blocks and the paper geometry ask of
 // the model description, the rule engine, the custom-size slots and the
-// device. Until those land these answer from a small fake model that tests
-// fill (public_model_pending.cpp); without one the model describes nothing.
+// device. The model queries read the context's model image
+// (public_model.cpp); the acceptors, device capabilities and outside sources
+// still answer from a small fake model that tests fill
+// (public_model_pending.cpp).
 #pragma once
 
 #include <cstdint>
@@ -45,30 +47,32 @@ int ItemCheckChoiceSimple(DrvContext* ctx, WORD id, int32_t value);
 // Loads the user quality set when the settings ask for one.
 void ItemApplyUserMacro(DrvContext* ctx);
 
-// ---- Model queries ----------------------------------------------------------------------
-// The option type of the model node of an item (0 without a node); for a
-// Numeric node also its range (minimum, maximum: out, optional).
+// ---- Model queries, as the public-field code asks them ------------------------------------
+// The option type of the model node of an item (0 without a node; the type
+// flags without Identity and TypeUnknown); for a Numeric node also its range
+// (minimum, maximum: out, optional).
 unsigned MdlItemNodeType(DrvContext* ctx, WORD id, int32_t* minimum, int32_t* maximum);
-// The printable area of a model paper value of item `id` (8 or 46).
+// The printable area of the paper whose stored code is `paper` in the list
+// of item `id` (8 or 46), for the current resolution and orientation.
 // Returns 1 when the model has one, else 0 (area zeroed).
-int MdlGetPrintableArea(DrvContext* ctx, WORD id, int32_t paper, PaperArea* area);
-// The model's extent of a paper in 0.1 mm for an orientation (1 portrait,
-// 2 landscape). Returns 1 when given.
-int MdlGetPaperExtent(DrvContext* ctx, int32_t paper, int32_t orientation, int32_t* length, int32_t* width);
+int DmGetModelPrintableArea(DrvContext* ctx, WORD id, int32_t paper, PaperArea* area);
+// The model's extent of the paper whose dmPaperSize code is `paper`, in
+// 0.1 mm, for an orientation (2 landscape: exchanged). Returns 1 when given.
+int DmGetModelPaperExtent(DrvContext* ctx, int32_t paper, int32_t orientation, int32_t* length, int32_t* width);
 // The output paper, body-print and perfect-bind extents (0.1 mm); the
 // adjust position 1-7. Return 1 when the model gives them.
-int MdlGetOutputPaperExtent(DrvContext* ctx, int32_t* length, int32_t* width);
-int MdlGetBodyPaperExtent(DrvContext* ctx, int32_t* length, int32_t* width);
-int MdlGetBindPaperExtent(DrvContext* ctx, int32_t* length, int32_t* width);
-int MdlGetAdjustPosition(DrvContext* ctx, int index, int32_t* value);
+int DmGetModelOutputExtent(DrvContext* ctx, int32_t* length, int32_t* width);
+int DmGetModelBodyExtent(DrvContext* ctx, int32_t* length, int32_t* width);
+int DmGetModelBindExtent(DrvContext* ctx, int32_t* length, int32_t* width);
+int DmGetModelAdjustPosition(DrvContext* ctx, int index, int32_t* value);
 // The value identifiers of a single-choice list item's node, in list order.
 //   out  out, optional; capacity  in: entries of out
 // Returns the number of values; -1 without a single-choice node.
 int MdlItemListValueIds(DrvContext* ctx, WORD id, WORD* out, int capacity);
-// 1 when the rules exclude the value now.
-int RuleIsExcluded(DrvContext* ctx, WORD id, WORD valueId);
-// Runs the transact list of the item's model node. Returns 1 when it has one.
-int RuleRunNodeTransact(DrvContext* ctx, WORD id);
+// 1 when the rules exclude value `valueId` of item `id` now.
+int ItemIsValueExcluded(DrvContext* ctx, WORD id, WORD valueId);
+// Runs transact list 1 of the item's model node. Returns 1 when it has a node.
+int ItemRunNodeTransact(DrvContext* ctx, WORD id);
 
 // ---- Device capabilities and judges ---------------------------------------------------
 int CapsHasDuplexUnit(DrvContext* ctx);

@@ -1,5 +1,5 @@
-// Test controls of the fake model behind public_model.h (until the model
-// image, the rule engine and the custom-size lists land).
+// Test controls of the fake model behind the acceptors, device answers and
+// outside sources of public_model.h.
 #pragma once
 
 #include "settings/public_model.h"
@@ -10,10 +10,9 @@ void DmPendingClearModel();
 // A model node of item `id` of option type `type`; values in [minimum,
 // maximum] are accepted and valid.
 void DmPendingSetNode(WORD id, unsigned type, int32_t minimum, int32_t maximum);
-// A paper the model accepts: its extent (0.1 mm, portrait; 0 none) and area.
-void DmPendingAddPaper(int32_t code, int32_t lengthTenthMm, int32_t widthTenthMm, const PaperArea& area);
-// The value ids of a list item's node and those the rules exclude now.
-void DmPendingSetList(WORD id, const WORD* values, int count, const WORD* excluded, int excludedCount);
+// A paper the model accepts (DmIsModelForm); once one is added, only the
+// added papers are accepted.
+void DmPendingAddModelForm(int32_t code);
 // A custom-size slot (1/1200 inch).
 void DmPendingSetCustomSlot(int slot, DWORD width, DWORD length, int32_t tray);
 void DmPendingSetResolutions(const int32_t* dpi, int count);
@@ -22,6 +21,3 @@ void DmPendingSetResolutionLimit(int32_t dpi);
 void DmPendingSetBidiResult(int ok);
 // The dpi that loading a user quality set writes into item 38 (0: none).
 void DmPendingSetQualitySetDpi(int dpi);
-// The items whose transact lists ran, in order, since the last clear.
-int DmPendingTransacts(const WORD** ids);
-void DmPendingClearTransacts();

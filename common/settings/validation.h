@@ -14,3 +14,6 @@ void ItemApplyFallbackRules(const DEVMODEW* record, DrvContext* ctx, int mode);
 int ItemRunAllTransacts(DrvContext* ctx);
 // 1 when `paper` is one of the driver's 12 custom-size form codes; 0 for 0.
 int DmIsCustomPaper(int paper, DrvContext* ctx);
+// Checks a value of an item without changing anything: 1 valid, 0 not,
+// 2 no model link, 3 not described.
+int ItemCheckValue(WORD id, int32_t value, DrvContext* ctx);

@@ -29,4 +29,9 @@ int UlistLoadCustomSizes(DrvContext* ctx);
 // The custom-size slot of form code `form`.
 int UlistFormToSlot(int form, DrvContext* ctx);
 int UlistCacheCurrentCustomPaper(DrvContext* ctx, int form, int slot);
+// Loads custom-size slot `slot` into wdmFreeSizeWidth and wdmFreeSizeLength.
+int UlistLoadCustomSizeByIndex(DrvContext* ctx, int slot);
+// The cached width and length of custom-size slot `slot` (1200-dpi dots).
+// Returns 1 when the slot is cached.
+int UlistGetCachedSlotSize(DrvContext* ctx, int slot, DWORD* width, DWORD* length);
 int UlistCacheToSourceItems(DrvContext* ctx, int slot);

@@ -9,7 +9,9 @@
 
 #include "settings/devmode_convert.h"
 #include "settings/devmode_records.h"
+#include "settings/item.h"
 #include "settings/pending_calls.h"
+#include "settings/public_model.h"
 #include "settings/sys_env.h"
 #include "storage/devmode_storage.h"
 
@@ -84,6 +86,21 @@ int UlistFormToSlot(int form, DrvContext*) {
 int UlistCacheCurrentCustomPaper(DrvContext*, int, int) {
   DmPendingRecord("UlistCacheCurrentCustomPaper");
   return 1;
+}
+// The slots come from the same fixture store as UlistGetCustomSlot.
+int UlistLoadCustomSizeByIndex(DrvContext* ctx, int slot) {
+  DmPendingRecord("UlistLoadCustomSizeByIndex");
+  DWORD width = 0, length = 0;
+  int32_t tray = 0;
+  if (!UlistGetCustomSlot(ctx, slot, &width, &length, &tray)) return 0;
+  ItemSetRaw(ctx, 936, width);
+  ItemSetRaw(ctx, 937, length);
+  return 1;
+}
+int UlistGetCachedSlotSize(DrvContext* ctx, int slot, DWORD* width, DWORD* length) {
+  int32_t tray = 0;
+  *width = *length = 0;
+  return UlistGetCustomSlot(ctx, slot, width, length, &tray);
 }
 int UlistCacheToSourceItems(DrvContext*, int) {
   DmPendingRecord("UlistCacheToSourceItems");

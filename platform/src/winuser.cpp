@@ -64,6 +64,7 @@ std::vector<HWND>& topLevel() {
 }
 uintptr_t g_nextHandle = 0x10010;
 HWND g_active = nullptr;
+HWND g_focus = nullptr;
 
 WindowClass* findClass(HINSTANCE instance, std::u16string_view name, bool anyInstance) {
   std::u16string key = folded(name);
@@ -91,6 +92,7 @@ void destroyTree(HWND h) {
   auto& sib = siblingsOf(*w);
   sib.erase(std::remove(sib.begin(), sib.end(), h), sib.end());
   if (g_active == h) g_active = nullptr;
+  if (g_focus == h) g_focus = nullptr;
   windows().erase(h);
 }
 
@@ -345,6 +347,38 @@ HWND WINAPI SetActiveWindow(HWND hWnd) {
   HWND old = g_active;
   g_active = hWnd;
   return old;
+}
+
+HWND WINAPI GetFocus(void) {
+  std::lock_guard<std::recursive_mutex> lk(g_mu);
+  return g_focus;
+}
+
+// One focus for the process: the emulation has one thread queue.
+HWND WINAPI SetFocus(HWND hWnd) {
+  std::lock_guard<std::recursive_mutex> lk(g_mu);
+  if (hWnd && !findWindow(hWnd)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return nullptr;
+  }
+  HWND old = g_focus;
+  g_focus = hWnd;
+  return old;
+}
+
+HWND WINAPI GetDlgItem(HWND hDlg, int nIDDlgItem) {
+  std::lock_guard<std::recursive_mutex> lk(g_mu);
+  Window* dialog = findWindow(hDlg);
+  if (!dialog) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return nullptr;
+  }
+  for (HWND child : dialog->children) {
+    Window* c = findWindow(child);
+    if (c && c->id == nIDDlgItem) return child;
+  }
+  SetLastError(ERROR_CONTROL_ID_NOT_FOUND);
+  return nullptr;
 }
 
 LRESULT WINAPI DefWindowProcW(HWND, UINT, WPARAM, LPARAM) { return 0; }

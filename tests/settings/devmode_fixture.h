@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "model/model_image.h"
 #include "settings/context.h"
 #include "settings/ctx_internal.h"
 #include "settings/devmode_records.h"
@@ -18,8 +19,6 @@
 #include "zplat/spooler_host.h"
 #include "zplat/zplat.h"
 
-void MdlPendingSetDefault(WORD optionId, DWORD value);
-void MdlPendingClearDefaults();
 void PlugPendingSetTintBlock(int listed, int registered);
 
 namespace zelt::test {
@@ -47,7 +46,6 @@ class DevmodeTest : public ::testing::Test {
   void SetUp() override {
     SysInitLocks();
     CtxCacheReset();
-    MdlPendingClearDefaults();
     PlugPendingSetTintBlock(0, 0);
     addFixtureQueue(u"Q1");
     printer = open(u"Q1");
@@ -64,6 +62,18 @@ class DevmodeTest : public ::testing::Test {
     EXPECT_TRUE(OpenPrinterW(n.data(), &h, nullptr));
     if (h) handles.push_back(h);
     return h;
+  }
+  // From now on the fixture queue's model description is `text`: every
+  // context built so far is freed and the image list emptied, so the next
+  // build compiles it.
+  void useModelText(const std::string& text) {
+    for (DrvContext* c : built) CtxFree(c, 5);
+    built.clear();
+    CtxCacheFlush(1);
+    MdlFreeAllImages();
+    static std::string kept;
+    kept = text;
+    MdlSetMissingModelText(kept.data(), static_cast<uint32_t>(kept.size()));
   }
   DrvContext* build(HANDLE h = nullptr, WORD flags = 0x0300) {
     if (!h) h = printer;

@@ -81,15 +81,22 @@ TEST_F(DevmodeTest, ResetRunsItsStepsInOrder) {
 }
 
 TEST_F(DevmodeTest, ResetDerivesPresetAndKeepsTableSlotsEmpty) {
-  MdlPendingSetDefault(37, 121);            // preset 2
-  MdlPendingSetDefault(10011, 0x12345678);  // a number is never a table
+  // rdmPresetNo 121 is preset 2.
+  useModelText("*FileVersion: 9.00\n*OpenUI *ZLD_rdmPresetNo: Numeric\n*NumericValue: \"0 121 0 200\"\n"
+               "*CloseUI: *ZLD_rdmPresetNo\n");
   DrvContext* c = build();
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(ItemGetRaw(c, 37, nullptr), 2u);
   EXPECT_EQ(DmGetVarTable(c->devmode, kItemInstOptionFont), nullptr);
-  MdlPendingSetDefault(37, 0);  // no preset default: preset 0, not -119
+}
+
+TEST_F(DevmodeTest, ResetWithoutPresetDefaultGivesPresetZero) {
+  useModelText("*FileVersion: 9.00\n*OpenUI *ZLD_rdmPresetNo: Numeric\n*NumericValue: \"0 0 0 200\"\n"
+               "*CloseUI: *ZLD_rdmPresetNo\n");
+  DrvContext* c = build();
+  ASSERT_NE(c, nullptr);
   DmResetToDefaults(c);
-  EXPECT_EQ(ItemGetRaw(c, 37, nullptr), 0u);
+  EXPECT_EQ(ItemGetRaw(c, 37, nullptr), 0u);  // not -119
 }
 
 TEST_F(DevmodeTest, CreateFailsCleanlyWhenTheBlockCannotBeAllocated) {
@@ -185,10 +192,13 @@ TEST_F(DevmodeTest, PrivateChecksTable) {
 }
 
 TEST_F(DevmodeTest, ResetToModelDefaultUsesTheMappedSetter) {
+  useModelText("*FileVersion: 9.00\n*OpenUI *ZLD_dmOrientation: PickOne\n*DefaultZLD_dmOrientation: DMORIENTATION_2\n"
+               "*ZLD_dmOrientation DMORIENTATION_1: \"\"\n*ZLD_dmOrientation DMORIENTATION_2: \"\"\n"
+               "*CloseUI: *ZLD_dmOrientation\n");
   DrvContext* c = build();
   ASSERT_NE(c, nullptr);
-  MdlPendingSetDefault(7, 2027);  // dmOrientation: value id of landscape
-  ItemResetToModelDefault(c, 7);
+  ItemSetRaw(c, 7, 1);
+  ItemResetToModelDefault(c, 7);  // the mapped value of landscape
   EXPECT_EQ(ItemGetRaw(c, 7, nullptr), 2u);
   EXPECT_EQ(ItemResetToModelDefault(c, 9999), 0u);
 }

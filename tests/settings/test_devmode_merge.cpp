@@ -232,20 +232,22 @@ TEST_F(MergeTest, LockPrnMethodFollowsPreviewLockAndFlag) {
 }
 
 TEST_F(MergeTest, ModelBitsComeFromTheModelDefaults) {
-  put16(incoming.data() + 576, 0x0000);
-  put32(incoming.data() + 896, 0xABCD0000);
-  MdlPendingSetDefault(166, 1);
-  MdlPendingSetDefault(1505, 1);
-  ASSERT_EQ(merge(0x2000008), 1);
-  EXPECT_EQ(get16(bytes(ctx) + 576), 0x2000);
-  EXPECT_EQ(get32(bytes(ctx) + 896), 0xABCD0080u);  // bits 16-31 incoming
-  MdlPendingSetDefault(166, 0);
-  MdlPendingSetDefault(1505, 0);
-  put16(incoming.data() + 576, 0xFFFF);
-  put32(incoming.data() + 896, 0x00000000);
-  ASSERT_EQ(merge(0x2000008), 1);
-  EXPECT_EQ(get16(bytes(ctx) + 576), 0xDFFF);
-  EXPECT_EQ(get32(bytes(ctx) + 896), 0u);
+  for (const char* word : {"True", "False"}) {
+    SCOPED_TRACE(word);
+    const bool on = word[0] == 'T';
+    std::string model = "*FileVersion: 9.00\n";
+    for (const char* f : {"ZLD_rdmQualityFuncTextBitmapSupport", "ZLD_wdmCustomFunc1"})
+      model += std::string("*OpenUI *") + f + ": Boolean\n*Default" + f + ": " + word + "\n*CloseUI: *" + f + "\n";
+    useModelText(model);
+    ctx = build();
+    ASSERT_NE(ctx, nullptr);
+    incoming = record(ctx);
+    put16(incoming.data() + 576, on ? 0x0000 : 0xFFFF);
+    put32(incoming.data() + 896, on ? 0xABCD0000 : 0x00000000);
+    ASSERT_EQ(merge(0x2000008), 1);
+    EXPECT_EQ(get16(bytes(ctx) + 576), on ? 0x2000 : 0xDFFF);
+    EXPECT_EQ(get32(bytes(ctx) + 896), on ? 0xABCD0080u : 0u);  // bits 16-31 incoming
+  }
 }
 
 TEST_F(MergeTest, ImageFormJobPrintsOnTheSourcePaper) {

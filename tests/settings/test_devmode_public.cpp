@@ -233,7 +233,8 @@ TEST_F(MergeFieldsTest, ScaleCopiesCollateAndDefaults) {
 TEST_F(MergeFieldsTest, PrintQualityCases) {
   // A preset code with a model node: the model default, no event.
   DmPendingSetNode(14, 1, 300, 1200);
-  MdlPendingSetDefault(14, 600);
+  useModel("*FileVersion: 9.00\n" + nodeText(14, 8, 300, 1200, 600));
+  ctx->work->mergeFlags = 0x1000008;
   S()->dmFields = DM_PRINTQUALITY;
   S()->dmPrintQuality = -3;
   merge();
@@ -299,7 +300,10 @@ TEST_F(MergeFieldsTest, DuplexTypeMatrix) {
 }
 
 TEST_F(MergeFieldsTest, PublicToItemsCarriesMediaPaperAndResolution) {
-  addTwoPapers();
+  addTwoPapers(
+      "*OpenUI *ZLD_dmPaperSize: PickPage\n"
+      "*PageValue ZLD_dmPaperSize RDMOUTPAPERSIZE_1: RDMDSTRESOLUTIONW_1200 DMORIENTATION_1 \"200 200 9800 12800 10200 13200\"\n"
+      "*CloseUI: *ZLD_dmPaperSize\n");
   W()->dmFields = DM_PAPERSIZE | DM_MEDIATYPE;
   W()->dmPaperSize = 1;
   W()->dmMediaType = 0x10005;
@@ -309,7 +313,7 @@ TEST_F(MergeFieldsTest, PublicToItemsCarriesMediaPaperAndResolution) {
   DmApplyPublicToItems(W(), S(), ctx);
   EXPECT_EQ(raw(54), 5);
   EXPECT_EQ(raw(38), 1200);
-  EXPECT_EQ(raw(40), 6600);
+  EXPECT_EQ(raw(40), 13200);  // Letter at 1200 dpi
   EXPECT_EQ(raw(1009), 0);
   EXPECT_NE(std::string(DmPendingCallLog()).find("ItemApplyFallbackRules(2)"), std::string::npos);
   // A custom size announced by both records: items from the lengths.

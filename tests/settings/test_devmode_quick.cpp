@@ -17,29 +17,37 @@ namespace {
 
 using zelt::test::PublicTest;
 
-// The value identifier of a stored value of a list item.
-WORD valueIdOf(WORD item, int32_t stored) {
-  const TableRef* t = NameValueNameTable();
-  const auto* rows = static_cast<const ValueNameDef*>(t->rows);
-  for (WORD i = 0; i < t->count; ++i)
-    if (rows[i].itemId == item && rows[i].stored == stored) return static_cast<WORD>(rows[i].valueId);
-  ADD_FAILURE() << "no value name for item " << item << " value " << stored;
-  return 0;
-}
-void offer(WORD item, std::initializer_list<int32_t> stored, std::initializer_list<int32_t> excluded = {}) {
-  std::vector<WORD> ids, off;
-  for (int32_t v : stored) ids.push_back(valueIdOf(item, v));
-  for (int32_t v : excluded) off.push_back(valueIdOf(item, v));
-  DmPendingSetList(item, ids.data(), static_cast<int>(ids.size()), off.data(), static_cast<int>(off.size()));
-}
-
 class QuickTest : public PublicTest {
  protected:
   void SetUp() override {
     PublicTest::SetUp();
     ctx->work->mergeFlags = 0;
-    DmPendingClearTransacts();
   }
+  // A single-choice feature of `item` in the model to come that lists these
+  // stored values, the `excluded` ones excluded by the rules now.
+  void offer(WORD item, std::initializer_list<int32_t> stored, std::initializer_list<int32_t> excluded = {}) {
+    const std::string f = featureName(item);
+    ASSERT_FALSE(f.empty()) << item;
+    offered += "*OpenUI *" + f + ": PickOne\n";
+    for (int32_t v : stored) {
+      const std::string name = valueName(item, v);
+      ASSERT_FALSE(name.empty()) << "no value name for item " << item << " value " << v;
+      offered += "*" + f + " " + name + ": \"\"\n";
+    }
+    offered += "*CloseUI: *" + f + "\n";
+    if (!excluded.size()) return;
+    const std::string group = std::to_string(++groups);
+    offered += "*Item " + group + "=Off" + group + ": {";
+    for (int32_t v : excluded) offered += " { " + valueName(item, v) + " Always NULL NULL }";
+    offered += " }\n*Exclusive: { { " + f + " NULL NULL Off" + group + " NULL NULL NULL NULL } }\n";
+  }
+  // Rebuilds the context on the offered features.
+  void commitOffers(const std::string& more = std::string()) {
+    useModel("*FileVersion: 9.00\n*Judge 1=Always: ZLD_dmCopies >= 0\n" + offered + more);
+    ctx->work->mergeFlags = 0;
+  }
+  std::string offered;
+  int groups = 0;
   BYTE* block() { return scratch.data() + 285; }
   int apply() { return DmApplyQuickSettings(ctx, S()); }
   // The value of an item as the record holds it (read through a copy of the
@@ -67,10 +75,22 @@ TEST_F(QuickTest, WithoutItsMarkNothingHappens) {
   EXPECT_EQ(ctx->work->mergeFlags, 0u);
 }
 
+// The resolution code runs the transacts of the job binder and then of the
+// resolution: the second holds only after the first has run.
 TEST_F(QuickTest, ResolutionAloneRunsTwoTransacts) {
+  commitOffers(
+      "*OpenUI *ZLD_rdmJobBinder: Boolean\n*CloseUI: *ZLD_rdmJobBinder\n"
+      "*OpenUI *ZLD_rdmDstResolutionW: PickOne\n*ZLD_rdmDstResolutionW RDMDSTRESOLUTIONW_600: \"\"\n"
+      "*CloseUI: *ZLD_rdmDstResolutionW\n"
+      "*Judge 2=BinderRan: ZLD_rdmFuncSelectTonerSave == 1\n"
+      "*Action 1=MarkBinder: { { ZLD_rdmFuncSelectTonerSave 1 } }\n"
+      "*Action 2=MarkResolution: { { ZLD_rdmSmoothing 2 } }\n"
+      "*Transact 1=OnBinder: { { Always MarkBinder } }\n"
+      "*Transact 2=OnResolution: { { BinderRan MarkResolution } }\n"
+      "*Exclusive: { { ZLD_rdmJobBinder NULL NULL NULL NULL OnBinder NULL NULL }"
+      " { ZLD_rdmDstResolutionW NULL NULL NULL NULL OnResolution NULL NULL } }\n");
   for (BYTE mode : {0, 1, 5}) {
     resetScratch();
-    DmPendingClearTransacts();
     std::vector<BYTE> ctxBefore(bytes(ctx), bytes(ctx) + kDmDevmodeSize);
     block()[0] = mode;
     block()[1] = 1;
@@ -80,10 +100,8 @@ TEST_F(QuickTest, ResolutionAloneRunsTwoTransacts) {
     EXPECT_EQ(inRecord(39), 600);
     EXPECT_EQ(S()->dmPrintQuality, 600);
     EXPECT_EQ(S()->dmYResolution, 600);
-    const WORD* ids = nullptr;
-    ASSERT_EQ(DmPendingTransacts(&ids), 2);
-    EXPECT_EQ(ids[0], 724);
-    EXPECT_EQ(ids[1], 38);
+    EXPECT_EQ(inRecord(68), 1) << "the binder's transact";
+    EXPECT_EQ(inRecord(182), 2) << "the resolution's transact, after it";
     EXPECT_TRUE(ctx->work->mergeFlags & 0x40000000u);
     // The context's record is back as it was.
     EXPECT_EQ(std::memcmp(ctxBefore.data(), bytes(ctx), kDmDevmodeSize), 0);
@@ -167,6 +185,7 @@ TEST_F(QuickTest, CapsFollowTheOfferedLists) {
   offer(121, {34, 1, 67, 49});
   offer(53, {0, 2});
   offer(46, {8, 1, 5, 269});
+  commitOffers();
   const int32_t dpi[] = {600, 1200, 300};
   DmPendingSetResolutions(dpi, 3);
   DmPendingSetDuplexUnit(1);
@@ -203,15 +222,17 @@ TEST_F(QuickTest, CapsOfAModelWithoutLists) {
 
 TEST_F(QuickTest, OfferedValuesHonourCapacityAndGaps) {
   offer(119, {1, 4, 6}, {4});
+  // A value named for another item has no name in this item's list.
+  offered += "*OpenUI *" + featureName(121) + ": PickOne\n*" + featureName(121) + " DMORIENTATION_2: \"\"\n*CloseUI: *" +
+             featureName(121) + "\n";
+  commitOffers();
   WORD out[4] = {};
   EXPECT_EQ(ItemListOfferedValues(ctx, nullptr, 0, 119), 2);
   EXPECT_EQ(ItemListOfferedValues(ctx, out, 1, 119), 2);
   EXPECT_EQ(out[0], 1);
   EXPECT_EQ(out[1], 0);
   EXPECT_EQ(ItemListOfferedValues(ctx, out, 4, 120), -1);  // no list
-  WORD bogus = 65000;
-  DmPendingSetList(120, &bogus, 1, nullptr, 0);
-  EXPECT_EQ(ItemListOfferedValues(ctx, out, 4, 120), -1);  // a value without a name
+  EXPECT_EQ(ItemListOfferedValues(ctx, out, 4, 121), -1);  // a value without a name
   EXPECT_EQ(QuickSetItem(ctx, 5, 1), 0u);
   EXPECT_EQ(QuickSetItem(ctx, 173, 1), 1u << 18);
 }
@@ -277,6 +298,7 @@ TEST_F(QuickTest, AllocationFailureChangesNothing) {
   EXPECT_EQ(std::memcmp(ctxBefore.data(), bytes(ctx), kDmDevmodeSize), 0);
   // The caps writer fails whole as well.
   offer(119, {1, 6});
+  commitOffers();
   std::memset(bytes(ctx) + 317, 0xAA, 32);
   zplat::faults::arm("alloc", 0, 1);
   EXPECT_EQ(DmWriteQuickCaps(ctx), 0);

@@ -86,11 +86,22 @@ TEST_F(PublicTest, SlotClampAndOversize) {
 
 // Margins larger than half the paper give 0, never a wrapped u32.
 TEST_F(PublicTest, PrintableSizeClampsAtZero) {
-  DmPendingAddPaper(9, 2970, 2100, PaperArea{5000, 8000, 100, 100, 4960, 7016});
+  // Margins of 5000 and 8000 dots: the right and bottom edges come before
+  // the left and top ones.
+  const std::string user = valueName(8, 256);
+  ASSERT_FALSE(user.empty());
+  DmPendingAddModelForm(9);
+  DmPendingAddModelForm(256);
+  useModel(std::string(kTwoPapers) +
+           "*OpenUI *ZLD_dmPaperSize: PickPage\n"
+           "*PageValue ZLD_dmPaperSize RDMOUTPAPERSIZE_9: RDMDSTRESOLUTIONW_600 DMORIENTATION_2 \"5000 8000 -4900 -7900 4960 7016\"\n"
+           "*ZLD_dmPaperSize " + user + ": \"\"\n"
+           "*PageValue ZLD_dmPaperSize " + user + ": RDMDSTRESOLUTIONW_600 DMORIENTATION_2 \"5000 8000 -5000 -8000 0 0\"\n"
+           "*CloseUI: *ZLD_dmPaperSize\n");
+  W()->dmOrientation = 2;
   DmSetSourcePaperItems(9, 8, ctx, W());
   EXPECT_EQ(raw(42), 0);
   EXPECT_EQ(raw(43), 0);
-  DmPendingAddPaper(256, 0, 0, PaperArea{5000, 8000, 0, 0, 0, 0});
   W()->dmPaperLength = 10;
   W()->dmPaperWidth = 10;
   ItemSetRaw(ctx, 14, 600);
@@ -224,12 +235,17 @@ TEST_F(PublicTest, PublicDefaultsKeepOrDefault) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
     DmPendingClearModel();
-    DmPendingSetNode(6, 1, 0, 0);  // keep dmFields as written below
-    if (r.node) DmPendingSetNode(r.node, r.type, r.lo, r.hi);
+    std::string model = "*FileVersion: 9.00\n";
+    if (r.node) {
+      DmPendingSetNode(r.node, r.type, r.lo, r.hi);
+      model += nodeText(r.node, r.type, r.lo, r.hi);
+    }
+    useModel(model);
     BYTE* b = bytes(ctx);
     put16(b + r.at, static_cast<WORD>(r.value));
     W()->dmFields = r.bitAfter == -1 ? r.bit : 0;
-    DWORD before = W()->dmFields;
+    // dmFields has no model feature: the reset starts from the model record's.
+    const DWORD before = static_cast<DWORD>(MdlNumber(ctx->model, kMdlFields));
     DmSetPublicDefaults(1, ctx);
     EXPECT_EQ(static_cast<short>(get16(b + r.at)), r.expected);
     if (r.bitAfter == -1)
@@ -240,12 +256,14 @@ TEST_F(PublicTest, PublicDefaultsKeepOrDefault) {
   // dmYResolution without a node follows dmPrintQuality checked again.
   DmPendingClearModel();
   DmPendingSetNode(14, 8, 300, 1200);
+  useModel("*FileVersion: 9.00\n" + nodeText(14, 8, 300, 1200));
   W()->dmPrintQuality = 1200;
   W()->dmYResolution = 77;
   DmSetPublicDefaults(1, ctx);
   EXPECT_EQ(W()->dmYResolution, 1200);
   // Without any node the record holds the model record's defaults.
   DmPendingClearModel();
+  useModel("*FileVersion: 9.00\n");
   DmSetPublicDefaults(1, ctx);
   EXPECT_EQ(W()->dmFields & ~DWORD(DM_COLLATE), 0x7F03u);
   EXPECT_EQ((W()->dmFields & DM_COLLATE) != 0, DmIsCollateAvailable(ctx) != 0);
