@@ -76,8 +76,8 @@ int judgeOf(const RuleNode* node, WORD valueId, DrvContext* ctx, uint64_t nodeFi
 }
 
 void postChangeCommand(DrvContext* ctx, int32_t value, void*) { DlgRunPostChangeCommand(ctx, static_cast<WORD>(value)); }
-const RuleBuiltInHandler kPostChange{&postChangeCommand, nullptr};
-const RuleBuiltInHandler kOrdinaryWrite{nullptr, nullptr};
+const RuleBuiltInHandler kPostChange{&postChangeCommand, nullptr, nullptr};
+const RuleBuiltInHandler kOrdinaryWrite{nullptr, nullptr, nullptr};
 
 }  // namespace
 
@@ -213,6 +213,7 @@ WORD RuleRunTransactListEx(const RuleTransact* list, DrvContext* ctx, const Rule
     lastJudge = judge;
     lastHeld = holds;
     if (!holds) continue;
+    if (builtIn && builtIn->fired) builtIn->fired(ctx, reinterpret_cast<const RuleTransact*>(t), builtIn->user);
     for (const BYTE* a = ImgPtr(t, kTransActions); a; a = next(a)) {
       const WORD target = ImgU16(a, kActionTarget);
       const int32_t value = ImgI32(a, kActionValue);

@@ -78,10 +78,12 @@ WORD RuleRunAlertAction(int ignored, const RuleAlert* alert, WORD featureKey, Dr
 
 // ---- Transacts -------------------------------------------------------------------------
 // What an action on wdmBuiltInFunc (1047) does: the dialog framework's
-// post-change command, an ordinary write, or a caller's handler.
+// post-change command, an ordinary write, or a caller's handler; and,
+// optionally, who hears of each transact that held (before its actions).
 struct RuleBuiltInHandler {
   void (*run)(DrvContext* ctx, int32_t value, void* user);  // NULL: an ordinary write
   void* user;
+  void (*fired)(DrvContext* ctx, const RuleTransact* transact, void* user);  // optional
 };
 constexpr WORD kItemBuiltInFunc = 1047;
 // Runs a transact list. Returns 0, or the page id of the first control-group

@@ -138,3 +138,43 @@ TEST(Zeltctl, ModelLintAndDump) {
 }
 
 }  // namespace
+
+namespace {
+
+// On the full sample: the features with what the rules disable, a change the
+// rules refuse and one whose transact completes it.
+TEST(Zeltctl, SettingsShowAndSet) {
+  ASSERT_EQ(run(std::string("printer add Full --model ") + ZELT_MODELS_DIR + "/zelt-full.zmd").code, 0);
+  struct {
+    std::string args;
+    int code;
+    std::string output;
+  } cases[] = {
+      {"settings show Full", 0, "ZLD_dmCopies [Numeric] = 1\n  1 to 999\n"},
+      {"settings show Full", 0, "ZLD_rdmFuncSelectStaple [Boolean] = False  (disabled now)\n"},
+      {"settings show Full", 0, " RDMSTAPLETYPE_65 RDMSTAPLETYPE_66 RDMSTAPLETYPE_68(disabled)\n"},
+      {"settings set Full dmCopies=5", 0,
+       "ZLD_dmCopies = 5\n  transact: dmCollate := DMCOLLATE_1\n  moved: dmCollate DMCOLLATE_0 -> DMCOLLATE_1\n"},
+      {"settings set Full ZLD_dmDefaultSource=DMDEFAULTSOURCE_1", 0, "  transact: dmDefaultSource := DMDEFAULTSOURCE_7\n"},
+      {"settings set Full ZLD_rdmFuncSelectStaple=True dmCopies=2", 1,
+       "ZLD_rdmFuncSelectStaple = True\n  refused: the rules exclude it now\n"},
+      {"settings set Full ZLD_rdmFuncSelectStaple=True dmCopies=2", 1,
+       "zeltctl: ZLD_rdmFuncSelectStaple=True refused: the rules exclude it now"},
+      {"settings set Full ZLD_rdmFuncSelectStaple=True dmCopies=2", 1, "ZLD_dmCopies = 2\n"},
+      {"settings set Full dmScale=10", 1, "zeltctl: ZLD_dmScale takes a number from 25 to 400"},
+      {"settings set Full dmCopies=many", 1, "zeltctl: ZLD_dmCopies takes a number"},
+      {"settings set Full dmOrientation=DMCOLOR_1", 1, "zeltctl: DMCOLOR_1 is not a value of ZLD_dmOrientation"},
+      {"settings set Full nothing=1", 1, "zeltctl: no feature named nothing"},
+      {"settings set Full dmCopies", 1, "zeltctl: 'dmCopies' is not NAME=VALUE"},
+      {"settings set Full", 2, "zeltctl: settings set needs at least one NAME=VALUE"},
+      {"settings show Nobody", 1, "zeltctl: no printer named Nobody"},
+      {"settings", 2, "zeltctl: usage: zeltctl settings show PRINTER"},
+  };
+  for (const auto& c : cases) {
+    Outcome r = run(c.args);
+    EXPECT_EQ(r.code, c.code) << c.args << "\n" << r.out;
+    EXPECT_NE(r.out.find(c.output), std::string::npos) << c.args << "\n" << r.out;
+  }
+}
+
+}  // namespace

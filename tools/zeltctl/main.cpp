@@ -19,6 +19,10 @@
 //   zeltctl devmode default PRINTER -o FILE      the queue's default DEVMODE
 //   zeltctl devmode show FILE                    decodes a DEVMODE file
 //   zeltctl devmode merge PRINTER FILE -o OUT    merges an application's DEVMODE
+//   zeltctl settings show PRINTER                the model's features, values and
+//                                                what the rules disable now
+//   zeltctl settings set PRINTER NAME=VALUE ...  applies changes as clicks would
+//                                                (not stored)
 //
 // Exit status: 0 on success, 1 when the work failed, 2 on a bad command
 // line; a failure prints one line on standard error.
@@ -66,6 +70,8 @@ const char* kUsage =
     "       zeltctl devmode default PRINTER -o FILE\n"
     "       zeltctl devmode show FILE\n"
     "       zeltctl devmode merge PRINTER FILE -o OUT\n"
+    "       zeltctl settings show PRINTER\n"
+    "       zeltctl settings set PRINTER NAME=VALUE ...\n"
     "       zeltctl model lint FILE\n"
     "       zeltctl model dump FILE\n"
     "       zeltctl model compile FILE\n"
@@ -198,6 +204,7 @@ int main(int argc, char** argv) {
   if (args[0] == "devmode") return devmodeCommand(args);
   if (args[0] == "items") return itemsCommand(args);
   if (args[0] == "symbols") return symbolsCommand(args);
+  if (args[0] == "settings") return settingsCommand(args);
   std::fputs(kUsage, stderr);
   return fail(2, "unknown command '" + args[0] + (args.size() > 1 ? " " + args[1] : "") + "'");
 }

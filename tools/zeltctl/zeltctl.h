@@ -30,3 +30,10 @@ int devmodeCommand(const std::vector<std::string>& args);
 // zeltctl model dump FILE: the compiled description as text
 // (docs/model-dump.md).
 int modelCommand(const std::vector<std::string>& args);
+
+// zeltctl settings show PRINTER: the features of the queue's model with
+// their current values and what the rules disable now.
+// zeltctl settings set PRINTER NAME=VALUE ...: each change in turn, with the
+// transacts and alerts it fired and the settings it moved (nothing stored;
+// exit 1 when a change was refused).
+int settingsCommand(const std::vector<std::string>& args);

@@ -1,0 +1,275 @@
+// zeltctl settings show PRINTER: every feature of the queue's model with its
+// current value, its values and which of them the rules disable now.
+// zeltctl settings set PRINTER NAME=VALUE ...: applies each change in turn
+// as a click would (refused when the rules exclude the value; written; the
+// feature's transacts run; its alert reported) and shows what fired and
+// every other setting that moved. The changes act on a context of the queue
+// for this run; nothing is stored.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "model/model_queries.h"
+#include "model/rules.h"
+#include "settings/context.h"
+#include "settings/ctx_internal.h"
+#include "settings/item.h"
+#include "settings/name_tables.h"
+#include "settings/sys_env.h"
+#include "zeltctl.h"
+
+namespace {
+
+const char* typeName(WORD type) {
+  switch (MdlValueKind(type)) {
+    case kUiPickOne: return "PickOne";
+    case kUiPickMany: return "PickMany";
+    case kUiBoolean: return "Boolean";
+    case kUiNumeric: return "Numeric";
+    case kUiString: return "String";
+    case kUiPickPage: return "PickPage";
+    case kUiPickSlot: return "PickSlot";
+    case kUiFontTbl: return "FontTbl";
+    default: return "unknown";
+  }
+}
+
+bool isList(WORD type) { return (type & 0xFF) == kUiPickOne || (type & 0xFF) == kUiPickMany; }
+
+std::string symbolName(WORD key) {
+  const SymbolDef* s = TblFindSymbolById(key);
+  return s && s->name ? s->name : "#" + std::to_string(key);
+}
+
+// The name of a value id: the item's own row, else any row with that id.
+std::string valueName(WORD itemId, WORD valueId) {
+  if (const ValueNameDef* row = TblFindValueName(itemId, valueId); row && row->name) return row->name;
+  const TableRef* table = NameValueNameTable();
+  const auto* rows = TableRows<const ValueNameDef>(table);
+  for (WORD i = 0; rows && i < table->count; ++i)
+    if (static_cast<WORD>(rows[i].valueId) == valueId && rows[i].name) return rows[i].name;
+  return "#" + std::to_string(valueId);
+}
+
+std::string textOf(DrvContext* ctx, ContextItem* item) {
+  std::u16string text(static_cast<size_t>(ItemSize(item)) + 1, u'\0');
+  ItemGetTextN(ctx, item, text.data(), text.size());
+  text.resize(std::char_traits<char16_t>::length(text.c_str()));
+  return "\"" + narrow(text) + "\"";
+}
+
+bool isTextItem(const ContextItem* item) {
+  const unsigned t = ItemType(item);
+  return t == 7 || t == 8 || t == 10 || t == 11 || (t >= 13 && t <= 15);
+}
+
+// The current value of a feature's setting as a user reads it.
+std::string currentText(DrvContext* ctx, const OptionNode* node, ContextItem* item) {
+  if (!item) return "(no setting)";
+  const WORD type = MdlNodeTypeFlags(node);
+  if (isTextItem(item)) return textOf(ctx, item);
+  if (isList(type)) return valueName(static_cast<WORD>(item->id), static_cast<WORD>(ItemGetMappedValue(ctx, item)));
+  if ((type & 0xFF) == kUiBoolean) return ItemReadValue(ctx, item) ? "True" : "False";
+  const uint64_t raw = ItemReadValue(ctx, item);
+  const WORD size = ItemSize(item);
+  const int64_t v = size == 1 ? static_cast<int8_t>(raw) : size == 2 ? static_cast<int16_t>(raw) : static_cast<int32_t>(raw);
+  return std::to_string(v);
+}
+
+// The value of any item, for the report of what moved.
+std::string itemValueText(DrvContext* ctx, ContextItem* item) {
+  if (isTextItem(item)) return textOf(ctx, item);
+  const uint64_t raw = ItemReadValue(ctx, item);
+  if (item->valueInfo && item->valueInfo->valueList) {
+    const WORD id = static_cast<WORD>(ItemGetMappedValue(ctx, item));
+    if (const ValueNameDef* row = TblFindValueName(static_cast<WORD>(item->id), id); row && row->name)
+      return row->name;
+  }
+  return std::to_string(static_cast<long long>(static_cast<int64_t>(raw)));
+}
+
+std::string itemName(DrvContext* ctx, const ContextItem* item) {
+  const WCHAR* name = ItemGetName(ctx, static_cast<WORD>(item->id));
+  return name && name[0] ? narrow(name) : "item " + std::to_string(item->id);
+}
+
+struct Session {
+  DrvContext* ctx = nullptr;
+  HANDLE printer = nullptr;
+  ~Session() {
+    if (ctx) CtxFree(ctx, 5);
+    CtxCacheFlush(1);
+    if (printer) ClosePrinter(printer);
+    SysDeleteLocks();
+  }
+};
+
+int open(const std::string& name, Session& s) {
+  std::u16string wname;
+  if (!widen(name, wname)) return fail(2, "the printer name is not valid UTF-8");
+  SysInitLocks();
+  CtxCacheReset();
+  if (!OpenPrinterW(wname.data(), &s.printer, nullptr)) return fail(1, "no printer named " + name);
+  s.ctx = CtxBuild(s.printer, s.printer, nullptr, 0x0300, kKindGeneral, 0, nullptr, nullptr);
+  if (!s.ctx) return fail(1, "the context for " + name + " could not be built");
+  if (!s.ctx->image) return fail(1, "the queue " + name + " has no model description");
+  return 0;
+}
+
+int show(DrvContext* ctx) {
+  std::vector<WORD> seen;
+  for (const OptionNode* n = MdlFirstNode(ctx); n; n = MdlNodeNext(n)) {
+    const WORD key = MdlNodeFeatureKey(n);
+    if (MdlNodeVariant(n) != 0) continue;
+    bool again = false;
+    for (WORD k : seen) again = again || k == key;
+    if (again) continue;
+    seen.push_back(key);
+    ContextItem* item = ItemFindByControl(ctx, key);
+    const WORD type = MdlNodeTypeFlags(n);
+    std::printf("%s [%s] = %s", symbolName(key).c_str(), typeName(type), currentText(ctx, n, item).c_str());
+    if (RuleIsExcluded(n, 0, ctx)) std::printf("  (disabled now)");
+    if (int state = RuleGetControlState(n, 0, ctx)) std::printf("  (state %d)", state);
+    std::printf("\n");
+    const BYTE* values = MdlNodeValues(n);
+    if (isList(type) && values) {
+      std::string line = " ";
+      for (const BYTE* v = values; v; v = MdlValueNext(v)) {
+        line += " " + valueName(item ? static_cast<WORD>(item->id) : 0, MdlValueId(v));
+        if (RuleIsExcluded(n, MdlValueId(v), ctx)) line += "(disabled)";
+      }
+      std::printf("%s\n", line.c_str());
+    } else if ((type & 0xFF) == kUiNumeric && values) {
+      std::printf("  %d to %d\n", ImgI32(values, 16), ImgI32(values, 20));
+    }
+  }
+  return 0;
+}
+
+struct FireLog {
+  DrvContext* ctx;
+  int fired = 0;
+};
+
+void onBuiltIn(DrvContext*, int32_t value, void* user) {
+  std::printf("  built-in function %d (recorded, not run)\n", value);
+  (void)user;
+}
+
+void onFired(DrvContext* ctx, const RuleTransact* transact, void* user) {
+  auto* log = static_cast<FireLog*>(user);
+  ++log->fired;
+  std::string line = "  transact:";
+  for (const BYTE* a = ImgPtr(transact, 16); a; a = ImgPtr(a, 0)) {
+    const WORD target = ImgU16(a, 8);
+    const int32_t value = ImgI32(a, 16);
+    if (ImgU16(a, 10) == 1) {
+      line += " open page " + std::to_string(target);
+      break;
+    }
+    ContextItem* item = ItemFind(ctx, target);
+    line += " " + (item ? itemName(ctx, item) : "item " + std::to_string(target)) + " := " +
+            (item && item->valueInfo && item->valueInfo->valueList ? valueName(target, static_cast<WORD>(value))
+                                                                    : std::to_string(value));
+    if (ImgPtr(a, 0)) line += ";";
+  }
+  std::printf("%s\n", line.c_str());
+}
+
+// One NAME=VALUE change; 0 applied, 1 refused or not understood.
+int apply(DrvContext* ctx, const std::string& change) {
+  const size_t eq = change.find('=');
+  if (eq == std::string::npos || eq == 0) return fail(1, "'" + change + "' is not NAME=VALUE");
+  std::string name = change.substr(0, eq);
+  const std::string value = change.substr(eq + 1);
+  const SymbolDef* symbol = TblFindSymbolByName(name.c_str());
+  if (!symbol && name.rfind("ZLD_", 0) != 0) symbol = TblFindSymbolByName(("ZLD_" + name).c_str());
+  if (!symbol) return fail(1, "no feature named " + name);
+  name = symbol->name;
+  ContextItem* item = ItemFindByControl(ctx, symbol->symbol);
+  const OptionNode* node = item ? MdlFindOptionNode(static_cast<WORD>(item->id), ctx) : nullptr;
+  if (!node) return fail(1, name + " is not a feature of this model");
+  const WORD type = MdlNodeTypeFlags(node);
+
+  WORD valueId = 0;
+  uint64_t raw = 0;
+  std::u16string text;
+  if (isList(type)) {
+    const ValueNameDef* row = TblFindValueNameByName(value.c_str());
+    bool listed = false;
+    for (const BYTE* v = MdlNodeValues(node); row && v && !listed; v = MdlValueNext(v))
+      listed = MdlValueId(v) == static_cast<WORD>(row->valueId);
+    if (!listed) return fail(1, value + " is not a value of " + name);
+    valueId = static_cast<WORD>(row->valueId);
+  } else if ((type & 0xFF) == kUiBoolean) {
+    if (value == "True" || value == "1")
+      raw = 1;
+    else if (value != "False" && value != "0")
+      return fail(1, name + " takes True or False");
+  } else if ((type & 0xFF) == kUiNumeric || (type & 0xFF) == kUiString) {
+    if (isTextItem(item)) {
+      if (!widen(value, text)) return fail(1, "the value of " + name + " is not valid UTF-8");
+    } else {
+      char* end = nullptr;
+      const long long n = std::strtoll(value.c_str(), &end, 10);
+      const BYTE* block = MdlNodeValues(node);
+      if (value.empty() || *end) return fail(1, name + " takes a number");
+      if ((type & 0xFF) == kUiNumeric && block && (n < ImgI32(block, 16) || n > ImgI32(block, 20)))
+        return fail(1, name + " takes a number from " + std::to_string(ImgI32(block, 16)) + " to " +
+                           std::to_string(ImgI32(block, 20)));
+      raw = static_cast<uint64_t>(n);
+    }
+  } else {
+    return fail(1, name + " cannot be set from here");
+  }
+  std::printf("%s = %s\n", name.c_str(), value.c_str());
+  if (RuleIsExcluded(node, valueId, ctx)) {
+    std::printf("  refused: the rules exclude it now\n");
+    return fail(1, name + "=" + value + " refused: the rules exclude it now");
+  }
+
+  // Every other setting as it stood, to show what the change moved.
+  const WORD count = ctx->items->count;
+  ContextItem* rows = TableRows<ContextItem>(ctx->items);
+  std::vector<std::string> before(count);
+  for (WORD i = 0; i < count; ++i) before[i] = itemValueText(ctx, &rows[i]);
+
+  if (isList(type))
+    ItemSetMappedValue(ctx, item, valueId);
+  else if (!text.empty() || isTextItem(item))
+    ItemSetText(ctx, item, text.c_str());
+  else
+    ItemWriteValue(ctx, item, raw);
+  FireLog log{ctx};
+  RuleBuiltInHandler hooks{&onBuiltIn, &log, &onFired};
+  if (WORD page = RuleRunNodeTransactEx(node, ctx, &hooks)) std::printf("  opens page %u\n", page);
+  if (WORD message = RuleFindFeatureAlert(node, ctx)) {
+    const MessageDef* m = CtxFindMessageById(ctx, message);
+    std::printf("  alert: %s\n", m && m->name ? m->name : ("message " + std::to_string(message)).c_str());
+  }
+  for (WORD i = 0; i < count; ++i) {
+    if (&rows[i] == item) continue;
+    std::string now = itemValueText(ctx, &rows[i]);
+    if (now != before[i])
+      std::printf("  moved: %s %s -> %s\n", itemName(ctx, &rows[i]).c_str(), before[i].c_str(), now.c_str());
+  }
+  return 0;
+}
+
+}  // namespace
+
+int settingsCommand(const std::vector<std::string>& args) {
+  if (args.size() < 3 || (args[1] != "show" && args[1] != "set"))
+    return fail(2, "usage: zeltctl settings show PRINTER | settings set PRINTER NAME=VALUE ...");
+  if (args[1] == "show" && args.size() != 3) return fail(2, "settings show takes one printer name");
+  if (args[1] == "set" && args.size() < 4) return fail(2, "settings set needs at least one NAME=VALUE");
+  Session s;
+  if (int r = open(args[2], s)) return r;
+  if (args[1] == "show") return show(s.ctx);
+  int result = 0;
+  for (size_t i = 3; i < args.size(); ++i)
+    if (apply(s.ctx, args[i])) result = 1;
+  return result;
+}
