@@ -32,6 +32,9 @@ const OptionNode* nodeInHeader(const void* header, WORD id) {
 DWORD defaultOf(const OptionNode* node) {
   const BYTE* values = node ? MdlNodeValues(node) : nullptr;
   if (!values) return 0;
+  // A block is read only where the kind is exactly the block's: no other
+  // kind holds one.
+  const WORD kind = MdlNodeKind(node);
   switch (MdlNodeTypeFlags(node) & 0xFF) {
     case 1: {
       WORD index = MdlNodeDefaultIndex(node);
@@ -40,11 +43,11 @@ DWORD defaultOf(const OptionNode* node) {
       return 0;
     }
     case 4:
-      return static_cast<DWORD>(ImgU64(values, 0));
+      return kind == kUiBoolean ? static_cast<DWORD>(ImgU64(values, 0)) : 0;
     case 8:
-      return static_cast<DWORD>(ImgI32(values, 12));
+      return kind == kUiNumeric ? static_cast<DWORD>(ImgI32(values, 12)) : 0;
     case 16:
-      return ImgU16(values, 0);
+      return kind == kUiString ? ImgU16(values, 0) : 0;
     default:
       return 0;
   }

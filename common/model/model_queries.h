@@ -28,6 +28,15 @@ inline WORD MdlNodeVariant(const OptionNode* n) { return ImgU16(n, 34); }
 inline WORD MdlNodeOptionId(const OptionNode* n) { return ImgU16(n, 36); }
 inline WORD MdlNodeTypeFlags(const OptionNode* n) { return ImgU16(n, 38); }
 inline WORD MdlNodeDefaultIndex(const OptionNode* n) { return ImgU16(n, 40); }
+// The record layout of a node's values follows its exact value kind (type
+// flags without Identity and TypeUnknown): a Boolean, Numeric or String
+// block for exactly those kinds, a PageValue chain for exactly PickPage, and
+// a chain of values (next, value id first) for every other kind.
+inline WORD MdlNodeKind(const OptionNode* n) { return MdlValueKind(MdlNodeTypeFlags(n)); }
+inline bool MdlNodeHasValueChain(const OptionNode* n) {
+  const WORD kind = MdlNodeKind(n);
+  return kind != kUiBoolean && kind != kUiNumeric && kind != kUiString;
+}
 // Values of a list: next, value id (u64, 16 bits used).
 inline const BYTE* MdlValueNext(const BYTE* v) { return ImgPtr(v, 0); }
 inline WORD MdlValueId(const BYTE* v) { return static_cast<WORD>(ImgU64(v, 8)); }

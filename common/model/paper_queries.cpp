@@ -28,7 +28,12 @@ enum : WORD {
 // PageValue and PageAreaEntry fields.
 constexpr uint64_t kPaperWidth = 24, kPaperLength = 28, kPaperAreas = 32;
 
-const OptionNode* paperNode(DrvContext* ctx) { return MdlFindOptionNode(kItemPaperSize, ctx); }
+// The paper feature's node; only a PickPage node holds paper sizes and
+// printable areas (any other kind describes no paper geometry).
+const OptionNode* paperNode(DrvContext* ctx) {
+  const OptionNode* node = MdlFindOptionNode(kItemPaperSize, ctx);
+  return node && MdlNodeKind(node) == kUiPickPage ? node : nullptr;
+}
 
 const BYTE* findValue(const OptionNode* node, WORD valueId) {
   for (const BYTE* v = node ? MdlNodeValues(node) : nullptr; v; v = MdlValueNext(v))

@@ -58,7 +58,7 @@ const RuleCell* baseMediumJudge(const RuleNode* rules, const CustomMediaSlotRow*
   const WORD key = ImgU16(rules, kNodeKey);
   const ControlDef* control = CtxFindControlBySymbol(ctx, nullptr, key);
   const OptionNode* node = control ? control->node : nullptr;
-  if (!node) return nullptr;
+  if (!node || !MdlNodeHasValueChain(node)) return nullptr;
   const WORD valueId = valueIdOfStored(ctx, MdlNodeOptionId(node), MdlNodeFeatureKey(node), base);
   if (!valueId) return nullptr;
   bool listed = false;

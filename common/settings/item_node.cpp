@@ -12,7 +12,7 @@ unsigned ItemGetOptionNodeKind(DrvContext* ctx, WORD symbol, WORD* unitLabelId) 
   const unsigned kind = MdlNodeTypeFlags(node) & 0xFF;
   // A number names its unit label by the fifth number of its NumericValue.
   const BYTE* block = MdlNodeValues(node);
-  if (kind == kNodeNumber && block && unitLabelId) *unitLabelId = ImgU16(block, 4);
+  if (MdlNodeKind(node) == kUiNumeric && block && unitLabelId) *unitLabelId = ImgU16(block, 4);
   return kind;
 }
 

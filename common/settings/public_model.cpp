@@ -49,8 +49,9 @@ int DmGetModelPrintableArea(DrvContext* ctx, WORD id, int32_t paper, PaperArea* 
 
 int DmGetModelPaperExtent(DrvContext* ctx, int32_t paper, int32_t orientation, int32_t* length, int32_t* width) {
   const OptionNode* node = MdlFindOptionNode(kItemPaperSize, ctx);
+  if (!node || MdlNodeKind(node) != kUiPickPage) return 0;
   const WORD valueId = valueIdOf(ctx, kItemPaperSize, paper);
-  for (const BYTE* v = node ? MdlNodeValues(node) : nullptr; v; v = MdlValueNext(v)) {
+  for (const BYTE* v = MdlNodeValues(node); v; v = MdlValueNext(v)) {
     if (MdlValueId(v) != valueId) continue;
     const int32_t w = ImgI32(v, 24), l = ImgI32(v, 28);
     *length = orientation == 2 ? w : l;

@@ -36,7 +36,7 @@ const char* typeName(WORD type) {
   }
 }
 
-bool isList(WORD type) { return (type & 0xFF) == kUiPickOne || (type & 0xFF) == kUiPickMany; }
+bool isList(WORD type) { return MdlIsListType(type) != 0; }
 
 std::string symbolName(WORD key) {
   const SymbolDef* s = TblFindSymbolById(key);
@@ -141,7 +141,7 @@ int show(DrvContext* ctx) {
         if (RuleIsExcluded(n, MdlValueId(v), ctx)) line += "(disabled)";
       }
       std::printf("%s\n", line.c_str());
-    } else if ((type & 0xFF) == kUiNumeric && values) {
+    } else if (MdlValueKind(type) == kUiNumeric && values) {
       std::printf("  %d to %d\n", ImgI32(values, 16), ImgI32(values, 20));
     }
   }
@@ -216,7 +216,7 @@ int apply(DrvContext* ctx, const std::string& change) {
       const long long n = std::strtoll(value.c_str(), &end, 10);
       const BYTE* block = MdlNodeValues(node);
       if (value.empty() || *end) return fail(1, name + " takes a number");
-      if ((type & 0xFF) == kUiNumeric && block && (n < ImgI32(block, 16) || n > ImgI32(block, 20)))
+      if (MdlValueKind(type) == kUiNumeric && block && (n < ImgI32(block, 16) || n > ImgI32(block, 20)))
         return fail(1, name + " takes a number from " + std::to_string(ImgI32(block, 16)) + " to " +
                            std::to_string(ImgI32(block, 20)));
       raw = static_cast<uint64_t>(n);
