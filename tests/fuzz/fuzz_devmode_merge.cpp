@@ -13,8 +13,8 @@
 #include "settings/context.h"
 #include "settings/devmode_records.h"
 #include "settings/sys_env.h"
+#include "fixture_queue.h"
 #include "test_root.h"
-#include "zplat/spooler_host.h"
 #include "zplat/zplat.h"
 
 namespace {
@@ -23,20 +23,8 @@ HANDLE fixturePrinter() {
   static HANDLE printer = [] {
     zelt::test::useFreshRoot();
     SysInitLocks();
-    namespace sp = zplat::spooler;
-    const std::u16string folder = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\";
-    sp::DriverSpec d;
-    d.name = u"ZELT Printer";
-    d.driverPath = folder + u"zeltgr.dll";
-    d.dataFile = folder + u"ZELT1.ZMD";
-    d.configFile = folder + u"zeltui.dll";
-    d.helpFile = folder + u"ZELTus.chm";
-    sp::PrinterSpec p;
-    p.name = u"F1";
-    p.driverName = d.name;
-    HANDLE h = nullptr;
-    std::u16string name = p.name;
-    if (!sp::addDriver(d) || !sp::addPrinter(p) || !OpenPrinterW(name.data(), &h, nullptr)) std::abort();
+    HANDLE h = zelt::test::openFixtureQueue(u"F1");
+    if (!h) std::abort();
     return h;
   }();
   return printer;

@@ -17,8 +17,8 @@
 #include "settings/context.h"
 #include "settings/item.h"
 #include "settings/sys_env.h"
+#include "fixture_queue.h"
 #include "test_root.h"
-#include "zplat/spooler_host.h"
 #include "zplat/zplat.h"
 
 namespace {
@@ -27,19 +27,8 @@ DrvContext* fixtureContext() {
   static DrvContext* ctx = [] {
     zelt::test::useFreshRoot();
     SysInitLocks();
-    namespace sp = zplat::spooler;
-    const std::u16string folder = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\";
-    sp::DriverSpec d;
-    d.name = u"ZELT Printer";
-    d.driverPath = folder + u"zeltgr.dll";
-    d.dataFile = folder + u"ZELT1.ZMD";
-    d.configFile = folder + u"zeltui.dll";
-    sp::PrinterSpec p;
-    p.name = u"F1";
-    p.driverName = d.name;
-    HANDLE h = nullptr;
-    std::u16string name = p.name;
-    if (!sp::addDriver(d) || !sp::addPrinter(p) || !OpenPrinterW(name.data(), &h, nullptr)) std::abort();
+    HANDLE h = zelt::test::openFixtureQueue(u"F1");
+    if (!h) std::abort();
     DrvContext* c = CtxBuild(h, h, nullptr, 0x0300, kKindGeneral, 0, nullptr, nullptr);
     if (!c) std::abort();
     return c;

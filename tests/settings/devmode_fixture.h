@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "fixture_queue.h"
 #include "model/model_image.h"
 #include "settings/context.h"
 #include "settings/ctx_internal.h"
@@ -24,21 +25,8 @@ void PlugPendingSetTintBlock(int listed, int registered);
 namespace zelt::test {
 
 inline void addFixtureQueue(const std::u16string& name, const std::string& devmode = std::string()) {
-  namespace sp = zplat::spooler;
-  const std::u16string folder = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\";
-  sp::DriverSpec d;
-  d.name = u"ZELT Printer";
-  d.driverPath = folder + u"zeltgr.dll";
-  d.dataFile = folder + u"ZELT1.ZMD";
-  d.configFile = folder + u"zeltui.dll";
-  d.helpFile = folder + u"ZELTus.chm";
-  ASSERT_TRUE(sp::addDriver(d));
-  sp::PrinterSpec p;
-  p.name = name;
-  p.driverName = d.name;
-  p.devmode = devmode;
   std::string why;
-  ASSERT_TRUE(sp::addPrinter(p, &why)) << why;
+  ASSERT_TRUE(addFixtureQueue(name, devmode, &why)) << why;
 }
 
 class DevmodeTest : public ::testing::Test {

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "fixture_queue.h"
 #include "model/model_image.h"
 #include "settings/context.h"
 #include "settings/sys_env.h"
-#include "zplat/spooler_host.h"
 #include "zplat/zplat.h"
 
 namespace zelt::test {
@@ -24,22 +24,8 @@ class ModelContextTest : public ::testing::Test {
   void SetUp() override {
     SysInitLocks();
     CtxCacheReset();
-    namespace sp = zplat::spooler;
-    const std::u16string folder = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\";
-    sp::DriverSpec d;
-    d.name = u"ZELT Printer";
-    d.driverPath = folder + u"zeltgr.dll";
-    d.dataFile = folder + u"ZELT1.ZMD";
-    d.configFile = folder + u"zeltui.dll";
-    d.helpFile = folder + u"ZELTus.chm";
-    ASSERT_TRUE(sp::addDriver(d));
-    sp::PrinterSpec p;
-    p.name = u"Q1";
-    p.driverName = d.name;
-    std::string why;
-    ASSERT_TRUE(sp::addPrinter(p, &why)) << why;
-    std::u16string name = u"Q1";
-    ASSERT_TRUE(OpenPrinterW(name.data(), &printer, nullptr));
+    printer = openFixtureQueue(u"Q1");
+    ASSERT_NE(printer, nullptr);
   }
   void TearDown() override {
     freeContexts();

@@ -34,6 +34,24 @@ void show(int n, DrvContext* ctx, WORD flags, bool hit) {
 
 }  // namespace
 
+Session::~Session() {
+  if (ctx) CtxFree(ctx, 5);
+  CtxCacheFlush(1);
+  if (printer) ClosePrinter(printer);
+  SysDeleteLocks();
+}
+
+int openContext(const std::string& name, Session& s) {
+  std::u16string wname;
+  if (!widen(name, wname)) return fail(2, "the printer name is not valid UTF-8");
+  SysInitLocks();
+  CtxCacheReset();
+  if (!OpenPrinterW(wname.data(), &s.printer, nullptr)) return fail(1, "no printer named " + name);
+  s.ctx = CtxBuild(s.printer, s.printer, nullptr, 0x0300, kKindGeneral, 0, nullptr, nullptr);
+  if (!s.ctx || !s.ctx->devmode) return fail(1, "the context for " + name + " could not be built");
+  return 0;
+}
+
 int contextCommand(const std::vector<std::string>& args) {
   // context PRINTER [--reopen] [--mode N]
   std::string name;

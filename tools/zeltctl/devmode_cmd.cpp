@@ -84,29 +84,6 @@ bool writeFileWhole(const std::string& path, const BYTE* data, size_t size, std:
   return ok;
 }
 
-struct Session {
-  HANDLE printer = nullptr;
-  DrvContext* ctx = nullptr;
-  ~Session() {
-    if (ctx) CtxFree(ctx, 5);
-    CtxCacheFlush(1);
-    if (printer) ClosePrinter(printer);
-    SysDeleteLocks();
-  }
-};
-
-// Opens the queue and builds a context for DEVMODE work on it.
-int openContext(const std::string& name, Session& s) {
-  std::u16string wname;
-  if (!widen(name, wname)) return fail(2, "the printer name is not valid UTF-8");
-  SysInitLocks();
-  CtxCacheReset();
-  if (!OpenPrinterW(wname.data(), &s.printer, nullptr)) return fail(1, "no printer named " + name);
-  s.ctx = CtxBuild(s.printer, s.printer, nullptr, 0x0300, kKindGeneral, 0, nullptr, nullptr);
-  if (!s.ctx || !s.ctx->devmode) return fail(1, "the context for " + name + " could not be built");
-  return 0;
-}
-
 // PRINTER [FILE] -o OUT from the arguments after the subcommand.
 int parseArgs(const std::vector<std::string>& args, size_t positional, std::vector<std::string>& names,
               std::string& out) {

@@ -95,29 +95,6 @@ std::string itemName(DrvContext* ctx, const ContextItem* item) {
   return name && name[0] ? narrow(name) : "item " + std::to_string(item->id);
 }
 
-struct Session {
-  DrvContext* ctx = nullptr;
-  HANDLE printer = nullptr;
-  ~Session() {
-    if (ctx) CtxFree(ctx, 5);
-    CtxCacheFlush(1);
-    if (printer) ClosePrinter(printer);
-    SysDeleteLocks();
-  }
-};
-
-int open(const std::string& name, Session& s) {
-  std::u16string wname;
-  if (!widen(name, wname)) return fail(2, "the printer name is not valid UTF-8");
-  SysInitLocks();
-  CtxCacheReset();
-  if (!OpenPrinterW(wname.data(), &s.printer, nullptr)) return fail(1, "no printer named " + name);
-  s.ctx = CtxBuild(s.printer, s.printer, nullptr, 0x0300, kKindGeneral, 0, nullptr, nullptr);
-  if (!s.ctx) return fail(1, "the context for " + name + " could not be built");
-  if (!s.ctx->image) return fail(1, "the queue " + name + " has no model description");
-  return 0;
-}
-
 int show(DrvContext* ctx) {
   std::vector<WORD> seen;
   for (const OptionNode* n = MdlFirstNode(ctx); n; n = MdlNodeNext(n)) {
@@ -266,7 +243,8 @@ int settingsCommand(const std::vector<std::string>& args) {
   if (args[1] == "show" && args.size() != 3) return fail(2, "settings show takes one printer name");
   if (args[1] == "set" && args.size() < 4) return fail(2, "settings set needs at least one NAME=VALUE");
   Session s;
-  if (int r = open(args[2], s)) return r;
+  if (int r = openContext(args[2], s)) return r;
+  if (!s.ctx->image) return fail(1, "the queue " + args[2] + " has no model description");
   if (args[1] == "show") return show(s.ctx);
   int result = 0;
   for (size_t i = 3; i < args.size(); ++i)

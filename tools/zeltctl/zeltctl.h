@@ -4,11 +4,24 @@
 #include <string>
 #include <vector>
 
+#include "settings/context.h"
+
 // Prints "zeltctl: why" on standard error; returns `code`.
 int fail(int code, const std::string& why);
 // UTF-8 command-line text to and from UTF-16; widen fails on invalid UTF-8.
 bool widen(const std::string& in, std::u16string& out);
 std::string narrow(const std::u16string& in);
+
+// A queue opened and a context built on it (mode 0, no named mutex, no
+// administrator test), released with the session.
+struct Session {
+  HANDLE printer = nullptr;
+  DrvContext* ctx = nullptr;
+  ~Session();
+};
+// Opens queue `name` into `s`. Returns 0, or the exit status after printing
+// the reason (2 for a name that is not UTF-8, 1 for no queue or no context).
+int openContext(const std::string& name, Session& s);
 
 // zeltctl context PRINTER [--reopen]
 int contextCommand(const std::vector<std::string>& args);

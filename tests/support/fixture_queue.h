@@ -1,0 +1,43 @@
+// The fixture printer of tests, benchmarks and fuzz targets: driver "ZELT
+// Printer" whose data file does not exist (contexts get the test library's
+// model text instead) and a queue on it.
+#pragma once
+
+#include <string>
+
+#include "zplat/spooler_host.h"
+#include "zplat/zplat.h"
+
+namespace zelt::test {
+
+// Adds the driver (again, when it is there) and queue `name` with `devmode`
+// as its DEVMODE. False with the spooler's reason.
+inline bool addFixtureQueue(const std::u16string& name, const std::string& devmode, std::string* why) {
+  namespace sp = zplat::spooler;
+  const std::u16string folder = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\";
+  sp::DriverSpec d;
+  d.name = u"ZELT Printer";
+  d.driverPath = folder + u"zeltgr.dll";
+  d.dataFile = folder + u"ZELT1.ZMD";
+  d.configFile = folder + u"zeltui.dll";
+  d.helpFile = folder + u"ZELTus.chm";
+  if (!sp::addDriver(d)) {
+    if (why) *why = "the driver could not be added";
+    return false;
+  }
+  sp::PrinterSpec p;
+  p.name = name;
+  p.driverName = d.name;
+  p.devmode = devmode;
+  return sp::addPrinter(p, why);
+}
+
+// The queue added and opened; NULL when either fails.
+inline HANDLE openFixtureQueue(const std::u16string& name) {
+  if (!addFixtureQueue(name, std::string(), nullptr)) return nullptr;
+  HANDLE h = nullptr;
+  std::u16string n = name;
+  return OpenPrinterW(n.data(), &h, nullptr) ? h : nullptr;
+}
+
+}  // namespace zelt::test
