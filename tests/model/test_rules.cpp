@@ -681,7 +681,8 @@ TEST_F(AlertActionTest, ActionRunsItsTransactsAndFocusesAnOpenPage) {
                                nullptr, nullptr);
   ASSERT_NE(child, nullptr);
   CtxFindPage(ctx, 1001)->window = dialog;
-  ASSERT_EQ(GetFocus(), bystander());
+  const HWND before = bystander();  // argument order is unspecified: make it first
+  ASSERT_EQ(GetFocus(), before);
   EXPECT_EQ(RuleRunAlertAction(0, withFix, orientationKey, ctx), 0);
   EXPECT_EQ(ItemGet(ctx, kOrientation, nullptr), kLandscape);
   EXPECT_EQ(GetFocus(), child);
