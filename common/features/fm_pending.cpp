@@ -1,5 +1,6 @@
 // Stand-ins for the feature modules' hooks until the modules land: each
-// claims nothing, so dispatch runs through every row.
+// claims nothing, so dispatch runs through every row (the job-type module
+// answers event 54 only).
 #include "features/fm_hooks.h"
 
 ZELT_FM_COMMAND(FmNoCommand) { return 0; }
@@ -28,4 +29,10 @@ ZELT_FM_EVENT(FmSizeEvent) { return 0; }
 ZELT_FM_EVENT(FmChapEvent) { return 0; }
 ZELT_FM_EVENT(FmFontSubEvent) { return 0; }
 ZELT_FM_EVENT(FmLockEvent) { return 0; }
-ZELT_FM_EVENT(FmJobEvent) { return 0; }
+// The job-type module's one answer the settings core already relies on:
+// event 54 (which paper of the default fit pair) always takes the small
+// paper. Every other event is left unclaimed.
+ZELT_FM_EVENT(FmJobEvent) {
+  if (code == 54 && param) *static_cast<DWORD*>(param) = 1;
+  return 0;
+}

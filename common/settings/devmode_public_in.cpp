@@ -4,6 +4,8 @@
 // (duplex, media type, resolution, source and output paper).
 #include <cstring>
 
+#include "model/caps_resolutions.h"
+#include "model/judge_resolution.h"
 #include "settings/ctx_services.h"
 #include "settings/devmode_layout.h"
 #include "settings/devmode_public.h"
@@ -25,6 +27,12 @@ constexpr DWORD kEventPublicApplied = 13;
 constexpr WORD kCommandPublicApplied = 124;
 constexpr DWORD kFreeShortOverDots = 154771;
 constexpr DWORD kSizeBits = DM_PAPERLENGTH | DM_PAPERWIDTH;
+
+// The x resolution of a resolution code; 0 for a code without a row.
+int32_t ResolutionXOf(int32_t code) {
+  const ResolutionEntry* row = CapsFindResolutionEntry(code);
+  return row ? row->xdpi : 0;
+}
 
 // Parameter of event 32: a module may replace `value`.
 struct QualityEventParam {
@@ -104,7 +112,7 @@ void DmMergePrintQuality(DEVMODEW* w, const DEVMODEW* s, DrvContext* ctx) {
   if (MdlItemNodeType(ctx, kItemDstResolutionWId, nullptr, nullptr) == kOptNumeric) {
     item = kItemResolutionBoth;
     int32_t current = static_cast<int32_t>(ItemGetRaw(ctx, kItemResolutionBoth, nullptr));
-    if (ItemGetRaw(ctx, kItemUseUserMacro, nullptr) == 1 && CapsFindResolutionEntry(ctx, current) == w->dmPrintQuality) {
+    if (ItemGetRaw(ctx, kItemUseUserMacro, nullptr) == 1 && ResolutionXOf(current) == w->dmPrintQuality) {
       value = current;
     } else {
       // The code chain is bounded by the table it walks: a cycle cannot hang.
@@ -130,7 +138,7 @@ void DmMergePrintQuality(DEVMODEW* w, const DEVMODEW* s, DrvContext* ctx) {
       QualityEventParam p{w, item, value};
       CtxBroadcastEvent(ctx, kEventQualityReplace, &p);
       if (item == kItemResolutionBoth) {
-        int32_t dpi = CapsFindResolutionEntry(ctx, static_cast<int32_t>(p.value));
+        int32_t dpi = ResolutionXOf(static_cast<int32_t>(p.value));
         if (dpi) ItemSetPrintQuality(ctx, dpi);
       } else {
         ItemSetPrintQuality(ctx, static_cast<int32_t>(p.value));

@@ -87,3 +87,20 @@ int ItemUsesDecimalComma(DrvContext* ctx);
 // Brings the paper-dependent items in line after a paper change of `kind`
 // (1 the scale from the fit pair, 3 and 4 the custom slot).
 void ItemSyncPaperItems(DrvContext* ctx, WORD kind);
+
+// ---- Output paper ---------------------------------------------------------------
+// Whether the output is fitted automatically to the default fit paper: bit 3
+// of rdmFrontFunc and rdmExtOutput2A4Fit set, rdmOutPaperSize 1024-1028, the
+// print method neither 5 nor 7, no free scaling, dmPaperSize not the fit
+// paper itself and in the region's paper list.
+//   ctx  in: the context
+// Returns 1 or 0 (0 for NULL; always 0 in this build, the region list being
+// empty).
+int ItemUsesAutoFitPaper(DrvContext* ctx);
+// The paper the job is printed on, by the raw rdmOutPaperSize: 1024 (as the
+// source) gives dmPaperSize unless the automatic fit applies; with the fit,
+// and for 1025-1028, the default fit paper; any other value is returned as
+// it stands.
+//   ctx  in: the context
+// Returns the DEVMODE paper code (0 for NULL).
+int32_t ItemGetEffectiveOutputPaper(DrvContext* ctx);

@@ -74,18 +74,16 @@ int ItemIsValueExcluded(DrvContext* ctx, WORD id, WORD valueId);
 // Runs transact list 1 of the item's model node. Returns 1 when it has a node.
 int ItemRunNodeTransact(DrvContext* ctx, WORD id);
 
-// ---- Device capabilities and judges ---------------------------------------------------
+// ---- Device capabilities ---------------------------------------------------------------
 int CapsHasDuplexUnit(DrvContext* ctx);
 // Resolutions offered with equal horizontal and vertical values (dpi).
 // Returns the count (out may be NULL); never more than capacity written.
 int CapsGetResolutions(DrvContext* ctx, int32_t* out, int capacity);
 // Resolution codes of item 152: the first code for a dpi (0 none), the next
-// code after `code` for the same dpi (0 none), the dpi of a code (0 none).
+// code after `code` for the same dpi (0 none). The row of a code is
+// CapsFindResolutionEntry (model/caps_resolutions.h).
 int32_t CapsGetResolutionCode(DrvContext* ctx, int32_t dpi);
 int32_t CapsGetNextResolutionCode(DrvContext* ctx, int32_t code, int32_t dpi);
-int32_t CapsFindResolutionEntry(DrvContext* ctx, int32_t code);
-// The resolution limit of the model's judge (mode 0); 0 for none.
-int32_t JudgeGetResolutionLimit(DrvContext* ctx, int mode);
 
 // ---- Outside sources -----------------------------------------------------------------------
 // The custom-size slot `slot`: width and length in 1/1200 inch, tray.

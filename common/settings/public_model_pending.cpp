@@ -28,7 +28,6 @@ struct FakeModel {
   int32_t resolutions[8];
   int resolutionCount;
   int duplexUnit;
-  int32_t resolutionLimit;
   int bidiResult;
   int quality;  // dpi of the user quality set, 0 none
 };
@@ -67,7 +66,6 @@ void DmPendingSetResolutions(const int32_t* dpi, int count) {
   std::memcpy(g_model.resolutions, dpi, sizeof(int32_t) * g_model.resolutionCount);
 }
 void DmPendingSetDuplexUnit(int present) { g_model.duplexUnit = present; }
-void DmPendingSetResolutionLimit(int32_t dpi) { g_model.resolutionLimit = dpi; }
 void DmPendingSetBidiResult(int ok) { g_model.bidiResult = ok; }
 void DmPendingSetQualitySetDpi(int dpi) { g_model.quality = dpi; }
 int DmAcceptDefaultSource(DrvContext*, int32_t v) { return accept(13, v, 1, 15, true); }
@@ -102,8 +100,6 @@ int CapsGetResolutions(DrvContext*, int32_t* out, int capacity) {
 }
 int32_t CapsGetResolutionCode(DrvContext*, int32_t) { return 0; }
 int32_t CapsGetNextResolutionCode(DrvContext*, int32_t, int32_t) { return 0; }
-int32_t CapsFindResolutionEntry(DrvContext*, int32_t) { return 0; }
-int32_t JudgeGetResolutionLimit(DrvContext*, int) { return g_model.resolutionLimit; }
 
 int UlistGetCustomSlot(DrvContext*, int slot, DWORD* width, DWORD* length, int32_t* tray) {
   for (int i = 0; i < g_model.slotCount; ++i) {

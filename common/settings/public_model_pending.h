@@ -17,7 +17,6 @@ void DmPendingAddModelForm(int32_t code);
 void DmPendingSetCustomSlot(int slot, DWORD width, DWORD length, int32_t tray);
 void DmPendingSetResolutions(const int32_t* dpi, int count);
 void DmPendingSetDuplexUnit(int present);
-void DmPendingSetResolutionLimit(int32_t dpi);
 void DmPendingSetBidiResult(int ok);
 // The dpi that loading a user quality set writes into item 38 (0: none).
 void DmPendingSetQualitySetDpi(int dpi);

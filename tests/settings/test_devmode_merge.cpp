@@ -88,7 +88,10 @@ TEST_F(MergeTest, StepOrderForEachCallersFlags) {
   const char* Q = "DmApplyQuickSettings ";
   const char* T = "PlugIsTintBlockEnabled PlugFindTintBlockPath ";
   const char* L = "LockLoadValues ";
-  const char* M = "DmMergePublicFields PdataIsCompanionInstalled(2) PdataIsCompanionInstalled(8) ";
+  // The resolution limit at the end of the print-quality merge brings the
+  // paper items in line; a settings-file load does not ask it.
+  const char* M = "DmMergePublicFields DmSetOutputPaperItems PdataIsCompanionInstalled(2) PdataIsCompanionInstalled(8) ";
+  const char* MFile = "DmMergePublicFields PdataIsCompanionInstalled(2) PdataIsCompanionInstalled(8) ";
   const char* J = "JcReadItemsOnce ";
   const char* P = "PdataLoadClass ";
   const char* U = "PlugApplyUiControls ";
@@ -114,7 +117,7 @@ TEST_F(MergeTest, StepOrderForEachCallersFlags) {
       {"conversion", 0x4000008, false, std::string(T) + L + M + P + A + R + Paper},
       {"print-queue check", 0x8000008, true, std::string(Q) + T + L + M + P + A + R + Paper},
       {"device capabilities", 0x1000008, true, std::string(Q) + T + M + A + R + Paper},
-      {"settings-file load", 0x10000008, false, std::string(T) + M + U + A + R + Paper},
+      {"settings-file load", 0x10000008, false, std::string(T) + MFile + U + A + R + Paper},
       {"feature module", 0x408000C, false, std::string(T) + L + M + J + P + U + A + R + Items},
   };
   for (const Row& r : rows) {

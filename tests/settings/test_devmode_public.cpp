@@ -247,18 +247,29 @@ TEST_F(MergeFieldsTest, PrintQualityCases) {
   merge();
   EXPECT_EQ(g_event32, 1);
   EXPECT_EQ(W()->dmPrintQuality, 1200);
-  // The resolution-limit judge has the last word.
-  DmPendingSetResolutionLimit(300);
-  S()->dmPrintQuality = 600;
+  // The resolution-limit judge has the last word: an output paper one dot
+  // wider than the page memory holds at 1200 dpi brings the job to 600 (the
+  // model has no paper geometry, so the judge's recompute keeps the dots).
+  ItemSetRaw(ctx, kItemOutPaperSizeId, 9);
+  ItemSetRaw(ctx, 227, 0);  // rdmLoadShare: the host rasterises
+  ItemSetRaw(ctx, kItemDstPaperLengthDot, 20000);
+  ItemSetRaw(ctx, kItemDstPaperLengthDot + 1, 32125);
+  S()->dmPrintQuality = 1200;
   merge();
-  EXPECT_EQ(W()->dmPrintQuality, 300);
-  EXPECT_EQ(W()->dmYResolution, 300);
+  EXPECT_EQ(W()->dmPrintQuality, 600);
+  EXPECT_EQ(W()->dmYResolution, 600);
   EXPECT_TRUE(W()->dmFields & DM_PRINTQUALITY);
+  // One dot less fits: the caller's 1200 stays.
+  ItemSetRaw(ctx, kItemDstPaperLengthDot + 1, 32124);
+  merge();
+  EXPECT_EQ(W()->dmPrintQuality, 1200);
 }
 
 // The user quality set is read inside a snapshot: only dmPrintQuality moves.
 TEST_F(MergeFieldsTest, UserQualitySetChangesOnlyThePrintQuality) {
-  ctx->work->mergeFlags = 0x2000004;
+  // A settings-file merge: the resolution limit, which would derive item 38
+  // from the new print quality afterwards, does not run.
+  ctx->work->mergeFlags = 0x2000004 | kMergeSettingsFile;
   ItemSetRaw(ctx, 176, 1);
   ItemSetRaw(ctx, 179, 33);
   ItemSetRaw(ctx, 38, 600);

@@ -155,7 +155,11 @@ TEST(Zeltctl, SettingsShowAndSet) {
       {"settings show Full", 0, " RDMSTAPLETYPE_65 RDMSTAPLETYPE_66 RDMSTAPLETYPE_68(disabled)\n"},
       {"settings set Full dmCopies=5", 0,
        "ZLD_dmCopies = 5\n  transact: dmCollate := DMCOLLATE_1\n  moved: dmCollate DMCOLLATE_0 -> DMCOLLATE_1\n"},
-      {"settings set Full ZLD_dmDefaultSource=DMDEFAULTSOURCE_1", 0, "  transact: dmDefaultSource := DMDEFAULTSOURCE_7\n"},
+      // The resolution judge reads the new resolution and recomputes the
+      // paper items when a rule reads it.
+      {"settings set Full ZLD_rdmDstResolutionW=RDMDSTRESOLUTIONW_1200", 0,
+       "  moved: dmPrintQuality DMPRINTQUALITY_600 -> DMPRINTQUALITY_1200\n"},
+      {"settings set Full ZLD_rdmDstResolutionW=RDMDSTRESOLUTIONW_1200", 0, "  moved: rdmSrcPaperLengthDot 7016 -> 14031\n"},
       {"settings set Full ZLD_rdmFuncSelectStaple=True dmCopies=2", 1,
        "ZLD_rdmFuncSelectStaple = True\n  refused: the rules exclude it now\n"},
       {"settings set Full ZLD_rdmFuncSelectStaple=True dmCopies=2", 1,
