@@ -40,3 +40,8 @@ ZELT_FM_EVENT(FmLockEvent);
 ZELT_FM_COMMAND(FmJobCommand);
 ZELT_FM_DIALOG(FmJobDialog);
 ZELT_FM_EVENT(FmJobEvent);
+
+// Computed items the rule evaluator asks of two modules: colour matching
+// answers 1334-1349, the job type 1446-1461; other identifiers give 0.
+uint32_t FmCmmJudgeHookItem(DrvContext* ctx, WORD id);
+uint32_t FmJobJudgeHookItem(DrvContext* ctx, WORD id);

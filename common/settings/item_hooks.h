@@ -8,5 +8,8 @@
 
 struct DrvContext;
 
-// The value of hook item `id` (1302-1461) now; 0 for other ids.
+// The value of hook item `id` now: 1334-1349 from the colour-matching
+// module, 1446-1461 from the job-type module; 0 for every other id.
+//   ctx  in: the context
+//   id   in: the item identifier
 uint32_t ItemComputeHookValue(DrvContext* ctx, WORD id);

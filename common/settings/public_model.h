@@ -27,6 +27,11 @@ struct PaperArea {
 };
 
 // ---- Acceptors of public fields: 1 when the model takes the value --------------------
+// Each asks ItemCheckValueSimple for the field's item (short fields as signed
+// 16-bit); when the model does not describe the item a fixed rule of the
+// field's own codes decides. DmAcceptOrientation asks the fixing variant, so
+// a refused orientation may first be replaced in the item store;
+// DmAcceptFormName takes every name; DmIsModelForm has no fixed rule (0).
 int DmAcceptDefaultSource(DrvContext* ctx, int32_t value);
 int DmAcceptOrientation(DrvContext* ctx, int32_t value);
 int DmIsModelForm(DrvContext* ctx, int32_t paper);
@@ -41,8 +46,7 @@ int DmAcceptICMIntent(DrvContext* ctx, int32_t value);
 int DmAcceptDitherType(DrvContext* ctx, int32_t value);
 // 1 for the preset print-quality codes -4 to -1.
 int DmIsPresetResolution(int32_t value);
-// Validation of one value of an item: 1 valid, 0 not, 2 no model link,
-// 3 not described, 4 excluded now, 5 hidden.
+// ItemCheckChoiceSimple (validation.h) of the item `id`: 1 valid, 0 not.
 int ItemCheckChoiceSimple(DrvContext* ctx, WORD id, int32_t value);
 // Loads the user quality set when the settings ask for one.
 void ItemApplyUserMacro(DrvContext* ctx);

@@ -735,7 +735,18 @@ TEST_F(CustomExtents, BodyAndBindExtentsOnlyForCustomCodes) {
 // ---- The paper of a size ----------------------------------------------------------------
 
 TEST_F(ModelContextTest, FindPaperBySize) {
-  DrvContext* c = buildOn(kModel);
+  // A paper counts only when the output paper may take it.
+  const std::string outPapers = "*OpenUI *ZLD_rdmOutPaperSize: PickOne\n"
+                                "*ZLD_rdmOutPaperSize RDMOUTPAPERSIZE_8: \"\"\n"
+                                "*ZLD_rdmOutPaperSize RDMOUTPAPERSIZE_1: \"\"\n";
+  DrvContext* c = buildOn(std::string(kModel) + outPapers + "*CloseUI: *ZLD_rdmOutPaperSize\n");
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(MdlFindPaperBySize(c, 2100, 2970, 0), 0);
+  EXPECT_EQ(MdlFindPaperBySize(c, 2159, 2794, 0), 1);
+  c = buildOn(std::string(kModel) + outPapers +
+              "*ZLD_rdmOutPaperSize RDMOUTPAPERSIZE_9: \"\"\n"
+              "*ZLD_rdmOutPaperSize RDMOUTPAPERSIZE_256: \"\"\n"
+              "*CloseUI: *ZLD_rdmOutPaperSize\n");
   ASSERT_NE(c, nullptr);
   ASSERT_EQ(ItemUnmapValue(c, ItemFind(c, 8), kCustomId), 256u);
   struct Case {

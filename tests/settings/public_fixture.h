@@ -1,6 +1,5 @@
-// A built context with the fake model of the public-field tests: W is the
-// context's record, S a scratch copy of it that a test fills as a caller's
-// record.
+// A built context for the public-field tests: W is the context's record, S
+// a scratch copy of it that a test fills as a caller's record.
 #pragma once
 
 #include <string>
@@ -42,8 +41,6 @@ class PublicTest : public DevmodeTest {
   // A4 and Letter at 600 dpi with 100-dot margins (portrait entries only),
   // and the two orientations; the model accepts only these two papers.
   void addTwoPapers(const std::string& more = std::string()) {
-    DmPendingAddModelForm(9);
-    DmPendingAddModelForm(1);
     useModel(std::string(kTwoPapers) + more);
   }
   static constexpr const char* kTwoPapers =

@@ -67,7 +67,6 @@ TEST_F(DevmodeTest, ResetRunsItsStepsInOrder) {
   DmPendingClearLog();
   DmResetToDefaults(c);
   EXPECT_STREQ(DmPendingCallLog(),
-               "CtxDefaultFontName ItemSetAuthCharsets ItemLoadDriverId ItemSetCharsetFromCodePage "
                "DmSetPublicDefaults ItemApplyFallbackRules(1) DmApplyItemsToPublicBase "
                "DmIsCustomPaper DmIsCustomPaper "  // source and output paper items
                "PdataIsCompanionInstalled(2) PdataIsCompanionInstalled(8)");
@@ -78,6 +77,12 @@ TEST_F(DevmodeTest, ResetRunsItsStepsInOrder) {
   ItemGetText(c, ItemFind(c, 1292), text);
   EXPECT_EQ(std::u16string(text), u"9.00");
   EXPECT_EQ(ItemGetRaw(c, 169, nullptr), 1u);  // "ZELTus.chm" / no "HelpFileName": us
+  // Character sets of the ANSI code page 1252 (ANSI: 2); no defaults ini, so
+  // no driver identifier.
+  EXPECT_EQ(ItemGetRaw(c, 613, nullptr), 2u);
+  EXPECT_EQ(ItemGetRaw(c, 614, nullptr), 2u);
+  EXPECT_EQ(ItemGetRaw(c, 686, nullptr), 2u);
+  EXPECT_EQ(ItemGetRaw(c, 684, nullptr), 0u);
 }
 
 TEST_F(DevmodeTest, ResetDerivesPresetAndKeepsTableSlotsEmpty) {

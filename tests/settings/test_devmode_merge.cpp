@@ -96,7 +96,8 @@ TEST_F(MergeTest, StepOrderForEachCallersFlags) {
   const char* P = "PdataLoadClass ";
   const char* U = "PlugApplyUiControls ";
   const char* A = "DmApplyPublicToItems event52 ";
-  const char* R = "ItemRunAllTransacts ";
+  // The transacts are real now and leave no mark in the call log.
+  const char* R = "";
   const char* Items = "DmApplyItemsToPublic";
   const char* Paper = "DmSetOutputPaperItems";
   struct Row {

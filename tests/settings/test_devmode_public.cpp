@@ -232,7 +232,6 @@ TEST_F(MergeFieldsTest, ScaleCopiesCollateAndDefaults) {
 
 TEST_F(MergeFieldsTest, PrintQualityCases) {
   // A preset code with a model node: the model default, no event.
-  DmPendingSetNode(14, 1, 300, 1200);
   useModel("*FileVersion: 9.00\n" + nodeText(14, 8, 300, 1200, 600));
   ctx->work->mergeFlags = 0x1000008;
   S()->dmFields = DM_PRINTQUALITY;

@@ -90,8 +90,6 @@ TEST_F(PublicTest, PrintableSizeClampsAtZero) {
   // the left and top ones.
   const std::string user = valueName(8, 256);
   ASSERT_FALSE(user.empty());
-  DmPendingAddModelForm(9);
-  DmPendingAddModelForm(256);
   useModel(std::string(kTwoPapers) +
            "*OpenUI *ZLD_dmPaperSize: PickPage\n"
            "*PageValue ZLD_dmPaperSize RDMOUTPAPERSIZE_9: RDMDSTRESOLUTIONW_600 DMORIENTATION_2 \"5000 8000 -4900 -7900 4960 7016\"\n"
@@ -236,10 +234,7 @@ TEST_F(PublicTest, PublicDefaultsKeepOrDefault) {
     SCOPED_TRACE(r.what);
     DmPendingClearModel();
     std::string model = "*FileVersion: 9.00\n";
-    if (r.node) {
-      DmPendingSetNode(r.node, r.type, r.lo, r.hi);
-      model += nodeText(r.node, r.type, r.lo, r.hi);
-    }
+    if (r.node) model += nodeText(r.node, r.type, r.lo, r.hi);
     useModel(model);
     BYTE* b = bytes(ctx);
     put16(b + r.at, static_cast<WORD>(r.value));
@@ -255,7 +250,6 @@ TEST_F(PublicTest, PublicDefaultsKeepOrDefault) {
   }
   // dmYResolution without a node follows dmPrintQuality checked again.
   DmPendingClearModel();
-  DmPendingSetNode(14, 8, 300, 1200);
   useModel("*FileVersion: 9.00\n" + nodeText(14, 8, 300, 1200));
   W()->dmPrintQuality = 1200;
   W()->dmYResolution = 77;

@@ -1,0 +1,12 @@
+// Print-server synchronisation the context services run.
+#pragma once
+
+#include "settings/context.h"
+
+// Fetches the print server's shared ini and printer data and marks the
+// connection synchronised. Returns the fetch's result.
+int SrvSyncSharedIni(DrvContext* ctx);
+// Fetches the server's settings into the printer's data and ini: 0 when
+// there is nothing to synchronise, 1 when already done, else the fetch's
+// result.
+int SrvSyncSettings(DrvContext* ctx);

@@ -1,0 +1,14 @@
+// Stand-ins for the print-server synchronisation until the device
+// subsystem lands: each records its call and has nothing to synchronise.
+#include "device/server_sync.h"
+#include "settings/pending_calls.h"
+
+int SrvSyncSharedIni(DrvContext*) {
+  DmPendingRecord("SrvSyncSharedIni");
+  return 0;
+}
+
+int SrvSyncSettings(DrvContext*) {
+  DmPendingRecord("SrvSyncSettings");
+  return 0;
+}

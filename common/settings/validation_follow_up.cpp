@@ -1,0 +1,82 @@
+// The follow-up work around validation: the automatic transacts of every
+// item, the user quality set a DEVMODE selects, the two re-check events and
+// the custom-size slot of the current papers.
+#include <cstdio>
+
+#include "model/model_queries.h"
+#include "model/rules.h"
+#include "settings/ctx_services.h"
+#include "settings/devmode_records.h"
+#include "settings/item.h"
+#include "settings/public_model.h"
+#include "settings/validation.h"
+#include "storage/quality_set_load.h"
+
+namespace {
+
+enum : WORD {
+  kItemPaperSize = 8,
+  kItemOutPaperSize = 46,
+  kItemUseUserMacro = 176,
+  kItemUserPrintMacro = 179,
+};
+constexpr DWORD kEventRecheck = 11;
+constexpr DWORD kEventPublicApplied = 13;
+// A quality set loads as a settings file of the quality class.
+constexpr DWORD kQualitySetLoadFlags = 0x1010;
+constexpr DWORD kPathUnits = 261;
+
+int slotOf(DrvContext* ctx, WORD id) {
+  const int32_t code = static_cast<int32_t>(ItemGetRaw(ctx, id, nullptr));
+  return code >= 384 && code <= 393 ? code - 384 : -1;
+}
+
+// "QualityList<index>" and the optional suffix, as UTF-16.
+void qualityKey(int index, const char* suffix, WCHAR* out, size_t units) {
+  char text[40];
+  std::snprintf(text, sizeof text, "QualityList%d%s", index, suffix);
+  size_t i = 0;
+  for (; text[i] && i + 1 < units; ++i) out[i] = static_cast<WCHAR>(text[i]);
+  out[i] = 0;
+}
+
+}  // namespace
+
+int ItemRunTransact(DrvContext* ctx, WORD id) {
+  const OptionNode* node = MdlFindOptionNode(id, ctx);
+  return node ? RuleRunNodeTransact(node, ctx) : 0;
+}
+
+int ItemRunAllTransacts(DrvContext* ctx) {
+  if (!ctx || !ctx->items) return 0;
+  // Table order: each item's transacts see what earlier items' transacts wrote.
+  const int count = ctx->items->count;
+  for (int i = 0; i < count; ++i)
+    if (const OptionNode* node = MdlFindItemNode(ctx, i)) RuleRunNodeTransact(node, ctx);
+  return count;
+}
+
+void ItemApplyUserMacro(DrvContext* ctx) {
+  if (!ctx || !ctx->work) return;
+  if (ItemGetRaw(ctx, kItemUseUserMacro, nullptr) != 1) return;
+  const uint64_t macro = ItemGetRaw(ctx, kItemUserPrintMacro, nullptr);
+  if (!((macro >= 32 && macro <= 39) || macro == 160)) return;
+  const int index = static_cast<int>(macro) - 32;
+
+  auto* path = static_cast<WCHAR*>(SysAllocZero(kPathUnits * sizeof(WCHAR)));
+  if (!path) return;  // no memory: the settings stay as they are
+  WCHAR key[40];
+  qualityKey(index, "", key, 40);
+  ProfGetString(ctx->work->printerSection, key, u"", path, kPathUnits - 1, ctx->work->iniPath);
+  SfileLoad(ctx->printer, path, kQualitySetLoadFlags, ctx);
+  if (ctx->work->mergeFlags & kMergeKeepExcluded) UlistLoadQualityName(ctx, key);
+  SysFreeBlock(path);
+}
+
+void CtxBroadcastPublicApplied(DrvContext* ctx) { CtxBroadcastEvent(ctx, kEventPublicApplied, nullptr); }
+
+void CtxBroadcastRecheck(DrvContext* ctx) { CtxBroadcastEvent(ctx, kEventRecheck, nullptr); }
+
+int ItemGetPaperSlot(DrvContext* ctx) { return slotOf(ctx, kItemPaperSize); }
+
+int ItemGetOutPaperSlot(DrvContext* ctx) { return slotOf(ctx, kItemOutPaperSize); }

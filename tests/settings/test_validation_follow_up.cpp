@@ -1,0 +1,104 @@
+// The follow-up work around validation: every item's transacts, the user
+// quality set a DEVMODE selects, and the two re-check events.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "settings/devmode_records.h"
+#include "settings/pending_calls.h"
+#include "settings/public_model.h"
+#include "settings/validation.h"
+#include "test_library.h"
+#include "validation_fixture.h"
+#include "zplat/host.h"
+
+namespace {
+
+std::vector<DWORD> g_events;
+int recordEvent(DrvContext*, DWORD code, void*, void*) {
+  g_events.push_back(code);
+  return 0;
+}
+const FeatureModule kRecorder[1] = {{0, nullptr, nullptr, nullptr, recordEvent}};
+
+class FollowUpTest : public zelt::test::ValidationTest {
+ protected:
+  void SetUp() override {
+    zelt::test::setModuleTable(kRecorder, 1);
+    ValidationTest::SetUp();
+  }
+  void TearDown() override {
+    ValidationTest::TearDown();
+    zelt::test::setModuleTable(nullptr, 0);
+  }
+};
+
+enum : WORD { kCopies = 12, kCollate = 19, kUseUserMacro = 176, kUserPrintMacro = 179 };
+
+// Transact list 1 of dmCopies turns collation on for several copies.
+TEST_F(FollowUpTest, TransactsRunForEveryItemWithANode) {
+  ASSERT_NE(full(), nullptr);
+  ItemSetRaw(ctx, kCopies, 5);
+  ItemSetRaw(ctx, kCollate, 0);
+  EXPECT_EQ(ItemRunAllTransacts(ctx), static_cast<int>(ctx->items->count));
+  EXPECT_EQ(raw(kCollate), 1);
+  // One item: no node gives 0 and changes nothing.
+  ItemSetRaw(ctx, kCollate, 0);
+  EXPECT_EQ(ItemRunTransact(ctx, 37), 0);
+  EXPECT_EQ(raw(kCollate), 0);
+  ItemRunTransact(ctx, kCopies);
+  EXPECT_EQ(raw(kCollate), 1);
+  // A single copy leaves it.
+  ItemSetRaw(ctx, kCopies, 1);
+  ItemSetRaw(ctx, kCollate, 0);
+  ItemRunAllTransacts(ctx);
+  EXPECT_EQ(raw(kCollate), 0);
+  EXPECT_EQ(ItemRunAllTransacts(nullptr), 0);
+}
+
+TEST_F(FollowUpTest, BroadcastsRaiseTheirEvents) {
+  ASSERT_NE(on(""), nullptr);
+  g_events.clear();
+  CtxBroadcastRecheck(ctx);
+  CtxBroadcastPublicApplied(ctx);
+  EXPECT_EQ(g_events, (std::vector<DWORD>{11, 13}));
+}
+
+// The user quality set loads only for a selected set 32-39 or 160, its name
+// only under merge flag 0x80000; no memory for the path skips the load.
+TEST_F(FollowUpTest, UserQualitySetLoadsWhenSelected) {
+  ASSERT_NE(on(""), nullptr);
+  struct Row {
+    int use;
+    int macro;
+    DWORD flags;
+    const char* log;
+  } rows[] = {
+      {1, 32, 0, "SfileLoad"},
+      {1, 39, 0, "SfileLoad"},
+      {1, 160, kMergeKeepExcluded, "SfileLoad UlistLoadQualityName"},
+      {1, 31, 0, ""},
+      {1, 40, 0, ""},
+      {1, 128, 0, ""},
+      {0, 32, kMergeKeepExcluded, ""},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.use << " " << r.macro);
+    ItemSetRaw(ctx, kUseUserMacro, r.use);
+    ItemSetRaw(ctx, kUserPrintMacro, r.macro);
+    ctx->work->mergeFlags = r.flags;
+    DmPendingClearLog();
+    ItemApplyUserMacro(ctx);
+    EXPECT_EQ(std::string(DmPendingCallLog()), r.log);
+  }
+  ItemSetRaw(ctx, kUseUserMacro, 1);
+  ItemSetRaw(ctx, kUserPrintMacro, 33);
+  DmPendingClearLog();
+  zplat::faults::arm("alloc", 0, 1);
+  ItemApplyUserMacro(ctx);
+  zplat::faults::disarm("alloc");
+  EXPECT_EQ(std::string(DmPendingCallLog()), "");
+}
+
+}  // namespace
