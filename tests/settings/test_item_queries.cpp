@@ -212,9 +212,9 @@ TEST(HostProcess, ShellComparedWithoutCase) {
       {u"C:\\Windows\\explorer.exe.bak", 0},
       {u"C:\\Tools\\app.exe", 0},
   };
-  for (const auto& [host, expected] : cases) {
-    ASSERT_TRUE(zplat::updateMachine([&](zplat::MachineState& m) { m.hostProcess = host; }));
-    EXPECT_EQ(SysIsExplorerProcess(), expected);
+  for (const auto& c : cases) {
+    ASSERT_TRUE(zplat::updateMachine([&](zplat::MachineState& m) { m.hostProcess = c.first; }));
+    EXPECT_EQ(SysIsExplorerProcess(), c.second);
   }
 }
 

@@ -145,6 +145,13 @@ namespace {
 // rules refuse and one whose transact completes it.
 TEST(Zeltctl, SettingsShowAndSet) {
   ASSERT_EQ(run(std::string("printer add Full --model ") + ZELT_MODELS_DIR + "/zelt-full.zmd").code, 0);
+  // A model whose rules exclude its own default colour.
+  const std::string excluding = zplat::rootDir() + "/excluding.zmd";
+  std::ofstream(excluding) << "*FileVersion: 9.00\n*OpenUI *ZLD_dmColor: PickOne\n*DefaultZLD_dmColor: DMCOLOR_2\n"
+                              "*ZLD_dmColor DMCOLOR_1: \"\"\n*ZLD_dmColor DMCOLOR_2: \"\"\n*CloseUI: *ZLD_dmColor\n"
+                              "*Judge 1=Always: ZLD_dmCopies >= 0\n*Item 1=NoColour: { { DMCOLOR_2 Always NULL NULL } }\n"
+                              "*Exclusive: { { ZLD_dmColor NULL NULL NoColour NULL NULL NULL NULL } }\n";
+  ASSERT_EQ(run("printer add Excluding --model " + excluding).code, 0);
   struct {
     std::string args;
     int code;
@@ -171,8 +178,11 @@ TEST(Zeltctl, SettingsShowAndSet) {
       {"settings set Full nothing=1", 1, "zeltctl: no feature named nothing"},
       {"settings set Full dmCopies", 1, "zeltctl: 'dmCopies' is not NAME=VALUE"},
       {"settings set Full", 2, "zeltctl: settings set needs at least one NAME=VALUE"},
+      {"settings check Full", 0, "0 findings\n"},
+      {"settings check Excluding", 1, "refused dmColor = DMCOLOR_2 (check 0)\n1 finding\n"},
+      {"settings check Full Excluding", 2, "zeltctl: settings check takes one printer name"},
       {"settings show Nobody", 1, "zeltctl: no printer named Nobody"},
-      {"settings", 2, "zeltctl: usage: zeltctl settings show PRINTER"},
+      {"settings", 2, "zeltctl: usage: zeltctl settings show|check PRINTER"},
   };
   for (const auto& c : cases) {
     Outcome r = run(c.args);

@@ -23,6 +23,8 @@
 //                                                what the rules disable now
 //   zeltctl settings set PRINTER NAME=VALUE ...  applies changes as clicks would
 //                                                (not stored)
+//   zeltctl settings check PRINTER               settings the model refuses now
+//                                                and what a merge would change
 //
 // Exit status: 0 on success, 1 when the work failed, 2 on a bad command
 // line; a failure prints one line on standard error.
@@ -72,6 +74,7 @@ const char* kUsage =
     "       zeltctl devmode merge PRINTER FILE -o OUT\n"
     "       zeltctl settings show PRINTER\n"
     "       zeltctl settings set PRINTER NAME=VALUE ...\n"
+    "       zeltctl settings check PRINTER\n"
     "       zeltctl model lint FILE\n"
     "       zeltctl model dump FILE\n"
     "       zeltctl model compile FILE\n"

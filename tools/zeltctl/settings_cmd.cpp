@@ -5,6 +5,8 @@
 // feature's transacts run; its alert reported) and shows what fired and
 // every other setting that moved. The changes act on a context of the queue
 // for this run; nothing is stored.
+// zeltctl settings check PRINTER: the settings the model refuses now and
+// those a merge's fallback walk would change; exit 1 when there is one.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +20,7 @@
 #include "settings/item.h"
 #include "settings/name_tables.h"
 #include "settings/sys_env.h"
+#include "settings/validation.h"
 #include "zeltctl.h"
 
 namespace {
@@ -43,8 +46,10 @@ std::string symbolName(WORD key) {
   return s && s->name ? s->name : "#" + std::to_string(key);
 }
 
-// The name of a value id: the item's own row, else any row with that id.
+// The name of a value id: the item's own row, else any row with that id; a
+// feature no setting holds shows bare ids (names are per item).
 std::string valueName(WORD itemId, WORD valueId) {
+  if (!itemId) return "#" + std::to_string(valueId);
   if (const ValueNameDef* row = TblFindValueName(itemId, valueId); row && row->name) return row->name;
   const TableRef* table = NameValueNameTable();
   const auto* rows = TableRows<const ValueNameDef>(table);
@@ -235,17 +240,47 @@ int apply(DrvContext* ctx, const std::string& change) {
   return 0;
 }
 
+// Lists every setting with a model link whose value the model refuses now,
+// then every setting a merge's fallback walk would change. Returns 0 when
+// there is none, else 1. The walk runs on this run's context only.
+int check(DrvContext* ctx) {
+  const WORD count = ctx->items->count;
+  ContextItem* rows = TableRows<ContextItem>(ctx->items);
+  int findings = 0;
+  for (WORD i = 0; i < count; ++i) {
+    ContextItem* item = &rows[i];
+    if (!item->symbol || isTextItem(item)) continue;
+    const WORD id = static_cast<WORD>(item->id);
+    const int result = ItemCheckValue(id, static_cast<int32_t>(ItemReadValue(ctx, item)), ctx);
+    if (result != 0) continue;
+    std::printf("refused %s = %s (check %d)\n", itemName(ctx, item).c_str(), itemValueText(ctx, item).c_str(), result);
+    ++findings;
+  }
+  std::vector<std::string> before(count);
+  for (WORD i = 0; i < count; ++i) before[i] = itemValueText(ctx, &rows[i]);
+  ItemApplyFallbackRules(nullptr, ctx, 2);
+  for (WORD i = 0; i < count; ++i) {
+    std::string now = itemValueText(ctx, &rows[i]);
+    if (now == before[i]) continue;
+    std::printf("fallback %s %s -> %s\n", itemName(ctx, &rows[i]).c_str(), before[i].c_str(), now.c_str());
+    ++findings;
+  }
+  std::printf("%d finding%s\n", findings, findings == 1 ? "" : "s");
+  return findings ? 1 : 0;
+}
+
 }  // namespace
 
 int settingsCommand(const std::vector<std::string>& args) {
-  if (args.size() < 3 || (args[1] != "show" && args[1] != "set"))
-    return fail(2, "usage: zeltctl settings show PRINTER | settings set PRINTER NAME=VALUE ...");
-  if (args[1] == "show" && args.size() != 3) return fail(2, "settings show takes one printer name");
+  if (args.size() < 3 || (args[1] != "show" && args[1] != "set" && args[1] != "check"))
+    return fail(2, "usage: zeltctl settings show|check PRINTER | settings set PRINTER NAME=VALUE ...");
+  if (args[1] != "set" && args.size() != 3) return fail(2, "settings " + args[1] + " takes one printer name");
   if (args[1] == "set" && args.size() < 4) return fail(2, "settings set needs at least one NAME=VALUE");
   Session s;
   if (int r = openContext(args[2], s)) return r;
   if (!s.ctx->image) return fail(1, "the queue " + args[2] + " has no model description");
   if (args[1] == "show") return show(s.ctx);
+  if (args[1] == "check") return check(s.ctx);
   int result = 0;
   for (size_t i = 3; i < args.size(); ++i)
     if (apply(s.ctx, args[i])) result = 1;

@@ -49,4 +49,6 @@ int modelCommand(const std::vector<std::string>& args);
 // zeltctl settings set PRINTER NAME=VALUE ...: each change in turn, with the
 // transacts and alerts it fired and the settings it moved (nothing stored;
 // exit 1 when a change was refused).
+// zeltctl settings check PRINTER: settings the model refuses now and those a
+// merge's fallback walk would change (exit 1 when there is one).
 int settingsCommand(const std::vector<std::string>& args);
