@@ -1,13 +1,14 @@
 // What a dialog refresh costs after one click: the exclusion judge of every
 // feature and every value and the state judge of every feature, over the
-// full and the large sample; and one setting change with its transacts and
-// alert. Each beside its floor: the same walk over the image reading what
+// full and the large sample; one setting change with its transacts and
+// alert; and the merge with validation, the fallback walk and transacts. Each beside its floor: the same walk over the image reading what
 // the judges are found by, with no program run (and, for the change, the
 // write alone).
 #include <benchmark/benchmark.h>
 
 #include "bench_kit.h"
 
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,7 +16,9 @@
 #include "model/model_queries.h"
 #include "model/rules.h"
 #include "settings/context.h"
+#include "settings/devmode_records.h"
 #include "settings/item.h"
+#include "settings/validation.h"
 #include "zplat/spooler_host.h"
 
 namespace {
@@ -143,8 +146,49 @@ void BM_SettingChangeFloor(benchmark::State& state) {
   }
 }
 
+// An application's DEVMODE merged into the sample's context with validation,
+// the fallback walk and every transact (the work behind each
+// document-properties call), from the same fresh buffer each round; beside
+// it, the run of every item's transacts alone. Counts the judge programs run.
+void BM_MergeWithValidation(benchmark::State& state) {
+  const Sample* s = sampleAt(state);
+  if (!s) return;
+  DrvContext* c = s->ctx;
+  std::vector<BYTE> fresh(c->devmode->bytes, c->devmode->bytes + kDmBufferSize);
+  std::vector<BYTE> app(c->devmode->bytes, c->devmode->bytes + kDmDevmodeSize);
+  auto* dm = reinterpret_cast<DEVMODEW*>(app.data());
+  dm->dmOrientation = 2;
+  dm->dmCopies = 3;
+  dm->dmPaperSize = 8;
+  const uint64_t before = RuleEvaluationCount();
+  for (auto _ : state) {
+    std::memcpy(c->devmode->bytes, fresh.data(), kDmBufferSize);
+    benchmark::DoNotOptimize(DmMergeIncoming(c, dm, kMergeInBuffer | kMergeDocument | kMergeNoSheet));
+  }
+  std::memcpy(c->devmode->bytes, fresh.data(), kDmBufferSize);
+  state.counters["evaluations"] =
+      benchmark::Counter(static_cast<double>(RuleEvaluationCount() - before) / static_cast<double>(state.iterations()));
+}
+
+void BM_RunAllTransacts(benchmark::State& state) {
+  const Sample* s = sampleAt(state);
+  if (!s) return;
+  DrvContext* c = s->ctx;
+  std::vector<BYTE> fresh(c->devmode->bytes, c->devmode->bytes + kDmBufferSize);
+  const uint64_t before = RuleEvaluationCount();
+  for (auto _ : state) {
+    std::memcpy(c->devmode->bytes, fresh.data(), kDmBufferSize);
+    benchmark::DoNotOptimize(ItemRunAllTransacts(c));
+  }
+  std::memcpy(c->devmode->bytes, fresh.data(), kDmBufferSize);
+  state.counters["evaluations"] =
+      benchmark::Counter(static_cast<double>(RuleEvaluationCount() - before) / static_cast<double>(state.iterations()));
+}
+
 }  // namespace
 
+BENCHMARK(BM_MergeWithValidation)->Arg(0)->Arg(1);
+BENCHMARK(BM_RunAllTransacts)->Arg(0)->Arg(1);
 BENCHMARK(BM_JudgeSweepFloor)->Arg(0)->Arg(1);
 BENCHMARK(BM_JudgeSweep)->Arg(0)->Arg(1);
 BENCHMARK(BM_SettingChangeFloor)->Arg(0);

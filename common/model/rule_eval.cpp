@@ -55,7 +55,11 @@ uint32_t settingValue(DrvContext* ctx, ContextItem* item) {
   return static_cast<uint32_t>(ItemGetMappedValue(ctx, item));
 }
 
+thread_local uint64_t t_evaluations = 0;
+
 }  // namespace
+
+uint64_t RuleEvaluationCount(void) { return t_evaluations; }
 
 int RuleAllocEvalStack(DrvContext* ctx) {
   if (!ctx || !ctx->work) return -1;
@@ -87,6 +91,7 @@ int RulePop(DrvContext* ctx, int32_t* value) {
 
 uint32_t RuleEvaluate(const RuleCell* program, DrvContext* ctx) {
   if (!program || !ctx || !ctx->work || !ctx->work->evalStack) return 0;
+  ++t_evaluations;
   WorkRecord* w = ctx->work;
   const WORD start = w->evalDepth;
   // Pops never go below this evaluation's own entries.

@@ -34,6 +34,9 @@ int RulePop(DrvContext* ctx, int32_t* value);
 // pop below the depth it started at. Every evaluation, nested ones included,
 // leaves the depth as it found it.
 uint32_t RuleEvaluate(const RuleCell* program, DrvContext* ctx);
+// The programs RuleEvaluate has run on this thread (benchmarks count the
+// rule work behind a call with it).
+uint64_t RuleEvaluationCount(void);
 
 // The computed item wdmJudgeHookCore00 (1462): 1 when the front function
 // has the preview bit, no application interface is in use, the job binder
