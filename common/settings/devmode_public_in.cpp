@@ -119,7 +119,7 @@ void DmMergePrintQuality(DEVMODEW* w, const DEVMODEW* s, DrvContext* ctx) {
       const ResolutionEntry* rows = TblResolutions();
       int limit = 0;
       while (rows && rows[limit].code) ++limit;
-      int32_t code = CapsGetResolutionCode(ctx, w->dmPrintQuality);
+      int32_t code = CapsGetResolutionCode(w->dmPrintQuality);
       value = w->dmPrintQuality;
       for (int step = 0; code && step <= limit; ++step) {
         int v = ItemCheckChoiceSimple(ctx, item, code);
@@ -127,7 +127,7 @@ void DmMergePrintQuality(DEVMODEW* w, const DEVMODEW* s, DrvContext* ctx) {
           value = code;
           break;
         }
-        code = CapsGetNextResolutionCode(ctx, code, w->dmPrintQuality);
+        code = CapsGetNextResolutionCode(w->dmPrintQuality, code);
       }
     }
   }

@@ -12,6 +12,7 @@
 #include "settings/pending_calls.h"
 #include "settings/public_model.h"
 #include "settings/quick_settings.h"
+#include "settings/validation.h"
 #include "zplat/zplat.h"
 
 namespace {
@@ -131,10 +132,24 @@ void resetKeepingCall(DrvContext* ctx) {
 }
 }  // namespace
 
+namespace {
+// A code outside the tables (-1) or a scale outside 1-1000 is left for the
+// merge's validation to correct. Where the model does not describe the item
+// (check 3) neither validation nor the fallback walk would touch it, so it
+// takes its model default now.
+bool takesDefaultNow(DrvContext* ctx, WORD id, int32_t value) {
+  const bool outside = value == -1 || (id == kItemScaleH && (value < 1 || value > 1000));
+  return outside && ItemCheckValue(id, value, ctx) == 3;
+}
+}  // namespace
+
 DWORD QuickSetItem(DrvContext* ctx, WORD id, int32_t value) {
   for (DWORD k = 0; kQuickItems[k] != 0xFFFF; ++k) {
     if (kQuickItems[k] != id) continue;
-    ItemSetRaw(ctx, id, static_cast<uint64_t>(static_cast<uint32_t>(value)));
+    if (takesDefaultNow(ctx, id, value))
+      ItemResetToModelDefault(ctx, id);
+    else
+      ItemSetRaw(ctx, id, static_cast<uint64_t>(static_cast<uint32_t>(value)));
     return DWORD(1) << k;
   }
   return 0;

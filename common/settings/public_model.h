@@ -83,11 +83,6 @@ int CapsHasDuplexUnit(DrvContext* ctx);
 // Resolutions offered with equal horizontal and vertical values (dpi).
 // Returns the count (out may be NULL); never more than capacity written.
 int CapsGetResolutions(DrvContext* ctx, int32_t* out, int capacity);
-// Resolution codes of item 152: the first code for a dpi (0 none), the next
-// code after `code` for the same dpi (0 none). The row of a code is
-// CapsFindResolutionEntry (model/caps_resolutions.h).
-int32_t CapsGetResolutionCode(DrvContext* ctx, int32_t dpi);
-int32_t CapsGetNextResolutionCode(DrvContext* ctx, int32_t code, int32_t dpi);
 
 // ---- Outside sources -----------------------------------------------------------------------
 // The custom-size slot `slot`: width and length in 1/1200 inch, tray.

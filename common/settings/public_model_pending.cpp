@@ -41,8 +41,6 @@ int CapsGetResolutions(DrvContext*, int32_t* out, int capacity) {
   for (int i = 0; out && i < g_model.resolutionCount && i < capacity; ++i) out[i] = g_model.resolutions[i];
   return g_model.resolutionCount;
 }
-int32_t CapsGetResolutionCode(DrvContext*, int32_t) { return 0; }
-int32_t CapsGetNextResolutionCode(DrvContext*, int32_t, int32_t) { return 0; }
 
 int UlistGetCustomSlot(DrvContext*, int slot, DWORD* width, DWORD* length, int32_t* tray) {
   for (int i = 0; i < g_model.slotCount; ++i) {

@@ -230,6 +230,43 @@ TEST_F(MergeFieldsTest, ScaleCopiesCollateAndDefaults) {
   EXPECT_EQ((W()->dmFields & DM_COLLATE) != 0, DmIsCollateAvailable(ctx) != 0);
 }
 
+// A model whose resolution is a number checks the quality through the
+// resolution codes of rdmDstResolutionBoth: the codes for the quality in
+// table order until one is offered; none offered asks the modules (event
+// 32), whose code's resolution becomes the quality.
+TEST_F(MergeFieldsTest, PrintQualityThroughResolutionCodes) {
+  auto model = [](const char* offered) {
+    return "*FileVersion: 9.00\n" + nodeText(14, 8, 150, 2400, 600) +
+           "*OpenUI *ZLD_rdmDstResolutionW: Numeric\n*NumericValue: \"0 600 150 2400\"\n*CloseUI: *ZLD_rdmDstResolutionW\n"
+           "*OpenUI *ZLD_rdmDstResolutionBoth: PickOne\n*ZLD_rdmDstResolutionBoth " + std::string(offered) +
+           ": \"\"\n*CloseUI: *ZLD_rdmDstResolutionBoth\n";
+  };
+  // 600 dpi: code 3 is not offered, the next code for 600, 17, is.
+  useModel(model("RDMDSTRESOLUTIONBOTH_17"));
+  ctx->work->mergeFlags = 0x1000008;
+  S()->dmFields = DM_PRINTQUALITY;
+  S()->dmPrintQuality = 600;
+  merge();
+  EXPECT_EQ(g_event32, 0);
+  EXPECT_EQ(W()->dmPrintQuality, 600);
+  // Only a 1200-dpi code: no code for 600 is offered; a module answers 4.
+  useModel(model("RDMDSTRESOLUTIONBOTH_4"));
+  ctx->work->mergeFlags = 0x1000008;
+  S()->dmFields = DM_PRINTQUALITY;
+  S()->dmPrintQuality = 600;
+  g_replacement = 4;
+  merge();
+  EXPECT_EQ(g_event32, 1);
+  EXPECT_EQ(W()->dmPrintQuality, 1200);
+  // A module answer that is no code changes nothing.
+  g_event32 = 0;
+  g_replacement = 7;
+  S()->dmPrintQuality = 600;
+  merge();
+  EXPECT_EQ(g_event32, 1);
+  EXPECT_EQ(W()->dmPrintQuality, 600);
+}
+
 TEST_F(MergeFieldsTest, PrintQualityCases) {
   // A preset code with a model node: the model default, no event.
   useModel("*FileVersion: 9.00\n" + nodeText(14, 8, 300, 1200, 600));
