@@ -2,6 +2,7 @@
 // lists and the font-list copies. Paper geometry is in paper_queries.cpp.
 #include "model/model_queries.h"
 
+#include "model/model_numeric.h"
 #include "model/rules.h"
 #include "settings/ansi_text.h"
 #include "settings/devmode_fonts.h"
@@ -184,4 +185,12 @@ FontSubstEntry* MdlCopyFontSubstTable(DrvContext* ctx, int32_t* count) {
   }
   if (count) *count = n;
   return rows;
+}
+
+int MdlNodeNumericRange(const OptionNode* node, int32_t* minimum, int32_t* maximum) {
+  const BYTE* block = node && MdlNodeKind(node) == kUiNumeric ? MdlNodeValues(node) : nullptr;
+  if (!block) return 0;
+  if (minimum) *minimum = ImgI32(block, 16);
+  if (maximum) *maximum = ImgI32(block, 20);
+  return 1;
 }

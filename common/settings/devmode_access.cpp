@@ -6,6 +6,7 @@
 
 #include "settings/context.h"
 #include "settings/devmode_layout.h"
+#include "settings/item_states.h"
 #include "settings/item.h"
 #include "settings/lookup_tables.h"
 
@@ -213,4 +214,5 @@ DWORD DmGetResolutionCap(DrvContext* ctx) {
   return 0;
 }
 
-int DmIsCollateAvailable(DrvContext* ctx) { return ctx && ItemOffersOtherValue(ctx, kItemSortType, 0) ? 1 : 0; }
+// Collation is offered when the sort command offers more than "off".
+int DmIsCollateAvailable(DrvContext* ctx) { return ctx && ItemHasSortChoice(ctx) ? 1 : 0; }

@@ -305,10 +305,6 @@ uint64_t ItemSetDstResolutionH(DrvContext* ctx, int32_t value);
 void DmSetBalanceMacro(DWORD resolution, DrvContext* ctx);
 // The resolution cap of the context: always 0, no cap.
 DWORD DmGetResolutionCap(DrvContext* ctx);
-// 1 when item 119 rdmSortType offers a selectable value other than 0, else 0
-// (also for a NULL context).
+// 1 when the sort command (rdmSortType) offers a selectable value other than
+// 0, else 0 (also for a NULL context).
 int DmIsCollateAvailable(DrvContext* ctx);
-
-// The rule engine's test whether an item offers a selectable value other
-// than `value` now (stand-in until the rule engine's query lands).
-int ItemOffersOtherValue(DrvContext* ctx, WORD id, int32_t value);

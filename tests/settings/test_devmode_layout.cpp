@@ -3,6 +3,8 @@
 // and their bits, the region queries and the print-quality items.
 #include <gtest/gtest.h>
 
+#include "model/what_if_pending.h"
+
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -226,16 +228,14 @@ TEST(DevmodeItems, PrintQualityAndResolutionGoThroughTheStore) {
   EXPECT_EQ(ItemGetRaw(ctx, 178, nullptr), 18u);
 }
 
+// Collation is offered when the sort command offers more than "off" alone.
 TEST(DevmodeItems, CollateNeedsAnotherSortValue) {
   ItemContext c;
-  ContextItem* sort = ItemFind(c.get(), 119);
-  ASSERT_NE(sort, nullptr);
-  const ItemValueEntry onlyOff[] = {{0, 2000, 0}, {1, 0xFFFF, 0}, {0, 0, 0}};
-  const ItemValueEntry offAndOn[] = {{0, 2000, 0}, {1, 2001, 0}, {0, 0, 0}};
-  ItemValueInfo info{onlyOff, nullptr};
-  sort->valueInfo = &info;
+  const int32_t onlyOff[] = {0};
+  const int32_t offAndOn[] = {0, 1};
+  RulePendingSetCommandValues(119, onlyOff, 1);
   EXPECT_EQ(DmIsCollateAvailable(c.get()), 0);
-  info.valueList = offAndOn;
+  RulePendingSetCommandValues(119, offAndOn, 2);
   EXPECT_EQ(DmIsCollateAvailable(c.get()), 1);
   EXPECT_EQ(DmIsCollateAvailable(nullptr), 0);
 }

@@ -8,13 +8,13 @@
 #include <string>
 
 #include "item_context_kit.h"
+#include "model/image_layout.h"
 #include "settings/context.h"
 #include "settings/item.h"
 #include "settings/page_def.h"
 #include "settings/units.h"
 
 void FmSizePendingSetRange(bool hasRange, int32_t maximum, int32_t minimum);
-void MdlPendingSetNumericRange(bool hasRange, int32_t minimum, int32_t maximum);
 
 namespace {
 
@@ -211,15 +211,23 @@ TEST(Units, FreeSizeLimits) {
 
 TEST(Units, ControlRanges) {
   UnitContext c;
+  // Option nodes as an image holds them: a PickOne node, and a Numeric node
+  // whose block gives 4251-14407 dots.
+  BYTE pick[kImgOptionNodeSize] = {}, numeric[kImgOptionNodeSize] = {}, block[kImgNumericSize] = {};
+  ImgPutU16(pick, 38, kUiPickOne);
+  ImgPutU16(numeric, 38, kUiNumeric);
+  ImgPutU64(numeric, 24, reinterpret_cast<uintptr_t>(block));
+  ImgPutU32(block, 16, 4251);
+  ImgPutU32(block, 20, 14407);
   ControlDef control{};
-  control.node = reinterpret_cast<OptionNode*>(&control);  // any node: the stand-in has one range
+  control.node = reinterpret_cast<OptionNode*>(pick);
   int32_t lo = -1, hi = -1;
   ItemGetControlRange(c.get(), &control, &lo, &hi);  // neither source: untouched
   EXPECT_EQ(lo, -1);
   EXPECT_EQ(hi, -1);
   // A numeric range is corrected inward; 14408 dots show as 3050 but 3050
   // converts to 14408 exactly, while 14407 would need 3049.
-  MdlPendingSetNumericRange(true, 4251, 14407);
+  control.node = reinterpret_cast<OptionNode*>(numeric);
   ItemGetControlRange(c.get(), &control, &lo, &hi);
   EXPECT_EQ(lo, 901);  // 900 converts to 4250 < 4251
   EXPECT_EQ(hi, 3049);
@@ -233,7 +241,6 @@ TEST(Units, ControlRanges) {
   EXPECT_EQ(lo, 900);
   EXPECT_EQ(hi, 3050);
   FmSizePendingSetRange(false, 0, 0);
-  MdlPendingSetNumericRange(false, 0, 0);
   ItemGetControlRange(c.get(), nullptr, &lo, &hi);
 }
 
