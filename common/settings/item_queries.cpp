@@ -7,23 +7,6 @@
 
 namespace {
 
-// clang-format off
-const ItemPageControl kItemPageControls[] = {
-    {13,  1002, 2007},  // dmDefaultSource
-    {54,  1002, 2064},  // rdmMediaType
-    {53,  1002, 2066},  // rdmOutputTrayID
-    {8,   1002, 2017},  // dmPaperSize
-    {46,  1002, 2053},  // rdmOutPaperSize
-    {209, 1002, 2041},  // rdmPrnMethod
-    {65,  1042, 2071},  // rdmFuncSelectCover
-    {64,  1042, 2073},  // rdmFuncSelectMark
-    {128, 1038, 2633},  // rdmAdjustMode
-    {129, 1038, 2635},  // rdmAdjustObject
-    {37,  1001, 2001},  // rdmPresetNo
-};
-// clang-format on
-static_assert(sizeof kItemPageControls / sizeof kItemPageControls[0] == 11);
-
 constexpr unsigned kFeatureWideNames = 2;  // feature bit: 8-bit names, ':' allowed
 constexpr WCHAR kBackspace = 8;
 
@@ -37,8 +20,9 @@ constexpr uint64_t kMacroStoredFirst = 32, kMacroStoredLast = 39;
 }  // namespace
 
 const ItemPageControl* TblFindItemPageControl(WORD item) {
-  for (const ItemPageControl& row : kItemPageControls)
-    if (row.item == item) return &row;
+  if (!item) return nullptr;  // the zero row ends the table
+  for (const ItemControlRow* row = TblItemControls(); row && row->item; ++row)
+    if (row->item == item) return row;
   return nullptr;
 }
 

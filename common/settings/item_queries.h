@@ -5,17 +5,14 @@
 
 #include <cstdint>
 
+#include "settings/lookup_tables.h"
 #include "zplat/zplat.h"
 
 struct DrvContext;
 
-// One row of the item-page-control table: the page and control that show an
-// item when a caller must point the user at it.
-struct ItemPageControl {
-  WORD item;
-  WORD page;
-  WORD control;
-};
+// One row of the item-page-control table (TblItemControls): the page and
+// control that show an item when a caller must point the user at it.
+using ItemPageControl = ItemControlRow;
 
 // The row of item `item` in the 11-row item-page-control table.
 // Returns the row, or NULL when the item has none.

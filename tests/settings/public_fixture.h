@@ -9,6 +9,7 @@
 #include "devmode_fixture.h"
 #include "settings/devmode_public.h"
 #include "settings/item.h"
+#include "model_names.h"
 #include "settings/name_tables.h"
 #include "settings/public_model_pending.h"
 
@@ -80,23 +81,8 @@ class PublicTest : public DevmodeTest {
   }
   // The "ZLD_" feature name of item `id`, and the value name of one of its
   // stored values ("" when none).
-  static std::string featureName(WORD id) {
-    WORD count = 0;
-    const ItemDef* items = ItemStaticTable(&count);
-    for (WORD i = 0; i < count; ++i) {
-      if (items[i].id != id) continue;
-      const SymbolDef* s = TblFindSymbolById(static_cast<DWORD>(items[i].symbol));
-      return s && s->name ? s->name : "";
-    }
-    return "";
-  }
-  static std::string valueName(WORD id, int32_t stored) {
-    const TableRef* t = NameValueNameTable();
-    const auto* rows = static_cast<const ValueNameDef*>(t->rows);
-    for (WORD i = 0; i < t->count; ++i)
-      if (rows[i].itemId == id && rows[i].stored == stored && rows[i].name) return rows[i].name;
-    return "";
-  }
+  static std::string featureName(WORD id) { return zelt::test::featureName(id); }
+  static std::string valueName(WORD id, int32_t stored) { return zelt::test::valueName(id, stored); }
 
   DrvContext* ctx = nullptr;
   std::vector<BYTE> scratch;

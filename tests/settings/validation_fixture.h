@@ -15,6 +15,7 @@
 #include "model_context.h"
 #include "settings/devmode_buffer.h"
 #include "settings/item.h"
+#include "model_names.h"
 #include "settings/name_tables.h"
 #include "settings/table_ref.h"
 
@@ -32,23 +33,8 @@ class ValidationTest : public ModelContextTest {
   }
   int64_t raw(WORD id) { return static_cast<int64_t>(ItemGetRaw(ctx, id, nullptr)); }
 
-  static std::string featureName(WORD id) {
-    WORD count = 0;
-    const ItemDef* items = ItemStaticTable(&count);
-    for (WORD i = 0; i < count; ++i) {
-      if (items[i].id != id) continue;
-      const SymbolDef* s = TblFindSymbolById(static_cast<DWORD>(items[i].symbol));
-      return s && s->name ? s->name : "";
-    }
-    return "";
-  }
-  static std::string valueName(WORD id, int32_t stored) {
-    const TableRef* t = NameValueNameTable();
-    const auto* rows = static_cast<const ValueNameDef*>(t->rows);
-    for (WORD i = 0; i < t->count; ++i)
-      if (rows[i].itemId == id && rows[i].stored == stored && rows[i].name) return rows[i].name;
-    return "";
-  }
+  static std::string featureName(WORD id) { return zelt::test::featureName(id); }
+  static std::string valueName(WORD id, int32_t stored) { return zelt::test::valueName(id, stored); }
   static std::string nameOfValueId(int32_t valueId) {
     const TableRef* t = NameValueNameTable();
     const auto* rows = static_cast<const ValueNameDef*>(t->rows);

@@ -24,34 +24,14 @@
 #include <string>
 #include <vector>
 
+#include "../gen_kit/source_lines.h"
+
 namespace {
 
-[[noreturn]] void fail(const std::string& file, int line, const std::string& why) {
-  std::fprintf(stderr, "gen_lookups: %s:%d: %s\n", file.c_str(), line, why.c_str());
-  std::exit(1);
-}
-
-struct SourceLine {
-  int number;
-  std::string text;
-};
-
-// The non-empty, non-comment lines of a source file.
-std::vector<SourceLine> readSource(const std::string& path) {
-  std::ifstream in(path);
-  if (!in) fail(path, 0, "cannot open");
-  std::vector<SourceLine> lines;
-  std::string text;
-  int n = 0;
-  while (std::getline(in, text)) {
-    ++n;
-    if (!text.empty() && text.back() == '\r') text.pop_back();
-    size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos || text[first] == '#') continue;
-    lines.push_back({n, text});
-  }
-  return lines;
-}
+using gen::fail;
+using gen::readSource;
+using gen::SourceLine;
+using gen::tokens;
 
 // A decimal number of the whole token, within [lo, hi].
 long parseNumber(const std::string& file, int line, const std::string& token, long lo, long hi, int base = 10) {
@@ -70,14 +50,6 @@ std::pair<long, long> parseRange(const std::string& file, int line, const std::s
   long b = dash == std::string::npos ? a : parseNumber(file, line, token.substr(dash + 1), 1, 65535);
   if (b < a) fail(file, line, "range runs backwards: " + token);
   return {a, b};
-}
-
-std::vector<std::string> tokens(const std::string& text) {
-  std::istringstream in(text);
-  std::vector<std::string> out;
-  std::string t;
-  while (in >> t) out.push_back(t);
-  return out;
 }
 
 const char* kHeader =
@@ -278,6 +250,7 @@ std::string pictureBitmaps(const std::string& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  gen::g_tool = "gen_lookups";
   if (argc != 3) {
     std::fprintf(stderr, "usage: gen_lookups <tables folder> <output folder>\n");
     return 2;

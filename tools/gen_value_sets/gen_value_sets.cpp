@@ -23,41 +23,14 @@
 #include <string>
 #include <vector>
 
+#include "../gen_kit/source_lines.h"
+
 namespace {
 
-[[noreturn]] void fail(const std::string& file, int line, const std::string& why) {
-  std::fprintf(stderr, "gen_value_sets: %s:%d: %s\n", file.c_str(), line, why.c_str());
-  std::exit(1);
-}
-
-struct SourceLine {
-  int number;
-  std::string text;
-};
-
-std::vector<SourceLine> readSource(const std::string& path) {
-  std::ifstream in(path);
-  if (!in) fail(path, 0, "cannot open");
-  std::vector<SourceLine> lines;
-  std::string text;
-  int n = 0;
-  while (std::getline(in, text)) {
-    ++n;
-    if (!text.empty() && text.back() == '\r') text.pop_back();
-    size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos || text[first] == '#') continue;
-    lines.push_back({n, text});
-  }
-  return lines;
-}
-
-std::vector<std::string> tokens(const std::string& text) {
-  std::istringstream in(text);
-  std::vector<std::string> out;
-  std::string t;
-  while (in >> t) out.push_back(t);
-  return out;
-}
+using gen::fail;
+using gen::readSource;
+using gen::SourceLine;
+using gen::tokens;
 
 long parseNumber(const std::string& file, int line, const std::string& token) {
   if (token.empty()) fail(file, line, "missing number");
@@ -193,6 +166,7 @@ void checkPaperRow(const std::string& file, const Row& r, size_t count) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  gen::g_tool = "gen_value_sets";
   if (argc != 4) {
     std::fprintf(stderr, "usage: gen_value_sets <tables folder> <model file> <output folder>\n");
     return 2;
