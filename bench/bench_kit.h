@@ -6,8 +6,10 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "settings/context.h"
+#include "settings/devmode_buffer.h"
 #include "settings/sys_env.h"
 #include "test_root.h"
 #include "zplat/spooler_host.h"
@@ -56,6 +58,18 @@ inline bool readHostText(const std::string& path, std::string& text) {
   buffer << in.rdbuf();
   text = buffer.str();
   return true;
+}
+
+// An application's record of this driver as the merge benchmarks hand it
+// in: the context's own first 1,236 bytes with orientation, copies and paper
+// changed.
+inline std::vector<BYTE> applicationRecord(DrvContext* c) {
+  std::vector<BYTE> app(c->devmode->bytes, c->devmode->bytes + kDmDevmodeSize);
+  auto* dm = reinterpret_cast<DEVMODEW*>(app.data());
+  dm->dmOrientation = 2;
+  dm->dmCopies = 3;
+  dm->dmPaperSize = 8;
+  return app;
 }
 
 }  // namespace zelt::bench

@@ -155,11 +155,8 @@ void BM_MergeWithValidation(benchmark::State& state) {
   if (!s) return;
   DrvContext* c = s->ctx;
   std::vector<BYTE> fresh(c->devmode->bytes, c->devmode->bytes + kDmBufferSize);
-  std::vector<BYTE> app(c->devmode->bytes, c->devmode->bytes + kDmDevmodeSize);
-  auto* dm = reinterpret_cast<DEVMODEW*>(app.data());
-  dm->dmOrientation = 2;
-  dm->dmCopies = 3;
-  dm->dmPaperSize = 8;
+  std::vector<BYTE> app = zelt::bench::applicationRecord(c);
+  const auto* dm = reinterpret_cast<const DEVMODEW*>(app.data());
   const uint64_t before = RuleEvaluationCount();
   for (auto _ : state) {
     std::memcpy(c->devmode->bytes, fresh.data(), kDmBufferSize);

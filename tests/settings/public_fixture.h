@@ -15,6 +15,30 @@
 
 namespace zelt::test {
 
+// A4 and Letter at 600 dpi with 100-dot margins (portrait entries only), the
+// two orientations and the resolutions 600 and 1200.
+inline constexpr const char* kTwoPapersModel =
+    "*FileVersion: 9.00\n"
+    "*OpenUI *ZLD_dmOrientation: PickOne\n"
+    "*DefaultZLD_dmOrientation: DMORIENTATION_1\n"
+    "*ZLD_dmOrientation DMORIENTATION_1: \"\"\n"
+    "*ZLD_dmOrientation DMORIENTATION_2: \"\"\n"
+    "*CloseUI: *ZLD_dmOrientation\n"
+    "*OpenUI *ZLD_dmPaperSize: PickPage\n"
+    "*DefaultZLD_dmPaperSize: RDMOUTPAPERSIZE_9\n"
+    "*ZLD_dmPaperSize RDMOUTPAPERSIZE_9: \"\"\n"
+    "*ZLD_dmPaperSize RDMOUTPAPERSIZE_1: \"\"\n"
+    "*PageMMValue ZLD_dmPaperSize RDMOUTPAPERSIZE_9: \"2100 2970\"\n"
+    "*PageMMValue ZLD_dmPaperSize RDMOUTPAPERSIZE_1: \"2159 2794\"\n"
+    "*PageValue ZLD_dmPaperSize RDMOUTPAPERSIZE_9: RDMDSTRESOLUTIONW_600 DMORIENTATION_1 \"100 100 4760 6816 4960 7016\"\n"
+    "*PageValue ZLD_dmPaperSize RDMOUTPAPERSIZE_1: RDMDSTRESOLUTIONW_600 DMORIENTATION_1 \"100 100 4900 6400 5100 6600\"\n"
+    "*CloseUI: *ZLD_dmPaperSize\n"
+    "*OpenUI *ZLD_rdmDstResolutionW: PickOne\n"
+    "*DefaultZLD_rdmDstResolutionW: RDMDSTRESOLUTIONW_600\n"
+    "*ZLD_rdmDstResolutionW RDMDSTRESOLUTIONW_600: \"\"\n"
+    "*ZLD_rdmDstResolutionW RDMDSTRESOLUTIONW_1200: \"\"\n"
+    "*CloseUI: *ZLD_rdmDstResolutionW\n";
+
 class PublicTest : public DevmodeTest {
  protected:
   void SetUp() override {
@@ -44,27 +68,7 @@ class PublicTest : public DevmodeTest {
   void addTwoPapers(const std::string& more = std::string()) {
     useModel(std::string(kTwoPapers) + more);
   }
-  static constexpr const char* kTwoPapers =
-      "*FileVersion: 9.00\n"
-      "*OpenUI *ZLD_dmOrientation: PickOne\n"
-      "*DefaultZLD_dmOrientation: DMORIENTATION_1\n"
-      "*ZLD_dmOrientation DMORIENTATION_1: \"\"\n"
-      "*ZLD_dmOrientation DMORIENTATION_2: \"\"\n"
-      "*CloseUI: *ZLD_dmOrientation\n"
-      "*OpenUI *ZLD_dmPaperSize: PickPage\n"
-      "*DefaultZLD_dmPaperSize: RDMOUTPAPERSIZE_9\n"
-      "*ZLD_dmPaperSize RDMOUTPAPERSIZE_9: \"\"\n"
-      "*ZLD_dmPaperSize RDMOUTPAPERSIZE_1: \"\"\n"
-      "*PageMMValue ZLD_dmPaperSize RDMOUTPAPERSIZE_9: \"2100 2970\"\n"
-      "*PageMMValue ZLD_dmPaperSize RDMOUTPAPERSIZE_1: \"2159 2794\"\n"
-      "*PageValue ZLD_dmPaperSize RDMOUTPAPERSIZE_9: RDMDSTRESOLUTIONW_600 DMORIENTATION_1 \"100 100 4760 6816 4960 7016\"\n"
-      "*PageValue ZLD_dmPaperSize RDMOUTPAPERSIZE_1: RDMDSTRESOLUTIONW_600 DMORIENTATION_1 \"100 100 4900 6400 5100 6600\"\n"
-      "*CloseUI: *ZLD_dmPaperSize\n"
-      "*OpenUI *ZLD_rdmDstResolutionW: PickOne\n"
-      "*DefaultZLD_rdmDstResolutionW: RDMDSTRESOLUTIONW_600\n"
-      "*ZLD_rdmDstResolutionW RDMDSTRESOLUTIONW_600: \"\"\n"
-      "*ZLD_rdmDstResolutionW RDMDSTRESOLUTIONW_1200: \"\"\n"
-      "*CloseUI: *ZLD_rdmDstResolutionW\n";
+  static constexpr const char* kTwoPapers = kTwoPapersModel;
   // A feature of item `id` of option type `type` (Numeric: range lo-hi and
   // default `def`, lo when 0), with no values.
   static std::string nodeText(WORD id, unsigned type, int32_t lo = 0, int32_t hi = 0, int32_t def = 0) {

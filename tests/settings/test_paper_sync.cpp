@@ -5,6 +5,7 @@
 #include <string>
 
 #include "devmode_fixture.h"
+#include "public_fixture.h"
 #include "settings/item.h"
 #include "settings/item_predicates.h"
 #include "settings/pending_calls.h"
@@ -19,28 +20,7 @@ constexpr WORD kFuncSelectScale = 55, kScaleType = 87, kScaleH = 89, kScaleV = 9
 constexpr WORD kFreeSizeWidth = 936, kFreeSizeLength = 937;
 
 // A4 and Letter, each with a printable area at 600 dpi.
-const char kPapers[] =
-    "*FileVersion: 9.00\n"
-    "*OpenUI *ZLD_dmOrientation: PickOne\n"
-    "*DefaultZLD_dmOrientation: DMORIENTATION_1\n"
-    "*ZLD_dmOrientation DMORIENTATION_1: \"\"\n"
-    "*ZLD_dmOrientation DMORIENTATION_2: \"\"\n"
-    "*CloseUI: *ZLD_dmOrientation\n"
-    "*OpenUI *ZLD_dmPaperSize: PickPage\n"
-    "*DefaultZLD_dmPaperSize: RDMOUTPAPERSIZE_9\n"
-    "*ZLD_dmPaperSize RDMOUTPAPERSIZE_9: \"\"\n"
-    "*ZLD_dmPaperSize RDMOUTPAPERSIZE_1: \"\"\n"
-    "*PageMMValue ZLD_dmPaperSize RDMOUTPAPERSIZE_9: \"2100 2970\"\n"
-    "*PageMMValue ZLD_dmPaperSize RDMOUTPAPERSIZE_1: \"2159 2794\"\n"
-    "*PageValue ZLD_dmPaperSize RDMOUTPAPERSIZE_9: RDMDSTRESOLUTIONW_600 DMORIENTATION_1 \"100 100 4760 6816 4960 "
-    "7016\"\n"
-    "*PageValue ZLD_dmPaperSize RDMOUTPAPERSIZE_1: RDMDSTRESOLUTIONW_600 DMORIENTATION_1 \"100 100 4900 6400 5100 "
-    "6600\"\n"
-    "*CloseUI: *ZLD_dmPaperSize\n"
-    "*OpenUI *ZLD_rdmDstResolutionW: PickOne\n"
-    "*DefaultZLD_rdmDstResolutionW: RDMDSTRESOLUTIONW_600\n"
-    "*ZLD_rdmDstResolutionW RDMDSTRESOLUTIONW_600: \"\"\n"
-    "*CloseUI: *ZLD_rdmDstResolutionW\n";
+const char* const kPapers = zelt::test::kTwoPapersModel;
 
 class PaperSyncTest : public DevmodeTest {
  protected:
