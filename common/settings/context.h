@@ -180,9 +180,10 @@ struct WorkRecord {
   VarTableOwner baselineTables[4];               // the baseline's own copies
   int32_t firstSubstRows;                        // rows of the kept substitution table
   int32_t firstSubstHeld;                        // 1 while one (maybe none) is kept
+  WCHAR csrPrinterName[261];                     // client-side-rendering name, filled once
   // Room for the fields of later parts; a new field takes its bytes from
   // here so that the record keeps its size.
-  BYTE reserved[11928];
+  BYTE reserved[11406];
 };
 static_assert(sizeof(WorkRecord) == kWorkRecordSize);
 

@@ -500,6 +500,16 @@ BOOL WINAPI SetFileAttributesW(LPCWSTR lpFileName, DWORD dwFileAttributes) {
 }
 
 BOOL WINAPI DeleteFileW(LPCWSTR lpFileName) {
+  // A link is removed itself, never its target (as on Windows); a link to
+  // a folder is removed with RemoveDirectoryW.
+  bool link = false, linkToDir = false;
+  std::string linkHost;
+  if (DWORD e = fs::resolveLink(lpFileName, link, linkHost, linkToDir); e != ERROR_SUCCESS) return fail(e);
+  if (link) {
+    if (linkToDir) return fail(ERROR_ACCESS_DENIED);
+    if (::unlink(linkHost.c_str()) != 0) return fail(hostfs::errnoToWin32(errno));
+    return TRUE;
+  }
   fs::Resolved r;
   if (DWORD e = fs::resolve(lpFileName, r); e != ERROR_SUCCESS) return fail(e);
   if (!r.exists) return fail(notFound(r));
@@ -629,6 +639,15 @@ BOOL WINAPI CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES lpSecurit
 }
 
 BOOL WINAPI RemoveDirectoryW(LPCWSTR lpPathName) {
+  // A link to a folder is removed itself, whatever its target holds.
+  bool link = false, linkToDir = false;
+  std::string linkHost;
+  if (DWORD e = fs::resolveLink(lpPathName, link, linkHost, linkToDir); e != ERROR_SUCCESS) return fail(e);
+  if (link) {
+    if (!linkToDir) return fail(ERROR_DIRECTORY);
+    if (::unlink(linkHost.c_str()) != 0) return fail(hostfs::errnoToWin32(errno));
+    return TRUE;
+  }
   fs::Resolved r;
   if (DWORD e = fs::resolve(lpPathName, r); e != ERROR_SUCCESS) return fail(e);
   if (!r.exists) return fail(notFound(r));

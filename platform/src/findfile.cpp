@@ -74,13 +74,27 @@ class FindObject : public handles::Object {
   std::atomic<bool> byFindClose{false};
 };
 
+// A symbolic link is listed with FILE_ATTRIBUTE_REPARSE_POINT (and
+// FILE_ATTRIBUTE_DIRECTORY when it points at a folder), as Windows lists
+// one, so that a tree walk can leave it alone; a link whose target is
+// missing is listed too.
 bool fillEntry(const std::string& host, const std::u16string& name, WIN32_FIND_DATAW& d) {
   struct stat st;
-  if (::stat(host.c_str(), &st) != 0) return false;
+  if (::lstat(host.c_str(), &st) != 0) return false;
+  const bool link = S_ISLNK(st.st_mode);
   if (name.size() >= MAX_PATH) return false;
   std::memset(&d, 0, sizeof d);
   WIN32_FILE_ATTRIBUTE_DATA info;
-  fillInfo(host, st, attrs::stored(host, st), info);
+  struct stat target;
+  if (!link) {
+    fillInfo(host, st, attrs::stored(host, st), info);
+  } else if (::stat(host.c_str(), &target) == 0) {
+    fillInfo(host, target, 0, info);
+    info.dwFileAttributes = (S_ISDIR(target.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : 0) | FILE_ATTRIBUTE_REPARSE_POINT;
+  } else {
+    std::memset(&info, 0, sizeof info);
+    info.dwFileAttributes = FILE_ATTRIBUTE_REPARSE_POINT;
+  }
   d.dwFileAttributes = info.dwFileAttributes;
   d.ftCreationTime = info.ftCreationTime;
   d.ftLastAccessTime = info.ftLastAccessTime;

@@ -377,6 +377,31 @@ DWORD resolve(const WCHAR* winPath, Resolved& out) {
   return resolve(p, out);
 }
 
+DWORD resolveLink(const WCHAR* winPath, bool& isLink, std::string& linkHost, bool& targetIsDir) {
+  isLink = false;
+  targetIsDir = false;
+  if (!winPath) return ERROR_INVALID_PARAMETER;
+  WinPath p;
+  if (DWORD e = parse(winPath, p); e != ERROR_SUCCESS) return e;
+  if (p.parts.empty()) return ERROR_SUCCESS;
+  const std::u16string last = p.parts.back();
+  p.parts.pop_back();
+  Resolved folder;
+  if (DWORD e = resolve(p, folder); e != ERROR_SUCCESS) return e;
+  if (!folder.exists || !S_ISDIR(folder.st.st_mode)) return ERROR_SUCCESS;
+  std::string name;
+  struct stat st {};
+  if (!findEntryStat(folder.host, last, name, &st)) return ERROR_SUCCESS;
+  const std::string host = folder.host + "/" + name;
+  if (st.st_mode == 0 && ::lstat(host.c_str(), &st) != 0) return ERROR_SUCCESS;
+  if (!S_ISLNK(st.st_mode)) return ERROR_SUCCESS;
+  isLink = true;
+  linkHost = host;
+  struct stat target {};
+  targetIsDir = ::stat(host.c_str(), &target) == 0 && S_ISDIR(target.st_mode);
+  return ERROR_SUCCESS;
+}
+
 DWORD mapPath(std::u16string_view winPath, std::string& hostPath) {
   WinPath p;
   if (DWORD e = parse(winPath, p); e != ERROR_SUCCESS) return e;

@@ -80,6 +80,13 @@ struct Resolved {
 DWORD resolve(const WinPath& p, Resolved& out);
 DWORD resolve(const WCHAR* winPath, Resolved& out);
 
+// Looks at the last part of `winPath` without following it: the folders on
+// the way are resolved as resolve() does. `isLink` is true when the last
+// part is a symbolic link; then `linkHost` is the host path of the link
+// itself and `targetIsDir` whether it points at a folder (a missing target
+// counts as a file).
+DWORD resolveLink(const WCHAR* winPath, bool& isLink, std::string& linkHost, bool& targetIsDir);
+
 // The host entry of folder `dir` whose name equals `name` without case
 // (exact spelling preferred). Returns false when there is none.
 bool findEntry(const std::string& dir, std::u16string_view name, std::string& hostName);

@@ -178,12 +178,15 @@ TEST_F(ItemQueriesTest, ServerSyncRunsOnlyTheSettingsSynchronisation) {
 }
 
 TEST_F(ItemQueriesTest, DefaultFontFaceByResourceLanguage) {
+  // A model that names its language resource library.
+  useModelText("*UIResDLLName: \"zeltres.dll\"\n");
+  ctx = build();
+  ASSERT_NE(ctx, nullptr);
   WCHAR face[32];
   CtxDefaultFontName(ctx, face);
   EXPECT_EQ(std::u16string(face), u"Arial");
-  ctx->work->languageCode[0] = u'j';
-  ctx->work->languageCode[1] = u'p';
-  ctx->work->languageCode[2] = 0;
+  // rdmLanguageID Japanese: the language resource library carries "jp".
+  ItemSetRaw(ctx, 169, 0);
   CtxDefaultFontName(ctx, face);
   EXPECT_EQ(std::u16string(face), u"\uFF2D\uFF33 \uFF30\u30B4\u30B7\u30C3\u30AF");
   CtxDefaultFontName(ctx, nullptr);  // nowhere to copy: nothing

@@ -87,6 +87,11 @@ TEST(Zeltctl, CommandsAndExitCodes) {
       {"devmode merge 'Office A' -o " + merged, 2, "zeltctl: devmode merge needs a printer name and a file"},
       {"devmode show", 2, "zeltctl: devmode show needs a file"},
       {"devmode", 2, "zeltctl: devmode needs default, show or merge"},
+      {"paths 'Office A'", 0, "printer section name         Office A\n"},
+      {"paths 'Office A'", 0, "per-printer ini              C:\\_zelt\\TV76D170.ini\n"},
+      {"paths 'Office A'", 0, "driver folder                C:\\"},
+      {"paths Nobody", 1, "zeltctl: no printer named Nobody"},
+      {"paths", 2, "zeltctl: paths needs a printer name"},
       {"frobnicate", 2, "zeltctl: unknown command 'frobnicate'"},
   };
   for (const auto& c : cases) {

@@ -25,6 +25,8 @@
 //                                                (not stored)
 //   zeltctl settings check PRINTER               settings the model refuses now
 //                                                and what a merge would change
+//   zeltctl paths PRINTER                        the queue's data folders, ini
+//                                                paths, driver files and names
 //
 // Exit status: 0 on success, 1 when the work failed, 2 on a bad command
 // line; a failure prints one line on standard error.
@@ -75,6 +77,7 @@ const char* kUsage =
     "       zeltctl settings show PRINTER\n"
     "       zeltctl settings set PRINTER NAME=VALUE ...\n"
     "       zeltctl settings check PRINTER\n"
+    "       zeltctl paths PRINTER\n"
     "       zeltctl model lint FILE\n"
     "       zeltctl model dump FILE\n"
     "       zeltctl model compile FILE\n"
@@ -208,6 +211,7 @@ int main(int argc, char** argv) {
   if (args[0] == "items") return itemsCommand(args);
   if (args[0] == "symbols") return symbolsCommand(args);
   if (args[0] == "settings") return settingsCommand(args);
+  if (args[0] == "paths") return pathsCommand(args);
   std::fputs(kUsage, stderr);
   return fail(2, "unknown command '" + args[0] + (args.size() > 1 ? " " + args[1] : "") + "'");
 }

@@ -52,3 +52,8 @@ int modelCommand(const std::vector<std::string>& args);
 // zeltctl settings check PRINTER: settings the model refuses now and those a
 // merge's fallback walk would change (exit 1 when there is one).
 int settingsCommand(const std::vector<std::string>& args);
+
+// zeltctl paths PRINTER: the queue's data folders, ini paths, driver folder,
+// resource libraries and help file, and the names its settings are filed
+// under (exit 1 with one line for a missing printer).
+int pathsCommand(const std::vector<std::string>& args);

@@ -33,7 +33,11 @@
 //    match long names only.
 //  - A symbolic link inside the root is followed; one whose target leaves
 //    <root>/fs and <root>/unc, or is missing, is refused with
-//    ERROR_ACCESS_DENIED.
+//    ERROR_ACCESS_DENIED. As on Windows, a folder listing reports a link
+//    with FILE_ATTRIBUTE_REPARSE_POINT (plus FILE_ATTRIBUTE_DIRECTORY when
+//    it points at a folder), and DeleteFileW (a link to a file) and
+//    RemoveDirectoryW (a link to a folder) remove the link itself, never
+//    its target, wherever the target lies.
 #pragma once
 
 #include "zplat/wintypes.h"
@@ -123,6 +127,8 @@ ZPLAT_API BOOL WINAPI SetFileAttributesW(LPCWSTR lpFileName, DWORD dwFileAttribu
 
 // ---- Whole-file operations -------------------------------------------------
 // A READONLY file: ERROR_ACCESS_DENIED (doc); a folder: ERROR_ACCESS_DENIED.
+// A symbolic link to a file is removed itself; one to a folder:
+// ERROR_ACCESS_DENIED.
 ZPLAT_API BOOL WINAPI DeleteFileW(LPCWSTR lpFileName);
 // Copies data, attributes and the last-write time, writing a temporary file
 // renamed over the target. bFailIfExists on an existing target:
@@ -133,6 +139,9 @@ ZPLAT_API BOOL WINAPI CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileNam
 // An existing target fails with ERROR_ALREADY_EXISTS unless
 // MOVEFILE_REPLACE_EXISTING (files only; a READONLY target:
 // ERROR_ACCESS_DENIED). A target that differs only in case renames in place.
+// A file replacing another is one rename: a reader sees the old file or the
+// new one, never a mix (MOVEFILE_REPLACE_EXISTING 0x1; MOVEFILE_COPY_ALLOWED
+// 0x2 is accepted, a rename never crosses the root's volume).
 ZPLAT_API BOOL WINAPI MoveFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName);
 ZPLAT_API BOOL WINAPI MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlags);
 
@@ -141,7 +150,9 @@ ZPLAT_API BOOL WINAPI MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileN
 // ERROR_PATH_NOT_FOUND (doc). The security attributes are ignored.
 ZPLAT_API BOOL WINAPI CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES lpSecurityAttributes);
 // Not empty: ERROR_DIR_NOT_EMPTY; a file: ERROR_DIRECTORY (observed); a
-// drive or share root: ERROR_ACCESS_DENIED.
+// drive or share root: ERROR_ACCESS_DENIED. A symbolic link to a folder is
+// removed itself, even when the target is not empty; one to a file:
+// ERROR_DIRECTORY.
 ZPLAT_API BOOL WINAPI RemoveDirectoryW(LPCWSTR lpPathName);
 
 // ---- Searching ---------------------------------------------------------------

@@ -1,0 +1,198 @@
+// The in-memory ini reader: a settings file with one key for each of
+// several hundred items is read in one pass instead of one profile call
+// (and one parse of the file) per key. Keys are compared as raw ANSI bytes,
+// without the profile functions' trimming of blanks and quotes; the writer
+// (ProfMemAppendKey) emits exactly what the reader expects.
+#include <cstring>
+
+#include "settings/context.h"
+#include "storage/profile.h"
+
+namespace {
+
+// ASCII-only case folding: the comparison is byte by byte, so a trail byte
+// of a double-byte character must never be folded as if it were a letter
+// of its own beyond the ASCII range.
+inline unsigned char Fold(unsigned char c) { return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c; }
+
+inline bool IsLineEnd(char c) { return c == '\r' || c == '\n' || c == 0; }
+
+// The name in ANSI into out[522]; false when it is missing or does not fit
+// (such a name is never found rather than compared cut short).
+bool ToAnsiName(const WCHAR* name, char* out) {
+  if (!name) return false;
+  return WideCharToMultiByte(CP_ACP, 0, name, -1, out, static_cast<int>(kProfAnsiNameBytes), nullptr, nullptr) > 0;
+}
+
+// Number of value bytes ProfMemCopyValue takes from `source` for a
+// destination of `size` bytes: up to the line end and size - 1 bytes,
+// stopping before a double-byte character whose trail byte would not fit.
+DWORD ValueLength(const char* source, DWORD size) {
+  if (size == 0) return 0;
+  const DWORD limit = size - 1;
+  DWORD n = 0;
+  while (n < limit && !IsLineEnd(source[n])) {
+    if (IsDBCSLeadByte(static_cast<BYTE>(source[n])) && !IsLineEnd(source[n + 1])) {
+      if (n + 2 > limit) break;
+      n += 2;
+    } else {
+      ++n;
+    }
+  }
+  return n;
+}
+
+DWORD CopyDefault(const WCHAR* def, WCHAR* buffer, DWORD size) {
+  if (buffer && size > 0) {
+    std::memset(buffer, 0, size * sizeof(WCHAR));
+    for (DWORD i = 0; def && def[i] && i + 1 < size; ++i) buffer[i] = def[i];
+  }
+  DWORD len = 0;
+  while (def && def[len]) ++len;
+  return len & 0xFFFF;
+}
+
+}  // namespace
+
+char* ProfMemReadFile(const void*, int minSize, const WCHAR* path) {
+  if (!path) return nullptr;
+  HANDLE h = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return nullptr;
+  char* text = nullptr;
+  LARGE_INTEGER size = {};
+  // The size comes from the end position; a file over the bound would make
+  // size + 1 wrap and holds no settings section a writer could have made.
+  if (SetFilePointerEx(h, LARGE_INTEGER{}, &size, FILE_END) && size.QuadPart >= 0 &&
+      size.QuadPart <= kProfMemMaxFileBytes && !(minSize && size.QuadPart <= 0xFFFF) &&
+      SetFilePointerEx(h, LARGE_INTEGER{}, nullptr, FILE_BEGIN)) {
+    const DWORD bytes = static_cast<DWORD>(size.QuadPart);
+    text = static_cast<char*>(SysAllocZero(static_cast<size_t>(bytes) + 1));
+    if (text && bytes > 0) {
+      DWORD read = 0;
+      if (!ReadFile(h, text, bytes, &read, nullptr) || read != bytes) {
+        SysFreeBlock(text);
+        text = nullptr;
+      }
+    }
+  }
+  CloseHandle(h);
+  return text;
+}
+
+char* ProfMemLoad(const WCHAR* path, int minSize) {
+  if (!path || !path[0] || path[1] != u':') return nullptr;
+  return ProfMemReadFile(nullptr, minSize, path);
+}
+
+int ProfMemFree(char* text) {
+  SysFreeBlock(text);
+  return 1;
+}
+
+const char* ProfMemNextLine(const char* cursor) {
+  if (!cursor) return nullptr;
+  while (*cursor && *cursor != '\n') ++cursor;
+  return *cursor ? cursor + 1 : cursor;
+}
+
+int ProfMemMatchSection(const char* name, const char** cursor) {
+  if (!name || !cursor || !*cursor) return 0;
+  const char* p = *cursor;
+  for (; *name; ++name, ++p)
+    if (!*p || Fold(static_cast<unsigned char>(*p)) != Fold(static_cast<unsigned char>(*name))) return 0;
+  if (*p != ']') return 0;
+  *cursor = p + 1;
+  return 1;
+}
+
+const char* ProfMemFindSection(const WCHAR* section, const char* text) {
+  char name[kProfAnsiNameBytes];
+  if (!text || !ToAnsiName(section, name)) return nullptr;
+  for (const char* line = text; *line; line = ProfMemNextLine(line)) {
+    if (*line != '[') continue;
+    const char* cursor = line + 1;
+    if (ProfMemMatchSection(name, &cursor)) return ProfMemNextLine(cursor);
+  }
+  return nullptr;
+}
+
+int ProfMemMatchKey(const char* key, const char** cursor) {
+  if (!key || !cursor || !*cursor) return 0;
+  const char* p = *cursor;
+  for (; *key; ++key, ++p)
+    if (!*p || Fold(static_cast<unsigned char>(*p)) != Fold(static_cast<unsigned char>(*key))) return 0;
+  if (*p != '=') return 0;
+  *cursor = p + 1;
+  return 1;
+}
+
+DWORD ProfMemCopyValue(char* dest, const char* source, DWORD size) {
+  if (!dest || !source || size == 0) return 0;
+  const DWORD n = ValueLength(source, size);
+  std::memcpy(dest, source, n);
+  dest[n] = 0;
+  return n;
+}
+
+DWORD ProfMemGetString(const WCHAR* key, const WCHAR* def, WCHAR* buffer, DWORD size, const char* sectionStart,
+                       DWORD* offset) {
+  DWORD ignored = 0;
+  if (!offset) offset = &ignored;
+  char name[kProfAnsiNameBytes];
+  if (!sectionStart || !ToAnsiName(key, name)) {
+    *offset = 0;
+    return CopyDefault(def, buffer, size);
+  }
+  const char* start = sectionStart + *offset;
+  const char* line = start;
+  bool wrapped = false;
+  for (;;) {
+    if (wrapped && line == start) break;  // the whole section was seen
+    if (*line == '[' || *line == 0) {
+      // The section ends here: wrap once to its start.
+      if (wrapped) break;
+      wrapped = true;
+      line = sectionStart;
+      continue;
+    }
+    const char* value = line;
+    if (ProfMemMatchKey(name, &value)) {
+      const DWORD bytes = ValueLength(value, size);
+      if (buffer && size > 0) {
+        std::memset(buffer, 0, size * sizeof(WCHAR));
+        if (bytes > 0)
+          MultiByteToWideChar(CP_ACP, 0, value, static_cast<int>(bytes), buffer, static_cast<int>(size - 1));
+      }
+      *offset = static_cast<DWORD>(ProfMemNextLine(value) - sectionStart);
+      return bytes & 0xFFFF;
+    }
+    line = ProfMemNextLine(line);
+  }
+  *offset = 0;
+  return CopyDefault(def, buffer, size);
+}
+
+int ProfMemGetInt(const WCHAR* key, int def, const char* sectionStart, DWORD* offset) {
+  WCHAR number[11];
+  if ((ProfMemGetString(key, u"", number, 11, sectionStart, offset) & 0xFFFF) == 0) return def;
+  return _wtoi(number);
+}
+
+int ProfMemAppendKey(DWORD* offset, const WCHAR* key, const WCHAR* value, char* buffer) {
+  if (!offset || !key || !value || !buffer) return 0;
+  if (!key[0]) return 1;
+  char* out = buffer + *offset;
+  // Sizes are asked first: the caller sized the buffer for the text, not
+  // for a worst-case conversion.
+  int n = WideCharToMultiByte(CP_ACP, 0, key, -1, nullptr, 0, nullptr, nullptr);
+  if (n > 1) out += WideCharToMultiByte(CP_ACP, 0, key, -1, out, n, nullptr, nullptr) - 1;
+  *out++ = '=';
+  if (value[0]) {
+    n = WideCharToMultiByte(CP_ACP, 0, value, -1, nullptr, 0, nullptr, nullptr);
+    if (n > 1) out += WideCharToMultiByte(CP_ACP, 0, value, -1, out, n, nullptr, nullptr) - 1;
+  }
+  *out++ = '\r';
+  *out++ = '\n';
+  *offset = static_cast<DWORD>(out - buffer);
+  return 1;
+}

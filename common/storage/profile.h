@@ -1,0 +1,130 @@
+// Private-profile access for every ini file the driver keeps (per-printer
+// ini, defaults and install ini, settings files), and the in-memory reader
+// and builder of whole settings-file sections.
+//
+// Two rules hold for every profile access: a section name never contains
+// '[' or ']' (each becomes ','), and every write is flushed at once.
+#pragma once
+
+#include <cstddef>
+
+#include "zplat/zplat.h"
+
+// Longest section name in UTF-16 units; longer names are refused.
+constexpr size_t kProfSectionUnits = 260;
+// Size of the ANSI buffers that key and section names are converted into
+// before the in-memory text is searched; a name that does not fit is never
+// found.
+constexpr size_t kProfAnsiNameBytes = 522;
+// Largest file the in-memory reader accepts: a settings section holds at
+// most 32 KB, and size + 1 must never wrap.
+constexpr DWORD kProfMemMaxFileBytes = 16u * 1024u * 1024u;
+
+// Reads a number from a profile file.
+//   section in: section name (brackets read as commas), at most 260 units
+//   key     in: key name
+//   def     in: the answer when the key is missing or the section is refused
+//   file    in: ini path
+// Returns GetPrivateProfileIntW's value, or `def`.
+UINT ProfGetInt(const WCHAR* section, const WCHAR* key, INT def, const WCHAR* file);
+
+// Reads a text from a profile file.
+//   section in: section name (brackets read as commas), at most 260 units
+//   key     in: key name (NULL lists the section's keys)
+//   def     in: the answer when the key is missing
+//   buffer  out: `size` units, always terminated when size > 0
+//   size    in: buffer size in units
+//   file    in: ini path
+// Returns the number of characters written. A refused or unallocatable
+// section gives the default, cut to size - 1.
+DWORD ProfGetString(const WCHAR* section, const WCHAR* key, const WCHAR* def, WCHAR* buffer, DWORD size,
+                    const WCHAR* file);
+
+// Writes a text into a profile file and flushes the profile cache to disk.
+//   section in: section name (brackets become commas), at most 260 units
+//   key     in: key name; NULL deletes the section
+//   value   in: text; NULL deletes the key
+//   file    in: ini path
+// Returns WritePrivateProfileStringW's result; 0 when the section is
+// refused or its copy cannot be allocated (nothing is written).
+BOOL ProfWriteString(const WCHAR* section, const WCHAR* key, const WCHAR* value, const WCHAR* file);
+
+// Writes as ProfWriteString and puts the file's last-write time back.
+//   mode in: 0 writes even when the file could not be opened; 1 writes only
+//            when the time was read; any other mode writes nothing
+// Returns the write's result; 0 when nothing was written.
+BOOL ProfWriteStringKeepTime(const WCHAR* section, const WCHAR* key, const WCHAR* value, const WCHAR* file,
+                             int mode);
+
+// Replaces every '[' and ']' of `name` by ',' in place.
+//   name in-out: section name, NULL allowed
+// Returns `name`.
+WCHAR* ProfSanitizeSection(WCHAR* name);
+
+// ---- In-memory ini text -------------------------------------------------------
+// MemIniText: a whole file's bytes (ANSI text, LF or CR LF line ends) in one
+// SysAllocZero block with one NUL added behind them.
+
+// Loads a whole ini file into memory.
+//   path    in: absolute path (second character ':'); else NULL, disk untouched
+//   minSize in: nonzero refuses files of 0xFFFF bytes or fewer
+// A missing file is created empty and gives an empty text. Files over
+// 16 MiB are refused. Returns the block (free with ProfMemFree), NULL on
+// failure.
+char* ProfMemLoad(const WCHAR* path, int minSize);
+
+// As ProfMemLoad without the absolute-path check. The first argument is
+// ignored.
+char* ProfMemReadFile(const void* unused, int minSize, const WCHAR* path);
+
+// Frees a block of ProfMemLoad. Returns 1.
+int ProfMemFree(char* text);
+
+// Finds a section.
+//   section in: name, compared without regard to case after conversion to ANSI
+//   text    in: MemIniText
+// Returns the start of the line behind the section's header line; NULL when
+// absent, when the name does not fit 522 ANSI bytes or an argument is NULL.
+const char* ProfMemFindSection(const WCHAR* section, const char* text);
+
+// 1 and *cursor behind ']' when the text at *cursor is `name` (ANSI, no
+// regard to case) followed by ']'; else 0, cursor unchanged.
+int ProfMemMatchSection(const char* name, const char** cursor);
+
+// Finds a key in a section, starting at the reader's offset and wrapping
+// once to the section start.
+//   key          in: key name
+//   def          in: the answer when the key is absent (NULL reads as "")
+//   buffer       out: `size` units, terminated
+//   size         in: buffer size in units
+//   sectionStart in: result of ProfMemFindSection, or NULL
+//   offset       in-out: where the search starts, relative to sectionStart;
+//                behind the found value afterwards, 0 after a failed search
+// Returns in its low 16 bits the number of value bytes when found, else the
+// default's length.
+DWORD ProfMemGetString(const WCHAR* key, const WCHAR* def, WCHAR* buffer, DWORD size, const char* sectionStart,
+                       DWORD* offset);
+
+// 1 and *cursor behind '=' when the line at *cursor starts with `key` (ANSI,
+// no regard to case) followed by '='; else 0, cursor unchanged.
+int ProfMemMatchKey(const char* key, const char** cursor);
+
+// Copies a value up to CR, LF or NUL, at most size - 1 bytes, never cutting
+// a double-byte character of the ANSI code page, and terminates it.
+//   dest out: `size` bytes
+// Returns the number of bytes copied.
+DWORD ProfMemCopyValue(char* dest, const char* source, DWORD size);
+
+// Returns the start of the line behind the cursor's line, or the
+// terminating NUL.
+const char* ProfMemNextLine(const char* cursor);
+
+// ProfMemGetString read as a decimal number (at most ten value bytes).
+// Returns the number, or `def` when the key is absent or its value empty.
+int ProfMemGetInt(const WCHAR* key, int def, const char* sectionStart, DWORD* offset);
+
+// Appends "key=value\r\n" in ANSI at buffer + *offset and advances *offset.
+// An empty key writes nothing; an empty value writes "key=\r\n". The caller
+// sizes the buffer.
+// Returns 1; 0 when an argument is NULL.
+int ProfMemAppendKey(DWORD* offset, const WCHAR* key, const WCHAR* value, char* buffer);

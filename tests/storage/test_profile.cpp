@@ -1,0 +1,330 @@
+// Profile access: the primitives' section rule and flush, the time-keeping
+// write, and the in-memory reader against the profile engine.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "storage/profile.h"
+#include "zplat/host.h"
+#include "zplat/zplat.h"
+
+namespace {
+
+void WriteBytes(const WCHAR* path, const std::string& bytes) {
+  HANDLE h = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  DWORD put = 0;
+  ASSERT_TRUE(WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr));
+  CloseHandle(h);
+}
+
+std::string ReadBytes(const WCHAR* path) {
+  HANDLE h = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return "<missing>";
+  std::string out(1 << 16, '\0');
+  DWORD got = 0;
+  ReadFile(h, out.data(), static_cast<DWORD>(out.size()), &got, nullptr);
+  CloseHandle(h);
+  out.resize(got);
+  return out;
+}
+
+uint64_t WriteTime(const WCHAR* path) {
+  WIN32_FILE_ATTRIBUTE_DATA d{};
+  GetFileAttributesExW(path, GetFileExInfoStandard, &d);
+  return (uint64_t(d.ftLastWriteTime.dwHighDateTime) << 32) | d.ftLastWriteTime.dwLowDateTime;
+}
+
+void SetOldTime(const WCHAR* path) {
+  HANDLE h = CreateFileW(path, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  uint64_t v = (1000000000ull + 11644473600ull) * 10000000ull;
+  FILETIME t{static_cast<DWORD>(v), static_cast<DWORD>(v >> 32)};
+  ASSERT_TRUE(SetFileTime(h, nullptr, nullptr, &t));
+  CloseHandle(h);
+}
+
+std::u16string U16(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+
+// A loaded text that frees itself.
+struct Mem {
+  explicit Mem(const WCHAR* path) : text(ProfMemLoad(path, 0)) {}
+  ~Mem() {
+    if (text) ProfMemFree(text);
+  }
+  char* text;
+};
+
+constexpr const WCHAR* kIni = u"C:\\prof.ini";
+
+// A plain ASCII file both readers read alike.
+const char kPlain[] =
+    "[Printer A]\r\n"
+    "Copies=3\r\n"
+    "Name=Office Laser\r\n"
+    "Tray1=7\r\n"
+    "Tray10=12\r\n"
+    "Neg=-42\r\n"
+    "Empty=\r\n"
+    "Mixed=12abc\r\n"
+    "[Other]\n"
+    "Only=1\n"
+    "Copies=9\n";
+
+TEST(ProfMem, AgreesWithTheProfileEngineOnPlainFiles) {
+  WriteBytes(kIni, kPlain);
+  Mem mem(kIni);
+  ASSERT_NE(mem.text, nullptr);
+  const std::vector<std::string> keys = {"Copies", "Name",  "Tray1", "Tray10", "Neg", "Empty",
+                                         "Mixed",  "Only",  "tray1", "COPIES", "Missing"};
+  for (const char* section : {"Printer A", "printer a", "Other"}) {
+    const std::u16string sec = U16(section);
+    const char* start = ProfMemFindSection(sec.c_str(), mem.text);
+    ASSERT_NE(start, nullptr) << section;
+    DWORD offset = 0;
+    // Forward, then backward: the offset must never change an answer.
+    std::vector<std::string> order = keys;
+    order.insert(order.end(), keys.rbegin(), keys.rend());
+    for (const std::string& k : order) {
+      SCOPED_TRACE(std::string(section) + "/" + k);
+      const std::u16string key = U16(k);
+      WCHAR a[64], b[64];
+      DWORD na = ProfMemGetString(key.c_str(), u"dflt", a, 64, start, &offset);
+      DWORD nb = GetPrivateProfileStringW(sec.c_str(), key.c_str(), u"dflt", b, 64, kIni);
+      EXPECT_EQ(std::u16string(a), std::u16string(b));
+      EXPECT_EQ(na, nb);
+      if (k != "Empty") {
+        EXPECT_EQ(ProfMemGetInt(key.c_str(), -7, start, &offset),
+                  static_cast<int>(GetPrivateProfileIntW(sec.c_str(), key.c_str(), -7, kIni)));
+      }
+    }
+  }
+}
+
+TEST(ProfMem, DiffersFromTheProfileEngineByDesign) {
+  WriteBytes(kIni,
+             "[S]\r\n"
+             " Blank = padded \r\n"
+             "Quoted=\"q\"\r\n"
+             "Dup=first\r\n"
+             "Other=x\r\n"
+             "Dup=second\r\n"
+             "Big=12345678901\r\n");
+  Mem mem(kIni);
+  const char* start = ProfMemFindSection(u"S", mem.text);
+  ASSERT_NE(start, nullptr);
+  WCHAR buf[32];
+  DWORD offset = 0;
+  struct Case {
+    const WCHAR* key;
+    const WCHAR* mem;     // the in-memory reader: raw bytes
+    const WCHAR* engine;  // the profile engine: trimmed, unquoted, first line
+  } cases[] = {
+      {u"Blank", u"-", u"padded"},
+      {u"Quoted", u"\"q\"", u"q"},
+      {u"Other", u"x", u"x"},
+      {u"Dup", u"second", u"first"},  // met after the reader's offset
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(reinterpret_cast<const char*>(c.key));
+    ProfMemGetString(c.key, u"-", buf, 32, start, &offset);
+    EXPECT_EQ(std::u16string(buf), std::u16string(c.mem));
+    GetPrivateProfileStringW(u"S", c.key, u"-", buf, 32, kIni);
+    EXPECT_EQ(std::u16string(buf), std::u16string(c.engine));
+  }
+  // Only ten value bytes reach the number.
+  EXPECT_EQ(ProfMemGetInt(u"Big", 0, start, &offset), 1234567890);
+}
+
+TEST(ProfMem, SearchWrapsOnceWithinItsSection) {
+  WriteBytes(kIni, kPlain);
+  Mem mem(kIni);
+  const char* start = ProfMemFindSection(u"Printer A", mem.text);
+  ASSERT_NE(start, nullptr);
+  DWORD offset = 0;
+  WCHAR buf[32];
+  EXPECT_EQ(ProfMemGetInt(u"Neg", 0, start, &offset), -42);
+  const DWORD behindNeg = offset;
+  EXPECT_EQ(std::string(start + behindNeg, 6), "Empty=");
+  // An earlier key is still found (wrap), and the offset follows it.
+  EXPECT_EQ(ProfMemGetString(u"Name", u"", buf, 32, start, &offset), 12u);
+  EXPECT_EQ(std::u16string(buf), u"Office Laser");
+  EXPECT_EQ(std::string(start + offset, 6), "Tray1=");
+  // A key of the next section is not found; the offset resets.
+  EXPECT_EQ(ProfMemGetString(u"Only", u"dflt", buf, 32, start, &offset), 4u);
+  EXPECT_EQ(std::u16string(buf), u"dflt");
+  EXPECT_EQ(offset, 0u);
+  // A prefix does not match a longer key, wherever the search starts.
+  offset = static_cast<DWORD>(std::string(start).find("Tray10"));
+  EXPECT_EQ(ProfMemGetInt(u"Tray1", 0, start, &offset), 7);
+  // An empty value: zero bytes, and the number's default.
+  EXPECT_EQ(ProfMemGetString(u"Empty", u"dflt", buf, 32, start, &offset), 0u);
+  EXPECT_EQ(std::u16string(buf), u"");
+  EXPECT_EQ(ProfMemGetInt(u"Empty", 99, start, &offset), 99);
+  // No section: the default, offset 0.
+  offset = 5;
+  EXPECT_EQ(ProfMemGetInt(u"Copies", 5, nullptr, &offset), 5);
+  EXPECT_EQ(offset, 0u);
+  EXPECT_EQ(ProfMemFindSection(u"Printer", mem.text), nullptr);  // a prefix of a section
+}
+
+TEST(ProfMem, LoadPathRules) {
+  // Relative: NULL without touching the disk.
+  EXPECT_EQ(ProfMemLoad(u"rel.ini", 0), nullptr);
+  EXPECT_EQ(GetFileAttributesW(u"C:\\rel.ini"), INVALID_FILE_ATTRIBUTES);
+  // Missing: created empty, empty text.
+  {
+    Mem mem(u"C:\\new.ini");
+    ASSERT_NE(mem.text, nullptr);
+    EXPECT_EQ(mem.text[0], 0);
+    EXPECT_NE(GetFileAttributesW(u"C:\\new.ini"), INVALID_FILE_ATTRIBUTES);
+  }
+  // The minimum-size option refuses small files.
+  WriteBytes(kIni, kPlain);
+  EXPECT_EQ(ProfMemLoad(kIni, 1), nullptr);
+  // Over 16 MiB: refused (a settings file is never that large).
+  HANDLE h = CreateFileW(u"C:\\big.ini", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  ASSERT_NE(SetFilePointer(h, kProfMemMaxFileBytes + 1, nullptr, FILE_BEGIN), INVALID_SET_FILE_POINTER);
+  ASSERT_TRUE(SetEndOfFile(h));
+  CloseHandle(h);
+  EXPECT_EQ(ProfMemLoad(u"C:\\big.ini", 0), nullptr);
+  // A failed allocation: NULL, nothing leaks.
+  zplat::faults::arm("alloc");
+  EXPECT_EQ(ProfMemLoad(kIni, 0), nullptr);
+  zplat::faults::clear();
+}
+
+TEST(ProfMem, NamesThatDoNotFitAreNotFound) {
+  const std::string longName(600, 'k');
+  WriteBytes(kIni, "[S]\r\n" + longName + "=1\r\n[" + longName + "]\r\nx=2\r\n");
+  Mem mem(kIni);
+  const char* start = ProfMemFindSection(u"S", mem.text);
+  ASSERT_NE(start, nullptr);
+  DWORD offset = 0;
+  EXPECT_EQ(ProfMemGetInt(U16(longName).c_str(), -1, start, &offset), -1);
+  EXPECT_EQ(ProfMemFindSection(U16(longName).c_str(), mem.text), nullptr);
+  const std::string fits(521, 'k');
+  EXPECT_EQ(ProfMemFindSection(U16(fits).c_str(), mem.text), nullptr);  // absent, but compared
+}
+
+TEST(ProfMem, CopyValueNeverCutsADoubleByteCharacter) {
+  ASSERT_TRUE(zplat::updateMachine([](zplat::MachineState& m) { m.ansiCodePage = 932; }));
+  const char src[] = "ab\x82\xa0\x82\xa2\r\n";
+  struct Case {
+    DWORD size;
+    DWORD copied;
+  } cases[] = {{1, 0}, {3, 2}, {4, 2}, {5, 4}, {6, 4}, {7, 6}, {40, 6}};
+  for (const Case& c : cases) {
+    char dest[40];
+    EXPECT_EQ(ProfMemCopyValue(dest, src, c.size), c.copied) << c.size;
+    EXPECT_EQ(dest[c.copied], 0);
+  }
+  // Through the reader: the buffer gets whole characters only.
+  WriteBytes(kIni, std::string("[S]\r\nK=") + src);
+  Mem mem(kIni);
+  WCHAR buf[4];
+  DWORD offset = 0;
+  EXPECT_EQ(ProfMemGetString(u"K", u"", buf, 4, ProfMemFindSection(u"S", mem.text), &offset), 2u);
+  EXPECT_EQ(std::u16string(buf), u"ab");
+  WCHAR wide[8];
+  EXPECT_EQ(ProfMemGetString(u"K", u"", wide, 8, ProfMemFindSection(u"S", mem.text), &offset), 6u);
+  EXPECT_EQ(std::u16string(wide), u"ab\u3042\u3044");
+}
+
+TEST(ProfMem, AppendedKeysReadBackInOnePass) {
+  char buffer[256] = {};
+  DWORD offset = 0;
+  const char* header = "[S]\r\n";
+  for (; header[offset]; ++offset) buffer[offset] = header[offset];
+  const DWORD before = offset;
+  EXPECT_EQ(ProfMemAppendKey(&offset, u"", u"ignored", buffer), 1);
+  EXPECT_EQ(offset, before);
+  EXPECT_EQ(buffer[offset], 0);
+  EXPECT_EQ(ProfMemAppendKey(nullptr, u"A", u"1", buffer), 0);
+  EXPECT_EQ(ProfMemAppendKey(&offset, u"A", u"1", buffer), 1);
+  EXPECT_EQ(ProfMemAppendKey(&offset, u"B", u"", buffer), 1);
+  EXPECT_EQ(ProfMemAppendKey(&offset, u"C", u"text", buffer), 1);
+  EXPECT_EQ(std::string(buffer), "[S]\r\nA=1\r\nB=\r\nC=text\r\n");
+  const char* start = ProfMemFindSection(u"S", buffer);
+  DWORD read = 0;
+  WCHAR buf[16];
+  EXPECT_EQ(ProfMemGetInt(u"A", 0, start, &read), 1);
+  EXPECT_EQ(read, 5u);  // each key is met on the line at the offset
+  EXPECT_EQ(ProfMemGetString(u"B", u"x", buf, 16, start, &read), 0u);
+  EXPECT_EQ(read, 9u);
+  EXPECT_EQ(ProfMemGetString(u"C", u"x", buf, 16, start, &read), 4u);
+  EXPECT_EQ(start[read], 0);
+}
+
+TEST(Profile, BracketedSectionsReadAndWriteWithCommas) {
+  WCHAR name[] = u"A[1]";
+  EXPECT_TRUE(ProfWriteString(name, u"Key", u"v", kIni));
+  EXPECT_EQ(std::u16string(name), u"A[1]");
+  // On disk before the call returned, under the comma name.
+  EXPECT_EQ(ReadBytes(kIni), "[A,1,]\r\nKey=v\r\n");
+  WCHAR buf[8];
+  EXPECT_EQ(ProfGetString(u"A,1,", u"Key", u"", buf, 8, kIni), 1u);
+  EXPECT_EQ(std::u16string(buf), u"v");
+  // "A]1[" is the same section as "A[1]" (a known sharing of the rule).
+  EXPECT_TRUE(ProfWriteString(u"A]1[", u"Num", u"12", kIni));
+  EXPECT_EQ(ProfGetInt(u"A[1]", u"Num", 4, kIni), 12u);
+  EXPECT_EQ(ProfSanitizeSection(name), name);
+  EXPECT_EQ(std::u16string(name), u"A,1,");
+  EXPECT_EQ(ProfSanitizeSection(nullptr), nullptr);
+}
+
+TEST(Profile, RefusedSectionsReadTheDefaultAndWriteNothing) {
+  WriteBytes(kIni, "[S]\r\nK=1\r\n");
+  const std::u16string tooLong(261, u'S');
+  const std::u16string longest(260, u'S');
+  WCHAR buf[4];
+  struct Case {
+    const char* why;
+    std::u16string section;
+    bool arm;
+  } cases[] = {{"261 units", tooLong, false}, {"no memory", u"S", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    if (c.arm) zplat::faults::arm("alloc", 0, -1);
+    EXPECT_EQ(ProfGetInt(c.section.c_str(), u"K", 5, kIni), 5u);
+    EXPECT_EQ(ProfGetString(c.section.c_str(), u"K", u"dflt", buf, 4, kIni), 3u);
+    EXPECT_EQ(std::u16string(buf), u"dfl");
+    EXPECT_FALSE(ProfWriteString(c.section.c_str(), u"K", u"2", kIni));
+    zplat::faults::clear();
+    EXPECT_EQ(ReadBytes(kIni), "[S]\r\nK=1\r\n");
+  }
+  EXPECT_TRUE(ProfWriteString(longest.c_str(), u"K", u"3", kIni));
+  EXPECT_EQ(ProfGetInt(longest.c_str(), u"K", 0, kIni), 3u);
+}
+
+TEST(Profile, KeepTimeWritesAndKeepsTheLastWriteTime) {
+  struct Case {
+    int mode;
+    bool readOnly;
+    BOOL result;
+    const char* after;
+  } cases[] = {
+      {0, false, TRUE, "[S]\r\nK=new\r\n"},
+      {1, false, TRUE, "[S]\r\nK=new\r\n"},
+      {2, false, FALSE, "[S]\r\nK=old\r\n"},
+      {1, true, FALSE, "[S]\r\nK=old\r\n"},  // cannot be opened: mode 1 writes nothing
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    SetFileAttributesW(kIni, FILE_ATTRIBUTE_NORMAL);
+    WriteBytes(kIni, "[S]\r\nK=old\r\n");
+    SetOldTime(kIni);
+    if (c.readOnly) SetFileAttributesW(kIni, FILE_ATTRIBUTE_READONLY);
+    const uint64_t before = WriteTime(kIni);
+    EXPECT_EQ(ProfWriteStringKeepTime(u"S", u"K", u"new", kIni, c.mode), c.result);
+    EXPECT_EQ(ReadBytes(kIni), c.after);
+    EXPECT_EQ(WriteTime(kIni), before);
+  }
+  // A missing file is created and written in either mode.
+  EXPECT_TRUE(ProfWriteStringKeepTime(u"S", u"K", u"v", u"C:\\fresh.ini", 1));
+  EXPECT_EQ(ReadBytes(u"C:\\fresh.ini"), "[S]\r\nK=v\r\n");
+}
+
+}  // namespace
