@@ -13,28 +13,13 @@
 #include "storage/data_folders.h"
 #include "storage/file_ops.h"
 #include "zplat/host.h"
+#include "platform_files.h"
 #include "zplat/zplat.h"
 
 namespace {
 
-void WriteBytes(const WCHAR* path, const std::string& bytes) {
-  SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL);
-  HANDLE h = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(h, INVALID_HANDLE_VALUE);
-  DWORD put = 0;
-  ASSERT_TRUE(WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr));
-  CloseHandle(h);
-}
-
-std::string ReadBytes(const WCHAR* path) {
-  HANDLE h = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return "<missing>";
-  char buf[256];
-  DWORD got = 0;
-  ReadFile(h, buf, sizeof buf, &got, nullptr);
-  CloseHandle(h);
-  return std::string(buf, got);
-}
+using zelt::test::ReadBytes;
+using zelt::test::WriteBytes;
 
 constexpr uint64_t kDay = 864000000000ull;
 constexpr uint64_t kBase = (1000000000ull + 11644473600ull) * 10000000ull;

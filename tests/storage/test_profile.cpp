@@ -7,28 +7,13 @@
 
 #include "storage/profile.h"
 #include "zplat/host.h"
+#include "platform_files.h"
 #include "zplat/zplat.h"
 
 namespace {
 
-void WriteBytes(const WCHAR* path, const std::string& bytes) {
-  HANDLE h = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(h, INVALID_HANDLE_VALUE);
-  DWORD put = 0;
-  ASSERT_TRUE(WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr));
-  CloseHandle(h);
-}
-
-std::string ReadBytes(const WCHAR* path) {
-  HANDLE h = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return "<missing>";
-  std::string out(1 << 16, '\0');
-  DWORD got = 0;
-  ReadFile(h, out.data(), static_cast<DWORD>(out.size()), &got, nullptr);
-  CloseHandle(h);
-  out.resize(got);
-  return out;
-}
+using zelt::test::ReadBytes;
+using zelt::test::WriteBytes;
 
 uint64_t WriteTime(const WCHAR* path) {
   WIN32_FILE_ATTRIBUTE_DATA d{};
