@@ -73,6 +73,10 @@ int32_t MdlCountList(const BYTE* list);
 
 // ---- Paper geometry ------------------------------------------------------------------------
 // Sizes are {cx width, cy length}.
+// The page value (paper size at 24/28, printable areas at 32) of `valueId`
+// in the paper feature's list; NULL when the feature is not PickPage or has
+// no such value.
+const BYTE* MdlFindPaperValue(DrvContext* ctx, WORD valueId);
 int MdlGetPrintableArea(DrvContext* ctx, RECT* rect, SIZE* size, WORD paperValueId);
 int MdlGetPaperExtent(DrvContext* ctx, SIZE* out, WORD optionId);
 int MdlGetPaperSizeExtent(DrvContext* ctx, SIZE* out);

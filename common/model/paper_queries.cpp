@@ -86,6 +86,8 @@ bool landscape(DrvContext* ctx) { return static_cast<int16_t>(ItemGetRaw(ctx, kI
 
 }  // namespace
 
+const BYTE* MdlFindPaperValue(DrvContext* ctx, WORD valueId) { return findValue(paperNode(ctx), valueId); }
+
 int MdlGetPrintableArea(DrvContext* ctx, RECT* rect, SIZE* size, WORD paperValueId) {
   const OptionNode* node = paperNode(ctx);
   if (!node) return 0;

@@ -28,10 +28,6 @@ enum : WORD {
 
 enum : uint16_t { kOpEq = 1, kOpNe, kOpAnd, kOpOr, kOpNot, kOpGt, kOpLt, kOpGe, kOpLe };
 
-bool isTextType(unsigned type) {
-  return type == 7 || type == 8 || type == 10 || type == 11 || type == 13 || type == 14 || type == 15;
-}
-
 // The UTF-16 length of a text item, read into a buffer of as many units as
 // the item has bytes; 0 when that buffer cannot be had.
 uint32_t textLength(DrvContext* ctx, const ContextItem* item) {
@@ -51,7 +47,7 @@ uint32_t settingValue(DrvContext* ctx, ContextItem* item) {
   if (id >= kItemJudgeFirst && id <= kItemJudgeLast) return JudgeEvaluateItem(ctx, id);
   if (id >= kItemHookFirst && id <= kItemHookLast) return ItemComputeHookValue(ctx, id);
   if (id >= kItemJudgeCoreFirst && id <= kItemJudgeCoreLast) return JudgeEvaluateCoreHook(ctx, id);
-  if (isTextType(ItemType(item))) return textLength(ctx, item);
+  if (ItemIsTextType(ItemType(item))) return textLength(ctx, item);
   return static_cast<uint32_t>(ItemGetMappedValue(ctx, item));
 }
 

@@ -84,6 +84,12 @@ static_assert(offsetof(ContextItem, state) == 64 && offsetof(ContextItem, attrib
 inline WORD ItemSize(const ContextItem* item) { return static_cast<WORD>(item->descriptor & 0xFFFF); }
 inline unsigned ItemType(const ContextItem* item) { return static_cast<unsigned>((item->descriptor >> 24) & 0x3F); }
 inline unsigned ItemSection(const ContextItem* item) { return static_cast<unsigned>((item->descriptor >> 30) & 0x3); }
+// Type codes of text items: ANSI (7, 10) and UTF-16 (8, 11), and 13-15,
+// which readers treat as text too.
+inline bool ItemIsAnsiTextType(unsigned type) { return type == 7 || type == 10; }
+inline bool ItemIsTextType(unsigned type) {
+  return ItemIsAnsiTextType(type) || type == 8 || type == 11 || (type >= 13 && type <= 15);
+}
 constexpr uint64_t ItemDescriptor(unsigned size, unsigned type, unsigned section) {
   return uint64_t(size & 0xFFFF) | uint64_t(type & 0x3F) << 24 | uint64_t(section & 3) << 30;
 }

@@ -10,7 +10,7 @@
 
 namespace {
 
-bool isAnsiText(unsigned type) { return type == 7 || type == 10; }
+bool isAnsiText(unsigned type) { return ItemIsAnsiTextType(type); }
 bool isWideText(unsigned type) { return type == 8 || type == 11; }
 bool isHighSurrogate(WCHAR c) { return c >= 0xD800 && c <= 0xDBFF; }
 

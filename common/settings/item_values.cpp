@@ -46,7 +46,7 @@ bool isVarTableItem(uint64_t id) {
   return id == kItemFontTable || id == kItemDeviceFont || id == kItemOptionFont || id == kItemInstOptionFont;
 }
 
-bool isAnsiText(unsigned type) { return type == 7 || type == 10; }
+bool isAnsiText(unsigned type) { return ItemIsAnsiTextType(type); }
 bool isWideText(unsigned type) { return type == 8 || type == 11; }
 
 // Bytes an access to the item touches from its address; 0 for a type that

@@ -48,17 +48,12 @@ int DmGetModelPrintableArea(DrvContext* ctx, WORD id, int32_t paper, PaperArea* 
 }
 
 int DmGetModelPaperExtent(DrvContext* ctx, int32_t paper, int32_t orientation, int32_t* length, int32_t* width) {
-  const OptionNode* node = MdlFindOptionNode(kItemPaperSize, ctx);
-  if (!node || MdlNodeKind(node) != kUiPickPage) return 0;
-  const WORD valueId = valueIdOf(ctx, kItemPaperSize, paper);
-  for (const BYTE* v = MdlNodeValues(node); v; v = MdlValueNext(v)) {
-    if (MdlValueId(v) != valueId) continue;
-    const int32_t w = ImgI32(v, 24), l = ImgI32(v, 28);
-    *length = orientation == 2 ? w : l;
-    *width = orientation == 2 ? l : w;
-    return 1;
-  }
-  return 0;
+  const BYTE* v = MdlFindPaperValue(ctx, valueIdOf(ctx, kItemPaperSize, paper));
+  if (!v) return 0;
+  const int32_t w = ImgI32(v, 24), l = ImgI32(v, 28);
+  *length = orientation == 2 ? w : l;
+  *width = orientation == 2 ? l : w;
+  return 1;
 }
 
 int DmGetModelOutputExtent(DrvContext* ctx, int32_t* length, int32_t* width) {

@@ -333,21 +333,27 @@ LONG_PTR WINAPI SetWindowLongPtrW(HWND hWnd, int nIndex, LONG_PTR dwNewLong) {
   return old;
 }
 
-HWND WINAPI GetActiveWindow(void) {
-  std::lock_guard<std::recursive_mutex> lk(g_mu);
-  return g_active;
-}
-
-HWND WINAPI SetActiveWindow(HWND hWnd) {
+namespace {
+// Makes `slot` (the active or the focus window) `hWnd`, NULL included, and
+// gives the one it held; a handle that names no window changes nothing.
+HWND replaceTracked(HWND& slot, HWND hWnd) {
   std::lock_guard<std::recursive_mutex> lk(g_mu);
   if (hWnd && !findWindow(hWnd)) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return nullptr;
   }
-  HWND old = g_active;
-  g_active = hWnd;
+  HWND old = slot;
+  slot = hWnd;
   return old;
 }
+}  // namespace
+
+HWND WINAPI GetActiveWindow(void) {
+  std::lock_guard<std::recursive_mutex> lk(g_mu);
+  return g_active;
+}
+
+HWND WINAPI SetActiveWindow(HWND hWnd) { return replaceTracked(g_active, hWnd); }
 
 HWND WINAPI GetFocus(void) {
   std::lock_guard<std::recursive_mutex> lk(g_mu);
@@ -355,16 +361,7 @@ HWND WINAPI GetFocus(void) {
 }
 
 // One focus for the process: the emulation has one thread queue.
-HWND WINAPI SetFocus(HWND hWnd) {
-  std::lock_guard<std::recursive_mutex> lk(g_mu);
-  if (hWnd && !findWindow(hWnd)) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return nullptr;
-  }
-  HWND old = g_focus;
-  g_focus = hWnd;
-  return old;
-}
+HWND WINAPI SetFocus(HWND hWnd) { return replaceTracked(g_focus, hWnd); }
 
 HWND WINAPI GetDlgItem(HWND hDlg, int nIDDlgItem) {
   std::lock_guard<std::recursive_mutex> lk(g_mu);

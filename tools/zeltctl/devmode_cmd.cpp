@@ -219,7 +219,7 @@ void showItems(const BYTE* record) {
     unsigned type = ItemType(item);
     const BYTE* p = ItemFieldPtr(&ctx, item);
     if (!p) continue;
-    if (type == 7 || type == 10) {
+    if (ItemIsAnsiTextType(type)) {
       std::printf("  %4u %-40s \"%s\"\n", id, label.c_str(), ansiField(p, ItemSize(item)).c_str());
     } else if (type == 8 || type == 11) {
       std::printf("  %4u %-40s \"%s\"\n", id, label.c_str(), wideField(p, ItemSize(item) / 2).c_str());

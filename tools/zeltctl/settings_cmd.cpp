@@ -65,10 +65,7 @@ std::string textOf(DrvContext* ctx, ContextItem* item) {
   return "\"" + narrow(text) + "\"";
 }
 
-bool isTextItem(const ContextItem* item) {
-  const unsigned t = ItemType(item);
-  return t == 7 || t == 8 || t == 10 || t == 11 || (t >= 13 && t <= 15);
-}
+bool isTextItem(const ContextItem* item) { return ItemIsTextType(ItemType(item)); }
 
 // The current value of a feature's setting as a user reads it.
 std::string currentText(DrvContext* ctx, const OptionNode* node, ContextItem* item) {
