@@ -3,6 +3,7 @@
 
 #include "settings/context.h"
 #include "settings/sys_env.h"
+#include "storage/settings_file.h"
 #include "storage/storage_services.h"
 #include "zplat/wstr.h"
 
@@ -55,7 +56,5 @@ WCHAR* CtxGetPrinterName(void* ignored, DrvContext* ctx) {
   return CtxGetPrinterNameFrom(ctx, ctx && ctx->work ? ctx->work->printerInfo : nullptr);
 }
 
-const WCHAR* CtxGetLangSection(DrvContext* ctx) {
-  if (!ctx || !ctx->work) return nullptr;
-  return ctx->work->languageCode;
-}
+// Per-language sections are named by the display language's code.
+const WCHAR* CtxGetLangSection(DrvContext* ctx) { return UlistGetLanguageSection(ctx); }

@@ -117,5 +117,5 @@ WCHAR* DmFindFontSubst(DrvContext* ctx, const WCHAR* face, WCHAR* name);
 int DmSetFontSubstTable(DrvContext* ctx, int32_t count, void* table);
 
 // Loads the default substitution table from printer data into the context
-// (stand-in until the font-table storage lands). Returns 1, 0 on failure.
+// (storage/font_tables.h). Returns 1, 0 on failure.
 int FtblLoadDefaultSubstTable(HANDLE printer, DrvContext* ctx);

@@ -10,6 +10,7 @@
 #include "settings/item.h"
 #include "settings/public_model.h"
 #include "settings/validation.h"
+#include "storage/data_folders.h"
 #include "storage/quality_set_load.h"
 
 namespace {
@@ -67,7 +68,7 @@ void ItemApplyUserMacro(DrvContext* ctx) {
   if (!path) return;  // no memory: the settings stay as they are
   WCHAR key[40];
   qualityKey(index, "", key, 40);
-  ProfGetString(ctx->work->printerSection, key, u"", path, kPathUnits - 1, ctx->work->iniPath);
+  ProfGetString(ctx->work->printerSection, key, u"", path, kPathUnits - 1, SfileGetPrinterIniPath(ctx));
   SfileLoad(ctx->printer, path, kQualitySetLoadFlags, ctx);
   if (ctx->work->mergeFlags & kMergeKeepExcluded) UlistLoadQualityName(ctx, key);
   SysFreeBlock(path);

@@ -1,8 +1,6 @@
 // Until the storage parts behind the DEVMODE lifecycle land:
 // - PdataAdoptPrinterDevmode takes the queue's DEVMODE as the real one will
 //   (sizes checked against the bytes the spooler returned);
-// - the version step compares as the settings-file format does, and the
-//   upgrade only stamps the driver's version (no conversion rule runs);
 // - locks, class loads, companions and custom sizes record their call and
 //   change nothing.
 #include <cstring>
@@ -14,22 +12,6 @@
 #include "settings/public_model.h"
 #include "settings/sys_env.h"
 #include "storage/devmode_storage.h"
-
-namespace {
-DWORD get32(const BYTE* p) { return DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16 | DWORD(p[3]) << 24; }
-void put32(BYTE* p, DWORD v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<BYTE>(v >> (8 * i));
-}
-DWORD driverPrivateVersion() { return static_cast<DWORD>(MdlNumber(MdlStaticRecord(), kMdlPrivateVersion)); }
-int compareVersion(const DEVMODEW* record) {
-  if (!record) return -1;
-  DWORD stored = get32(reinterpret_cast<const BYTE*>(record) + 357);
-  DWORD current = driverPrivateVersion();
-  if (stored >= current) return 0;
-  if (stored / 100 == current / 100 && stored / 100 >= 3) return 1;
-  return 2;
-}
-}  // namespace
 
 int PdataAdoptPrinterDevmode(DrvContext* ctx) {
   DmPendingRecord("PdataAdoptPrinterDevmode");
@@ -48,19 +30,6 @@ int PdataAdoptPrinterDevmode(DrvContext* ctx) {
   }
   SysFreeBlock(info);
   return taken && DmCheckPrivateSize(reinterpret_cast<const DEVMODEW*>(ctx->devmode->bytes), 0);
-}
-
-int SfileCompareDevmodeVersion(const DEVMODEW* record) {
-  DmPendingRecord("SfileCompareDevmodeVersion");
-  return compareVersion(record);
-}
-
-int SfileUpgradeDevmode(const DEVMODEW* record, DrvContext* ctx) {
-  DmPendingRecord("SfileUpgradeDevmode");
-  if (!ctx || !ctx->devmode || compareVersion(record) != 1) return 0;
-  ItemSetRaw(ctx, 1049, driverPrivateVersion());  // wdmConvertVersion: the step's target
-  put32(ctx->devmode->bytes + 357, driverPrivateVersion());
-  return 1;
 }
 
 int LockLoadValues(HANDLE, DrvContext*) {

@@ -1,12 +1,7 @@
-// Until settings storage lands: the settings-file load and the quality-set
-// name record their calls and load nothing (the profile read lives in
-// storage/profile.cpp).
+// Until the user lists land: the quality-set name records its call and
+// loads nothing (the profile read lives in storage/profile.cpp, the
+// settings-file load in storage/sfile_load.cpp).
 #include "settings/pending_calls.h"
 #include "storage/quality_set_load.h"
-
-int SfileLoad(HANDLE, const WCHAR*, DWORD, DrvContext*) {
-  DmPendingRecord("SfileLoad");
-  return 0;
-}
 
 void UlistLoadQualityName(DrvContext*, const WCHAR*) { DmPendingRecord("UlistLoadQualityName"); }

@@ -558,12 +558,18 @@ BOOL writeFile(const WCHAR* file, WriteKind kind, void (*edit)(Editor&, void*), 
   std::shared_ptr<const Doc> doc = parse(std::move(bytes), cp::ansiCodePage());
   Editor e(*doc);
   edit(e, arg);
-  if (!e.changed()) return TRUE;
-  std::string out = e.render();
-  if (int err = hostfs::replaceFile(host, out.data(), out.size()); err != 0) {
-    SetLastError(hostfs::errnoToWin32(err));
-    return FALSE;
+  if (e.changed()) {
+    std::string out = e.render();
+    if (int err = hostfs::replaceFile(host, out.data(), out.size()); err != 0) {
+      SetLastError(hostfs::errnoToWin32(err));
+      return FALSE;
+    }
   }
+  // Lets a test end the process between two profile writes of a sequence
+  // (a save killed half-way) at the write it names by count; a write that
+  // changed nothing counts too, so that the count does not depend on the
+  // file's earlier content.
+  if (zplat::faults::hit("profile.written.kill")) ::_exit(86);
   return TRUE;
 }
 

@@ -649,6 +649,8 @@ DWORD WINAPI SetPrinterDataW(HANDLE hPrinter, LPWSTR pValueName, DWORD Type, LPB
   if (!(p->granted & PRINTER_ACCESS_ADMINISTER)) return ERROR_ACCESS_DENIED;
   if (std::char_traits<char16_t>::length(pValueName) > vs::kMaxValueName) return ERROR_INVALID_PARAMETER;
   if (zplat::faults::hit("spooler")) return ERROR_NOT_ENOUGH_MEMORY;
+  // Value writes alone, so a test can fail the k-th write of a group.
+  if (zplat::faults::hit("spooler.setdata")) return ERROR_NOT_ENOUGH_MEMORY;
   std::string bytes(reinterpret_cast<const char*>(pData), pData ? cbData : 0);
   return modify(dataFolder(p->folder, kDefaultDataKey), [&](std::vector<vs::Value>& v) {
     put(v, pValueName, Type, bytes);

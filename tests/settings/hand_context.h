@@ -8,6 +8,7 @@
 #include "settings/context.h"
 #include "settings/ctx_services.h"
 #include "settings/devmode_fonts.h"
+#include "settings/sys_env.h"
 #include "zplat/host.h"
 
 #if defined(__has_feature)
@@ -47,6 +48,9 @@ inline void SettleBookkeeping() {
   for (void* w : warm) SysFreeBlock(w);
   zplat::faults::arm("alloc", 1 << 30, 1);
   zplat::faults::disarm("alloc");
+  // The process's settings-mutex handle is made on first use and kept.
+  SysAcquireSettingsMutex(nullptr);
+  SysReleaseSettingsMutex(nullptr);
   SCOPED_TRACE("room for two");
   SCOPED_TRACE("trace levels");
 }

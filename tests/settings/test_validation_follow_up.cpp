@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "settings/devmode_records.h"
+#include "settings/item_predicates.h"
 #include "settings/pending_calls.h"
 #include "settings/public_model.h"
 #include "settings/validation.h"
@@ -73,32 +74,37 @@ TEST_F(FollowUpTest, UserQualitySetLoadsWhenSelected) {
     int use;
     int macro;
     DWORD flags;
+    bool loads;  // the settings-file load ran: it starts from a fresh status
     const char* log;
   } rows[] = {
-      {1, 32, 0, "SfileLoad"},
-      {1, 39, 0, "SfileLoad"},
-      {1, 160, kMergeKeepExcluded, "SfileLoad UlistLoadQualityName"},
-      {1, 31, 0, ""},
-      {1, 40, 0, ""},
-      {1, 128, 0, ""},
-      {0, 32, kMergeKeepExcluded, ""},
+      {1, 32, 0, true, ""},
+      {1, 39, 0, true, ""},
+      {1, 160, kMergeKeepExcluded, true, "UlistLoadQualityName"},
+      {1, 31, 0, false, ""},
+      {1, 40, 0, false, ""},
+      {1, 128, 0, false, ""},
+      {0, 32, kMergeKeepExcluded, false, ""},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(testing::Message() << r.use << " " << r.macro);
     ItemSetRaw(ctx, kUseUserMacro, r.use);
     ItemSetRaw(ctx, kUserPrintMacro, r.macro);
     ctx->work->mergeFlags = r.flags;
+    CtxSetLoadStatus(ctx, 3);
     DmPendingClearLog();
     ItemApplyUserMacro(ctx);
     EXPECT_EQ(std::string(DmPendingCallLog()), r.log);
+    EXPECT_EQ(CtxGetLoadStatus(ctx), r.loads ? 0u : 3u);
   }
   ItemSetRaw(ctx, kUseUserMacro, 1);
   ItemSetRaw(ctx, kUserPrintMacro, 33);
+  CtxSetLoadStatus(ctx, 3);
   DmPendingClearLog();
   zplat::faults::arm("alloc", 0, 1);
   ItemApplyUserMacro(ctx);
   zplat::faults::disarm("alloc");
   EXPECT_EQ(std::string(DmPendingCallLog()), "");
+  EXPECT_EQ(CtxGetLoadStatus(ctx), 3u);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <string>
 #include <sys/wait.h>
@@ -194,6 +196,67 @@ TEST(Zeltctl, SettingsShowAndSet) {
     EXPECT_EQ(r.code, c.code) << c.args << "\n" << r.out;
     EXPECT_NE(r.out.find(c.output), std::string::npos) << c.args << "\n" << r.out;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A whole export of the full sample loads back; the file's bytes are what
+// the driver wrote; bad files and arguments give one line and a non-zero
+// status.
+TEST(Zeltctl, SettingsSaveAndLoad) {
+  ASSERT_EQ(run(std::string("printer add Full --model ") + ZELT_MODELS_DIR + "/zelt-full.zmd").code, 0);
+  const std::string dir = zplat::rootDir();
+  const std::string file = dir + "/export.rst";
+  Outcome saved = run("settings save Full " + file);
+  ASSERT_EQ(saved.code, 0) << saved.out;
+  std::ifstream in(file, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text.rfind("[ZELT ", 0), 0u) << "filed under the driver name";
+  EXPECT_NE(text.find("\r\nRstVersion=330\r\n"), std::string::npos);
+  EXPECT_NE(text.find("\r\ndmCopies=1\r\n"), std::string::npos);
+  EXPECT_EQ(text.find("rdmJOBPassword"), std::string::npos) << "an export leaves out the passwords";
+
+  // A change in the file comes back as a change.
+  std::string changed = text;
+  changed.replace(changed.find("\r\ndmCopies=1\r\n"), 14, "\r\ndmCopies=4\r\n");
+  std::ofstream(dir + "/changed.rst", std::ios::binary) << changed;
+  Outcome loaded = run("settings load Full " + dir + "/changed.rst -o " + dir + "/out.devmode");
+  EXPECT_EQ(loaded.code, 0) << loaded.out;
+  EXPECT_NE(loaded.out.find("accepted\n"), std::string::npos) << loaded.out;
+  EXPECT_NE(loaded.out.find("  changed: dmCopies 1 -> 4\n"), std::string::npos) << loaded.out;
+  EXPECT_EQ(std::filesystem::file_size(dir + "/out.devmode"), 1236u);
+
+  std::string other = text;
+  other.replace(other.find("RstMachine="), 11, "RstMachine=9");
+  std::ofstream(dir + "/other.rst", std::ios::binary) << other;
+  std::ofstream(dir + "/empty.rst", std::ios::binary) << "";
+  std::ofstream(dir + "/junk.rst", std::ios::binary) << std::string("\0\xff[\r\n=\n", 7);
+  struct {
+    std::string args;
+    int code;
+    std::string output;
+  } cases[] = {
+      {"settings save Full " + dir + "/lang.rst --language", 0, "saved the settings of Full"},
+      {"settings load Full " + dir + "/other.rst", 1, "refused: the file's machine, display language or settings version"},
+      {"settings load Full " + dir + "/empty.rst", 1, "zeltctl: " + dir + "/empty.rst was not loaded"},
+      {"settings load Full " + dir + "/junk.rst", 1, "was not loaded"},
+      {"settings load Full " + dir + "/missing.rst", 1, "zeltctl: cannot read " + dir + "/missing.rst"},
+      {"settings load Nobody " + file, 1, "zeltctl: no printer named Nobody"},
+      {"settings load Full", 2, "zeltctl: usage: zeltctl settings load PRINTER FILE [-o DEVMODE]"},
+      {"settings save Full " + file + " --bad", 2, "zeltctl: unexpected argument '--bad'"},
+      {"settings load Full " + file + " -o", 2, "zeltctl: -o needs a file"},
+  };
+  for (const auto& c : cases) {
+    Outcome r = run(c.args);
+    EXPECT_EQ(r.code, c.code) << c.args << "\n" << r.out;
+    EXPECT_NE(r.out.find(c.output), std::string::npos) << c.args << "\n" << r.out;
+  }
+  // The language export keeps its settings under the display language's code.
+  std::ifstream lang(dir + "/lang.rst", std::ios::binary);
+  std::string langText((std::istreambuf_iterator<char>(lang)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(langText.rfind("[us]\r\n", 0), 0u) << langText.substr(0, 40);
 }
 
 }  // namespace

@@ -41,13 +41,13 @@ Session::~Session() {
   SysDeleteLocks();
 }
 
-int openContext(const std::string& name, Session& s) {
+int openContext(const std::string& name, Session& s, WORD flags) {
   std::u16string wname;
   if (!widen(name, wname)) return fail(2, "the printer name is not valid UTF-8");
   SysInitLocks();
   CtxCacheReset();
   if (!OpenPrinterW(wname.data(), &s.printer, nullptr)) return fail(1, "no printer named " + name);
-  s.ctx = CtxBuild(s.printer, s.printer, nullptr, 0x0300, kKindGeneral, 0, nullptr, nullptr);
+  s.ctx = CtxBuild(s.printer, s.printer, nullptr, flags, kKindGeneral, 0, nullptr, nullptr);
   if (!s.ctx || !s.ctx->devmode) return fail(1, "the context for " + name + " could not be built");
   return 0;
 }

@@ -28,23 +28,6 @@ constexpr DWORD kMergeFlags = kMergeInBuffer | kMergeDocument | kMergeNoSheet;
 WORD get16(const BYTE* p) { return static_cast<WORD>(p[0] | p[1] << 8); }
 DWORD get32(const BYTE* p) { return DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16 | DWORD(p[3]) << 24; }
 
-bool readFile(const std::string& path, std::vector<BYTE>& out, std::string* why) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) {
-    *why = "cannot read " + path;
-    return false;
-  }
-  out.clear();
-  BYTE chunk[4096];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
-    out.insert(out.end(), chunk, chunk + n);
-    if (out.size() > (1u << 20)) break;  // no DEVMODE is this large
-  }
-  std::fclose(f);
-  return true;
-}
-
 // A record is taken only when its own sizes fit the bytes the file holds.
 bool checkRecord(const std::vector<BYTE>& b, const std::string& path, std::string* why) {
   if (b.size() < kDmMinRecordBytes) {
@@ -62,26 +45,6 @@ bool checkRecord(const std::vector<BYTE>& b, const std::string& path, std::strin
     return false;
   }
   return true;
-}
-
-// Writes the file whole: a temporary file beside it, flushed, renamed over
-// the target, so that a failure midway never leaves a torn record behind.
-bool writeFileWhole(const std::string& path, const BYTE* data, size_t size, std::string* why) {
-  std::string temp = path + ".tmp";
-  FILE* f = std::fopen(temp.c_str(), "wb");
-  if (!f) {
-    *why = "cannot write " + path;
-    return false;
-  }
-  bool ok = std::fwrite(data, 1, size, f) == size;
-  ok = std::fflush(f) == 0 && ok;
-  ok = std::fclose(f) == 0 && ok;
-  if (ok && std::rename(temp.c_str(), path.c_str()) != 0) ok = false;
-  if (!ok) {
-    std::remove(temp.c_str());
-    *why = "cannot write " + path;
-  }
-  return ok;
 }
 
 // PRINTER [FILE] -o OUT from the arguments after the subcommand.
@@ -120,7 +83,7 @@ int mergeCommand(const std::vector<std::string>& args) {
   if (int r = parseArgs(args, 2, names, out)) return r;
   std::vector<BYTE> in;
   std::string why;
-  if (!readFile(names[1], in, &why)) return fail(1, why);
+  if (!readFile(names[1], in, 1u << 20, &why)) return fail(1, why);
   if (!checkRecord(in, names[1], &why)) return fail(1, why);
   Session s;
   if (int r = openContext(names[0], s)) return r;
@@ -238,7 +201,7 @@ int showCommand(const std::vector<std::string>& args) {
   if (args.size() > 3) return fail(2, "unexpected argument '" + args[3] + "'");
   std::vector<BYTE> in;
   std::string why;
-  if (!readFile(args[2], in, &why)) return fail(1, why);
+  if (!readFile(args[2], in, 1u << 20, &why)) return fail(1, why);
   if (!checkRecord(in, args[2], &why)) return fail(1, why);
   const BYTE* b = in.data();
   WORD size = get16(b + 68), extra = get16(b + 70);

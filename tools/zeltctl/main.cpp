@@ -25,6 +25,10 @@
 //                                                (not stored)
 //   zeltctl settings check PRINTER               settings the model refuses now
 //                                                and what a merge would change
+//   zeltctl settings save PRINTER FILE [--language]
+//                                                exports the settings whole
+//   zeltctl settings load PRINTER FILE [-o DEVMODE]
+//                                                imports a settings file
 //   zeltctl paths PRINTER                        the queue's data folders, ini
 //                                                paths, driver files and names
 //
@@ -77,6 +81,8 @@ const char* kUsage =
     "       zeltctl settings show PRINTER\n"
     "       zeltctl settings set PRINTER NAME=VALUE ...\n"
     "       zeltctl settings check PRINTER\n"
+    "       zeltctl settings save PRINTER FILE [--language]\n"
+    "       zeltctl settings load PRINTER FILE [-o DEVMODE]\n"
     "       zeltctl paths PRINTER\n"
     "       zeltctl model lint FILE\n"
     "       zeltctl model dump FILE\n"

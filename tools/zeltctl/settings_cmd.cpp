@@ -80,6 +80,8 @@ std::string currentText(DrvContext* ctx, const OptionNode* node, ContextItem* it
   return std::to_string(v);
 }
 
+}  // namespace
+
 // The value of any item, for the report of what moved.
 std::string itemValueText(DrvContext* ctx, ContextItem* item) {
   if (isTextItem(item)) return textOf(ctx, item);
@@ -89,13 +91,18 @@ std::string itemValueText(DrvContext* ctx, ContextItem* item) {
     if (const ValueNameDef* row = TblFindValueName(static_cast<WORD>(item->id), id); row && row->name)
       return row->name;
   }
-  return std::to_string(static_cast<long long>(static_cast<int64_t>(raw)));
+  // Signed items read sign-extended to 32 bits.
+  const unsigned type = ItemType(item);
+  if (type >= 1 && type <= 3) return std::to_string(static_cast<int32_t>(raw));
+  return std::to_string(static_cast<unsigned long long>(raw));
 }
 
 std::string itemName(DrvContext* ctx, const ContextItem* item) {
   const WCHAR* name = ItemGetName(ctx, static_cast<WORD>(item->id));
   return name && name[0] ? narrow(name) : "item " + std::to_string(item->id);
 }
+
+namespace {
 
 int show(DrvContext* ctx) {
   std::vector<WORD> seen;
@@ -269,8 +276,9 @@ int check(DrvContext* ctx) {
 }  // namespace
 
 int settingsCommand(const std::vector<std::string>& args) {
+  if (args.size() >= 2 && (args[1] == "save" || args[1] == "load")) return settingsFileCommand(args);
   if (args.size() < 3 || (args[1] != "show" && args[1] != "set" && args[1] != "check"))
-    return fail(2, "usage: zeltctl settings show|check PRINTER | settings set PRINTER NAME=VALUE ...");
+    return fail(2, "usage: zeltctl settings show|check PRINTER | settings set PRINTER NAME=VALUE ... | settings save|load PRINTER FILE");
   if (args[1] != "set" && args.size() != 3) return fail(2, "settings " + args[1] + " takes one printer name");
   if (args[1] == "set" && args.size() < 4) return fail(2, "settings set needs at least one NAME=VALUE");
   Session s;

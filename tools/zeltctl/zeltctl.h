@@ -1,6 +1,7 @@
 // Shared by zeltctl's commands.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,17 @@ int fail(int code, const std::string& why);
 bool widen(const std::string& in, std::u16string& out);
 std::string narrow(const std::u16string& in);
 
+// Reads a file of this machine into `out`, stopping once it holds more than
+// `limit` bytes. Returns false with `why` when it cannot be read.
+bool readFile(const std::string& path, std::vector<BYTE>& out, size_t limit, std::string* why);
+// Writes a file of this machine whole: a temporary file beside it, flushed
+// and renamed over the target. Returns false with `why` on failure.
+bool writeFileWhole(const std::string& path, const BYTE* data, size_t size, std::string* why);
+
+// The value of any setting as a user reads it, and the setting's name.
+std::string itemValueText(DrvContext* ctx, ContextItem* item);
+std::string itemName(DrvContext* ctx, const ContextItem* item);
+
 // A queue opened and a context built on it (mode 0, no named mutex, no
 // administrator test), released with the session.
 struct Session {
@@ -19,9 +31,11 @@ struct Session {
   DrvContext* ctx = nullptr;
   ~Session();
 };
-// Opens queue `name` into `s`. Returns 0, or the exit status after printing
-// the reason (2 for a name that is not UTF-8, 1 for no queue or no context).
-int openContext(const std::string& name, Session& s);
+// Opens queue `name` into `s` with build flags `flags` (by default without
+// the settings mutex, since most commands store nothing). Returns 0, or the
+// exit status after printing the reason (2 for a name that is not UTF-8, 1
+// for no queue or no context).
+int openContext(const std::string& name, Session& s, WORD flags = 0x0300);
 
 // zeltctl context PRINTER [--reopen]
 int contextCommand(const std::vector<std::string>& args);
@@ -52,6 +66,14 @@ int modelCommand(const std::vector<std::string>& args);
 // zeltctl settings check PRINTER: settings the model refuses now and those a
 // merge's fallback walk would change (exit 1 when there is one).
 int settingsCommand(const std::vector<std::string>& args);
+
+// zeltctl settings save PRINTER FILE [--language]: exports the queue's
+// current settings whole into FILE (under the display language's section
+// with --language).
+// zeltctl settings load PRINTER FILE [-o DEVMODE]: imports FILE, prints the
+// status in words and the settings that changed (exit 1 unless accepted),
+// and with -o writes the resulting DEVMODE.
+int settingsFileCommand(const std::vector<std::string>& args);
 
 // zeltctl paths PRINTER: the queue's data folders, ini paths, driver folder,
 // resource libraries and help file, and the names its settings are filed

@@ -115,7 +115,12 @@ ZPLAT_CXX_API bool useRealClock();
 //   skip:  how many calls pass before the first failure
 //   count: how many calls then fail (-1: every call from then on)
 // Points in use: "alloc", "critsec", "mutex", "file.write", "spooler",
-// "security.<step>" (one per security call).
+// "spooler.setdata" (SetPrinterDataW only),
+// "security.<step>" (one per security call), and the crash points that end
+// the process with exit code 86: "file.rename.kill" (a file replacement's
+// new bytes are written but not yet renamed over the old file) and
+// "profile.written.kill" (right after a profile write has landed; with
+// `skip` a test names which write of a sequence is the last).
 namespace memory {
 // Makes GlobalFree / LocalFree of a handle that is not allocated (a double
 // free, a stray pointer) abort the process instead of failing with

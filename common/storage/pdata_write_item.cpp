@@ -1,0 +1,53 @@
+// One setting item into the queue's printer data, under its key or its name.
+// Numbers go by their width, little-endian; a bit item as a 32-bit 0 or 1; a
+// text over its whole item size, bytes after the terminator included.
+#include <cstring>
+
+#include "settings/context.h"
+#include "settings/item.h"
+#include "storage/settings_file.h"
+
+namespace {
+
+constexpr WORD kItemLogging = 10275;  // rdmLogging: the one REG_DWORD value
+
+void PutLe(BYTE* out, uint64_t v, size_t bytes) {
+  for (size_t i = 0; i < bytes; ++i) out[i] = static_cast<BYTE>(v >> (8 * i));
+}
+
+}  // namespace
+
+int PdataWriteItem(HANDLE printer, DrvContext* ctx, ContextItem* item) {
+  if (!item || !item->key || !item->key[0]) return 1;
+  if (!ctx) return 0;
+  const unsigned type = ItemType(item);
+  const DWORD regType = item->id == kItemLogging ? REG_DWORD : REG_BINARY;
+  if (ItemIsTextType(type)) {
+    const BYTE* field = ItemFieldPtr(ctx, item);
+    if (!field) return 1;  // nothing to write
+    return SetPrinterDataW(printer, const_cast<LPWSTR>(item->key), regType, const_cast<BYTE*>(field),
+                           ItemSize(item)) == ERROR_SUCCESS;
+  }
+  BYTE data[4] = {};
+  size_t bytes = 4;
+  const uint64_t raw = ItemReadValue(ctx, item);
+  if (type == 1 || type == 4) {
+    bytes = 1;
+  } else if (type == 2 || type == 5) {
+    bytes = 2;
+  }
+  PutLe(data, (type >= 16 && type <= 47) ? (raw ? 1 : 0) : raw, bytes);
+  return SetPrinterDataW(printer, const_cast<LPWSTR>(item->key), regType, data, static_cast<DWORD>(bytes)) ==
+         ERROR_SUCCESS;
+}
+
+int PdataWriteItemByName(HANDLE printer, DrvContext* ctx, ContextItem* item) {
+  if (!ctx || !item) return 0;
+  const WCHAR* name = ItemGetName(ctx, static_cast<WORD>(item->id));
+  if (!name || !name[0]) return 0;
+  const WCHAR* key = item->key;
+  item->key = name;  // borrowed for this one write
+  int result = PdataWriteItem(printer, ctx, item);
+  item->key = key;
+  return result;
+}

@@ -1,0 +1,318 @@
+// The item transfer between a context and one section of a settings file:
+// section choice, header, locked-value check, the filter chain and the one
+// whole-section replacement of a write.
+#include <cstdio>
+#include <cstring>
+
+#include "settings/context.h"
+#include "settings/ctx_services.h"
+#include "settings/item.h"
+#include "settings/item_predicates.h"
+#include "settings/value_sets.h"
+#include "storage/profile.h"
+#include "storage/settings_file.h"
+
+const SfileVariant kSfileDriverVariant = {1, 0, 1, 0};
+const SfileVariant kSfileExcVariant = {0, 1, 0, 1};
+
+namespace {
+
+constexpr size_t kNameUnits = 261;
+constexpr WORD kTransferPositions = 1291;  // the settings proper; 0x100 walks the whole table
+constexpr WORD kFirstNeverMoved = 716, kLastNeverMoved = 933;  // positions of items 717-934
+constexpr WORD kItemPresetNo = 37;         // rdmPresetNo
+constexpr uint64_t kNoPreset = 255;
+constexpr size_t kWideBytes = 65536;
+
+bool InRange(WORD id, WORD first, WORD last) { return id >= first && id <= last; }
+
+bool IsOneOf(WORD id, std::initializer_list<WORD> ids) {
+  for (WORD v : ids)
+    if (v == id) return true;
+  return false;
+}
+
+bool IsWatermarkTile(WORD id) { return InRange(id, 1051, 1061); }
+
+// The variant marks the watermark tile items as watermark items for a
+// watermark transfer, whatever their state word says.
+bool IsWatermarkMember(const ContextItem* item, const SfileVariant* variant) {
+  if (item->state & kItemStateWatermark) return true;
+  return variant->markWatermarkTiles && IsWatermarkTile(static_cast<WORD>(item->id));
+}
+
+bool IsPresetMember(const ContextItem* item) { return (item->state & kItemStatePreset) != 0; }
+
+// The filter chain: the item at `position` is moved only when every test in
+// order passes. Returns the item to move (the slot transfers substitute
+// their items) or NULL to skip; *stop ends the loop.
+ContextItem* FilterItem(DrvContext* ctx, ContextItem* item, WORD position, DWORD flags,
+                        const SfileVariant* variant, bool* stop) {
+  const bool read = (flags & kSfileRead) != 0;
+  const bool write = (flags & kSfileWrite) != 0;
+  if (InRange(position, kFirstNeverMoved, kLastNeverMoved)) return nullptr;
+  if ((flags & kSfilePreset) && (read || (write && (flags & kSfilePresetOnly))) && !IsPresetMember(item))
+    return nullptr;
+  if ((flags & kSfilePreset) && (flags & kSfileCopy) && !IsPresetMember(item)) return nullptr;
+  if ((flags & kSfileQuality) && !(item->state & kItemStateQuality)) return nullptr;
+  if (flags & kSfileWatermark) {
+    if (!IsWatermarkMember(item, variant)) return nullptr;
+  } else if (write && IsWatermarkTile(static_cast<WORD>(item->id))) {
+    return nullptr;
+  }
+  if ((flags & kSfileDefaults) && !SfileFilterDefaults(static_cast<WORD>(item->id))) return nullptr;
+  // The slot transfers move five fixed items, one per position.
+  if (flags & kSfileCustomSource) {
+    if (position >= 5) {
+      *stop = true;
+      return nullptr;
+    }
+    item = ItemFind(ctx, static_cast<WORD>(940 + position));
+  }
+  if (flags & kSfileCustomTarget) {
+    if (position >= 5) {
+      *stop = true;
+      return nullptr;
+    }
+    item = ItemFind(ctx, static_cast<WORD>(935 + position));
+  }
+  if (!item) return nullptr;
+  const WORD id = static_cast<WORD>(item->id);
+  SfileItemEvent ask = {item, 0};
+  CtxBroadcastEvent(ctx, kSfileEventItem, &ask);
+  if (ask.veto == 1) return nullptr;
+  if ((flags & kSfileWorkClass) && ItemSection(item) != 3) return nullptr;
+  if ((flags & kSfilePrinterSide) && !SfileFilterPrinterSide(id) && !SfileFilterCustomMedia(ctx, id)) return nullptr;
+  if (SfileIsWholeImport(flags) && (!SfileFilterImport(id) || !SfileFilterJobNotify(id))) return nullptr;
+  if ((flags & kSfileRsdSection) && !IsPresetMember(item)) return nullptr;
+  if (!SfileFilterSecrets(id)) return nullptr;
+  if ((flags & kSfileDefaults) && !SfileFilterJobNotifyAll(id)) return nullptr;
+  if (!SfileFilterLockInfo(id)) return nullptr;
+  if (SfileIsWholeExport(flags) && !SfileFilterExport(id)) return nullptr;
+  return item;
+}
+
+// Everything one transfer holds; released on every exit.
+struct TransferBuffers {
+  WCHAR* key = nullptr;
+  WCHAR* section = nullptr;
+  char* memText = nullptr;  // the whole file (read)
+  char* text = nullptr;     // the section being built (write)
+  WCHAR* wide = nullptr;
+  ~TransferBuffers() {
+    SysFreeBlock(key);
+    SysFreeBlock(section);
+    if (memText) ProfMemFree(memText);
+    SysFreeBlock(text);
+    SysFreeBlock(wide);
+  }
+};
+
+// Replaces the section by the built text: the profile cache is flushed
+// first, so the replacement sees the file as it is on disk.
+BOOL ReplaceSection(const WCHAR* file, const WCHAR* section, const char* text, DWORD bytes, WCHAR* wide) {
+  WritePrivateProfileStringW(nullptr, nullptr, nullptr, file);
+  const int maxUnits = static_cast<int>(kWideBytes / sizeof(WCHAR)) - 1;  // room for the second NUL
+  int units = bytes ? MultiByteToWideChar(CP_ACP, 0, text, static_cast<int>(bytes), wide, maxUnits) : 0;
+  if (units < 0) units = 0;
+  size_t length = SfileSplitLines(wide, static_cast<size_t>(units));
+  wide[length] = 0;
+  wide[length + 1] = 0;
+  return WritePrivateProfileSectionW(section, wide, file);
+}
+
+}  // namespace
+
+int SfileIsWholeImport(DWORD flags) { return (flags & kSfileRead) && !(flags & ~DWORD(kSfileRead | kSfileQuiet)); }
+int SfileIsWholeExport(DWORD flags) {
+  return (flags & kSfileWrite) && !(flags & ~DWORD(kSfileWrite | kSfileQuiet));
+}
+
+int SfileChooseSection(DrvContext* ctx, DWORD flags, WCHAR* out) {
+  if (!out) return 0;
+  out[0] = 0;
+  if (!ctx || !ctx->work) return 0;
+  const bool read = (flags & kSfileRead) != 0;
+  const WCHAR* name = ctx->work->printerSection;
+  if ((flags & kSfileCopy) && read) {
+    name = UlistGetLanguageSection(ctx);
+  } else if (flags & kSfileCopy) {
+    name = ctx->work->printerSection;
+  } else if ((flags & kSfileDefaults) && read) {
+    name = UlistGetLanguageSection(ctx);
+  } else if (flags & kSfileRsdSection) {
+    name = u"ZELTRsdSection";
+  }
+  if (!name) return 0;
+  size_t n = 0;
+  for (; n + 1 < kNameUnits && name[n]; ++n) out[n] = name[n];
+  out[n] = 0;
+  ProfSanitizeSection(out);
+  return 1;
+}
+
+int SfileTransferItemsEx(HANDLE printer, const WCHAR* file, DWORD flags, DrvContext* ctx,
+                         const SfileVariant* variant) {
+  // 1. A fresh status; an absolute path; the name buffers.
+  CtxSetLoadStatus(ctx, kSfileAccepted);
+  if (!ctx || !ctx->work || !ctx->items || !file || !file[0] || file[1] != u':') return 0;
+  if (!variant) variant = &kSfileDriverVariant;
+  TransferBuffers b;
+  b.key = static_cast<WCHAR*>(SysAllocZero(kNameUnits * sizeof(WCHAR)));
+  b.section = static_cast<WCHAR*>(SysAllocZero(kNameUnits * sizeof(WCHAR)));
+  if (!b.key || !b.section) return 0;
+  const bool read = (flags & kSfileRead) != 0;
+  const bool write = !read && (flags & kSfileWrite) != 0;
+
+  // 2. The section.
+  if (!SfileChooseSection(ctx, flags, b.section)) return 0;
+
+  // 3. Read: the whole file at once; the byte search falls back to the
+  // profile functions when it misses the section (UTF-16 files, say).
+  const char* sectionStart = nullptr;
+  if (read) {
+    b.memText = ProfMemLoad(file, 0);
+    if (!b.memText) {
+      CtxSetLoadStatus(ctx, kSfileUnreadable);
+      return 0;
+    }
+    sectionStart = ProfMemFindSection(b.section, b.memText);
+  }
+  // 4. Write: the section text and its UTF-16 form.
+  DWORD writeOffset = 0;
+  if (write) {
+    b.text = static_cast<char*>(SysAllocZero(kSfileSectionBytes + 1));
+    b.wide = static_cast<WCHAR*>(SysAllocZero(kWideBytes));
+    if (!b.text || !b.wide) return 0;
+  }
+
+  // 5. Header: a refused file moves nothing and raises no event.
+  const int showMessage = !(flags & kSfileQuiet);
+  const int headerOk =
+      variant->showMessages
+          ? SfileCheckHeader(file, b.section, flags, showMessage, ctx, sectionStart, b.text, &writeOffset, 1)
+          : ExcCheckSettingsHeader(file, b.section, flags, 0, ctx, sectionStart, b.text, &writeOffset, 1);
+  if (!headerOk) {
+    if (write) return 0;  // only a section too full for the header gets here
+    CtxSetLoadStatus(ctx, kSfileHeaderMismatch);
+    return 1;
+  }
+
+  // 6. A whole import never passes an administrator's lock, quiet or not;
+  // a quiet one says nothing about it.
+  if (read && SfileIsWholeImport(flags) && ItemAnyLockSet(ctx)) {
+    SfileVariant quiet = *variant;
+    if (flags & kSfileQuiet) quiet.showMessages = 0;
+    if (!SfileCheckLockedValuesEx(ctx, file, b.section, flags, &quiet)) {
+      CtxSetLoadStatus(ctx, kSfileLockedValue);
+      return 0;
+    }
+  }
+
+  // 7-10. The item loop.
+  int result = 1;
+  DWORD readOffset = 0;
+  const WORD tableCount = ctx->items->count;
+  WORD count = (flags & kSfilePrinterSide) ? tableCount : (tableCount < kTransferPositions ? tableCount
+                                                                                           : kTransferPositions);
+  auto* rows = static_cast<ContextItem*>(ctx->items->rows);
+  for (WORD position = 0; position < count; ++position) {
+    bool stop = false;
+    ContextItem* item = FilterItem(ctx, &rows[position], position, flags, variant, &stop);
+    if (stop) break;
+    if (!item) continue;
+    const WCHAR* name = ItemGetName(ctx, static_cast<WORD>(item->id));
+    if (name && name[0]) {
+      size_t n = 0;
+      for (; n + 1 < kNameUnits && name[n]; ++n) b.key[n] = name[n];
+      b.key[n] = 0;
+    } else if (position <= 33) {
+      char digits[8];
+      std::snprintf(digits, sizeof digits, "%u", static_cast<unsigned>(item->id & 0xFFFF));
+      size_t n = 0;
+      for (; digits[n]; ++n) b.key[n] = static_cast<WCHAR>(digits[n]);
+      b.key[n] = 0;
+    } else {
+      continue;
+    }
+    // The item's section and key are borrowed for this one item.
+    const WCHAR* ownSection = item->iniSection;
+    const WCHAR* ownKey = item->key;
+    item->iniSection = b.section;
+    item->key = b.key;
+    bool overflow = false;
+    if (read) {
+      if (ProfLoadItem(ctx, item, file, sectionStart, sectionStart ? &readOffset : nullptr)) {
+        item->state = (item->state & ~kItemStateChangeMask) | kItemStateChanged;
+        ctx->work->dirty = 1;
+      } else {
+        result = 0;
+      }
+      if (item->id == kItemPresetNo && flags == kSfileRead) ItemSetRaw(ctx, kItemPresetNo, kNoPreset);
+    } else if (write) {
+      int full = 0;
+      if (!ProfSaveItemBounded(printer, ctx, item, file, b.text, &writeOffset, kSfileSectionBytes, &full))
+        result = 0;
+      overflow = full != 0;
+    }
+    item->iniSection = ownSection;
+    item->key = ownKey;
+    // A section that cannot hold every line is never written at all: the
+    // old file stays as it was, and nothing after this point runs.
+    if (overflow) return 0;
+  }
+
+  // 11. A whole export also refreshes the printer-side dump.
+  if (flags == kSfileWrite) SfileDumpPrinterItems(file, kSfileDefaults, ctx);
+  // 12. One replacement of the whole section.
+  if (write) result = ReplaceSection(file, b.section, b.text, writeOffset, b.wide) ? 1 : 0;
+  // 13. The chapter module moves its keys.
+  SfileTransferEvent done = {flags, file};
+  CtxBroadcastEvent(ctx, kSfileEventTransfer, &done);
+  return result;
+}
+
+int SfileTransferItems(HANDLE printer, const WCHAR* file, DWORD flags, DrvContext* ctx) {
+  return SfileTransferItemsEx(printer, file, flags, ctx, &kSfileDriverVariant);
+}
+
+int ExcTransferSettingsItems(HANDLE printer, const WCHAR* file, DWORD flags, DrvContext* ctx) {
+  return SfileTransferItemsEx(printer, file, flags, ctx, &kSfileExcVariant);
+}
+
+size_t SfileSplitLines(WCHAR* text, size_t length) {
+  if (!text) return 0;
+  size_t out = 0;
+  for (size_t in = 0; in < length; ++in) {
+    const WCHAR c = text[in];
+    if (c == u'\r' || c == u'\n') {
+      // CR LF, LF CR, CR CR and LF LF each make one line end.
+      if (in + 1 < length && (text[in + 1] == u'\r' || text[in + 1] == u'\n')) ++in;
+      text[out++] = 0;
+    } else {
+      text[out++] = c;
+    }
+  }
+  return out;
+}
+
+// ---- Filters -----------------------------------------------------------------------------
+int SfileFilterDefaults(WORD id) { return id != 0 && !TblIsInValueSet(3, id); }
+
+int SfileFilterImport(WORD id) {
+  if (id == 0 || TblIsInValueSet(4, id)) return 0;
+  if (InRange(id, 717, 934) || InRange(id, 1292, 1585) || InRange(id, 10001, 10434)) return 0;
+  return !IsOneOf(id, {207, 208, 608, 609, 610, 682, 683, 1145, 1146});
+}
+
+int SfileFilterJobNotify(WORD id) { return !IsOneOf(id, {0, 562, 563}); }
+int SfileFilterJobNotifyAll(WORD id) { return !IsOneOf(id, {0, 530, 531, 562, 563}); }
+int SfileFilterSecrets(WORD id) { return !IsOneOf(id, {0, 1142, 1143, 1144, 1147}); }
+int SfileFilterLockInfo(WORD id) { return id != 0 && !InRange(id, 1232, 1247); }
+int SfileFilterExport(WORD id) { return !IsOneOf(id, {0, 207, 208, 608, 609, 610, 681, 682, 683, 1145, 1146}); }
+int SfileFilterPrinterSide(WORD id) { return InRange(id, 10001, 10434) && !TblIsInValueSet(5, id); }
+int SfileFilterCustomMedia(DrvContext* ctx, WORD id) { return InRange(id, 1537, 1585) && SfileCustomMediaMode(ctx); }
+
+int SfileCustomMediaMode(DrvContext* ctx) {
+  return TblIsSwitchOn(ctx, 5, nullptr) && TblIsFeatureBit(12) && CtxHasModelFlag(ctx, 1) ? 1 : 0;
+}

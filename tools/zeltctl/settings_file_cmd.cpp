@@ -1,0 +1,190 @@
+// zeltctl settings save PRINTER FILE [--language] and
+// zeltctl settings load PRINTER FILE [-o DEVMODE]: a queue's settings
+// exported to and imported from a settings file of this machine.
+//
+// The driver reads and writes settings files inside the platform root, so
+// FILE is bridged: its bytes are copied into a temporary file of the root
+// before the driver runs and copied back out afterwards, unchanged.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "settings/context.h"
+#include "settings/devmode_layout.h"
+#include "settings/item.h"
+#include "settings/item_predicates.h"
+#include "storage/settings_file.h"
+#include "zeltctl.h"
+#include "zplat/host.h"
+#include "zplat/zplat.h"
+
+namespace {
+
+// The driver refuses larger settings files; one byte more is enough for it
+// to see that.
+constexpr size_t kLargestSettingsFile = 16u * 1024u * 1024u;
+
+// A temporary file of the platform root, removed with the object.
+struct RootFile {
+  std::u16string path;
+  ~RootFile() {
+    if (!path.empty()) DeleteFileW(path.c_str());
+  }
+};
+
+bool makeRootFile(RootFile& f, std::string* why) {
+  WCHAR folder[MAX_PATH + 1] = {};
+  const DWORD n = GetTempPathW(MAX_PATH + 1, folder);
+  if (n == 0 || n > MAX_PATH) {
+    *why = "the platform has no temporary folder";
+    return false;
+  }
+  std::u16string name = folder;
+  for (char c : "zeltctl-" + std::to_string(GetCurrentProcessId()) + ".rst") name.push_back(static_cast<char16_t>(c));
+  f.path = name;
+  DeleteFileW(f.path.c_str());
+  return true;
+}
+
+bool putBytes(const std::u16string& path, const std::vector<BYTE>& bytes, std::string* why) {
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    *why = "cannot create a temporary file in the platform root";
+    return false;
+  }
+  DWORD written = 0;
+  const BOOL ok = bytes.empty() || WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  CloseHandle(h);
+  if (!ok || written != bytes.size()) {
+    *why = "cannot write a temporary file in the platform root";
+    return false;
+  }
+  return true;
+}
+
+bool getBytes(const std::u16string& path, std::vector<BYTE>& bytes, std::string* why) {
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                         nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    *why = "the driver wrote no settings file";
+    return false;
+  }
+  bytes.clear();
+  BYTE chunk[65536];
+  DWORD got = 0;
+  bool ok = true;
+  while ((ok = ReadFile(h, chunk, sizeof chunk, &got, nullptr) != FALSE) && got > 0)
+    bytes.insert(bytes.end(), chunk, chunk + got);
+  CloseHandle(h);
+  if (!ok) *why = "cannot read the settings file the driver wrote";
+  return ok;
+}
+
+// Warnings of the driver go to standard error, answered with their default.
+int printWarning(const zplat::MessageBoxRequest& box, void*) {
+  std::u16string text = box.text;
+  for (auto& c : text)
+    if (c == u'\r' || c == u'\n') c = u' ';
+  std::fprintf(stderr, "zeltctl: warning: %s\n", narrow(text).c_str());
+  return box.defaultButton;
+}
+
+const char* statusWords(DWORD status) {
+  switch (status) {
+    case kSfileAccepted: return "accepted";
+    case kSfileHeaderMismatch:
+      return "refused: the file's machine, display language or settings version does not fit this printer";
+    case kSfileUnreadable: return "refused: the file cannot be read";
+    case kSfileLockedValue: return "refused: the file would change a setting the administrator has locked";
+    default: return "unknown status";
+  }
+}
+
+int save(const std::vector<std::string>& args) {
+  std::vector<std::string> names;
+  bool language = false;
+  for (size_t i = 2; i < args.size(); ++i) {
+    if (args[i] == "--language")
+      language = true;
+    else if (names.size() < 2 && args[i].rfind("-", 0) != 0)
+      names.push_back(args[i]);
+    else
+      return fail(2, "unexpected argument '" + args[i] + "'");
+  }
+  if (names.size() != 2) return fail(2, "usage: zeltctl settings save PRINTER FILE [--language]");
+  const std::string& file = names[1];
+  std::string why;
+  // An existing file keeps its other sections, as a save into it does.
+  std::vector<BYTE> bytes;
+  if (FILE* f = std::fopen(file.c_str(), "rb")) {
+    std::fclose(f);
+    if (!readFile(file, bytes, kLargestSettingsFile, &why)) return fail(1, why);
+    if (bytes.size() > kLargestSettingsFile) return fail(1, file + " is larger than any settings file");
+  }
+  Session s;
+  if (int r = openContext(names[0], s, 0x0200)) return r;
+  RootFile temp;
+  if (!makeRootFile(temp, &why) || !putBytes(temp.path, bytes, &why)) return fail(1, why);
+  zplat::setMessageBoxResponder(&printWarning, nullptr);
+  const int ok = SfileSave(s.printer, temp.path.c_str(), language ? DWORD{kSfileLanguageSection} : DWORD{0}, s.ctx);
+  zplat::setMessageBoxResponder(nullptr, nullptr);
+  if (!ok) return fail(1, "the settings of " + names[0] + " could not be written");
+  if (!getBytes(temp.path, bytes, &why) || !writeFileWhole(file, bytes.data(), bytes.size(), &why))
+    return fail(1, why);
+  std::printf("saved the settings of %s to %s (%zu bytes)\n", names[0].c_str(), file.c_str(), bytes.size());
+  return 0;
+}
+
+int load(const std::vector<std::string>& args) {
+  std::vector<std::string> names;
+  std::string out;
+  for (size_t i = 2; i < args.size(); ++i) {
+    if (args[i] == "-o") {
+      if (i + 1 >= args.size()) return fail(2, "-o needs a file");
+      out = args[++i];
+    } else if (names.size() < 2 && args[i].rfind("-", 0) != 0) {
+      names.push_back(args[i]);
+    } else {
+      return fail(2, "unexpected argument '" + args[i] + "'");
+    }
+  }
+  if (names.size() != 2) return fail(2, "usage: zeltctl settings load PRINTER FILE [-o DEVMODE]");
+  const std::string& file = names[1];
+  std::string why;
+  std::vector<BYTE> bytes;
+  if (!readFile(file, bytes, kLargestSettingsFile, &why)) return fail(1, why);
+  Session s;
+  if (int r = openContext(names[0], s, 0x0200)) return r;
+  RootFile temp;
+  if (!makeRootFile(temp, &why) || !putBytes(temp.path, bytes, &why)) return fail(1, why);
+
+  const WORD count = s.ctx->items->count;
+  ContextItem* rows = TableRows<ContextItem>(s.ctx->items);
+  std::vector<std::string> before(count);
+  for (WORD i = 0; i < count; ++i) before[i] = itemValueText(s.ctx, &rows[i]);
+
+  zplat::setMessageBoxResponder(&printWarning, nullptr);
+  const int result = SfileLoad(s.printer, temp.path.c_str(), 0, s.ctx);
+  zplat::setMessageBoxResponder(nullptr, nullptr);
+  const DWORD status = CtxGetLoadStatus(s.ctx);
+  std::printf("%s: %s\n", file.c_str(), statusWords(status));
+  if (status == kSfileAccepted && !result) std::printf("  some keys were missing or empty; those settings kept their values\n");
+  int changed = 0;
+  for (WORD i = 0; i < count; ++i) {
+    std::string now = itemValueText(s.ctx, &rows[i]);
+    if (now == before[i]) continue;
+    std::printf("  changed: %s %s -> %s\n", itemName(s.ctx, &rows[i]).c_str(), before[i].c_str(), now.c_str());
+    ++changed;
+  }
+  std::printf("%d setting%s changed\n", changed, changed == 1 ? "" : "s");
+  if (!out.empty() && !writeFileWhole(out, s.ctx->devmode->bytes, kDmDevmodeSize, &why)) return fail(1, why);
+  if (status != kSfileAccepted) return fail(1, file + " was not loaded: " + statusWords(status));
+  return 0;
+}
+
+}  // namespace
+
+int settingsFileCommand(const std::vector<std::string>& args) {
+  if (args[1] == "save") return save(args);
+  return load(args);
+}
