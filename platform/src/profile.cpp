@@ -383,6 +383,13 @@ class Editor {
   void drop(size_t line) { drop_[line] = 1, changed_ = true; }
   bool dropped(size_t line) const { return drop_[line] != 0; }
   void replace(size_t line, std::u16string text) {
+    // A line that already reads exactly so is left alone: rewriting the
+    // whole file for it would only cost a replacement on disk.
+    const Line& ln = d_.lines[line];
+    std::string same;
+    put(same, text);
+    put(same, u"\r\n");
+    if (replaced_.count(line) == 0 && same.size() == ln.len && d_.raw.compare(ln.off, ln.len, same) == 0) return;
     repl_[line] = std::move(text);
     replaced_.insert(line);
     changed_ = true;
