@@ -60,6 +60,27 @@ inline bool readHostText(const std::string& path, std::string& text) {
   return true;
 }
 
+// A queue "ZELT <label>" whose driver's data file holds the model
+// description at host path `modelPath`, opened; NULL when the description
+// cannot be read or the queue not made.
+inline HANDLE sampleQueue(const std::string& label, const std::string& modelPath) {
+  std::string text;
+  if (!readHostText(modelPath, text)) return nullptr;
+  zplat::spooler::DriverSpec d;
+  d.name = u"ZELT " + std::u16string(label.begin(), label.end());
+  d.driverPath = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\zeltgr.dll";
+  d.dataFile = putModelText(label, text);
+  d.configFile = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\zeltui.dll";
+  zplat::spooler::addDriver(d);
+  zplat::spooler::PrinterSpec p;
+  p.name = d.name;
+  p.driverName = d.name;
+  zplat::spooler::addPrinter(p);
+  HANDLE h = nullptr;
+  std::u16string queue = p.name;
+  return OpenPrinterW(queue.data(), &h, nullptr) ? h : nullptr;
+}
+
 // An application's record of this driver as the merge benchmarks hand it
 // in: the context's own first 1,236 bytes with orientation, copies and paper
 // changed.

@@ -38,22 +38,9 @@ const std::vector<Sample>& samples() {
         {"zelt-large", ZELT_LARGE_MODEL},
     };
     for (const auto& [name, path] : files) {
-      std::string text;
-      if (!zelt::bench::readHostText(path, text)) continue;
       const std::string label = name;
-      zplat::spooler::DriverSpec d;
-      d.name = u"ZELT " + std::u16string(label.begin(), label.end());
-      d.driverPath = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\zeltgr.dll";
-      d.dataFile = zelt::bench::putModelText(label, text);
-      d.configFile = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\zeltui.dll";
-      zplat::spooler::addDriver(d);
-      zplat::spooler::PrinterSpec p;
-      p.name = d.name;
-      p.driverName = d.name;
-      zplat::spooler::addPrinter(p);
-      HANDLE h = nullptr;
-      std::u16string queue = p.name;
-      if (!OpenPrinterW(queue.data(), &h, nullptr)) continue;
+      HANDLE h = zelt::bench::sampleQueue(label, path);
+      if (!h) continue;
       DrvContext* ctx = CtxBuild(h, h, nullptr, 0x0300, kKindGeneral, 0, nullptr, nullptr);
       if (ctx) out.push_back({label, ctx});
     }

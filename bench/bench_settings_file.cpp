@@ -75,21 +75,8 @@ std::vector<BYTE> reverseKeys(const std::vector<BYTE>& bytes) {
 const Files* files() {
   static Files* made = [] () -> Files* {
     zelt::bench::benchQueue();
-    std::string text;
-    if (!zelt::bench::readHostText(std::string(ZELT_MODELS_DIR) + "/zelt-full.zmd", text)) return nullptr;
-    zplat::spooler::DriverSpec d;
-    d.name = u"ZELT full";
-    d.driverPath = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\zeltgr.dll";
-    d.dataFile = zelt::bench::putModelText("zelt-full", text);
-    d.configFile = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\zeltui.dll";
-    zplat::spooler::addDriver(d);
-    zplat::spooler::PrinterSpec p;
-    p.name = d.name;
-    p.driverName = d.name;
-    zplat::spooler::addPrinter(p);
-    HANDLE h = nullptr;
-    std::u16string queue = p.name;
-    if (!OpenPrinterW(queue.data(), &h, nullptr)) return nullptr;
+    HANDLE h = zelt::bench::sampleQueue("full", std::string(ZELT_MODELS_DIR) + "/zelt-full.zmd");
+    if (!h) return nullptr;
     auto* f = new Files;
     f->ctx = CtxBuild(h, h, nullptr, 0x0200, kKindGeneral, 0, nullptr, nullptr);
     if (!f->ctx) return nullptr;

@@ -1,7 +1,10 @@
 // Stand-ins for the feature modules' hooks until the modules land: each
 // claims nothing, so dispatch runs through every row (the job-type module
-// answers event 54 only).
+// answers event 54, the chapter module the storage events 4, 5 and 6).
 #include "features/fm_hooks.h"
+#include "settings/item.h"
+#include "storage/settings_file.h"
+#include "storage/storage_classes.h"
 
 ZELT_FM_COMMAND(FmNoCommand) { return 0; }
 ZELT_FM_COMMAND(FmWmarkCommand) { return 0; }
@@ -26,7 +29,23 @@ ZELT_FM_EVENT(FmPresetEvent) { return 0; }
 ZELT_FM_EVENT(FmWmarkEvent) { return 0; }
 ZELT_FM_EVENT(FmCmmEvent) { return 0; }
 ZELT_FM_EVENT(FmSizeEvent) { return 0; }
-ZELT_FM_EVENT(FmChapEvent) { return 0; }
+// The chapter module's answers to the storage passes and settings files:
+// only the chapter settings 1016-1029 are stored by name (events 4 and 5),
+// and the design-tray settings 1030-1038 never travel in a settings file
+// (event 6). Its chapter table itself lands with the module.
+ZELT_FM_EVENT(FmChapEvent) {
+  if ((code == 4 || code == 5) && param) {
+    auto* e = static_cast<PdataItemEvent*>(param);
+    if (e->item && e->item->id >= 1016 && e->item->id <= 1029) return 0;
+    e->answer = 1;
+    return 1;
+  }
+  if (code == 6 && param) {
+    auto* e = static_cast<SfileItemEvent*>(param);
+    if (e->item && e->item->id >= 1030 && e->item->id <= 1038) e->veto = 1;
+  }
+  return 0;
+}
 ZELT_FM_EVENT(FmFontSubEvent) { return 0; }
 ZELT_FM_EVENT(FmLockEvent) { return 0; }
 // The job-type module's one answer the settings core already relies on:

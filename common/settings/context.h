@@ -181,9 +181,31 @@ struct WorkRecord {
   int32_t firstSubstRows;                        // rows of the kept substitution table
   int32_t firstSubstHeld;                        // 1 while one (maybe none) is kept
   WCHAR csrPrinterName[261];                     // client-side-rendering name, filled once
+  // One bit per item-table row (row index): the class save pass could not
+  // store that item, so the commit keeps its old baseline bytes and the next
+  // save writes it again (storage/storage_classes.h).
+  BYTE failedWrites[512];
+  // One block per preset entry (0-15): the preset and watermark items' bytes
+  // as the entry was last loaded (storage/user_lists.h, UlistPresetSnapshot).
+  // 6 bytes of alignment padding precede it.
+  void* presetSnapshots[16];
+  // The custom-size cache: twelve CustomSizeSlot rows of 204 bytes
+  // (storage/user_lists.h), slots 0-9 the user sizes, 10 form 256, 11 form 448.
+  alignas(4) BYTE customSizeCache[2448];
+  // The property sheet of the current request (storage/sheet_commit.h):
+  // the common property sheet UI callback (PFNCOMPROPSHEET, may be NULL) and
+  // its handle, the sheet kind (1 document, 2 printer), the committed flag
+  // (set by OK or Apply, cleared when a sheet opens) and the number of
+  // settings the last commit could not store.
+  void* sheetCallback;
+  HANDLE sheetHandle;
+  DWORD sheetKind;
+  DWORD sheetCommitted;
+  DWORD commitFailedWrites;
+  DWORD commitSpare;
   // Room for the fields of later parts; a new field takes its bytes from
   // here so that the record keeps its size.
-  BYTE reserved[11406];
+  BYTE reserved[8280];
 };
 static_assert(sizeof(WorkRecord) == kWorkRecordSize);
 

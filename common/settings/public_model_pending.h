@@ -7,8 +7,6 @@
 // Forgets every list, slot and answer (the bidirectional query
 // succeeds again).
 void DmPendingClearModel();
-// A custom-size slot (1/1200 inch).
-void DmPendingSetCustomSlot(int slot, DWORD width, DWORD length, int32_t tray);
 void DmPendingSetResolutions(const int32_t* dpi, int count);
 void DmPendingSetDuplexUnit(int present);
 void DmPendingSetBidiResult(int ok);

@@ -1,8 +1,72 @@
 // Stand-in for the dialog framework's string loader: loads from the
-// context's language library when one is loaded; no value substitution and
-// no loading of the library on first use yet.
+// context's language library when one is loaded; of the value substitution
+// only the custom-size rows (strings 109-118, 752, 753); no loading of the
+// library on first use yet.
+#include <cstring>
+#include <string>
+
+#include "settings/ansi_text.h"
 #include "settings/context.h"
+#include "settings/item_predicates.h"
 #include "settings/res_strings.h"
+#include "settings/units.h"
+#include "storage/user_lists.h"
+#include "zplat/fmt.h"
+
+namespace {
+
+size_t Append(WCHAR* buffer, size_t at, size_t capacity, const WCHAR* text) {
+  for (size_t i = 0; text[i] && at + 1 < capacity; ++i) buffer[at++] = text[i];
+  buffer[at] = 0;
+  return at;
+}
+
+// The custom-size rows of the value-substitution table: strings 109-118
+// become the slot's user name, 752 and 753 keep their text; both then get
+// "(width x length" in the display unit, the unit name and ")". The tray
+// range clamp of the full table is not applied here.
+int SubstituteCustomSize(DrvContext* ctx, UINT id, WCHAR* buffer, size_t capacity) {
+  int32_t width = 0, length = 0;
+  size_t at = 0;
+  if (id >= 109 && id <= 118) {
+    const CustomSizeSlot* row = UlistGetCacheSlot(ctx, static_cast<int>(id - 109));
+    if (!row) return static_cast<int>(std::char_traits<char16_t>::length(buffer));
+    char name[64];
+    std::memcpy(name, row->userName, sizeof name);
+    name[63] = 0;
+    WCHAR wide[64];
+    SysAnsiToWide(wide, name, 64);
+    buffer[0] = 0;
+    at = Append(buffer, 0, capacity, wide);
+    width = ItemGetInDisplayUnits(ctx, 0, row->width);
+    length = ItemGetInDisplayUnits(ctx, 0, row->length);
+  } else if (id == 752 || id == 753) {
+    const WORD first = id == 752 ? 340 : 344;  // rdmPaperFreeSizeWidth, rdmPrintFreeSizeWidth
+    at = std::char_traits<char16_t>::length(buffer);
+    width = ItemGetInDisplayUnits(ctx, first, 0);
+    length = ItemGetInDisplayUnits(ctx, WORD(first + 1), 0);
+  } else {
+    return static_cast<int>(std::char_traits<char16_t>::length(buffer));
+  }
+  const bool metric = ItemIsMetricUnit(ctx) != 0;
+  const int32_t scale = metric ? 10 : 100;
+  WCHAR numbers[64];
+  wsprintfW(numbers, metric ? u"(%ld.%01d x %ld.%01d" : u"(%ld.%02d x %ld.%02d", long(width / scale),
+            int(width % scale < 0 ? -(width % scale) : width % scale), long(length / scale),
+            int(length % scale < 0 ? -(length % scale) : length % scale));
+  WCHAR unit[16] = {};
+  ResLoadString(ctx, metric ? 153 : 154, unit, 16, 0);
+  size_t open = at;
+  at = Append(buffer, at, capacity, numbers);
+  at = Append(buffer, at, capacity, unit);
+  at = Append(buffer, at, capacity, u")");
+  if (ItemUsesDecimalComma(ctx))
+    for (size_t i = open; i < at; ++i)
+      if (buffer[i] == u'.') buffer[i] = u',';
+  return static_cast<int>(at);
+}
+
+}  // namespace
 
 int ResLoadString(DrvContext* ctx, UINT id, WCHAR* buffer, size_t capacity, int substitute) {
   if (!buffer || capacity == 0) return 0;
@@ -14,5 +78,6 @@ int ResLoadString(DrvContext* ctx, UINT id, WCHAR* buffer, size_t capacity, int 
     buffer[0] = 0;
     return 0;
   }
+  if (substitute) n = SubstituteCustomSize(ctx, id, buffer, capacity);
   return n;
 }

@@ -56,6 +56,18 @@ BOOL ProfWriteString(const WCHAR* section, const WCHAR* key, const WCHAR* value,
 BOOL ProfWriteStringKeepTime(const WCHAR* section, const WCHAR* key, const WCHAR* value, const WCHAR* file,
                              int mode);
 
+// Copies `source` (NULL reads as empty) into `dest`, cut to `units` - 1
+// units and always terminated; the storage code's one bounded text copy.
+inline void SfileCopyText(WCHAR* dest, const WCHAR* source, size_t units) {
+  size_t n = 0;
+  if (source)
+    while (n + 1 < units && source[n]) {
+      dest[n] = source[n];
+      ++n;
+    }
+  dest[n] = 0;
+}
+
 // Replaces every '[' and ']' of `name` by ',' in place.
 //   name in-out: section name, NULL allowed
 // Returns `name`.

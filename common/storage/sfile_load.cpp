@@ -47,14 +47,7 @@ constexpr DWORD kJcWriteMask = 0x389E;
 constexpr WORD kLockFirst = 10001;
 constexpr WORD kLockLast = 10434;
 
-void CopyName(WCHAR* dest, const WCHAR* source) {
-  size_t n = 0;
-  while (source && n + 1 < kNameUnits && source[n]) {
-    dest[n] = source[n];
-    ++n;
-  }
-  dest[n] = 0;
-}
+void CopyName(WCHAR* dest, const WCHAR* source) { SfileCopyText(dest, source, kNameUnits); }
 
 // Everything a load must give back however it ends: the buffers, the
 // printer's section name, the mutex and the warnings raised under it.

@@ -12,6 +12,7 @@
 #include "settings/validation.h"
 #include "storage/data_folders.h"
 #include "storage/devmode_storage.h"
+#include "storage/profile.h"
 #include "storage/settings_file.h"
 #include "storage/user_lists.h"
 
@@ -49,14 +50,7 @@ constexpr OverrideRow kOverrideTemplate[kOverrideRows] = {
 constexpr DWORD kCustomMediaFirst = 1025;
 constexpr DWORD kCustomMediaLast = 1040;
 
-void CopyName(WCHAR* dest, const WCHAR* source) {
-  size_t n = 0;
-  while (source && n + 1 < kNameUnits && source[n]) {
-    dest[n] = source[n];
-    ++n;
-  }
-  dest[n] = 0;
-}
+void CopyName(WCHAR* dest, const WCHAR* source) { SfileCopyText(dest, source, kNameUnits); }
 
 // Everything a save must give back however it ends: the working buffer's
 // bytes, the mutex, the printer's section name and the overrides.

@@ -433,6 +433,19 @@ void scriptInfoCalls(const std::vector<Scripted>& outcomes) {
   script().assign(outcomes.begin(), outcomes.end());
 }
 
+// The directory-service publishing requests (SetPrinterW level 7) are only
+// recorded: this spooler has no directory to publish to.
+std::mutex g_publishMu;
+std::vector<PublishCall>& publishLog() {
+  static std::vector<PublishCall> log;
+  return log;
+}
+
+std::vector<PublishCall> publishCalls() {
+  std::lock_guard<std::mutex> lk(g_publishMu);
+  return publishLog();
+}
+
 }  // namespace zplat::spooler
 
 // ---- Windows calls -------------------------------------------------------------
@@ -536,7 +549,13 @@ BOOL WINAPI SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Com
   auto p = printerOf(hPrinter);
   if (!p) return failWith(ERROR_INVALID_HANDLE);
   if (!(p->granted & PRINTER_ACCESS_ADMINISTER)) return failWith(ERROR_ACCESS_DENIED);
-  if (Level == 7) return pPrinter ? TRUE : failWith(ERROR_INVALID_PARAMETER);
+  if (Level == 7) {
+    if (!pPrinter) return failWith(ERROR_INVALID_PARAMETER);
+    const auto* info = reinterpret_cast<const PRINTER_INFO_7W*>(pPrinter);
+    std::lock_guard<std::mutex> lk(zplat::spooler::g_publishMu);
+    zplat::spooler::publishLog().push_back({p->name, info->pszObjectGUID == nullptr, info->dwAction});
+    return TRUE;
+  }
   if (Level != 2) return failWith(ERROR_INVALID_LEVEL);
   if (!pPrinter || Command != 0) return failWith(ERROR_INVALID_PARAMETER);
   const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(pPrinter);

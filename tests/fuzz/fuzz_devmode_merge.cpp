@@ -19,16 +19,7 @@
 
 namespace {
 
-HANDLE fixturePrinter() {
-  static HANDLE printer = [] {
-    zelt::test::useFreshRoot();
-    SysInitLocks();
-    HANDLE h = zelt::test::openFixtureQueue(u"F1");
-    if (!h) std::abort();
-    return h;
-  }();
-  return printer;
-}
+HANDLE fixturePrinter() { return zelt::test::fixturePrinterOnce(); }
 
 WORD get16(const uint8_t* p) { return static_cast<WORD>(p[0] | p[1] << 8); }
 

@@ -28,16 +28,7 @@ constexpr DWORD kFlagSets[] = {0,    0x4, 0x8004, 0x20004, 0x10, 0x2010, 0x1010,
                                0x80, 0x200, 0x8,   0x100,   0x8000};
 constexpr WORD kPasswords[] = {207, 208, 608, 609, 610, 682, 683, 1142, 1143, 1144, 1145, 1146, 1147};
 
-HANDLE fixturePrinter() {
-  static HANDLE printer = [] {
-    zelt::test::useFreshRoot();
-    SysInitLocks();
-    HANDLE h = zelt::test::openFixtureQueue(u"F1");
-    if (!h) std::abort();
-    return h;
-  }();
-  return printer;
-}
+HANDLE fixturePrinter() { return zelt::test::fixturePrinterOnce(); }
 
 WORD get16(const BYTE* p) { return static_cast<WORD>(p[0] | p[1] << 8); }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "custom_size_seed.h"
 #include "model/model_queries.h"
 #include "model/rules.h"
 #include "model_context.h"
@@ -498,8 +499,8 @@ TEST_F(ModelContextTest, PaperSizeAndOutputExtentsRouteCustomCodes) {
   DrvContext* c = buildOn(kModel);
   ASSERT_NE(c, nullptr);
   DmPendingClearModel();
-  DmPendingSetCustomSlot(0, 2400, 3600, 0);  // 384: 508 x 762
-  DmPendingSetCustomSlot(1, 4800, 6000, 0);  // 385: 1016 x 1270
+  zelt::test::SeedCustomSize(c, 0, 2400, 3600, 0);  // 384: 508 x 762
+  zelt::test::SeedCustomSize(c, 1, 4800, 6000, 0);  // 385: 1016 x 1270
   ItemSetRaw(c, 7, 1);
   ItemSetRaw(c, 85, 0);
   ItemSetRaw(c, 6, ItemGetRaw(c, 6, nullptr) & ~uint64_t(DM_PAPERSIZE));
@@ -606,11 +607,12 @@ class CustomExtents : public ModelContextTest {
     c = buildOn(kModel);
     ASSERT_NE(c, nullptr);
     DmPendingClearModel();
-    DmPendingSetCustomSlot(0, 2400, 3600, 0);   // 384: 508 x 762
-    DmPendingSetCustomSlot(1, 4800, 6000, 0);   // 385: 1016 x 1270
-    DmPendingSetCustomSlot(2, 1201, 2401, 0);   // 386: rounded up, 255 x 509
-    DmPendingSetCustomSlot(3, 3600, 2400, 0);   // 387: 762 x 508
-    DmPendingSetCustomSlot(11, 6000, 7200, 0);  // 448: 1270 x 1524
+    zelt::test::SeedCustomSize(c, 0, 2400, 3600, 0);   // 384: 508 x 762
+    zelt::test::SeedCustomSize(c, 1, 4800, 6000, 0);   // 385: 1016 x 1270
+    zelt::test::SeedCustomSize(c, 2, 1201, 2401, 0);   // 386: rounded up, 255 x 509
+    zelt::test::SeedCustomSize(c, 3, 3600, 2400, 0);   // 387: 762 x 508
+    ItemSetRaw(c, 344, 6000);  // 448 is cached from rdmPrintFreeSizeWidth
+    ItemSetRaw(c, 345, 7200);  //   and Length: 1270 x 1524
     ItemSetRaw(c, 10, 1234);  // dmPaperWidth
     ItemSetRaw(c, 9, 2345);   // dmPaperLength
   }
@@ -687,6 +689,7 @@ TEST_F(CustomExtents, OutputCustomAndSlotExtents) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
     ItemSetRaw(c, 939, k.slotOrient);
+    zelt::test::SeedCustomSize(c, 2, 1201, 2401, 0, static_cast<int>(k.slotOrient));  // 386 loads its own
     ItemSetRaw(c, 936, 0);
     ItemSetRaw(c, 937, 0);
     SIZE s{-1, -1};

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "custom_size_seed.h"
 #include "public_fixture.h"
 #include "settings/ctx_services.h"
 #include "settings/devmode_layout.h"
@@ -146,7 +147,7 @@ TEST_F(MergeFieldsTest, LoneLengthTakenOnlyWhenPositive) {
 // Mend: a slot beyond the i16 fields gives lengths 0 with both bits cleared.
 TEST_F(MergeFieldsTest, OversizeSlotClearsThePublicLengths) {
   ctx->model->m[kMdlCustomMaxLength - 1].n = 400000;
-  DmPendingSetCustomSlot(2, 10000, 200000, 0);
+  zelt::test::SeedCustomSize(ctx, 2, 10000, 200000, 0);
   S()->dmFields = DM_PAPERSIZE;
   S()->dmPaperSize = 386;
   merge();
@@ -156,7 +157,7 @@ TEST_F(MergeFieldsTest, OversizeSlotClearsThePublicLengths) {
   EXPECT_EQ(W()->dmFields & (DM_PAPERLENGTH | DM_PAPERWIDTH), 0u);
   // Within the fields: the slot's extent rounded up.
   DmPendingClearModel();
-  DmPendingSetCustomSlot(2, 10000, 20000, 0);
+  zelt::test::SeedCustomSize(ctx, 2, 10000, 20000, 0);
   merge();
   EXPECT_EQ(W()->dmPaperLength, static_cast<short>(ItemDotsToDisplay(kUnitTenthMm, 20000, 1200)));
   EXPECT_EQ(W()->dmFields & (DM_PAPERLENGTH | DM_PAPERWIDTH), DWORD(DM_PAPERLENGTH | DM_PAPERWIDTH));
@@ -165,7 +166,7 @@ TEST_F(MergeFieldsTest, OversizeSlotClearsThePublicLengths) {
 // Which paper case applies, by the announced bits, S's paper and item 85.
 TEST_F(MergeFieldsTest, PaperCasePrecedence) {
   addTwoPapers();
-  DmPendingSetCustomSlot(0, 6000, 9000, 0);
+  zelt::test::SeedCustomSize(ctx, 0, 6000, 9000, 0);
   struct Row {
     DWORD f;
     short paper;

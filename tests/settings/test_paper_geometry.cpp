@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "custom_size_seed.h"
 #include "public_fixture.h"
 #include "settings/devmode_layout.h"
 #include "settings/units.h"
@@ -33,7 +34,7 @@ TEST_F(PublicTest, ModelPaperGivesItsAreaAndExtent) {
 
 TEST_F(PublicTest, CustomSlotAtTheDestinationResolution) {
   ItemSetRaw(ctx, 38, 600);
-  DmPendingSetCustomSlot(0, 6000, 9000, 3);  // 5 x 7.5 inch
+  zelt::test::SeedCustomSize(ctx, 0, 6000, 9000, 3);  // 5 x 7.5 inch
   W()->dmOrientation = 2;
   DmSetSourcePaperItemsOriented(384, 8, ctx, W());  // landscape swaps
   EXPECT_EQ(raw(40), 3000);
@@ -64,7 +65,7 @@ TEST_F(PublicTest, SlotClampAndOversize) {
   };
   for (const Row& r : rows) {
     DmPendingClearModel();
-    DmPendingSetCustomSlot(1, r.w, r.l, 0);
+    zelt::test::SeedCustomSize(ctx, 1, r.w, r.l, 0);
     DmSetSourcePaperItems(385, 8, ctx, W());
     EXPECT_NEAR(raw(40), r.item40, 2) << r.w;
     EXPECT_NEAR(raw(41), r.item41, 2) << r.w;
@@ -74,7 +75,7 @@ TEST_F(PublicTest, SlotClampAndOversize) {
   ctx->model->m[kMdlCustomMaxLength - 1].n = 200000;
   DmPendingClearModel();
   DWORD l = ItemDisplayToDots(kUnitTenthMm, 33000, 1200);
-  DmPendingSetCustomSlot(1, 10000, l, 0);
+  zelt::test::SeedCustomSize(ctx, 1, 10000, l, 0);
   W()->dmFields |= DM_PAPERLENGTH | DM_PAPERWIDTH;
   DmSetSourcePaperItems(385, 8, ctx, W());
   EXPECT_EQ(raw(85), 1);

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "custom_size_seed.h"
 #include "devmode_fixture.h"
 #include "public_fixture.h"
 #include "settings/item.h"
@@ -101,8 +102,8 @@ TEST_F(PaperSyncTest, SourceWithoutSizeLeavesTheScale) {
 }
 
 TEST_F(PaperSyncTest, CustomPapersLoadTheirSlot) {
-  DmPendingSetCustomSlot(2, 3000, 4000, 1);
-  DmPendingSetCustomSlot(6, 5000, 6000, 1);
+  zelt::test::SeedCustomSize(ctx, 2, 3000, 4000, 1);
+  zelt::test::SeedCustomSize(ctx, 6, 5000, 6000, 1);
   struct Case {
     WORD kind;
     WORD item;

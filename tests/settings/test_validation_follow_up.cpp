@@ -79,7 +79,8 @@ TEST_F(FollowUpTest, UserQualitySetLoadsWhenSelected) {
   } rows[] = {
       {1, 32, 0, true, ""},
       {1, 39, 0, true, ""},
-      {1, 160, kMergeKeepExcluded, true, "UlistLoadQualityName"},
+      // The set's name is read too (storage_user_presets covers it).
+      {1, 160, kMergeKeepExcluded, true, ""},
       {1, 31, 0, false, ""},
       {1, 40, 0, false, ""},
       {1, 128, 0, false, ""},

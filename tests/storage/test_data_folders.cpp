@@ -370,6 +370,7 @@ TEST_F(IniPaths, ProfileServiceFailingUsesSharedFolder) {
   SetVersion(5, 1, VER_SUITE_TERMINAL);
   DrvContext* c = Build();
   ASSERT_NE(c, nullptr);
+  c->work->iniPath[0] = 0;  // the build's load formed it; form it afresh under the fault
   zplat::faults::arm("security.OpenThreadToken", 0, -1);
   EXPECT_EQ(Str(SfileGetPrinterIniPath(c)), kDefault + u"\\TV76D170.ini");
   zplat::faults::clear();

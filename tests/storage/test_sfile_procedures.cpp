@@ -22,6 +22,7 @@
 #include "settings/devmode_layout.h"
 #include "settings/item.h"
 #include "settings/item_predicates.h"
+#include "settings/item_queries.h"
 #include "settings/pending_calls.h"
 #include "settings/sys_env.h"
 #include "storage/data_folders.h"
@@ -260,10 +261,9 @@ TEST_F(SfileProcedures, SaveLeavesTheWorkingBufferByteIdentical) {
     EXPECT_TRUE(Dm(c) == before);
     EXPECT_EQ(Section(c), u"Q1");
   }
-  // The completion ran for a whole export (it loads the selected entries).
-  DmPendingClearLog();
+  // The completion ran for a whole export (it loads the selected entries)
+  // and the buffer still comes back as it was.
   ASSERT_EQ(SfileSave(printer, kFile, 0, c), 1);
-  EXPECT_NE(std::string(DmPendingCallLog()).find("UlistLoadModuleIniSettings"), std::string::npos);
   EXPECT_TRUE(Dm(c) == before);
   // The first allocations of a save failing in turn (its own blocks and the
   // transfer's buffers): the buffer, the section name and the overrides are
@@ -294,17 +294,28 @@ TEST_F(SfileProcedures, RepairsRunInOrderAfterAcceptedHeaderMismatchAndUnreadabl
   ItemSetRaw(c, kUserPrintMacro, 33);
   ASSERT_EQ(SfileSave(printer, kFile, 0, c), 1);
   ASSERT_TRUE(ProfWriteString(SfileGetLanguageCode(c), u"StampCount", u"3", SfileGetPrinterIniPath(c)));
+  // The user macro's quality entry is rewritten under the printer's own name.
+  const int macro = ItemGetUserMacroNumber(c);
+  ASSERT_GE(macro, 0);
+  const WCHAR* const quality = u"C:\\_zelt\\macro.rsq";
+  WCHAR qualityKey[32];
+  ASSERT_TRUE(ProfWriteString(u"Q1", UlistFormatQualityKey(qualityKey, macro, 0), quality, SfileGetPrinterIniPath(c)));
 
   const std::string all =
       "UlistSaveCustomSizeByIndex UlistItemsToCache UlistSourceItemsToCache UlistCacheToItems "
-      "UlistSaveCustomSizeByIndex UlistGetWatermarkCount UlistSaveWatermarkByIndex UlistSaveQualityByIndex "
+      "UlistSaveCustomSizeByIndex UlistGetWatermarkCount UlistSaveWatermarkByIndex "
       "JcOpenSession JcReadItems JcWriteItems JcCloseSession";
   DmPendingClearLog();
   SfileLoad(printer, kFile, 0, c);
   EXPECT_EQ(CtxGetLoadStatus(c), 0u);
   EXPECT_EQ(RepairCalls(), all);
-  EXPECT_EQ(Str(UlistPendingSectionAt("UlistSaveWatermarkByIndex")), u"ZELT Printer");
-  EXPECT_EQ(Str(UlistPendingSectionAt("UlistSaveQualityByIndex")), u"Q1");
+  // The watermark entry (clamped to the count) went to its own section of
+  // the per-printer ini, and the count now names it.
+  WCHAR stamp[261];
+  UlistFormatWatermarkSection(stamp, 3, nullptr, c);
+  EXPECT_EQ(Key(stamp, u"rdmWmID", SfileGetPrinterIniPath(c)), u"3");
+  EXPECT_EQ(UlistGetWatermarkCount(c), 4);
+  EXPECT_NE(Key(u"Q1", u"RstVersion", quality), u"<none>");
   for (const char* jc : {"JcOpenSession", "JcReadItems", "JcWriteItems", "JcCloseSession"})
     EXPECT_EQ(Str(JcPendingSectionAt(jc)), u"Q1") << jc;
   EXPECT_EQ(ItemGetRaw(c, kWmId, nullptr), 3u);  // clamped to the count

@@ -571,14 +571,21 @@ TEST_F(SfileTest, FlagsChooseTheItems) {
     for (WORD id : ids) EXPECT_TRUE(r.keep(ctx, id)) << id;
   }
   EXPECT_EQ(keysOf(kSfileWrite | kSfileCustomTarget).size(), 5u);
-  // A module's veto keeps an item out; without it the item is written.
+  // A module's veto keeps an item out (the chapter module vetoes the
+  // design-tray items); without it the item is written.
   std::vector<WORD> all = keysOf(kSfileWrite);
-  EXPECT_NE(std::find(all.begin(), all.end(), WORD(1030)), all.end());
-  FeatureModule& module = ctx->work->modules->modules[0];
-  FmEventHook hook = module.event;
-  module.event = VetoDesignTray;
+  EXPECT_EQ(std::find(all.begin(), all.end(), WORD(1030)), all.end());
+  ModuleList* list = ctx->work->modules;
+  std::vector<FmEventHook> hooks;
+  for (int32_t i = 0; i < list->count; ++i) {
+    hooks.push_back(list->modules[i].event);
+    list->modules[i].event = [](DrvContext*, DWORD, void*, void*) { return 0; };
+  }
   all = keysOf(kSfileWrite);
-  module.event = hook;
+  EXPECT_NE(std::find(all.begin(), all.end(), WORD(1030)), all.end());
+  list->modules[0].event = VetoDesignTray;
+  all = keysOf(kSfileWrite);
+  for (int32_t i = 0; i < list->count; ++i) list->modules[i].event = hooks[static_cast<size_t>(i)];
   EXPECT_EQ(std::find(all.begin(), all.end(), WORD(1030)), all.end());
   // A preset load takes back only preset items.
   ItemSetText(ctx, ItemFind(ctx, 114), u"orig");

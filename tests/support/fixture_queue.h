@@ -3,7 +3,11 @@
 // model text instead) and a queue on it.
 #pragma once
 
+#include <cstdlib>
 #include <string>
+
+#include "settings/sys_env.h"
+#include "test_root.h"
 
 #include "zplat/spooler_host.h"
 #include "zplat/zplat.h"
@@ -38,6 +42,20 @@ inline HANDLE openFixtureQueue(const std::u16string& name) {
   HANDLE h = nullptr;
   std::u16string n = name;
   return OpenPrinterW(n.data(), &h, nullptr) ? h : nullptr;
+}
+
+// The fixture printer of a fuzz target or benchmark: a fresh root, the
+// cache locks and queue "F1", made and opened once per process. Aborts when
+// it cannot be made, as nothing after it could run.
+inline HANDLE fixturePrinterOnce() {
+  static HANDLE printer = [] {
+    useFreshRoot();
+    SysInitLocks();
+    HANDLE h = openFixtureQueue(u"F1");
+    if (!h) std::abort();
+    return h;
+  }();
+  return printer;
 }
 
 }  // namespace zelt::test

@@ -62,4 +62,13 @@ enum class Scripted {
 };
 ZPLAT_CXX_API void scriptInfoCalls(const std::vector<Scripted>& outcomes);
 
+// SetPrinterW level 7 calls that passed the handle and access checks, in
+// the order this process made them (the directory service is not emulated).
+struct PublishCall {
+  std::u16string printer;  // the handle's printer name
+  bool guidNull;           // pszObjectGUID was NULL
+  DWORD action;            // dwAction (DSPRINT_UPDATE 2 ...)
+};
+ZPLAT_CXX_API std::vector<PublishCall> publishCalls();
+
 }  // namespace zplat::spooler

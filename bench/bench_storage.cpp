@@ -1,0 +1,124 @@
+// A queue's stored settings on the full sample, each beside its floor: a
+// context build that loads every storage class (printer data, the
+// per-printer ini, font tables, custom media) against reading the same
+// printer-data values once; a printer-class save with nothing changed and
+// one forced to write every value, against writing those values once; a
+// preset loaded from its file, from its snapshot, and saved.
+#include <benchmark/benchmark.h>
+
+#include "bench_kit.h"
+
+#include <string>
+#include <vector>
+
+#include "settings/context.h"
+#include "settings/item.h"
+#include "storage/storage_classes.h"
+#include "storage/user_lists.h"
+#include "zplat/spooler_host.h"
+
+namespace {
+
+struct Queue {
+  HANDLE printer = nullptr;
+  DrvContext* ctx = nullptr;
+  std::vector<std::u16string> keys;  // printer-data values of the printer class
+};
+
+const Queue* queue() {
+  static Queue* made = []() -> Queue* {
+    zelt::bench::benchQueue();
+    auto* q = new Queue;
+    q->printer = zelt::bench::sampleQueue("stored", std::string(ZELT_MODELS_DIR) + "/zelt-full.zmd");
+    if (!q->printer) return nullptr;
+    q->ctx = CtxBuild(q->printer, q->printer, nullptr, 0x0200, kKindGeneral, 0, nullptr, nullptr);
+    if (!q->ctx) return nullptr;
+    // A fully populated queue: every printer-class value written once, and
+    // preset 0 saved to its file.
+    PdataSaveClass(q->printer, q->ctx, 2, 0x80000000u);
+    ContextItem* rows = TableRows<ContextItem>(q->ctx->items);
+    for (WORD i = 0; i < q->ctx->items->count; ++i)
+      if (ItemSection(&rows[i]) == 2 && rows[i].storageKind == kStorePrinterData && rows[i].key && rows[i].key[0])
+        q->keys.push_back(rows[i].key);
+    UlistEnsureUserPresetFile(q->ctx, 0);
+    UlistSavePresetByIndex(q->ctx, 0);
+    return q;
+  }();
+  return made;
+}
+
+#define NEED_QUEUE(state)                              \
+  const Queue* q = queue();                            \
+  if (!q) {                                            \
+    state.SkipWithError("the full sample is missing"); \
+    return;                                            \
+  }
+
+void BM_ContextBuildLoadingEverything(benchmark::State& state) {
+  NEED_QUEUE(state);
+  for (auto _ : state) {
+    DrvContext* c = CtxBuild(q->printer, q->printer, nullptr, 0x0200, kKindGeneral, 0, nullptr, nullptr);
+    benchmark::DoNotOptimize(c);
+    CtxFree(c, 5);
+  }
+}
+BENCHMARK(BM_ContextBuildLoadingEverything)->Unit(benchmark::kMicrosecond);
+
+// Floor of the build's load: every printer-class value read once.
+void BM_FloorReadPrinterValues(benchmark::State& state) {
+  NEED_QUEUE(state);
+  BYTE buffer[1100];
+  for (auto _ : state) {
+    for (const auto& k : q->keys) {
+      DWORD type = 0, needed = 0;
+      GetPrinterDataW(q->printer, const_cast<WCHAR*>(k.c_str()), &type, buffer, sizeof buffer, &needed);
+    }
+  }
+  state.SetLabel(std::to_string(q->keys.size()) + " values");
+}
+BENCHMARK(BM_FloorReadPrinterValues)->Unit(benchmark::kMicrosecond);
+
+void BM_PrinterClassSaveUnchanged(benchmark::State& state) {
+  NEED_QUEUE(state);
+  for (auto _ : state) benchmark::DoNotOptimize(PdataSaveClass(q->printer, q->ctx, 2, 0));
+}
+BENCHMARK(BM_PrinterClassSaveUnchanged)->Unit(benchmark::kMicrosecond);
+
+void BM_PrinterClassSaveForced(benchmark::State& state) {
+  NEED_QUEUE(state);
+  for (auto _ : state) benchmark::DoNotOptimize(PdataSaveClass(q->printer, q->ctx, 2, 0x80000000u));
+}
+BENCHMARK(BM_PrinterClassSaveForced)->Unit(benchmark::kMicrosecond);
+
+// Floor of the forced save: the same values written once.
+void BM_FloorWritePrinterValues(benchmark::State& state) {
+  NEED_QUEUE(state);
+  BYTE value[4] = {1, 0, 0, 0};
+  for (auto _ : state)
+    for (const auto& k : q->keys) SetPrinterDataW(q->printer, const_cast<WCHAR*>(k.c_str()), REG_BINARY, value, 4);
+}
+BENCHMARK(BM_FloorWritePrinterValues)->Unit(benchmark::kMicrosecond);
+
+void BM_PresetLoadFromFile(benchmark::State& state) {
+  NEED_QUEUE(state);
+  for (auto _ : state) {
+    UlistPresetSnapshot(q->ctx, nullptr, kUlistSnapshotFree);
+    benchmark::DoNotOptimize(UlistLoadPresetByIndex(q->ctx, 0));
+  }
+}
+BENCHMARK(BM_PresetLoadFromFile)->Unit(benchmark::kMicrosecond);
+
+void BM_PresetLoadFromSnapshot(benchmark::State& state) {
+  NEED_QUEUE(state);
+  UlistLoadPresetByIndex(q->ctx, 0);
+  for (auto _ : state) benchmark::DoNotOptimize(UlistLoadPresetByIndex(q->ctx, 0));
+}
+BENCHMARK(BM_PresetLoadFromSnapshot)->Unit(benchmark::kMicrosecond);
+
+void BM_PresetSave(benchmark::State& state) {
+  NEED_QUEUE(state);
+  for (auto _ : state) benchmark::DoNotOptimize(UlistSavePresetByIndex(q->ctx, 0));
+}
+BENCHMARK(BM_PresetSave)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,317 @@
+// The load side of the storage classes: one item from printer data, the
+// packed groups with their migration from per-item keys, the class load
+// pass and the loads at context build and refresh.
+#include <cstring>
+
+#include "device/bidi_access.h"
+#include "device/bidi_shared_ini.h"
+#include "settings/ctx_services.h"
+#include "settings/devmode_fonts.h"
+#include "settings/devmode_layout.h"
+#include "settings/item.h"
+#include "settings/pending_calls.h"
+#include "settings/public_model.h"
+#include "settings/sys_env.h"
+#include "storage/data_folders.h"
+#include "storage/devmode_storage.h"
+#include "storage/font_tables.h"
+#include "storage/locks.h"
+#include "storage/profile.h"
+#include "storage/settings_file.h"
+#include "storage/storage_classes.h"
+
+namespace {
+
+constexpr WORD kItemLogging = 10275;
+constexpr WORD kItemLockDefaultBit = 10418;  // rdmLock000InfoBitDefault
+constexpr size_t kIniPathUnits = 260;
+
+// How one read from a store ended. Only kAbsent lets a packed group migrate.
+enum class ReadStatus { kLoaded, kAbsent, kFailed };
+
+bool IsBitType(unsigned type) { return type >= 16 && type <= 47; }
+bool HasKey(const ContextItem* item) { return item->key && item->key[0]; }
+
+// Installation contexts, the graphics library's, device-capability queries
+// and document properties without a sheet never read the ini.
+bool IniGateOpen(const DrvContext* ctx) {
+  const WorkRecord* w = ctx->work;
+  return w->buildMode != 1 && !(w->kind & (0x10000u | kKindCaps | kKindDocument));
+}
+
+// The per-printer ini path, copied once per pass: the work record's buffer
+// is formed again by every caller of the path.
+void CopyIniPath(DrvContext* ctx, WCHAR* out) {
+  SfileCopyText(out, SfileGetPrinterIniPath(ctx), kIniPathUnits);
+}
+
+// A text read from printer data ends inside its item, whatever was stored.
+void TerminateText(BYTE* bytes, DWORD size, unsigned type) {
+  if (ItemIsAnsiTextType(type)) {
+    if (!std::memchr(bytes, 0, size)) bytes[size - 1] = 0;
+  } else if (type == 8 || type == 11) {
+    const DWORD units = size / 2;
+    if (units == 0) return;
+    for (DWORD i = 0; i < units; ++i)
+      if (bytes[2 * i] == 0 && bytes[2 * i + 1] == 0) return;
+    bytes[2 * (units - 1)] = bytes[2 * (units - 1) + 1] = 0;
+  }
+}
+
+// Reads exactly `size` bytes of the item's value into `buffer` (zeroed by
+// the caller) from the print server or local printer data.
+ReadStatus ReadValue(HANDLE printer, const ContextItem* item, BYTE* buffer, DWORD size, DWORD mode,
+                     ServerSyncState* session) {
+  DWORD type = 0, got = 0;
+  if (mode & kPdataFromServer) {
+    const DWORD regType = item->id == kItemLogging ? REG_DWORD : REG_BINARY;
+    if (!SrvCopyServerValue(printer, item->key, &type, buffer, size, &got, regType, session)) return ReadStatus::kFailed;
+  } else {
+    DWORD rc = GetPrinterDataW(printer, const_cast<LPWSTR>(item->key), &type, buffer, size, &got);
+    if (rc == ERROR_FILE_NOT_FOUND) return ReadStatus::kAbsent;
+    if (rc != ERROR_SUCCESS) return ReadStatus::kFailed;  // longer than the item, or no access
+  }
+  // An empty value holds nothing to take.
+  if (got == 0 || got > size) return ReadStatus::kFailed;
+  return ReadStatus::kLoaded;
+}
+
+ReadStatus LoadFromPrinterData(HANDLE printer, DrvContext* ctx, ContextItem* item, DWORD mode,
+                               ServerSyncState* session) {
+  if (!HasKey(item)) return ReadStatus::kLoaded;
+  // A variable-table item's bytes are a pointer the context owns.
+  if (DmVarTableIndex(static_cast<unsigned>(item->id)) >= 0) return ReadStatus::kFailed;
+  const unsigned type = ItemType(item);
+  if (IsBitType(type)) {
+    BYTE bytes[4] = {};
+    ReadStatus status = ReadValue(printer, item, bytes, sizeof bytes, mode, session);
+    if (status != ReadStatus::kLoaded) return status;
+    const uint32_t value = uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
+                           uint32_t(bytes[3]) << 24;
+    return ItemWriteValue(ctx, item, value), ReadStatus::kLoaded;
+  }
+  const DWORD size = ItemSize(item);
+  BYTE* field = ItemFieldPtr(ctx, item);
+  if (size == 0 || !field) return ReadStatus::kFailed;
+  BYTE* buffer = nullptr;
+  BYTE* heap = nullptr;
+  if (size <= kPdataScratchBytes) {
+    buffer = reinterpret_cast<BYTE*>(ctx->work->scratch);
+    std::memset(buffer, 0, size);  // a shorter value leaves zeros, never the last read's bytes
+  } else if (!(buffer = heap = static_cast<BYTE*>(SysAllocZero(size)))) {
+    return ReadStatus::kFailed;
+  }
+  ReadStatus status = ReadValue(printer, item, buffer, size, mode, session);
+  if (status == ReadStatus::kLoaded) {
+    TerminateText(buffer, size, type);
+    std::memcpy(field, buffer, size);
+  }
+  SysFreeBlock(heap);
+  return status;
+}
+
+// Whether ini key `key` exists in the item's section: a default no file line
+// can produce tells a missing key from an empty value.
+bool IniKeyExists(DrvContext* ctx, const ContextItem* item, const WCHAR* ini) {
+  static const WCHAR kMissing[] = u"\x01\x02missing";
+  const WCHAR* section = item->iniSection && item->iniSection[0] ? item->iniSection : ctx->work->printerSection;
+  WCHAR value[16] = {};
+  ProfGetString(section, item->key, kMissing, value, 16, ini);
+  return std::memcmp(value, kMissing, sizeof(WCHAR) * 9) != 0;
+}
+
+ReadStatus LoadFromIni(DrvContext* ctx, ContextItem* item, const WCHAR* ini) {
+  if (ProfLoadItem(ctx, item, ini, nullptr, nullptr)) return ReadStatus::kLoaded;
+  return IniKeyExists(ctx, item, ini) ? ReadStatus::kFailed : ReadStatus::kAbsent;
+}
+
+int LoadPacked(HANDLE printer, DrvContext* ctx, ContextItem* first, int store, unsigned packedType,
+               const WCHAR* packedName, WORD firstId, WORD lastId, const WCHAR* ini) {
+  if (!ctx || !ctx->work || !first) return 0;
+  const bool fromIni = store == 1 || store == 3;
+  const WCHAR* key = first->key;
+  const uint64_t descriptor = first->descriptor;
+  auto packed = [&] {
+    first->key = packedName;
+    first->descriptor = ItemDescriptor(ItemSize(first), packedType, ItemSection(first));
+  };
+  auto restore = [&] {
+    first->key = key;
+    first->descriptor = descriptor;
+  };
+  packed();
+  ReadStatus status = fromIni ? LoadFromIni(ctx, first, ini) : LoadFromPrinterData(printer, ctx, first, 0, nullptr);
+  restore();
+  // Only a store that has never held the packed value still keeps the old
+  // per-item keys; rebuilding from them over a packed value of another
+  // size would lose the administrator's locks.
+  if (status == ReadStatus::kAbsent) {
+    for (unsigned id = firstId; id <= lastId; ++id) {
+      ContextItem* item = ItemFind(ctx, static_cast<WORD>(id));
+      if (!item) continue;
+      if (fromIni)
+        ProfLoadItem(ctx, item, ini, nullptr, nullptr);
+      else
+        LoadFromPrinterData(printer, ctx, item, 0, nullptr);
+    }
+    packed();
+    PdataSaveItem(printer, ctx, first, ini);
+    restore();
+  }
+  return 1;
+}
+
+}  // namespace
+
+int PdataLoadItem(HANDLE printer, DrvContext* ctx, ContextItem* item, DWORD mode, ServerSyncState* session) {
+  if (!item) return 0;
+  if (!HasKey(item)) return 1;
+  if (!ctx || !ctx->work) return 0;
+  return LoadFromPrinterData(printer, ctx, item, mode, session) == ReadStatus::kLoaded;
+}
+
+int PdataLoadPacked(HANDLE printer, DrvContext* ctx, ContextItem* first, int store, unsigned packedType,
+                    const WCHAR* packedName, WORD firstId, WORD lastId) {
+  if (!ctx || !ctx->work || !first) return 0;
+  WCHAR ini[kIniPathUnits];
+  CopyIniPath(ctx, ini);
+  return LoadPacked(printer, ctx, first, store, packedType, packedName, firstId, lastId, ini);
+}
+
+int PdataReadItemByName(HANDLE printer, DrvContext* ctx, ContextItem* item) {
+  if (!ctx || !item) return 0;
+  const WCHAR* name = ItemGetName(ctx, static_cast<WORD>(item->id));
+  if (!name || !name[0]) return 0;
+  const WCHAR* key = item->key;
+  item->key = name;  // borrowed for this one read
+  int result = PdataLoadItem(printer, ctx, item, 0, nullptr);
+  item->key = key;
+  return result;
+}
+
+int PdataLoadItems(HANDLE printer, DrvContext* ctx, int storageClass, DWORD mode, ServerSyncState* session) {
+  if (!ctx || !ctx->work || !ctx->items) return 0;
+  ContextItem* rows = TableRows<ContextItem>(ctx->items);
+  if (!rows) return 0;
+  SysAcquireSettingsMutex(ctx);
+  WCHAR ini[kIniPathUnits];
+  CopyIniPath(ctx, ini);
+  const bool gate = IniGateOpen(ctx);
+  const bool customMedia = SfileCustomMediaMode(ctx) != 0;
+  ContextItem* action = nullptr;
+  int enablesCounted = 0;
+  unsigned enableIndex = 0;
+  for (WORD i = 0; i < ctx->items->count; ++i) {
+    ContextItem* item = &rows[i];
+    const uint64_t id = item->id;
+    // The private header fields and flag bytes are the DEVMODE's own.
+    if (id < 35 || (id >= 717 && id <= 742)) continue;
+    if (mode & kPdataByName) {
+      PdataItemEvent event{mode, item, 0};
+      CtxBroadcastEvent(ctx, kPdataEventLoadItem, &event);
+      if (event.answer == 1) continue;
+      item->key = ItemGetName(ctx, static_cast<WORD>(id));
+      item->storageKind = kStoreIni;
+    }
+    const unsigned section = ItemSection(item);
+    if (storageClass != -1 && static_cast<unsigned>(storageClass) != section) continue;
+    if (id >= 1200 && id <= 1215) {
+      // The function enables come from the administrator's file below.
+      if (section == 3 && TblIsFeatureBit(enableIndex)) ++enablesCounted;
+      ++enableIndex;
+      continue;
+    }
+    if (id >= 1232 && id <= 1247) {
+      if (id == 1232) CtxDispatchCommand(ctx, kPdataCommandLocksLoaded);
+      continue;
+    }
+    if (id >= 1216 && id <= 1231) {
+      ItemWriteValue(ctx, item, TblIsFeatureBit(static_cast<unsigned>(id - 1216)) ? 1 : 0);
+      continue;
+    }
+    const uint64_t kind = item->storageKind;
+    if (section == 1 || section == 3) {
+      if (kind != kStoreIni || !gate) continue;
+      if (id >= 211 && id <= 226) {
+        if (id == 211) action = item;
+        continue;
+      }
+      ProfLoadItem(ctx, item, ini, nullptr, nullptr);
+      continue;
+    }
+    if (kind == kStorePrinterData) {
+      if (id >= 10386 && id <= 10417) {
+        if (id == 10386) LoadPacked(printer, ctx, item, 2, 6, u"rdmLockInfo", 10386, 10417, ini);
+        continue;
+      }
+      if (id >= 10418 && id <= 10425) {
+        if (id == 10418) LoadPacked(printer, ctx, item, 2, 4, u"rdmLock000InfoBit", 10418, 10425, ini);
+        continue;
+      }
+      if (id >= 10426 && id <= 10433) {
+        if (id == 10426) LoadPacked(printer, ctx, item, 2, 4, u"rdmLock001InfoBit", 10426, 10433, ini);
+        continue;
+      }
+      if (customMedia && id >= 1537 && id <= 1585) {
+        if (id == 1537) PdataLoadCustomMedia(printer, ctx);
+        continue;
+      }
+      PdataLoadItem(printer, ctx, item, mode, session);
+    } else if (kind == kStoreIni && gate) {
+      ProfLoadItem(ctx, item, ini, nullptr, nullptr);
+    }
+  }
+  if (action) LoadPacked(printer, ctx, action, 1, 5, u"rdmAction", 211, 226, ini);
+  PdataPassEvent end{static_cast<uint64_t>(static_cast<int64_t>(storageClass)), mode};
+  CtxBroadcastEvent(ctx, kPdataEventLoadEnd, &end);
+  if (ItemGetRaw(ctx, kItemLockDefaultBit, nullptr)) LockReadDefaultBlock(printer, ctx);
+  if (enablesCounted) {
+    LockLoadFunctionEnables(ctx);
+    LockLoadUserSettingsSwitch(ctx);
+  }
+  SysReleaseSettingsMutex(ctx);
+  return 1;
+}
+
+int PdataLoadClass(HANDLE printer, DrvContext* ctx, int storageClass, int mode) {
+  // The merge's order tests read this call in the call log.
+  DmPendingRecord("PdataLoadClass");
+  return PdataLoadItems(printer, ctx, storageClass, static_cast<DWORD>(mode), nullptr);
+}
+
+int PdataLoadClasses(DrvContext* ctx, int which) {
+  if (!ctx) return 0;
+  HANDLE printer = ctx->printer;
+  switch (which) {
+    case -1:
+      PdataLoadItems(printer, ctx, -1, 0, nullptr);
+      FtblLoadAll(printer, ctx);
+      break;
+    case 1:
+      PdataLoadItems(printer, ctx, 3, 0, nullptr);
+      PdataLoadItems(printer, ctx, 1, 0, nullptr);
+      break;
+    case 2:
+      PdataLoadItems(printer, ctx, 2, 0, nullptr);
+      FtblLoadAll(printer, ctx);
+      break;
+    default:
+      break;
+  }
+  return 1;
+}
+
+int PdataLoadAll(DrvContext* ctx) {
+  if (!ctx || !ctx->work) return 0;
+  PdataLoadClasses(ctx, -1);
+  // Results of a device query that could not be stored wait in the shared
+  // state ini; a caller who may write printer data stores them for everyone.
+  if (CtxGetServerClientMode(ctx) != 1 && BidiSharedIniFlagSet(ctx)) {
+    BidiMergeSharedIni(ctx);
+    if (BidiProbeWriteAccess(ctx)) {
+      PdataSaveClass(ctx->printer, ctx, 2, kPdataForce | kPdataPrinterSide);
+      BidiClearSharedIni(ctx);
+    }
+  }
+  return 1;
+}

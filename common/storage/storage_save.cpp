@@ -1,0 +1,223 @@
+// The save side of the storage classes: the class save pass with its
+// unchanged-value skip, the save entry points, one item by class and kind,
+// the packed groups, and the note of the writes that failed.
+#include <cstring>
+
+#include "settings/ctx_services.h"
+#include "settings/devmode_fonts.h"
+#include "settings/item.h"
+#include "settings/sys_env.h"
+#include "storage/data_folders.h"
+#include "storage/font_tables.h"
+#include "storage/settings_file.h"
+#include "storage/profile.h"
+#include "storage/storage_classes.h"
+
+namespace {
+
+constexpr WORD kItemServerLogCode = 10001;  // rdmServerLogCode
+constexpr size_t kIniPathUnits = 260;
+constexpr size_t kNoteRows = sizeof(WorkRecord::failedWrites) * 8;
+
+bool IsBitType(unsigned type) { return type >= 16 && type <= 47; }
+
+void CopyIniPath(DrvContext* ctx, WCHAR* out) {
+  SfileCopyText(out, SfileGetPrinterIniPath(ctx), kIniPathUnits);
+}
+
+// The row index of item `id` in the context's table; -1 when absent or
+// beyond the note's bits.
+long RowOf(DrvContext* ctx, WORD id) {
+  ContextItem* item = ItemFind(ctx, id);
+  ContextItem* rows = ctx->items ? TableRows<ContextItem>(ctx->items) : nullptr;
+  if (!item || !rows) return -1;
+  long row = static_cast<long>(item - rows);
+  return row >= 0 && static_cast<size_t>(row) < kNoteRows ? row : -1;
+}
+
+void NoteRow(DrvContext* ctx, size_t row, int ok) {
+  if (row >= kNoteRows) return;
+  BYTE& byte = ctx->work->failedWrites[row / 8];
+  const BYTE bit = static_cast<BYTE>(1u << (row % 8));
+  byte = ok ? static_cast<BYTE>(byte & ~bit) : static_cast<BYTE>(byte | bit);
+}
+
+// Records the outcome of one item's write: a failure is noted, a success
+// forgets an earlier failure.
+void NoteWrite(DrvContext* ctx, WORD firstId, WORD lastId, int ok) {
+  for (unsigned id = firstId; id <= lastId; ++id) {
+    long row = RowOf(ctx, static_cast<WORD>(id));
+    if (row >= 0) NoteRow(ctx, static_cast<size_t>(row), ok);
+  }
+}
+
+// Equal to the baseline: bit items by their bit, the rest over their size.
+bool Unchanged(DrvContext* ctx, const ContextItem* item) {
+  if (IsBitType(ItemType(item))) return ItemReadValue(ctx, item) == ItemReadSavedValue(ctx, item);
+  const BYTE* now = ItemFieldPtr(ctx, item);
+  const BYTE* saved = ItemSavedFieldPtr(ctx, item);
+  return now && saved && std::memcmp(now, saved, ItemSize(item)) == 0;
+}
+
+// A packed group is unchanged when its whole word is.
+bool GroupUnchanged(DrvContext* ctx, const ContextItem* first) {
+  const BYTE* now = ItemFieldPtr(ctx, first);
+  const BYTE* saved = ItemSavedFieldPtr(ctx, first);
+  return now && saved && std::memcmp(now, saved, ItemSize(first)) == 0;
+}
+
+int SavePacked(HANDLE printer, DrvContext* ctx, ContextItem* first, unsigned packedType, const WCHAR* packedName,
+               const WCHAR* ini) {
+  const WCHAR* key = first->key;
+  const uint64_t descriptor = first->descriptor;
+  first->key = packedName;
+  first->descriptor = ItemDescriptor(ItemSize(first), packedType, ItemSection(first));
+  int result = PdataSaveItem(printer, ctx, first, ini);
+  first->key = key;
+  first->descriptor = descriptor;
+  return result;
+}
+
+struct PackedGroup {
+  WORD first, last;
+  unsigned type;
+  const WCHAR* name;
+};
+constexpr PackedGroup kLockGroups[] = {
+    {10386, 10417, 6, u"rdmLockInfo"},
+    {10418, 10425, 4, u"rdmLock000InfoBit"},
+    {10426, 10433, 4, u"rdmLock001InfoBit"},
+};
+
+const PackedGroup* LockGroupOf(uint64_t id) {
+  for (const PackedGroup& g : kLockGroups)
+    if (id >= g.first && id <= g.last) return &g;
+  return nullptr;
+}
+
+}  // namespace
+
+int PdataSaveItem(HANDLE printer, DrvContext* ctx, ContextItem* item, const WCHAR* ini) {
+  if (!ctx || !item) return 0;
+  const unsigned section = ItemSection(item);
+  if ((section == 0 || section == 2) && item->storageKind == kStorePrinterData) {
+    if (DmVarTableIndex(static_cast<unsigned>(item->id)) >= 0) return 1;  // the font-table routines store these
+    return PdataWriteItem(printer, ctx, item);
+  }
+  if (item->storageKind == kStoreIni) {
+    WCHAR own[kIniPathUnits];
+    if (!ini) {
+      CopyIniPath(ctx, own);
+      ini = own;
+    }
+    return ProfSaveItem(printer, ctx, item, ini, nullptr, nullptr);
+  }
+  return 1;
+}
+
+int PdataSavePacked(HANDLE printer, DrvContext* ctx, ContextItem* first, int store, unsigned packedType,
+                    const WCHAR* packedName) {
+  (void)store;
+  if (!ctx || !first) return 0;
+  SavePacked(printer, ctx, first, packedType, packedName, nullptr);
+  return 1;
+}
+
+int PdataSaveClass(HANDLE printer, DrvContext* ctx, int storageClass, DWORD flags) {
+  if (!ctx || !ctx->work || !ctx->items) return 0;
+  ContextItem* rows = TableRows<ContextItem>(ctx->items);
+  if (!rows) return 0;
+  SysAcquireSettingsMutex(ctx);
+  const bool force = (flags & kPdataForce) != 0;
+  const DWORD f = flags & ~kPdataForce;
+  WCHAR ini[kIniPathUnits];
+  CopyIniPath(ctx, ini);
+  const bool skipUnchanged = storageClass == 2 && ctx->work->buildMode == 0 && ctx->work->baseline && !force;
+  const bool customMedia = SfileCustomMediaMode(ctx) != 0;
+  const bool keepLogCodes = SysIsPrinterConnection(ctx) && ItemGetRaw(ctx, kItemServerLogCode, nullptr) == 0;
+  ContextItem* action = nullptr;
+  for (WORD i = 0; i < ctx->items->count; ++i) {
+    ContextItem* item = &rows[i];
+    const uint64_t id = item->id;
+    if ((f & kPdataCustomFuncs) && (id < 1504 || id > 1535)) continue;
+    if ((f & kPdataPrinterSide) && !SfileFilterPrinterSide(static_cast<WORD>(id))) continue;
+    if (f == kPdataByName) {
+      PdataItemEvent event{f, item, 0};
+      CtxBroadcastEvent(ctx, kPdataEventSaveItem, &event);
+      if (event.answer == 1) continue;
+      item->key = ItemGetName(ctx, static_cast<WORD>(id));
+      item->storageKind = kStoreIni;
+    }
+    if (storageClass < 0 || ItemSection(item) != static_cast<unsigned>(storageClass)) continue;
+    if (id >= 10004 && id <= 10009) continue;
+    if (const PackedGroup* g = LockGroupOf(id)) {
+      // The whole word is compared, so an unchanged sheet writes nothing.
+      if (id == g->first && !(skipUnchanged && GroupUnchanged(ctx, item)))
+        NoteWrite(ctx, g->first, g->last, SavePacked(printer, ctx, item, g->type, g->name, ini));
+      continue;
+    }
+    if ((id == 10002 || id == 10003) && keepLogCodes) continue;
+    if (skipUnchanged && Unchanged(ctx, item)) continue;
+    if (id >= 211 && id <= 226) {
+      if (id == 211) action = item;
+      continue;
+    }
+    NoteRow(ctx, i, PdataSaveItem(printer, ctx, item, ini));
+  }
+  if (action) NoteWrite(ctx, 211, 226, SavePacked(printer, ctx, action, 5, u"rdmAction", ini));
+  if ((f & kPdataPrinterSide) && customMedia) NoteWrite(ctx, 1537, 1585, PdataSaveCustomMedia(printer, ctx));
+  PdataPassEvent end{static_cast<uint64_t>(static_cast<int64_t>(storageClass)), f};
+  CtxBroadcastEvent(ctx, kPdataEventSaveEnd, &end);
+  SysReleaseSettingsMutex(ctx);
+  // The chapter settings are kept under their item names as well.
+  if (storageClass == 3 && f == 0) PdataSaveClass(printer, ctx, 3, kPdataByName);
+  return 1;
+}
+
+int PdataSaveDocumentClasses(HANDLE printer, DrvContext* ctx) {
+  if (!ctx) return 0;
+  PdataSaveClass(printer, ctx, 3, 0);
+  PdataSaveClass(printer, ctx, 1, 0);
+  return 1;
+}
+
+int PdataSavePrinterClass(HANDLE printer, DrvContext* ctx) {
+  if (!ctx || !ctx->work) return 0;
+  int classes = PdataSaveClass(printer, ctx, 2, 0);
+  DWORD failed = 0;
+  int tables = FtblSaveChanged(printer, ctx, &failed);
+  for (WORD id : {kItemFontTable, kItemDeviceFont, kItemOptionFont}) {
+    int index = DmVarTableIndex(id);
+    NoteWrite(ctx, id, id, index < 0 || !(failed & (1u << index)));
+  }
+  return classes && tables;
+}
+
+int PdataSavePrinterClassFromModel(HANDLE printer, DrvContext* ctx) {
+  if (!ctx) return 0;
+  int classes = PdataSaveClass(printer, ctx, 2, 0);
+  int tables = FtblSaveFromModel(printer, ctx);
+  return classes && tables;
+}
+
+int PdataGetFailedWrites(DrvContext* ctx, WORD* ids, int capacity) {
+  if (!ctx || !ctx->work || !ctx->items) return 0;
+  ContextItem* rows = TableRows<ContextItem>(ctx->items);
+  int n = 0;
+  for (size_t row = 0; rows && row < ctx->items->count && row < kNoteRows; ++row) {
+    if (!(ctx->work->failedWrites[row / 8] & (1u << (row % 8)))) continue;
+    if (ids && n < capacity) ids[n] = static_cast<WORD>(rows[row].id);
+    ++n;
+  }
+  return n;
+}
+
+int PdataIsWriteFailed(DrvContext* ctx, WORD id) {
+  if (!ctx || !ctx->work) return 0;
+  long row = RowOf(ctx, id);
+  return row >= 0 && (ctx->work->failedWrites[row / 8] & (1u << (row % 8))) ? 1 : 0;
+}
+
+void PdataClearFailedWrites(DrvContext* ctx) {
+  if (ctx && ctx->work) std::memset(ctx->work->failedWrites, 0, sizeof ctx->work->failedWrites);
+}

@@ -1,0 +1,155 @@
+// A queue's stored settings from arbitrary bytes: printer-data values, the
+// per-printer ini, the shared user-code ini "TV00C170.ini" and an
+// administrator's user-information file. A context is built on the queue
+// (which loads every storage class, the font tables and custom media), then
+// the locks, the user code, the custom sizes and the user lists are read.
+// Input: four parts split by the bytes 00 00 00 00: printer-data records
+// {u8 name index, u8 type 0 binary / 1 dword / 2 text, u16 length, bytes},
+// then the three files' bytes.
+// Invariants: no crash or leak, bounded time, and every text setting ends
+// inside its item.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "settings/context.h"
+#include "settings/item.h"
+#include "settings/sys_env.h"
+#include "storage/data_folders.h"
+#include "storage/devmode_storage.h"
+#include "storage/locks.h"
+#include "storage/user_lists.h"
+#include "fixture_queue.h"
+#include "test_root.h"
+#include "zplat/zplat.h"
+
+namespace {
+
+const char16_t* const kSpecialNames[] = {
+    u"FontTableNum", u"LastFontTableNum", u"DefFontTableNum", u"DevFontTable1", u"DevFontTable2",
+    u"TTFontTable1", u"TTFontTable2", u"DevFontDefTable1", u"TTFontDefTable1", u"DeviceFont",
+    u"DeviceFontNum", u"OptionFont", u"OptionFontNum", u"CustomMediaData", u"CustomMediaDataNum",
+    u"CustomMediaMax", u"LockDefaultData", u"LockTrayData", u"LockMediaData", u"LockHFChoiceStrStringData",
+    u"LockHFChoiceFontDataName", u"rdmLockInfo", u"rdmLock000InfoBit", u"rdmLock001InfoBit", u"LockDriver",
+    u"UserCode", u"UserCodeUse", u"ServerUse", u"ZELTPrinterName", u"HelpFileName", u"BidiFlag",
+};
+
+// Every printer-data value name the driver reads: the keys of the items kept
+// in printer data, and the names of the multi-value groups.
+const std::vector<std::u16string>& valueNames() {
+  static std::vector<std::u16string> names = [] {
+    std::vector<std::u16string> out;
+    for (const char16_t* n : kSpecialNames) out.push_back(n);
+    WORD count = 0;
+    const ItemDef* rows = ItemStaticTable(&count);
+    for (WORD i = 0; rows && i < count; ++i)
+      if (rows[i].storageKind == kStorePrinterData && rows[i].key && rows[i].key[0]) out.push_back(rows[i].key);
+    return out;
+  }();
+  return names;
+}
+
+HANDLE fixturePrinter() { return zelt::test::fixturePrinterOnce(); }
+
+bool putFile(const WCHAR* path, const uint8_t* data, size_t size) {
+  HANDLE h = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  const BOOL ok = size == 0 || WriteFile(h, data, static_cast<DWORD>(size), &written, nullptr);
+  CloseHandle(h);
+  return ok && written == size;
+}
+
+// The four parts of the input.
+std::vector<std::pair<const uint8_t*, size_t>> split(const uint8_t* data, size_t size) {
+  std::vector<std::pair<const uint8_t*, size_t>> parts;
+  size_t start = 0;
+  for (size_t i = 0; i + 4 <= size && parts.size() < 3; ++i) {
+    if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 0 && data[i + 3] == 0) {
+      parts.push_back({data + start, i - start});
+      start = i + 4;
+      i += 3;
+    }
+  }
+  parts.push_back({data + start, size - start});
+  while (parts.size() < 4) parts.push_back({nullptr, 0});
+  return parts;
+}
+
+void checkTexts(DrvContext* ctx) {
+  ContextItem* rows = TableRows<ContextItem>(ctx->items);
+  for (WORD i = 0; i < ctx->items->count; ++i) {
+    ContextItem* item = &rows[i];
+    const unsigned type = ItemType(item);
+    if (!ItemIsTextType(type) || type >= 13) continue;
+    const BYTE* p = ItemFieldPtr(ctx, item);
+    if (!p || ItemSize(item) == 0) continue;
+    bool ended = false;
+    if (ItemIsAnsiTextType(type)) {
+      for (WORD b = 0; b < ItemSize(item) && !ended; ++b) ended = p[b] == 0;
+    } else {
+      for (WORD b = 0; b + 1 < ItemSize(item) && !ended; b += 2) ended = p[b] == 0 && p[b + 1] == 0;
+    }
+    if (!ended) std::abort();
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  HANDLE printer = fixturePrinter();
+  const auto parts = split(data, size);
+  const auto& names = valueNames();
+
+  // Printer data: the records of part 0.
+  std::vector<std::u16string> set;
+  const uint8_t* p = parts[0].first;
+  size_t left = parts[0].second;
+  while (p && left >= 4 && set.size() < 64) {
+    const std::u16string& name = names[p[0] % names.size()];
+    const DWORD type = p[1] % 3 == 1 ? REG_DWORD : p[1] % 3 == 2 ? REG_SZ : REG_BINARY;
+    size_t length = size_t(p[2]) | size_t(p[3]) << 8;
+    p += 4, left -= 4;
+    if (length > left) length = left;
+    SetPrinterDataW(printer, const_cast<WCHAR*>(name.c_str()), type, const_cast<uint8_t*>(p),
+                    static_cast<DWORD>(length));
+    set.push_back(name);
+    p += length, left -= length;
+  }
+
+  // The files: per-printer and user-code ini in the shared folder, the
+  // user-information file named by the defaults ini beside the driver.
+  WCHAR folder[MAX_PATH] = {};
+  DrvContext* probe = CtxBuild(printer, printer, nullptr, 0x0302, kKindGeneral, 0, nullptr, nullptr);
+  if (!probe) std::abort();
+  SfileGetSharedDataDir(folder, MAX_PATH, probe);
+  const std::u16string shared = folder;
+  const std::u16string defaults = SfileGetDefaultsIniPath(probe) ? SfileGetDefaultsIniPath(probe) : u"";
+  const std::u16string section = probe->work->printerSection;
+  CtxFree(probe, 5);
+  if (!shared.empty()) {
+    CreateDirectoryW(shared.c_str(), nullptr);
+    putFile((shared + u"\\TV76D170.ini").c_str(), parts[1].first, parts[1].second);
+    putFile((shared + u"\\TV00C170.ini").c_str(), parts[2].first, parts[2].second);
+  }
+  putFile(u"C:\\userinfo.ini", parts[3].first, parts[3].second);
+  if (!defaults.empty() && defaults[1] == u':')
+    WritePrivateProfileStringW(section.c_str(), u"UserInfomationFile", u"C:\\userinfo.ini", defaults.c_str());
+
+  DrvContext* ctx = CtxBuild(printer, printer, nullptr, 0x0300, kKindGeneral, 0, nullptr, nullptr);
+  if (!ctx) std::abort();
+  LockLoadValues(printer, ctx);
+  PdataLoadUserCode(ctx);
+  UlistLoadCustomSizes(ctx);
+  UlistGetPresetCount(ctx);
+  UlistGetQualityCount(ctx);
+  UlistGetWatermarkCount(ctx);
+  for (int n = 0; n < 3; ++n) UlistLoadPresetByIndex(ctx, n);
+  checkTexts(ctx);
+  CtxFree(ctx, 5);
+
+  for (const auto& name : set) DeletePrinterDataW(printer, const_cast<WCHAR*>(name.c_str()));
+  return 0;
+}
