@@ -63,7 +63,9 @@ inline bool readHostText(const std::string& path, std::string& text) {
 // A queue "ZELT <label>" whose driver's data file holds the model
 // description at host path `modelPath`, opened; NULL when the description
 // cannot be read or the queue not made.
-inline HANDLE sampleQueue(const std::string& label, const std::string& modelPath) {
+//   access in: the rights asked for (0: the defaults, which may not change
+//              printer data)
+inline HANDLE sampleQueue(const std::string& label, const std::string& modelPath, DWORD access = 0) {
   std::string text;
   if (!readHostText(modelPath, text)) return nullptr;
   zplat::spooler::DriverSpec d;
@@ -78,7 +80,8 @@ inline HANDLE sampleQueue(const std::string& label, const std::string& modelPath
   zplat::spooler::addPrinter(p);
   HANDLE h = nullptr;
   std::u16string queue = p.name;
-  return OpenPrinterW(queue.data(), &h, nullptr) ? h : nullptr;
+  PRINTER_DEFAULTSW rights{nullptr, nullptr, access};
+  return OpenPrinterW(queue.data(), &h, access ? &rights : nullptr) ? h : nullptr;
 }
 
 // An application's record of this driver as the merge benchmarks hand it

@@ -15,6 +15,7 @@
 #include "settings/item.h"
 #include "storage/storage_classes.h"
 #include "storage/user_lists.h"
+#include "zplat/host.h"
 #include "zplat/spooler_host.h"
 
 namespace {
@@ -29,13 +30,17 @@ const Queue* queue() {
   static Queue* made = []() -> Queue* {
     zelt::bench::benchQueue();
     auto* q = new Queue;
-    q->printer = zelt::bench::sampleQueue("stored", std::string(ZELT_MODELS_DIR) + "/zelt-full.zmd");
+    // An administrator's handle: the printer class lives in printer data.
+    zplat::updateMachine([](zplat::MachineState& m) { m.isAdmin = true; });
+    q->printer =
+        zelt::bench::sampleQueue("stored", std::string(ZELT_MODELS_DIR) + "/zelt-full.zmd", PRINTER_ALL_ACCESS);
     if (!q->printer) return nullptr;
     q->ctx = CtxBuild(q->printer, q->printer, nullptr, 0x0200, kKindGeneral, 0, nullptr, nullptr);
     if (!q->ctx) return nullptr;
     // A fully populated queue: every printer-class value written once, and
     // preset 0 saved to its file.
     PdataSaveClass(q->printer, q->ctx, 2, 0x80000000u);
+    if (PdataGetFailedWrites(q->ctx, nullptr, 0)) return nullptr;  // the figures would time failures
     ContextItem* rows = TableRows<ContextItem>(q->ctx->items);
     for (WORD i = 0; i < q->ctx->items->count; ++i)
       if (ItemSection(&rows[i]) == 2 && rows[i].storageKind == kStorePrinterData && rows[i].key && rows[i].key[0])
