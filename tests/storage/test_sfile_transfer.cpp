@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -44,14 +45,10 @@ int Record(const zplat::MessageBoxRequest& box, void* context) {
   return IDOK;
 }
 
-// The language library with the two warnings of a load.
+// The sample language library, which holds the two warnings of a load.
 HMODULE WarningLibrary() {
-  const char* script = R"(STRINGTABLE
-BEGIN
-  10023, "The settings file %s does not fit this printer, its display language or this driver version, and was not loaded."
-  12041, "The settings file %s would change a setting that the administrator has locked, and was not loaded."
-END
-)";
+  std::ifstream in(std::string(ZELT_MODELS_DIR) + "/zelt-us.rc", std::ios::binary);
+  const std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::string bytes, error;
   EXPECT_TRUE(zrc::compile(script, bytes, error)) << error;
   std::filesystem::path dir = std::filesystem::path(zplat::rootDir()) / "fs" / "C" / "res";

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <sstream>
 #include <string>
@@ -84,10 +85,9 @@ class CustomSizes : public ::testing::Test {
   }
   // A language library with the custom-size strings and the unit names.
   static HMODULE LanguageLibrary() {
-    std::string script = "STRINGTABLE\nBEGIN\n";
-    for (int n = 0; n < 10; ++n)
-      script += "  " + std::to_string(109 + n) + ", \"Custom size " + std::to_string(n + 1) + "\"\n";
-    script += "  752, \"Custom paper size\"\n  753, \"Custom print size\"\n  153, \" mm\"\n  154, \" in\"\nEND\n";
+    // The sample language library holds the names and units.
+    std::ifstream in(std::string(ZELT_MODELS_DIR) + "/zelt-us.rc", std::ios::binary);
+    const std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::string bytes, error;
     EXPECT_TRUE(zrc::compile(script, bytes, error)) << error;
     std::filesystem::path dir = std::filesystem::path(zplat::rootDir()) / "fs" / "C" / "res";
