@@ -3,7 +3,8 @@
 // per-printer ini, font tables, custom media) against reading the same
 // printer-data values once; a printer-class save with nothing changed and
 // one forced to write every value, against writing those values once; a
-// preset loaded from its file, from its snapshot, and saved.
+// preset loaded from its file, from its snapshot, and saved; a
+// document-sheet OK against writing its ini once.
 #include <benchmark/benchmark.h>
 
 #include "bench_kit.h"
@@ -13,6 +14,9 @@
 
 #include "settings/context.h"
 #include "settings/item.h"
+#include "storage/data_folders.h"
+#include "storage/settings_file.h"
+#include "storage/sheet_commit.h"
 #include "storage/storage_classes.h"
 #include "storage/user_lists.h"
 #include "zplat/host.h"
@@ -125,5 +129,92 @@ void BM_PresetSave(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(UlistSavePresetByIndex(q->ctx, 0));
 }
 BENCHMARK(BM_PresetSave)->Unit(benchmark::kMicrosecond);
+
+// A document-sheet OK that stores about 20 changed document settings in the
+// per-printer ini, each key written and flushed on its own, against its
+// floor: the ini's bytes written once.
+struct DocumentCommit {
+  std::vector<WORD> items;  // numeric ini settings of the document classes
+  std::u16string ini;
+  std::vector<BYTE> bytes;  // the ini after a commit
+  int writes = 0;           // ini writes of one commit
+};
+
+std::vector<BYTE> iniBytes(const std::u16string& path) {
+  std::vector<BYTE> out;
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return out;
+  BYTE chunk[65536];
+  DWORD got = 0;
+  while (ReadFile(h, chunk, sizeof chunk, &got, nullptr) && got > 0) out.insert(out.end(), chunk, chunk + got);
+  CloseHandle(h);
+  return out;
+}
+
+// Changes every chosen setting (flipping its low bit) and commits as OK on
+// a document sheet with no output DEVMODE and no call-back.
+int commitDocumentSheet(DrvContext* ctx, const DocumentCommit& d) {
+  for (WORD id : d.items) ItemSetRaw(ctx, id, ItemGetRaw(ctx, id, nullptr) ^ 1u);
+  ctx->work->sheetKind = kSheetDocument;
+  ctx->work->sheetMode = 0;
+  ctx->work->sheetCallback = nullptr;
+  ctx->work->inDevmode = nullptr;
+  ctx->work->outDevmode = nullptr;
+  return PdataApplyOk(ctx);
+}
+
+DocumentCommit* documentCommit(DrvContext* ctx) {
+  static DocumentCommit* made = [ctx]() -> DocumentCommit* {
+    auto* d = new DocumentCommit;
+    if (!SfileCreateSharedDataDirCtx(ctx)) return nullptr;
+    ContextItem* rows = TableRows<ContextItem>(ctx->items);
+    for (WORD i = 0; i < ctx->items->count && d->items.size() < 20; ++i) {
+      const unsigned section = ItemSection(&rows[i]), type = ItemType(&rows[i]);
+      if ((section == 1 || section == 3) && rows[i].storageKind == kStoreIni && rows[i].key && rows[i].key[0] &&
+          type >= 1 && type <= 6)
+        d->items.push_back(static_cast<WORD>(rows[i].id));
+    }
+    if (!commitDocumentSheet(ctx, *d)) return nullptr;
+    // The profile's crash point, armed far out, counts the ini writes.
+    zplat::faults::arm("profile.written.kill", 1 << 30, 1);
+    commitDocumentSheet(ctx, *d);
+    d->writes = zplat::faults::calls("profile.written.kill");
+    zplat::faults::disarm("profile.written.kill");
+    d->ini = SfileGetPrinterIniPath(ctx);
+    d->bytes = iniBytes(d->ini);
+    if (d->bytes.empty()) return nullptr;
+    return d;
+  }();
+  return made;
+}
+
+#define NEED_COMMIT(state)                                    \
+  NEED_QUEUE(state);                                          \
+  const DocumentCommit* d = documentCommit(q->ctx);           \
+  if (!d) {                                                   \
+    state.SkipWithError("the document sheet cannot commit");  \
+    return;                                                   \
+  }
+
+void BM_DocumentSheetCommit(benchmark::State& state) {
+  NEED_COMMIT(state);
+  for (auto _ : state) benchmark::DoNotOptimize(commitDocumentSheet(q->ctx, *d));
+  state.SetLabel(std::to_string(d->items.size()) + " settings, " + std::to_string(d->writes) + " ini writes");
+}
+BENCHMARK(BM_DocumentSheetCommit)->Unit(benchmark::kMicrosecond);
+
+// Floor of the commit: the per-printer ini's bytes written once.
+void BM_FloorWriteIniOnce(benchmark::State& state) {
+  NEED_COMMIT(state);
+  const std::u16string target = d->ini + u".floor";
+  for (auto _ : state) {
+    HANDLE h = CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    WriteFile(h, d->bytes.data(), static_cast<DWORD>(d->bytes.size()), &written, nullptr);
+    CloseHandle(h);
+  }
+  state.SetLabel(std::to_string(d->bytes.size()) + " bytes");
+}
+BENCHMARK(BM_FloorWriteIniOnce)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -12,3 +12,10 @@ const PageDef* PageStaticTable(WORD* count) {
   if (count) *count = 0;
   return nullptr;
 }
+
+// The exclusion library writes the substitution table with
+// ExcWriteFontTables (stale values kept) and saves quality sets with
+// ExcSaveQualityFile (no display name).
+#include "storage/library_storage.h"
+
+int StorageWriters(void) { return kStorageWritersExclude; }

@@ -12,3 +12,9 @@ const PageDef* PageStaticTable(WORD* count) {
   if (count) *count = 0;
   return nullptr;
 }
+
+// This library stores the substitution table and quality sets with the
+// shared writers.
+#include "storage/library_storage.h"
+
+int StorageWriters(void) { return kStorageWritersShared; }

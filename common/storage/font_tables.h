@@ -98,6 +98,12 @@ int FtblEnsureDefaultSubstTable(HANDLE printer, DrvContext* ctx);
 //   flags    in: kFtblDefaultFamily or 0
 // Returns 1, or 0 when a write failed (or entries are missing for a count).
 int FtblWriteSubstValues(HANDLE printer, const FontSubstEntry* entries, int32_t count, DWORD flags);
+// zeltexc's build of the same writer: the values past the new count are not
+// deleted but stay in printer data outside the count, and "LastFontTableNum"
+// keeps covering them (it is raised, never lowered).
+//   entries  in: `count` rows; required even for count 0
+// Returns 1, or 0 without entries or when a write failed.
+int ExcWriteFontTables(HANDLE printer, const FontSubstEntry* entries, int32_t count, DWORD flags);
 // Reads `count` numbered pairs into `entries` (zero-filled first). Values
 // shorter than 64 bytes are zero-filled; a missing, empty or longer value
 // fails. Stops at the first failure, emptying that entry.

@@ -6,6 +6,7 @@
 #include "model/model_queries.h"
 #include "storage/font_tables.h"
 #include "storage/font_tables_io.h"
+#include "storage/library_storage.h"
 
 namespace {
 
@@ -95,7 +96,10 @@ SaveOutcome saveSubst(HANDLE printer, DrvContext* ctx, DWORD flags) {
   if (t.count > int32_t(kFtblMaxCount)) t.count = int32_t(kFtblMaxCount);
   if (!(flags & kFtblDefaultFamily) && skipUnchanged(ctx, kItemFontTable, t, flags)) return kSaveDone;
   const auto* entries = reinterpret_cast<const FontSubstEntry*>(t.rows);
-  return FtblWriteSubstValues(printer, entries, t.count, flags & kFtblDefaultFamily) ? kSaveDone : kSaveFailed;
+  const DWORD family = flags & kFtblDefaultFamily;
+  const int written = StorageWriters() == kStorageWritersExclude ? ExcWriteFontTables(printer, entries, t.count, family)
+                                                                 : FtblWriteSubstValues(printer, entries, t.count, family);
+  return written ? kSaveDone : kSaveFailed;
 }
 
 }  // namespace

@@ -145,7 +145,11 @@ int FtblDeleteStaleSubstValues(HANDLE printer, int32_t keep) {
   return 1;
 }
 
-int FtblWriteSubstValues(HANDLE printer, const FontSubstEntry* entries, int32_t count, DWORD flags) {
+namespace {
+
+// The substitution writer of both builds; `dropStale` tells whether values
+// past the new count are deleted (shared) or left outside it (zeltexc).
+int writeSubstGroup(HANDLE printer, const FontSubstEntry* entries, int32_t count, DWORD flags, bool dropStale) {
   if (count < 0 || (count > 0 && !entries)) return 0;
   const SubstFamily& family = familyOf(flags);
   const bool normal = !(flags & kFtblDefaultFamily);
@@ -171,6 +175,21 @@ int FtblWriteSubstValues(HANDLE printer, const FontSubstEntry* entries, int32_t 
   if (FtblWriteCount(printer, family.countName, DWORD(count)) != ERROR_SUCCESS) return 0;
   // The default family keeps its stale values: reads stop at its count.
   if (!normal) return 1;
+  // Kept stale values stay covered: "LastFontTableNum" is lowered only
+  // once nothing lies above the new count.
+  if (!dropStale) return 1;
   if (!FtblDeleteStaleSubstValues(printer, count)) return 0;
   return FtblWriteCount(printer, kLastCountName, DWORD(count)) == ERROR_SUCCESS ? 1 : 0;
+}
+
+}  // namespace
+
+int FtblWriteSubstValues(HANDLE printer, const FontSubstEntry* entries, int32_t count, DWORD flags) {
+  return writeSubstGroup(printer, entries, count, flags, true);
+}
+
+int ExcWriteFontTables(HANDLE printer, const FontSubstEntry* entries, int32_t count, DWORD flags) {
+  // This build refuses a call without rows, even for an empty table.
+  if (!entries) return 0;
+  return writeSubstGroup(printer, entries, count, flags, false);
 }

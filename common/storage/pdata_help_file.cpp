@@ -29,14 +29,17 @@ int PdataGetHelpFileName(void* reserved, WCHAR* buffer, size_t units, DrvContext
   return found;
 }
 
-int PdataReadHelpFileNameEx(WCHAR* buffer, DWORD bytes, HANDLE printer) {
+namespace {
+
+// Reads the text value `name` of the printer's data, terminated.
+int readNameValue(const WCHAR* name, WCHAR* buffer, DWORD bytes, HANDLE printer) {
   if (!buffer || bytes < sizeof(WCHAR)) return 0;
   // Only whole units are read, so an odd size never leaves half a
   // character at the end.
   DWORD units = bytes / sizeof(WCHAR);
   DWORD type = 0;
   DWORD needed = 0;
-  DWORD rc = GetPrinterDataW(printer, const_cast<LPWSTR>(u"HelpFileName"), &type, reinterpret_cast<LPBYTE>(buffer),
+  DWORD rc = GetPrinterDataW(printer, const_cast<LPWSTR>(name), &type, reinterpret_cast<LPBYTE>(buffer),
                              units * sizeof(WCHAR), &needed);
   if (rc != ERROR_SUCCESS) {
     buffer[0] = 0;
@@ -57,7 +60,18 @@ int PdataReadHelpFileNameEx(WCHAR* buffer, DWORD bytes, HANDLE printer) {
   return 1;
 }
 
+}  // namespace
+
+int PdataReadHelpFileNameEx(WCHAR* buffer, DWORD bytes, HANDLE printer) {
+  return readNameValue(u"HelpFileName", buffer, bytes, printer);
+}
+
 int PdataReadHelpFileName(WCHAR* buffer, DWORD bytes, DrvContext* ctx) {
   if (!ctx) return 0;
   return PdataReadHelpFileNameEx(buffer, bytes, ctx->printer);
+}
+
+int GrPdataReadLogFileName(WCHAR* buffer, DWORD bytes, DrvContext* ctx) {
+  if (!ctx) return 0;
+  return readNameValue(u"LogFileName", buffer, bytes, ctx->printer);
 }

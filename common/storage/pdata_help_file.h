@@ -26,3 +26,9 @@ int PdataGetHelpFileName(void* reserved, WCHAR* buffer, size_t units, DrvContext
 int PdataReadHelpFileName(WCHAR* buffer, DWORD bytes, DrvContext* ctx);
 // The same for a bare printer handle.
 int PdataReadHelpFileNameEx(WCHAR* buffer, DWORD bytes, HANDLE printer);
+// The graphics library's reader of printer data "LogFileName" (the print
+// log's file name), with the rules of PdataReadHelpFileName.
+//   buffer  out: the value as a terminated text (empty on failure)
+//   bytes   in: capacity of buffer in bytes; whole UTF-16 units are read
+// Returns 1 when read; 0 as PdataReadHelpFileName.
+int GrPdataReadLogFileName(WCHAR* buffer, DWORD bytes, DrvContext* ctx);

@@ -65,6 +65,10 @@ constexpr DWORD kPdataScratchBytes = 1044;
 // in the shared state ini, written to printer data when it is writable.
 // Returns 1; 0 without a context.
 int PdataLoadAll(DrvContext* ctx);
+// The graphics library's build: every class and the font tables only; the
+// waiting bidirectional results stay in the shared state ini.
+// Returns 1; 0 without a context.
+int GrPdataLoadAll(DrvContext* ctx);
 // Loads classes: which -1 all (and the font tables), 1 class 3 then 1,
 // 2 class 2 (and the font tables); any other value nothing.
 // Declared with the settings core in settings/public_model.h:

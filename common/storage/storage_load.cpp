@@ -301,12 +301,16 @@ int PdataLoadClasses(DrvContext* ctx, int which) {
   return 1;
 }
 
-int PdataLoadAll(DrvContext* ctx) {
+namespace {
+
+// The load of every class and the font tables; `handOver` also stores the
+// waiting device-query results (the graphics library has no device query).
+int loadAll(DrvContext* ctx, bool handOver) {
   if (!ctx || !ctx->work) return 0;
   PdataLoadClasses(ctx, -1);
   // Results of a device query that could not be stored wait in the shared
   // state ini; a caller who may write printer data stores them for everyone.
-  if (CtxGetServerClientMode(ctx) != 1 && BidiSharedIniFlagSet(ctx)) {
+  if (handOver && CtxGetServerClientMode(ctx) != 1 && BidiSharedIniFlagSet(ctx)) {
     BidiMergeSharedIni(ctx);
     if (BidiProbeWriteAccess(ctx)) {
       PdataSaveClass(ctx->printer, ctx, 2, kPdataForce | kPdataPrinterSide);
@@ -315,3 +319,9 @@ int PdataLoadAll(DrvContext* ctx) {
   }
   return 1;
 }
+
+}  // namespace
+
+int PdataLoadAll(DrvContext* ctx) { return loadAll(ctx, true); }
+
+int GrPdataLoadAll(DrvContext* ctx) { return loadAll(ctx, false); }

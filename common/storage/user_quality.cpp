@@ -7,6 +7,7 @@
 #include "settings/item.h"
 #include "storage/data_folders.h"
 #include "storage/file_ops.h"
+#include "storage/library_storage.h"
 #include "storage/profile.h"
 #include "storage/quality_set_load.h"
 #include "storage/user_lists.h"
@@ -102,7 +103,9 @@ int UlistSaveQualityValuesByKey(DrvContext* ctx, const WCHAR* key) { return ExcS
 int UlistSaveQualityByIndex(DrvContext* ctx, int n) {
   if (n < 0 || n >= kUlistQualityEntries) return 0;
   WCHAR key[32];
-  return ExcSaveQualityFile(ctx, UlistFormatQualityKey(key, n, 0), 1);
+  // The exclusion library saves the set without its display name.
+  const int withName = StorageWriters() == kStorageWritersExclude ? 0 : 1;
+  return ExcSaveQualityFile(ctx, UlistFormatQualityKey(key, n, 0), withName);
 }
 int UlistSaveQualityValues(DrvContext* ctx, int n) {
   if (n < 0 || n >= kUlistQualityEntries) return 0;

@@ -5,6 +5,7 @@
 // A key is the name upper-cased and escaped (see folderKey), so names that
 // differ only in case name one printer, and no name can leave its folder.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -671,10 +672,14 @@ DWORD WINAPI SetPrinterDataW(HANDLE hPrinter, LPWSTR pValueName, DWORD Type, LPB
   // Value writes alone, so a test can fail the k-th write of a group.
   if (zplat::faults::hit("spooler.setdata")) return ERROR_NOT_ENOUGH_MEMORY;
   std::string bytes(reinterpret_cast<const char*>(pData), pData ? cbData : 0);
-  return modify(dataFolder(p->folder, kDefaultDataKey), [&](std::vector<vs::Value>& v) {
+  const DWORD rc = modify(dataFolder(p->folder, kDefaultDataKey), [&](std::vector<vs::Value>& v) {
     put(v, pValueName, Type, bytes);
     return DWORD(ERROR_SUCCESS);
   });
+  // Crash point: the value has landed and the writer dies before its next
+  // step, so a test sees what a group of values looks like cut there.
+  if (rc == ERROR_SUCCESS && zplat::faults::hit("spooler.setdata.kill")) ::_exit(86);
+  return rc;
 }
 
 DWORD WINAPI DeletePrinterDataW(HANDLE hPrinter, LPWSTR pValueName) {

@@ -2,6 +2,7 @@
 
 #include "features/fm_standard_rows.h"
 #include "model/model_image.h"
+#include "storage/library_storage.h"
 
 namespace {
 // Fixture printers name a data file that does not exist: they get the image
@@ -25,6 +26,9 @@ const FeatureModule* g_modules = kStandIn;
 int32_t g_moduleCount = 10;
 const PageDef* g_pages = kPages;
 WORD g_pageCount = 2;
+// The user-interface library's answer unless a test of the exclusion
+// library's writers switches it.
+int g_storageWriters = kStorageWritersShared;
 }  // namespace
 
 namespace zelt::test {
@@ -36,6 +40,7 @@ void setPageTable(const PageDef* rows, WORD count) {
   g_pages = rows ? rows : kPages;
   g_pageCount = rows ? count : 2;
 }
+void setStorageWriters(int set) { g_storageWriters = set; }
 }  // namespace zelt::test
 
 const FeatureModule* FmStaticTable(int32_t* count) {
@@ -47,3 +52,5 @@ const PageDef* PageStaticTable(WORD* count) {
   if (count) *count = g_pageCount;
   return g_pages;
 }
+
+int StorageWriters(void) { return g_storageWriters; }

@@ -13,5 +13,8 @@ namespace zelt::test {
 void setModuleTable(const FeatureModule* rows, int32_t count);
 // Replaces the page table (NULL: the small fixture of two pages).
 void setPageTable(const PageDef* rows, WORD count);
+// Chooses the storage writers the shared code calls (a StorageWriterSet
+// value; kStorageWritersShared, the user-interface library's, by default).
+void setStorageWriters(int set);
 
 }  // namespace zelt::test

@@ -259,4 +259,96 @@ TEST(Zeltctl, SettingsSaveAndLoad) {
   EXPECT_EQ(langText.rfind("[us]\r\n", 0), 0u) << langText.substr(0, 40);
 }
 
+// A setting stored by `store set` is what `store show` reads back, on a
+// document sheet and (for an administrator) on a printer sheet; a preset
+// saved by `presets save` loads back, its file read again.
+TEST(Zeltctl, StoreAndPresets) {
+  ASSERT_EQ(run(std::string("printer add Full --model ") + ZELT_MODELS_DIR + "/zelt-full.zmd").code, 0);
+  const std::string dir = zplat::rootDir();
+  struct {
+    std::string args;
+    int code;
+    std::string output;
+  } cases[] = {
+      {"store set Full rdmPrnMethod=RDMPRNMETHOD_2", 0, "stored: rdmPrnMethod = RDMPRNMETHOD_2\n"},
+      {"store show Full", 0, "per-printer ini settings:\n  rdmPrnMethod = RDMPRNMETHOD_2\n"},
+      {"store set Full rdmPrnMethod=1 wdmChapterMax=3", 0, "stored: wdmChapterMax = 3\n"},
+      // A bit of a packed value is stored through its group's value.
+      {"store set Full rdmActionProof=1", 0, "stored: rdmActionProof = 1\n"},
+      {"store show Full", 0, "  rdmActionProof = 1\n"},
+      {"store set Full rdmActionProof=2", 2, "zeltctl: 2 is outside rdmActionProof's range 0 to 1"},
+      {"store show Full", 0, "  rdmPrnMethod = RDMPRNMETHOD_1\n"},
+      // Printer data needs an administrator's handle; nothing is written.
+      {"store set Full --printer-sheet rdmPrinterMemory=8192", 1,
+       "zeltctl: the printer data of Full can be written only by an administrator (access denied)"},
+      {"store show Full", 0, "  rdmPrinterMemory = 0\n"},
+      {"store set Full rdmNoSuch=1", 2, "zeltctl: no setting named 'rdmNoSuch'"},
+      {"store set Full rdmPrnMethod=BOGUS", 2, "zeltctl: 'BOGUS' is no value of rdmPrnMethod"},
+      {"store set Full rdmPrnMethod=99", 2, "zeltctl: 99 is no value of rdmPrnMethod"},
+      {"store set Full wdmChapterMax=256", 2, "zeltctl: 256 is outside wdmChapterMax's range 0 to 255"},
+      {"store set Full wdmChapterMax=3x", 2, "zeltctl: '3x' is not a number"},
+      {"store set Full rdmPrinterMemory=1", 2, "zeltctl: rdmPrinterMemory is a printer setting (stored with --printer-sheet)"},
+      {"store set Full dmCopies=2", 2, "zeltctl: dmCopies is kept in no store"},
+      {"store set Full wdmOvlPath=" + std::string(1100, 'x'), 2, "is too long for wdmOvlPath"},
+      {"store set Full", 2, "zeltctl: usage: zeltctl store set PRINTER [--printer-sheet] NAME=VALUE ..."},
+      {"store set Nobody rdmPrnMethod=1", 1, "zeltctl: no printer named Nobody"},
+      {"store show Nobody", 1, "zeltctl: no printer named Nobody"},
+      {"store show", 2, "zeltctl: usage: zeltctl store show PRINTER"},
+      {"store bogus Full", 2, "zeltctl: usage: zeltctl store show PRINTER"},
+      // The bad change after a good one commits neither.
+      {"store set Full wdmChapterMax=5 rdmPrnMethod=BOGUS", 2, "no value of rdmPrnMethod"},
+      {"store show Full", 0, "  wdmChapterMax = 3\n"},
+      {"presets list Full", 0, "count 0\n0\t\t-\n"},
+      {"presets save Full 3 --name Mine --comment 'first one'", 0, "saved preset 3 \"Mine\" to C:\\_zelt\\user0000.rst"},
+      {"presets list Full", 0, "3\tMine\tC:\\_zelt\\user0000.rst\n"},
+      {"store show Full", 0, "  3: C:\\_zelt\\user0000.rst \"Mine\"\n"},
+      {"presets load Full 3 -o " + dir + "/preset.dm", 0, "  changed: wdmPresetName \"\" -> \"Mine\"\n"},
+      {"presets load Full 3", 0, "  changed: wdmPresetComment \"\" -> \"first one\"\n"},
+      {"presets load Full 7", 1, "zeltctl: preset 7 of Full has no file"},
+      {"presets load Full 16", 2, "zeltctl: '16' is no preset entry (0 to 15)"},
+      {"presets load Full -1", 2, "zeltctl: unexpected argument '-1'"},
+      {"presets save Full x", 2, "zeltctl: 'x' is no preset entry (0 to 15)"},
+      {"presets save Full 3 --name " + std::string(40, 'n'), 2, "is too long for --name (at most 36 characters)"},
+      {"presets save Full 3 --name", 2, "zeltctl: --name needs a text"},
+      {"presets load Nobody 3", 1, "zeltctl: no printer named Nobody"},
+      {"presets list", 2, "zeltctl: usage: zeltctl presets list PRINTER"},
+      {"presets", 2, "zeltctl: usage: zeltctl presets list|load|save PRINTER ..."},
+  };
+  for (const auto& c : cases) {
+    Outcome r = run(c.args);
+    EXPECT_EQ(r.code, c.code) << c.args << "\n" << r.out;
+    EXPECT_NE(r.out.find(c.output), std::string::npos) << c.args << "\n" << r.out;
+  }
+  EXPECT_EQ(std::filesystem::file_size(dir + "/preset.dm"), 1236u);
+
+  // The load reads the saved file: a value changed in it comes back.
+  const std::string preset = dir + "/fs/C/_zelt/user0000.rst";
+  std::ifstream in(preset, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_NE(text.find("\r\nrdmFuncSelectScale=0\r\n"), std::string::npos);
+  text.replace(text.find("\r\nrdmFuncSelectScale=0\r\n"), 24, "\r\nrdmFuncSelectScale=1\r\n");
+  in.close();
+  std::ofstream(preset, std::ios::binary) << text;
+  Outcome loaded = run("presets load Full 3");
+  EXPECT_EQ(loaded.code, 0) << loaded.out;
+  EXPECT_NE(loaded.out.find("  changed: rdmFuncSelectScale 0 -> 1\n"), std::string::npos) << loaded.out;
+
+  // An administrator stores printer data through the printer sheet.
+  ASSERT_TRUE(zplat::updateMachine([](zplat::MachineState& m) { m.isAdmin = true; }));
+  Outcome set = run("store set Full --printer-sheet rdmPrinterMemory=8192 rdmLock000InfoBitTray=1 rdmLockInfo3=1");
+  EXPECT_EQ(set.code, 0) << set.out;
+  EXPECT_NE(set.out.find("stored: rdmPrinterMemory = 8192\n"), std::string::npos) << set.out;
+  Outcome shown = run("store show Full");
+  EXPECT_EQ(shown.code, 0) << shown.out;
+  EXPECT_NE(shown.out.find("printer data:\n"), std::string::npos) << shown.out;
+  EXPECT_NE(shown.out.find("  rdmPrinterMemory = 8192\n"), std::string::npos) << shown.out;
+  EXPECT_NE(shown.out.find("  rdmLock000InfoBitTray on\n    dmDefaultSource = "), std::string::npos) << shown.out;
+  EXPECT_NE(shown.out.find("locks: rdmLockInfoLockInfo = 0x00000008\n"), std::string::npos) << shown.out;
+  Outcome wrong = run("store set Full --printer-sheet rdmPrnMethod=1");
+  EXPECT_EQ(wrong.code, 2) << wrong.out;
+  EXPECT_NE(wrong.out.find("zeltctl: rdmPrnMethod is a document setting (stored without --printer-sheet)"),
+            std::string::npos)
+      << wrong.out;
+}
+
 }  // namespace

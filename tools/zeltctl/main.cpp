@@ -31,6 +31,17 @@
 //                                                imports a settings file
 //   zeltctl paths PRINTER                        the queue's data folders, ini
 //                                                paths, driver files and names
+//   zeltctl store show PRINTER                   what the queue stores: printer
+//                                                data, ini settings, font tables,
+//                                                custom media, locks, user code,
+//                                                the ini's lists
+//   zeltctl store set PRINTER [--printer-sheet] NAME=VALUE ...
+//                                                changes settings and commits
+//                                                them as OK on a sheet
+//   zeltctl presets list PRINTER                 the 16 preset entries
+//   zeltctl presets load PRINTER N [-o DEVMODE]  loads preset N
+//   zeltctl presets save PRINTER N [--name NAME] [--comment TEXT]
+//                                                saves the settings as preset N
 //
 // Exit status: 0 on success, 1 when the work failed, 2 on a bad command
 // line; a failure prints one line on standard error.
@@ -84,6 +95,11 @@ const char* kUsage =
     "       zeltctl settings save PRINTER FILE [--language]\n"
     "       zeltctl settings load PRINTER FILE [-o DEVMODE]\n"
     "       zeltctl paths PRINTER\n"
+    "       zeltctl store show PRINTER\n"
+    "       zeltctl store set PRINTER [--printer-sheet] NAME=VALUE ...\n"
+    "       zeltctl presets list PRINTER\n"
+    "       zeltctl presets load PRINTER N [-o DEVMODE]\n"
+    "       zeltctl presets save PRINTER N [--name NAME] [--comment TEXT]\n"
     "       zeltctl model lint FILE\n"
     "       zeltctl model dump FILE\n"
     "       zeltctl model compile FILE\n"
@@ -218,6 +234,8 @@ int main(int argc, char** argv) {
   if (args[0] == "symbols") return symbolsCommand(args);
   if (args[0] == "settings") return settingsCommand(args);
   if (args[0] == "paths") return pathsCommand(args);
+  if (args[0] == "store") return storeCommand(args);
+  if (args[0] == "presets") return presetsCommand(args);
   std::fputs(kUsage, stderr);
   return fail(2, "unknown command '" + args[0] + (args.size() > 1 ? " " + args[1] : "") + "'");
 }

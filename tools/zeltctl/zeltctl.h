@@ -79,3 +79,20 @@ int settingsFileCommand(const std::vector<std::string>& args);
 // resource libraries and help file, and the names its settings are filed
 // under (exit 1 with one line for a missing printer).
 int pathsCommand(const std::vector<std::string>& args);
+
+// zeltctl store show PRINTER: what the queue stores: device settings in
+// printer data, document settings in the per-printer ini, font tables,
+// custom media, the locks that are on, the user code and the ini's lists.
+// zeltctl store set PRINTER [--printer-sheet] NAME=VALUE ...: changes
+// settings and commits them as OK on a document sheet (or a printer sheet,
+// which needs an administrator), printing each value stored and each write
+// that failed (exit 1 when one failed).
+int storeCommand(const std::vector<std::string>& args);
+
+// zeltctl presets list PRINTER: the 16 preset entries (index, name, path).
+// zeltctl presets load PRINTER N [-o DEVMODE]: loads entry N and prints the
+// settings that changed.
+// zeltctl presets save PRINTER N [--name NAME] [--comment TEXT]: saves the
+// queue's current settings as entry N (a user preset file given when it
+// has none).
+int presetsCommand(const std::vector<std::string>& args);

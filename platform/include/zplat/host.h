@@ -120,7 +120,8 @@ ZPLAT_CXX_API bool useRealClock();
 // the process with exit code 86: "file.rename.kill" (a file replacement's
 // new bytes are written but not yet renamed over the old file) and
 // "profile.written.kill" (right after a profile write has landed; with
-// `skip` a test names which write of a sequence is the last).
+// `skip` a test names which write of a sequence is the last) and
+// "spooler.setdata.kill" (the same for a SetPrinterDataW value).
 namespace memory {
 // Makes GlobalFree / LocalFree of a handle that is not allocated (a double
 // free, a stray pointer) abort the process instead of failing with

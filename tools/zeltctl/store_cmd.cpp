@@ -1,0 +1,579 @@
+// zeltctl store show PRINTER: what a queue keeps outside its DEVMODE: the
+// device settings in printer data, the document settings in the per-printer
+// ini, the font tables, the custom media, the locks that are on, the user
+// code and the per-printer ini's lists.
+// zeltctl store set PRINTER [--printer-sheet] NAME=VALUE ...: changes
+// settings through the item store and commits them as OK on a document
+// sheet (the default) or a printer sheet would, then reports each value
+// stored and each write that failed.
+// zeltctl presets list|load|save PRINTER ...: the preset list by hand.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "settings/context.h"
+#include "settings/ctx_internal.h"
+#include "settings/devmode_fonts.h"
+#include "settings/devmode_layout.h"
+#include "settings/item_predicates.h"
+#include "settings/item.h"
+#include "settings/lookup_tables.h"
+#include "settings/name_tables.h"
+#include "settings/sys_env.h"
+#include "storage/data_folders.h"
+#include "storage/font_tables.h"
+#include "storage/locks.h"
+#include "storage/settings_file.h"
+#include "storage/sheet_commit.h"
+#include "storage/storage_classes.h"
+#include "storage/user_lists.h"
+#include "zeltctl.h"
+#include "zplat/host.h"
+#include "zplat/zplat.h"
+
+namespace {
+
+// The variable-table items hold a pointer; they change only as tables.
+bool isVarTable(WORD id) {
+  return id == kItemFontTable || id == kItemDeviceFont || id == kItemOptionFont || id == kItemInstOptionFont;
+}
+
+// Lock bits and the settings each lock holds at its locked value. The
+// resolution lock keeps its value in rdmLockDstResolutionBoth; the default
+// lock keeps a whole DEVMODE ("LockDefaultData") and is shown as on only.
+struct LockRow {
+  WORD bit;
+  WORD values[12];
+};
+// clang-format off
+const LockRow kLocks[] = {
+    {10418, {}},                                                           // default
+    {10419, {13}},                                                         // tray
+    {10420, {54}},                                                         // media
+    {10421, {91, 92}},                                                     // N-up kind
+    {10422, {}},                                                           // N-up kind, all
+    {10423, {94}},                                                         // duplex
+    {10424, {689}},                                                        // print type
+    {10425, {10434}},                                                      // resolution
+    {10426, {15}},                                                         // colour
+    {10427, {100, 108, 109, 101, 111, 102, 112, 113, 114, 1008, 115, 116}},  // header/footer
+};
+// clang-format on
+constexpr WORD kLockBitFirst = 10418, kLockBitLast = 10433;
+constexpr WORD kLockInfo = 10386;
+constexpr WORD kUserCodeItems[] = {10001, 10002, 10003, 10273};  // ServerLogCode, LogCodeUse, LogCode, DllLogCode
+constexpr WORD kCustomMediaMax = 1536, kCustomMediaCount = 1537;
+constexpr WORD kPresetNameItem = 945, kPresetCommentItem = 946;
+
+ContextItem* findByName(DrvContext* ctx, const std::string& name) {
+  if (!ctx || !ctx->items || name.empty()) return nullptr;
+  ContextItem* rows = TableRows<ContextItem>(ctx->items);
+  for (WORD i = 0; i < ctx->items->count; ++i) {
+    const WCHAR* n = ItemGetName(ctx, static_cast<WORD>(rows[i].id));
+    if (n && n[0] && narrow(n) == name) return &rows[i];
+  }
+  return nullptr;
+}
+
+// A decimal or 0x-hexadecimal integer, whole.
+bool parseNumber(const std::string& text, long long& out) {
+  if (text.empty() || text.size() > 24) return false;
+  errno = 0;
+  char* end = nullptr;
+  out = std::strtoll(text.c_str(), &end, 0);
+  return errno == 0 && end && *end == '\0' && text[0] != ' ' && text[0] != '\t';
+}
+
+// The range of a numeric item's type; false for types that take no number.
+bool numberRange(const ContextItem* item, long long& low, long long& high) {
+  const unsigned type = ItemType(item);
+  switch (type) {
+    case 1: low = -128, high = 127; return true;
+    case 2: low = -32768, high = 32767; return true;
+    case 3: low = INT32_MIN, high = UINT32_MAX; return true;
+    case 4: low = 0, high = 0xFF; return true;
+    case 5: low = 0, high = 0xFFFF; return true;
+    case 6: low = 0, high = UINT32_MAX; return true;
+    default: break;
+  }
+  if (type >= 16 && type <= 47) {
+    low = 0, high = 1;
+    return true;
+  }
+  return false;
+}
+
+// Writes `text` into `item` as a number, a value name of its list or a
+// text. Returns "" when written, else why not (nothing written then).
+std::string writeSetting(DrvContext* ctx, ContextItem* item, const std::string& name, const std::string& text) {
+  const WORD id = static_cast<WORD>(item->id);
+  if (isVarTable(id)) return name + " is a table, not a single value";
+  if (ItemIsTextType(ItemType(item))) {
+    std::u16string wide;
+    if (!widen(text, wide)) return "the value of " + name + " is not valid UTF-8";
+    // ANSI items count bytes, wide ones two a unit; a text fills all but the
+    // terminator.
+    const size_t units = ItemIsAnsiTextType(ItemType(item)) ? ItemSize(item) : ItemSize(item) / 2u;
+    if (units == 0 || wide.size() >= units)
+      return "a text of " + std::to_string(wide.size()) + " characters is too long for " + name + " (at most " +
+             std::to_string(units ? units - 1 : 0) + " characters)";
+    if (!ItemSetText(ctx, item, wide.c_str())) return name + " could not be written";
+    return "";
+  }
+  // A value name of the item's list.
+  if (item->valueInfo && item->valueInfo->valueList) {
+    for (const ItemValueEntry* e = item->valueInfo->valueList; e->valueId != 0; ++e) {
+      if (e->valueId == 0xFFFF) continue;
+      const ValueNameDef* row = TblFindValueName(id, e->valueId);
+      if (row && row->name && text == row->name) {
+        ItemWriteValue(ctx, item, static_cast<uint64_t>(static_cast<uint32_t>(e->stored)));
+        return "";
+      }
+    }
+  }
+  long long v = 0, low = 0, high = 0;
+  if (!numberRange(item, low, high)) return name + " takes no number";
+  if (!parseNumber(text, v)) {
+    if (item->valueInfo && item->valueInfo->valueList) return "'" + text + "' is no value of " + name;
+    return "'" + text + "' is not a number";
+  }
+  if (v < low || v > high)
+    return std::to_string(v) + " is outside " + name + "'s range " + std::to_string(low) + " to " +
+           std::to_string(high);
+  const uint64_t raw = static_cast<uint64_t>(static_cast<uint32_t>(static_cast<int32_t>(v)));
+  if (item->valueInfo && item->valueInfo->valueList && !ItemIsListedValue(ctx, item, raw))
+    return std::to_string(v) + " is no value of " + name;
+  ItemWriteValue(ctx, item, raw);
+  return "";
+}
+
+// Bits of a packed value are stored as one value under the first item of
+// their group; that item stands for them in the store.
+ContextItem* storedAs(DrvContext* ctx, ContextItem* item) {
+  struct Group {
+    WORD first, last;
+  };
+  static const Group kPacked[] = {{211, 226}, {10386, 10417}, {10418, 10425}, {10426, 10433}};
+  const WORD id = static_cast<WORD>(item->id);
+  for (const Group& g : kPacked)
+    if (id >= g.first && id <= g.last) {
+      ContextItem* first = ItemFind(ctx, g.first);
+      return first ? first : item;
+    }
+  return item;
+}
+
+// Whether the sheet's commit stores the item: a printer sheet the device
+// class (2), a document sheet the document classes (1 and 3); only items
+// with a store and a key name are stored at all.
+const char* notStoredWhy(const ContextItem* item, bool printerSheet) {
+  if (item->storageKind == kStoreNone || !item->key || !item->key[0]) return "is kept in no store";
+  const unsigned section = ItemSection(item);
+  if (printerSheet && section != 2) return "is a document setting (stored without --printer-sheet)";
+  if (!printerSheet && section != 1 && section != 3) return "is a printer setting (stored with --printer-sheet)";
+  return nullptr;
+}
+
+// Opens queue `name` with every right (the printer sheet writes printer
+// data) and builds a context with the settings mutex.
+int openAdmin(const std::string& name, Session& s) {
+  std::u16string wname;
+  if (!widen(name, wname)) return fail(2, "the printer name is not valid UTF-8");
+  SysInitLocks();
+  CtxCacheReset();
+  PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  if (!OpenPrinterW(wname.data(), &s.printer, &defaults)) {
+    s.printer = nullptr;
+    if (GetLastError() == ERROR_ACCESS_DENIED)
+      return fail(1, "the printer data of " + name + " can be written only by an administrator (access denied)");
+    return fail(1, "no printer named " + name);
+  }
+  s.ctx = CtxBuild(s.printer, s.printer, nullptr, 0x0200, kKindGeneral, 0, nullptr, nullptr);
+  if (!s.ctx || !s.ctx->devmode) return fail(1, "the context for " + name + " could not be built");
+  return 0;
+}
+
+int storeSet(const std::vector<std::string>& args) {
+  std::string printer;
+  bool printerSheet = false;
+  std::vector<std::pair<std::string, std::string>> changes;
+  for (size_t i = 2; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--printer-sheet") {
+      printerSheet = true;
+    } else if (printer.empty() && a.rfind("-", 0) != 0 && a.find('=') == std::string::npos) {
+      printer = a;
+    } else if (!printer.empty() && a.find('=') != std::string::npos && a.find('=') > 0) {
+      changes.emplace_back(a.substr(0, a.find('=')), a.substr(a.find('=') + 1));
+    } else {
+      return fail(2, "unexpected argument '" + a + "'");
+    }
+  }
+  if (printer.empty() || changes.empty())
+    return fail(2, "usage: zeltctl store set PRINTER [--printer-sheet] NAME=VALUE ...");
+  Session s;
+  if (int r = printerSheet ? openAdmin(printer, s) : openContext(printer, s, 0x0200)) return r;
+  DrvContext* ctx = s.ctx;
+
+  // Every change is checked and written into the context first; one bad
+  // change commits nothing.
+  std::vector<ContextItem*> items;
+  for (const auto& [name, value] : changes) {
+    ContextItem* item = findByName(ctx, name);
+    if (!item) return fail(2, "no setting named '" + name + "'");
+    if (const char* why = notStoredWhy(storedAs(ctx, item), printerSheet)) return fail(2, name + " " + why);
+    std::string why = writeSetting(ctx, item, name, value);
+    if (!why.empty()) return fail(2, why);
+    items.push_back(item);
+  }
+
+  // Installation gives a queue its shared data folder, which holds the
+  // per-printer ini; a queue added by hand may not have it yet.
+  SfileCreateSharedDataDirCtx(ctx);
+  // The commit reads the sheet of the request as the property-sheet entry
+  // points leave it: no caller records, no call-back.
+  WorkRecord* work = ctx->work;
+  work->sheetKind = printerSheet ? kSheetPrinter : kSheetDocument;
+  work->sheetMode = 0;
+  work->sheetCallback = nullptr;
+  work->sheetHandle = nullptr;
+  work->inDevmode = nullptr;
+  work->outDevmode = nullptr;
+  work->sheetCommitted = 0;
+  if (!PdataApplyOk(ctx)) return fail(1, "the settings of " + printer + " could not be committed");
+
+  int failedOwn = 0;
+  for (ContextItem* item : items) {
+    const bool failed = PdataIsWriteFailed(ctx, static_cast<WORD>(item->id)) != 0 ||
+                        PdataIsWriteFailed(ctx, static_cast<WORD>(storedAs(ctx, item)->id)) != 0;
+    failedOwn += failed ? 1 : 0;
+    std::printf("%s: %s = %s\n", failed ? "failed" : "stored", itemName(ctx, item).c_str(),
+                itemValueText(ctx, item).c_str());
+  }
+  // Writes of other settings the commit made may have failed too.
+  const int noted = PdataGetFailedWrites(ctx, nullptr, 0);
+  std::vector<WORD> ids(static_cast<size_t>(noted > 0 ? noted : 0));
+  const int got = noted > 0 ? PdataGetFailedWrites(ctx, ids.data(), noted) : 0;
+  for (int i = 0; i < got && i < noted; ++i) {
+    bool own = false;
+    for (ContextItem* item : items) own = own || item->id == ids[static_cast<size_t>(i)];
+    if (own) continue;
+    ContextItem* item = ItemFind(ctx, ids[static_cast<size_t>(i)]);
+    std::printf("failed: %s\n", item ? itemName(ctx, item).c_str() : std::to_string(ids[size_t(i)]).c_str());
+  }
+  DWORD failures = PdataCommitFailedWrites(ctx);
+  if (failures < DWORD(failedOwn)) failures = DWORD(failedOwn);
+  if (failures)
+    return fail(1, std::to_string(failures) + " setting" + (failures == 1 ? "" : "s") + " of " + printer +
+                       " could not be stored");
+  return 0;
+}
+
+std::string iniText(const WCHAR* section, const WCHAR* key, const WCHAR* file, bool* present = nullptr) {
+  WCHAR value[kUlistPathUnits + 1] = {};
+  const WCHAR missing[] = u"\x01";
+  GetPrivateProfileStringW(section, key, missing, value, kUlistPathUnits + 1, file);
+  const bool there = !(value[0] == 1 && value[1] == 0);
+  if (present) *present = there;
+  return there ? narrow(value) : std::string();
+}
+
+std::string fontName(const WCHAR* name) {
+  std::u16string s;
+  for (size_t i = 0; i < kFontNameUnits && name[i]; ++i) s.push_back(name[i]);
+  return narrow(s);
+}
+
+void showFonts(DrvContext* ctx) {
+  struct Table {
+    WORD countItem, tableItem;
+    const char* what;
+  };
+  const Table tables[] = {{10004, kItemFontTable, "font substitutions"},
+                          {10006, kItemDeviceFont, "device fonts"},
+                          {10008, kItemOptionFont, "option fonts"}};
+  std::printf("font tables:\n");
+  for (const Table& t : tables) {
+    ContextItem* countItem = ItemFind(ctx, t.countItem);
+    int32_t rows = 0;
+    void* table = CtxGetVarTable(ctx, t.tableItem, &rows);
+    const long long count = static_cast<int16_t>(ItemGetRaw(ctx, t.countItem, nullptr));
+    std::printf("  %s = %lld (%s)\n", countItem ? itemName(ctx, countItem).c_str() : "count", count, t.what);
+    const long long shown = table ? (count < rows ? count : rows) : 0;
+    for (long long i = 0; i < shown; ++i) {
+      if (t.tableItem == kItemFontTable) {
+        const auto* e = static_cast<const FontSubstEntry*>(table) + i;
+        std::printf("    %lld: %s -> %s\n", i + 1, fontName(e->trueTypeFace).c_str(), fontName(e->deviceFont).c_str());
+      } else {
+        const auto* e = static_cast<const DeviceFontEntry*>(table) + i;
+        std::printf("    %lld: %s\n", i + 1, fontName(e->name).c_str());
+      }
+    }
+  }
+}
+
+void showCustomMedia(DrvContext* ctx) {
+  const long long max = static_cast<long long>(ItemGetRaw(ctx, kCustomMediaMax, nullptr));
+  const long long count = static_cast<long long>(ItemGetRaw(ctx, kCustomMediaCount, nullptr));
+  std::printf("custom media: %lld of %lld\n", count, max);
+  long long slot = 0;
+  for (const CustomMediaSlotRow* row = TblCustomMediaSlots(); row && row->slot != 0 && slot < count && slot < 16;
+       ++row, ++slot) {
+    ContextItem* name = ItemFind(ctx, row->nameItem);
+    std::printf("  %lld: %s (base media %s)\n", slot + 1, name ? itemValueText(ctx, name).c_str() : "-",
+                std::to_string(ItemGetRaw(ctx, row->baseMediaItem, nullptr)).c_str());
+  }
+}
+
+void showLocks(DrvContext* ctx) {
+  std::printf("locks: %s = 0x%08X\n", itemName(ctx, ItemFind(ctx, kLockInfo)).c_str(),
+              static_cast<unsigned>(ItemGetRaw(ctx, kLockInfo, nullptr)));
+  int on = 0;
+  for (WORD bit = kLockBitFirst; bit <= kLockBitLast; ++bit) {
+    ContextItem* item = ItemFind(ctx, bit);
+    if (!item || ItemGetRaw(ctx, bit, nullptr) == 0) continue;
+    ++on;
+    std::printf("  %s on\n", itemName(ctx, item).c_str());
+    for (const LockRow& l : kLocks) {
+      if (l.bit != bit) continue;
+      for (WORD v : l.values) {
+        if (!v) break;
+        if (ContextItem* value = ItemFind(ctx, v))
+          std::printf("    %s = %s\n", itemName(ctx, value).c_str(), itemValueText(ctx, value).c_str());
+      }
+    }
+  }
+  if (!on) std::printf("  none on\n");
+}
+
+void showUserCode(DrvContext* ctx) {
+  std::printf("user code:\n");
+  for (WORD id : kUserCodeItems)
+    if (ContextItem* item = ItemFind(ctx, id))
+      std::printf("  %s = %s\n", itemName(ctx, item).c_str(), itemValueText(ctx, item).c_str());
+}
+
+void showLists(DrvContext* ctx) {
+  const WCHAR* ini = SfileGetPrinterIniPath(ctx);
+  std::printf("per-printer ini: %s\n", ini ? narrow(ini).c_str() : "(none)");
+  const WCHAR* section = UlistGetSection(ctx);
+  // Entries are given files one by one, whatever "Count" says: every entry
+  // with a file or a name is shown.
+  std::printf("presets: %d\n", UlistGetPresetCount(ctx));
+  for (int n = 0; n < kUlistPresetEntries; ++n) {
+    WCHAR key[40], path[kUlistPathUnits];
+    UlistFormatPresetKey(key, n, 0);
+    UlistReadEntryPath(ctx, key, path);
+    const std::string name = iniText(section, UlistFormatPresetKey(key, n, 1), ini);
+    if (!path[0] && name.empty()) continue;
+    std::printf("  %d: %s \"%s\"\n", n, path[0] ? narrow(path).c_str() : "(no file)", name.c_str());
+  }
+  const int qualities = UlistGetQualityCount(ctx);
+  std::printf("quality sets: %d\n", qualities);
+  for (int n = 0; n < qualities; ++n) {
+    WCHAR key[40], path[kUlistPathUnits];
+    UlistFormatQualityKey(key, n, 0);
+    UlistReadEntryPath(ctx, key, path);
+    std::u16string nameKey = std::u16string(key) + u"Name";
+    std::printf("  %d: %s \"%s\"\n", n, path[0] ? narrow(path).c_str() : "(no file)",
+                iniText(section, nameKey.c_str(), ini).c_str());
+  }
+  std::printf("watermarks: %d\n", UlistGetWatermarkCount(ctx));
+  const WCHAR* language = UlistGetLanguageSection(ctx);
+  const std::string sizes = language && ini ? iniText(language, u"FreeSizeCount", ini) : std::string();
+  std::printf("custom sizes: %s\n", sizes.empty() ? "0" : sizes.c_str());
+}
+
+int storeShow(const std::vector<std::string>& args) {
+  if (args.size() != 3 || args[2].rfind("-", 0) == 0) {
+    if (args.size() > 3) return fail(2, "unexpected argument '" + args[3] + "'");
+    return fail(2, "usage: zeltctl store show PRINTER");
+  }
+  Session s;
+  if (int r = openContext(args[2], s)) return r;
+  DrvContext* ctx = s.ctx;
+  ContextItem* rows = TableRows<ContextItem>(ctx->items);
+  std::printf("printer data:\n");
+  for (WORD i = 0; i < ctx->items->count; ++i) {
+    ContextItem* item = &rows[i];
+    if (ItemSection(item) != 2 || item->storageKind != kStorePrinterData || !item->key || !item->key[0]) continue;
+    if (isVarTable(static_cast<WORD>(item->id))) continue;
+    std::printf("  %s = %s\n", itemName(ctx, item).c_str(), itemValueText(ctx, item).c_str());
+  }
+  // Document settings count as stored when their key is in the ini.
+  const WCHAR* ini = SfileGetPrinterIniPath(ctx);
+  std::printf("per-printer ini settings:\n");
+  for (WORD i = 0; ini && ini[0] && i < ctx->items->count; ++i) {
+    ContextItem* item = &rows[i];
+    if (item->storageKind != kStoreIni || !item->key || !item->key[0]) continue;
+    const WCHAR* section = item->iniSection && item->iniSection[0] ? item->iniSection : UlistGetSection(ctx);
+    // The action bits are stored together as "rdmAction".
+    const bool action = item->id >= 211 && item->id <= 226;
+    bool present = false;
+    iniText(section, action ? u"rdmAction" : item->key, ini, &present);
+    if (present) std::printf("  %s = %s\n", itemName(ctx, item).c_str(), itemValueText(ctx, item).c_str());
+  }
+  showFonts(ctx);
+  showCustomMedia(ctx);
+  showLocks(ctx);
+  showUserCode(ctx);
+  showLists(ctx);
+  return 0;
+}
+
+// A preset entry number 0-15.
+bool parseEntry(const std::string& text, int& n) {
+  long long v = 0;
+  if (!parseNumber(text, v) || v < 0 || v >= kUlistPresetEntries || text.find_first_not_of("0123456789") != std::string::npos)
+    return false;
+  n = static_cast<int>(v);
+  return true;
+}
+
+int printWarning(const zplat::MessageBoxRequest& box, void*) {
+  std::u16string text = box.text;
+  for (auto& c : text)
+    if (c == u'\r' || c == u'\n') c = u' ';
+  std::fprintf(stderr, "zeltctl: warning: %s\n", text.empty() ? "(a message without text)" : narrow(text).c_str());
+  return box.defaultButton;
+}
+
+int presetsList(const std::vector<std::string>& args) {
+  if (args.size() != 3 || args[2].rfind("-", 0) == 0) return fail(2, "usage: zeltctl presets list PRINTER");
+  Session s;
+  if (int r = openContext(args[2], s)) return r;
+  const WCHAR* ini = SfileGetPrinterIniPath(s.ctx);
+  const WCHAR* section = UlistGetSection(s.ctx);
+  std::printf("count %d\n", UlistGetPresetCount(s.ctx));
+  for (int n = 0; n < kUlistPresetEntries; ++n) {
+    WCHAR key[40], path[kUlistPathUnits];
+    UlistFormatPresetKey(key, n, 0);
+    UlistReadEntryPath(s.ctx, key, path);
+    std::printf("%d\t%s\t%s\n", n, iniText(section, UlistFormatPresetKey(key, n, 1), ini).c_str(),
+                path[0] ? narrow(path).c_str() : "-");
+  }
+  return 0;
+}
+
+int presetsLoad(const std::vector<std::string>& args) {
+  std::vector<std::string> plain;
+  std::string out;
+  for (size_t i = 2; i < args.size(); ++i) {
+    if (args[i] == "-o") {
+      if (i + 1 >= args.size()) return fail(2, "-o needs a file");
+      out = args[++i];
+    } else if (plain.size() < 2 && args[i].rfind("-", 0) != 0) {
+      plain.push_back(args[i]);
+    } else {
+      return fail(2, "unexpected argument '" + args[i] + "'");
+    }
+  }
+  if (plain.size() != 2) return fail(2, "usage: zeltctl presets load PRINTER N [-o DEVMODE]");
+  int n = 0;
+  if (!parseEntry(plain[1], n)) return fail(2, "'" + plain[1] + "' is no preset entry (0 to 15)");
+  Session s;
+  if (int r = openContext(plain[0], s, 0x0200)) return r;
+  DrvContext* ctx = s.ctx;
+  const WORD count = ctx->items->count;
+  ContextItem* rows = TableRows<ContextItem>(ctx->items);
+  std::vector<std::string> before(count);
+  for (WORD i = 0; i < count; ++i) before[i] = itemValueText(ctx, &rows[i]);
+  bool refused = false;
+  // The driver would load entry 0's file for an entry without one; by hand
+  // that would only mislead.
+  WCHAR key[40], path[kUlistPathUnits];
+  if (!UlistReadEntryPath(ctx, UlistFormatPresetKey(key, n, 0), path))
+    return fail(1, "preset " + std::to_string(n) + " of " + plain[0] + " has no file");
+  zplat::setMessageBoxResponder(&printWarning, nullptr);
+  const int ok = UlistLoadPresetByIndex(ctx, n);
+  zplat::setMessageBoxResponder(nullptr, nullptr);
+  if (!ok) return fail(1, "preset " + std::to_string(n) + " of " + plain[0] + " could not be loaded");
+  // A refused file leaves its entry and loads entry 0 instead; the warning
+  // above said so, the exit status says it too.
+  WCHAR after[kUlistPathUnits];
+  if (CtxGetLoadStatus(ctx) != kSfileAccepted || !UlistReadEntryPath(ctx, key, after)) refused = true;
+  int changed = 0;
+  for (WORD i = 0; i < count; ++i) {
+    std::string now = itemValueText(ctx, &rows[i]);
+    if (now == before[i]) continue;
+    std::printf("  changed: %s %s -> %s\n", itemName(ctx, &rows[i]).c_str(), before[i].c_str(), now.c_str());
+    ++changed;
+  }
+  std::printf("%s preset %d: %d setting%s changed\n", refused ? "refused" : "loaded", n, changed,
+              changed == 1 ? "" : "s");
+  std::string why;
+  if (!out.empty() && !writeFileWhole(out, ctx->devmode->bytes, kDmDevmodeSize, &why)) return fail(1, why);
+  if (refused) return fail(1, "the file of preset " + std::to_string(n) + " (" + narrow(path) + ") was refused");
+  return 0;
+}
+
+int presetsSave(const std::vector<std::string>& args) {
+  std::vector<std::string> plain;
+  std::string name, comment;
+  bool hasName = false, hasComment = false;
+  for (size_t i = 2; i < args.size(); ++i) {
+    if (args[i] == "--name" || args[i] == "--comment") {
+      if (i + 1 >= args.size()) return fail(2, args[i] + " needs a text");
+      (args[i] == "--name" ? name : comment) = args[i + 1];
+      (args[i] == "--name" ? hasName : hasComment) = true;
+      ++i;
+    } else if (plain.size() < 2 && args[i].rfind("-", 0) != 0) {
+      plain.push_back(args[i]);
+    } else {
+      return fail(2, "unexpected argument '" + args[i] + "'");
+    }
+  }
+  if (plain.size() != 2) return fail(2, "usage: zeltctl presets save PRINTER N [--name NAME] [--comment TEXT]");
+  int n = 0;
+  if (!parseEntry(plain[1], n)) return fail(2, "'" + plain[1] + "' is no preset entry (0 to 15)");
+  Session s;
+  if (int r = openContext(plain[0], s, 0x0200)) return r;
+  DrvContext* ctx = s.ctx;
+  // The per-printer ini and the user preset files live in the shared data
+  // folder, which a queue added by hand may not have yet.
+  SfileCreateSharedDataDirCtx(ctx);
+  // The entry's name and comment are the preset items the save writes; an
+  // option not given keeps what the entry has.
+  const WCHAR* ini = SfileGetPrinterIniPath(ctx);
+  WCHAR key[40];
+  if (!hasName) name = iniText(UlistGetSection(ctx), UlistFormatPresetKey(key, n, 1), ini);
+  if (!hasComment) comment = iniText(UlistGetSection(ctx), UlistFormatPresetKey(key, n, 2), ini);
+  for (auto [id, option, text] : {std::tuple{kPresetNameItem, "--name", &name},
+                                  std::tuple{kPresetCommentItem, "--comment", &comment}}) {
+    ContextItem* item = ItemFind(ctx, id);
+    if (!item) return fail(1, "the context has no " + std::string(option == std::string("--name") ? "preset name" : "preset comment"));
+    std::string why = writeSetting(ctx, item, option, *text);
+    if (!why.empty()) return fail(2, why);
+  }
+  if (!UlistEnsureUserPresetFile(ctx, n)) return fail(1, "preset " + std::to_string(n) + " has no file and none is free");
+  if (!UlistIsPresetWritable(ctx, n)) return fail(1, "preset " + std::to_string(n) + " is read-only");
+  UlistFormatPresetKey(key, n, 0);
+  int written = 0;
+  zplat::setMessageBoxResponder(&printWarning, nullptr);
+  UlistSavePresetEx(ctx, key, 1, &written);
+  zplat::setMessageBoxResponder(nullptr, nullptr);
+  WCHAR path[kUlistPathUnits];
+  UlistReadEntryPath(ctx, key, path);
+  if (!written) return fail(1, "preset " + std::to_string(n) + " could not be written to " + narrow(path));
+  std::printf("saved preset %d %s to %s\n", n, itemValueText(ctx, ItemFind(ctx, kPresetNameItem)).c_str(),
+              narrow(path).c_str());
+  return 0;
+}
+
+}  // namespace
+
+int storeCommand(const std::vector<std::string>& args) {
+  if (args.size() >= 2 && args[1] == "show") return storeShow(args);
+  if (args.size() >= 2 && args[1] == "set") return storeSet(args);
+  return fail(2, "usage: zeltctl store show PRINTER | store set PRINTER [--printer-sheet] NAME=VALUE ...");
+}
+
+int presetsCommand(const std::vector<std::string>& args) {
+  if (args.size() >= 2 && args[1] == "list") return presetsList(args);
+  if (args.size() >= 2 && args[1] == "load") return presetsLoad(args);
+  if (args.size() >= 2 && args[1] == "save") return presetsSave(args);
+  return fail(2, "usage: zeltctl presets list|load|save PRINTER ...");
+}
