@@ -18,6 +18,7 @@
 #include "settings/units.h"
 #include "settings/validation.h"
 #include "storage/devmode_storage.h"
+#include "storage/user_lists.h"
 
 namespace {
 constexpr DWORD kEventQualityReplace = 32;
@@ -152,7 +153,7 @@ void DmMergePrintQuality(DEVMODEW* w, const DEVMODEW* s, DrvContext* ctx) {
       ((macro >= 32 && macro <= 39) || macro == 160)) {
     int32_t before = w->dmPrintQuality;
     if (CtxPushSnapshot(ctx)) {
-      UlistLoadQualitySet(ctx, static_cast<int>(macro - 32));
+      UlistLoadQualityByIndex(ctx, static_cast<int>(macro - 32));
       int32_t read = ItemGetDstResolutionW(ctx);
       CtxPopSnapshot(ctx, 1);
       if (read != before) ItemSetPrintQuality(ctx, read);

@@ -88,8 +88,6 @@ int CapsGetResolutions(DrvContext* ctx, int32_t* out, int capacity);
 // The custom-size slot `slot`: width and length in 1/1200 inch, tray.
 // Returns 1 when the slot exists.
 int UlistGetCustomSlot(DrvContext* ctx, int slot, DWORD* width, DWORD* length, int32_t* tray);
-// Loads the quality set `index` from the per-printer ini into the items.
-int UlistLoadQualitySet(DrvContext* ctx, int index);
 // Applies the selected watermark to the items.
 void UlistApplyWatermark(DrvContext* ctx);
 // Queries the device through the bidirectional library. 1 on success.

@@ -1,5 +1,4 @@
-// Until the device queries and the quality sets land: a fake device and a
-// fake quality set that tests fill.
+// Until the device queries land: a fake device that tests fill.
 #include <cstring>
 
 #include "settings/pending_calls.h"
@@ -12,7 +11,6 @@ struct FakeModel {
   int resolutionCount;
   int duplexUnit;
   int bidiResult;
-  int quality;  // dpi of the user quality set, 0 none
 };
 FakeModel g_model;
 
@@ -25,19 +23,12 @@ void DmPendingSetResolutions(const int32_t* dpi, int count) {
 }
 void DmPendingSetDuplexUnit(int present) { g_model.duplexUnit = present; }
 void DmPendingSetBidiResult(int ok) { g_model.bidiResult = ok; }
-void DmPendingSetQualitySetDpi(int dpi) { g_model.quality = dpi; }
 int CapsHasDuplexUnit(DrvContext*) { return g_model.duplexUnit; }
 int CapsGetResolutions(DrvContext*, int32_t* out, int capacity) {
   for (int i = 0; out && i < g_model.resolutionCount && i < capacity; ++i) out[i] = g_model.resolutions[i];
   return g_model.resolutionCount;
 }
 
-int UlistLoadQualitySet(DrvContext* ctx, int) {
-  DmPendingRecord("UlistLoadQualitySet");
-  if (!g_model.quality) return 0;
-  ItemSetRaw(ctx, 38, static_cast<uint64_t>(g_model.quality));
-  return 1;
-}
 int BidiQuery(DrvContext*, DWORD) {
   DmPendingRecord("BidiQuery");
   return g_model.bidiResult;

@@ -10,5 +10,3 @@ void DmPendingClearModel();
 void DmPendingSetResolutions(const int32_t* dpi, int count);
 void DmPendingSetDuplexUnit(int present);
 void DmPendingSetBidiResult(int ok);
-// The dpi that loading a user quality set writes into item 38 (0: none).
-void DmPendingSetQualitySetDpi(int dpi);

@@ -12,6 +12,9 @@
 #include "settings/devmode_layout.h"
 #include "settings/units.h"
 #include "test_library.h"
+#include "storage/data_folders.h"
+#include "storage/profile.h"
+#include "storage/user_lists.h"
 
 namespace {
 
@@ -309,8 +312,13 @@ TEST_F(MergeFieldsTest, UserQualitySetChangesOnlyThePrintQuality) {
   ctx->work->mergeFlags = 0x2000004 | kMergeSettingsFile;
   ItemSetRaw(ctx, 176, 1);
   ItemSetRaw(ctx, 179, 33);
+  // Quality entry 1 holds 1200 dpi.
+  ASSERT_EQ(SfileCreateSharedDataDirCtx(ctx), 1);
+  ASSERT_TRUE(ProfWriteString(ctx->work->printerSection, u"QualityList1", u"C:\\_zelt\\q1.rsq",
+                              SfileGetPrinterIniPath(ctx)));
+  ItemSetRaw(ctx, 38, 1200);
+  ASSERT_EQ(UlistSaveQualityByIndex(ctx, 1), 1);
   ItemSetRaw(ctx, 38, 600);
-  DmPendingSetQualitySetDpi(1200);
   S()->dmFields = DM_PRINTQUALITY;
   S()->dmPrintQuality = 600;
   merge();
