@@ -84,6 +84,18 @@ inline HANDLE sampleQueue(const std::string& label, const std::string& modelPath
   return OpenPrinterW(queue.data(), &h, access ? &rights : nullptr) ? h : nullptr;
 }
 
+// The bytes of a file of the platform root (empty when it cannot be read).
+inline std::vector<BYTE> rootFileBytes(const std::u16string& path) {
+  std::vector<BYTE> out;
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return out;
+  BYTE chunk[65536];
+  DWORD got = 0;
+  while (ReadFile(h, chunk, sizeof chunk, &got, nullptr) && got > 0) out.insert(out.end(), chunk, chunk + got);
+  CloseHandle(h);
+  return out;
+}
+
 // An application's record of this driver as the merge benchmarks hand it
 // in: the context's own first 1,236 bytes with orientation, copies and paper
 // changed.

@@ -33,16 +33,7 @@ std::u16string rootPath(const char* name) {
   return p;
 }
 
-std::vector<BYTE> bytesOf(const std::u16string& path) {
-  std::vector<BYTE> out;
-  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return out;
-  BYTE chunk[65536];
-  DWORD got = 0;
-  while (ReadFile(h, chunk, sizeof chunk, &got, nullptr) && got > 0) out.insert(out.end(), chunk, chunk + got);
-  CloseHandle(h);
-  return out;
-}
+std::vector<BYTE> bytesOf(const std::u16string& path) { return zelt::bench::rootFileBytes(path); }
 
 bool putBytes(const std::u16string& path, const std::vector<BYTE>& bytes) {
   HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);

@@ -140,16 +140,7 @@ struct DocumentCommit {
   int writes = 0;           // ini writes of one commit
 };
 
-std::vector<BYTE> iniBytes(const std::u16string& path) {
-  std::vector<BYTE> out;
-  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return out;
-  BYTE chunk[65536];
-  DWORD got = 0;
-  while (ReadFile(h, chunk, sizeof chunk, &got, nullptr) && got > 0) out.insert(out.end(), chunk, chunk + got);
-  CloseHandle(h);
-  return out;
-}
+std::vector<BYTE> iniBytes(const std::u16string& path) { return zelt::bench::rootFileBytes(path); }
 
 // Changes every chosen setting (flipping its low bit) and commits as OK on
 // a document sheet with no output DEVMODE and no call-back.

@@ -13,6 +13,7 @@
 
 #include "child_process.h"
 #include "fixture_queue.h"
+#include "model_context.h"
 #include "model/model_image.h"
 #include "settings/context.h"
 #include "settings/devmode_fonts.h"
@@ -35,12 +36,7 @@ std::string Role() {
   return r ? r : "";
 }
 
-std::string SampleText() {
-  std::ifstream in(std::string(ZELT_MODELS_DIR) + "/zelt-full.zmd", std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+std::string SampleText() { return zelt::test::sampleText("zelt-full.zmd"); }
 
 std::u16string Num(const std::u16string& prefix, int i) {
   std::u16string s = prefix;

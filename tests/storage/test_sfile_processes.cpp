@@ -18,6 +18,7 @@
 
 #include "child_process.h"
 #include "fixture_queue.h"
+#include "model_context.h"
 #include "model/model_image.h"
 #include "settings/context.h"
 #include "settings/devmode_public.h"
@@ -43,12 +44,7 @@ std::string Role() {
   return r ? r : "";
 }
 
-std::string SampleText() {
-  std::ifstream in(std::string(ZELT_MODELS_DIR) + "/zelt-full.zmd", std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+std::string SampleText() { return zelt::test::sampleText("zelt-full.zmd"); }
 
 // A transfer is inside from its first item event to its closing event; a
 // marker file that must not exist yet proves nobody else is inside.

@@ -19,6 +19,15 @@
 
 namespace zelt::test {
 
+// The text of sample model description `file` of models/ (empty when it
+// cannot be read).
+inline std::string sampleText(const std::string& file) {
+  std::ifstream in(std::string(ZELT_MODELS_DIR) + "/" + file, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
 class ModelContextTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -48,12 +57,7 @@ class ModelContextTest : public ::testing::Test {
     return c;
   }
   // The same on a sample of models/ (by file name).
-  DrvContext* buildOnSample(const std::string& file) {
-    std::ifstream in(std::string(ZELT_MODELS_DIR) + "/" + file, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return buildOn(s.str());
-  }
+  DrvContext* buildOnSample(const std::string& file) { return buildOn(sampleText(file)); }
 
   HANDLE printer = nullptr;
   std::vector<DrvContext*> built;
