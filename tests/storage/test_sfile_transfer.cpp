@@ -20,7 +20,7 @@
 #include "storage/settings_file.h"
 #include "zplat/host.h"
 #include "zplat/zplat.h"
-#include "zrc_compile.h"
+#include "sample_language.h"
 
 namespace {
 
@@ -46,16 +46,7 @@ int Record(const zplat::MessageBoxRequest& box, void* context) {
 }
 
 // The sample language library, which holds the two warnings of a load.
-HMODULE WarningLibrary() {
-  std::ifstream in(std::string(ZELT_MODELS_DIR) + "/zelt-us.rc", std::ios::binary);
-  const std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::string bytes, error;
-  EXPECT_TRUE(zrc::compile(script, bytes, error)) << error;
-  std::filesystem::path dir = std::filesystem::path(zplat::rootDir()) / "fs" / "C" / "res";
-  std::filesystem::create_directories(dir);
-  std::ofstream(dir / "lang.dll", std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return LoadLibraryW(u"C:\\res\\lang.dll");
-}
+HMODULE WarningLibrary() { return zelt::test::loadSampleLanguageLibrary(); }
 
 class SfileTest : public ModelContextTest {
  protected:

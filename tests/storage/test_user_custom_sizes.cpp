@@ -24,7 +24,7 @@
 #include "storage/user_lists.h"
 #include "zplat/host.h"
 #include "zplat/zplat.h"
-#include "zrc_compile.h"
+#include "sample_language.h"
 
 namespace {
 
@@ -84,17 +84,8 @@ class CustomSizes : public ::testing::Test {
     SysDeleteLocks();
   }
   // A language library with the custom-size strings and the unit names.
-  static HMODULE LanguageLibrary() {
-    // The sample language library holds the names and units.
-    std::ifstream in(std::string(ZELT_MODELS_DIR) + "/zelt-us.rc", std::ios::binary);
-    const std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::string bytes, error;
-    EXPECT_TRUE(zrc::compile(script, bytes, error)) << error;
-    std::filesystem::path dir = std::filesystem::path(zplat::rootDir()) / "fs" / "C" / "res";
-    std::filesystem::create_directories(dir);
-    std::ofstream(dir / "lang.dll", std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return LoadLibraryW(u"C:\\res\\lang.dll");
-  }
+  static HMODULE LanguageLibrary() { return zelt::test::loadSampleLanguageLibrary(); }
+
   // "(w x l mm)" as the substitution writes a size in tenths of a millimetre.
   std::string Dims(int32_t width, int32_t length) {
     const int32_t w = ItemGetInDisplayUnits(c, 0, width), l = ItemGetInDisplayUnits(c, 0, length);

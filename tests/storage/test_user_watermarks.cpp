@@ -12,6 +12,7 @@
 
 #include "child_process.h"
 #include "fixture_queue.h"
+#include "model_context.h"
 #include "model/model_image.h"
 #include "platform_files.h"
 #include "settings/context.h"
@@ -51,10 +52,7 @@ struct Side {
     if (!printer) return false;
     // The per-printer ini's folder, as installation leaves it.
     CreateDirectoryW(u"C:\\_zelt", nullptr);
-    std::ifstream in(std::string(ZELT_MODELS_DIR) + "/zelt-full.zmd", std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    model = s.str();
+    model = zelt::test::sampleText("zelt-full.zmd");
     MdlSetMissingModelText(model.data(), static_cast<uint32_t>(model.size()));
     ctx = CtxBuild(printer, printer, nullptr, 0x0200, kKindGeneral, 0, nullptr, nullptr);
     return ctx != nullptr;
