@@ -18,3 +18,8 @@ const PageDef* PageStaticTable(WORD* count) {
 #include "storage/library_storage.h"
 
 int StorageWriters(void) { return kStorageWritersShared; }
+
+// This library reads the shared PJL command table.
+#include "model/pjl_table.h"
+
+const PjlTableHeader* PjlLibraryTable(void) { return PjlSharedTable(); }

@@ -203,9 +203,12 @@ struct WorkRecord {
   DWORD sheetCommitted;
   DWORD commitFailedWrites;
   DWORD commitSpare;
+  // The what-if trial's save area (model/what_if.h): allocated at the first
+  // trial, kept with the context and freed with it.
+  void* whatIfSave;
   // Room for the fields of later parts; a new field takes its bytes from
   // here so that the record keeps its size.
-  BYTE reserved[8280];
+  BYTE reserved[8272];
 };
 static_assert(sizeof(WorkRecord) == kWorkRecordSize);
 

@@ -3,6 +3,7 @@
 
 #include "features/res_libraries.h"
 #include "model/rules.h"
+#include "model/what_if.h"
 #include "settings/ctx_internal.h"
 #include "settings/ctx_services.h"
 #include "settings/devmode_fonts.h"
@@ -36,6 +37,7 @@ void CtxDestroy(DrvContext* ctx, WORD mode) {
     w->baseline = nullptr;
     SysFreeBlock(w->lockDefault);
     w->lockDefault = nullptr;
+    RuleFreeWhatIfSave(ctx);
   }
   // Modes 1-3 hand the font tables to a new owner; 0, 4 and 5 free them,
   // and with them the installed-option font table, which nobody else frees

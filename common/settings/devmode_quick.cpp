@@ -3,6 +3,7 @@
 // block (bytes 317-348) that tells it which codes are offered now.
 #include <cstring>
 
+#include "model/what_if.h"
 #include "settings/devmode_layout.h"
 #include "settings/devmode_public.h"
 #include "settings/devmode_records.h"
@@ -245,6 +246,30 @@ namespace {
 // Returns the count (0 when none); -1 when memory runs out.
 int fetch(DrvContext* ctx, WORD id, WORD** list) {
   *list = nullptr;
+  if (id != kItemOutputTray) {
+    // Sort, punch, staple and output paper are offered as their commands'
+    // what-if values: the rules decide them as an application sees them.
+    int32_t count = 0;
+    int r = RuleListCommandValues(ctx, id, 0, nullptr, &count);
+    if (r < 0) return -1;
+    if (count < 1) return 0;
+    auto* values = static_cast<int32_t*>(SysAllocZero(sizeof(int32_t) * static_cast<size_t>(count)));
+    *list = static_cast<WORD*>(SysAllocZero(sizeof(WORD) * static_cast<size_t>(count)));
+    if (!values || !*list) {
+      SysFreeBlock(values);
+      return -1;
+    }
+    int32_t got = 0;
+    r = RuleListCommandValues(ctx, id, count, values, &got);
+    if (r < 0) {
+      SysFreeBlock(values);
+      return -1;
+    }
+    if (r != 0 || got > count) got = 0;
+    for (int32_t i = 0; i < got; ++i) (*list)[i] = static_cast<WORD>(values[i]);
+    SysFreeBlock(values);
+    return got;
+  }
   int n = listOffered(ctx, nullptr, 0, id);
   if (n == -2) return -1;
   if (n < 1) return 0;
@@ -307,13 +332,17 @@ int DmWriteQuickCaps(DrvContext* ctx) {
     }
     SysFreeBlock(list);
   }
-  int n = CapsGetResolutions(ctx, nullptr, 0);
+  int n = CapsGetResolutions(ctx, nullptr);
   if (n > 0) {
-    auto* dpi = static_cast<int32_t*>(SysAllocZero(sizeof(int32_t) * static_cast<size_t>(n)));
-    if (!dpi) return 0;
-    n = CapsGetResolutions(ctx, dpi, n);
-    for (int i = 0; i < n; ++i) caps[10] |= dpi[i] == 400 ? 1 : dpi[i] == 600 ? 2 : dpi[i] == 1200 ? 4 : 0;
-    SysFreeBlock(dpi);
+    // The pairs are {x, y}; the bits go by the x resolution.
+    auto* pairs = static_cast<LONG*>(SysAllocZero(2 * sizeof(LONG) * static_cast<size_t>(n)));
+    if (!pairs) return 0;
+    n = CapsGetResolutions(ctx, pairs);
+    for (int i = 0; i < n; ++i) {
+      const LONG x = pairs[2 * i];
+      caps[10] |= x == 400 ? 1 : x == 600 ? 2 : x == 1200 ? 4 : 0;
+    }
+    SysFreeBlock(pairs);
   }
   caps[11] = 1;
   caps[12] = 63;

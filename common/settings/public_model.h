@@ -1,9 +1,9 @@
 // What the public-field merge, the quick blocks and the paper geometry ask of
 // the model description, the rule engine, the custom-size slots and the
 // device. The model queries read the context's model image
-// (public_model.cpp); the acceptors, device capabilities and outside sources
-// still answer from a small fake model that tests fill
-// (public_model_pending.cpp).
+// (public_model.cpp); the device capabilities come from the capability lists
+// (model/caps_lists.cpp); the bidirectional query still answers from a
+// stand-in that tests steer (public_model_pending.cpp).
 #pragma once
 
 #include <cstdint>
@@ -78,11 +78,13 @@ int ItemIsValueExcluded(DrvContext* ctx, WORD id, WORD valueId);
 // Runs transact list 1 of the item's model node. Returns 1 when it has a node.
 int ItemRunNodeTransact(DrvContext* ctx, WORD id);
 
-// ---- Device capabilities ---------------------------------------------------------------
+// ---- Device capabilities (model/caps_lists.h) ------------------------------------------
+// 1 when the printer has a duplex unit, else 0.
 int CapsHasDuplexUnit(DrvContext* ctx);
-// Resolutions offered with equal horizontal and vertical values (dpi).
-// Returns the count (out may be NULL); never more than capacity written.
-int CapsGetResolutions(DrvContext* ctx, int32_t* out, int capacity);
+// The resolutions offered now as {x dpi, y dpi} pairs.
+//   out  out, optional: two LONG per entry, exactly the count
+// Returns the count (at least 1: the model's default resolution).
+int CapsGetResolutions(DrvContext* ctx, LONG* out);
 
 // ---- Outside sources -----------------------------------------------------------------------
 // The custom-size slot `slot`: width and length in 1/1200 inch, tray.

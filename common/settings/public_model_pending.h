@@ -7,6 +7,4 @@
 // Forgets every list, slot and answer (the bidirectional query
 // succeeds again).
 void DmPendingClearModel();
-void DmPendingSetResolutions(const int32_t* dpi, int count);
-void DmPendingSetDuplexUnit(int present);
 void DmPendingSetBidiResult(int ok);

@@ -3,13 +3,12 @@
 // and their bits, the region queries and the print-quality items.
 #include <gtest/gtest.h>
 
-#include "model/what_if_pending.h"
-
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include "item_context_kit.h"
+#include "pjl_fixture.h"
 #include "settings/devmode_layout.h"
 #include "settings/item.h"
 
@@ -233,9 +232,9 @@ TEST(DevmodeItems, CollateNeedsAnotherSortValue) {
   ItemContext c;
   const int32_t onlyOff[] = {0};
   const int32_t offAndOn[] = {0, 1};
-  RulePendingSetCommandValues(119, onlyOff, 1);
+  zelt::test::offerCommandValues(119, onlyOff, 1);
   EXPECT_EQ(DmIsCollateAvailable(c.get()), 0);
-  RulePendingSetCommandValues(119, offAndOn, 2);
+  zelt::test::offerCommandValues(119, offAndOn, 2);
   EXPECT_EQ(DmIsCollateAvailable(c.get()), 1);
   EXPECT_EQ(DmIsCollateAvailable(nullptr), 0);
 }

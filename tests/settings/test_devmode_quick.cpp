@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "model/pjl_table.h"
 #include "public_fixture.h"
+#include "test_library.h"
 #include "settings/devmode_layout.h"
 #include "settings/name_tables.h"
 #include "settings/quick_settings.h"
@@ -182,15 +184,28 @@ TEST_F(QuickTest, CollateFollowsSortingWhateverTheCode) {
 }
 
 TEST_F(QuickTest, CapsFollowTheOfferedLists) {
-  offer(119, {1, 6});
-  offer(120, {2, 3}, {3});
-  offer(121, {34, 1, 67, 49});
+  // Sort, punch, staple and output paper are what their commands offer;
+  // the output trays are the model's list.
+  static const PjlChainNode kNever = {nullptr, kPjlLinkOr, 10018, 99};  // rdmSourceOptionTypeLCT1 = 99
+  static const auto value = [](int64_t v, const PjlChainNode* condition = nullptr) {
+    return PjlValueDef{0, v, "VALUE", nullptr, nullptr, condition, nullptr};
+  };
+  static const PjlValueDef kSorts[] = {value(1), value(6)};
+  static const PjlValueDef kPunches[] = {value(2), value(3, &kNever)};
+  static const PjlValueDef kStaples[] = {value(34), value(1), value(67), value(49)};
+  static const PjlValueDef kOutPapers[] = {value(8), value(1), value(5), value(269)};
+  static const PjlValueList kLists[] = {{2, kSorts}, {2, kPunches}, {4, kStaples}, {4, kOutPapers}};
+  static const auto command = [](uint64_t id, const PjlValueList* list) {
+    return PjlCommandDef{id, 0, kPjlRowList, kPjlKindJob, kPjlTypeList, "FIXTURE", nullptr, list, nullptr};
+  };
+  static const PjlCommandDef kRows[] = {command(119, &kLists[0]), command(120, &kLists[1]), command(121, &kLists[2]),
+                                        command(46, &kLists[3])};
+  static const PjlTableHeader kTable = {4, kRows};
+  zelt::test::setPjlTable(&kTable);
   offer(53, {0, 2});
-  offer(46, {8, 1, 5, 269});
+  offer(38, {600, 1200, 300});  // rdmDstResolutionW: 600 and 1200 have bits
   commitOffers();
-  const int32_t dpi[] = {600, 1200, 300};
-  DmPendingSetResolutions(dpi, 3);
-  DmPendingSetDuplexUnit(1);
+  ItemSetRaw(ctx, 10014, 1);  // rdmSourceOptionTypeDuplex: a duplex unit
   bytes(ctx)[290] = 9;
   ASSERT_EQ(DmWriteQuickCaps(ctx), 1);
   BYTE expected[32] = {};

@@ -9,8 +9,8 @@
 #include "features/feature_module.h"
 #include "model/model_queries.h"
 #include "model/rules.h"
-#include "model/what_if_pending.h"
 #include "model_context.h"
+#include "pjl_fixture.h"
 #include "settings/ctx_services.h"
 #include "settings/item.h"
 #include "settings/item_hooks.h"
@@ -236,16 +236,16 @@ TEST_F(ItemStatesTest, SortChoiceUnlessOnlyZeroIsOffered) {
   };
   const Case cases[] = {{{}, 0}, {{0}, 0}, {{1}, 1}, {{0, 1}, 1}, {{2, 0}, 1}};
   for (const Case& c : cases) {
-    RulePendingSetCommandValues(119, c.values.data(), static_cast<int32_t>(c.values.size()));
+    zelt::test::offerCommandValues(119, c.values.data(), static_cast<int32_t>(c.values.size()));
     EXPECT_EQ(ItemHasSortChoice(ctx), c.expected) << c.values.size();
   }
-  RulePendingSetCommandValues(118, cases[3].values.data(), 2);  // another command
+  zelt::test::offerCommandValues(118, cases[3].values.data(), 2);  // another command
   EXPECT_EQ(ItemHasSortChoice(ctx), 0);
-  RulePendingSetCommandValues(119, cases[3].values.data(), 2);
+  zelt::test::offerCommandValues(119, cases[3].values.data(), 2);
   zplat::faults::arm("alloc", 0, 1);
   EXPECT_EQ(ItemHasSortChoice(ctx), 0);  // no memory for the values
   zplat::faults::disarm("alloc");
-  RulePendingSetCommandValues(0, nullptr, 0);
+  zelt::test::offerCommandValues(0, nullptr, 0);
 }
 
 TEST_F(ItemStatesTest, LockMarkByValueJudgeFeatureJudgeOrLockBit) {

@@ -327,14 +327,18 @@ TEST(ItemTable, ListsCarryALandscapeRunWhereTheStoreLooksForOne) {
     EXPECT_EQ(first, second) << id;
     EXPECT_GT(first, 0u) << id;
   }
-  // rdmOutPaperSize has the longest list.
-  size_t longest = 0;
+  // dmPaperSize has the longest list: the public papers (all output papers
+  // but "same as the source") and the ten user custom sizes 384-393;
+  // rdmOutPaperSize keeps its 190.
+  size_t longest = 0, outPapers = 0;
   WORD longestId = 0;
   for (const ItemDef& d : table()) {
     size_t n = 0;
     for (const ItemValueEntry* e = d.valueList; e && e->valueId; ++e) ++n;
     if (n > longest) longest = n, longestId = static_cast<WORD>(d.id);
+    if (d.id == 46) outPapers = n;
   }
-  EXPECT_EQ(longestId, 46);
-  EXPECT_EQ(longest, 190u);
+  EXPECT_EQ(longestId, 8);
+  EXPECT_EQ(longest, 199u);
+  EXPECT_EQ(outPapers, 190u);
 }

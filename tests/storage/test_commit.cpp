@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "font_table_fixture.h"
-#include "model/what_if_pending.h"
 #include "features/sheet_host.h"
 #include "settings/devmode_layout.h"
 #include "settings/devmode_public.h"
@@ -21,6 +20,7 @@
 #include "storage/settings_file.h"
 #include "storage/sheet_commit.h"
 #include "storage/storage_classes.h"
+#include "pjl_fixture.h"
 #include "test_library.h"
 #include "zplat/host.h"
 #include "zplat/spooler_host.h"
@@ -92,7 +92,7 @@ class CommitTest : public FontTableTest {
   std::string working() const { return std::string(reinterpret_cast<const char*>(ctx->devmode->bytes), kDmDevmodeSize); }
   void offerCollation(bool on) {
     static const int32_t offered[] = {0, 1};
-    RulePendingSetCommandValues(119, on ? offered : nullptr, on ? 2 : 0);
+    offerCommandValues(119, on ? offered : nullptr, on ? 2 : 0);
   }
 
   DrvContext* ctx = nullptr;

@@ -2,6 +2,7 @@
 
 #include "features/fm_standard_rows.h"
 #include "model/model_image.h"
+#include "model/pjl_table.h"
 #include "storage/library_storage.h"
 
 namespace {
@@ -29,6 +30,8 @@ WORD g_pageCount = 2;
 // The user-interface library's answer unless a test of the exclusion
 // library's writers switches it.
 int g_storageWriters = kStorageWritersShared;
+// The shared PJL command table unless a test installs a fixture.
+const PjlTableHeader* g_pjlTable = nullptr;
 }  // namespace
 
 namespace zelt::test {
@@ -41,6 +44,7 @@ void setPageTable(const PageDef* rows, WORD count) {
   g_pageCount = rows ? count : 2;
 }
 void setStorageWriters(int set) { g_storageWriters = set; }
+void setPjlTable(const PjlTableHeader* table) { g_pjlTable = table; }
 }  // namespace zelt::test
 
 const FeatureModule* FmStaticTable(int32_t* count) {
@@ -54,3 +58,5 @@ const PageDef* PageStaticTable(WORD* count) {
 }
 
 int StorageWriters(void) { return g_storageWriters; }
+
+const PjlTableHeader* PjlLibraryTable(void) { return g_pjlTable ? g_pjlTable : PjlSharedTable(); }

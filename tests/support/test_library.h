@@ -7,6 +7,8 @@
 #include "features/feature_module.h"
 #include "settings/page_def.h"
 
+struct PjlTableHeader;
+
 namespace zelt::test {
 
 // Replaces the module table (NULL restores the stand-in rows of the libraries).
@@ -16,5 +18,8 @@ void setPageTable(const PageDef* rows, WORD count);
 // Chooses the storage writers the shared code calls (a StorageWriterSet
 // value; kStorageWritersShared, the user-interface library's, by default).
 void setStorageWriters(int set);
+// Replaces the PJL command table the shared code reads (NULL restores the
+// shared table). A fixture holds exactly its header count of rows.
+void setPjlTable(const PjlTableHeader* table);
 
 }  // namespace zelt::test

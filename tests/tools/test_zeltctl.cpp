@@ -198,6 +198,46 @@ TEST(Zeltctl, SettingsShowAndSet) {
   }
 }
 
+// What-if: the TRAY values follow the installed tray options, after a
+// DEVMODE and changes; bad names and files give one line.
+TEST(Zeltctl, WhatIfFollowsTheTrayOptions) {
+  ASSERT_EQ(run(std::string("printer add Full --model ") + ZELT_MODELS_DIR + "/zelt-full.zmd").code, 0);
+  const std::string dir = zplat::rootDir();
+  ASSERT_EQ(run("devmode default Full -o " + dir + "/default.devmode").code, 0);
+  std::ofstream(dir + "/short.devmode") << "too short";
+  const std::string standard = "can be chosen now:\n  7 \"ALL\"\n  1 \"TRAY1\"\n  3 \"TRAY2\"\n";
+  struct {
+    std::string args;
+    int code;
+    std::string output;
+  } cases[] = {
+      {"whatif Full TRAY", 0, "TRAY (setting 13 dmDefaultSource) on Full: 4 of 8 values can be chosen now\n"},
+      {"whatif Full TRAY", 0, standard + "  4 \"MANUAL\"\ncannot be chosen now:\n"},
+      {"whatif Full TRAY rdmSourceOptionTypeLCT1=1", 0, standard + "  11 \"LCT\"\n  4 \"MANUAL\"\ncannot"},
+      {"whatif Full TRAY rdmSourceOptionTypeLCT1=0", 0, standard + "  4 \"MANUAL\"\ncannot be chosen now:\n"},
+      {"whatif Full TRAY rdmSourceOptionTypeManual=0", 0, standard + "cannot be chosen now:\n"},
+      {"whatif Full tray --devmode " + dir + "/default.devmode rdmSourceOptionTypeBank=1", 0,
+       standard + "  2 \"TRAY3\"\n  256 \"TRAY4\"\n  4 \"MANUAL\"\ncannot be chosen now:\n  2 \"TRAY3\"\n  11"},
+      {"whatif Full STAPLE", 0, "  0 \"OFF\" (off)\n"},
+      {"whatif Full NOPE", 1, "zeltctl: no PJL command named NOPE\n"},
+      {"whatif Full COPIES", 1, "zeltctl: COPIES has no value list"},
+      {"whatif Full TRAYPAPER1", 1, "zeltctl: TRAYPAPER1 is not a job command"},
+      {"whatif Full FORCEFEED", 1, "zeltctl: FORCEFEED is not a job command"},
+      {"whatif Nobody TRAY", 1, "zeltctl: no printer named Nobody"},
+      {"whatif Full TRAY --devmode " + dir + "/short.devmode", 1, "holds 9 bytes; a DEVMODE needs at least 72"},
+      {"whatif Full TRAY --devmode", 2, "zeltctl: --devmode needs a file"},
+      {"whatif Full TRAY nothing=1", 1, "zeltctl: no setting named 'nothing'"},
+      {"whatif Full TRAY rdmSourceOptionTypeLCT1=7", 1, "zeltctl: 7 is outside"},
+      {"whatif Full", 2, "zeltctl: usage: zeltctl whatif PRINTER COMMAND"},
+      {"whatif Full TRAY --fast", 2, "zeltctl: unexpected argument '--fast'"},
+  };
+  for (const auto& c : cases) {
+    Outcome r = run(c.args);
+    EXPECT_EQ(r.code, c.code) << c.args << "\n" << r.out;
+    EXPECT_NE(r.out.find(c.output), std::string::npos) << c.args << "\n" << r.out;
+  }
+}
+
 }  // namespace
 
 namespace {
@@ -349,6 +389,36 @@ TEST(Zeltctl, StoreAndPresets) {
   EXPECT_NE(wrong.out.find("zeltctl: rdmPrnMethod is a document setting (stored without --printer-sheet)"),
             std::string::npos)
       << wrong.out;
+}
+
+// Capabilities on the full sample: the paper lists side by side, bins,
+// resolutions and extents; a bad DEVMODE file gives one line.
+TEST(Zeltctl, CapsPrintsParallelLists) {
+  ASSERT_EQ(run(std::string("printer add Full --model ") + ZELT_MODELS_DIR + "/zelt-full.zmd").code, 0);
+  const std::string dir = zplat::rootDir();
+  ASSERT_EQ(run("devmode default Full -o " + dir + "/default.devmode").code, 0);
+  std::ofstream(dir + "/short.devmode") << "too short";
+  struct {
+    std::string args;
+    int code;
+    std::string output;
+  } cases[] = {
+      {"caps Full", 0, "papers 19 (sizes 19, names 19)\n      8   2970 x 4200"},
+      {"caps Full", 0, "\n    384      0 x 0"},
+      {"caps Full", 0, "bins 7 (names 7)\n      7  \n      1  \n"},
+      {"caps Full", 0, "resolutions 3\n  300 x 300 dpi\n  600 x 600 dpi\n  1200 x 1200 dpi\n"},
+      {"caps Full", 0, "minimum extent 900 x 1480 (0.1 mm)\nmaximum extent 3050 x 6000 (0.1 mm)\nlandscape angle 90\n"},
+      {"caps Full --devmode " + dir + "/default.devmode", 0, "papers 19 (sizes 19, names 19)\n"},
+      {"caps Full --devmode " + dir + "/short.devmode", 1, "zeltctl: " + dir + "/short.devmode holds 9 bytes; a DEVMODE needs at least 72"},
+      {"caps Full --devmode", 2, "zeltctl: --devmode needs a file"},
+      {"caps Nobody", 1, "zeltctl: no printer named Nobody"},
+      {"caps", 2, "zeltctl: caps needs a printer name"},
+  };
+  for (const auto& c : cases) {
+    Outcome r = run(c.args);
+    EXPECT_EQ(r.code, c.code) << c.args << "\n" << r.out;
+    EXPECT_NE(r.out.find(c.output), std::string::npos) << c.args << "\n" << r.out;
+  }
 }
 
 }  // namespace

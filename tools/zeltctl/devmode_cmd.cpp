@@ -229,3 +229,14 @@ int devmodeCommand(const std::vector<std::string>& args) {
   }
   return fail(2, "devmode needs default, show or merge");
 }
+
+bool mergeDevmodeFile(DrvContext* ctx, const std::string& path, std::string* why) {
+  std::vector<BYTE> in;
+  if (!readFile(path, in, 1u << 20, why)) return false;
+  if (!checkRecord(in, path, why)) return false;
+  if (!DmMergeIncomingN(ctx, reinterpret_cast<const DEVMODEW*>(in.data()), in.size(), kMergeFlags)) {
+    *why = "the merge of " + path + " ran out of memory";
+    return false;
+  }
+  return true;
+}

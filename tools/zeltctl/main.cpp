@@ -42,6 +42,11 @@
 //   zeltctl presets load PRINTER N [-o DEVMODE]  loads preset N
 //   zeltctl presets save PRINTER N [--name NAME] [--comment TEXT]
 //                                                saves the settings as preset N
+//   zeltctl whatif PRINTER COMMAND [--devmode FILE] [NAME=VALUE ...]
+//                                                values of a PJL command that
+//                                                can and cannot be chosen now
+//   zeltctl caps PRINTER [--devmode FILE]        what the device-capabilities
+//                                                entry point answers
 //
 // Exit status: 0 on success, 1 when the work failed, 2 on a bad command
 // line; a failure prints one line on standard error.
@@ -103,7 +108,9 @@ const char* kUsage =
     "       zeltctl model lint FILE\n"
     "       zeltctl model dump FILE\n"
     "       zeltctl model compile FILE\n"
-    "       zeltctl model check FILE.BCS [--dump]\n";
+    "       zeltctl model check FILE.BCS [--dump]\n"
+    "       zeltctl whatif PRINTER COMMAND [--devmode FILE] [NAME=VALUE ...]\n"
+    "       zeltctl caps PRINTER [--devmode FILE]\n";
 
 // Where a library is found: the build tree first, then the system's search.
 std::string libraryPath(const Library& lib) {
@@ -236,6 +243,8 @@ int main(int argc, char** argv) {
   if (args[0] == "paths") return pathsCommand(args);
   if (args[0] == "store") return storeCommand(args);
   if (args[0] == "presets") return presetsCommand(args);
+  if (args[0] == "whatif") return whatifCommand(args);
+  if (args[0] == "caps") return capsCommand(args);
   std::fputs(kUsage, stderr);
   return fail(2, "unknown command '" + args[0] + (args.size() > 1 ? " " + args[1] : "") + "'");
 }

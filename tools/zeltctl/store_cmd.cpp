@@ -577,3 +577,9 @@ int presetsCommand(const std::vector<std::string>& args) {
   if (args.size() >= 2 && args[1] == "save") return presetsSave(args);
   return fail(2, "usage: zeltctl presets list|load|save PRINTER ...");
 }
+
+ContextItem* findSettingByName(DrvContext* ctx, const std::string& name) { return findByName(ctx, name); }
+
+std::string writeSettingText(DrvContext* ctx, ContextItem* item, const std::string& name, const std::string& text) {
+  return writeSetting(ctx, item, name, text);
+}

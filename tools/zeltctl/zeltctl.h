@@ -96,3 +96,26 @@ int storeCommand(const std::vector<std::string>& args);
 // queue's current settings as entry N (a user preset file given when it
 // has none).
 int presetsCommand(const std::vector<std::string>& args);
+
+// The setting item named `name` (its item-table name), or NULL.
+ContextItem* findSettingByName(DrvContext* ctx, const std::string& name);
+// Writes `text` into `item` (named `name` in messages) as a number, a value
+// name of its list or a text. Returns "" when written, else why not
+// (nothing written then).
+std::string writeSettingText(DrvContext* ctx, ContextItem* item, const std::string& name, const std::string& text);
+// Reads DEVMODE file `path`, checks its sizes against its bytes and merges
+// it into `ctx` as an application's record without sheets. False with
+// `why` when it cannot be read, is no DEVMODE or the merge fails.
+bool mergeDevmodeFile(DrvContext* ctx, const std::string& path, std::string* why);
+
+// zeltctl whatif PRINTER COMMAND [--devmode FILE] [NAME=VALUE ...]: the
+// values of PJL command COMMAND (such as TRAY) that can be chosen now, and
+// those that cannot, after the optional DEVMODE and changes (nothing
+// stored).
+int whatifCommand(const std::vector<std::string>& args);
+
+// zeltctl caps PRINTER [--devmode FILE]: what the device-capabilities entry
+// point answers for the queue (with the DEVMODE merged): papers with codes,
+// sizes and names side by side, bins with names, resolutions, extents,
+// landscape angle and colour (exit 1 when the lists disagree).
+int capsCommand(const std::vector<std::string>& args);

@@ -1,0 +1,128 @@
+// zeltctl caps PRINTER [--devmode FILE]: what the device-capabilities entry
+// point answers an application for a queue, with the application's DEVMODE
+// when one is given: papers (code, size, name side by side), bins with their
+// names, resolutions, the custom-size extents, the landscape angle and
+// colour.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "features/ui_device_caps.h"
+#include "settings/context.h"
+#include "settings/sys_env.h"
+#include "zeltctl.h"
+
+namespace {
+
+constexpr int kPaperNameUnits = 64, kBinNameUnits = 24;
+
+WORD get16(const BYTE* p) { return static_cast<WORD>(p[0] | p[1] << 8); }
+
+// A DEVMODE file is taken only when its own sizes fit the bytes it holds.
+bool checkDevmode(const std::vector<BYTE>& b, const std::string& path, std::string* why) {
+  if (b.size() < 72) {
+    *why = path + " holds " + std::to_string(b.size()) + " bytes; a DEVMODE needs at least 72";
+    return false;
+  }
+  const size_t declared = size_t(get16(b.data() + 68)) + get16(b.data() + 70);
+  if (get16(b.data() + 68) < 72 || declared > b.size()) {
+    *why = path + ": dmSize + dmDriverExtra is " + std::to_string(declared) + " bytes but the file holds " +
+           std::to_string(b.size());
+    return false;
+  }
+  return true;
+}
+
+std::string cell(const WCHAR* p, int units) {
+  int n = 0;
+  while (n < units && p[n]) ++n;
+  return narrow(std::u16string(p, p + n));
+}
+
+// One list: counted, then filled into exactly the count.
+template <class T>
+int fetch(HANDLE printer, WORD index, const DEVMODEW* dm, std::vector<T>& out, size_t perEntry = 1) {
+  const int n = UiDeviceCapabilities(printer, nullptr, index, nullptr, dm);
+  out.clear();
+  if (n <= 0) return n;
+  out.resize(static_cast<size_t>(n) * perEntry);
+  return UiDeviceCapabilities(printer, nullptr, index, out.data(), dm);
+}
+
+}  // namespace
+
+int capsCommand(const std::vector<std::string>& args) {
+  // caps PRINTER [--devmode FILE]
+  std::string name, file;
+  for (size_t i = 1; i < args.size(); ++i) {
+    if (args[i] == "--devmode") {
+      if (i + 1 >= args.size()) return fail(2, "--devmode needs a file");
+      file = args[++i];
+    } else if (name.empty() && args[i].rfind("--", 0) != 0) {
+      name = args[i];
+    } else {
+      return fail(2, "unexpected argument '" + args[i] + "'");
+    }
+  }
+  if (name.empty()) return fail(2, "caps needs a printer name");
+  std::vector<BYTE> record;
+  std::string why;
+  if (!file.empty() && (!readFile(file, record, 1u << 20, &why) || !checkDevmode(record, file, &why)))
+    return fail(1, why);
+  std::u16string wname;
+  if (!widen(name, wname)) return fail(2, "the printer name is not valid UTF-8");
+  SysInitLocks();
+  CtxCacheReset();
+  HANDLE printer = nullptr;
+  if (!OpenPrinterW(wname.data(), &printer, nullptr)) {
+    SysDeleteLocks();
+    return fail(1, "no printer named " + name);
+  }
+  const DEVMODEW* dm = record.empty() ? nullptr : reinterpret_cast<const DEVMODEW*>(record.data());
+
+  std::vector<WORD> codes, bins;
+  std::vector<POINT> sizes;
+  std::vector<WCHAR> paperNames, binNames;
+  std::vector<LONG> pairs;
+  const int papers = fetch(printer, DC_PAPERS, dm, codes);
+  const int sized = fetch(printer, DC_PAPERSIZE, dm, sizes);
+  const int named = fetch(printer, DC_PAPERNAMES, dm, paperNames, kPaperNameUnits);
+  const int binCount = fetch(printer, DC_BINS, dm, bins);
+  const int binNamed = fetch(printer, DC_BINNAMES, dm, binNames, kBinNameUnits);
+  const int resolutions = fetch(printer, DC_ENUMRESOLUTIONS, dm, pairs, 2);
+  POINTS minimum{}, maximum{};
+  UiDeviceCapabilities(printer, nullptr, DC_MINEXTENT, &minimum, dm);
+  UiDeviceCapabilities(printer, nullptr, DC_MAXEXTENT, &maximum, dm);
+  const int angle = UiDeviceCapabilities(printer, nullptr, DC_ORIENTATION, nullptr, dm);
+  const int colour = UiDeviceCapabilities(printer, nullptr, DC_COLORDEVICE, nullptr, dm);
+  ClosePrinter(printer);
+  CtxCacheFlush(1);
+  SysDeleteLocks();
+
+  int status = 0;
+  std::printf("papers %d (sizes %d, names %d)\n", papers, sized, named);
+  if (papers > 0 && (sized != papers || named != papers)) {
+    status = 1;
+    std::printf("  the paper lists are not parallel\n");
+  } else {
+    for (int i = 0; i < papers; ++i)
+      std::printf("  %5u  %5d x %-5d  %s\n", codes[i], sizes[i].x, sizes[i].y,
+                  cell(paperNames.data() + size_t(i) * kPaperNameUnits, kPaperNameUnits).c_str());
+  }
+  std::printf("bins %d (names %d)\n", binCount, binNamed);
+  if (binCount > 0 && binNamed != binCount) {
+    status = 1;
+    std::printf("  the bin lists are not parallel\n");
+  } else {
+    for (int i = 0; i < binCount; ++i)
+      std::printf("  %5u  %s\n", bins[i], cell(binNames.data() + size_t(i) * kBinNameUnits, kBinNameUnits).c_str());
+  }
+  std::printf("resolutions %d\n", resolutions);
+  for (int i = 0; i < resolutions; ++i) std::printf("  %d x %d dpi\n", pairs[2 * i], pairs[2 * i + 1]);
+  std::printf("minimum extent %d x %d (0.1 mm)\n", minimum.x, minimum.y);
+  std::printf("maximum extent %d x %d (0.1 mm)\n", maximum.x, maximum.y);
+  std::printf("landscape angle %d\n", angle);
+  std::printf("colour device %s\n", colour == 1 ? "yes" : colour == 0 ? "no" : "unknown (no readable DEVMODE)");
+  if (status) return fail(status, "the capability lists of " + name + " disagree");
+  return 0;
+}

@@ -1,0 +1,115 @@
+// zeltctl whatif PRINTER COMMAND [--devmode FILE] [NAME=VALUE ...]: the
+// values of one PJL command that an application could choose now, and those
+// it could not, on a context of the queue after the optional DEVMODE and
+// changes. Nothing is stored.
+#include <cctype>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "model/pjl_table.h"
+#include "model/what_if.h"
+#include "settings/context.h"
+#include "settings/item.h"
+#include "zeltctl.h"
+
+namespace {
+
+const char* kUsage = "usage: zeltctl whatif PRINTER COMMAND [--devmode FILE] [NAME=VALUE ...]";
+
+bool sameName(const char* a, const std::string& b) {
+  if (!a) return false;
+  size_t i = 0;
+  for (; a[i] && i < b.size(); ++i)
+    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
+  return !a[i] && i == b.size();
+}
+
+// The command row named `name` among the rows this build reads, or NULL.
+const PjlCommandDef* findRow(DrvContext* ctx, const std::string& name) {
+  const PjlTableHeader* table = TblValueListTable(ctx);
+  if (!table || !table->rows) return nullptr;
+  const uint32_t rows = TblValueListCount(ctx);
+  for (uint32_t i = 0; i < rows; ++i)
+    if (sameName(table->rows[i].name, name)) return &table->rows[i];
+  return nullptr;
+}
+
+void printEntry(const PjlValueDef& e) {
+  std::printf("  %lld \"%s\"%s\n", static_cast<long long>(static_cast<int32_t>(e.value)), e.text ? e.text : "",
+              (e.flags & kPjlValueOff) ? " (off)" : "");
+}
+
+}  // namespace
+
+int whatifCommand(const std::vector<std::string>& args) {
+  std::vector<std::string> names, changes;
+  std::string devmode;
+  for (size_t i = 1; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--devmode") {
+      if (i + 1 >= args.size()) return fail(2, "--devmode needs a file");
+      devmode = args[++i];
+    } else if (a.rfind("-", 0) == 0) {
+      return fail(2, "unexpected argument '" + a + "'");
+    } else if (names.size() < 2 && a.find('=') == std::string::npos) {
+      names.push_back(a);
+    } else if (names.size() == 2 && a.find('=') != std::string::npos && a.find('=') > 0) {
+      changes.push_back(a);
+    } else {
+      return fail(2, "unexpected argument '" + a + "'");
+    }
+  }
+  if (names.size() < 2) return fail(2, kUsage);
+
+  Session s;
+  if (int r = openContext(names[0], s)) return r;
+  DrvContext* ctx = s.ctx;
+  const PjlCommandDef* row = findRow(ctx, names[1]);
+  if (!row) return fail(1, "no PJL command named " + names[1]);
+  const std::string name = row->name;
+  if (row->position == 0 || !(row->kind & kPjlKindJob))
+    return fail(1, name + " is not a job command with a setting; it offers no values to choose");
+  const uint32_t length = row->values && row->values->entries ? TblValueListLength(row->values->entries) : 0;
+  if (length == 0) return fail(1, name + " has no value list (its values come from the model description)");
+
+  std::string why;
+  if (!devmode.empty() && !mergeDevmodeFile(ctx, devmode, &why)) return fail(1, why);
+  for (const std::string& c : changes) {
+    const size_t eq = c.find('=');
+    const std::string setting = c.substr(0, eq);
+    ContextItem* item = findSettingByName(ctx, setting);
+    if (!item) return fail(1, "no setting named '" + setting + "'");
+    why = writeSettingText(ctx, item, setting, c.substr(eq + 1));
+    if (!why.empty()) return fail(1, why);
+  }
+
+  const WORD id = static_cast<WORD>(row->position);
+  int32_t count = 0;
+  std::vector<int32_t> values(length);
+  const int r = RuleListCommandValues(ctx, id, static_cast<int32_t>(length), values.data(), &count);
+  if (r < 0) return fail(1, "the what-if ran out of memory");
+  if (r != 0 || count < 0 || count > static_cast<int32_t>(length)) return fail(1, "the what-if answered no list");
+
+  // The list keeps the entries' order, so the entries that match it one by
+  // one are the ones offered (a value listed twice is offered per entry).
+  const PjlValueDef* entries = row->values->entries;
+  std::vector<bool> offered(length, false);
+  int32_t next = 0;
+  for (uint32_t i = 0; i < length && next < count; ++i)
+    if (static_cast<int32_t>(entries[i].value) == values[static_cast<size_t>(next)]) {
+      offered[i] = true;
+      ++next;
+    }
+  const WCHAR* settingName = ItemGetName(ctx, id);
+  std::printf("%s (setting %u%s%s) on %s: %d of %u values can be chosen now\n", name.c_str(), id,
+              settingName && settingName[0] ? " " : "", settingName ? narrow(settingName).c_str() : "",
+              names[0].c_str(), count, length);
+  std::printf("can be chosen now:\n");
+  for (uint32_t i = 0; i < length; ++i)
+    if (offered[i]) printEntry(entries[i]);
+  std::printf("cannot be chosen now:\n");
+  for (uint32_t i = 0; i < length; ++i)
+    if (!offered[i]) printEntry(entries[i]);
+  return 0;
+}
