@@ -32,10 +32,15 @@ std::vector<BYTE> appRecord(HANDLE h) {
   CtxFree(c, 5);
   return app;
 }
+// The same record for every benchmark of the program.
+const std::vector<BYTE>& appRecordOnce(HANDLE h) {
+  static const std::vector<BYTE> app = h ? appRecord(h) : std::vector<BYTE>();
+  return app;
+}
 
 void BM_CapsBurst(benchmark::State& state) {
   HANDLE h = fullQueue();
-  std::vector<BYTE> app = h ? appRecord(h) : std::vector<BYTE>();
+  const std::vector<BYTE>& app = appRecordOnce(h);
   if (app.empty()) {
     state.SkipWithError("no queue of the full sample");
     return;
@@ -58,7 +63,7 @@ void BM_CapsBurst(benchmark::State& state) {
 // DEVMODE copied and merged, the context released to the cache.
 void BM_FloorCapsContextAndMerge(benchmark::State& state) {
   HANDLE h = fullQueue();
-  std::vector<BYTE> app = h ? appRecord(h) : std::vector<BYTE>();
+  const std::vector<BYTE>& app = appRecordOnce(h);
   if (app.empty()) {
     state.SkipWithError("no queue of the full sample");
     return;

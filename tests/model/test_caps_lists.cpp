@@ -109,27 +109,37 @@ class CapsLists : public ModelContextTest {
   DrvContext* ctx = nullptr;
 };
 
-// The full sample: every paper, bin and resolution value has a usable
+// Both samples: every paper, bin and resolution value has a usable
 // value-name row, and the language library names every paper and bin.
-TEST_F(CapsLists, FullSampleNamesEveryListValue) {
-  ctx = buildOnSample("zelt-full.zmd");
-  ASSERT_NE(ctx, nullptr);
+TEST_F(CapsLists, SamplesNameEveryListValue) {
   HMODULE lib = zelt::test::loadSampleLanguageLibrary();
   ASSERT_NE(lib, nullptr);
-  int walked = 0;
-  for (WORD option : {WORD(kPaperSize), WORD(kDefaultSource), WORD(38), WORD(152)}) {
-    const OptionNode* node = MdlFindOptionSlot(option, ctx);
-    ASSERT_NE(node, nullptr) << option;
-    for (const BYTE* v = MdlNodeValues(node); v; v = MdlValueNext(v), ++walked) {
-      const ValueNameDef* row = TblFindValueName(option, MdlValueId(v));
-      ASSERT_NE(row, nullptr) << "option " << option << " value " << MdlValueId(v);
-      EXPECT_EQ(row->usable, 1) << row->name;
-      if (option != kPaperSize && option != kDefaultSource) continue;
-      WCHAR text[64] = {};
-      EXPECT_GT(LoadStringW(lib, MdlValueId(v), text, 64), 0) << "no name for " << row->name;
+  const struct {
+    const char* file;
+    int values;  // papers + bins + resolution values of both resolution features
+  } samples[] = {{"zelt-full.zmd", 19 + 7 + 3 + 2}, {"zelt-small.zmd", 2 + 3}};
+  for (const auto& sample : samples) {
+    SCOPED_TRACE(sample.file);
+    ctx = buildOnSample(sample.file);
+    ASSERT_NE(ctx, nullptr);
+    int walked = 0;
+    for (WORD option : {WORD(kPaperSize), WORD(kDefaultSource), WORD(38), WORD(152)}) {
+      const OptionNode* node = MdlFindOptionSlot(option, ctx);
+      if (option == kPaperSize || option == kDefaultSource) {
+        ASSERT_NE(node, nullptr) << option;
+      }
+      if (!node) continue;
+      for (const BYTE* v = MdlNodeValues(node); v; v = MdlValueNext(v), ++walked) {
+        const ValueNameDef* row = TblFindValueName(option, MdlValueId(v));
+        ASSERT_NE(row, nullptr) << "option " << option << " value " << MdlValueId(v);
+        EXPECT_EQ(row->usable, 1) << row->name;
+        if (option != kPaperSize && option != kDefaultSource) continue;
+        WCHAR text[64] = {};
+        EXPECT_GT(LoadStringW(lib, MdlValueId(v), text, 64), 0) << "no name for " << row->name;
+      }
     }
+    EXPECT_EQ(walked, sample.values);
   }
-  EXPECT_EQ(walked, 19 + 7 + 3 + 2);
   FreeLibrary(lib);
 }
 
@@ -275,10 +285,18 @@ TEST_F(CapsLists, NamesAreCutToTheirCells) {
     std::vector<std::u16string> cut = names(CapsListBinNames, units, kDefaultSource);
     ASSERT_EQ(cut.size(), 7u);
     const std::u16string tray1 = cut[1], tray2 = cut[3];
-    if (units == 3) EXPECT_EQ(tray1, u"AB") << "a surrogate pair was split";
-    if (units == 4) EXPECT_EQ(tray1, u"AB\xD83D\xDE00");
-    if (units == 24) EXPECT_EQ(tray2, u"Tray two is long");
-    if (units == 4) EXPECT_EQ(tray2, u"Tray");
+    if (units == 3) {
+      EXPECT_EQ(tray1, u"AB") << "a surrogate pair was split";
+    }
+    if (units == 4) {
+      EXPECT_EQ(tray1, u"AB\xD83D\xDE00");
+    }
+    if (units == 24) {
+      EXPECT_EQ(tray2, u"Tray two is long");
+    }
+    if (units == 4) {
+      EXPECT_EQ(tray2, u"Tray");
+    }
   }
   WCHAR cell[8];
   EXPECT_EQ(CapsListBinNames(ctx, cell, 0, kDefaultSource), -1);
@@ -424,7 +442,9 @@ TEST_F(CapsLists, ColorDeviceTruthTable) {
     EXPECT_EQ(UiDeviceCapabilities(h, nullptr, DC_COLORDEVICE, nullptr, nullptr), c.expected) << c.what;
     ClosePrinter(h);
     dm = reinterpret_cast<DEVMODEW*>(record.data());
-    if (c.driverExtra == 1016) EXPECT_EQ(CapsIsColorDevice(BYTE(c.lock), dm), c.expected) << c.what;
+    if (c.driverExtra == 1016) {
+      EXPECT_EQ(CapsIsColorDevice(BYTE(c.lock), dm), c.expected) << c.what;
+    }
   }
   EXPECT_EQ(CapsIsColorDevice(0, nullptr), -1);
   EXPECT_EQ(UiDeviceCapabilities(printer, nullptr, DC_COLORDEVICE, nullptr, nullptr), -1);  // no DEVMODE
