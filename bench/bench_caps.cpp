@@ -32,20 +32,16 @@ std::vector<BYTE> appRecord(HANDLE h) {
   CtxFree(c, 5);
   return app;
 }
-// The same record for every benchmark of the program.
-const std::vector<BYTE>& appRecordOnce(HANDLE h) {
+// The same record for every benchmark of the program; NULL without a queue.
+const DEVMODEW* appDevmodeOnce(HANDLE h) {
   static const std::vector<BYTE> app = h ? appRecord(h) : std::vector<BYTE>();
-  return app;
+  return app.empty() ? nullptr : reinterpret_cast<const DEVMODEW*>(app.data());
 }
 
 void BM_CapsBurst(benchmark::State& state) {
   HANDLE h = fullQueue();
-  const std::vector<BYTE>& app = appRecordOnce(h);
-  if (app.empty()) {
-    state.SkipWithError("no queue of the full sample");
-    return;
-  }
-  const auto* dm = reinterpret_cast<const DEVMODEW*>(app.data());
+  const DEVMODEW* dm = appDevmodeOnce(h);
+  if (!dm) return state.SkipWithError("no queue of the full sample");
   static const WORD kLists[] = {DC_PAPERS, DC_PAPERSIZE, DC_PAPERNAMES, DC_BINS, DC_BINNAMES, DC_ENUMRESOLUTIONS};
   std::vector<BYTE> out(64 * 1024);
   for (auto _ : state) {
@@ -63,12 +59,8 @@ void BM_CapsBurst(benchmark::State& state) {
 // DEVMODE copied and merged, the context released to the cache.
 void BM_FloorCapsContextAndMerge(benchmark::State& state) {
   HANDLE h = fullQueue();
-  const std::vector<BYTE>& app = appRecordOnce(h);
-  if (app.empty()) {
-    state.SkipWithError("no queue of the full sample");
-    return;
-  }
-  const auto* dm = reinterpret_cast<const DEVMODEW*>(app.data());
+  const DEVMODEW* dm = appDevmodeOnce(h);
+  if (!dm) return state.SkipWithError("no queue of the full sample");
   std::vector<BYTE> info(16 * 1024);
   for (auto _ : state) {
     for (int call = 0; call < 12; ++call) {

@@ -8,6 +8,7 @@
 #include "model/caps_lists.h"
 #include "settings/context.h"
 #include "settings/devmode_records.h"
+#include "settings/sys_env.h"
 #include "storage/locks.h"
 
 namespace {
@@ -19,15 +20,7 @@ constexpr int kPaperNameUnits = 64, kBinNameUnits = 24;
 
 // The queue's PRINTER_INFO_2 in a new block (SysFreeBlock), or NULL.
 PRINTER_INFO_2W* ReadPrinterInfo(HANDLE printer) {
-  DWORD need = 0;
-  GetPrinterW(printer, 2, nullptr, 0, &need);
-  if (need < sizeof(PRINTER_INFO_2W)) return nullptr;
-  auto* info = static_cast<PRINTER_INFO_2W*>(SysAllocZero(need));
-  if (info && !GetPrinterW(printer, 2, reinterpret_cast<BYTE*>(info), need, &need)) {
-    SysFreeBlock(info);
-    info = nullptr;
-  }
-  return info;
+  return static_cast<PRINTER_INFO_2W*>(SysGetPrinterInfo(printer, 2));
 }
 
 // DC_COLORDEVICE: the queue's own DEVMODE and the colour lock.

@@ -55,13 +55,16 @@ struct ListSource {
 
 // The node of a paper list. dmPaperSize comes from the slot table and must
 // be PickPage; another list setting comes through MdlFindOptionNode, must be
-// PickOne and lists every value.
+// PickOne and lists every value. Every dmPaperSize list (codes, sizes and
+// names) loads the custom sizes first, so the three see the same settings
+// and stay parallel.
 bool PaperSource(DrvContext* ctx, WORD setting, ListSource* src) {
   const bool paper = setting == kItemPaperSize;
   const OptionNode* node = paper ? MdlFindOptionSlot(setting, ctx) : MdlFindOptionNode(setting, ctx);
   if (!node || MdlNodeOptionId(node) == 0) return false;
   if (MdlNodeKind(node) != (paper ? kUiPickPage : kUiPickOne) || !MdlNodeValues(node)) return false;
   *src = {node, !paper, setting};
+  if (paper) UlistLoadCustomSizes(ctx);
   return true;
 }
 
@@ -230,9 +233,6 @@ int WalkResolutions(DrvContext* ctx, int limit, Emit&& emit) {
 int CapsListPapers(DrvContext* ctx, WORD* out, WORD setting) {
   ListSource src;
   if (!ctx || !PaperSource(ctx, setting, &src)) return -1;
-  // Every paper list loads the custom sizes as the sizes and names do, so
-  // the three see the same settings and stay parallel.
-  if (setting == kItemPaperSize) UlistLoadCustomSizes(ctx);
   return CountThenFill(ctx, src, out != nullptr,
                        [&](int n, const ListEntry& e) { out[n] = static_cast<WORD>(e.row->stored); });
 }
@@ -240,7 +240,6 @@ int CapsListPapers(DrvContext* ctx, WORD* out, WORD setting) {
 int CapsGetPaperSizes(DrvContext* ctx, POINT* out, WORD setting) {
   ListSource src;
   if (!ctx || !PaperSource(ctx, setting, &src)) return -1;
-  if (setting == kItemPaperSize) UlistLoadCustomSizes(ctx);
   return CountThenFill(ctx, src, out != nullptr,
                        [&](int n, const ListEntry& e) { out[n] = PaperSizeOf(ctx, e, setting == kItemPaperSize); });
 }
@@ -248,7 +247,6 @@ int CapsGetPaperSizes(DrvContext* ctx, POINT* out, WORD setting) {
 int CapsListPaperNames(DrvContext* ctx, WCHAR* out, int cellUnits, WORD setting) {
   ListSource src;
   if (!ctx || !PaperSource(ctx, setting, &src)) return -1;
-  if (setting == kItemPaperSize) UlistLoadCustomSizes(ctx);
   return ListNames(ctx, src, out, cellUnits, true);
 }
 

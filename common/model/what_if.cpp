@@ -281,7 +281,9 @@ int RuleCheckNupLock(DrvContext* ctx, const PjlCommandDef* row, const PjlValueDe
   if (!ctx || !row || !entry) return 1;
   // The cheap row test first: every value of every command passes here.
   if (row->position != kNupCommand) return 1;
-  if (!TblIsSwitchOn(ctx, kSwitchLocks, nullptr) || !ItemAnyLockSet(ctx) || !ItemIsNupKindLocked(ctx)) return 1;
+  // The one N-up bit before the walk over every lock bit: with the N-up
+  // kind unlocked, as it mostly is, one read answers for every value.
+  if (!TblIsSwitchOn(ctx, kSwitchLocks, nullptr) || !ItemIsNupKindLocked(ctx) || !ItemAnyLockSet(ctx)) return 1;
   if (static_cast<int32_t>(entry->value) == 0) return 0;
   if (ItemIsNupKindAllLocked(ctx)) return 1;
   if (!entry->extra) return 1;

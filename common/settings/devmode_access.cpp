@@ -16,7 +16,6 @@ constexpr WORD kItemPrintQuality = 14;
 constexpr WORD kItemYResolution = 17;
 constexpr WORD kItemDstResolutionW = 38;
 constexpr WORD kItemDstResolutionH = 39;
-constexpr WORD kItemSortType = 119;
 
 BYTE* bytesOf(DEVMODEW* r) { return reinterpret_cast<BYTE*>(r); }
 const BYTE* bytesOf(const DEVMODEW* r) { return reinterpret_cast<const BYTE*>(r); }

@@ -132,12 +132,6 @@ constexpr RowSpec kHandlers[] = {
 
 // The keyed rows of model-linked items 36-615 follow the "listed" pattern
 // too; their default is the row's first value.
-constexpr bool hasSpec(DWORD item) {
-  for (const RowSpec& s : kHandlers)
-    if (s.item == item) return true;
-  return false;
-}
-
 constexpr std::array<FallbackRule, kFallbackRuleCount + 1> buildTable() {
   std::array<FallbackRule, kFallbackRuleCount + 1> t{};
   size_t k = 0;

@@ -90,6 +90,9 @@ inline bool ItemIsAnsiTextType(unsigned type) { return type == 7 || type == 10; 
 inline bool ItemIsTextType(unsigned type) {
   return ItemIsAnsiTextType(type) || type == 8 || type == 11 || (type >= 13 && type <= 15);
 }
+// Type codes 16-47 are single bits: bit (type - 16) % 8 of the byte
+// (type - 16) / 8 of the item's cell.
+inline bool ItemIsBitType(unsigned type) { return type >= 16 && type <= 47; }
 constexpr uint64_t ItemDescriptor(unsigned size, unsigned type, unsigned section) {
   return uint64_t(size & 0xFFFF) | uint64_t(type & 0x3F) << 24 | uint64_t(section & 3) << 30;
 }

@@ -67,7 +67,7 @@ size_t accessExtent(const ContextItem* item) {
       break;
   }
   if (type >= 7 && type <= 15) return ItemSize(item);
-  if (type >= 16 && type <= 47) return (type - 16) / 8 + 1;
+  if (ItemIsBitType(type)) return (type - 16) / 8 + 1;
   return 0;
 }
 
@@ -129,7 +129,7 @@ uint64_t readFrom(DevmodeBuffer* dm, const ContextItem* item) {
     default:
       break;
   }
-  if (type >= 16 && type <= 47) {
+  if (ItemIsBitType(type)) {
     size_t at;
     unsigned bit;
     bitPlace(type, &at, &bit);
@@ -177,7 +177,7 @@ bool writeTo(DevmodeBuffer* dm, const ContextItem* item, uint64_t value) {
     default:
       break;
   }
-  if (type >= 16 && type <= 47) {
+  if (ItemIsBitType(type)) {
     size_t at;
     unsigned bit;
     bitPlace(type, &at, &bit);

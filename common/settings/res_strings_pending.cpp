@@ -12,14 +12,9 @@
 #include "settings/units.h"
 #include "storage/user_lists.h"
 #include "zplat/fmt.h"
+#include "zplat/wstr.h"
 
 namespace {
-
-size_t Append(WCHAR* buffer, size_t at, size_t capacity, const WCHAR* text) {
-  for (size_t i = 0; text[i] && at + 1 < capacity; ++i) buffer[at++] = text[i];
-  buffer[at] = 0;
-  return at;
-}
 
 // The custom-size rows of the value-substitution table: strings 109-118
 // become the slot's user name, 752 and 753 keep their text; both then get
@@ -36,8 +31,8 @@ int SubstituteCustomSize(DrvContext* ctx, UINT id, WCHAR* buffer, size_t capacit
     name[63] = 0;
     WCHAR wide[64];
     SysAnsiToWide(wide, name, 64);
-    buffer[0] = 0;
-    at = Append(buffer, 0, capacity, wide);
+    zplat::wstr::copy(buffer, capacity, wide);
+    at = zplat::wstr::u16len(buffer);
     width = ItemGetInDisplayUnits(ctx, 0, row->width);
     length = ItemGetInDisplayUnits(ctx, 0, row->length);
   } else if (id == 752 || id == 753) {
@@ -57,9 +52,10 @@ int SubstituteCustomSize(DrvContext* ctx, UINT id, WCHAR* buffer, size_t capacit
   WCHAR unit[16] = {};
   ResLoadString(ctx, metric ? 153 : 154, unit, 16, 0);
   size_t open = at;
-  at = Append(buffer, at, capacity, numbers);
-  at = Append(buffer, at, capacity, unit);
-  at = Append(buffer, at, capacity, u")");
+  zplat::wstr::cat(buffer, capacity, numbers);
+  zplat::wstr::cat(buffer, capacity, unit);
+  zplat::wstr::cat(buffer, capacity, u")");
+  at = zplat::wstr::u16len(buffer);
   if (ItemUsesDecimalComma(ctx))
     for (size_t i = open; i < at; ++i)
       if (buffer[i] == u'.') buffer[i] = u',';

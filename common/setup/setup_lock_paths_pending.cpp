@@ -3,21 +3,13 @@
 #include "setup/setup_lock_paths.h"
 
 #include "setup/setup_paths.h"
+#include "zplat/wstr.h"
 
 WCHAR* SetupMakeDriverPath(WCHAR* buffer, size_t size, const WCHAR* name, HANDLE printer) {
   return SetupMakeDriverPathFrom(buffer, size, name, printer, nullptr);
 }
 
 namespace {
-
-bool startsWithNoCase(const WCHAR* text, const WCHAR* prefix, size_t n) {
-  for (size_t i = 0; i < n; ++i) {
-    WCHAR a = text[i], b = prefix[i];
-    if (a >= u'a' && a <= u'z') a = static_cast<WCHAR>(a - 32);
-    if (a != b) return false;
-  }
-  return true;
-}
 
 // Replaces the first `macro` units of `path` by `head`; the path is emptied
 // when the result does not fit.
@@ -47,7 +39,7 @@ int SetupExpandRootMacro(WCHAR* path, size_t size, DrvContext* /*ctx*/) {
   while (len < size && path[len]) ++len;
   if (len >= 260 || len >= size) return 0;
   WCHAR folder[MAX_PATH];
-  if (len >= 13 && startsWithNoCase(path, u"%SYSTEMDRIVE%", 13)) {
+  if (len >= 13 && _wcsnicmp(path, u"%SYSTEMDRIVE%", 13) == 0) {
     UINT n = GetSystemDirectoryW(folder, MAX_PATH);
     if (n < 3 || n >= MAX_PATH) {
       path[0] = 0;
@@ -55,7 +47,7 @@ int SetupExpandRootMacro(WCHAR* path, size_t size, DrvContext* /*ctx*/) {
     }
     return replaceMacro(path, size, 13, folder, 3);
   }
-  if (len >= 12 && startsWithNoCase(path, u"%SYSTEMROOT%", 12)) {
+  if (len >= 12 && _wcsnicmp(path, u"%SYSTEMROOT%", 12) == 0) {
     UINT n = GetWindowsDirectoryW(folder, MAX_PATH);
     if (n == 0 || n + 1 >= MAX_PATH) {
       path[0] = 0;

@@ -10,21 +10,16 @@
 #include "storage/locks.h"
 #include "storage/pdata_help_file.h"
 #include "storage/profile.h"
+#include "zplat/wstr.h"
 
 namespace {
 
 constexpr DWORD kNameUnits = 261;  // a recorded queue name: 522 bytes
 
-size_t textLength(const WCHAR* text) {
-  size_t n = 0;
-  while (text[n]) ++n;
-  return n;
-}
-
 // A text as REG_SZ with its terminator.
 int writeText(HANDLE printer, const WCHAR* text, const WCHAR* name) {
   if (!text) return 0;
-  return PdataWriteText(printer, text, static_cast<DWORD>((textLength(text) + 1) * sizeof(WCHAR)), name);
+  return PdataWriteText(printer, text, static_cast<DWORD>((zplat::wstr::u16len(text) + 1) * sizeof(WCHAR)), name);
 }
 
 // Writes `field` of PRINTER_INFO_2 (the given record or the spooler's).
@@ -97,18 +92,18 @@ int PdataReadPrinterNameCtx(HANDLE printer, WCHAR* buffer, DrvContext* ctx) {
   return PdataReadPrinterName(printer, buffer);
 }
 
-int PdataGetDriverFileName(void* /*reserved*/, WCHAR* buffer, size_t units, DrvContext* ctx) {
-  if (!buffer || units == 0 || !ctx) return 0;
+int PdataGetDriverInfoFileName(LPWSTR DRIVER_INFO_3W::*field, WCHAR* buffer, size_t units, DrvContext* ctx) {
+  if (!field || !buffer || units == 0 || !ctx) return 0;
   const DRIVER_INFO_3W* info = ctx->work ? ctx->work->driverInfo : nullptr;
   DRIVER_INFO_3W* fetched = nullptr;
   if (!info) info = fetched = static_cast<DRIVER_INFO_3W*>(SysGetDriverInfo(ctx->printer, 3));
   int found = 0;
-  if (info && info->pDriverPath) {
+  if (info && info->*field) {
     const WCHAR* name = nullptr;
-    for (const WCHAR* p = info->pDriverPath; *p; ++p)
+    for (const WCHAR* p = info->*field; *p; ++p)
       if (*p == u'\\') name = p + 1;
     if (name) {
-      size_t length = textLength(name);
+      size_t length = zplat::wstr::u16len(name);
       // A cut name would name another file.
       if (length < units) {
         std::memcpy(buffer, name, (length + 1) * sizeof(WCHAR));
@@ -118,6 +113,10 @@ int PdataGetDriverFileName(void* /*reserved*/, WCHAR* buffer, size_t units, DrvC
   }
   SysFreeBlock(fetched);
   return found;
+}
+
+int PdataGetDriverFileName(void* /*reserved*/, WCHAR* buffer, size_t units, DrvContext* ctx) {
+  return PdataGetDriverInfoFileName(&DRIVER_INFO_3W::pDriverPath, buffer, units, ctx);
 }
 
 int PdataWriteGrFileName(DrvContext* ctx) {

@@ -7,6 +7,7 @@
 #include "settings/context.h"
 #include "settings/item.h"
 #include "settings/lookup_tables.h"
+#include "storage/data_folders_text.h"
 #include "storage/profile.h"
 #include "storage/settings_file.h"
 
@@ -14,8 +15,6 @@ namespace {
 
 // Numbers are read into 16 units: at most 15 characters of a value count.
 constexpr DWORD kNumberUnits = 16;
-
-bool IsDrivePath(const WCHAR* file) { return file && file[0] && file[1] == u':'; }
 
 bool HasKey(const ContextItem* item) { return item && item->key && item->key[0]; }
 
@@ -26,7 +25,6 @@ const WCHAR* SectionOf(DrvContext* ctx, const ContextItem* item) {
   return ctx && ctx->work ? ctx->work->printerSection : nullptr;
 }
 
-bool IsBitType(unsigned type) { return type >= 16 && type <= 47; }
 
 // Decimal text as the C library's 32-bit conversions read it: leading blanks,
 // an optional sign, digits up to the first other character; out-of-range
@@ -139,7 +137,7 @@ WCHAR* ValueText(DrvContext* ctx, const ContextItem* item) {
       std::snprintf(digits, sizeof digits, "%lu", static_cast<unsigned long>(static_cast<uint32_t>(raw)));
       break;
     default:
-      std::snprintf(digits, sizeof digits, "%d", IsBitType(type) ? (raw ? 1 : 0) : static_cast<int>(static_cast<int32_t>(raw)));
+      std::snprintf(digits, sizeof digits, "%d", ItemIsBitType(type) ? (raw ? 1 : 0) : static_cast<int>(static_cast<int32_t>(raw)));
       break;
   }
   for (size_t i = 0; digits[i] && i + 1 < kNumberUnits; ++i) text[i] = static_cast<WCHAR>(digits[i]);
@@ -149,7 +147,7 @@ WCHAR* ValueText(DrvContext* ctx, const ContextItem* item) {
 }  // namespace
 
 int ProfLoadItem(DrvContext* ctx, ContextItem* item, const WCHAR* file, const char* text, DWORD* offset) {
-  if (!IsDrivePath(file) || !HasKey(item)) return 1;
+  if (!sfile_text::IsAbsolute(file) || !HasKey(item)) return 1;
   if (!ctx) return 0;
   DWORD start = 0;
   if (text && !offset) offset = &start;
@@ -178,7 +176,7 @@ int ProfSaveItemBounded(HANDLE printer, DrvContext* ctx, ContextItem* item, cons
                         DWORD* offset, DWORD capacity, int* overflow) {
   (void)printer;
   if (overflow) *overflow = 0;
-  if (!IsDrivePath(file) || !HasKey(item)) return 1;
+  if (!sfile_text::IsAbsolute(file) || !HasKey(item)) return 1;
   if (!ctx) return 0;
   WCHAR* value = ValueText(ctx, item);
   if (!value) return 0;

@@ -62,10 +62,16 @@ int PdataWriteDriverName(HANDLE printer, const PRINTER_INFO_2W* info);
 // work record's printer section name when `buffer` is NULL.
 // Returns 1 when read; 0 otherwise (a NULL buffer without a work record).
 int PdataReadPrinterNameCtx(HANDLE printer, WCHAR* buffer, DrvContext* ctx);
-// The file part (after the last backslash) of the driver file.
+// The file part (after the last backslash) of one path of the driver
+// information: the context's DRIVER_INFO_3 when the build kept one, else
+// fetched from the spooler for the context's printer and released again.
+//   field   in: the path member (pDriverPath, pHelpFile ...)
 //   buffer  out: `units` units, terminated; untouched on failure
-// Returns 1 when copied; 0 without a record, path or backslash, or when it
-// does not fit.
+// Returns 1 when copied; 0 without a record, path or backslash, for a
+// missing argument, or when it does not fit (a cut name would name another
+// file).
+int PdataGetDriverInfoFileName(LPWSTR DRIVER_INFO_3W::*field, WCHAR* buffer, size_t units, DrvContext* ctx);
+// The same for the driver file (pDriverPath).
 int PdataGetDriverFileName(void* reserved, WCHAR* buffer, size_t units, DrvContext* ctx);
 // Write "DriverGRFileName" (the driver file's name), "HelpFileName" (the
 // help file's name) and "DriverEDFileName" ("DriverEDFileName" of section

@@ -2,31 +2,11 @@
 // data.
 #include "storage/pdata_help_file.h"
 
-#include "settings/sys_env.h"
+#include "storage/locks.h"
 #include "zplat/wstr.h"
 
-int PdataGetHelpFileName(void* reserved, WCHAR* buffer, size_t units, DrvContext* ctx) {
-  (void)reserved;
-  if (!buffer || units == 0 || !ctx) return 0;
-  const DRIVER_INFO_3W* info = ctx->work ? ctx->work->driverInfo : nullptr;
-  DRIVER_INFO_3W* fetched = nullptr;
-  if (!info) info = fetched = static_cast<DRIVER_INFO_3W*>(SysGetDriverInfo(ctx->printer, 3));
-  int found = 0;
-  if (info && info->pHelpFile) {
-    const WCHAR* name = nullptr;
-    for (const WCHAR* p = info->pHelpFile; *p; ++p)
-      if (*p == u'\\') name = p + 1;
-    if (name) {
-      size_t length = 0;
-      while (name[length]) ++length;
-      if (length < units) {
-        for (size_t i = 0; i <= length; ++i) buffer[i] = name[i];
-        found = 1;
-      }
-    }
-  }
-  SysFreeBlock(fetched);
-  return found;
+int PdataGetHelpFileName(void* /*reserved*/, WCHAR* buffer, size_t units, DrvContext* ctx) {
+  return PdataGetDriverInfoFileName(&DRIVER_INFO_3W::pHelpFile, buffer, units, ctx);
 }
 
 namespace {

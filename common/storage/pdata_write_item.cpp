@@ -1,19 +1,14 @@
 // One setting item into the queue's printer data, under its key or its name.
 // Numbers go by their width, little-endian; a bit item as a 32-bit 0 or 1; a
 // text over its whole item size, bytes after the terminator included.
-#include <cstring>
-
 #include "settings/context.h"
+#include "settings/devmode_layout.h"
 #include "settings/item.h"
 #include "storage/settings_file.h"
 
 namespace {
 
 constexpr WORD kItemLogging = 10275;  // rdmLogging: the one REG_DWORD value
-
-void PutLe(BYTE* out, uint64_t v, size_t bytes) {
-  for (size_t i = 0; i < bytes; ++i) out[i] = static_cast<BYTE>(v >> (8 * i));
-}
 
 }  // namespace
 
@@ -36,7 +31,8 @@ int PdataWriteItem(HANDLE printer, DrvContext* ctx, ContextItem* item) {
   } else if (type == 2 || type == 5) {
     bytes = 2;
   }
-  PutLe(data, (type >= 16 && type <= 47) ? (raw ? 1 : 0) : raw, bytes);
+  // The low `bytes` bytes of the little-endian word are the value's.
+  DmWrite32(data, static_cast<DWORD>(ItemIsBitType(type) ? (raw ? 1 : 0) : raw));
   return SetPrinterDataW(printer, const_cast<LPWSTR>(item->key), regType, data, static_cast<DWORD>(bytes)) ==
          ERROR_SUCCESS;
 }

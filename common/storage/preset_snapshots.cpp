@@ -63,7 +63,7 @@ void Restore(DrvContext* ctx, const BYTE* in) {
     WORD size = ItemSize(&rows[i]);
     BYTE* field = ItemFieldPtr(ctx, &rows[i]);
     unsigned type = ItemType(&rows[i]);
-    if (field && type >= 16 && type <= 47) {
+    if (field && ItemIsBitType(type)) {
       // Bit items share their word with other items: only this item's bit
       // comes back.
       unsigned n = type - 16;

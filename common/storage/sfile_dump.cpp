@@ -59,12 +59,7 @@ void SfileTransferItemRange(const WCHAR* file, DWORD flags, DrvContext* ctx, con
     ContextItem* item = ItemFind(ctx, WORD(id));
     const WCHAR* name = ItemGetName(ctx, WORD(id));
     if (!item || !name || !name[0]) continue;
-    size_t n = 0;
-    while (n + 1 < kKeyUnits && name[n]) {
-      key[n] = name[n];
-      ++n;
-    }
-    key[n] = 0;
+    SfileCopyText(key, name, kKeyUnits);
     if (id >= kTableFirst && id <= kTableLast) {
       // A table never travels through a file: its key says 0, and a read
       // leaves the context's tables and counts alone.
@@ -114,28 +109,15 @@ int SfileWriteBatchPrinterItems(DrvContext* ctx) {
 }
 
 int SfileDumpSettingsAsDriver(HANDLE printer, const WCHAR* file, DWORD flags, DrvContext* ctx) {
-  if ((flags & ~DWORD(kSfileWrite | kSfileQuiet)) != 0 || !ctx || !ctx->work)
+  if (!SfileIsWholeExport(flags | kSfileWrite) || !ctx || !ctx->work)
     return SfileDumpSettings(printer, file, flags, ctx);
   WCHAR* own = static_cast<WCHAR*>(AllocUnits(kKeyUnits));
   if (!own) return 0;
   WCHAR* section = ctx->work->printerSection;
-  const WCHAR* printerName = PdataGetPrinterName(ctx);
-  size_t n = 0;
-  while (printerName && n + 1 < kKeyUnits && printerName[n]) {
-    own[n] = printerName[n];
-    ++n;
-  }
-  own[n] = 0;
-  const WCHAR* driver = PdataGetDriverName(ctx);
-  n = 0;
-  while (driver && n + 1 < kKeyUnits && driver[n]) {
-    section[n] = driver[n];
-    ++n;
-  }
-  section[n] = 0;
+  SfileCopyText(own, PdataGetPrinterName(ctx), kKeyUnits);
+  SfileCopyText(section, PdataGetDriverName(ctx), kKeyUnits);
   int result = SfileDumpSettings(printer, file, flags, ctx);
-  for (n = 0; own[n]; ++n) section[n] = own[n];
-  section[n] = 0;
+  SfileCopyText(section, own, kKeyUnits);
   SysFreeBlock(own);
   return result;
 }

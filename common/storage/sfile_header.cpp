@@ -4,6 +4,8 @@
 #include <cstdio>
 
 #include "settings/context.h"
+#include "settings/devmode_layout.h"
+#include "settings/devmode_records.h"
 #include "settings/item.h"
 #include "settings/name_tables.h"
 #include "settings/pending_calls.h"
@@ -18,14 +20,6 @@ constexpr WORD kItemLanguageId = 169;     // rdmLanguageID
 constexpr WORD kItemOsKind = 727;         // rdmOSKind
 constexpr WORD kItemConvertVersion = 1049;  // wdmConvertVersion
 constexpr UINT kMissing = 0xFFFF;
-// The private part keeps the version it was written with here (byte 137 of
-// the private part, after the 220 public bytes).
-constexpr size_t kPrivateVersionAt = 357;
-
-DWORD Get32(const BYTE* p) { return DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16 | DWORD(p[3]) << 24; }
-void Put32(BYTE* p, DWORD v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<BYTE>(v >> (8 * i));
-}
 
 DWORD SettingsVersion(DrvContext* ctx) { return static_cast<DWORD>(MdlNumber(ctx->model, kMdlSettingsFileVersion)); }
 DWORD PrivateVersion(DrvContext* ctx) { return static_cast<DWORD>(MdlNumber(ctx->model, kMdlPrivateVersion)); }
@@ -144,8 +138,7 @@ int SfileRunConvertSteps(DWORD from, DWORD to, DrvContext* ctx) {
 namespace {
 int CompareDevmode(const DEVMODEW* record) {
   if (!record) return -1;
-  return SfileCompareVersions(Get32(reinterpret_cast<const BYTE*>(record) + kPrivateVersionAt),
-                              TemplatePrivateVersion());
+  return SfileCompareVersions(DmGetPrivateVersion(record), TemplatePrivateVersion());
 }
 }  // namespace
 
@@ -157,9 +150,9 @@ int SfileCompareDevmodeVersion(const DEVMODEW* record) {
 int SfileUpgradeDevmode(const DEVMODEW* record, DrvContext* ctx) {
   DmPendingRecord("SfileUpgradeDevmode");
   if (!record || !ctx || !ctx->devmode || !ctx->model || CompareDevmode(record) != 1) return 0;
-  const DWORD stored = Get32(reinterpret_cast<const BYTE*>(record) + kPrivateVersionAt);
+  const DWORD stored = DmGetPrivateVersion(record);
   const DWORD current = PrivateVersion(ctx);
   int result = SfileRunConvertSteps(stored, current, ctx);
-  Put32(ctx->devmode->bytes + kPrivateVersionAt, current);
+  DmWrite32(ctx->devmode->bytes + kDmPrivateVersionAt, current);
   return result;
 }

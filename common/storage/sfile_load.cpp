@@ -2,8 +2,6 @@
 // settings under, the item and lock-item transfers under the settings
 // mutex, the quality set's rebuild from its shared copy, and the repairs a
 // whole import needs before the context is usable again.
-#include <cstring>
-
 #include "device/job_control.h"
 #include "model/model_queries.h"
 #include "settings/devmode_records.h"
@@ -14,6 +12,7 @@
 #include "settings/validation.h"
 #include "setup/setup_files.h"
 #include "storage/data_folders.h"
+#include "storage/data_folders_text.h"
 #include "storage/file_ops.h"
 #include "storage/profile.h"
 #include "storage/settings_file.h"
@@ -114,14 +113,9 @@ void WithOwnName(LoadScope& scope, Step step) {
 void RebuildQualityFile(const WCHAR* file, DrvContext* ctx) {
   WCHAR copy[kSfilePathUnits];
   if (!SetupMakeQualityFilePath(copy, file, kSfilePathUnits, ctx) || !SfileExists(copy)) return;
-  WCHAR backup[kSfilePathUnits + 4];
-  size_t n = 0;
-  while (file[n] && n < kSfilePathUnits) {
-    backup[n] = file[n];
-    ++n;
-  }
-  if (file[n]) return;
-  std::memcpy(backup + n, u".bak", 5 * sizeof(WCHAR));
+  // A path of up to kSfilePathUnits units, ".bak" and the terminator.
+  WCHAR backup[kSfilePathUnits + 5];
+  if (!sfile_text::Join(backup, kSfilePathUnits + 5, file, u".bak")) return;
   if (SfileExists(file) && !SfileCopy(file, backup, FALSE)) return;
   SetupCopySettingsFile(file, copy, kSfileQuality, ctx);
 }
@@ -209,7 +203,7 @@ int SfileLoadEx(HANDLE printer, const WCHAR* file, DWORD flags, DrvContext* ctx,
 
   // A whole import has no bit but 0x1 and 0x8000 (0x8000 alone is a quiet
   // one).
-  const bool whole = (flags & ~DWORD(kSfileRead | kSfileQuiet)) == 0;
+  const bool whole = SfileIsWholeImport(flags | kSfileRead) != 0;
   if (whole || (flags & kSfilePresetOnly)) {
     // A file exported from this driver keeps its settings under the driver's
     // name; RstVersion there says so.

@@ -2,13 +2,12 @@
 // items a whole export carries and a whole import takes into printer data,
 // and the check that refuses a whole import which would change a locked
 // setting.
-#include <cstring>
-
 #include "device/bidi_access.h"
 #include "model/model_queries.h"
 #include "settings/context.h"
 #include "settings/item.h"
 #include "settings/item_predicates.h"
+#include "storage/data_folders_text.h"
 #include "storage/profile.h"
 #include "storage/settings_file.h"
 
@@ -69,21 +68,6 @@ const LockedRow* FindRow(WORD id) {
   return nullptr;
 }
 
-// A decimal number as _wtoi reads it (blanks, sign, digits; 32 bits).
-int32_t ParseInt(const WCHAR* text) {
-  const WCHAR* p = text;
-  while (*p == u' ' || *p == u'\t') ++p;
-  bool negative = false;
-  if (*p == u'+' || *p == u'-') negative = *p++ == u'-';
-  int64_t v = 0;
-  for (; *p >= u'0' && *p <= u'9'; ++p) {
-    v = v * 10 + (*p - u'0');
-    if (v > 0x80000000ll) v = 0x80000000ll;
-  }
-  if (negative) return static_cast<int32_t>(-v);
-  return v > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int32_t>(v);
-}
-
 bool IsLockCandidate(WORD id, DWORD flags) {
   if (id == kItemAuthMode || id == kItemAuthSecureMode) return true;
   if (!(flags & kSfileDefaults) && flags != kSfileWrite) return false;
@@ -103,7 +87,7 @@ int CheckLocked(DrvContext* ctx, const WCHAR* file, const WCHAR* section, const 
 }  // namespace
 
 int SfileTransferLockItems(const WCHAR* file, DWORD flags, DrvContext* ctx, WORD first, WORD last) {
-  if (!ctx || !ctx->work || !file || !file[0] || file[1] != u':') return 0;
+  if (!ctx || !ctx->work || !sfile_text::IsAbsolute(file)) return 0;
   auto* key = static_cast<WCHAR*>(SysAllocZero(kNameUnits * sizeof(WCHAR)));
   auto* section = static_cast<WCHAR*>(SysAllocZero(kNameUnits * sizeof(WCHAR)));
   if (!key || !section || !SfileChooseSection(ctx, flags, section)) {
@@ -127,9 +111,7 @@ int SfileTransferLockItems(const WCHAR* file, DWORD flags, DrvContext* ctx, WORD
     }
     const WCHAR* name = ItemGetName(ctx, itemId);
     if (!name || !name[0]) continue;
-    size_t n = 0;
-    for (; n + 1 < kNameUnits && name[n]; ++n) key[n] = name[n];
-    key[n] = 0;
+    SfileCopyText(key, name, kNameUnits);
     // The file says whether any lock is on, not the word itself.
     const bool lockInfo = exporting && itemId == kItemLockInfo;
     const uint64_t own = lockInfo ? ItemReadValue(ctx, item) : 0;
@@ -174,7 +156,7 @@ int SfileCheckLockedValue(DrvContext* ctx, const WCHAR* file, const WCHAR* secti
   ContextItem* item = ItemFind(ctx, id);
   if (!item) return 0;
   if (id == kItemNupPostKind && ItemIsNupKindAllLocked(ctx)) {
-    const int32_t kind = ParseInt(value);
+    const int32_t kind = _wtoi(value);
     return kind >= 1 && kind <= 4 ? 1 : 0;
   }
   if (id == kItemHFString || id == kItemHFFontName) {
@@ -184,7 +166,7 @@ int SfileCheckLockedValue(DrvContext* ctx, const WCHAR* file, const WCHAR* secti
     while (current[i] && current[i] == value[i]) ++i;
     return current[i] == value[i] ? 1 : 0;
   }
-  return ParseInt(value) == static_cast<int32_t>(ItemReadValue(ctx, item)) ? 1 : 0;
+  return _wtoi(value) == static_cast<int32_t>(ItemReadValue(ctx, item)) ? 1 : 0;
 }
 
 int SfileCheckLockedValuesEx(DrvContext* ctx, const WCHAR* file, const WCHAR* section, DWORD flags,

@@ -157,7 +157,7 @@ int SfileSave(HANDLE printer, const WCHAR* file, DWORD flags, DrvContext* ctx) {
     CopyName(scope.otherName, CtxGetLangSection(ctx));
     scope.Swap(scope.otherName);
     flags &= ~DWORD(kSfileLanguageSection);
-  } else if ((flags & ~DWORD(kSfileWrite | kSfileQuiet)) == 0) {
+  } else if (SfileIsWholeExport(flags | kSfileWrite)) {
     // A whole export keeps its settings under the driver's name, so any
     // printer of this driver finds them.
     CopyName(scope.otherName, PdataGetDriverName(ctx));

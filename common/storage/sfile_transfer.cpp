@@ -9,6 +9,7 @@
 #include "settings/item.h"
 #include "settings/item_predicates.h"
 #include "settings/value_sets.h"
+#include "storage/data_folders_text.h"
 #include "storage/profile.h"
 #include "storage/settings_file.h"
 
@@ -144,9 +145,7 @@ int SfileChooseSection(DrvContext* ctx, DWORD flags, WCHAR* out) {
     name = u"ZELTRsdSection";
   }
   if (!name) return 0;
-  size_t n = 0;
-  for (; n + 1 < kNameUnits && name[n]; ++n) out[n] = name[n];
-  out[n] = 0;
+  SfileCopyText(out, name, kNameUnits);
   ProfSanitizeSection(out);
   return 1;
 }
@@ -155,7 +154,7 @@ int SfileTransferItemsEx(HANDLE printer, const WCHAR* file, DWORD flags, DrvCont
                          const SfileVariant* variant) {
   // 1. A fresh status; an absolute path; the name buffers.
   CtxSetLoadStatus(ctx, kSfileAccepted);
-  if (!ctx || !ctx->work || !ctx->items || !file || !file[0] || file[1] != u':') return 0;
+  if (!ctx || !ctx->work || !ctx->items || !sfile_text::IsAbsolute(file)) return 0;
   if (!variant) variant = &kSfileDriverVariant;
   TransferBuffers b;
   b.key = static_cast<WCHAR*>(SysAllocZero(kNameUnits * sizeof(WCHAR)));
@@ -223,9 +222,7 @@ int SfileTransferItemsEx(HANDLE printer, const WCHAR* file, DWORD flags, DrvCont
     if (!item) continue;
     const WCHAR* name = ItemGetName(ctx, static_cast<WORD>(item->id));
     if (name && name[0]) {
-      size_t n = 0;
-      for (; n + 1 < kNameUnits && name[n]; ++n) b.key[n] = name[n];
-      b.key[n] = 0;
+      SfileCopyText(b.key, name, kNameUnits);
     } else if (position <= 33) {
       char digits[8];
       std::snprintf(digits, sizeof digits, "%u", static_cast<unsigned>(item->id & 0xFFFF));

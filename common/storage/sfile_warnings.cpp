@@ -3,6 +3,7 @@
 // machine waiting on the user. Inside a deferral the warnings are kept and
 // shown once the load has let go of its hold.
 #include "setup/setup_warning.h"
+#include "storage/profile.h"
 #include "storage/settings_file.h"
 
 namespace {
@@ -30,9 +31,7 @@ void Keep(UINT id, const WCHAR* file) {
   if (s.count == kKeptWarnings) return;
   KeptWarning& k = s.kept[s.count++];
   k.id = id;
-  size_t n = 0;
-  for (; file && n + 1 < kKeptPathUnits && file[n]; ++n) k.text[n] = file[n];
-  k.text[n] = 0;
+  SfileCopyText(k.text, file, kKeptPathUnits);
 }
 
 }  // namespace

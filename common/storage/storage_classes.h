@@ -34,6 +34,25 @@ enum : DWORD {
 };
 constexpr WORD kPdataCommandLocksLoaded = 312;  // the lock module fills 1232-1247
 
+// The three packed groups of the administrator's lock bits (listed above),
+// which the load and the save pass both handle through their first item.
+struct PdataPackedGroup {
+  WORD first, last;   // the group's items
+  unsigned type;      // type code of the packed word
+  const WCHAR* name;  // the packed value's name in printer data
+};
+inline constexpr PdataPackedGroup kPdataLockGroups[] = {
+    {10386, 10417, 6, u"rdmLockInfo"},
+    {10418, 10425, 4, u"rdmLock000InfoBit"},
+    {10426, 10433, 4, u"rdmLock001InfoBit"},
+};
+// The lock group that holds item `id`, or NULL.
+inline const PdataPackedGroup* PdataLockGroupOf(uint64_t id) {
+  for (const PdataPackedGroup& g : kPdataLockGroups)
+    if (id >= g.first && id <= g.last) return &g;
+  return nullptr;
+}
+
 // Parameter of events 4 and 5.
 struct PdataItemEvent {
   uint64_t mode;  // the load mode or the save flags

@@ -29,7 +29,6 @@ constexpr size_t kIniPathUnits = 260;
 // How one read from a store ended. Only kAbsent lets a packed group migrate.
 enum class ReadStatus { kLoaded, kAbsent, kFailed };
 
-bool IsBitType(unsigned type) { return type >= 16 && type <= 47; }
 bool HasKey(const ContextItem* item) { return item->key && item->key[0]; }
 
 // Installation contexts, the graphics library's, device-capability queries
@@ -82,7 +81,7 @@ ReadStatus LoadFromPrinterData(HANDLE printer, DrvContext* ctx, ContextItem* ite
   // A variable-table item's bytes are a pointer the context owns.
   if (DmVarTableIndex(static_cast<unsigned>(item->id)) >= 0) return ReadStatus::kFailed;
   const unsigned type = ItemType(item);
-  if (IsBitType(type)) {
+  if (ItemIsBitType(type)) {
     BYTE bytes[4] = {};
     ReadStatus status = ReadValue(printer, item, bytes, sizeof bytes, mode, session);
     if (status != ReadStatus::kLoaded) return status;
@@ -240,16 +239,8 @@ int PdataLoadItems(HANDLE printer, DrvContext* ctx, int storageClass, DWORD mode
       continue;
     }
     if (kind == kStorePrinterData) {
-      if (id >= 10386 && id <= 10417) {
-        if (id == 10386) LoadPacked(printer, ctx, item, 2, 6, u"rdmLockInfo", 10386, 10417, ini);
-        continue;
-      }
-      if (id >= 10418 && id <= 10425) {
-        if (id == 10418) LoadPacked(printer, ctx, item, 2, 4, u"rdmLock000InfoBit", 10418, 10425, ini);
-        continue;
-      }
-      if (id >= 10426 && id <= 10433) {
-        if (id == 10426) LoadPacked(printer, ctx, item, 2, 4, u"rdmLock001InfoBit", 10426, 10433, ini);
+      if (const PdataPackedGroup* g = PdataLockGroupOf(id)) {
+        if (id == g->first) LoadPacked(printer, ctx, item, 2, g->type, g->name, g->first, g->last, ini);
         continue;
       }
       if (customMedia && id >= 1537 && id <= 1585) {

@@ -19,7 +19,6 @@ constexpr WORD kItemServerLogCode = 10001;  // rdmServerLogCode
 constexpr size_t kIniPathUnits = 260;
 constexpr size_t kNoteRows = sizeof(WorkRecord::failedWrites) * 8;
 
-bool IsBitType(unsigned type) { return type >= 16 && type <= 47; }
 
 void CopyIniPath(DrvContext* ctx, WCHAR* out) {
   SfileCopyText(out, SfileGetPrinterIniPath(ctx), kIniPathUnits);
@@ -53,7 +52,7 @@ void NoteWrite(DrvContext* ctx, WORD firstId, WORD lastId, int ok) {
 
 // Equal to the baseline: bit items by their bit, the rest over their size.
 bool Unchanged(DrvContext* ctx, const ContextItem* item) {
-  if (IsBitType(ItemType(item))) return ItemReadValue(ctx, item) == ItemReadSavedValue(ctx, item);
+  if (ItemIsBitType(ItemType(item))) return ItemReadValue(ctx, item) == ItemReadSavedValue(ctx, item);
   const BYTE* now = ItemFieldPtr(ctx, item);
   const BYTE* saved = ItemSavedFieldPtr(ctx, item);
   return now && saved && std::memcmp(now, saved, ItemSize(item)) == 0;
@@ -76,23 +75,6 @@ int SavePacked(HANDLE printer, DrvContext* ctx, ContextItem* first, unsigned pac
   first->key = key;
   first->descriptor = descriptor;
   return result;
-}
-
-struct PackedGroup {
-  WORD first, last;
-  unsigned type;
-  const WCHAR* name;
-};
-constexpr PackedGroup kLockGroups[] = {
-    {10386, 10417, 6, u"rdmLockInfo"},
-    {10418, 10425, 4, u"rdmLock000InfoBit"},
-    {10426, 10433, 4, u"rdmLock001InfoBit"},
-};
-
-const PackedGroup* LockGroupOf(uint64_t id) {
-  for (const PackedGroup& g : kLockGroups)
-    if (id >= g.first && id <= g.last) return &g;
-  return nullptr;
 }
 
 }  // namespace
@@ -150,7 +132,7 @@ int PdataSaveClass(HANDLE printer, DrvContext* ctx, int storageClass, DWORD flag
     }
     if (storageClass < 0 || ItemSection(item) != static_cast<unsigned>(storageClass)) continue;
     if (id >= 10004 && id <= 10009) continue;
-    if (const PackedGroup* g = LockGroupOf(id)) {
+    if (const PdataPackedGroup* g = PdataLockGroupOf(id)) {
       // The whole word is compared, so an unchanged sheet writes nothing.
       if (id == g->first && !(skipUnchanged && GroupUnchanged(ctx, item)))
         NoteWrite(ctx, g->first, g->last, SavePacked(printer, ctx, item, g->type, g->name, ini));

@@ -1,6 +1,5 @@
 // Names of new user preset files: "user%04d.rst" in the data folder, the
 // first one no file claims, and claiming it for a list entry.
-#include <cstdio>
 #include <cstring>
 
 #include "settings/sys_env.h"
@@ -8,6 +7,7 @@
 #include "storage/file_ops.h"
 #include "storage/profile.h"
 #include "storage/user_lists.h"
+#include "zplat/fmt.h"
 
 namespace {
 
@@ -42,12 +42,8 @@ int UlistMakeUserPresetName(DrvContext* ctx, WCHAR* buffer) {
   DWORD length = DataFolder(ctx, folder, kSfilePathUnits);
   if (length == 0 || length + 14 >= kNameUnits) return 0;
   for (int n = 0; n <= 9999; ++n) {
-    char tail[16];
-    std::snprintf(tail, sizeof tail, "\\user%04d.rst", n);
     std::memcpy(buffer, folder, length * sizeof(WCHAR));
-    size_t i = 0;
-    for (; tail[i]; ++i) buffer[length + i] = static_cast<WCHAR>(tail[i]);
-    buffer[length + i] = 0;
+    wsprintfW(buffer + length, u"\\user%04d.rst", n);
     if (!IsClaimed(ctx, buffer)) return 1;
   }
   // Every name is taken: handing out the last would overwrite its owner.
@@ -77,12 +73,8 @@ int UlistEnsureUserPresetFile(DrvContext* ctx, int n) {
   SysAcquireSettingsMutex(ctx);
   if (UlistMakeUserPresetName(ctx, name)) {
     WCHAR machine[24];
-    char digits[24];
-    std::snprintf(digits, sizeof digits, "%llu",
-                  static_cast<unsigned long long>(ctx->model ? MdlNumber(ctx->model, kMdlMachineCode) : 0));
-    size_t i = 0;
-    for (; digits[i]; ++i) machine[i] = static_cast<WCHAR>(digits[i]);
-    machine[i] = 0;
+    wsprintfW(machine, u"%llu",
+              static_cast<unsigned long long>(ctx->model ? MdlNumber(ctx->model, kMdlMachineCode) : 0));
     // A machine code of 0 would leave the file free for the next caller.
     if (machine[0] == u'0' && machine[1] == 0) machine[0] = u'1';
     if (ProfWriteString(ctx->work->printerSection, u"RstMachine", machine, name) &&

@@ -1,7 +1,6 @@
 // The preset list of the per-printer ini: keys, paths, loading an entry
 // (from its snapshot, its file or its distributed copy), saving it, and the
 // refresh after an upgrade.
-#include <cstdio>
 #include <cstring>
 
 #include "settings/ctx_services.h"
@@ -14,6 +13,8 @@
 #include "storage/file_ops.h"
 #include "storage/profile.h"
 #include "storage/user_lists.h"
+#include "storage/user_section_swap.h"
+#include "zplat/fmt.h"
 
 namespace {
 
@@ -26,27 +27,6 @@ enum : WORD {
 };
 constexpr UINT kWarnRejected = 10023;
 constexpr DWORD kNameUnits = 1025;
-
-WCHAR* FormatKey(WCHAR* buffer, const char* base, int n, const char* suffix) {
-  char text[48];
-  std::snprintf(text, sizeof text, "%s%d%s", base, n, suffix);
-  size_t i = 0;
-  for (; text[i]; ++i) buffer[i] = static_cast<WCHAR>(text[i]);
-  buffer[i] = 0;
-  return buffer;
-}
-
-// key + suffix into out[64]; empty when it does not fit.
-void KeyWith(WCHAR* out, const WCHAR* key, const WCHAR* suffix) {
-  size_t n = 0;
-  while (key[n] && n < 40) out[n] = key[n], ++n;
-  if (key[n]) {  // no list key is this long
-    out[0] = 0;
-    return;
-  }
-  for (size_t s = 0; suffix[s] && n + 1 < 64; ++s) out[n++] = suffix[s];
-  out[n] = 0;
-}
 
 int ClampedCount(DrvContext* ctx, const WCHAR* key, int max) {
   const WCHAR* ini = SfileGetPrinterIniPath(ctx);
@@ -66,7 +46,7 @@ int ClampedCount(DrvContext* ctx, const WCHAR* key, int max) {
 // <key>Name / <key>Comment of the ini into an ANSI work item, cut to it.
 void ReadTextItem(DrvContext* ctx, const WCHAR* key, const WCHAR* suffix, WORD id) {
   WCHAR name[64];
-  KeyWith(name, key, suffix);
+  ulist::KeyWith(name, key, suffix);
   WCHAR* text = static_cast<WCHAR*>(SysAllocZero(kNameUnits * sizeof(WCHAR)));
   if (!text) return;
   const WCHAR* ini = SfileGetPrinterIniPath(ctx);
@@ -79,7 +59,7 @@ void WriteTextItem(DrvContext* ctx, const WCHAR* key, const WCHAR* suffix, WORD 
   ContextItem* item = ItemFind(ctx, id);
   if (!item) return;
   WCHAR name[64];
-  KeyWith(name, key, suffix);
+  ulist::KeyWith(name, key, suffix);
   WCHAR text[514] = {};
   ItemGetTextN(ctx, item, text, 514);
   const WCHAR* ini = SfileGetPrinterIniPath(ctx);
@@ -117,7 +97,8 @@ int LoadFile(DrvContext* ctx, const WCHAR* path, DWORD flags, const SfileVariant
 }  // namespace
 
 WCHAR* UlistFormatPresetKey(WCHAR* buffer, int n, int part) {
-  return FormatKey(buffer, "PresetList", n, part == 1 ? "Name" : part == 2 ? "Comment" : "");
+  wsprintfW(buffer, u"PresetList%d%s", n, part == 1 ? u"Name" : part == 2 ? u"Comment" : u"");
+  return buffer;
 }
 
 const WCHAR* UlistGetSection(DrvContext* ctx) {
@@ -220,14 +201,7 @@ int UlistLoadDistributedPreset(DrvContext* ctx, int n) {
   SetupMakeSharedDataPath(rsd, kNameUnits, name, ctx);
   if (!rsd[0] || !SfileExists(rsd)) return 0;
   if (UlistPresetSnapshot(ctx, key, kUlistSnapshotRestore)) return 0;
-  WCHAR own[261];
-  std::memcpy(own, ctx->work->printerSection, sizeof own);
-  const WCHAR* language = UlistGetLanguageSection(ctx);
-  size_t i = 0;
-  for (; language && language[i] && i + 1 < 261; ++i) ctx->work->printerSection[i] = language[i];
-  ctx->work->printerSection[i] = 0;
-  SfileLoad(ctx->printer, rsd, kSfileQuiet | kSfilePreset, ctx);
-  std::memcpy(ctx->work->printerSection, own, sizeof own);
+  ulist::TransferSection(ctx, rsd, UlistGetLanguageSection(ctx), kSfileQuiet | kSfilePreset, false);
   FinishLoad(ctx, key);
   CtxBroadcastRecheck(ctx);
   return 1;

@@ -1,6 +1,5 @@
 // The quality-set list of the per-printer ini: loading and saving an entry,
 // its data-folder default (.rsq) and display name, and the refresh.
-#include <cstdio>
 #include <cstring>
 
 #include "settings/ctx_services.h"
@@ -11,18 +10,20 @@
 #include "storage/profile.h"
 #include "storage/quality_set_load.h"
 #include "storage/user_lists.h"
+#include "storage/user_section_swap.h"
+#include "zplat/fmt.h"
 
 namespace {
 
 constexpr WORD kUserSetName = 947;  // wdmUserSetName
 constexpr DWORD kNameUnits = 1025;
 
+// <key>Name into out[64]; empty for an empty key too.
 void NameKey(WCHAR* out, const WCHAR* key) {
-  size_t n = 0;
-  while (key[n] && n < 40) out[n] = key[n], ++n;
-  if (key[n]) n = 0;  // no list key is this long
-  std::memcpy(out + n, u"Name", 5 * sizeof(WCHAR));
-  if (n == 0) out[0] = 0;
+  if (key[0])
+    ulist::KeyWith(out, key, u"Name");
+  else
+    out[0] = 0;
 }
 
 // <data folder>\<base>.rsq of the entry's path into out[kSfilePathUnits].
@@ -47,11 +48,7 @@ bool DefaultPath(DrvContext* ctx, const WCHAR* key, WCHAR* out) {
 }  // namespace
 
 WCHAR* UlistFormatQualityKey(WCHAR* buffer, int n, int) {
-  char text[32];
-  std::snprintf(text, sizeof text, "QualityList%d", n);
-  size_t i = 0;
-  for (; text[i]; ++i) buffer[i] = static_cast<WCHAR>(text[i]);
-  buffer[i] = 0;
+  wsprintfW(buffer, u"QualityList%d", n);
   return buffer;
 }
 

@@ -59,6 +59,19 @@ inline WCHAR* FormatNumbered(WCHAR* out, const char16_t* prefix, int n, const WC
   return out;
 }
 
+// `key` followed by `suffix` (a list entry's "Name", "Comment" ...) into
+// out[64]; empty when the key is longer than any list key (40 units).
+inline void KeyWith(WCHAR* out, const WCHAR* key, const WCHAR* suffix) {
+  size_t n = 0;
+  while (key[n] && n < 40) out[n] = key[n], ++n;
+  if (key[n]) {
+    out[0] = 0;
+    return;
+  }
+  for (size_t s = 0; suffix[s] && n + 1 < 64; ++s) out[n++] = suffix[s];
+  out[n] = 0;
+}
+
 // Writes a list's count as decimal text under `key` of the per-printer
 // ini's language section. Returns 1 when written.
 inline int WriteLanguageCount(DrvContext* ctx, const WCHAR* key, int count) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "storage/profile.h"
+#include "fixture_queue.h"
 #include "test_root.h"
 #include "zplat/host.h"
 #include "zplat/zplat.h"
@@ -109,11 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check(ready);
   if (size > 1 << 16) return 0;
   const std::string text(reinterpret_cast<const char*>(data), size);
-  HANDLE h = CreateFileW(kFile, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  check(h != INVALID_HANDLE_VALUE);
-  DWORD put = 0;
-  check(WriteFile(h, data, static_cast<DWORD>(size), &put, nullptr) && put == size);
-  CloseHandle(h);
+  check(zelt::test::putFile(kFile, data, size));
 
   char* mem = ProfMemLoad(kFile, 0);
   check(mem != nullptr);

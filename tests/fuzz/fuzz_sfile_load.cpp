@@ -32,15 +32,6 @@ HANDLE fixturePrinter() { return zelt::test::fixturePrinterOnce(); }
 
 WORD get16(const BYTE* p) { return static_cast<WORD>(p[0] | p[1] << 8); }
 
-bool writeFile(const WCHAR* path, const uint8_t* data, size_t size) {
-  HANDLE h = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  DWORD written = 0;
-  const BOOL ok = size == 0 || WriteFile(h, data, static_cast<DWORD>(size), &written, nullptr);
-  CloseHandle(h);
-  return ok && written == size;
-}
-
 // The bytes of item `id` in the working buffer (empty when not an item).
 std::vector<BYTE> bytesOf(DrvContext* ctx, WORD id) {
   ContextItem* item = ItemFind(ctx, id);
@@ -58,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   const DWORD flags = kFlagSets[data[0] % (sizeof kFlagSets / sizeof kFlagSets[0])];
   const WCHAR* path = u"C:\\fuzz.rst";
-  if (!writeFile(path, data + 1, size - 1)) std::abort();
+  if (!zelt::test::putFile(path, data + 1, size - 1)) std::abort();
 
   DrvContext* ctx = CtxBuild(printer, printer, nullptr, 0x0200, kKindGeneral, 0, nullptr, nullptr);
   if (!ctx) std::abort();

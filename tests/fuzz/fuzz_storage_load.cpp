@@ -53,15 +53,6 @@ const std::vector<std::u16string>& valueNames() {
 
 HANDLE fixturePrinter() { return zelt::test::fixturePrinterOnce(); }
 
-bool putFile(const WCHAR* path, const uint8_t* data, size_t size) {
-  HANDLE h = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  DWORD written = 0;
-  const BOOL ok = size == 0 || WriteFile(h, data, static_cast<DWORD>(size), &written, nullptr);
-  CloseHandle(h);
-  return ok && written == size;
-}
-
 // The four parts of the input.
 std::vector<std::pair<const uint8_t*, size_t>> split(const uint8_t* data, size_t size) {
   std::vector<std::pair<const uint8_t*, size_t>> parts;
@@ -131,10 +122,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CtxFree(probe, 5);
   if (!shared.empty()) {
     CreateDirectoryW(shared.c_str(), nullptr);
-    putFile((shared + u"\\TV76D170.ini").c_str(), parts[1].first, parts[1].second);
-    putFile((shared + u"\\TV00C170.ini").c_str(), parts[2].first, parts[2].second);
+    zelt::test::putFile((shared + u"\\TV76D170.ini").c_str(), parts[1].first, parts[1].second);
+    zelt::test::putFile((shared + u"\\TV00C170.ini").c_str(), parts[2].first, parts[2].second);
   }
-  putFile(u"C:\\userinfo.ini", parts[3].first, parts[3].second);
+  zelt::test::putFile(u"C:\\userinfo.ini", parts[3].first, parts[3].second);
   if (!defaults.empty() && defaults[1] == u':')
     WritePrivateProfileStringW(section.c_str(), u"UserInfomationFile", u"C:\\userinfo.ini", defaults.c_str());
 

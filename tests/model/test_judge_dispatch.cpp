@@ -112,7 +112,9 @@ TEST(JudgeTable, EveryListedIdReachesItsJudge) {
     }
   }
   for (unsigned id = 0; id <= 0xFFFF; ++id)
-    if (!listed.count(static_cast<WORD>(id))) EXPECT_EQ(JudgeFindItemRow(static_cast<WORD>(id)), nullptr) << id;
+    if (!listed.count(static_cast<WORD>(id))) {
+      EXPECT_EQ(JudgeFindItemRow(static_cast<WORD>(id)), nullptr) << id;
+    }
   int count = 0;
   const JudgeItemRow* rows = JudgeItemTable(&count);
   ASSERT_GT(count, 0);

@@ -165,7 +165,9 @@ TEST_F(WhatIfTest, InstalledOptionIdsMapIntoTheirSupportItems) {
   for (const Case& c : cases) {
     WORD item = 0;
     EXPECT_EQ(RuleMapInstalledOption(c.option, &item), c.mapped) << c.option;
-    if (c.mapped) EXPECT_EQ(item, c.item) << c.option;
+    if (c.mapped) {
+      EXPECT_EQ(item, c.item) << c.option;
+    }
   }
   // A mapped node reads the support item; an unmapped one is skipped, so a
   // chain of it alone holds and it cannot spoil an "and".

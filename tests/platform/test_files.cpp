@@ -83,7 +83,9 @@ TEST(Files, DispositionsTable) {
     EXPECT_EQ(h != INVALID_HANDLE_VALUE, c.ok);
     EXPECT_EQ(GetLastError(), c.lastError);
     if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
-    if (c.after) EXPECT_EQ(readFile(name.c_str()), c.after);
+    if (c.after) {
+      EXPECT_EQ(readFile(name.c_str()), c.after);
+    }
     else EXPECT_EQ(GetFileAttributesW(name.c_str()), INVALID_FILE_ATTRIBUTES);
   }
   // Bad disposition, TRUNCATE_EXISTING without write access (doc).

@@ -64,9 +64,10 @@ TEST_F(AcceptorTest, ListedMediaTypesWithoutNode) {
   for (DWORD i = 0; i < row->count; ++i) EXPECT_EQ(DmAcceptMediaType(ctx, row->values[i]), 1) << row->values[i];
   // Listed print qualities, and the default sources listed beyond 1-15.
   for (int32_t dpi : {150, 200, 300, 400, 600, 1200, 2400}) EXPECT_EQ(DmAcceptPrintQuality(ctx, dpi), 1) << dpi;
-  if (const ItemValueSetRow* sources = TblFindItemValues(13))
+  if (const ItemValueSetRow* sources = TblFindItemValues(13)) {
     for (DWORD i = 0; i < sources->count; ++i)
       EXPECT_EQ(DmAcceptDefaultSource(ctx, static_cast<int16_t>(sources->values[i])), 1) << sources->values[i];
+  }
 }
 
 // With a node the model decides; a refused orientation is left as stored.

@@ -67,7 +67,9 @@ TEST(FallbackTable, RowsNameTheirItemsAndThirtySevenTakeEffect) {
   // whose own row has none.
   for (size_t k = 581; k < kFallbackRuleCount; ++k) {
     const WORD met = FallbackWalkItem(k);
-    if (rows[k].handler) EXPECT_NE(staticItem(met)->symbol, 0u) << "row " << k << " meets " << met;
+    if (rows[k].handler) {
+      EXPECT_NE(staticItem(met)->symbol, 0u) << "row " << k << " meets " << met;
+    }
   }
   EXPECT_EQ(rows[581].handler, nullptr);
   for (WORD named : {687, 688, 690, 693, 694, 695, 696})

@@ -37,7 +37,9 @@ TEST_F(ModelContextTest, QuickCodesOutsideTheTablesEndCorrected) {
         EXPECT_TRUE(check == 1 || now == modelDefault) << "check " << check << " value " << now;
       }
       const uint64_t asWritten = ItemSize(item) == 1 ? 0xFFu : ItemSize(item) == 2 ? 0xFFFFu : 0xFFFFFFFFu;
-      if (bad == -1 && ItemType(item) < 16) EXPECT_NE(now, asWritten) << "-1 never stays";
+      if (bad == -1 && ItemType(item) < 16) {
+        EXPECT_NE(now, asWritten) << "-1 never stays";
+      }
     }
   }
 }

@@ -8,36 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "live_bytes.h"
 #include "model_context.h"
 #include "settings/devmode_fonts.h"
 #include "storage/font_tables.h"
 #include "zplat/host.h"
 #include "zplat/zplat.h"
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZELT_FTBL_TEST_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define ZELT_FTBL_TEST_ASAN 1
-#endif
-#ifdef ZELT_FTBL_TEST_ASAN
-extern "C" size_t __sanitizer_get_current_allocated_bytes(void);
-#endif
-
 namespace zelt::test {
-
-// Bytes allocated and not freed (0 without the sanitizer). Driver blocks
-// stay reachable through the platform's handle table, so a lost table shows
-// in this balance, not in the leak checker's report.
-inline size_t FtblLiveBytes() {
-#ifdef ZELT_FTBL_TEST_ASAN
-  return __sanitizer_get_current_allocated_bytes();
-#else
-  return 0;
-#endif
-}
 
 class FontTableTest : public ModelContextTest {
  protected:

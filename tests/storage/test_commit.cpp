@@ -319,7 +319,9 @@ TEST_F(CommitTest, QueueDevmode) {
     std::memset(ctx->devmode->bytes, 0x5A, kDmDevmodeSize);
     const std::string before = working();
     EXPECT_EQ(PdataAdoptPrinterDevmode(ctx), r.adopt ? 1 : 0);
-    if (!r.adopt) EXPECT_EQ(working(), before);
+    if (!r.adopt) {
+      EXPECT_EQ(working(), before);
+    }
     std::memset(ctx->devmode->bytes, 0x5A, kDmDevmodeSize);
     EXPECT_EQ(PdataTakePrinterDevmode(ctx), r.take ? 1 : 0);
     if (r.take) {

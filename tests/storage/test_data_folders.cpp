@@ -57,7 +57,9 @@ void MakeDir(const std::u16string& path) {
   for (size_t at = 3; at <= path.size(); ++at) {
     if (at < path.size() && path[at] != u'\\') continue;
     std::u16string part = path.substr(0, at);
-    if (!CreateDirectoryW(part.c_str(), nullptr)) ASSERT_EQ(GetLastError(), DWORD(ERROR_ALREADY_EXISTS)) << at;
+    if (!CreateDirectoryW(part.c_str(), nullptr)) {
+      ASSERT_EQ(GetLastError(), DWORD(ERROR_ALREADY_EXISTS)) << at;
+    }
   }
 }
 

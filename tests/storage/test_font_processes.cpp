@@ -7,13 +7,12 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "child_process.h"
 #include "fixture_queue.h"
 #include "model_context.h"
+#include "queue_side.h"
 #include "model/model_image.h"
 #include "settings/context.h"
 #include "settings/devmode_fonts.h"
@@ -36,7 +35,6 @@ std::string Role() {
   return r ? r : "";
 }
 
-std::string SampleText() { return zelt::test::sampleText("zelt-full.zmd"); }
 
 std::u16string Num(const std::u16string& prefix, int i) {
   std::u16string s = prefix;
@@ -74,31 +72,13 @@ int CheckWhole(DrvContext* ctx) {
   return 0;
 }
 
-// The queue in this process, opened with the right to change it, and a
-// context on the full sample model.
-struct Side {
-  std::string model;
-  HANDLE printer = nullptr;
-  DrvContext* ctx = nullptr;
+// The queue in this process, opened by an administrator with the right to
+// change it, and contexts of mode 0 on the full sample model, whose build
+// loads every stored class and the tables.
+struct Side : zelt::test::QueueSide {
   bool open(bool create) {
     if (!zplat::updateMachine([](zplat::MachineState& m) { m.isAdmin = true; })) return false;
-    SysInitLocks();
-    CtxCacheReset();
-    if (create && !zelt::test::addFixtureQueue(u"Q1", std::string(), nullptr)) return false;
-    PRINTER_DEFAULTSW d{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    std::u16string name = u"Q1";
-    if (!OpenPrinterW(name.data(), &printer, &d)) return false;
-    model = SampleText();
-    MdlSetMissingModelText(model.data(), static_cast<uint32_t>(model.size()));
-    ctx = build();
-    return ctx != nullptr;
-  }
-  // A context of mode 0: its build loads every stored class and the tables.
-  DrvContext* build() { return CtxBuild(printer, printer, nullptr, 0, kKindGeneral, 0, nullptr, nullptr); }
-  ~Side() {
-    if (ctx) CtxFree(ctx, 5);
-    CtxCacheFlush(1);
-    if (printer) ClosePrinter(printer);
+    return QueueSide::open(create, 0, PRINTER_ALL_ACCESS);
   }
 };
 

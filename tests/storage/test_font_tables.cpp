@@ -293,7 +293,7 @@ TEST_F(FontTableTest, RefreshesAndFailedAllocationsLeakNothing) {
   ASSERT_EQ(FtblLoadAll(admin, ctx), 1);
   zplat::faults::arm("alloc", 1 << 30);  // the fault registry's own room
   zplat::faults::disarm("alloc");
-  const size_t before = FtblLiveBytes();
+  const size_t before = LiveBytes();
   for (int i = 0; i < 3; ++i) ASSERT_EQ(FtblLoadAll(admin, ctx), 1);
   ASSERT_EQ(FtblLoadDefaultSubstTable(admin, ctx), 1);
   ASSERT_EQ(FtblLoadDefaultSubstTable(admin, ctx), 1);
@@ -304,7 +304,7 @@ TEST_F(FontTableTest, RefreshesAndFailedAllocationsLeakNothing) {
   }
   ASSERT_EQ(FtblLoadAll(admin, ctx), 1);
   EXPECT_EQ(CtxVarTableRows(ctx, kItemFontTable), 3);
-  EXPECT_EQ(FtblLiveBytes(), before);
+  EXPECT_EQ(LiveBytes(), before);
 }
 
 // A save waits for the settings mutex another owner holds.

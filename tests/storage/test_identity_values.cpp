@@ -159,7 +159,7 @@ TEST_F(IdentityTest, RecordedPrinterNameIsAlwaysTerminated) {
     std::u16string fill(260, u'x');
     std::copy(fill.begin(), fill.end(), buffer);
     buffer[260] = 0;
-    std::copy(u"keep", u"keep" + 5, buffer);
+    std::char_traits<char16_t>::copy(buffer, u"keep", 5);  // with its terminator
     EXPECT_EQ(PdataReadPrinterName(printer, buffer), c.result);
     EXPECT_EQ(std::u16string(buffer), c.name);
   }

@@ -151,7 +151,9 @@ TEST_F(LockTest, EachLockLoadsAndSavesItsValues) {
     ItemSetRaw(ctx, c.bit, 1);
     EXPECT_EQ(LockLoadValues(ctx->printer, ctx), 1);
     EXPECT_TRUE(sent312());
-    if (c.enables) EXPECT_EQ(ItemGetRaw(ctx, c.enables, nullptr), 1u);
+    if (c.enables) {
+      EXPECT_EQ(ItemGetRaw(ctx, c.enables, nullptr), 1u);
+    }
     for (const Value& v : c.values) {
       if (v.text) {
         EXPECT_EQ(ItemAnsi(ctx, v.item), v.text) << v.item;
@@ -159,7 +161,9 @@ TEST_F(LockTest, EachLockLoadsAndSavesItsValues) {
         EXPECT_EQ(ItemGetRaw(ctx, v.item, nullptr), v.number) << v.item;
       }
     }
-    if (c.bit == 10424) EXPECT_EQ(ItemGetRaw(ctx, 209, nullptr), 2u);  // rdmPrnMethod too
+    if (c.bit == 10424) {
+      EXPECT_EQ(ItemGetRaw(ctx, 209, nullptr), 2u);  // rdmPrnMethod too
+    }
 
     // The save writes the same values back, each in its own form.
     for (const Value& v : c.values) {

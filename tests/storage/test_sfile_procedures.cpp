@@ -7,8 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <fstream>
-#include <sstream>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -93,12 +91,7 @@ class SfileProcedures : public ModelContextTest {
     CreateDirectoryW(u"C:\\_zelt", nullptr);
     DeleteFileW(kFile);
   }
-  DrvContext* Build(WORD flags = 0x0300) {
-    std::ifstream in(std::string(ZELT_MODELS_DIR) + "/zelt-full.zmd", std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return buildOn(s.str(), flags);
-  }
+  DrvContext* Build(WORD flags = 0x0300) { return buildOn(zelt::test::sampleText("zelt-full.zmd"), flags); }
   static std::u16string Section(DrvContext* c) { return Str(c->work->printerSection); }
   static std::string Dm(DrvContext* c) {
     return std::string(reinterpret_cast<char*>(c->devmode->bytes), DmBufferSize());
@@ -189,7 +182,9 @@ TEST_F(SfileProcedures, SectionNameBackAfterEveryOutcome) {
     else
       WriteBytes(path, r.bytes);
     int result = SfileLoad(printer, path, 0, c);
-    if (r.result >= 0) EXPECT_EQ(result, r.result);
+    if (r.result >= 0) {
+      EXPECT_EQ(result, r.result);
+    }
     EXPECT_EQ(CtxGetLoadStatus(c), r.status);
     EXPECT_EQ(Section(c), u"Q1");
   }
@@ -412,6 +407,27 @@ TEST_F(SfileProcedures, QualityFileRebuiltFromItsCopyKeepingTheOldOne) {
   EXPECT_EQ(SfileLoad(printer, quality, kSfileQuality, c), 1);
   EXPECT_EQ(CtxGetLoadStatus(c), 1u);
   EXPECT_EQ(ReadBytes(quality), stale);
+}
+
+// A quality file whose path takes the whole path buffer: the backup's name
+// (".bak" and the terminator behind it) stays inside its buffer, and a
+// backup that cannot be made leaves the file as it was.
+TEST_F(SfileProcedures, QualityFileOfTheLongestPathStaysWhenNoBackupCanBeMade) {
+  DrvContext* c = Build();
+  ASSERT_NE(c, nullptr);
+  ASSERT_TRUE(CreateDirectoryW(u"C:\\_zelt\\x", nullptr));
+  std::u16string quality = u"C:\\_zelt\\";
+  while (quality.size() + 6 < kSfilePathUnits) quality += u"x\\..\\";
+  quality += u"q0.rst";  // C:\_zelt\q0.rst in kSfilePathUnits units
+  ASSERT_EQ(quality.size(), size_t{kSfilePathUnits});
+  ASSERT_EQ(SfileSave(printer, u"C:\\_zelt\\q0.rsq", kSfileQuality | kSfileCopy, c), 1);
+  const std::string stale = "[Q1]\r\nRstVersion=330\r\nRstMachine=4242\r\nRstLanguage=77\r\n";
+  WriteBytes(u"C:\\_zelt\\q0.rst", stale);
+
+  EXPECT_EQ(SfileLoad(printer, quality.c_str(), kSfileQuality, c), 1);
+  EXPECT_EQ(CtxGetLoadStatus(c), 1u);
+  EXPECT_EQ(ReadBytes(u"C:\\_zelt\\q0.rst"), stale);
+  EXPECT_EQ(ReadBytes(u"C:\\_zelt\\q0.rst.bak"), "<missing>");
 }
 
 // No table travels through a file: the dump says 0 for the four tables and

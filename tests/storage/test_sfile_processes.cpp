@@ -19,6 +19,7 @@
 #include "child_process.h"
 #include "fixture_queue.h"
 #include "model_context.h"
+#include "queue_side.h"
 #include "model/model_image.h"
 #include "settings/context.h"
 #include "settings/devmode_public.h"
@@ -44,7 +45,6 @@ std::string Role() {
   return r ? r : "";
 }
 
-std::string SampleText() { return zelt::test::sampleText("zelt-full.zmd"); }
 
 // A transfer is inside from its first item event to its closing event; a
 // marker file that must not exist yet proves nobody else is inside.
@@ -81,30 +81,13 @@ const FeatureModule kGuard[2] = {{0, nullptr, nullptr, nullptr, GuardEvent},
                                  {0, nullptr, nullptr, nullptr, ChapterEvent}};
 
 // The queue's context in this process, with the settings mutex.
-struct Side {
-  std::string model;
-  HANDLE printer = nullptr;
-  DrvContext* ctx = nullptr;
+struct Side : zelt::test::QueueSide {
   bool open(bool create) {
-    SysInitLocks();
-    CtxCacheReset();
     zelt::test::setModuleTable(kGuard, 2);
-    if (create) {
-      printer = zelt::test::openFixtureQueue(u"Q1");
-    } else {
-      std::u16string name = u"Q1";
-      OpenPrinterW(name.data(), &printer, nullptr);
-    }
-    if (!printer) return false;
-    model = SampleText();
-    MdlSetMissingModelText(model.data(), static_cast<uint32_t>(model.size()));
-    ctx = CtxBuild(printer, printer, nullptr, 0x0200, kKindGeneral, 0, nullptr, nullptr);
-    return ctx != nullptr;
+    return QueueSide::open(create);
   }
   ~Side() {
-    if (ctx) CtxFree(ctx, 5);
-    CtxCacheFlush(1);
-    if (printer) ClosePrinter(printer);
+    close();
     zelt::test::setModuleTable(nullptr, 0);
   }
 };
@@ -274,7 +257,9 @@ TEST_F(SfileProcesses, WholeExportComesBackInAFreshContextOfAnotherProcess) {
   for (WORD id : {207, 208, 608, 609, 610, 681, 682, 683, 1145, 1146, 1142, 1143, 1144, 1147, 1232, 1247, 1030,
                   1034, 1038}) {
     const WCHAR* name = ItemGetName(ctx, id);
-    if (name && name[0]) EXPECT_FALSE(keys.count(name)) << id;
+    if (name && name[0]) {
+      EXPECT_FALSE(keys.count(name)) << id;
+    }
   }
 
   ASSERT_EQ(zelt::test::waitChild(zelt::test::spawnSelf("SfileProcessChild.Play", kRoleVar, "roundtrip")), 0);

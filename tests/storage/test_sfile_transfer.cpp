@@ -5,9 +5,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -124,7 +121,9 @@ TEST_F(SfileTest, WholeExportAndImportGiveTheSettingsBack) {
   int headerLines = 0;
   for (const std::string& l : lines) {
     if (l.rfind("RstVersion=", 0) == 0) ++headerLines;
-    if (l.rfind("rdmHFString=", 0) == 0) EXPECT_EQ(l, "rdmHFString=Head  RstVersion=999 x");
+    if (l.rfind("rdmHFString=", 0) == 0) {
+      EXPECT_EQ(l, "rdmHFString=Head  RstVersion=999 x");
+    }
   }
   EXPECT_EQ(headerLines, 1);
   for (const char* secret : {"rdmJOBPassword", "rdmStoredPassword", "rdmDiskSpace", "wdmAuthenticationPassword",
@@ -230,8 +229,7 @@ TEST_F(SfileTest, NumbersAndTextsTakeTheTypeTablesCuts) {
 // A model that counts the conversion steps: each step v = 321..330 moves
 // dmCopies on by one only when the previous step has run.
 std::string CountingModel() {
-  std::ifstream in(std::string(ZELT_MODELS_DIR) + "/zelt-small.zmd", std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string text = zelt::test::sampleText("zelt-small.zmd");
   std::string judges, actions, pairs;
   for (int k = 1; k <= 10; ++k) {
     judges += "*Judge " + std::to_string(10 + k) + "=Copies" + std::to_string(k) + ": ZLD_dmCopies == " +
@@ -289,7 +287,9 @@ TEST_F(SfileTest, HeaderDecidesAndOlderFilesAreConvertedFirst) {
     WriteBytes(kFile, section + r.header + "rdmHFString=after\r\n");
     std::string before = Devmode();
     const int result = SfileTransferItems(printer, kFile, r.flags, ctx);
-    if (r.status == kSfileHeaderMismatch) EXPECT_EQ(result, 1);
+    if (r.status == kSfileHeaderMismatch) {
+      EXPECT_EQ(result, 1);
+    }
     EXPECT_EQ(CtxGetLoadStatus(ctx), r.status);
     EXPECT_EQ(Raw(kCopies), r.copies);
     EXPECT_EQ(boxes.texts.size(), r.boxes);
@@ -364,10 +364,11 @@ TEST_F(SfileTest, EachLockedSettingRefusesAWholeImport) {
       EXPECT_EQ(CtxGetLoadStatus(ctx), kSfileLockedValue);
       EXPECT_TRUE(Devmode() == before);
       ASSERT_EQ(boxes.texts.size(), flags & kSfileQuiet ? 0u : 1u);
-      if (!boxes.texts.empty())
+      if (!boxes.texts.empty()) {
         EXPECT_EQ(boxes.texts[0], u"The settings file " + std::u16string(kFile) +
                                       u" would change a setting that the administrator has locked, and was not "
                                       u"loaded.");
+      }
     }
     // The exported values themselves pass every lock.
     WriteBytes(kFile, exported);
@@ -491,7 +492,9 @@ TEST_F(SfileTest, MalformedFilesLoadWithOneOfTheFourStatuses) {
     WriteBytes(kFile, r.bytes);
     SfileTransferItems(printer, kFile, kSfileRead | kSfileQuiet, ctx);
     EXPECT_LE(CtxGetLoadStatus(ctx), kSfileLockedValue);
-    if (r.hf) EXPECT_EQ(Text(114), r.hf);
+    if (r.hf) {
+      EXPECT_EQ(Text(114), r.hf);
+    }
   }
   // A relative path is refused; a missing file is created empty and refused
   // by its header.
@@ -692,7 +695,9 @@ TEST_F(SfileTest, LockItemsTravelWithWholeTransfersOnly) {
   EXPECT_TRUE(HasKey("rdmLock000InfoBitTray"));
   EXPECT_TRUE(HasKey("rdmLockDstResolutionBoth"));
   for (const std::string& l : Lines())
-    if (l.rfind("rdmLockInfoLockInfo=", 0) == 0) EXPECT_EQ(l, "rdmLockInfoLockInfo=1");  // "any lock set"
+    if (l.rfind("rdmLockInfoLockInfo=", 0) == 0) {
+      EXPECT_EQ(l, "rdmLockInfoLockInfo=1");  // "any lock set"
+    }
   EXPECT_EQ(Raw(10386), lockInfo);
   // Other flags move nothing.
   DeleteFileW(kFile);

@@ -5,13 +5,12 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <random>
-#include <sstream>
 #include <string>
 
 #include "fixture_queue.h"
+#include "model_context.h"
 #include "model/model_image.h"
 #include "settings/context.h"
 #include "settings/item.h"
@@ -45,7 +44,6 @@ std::u16string Text(DrvContext* c, WORD id) {
   ItemGetTextN(c, ItemFind(c, id), text, 64);
   return text;
 }
-std::string Narrow(const std::u16string& s) { return std::string(s.begin(), s.end()); }
 
 // The current entry (935-939).
 void SetEntry(DrvContext* c, const char16_t* name, DWORD width, DWORD length, WORD tray, WORD orient) {
@@ -64,10 +62,7 @@ class CustomSizes : public ::testing::Test {
     printer = zelt::test::openFixtureQueue(u"Q1");
     ASSERT_NE(printer, nullptr);
     CreateDirectoryW(u"C:\\_zelt", nullptr);  // the per-printer ini's folder
-    std::ifstream in(std::string(ZELT_MODELS_DIR) + "/zelt-full.zmd", std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    model = s.str();
+    model = zelt::test::sampleText("zelt-full.zmd");
     MdlSetMissingModelText(model.data(), static_cast<uint32_t>(model.size()));
     c = CtxBuild(printer, printer, nullptr, 0x0300, kKindGeneral, 0, nullptr, nullptr);
     ASSERT_NE(c, nullptr);
@@ -139,7 +134,9 @@ TEST(CustomSizeUnits, InchToMmIsTheLeastLengthThatConvertsBack) {
       continue;
     }
     EXPECT_GE(UlistMmToInch(r), a) << a;
-    if (r) EXPECT_LT(UlistMmToInch(r - 1), a) << a;
+    if (r) {
+      EXPECT_LT(UlistMmToInch(r - 1), a) << a;
+    }
   }
 }
 

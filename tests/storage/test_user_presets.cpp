@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -44,12 +43,7 @@ constexpr const char* kRoleVar = "ZELT_PRESET_ROLE";
 std::u16string Str(const WCHAR* s) { return s ? std::u16string(s) : std::u16string(u"<null>"); }
 std::u16string U16(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
-std::string SampleText() {
-  std::ifstream in(std::string(ZELT_MODELS_DIR) + "/zelt-full.zmd", std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+std::string SampleText() { return zelt::test::sampleText("zelt-full.zmd"); }
 
 class UserPresets : public ModelContextTest {
  protected:
@@ -211,6 +205,22 @@ TEST_F(UserPresets, UserNames) {
   int written = 1;
   UlistSavePresetEx(c, u"PresetList6", 1, &written);
   EXPECT_EQ(written, 0);
+}
+
+// The list keys and the claim mark as the per-printer ini and a claimed
+// preset file spell them.
+TEST_F(UserPresets, KeyAndClaimSpellings) {
+  WCHAR key[40];
+  EXPECT_EQ(Str(UlistFormatPresetKey(key, 12, 0)), u"PresetList12");
+  EXPECT_EQ(Str(UlistFormatPresetKey(key, 12, 1)), u"PresetList12Name");
+  EXPECT_EQ(Str(UlistFormatPresetKey(key, 3, 2)), u"PresetList3Comment");
+  EXPECT_EQ(Str(UlistFormatQualityKey(key, 7, 0)), u"QualityList7");
+  Put(u"PresetList5", u"");
+  ASSERT_EQ(UlistEnsureUserPresetFile(c, 5), 1);
+  const std::u16string file = Get(u"PresetList5");
+  ASSERT_GT(file.size(), 13u);
+  EXPECT_EQ(file.substr(file.size() - 13), u"\\user0000.rst");
+  EXPECT_EQ(Get(u"RstMachine", file.c_str()), u"109");  // the full sample's machine code
 }
 
 TEST_F(UserPresets, EnsureCases) {

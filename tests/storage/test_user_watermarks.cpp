@@ -5,9 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 
 #include "child_process.h"
@@ -15,6 +13,7 @@
 #include "model_context.h"
 #include "model/model_image.h"
 #include "platform_files.h"
+#include "queue_side.h"
 #include "settings/context.h"
 #include "settings/item.h"
 #include "settings/sys_env.h"
@@ -35,32 +34,12 @@ std::string Role() {
 }
 
 // The queue "Q1" on the full sample model, with a context that takes the
-// settings mutex (build flags 0x0200).
-struct Side {
-  std::string model;
-  HANDLE printer = nullptr;
-  DrvContext* ctx = nullptr;
+// settings mutex (build flags 0x0200); the per-printer ini's folder is made
+// as installation leaves it.
+struct Side : zelt::test::QueueSide {
   bool open(bool create) {
-    SysInitLocks();
-    CtxCacheReset();
-    if (create) {
-      printer = zelt::test::openFixtureQueue(u"Q1");
-    } else {
-      std::u16string name = u"Q1";
-      OpenPrinterW(name.data(), &printer, nullptr);
-    }
-    if (!printer) return false;
-    // The per-printer ini's folder, as installation leaves it.
     CreateDirectoryW(u"C:\\_zelt", nullptr);
-    model = zelt::test::sampleText("zelt-full.zmd");
-    MdlSetMissingModelText(model.data(), static_cast<uint32_t>(model.size()));
-    ctx = CtxBuild(printer, printer, nullptr, 0x0200, kKindGeneral, 0, nullptr, nullptr);
-    return ctx != nullptr;
-  }
-  ~Side() {
-    if (ctx) CtxFree(ctx, 5);
-    CtxCacheFlush(1);
-    if (printer) ClosePrinter(printer);
+    return QueueSide::open(create);
   }
 };
 
@@ -264,7 +243,9 @@ TEST_F(Watermarks, DeleteKilledAtAnyWriteLeavesEveryEntryReachable) {
     std::multiset<std::u16string> texts = CountedTexts(c);
     for (const char16_t* t : {u"W0", u"W2", u"W3", u"W4"}) EXPECT_TRUE(texts.count(t)) << k << " " << Narrow(t);
     for (int n = 0; n < count; ++n) EXPECT_TRUE(HasSection(c, n)) << k << " " << n;
-    if (completed) EXPECT_EQ(count, 4);
+    if (completed) {
+      EXPECT_EQ(count, 4);
+    }
   }
   EXPECT_TRUE(completed);
 }

@@ -44,6 +44,17 @@ inline HANDLE openFixtureQueue(const std::u16string& name) {
   return OpenPrinterW(n.data(), &h, nullptr) ? h : nullptr;
 }
 
+// Replaces file `path` of the emulated machine with `size` bytes. False when
+// it cannot be created or written whole.
+inline bool putFile(const WCHAR* path, const void* data, size_t size) {
+  HANDLE h = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  const BOOL ok = size == 0 || WriteFile(h, data, static_cast<DWORD>(size), &written, nullptr);
+  CloseHandle(h);
+  return ok && written == size;
+}
+
 // The fixture printer of a fuzz target or benchmark: a fresh root, the
 // cache locks and queue "F1", made and opened once per process. Aborts when
 // it cannot be made, as nothing after it could run.

@@ -30,17 +30,31 @@ Outcome run(const std::string& args) {
   return r;
 }
 
+// One command line, the exit status it must end with and a part of what it
+// must print.
+struct Case {
+  std::string args;
+  int code;
+  std::string output;
+};
+
+// Runs the cases in order (later ones see what earlier ones stored).
+template <size_t N>
+void expectCases(const Case (&cases)[N]) {
+  for (const Case& c : cases) {
+    Outcome r = run(c.args);
+    EXPECT_EQ(r.code, c.code) << c.args << "\n" << r.out;
+    EXPECT_NE(r.out.find(c.output), std::string::npos) << c.args << "\n" << r.out;
+  }
+}
+
 TEST(Zeltctl, CommandsAndExitCodes) {
   std::string model = zplat::rootDir() + "/sample.zmd";
   std::ofstream(model) << "*ModelName: \"Sample\"\n";
   std::string dm = zplat::rootDir() + "/default.dm", merged = zplat::rootDir() + "/merged.dm";
   std::string tiny = zplat::rootDir() + "/tiny.dm";
   std::ofstream(tiny) << "not a DEVMODE";
-  struct {
-    std::string args;
-    int code;
-    std::string output;  // a part of what it prints
-  } cases[] = {
+  const Case cases[] = {
       {"--version", 0, "zeltctl "},
       {"", 0, "platform root: " + zplat::rootDir()},
       {"printer list", 0, ""},
@@ -96,11 +110,7 @@ TEST(Zeltctl, CommandsAndExitCodes) {
       {"paths", 2, "zeltctl: paths needs a printer name"},
       {"frobnicate", 2, "zeltctl: unknown command 'frobnicate'"},
   };
-  for (const auto& c : cases) {
-    Outcome r = run(c.args);
-    EXPECT_EQ(r.code, c.code) << c.args << "\n" << r.out;
-    EXPECT_NE(r.out.find(c.output), std::string::npos) << c.args << "\n" << r.out;
-  }
+  expectCases(cases);
 }
 
 TEST(Zeltctl, ModelLintAndDump) {
@@ -109,11 +119,7 @@ TEST(Zeltctl, ModelLintAndDump) {
   std::ofstream(dir + "/bad.zmd") << "*FileVersion: 9.00\n*Nonsense: 1\n*CloseUI  \n*FileVersion: 9.10";
   std::ofstream(dir + "/empty.zmd") << "";
   std::ofstream(dir + "/img.zmd") << "*FileVersion: 9.00\n*UIResDLLName: \"r.dll\"\n";
-  struct {
-    std::string args;
-    int code;
-    std::string output;  // a part of what it prints
-  } cases[] = {
+  const Case cases[] = {
       {"model lint " + dir + "/good.zmd", 0, "statements read 1, taken 1, refused or unknown 0; syntax errors 0\n"},
       {"model lint " + dir + "/bad.zmd", 1, "statements read 2, taken 1, refused or unknown 1; syntax errors 1\n"},
       {"model lint " + dir + "/bad.zmd", 1, dir + "/bad.zmd:2: unknown keyword \"Nonsense\"\n"},
@@ -135,11 +141,7 @@ TEST(Zeltctl, ModelLintAndDump) {
       {"model check " + dir + "/good.zmd", 1, "too short for a model image"},
       {"model compile " + dir + "/empty.zmd", 1, "zeltctl: " + dir + "/empty.zmd is empty"},
   };
-  for (const auto& c : cases) {
-    Outcome r = run(c.args);
-    EXPECT_EQ(r.code, c.code) << c.args << "\n" << r.out;
-    EXPECT_NE(r.out.find(c.output), std::string::npos) << c.args << "\n" << r.out;
-  }
+  expectCases(cases);
   // The dump of a file is the same every time.
   EXPECT_EQ(run("model dump " + dir + "/bad.zmd").out, run("model dump " + dir + "/bad.zmd").out);
 }
@@ -159,11 +161,7 @@ TEST(Zeltctl, SettingsShowAndSet) {
                               "*Judge 1=Always: ZLD_dmCopies >= 0\n*Item 1=NoColour: { { DMCOLOR_2 Always NULL NULL } }\n"
                               "*Exclusive: { { ZLD_dmColor NULL NULL NoColour NULL NULL NULL NULL } }\n";
   ASSERT_EQ(run("printer add Excluding --model " + excluding).code, 0);
-  struct {
-    std::string args;
-    int code;
-    std::string output;
-  } cases[] = {
+  const Case cases[] = {
       {"settings show Full", 0, "ZLD_dmCopies [Numeric] = 1\n  1 to 999\n"},
       {"settings show Full", 0, "ZLD_rdmFuncSelectStaple [Boolean] = False  (disabled now)\n"},
       {"settings show Full", 0, " RDMSTAPLETYPE_65 RDMSTAPLETYPE_66 RDMSTAPLETYPE_68(disabled)\n"},
@@ -191,11 +189,7 @@ TEST(Zeltctl, SettingsShowAndSet) {
       {"settings show Nobody", 1, "zeltctl: no printer named Nobody"},
       {"settings", 2, "zeltctl: usage: zeltctl settings show|check PRINTER"},
   };
-  for (const auto& c : cases) {
-    Outcome r = run(c.args);
-    EXPECT_EQ(r.code, c.code) << c.args << "\n" << r.out;
-    EXPECT_NE(r.out.find(c.output), std::string::npos) << c.args << "\n" << r.out;
-  }
+  expectCases(cases);
 }
 
 // What-if: the TRAY values follow the installed tray options, after a
@@ -206,11 +200,7 @@ TEST(Zeltctl, WhatIfFollowsTheTrayOptions) {
   ASSERT_EQ(run("devmode default Full -o " + dir + "/default.devmode").code, 0);
   std::ofstream(dir + "/short.devmode") << "too short";
   const std::string standard = "can be chosen now:\n  7 \"ALL\"\n  1 \"TRAY1\"\n  3 \"TRAY2\"\n";
-  struct {
-    std::string args;
-    int code;
-    std::string output;
-  } cases[] = {
+  const Case cases[] = {
       {"whatif Full TRAY", 0, "TRAY (setting 13 dmDefaultSource) on Full: 4 of 8 values can be chosen now\n"},
       {"whatif Full TRAY", 0, standard + "  4 \"MANUAL\"\ncannot be chosen now:\n"},
       {"whatif Full TRAY rdmSourceOptionTypeLCT1=1", 0, standard + "  11 \"LCT\"\n  4 \"MANUAL\"\ncannot"},
@@ -231,11 +221,7 @@ TEST(Zeltctl, WhatIfFollowsTheTrayOptions) {
       {"whatif Full", 2, "zeltctl: usage: zeltctl whatif PRINTER COMMAND"},
       {"whatif Full TRAY --fast", 2, "zeltctl: unexpected argument '--fast'"},
   };
-  for (const auto& c : cases) {
-    Outcome r = run(c.args);
-    EXPECT_EQ(r.code, c.code) << c.args << "\n" << r.out;
-    EXPECT_NE(r.out.find(c.output), std::string::npos) << c.args << "\n" << r.out;
-  }
+  expectCases(cases);
 }
 
 }  // namespace
@@ -273,11 +259,7 @@ TEST(Zeltctl, SettingsSaveAndLoad) {
   std::ofstream(dir + "/other.rst", std::ios::binary) << other;
   std::ofstream(dir + "/empty.rst", std::ios::binary) << "";
   std::ofstream(dir + "/junk.rst", std::ios::binary) << std::string("\0\xff[\r\n=\n", 7);
-  struct {
-    std::string args;
-    int code;
-    std::string output;
-  } cases[] = {
+  const Case cases[] = {
       {"settings save Full " + dir + "/lang.rst --language", 0, "saved the settings of Full"},
       {"settings load Full " + dir + "/other.rst", 1, "refused: the file's machine, display language or settings version"},
       {"settings load Full " + dir + "/empty.rst", 1, "zeltctl: " + dir + "/empty.rst was not loaded"},
@@ -288,11 +270,7 @@ TEST(Zeltctl, SettingsSaveAndLoad) {
       {"settings save Full " + file + " --bad", 2, "zeltctl: unexpected argument '--bad'"},
       {"settings load Full " + file + " -o", 2, "zeltctl: -o needs a file"},
   };
-  for (const auto& c : cases) {
-    Outcome r = run(c.args);
-    EXPECT_EQ(r.code, c.code) << c.args << "\n" << r.out;
-    EXPECT_NE(r.out.find(c.output), std::string::npos) << c.args << "\n" << r.out;
-  }
+  expectCases(cases);
   // The language export keeps its settings under the display language's code.
   std::ifstream lang(dir + "/lang.rst", std::ios::binary);
   std::string langText((std::istreambuf_iterator<char>(lang)), std::istreambuf_iterator<char>());
@@ -305,11 +283,7 @@ TEST(Zeltctl, SettingsSaveAndLoad) {
 TEST(Zeltctl, StoreAndPresets) {
   ASSERT_EQ(run(std::string("printer add Full --model ") + ZELT_MODELS_DIR + "/zelt-full.zmd").code, 0);
   const std::string dir = zplat::rootDir();
-  struct {
-    std::string args;
-    int code;
-    std::string output;
-  } cases[] = {
+  const Case cases[] = {
       {"store set Full rdmPrnMethod=RDMPRNMETHOD_2", 0, "stored: rdmPrnMethod = RDMPRNMETHOD_2\n"},
       {"store show Full", 0, "per-printer ini settings:\n  rdmPrnMethod = RDMPRNMETHOD_2\n"},
       {"store set Full rdmPrnMethod=1 wdmChapterMax=3", 0, "stored: wdmChapterMax = 3\n"},
@@ -354,11 +328,7 @@ TEST(Zeltctl, StoreAndPresets) {
       {"presets list", 2, "zeltctl: usage: zeltctl presets list PRINTER"},
       {"presets", 2, "zeltctl: usage: zeltctl presets list|load|save PRINTER ..."},
   };
-  for (const auto& c : cases) {
-    Outcome r = run(c.args);
-    EXPECT_EQ(r.code, c.code) << c.args << "\n" << r.out;
-    EXPECT_NE(r.out.find(c.output), std::string::npos) << c.args << "\n" << r.out;
-  }
+  expectCases(cases);
   EXPECT_EQ(std::filesystem::file_size(dir + "/preset.dm"), 1236u);
 
   // The load reads the saved file: a value changed in it comes back.
@@ -398,11 +368,11 @@ TEST(Zeltctl, CapsPrintsParallelLists) {
   const std::string dir = zplat::rootDir();
   ASSERT_EQ(run("devmode default Full -o " + dir + "/default.devmode").code, 0);
   std::ofstream(dir + "/short.devmode") << "too short";
-  struct {
-    std::string args;
-    int code;
-    std::string output;
-  } cases[] = {
+  // 72 bytes whose dmSize (bytes 68-69) says 48.
+  std::string small(72, '\0');
+  small[68] = 48;
+  std::ofstream(dir + "/small.devmode", std::ios::binary) << small;
+  const Case cases[] = {
       {"caps Full", 0, "papers 19 (sizes 19, names 19)\n      8   2970 x 4200"},
       {"caps Full", 0, "\n    384      0 x 0"},
       {"caps Full", 0, "bins 7 (names 7)\n      7  \n      1  \n"},
@@ -410,15 +380,12 @@ TEST(Zeltctl, CapsPrintsParallelLists) {
       {"caps Full", 0, "minimum extent 900 x 1480 (0.1 mm)\nmaximum extent 3050 x 6000 (0.1 mm)\nlandscape angle 90\n"},
       {"caps Full --devmode " + dir + "/default.devmode", 0, "papers 19 (sizes 19, names 19)\n"},
       {"caps Full --devmode " + dir + "/short.devmode", 1, "zeltctl: " + dir + "/short.devmode holds 9 bytes; a DEVMODE needs at least 72"},
+      {"caps Full --devmode " + dir + "/small.devmode", 1, "zeltctl: " + dir + "/small.devmode: dmSize 48 is below 72"},
       {"caps Full --devmode", 2, "zeltctl: --devmode needs a file"},
       {"caps Nobody", 1, "zeltctl: no printer named Nobody"},
       {"caps", 2, "zeltctl: caps needs a printer name"},
   };
-  for (const auto& c : cases) {
-    Outcome r = run(c.args);
-    EXPECT_EQ(r.code, c.code) << c.args << "\n" << r.out;
-    EXPECT_NE(r.out.find(c.output), std::string::npos) << c.args << "\n" << r.out;
-  }
+  expectCases(cases);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // What the table generators share: reading a table source (numbered lines,
-// blanks and "#" comments dropped), splitting a line into words, and the
-// one-line refusal that names the file and line.
+// blanks and "#" comments dropped), splitting a line into words, the
+// one-line refusal that names the file and line, and writing an output.
 #pragma once
 
 #include <cstdio>
@@ -48,6 +48,14 @@ inline std::vector<std::string> tokens(const std::string& text) {
   std::string t;
   while (in >> t) out.push_back(t);
   return out;
+}
+
+// Writes `text` as the whole of file `path` (bytes as they are); refuses
+// when the file cannot be written.
+inline void writeFile(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+  if (!out) fail(path, 0, "cannot write");
 }
 
 }  // namespace gen

@@ -18,7 +18,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -485,10 +484,6 @@ int main(int argc, char** argv) {
   g_file = in + "/pjl_commands.txt";
   Source s = parse(g_file, items);
   validate(s);
-  std::string text = render(s);
-  const std::string path = outDir + "/pjl_commands.inc";
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-  if (!out) fail(path, 0, "cannot write");
+  gen::writeFile(outDir + "/pjl_commands.inc", render(s));
   return 0;
 }

@@ -260,9 +260,6 @@ int main(int argc, char** argv) {
   out += "  {0, 0, nullptr},\n};\n";
   out += "constexpr size_t kItemValueSetTotal = " + std::to_string(total) + ";\n// clang-format on\n";
 
-  const std::string path = std::string(argv[3]) + "/value_sets.inc";
-  std::ofstream o(path, std::ios::binary);
-  o << out;
-  if (!o) fail(path, 0, "cannot write");
+  gen::writeFile(std::string(argv[3]) + "/value_sets.inc", out);
   return 0;
 }

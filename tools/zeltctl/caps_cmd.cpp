@@ -16,23 +16,6 @@ namespace {
 
 constexpr int kPaperNameUnits = 64, kBinNameUnits = 24;
 
-WORD get16(const BYTE* p) { return static_cast<WORD>(p[0] | p[1] << 8); }
-
-// A DEVMODE file is taken only when its own sizes fit the bytes it holds.
-bool checkDevmode(const std::vector<BYTE>& b, const std::string& path, std::string* why) {
-  if (b.size() < 72) {
-    *why = path + " holds " + std::to_string(b.size()) + " bytes; a DEVMODE needs at least 72";
-    return false;
-  }
-  const size_t declared = size_t(get16(b.data() + 68)) + get16(b.data() + 70);
-  if (get16(b.data() + 68) < 72 || declared > b.size()) {
-    *why = path + ": dmSize + dmDriverExtra is " + std::to_string(declared) + " bytes but the file holds " +
-           std::to_string(b.size());
-    return false;
-  }
-  return true;
-}
-
 std::string cell(const WCHAR* p, int units) {
   int n = 0;
   while (n < units && p[n]) ++n;
@@ -67,8 +50,7 @@ int capsCommand(const std::vector<std::string>& args) {
   if (name.empty()) return fail(2, "caps needs a printer name");
   std::vector<BYTE> record;
   std::string why;
-  if (!file.empty() && (!readFile(file, record, 1u << 20, &why) || !checkDevmode(record, file, &why)))
-    return fail(1, why);
+  if (!file.empty() && !readDevmodeFile(file, record, &why)) return fail(1, why);
   std::u16string wname;
   if (!widen(name, wname)) return fail(2, "the printer name is not valid UTF-8");
   SysInitLocks();

@@ -83,8 +83,7 @@ int mergeCommand(const std::vector<std::string>& args) {
   if (int r = parseArgs(args, 2, names, out)) return r;
   std::vector<BYTE> in;
   std::string why;
-  if (!readFile(names[1], in, 1u << 20, &why)) return fail(1, why);
-  if (!checkRecord(in, names[1], &why)) return fail(1, why);
+  if (!readDevmodeFile(names[1], in, &why)) return fail(1, why);
   Session s;
   if (int r = openContext(names[0], s)) return r;
   if (!DmMergeIncomingN(s.ctx, reinterpret_cast<const DEVMODEW*>(in.data()), in.size(), kMergeFlags))
@@ -201,8 +200,7 @@ int showCommand(const std::vector<std::string>& args) {
   if (args.size() > 3) return fail(2, "unexpected argument '" + args[3] + "'");
   std::vector<BYTE> in;
   std::string why;
-  if (!readFile(args[2], in, 1u << 20, &why)) return fail(1, why);
-  if (!checkRecord(in, args[2], &why)) return fail(1, why);
+  if (!readDevmodeFile(args[2], in, &why)) return fail(1, why);
   const BYTE* b = in.data();
   WORD size = get16(b + 68), extra = get16(b + 70);
   showPublic(b, size);
@@ -230,10 +228,13 @@ int devmodeCommand(const std::vector<std::string>& args) {
   return fail(2, "devmode needs default, show or merge");
 }
 
+bool readDevmodeFile(const std::string& path, std::vector<BYTE>& record, std::string* why) {
+  return readFile(path, record, 1u << 20, why) && checkRecord(record, path, why);
+}
+
 bool mergeDevmodeFile(DrvContext* ctx, const std::string& path, std::string* why) {
   std::vector<BYTE> in;
-  if (!readFile(path, in, 1u << 20, why)) return false;
-  if (!checkRecord(in, path, why)) return false;
+  if (!readDevmodeFile(path, in, why)) return false;
   if (!DmMergeIncomingN(ctx, reinterpret_cast<const DEVMODEW*>(in.data()), in.size(), kMergeFlags)) {
     *why = "the merge of " + path + " ran out of memory";
     return false;

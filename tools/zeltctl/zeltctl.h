@@ -103,6 +103,10 @@ ContextItem* findSettingByName(DrvContext* ctx, const std::string& name);
 // name of its list or a text. Returns "" when written, else why not
 // (nothing written then).
 std::string writeSettingText(DrvContext* ctx, ContextItem* item, const std::string& name, const std::string& text);
+// Reads DEVMODE file `path` (at most 1 MiB) into `record` and checks its
+// sizes against its bytes. False with `why` when it cannot be read or its
+// dmSize is below 72 or its dmSize + dmDriverExtra exceed the file.
+bool readDevmodeFile(const std::string& path, std::vector<BYTE>& record, std::string* why);
 // Reads DEVMODE file `path`, checks its sizes against its bytes and merges
 // it into `ctx` as an application's record without sheets. False with
 // `why` when it cannot be read, is no DEVMODE or the merge fails.
