@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_kit.h"
+#include "fixture_queue.h"
 
 #include <algorithm>
 #include <string>
@@ -36,12 +37,7 @@ std::u16string rootPath(const char* name) {
 std::vector<BYTE> bytesOf(const std::u16string& path) { return zelt::bench::rootFileBytes(path); }
 
 bool putBytes(const std::u16string& path, const std::vector<BYTE>& bytes) {
-  HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  DWORD written = 0;
-  const BOOL ok = WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-  CloseHandle(h);
-  return ok && written == bytes.size();
+  return zelt::test::putFile(path.c_str(), bytes.data(), bytes.size());
 }
 
 // The export with the key lines of its first section in reverse order.

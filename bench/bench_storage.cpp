@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_kit.h"
+#include "fixture_queue.h"
 
 #include <string>
 #include <vector>
@@ -199,10 +200,7 @@ void BM_FloorWriteIniOnce(benchmark::State& state) {
   NEED_COMMIT(state);
   const std::u16string target = d->ini + u".floor";
   for (auto _ : state) {
-    HANDLE h = CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    DWORD written = 0;
-    WriteFile(h, d->bytes.data(), static_cast<DWORD>(d->bytes.size()), &written, nullptr);
-    CloseHandle(h);
+    benchmark::DoNotOptimize(zelt::test::putFile(target.c_str(), d->bytes.data(), d->bytes.size()));
   }
   state.SetLabel(std::to_string(d->bytes.size()) + " bytes");
 }

@@ -12,6 +12,7 @@
 #include "model_context.h"
 #include "settings/devmode_fonts.h"
 #include "storage/font_tables.h"
+#include "storage/storage_classes.h"
 #include "zplat/host.h"
 #include "zplat/zplat.h"
 
@@ -111,5 +112,16 @@ class FontTableTest : public ModelContextTest {
 
   HANDLE admin = nullptr;
 };
+
+// The chapter module as the libraries load it, alone in a module table:
+// only the chapter settings 1016-1029 go through the by-name passes.
+inline int ChapterOnly(DrvContext*, DWORD code, void* param, void*) {
+  if (code == kPdataEventLoadItem || code == kPdataEventSaveItem) {
+    auto* e = static_cast<PdataItemEvent*>(param);
+    e->answer = (e->item->id >= 1016 && e->item->id <= 1029) ? 0 : 1;
+  }
+  return 0;
+}
+inline const FeatureModule kChapter[1] = {{0, nullptr, nullptr, nullptr, ChapterOnly}};
 
 }  // namespace zelt::test

@@ -41,16 +41,6 @@ LONG_PTR recordCall(HANDLE sheet, UINT function, LPARAM p1, LPARAM p2) {
   return 1;
 }
 
-// The chapter module, as the libraries load it: only 1016-1029 go through
-// the by-name passes.
-int ChapterOnly(DrvContext*, DWORD code, void* param, void*) {
-  if (code == kPdataEventLoadItem || code == kPdataEventSaveItem) {
-    auto* e = static_cast<PdataItemEvent*>(param);
-    e->answer = (e->item->id >= 1016 && e->item->id <= 1029) ? 0 : 1;
-  }
-  return 0;
-}
-const FeatureModule kChapter[1] = {{0, nullptr, nullptr, nullptr, ChapterOnly}};
 
 constexpr WORD kJobTextItems[] = {202, 203, 204, 206, 207, 208, 1141, 1142, 1143, 1146};
 const HANDLE kSheet = reinterpret_cast<HANDLE>(uintptr_t(0x5EE7));

@@ -342,15 +342,6 @@ TEST_F(StorageClassTest, FailedWritesAreNoted) {
   EXPECT_EQ(PdataGetFailedWrites(ctx, nullptr, 0), 0);
 }
 
-// The chapter module lets only 1016-1029 through the by-name passes.
-int ChapterOnly(DrvContext*, DWORD code, void* param, void*) {
-  if (code == kPdataEventLoadItem || code == kPdataEventSaveItem) {
-    auto* e = static_cast<PdataItemEvent*>(param);
-    e->answer = (e->item->id >= 1016 && e->item->id <= 1029) ? 0 : 1;
-  }
-  return 0;
-}
-const FeatureModule kChapter[1] = {{0, nullptr, nullptr, nullptr, ChapterOnly}};
 
 TEST_F(StorageClassTest, ByNamePassRekeysOnlyTheChapterSettings) {
   setModuleTable(kChapter, 1);

@@ -50,16 +50,7 @@ bool checkRecord(const std::vector<BYTE>& b, const std::string& path, std::strin
 // PRINTER [FILE] -o OUT from the arguments after the subcommand.
 int parseArgs(const std::vector<std::string>& args, size_t positional, std::vector<std::string>& names,
               std::string& out) {
-  for (size_t i = 2; i < args.size(); ++i) {
-    if (args[i] == "-o") {
-      if (i + 1 >= args.size()) return fail(2, "-o needs a file");
-      out = args[++i];
-    } else if (names.size() < positional && args[i].rfind("-", 0) != 0) {
-      names.push_back(args[i]);
-    } else {
-      return fail(2, "unexpected argument '" + args[i] + "'");
-    }
-  }
+  if (int r = parseWithOutput(args, positional, names, out)) return r;
   if (names.size() < positional) return fail(2, "devmode " + args[1] + " needs " + (positional == 1 ? "a printer name" : "a printer name and a file"));
   if (out.empty()) return fail(2, "devmode " + args[1] + " needs -o FILE");
   return 0;

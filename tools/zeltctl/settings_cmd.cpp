@@ -102,6 +102,49 @@ std::string itemName(DrvContext* ctx, const ContextItem* item) {
   return name && name[0] ? narrow(name) : "item " + std::to_string(item->id);
 }
 
+std::vector<std::string> settingTexts(DrvContext* ctx) {
+  const WORD count = ctx->items->count;
+  ContextItem* rows = TableRows<ContextItem>(ctx->items);
+  std::vector<std::string> texts(count);
+  for (WORD i = 0; i < count; ++i) texts[i] = itemValueText(ctx, &rows[i]);
+  return texts;
+}
+
+int printChangedSettings(DrvContext* ctx, const std::vector<std::string>& before) {
+  ContextItem* rows = TableRows<ContextItem>(ctx->items);
+  int changed = 0;
+  for (WORD i = 0; i < ctx->items->count && i < before.size(); ++i) {
+    std::string now = itemValueText(ctx, &rows[i]);
+    if (now == before[i]) continue;
+    std::printf("  changed: %s %s -> %s\n", itemName(ctx, &rows[i]).c_str(), before[i].c_str(), now.c_str());
+    ++changed;
+  }
+  return changed;
+}
+
+int parseWithOutput(const std::vector<std::string>& args, size_t positional, std::vector<std::string>& plain,
+                    std::string& out) {
+  for (size_t i = 2; i < args.size(); ++i) {
+    if (args[i] == "-o") {
+      if (i + 1 >= args.size()) return fail(2, "-o needs a file");
+      out = args[++i];
+    } else if (plain.size() < positional && args[i].rfind("-", 0) != 0) {
+      plain.push_back(args[i]);
+    } else {
+      return fail(2, "unexpected argument '" + args[i] + "'");
+    }
+  }
+  return 0;
+}
+
+int printWarning(const zplat::MessageBoxRequest& box, void*) {
+  std::u16string text = box.text;
+  for (auto& c : text)
+    if (c == u'\r' || c == u'\n') c = u' ';
+  std::fprintf(stderr, "zeltctl: warning: %s\n", text.empty() ? "(a message without text)" : narrow(text).c_str());
+  return box.defaultButton;
+}
+
 namespace {
 
 int show(DrvContext* ctx) {

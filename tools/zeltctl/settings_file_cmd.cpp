@@ -81,14 +81,6 @@ bool getBytes(const std::u16string& path, std::vector<BYTE>& bytes, std::string*
 }
 
 // Warnings of the driver go to standard error, answered with their default.
-int printWarning(const zplat::MessageBoxRequest& box, void*) {
-  std::u16string text = box.text;
-  for (auto& c : text)
-    if (c == u'\r' || c == u'\n') c = u' ';
-  std::fprintf(stderr, "zeltctl: warning: %s\n", narrow(text).c_str());
-  return box.defaultButton;
-}
-
 const char* statusWords(DWORD status) {
   switch (status) {
     case kSfileAccepted: return "accepted";
@@ -138,16 +130,7 @@ int save(const std::vector<std::string>& args) {
 int load(const std::vector<std::string>& args) {
   std::vector<std::string> names;
   std::string out;
-  for (size_t i = 2; i < args.size(); ++i) {
-    if (args[i] == "-o") {
-      if (i + 1 >= args.size()) return fail(2, "-o needs a file");
-      out = args[++i];
-    } else if (names.size() < 2 && args[i].rfind("-", 0) != 0) {
-      names.push_back(args[i]);
-    } else {
-      return fail(2, "unexpected argument '" + args[i] + "'");
-    }
-  }
+  if (int r = parseWithOutput(args, 2, names, out)) return r;
   if (names.size() != 2) return fail(2, "usage: zeltctl settings load PRINTER FILE [-o DEVMODE]");
   const std::string& file = names[1];
   std::string why;
@@ -158,10 +141,7 @@ int load(const std::vector<std::string>& args) {
   RootFile temp;
   if (!makeRootFile(temp, &why) || !putBytes(temp.path, bytes, &why)) return fail(1, why);
 
-  const WORD count = s.ctx->items->count;
-  ContextItem* rows = TableRows<ContextItem>(s.ctx->items);
-  std::vector<std::string> before(count);
-  for (WORD i = 0; i < count; ++i) before[i] = itemValueText(s.ctx, &rows[i]);
+  const std::vector<std::string> before = settingTexts(s.ctx);
 
   zplat::setMessageBoxResponder(&printWarning, nullptr);
   const int result = SfileLoad(s.printer, temp.path.c_str(), 0, s.ctx);
@@ -169,13 +149,7 @@ int load(const std::vector<std::string>& args) {
   const DWORD status = CtxGetLoadStatus(s.ctx);
   std::printf("%s: %s\n", file.c_str(), statusWords(status));
   if (status == kSfileAccepted && !result) std::printf("  some keys were missing or empty; those settings kept their values\n");
-  int changed = 0;
-  for (WORD i = 0; i < count; ++i) {
-    std::string now = itemValueText(s.ctx, &rows[i]);
-    if (now == before[i]) continue;
-    std::printf("  changed: %s %s -> %s\n", itemName(s.ctx, &rows[i]).c_str(), before[i].c_str(), now.c_str());
-    ++changed;
-  }
+  const int changed = printChangedSettings(s.ctx, before);
   std::printf("%d setting%s changed\n", changed, changed == 1 ? "" : "s");
   if (!out.empty() && !writeFileWhole(out, s.ctx->devmode->bytes, kDmDevmodeSize, &why)) return fail(1, why);
   if (status != kSfileAccepted) return fail(1, file + " was not loaded: " + statusWords(status));

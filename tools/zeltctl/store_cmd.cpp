@@ -433,14 +433,6 @@ bool parseEntry(const std::string& text, int& n) {
   return true;
 }
 
-int printWarning(const zplat::MessageBoxRequest& box, void*) {
-  std::u16string text = box.text;
-  for (auto& c : text)
-    if (c == u'\r' || c == u'\n') c = u' ';
-  std::fprintf(stderr, "zeltctl: warning: %s\n", text.empty() ? "(a message without text)" : narrow(text).c_str());
-  return box.defaultButton;
-}
-
 int presetsList(const std::vector<std::string>& args) {
   if (args.size() != 3 || args[2].rfind("-", 0) == 0) return fail(2, "usage: zeltctl presets list PRINTER");
   Session s;
@@ -461,26 +453,14 @@ int presetsList(const std::vector<std::string>& args) {
 int presetsLoad(const std::vector<std::string>& args) {
   std::vector<std::string> plain;
   std::string out;
-  for (size_t i = 2; i < args.size(); ++i) {
-    if (args[i] == "-o") {
-      if (i + 1 >= args.size()) return fail(2, "-o needs a file");
-      out = args[++i];
-    } else if (plain.size() < 2 && args[i].rfind("-", 0) != 0) {
-      plain.push_back(args[i]);
-    } else {
-      return fail(2, "unexpected argument '" + args[i] + "'");
-    }
-  }
+  if (int r = parseWithOutput(args, 2, plain, out)) return r;
   if (plain.size() != 2) return fail(2, "usage: zeltctl presets load PRINTER N [-o DEVMODE]");
   int n = 0;
   if (!parseEntry(plain[1], n)) return fail(2, "'" + plain[1] + "' is no preset entry (0 to 15)");
   Session s;
   if (int r = openContext(plain[0], s, 0x0200)) return r;
   DrvContext* ctx = s.ctx;
-  const WORD count = ctx->items->count;
-  ContextItem* rows = TableRows<ContextItem>(ctx->items);
-  std::vector<std::string> before(count);
-  for (WORD i = 0; i < count; ++i) before[i] = itemValueText(ctx, &rows[i]);
+  const std::vector<std::string> before = settingTexts(ctx);
   bool refused = false;
   // The driver would load entry 0's file for an entry without one; by hand
   // that would only mislead.
@@ -495,13 +475,7 @@ int presetsLoad(const std::vector<std::string>& args) {
   // above said so, the exit status says it too.
   WCHAR after[kUlistPathUnits];
   if (CtxGetLoadStatus(ctx) != kSfileAccepted || !UlistReadEntryPath(ctx, key, after)) refused = true;
-  int changed = 0;
-  for (WORD i = 0; i < count; ++i) {
-    std::string now = itemValueText(ctx, &rows[i]);
-    if (now == before[i]) continue;
-    std::printf("  changed: %s %s -> %s\n", itemName(ctx, &rows[i]).c_str(), before[i].c_str(), now.c_str());
-    ++changed;
-  }
+  const int changed = printChangedSettings(ctx, before);
   std::printf("%s preset %d: %d setting%s changed\n", refused ? "refused" : "loaded", n, changed,
               changed == 1 ? "" : "s");
   std::string why;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "settings/context.h"
+#include "zplat/host.h"
 
 // Prints "zeltctl: why" on standard error; returns `code`.
 int fail(int code, const std::string& why);
@@ -23,6 +24,20 @@ bool writeFileWhole(const std::string& path, const BYTE* data, size_t size, std:
 // The value of any setting as a user reads it, and the setting's name.
 std::string itemValueText(DrvContext* ctx, ContextItem* item);
 std::string itemName(DrvContext* ctx, const ContextItem* item);
+// Every setting's value text, in item-table order (what printChangedSettings
+// compares with).
+std::vector<std::string> settingTexts(DrvContext* ctx);
+// Prints "  changed: NAME BEFORE -> NOW" for each setting whose text moved
+// since `before` was taken. Returns how many moved.
+int printChangedSettings(DrvContext* ctx, const std::vector<std::string>& before);
+// Positional arguments from args[2] on (at most `positional`) and "-o FILE".
+// Returns 0, or 2 after printing the reason (-o without a file, an
+// unexpected argument); the caller checks how many it got.
+int parseWithOutput(const std::vector<std::string>& args, size_t positional, std::vector<std::string>& plain,
+                    std::string& out);
+// A message box of the driver as one line on standard error: "zeltctl:
+// warning: TEXT" (line ends made blanks). Answers the box's default button.
+int printWarning(const zplat::MessageBoxRequest& box, void*);
 
 // A queue opened and a context built on it (mode 0, no named mutex, no
 // administrator test), released with the session.
