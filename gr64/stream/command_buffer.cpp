@@ -22,12 +22,15 @@ void GrResetCommandBuffer(GrOutputStream* stream) {
   stream->recordCount = 0;
 }
 
-GrDrawRecord* GrReserveRecord(GrOutputStream* stream, uint32_t size) {
-  if (size == 0) return nullptr;
+GrDrawRecord* GrReserveRecord(GrOutputStream* stream, uint32_t asked) {
+  // Every record starts at a multiple of 4: an upper bound that is not one
+  // is rounded up, so that the record's closing padding stays inside it.
+  uint64_t size = (uint64_t(asked) + 3) & ~uint64_t(3);
+  if (size == 0 || size > UINT32_MAX) return nullptr;
   GrCommandBlock* block = stream->current;
   // A record that would end exactly at the block's end does not fit either.
   if (uint64_t(block->end - block->position) <= size) {
-    uint64_t room = (uint64_t(size - 1) / kGrBlockRecordBytes + 1) * kGrBlockRecordBytes;
+    uint64_t room = ((size - 1) / kGrBlockRecordBytes + 1) * kGrBlockRecordBytes;
     if (stream->bytesBuffered > kGrFlushAbove) {
       // After the flush the current block is the emptied embedded block; it
       // stays empty and the new block follows it.

@@ -97,9 +97,11 @@ void GrPdevStreamFacts(const GrPdev* pdev, GrStreamDeviceFacts* out);
 // already chained are not freed (GrFreeExtraBlocks does that).
 void GrResetCommandBuffer(GrOutputStream* stream);
 // Reserves `size` bytes for one record, which the caller fills whole
-// (reserved and padding bytes included).
-// Result: the record's first byte, or NULL for size 0, a failed flush or a
-// failed block allocation (nothing reserved then).
+// (reserved and padding bytes included); a size that is not a multiple of
+// 4 is rounded up to one, which the caller fills too.
+// Result: the record's first byte, or NULL for size 0 (or one that rounds
+// past 32 bits), a failed flush or a failed block allocation (nothing
+// reserved then).
 GrDrawRecord* GrReserveRecord(GrOutputStream* stream, uint32_t size);
 // Ends a record reserved with an upper bound: the block's position becomes
 // `recordEnd` rounded up to 4 and the padding bytes are zeroed. The

@@ -92,6 +92,19 @@ TEST(CommandBuffer, CloseRoundsUpAndZeroesThePadding) {
   EXPECT_EQ(kit.stream->current->position, r + 32);
 }
 
+TEST(CommandBuffer, UnalignedUpperBoundKeepsTheNextRecordAligned) {
+  StreamKit kit;
+  BYTE* r = GrReserveRecord(kit.stream, 30);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(kit.stream->bytesBuffered, 32u);
+  r[30] = r[31] = 0xEE;
+  GrCloseRecord(kit.stream, r + 30);
+  EXPECT_EQ(r[30], 0);
+  EXPECT_EQ(r[31], 0);
+  EXPECT_EQ(GrEmitClipNone(kit.stream), r + 32);
+  EXPECT_EQ(GrReserveRecord(kit.stream, 0xFFFFFFFDu), nullptr);  // rounds past 32 bits
+}
+
 TEST(CommandBuffer, AbandonedRecordLeavesNothing) {
   StreamKit kit;
   ASSERT_NE(GrEmitClipNone(kit.stream), nullptr);
