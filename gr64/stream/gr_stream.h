@@ -64,7 +64,13 @@ struct GrOutputStream {
   // Flushes since the stream was made; a record mark taken before a flush
   // can no longer be rolled back.
   uint32_t flushes;
+  // Pool blocks a flush emptied, kept for the next page (at most
+  // kGrSpareRoom bytes of record room): refilling them costs no allocation
+  // and no fresh pages. They belong to the device's pool and go with it.
+  GrCommandBlock* spare;
 };
+
+constexpr uint64_t kGrSpareRoom = 1048576 + 4 * 10240;
 
 // Where an abandoned record began (GrMarkRecord, GrAbandonRecord).
 struct GrRecordMark {
@@ -115,15 +121,18 @@ GrRecordMark GrMarkRecord(const GrOutputStream* stream);
 // has already sent part of it, the device's output-failed flag is set
 // instead, so that no part-record reaches the printer unnoticed.
 void GrAbandonRecord(GrOutputStream* stream, const GrRecordMark* mark);
-// Returns every block after the embedded one to the pool.
+// Returns every block after the embedded one to the pool, and the spare
+// blocks with them.
 void GrFreeExtraBlocks(GrOutputStream* stream);
-// Writes the buffered records as drawing frames, then frees the extra
-// blocks and resets the buffer (always). Result: that of the frame
-// writing; 1 when nothing is buffered.
+// Writes the buffered records as drawing frames, then releases the extra
+// blocks (kept as spares up to kGrSpareRoom, the rest freed) and resets
+// the buffer (always). Result: that of the frame writing; 1 when nothing
+// is buffered.
 int GrFlushCommandBuffer(GrOutputStream* stream);
 // Flushes `from` and hands its writer (module, job handle, write function)
 // to `to`, whose buffer is reset onto its own embedded block; `from` keeps
-// no writer. The first two fields of each stay. Result: the flush's.
+// no writer. No block of `from`'s pool moves. The first two fields of each
+// stay. Result: the flush's.
 int GrMoveStream(GrOutputStream* to, GrOutputStream* from);
 
 // ---- Writing ------------------------------------------------------------------

@@ -79,6 +79,23 @@ TEST(CommandBuffer, FlushOverOneMegabyteLeavesAnEmptyDrawingFrame) {
   EXPECT_EQ(frames(kit), (std::vector<std::string>{"0 frame 0xF5 len 0", "8 frame 0xF5 len 4"}));
 }
 
+TEST(CommandBuffer, FlushedBlocksServeTheNextPageWithoutAllocating) {
+  StreamKit kit;
+  for (uint32_t size : {10000u, 25000u, 9000u}) ASSERT_NE(blankRecord(GrReserveRecord(kit.stream, size), size), nullptr);
+  ASSERT_TRUE(GrFlushCommandBuffer(kit.stream));
+  zplat::faults::arm("alloc", 0, -1);
+  for (uint32_t size : {9000u, 30000u, 10000u}) EXPECT_NE(GrReserveRecord(kit.stream, size), nullptr) << size;
+  EXPECT_EQ(GrReserveRecord(kit.stream, 40000), nullptr);  // no spare that large
+  zplat::faults::clear();
+  // Returning the extra blocks returns the spares too.
+  ASSERT_TRUE(GrFlushCommandBuffer(kit.stream));
+  GrFreeExtraBlocks(kit.stream);
+  EXPECT_EQ(kit.stream->spare, nullptr);
+  zplat::faults::arm("alloc", 0, -1);
+  EXPECT_EQ(GrReserveRecord(kit.stream, 20000), nullptr);
+  zplat::faults::clear();
+}
+
 TEST(CommandBuffer, CloseRoundsUpAndZeroesThePadding) {
   StreamKit kit;
   BYTE* r = GrReserveRecord(kit.stream, 64);
