@@ -177,7 +177,8 @@ GrDrawRecord* GrEmitLineCap(GrOutputStream* stream, BYTE cap);                  
 GrDrawRecord* GrEmitLineJoin(GrOutputStream* stream, BYTE join, DWORD miter256);  // 0x36
 GrDrawRecord* GrEmitClipNone(GrOutputStream* stream);                            // 0x37
 // 0x40: a brush of another kind, or of kind 3 with another pixel size, or
-// whose pattern bytes exceed the count field, gives no record.
+// whose pattern bytes exceed the count field or are not a multiple of 4
+// (the record has no padding of its own), gives no record.
 GrDrawRecord* GrEmitPattern(GrOutputStream* stream, const GrRealizedBrush* brush);
 GrDrawRecord* GrEmitFontSelect(GrOutputStream* stream, const GrFontRecord* font);    // 0x50
 GrDrawRecord* GrEmitFontSelectEx(GrOutputStream* stream, const GrFontRecord* font);  // 0x56

@@ -41,6 +41,7 @@ TEST(RecordEncoders, ArgumentsBeyondTheirFieldsGiveNoRecord) {
   Brush odd(kGrBrushColour, 8, 32);      // a colour pattern of 8 bits per pixel
   Brush hatch(1, 1, 32);                 // a kind the printer has no record for
   Brush huge(kGrBrushColour, 24, 160);   // 76,800 pattern bytes: past the u16 count
+  Brush uneven(kGrBrushMono, 1, 13);     // 21 pattern bytes: the next record would lose its alignment
   const std::vector<std::pair<const char*, std::function<BYTE*(GrOutputStream*)>>> refused = {
       {"pen width", [&](GrOutputStream* s) { return GrEmitPenRecord(s, 0x10000, 0xFFFFFFFF, 0); }},
       {"dash step", [&](GrOutputStream* s) { return GrEmitPenRecord(s, 1, 0xFFFFFFFF, 256); }},
@@ -59,6 +60,7 @@ TEST(RecordEncoders, ArgumentsBeyondTheirFieldsGiveNoRecord) {
       {"pattern pixel size", [&](GrOutputStream* s) { return GrEmitPattern(s, odd.get()); }},
       {"pattern kind", [&](GrOutputStream* s) { return GrEmitPattern(s, hatch.get()); }},
       {"pattern bytes", [&](GrOutputStream* s) { return GrEmitPattern(s, huge.get()); }},
+      {"pattern bytes unaligned", [&](GrOutputStream* s) { return GrEmitPattern(s, uneven.get()); }},
   };
   for (const auto& [what, emit] : refused) {
     StreamKit kit;
