@@ -218,7 +218,8 @@ GrDrawRecord* GrEmitPageEnd(GrOutputStream* stream);  // 0x61
 // format word: low byte the pixel-format byte, bits 8-15 and 16-23 the
 // bytes +3 and +1. GrEmitImage sends rows in chunks of at most 1 MB with
 // the grey conversion and the 1-bit shift; it hands over to the plain
-// writer as the device asks. Result: the head, or NULL (nothing of the
+// writer as the device asks. Result: the head (its bytes may already have
+// gone out when a flush fell between chunks), or NULL (nothing of the
 // record stays buffered unless a flush already sent part of it, which then
 // marks the output failed).
 GrDrawRecord* GrEmitImage(GrOutputStream* stream, LONG left, LONG top, LONG width, LONG height, LONG sourceX,
