@@ -203,6 +203,7 @@ int printerAdd(const std::vector<std::string>& args) {
   }
   if (name.empty()) return fail(2, "printer add needs a printer name");
   if (model.empty()) return fail(2, "printer add needs --model FILE");
+  if (model == "-") return fail(2, "--model needs a file, not standard input: the driver keeps a copy of it");
   std::u16string wname;
   if (!widen(name, wname)) return fail(2, "the printer name is not valid UTF-8");
   std::string base = model.substr(model.find_last_of('/') + 1);
@@ -233,10 +234,13 @@ int printerAdd(const std::vector<std::string>& args) {
   // hidden and secured, which holds the per-printer ini, the user lists and
   // the dump of a whole export.
   HANDLE printer = nullptr;
-  const bool folders = OpenPrinterW(wname.data(), &printer, nullptr) && SfileCreateSharedDataDir(printer) &&
-                       SfileSecurePrinterDataDir(printer);
+  const bool folders = OpenPrinterW(wname.data(), &printer, nullptr) && SfileCreateSharedDataDir(printer);
+  if (folders) SfileSecurePrinterDataDir(printer);
   if (printer) ClosePrinter(printer);
-  if (!folders) return fail(1, "the data folder of " + name + " could not be made");
+  if (!folders) {
+    zplat::spooler::removePrinter(wname);
+    return fail(1, "the data folder of " + name + " could not be made; the printer was not added");
+  }
   std::printf("%s printer %s (driver %s)\n", exists ? "replaced" : "added", name.c_str(), narrow(driverName).c_str());
   return 0;
 }

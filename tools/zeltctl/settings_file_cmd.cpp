@@ -94,12 +94,22 @@ const char* statusWords(DWORD status) {
   }
 }
 
-// The dump a whole export writes into the shared data folder beside the
-// settings file: its last-write time, or 0 when there is none.
-uint64_t dumpTime(const WCHAR* path) {
-  WIN32_FILE_ATTRIBUTE_DATA data{};
-  if (!path[0] || !GetFileAttributesExW(path, GetFileExInfoStandard, &data)) return 0;
-  return (uint64_t(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
+// Why the dump a whole export writes into the shared data folder
+// (`path`) cannot be written, or "" when nothing stands in its way. The
+// driver's profile writes leave an unchanged file alone, so its time says
+// nothing; what is checked is the folder and the file.
+std::string dumpObstacle(const WCHAR* path) {
+  if (!path[0]) return "the shared data folder has no name";
+  const std::u16string dump = path;
+  const std::u16string folder = dump.substr(0, dump.find_last_of(u'\\'));
+  const DWORD folderAttributes = GetFileAttributesW(folder.c_str());
+  if (folderAttributes == INVALID_FILE_ATTRIBUTES || !(folderAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    return "its folder " + narrow(folder) + " does not exist (printer add or an installation makes it)";
+  const DWORD attributes = GetFileAttributesW(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return "";
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return "it is a folder";
+  if (attributes & FILE_ATTRIBUTE_READONLY) return "it is read-only";
+  return "";
 }
 
 int save(const std::vector<std::string>& args) {
@@ -129,7 +139,7 @@ int save(const std::vector<std::string>& args) {
   if (!makeRootFile(temp, &why) || !putBytes(temp.path, bytes, &why)) return fail(1, why);
   WCHAR dump[kSfilePathUnits] = {};
   SetupMakeSharedDataPath(dump, kSfilePathUnits, u"TV00C172.txt", s.ctx);
-  const uint64_t dumpBefore = dumpTime(dump);
+  const std::string obstacle = dumpObstacle(dump);
   zplat::setMessageBoxResponder(&printWarning, nullptr);
   const int ok = SfileSave(s.printer, temp.path.c_str(), language ? DWORD{kSfileLanguageSection} : DWORD{0}, s.ctx);
   zplat::setMessageBoxResponder(nullptr, nullptr);
@@ -140,17 +150,9 @@ int save(const std::vector<std::string>& args) {
               file == "-" ? "standard output" : file.c_str(), bytes.size());
   // A whole export also dumps the settings as a report; the driver goes on
   // without it when it cannot be written, so the user is told here.
-  const uint64_t dumpAfter = dumpTime(dump);
-  if (dumpAfter == 0 || dumpAfter == dumpBefore) {
-    std::u16string folder = dump;
-    folder.resize(folder.find_last_of(u'\\') == std::u16string::npos ? 0 : folder.find_last_of(u'\\'));
-    const DWORD attributes = folder.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(folder.c_str());
-    const bool noFolder = attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+  if (!obstacle.empty() || GetFileAttributesW(dump) == INVALID_FILE_ATTRIBUTES)
     std::fprintf(stderr, "zeltctl: warning: the dump %s was not written%s\n",
-                 dump[0] ? narrow(dump).c_str() : "TV00C172.txt",
-                 noFolder ? (": its folder " + narrow(folder) + " does not exist (printer add or an installation makes it)").c_str()
-                          : "");
-  }
+                 dump[0] ? narrow(dump).c_str() : "TV00C172.txt", obstacle.empty() ? "" : (": " + obstacle).c_str());
   return 0;
 }
 
