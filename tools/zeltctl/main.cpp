@@ -54,7 +54,10 @@
 //                                                entry point answers
 //
 // Exit status: 0 on success, 1 when the work failed, 2 on a bad command
-// line; a failure prints one line on standard error.
+// line; a failure prints one line on standard error. A file argument of "-"
+// is standard input, an output of "-" standard output; every output file is
+// written whole by one writer (host_files.cpp), which refuses a target that
+// is not a regular file the user may write.
 #include <dlfcn.h>
 
 #include <cstdio>

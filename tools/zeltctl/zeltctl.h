@@ -113,10 +113,12 @@ int settingsCommand(const std::vector<std::string>& args);
 
 // zeltctl settings save PRINTER FILE [--language]: exports the queue's
 // current settings whole into FILE (under the display language's section
-// with --language).
+// with --language), with a warning when the export's dump could not be
+// written into the shared data folder.
 // zeltctl settings load PRINTER FILE [-o DEVMODE]: imports FILE, prints the
-// status in words and the settings that changed (exit 1 unless accepted),
-// and with -o writes the resulting DEVMODE.
+// status in words and the settings that changed, and with -o writes the
+// resulting DEVMODE; a refused file gives exit 1, no change list and no
+// DEVMODE.
 int settingsFileCommand(const std::vector<std::string>& args);
 
 // zeltctl paths PRINTER: the queue's data folders, ini paths, driver folder,
