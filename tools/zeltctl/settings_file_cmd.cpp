@@ -185,13 +185,14 @@ int load(const std::vector<std::string>& args) {
   const int result = SfileLoad(s.printer, temp.path.c_str(), 0, s.ctx);
   zplat::setMessageBoxResponder(nullptr, nullptr);
   const DWORD status = CtxGetLoadStatus(s.ctx);
-  std::printf("%s: %s\n", file.c_str(), statusWords(status));
+  const std::string shown = file == "-" ? "standard input" : file;
+  std::printf("%s: %s\n", shown.c_str(), statusWords(status));
   if (status != kSfileAccepted) {
     // The driver repairs the settings after every whole import, a refused
     // one too: that is no change the file made, so it is said in words.
     const std::string reset = movedNames(s.ctx, before);
     if (!reset.empty()) std::printf("  as after every import, the driver reset %s; nothing was written\n", reset.c_str());
-    return fail(1, file + " was not loaded: " + statusWords(status));
+    return fail(1, shown + " was not loaded: " + statusWords(status));
   }
   if (!result) std::printf("  some keys were missing or empty; those settings kept their values\n");
   const int changed = printChangedSettings(s.ctx, before);
