@@ -1,7 +1,9 @@
 // Loading a model image: from a valid BCS file (freshness test, map, copy,
 // validate, relocate) against compiling the description and building the
 // image, each beside its floor, a plain read of the BCS bytes (map and copy
-// into a new block). Files: the full sample and the generated large sample.
+// into a new block); writing the BCS file whole beside its floor, one write
+// and one flush of the same bytes. Files: the full sample and the generated
+// large sample.
 #include <benchmark/benchmark.h>
 
 #include "bench_kit.h"
@@ -122,6 +124,46 @@ void BM_CompileAndBuild(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.bcsBytes));
 }
 
+// The bytes of the file's BCS image, read once.
+std::string bcsBytes(const ModelFile& f) {
+  uint32_t size = 0;
+  BYTE* image = MdlReadCacheFile(f.win.c_str(), &size);
+  std::string bytes(reinterpret_cast<const char*>(image), image ? size : 0);
+  SysFreeBlock(image);
+  return bytes;
+}
+
+// The floor of a write: the BCS bytes written over the file in one call and
+// flushed.
+void BM_PlainWriteFlushed(benchmark::State& state) {
+  const ModelFile& f = files()[static_cast<size_t>(state.range(0))];
+  state.SetLabel(f.label);
+  const std::string bytes = bcsBytes(f);
+  const std::u16string path = f.bcs + u".plain";
+  for (auto _ : state) {
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD written = 0;
+    if (h == INVALID_HANDLE_VALUE || !WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
+        !FlushFileBuffers(h))
+      state.SkipWithError("cannot write");
+    CloseHandle(h);
+  }
+  DeleteFileW(path.c_str());
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.bcsBytes));
+}
+
+// The BCS file replaced whole: a temporary file written, flushed and renamed
+// over it.
+void BM_WriteBcs(benchmark::State& state) {
+  const ModelFile& f = files()[static_cast<size_t>(state.range(0))];
+  state.SetLabel(f.label);
+  const std::string bytes = bcsBytes(f);
+  if (bytes.empty()) state.SkipWithError("no BCS");
+  for (auto _ : state)
+    MdlWriteCacheFile(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<uint32_t>(bytes.size()), f.win.c_str());
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.bcsBytes));
+}
+
 void Files(benchmark::internal::Benchmark* b) {
   for (size_t i = 0; i < files().size(); ++i) b->Arg(static_cast<int64_t>(i));
 }
@@ -130,5 +172,7 @@ BENCHMARK(BM_PlainReadBcs)->Apply(Files)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadFromBcs)->Apply(Files)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ValidateAndRelocate)->Apply(Files)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CompileAndBuild)->Apply(Files)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainWriteFlushed)->Apply(Files)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WriteBcs)->Apply(Files)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

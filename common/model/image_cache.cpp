@@ -13,14 +13,19 @@
 //   model compiled again (the BCS rewritten when the versions allow).
 // - Staleness is decided by the last-write times alone: a data file replaced
 //   by an older-dated copy keeps its stale BCS file until that is deleted.
+// - The BCS file is replaced whole (a new file in its folder, flushed and
+//   renamed over it), never truncated and rewritten in place. Its name takes
+//   the extension from the file name alone, never from a folder name.
 #include "model/model_image.h"
 
+#include <atomic>
 #include <mutex>
 
 #include "model/image_layout.h"
 #include "model/model_compile.h"
 #include "model/statement_tokens.h"
 #include "settings/sys_env.h"
+#include "zplat/fmt.h"
 #include "zplat/wstr.h"
 
 namespace {
@@ -71,6 +76,25 @@ int64_t FileTimeValue(const FILETIME& t) {
 
 HANDLE OpenForRead(const WCHAR* path) {
   return CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// A new name in the folder of `cachePath` that no other process or thread
+// uses now: "~zb<process id><count>.tmp". NULL when memory is short.
+WCHAR* MakeTempPath(const WCHAR* cachePath) {
+  static std::atomic<unsigned long> counter{0};
+  const size_t n = WideLength(cachePath);
+  size_t folder = 0;
+  for (size_t i = 0; i < n; ++i)
+    if (cachePath[i] == u'\\' || cachePath[i] == u'/') folder = i + 1;
+  WCHAR name[32];
+  const int length = wsprintfW(name, u"~zb%08lx%08lx.tmp", static_cast<unsigned long>(GetCurrentProcessId()),
+                               ++counter);
+  if (length <= 0) return nullptr;
+  auto* temp = static_cast<WCHAR*>(SysAllocZero(2 * (folder + static_cast<size_t>(length) + 1)));
+  if (!temp) return nullptr;
+  std::memcpy(temp, cachePath, 2 * folder);
+  std::memcpy(temp + folder, name, 2 * static_cast<size_t>(length));
+  return temp;
 }
 
 // Compiles, serialises, writes and relocates under the caller's locks.
@@ -143,8 +167,11 @@ ModelImage* FindLocked(const WCHAR* path) {
 WCHAR* MdlMakeCachePath(const WCHAR* path) {
   if (!path) return nullptr;
   const size_t n = WideLength(path);
+  // The '.' is looked for in the file name alone: one in a folder name would
+  // put the BCS file outside the data file's folder, under a name that
+  // models of sibling folders would share.
   size_t dot = n;
-  for (size_t i = n; i-- > 0;)
+  for (size_t i = n; i-- > 0 && path[i] != u'\\' && path[i] != u'/';)
     if (path[i] == u'.') {
       dot = i;
       break;
@@ -189,18 +216,38 @@ BYTE* MdlReadCacheFile(const WCHAR* path, uint32_t* size) {
 
 void MdlWriteCacheFile(const BYTE* image, uint32_t size, const WCHAR* path) {
   WCHAR* cachePath = MdlMakeCachePath(path);
-  if (!cachePath || !image) {
+  WCHAR* temp = cachePath ? MakeTempPath(cachePath) : nullptr;
+  if (!temp || !image) {
+    SysFreeBlock(temp);
     SysFreeBlock(cachePath);
     return;
   }
-  // Written in place without sharing: no reader can open the file while it
-  // is written, and a short file fails the size test of the next reader.
-  HANDLE file = CreateFileW(cachePath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // The image goes to a file of its own first and is renamed over the BCS
+  // file only when all of it is written: a process reading the BCS file
+  // meanwhile sees the old file or the new one, and a writer that dies or
+  // finds the disk full leaves the old file whole, never an empty or short
+  // one. The new file's write time is the time of this write, which the
+  // freshness test compares with the data file's.
+  HANDLE file = INVALID_HANDLE_VALUE;
+  for (int attempt = 0; attempt < 4 && file == INVALID_HANDLE_VALUE; ++attempt) {
+    file = CreateFileW(temp, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // A name left by a dead process of the same id: take the next one.
+    if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS) {
+      SysFreeBlock(temp);
+      temp = MakeTempPath(cachePath);
+      if (!temp) break;
+    } else {
+      break;
+    }
+  }
   if (file != INVALID_HANDLE_VALUE) {
     DWORD written = 0;
-    WriteFile(file, image, size, &written, nullptr);
-    CloseHandle(file);
+    bool whole = WriteFile(file, image, size, &written, nullptr) && written == size;
+    whole = FlushFileBuffers(file) && whole;
+    whole = CloseHandle(file) && whole;
+    if (!whole || !MoveFileExW(temp, cachePath, MOVEFILE_REPLACE_EXISTING)) DeleteFileW(temp);
   }
+  SysFreeBlock(temp);
   SysFreeBlock(cachePath);
 }
 

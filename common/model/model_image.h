@@ -22,8 +22,9 @@ ModelImage* MdlGetModelImage(DrvContext* ctx);
 // Returns a relocated image the caller owns (SysFreeBlock), or NULL.
 ModelImage* MdlBuildImage(DrvContext* ctx, const WCHAR* path, int mayWrite);
 
-// The BCS file name of a data file: everything after the last '.' of the
-// whole path replaced by "BCS", or ".BCS" appended when there is no '.'.
+// The BCS file name of a data file: everything after the last '.' of its
+// file name replaced by "BCS", or ".BCS" appended when the file name has no
+// '.' (a '.' in a folder name does not count).
 // Returns a new text (SysFreeBlock), or NULL for NULL or no memory.
 WCHAR* MdlMakeCachePath(const WCHAR* path);
 
@@ -31,8 +32,10 @@ WCHAR* MdlMakeCachePath(const WCHAR* path);
 // than the data file), longer than the header and as long as its total-size
 // field says; NULL otherwise. `size` (out, optional) gets its length.
 BYTE* MdlReadCacheFile(const WCHAR* path, uint32_t* size);
-// Writes `size` bytes of the unrelocated `image` as the BCS file of `path`;
-// failures are ignored (a short file is refused by the size test later).
+// Writes `size` bytes of the unrelocated `image` as the BCS file of `path`:
+// a new file in the same folder, flushed and renamed over the BCS file, so
+// readers see the old file or the new one whole. Failures are ignored and
+// leave the old file as it was.
 void MdlWriteCacheFile(const BYTE* image, uint32_t size, const WCHAR* path);
 // Deletes the BCS file of `path`; failures are ignored.
 void MdlDeleteCacheFile(const WCHAR* path);

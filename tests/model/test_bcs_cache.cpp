@@ -1,6 +1,8 @@
 // The per-process image list and the BCS file beside the data file.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -13,6 +15,7 @@
 #include "model/image_layout.h"
 #include "model/model_image.h"
 #include "model/statement_tokens.h"
+#include "zplat/host.h"
 #include "zplat/zplat.h"
 
 namespace {
@@ -235,7 +238,9 @@ TEST_F(BcsCacheTest, PathsAreKeyedWholeAndNamedBesideTheDataFile) {
   } names[] = {
       {u"C:\\Models\\ZELT1.ZMD", u"C:\\Models\\ZELT1.BCS"},
       {u"C:\\Models\\ZELT1", u"C:\\Models\\ZELT1.BCS"},
-      {u"C:\\Mod.els\\ZELT1", u"C:\\Mod.BCS"},
+      // A '.' in a folder name never moves the file out of its folder.
+      {u"C:\\Mod.els\\ZELT1", u"C:\\Mod.els\\ZELT1.BCS"},
+      {u"C:\\v1.2/m/small", u"C:\\v1.2/m/small.BCS"},
       {u"C:\\a.b.c", u"C:\\a.b.BCS"},
   };
   for (const Name& n : names) {
@@ -272,6 +277,35 @@ TEST_F(BcsCacheTest, ThreadsOfOneProcessShareOneCompile) {
   }
 }
 
+// Temporary files the BCS writer left in the model folder.
+int leftovers() {
+  WIN32_FIND_DATAW found;
+  HANDLE find = FindFirstFileW(u"C:\\Models\\~zb*.tmp", &found);
+  if (find == INVALID_HANDLE_VALUE) return 0;
+  int n = 0;
+  do ++n;
+  while (FindNextFileW(find, &found));
+  FindClose(find);
+  return n;
+}
+
+TEST_F(BcsCacheTest, AFailedWriteKeepsTheOldBcsWhole) {
+  ASSERT_NE(load(), nullptr);
+  const std::string before = readFile(kBcs);
+  ASSERT_GT(before.size(), kModelHeaderSize);
+  const std::vector<BYTE> other = imageOf(sample("zelt-full.zmd"));
+  ASSERT_FALSE(other.empty());
+  zplat::faults::arm("file.write");
+  MdlWriteCacheFile(other.data(), static_cast<uint32_t>(other.size()), kData);
+  zplat::faults::clear();
+  EXPECT_EQ(readFile(kBcs), before);
+  EXPECT_EQ(leftovers(), 0);
+  // Written whole, it replaces the file, and no temporary file stays.
+  MdlWriteCacheFile(other.data(), static_cast<uint32_t>(other.size()), kData);
+  EXPECT_EQ(readFile(kBcs), std::string(other.begin(), other.end()));
+  EXPECT_EQ(leftovers(), 0);
+}
+
 const char* role() {
   const char* r = std::getenv("ZELT_BCS_ROLE");
   return r ? r : "";
@@ -281,6 +315,41 @@ const char* role() {
 TEST_F(BcsCacheTest, ChildPlay) {
   if (std::string(role()).empty()) GTEST_SKIP() << "runs only as a child process";
   ASSERT_NE(MdlGetModelImage(&ctx), nullptr);
+}
+
+// The child side: rewrites the BCS file of the sample until it is killed.
+TEST_F(BcsCacheTest, ChildRewritesUntilKilled) {
+  if (std::string(role()) != "rewrite") GTEST_SKIP() << "runs only as a child process";
+  const std::vector<BYTE> image = imageOf(text);
+  ASSERT_FALSE(image.empty());
+  for (;;) MdlWriteCacheFile(image.data(), static_cast<uint32_t>(image.size()), kData);
+}
+
+// While another process rewrites the BCS file, every read finds it whole;
+// killed at any moment, the writer leaves a whole file behind.
+TEST_F(BcsCacheTest, ReadersAndKillsNeverSeeAShortBcs) {
+  if (!std::string(role()).empty()) GTEST_SKIP();
+  ASSERT_NE(load(), nullptr);
+  std::srand(21);
+  int reads = 0, shortReads = 0;
+  for (int round = 0; round < 8; ++round) {
+    SCOPED_TRACE(round);
+    pid_t writer = zelt::test::spawnSelf("BcsCacheTest.ChildRewritesUntilKilled", "ZELT_BCS_ROLE", "rewrite");
+    ASSERT_GT(writer, 0);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(40 + std::rand() % 80);
+    while (std::chrono::steady_clock::now() < until) {
+      uint32_t size = 0;
+      BYTE* image = MdlReadCacheFile(kData, &size);
+      ++reads;
+      if (!image) ++shortReads;
+      SysFreeBlock(image);
+    }
+    kill(writer, SIGKILL);
+    EXPECT_EQ(zelt::test::waitChild(writer), 128 + SIGKILL);
+    const std::string bcs = readFile(kBcs);
+    EXPECT_TRUE(MdlValidateImage(reinterpret_cast<const BYTE*>(bcs.data()), bcs.size(), nullptr)) << bcs.size();
+  }
+  EXPECT_EQ(shortReads, 0) << "of " << reads << " reads";
 }
 
 TEST_F(BcsCacheTest, TwoProcessesCompilingAtOnceLeaveOneValidBcs) {

@@ -2,55 +2,27 @@
 // one-line reason on failure.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
-#include <iterator>
 #include <fstream>
+#include <iterator>
 #include <string>
-#include <sys/wait.h>
 
+#include "zeltctl_run.h"
 #include "zplat/host.h"
 
 namespace {
 
-struct Outcome {
-  int code;
-  std::string out;
-};
+using zelt::test::Case;
+using zelt::test::expectCases;
+using zelt::test::Outcome;
+using zelt::test::run;
 
-Outcome run(const std::string& args) {
-  std::string cmd = std::string(ZELTCTL_PATH) + " " + args + " 2>&1";
-  Outcome r{-1, {}};
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  char buf[512];
-  while (fgets(buf, sizeof buf, p)) r.out += buf;
-  int status = pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
-
-// One command line, the exit status it must end with and a part of what it
-// must print.
-struct Case {
-  std::string args;
-  int code;
-  std::string output;
-};
-
-// Runs the cases in order (later ones see what earlier ones stored).
-template <size_t N>
-void expectCases(const Case (&cases)[N]) {
-  for (const Case& c : cases) {
-    Outcome r = run(c.args);
-    EXPECT_EQ(r.code, c.code) << c.args << "\n" << r.out;
-    EXPECT_NE(r.out.find(c.output), std::string::npos) << c.args << "\n" << r.out;
-  }
-}
+// The least a model description needs to give a usable image: one feature.
+constexpr const char* kOneFeature = "*OpenUI *ZLD_dmColor: PickOne\n*DefaultZLD_dmColor: DMCOLOR_1\n*ZLD_dmColor DMCOLOR_1: \"\"\n*CloseUI: *ZLD_dmColor\n";
 
 TEST(Zeltctl, CommandsAndExitCodes) {
   std::string model = zplat::rootDir() + "/sample.zmd";
-  std::ofstream(model) << "*ModelName: \"Sample\"\n";
+  std::ofstream(model) << "*ModelName: \"Sample\"\n" << kOneFeature;
   std::string dm = zplat::rootDir() + "/default.dm", merged = zplat::rootDir() + "/merged.dm";
   std::string tiny = zplat::rootDir() + "/tiny.dm";
   std::ofstream(tiny) << "not a DEVMODE";
@@ -67,7 +39,7 @@ TEST(Zeltctl, CommandsAndExitCodes) {
       {"printer add X --model", 2, "zeltctl: --model needs a file"},
       {"printer add $(printf 'x%.0s' $(seq 1 300)) --model " + model, 1, "zeltctl: a printer name must have"},
       {"context 'Office A'", 0, "build 2: flags 0x0803, kind 0x80000000 (general), devmode mode 3, items 2034"},
-      {"context 'Office A'", 0, "devmode yes, image 16288 bytes, cache hit"},
+      {"context 'Office A'", 0, "devmode yes, image 16360 bytes, cache hit"},
       {"context 'Office A' --reopen", 0, "build 2: flags 0x1803"},
       {"context 'Office A' --reopen", 0, "cache hit"},
       {"context 'Office A'", 0, "build 1: flags 0x0803, kind 0x80000000 (general), devmode mode 3"},
@@ -115,12 +87,12 @@ TEST(Zeltctl, CommandsAndExitCodes) {
 
 TEST(Zeltctl, ModelLintAndDump) {
   std::string dir = zplat::rootDir();
-  std::ofstream(dir + "/good.zmd") << "*% fine\n*FileVersion: 9.00\n";
+  std::ofstream(dir + "/good.zmd") << "*% fine\n*FileVersion: 9.00\n" << kOneFeature;
   std::ofstream(dir + "/bad.zmd") << "*FileVersion: 9.00\n*Nonsense: 1\n*CloseUI  \n*FileVersion: 9.10";
   std::ofstream(dir + "/empty.zmd") << "";
-  std::ofstream(dir + "/img.zmd") << "*FileVersion: 9.00\n*UIResDLLName: \"r.dll\"\n";
+  std::ofstream(dir + "/img.zmd") << "*FileVersion: 9.00\n*UIResDLLName: \"r.dll\"\n" << kOneFeature;
   const Case cases[] = {
-      {"model lint " + dir + "/good.zmd", 0, "statements read 1, taken 1, refused or unknown 0; syntax errors 0\n"},
+      {"model lint " + dir + "/good.zmd", 0, "statements read 5, taken 5, refused or unknown 0; syntax errors 0\n"},
       {"model lint " + dir + "/bad.zmd", 1, "statements read 2, taken 1, refused or unknown 1; syntax errors 1\n"},
       {"model lint " + dir + "/bad.zmd", 1, dir + "/bad.zmd:2: unknown keyword \"Nonsense\"\n"},
       {"model lint " + dir + "/bad.zmd", 1, dir + "/bad.zmd:3: \":\" or an option must follow the keyword"},
@@ -132,10 +104,10 @@ TEST(Zeltctl, ModelLintAndDump) {
       {"model lint /no/such.zmd", 1, "zeltctl: cannot read the model description /no/such.zmd"},
       {"model dump", 2, "zeltctl: model dump needs a file"},
       {"model dump a b", 2, "zeltctl: unexpected argument 'b'"},
-      {"model", 2, "zeltctl: model needs 'lint FILE', 'dump FILE', 'compile FILE' or 'check FILE.BCS [--dump]'"},
+      {"model", 2, "zeltctl: model needs 'lint FILE', 'dump FILE', 'compile FILE [-o FILE.BCS]' or 'check FILE.BCS [--dump]'"},
       {"model frob x", 2, "zeltctl: model needs 'lint FILE', 'dump FILE'"},
-      {"model compile " + dir + "/img.zmd", 0, dir + "/img.BCS: 16304 bytes, built in "},
-      {"model check " + dir + "/img.BCS", 0, dir + "/img.BCS: valid model image of 16304 bytes\n"},
+      {"model compile " + dir + "/img.zmd", 0, dir + "/img.BCS: 16376 bytes, built in "},
+      {"model check " + dir + "/img.BCS", 0, dir + "/img.BCS: valid model image of 16376 bytes\n"},
       {"model check " + dir + "/img.BCS --dump", 0, "zelt-image-dump 1\nfile-version \"9.00\"\n"},
       {"model check " + dir + "/img.BCS -x", 2, "zeltctl: unexpected argument '-x'"},
       {"model check " + dir + "/good.zmd", 1, "too short for a model image"},

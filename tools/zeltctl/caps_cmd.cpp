@@ -81,6 +81,10 @@ int capsCommand(const std::vector<std::string>& args) {
   CtxCacheFlush(1);
   SysDeleteLocks();
 
+  // The lists come from a context of the queue; -1 says none was built (a
+  // model that gives no image, a refused DEVMODE), not an empty list.
+  if (papers < 0 || sized < 0 || named < 0 || binCount < 0 || binNamed < 0 || resolutions < 0)
+    return fail(1, "the capability context for " + name + " could not be built");
   int status = 0;
   std::printf("papers %d (sizes %d, names %d)\n", papers, sized, named);
   if (papers > 0 && (sized != papers || named != papers)) {

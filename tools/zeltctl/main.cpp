@@ -2,8 +2,12 @@
 //
 //   zeltctl                               version, platform root, libraries
 //   zeltctl --version
-//   zeltctl printer add NAME --model FILE installs the driver with FILE as its
+//   zeltctl printer add NAME --model FILE [--replace]
+//                                         installs the driver with FILE as its
 //                                         model description and adds queue NAME
+//                                         (replaces one of that name with
+//                                         --replace)
+//   zeltctl printer delete NAME           removes queue NAME and its printer data
 //   zeltctl printer list                  the queues, one a line
 //   zeltctl context PRINTER [--reopen] [--mode N]
 //                                         builds a context twice, shows the
@@ -13,7 +17,8 @@
 //   zeltctl model lint FILE               refused and dropped statements of a
 //                                         model description, with their lines
 //   zeltctl model dump FILE               the compiled description as text
-//   zeltctl model compile FILE            writes FILE's BCS file beside it
+//   zeltctl model compile FILE [-o OUT]   writes FILE's BCS file beside it
+//                                         (or OUT)
 //   zeltctl model check FILE.BCS [--dump] validates a BCS file (and prints
 //                                         the relocated image)
 //   zeltctl devmode default PRINTER -o FILE      the queue's default DEVMODE
@@ -53,7 +58,10 @@
 //                                                stream's encoders
 //
 // Exit status: 0 on success, 1 when the work failed, 2 on a bad command
-// line; a failure prints one line on standard error.
+// line; a failure prints one line on standard error. A file argument of "-"
+// is standard input, an output of "-" standard output; every output file is
+// written whole by one writer (host_files.cpp), which refuses a target that
+// is not a regular file the user may write.
 #include <dlfcn.h>
 
 #include <cstdio>
@@ -62,6 +70,7 @@
 #include <vector>
 
 #include "driver_install.h"
+#include "storage/data_folders.h"
 #include "zeltctl.h"
 #include "zplat/host.h"
 #include "zplat/spooler_host.h"
@@ -90,7 +99,8 @@ namespace {
 
 const char* kUsage =
     "usage: zeltctl [--version | --help]\n"
-    "       zeltctl printer add NAME --model FILE\n"
+    "       zeltctl printer add NAME --model FILE [--replace]\n"
+    "       zeltctl printer delete NAME\n"
     "       zeltctl printer list\n"
     "       zeltctl context PRINTER [--reopen] [--mode N]\n"
     "       zeltctl items [NAME|ID]\n"
@@ -111,7 +121,7 @@ const char* kUsage =
     "       zeltctl presets save PRINTER N [--name NAME] [--comment TEXT]\n"
     "       zeltctl model lint FILE\n"
     "       zeltctl model dump FILE\n"
-    "       zeltctl model compile FILE\n"
+    "       zeltctl model compile FILE [-o FILE.BCS]\n"
     "       zeltctl model check FILE.BCS [--dump]\n"
     "       zeltctl whatif PRINTER COMMAND [--devmode FILE] [NAME=VALUE ...]\n"
     "       zeltctl caps PRINTER [--devmode FILE]\n"
@@ -175,13 +185,25 @@ int status() {
   return failed == 0 ? 0 : 1;
 }
 
+// Opens queue `wname`: whether it exists (printer names are compared
+// without regard to case, as the spooler compares them).
+bool printerExists(std::u16string wname) {
+  HANDLE h = nullptr;
+  if (!OpenPrinterW(wname.data(), &h, nullptr)) return false;
+  ClosePrinter(h);
+  return true;
+}
+
 int printerAdd(const std::vector<std::string>& args) {
-  // printer add NAME --model FILE
+  // printer add NAME --model FILE [--replace]
   std::string name, model;
+  bool replace = false;
   for (size_t i = 2; i < args.size(); ++i) {
     if (args[i] == "--model") {
       if (i + 1 >= args.size()) return fail(2, "--model needs a file");
       model = args[++i];
+    } else if (args[i] == "--replace") {
+      replace = true;
     } else if (name.empty() && args[i].rfind("--", 0) != 0) {
       name = args[i];
     } else {
@@ -190,16 +212,18 @@ int printerAdd(const std::vector<std::string>& args) {
   }
   if (name.empty()) return fail(2, "printer add needs a printer name");
   if (model.empty()) return fail(2, "printer add needs --model FILE");
-  if (FILE* f = std::fopen(model.c_str(), "rb")) {
-    std::fclose(f);
-  } else {
-    return fail(1, "cannot read the model description " + model);
-  }
+  if (model == "-") return fail(2, "--model needs a file, not standard input: the driver keeps a copy of it");
   std::u16string wname;
   if (!widen(name, wname)) return fail(2, "the printer name is not valid UTF-8");
   std::string base = model.substr(model.find_last_of('/') + 1);
   std::u16string dataFile;
   if (!widen(base, dataFile) || dataFile.empty()) return fail(2, "the model file name is not valid UTF-8");
+  // A queue on a model that gives no image could build no context: every
+  // later command would fail on it.
+  std::string why;
+  if (checkModelFile(model, &why)) return fail(1, why);
+  const bool exists = printerExists(wname);
+  if (exists && !replace) return fail(1, "a printer named " + name + " exists (--replace replaces it)");
 
   std::vector<std::pair<std::string, std::u16string>> files;
   for (const Library& lib : kLibraries) {
@@ -208,13 +232,37 @@ int printerAdd(const std::vector<std::string>& args) {
     files.emplace_back(libraryPath(lib), winName);
   }
   std::u16string driverName = u"ZELT " + dataFile;
-  std::string why;
   if (!zelt::install::installDriver(driverName, files, model, dataFile, &why)) return fail(1, why);
+  // A replaced queue starts again without the old one's printer data.
+  if (exists && !zplat::spooler::removePrinter(wname)) return fail(1, "the printer " + name + " could not be removed");
   zplat::spooler::PrinterSpec p;
   p.name = wname;
   p.driverName = driverName;
   if (!zplat::spooler::addPrinter(p, &why)) return fail(1, why);
-  std::printf("added printer %s (driver %s)\n", name.c_str(), narrow(driverName).c_str());
+  // The folders installation makes for a queue: the shared data folder,
+  // hidden and secured, which holds the per-printer ini, the user lists and
+  // the dump of a whole export.
+  HANDLE printer = nullptr;
+  const bool folders = OpenPrinterW(wname.data(), &printer, nullptr) && SfileCreateSharedDataDir(printer);
+  if (folders) SfileSecurePrinterDataDir(printer);
+  if (printer) ClosePrinter(printer);
+  if (!folders) {
+    zplat::spooler::removePrinter(wname);
+    return fail(1, "the data folder of " + name + " could not be made; the printer was not added");
+  }
+  std::printf("%s printer %s (driver %s)\n", exists ? "replaced" : "added", name.c_str(), narrow(driverName).c_str());
+  return 0;
+}
+
+int printerDelete(const std::vector<std::string>& args) {
+  // printer delete NAME
+  if (args.size() < 3) return fail(2, "printer delete needs a printer name");
+  if (args.size() > 3) return fail(2, "unexpected argument '" + args[3] + "'");
+  std::u16string wname;
+  if (!widen(args[2], wname)) return fail(2, "the printer name is not valid UTF-8");
+  if (!printerExists(wname)) return fail(1, "no printer named " + args[2]);
+  if (!zplat::spooler::removePrinter(wname)) return fail(1, "the printer " + args[2] + " could not be removed");
+  std::printf("deleted printer %s\n", args[2].c_str());
   return 0;
 }
 
@@ -238,6 +286,7 @@ int main(int argc, char** argv) {
   }
   if (args[0] == "printer" && args.size() >= 2) {
     if (args[1] == "add") return printerAdd(args);
+    if (args[1] == "delete") return printerDelete(args);
     if (args[1] == "list" && args.size() == 2) return printerList();
   }
   if (args[0] == "context") return contextCommand(args);

@@ -128,12 +128,14 @@ int parseWithOutput(const std::vector<std::string>& args, size_t positional, std
     if (args[i] == "-o") {
       if (i + 1 >= args.size()) return fail(2, "-o needs a file");
       out = args[++i];
-    } else if (plain.size() < positional && args[i].rfind("-", 0) != 0) {
+    } else if (plain.size() < positional && (args[i] == "-" || args[i].rfind("-", 0) != 0)) {
       plain.push_back(args[i]);
     } else {
       return fail(2, "unexpected argument '" + args[i] + "'");
     }
   }
+  std::string why;
+  if (!out.empty() && !acceptOutputPath(out, &why)) return fail(1, why);
   return 0;
 }
 

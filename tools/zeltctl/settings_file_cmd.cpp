@@ -13,6 +13,8 @@
 #include "settings/devmode_layout.h"
 #include "settings/item.h"
 #include "settings/item_predicates.h"
+#include "setup/setup_files.h"
+#include "storage/data_folders.h"
 #include "storage/settings_file.h"
 #include "zeltctl.h"
 #include "zplat/host.h"
@@ -92,13 +94,31 @@ const char* statusWords(DWORD status) {
   }
 }
 
+// Why the dump a whole export writes into the shared data folder
+// (`path`) cannot be written, or "" when nothing stands in its way. The
+// driver's profile writes leave an unchanged file alone, so its time says
+// nothing; what is checked is the folder and the file.
+std::string dumpObstacle(const WCHAR* path) {
+  if (!path[0]) return "the shared data folder has no name";
+  const std::u16string dump = path;
+  const std::u16string folder = dump.substr(0, dump.find_last_of(u'\\'));
+  const DWORD folderAttributes = GetFileAttributesW(folder.c_str());
+  if (folderAttributes == INVALID_FILE_ATTRIBUTES || !(folderAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    return "its folder " + narrow(folder) + " does not exist (printer add or an installation makes it)";
+  const DWORD attributes = GetFileAttributesW(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return "";
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return "it is a folder";
+  if (attributes & FILE_ATTRIBUTE_READONLY) return "it is read-only";
+  return "";
+}
+
 int save(const std::vector<std::string>& args) {
   std::vector<std::string> names;
   bool language = false;
   for (size_t i = 2; i < args.size(); ++i) {
     if (args[i] == "--language")
       language = true;
-    else if (names.size() < 2 && args[i].rfind("-", 0) != 0)
+    else if (names.size() < 2 && (args[i] == "-" || args[i].rfind("-", 0) != 0))
       names.push_back(args[i]);
     else
       return fail(2, "unexpected argument '" + args[i] + "'");
@@ -106,10 +126,10 @@ int save(const std::vector<std::string>& args) {
   if (names.size() != 2) return fail(2, "usage: zeltctl settings save PRINTER FILE [--language]");
   const std::string& file = names[1];
   std::string why;
+  if (!acceptOutputPath(file, &why)) return fail(1, why);
   // An existing file keeps its other sections, as a save into it does.
   std::vector<BYTE> bytes;
-  if (FILE* f = std::fopen(file.c_str(), "rb")) {
-    std::fclose(f);
+  if (file != "-" && fileExists(file)) {
     if (!readFile(file, bytes, kLargestSettingsFile, &why)) return fail(1, why);
     if (bytes.size() > kLargestSettingsFile) return fail(1, file + " is larger than any settings file");
   }
@@ -117,14 +137,32 @@ int save(const std::vector<std::string>& args) {
   if (int r = openContext(names[0], s, 0x0200)) return r;
   RootFile temp;
   if (!makeRootFile(temp, &why) || !putBytes(temp.path, bytes, &why)) return fail(1, why);
+  WCHAR dump[kSfilePathUnits] = {};
+  SetupMakeSharedDataPath(dump, kSfilePathUnits, u"TV00C172.txt", s.ctx);
+  const std::string obstacle = dumpObstacle(dump);
   zplat::setMessageBoxResponder(&printWarning, nullptr);
   const int ok = SfileSave(s.printer, temp.path.c_str(), language ? DWORD{kSfileLanguageSection} : DWORD{0}, s.ctx);
   zplat::setMessageBoxResponder(nullptr, nullptr);
   if (!ok) return fail(1, "the settings of " + names[0] + " could not be written");
   if (!getBytes(temp.path, bytes, &why) || !writeFileWhole(file, bytes.data(), bytes.size(), &why))
     return fail(1, why);
-  std::printf("saved the settings of %s to %s (%zu bytes)\n", names[0].c_str(), file.c_str(), bytes.size());
+  std::printf("saved the settings of %s to %s (%zu bytes)\n", names[0].c_str(),
+              file == "-" ? "standard output" : file.c_str(), bytes.size());
+  // A whole export also dumps the settings as a report; the driver goes on
+  // without it when it cannot be written, so the user is told here.
+  if (!obstacle.empty() || GetFileAttributesW(dump) == INVALID_FILE_ATTRIBUTES)
+    std::fprintf(stderr, "zeltctl: warning: the dump %s was not written%s\n",
+                 dump[0] ? narrow(dump).c_str() : "TV00C172.txt", obstacle.empty() ? "" : (": " + obstacle).c_str());
   return 0;
+}
+
+// The names of the settings whose text moved since `before` was taken.
+std::string movedNames(DrvContext* ctx, const std::vector<std::string>& before) {
+  ContextItem* rows = TableRows<ContextItem>(ctx->items);
+  std::string names;
+  for (WORD i = 0; i < ctx->items->count && i < before.size(); ++i)
+    if (itemValueText(ctx, &rows[i]) != before[i]) names += (names.empty() ? "" : ", ") + itemName(ctx, &rows[i]);
+  return names;
 }
 
 int load(const std::vector<std::string>& args) {
@@ -147,12 +185,19 @@ int load(const std::vector<std::string>& args) {
   const int result = SfileLoad(s.printer, temp.path.c_str(), 0, s.ctx);
   zplat::setMessageBoxResponder(nullptr, nullptr);
   const DWORD status = CtxGetLoadStatus(s.ctx);
-  std::printf("%s: %s\n", file.c_str(), statusWords(status));
-  if (status == kSfileAccepted && !result) std::printf("  some keys were missing or empty; those settings kept their values\n");
+  const std::string shown = file == "-" ? "standard input" : file;
+  std::printf("%s: %s\n", shown.c_str(), statusWords(status));
+  if (status != kSfileAccepted) {
+    // The driver repairs the settings after every whole import, a refused
+    // one too: that is no change the file made, so it is said in words.
+    const std::string reset = movedNames(s.ctx, before);
+    if (!reset.empty()) std::printf("  as after every import, the driver reset %s; nothing was written\n", reset.c_str());
+    return fail(1, shown + " was not loaded: " + statusWords(status));
+  }
+  if (!result) std::printf("  some keys were missing or empty; those settings kept their values\n");
   const int changed = printChangedSettings(s.ctx, before);
   std::printf("%d setting%s changed\n", changed, changed == 1 ? "" : "s");
   if (!out.empty() && !writeFileWhole(out, s.ctx->devmode->bytes, kDmDevmodeSize, &why)) return fail(1, why);
-  if (status != kSfileAccepted) return fail(1, file + " was not loaded: " + statusWords(status));
   return 0;
 }
 

@@ -467,20 +467,34 @@ int presetsLoad(const std::vector<std::string>& args) {
   WCHAR key[40], path[kUlistPathUnits];
   if (!UlistReadEntryPath(ctx, UlistFormatPresetKey(key, n, 0), path))
     return fail(1, "preset " + std::to_string(n) + " of " + plain[0] + " has no file");
-  zplat::setMessageBoxResponder(&printWarning, nullptr);
+  // The driver warns only when it refuses the entry's file (a file it could
+  // not read keeps its entry, so the warning is what tells).
+  bool warned = false;
+  zplat::setMessageBoxResponder(
+      [](const zplat::MessageBoxRequest& box, void* flag) {
+        *static_cast<bool*>(flag) = true;
+        return printWarning(box, nullptr);
+      },
+      &warned);
   const int ok = UlistLoadPresetByIndex(ctx, n);
   zplat::setMessageBoxResponder(nullptr, nullptr);
   if (!ok) return fail(1, "preset " + std::to_string(n) + " of " + plain[0] + " could not be loaded");
   // A refused file leaves its entry and loads entry 0 instead; the warning
   // above said so, the exit status says it too.
   WCHAR after[kUlistPathUnits];
-  if (CtxGetLoadStatus(ctx) != kSfileAccepted || !UlistReadEntryPath(ctx, key, after)) refused = true;
+  if (warned || CtxGetLoadStatus(ctx) != kSfileAccepted || !UlistReadEntryPath(ctx, key, after)) refused = true;
+  if (refused) {
+    // What the driver loads in its place is its answer to the refusal, not
+    // the preset: said in words, and no DEVMODE is written.
+    std::printf("refused preset %d: the driver falls back to entry 0, as it does for a refused file; nothing was "
+                "written\n",
+                n);
+    return fail(1, "the file of preset " + std::to_string(n) + " (" + narrow(path) + ") was refused");
+  }
   const int changed = printChangedSettings(ctx, before);
-  std::printf("%s preset %d: %d setting%s changed\n", refused ? "refused" : "loaded", n, changed,
-              changed == 1 ? "" : "s");
+  std::printf("loaded preset %d: %d setting%s changed\n", n, changed, changed == 1 ? "" : "s");
   std::string why;
   if (!out.empty() && !writeFileWhole(out, ctx->devmode->bytes, kDmDevmodeSize, &why)) return fail(1, why);
-  if (refused) return fail(1, "the file of preset " + std::to_string(n) + " (" + narrow(path) + ") was refused");
   return 0;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -15,11 +16,26 @@ bool widen(const std::string& in, std::u16string& out);
 std::string narrow(const std::u16string& in);
 
 // Reads a file of this machine into `out`, stopping once it holds more than
-// `limit` bytes. Returns false with `why` when it cannot be read.
+// `limit` bytes; "-" reads standard input. Returns false with `why` ("cannot
+// read FILE: the system's reason") when it cannot be read.
 bool readFile(const std::string& path, std::vector<BYTE>& out, size_t limit, std::string* why);
-// Writes a file of this machine whole: a temporary file beside it, flushed
-// and renamed over the target. Returns false with `why` on failure.
+// Checks, before a command does its work, that `path` may take its output:
+// "-" (standard output, which then carries only the data: the command's
+// report lines go to standard error), a new file in a folder the user may
+// write, or an existing regular file the user may write (through a symbolic
+// link too). Returns false with `why` ("cannot write FILE: reason").
+bool acceptOutputPath(const std::string& path, std::string* why);
+// Writes a file of this machine whole, after the checks of
+// acceptOutputPath: a new file of a unique name beside the target, flushed
+// and renamed over it (over the file a symbolic link leads to, never the
+// link); "-" writes standard output. Returns false with `why` on failure,
+// leaving the target as it was.
 bool writeFileWhole(const std::string& path, const BYTE* data, size_t size, std::string* why);
+// Whether `a` and `b` name the same file (the same text, or one existing
+// file reached both ways).
+bool sameFile(const std::string& a, const std::string& b);
+// Whether `path` names an existing file of this machine (through links).
+bool fileExists(const std::string& path);
 
 // The value of any setting as a user reads it, and the setting's name.
 std::string itemValueText(DrvContext* ctx, ContextItem* item);
@@ -30,9 +46,10 @@ std::vector<std::string> settingTexts(DrvContext* ctx);
 // Prints "  changed: NAME BEFORE -> NOW" for each setting whose text moved
 // since `before` was taken. Returns how many moved.
 int printChangedSettings(DrvContext* ctx, const std::vector<std::string>& before);
-// Positional arguments from args[2] on (at most `positional`) and "-o FILE".
-// Returns 0, or 2 after printing the reason (-o without a file, an
-// unexpected argument); the caller checks how many it got.
+// Positional arguments from args[2] on (at most `positional`) and "-o FILE"
+// (checked with acceptOutputPath). Returns 0, or the exit status after
+// printing the reason (2: -o without a file, an unexpected argument; 1: a
+// target that cannot take the output); the caller checks how many it got.
 int parseWithOutput(const std::vector<std::string>& args, size_t positional, std::vector<std::string>& plain,
                     std::string& out);
 // A message box of the driver as one line on standard error: "zeltctl:
@@ -68,10 +85,22 @@ int symbolsCommand(const std::vector<std::string>& args);
 int devmodeCommand(const std::vector<std::string>& args);
 
 // zeltctl model lint FILE: compiles a model description and lists every
-// refused or dropped statement with its line (exit 1 when there is one).
+// refused or dropped statement with its line (exit 1 when there is one, or
+// when the description gives no usable image).
 // zeltctl model dump FILE: the compiled description as text
 // (docs/model-dump.md).
 int modelCommand(const std::vector<std::string>& args);
+// Builds the image of a compiled description and judges it as lint,
+// compile and printer add do: it must pass the image validator and define
+// at least one feature.
+//   state in: the compile's result (freed), or NULL when the compile failed
+//   path  in: the description's name, for the reason
+//   size  out: the image's size
+// Returns the unrelocated image (SysFreeBlock), or NULL with `why`.
+BYTE* buildModelImage(struct CompileState* state, const std::string& path, uint32_t& size, std::string& why);
+// Reads, compiles and judges the model description at `path` as above.
+// Returns 0, or 1 with `why`.
+int checkModelFile(const std::string& path, std::string* why);
 
 // zeltctl settings show PRINTER: the features of the queue's model with
 // their current values and what the rules disable now.
@@ -84,10 +113,12 @@ int settingsCommand(const std::vector<std::string>& args);
 
 // zeltctl settings save PRINTER FILE [--language]: exports the queue's
 // current settings whole into FILE (under the display language's section
-// with --language).
+// with --language), with a warning when the export's dump could not be
+// written into the shared data folder.
 // zeltctl settings load PRINTER FILE [-o DEVMODE]: imports FILE, prints the
-// status in words and the settings that changed (exit 1 unless accepted),
-// and with -o writes the resulting DEVMODE.
+// status in words and the settings that changed, and with -o writes the
+// resulting DEVMODE; a refused file gives exit 1, no change list and no
+// DEVMODE.
 int settingsFileCommand(const std::vector<std::string>& args);
 
 // zeltctl paths PRINTER: the queue's data folders, ini paths, driver folder,
