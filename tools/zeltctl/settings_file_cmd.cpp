@@ -7,7 +7,7 @@
 // before the driver runs and copied back out afterwards, unchanged.
 #include <cstdio>
 #include <filesystem>
-#include <set>
+#include <unordered_set>
 #include <string>
 #include <vector>
 
@@ -206,10 +206,11 @@ std::u16string foldedKey(const WCHAR* key) {
 // are chosen as the transfer's filters choose them.
 int countMissingKeys(DrvContext* ctx, const std::u16string& file, int& wanted) {
   const std::u16string section = importSection(ctx, file);
-  std::u16string list(65536, u'\0');
+  // Key names only: a whole section's names fit with room to spare.
+  std::u16string list(1u << 18, u'\0');
   const DWORD n = GetPrivateProfileStringW(section.c_str(), nullptr, u"", list.data(),
                                            static_cast<DWORD>(list.size()), file.c_str());
-  std::set<std::u16string> present;
+  std::unordered_set<std::u16string> present;
   for (size_t at = 0; at < n && list[at]; at += std::char_traits<char16_t>::length(&list[at]) + 1)
     present.insert(foldedKey(&list[at]));
   constexpr WORD kPositions = 1291, kFirstNeverMoved = 716, kLastNeverMoved = 933;
@@ -231,8 +232,9 @@ int countMissingKeys(DrvContext* ctx, const std::u16string& file, int& wanted) {
     CtxBroadcastEvent(ctx, kSfileEventItem, &ask);
     if (ask.veto == 1) continue;
     const WCHAR* name = ItemGetName(ctx, id);
-    const std::u16string key = name && name[0] ? foldedKey(name) : position <= 33 ? foldedKey(ascii16(std::to_string(id)).c_str()) : u"";
-    if (key.empty()) continue;
+    // Without a name, the first 34 positions go under their number.
+    if ((!name || !name[0]) && position > 33) continue;
+    const std::u16string key = name && name[0] ? foldedKey(name) : ascii16(std::to_string(id));
     ++wanted;
     if (!present.count(key)) ++missing;
   }
