@@ -215,9 +215,12 @@ int DmMergeIncomingN(DrvContext* ctx, const DEVMODEW* incoming, size_t incomingB
   DWORD frontFunc = get32(w + kFrontFuncAt);
   DWORD supportFunc2 = get32(w + kSupportFunc2At);
 
-  // 7. S's private part becomes W's; the bases stay the driver's.
+  // 7. S's private part becomes W's; the bases and the signature stay the
+  // driver's, so a kept part whose signature bytes were damaged still goes
+  // back to the caller marked as this driver's record.
   std::memcpy(w + kDmPublicSize, s + kDmPublicSize, kDmPrivateSize);
   DmRewriteSectionBases(wRecord);
+  std::memcpy(w + kDmSignatureAt, "ZELT", 4);
 
   // 8. Put back the call's bytes.
   for (size_t i = 0; i < kCallByteCount; ++i) w[kCallBytes[i]] = callBytes[i];

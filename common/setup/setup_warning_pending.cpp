@@ -1,5 +1,8 @@
 // Stand-in for setup's warning box until the setup services land: the
-// string is loaded and its first "%s" replaced by the text.
+// string is loaded and its first "%s" replaced by the text; a string that
+// does not load gives "message N: text".
+#include <cstdio>
+
 #include "settings/context.h"
 #include "settings/res_strings.h"
 #include "setup/setup_warning.h"
@@ -18,6 +21,13 @@ int SetupShowWarningWithText(DrvContext* ctx, HWND owner, UINT id, const WCHAR* 
     return 0;
   }
   ResLoadString(ctx, id, format, kFormatUnits, 0);
+  // Without its string the box still says which warning it is: "message
+  // N: %s", or "message N" when there is no text either.
+  if (!format[0]) {
+    char named[40];
+    std::snprintf(named, sizeof named, text && text[0] ? "message %u: %%s" : "message %u", id);
+    for (size_t i = 0; named[i]; ++i) format[i] = static_cast<WCHAR>(named[i]);
+  }
   size_t out = 0;
   bool substituted = false;
   for (size_t i = 0; format[i] && out + 1 < kMessageUnits; ++i) {

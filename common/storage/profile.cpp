@@ -54,9 +54,96 @@ DWORD ProfGetString(const WCHAR* section, const WCHAR* key, const WCHAR* def, WC
   return n;
 }
 
+namespace {
+
+// The whole of an open file, or false when it cannot be read or is larger
+// than any ini the driver keeps.
+bool ReadWhole(HANDLE h, BYTE*& bytes, DWORD& size) {
+  LARGE_INTEGER length = {};
+  if (!GetFileSizeEx(h, &length) || length.QuadPart < 0 || length.QuadPart > kProfMemMaxFileBytes) return false;
+  size = static_cast<DWORD>(length.QuadPart);
+  bytes = static_cast<BYTE*>(SysAllocZero(size + 1));
+  if (!bytes) return false;
+  DWORD got = 0;
+  if (size && (!ReadFile(h, bytes, size, &got, nullptr) || got != size)) {
+    SysFreeBlock(bytes);
+    bytes = nullptr;
+    return false;
+  }
+  return true;
+}
+
+// Rewrites the ANSI text `bytes` of `file` as UTF-16 with its mark: a
+// temporary file beside it, flushed and renamed over it, so a reader sees
+// the old text or the new one. The rename happens only while the file still
+// has the size and last-write time it was read with; a writer that came in
+// between wins, and the next write converts again.
+void ConvertToUnicode(const WCHAR* file, const BYTE* bytes, DWORD size, const FILETIME& written) {
+  const int units = size ? MultiByteToWideChar(CP_ACP, 0, reinterpret_cast<const char*>(bytes),
+                                               static_cast<int>(size), nullptr, 0)
+                         : 0;
+  if (size && units <= 0) return;
+  auto* wide = static_cast<WCHAR*>(SysAllocZero((static_cast<size_t>(units) + 1) * sizeof(WCHAR)));
+  if (!wide) return;
+  if (units) MultiByteToWideChar(CP_ACP, 0, reinterpret_cast<const char*>(bytes), static_cast<int>(size), wide, units);
+  size_t n = 0;
+  while (file[n]) ++n;
+  auto* temp = static_cast<WCHAR*>(SysAllocZero((n + 6) * sizeof(WCHAR)));
+  if (!temp) {
+    SysFreeBlock(wide);
+    return;
+  }
+  for (size_t i = 0; i < n; ++i) temp[i] = file[i];
+  const WCHAR suffix[] = u".u16~";
+  for (size_t i = 0; i < 5; ++i) temp[n + i] = suffix[i];
+  HANDLE out = CreateFileW(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  bool ok = out != INVALID_HANDLE_VALUE;
+  if (ok) {
+    static const BYTE kUtf16Mark[2] = {0xFF, 0xFE};
+    DWORD done = 0;
+    ok = WriteFile(out, kUtf16Mark, 2, &done, nullptr) && done == 2;
+    const DWORD bytesOut = static_cast<DWORD>(units) * sizeof(WCHAR);
+    ok = ok && (!bytesOut || (WriteFile(out, wide, bytesOut, &done, nullptr) && done == bytesOut));
+    ok = FlushFileBuffers(out) && ok;
+    CloseHandle(out);
+  }
+  WIN32_FILE_ATTRIBUTE_DATA now = {};
+  ok = ok && GetFileAttributesExW(file, GetFileExInfoStandard, &now) && now.nFileSizeHigh == 0 &&
+       now.nFileSizeLow == size && now.ftLastWriteTime.dwLowDateTime == written.dwLowDateTime &&
+       now.ftLastWriteTime.dwHighDateTime == written.dwHighDateTime;
+  if (!ok || !MoveFileExW(temp, file, MOVEFILE_REPLACE_EXISTING)) DeleteFileW(temp);
+  SysFreeBlock(temp);
+  SysFreeBlock(wide);
+}
+
+}  // namespace
+
+void ProfBeginUnicodeFile(const WCHAR* section, const WCHAR* file) {
+  if (!section || !file || !section[0]) return;
+  BOOL lost = FALSE;
+  if (WideCharToMultiByte(CP_ACP, 0, section, -1, nullptr, 0, nullptr, &lost) > 0 && !lost) return;
+  HANDLE h = CreateFileW(file, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return;
+  BYTE* bytes = nullptr;
+  DWORD size = 0;
+  FILETIME written = {};
+  const bool read = ReadWhole(h, bytes, size) && GetFileTime(h, nullptr, nullptr, &written);
+  if (read && size == 0) {
+    static const BYTE kUtf16Mark[2] = {0xFF, 0xFE};
+    DWORD done = 0;
+    WriteFile(h, kUtf16Mark, sizeof kUtf16Mark, &done, nullptr);
+  }
+  CloseHandle(h);
+  if (read && size > 0 && !(size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE))
+    ConvertToUnicode(file, bytes, size, written);
+  SysFreeBlock(bytes);
+}
+
 BOOL ProfWriteString(const WCHAR* section, const WCHAR* key, const WCHAR* value, const WCHAR* file) {
   WCHAR* copy = CopySection(section);
   if (!copy) return FALSE;
+  ProfBeginUnicodeFile(copy, file);
   BOOL ok = WritePrivateProfileStringW(copy, key, value, file);
   // The all-NULL call flushes the profile cache so the value is on disk
   // before another process reads the file.

@@ -49,6 +49,18 @@ DWORD ProfGetString(const WCHAR* section, const WCHAR* key, const WCHAR* def, WC
 // refused or its copy cannot be allocated (nothing is written).
 BOOL ProfWriteString(const WCHAR* section, const WCHAR* key, const WCHAR* value, const WCHAR* file);
 
+// Makes `file` UTF-16 text (with its byte-order mark) when `section` holds a
+// character the ANSI code page cannot: written as ANSI, such a name would
+// come back with '?' in its place and its section would never be found
+// again (a printer named "Büro ✓", say). A missing or empty file is begun
+// with the mark; an ANSI file is converted whole, keeping every line (a
+// temporary file beside it, renamed over it). Files of other names keep
+// their form. ProfWriteString and the settings-file writer call it before
+// they write.
+//   section in: the section name as it will be written
+//   file    in: ini or settings-file path
+void ProfBeginUnicodeFile(const WCHAR* section, const WCHAR* file);
+
 // Writes as ProfWriteString and puts the file's last-write time back.
 //   mode in: 0 writes even when the file could not be opened; 1 writes only
 //            when the time was read; any other mode writes nothing

@@ -157,6 +157,7 @@ TEST_F(MergeTest, PrivatePartIsKeptUpgradedOrDiscarded) {
       {"other tag", 349, 0x41414141, 4, false, ""},
       {"no private part", 70, 0, 2, false, ""},
       {"other driver version", 66, 0x999, 2, false, ""},
+      {"damaged signature: kept", 220, 0x21215A5A, 4, true, ""},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
@@ -180,6 +181,7 @@ TEST_F(MergeTest, PrivatePartIsKeptUpgradedOrDiscarded) {
     if (r.value == 410) {
       EXPECT_EQ(get32(bytes(ctx) + 357), 410u);
     }
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes(ctx) + 220), 4), "ZELT");
     EXPECT_EQ(get16(bytes(ctx) + 361), 0);
     EXPECT_EQ(get16(bytes(ctx) + 363), 1236);
     EXPECT_EQ(get16(bytes(ctx) + 365), 6500);

@@ -260,6 +260,28 @@ TEST(Profile, BracketedSectionsReadAndWriteWithCommas) {
   EXPECT_EQ(ProfSanitizeSection(nullptr), nullptr);
 }
 
+// A section name the ANSI code page cannot hold makes the file UTF-16: a new
+// file begins so, an ANSI file is converted with every line kept; names the
+// page holds leave a file as it is.
+TEST(Profile, NamesTheCodePageCannotHoldKeepTheFileUnicode) {
+  WriteBytes(kIni, "[Plain]\r\nKey=caf\xe9\r\n");
+  EXPECT_TRUE(ProfWriteString(u"B\u00fcro", u"Key", u"1", kIni));
+  EXPECT_EQ(ReadBytes(kIni).substr(0, 7), "[Plain]") << "ANSI while the page holds every name";
+  const std::u16string printer = u"B\u00fcro \u2713 \u65e5\u672c";
+  EXPECT_TRUE(ProfWriteString(printer.c_str(), u"Key", u"2", kIni));
+  EXPECT_EQ(ReadBytes(kIni).substr(0, 2), "\xff\xfe");
+  WCHAR buf[8];
+  ProfGetString(u"Plain", u"Key", u"", buf, 8, kIni);
+  EXPECT_EQ(std::u16string(buf), u"caf\u00e9");
+  EXPECT_EQ(ProfGetInt(u"B\u00fcro", u"Key", 0, kIni), 1u);
+  EXPECT_EQ(ProfGetInt(printer.c_str(), u"Key", 0, kIni), 2u);
+  EXPECT_EQ(ProfGetInt(u"B\u00fcro ? ??", u"Key", 0, kIni), 0u) << "no '?' twin of the name";
+  DeleteFileW(kIni);
+  EXPECT_TRUE(ProfWriteString(printer.c_str(), u"Key", u"3", kIni));
+  EXPECT_EQ(ReadBytes(kIni).substr(0, 2), "\xff\xfe");
+  EXPECT_EQ(ProfGetInt(printer.c_str(), u"Key", 0, kIni), 3u);
+}
+
 TEST(Profile, RefusedSectionsReadTheDefaultAndWriteNothing) {
   WriteBytes(kIni, "[S]\r\nK=1\r\n");
   const std::u16string tooLong(261, u'S');

@@ -361,3 +361,158 @@ TEST(Zeltctl, CapsPrintsParallelLists) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string readAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Saving a queue's settings and loading them back changes nothing: what
+// every import sets on its own is said as such, not as a change; a file cut
+// short is accepted with a warning that counts the keys it lacks.
+TEST(Zeltctl, SettingsRoundTripIsNeutral) {
+  const std::string dir = zplat::rootDir();
+  int models = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(ZELT_MODELS_DIR)) {
+    if (entry.path().extension() != ".zmd") continue;
+    ++models;
+    const std::string queue = entry.path().stem().string();
+    SCOPED_TRACE(queue);
+    ASSERT_EQ(run("printer add " + queue + " --model " + entry.path().string()).code, 0);
+    const std::string file = dir + "/" + queue + ".rst";
+    ASSERT_EQ(run("settings save " + queue + " " + file).code, 0);
+    Outcome loaded = run("settings load " + queue + " " + file);
+    EXPECT_EQ(loaded.code, 0) << loaded.out;
+    EXPECT_NE(loaded.out.find(file + ": accepted\n"), std::string::npos) << loaded.out;
+    EXPECT_EQ(loaded.out.find("changed:"), std::string::npos) << loaded.out;
+    EXPECT_EQ(loaded.out.find("warning"), std::string::npos) << loaded.out;
+    EXPECT_NE(loaded.out.find("\n0 settings changed by the file; "), std::string::npos) << loaded.out;
+    EXPECT_NE(loaded.out.find("  set by the import itself: rdmPresetNo 0 -> -1\n"), std::string::npos) << loaded.out;
+  }
+  EXPECT_GE(models, 2);
+
+  // The first 43 % of an export: most keys are gone.
+  const std::string whole = readAll(dir + "/zelt-full.rst");
+  std::ofstream(dir + "/cut.rst", std::ios::binary) << whole.substr(0, whole.size() * 43 / 100);
+  Outcome cut = run("settings load zelt-full " + dir + "/cut.rst");
+  EXPECT_EQ(cut.code, 0) << cut.out;
+  int missing = 0, wanted = 0;
+  const size_t at = cut.out.find("  warning: ");
+  ASSERT_NE(at, std::string::npos) << cut.out;
+  ASSERT_EQ(std::sscanf(cut.out.c_str() + at, "  warning: %d of the %d settings an import reads have no key in the file",
+                        &missing, &wanted),
+            2)
+      << cut.out;
+  EXPECT_GT(missing, wanted / 2);
+  EXPECT_LT(missing, wanted);
+}
+
+// Files that are no settings file, folders and oversized files are refused
+// with the reason that fits; a warning without its text names its number.
+TEST(Zeltctl, SettingsFileReasons) {
+  ASSERT_EQ(run(std::string("printer add Full --model ") + ZELT_MODELS_DIR + "/zelt-full.zmd").code, 0);
+  const std::string dir = zplat::rootDir();
+  std::ofstream(dir + "/empty.rst", std::ios::binary) << "";
+  std::ofstream(dir + "/junk.rst", std::ios::binary) << std::string("\x13\xf7\0\xff\x80[x\r\n=\x01", 11);
+  ASSERT_EQ(run("devmode default Full -o " + dir + "/default.dm").code, 0);
+  std::filesystem::create_directory(dir + "/folder");
+  { std::ofstream(dir + "/big.rst", std::ios::binary) << "[x]\r\n"; }
+  std::filesystem::resize_file(dir + "/big.rst", 50u << 20);
+  const Case cases[] = {
+      {"settings load Full " + dir + "/empty.rst", 1, dir + "/empty.rst: refused: not a settings file\n"},
+      {"settings load Full " + dir + "/empty.rst", 1, "zeltctl: warning: message 10023: " + dir + "/empty.rst\n"},
+      {"settings load Full " + dir + "/junk.rst", 1, "refused: not a settings file"},
+      {"settings load Full " + dir + "/default.dm", 1, "refused: not a settings file"},
+      {"settings load Full " + dir + "/folder", 1, "zeltctl: " + dir + "/folder is a directory\n"},
+      {"settings save Full " + dir + "/folder", 1, "zeltctl: cannot write " + dir + "/folder: Is a directory\n"},
+      {"settings load Full " + dir + "/big.rst", 1, "zeltctl: " + dir + "/big.rst is larger than 16777216 bytes"},
+      {"settings save Full " + dir + "/big.rst", 1, "zeltctl: " + dir + "/big.rst is larger than 16777216 bytes"},
+  };
+  expectCases(cases);
+  EXPECT_EQ(std::filesystem::file_size(dir + "/big.rst"), 50u << 20);
+}
+
+// Passwords, keys and user codes never reach the terminal; the files keep
+// them.
+TEST(Zeltctl, SecretsShowOnlyWhetherTheyAreSet) {
+  ASSERT_EQ(run(std::string("printer add Full --model ") + ZELT_MODELS_DIR + "/zelt-full.zmd").code, 0);
+  const std::string dir = zplat::rootDir();
+  ASSERT_EQ(run("settings save Full " + dir + "/export.rst").code, 0);
+  std::string text = readAll(dir + "/export.rst");
+  const size_t line = text.find("\r\nrdmUserCode=\r\n");
+  ASSERT_NE(line, std::string::npos);
+  text.replace(line, 16, "\r\nrdmUserCode=11223344\r\n");
+  std::ofstream(dir + "/coded.rst", std::ios::binary) << text;
+  ASSERT_TRUE(zplat::updateMachine([](zplat::MachineState& m) { m.isAdmin = true; }));
+  const Case cases[] = {
+      {"settings load Full " + dir + "/coded.rst -o " + dir + "/coded.dm", 0, "  changed: rdmUserCode (empty) -> (set)\n"},
+      {"devmode show " + dir + "/coded.dm", 0, "rdmUserCode                              (set)\n"},
+      {"devmode show " + dir + "/coded.dm", 0, "rdmJOBPassword                           (empty)\n"},
+      {"settings set Full ZLD_rdmJOBPassword=55667788", 0, "ZLD_rdmJOBPassword = (set)\n"},
+      {"settings set Full ZLD_rdmUserCode=11223344", 0, "ZLD_rdmUserCode = (set)\n"},
+      {"settings show Full", 0, "ZLD_rdmUserCode [String] = (empty)\n"},
+      {"store set Full --printer-sheet rdmDllLogCode=99887766", 0, "stored: rdmDllLogCode = (set)\n"},
+      {"store show Full", 0, "  rdmDllLogCode = (set)\n"},
+      {"store show Full", 0, "  rdmLogCode = (empty)\n"},
+  };
+  for (const Case& c : cases) {
+    Outcome r = run(c.args);
+    EXPECT_EQ(r.code, c.code) << c.args << "\n" << r.out;
+    EXPECT_NE(r.out.find(c.output), std::string::npos) << c.args << "\n" << r.out;
+    for (const char* secret : {"11223344", "55667788", "99887766"})
+      EXPECT_EQ(r.out.find(secret), std::string::npos) << c.args << "\n" << r.out;
+  }
+  EXPECT_NE(readAll(dir + "/coded.dm").find("11223344"), std::string::npos) << "the DEVMODE keeps the user code";
+}
+
+// A save killed at any moment leaves no copy of the export in the root once
+// the next save or load has run; a copy whose run is gone is removed too.
+TEST(Zeltctl, KilledSavesLeaveNoExportBehind) {
+  ASSERT_EQ(run(std::string("printer add Full --model ") + ZELT_MODELS_DIR + "/zelt-full.zmd").code, 0);
+  const std::string dir = zplat::rootDir();
+  const std::string temp = dir + "/fs/C/Windows/Temp";
+  std::filesystem::create_directories(temp);
+  std::ofstream(temp + "/zeltctl-999999.rst") << "[x]\r\nrdmUserCode=11223344\r\n";
+  for (int i = 0; i < 24; ++i) {
+    const std::string delay = std::to_string(0.005 + 0.005 * i);
+    std::system(("timeout -s KILL " + delay + " " + ZELTCTL_PATH + " settings save Full " + dir + "/k.rst >/dev/null 2>&1").c_str());
+  }
+  ASSERT_EQ(run("settings save Full " + dir + "/last.rst").code, 0);
+  for (const auto& entry : std::filesystem::directory_iterator(temp))
+    EXPECT_NE(entry.path().filename().string().rfind("zeltctl-", 0), 0u) << entry.path();
+}
+
+// The storage commands work on a printer whose name the ANSI code page
+// cannot hold; the preset list counts its entries; a preset name the code
+// page cannot hold is refused.
+TEST(Zeltctl, StorageCommandsOnANonAsciiPrinter) {
+  const std::string name = "'B\xc3\xbcro \xe2\x9c\x93 \xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e'";  // Büro ✓ 日本語
+  ASSERT_EQ(run("printer add " + name + " --model " + ZELT_MODELS_DIR + "/zelt-full.zmd").code, 0);
+  // A printer of the same model has settings in the shared ini already.
+  ASSERT_EQ(run(std::string("printer add Plain --model ") + ZELT_MODELS_DIR + "/zelt-full.zmd").code, 0);
+  ASSERT_EQ(run("store set Plain wdmChapterMax=7").code, 0);
+  const std::string dir = zplat::rootDir();
+  const Case cases[] = {
+      {"settings save " + name + " " + dir + "/b.rst", 0, "saved the settings of"},
+      {"settings load " + name + " " + dir + "/b.rst", 0, "accepted\n"},
+      {"store set " + name + " rdmPrnMethod=RDMPRNMETHOD_2", 0, "stored: rdmPrnMethod = RDMPRNMETHOD_2\n"},
+      {"store show " + name, 0, "per-printer ini settings:\n  rdmPrnMethod = RDMPRNMETHOD_2\n"},
+      {"presets save " + name + " 0 --name First", 0, "saved preset 0 \"First\" to C:\\_zelt\\user0000.rst"},
+      {"presets save " + name + " 1 --name Second", 0, "saved preset 1 \"Second\" to C:\\_zelt\\user0001.rst"},
+      {"presets save " + name + " 2 --name 'B\xc3\xbcro'", 0, "saved preset 2 \"B\xc3\xbcro\" to C:\\_zelt\\user0002.rst"},
+      {"presets list " + name, 0, "count 3\n0\tFirst\tC:\\_zelt\\user0000.rst\n1\tSecond\tC:\\_zelt\\user0001.rst\n"},
+      {"presets load " + name + " 1", 0, "  changed: wdmPresetName \"\" -> \"Second\"\n"},
+      {"presets save " + name + " 3 --name '\xe6\x97\xa5\xe6\x9c\xac'", 2,
+       "zeltctl: the value of --name has characters that code page 1252 cannot hold"},
+      {"presets list " + name, 0, "count 3\n"},
+      {"presets save " + name + " 5 --name Sixth", 0, "saved preset 5"},
+      {"presets list " + name, 0, "count 6\n"},
+      {"store show Plain", 0, "  wdmChapterMax = 7\n"},
+      {"presets list Plain", 0, "count 0\n"},
+  };
+  expectCases(cases);
+}
+
+}  // namespace

@@ -172,7 +172,12 @@ void showItems(const BYTE* record) {
     unsigned type = ItemType(item);
     const BYTE* p = ItemFieldPtr(&ctx, item);
     if (!p) continue;
-    if (ItemIsAnsiTextType(type)) {
+    if (isSecretItem(id)) {
+      // Passwords and user codes stay in the file; the terminal sees whether one is there.
+      const bool empty = ItemIsTextType(type) ? p[0] == 0 && (ItemIsAnsiTextType(type) || p[1] == 0)
+                                              : ItemReadValue(&ctx, item) == 0;
+      std::printf("  %4u %-40s %s\n", id, label.c_str(), secretShown(empty).c_str());
+    } else if (ItemIsAnsiTextType(type)) {
       std::printf("  %4u %-40s \"%s\"\n", id, label.c_str(), ansiField(p, ItemSize(item)).c_str());
     } else if (type == 8 || type == 11) {
       std::printf("  %4u %-40s \"%s\"\n", id, label.c_str(), wideField(p, ItemSize(item) / 2).c_str());

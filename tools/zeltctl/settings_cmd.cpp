@@ -70,6 +70,7 @@ bool isTextItem(const ContextItem* item) { return ItemIsTextType(ItemType(item))
 // The current value of a feature's setting as a user reads it.
 std::string currentText(DrvContext* ctx, const OptionNode* node, ContextItem* item) {
   if (!item) return "(no setting)";
+  if (isSecretItem(item)) return secretShownFor(ctx, item);
   const WORD type = MdlNodeTypeFlags(node);
   if (isTextItem(item)) return textOf(ctx, item);
   if (isList(type)) return valueName(static_cast<WORD>(item->id), static_cast<WORD>(ItemGetMappedValue(ctx, item)));
@@ -82,8 +83,10 @@ std::string currentText(DrvContext* ctx, const OptionNode* node, ContextItem* it
 
 }  // namespace
 
-// The value of any item, for the report of what moved.
-std::string itemValueText(DrvContext* ctx, ContextItem* item) {
+namespace {
+
+// The value of any item, secrets included.
+std::string rawValueText(DrvContext* ctx, ContextItem* item) {
   if (isTextItem(item)) return textOf(ctx, item);
   const uint64_t raw = ItemReadValue(ctx, item);
   if (item->valueInfo && item->valueInfo->valueList) {
@@ -97,6 +100,14 @@ std::string itemValueText(DrvContext* ctx, ContextItem* item) {
   return std::to_string(static_cast<unsigned long long>(raw));
 }
 
+}  // namespace
+
+// The value of any item, for the report of what moved.
+std::string itemValueText(DrvContext* ctx, ContextItem* item) {
+  if (isSecretItem(item)) return secretShownFor(ctx, item);
+  return rawValueText(ctx, item);
+}
+
 std::string itemName(DrvContext* ctx, const ContextItem* item) {
   const WCHAR* name = ItemGetName(ctx, static_cast<WORD>(item->id));
   return name && name[0] ? narrow(name) : "item " + std::to_string(item->id);
@@ -106,7 +117,7 @@ std::vector<std::string> settingTexts(DrvContext* ctx) {
   const WORD count = ctx->items->count;
   ContextItem* rows = TableRows<ContextItem>(ctx->items);
   std::vector<std::string> texts(count);
-  for (WORD i = 0; i < count; ++i) texts[i] = itemValueText(ctx, &rows[i]);
+  for (WORD i = 0; i < count; ++i) texts[i] = rawValueText(ctx, &rows[i]);
   return texts;
 }
 
@@ -114,9 +125,11 @@ int printChangedSettings(DrvContext* ctx, const std::vector<std::string>& before
   ContextItem* rows = TableRows<ContextItem>(ctx->items);
   int changed = 0;
   for (WORD i = 0; i < ctx->items->count && i < before.size(); ++i) {
-    std::string now = itemValueText(ctx, &rows[i]);
+    std::string now = rawValueText(ctx, &rows[i]);
     if (now == before[i]) continue;
-    std::printf("  changed: %s %s -> %s\n", itemName(ctx, &rows[i]).c_str(), before[i].c_str(), now.c_str());
+    // A secret that moved is reported, never its value.
+    std::printf("  changed: %s %s -> %s\n", itemName(ctx, &rows[i]).c_str(),
+                shownValueText(&rows[i], before[i]).c_str(), shownValueText(&rows[i], now).c_str());
     ++changed;
   }
   return changed;
@@ -139,10 +152,16 @@ int parseWithOutput(const std::vector<std::string>& args, size_t positional, std
   return 0;
 }
 
-int printWarning(const zplat::MessageBoxRequest& box, void*) {
+int printWarning(const zplat::MessageBoxRequest& box, void* context) {
   std::u16string text = box.text;
   for (auto& c : text)
     if (c == u'\r' || c == u'\n') c = u' ';
+  // The driver names the bridged copy in the root; the user knows the file.
+  if (const auto* names = static_cast<const WarningFileNames*>(context); names && !names->bridged.empty())
+    for (size_t at = text.find(names->bridged); at != std::u16string::npos;
+         at = text.find(names->bridged, at + names->user.size())) {
+      text.replace(at, names->bridged.size(), names->user);
+    }
   std::fprintf(stderr, "zeltctl: warning: %s\n", text.empty() ? "(a message without text)" : narrow(text).c_str());
   return box.defaultButton;
 }
@@ -255,10 +274,12 @@ int apply(DrvContext* ctx, const std::string& change) {
   } else {
     return fail(1, name + " cannot be set from here");
   }
-  std::printf("%s = %s\n", name.c_str(), value.c_str());
+  // A password or user code typed here is not echoed.
+  const std::string shown = isSecretItem(item) ? secretShown(value.empty()) : value;
+  std::printf("%s = %s\n", name.c_str(), shown.c_str());
   if (RuleIsExcluded(node, valueId, ctx)) {
     std::printf("  refused: the rules exclude it now\n");
-    return fail(1, name + "=" + value + " refused: the rules exclude it now");
+    return fail(1, name + "=" + shown + " refused: the rules exclude it now");
   }
 
   // Every other setting as it stood, to show what the change moved.

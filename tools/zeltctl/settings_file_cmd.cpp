@@ -6,15 +6,20 @@
 // FILE is bridged: its bytes are copied into a temporary file of the root
 // before the driver runs and copied back out afterwards, unchanged.
 #include <cstdio>
+#include <filesystem>
+#include <unordered_set>
 #include <string>
 #include <vector>
 
 #include "settings/context.h"
+#include "settings/ctx_services.h"
+#include "settings/ctx_internal.h"
 #include "settings/devmode_layout.h"
 #include "settings/item.h"
 #include "settings/item_predicates.h"
 #include "setup/setup_files.h"
 #include "storage/data_folders.h"
+#include "storage/profile.h"
 #include "storage/settings_file.h"
 #include "zeltctl.h"
 #include "zplat/host.h"
@@ -22,17 +27,63 @@
 
 namespace {
 
-// The driver refuses larger settings files; one byte more is enough for it
-// to see that.
-constexpr size_t kLargestSettingsFile = 16u * 1024u * 1024u;
+// The driver reads no settings file larger than this.
+constexpr size_t kLargestSettingsFile = kProfMemMaxFileBytes;
 
-// A temporary file of the platform root, removed with the object.
+constexpr char16_t kTempPrefix[] = u"zeltctl-";
+constexpr char16_t kTempSuffix[] = u".rst";
+
+std::u16string ascii16(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+
+// The mutex a run holds while its temporary file exists; the name carries
+// the process id, as the file's name does.
+std::u16string guardName(DWORD pid) { return u"zeltctl-temp-" + ascii16(std::to_string(pid)); }
+
+// A temporary file of the platform root, removed with the object. The bridge
+// copies whole exports (user code included) through it, so a run killed
+// before its clean-up would leave one readable in the root: its guard mutex,
+// held from before the file is made until after it is gone, tells a later
+// run that the file's owner is dead (removeStaleRootFiles).
 struct RootFile {
   std::u16string path;
+  HANDLE guard = nullptr;
   ~RootFile() {
     if (!path.empty()) DeleteFileW(path.c_str());
+    if (guard) {
+      ReleaseMutex(guard);
+      CloseHandle(guard);
+    }
   }
 };
+
+// Removes every temporary file of an earlier run in `folder` (ending in a
+// backslash) whose owner no longer holds its guard: a run that was killed.
+void removeStaleRootFiles(const std::u16string& folder) {
+  WIN32_FIND_DATAW found{};
+  HANDLE search = FindFirstFileW((folder + kTempPrefix + u"*" + kTempSuffix).c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  const size_t prefix = std::char_traits<char16_t>::length(kTempPrefix);
+  const size_t suffix = std::char_traits<char16_t>::length(kTempSuffix);
+  do {
+    const std::u16string name = found.cFileName;
+    if (name.size() <= prefix + suffix || (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
+    const std::u16string digits = name.substr(prefix, name.size() - prefix - suffix);
+    DWORD pid = 0;
+    bool number = digits.size() <= 10;
+    for (char16_t c : digits) {
+      number = number && c >= u'0' && c <= u'9';
+      pid = pid * 10 + static_cast<DWORD>(c - u'0');
+    }
+    if (!number || pid == GetCurrentProcessId()) continue;
+    // A guard that no process has open any more belonged to a dead run.
+    if (HANDLE alive = OpenMutexW(SYNCHRONIZE, FALSE, guardName(pid).c_str())) {
+      CloseHandle(alive);
+      continue;
+    }
+    DeleteFileW((folder + name).c_str());
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+}
 
 bool makeRootFile(RootFile& f, std::string* why) {
   WCHAR folder[MAX_PATH + 1] = {};
@@ -41,9 +92,13 @@ bool makeRootFile(RootFile& f, std::string* why) {
     *why = "the platform has no temporary folder";
     return false;
   }
-  std::u16string name = folder;
-  for (char c : "zeltctl-" + std::to_string(GetCurrentProcessId()) + ".rst") name.push_back(static_cast<char16_t>(c));
-  f.path = name;
+  removeStaleRootFiles(folder);
+  f.guard = CreateMutexW(nullptr, TRUE, guardName(GetCurrentProcessId()).c_str());
+  if (!f.guard) {
+    *why = "cannot make a temporary file in the platform root";
+    return false;
+  }
+  f.path = folder + (kTempPrefix + ascii16(std::to_string(GetCurrentProcessId()))) + kTempSuffix;
   DeleteFileW(f.path.c_str());
   return true;
 }
@@ -82,11 +137,25 @@ bool getBytes(const std::u16string& path, std::vector<BYTE>& bytes, std::string*
   return ok;
 }
 
-// Warnings of the driver go to standard error, answered with their default.
-const char* statusWords(DWORD status) {
+// Whether some section of `path` holds "RstVersion", the key every settings
+// file the driver writes begins with. Read through the profile functions,
+// which also read UTF-16 files.
+bool holdsSettings(const std::u16string& path) {
+  std::u16string sections(65536, u'\0');
+  const DWORD n = GetPrivateProfileStringW(nullptr, nullptr, u"", sections.data(),
+                                           static_cast<DWORD>(sections.size()), path.c_str());
+  for (size_t at = 0; at < n && sections[at]; at += std::char_traits<char16_t>::length(&sections[at]) + 1) {
+    WCHAR version[16] = {};
+    if (GetPrivateProfileStringW(&sections[at], u"RstVersion", u"", version, 16, path.c_str()) > 0) return true;
+  }
+  return false;
+}
+
+const char* statusWords(DWORD status, bool settingsFile) {
   switch (status) {
     case kSfileAccepted: return "accepted";
     case kSfileHeaderMismatch:
+      if (!settingsFile) return "refused: not a settings file";
       return "refused: the file's machine, display language or settings version does not fit this printer";
     case kSfileUnreadable: return "refused: the file cannot be read";
     case kSfileLockedValue: return "refused: the file would change a setting the administrator has locked";
@@ -112,6 +181,106 @@ std::string dumpObstacle(const WCHAR* path) {
   return "";
 }
 
+// Reads the user's settings file `path` (which may be missing when
+// `mayBeMissing`) into `bytes`. False with the reason when it is a folder,
+// cannot be read or is larger than the driver reads.
+bool readSettingsFile(const std::string& path, bool mayBeMissing, std::vector<BYTE>& bytes, std::string* why) {
+  std::error_code ec;
+  const auto kind = std::filesystem::status(path, ec).type();
+  if (kind == std::filesystem::file_type::directory) {
+    *why = path + " is a directory";
+    return false;
+  }
+  bytes.clear();
+  if (mayBeMissing && kind == std::filesystem::file_type::not_found) return true;
+  if (!readFile(path, bytes, kLargestSettingsFile, why)) return false;
+  if (bytes.size() > kLargestSettingsFile) {
+    *why = path + " is larger than " + std::to_string(kLargestSettingsFile) + " bytes, more than a settings file holds";
+    return false;
+  }
+  return true;
+}
+
+// The section a whole import reads: the driver's name when the file keeps
+// RstVersion under it, else the printer's section name (sanitised).
+std::u16string importSection(DrvContext* ctx, const std::u16string& file) {
+  WCHAR probe[kSfilePathUnits] = {};
+  std::u16string section = PdataGetDriverName(ctx);
+  ProfGetString(section.c_str(), u"RstVersion", u"*", probe, kSfilePathUnits, file.c_str());
+  if (probe[0] == u'*' && probe[1] == 0) section = PdataGetPrinterName(ctx);
+  for (char16_t& c : section)
+    if (c == u'[' || c == u']') c = u',';
+  return section;
+}
+
+std::u16string foldedKey(const WCHAR* key) {
+  std::u16string k = key;
+  for (char16_t& c : k)
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+  return k;
+}
+
+// How many of the keys that a whole export writes and a whole import reads
+// the file's section lacks; `wanted` receives how many there are. The items
+// are chosen as the transfer's filters choose them.
+int countMissingKeys(DrvContext* ctx, const std::u16string& file, int& wanted) {
+  const std::u16string section = importSection(ctx, file);
+  // Key names only: a whole section's names fit with room to spare.
+  std::u16string list(1u << 18, u'\0');
+  const DWORD n = GetPrivateProfileStringW(section.c_str(), nullptr, u"", list.data(),
+                                           static_cast<DWORD>(list.size()), file.c_str());
+  std::unordered_set<std::u16string> present;
+  for (size_t at = 0; at < n && list[at]; at += std::char_traits<char16_t>::length(&list[at]) + 1)
+    present.insert(foldedKey(&list[at]));
+  constexpr WORD kPositions = 1291, kFirstNeverMoved = 716, kLastNeverMoved = 933;
+  constexpr WORD kFirstWatermarkTile = 1051, kLastWatermarkTile = 1061;
+  ContextItem* rows = TableRows<ContextItem>(ctx->items);
+  const WORD count = ctx->items->count < kPositions ? ctx->items->count : kPositions;
+  int missing = 0;
+  wanted = 0;
+  for (WORD position = 0; position < count; ++position) {
+    ContextItem* item = &rows[position];
+    const WORD id = static_cast<WORD>(item->id);
+    if (position >= kFirstNeverMoved && position <= kLastNeverMoved) continue;
+    if (!SfileFilterImport(id) || !SfileFilterJobNotify(id) || !SfileFilterSecrets(id) || !SfileFilterLockInfo(id))
+      continue;
+    // Keys no export writes (rdmDiskSpace, the watermark tiles) are read
+    // when present but never missed.
+    if (!SfileFilterExport(id) || (id >= kFirstWatermarkTile && id <= kLastWatermarkTile)) continue;
+    SfileItemEvent ask = {item, 0};
+    CtxBroadcastEvent(ctx, kSfileEventItem, &ask);
+    if (ask.veto == 1) continue;
+    const WCHAR* name = ItemGetName(ctx, id);
+    // Without a name, the first 34 positions go under their number.
+    if ((!name || !name[0]) && position > 33) continue;
+    const std::u16string key = name && name[0] ? foldedKey(name) : ascii16(std::to_string(id));
+    ++wanted;
+    if (!present.count(key)) ++missing;
+  }
+  return missing;
+}
+
+// The settings every whole import sets whatever the file holds, as texts:
+// the current settings exported to `file` and imported again, quietly (no
+// warnings, no dump, no printer data), on a snapshot that is then restored.
+bool importOwnEffects(const Session& s, const std::u16string& file, std::vector<std::string>& texts,
+                      std::string* why) {
+  const int depth = s.ctx->work->snapshotDepth;
+  CtxPushSnapshot(s.ctx);
+  if (s.ctx->work->snapshotDepth != depth + 1) {
+    *why = "the settings of the printer could not be kept aside";
+    return false;
+  }
+  // The load answers 0 for any empty text (those keep their values), so
+  // only its status tells.
+  const bool ok = SfileSave(s.printer, file.c_str(), kSfileQuiet, s.ctx) &&
+                  (SfileLoad(s.printer, file.c_str(), kSfileQuiet, s.ctx), CtxGetLoadStatus(s.ctx) == kSfileAccepted);
+  if (ok) texts = settingTexts(s.ctx);
+  CtxPopSnapshot(s.ctx, 1);
+  if (!ok) *why = "the printer's own settings could not be exported and imported again";
+  return ok;
+}
+
 int save(const std::vector<std::string>& args) {
   std::vector<std::string> names;
   bool language = false;
@@ -129,10 +298,7 @@ int save(const std::vector<std::string>& args) {
   if (!acceptOutputPath(file, &why)) return fail(1, why);
   // An existing file keeps its other sections, as a save into it does.
   std::vector<BYTE> bytes;
-  if (file != "-" && fileExists(file)) {
-    if (!readFile(file, bytes, kLargestSettingsFile, &why)) return fail(1, why);
-    if (bytes.size() > kLargestSettingsFile) return fail(1, file + " is larger than any settings file");
-  }
+  if (file != "-" && !readSettingsFile(file, true, bytes, &why)) return fail(1, why);
   Session s;
   if (int r = openContext(names[0], s, 0x0200)) return r;
   RootFile temp;
@@ -140,7 +306,9 @@ int save(const std::vector<std::string>& args) {
   WCHAR dump[kSfilePathUnits] = {};
   SetupMakeSharedDataPath(dump, kSfilePathUnits, u"TV00C172.txt", s.ctx);
   const std::string obstacle = dumpObstacle(dump);
-  zplat::setMessageBoxResponder(&printWarning, nullptr);
+  WarningFileNames shownAs{temp.path, {}};
+  widen(file == "-" ? std::string("standard output") : file, shownAs.user);
+  zplat::setMessageBoxResponder(&printWarning, &shownAs);
   const int ok = SfileSave(s.printer, temp.path.c_str(), language ? DWORD{kSfileLanguageSection} : DWORD{0}, s.ctx);
   zplat::setMessageBoxResponder(nullptr, nullptr);
   if (!ok) return fail(1, "the settings of " + names[0] + " could not be written");
@@ -173,30 +341,54 @@ int load(const std::vector<std::string>& args) {
   const std::string& file = names[1];
   std::string why;
   std::vector<BYTE> bytes;
-  if (!readFile(file, bytes, kLargestSettingsFile, &why)) return fail(1, why);
+  if (!readSettingsFile(file, false, bytes, &why)) return fail(1, why);
   Session s;
   if (int r = openContext(names[0], s, 0x0200)) return r;
   RootFile temp;
-  if (!makeRootFile(temp, &why) || !putBytes(temp.path, bytes, &why)) return fail(1, why);
+  if (!makeRootFile(temp, &why)) return fail(1, why);
 
+  // A whole import sets some settings whatever the file holds (no preset
+  // selected, the user's locale, the public fields brought in line with
+  // the settings). Those are told apart from what the file changed.
   const std::vector<std::string> before = settingTexts(s.ctx);
+  std::vector<std::string> own;
+  if (!importOwnEffects(s, temp.path, own, &why) || !putBytes(temp.path, bytes, &why)) return fail(1, why);
 
-  zplat::setMessageBoxResponder(&printWarning, nullptr);
-  const int result = SfileLoad(s.printer, temp.path.c_str(), 0, s.ctx);
+  WarningFileNames shownAs{temp.path, {}};
+  widen(file, shownAs.user);
+  zplat::setMessageBoxResponder(&printWarning, &shownAs);
+  SfileLoad(s.printer, temp.path.c_str(), 0, s.ctx);
   zplat::setMessageBoxResponder(nullptr, nullptr);
   const DWORD status = CtxGetLoadStatus(s.ctx);
   const std::string shown = file == "-" ? "standard input" : file;
-  std::printf("%s: %s\n", shown.c_str(), statusWords(status));
+  const char* words = statusWords(status, status != kSfileHeaderMismatch || holdsSettings(temp.path));
+  std::printf("%s: %s\n", shown.c_str(), words);
   if (status != kSfileAccepted) {
     // The driver repairs the settings after every whole import, a refused
     // one too: that is no change the file made, so it is said in words.
     const std::string reset = movedNames(s.ctx, before);
     if (!reset.empty()) std::printf("  as after every import, the driver reset %s; nothing was written\n", reset.c_str());
-    return fail(1, shown + " was not loaded: " + statusWords(status));
+    return fail(1, shown + " was not loaded: " + words);
   }
-  if (!result) std::printf("  some keys were missing or empty; those settings kept their values\n");
-  const int changed = printChangedSettings(s.ctx, before);
-  std::printf("%d setting%s changed\n", changed, changed == 1 ? "" : "s");
+  int wanted = 0;
+  const int missing = countMissingKeys(s.ctx, temp.path, wanted);
+  if (missing > 0)
+    std::printf("  warning: %d of the %d settings an import reads have no key in the file; they kept their values\n",
+                missing, wanted);
+  ContextItem* rows = TableRows<ContextItem>(s.ctx->items);
+  const std::vector<std::string> after = settingTexts(s.ctx);
+  int changed = 0, byImport = 0;
+  for (size_t i = 0; i < after.size() && i < before.size(); ++i) {
+    if (after[i] == before[i]) continue;
+    const bool itself = i < own.size() && own[i] == after[i];
+    std::printf("  %s: %s %s -> %s\n", itself ? "set by the import itself" : "changed", itemName(s.ctx, &rows[i]).c_str(),
+                shownValueText(&rows[i], before[i]).c_str(), shownValueText(&rows[i], after[i]).c_str());
+    ++(itself ? byImport : changed);
+  }
+  std::printf("%d setting%s changed by the file", changed, changed == 1 ? "" : "s");
+  if (byImport)
+    std::printf("; %d set by the import itself (no preset selected, the user's locale, the public fields in line with the settings)", byImport);
+  std::printf("\n");
   if (!out.empty() && !writeFileWhole(out, s.ctx->devmode->bytes, kDmDevmodeSize, &why)) return fail(1, why);
   return 0;
 }

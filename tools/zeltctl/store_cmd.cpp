@@ -26,6 +26,7 @@
 #include "storage/data_folders.h"
 #include "storage/font_tables.h"
 #include "storage/locks.h"
+#include "storage/profile.h"
 #include "storage/settings_file.h"
 #include "storage/sheet_commit.h"
 #include "storage/storage_classes.h"
@@ -116,10 +117,20 @@ std::string writeSetting(DrvContext* ctx, ContextItem* item, const std::string& 
     if (!widen(text, wide)) return "the value of " + name + " is not valid UTF-8";
     // ANSI items count bytes, wide ones two a unit; a text fills all but the
     // terminator.
-    const size_t units = ItemIsAnsiTextType(ItemType(item)) ? ItemSize(item) : ItemSize(item) / 2u;
+    const bool ansi = ItemIsAnsiTextType(ItemType(item));
+    const size_t units = ansi ? ItemSize(item) : ItemSize(item) / 2u;
     if (units == 0 || wide.size() >= units)
       return "a text of " + std::to_string(wide.size()) + " characters is too long for " + name + " (at most " +
              std::to_string(units ? units - 1 : 0) + " characters)";
+    // An ANSI item keeps its text in the machine's code page; a character
+    // the page cannot hold would come back as '?'.
+    if (ansi && !wide.empty()) {
+      BOOL lost = FALSE;
+      if (WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, &lost) <= 0 ||
+          lost)
+        return "the value of " + name + " has characters that code page " + std::to_string(GetACP()) +
+               " cannot hold";
+    }
     if (!ItemSetText(ctx, item, wide.c_str())) return name + " could not be written";
     return "";
   }
@@ -546,6 +557,14 @@ int presetsSave(const std::vector<std::string>& args) {
   WCHAR path[kUlistPathUnits];
   UlistReadEntryPath(ctx, key, path);
   if (!written) return fail(1, "preset " + std::to_string(n) + " could not be written to " + narrow(path));
+  // "Count" is kept by whoever adds entries; the driver's own walks over the
+  // list (refresh, distributed copies) stop at it.
+  if (UlistGetPresetCount(ctx) <= n) {
+    std::u16string count;
+    widen(std::to_string(n + 1), count);
+    if (!ProfWriteString(UlistGetSection(ctx), u"Count", count.c_str(), ini))
+      return fail(1, "preset " + std::to_string(n) + " was written, but the list's count could not be");
+  }
   std::printf("saved preset %d %s to %s\n", n, itemValueText(ctx, ItemFind(ctx, kPresetNameItem)).c_str(),
               narrow(path).c_str());
   return 0;

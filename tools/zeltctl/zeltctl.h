@@ -37,11 +37,21 @@ bool sameFile(const std::string& a, const std::string& b);
 // Whether `path` names an existing file of this machine (through links).
 bool fileExists(const std::string& path);
 
-// The value of any setting as a user reads it, and the setting's name.
+// The value of any setting as a user reads it (a secret as "(set)" or
+// "(empty)"), and the setting's name.
 std::string itemValueText(DrvContext* ctx, ContextItem* item);
 std::string itemName(DrvContext* ctx, const ContextItem* item);
-// Every setting's value text, in item-table order (what printChangedSettings
-// compares with).
+// Secrets (passwords, network keys, user codes) as zeltctl shows them:
+// "(set)" or "(empty)", never their value.
+bool isSecretItem(WORD id);
+bool isSecretItem(const ContextItem* item);
+std::string secretShown(bool empty);
+// "(set)" or "(empty)" for the item's current value.
+std::string secretShownFor(DrvContext* ctx, ContextItem* item);
+// `text` (a value text of `item` before it is masked) as it may be shown.
+std::string shownValueText(const ContextItem* item, const std::string& text);
+// Every setting's value text, in item-table order, secrets included (what
+// printChangedSettings compares with; never printed as it is).
 std::vector<std::string> settingTexts(DrvContext* ctx);
 // Prints "  changed: NAME BEFORE -> NOW" for each setting whose text moved
 // since `before` was taken. Returns how many moved.
@@ -54,7 +64,13 @@ int parseWithOutput(const std::vector<std::string>& args, size_t positional, std
                     std::string& out);
 // A message box of the driver as one line on standard error: "zeltctl:
 // warning: TEXT" (line ends made blanks). Answers the box's default button.
-int printWarning(const zplat::MessageBoxRequest& box, void*);
+// `context` may be a WarningFileNames: the bridged file's name in the text
+// is then replaced by the user's.
+struct WarningFileNames {
+  std::u16string bridged;
+  std::u16string user;
+};
+int printWarning(const zplat::MessageBoxRequest& box, void* context);
 
 // A queue opened and a context built on it (mode 0, no named mutex, no
 // administrator test), released with the session.
