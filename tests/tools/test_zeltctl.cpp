@@ -201,13 +201,13 @@ TEST(Zeltctl, WhatIfFollowsTheTrayOptions) {
   std::ofstream(dir + "/short.devmode") << "too short";
   const std::string standard = "can be chosen now:\n  7 \"ALL\"\n  1 \"TRAY1\"\n  3 \"TRAY2\"\n";
   const Case cases[] = {
-      {"whatif Full TRAY", 0, "TRAY (setting 13 dmDefaultSource) on Full: 4 of 8 values can be chosen now\n"},
+      {"whatif Full TRAY", 0, "TRAY (setting 13 dmDefaultSource) on Full: 4 of 7 values can be chosen now\n"},
       {"whatif Full TRAY", 0, standard + "  4 \"MANUAL\"\ncannot be chosen now:\n"},
       {"whatif Full TRAY rdmSourceOptionTypeLCT1=1", 0, standard + "  11 \"LCT\"\n  4 \"MANUAL\"\ncannot"},
       {"whatif Full TRAY rdmSourceOptionTypeLCT1=0", 0, standard + "  4 \"MANUAL\"\ncannot be chosen now:\n"},
       {"whatif Full TRAY rdmSourceOptionTypeManual=0", 0, standard + "cannot be chosen now:\n"},
       {"whatif Full tray --devmode " + dir + "/default.devmode rdmSourceOptionTypeBank=1", 0,
-       standard + "  2 \"TRAY3\"\n  256 \"TRAY4\"\n  4 \"MANUAL\"\ncannot be chosen now:\n  2 \"TRAY3\"\n  11"},
+       standard + "  2 \"TRAY3\"\n  256 \"TRAY4\"\n  4 \"MANUAL\"\ncannot be chosen now:\n  11 \"LCT\"\n"},
       {"whatif Full STAPLE", 0, "  0 \"OFF\" (off)\n"},
       {"whatif Full NOPE", 1, "zeltctl: no PJL command named NOPE\n"},
       {"whatif Full COPIES", 1, "zeltctl: COPIES has no value list"},
@@ -222,6 +222,30 @@ TEST(Zeltctl, WhatIfFollowsTheTrayOptions) {
       {"whatif Full TRAY --fast", 2, "zeltctl: unexpected argument '--fast'"},
   };
   expectCases(cases);
+}
+
+// The table lists "TRAY3" twice (the same tray under either of two
+// options): it is one value, shown once, on the side the options decide.
+TEST(Zeltctl, WhatIfShowsEachValueOnceOnOneSide) {
+  ASSERT_EQ(run(std::string("printer add Full --model ") + ZELT_MODELS_DIR + "/zelt-full.zmd").code, 0);
+  struct Side {
+    std::string changes, header, can, cannot;
+  };
+  const std::string base = "  7 \"ALL\"\n  1 \"TRAY1\"\n  3 \"TRAY2\"\n";
+  const Side cases[] = {
+      {"", "4 of 7 values", base + "  4 \"MANUAL\"\n", "  2 \"TRAY3\"\n  256 \"TRAY4\"\n  11 \"LCT\"\n"},
+      {"rdmSourceOptionTypeManual=0 rdmSourceOptionTypeLCT2=1", "4 of 7 values", base + "  2 \"TRAY3\"\n",
+       "  256 \"TRAY4\"\n  11 \"LCT\"\n  4 \"MANUAL\"\n"},
+      {"rdmSourceOptionTypeLCT2=1 rdmSourceOptionTypeBank=1", "6 of 7 values",
+       base + "  2 \"TRAY3\"\n  256 \"TRAY4\"\n  4 \"MANUAL\"\n", "  11 \"LCT\"\n"},
+  };
+  for (const Side& c : cases) {
+    const Outcome r = run("whatif Full TRAY " + c.changes);
+    EXPECT_EQ(r.code, 0) << c.changes << "\n" << r.out;
+    EXPECT_NE(r.out.find(": " + c.header + " can be chosen now\n"), std::string::npos) << c.changes << "\n" << r.out;
+    EXPECT_NE(r.out.find("can be chosen now:\n" + c.can + "cannot be chosen now:\n" + c.cannot), std::string::npos)
+        << c.changes << "\n" << r.out;
+  }
 }
 
 }  // namespace
