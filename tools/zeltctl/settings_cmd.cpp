@@ -315,9 +315,14 @@ int apply(DrvContext* ctx, const Change& c) {
   else
     ItemWriteValue(ctx, item, c.raw);
   std::printf("%s = %s\n", c.name.c_str(), itemValueText(ctx, item).c_str());
-  if (isTextItem(item) && textOf(ctx, item) != "\"" + c.given + "\"")
-    std::fprintf(stderr, "zeltctl: warning: %s holds %s: the text was cut to the setting's size\n", c.name.c_str(),
-                 textOf(ctx, item).c_str());
+  if (isTextItem(item) && textOf(ctx, item) != "\"" + c.given + "\"") {
+    // Shorter: the item's size cut it; else its code page changed characters.
+    std::u16string held(static_cast<size_t>(ItemSize(item)) + 1, u'\0');
+    ItemGetTextN(ctx, item, held.data(), held.size());
+    const bool cut = std::char_traits<char16_t>::length(held.c_str()) < c.text.size();
+    std::fprintf(stderr, "zeltctl: warning: %s holds %s: %s\n", c.name.c_str(), textOf(ctx, item).c_str(),
+                 cut ? "the text was cut to the setting's size" : "characters its code page lacks were replaced");
+  }
   FireLog log{ctx};
   RuleBuiltInHandler hooks{&onBuiltIn, &log, &onFired};
   if (WORD page = RuleRunNodeTransactEx(c.node, ctx, &hooks)) std::printf("  opens page %u\n", page);
