@@ -481,6 +481,31 @@ bool updateMachine(void (*change)(MachineState&, void*), void* arg, std::string*
   return store(path, m, error);
 }
 
+std::vector<std::pair<std::string, std::string>> machineKeys(const MachineState& m) {
+  std::vector<std::pair<std::string, std::string>> keys;
+  for (const Field& f : kFields) {
+    std::string v;
+    f.get(m, v);
+    keys.emplace_back(f.key, v);
+  }
+  return keys;
+}
+
+bool setMachineKey(MachineState& m, const std::string& key, const std::string& value, std::string* why) {
+  for (const Field& f : kFields) {
+    if (key != f.key) continue;
+    MachineState changed = m;
+    if (const char* err = f.set(changed, value)) {
+      if (why) *why = key + ": " + err;
+      return false;
+    }
+    m = std::move(changed);
+    return true;
+  }
+  if (why) *why = "the machine has no key " + key;
+  return false;
+}
+
 bool resetMachine(const MachineState& m, std::string* error) {
   const std::string path = machinePath();
   if (int err = hostfs::makeDirs(rootDir()); err != 0) {

@@ -189,6 +189,48 @@ TEST(MachineFile, UnstorableValuesAreRefusedAndChangeNothing) {
   EXPECT_EQ(readAll(machineFile()), before);
 }
 
+// A key set from text is taken or refused exactly as the file's line would
+// be, and the keys listed are the file's, with the file's values.
+TEST(MachineFile, KeysSetFromTextAsTheFileReadsThem) {
+  struct Case {
+    const char* key;
+    const char* value;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"isAdmin", "true", true},    {"isAdmin", "2", false},         {"osMajor", "0x6", true},
+      {"osMajor", "-1", false},     {"country", "-7", true},         {"productType", "256", false},
+      {"userName", "Ana", true},    {"userName", "a\tb", false},     {"computerName", "0123456789ABCDEF", false},
+      {"noSuchKey", "1", false},    {"ansiCodePage", "932", true},   {"ansiCodePage", "x", false},
+  };
+  for (const Case& c : cases) {
+    zplat::MachineState m;
+    const zplat::MachineState before = m;
+    std::string why;
+    EXPECT_EQ(zplat::setMachineKey(m, c.key, c.value, &why), c.taken) << c.key << "=" << c.value;
+    if (!c.taken) {
+      EXPECT_EQ(m, before) << c.key;
+      EXPECT_NE(why.find(c.key), std::string::npos) << why;
+    }
+    // The file's reader agrees.
+    writeAll(machineFile(), std::string(c.key) + "=" + c.value + "\nend\n");
+    const bool fileRefused = zplat::machineError();
+    EXPECT_EQ(!fileRefused, c.taken || std::string(c.key) == "noSuchKey") << c.key << "=" << c.value;
+    if (c.taken) {
+      EXPECT_EQ(zplat::machine(), m) << c.key;
+    }
+  }
+  std::filesystem::remove(machineFile());
+  zplat::MachineState m;
+  m.userName = u"Zoë";
+  const auto keys = zplat::machineKeys(m);
+  ASSERT_EQ(keys.size(), 23u);
+  EXPECT_EQ(keys.front(), (std::pair<std::string, std::string>{"osMajor", "10"}));
+  bool named = false;
+  for (const auto& [key, value] : keys) named = named || (key == "userName" && value == "Zo\xc3\xab");
+  EXPECT_TRUE(named);
+}
+
 TEST(MachineFile, WriteFaultLeavesTheOldFile) {
   ASSERT_TRUE(zplat::updateMachine([](zplat::MachineState& m) { m.osMajor = 5; }));
   zplat::faults::arm("file.write");

@@ -54,14 +54,14 @@ TEST(Zeltctl, CommandsAndExitCodes) {
       {"items dmOrientation", 0, "7\tdmOrientation\ti16\t1\t76\n"},
       {"items 10012", 0, "store printer data [OPTION] RAM"},
       {"items 46", 0, "value list 190 entries"},
-      {"items rdmNoSuchItem", 2, "zeltctl: no item named or numbered 'rdmNoSuchItem'"},
+      {"items rdmNoSuchItem", 1, "zeltctl: no item named or numbered 'rdmNoSuchItem'"},
       {"items 7 8", 2, "zeltctl: unexpected argument '8'"},
       {"symbols ZLD_rdmJobBinder", 0, ": item 724"},
       {"symbols IDOKBUTTON", 0, "symbol 1 IDOKBUTTON"},
       {"symbols RDMJOBBINDER_OFF", 0, "value name RDMJOBBINDER_OFF: item 724, value id 0, stored 0"},
       {"symbols BF_rdmOutputOption3Type_0", 0, "bit-field name BF_rdmOutputOption3Type_0: item 10290, bit 0"},
       {"symbols ZLD_LockPaperSizeFreeMessage", 0, "string 10205"},
-      {"symbols zld_rdmjobbinder", 2, "zeltctl: no symbol, value name or item named 'zld_rdmjobbinder'"},
+      {"symbols zld_rdmjobbinder", 1, "zeltctl: no symbol, value name or item named 'zld_rdmjobbinder'"},
       {"symbols", 2, "zeltctl: symbols needs a name"},
       {"devmode default 'Office A' -o " + dm, 0, "wrote the default DEVMODE of Office A"},
       {"devmode show " + dm, 0, "  signature          \"ZELT\"\n"},
@@ -83,6 +83,70 @@ TEST(Zeltctl, CommandsAndExitCodes) {
       {"frobnicate", 2, "zeltctl: unknown command 'frobnicate'"},
   };
   expectCases(cases);
+}
+
+// Every command has help that names its usage and one example, reached the
+// three ways; the overview names the root variable and the exit codes.
+TEST(Zeltctl, HelpForEveryCommand) {
+  const Outcome overview = run("--help");
+  ASSERT_EQ(overview.code, 0);
+  EXPECT_NE(overview.out.find("ZELT_PLATFORM_ROOT"), std::string::npos);
+  EXPECT_NE(overview.out.find("  2  a bad command line"), std::string::npos);
+  // Each command line of the overview has help of its own.
+  size_t commands = 0;
+  for (size_t at = overview.out.find("\ncommands:\n"); at != std::string::npos;) {
+    const size_t line = at + 1, end = overview.out.find('\n', line);
+    at = end;
+    const std::string text = overview.out.substr(line, end - line);
+    if (text.rfind("   ", 0) == 0 || text == "commands:") continue;  // a brief of its own line
+    if (text.rfind("  ", 0) != 0) break;
+    const std::string usage = text.substr(2, text.find("  ", 2) - 2);
+    std::string words = usage.substr(0, usage.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ[-"));
+    while (!words.empty() && words.back() == ' ') words.pop_back();
+    ++commands;
+    for (const std::string& way : {"help " + words, words + " --help"}) {
+      const Outcome r = run(way);
+      EXPECT_EQ(r.code, 0) << way << "\n" << r.out;
+      EXPECT_EQ(r.out.rfind("usage: zeltctl " + words, 0), 0u) << way << "\n" << r.out;
+      EXPECT_NE(r.out.find("\nexample:\n  zeltctl " + words), std::string::npos) << way << "\n" << r.out;
+    }
+  }
+  EXPECT_GE(commands, 28u);
+  const Case cases[] = {
+      {"settings set Q dmCopies=2 --help", 0, "usage: zeltctl settings set PRINTER NAME=VALUE ...\n"},
+      {"help settings", 0, "  settings load PRINTER FILE [-o DEVMODE]"},
+      {"help frob", 2, "zeltctl: no command named 'frob'"},
+      {"frob", 2, "zeltctl: unknown command 'frob' (zeltctl --help lists the commands)"},
+  };
+  expectCases(cases);
+  // An unknown command is one line on standard error, nothing else.
+  EXPECT_EQ(run("frob 2>&1 >/dev/null | wc -l").out, "1\n");
+}
+
+// The emulated machine: keys shown as the file holds them, changes checked
+// by the file's own reader, a refused one changing nothing.
+TEST(Zeltctl, MachineShowAndSet) {
+  const Case cases[] = {
+      {"machine show", 0, "\nisAdmin=0\nuserName=user\n"},
+      {"machine set isAdmin=1 userName=alice", 0, "isAdmin=1\nuserName=alice\n"},
+      {"machine show", 0, "\nisAdmin=1\nuserName=alice\n"},
+      {"machine set userName=bob isAdmin=2", 1, "zeltctl: isAdmin: not 0, 1, true or false; nothing changed"},
+      {"machine set computerName=" + std::string(16, 'c'), 1, "computerName: too long"},
+      {"machine set noSuchKey=1", 1, "zeltctl: the machine has no key noSuchKey; nothing changed"},
+      {"machine show", 0, "\nuserName=alice\n"},
+      {"machine set isAdmin", 2, "zeltctl: 'isAdmin' is not KEY=VALUE"},
+      {"machine set", 2, "zeltctl: machine set needs at least one KEY=VALUE"},
+      {"machine", 2, "zeltctl: machine needs show or set"},
+  };
+  expectCases(cases);
+  EXPECT_EQ(zplat::machine().userName, u"alice");
+  // A malformed file: the defaults are shown, and said to be.
+  std::ofstream(zplat::rootDir() + "/machine.ini") << "isAdmin=7\nend\n";
+  const Outcome r = run("machine show");
+  EXPECT_EQ(r.code, 1) << r.out;
+  EXPECT_NE(r.out.find("machine.ini (malformed: "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\nisAdmin=0\n"), std::string::npos) << r.out;
+  ASSERT_TRUE(zplat::resetMachine());
 }
 
 TEST(Zeltctl, ModelLintAndDump) {
@@ -148,12 +212,11 @@ TEST(Zeltctl, SettingsShowAndSet) {
        "ZLD_rdmFuncSelectStaple = True\n  refused: the rules exclude it now\n"},
       {"settings set Full ZLD_rdmFuncSelectStaple=True dmCopies=2", 1,
        "zeltctl: ZLD_rdmFuncSelectStaple=True refused: the rules exclude it now"},
-      {"settings set Full ZLD_rdmFuncSelectStaple=True dmCopies=2", 1, "ZLD_dmCopies = 2\n"},
       {"settings set Full dmScale=10", 1, "zeltctl: ZLD_dmScale takes a number from 25 to 400"},
       {"settings set Full dmCopies=many", 1, "zeltctl: ZLD_dmCopies takes a number"},
       {"settings set Full dmOrientation=DMCOLOR_1", 1, "zeltctl: DMCOLOR_1 is not a value of ZLD_dmOrientation"},
       {"settings set Full nothing=1", 1, "zeltctl: no feature named nothing"},
-      {"settings set Full dmCopies", 1, "zeltctl: 'dmCopies' is not NAME=VALUE"},
+      {"settings set Full dmCopies", 2, "zeltctl: 'dmCopies' is not NAME=VALUE"},
       {"settings set Full", 2, "zeltctl: settings set needs at least one NAME=VALUE"},
       {"settings check Full", 0, "0 findings\n"},
       {"settings check Excluding", 1, "refused dmColor = DMCOLOR_2 (check 0)\n1 finding\n"},
@@ -162,6 +225,36 @@ TEST(Zeltctl, SettingsShowAndSet) {
       {"settings", 2, "zeltctl: usage: zeltctl settings show|check PRINTER"},
   };
   expectCases(cases);
+}
+
+// One naming rule in every command: a setting by item name or ZLD_ symbol,
+// a value by the name the tables give it; values print with those names.
+TEST(Zeltctl, NamesWhereAPersonWantsThem) {
+  ASSERT_EQ(run(std::string("printer add Full --model ") + ZELT_MODELS_DIR + "/zelt-full.zmd").code, 0);
+  const std::string dm = zplat::rootDir() + "/names.devmode";
+  ASSERT_EQ(run("devmode default Full -o " + dm).code, 0);
+  const std::string copies = "symbol 16 ZLD_dmCopies: item 12 dmCopies\n";
+  const Case cases[] = {
+      {"symbols dmCopies", 0, copies},
+      {"symbols ZLD_dmCopies", 0, copies},
+      {"items ZLD_dmCopies", 0, "12\tdmCopies\ti16\t1\t86\nsymbol 16 ZLD_dmCopies\n"},
+      {"settings set Full dmPaperSize=A3 ZLD_dmOrientation=landscape", 0,
+       "ZLD_dmPaperSize = A3 (8)\nZLD_dmOrientation = LANDSCAPE (2)\n"},
+      {"settings set Full dmPaperSize=DMPAPERSIZE_8", 0, "ZLD_dmPaperSize = A3 (8)\n"},
+      // Checked before any applies: the good first change is not run.
+      {"settings set Full dmCopies=3 dmPaperSize=A9", 1, "zeltctl: A9 is not a value of ZLD_dmPaperSize"},
+      {"settings set Full rdmUserID=ABCDEFGHIJ", 0, "ZLD_rdmUserID = \"ABCDEFGH\"\n"},
+      {"settings set Full rdmUserID=ABCDEFGHIJ", 0, "zeltctl: warning: ZLD_rdmUserID holds \"ABCDEFGH\": the text was cut"},
+      {"store set Full ZLD_rdmPrnMethod=RDMPRNMETHOD_2", 0, "stored: rdmPrnMethod = RDMPRNMETHOD_2\n"},
+      {"whatif Full TRAY ZLD_rdmSourceOptionTypeLCT1=1", 0, "  11 \"LCT\"\n"},
+      {"devmode show " + dm + " dmPaperSize ZLD_dmOrientation dmPaperLength rdmMediaType", 0,
+       "public part (220 bytes):\n  dmOrientation      PORTRAIT (1)\n  dmPaperSize        A4 (9)\n"
+       "  dmPaperLength      2970 (0.1 mm)\nitems:\n    54 rdmMediaType                             SPECIAL (258)\n"},
+      {"devmode show " + dm + " dmNothing", 1, "zeltctl: no field or setting named 'dmNothing'"},
+      {"store set Full --printer-sheet rdmPrinterMemory=8192", 1, "act as one with: zeltctl machine set isAdmin=1"},
+  };
+  expectCases(cases);
+  EXPECT_EQ(run("settings set Full dmCopies=3 dmPaperSize=A9").out.find("ZLD_dmCopies"), std::string::npos);
 }
 
 // What-if: the TRAY values follow the installed tray options, after a
@@ -173,13 +266,13 @@ TEST(Zeltctl, WhatIfFollowsTheTrayOptions) {
   std::ofstream(dir + "/short.devmode") << "too short";
   const std::string standard = "can be chosen now:\n  7 \"ALL\"\n  1 \"TRAY1\"\n  3 \"TRAY2\"\n";
   const Case cases[] = {
-      {"whatif Full TRAY", 0, "TRAY (setting 13 dmDefaultSource) on Full: 4 of 8 values can be chosen now\n"},
+      {"whatif Full TRAY", 0, "TRAY (setting 13 dmDefaultSource) on Full: 4 of 7 values can be chosen now\n"},
       {"whatif Full TRAY", 0, standard + "  4 \"MANUAL\"\ncannot be chosen now:\n"},
       {"whatif Full TRAY rdmSourceOptionTypeLCT1=1", 0, standard + "  11 \"LCT\"\n  4 \"MANUAL\"\ncannot"},
       {"whatif Full TRAY rdmSourceOptionTypeLCT1=0", 0, standard + "  4 \"MANUAL\"\ncannot be chosen now:\n"},
       {"whatif Full TRAY rdmSourceOptionTypeManual=0", 0, standard + "cannot be chosen now:\n"},
       {"whatif Full tray --devmode " + dir + "/default.devmode rdmSourceOptionTypeBank=1", 0,
-       standard + "  2 \"TRAY3\"\n  256 \"TRAY4\"\n  4 \"MANUAL\"\ncannot be chosen now:\n  2 \"TRAY3\"\n  11"},
+       standard + "  2 \"TRAY3\"\n  256 \"TRAY4\"\n  4 \"MANUAL\"\ncannot be chosen now:\n  11 \"LCT\"\n"},
       {"whatif Full STAPLE", 0, "  0 \"OFF\" (off)\n"},
       {"whatif Full NOPE", 1, "zeltctl: no PJL command named NOPE\n"},
       {"whatif Full COPIES", 1, "zeltctl: COPIES has no value list"},
@@ -194,6 +287,30 @@ TEST(Zeltctl, WhatIfFollowsTheTrayOptions) {
       {"whatif Full TRAY --fast", 2, "zeltctl: unexpected argument '--fast'"},
   };
   expectCases(cases);
+}
+
+// The table lists "TRAY3" twice (the same tray under either of two
+// options): it is one value, shown once, on the side the options decide.
+TEST(Zeltctl, WhatIfShowsEachValueOnceOnOneSide) {
+  ASSERT_EQ(run(std::string("printer add Full --model ") + ZELT_MODELS_DIR + "/zelt-full.zmd").code, 0);
+  struct Side {
+    std::string changes, header, can, cannot;
+  };
+  const std::string base = "  7 \"ALL\"\n  1 \"TRAY1\"\n  3 \"TRAY2\"\n";
+  const Side cases[] = {
+      {"", "4 of 7 values", base + "  4 \"MANUAL\"\n", "  2 \"TRAY3\"\n  256 \"TRAY4\"\n  11 \"LCT\"\n"},
+      {"rdmSourceOptionTypeManual=0 rdmSourceOptionTypeLCT2=1", "4 of 7 values", base + "  2 \"TRAY3\"\n",
+       "  256 \"TRAY4\"\n  11 \"LCT\"\n  4 \"MANUAL\"\n"},
+      {"rdmSourceOptionTypeLCT2=1 rdmSourceOptionTypeBank=1", "6 of 7 values",
+       base + "  2 \"TRAY3\"\n  256 \"TRAY4\"\n  4 \"MANUAL\"\n", "  11 \"LCT\"\n"},
+  };
+  for (const Side& c : cases) {
+    const Outcome r = run("whatif Full TRAY " + c.changes);
+    EXPECT_EQ(r.code, 0) << c.changes << "\n" << r.out;
+    EXPECT_NE(r.out.find(": " + c.header + " can be chosen now\n"), std::string::npos) << c.changes << "\n" << r.out;
+    EXPECT_NE(r.out.find("can be chosen now:\n" + c.can + "cannot be chosen now:\n" + c.cannot), std::string::npos)
+        << c.changes << "\n" << r.out;
+  }
 }
 
 }  // namespace
@@ -262,27 +379,27 @@ TEST(Zeltctl, StoreAndPresets) {
       // A bit of a packed value is stored through its group's value.
       {"store set Full rdmActionProof=1", 0, "stored: rdmActionProof = 1\n"},
       {"store show Full", 0, "  rdmActionProof = 1\n"},
-      {"store set Full rdmActionProof=2", 2, "zeltctl: 2 is outside rdmActionProof's range 0 to 1"},
+      {"store set Full rdmActionProof=2", 1, "zeltctl: 2 is outside rdmActionProof's range 0 to 1"},
       {"store show Full", 0, "  rdmPrnMethod = RDMPRNMETHOD_1\n"},
       // Printer data needs an administrator's handle; nothing is written.
       {"store set Full --printer-sheet rdmPrinterMemory=8192", 1,
        "zeltctl: the printer data of Full can be written only by an administrator (access denied)"},
       {"store show Full", 0, "  rdmPrinterMemory = 0\n"},
-      {"store set Full rdmNoSuch=1", 2, "zeltctl: no setting named 'rdmNoSuch'"},
-      {"store set Full rdmPrnMethod=BOGUS", 2, "zeltctl: 'BOGUS' is no value of rdmPrnMethod"},
-      {"store set Full rdmPrnMethod=99", 2, "zeltctl: 99 is no value of rdmPrnMethod"},
-      {"store set Full wdmChapterMax=256", 2, "zeltctl: 256 is outside wdmChapterMax's range 0 to 255"},
-      {"store set Full wdmChapterMax=3x", 2, "zeltctl: '3x' is not a number"},
-      {"store set Full rdmPrinterMemory=1", 2, "zeltctl: rdmPrinterMemory is a printer setting (stored with --printer-sheet)"},
-      {"store set Full dmCopies=2", 2, "zeltctl: dmCopies is kept in no store"},
-      {"store set Full wdmOvlPath=" + std::string(1100, 'x'), 2, "is too long for wdmOvlPath"},
+      {"store set Full rdmNoSuch=1", 1, "zeltctl: no setting named 'rdmNoSuch'"},
+      {"store set Full rdmPrnMethod=BOGUS", 1, "zeltctl: 'BOGUS' is no value of rdmPrnMethod"},
+      {"store set Full rdmPrnMethod=99", 1, "zeltctl: 99 is no value of rdmPrnMethod"},
+      {"store set Full wdmChapterMax=256", 1, "zeltctl: 256 is outside wdmChapterMax's range 0 to 255"},
+      {"store set Full wdmChapterMax=3x", 1, "zeltctl: '3x' is not a number"},
+      {"store set Full rdmPrinterMemory=1", 1, "zeltctl: rdmPrinterMemory is a printer setting (stored with --printer-sheet)"},
+      {"store set Full dmCopies=2", 1, "zeltctl: dmCopies is kept in no store"},
+      {"store set Full wdmOvlPath=" + std::string(1100, 'x'), 1, "is too long for wdmOvlPath"},
       {"store set Full", 2, "zeltctl: usage: zeltctl store set PRINTER [--printer-sheet] NAME=VALUE ..."},
       {"store set Nobody rdmPrnMethod=1", 1, "zeltctl: no printer named Nobody"},
       {"store show Nobody", 1, "zeltctl: no printer named Nobody"},
       {"store show", 2, "zeltctl: usage: zeltctl store show PRINTER"},
       {"store bogus Full", 2, "zeltctl: usage: zeltctl store show PRINTER"},
       // The bad change after a good one commits neither.
-      {"store set Full wdmChapterMax=5 rdmPrnMethod=BOGUS", 2, "no value of rdmPrnMethod"},
+      {"store set Full wdmChapterMax=5 rdmPrnMethod=BOGUS", 1, "no value of rdmPrnMethod"},
       {"store show Full", 0, "  wdmChapterMax = 3\n"},
       {"presets list Full", 0, "count 0\n0\t\t-\n"},
       {"presets save Full 3 --name Mine --comment 'first one'", 0, "saved preset 3 \"Mine\" to C:\\_zelt\\user0000.rst"},
@@ -294,7 +411,7 @@ TEST(Zeltctl, StoreAndPresets) {
       {"presets load Full 16", 2, "zeltctl: '16' is no preset entry (0 to 15)"},
       {"presets load Full -1", 2, "zeltctl: unexpected argument '-1'"},
       {"presets save Full x", 2, "zeltctl: 'x' is no preset entry (0 to 15)"},
-      {"presets save Full 3 --name " + std::string(40, 'n'), 2, "is too long for --name (at most 36 characters)"},
+      {"presets save Full 3 --name " + std::string(40, 'n'), 1, "is too long for --name (at most 36 characters)"},
       {"presets save Full 3 --name", 2, "zeltctl: --name needs a text"},
       {"presets load Nobody 3", 1, "zeltctl: no printer named Nobody"},
       {"presets list", 2, "zeltctl: usage: zeltctl presets list PRINTER"},
@@ -327,7 +444,7 @@ TEST(Zeltctl, StoreAndPresets) {
   EXPECT_NE(shown.out.find("  rdmLock000InfoBitTray on\n    dmDefaultSource = "), std::string::npos) << shown.out;
   EXPECT_NE(shown.out.find("locks: rdmLockInfoLockInfo = 0x00000008\n"), std::string::npos) << shown.out;
   Outcome wrong = run("store set Full --printer-sheet rdmPrnMethod=1");
-  EXPECT_EQ(wrong.code, 2) << wrong.out;
+  EXPECT_EQ(wrong.code, 1) << wrong.out;
   EXPECT_NE(wrong.out.find("zeltctl: rdmPrnMethod is a document setting (stored without --printer-sheet)"),
             std::string::npos)
       << wrong.out;
@@ -504,7 +621,7 @@ TEST(Zeltctl, StorageCommandsOnANonAsciiPrinter) {
       {"presets save " + name + " 2 --name 'B\xc3\xbcro'", 0, "saved preset 2 \"B\xc3\xbcro\" to C:\\_zelt\\user0002.rst"},
       {"presets list " + name, 0, "count 3\n0\tFirst\tC:\\_zelt\\user0000.rst\n1\tSecond\tC:\\_zelt\\user0001.rst\n"},
       {"presets load " + name + " 1", 0, "  changed: wdmPresetName \"\" -> \"Second\"\n"},
-      {"presets save " + name + " 3 --name '\xe6\x97\xa5\xe6\x9c\xac'", 2,
+      {"presets save " + name + " 3 --name '\xe6\x97\xa5\xe6\x9c\xac'", 1,
        "zeltctl: the value of --name has characters that code page 1252 cannot hold"},
       {"presets list " + name, 0, "count 3\n"},
       {"presets save " + name + " 5 --name Sixth", 0, "saved preset 5"},

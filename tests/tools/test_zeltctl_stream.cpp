@@ -62,7 +62,7 @@ TEST(ZeltctlStream, FailuresAndHelp) {
       {"stream sample -o /no/such/dir/x.zelt", 1, "zeltctl: "},
       {"stream bogus", 2, "zeltctl: unknown stream command 'bogus'"},
       {"stream", 2, "zeltctl: stream needs show or sample"},
-      {"stream --help", 0, "example: zeltctl stream sample -o job.zelt"},
+      {"stream --help", 0, "stream sample -o FILE"},
       {"stream show --help", 0, "usage: zeltctl stream show FILE [--hex]"},
   };
   for (const Case& c : cases) {

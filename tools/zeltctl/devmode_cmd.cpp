@@ -101,30 +101,58 @@ std::string wideField(const BYTE* p, size_t units) {
   return narrow(s);
 }
 
-void showPublic(const BYTE* b, size_t size) {
-  struct Field {
-    const char* name;
-    size_t at;
-    int kind;  // 2 i16, 4 u32, 16 u16, 32 text
-  };
-  static const Field fields[] = {
-      {"dmDeviceName", 0, 32},      {"dmSpecVersion", 64, 16},  {"dmDriverVersion", 66, 16},
-      {"dmSize", 68, 16},           {"dmDriverExtra", 70, 16},  {"dmFields", 72, 4},
-      {"dmOrientation", 76, 2},     {"dmPaperSize", 78, 2},     {"dmPaperLength", 80, 2},
-      {"dmPaperWidth", 82, 2},      {"dmScale", 84, 2},         {"dmCopies", 86, 2},
-      {"dmDefaultSource", 88, 2},   {"dmPrintQuality", 90, 2},  {"dmColor", 92, 2},
-      {"dmDuplex", 94, 2},          {"dmYResolution", 96, 2},   {"dmTTOption", 98, 2},
-      {"dmCollate", 100, 2},        {"dmFormName", 102, 32},    {"dmLogPixels", 166, 16},
-      {"dmICMMethod", 188, 4},      {"dmICMIntent", 192, 4},    {"dmMediaType", 196, 4},
-      {"dmDitherType", 200, 4},     {"dmPanningWidth", 212, 4}, {"dmPanningHeight", 216, 4},
-  };
+// The names `devmode show` was asked for; every field and setting when empty.
+struct Filter {
+  std::vector<std::string> names;  // item names (a ZLD_ symbol given is kept as its item's name)
+  bool wants(const std::string& name) const {
+    if (names.empty()) return true;
+    for (const std::string& n : names)
+      if (n == name) return true;
+    return false;
+  }
+};
+
+// A public field's unit, for the fields that measure something.
+const char* unitOf(const std::string& field) {
+  if (field == "dmPaperLength" || field == "dmPaperWidth") return " (0.1 mm)";
+  if (field == "dmScale") return " %";
+  if (field == "dmYResolution" || field == "dmPrintQuality") return " dpi";
+  return "";
+}
+
+struct PublicField {
+  const char* name;
+  size_t at;
+  int kind;  // 2 i16, 4 u32, 16 u16, 32 text
+};
+const PublicField kPublicFields[] = {
+    {"dmDeviceName", 0, 32},      {"dmSpecVersion", 64, 16},  {"dmDriverVersion", 66, 16},
+    {"dmSize", 68, 16},           {"dmDriverExtra", 70, 16},  {"dmFields", 72, 4},
+    {"dmOrientation", 76, 2},     {"dmPaperSize", 78, 2},     {"dmPaperLength", 80, 2},
+    {"dmPaperWidth", 82, 2},      {"dmScale", 84, 2},         {"dmCopies", 86, 2},
+    {"dmDefaultSource", 88, 2},   {"dmPrintQuality", 90, 2},  {"dmColor", 92, 2},
+    {"dmDuplex", 94, 2},          {"dmYResolution", 96, 2},   {"dmTTOption", 98, 2},
+    {"dmCollate", 100, 2},        {"dmFormName", 102, 32},    {"dmLogPixels", 166, 16},
+    {"dmICMMethod", 188, 4},      {"dmICMIntent", 192, 4},    {"dmMediaType", 196, 4},
+    {"dmDitherType", 200, 4},     {"dmPanningWidth", 212, 4}, {"dmPanningHeight", 216, 4},
+};
+
+void showPublic(const BYTE* b, size_t size, const Filter& filter) {
   std::printf("public part (%zu bytes):\n", size);
-  for (const Field& f : fields) {
+  for (const PublicField& f : kPublicFields) {
+    if (!filter.wants(f.name)) continue;
     size_t width = f.kind == 32 ? 64 : f.kind == 4 ? 4 : 2;
     if (f.at + width > size) continue;
     const BYTE* p = b + f.at;
+    const ItemDef* item = findItemDef(f.name);
+    const WORD id = item ? static_cast<WORD>(item->id) : 0;
     switch (f.kind) {
-      case 2: std::printf("  %-18s %d\n", f.name, static_cast<int16_t>(get16(p))); break;
+      case 2: {
+        const int16_t v = static_cast<int16_t>(get16(p));
+        // Negative print qualities are the draft to high levels, not dpi.
+        std::printf("  %-18s %s%s\n", f.name, namedValue(id, v, std::to_string(v)).c_str(), v > 0 ? unitOf(f.name) : "");
+        break;
+      }
       case 16: std::printf("  %-18s 0x%04X (%u)\n", f.name, get16(p), get16(p)); break;
       case 4: std::printf("  %-18s 0x%08X\n", f.name, get32(p)); break;
       default: std::printf("  %-18s \"%s\"\n", f.name, wideField(p, 32).c_str()); break;
@@ -149,7 +177,7 @@ void showHeader(const BYTE* p) {
 
 // The private items of a current-layout record, by name, read through the
 // item store on a buffer that holds the record.
-void showItems(const BYTE* record) {
+void showItems(const BYTE* record, const Filter& filter) {
   WORD count = 0;
   const ItemDef* defs = ItemStaticTable(&count);
   std::vector<ContextItem> items(count);
@@ -169,6 +197,7 @@ void showItems(const BYTE* record) {
     if (!item || ItemSection(item) != 1) continue;
     const WCHAR* name = ItemGetName(&ctx, id);
     std::string label = name ? narrow(name) : "item " + std::to_string(id);
+    if (!filter.wants(label)) continue;
     unsigned type = ItemType(item);
     const BYTE* p = ItemFieldPtr(&ctx, item);
     if (!p) continue;
@@ -183,33 +212,42 @@ void showItems(const BYTE* record) {
       std::printf("  %4u %-40s \"%s\"\n", id, label.c_str(), wideField(p, ItemSize(item) / 2).c_str());
     } else {
       uint64_t v = ItemReadValue(&ctx, item);
-      if (type == 1 || type == 2)
-        std::printf("  %4u %-40s %d\n", id, label.c_str(), static_cast<int32_t>(v));
-      else
-        std::printf("  %4u %-40s %llu\n", id, label.c_str(), static_cast<unsigned long long>(v));
+      const std::string plain = type == 1 || type == 2 ? std::to_string(static_cast<int32_t>(v))
+                                                       : std::to_string(static_cast<unsigned long long>(v));
+      std::printf("  %4u %-40s %s\n", id, label.c_str(), namedValue(id, static_cast<int32_t>(v), plain).c_str());
     }
   }
 }
 
 int showCommand(const std::vector<std::string>& args) {
   if (args.size() < 3) return fail(2, "devmode show needs a file");
-  if (args.size() > 3) return fail(2, "unexpected argument '" + args[3] + "'");
+  for (size_t i = 3; i < args.size(); ++i)
+    if (args[i].rfind("-", 0) == 0) return fail(2, "unexpected argument '" + args[i] + "'");
+  // Each name is a public field or a setting, by item name or ZLD_ symbol.
+  Filter filter;
+  for (size_t i = 3; i < args.size(); ++i) {
+    const ItemDef* item = findItemDef(args[i]);
+    bool field = false;
+    for (const PublicField& f : kPublicFields) field = field || args[i] == f.name;
+    if (!item && !field) return fail(1, "no field or setting named '" + args[i] + "'");
+    filter.names.push_back(item && item->name ? narrow(item->name) : args[i]);
+  }
   std::vector<BYTE> in;
   std::string why;
   if (!readDevmodeFile(args[2], in, &why)) return fail(1, why);
   const BYTE* b = in.data();
   WORD size = get16(b + 68), extra = get16(b + 70);
-  showPublic(b, size);
+  showPublic(b, size, filter);
   if (extra < 148) {
     std::printf("private part: %u bytes, no header of this driver\n", extra);
     return 0;
   }
-  showHeader(b + size);
+  if (filter.names.empty()) showHeader(b + size);
   if (size != kDmPublicSize || extra != kDmPrivateSize || !DmCheckPrivateModel(reinterpret_cast<const DEVMODEW*>(b))) {
     std::printf("private part: not this driver's current layout; items not shown\n");
     return 0;
   }
-  showItems(b);
+  showItems(b, filter);
   return 0;
 }
 

@@ -36,15 +36,16 @@ void printRow(const ItemDef& d) {
               static_cast<unsigned>(d.descriptor >> 30), static_cast<unsigned>(d.offset));
 }
 
-// The item named `arg`, or with the decimal id `arg`; NULL when none.
+// The item named `arg` (item name or ZLD_ symbol), or with the decimal id
+// `arg`; NULL when none.
 const ItemDef* findItem(const std::string& arg) {
   WORD count = 0;
   const ItemDef* rows = ItemStaticTable(&count);
   bool numeric = !arg.empty() && arg.size() <= 5 && arg.find_first_not_of("0123456789") == std::string::npos;
-  unsigned long id = numeric ? std::strtoul(arg.c_str(), nullptr, 10) : 0;
-  for (WORD i = 0; i < count; ++i) {
-    if (numeric ? rows[i].id == id : (rows[i].name && narrow(rows[i].name) == arg)) return &rows[i];
-  }
+  if (!numeric) return findItemDef(arg);
+  unsigned long id = std::strtoul(arg.c_str(), nullptr, 10);
+  for (WORD i = 0; i < count; ++i)
+    if (rows[i].id == id) return &rows[i];
   return nullptr;
 }
 
@@ -63,7 +64,7 @@ int itemsCommand(const std::vector<std::string>& args) {
     return 0;
   }
   const ItemDef* d = findItem(args[1]);
-  if (!d) return fail(2, "no item named or numbered '" + args[1] + "'");
+  if (!d) return fail(1, "no item named or numbered '" + args[1] + "'");
   std::printf("id\tname\ttype\tsection\toffset\n");
   printRow(*d);
   const SymbolDef* sym = d->symbol ? TblFindSymbolById(static_cast<DWORD>(d->symbol)) : nullptr;
@@ -82,8 +83,12 @@ int symbolsCommand(const std::vector<std::string>& args) {
   // symbols NAME
   if (args.size() != 2) return fail(2, args.size() < 2 ? "symbols needs a name" : "unexpected argument '" + args[2] + "'");
   const std::string& name = args[1];
-  if (name.size() > kMaxTableNameLength) return fail(2, "a name has at most " + std::to_string(kMaxTableNameLength) + " characters");
-  if (const SymbolDef* s = TblFindSymbolByName(name.c_str())) {
+  if (name.size() > kMaxTableNameLength) return fail(1, "a name has at most " + std::to_string(kMaxTableNameLength) + " characters");
+  // An item name means what its symbol means: both name one setting.
+  const SymbolDef* s = TblFindSymbolByName(name.c_str());
+  if (!s)
+    if (const ItemDef* d = findItem(name); d && d->symbol) s = TblFindSymbolById(static_cast<DWORD>(d->symbol));
+  if (s) {
     std::printf("symbol %u %s", s->symbol, s->name);
     if (s->itemId) {
       const ItemDef* d = findItem(std::to_string(s->itemId));
@@ -105,5 +110,5 @@ int symbolsCommand(const std::vector<std::string>& args) {
                 d->symbol ? "" : " (no model link)");
     return 0;
   }
-  return fail(2, "no symbol, value name or item named '" + name + "'");
+  return fail(1, "no symbol, value name or item named '" + name + "'");
 }

@@ -1,61 +1,6 @@
 // zeltctl: the host tool that drives the driver's libraries from a shell.
-//
-//   zeltctl                               version, platform root, libraries
-//   zeltctl --version
-//   zeltctl printer add NAME --model FILE [--replace]
-//                                         installs the driver with FILE as its
-//                                         model description and adds queue NAME
-//                                         (replaces one of that name with
-//                                         --replace)
-//   zeltctl printer delete NAME           removes queue NAME and its printer data
-//   zeltctl printer list                  the queues, one a line
-//   zeltctl context PRINTER [--reopen] [--mode N]
-//                                         builds a context twice, shows the
-//                                         second coming from the cache
-//   zeltctl items [NAME|ID]               the setting items, or one of them
-//   zeltctl symbols NAME                  what a name means to the name tables
-//   zeltctl model lint FILE               refused and dropped statements of a
-//                                         model description, with their lines
-//   zeltctl model dump FILE               the compiled description as text
-//   zeltctl model compile FILE [-o OUT]   writes FILE's BCS file beside it
-//                                         (or OUT)
-//   zeltctl model check FILE.BCS [--dump] validates a BCS file (and prints
-//                                         the relocated image)
-//   zeltctl devmode default PRINTER -o FILE      the queue's default DEVMODE
-//   zeltctl devmode show FILE                    decodes a DEVMODE file
-//   zeltctl devmode merge PRINTER FILE -o OUT    merges an application's DEVMODE
-//   zeltctl settings show PRINTER                the model's features, values and
-//                                                what the rules disable now
-//   zeltctl settings set PRINTER NAME=VALUE ...  applies changes as clicks would
-//                                                (not stored)
-//   zeltctl settings check PRINTER               settings the model refuses now
-//                                                and what a merge would change
-//   zeltctl settings save PRINTER FILE [--language]
-//                                                exports the settings whole
-//   zeltctl settings load PRINTER FILE [-o DEVMODE]
-//                                                imports a settings file
-//   zeltctl paths PRINTER                        the queue's data folders, ini
-//                                                paths, driver files and names
-//   zeltctl store show PRINTER                   what the queue stores: printer
-//                                                data, ini settings, font tables,
-//                                                custom media, locks, user code,
-//                                                the ini's lists
-//   zeltctl store set PRINTER [--printer-sheet] NAME=VALUE ...
-//                                                changes settings and commits
-//                                                them as OK on a sheet
-//   zeltctl presets list PRINTER                 the 16 preset entries
-//   zeltctl presets load PRINTER N [-o DEVMODE]  loads preset N
-//   zeltctl presets save PRINTER N [--name NAME] [--comment TEXT]
-//                                                saves the settings as preset N
-//   zeltctl whatif PRINTER COMMAND [--devmode FILE] [NAME=VALUE ...]
-//                                                values of a PJL command that
-//                                                can and cannot be chosen now
-//   zeltctl caps PRINTER [--devmode FILE]        what the device-capabilities
-//                                                entry point answers
-//   zeltctl stream show FILE [--hex]             the frames, PJL lines and
-//                                                drawing records of a stream
-//   zeltctl stream sample -o FILE                a sample job through the
-//                                                stream's encoders
+// The commands, their usage and examples are the table of help.cpp
+// (`zeltctl --help`); docs/zeltctl.md is their reference.
 //
 // Exit status: 0 on success, 1 when the work failed, 2 on a bad command
 // line; a failure prints one line on standard error. A file argument of "-"
@@ -96,37 +41,6 @@ int fail(int code, const std::string& why) {
 }
 
 namespace {
-
-const char* kUsage =
-    "usage: zeltctl [--version | --help]\n"
-    "       zeltctl printer add NAME --model FILE [--replace]\n"
-    "       zeltctl printer delete NAME\n"
-    "       zeltctl printer list\n"
-    "       zeltctl context PRINTER [--reopen] [--mode N]\n"
-    "       zeltctl items [NAME|ID]\n"
-    "       zeltctl symbols NAME\n"
-    "       zeltctl devmode default PRINTER -o FILE\n"
-    "       zeltctl devmode show FILE\n"
-    "       zeltctl devmode merge PRINTER FILE -o OUT\n"
-    "       zeltctl settings show PRINTER\n"
-    "       zeltctl settings set PRINTER NAME=VALUE ...\n"
-    "       zeltctl settings check PRINTER\n"
-    "       zeltctl settings save PRINTER FILE [--language]\n"
-    "       zeltctl settings load PRINTER FILE [-o DEVMODE]\n"
-    "       zeltctl paths PRINTER\n"
-    "       zeltctl store show PRINTER\n"
-    "       zeltctl store set PRINTER [--printer-sheet] NAME=VALUE ...\n"
-    "       zeltctl presets list PRINTER\n"
-    "       zeltctl presets load PRINTER N [-o DEVMODE]\n"
-    "       zeltctl presets save PRINTER N [--name NAME] [--comment TEXT]\n"
-    "       zeltctl model lint FILE\n"
-    "       zeltctl model dump FILE\n"
-    "       zeltctl model compile FILE [-o FILE.BCS]\n"
-    "       zeltctl model check FILE.BCS [--dump]\n"
-    "       zeltctl whatif PRINTER COMMAND [--devmode FILE] [NAME=VALUE ...]\n"
-    "       zeltctl caps PRINTER [--devmode FILE]\n"
-    "       zeltctl stream show FILE [--hex]\n"
-    "       zeltctl stream sample -o FILE\n";
 
 // Where a library is found: the build tree first, then the system's search.
 std::string libraryPath(const Library& lib) {
@@ -281,14 +195,20 @@ int main(int argc, char** argv) {
     return 0;
   }
   if ((args[0] == "--help" || args[0] == "-h") && args.size() == 1) {
-    std::fputs(kUsage, stdout);
+    printOverview();
     return 0;
   }
+  // COMMAND ... --help: the help of the command the words before it name.
+  for (size_t i = 0; i < args.size(); ++i)
+    if (args[i] == "--help") return helpFor(std::vector<std::string>(args.begin(), args.begin() + long(i)));
+  if (args[0] == "help") return helpCommand(args);
   if (args[0] == "printer" && args.size() >= 2) {
     if (args[1] == "add") return printerAdd(args);
     if (args[1] == "delete") return printerDelete(args);
-    if (args[1] == "list" && args.size() == 2) return printerList();
+    if (args[1] == "list") return args.size() == 2 ? printerList() : fail(2, "unexpected argument '" + args[2] + "'");
   }
+  if (args[0] == "printer") return fail(2, "printer needs add, delete or list (zeltctl help printer)");
+  if (args[0] == "machine") return machineCommand(args);
   if (args[0] == "context") return contextCommand(args);
   if (args[0] == "model") return modelCommand(args);
   if (args[0] == "devmode") return devmodeCommand(args);
@@ -301,6 +221,5 @@ int main(int argc, char** argv) {
   if (args[0] == "whatif") return whatifCommand(args);
   if (args[0] == "caps") return capsCommand(args);
   if (args[0] == "stream") return streamCommand(args);
-  std::fputs(kUsage, stderr);
-  return fail(2, "unknown command '" + args[0] + (args.size() > 1 ? " " + args[1] : "") + "'");
+  return fail(2, "unknown command '" + args[0] + "' (zeltctl --help lists the commands)");
 }

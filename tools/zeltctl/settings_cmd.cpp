@@ -73,7 +73,9 @@ std::string currentText(DrvContext* ctx, const OptionNode* node, ContextItem* it
   if (isSecretItem(item)) return secretShownFor(ctx, item);
   const WORD type = MdlNodeTypeFlags(node);
   if (isTextItem(item)) return textOf(ctx, item);
-  if (isList(type)) return valueName(static_cast<WORD>(item->id), static_cast<WORD>(ItemGetMappedValue(ctx, item)));
+  if (isList(type))
+    return namedValue(static_cast<WORD>(item->id), static_cast<int32_t>(ItemReadValue(ctx, item)),
+                      valueName(static_cast<WORD>(item->id), static_cast<WORD>(ItemGetMappedValue(ctx, item))));
   if ((type & 0xFF) == kUiBoolean) return ItemReadValue(ctx, item) ? "True" : "False";
   const uint64_t raw = ItemReadValue(ctx, item);
   const WORD size = ItemSize(item);
@@ -91,6 +93,8 @@ std::string rawValueText(DrvContext* ctx, ContextItem* item) {
   const uint64_t raw = ItemReadValue(ctx, item);
   if (item->valueInfo && item->valueInfo->valueList) {
     const WORD id = static_cast<WORD>(ItemGetMappedValue(ctx, item));
+    const std::string name = namedValue(static_cast<WORD>(item->id), static_cast<int32_t>(raw), "");
+    if (!name.empty()) return name;
     if (const ValueNameDef* row = TblFindValueName(static_cast<WORD>(item->id), id); row && row->name)
       return row->name;
   }
@@ -228,84 +232,132 @@ void onFired(DrvContext* ctx, const RuleTransact* transact, void* user) {
   std::printf("%s\n", line.c_str());
 }
 
-// One NAME=VALUE change; 0 applied, 1 refused or not understood.
-int apply(DrvContext* ctx, const std::string& change) {
-  const size_t eq = change.find('=');
-  if (eq == std::string::npos || eq == 0) return fail(1, "'" + change + "' is not NAME=VALUE");
-  std::string name = change.substr(0, eq);
-  const std::string value = change.substr(eq + 1);
-  const SymbolDef* symbol = TblFindSymbolByName(name.c_str());
-  if (!symbol && name.rfind("ZLD_", 0) != 0) symbol = TblFindSymbolByName(("ZLD_" + name).c_str());
-  if (!symbol) return fail(1, "no feature named " + name);
-  name = symbol->name;
-  ContextItem* item = ItemFindByControl(ctx, symbol->symbol);
-  const OptionNode* node = item ? MdlFindOptionNode(static_cast<WORD>(item->id), ctx) : nullptr;
-  if (!node) return fail(1, name + " is not a feature of this model");
-  const WORD type = MdlNodeTypeFlags(node);
-
+// One NAME=VALUE change, understood before any is applied.
+struct Change {
+  std::string given;  // the value as the user wrote it
+  std::string name;   // the feature's symbol
+  ContextItem* item = nullptr;
+  const OptionNode* node = nullptr;
+  WORD type = 0;
   WORD valueId = 0;
   uint64_t raw = 0;
   std::u16string text;
+};
+
+// The value id of a list item whose stored value is `raw`; 0 when none.
+WORD valueIdOfRaw(const ContextItem* item, int32_t raw) {
+  if (!item->valueInfo || !item->valueInfo->valueList) return 0;
+  for (const ItemValueEntry* e = item->valueInfo->valueList; e->valueId; ++e)
+    if (e->valueId != 0xFFFF && e->stored == raw) return e->valueId;
+  return 0;
+}
+
+// Reads NAME=VALUE into `c`: the feature by item name or ZLD_ symbol, the
+// value as the feature takes it. Returns 0, else the exit status after the
+// reason (2 when it is not NAME=VALUE, 1 for a name or value refused).
+int understand(DrvContext* ctx, const std::string& change, Change& c) {
+  const size_t eq = change.find('=');
+  if (eq == std::string::npos || eq == 0) return fail(2, "'" + change + "' is not NAME=VALUE");
+  std::string name = change.substr(0, eq);
+  const std::string value = change.substr(eq + 1);
+  c.given = value;
+  const SymbolDef* symbol = nullptr;
+  if (const ItemDef* d = findItemDef(name); d && d->symbol) symbol = TblFindSymbolById(static_cast<DWORD>(d->symbol));
+  if (!symbol && name.rfind("ZLD_", 0) == 0 && name.size() <= kMaxTableNameLength)
+    symbol = TblFindSymbolByName(name.c_str());
+  if (!symbol) return fail(1, "no feature named " + name);
+  c.name = name = symbol->name;
+  c.item = ItemFindByControl(ctx, symbol->symbol);
+  c.node = c.item ? MdlFindOptionNode(static_cast<WORD>(c.item->id), ctx) : nullptr;
+  if (!c.node) return fail(1, name + " is not a feature of this model");
+  c.type = MdlNodeTypeFlags(c.node);
+  const WORD type = c.type;
   if (isList(type)) {
     const ValueNameDef* row = TblFindValueNameByName(value.c_str());
+    WORD id = row ? static_cast<WORD>(row->valueId) : 0;
+    if (int32_t raw = 0; !row && tableValueByName(static_cast<WORD>(c.item->id), value, &raw))
+      id = valueIdOfRaw(c.item, raw);
     bool listed = false;
-    for (const BYTE* v = MdlNodeValues(node); row && v && !listed; v = MdlValueNext(v))
-      listed = MdlValueId(v) == static_cast<WORD>(row->valueId);
+    for (const BYTE* v = MdlNodeValues(c.node); id && v && !listed; v = MdlValueNext(v)) listed = MdlValueId(v) == id;
     if (!listed) return fail(1, value + " is not a value of " + name);
-    valueId = static_cast<WORD>(row->valueId);
+    c.valueId = id;
   } else if ((type & 0xFF) == kUiBoolean) {
     if (value == "True" || value == "1")
-      raw = 1;
+      c.raw = 1;
     else if (value != "False" && value != "0")
       return fail(1, name + " takes True or False");
   } else if ((type & 0xFF) == kUiNumeric || (type & 0xFF) == kUiString) {
-    if (isTextItem(item)) {
-      if (!widen(value, text)) return fail(1, "the value of " + name + " is not valid UTF-8");
+    if (isTextItem(c.item)) {
+      if (!widen(value, c.text)) return fail(1, "the value of " + name + " is not valid UTF-8");
     } else {
       char* end = nullptr;
       const long long n = std::strtoll(value.c_str(), &end, 10);
-      const BYTE* block = MdlNodeValues(node);
+      const BYTE* block = MdlNodeValues(c.node);
       if (value.empty() || *end) return fail(1, name + " takes a number");
       if (MdlValueKind(type) == kUiNumeric && block && (n < ImgI32(block, 16) || n > ImgI32(block, 20)))
         return fail(1, name + " takes a number from " + std::to_string(ImgI32(block, 16)) + " to " +
                            std::to_string(ImgI32(block, 20)));
-      raw = static_cast<uint64_t>(n);
+      c.raw = static_cast<uint64_t>(n);
     }
   } else {
     return fail(1, name + " cannot be set from here");
   }
-  // A password or user code typed here is not echoed.
-  const std::string shown = isSecretItem(item) ? secretShown(value.empty()) : value;
-  std::printf("%s = %s\n", name.c_str(), shown.c_str());
-  if (RuleIsExcluded(node, valueId, ctx)) {
-    std::printf("  refused: the rules exclude it now\n");
-    return fail(1, name + "=" + shown + " refused: the rules exclude it now");
-  }
+  return 0;
+}
 
+// What a setting holds, to tell whether a change moved it: the text of a
+// text item, else its raw value. The font-table items hold a table's
+// address, which a change may move without changing a setting.
+std::string heldValue(DrvContext* ctx, ContextItem* item) {
+  const WORD id = static_cast<WORD>(item->id);
+  if (id == kItemFontTable || id == kItemDeviceFont || id == kItemOptionFont || id == kItemInstOptionFont) return "";
+  if (isTextItem(item)) return textOf(ctx, item);
+  return std::to_string(ItemReadValue(ctx, item));
+}
+
+// Applies one understood change as a click would. Returns 0, or 1 after the
+// reason when the rules refuse it.
+int apply(DrvContext* ctx, const Change& c) {
+  // A password or user code typed here is not echoed.
+  const std::string given = isSecretItem(c.item) ? secretShown(c.given.empty()) : c.given;
+  if (RuleIsExcluded(c.node, c.valueId, ctx)) {
+    std::printf("%s = %s\n  refused: the rules exclude it now\n", c.name.c_str(), given.c_str());
+    return fail(1, c.name + "=" + given + " refused: the rules exclude it now");
+  }
   // Every other setting as it stood, to show what the change moved.
   const WORD count = ctx->items->count;
   ContextItem* rows = TableRows<ContextItem>(ctx->items);
-  std::vector<std::string> before(count);
-  for (WORD i = 0; i < count; ++i) before[i] = itemValueText(ctx, &rows[i]);
+  std::vector<std::string> held(count), before(count);
+  for (WORD i = 0; i < count; ++i) held[i] = heldValue(ctx, &rows[i]), before[i] = itemValueText(ctx, &rows[i]);
 
-  if (isList(type))
-    ItemSetMappedValue(ctx, item, valueId);
-  else if (!text.empty() || isTextItem(item))
-    ItemSetText(ctx, item, text.c_str());
+  ContextItem* item = c.item;
+  if (isList(c.type))
+    ItemSetMappedValue(ctx, item, c.valueId);
+  else if (isTextItem(item))
+    ItemSetText(ctx, item, c.text.c_str());
   else
-    ItemWriteValue(ctx, item, raw);
+    ItemWriteValue(ctx, item, c.raw);
+  std::printf("%s = %s\n", c.name.c_str(), itemValueText(ctx, item).c_str());
+  if (isTextItem(item) && textOf(ctx, item) != "\"" + c.given + "\"") {
+    // Shorter: the item's size cut it; else its code page changed characters.
+    std::u16string held(static_cast<size_t>(ItemSize(item)) + 1, u'\0');
+    ItemGetTextN(ctx, item, held.data(), held.size());
+    const bool cut = std::char_traits<char16_t>::length(held.c_str()) < c.text.size();
+    std::fprintf(stderr, "zeltctl: warning: %s holds %s: %s\n", c.name.c_str(),
+                 isSecretItem(item) ? secretShownFor(ctx, item).c_str() : textOf(ctx, item).c_str(),
+                 cut ? "the text was cut to the setting's size" : "characters its code page lacks were replaced");
+  }
   FireLog log{ctx};
   RuleBuiltInHandler hooks{&onBuiltIn, &log, &onFired};
-  if (WORD page = RuleRunNodeTransactEx(node, ctx, &hooks)) std::printf("  opens page %u\n", page);
-  if (WORD message = RuleFindFeatureAlert(node, ctx)) {
+  if (WORD page = RuleRunNodeTransactEx(c.node, ctx, &hooks)) std::printf("  opens page %u\n", page);
+  if (WORD message = RuleFindFeatureAlert(c.node, ctx)) {
     const MessageDef* m = CtxFindMessageById(ctx, message);
     std::printf("  alert: %s\n", m && m->name ? m->name : ("message " + std::to_string(message)).c_str());
   }
   for (WORD i = 0; i < count; ++i) {
-    if (&rows[i] == item) continue;
-    std::string now = itemValueText(ctx, &rows[i]);
-    if (now != before[i])
-      std::printf("  moved: %s %s -> %s\n", itemName(ctx, &rows[i]).c_str(), before[i].c_str(), now.c_str());
+    if (&rows[i] == item || heldValue(ctx, &rows[i]) == held[i]) continue;
+    std::printf("  moved: %s %s -> %s\n", itemName(ctx, &rows[i]).c_str(), before[i].c_str(),
+                itemValueText(ctx, &rows[i]).c_str());
   }
   return 0;
 }
@@ -352,8 +404,12 @@ int settingsCommand(const std::vector<std::string>& args) {
   if (!s.ctx->image) return fail(1, "the queue " + args[2] + " has no model description");
   if (args[1] == "show") return show(s.ctx);
   if (args[1] == "check") return check(s.ctx);
-  int result = 0;
+  // Every change is understood before any is applied: one that is not
+  // applies none. A change the rules refuse stops the run there.
+  std::vector<Change> changes(args.size() - 3);
   for (size_t i = 3; i < args.size(); ++i)
-    if (apply(s.ctx, args[i])) result = 1;
-  return result;
+    if (int r = understand(s.ctx, args[i], changes[i - 3])) return r;
+  for (const Change& c : changes)
+    if (apply(s.ctx, c)) return 1;
+  return 0;
 }

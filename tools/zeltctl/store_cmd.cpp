@@ -69,14 +69,11 @@ constexpr WORD kUserCodeItems[] = {10001, 10002, 10003, 10273};  // ServerLogCod
 constexpr WORD kCustomMediaMax = 1536, kCustomMediaCount = 1537;
 constexpr WORD kPresetNameItem = 945, kPresetCommentItem = 946;
 
+// The setting a person names: its item name or its ZLD_ symbol.
 ContextItem* findByName(DrvContext* ctx, const std::string& name) {
   if (!ctx || !ctx->items || name.empty()) return nullptr;
-  ContextItem* rows = TableRows<ContextItem>(ctx->items);
-  for (WORD i = 0; i < ctx->items->count; ++i) {
-    const WCHAR* n = ItemGetName(ctx, static_cast<WORD>(rows[i].id));
-    if (n && n[0] && narrow(n) == name) return &rows[i];
-  }
-  return nullptr;
+  const ItemDef* d = findItemDef(name);
+  return d ? ItemFind(ctx, static_cast<WORD>(d->id)) : nullptr;
 }
 
 // A decimal or 0x-hexadecimal integer, whole.
@@ -145,6 +142,13 @@ std::string writeSetting(DrvContext* ctx, ContextItem* item, const std::string& 
       }
     }
   }
+  // A name the command table gives a value (A4).
+  if (int32_t raw = 0; tableValueByName(id, text, &raw)) {
+    if (item->valueInfo && item->valueInfo->valueList && !ItemIsListedValue(ctx, item, static_cast<uint32_t>(raw)))
+      return "'" + text + "' is no value of " + name;
+    ItemWriteValue(ctx, item, static_cast<uint64_t>(static_cast<uint32_t>(raw)));
+    return "";
+  }
   long long v = 0, low = 0, high = 0;
   if (!numberRange(item, low, high)) return name + " takes no number";
   if (!parseNumber(text, v)) {
@@ -181,7 +185,8 @@ ContextItem* storedAs(DrvContext* ctx, ContextItem* item) {
 // class (2), a document sheet the document classes (1 and 3); only items
 // with a store and a key name are stored at all.
 const char* notStoredWhy(const ContextItem* item, bool printerSheet) {
-  if (item->storageKind == kStoreNone || !item->key || !item->key[0]) return "is kept in no store";
+  if (item->storageKind == kStoreNone || !item->key || !item->key[0])
+    return "is kept in no store (store set takes the settings store show lists)";
   const unsigned section = ItemSection(item);
   if (printerSheet && section != 2) return "is a document setting (stored without --printer-sheet)";
   if (!printerSheet && section != 1 && section != 3) return "is a printer setting (stored with --printer-sheet)";
@@ -199,7 +204,9 @@ int openAdmin(const std::string& name, Session& s) {
   if (!OpenPrinterW(wname.data(), &s.printer, &defaults)) {
     s.printer = nullptr;
     if (GetLastError() == ERROR_ACCESS_DENIED)
-      return fail(1, "the printer data of " + name + " can be written only by an administrator (access denied)");
+      return fail(1, "the printer data of " + name +
+                         " can be written only by an administrator (access denied); act as one with: zeltctl machine set "
+                         "isAdmin=1");
     return fail(1, "no printer named " + name);
   }
   s.ctx = CtxBuild(s.printer, s.printer, nullptr, 0x0200, kKindGeneral, 0, nullptr, nullptr);
@@ -234,10 +241,11 @@ int storeSet(const std::vector<std::string>& args) {
   std::vector<ContextItem*> items;
   for (const auto& [name, value] : changes) {
     ContextItem* item = findByName(ctx, name);
-    if (!item) return fail(2, "no setting named '" + name + "'");
-    if (const char* why = notStoredWhy(storedAs(ctx, item), printerSheet)) return fail(2, name + " " + why);
+    if (!item) return fail(1, "no setting named '" + name + "'; nothing stored");
+    if (const char* why = notStoredWhy(storedAs(ctx, item), printerSheet))
+      return fail(1, name + " " + why + "; nothing stored");
     std::string why = writeSetting(ctx, item, name, value);
-    if (!why.empty()) return fail(2, why);
+    if (!why.empty()) return fail(1, why + "; nothing stored");
     items.push_back(item);
   }
 
@@ -407,6 +415,9 @@ int storeShow(const std::vector<std::string>& args) {
   if (int r = openContext(args[2], s)) return r;
   DrvContext* ctx = s.ctx;
   ContextItem* rows = TableRows<ContextItem>(ctx->items);
+  // Each setting is listed under its store; the store says which form of
+  // store set changes it.
+  std::printf("(printer data: store set --printer-sheet; per-printer ini settings: store set)\n");
   std::printf("printer data:\n");
   for (WORD i = 0; i < ctx->items->count; ++i) {
     ContextItem* item = &rows[i];
@@ -545,7 +556,7 @@ int presetsSave(const std::vector<std::string>& args) {
     ContextItem* item = ItemFind(ctx, id);
     if (!item) return fail(1, "the context has no " + std::string(option == std::string("--name") ? "preset name" : "preset comment"));
     std::string why = writeSetting(ctx, item, option, *text);
-    if (!why.empty()) return fail(2, why);
+    if (!why.empty()) return fail(1, why);
   }
   if (!UlistEnsureUserPresetFile(ctx, n)) return fail(1, "preset " + std::to_string(n) + " has no file and none is free");
   if (!UlistIsPresetWritable(ctx, n)) return fail(1, "preset " + std::to_string(n) + " is read-only");

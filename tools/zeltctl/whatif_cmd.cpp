@@ -35,9 +35,37 @@ const PjlCommandDef* findRow(DrvContext* ctx, const std::string& name) {
   return nullptr;
 }
 
-void printEntry(const PjlValueDef& e) {
-  std::printf("  %lld \"%s\"%s\n", static_cast<long long>(static_cast<int32_t>(e.value)), e.text ? e.text : "",
-              (e.flags & kPjlValueOff) ? " (off)" : "");
+// One value of a command as a person reads it: the table may list a value
+// more than once (the same tray under two options), but it is one choice.
+struct Choice {
+  int32_t value;
+  std::string text;  // the entries' texts, each once
+  bool off = false;
+  bool offered = false;
+};
+
+// The command's values, each once, in the order of their first entry.
+std::vector<Choice> choicesOf(const PjlValueDef* entries, uint32_t length) {
+  std::vector<Choice> choices;
+  for (uint32_t i = 0; i < length; ++i) {
+    const int32_t value = static_cast<int32_t>(entries[i].value);
+    const std::string text = entries[i].text ? entries[i].text : "";
+    Choice* c = nullptr;
+    for (Choice& k : choices)
+      if (k.value == value) c = &k;
+    if (!c) {
+      choices.push_back({value, text});
+      c = &choices.back();
+    } else if (("/" + c->text + "/").find("/" + text + "/") == std::string::npos) {
+      c->text += "/" + text;
+    }
+    c->off = c->off || (entries[i].flags & kPjlValueOff);
+  }
+  return choices;
+}
+
+void printChoice(const Choice& c) {
+  std::printf("  %lld \"%s\"%s\n", static_cast<long long>(c.value), c.text.c_str(), c.off ? " (off)" : "");
 }
 
 }  // namespace
@@ -91,25 +119,23 @@ int whatifCommand(const std::vector<std::string>& args) {
   if (r < 0) return fail(1, "the what-if ran out of memory");
   if (r != 0 || count < 0 || count > static_cast<int32_t>(length)) return fail(1, "the what-if answered no list");
 
-  // The list keeps the entries' order, so the entries that match it one by
-  // one are the ones offered (a value listed twice is offered per entry).
-  const PjlValueDef* entries = row->values->entries;
-  std::vector<bool> offered(length, false);
-  int32_t next = 0;
-  for (uint32_t i = 0; i < length && next < count; ++i)
-    if (static_cast<int32_t>(entries[i].value) == values[static_cast<size_t>(next)]) {
-      offered[i] = true;
-      ++next;
-    }
+  // The list holds a value once per entry that allows it; a value is a
+  // choice now when any of its entries allows it.
+  std::vector<Choice> choices = choicesOf(row->values->entries, length);
+  int offered = 0;
+  for (Choice& c : choices) {
+    for (int32_t k = 0; k < count && !c.offered; ++k) c.offered = values[static_cast<size_t>(k)] == c.value;
+    offered += c.offered ? 1 : 0;
+  }
   const WCHAR* settingName = ItemGetName(ctx, id);
-  std::printf("%s (setting %u%s%s) on %s: %d of %u values can be chosen now\n", name.c_str(), id,
+  std::printf("%s (setting %u%s%s) on %s: %d of %zu values can be chosen now\n", name.c_str(), id,
               settingName && settingName[0] ? " " : "", settingName ? narrow(settingName).c_str() : "",
-              names[0].c_str(), count, length);
+              names[0].c_str(), offered, choices.size());
   std::printf("can be chosen now:\n");
-  for (uint32_t i = 0; i < length; ++i)
-    if (offered[i]) printEntry(entries[i]);
+  for (const Choice& c : choices)
+    if (c.offered) printChoice(c);
   std::printf("cannot be chosen now:\n");
-  for (uint32_t i = 0; i < length; ++i)
-    if (!offered[i]) printEntry(entries[i]);
+  for (const Choice& c : choices)
+    if (!c.offered) printChoice(c);
   return 0;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "settings/context.h"
+#include "settings/item.h"
 #include "zplat/host.h"
 
 // Prints "zeltctl: why" on standard error; returns `code`.
@@ -85,6 +86,20 @@ struct Session {
 // for no queue or no context).
 int openContext(const std::string& name, Session& s, WORD flags = 0x0300);
 
+// The help of help.cpp: the overview of every command (`zeltctl --help`);
+// one command's usage, purpose, arguments and example for the words that
+// name it (a group's commands for a group's word); `zeltctl help [COMMAND]`.
+// Return the exit status (2 for words that name no command).
+void printOverview();
+int helpFor(const std::vector<std::string>& words);
+int helpCommand(const std::vector<std::string>& args);
+// Every command's words ("settings set"), in the order of the overview.
+std::vector<std::string> commandNames();
+
+// zeltctl machine show | machine set KEY=VALUE ...: the emulated machine's
+// keys (machine.ini), each change checked as the platform reads the file.
+int machineCommand(const std::vector<std::string>& args);
+
 // zeltctl context PRINTER [--reopen]
 int contextCommand(const std::vector<std::string>& args);
 
@@ -159,7 +174,20 @@ int storeCommand(const std::vector<std::string>& args);
 // has none).
 int presetsCommand(const std::vector<std::string>& args);
 
-// The setting item named `name` (its item-table name), or NULL.
+// The static item a person names: its item-table name (dmCopies) or its
+// ZLD_ symbol (ZLD_dmCopies); NULL when it is neither.
+const ItemDef* findItemDef(const std::string& name);
+// The name the PJL command table gives value `raw` of setting `itemId`
+// (A4 for dmPaperSize 9), or "" when it gives none.
+std::string tableValueName(WORD itemId, int32_t raw);
+// The value of setting `itemId` that the table names `text` (any case).
+//   raw  out: the value
+// Returns false when the table names no value so.
+bool tableValueByName(WORD itemId, const std::string& text, int32_t* raw);
+// "NAME (raw)" when the table names the value, else `plain`.
+std::string namedValue(WORD itemId, int32_t raw, const std::string& plain);
+
+// The setting item a person names (item name or ZLD_ symbol), or NULL.
 ContextItem* findSettingByName(DrvContext* ctx, const std::string& name);
 // Writes `text` into `item` (named `name` in messages) as a number, a value
 // name of its list or a text. Returns "" when written, else why not

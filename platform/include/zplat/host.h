@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "zplat/wintypes.h"
 
@@ -77,6 +79,16 @@ template <class F>
 bool updateMachine(F f, std::string* error = nullptr) {
   return updateMachine([](MachineState& m, void* a) { (*static_cast<F*>(a))(m); }, &f, error);
 }
+
+// The keys of the machine file in file order, each with the value the file
+// would hold for `m` (tools show them as the file reads).
+ZPLAT_CXX_API std::vector<std::pair<std::string, std::string>> machineKeys(const MachineState& m);
+
+// Sets key `key` of `m` from the text `value`, checked exactly as the file's
+// reader checks that line. Returns false with `why` (and `m` unchanged) for
+// a key the file does not have or a value its reader refuses.
+ZPLAT_CXX_API bool setMachineKey(MachineState& m, const std::string& key, const std::string& value,
+                                 std::string* why = nullptr);
 
 // Message boxes. The responder answers every MessageBoxW of the process
 // (tests script answers and fail on unexpected boxes; zeltctl asks on the

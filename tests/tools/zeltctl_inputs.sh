@@ -1,0 +1,138 @@
+#!/usr/bin/env bash
+# Every zeltctl command with --help and with no arguments, and every command
+# that reads a file with a missing file, an empty file, a directory and
+# random bytes in its place. Each run must end without a crash or a hang;
+# --help exits 0 with the usage on standard output; any other run that fails
+# exits 1 or 2 with one line of reason on standard error ("zeltctl:
+# warning:" lines of the driver aside) and leaves no file behind.
+#
+# usage: zeltctl_inputs.sh ZELTCTL MODELS_DIR
+
+set -u
+zeltctl=$1
+models=$2
+top=$(mktemp -d)
+trap 'rm -rf "$top"' EXIT
+export ZELT_PLATFORM_ROOT=$top/root
+work=$top/work
+mkdir -p "$work"
+
+failures=0
+runs=0
+
+say_fail() {
+  echo "FAIL $1: $2"
+  failures=$((failures + 1))
+}
+
+# Random bytes, the same every run: a fixed seed for bash's generator.
+RANDOM=4242
+random_bytes=""
+for ((i = 0; i < 2048; i++)); do
+  printf -v byte '\\x%02x' $((RANDOM % 256))
+  random_bytes+=$byte
+done
+
+# The inputs put where a command reads a file.
+make_inputs() {
+  rm -rf "${work:?}"/*
+  : >"$work/empty"
+  mkdir "$work/dir"
+  printf "$random_bytes" >"$work/random"
+}
+
+# check LABEL KIND ARGS...: runs zeltctl ARGS and checks the outcome. KIND
+# is help (exit 0, usage on stdout), may (success allowed; a failure with
+# one line and no file left behind) or fail (as may, but it must fail).
+check() {
+  local label=$1 kind=$2
+  shift 2
+  runs=$((runs + 1))
+  local before after code lines problem=""
+  before=$(cd "$work" && find . | sort)
+  timeout 60 "$zeltctl" "$@" >"$top/out" 2>"$top/err"
+  code=$?
+  after=$(cd "$work" && find . | sort)
+  lines=$(grep -vc '^zeltctl: warning: ' "$top/err")
+  if [ "$code" -ge 124 ]; then
+    problem="crashed or hung (exit $code)"
+  elif [ "$kind" = help ]; then
+    if [ "$code" -ne 0 ] || ! grep -q '^usage: zeltctl ' "$top/out" || [ -s "$top/err" ]; then
+      problem="help exits $code, usage $(grep -c '^usage: zeltctl ' "$top/out") lines, $(wc -l <"$top/err") on stderr"
+    fi
+  elif [ "$kind" = fail ] && [ "$code" -eq 0 ]; then
+    problem="succeeded"
+  elif [ "$code" -ne 0 ]; then
+    if [ "$code" -ne 1 ] && [ "$code" -ne 2 ]; then
+      problem="exit $code, not 1 or 2"
+    elif [ "$lines" -ne 1 ]; then
+      problem="$lines lines of reason on stderr: $(tr '\n' '|' <"$top/err")"
+    elif ! grep -v '^zeltctl: warning: ' "$top/err" | grep -q '^zeltctl: .'; then
+      problem="the reason is not \"zeltctl: ...\": $(cat "$top/err")"
+    elif [ "$before" != "$after" ]; then
+      problem="left behind: $(comm -13 <(echo "$before") <(echo "$after") | tr '\n' ' ')"
+    fi
+  fi
+  [ -n "${ZELT_VERBOSE:-}" ] && echo "exit $code: $label"
+  [ -z "$problem" ] || say_fail "$label" "$problem"
+}
+
+# A printer on the small sample, for the commands that need one.
+if ! "$zeltctl" printer add P --model "$models/zelt-small.zmd" >/dev/null; then
+  echo "FAIL: cannot add the printer the cases use"
+  exit 1
+fi
+
+# Every command the overview lists: --help and no arguments.
+mapfile -t commands < <("$zeltctl" --help | sed -n '/^commands:$/,/^$/p' | grep '^  [a-z]' |
+  sed -E 's/^  ([a-z]+( [a-z]+)?).*/\1/' | sed -E 's/ [A-Z].*$//' | sort -u)
+if [ "${#commands[@]}" -lt 20 ]; then
+  echo "FAIL: the overview lists ${#commands[@]} commands"
+  exit 1
+fi
+make_inputs
+for c in "${commands[@]}"; do
+  read -ra words <<<"$c"
+  check "$c --help" help "${words[@]}" --help
+  check "$c: no arguments" may "${words[@]}"
+done
+
+# Each command that reads a file: its name, its arguments with FILE where
+# the file goes and OUT for an output file that must not appear when the
+# command fails, and the inputs it may take without failing (every other
+# one must fail).
+file_cases=(
+  "printer add|printer add Q --model FILE|"
+  "model lint|model lint FILE|"
+  "model dump|model dump FILE|random"
+  "model compile|model compile FILE|"
+  "model check|model check FILE|"
+  "devmode show|devmode show FILE|"
+  "devmode merge|devmode merge P FILE -o OUT|"
+  "settings load|settings load P FILE -o OUT|"
+  "settings save|settings save P FILE|missing empty random"
+  "whatif|whatif P TRAY --devmode FILE|"
+  "caps|caps P --devmode FILE|"
+)
+for entry in "${file_cases[@]}"; do
+  IFS='|' read -r name line allowed <<<"$entry"
+  listed=0
+  for c in "${commands[@]}"; do [ "$c" = "$name" ] && listed=1; done
+  [ "$listed" = 1 ] || say_fail "$name" "not a command of the overview"
+  for input in missing empty dir random; do
+    make_inputs
+    read -ra args <<<"$line"
+    for i in "${!args[@]}"; do
+      case ${args[$i]} in
+        FILE) args[$i]=$work/$input ;;
+        OUT) args[$i]=$work/out ;;
+      esac
+    done
+    kind=fail
+    [[ " $allowed " == *" $input "* ]] && kind=may
+    check "$name: $input file" "$kind" "${args[@]}"
+  done
+done
+
+echo "$runs runs, $failures failed"
+[ "$failures" -eq 0 ]

@@ -1,0 +1,284 @@
+// zeltctl's help: one table of every command with its usage, purpose,
+// arguments and one example, read by `zeltctl --help`, `zeltctl help
+// [COMMAND]` and `zeltctl COMMAND --help`. A new command adds one row here.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "zeltctl.h"
+
+namespace {
+
+struct CommandHelp {
+  const char* name;       // the command's words, "settings set"
+  const char* brief;      // a few words for the overview's line
+  const char* arguments;  // what follows them on the command line
+  const char* purpose;    // one sentence
+  const char* details;    // one line per argument or option, "NAME  meaning"
+  const char* example;    // one command line
+};
+
+// The rule every command that takes NAME=VALUE follows, written once.
+#define ZELTCTL_CHANGE_RULE                                                                                   \
+  "  NAME=VALUE     a setting by its item name (dmCopies) or its ZLD_ symbol (ZLD_dmCopies), and a value:\n" \
+  "                 a number, a value name (DMCOLOR_2) or the name the tables give it (A4); a text as is.\n"   \
+  "                 Every NAME=VALUE is checked before any is applied: one that fails applies none\n"         \
+  "                 (exit 1 with its reason).\n"
+
+// clang-format off
+const CommandHelp kCommands[] = {
+    {"help", "the commands, or one command's help", "[COMMAND]",
+     "Shows the commands with a line each, or one command's usage, arguments and example.",
+     "  COMMAND        one or two words of a command (settings, settings set)\n",
+     "zeltctl help settings set"},
+    {"printer add", "install the driver and add a queue", "NAME --model FILE [--replace]",
+     "Installs the driver with FILE as its model description and adds the queue NAME, with the data folders it needs.",
+     "  NAME           the new queue's name (refused when a queue has it, unless --replace)\n"
+     "  --model FILE   the model description (a .zmd file of this machine); refused when it gives no image\n"
+     "  --replace      remove a queue of that name and its printer data first\n",
+     "zeltctl printer add \"ZELT Sample\" --model models/zelt-full.zmd"},
+    {"printer delete", "remove a queue and its printer data", "NAME",
+     "Removes the queue NAME and its printer data, as the spooler deletes a printer.",
+     "  NAME           the queue's name\n",
+     "zeltctl printer delete \"ZELT Sample\""},
+    {"printer list", "the queues, one a line", "",
+     "Lists the queues of the platform root, one a line.",
+     "",
+     "zeltctl printer list"},
+    {"machine show", "the emulated machine's keys and values", "",
+     "Shows every key of the emulated machine (machine.ini of the platform root) with its value.",
+     "",
+     "zeltctl machine show"},
+    {"machine set", "change keys of the emulated machine", "KEY=VALUE ...",
+     "Changes keys of the emulated machine, checked as the platform reads the file.",
+     "  KEY=VALUE      a key of machine.ini (isAdmin, userName, ansiCodePage, userLcid, ...: machine show\n"
+     "                 lists them) and its value; one that is refused changes nothing (exit 1)\n",
+     "zeltctl machine set isAdmin=1 userName=alice"},
+    {"context", "build a context twice; was the second cached?", "PRINTER [--reopen] [--mode N]",
+     "Builds a context for a queue twice, as an entry point would, and shows whether the second came from the cache.",
+     "  PRINTER        the queue's name (zeltctl printer list)\n"
+     "  --reopen       build the second context on another handle of the queue\n"
+     "  --mode N       the DEVMODE build mode 0 to 9 (3 by default; 4 and above build no DEVMODE)\n",
+     "zeltctl context \"ZELT Sample\" --reopen"},
+    {"items", "the setting items, or one of them", "[NAME|ID]",
+     "Lists the setting items (id, name, type, section, offset), or one item with its symbol, store and value list.",
+     "  NAME|ID        an item name (dmCopies), its ZLD_ symbol (ZLD_dmCopies) or its decimal id (12)\n",
+     "zeltctl items dmCopies"},
+    {"symbols", "what a name means to the name tables", "NAME",
+     "Says what a name means to the name tables: a symbol and its item, a value or bit-field name, a message.",
+     "  NAME           a ZLD_ symbol, an item name, a value name (DMCOLOR_2) or a bit-field name (BF_...)\n",
+     "zeltctl symbols dmCopies"},
+    {"model lint", "refused and dropped statements of a model", "FILE",
+     "Compiles a model description and lists every refused or dropped statement with its line.",
+     "  FILE           the model description; exit 1 when it has findings\n",
+     "zeltctl model lint models/zelt-full.zmd"},
+    {"model dump", "a compiled model description as text", "FILE",
+     "Prints the compiled model description as stable text (docs/model-dump.md).",
+     "  FILE           the model description\n",
+     "zeltctl model dump models/zelt-small.zmd"},
+    {"model compile", "write a model's BCS image beside it", "FILE [-o OUT]",
+     "Compiles a model description and writes its BCS image beside it, whole; fails when it gives no image.",
+     "  FILE           the model description; the image is its file name with the extension BCS\n"
+     "  -o OUT         write the image to OUT instead (- for standard output); never over FILE\n",
+     "zeltctl model compile /tmp/zelt-small.zmd"},
+    {"model check", "validate a BCS image file", "FILE.BCS [--dump]",
+     "Validates a BCS image file as the driver would before using it.",
+     "  FILE.BCS       the image file\n"
+     "  --dump         also print the relocated image as text\n",
+     "zeltctl model check /tmp/zelt-small.BCS"},
+    {"devmode default", "write a queue's default DEVMODE", "PRINTER -o FILE",
+     "Writes a queue's default DEVMODE (1,236 bytes) to a file.",
+     "  PRINTER        the queue's name\n"
+     "  -o FILE        the file to write (written whole: a temporary file renamed over it)\n",
+     "zeltctl devmode default \"ZELT Sample\" -o /tmp/default.devmode"},
+    {"devmode show", "decode a DEVMODE file", "FILE [NAME ...]",
+     "Decodes a DEVMODE file: public fields, the private header and the private settings.",
+     "  FILE           the DEVMODE file\n"
+     "  NAME ...       show only these fields and settings (item names or ZLD_ symbols)\n",
+     "zeltctl devmode show /tmp/default.devmode dmPaperSize dmOrientation"},
+    {"devmode merge", "merge an application's DEVMODE into a queue's", "PRINTER FILE -o OUT",
+     "Merges an application's DEVMODE into a queue's settings as document properties would, and writes the result.",
+     "  PRINTER        the queue's name\n"
+     "  FILE           the application's DEVMODE file\n"
+     "  -o OUT         the file to write\n",
+     "zeltctl devmode merge \"ZELT Sample\" app.devmode -o /tmp/merged.devmode"},
+    {"settings show", "features, values, what the rules disable", "PRINTER",
+     "Lists the features of a queue's model with their current values and what the rules disable now.",
+     "  PRINTER        the queue's name\n",
+     "zeltctl settings show \"ZELT Sample\""},
+    {"settings set", "apply changes as clicks would (not stored)", "PRINTER NAME=VALUE ...",
+     "Applies changes to a queue's settings in turn, as clicks would, for this run only (nothing is stored).",
+     "  PRINTER        the queue's name\n"
+     ZELTCTL_CHANGE_RULE
+     "                 Each change prints the value as stored, what fired and the settings it moved;\n"
+     "                 a change the rules refuse stops the run (exit 1).\n",
+     "zeltctl settings set \"ZELT Sample\" dmCopies=2 dmPaperSize=A4"},
+    {"settings check", "settings the model refuses now", "PRINTER",
+     "Lists the settings the model refuses now and those a merge's fallback would change.",
+     "  PRINTER        the queue's name; exit 1 when there is a finding\n",
+     "zeltctl settings check \"ZELT Sample\""},
+    {"settings save", "export a queue's settings to a file", "PRINTER FILE [--language]",
+     "Exports a queue's current settings whole into a settings file.",
+     "  PRINTER        the queue's name\n"
+     "  FILE           the settings file (an existing one keeps its other sections)\n"
+     "  --language     file the settings under the display language's section\n",
+     "zeltctl settings save \"ZELT Sample\" /tmp/sample.rst"},
+    {"settings load", "import a settings file", "PRINTER FILE [-o DEVMODE]",
+     "Imports a settings file into a queue's settings and prints its status and what changed.",
+     "  PRINTER        the queue's name\n"
+     "  FILE           the settings file; exit 1 unless it is accepted\n"
+     "  -o DEVMODE     write the resulting DEVMODE to this file\n",
+     "zeltctl settings load \"ZELT Sample\" /tmp/sample.rst -o /tmp/loaded.devmode"},
+    {"paths", "a queue's folders, ini files and names", "PRINTER",
+     "Shows a queue's data folders, ini files, driver files and the names its settings are filed under.",
+     "  PRINTER        the queue's name\n",
+     "zeltctl paths \"ZELT Sample\""},
+    {"store show", "what a queue stores, by store", "PRINTER",
+     "Shows what a queue stores outside its DEVMODE, each setting marked with its store.",
+     "  PRINTER        the queue's name\n",
+     "zeltctl store show \"ZELT Sample\""},
+    {"store set", "change settings and commit them as OK", "PRINTER [--printer-sheet] NAME=VALUE ...",
+     "Changes settings and commits them as OK on a document sheet (or a printer sheet) would.",
+     "  PRINTER          the queue's name\n"
+     "  --printer-sheet  commit printer settings (printer data; needs an administrator:\n"
+     "                   zeltctl machine set isAdmin=1); without it, document settings (per-printer ini)\n"
+     ZELTCTL_CHANGE_RULE
+     "                 It takes the settings store show lists: [document] ones without --printer-sheet,\n"
+     "                 [printer] ones with it.\n",
+     "zeltctl store set \"ZELT Sample\" rdmPrnMethod=RDMPRNMETHOD_2"},
+    {"presets list", "the 16 preset entries", "PRINTER",
+     "Lists a queue's 16 preset entries (index, name, file).",
+     "  PRINTER        the queue's name\n",
+     "zeltctl presets list \"ZELT Sample\""},
+    {"presets load", "load preset N", "PRINTER N [-o DEVMODE]",
+     "Loads preset entry N into a queue's settings and prints what changed.",
+     "  PRINTER        the queue's name\n"
+     "  N              the entry, 0 to 15\n"
+     "  -o DEVMODE     write the resulting DEVMODE to this file\n",
+     "zeltctl presets load \"ZELT Sample\" 3"},
+    {"presets save", "save the settings as preset N", "PRINTER N [--name NAME] [--comment TEXT]",
+     "Saves a queue's current settings as preset entry N.",
+     "  PRINTER        the queue's name\n"
+     "  N              the entry, 0 to 15 (given a user preset file when it has none)\n"
+     "  --name NAME    the preset's name (the entry's own by default)\n"
+     "  --comment TEXT the preset's comment (the entry's own by default)\n",
+     "zeltctl presets save \"ZELT Sample\" 3 --name Draft"},
+    {"whatif", "values of a PJL command that can be chosen now", "PRINTER COMMAND [--devmode FILE] [NAME=VALUE ...]",
+     "Lists the values of a PJL command that can be chosen now and those that cannot (nothing is stored).",
+     "  PRINTER        the queue's name\n"
+     "  COMMAND        a job command of the PJL table (TRAY, DUPLEX, STAPLE, ...)\n"
+     "  --devmode FILE merge this DEVMODE first\n"
+     ZELTCTL_CHANGE_RULE,
+     "zeltctl whatif \"ZELT Sample\" TRAY rdmSourceOptionTypeLCT1=1"},
+    {"caps", "what device capabilities answer", "PRINTER [--devmode FILE]",
+     "Shows what the device-capabilities entry point answers for a queue: papers, bins, resolutions, extents.",
+     "  PRINTER        the queue's name\n"
+     "  --devmode FILE the application's DEVMODE to ask with\n",
+     "zeltctl caps \"ZELT Sample\""},
+    {"stream show", "the frames, PJL lines and records of a ZELT stream", "FILE [--hex]",
+     "Decodes a ZELT stream: one line per frame, PJL line and drawing record; stops at the first malformed byte.",
+     "  FILE           the stream file (- for standard input)\n"
+     "  --hex          also show each record's bytes\n",
+     "zeltctl stream show job.zelt"},
+    {"stream sample", "write a sample job through the stream's encoders", "-o FILE",
+     "Writes a sample job of every frame and record kind through the stream's encoders.",
+     "  -o FILE        where to write the stream (- for standard output)\n",
+     "zeltctl stream sample -o sample.zelt"},
+};
+// clang-format on
+
+std::string wordsOf(const CommandHelp& c) { return c.name; }
+
+// The number of leading words of `args` that name `c`, or 0.
+size_t matchedWords(const CommandHelp& c, const std::vector<std::string>& words) {
+  std::string name = c.name;
+  size_t used = 0, at = 0;
+  while (at < name.size()) {
+    const size_t space = name.find(' ', at);
+    const std::string word = name.substr(at, space == std::string::npos ? std::string::npos : space - at);
+    if (used >= words.size() || words[used] != word) return 0;
+    ++used;
+    at = space == std::string::npos ? name.size() : space + 1;
+  }
+  return used;
+}
+
+void printOne(const CommandHelp& c) {
+  std::printf("usage: zeltctl %s%s%s\n\n%s\n", c.name, c.arguments[0] ? " " : "", c.arguments, c.purpose);
+  if (c.details[0]) std::printf("\n%s", c.details);
+  std::printf("\nexample:\n  %s\n", c.example);
+}
+
+// One line: the usage, then the brief where the usage leaves room.
+void printLine(const CommandHelp& c) {
+  const std::string usage = std::string(c.name) + (c.arguments[0] ? " " : "") + c.arguments;
+  if (usage.size() <= 44)
+    std::printf("  %-44s %s\n", usage.c_str(), c.brief);
+  else
+    std::printf("  %s\n  %-44s %s\n", usage.c_str(), "", c.brief);
+}
+
+}  // namespace
+
+void printOverview() {
+  std::printf(
+      "zeltctl drives the ZELT printer driver's libraries from a shell, on an emulated Windows machine.\n"
+      "\n"
+      "usage: zeltctl [--version | --help]\n"
+      "       zeltctl COMMAND [ARGUMENTS]      (zeltctl help COMMAND, or COMMAND --help, for one command)\n"
+      "\n"
+      "Without a command it shows its version, the platform root, the libraries and the number of printers.\n"
+      "\n"
+      "commands:\n");
+  for (const CommandHelp& c : kCommands) printLine(c);
+  std::printf(
+      "\n"
+      "A setting is named by its item name (dmCopies) or its ZLD_ symbol (ZLD_dmCopies) in every command.\n"
+      "\n"
+      "environment:\n"
+      "  ZELT_PLATFORM_ROOT  the folder of the emulated machine (drives, registry, printer data, machine.ini);\n"
+      "                      unset: $XDG_DATA_HOME/zelt, else ~/.local/share/zelt\n"
+      "\n"
+      "exit status:\n"
+      "  0  success\n"
+      "  1  the work failed (unknown printer or setting, a refused value or file)\n"
+      "  2  a bad command line (unknown command or option, a missing argument)\n"
+      "A failure prints one line, \"zeltctl: REASON\", on standard error.\n");
+}
+
+int helpFor(const std::vector<std::string>& words) {
+  const CommandHelp* best = nullptr;
+  size_t bestWords = 0;
+  for (const CommandHelp& c : kCommands) {
+    const size_t n = matchedWords(c, words);
+    if (n > bestWords) best = &c, bestWords = n;
+  }
+  if (best) {
+    printOne(*best);
+    return 0;
+  }
+  // A group's word alone: its commands with a line each.
+  bool any = false;
+  for (const CommandHelp& c : kCommands) {
+    if (words.empty() || wordsOf(c).rfind(words[0] + " ", 0) != 0) continue;
+    if (!any) std::printf("%s commands (zeltctl help %s COMMAND for one):\n", words[0].c_str(), words[0].c_str());
+    any = true;
+    printLine(c);
+  }
+  if (any) return 0;
+  if (words.empty()) {
+    printOverview();
+    return 0;
+  }
+  return fail(2, "no command named '" + words[0] + "' (zeltctl --help lists them)");
+}
+
+int helpCommand(const std::vector<std::string>& args) {
+  return helpFor(std::vector<std::string>(args.begin() + 1, args.end()));
+}
+
+std::vector<std::string> commandNames() {
+  std::vector<std::string> names;
+  for (const CommandHelp& c : kCommands) names.push_back(c.name);
+  return names;
+}

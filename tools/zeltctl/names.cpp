@@ -1,0 +1,79 @@
+// The names a person uses for settings and their values: a setting by its
+// item name or its ZLD_ symbol, a value by the name the PJL command table
+// gives it (A4, PORTRAIT), in every command alike.
+#include <cctype>
+#include <cstdlib>
+#include <string>
+
+#include "model/pjl_table.h"
+#include "settings/item.h"
+#include "settings/name_tables.h"
+#include "zeltctl.h"
+
+namespace {
+
+bool sameText(const char* a, const std::string& b) {
+  if (!a) return false;
+  size_t i = 0;
+  for (; a[i] && i < b.size(); ++i)
+    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
+  return !a[i] && i == b.size();
+}
+
+// Calls `f` with each value entry of every command row of setting `itemId`
+// until it answers true.
+template <class F>
+bool eachTableValue(WORD itemId, F f) {
+  const PjlTableHeader* table = TblValueListTable(nullptr);
+  if (!table || !table->rows || itemId == 0) return false;
+  const uint32_t rows = TblValueListCount(nullptr);
+  for (uint32_t r = 0; r < rows; ++r) {
+    const PjlCommandDef& row = table->rows[r];
+    if (row.position != itemId || !row.values || !row.values->entries) continue;
+    for (uint32_t i = 0; i < row.values->count; ++i)
+      if (row.values->entries[i].text && f(row.values->entries[i])) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+const ItemDef* findItemDef(const std::string& name) {
+  WORD count = 0;
+  const ItemDef* rows = ItemStaticTable(&count);
+  WORD id = 0;
+  if (name.rfind("ZLD_", 0) == 0) {
+    const SymbolDef* s = name.size() <= kMaxTableNameLength ? TblFindSymbolByName(name.c_str()) : nullptr;
+    if (!s || !s->itemId) return nullptr;
+    id = s->itemId;
+  }
+  for (WORD i = 0; i < count; ++i) {
+    if (id ? rows[i].id == id : (rows[i].name && narrow(rows[i].name) == name)) return &rows[i];
+  }
+  return nullptr;
+}
+
+std::string tableValueName(WORD itemId, int32_t raw) {
+  std::string name;
+  eachTableValue(itemId, [&](const PjlValueDef& e) {
+    if (static_cast<int32_t>(e.value) != raw) return false;
+    name = e.text;
+    return true;
+  });
+  return name;
+}
+
+bool tableValueByName(WORD itemId, const std::string& text, int32_t* raw) {
+  return eachTableValue(itemId, [&](const PjlValueDef& e) {
+    if (!sameText(e.text, text)) return false;
+    *raw = static_cast<int32_t>(e.value);
+    return true;
+  });
+}
+
+std::string namedValue(WORD itemId, int32_t raw, const std::string& plain) {
+  const std::string name = tableValueName(itemId, raw);
+  // A name that is the number itself (600 for 600 dpi) adds nothing.
+  if (name.empty() || name == std::to_string(raw)) return plain;
+  return name + " (" + std::to_string(raw) + ")";
+}
