@@ -19,20 +19,20 @@ inline bool IsLineEnd(char c) { return c == '\r' || c == '\n' || c == 0; }
 
 // The name in ANSI into out[522]; false when it is missing or does not fit
 // (such a name is never found rather than compared cut short).
-bool ToAnsiName(const WCHAR* name, char* out) {
+bool ToAnsiName(const WCHAR* name, char* out, UINT codePage) {
   if (!name) return false;
-  return WideCharToMultiByte(CP_ACP, 0, name, -1, out, static_cast<int>(kProfAnsiNameBytes), nullptr, nullptr) > 0;
+  return WideCharToMultiByte(codePage, 0, name, -1, out, static_cast<int>(kProfAnsiNameBytes), nullptr, nullptr) > 0;
 }
 
 // Number of value bytes ProfMemCopyValue takes from `source` for a
 // destination of `size` bytes: up to the line end and size - 1 bytes,
 // stopping before a double-byte character whose trail byte would not fit.
-DWORD ValueLength(const char* source, DWORD size) {
+DWORD ValueLength(const char* source, DWORD size, UINT codePage) {
   if (size == 0) return 0;
   const DWORD limit = size - 1;
   DWORD n = 0;
   while (n < limit && !IsLineEnd(source[n])) {
-    if (IsDBCSLeadByte(static_cast<BYTE>(source[n])) && !IsLineEnd(source[n + 1])) {
+    if (IsDBCSLeadByteEx(codePage, static_cast<BYTE>(source[n])) && !IsLineEnd(source[n + 1])) {
       if (n + 2 > limit) break;
       n += 2;
     } else {
@@ -107,7 +107,7 @@ int ProfMemMatchSection(const char* name, const char** cursor) {
 
 const char* ProfMemFindSection(const WCHAR* section, const char* text) {
   char name[kProfAnsiNameBytes];
-  if (!text || !ToAnsiName(section, name)) return nullptr;
+  if (!text || !ToAnsiName(section, name, ProfAnsiCodePage())) return nullptr;
   for (const char* line = text; *line; line = ProfMemNextLine(line)) {
     if (*line != '[') continue;
     const char* cursor = line + 1;
@@ -128,7 +128,7 @@ int ProfMemMatchKey(const char* key, const char** cursor) {
 
 DWORD ProfMemCopyValue(char* dest, const char* source, DWORD size) {
   if (!dest || !source || size == 0) return 0;
-  const DWORD n = ValueLength(source, size);
+  const DWORD n = ValueLength(source, size, ProfAnsiCodePage());
   std::memcpy(dest, source, n);
   dest[n] = 0;
   return n;
@@ -138,8 +138,9 @@ DWORD ProfMemGetString(const WCHAR* key, const WCHAR* def, WCHAR* buffer, DWORD 
                        DWORD* offset) {
   DWORD ignored = 0;
   if (!offset) offset = &ignored;
+  const UINT codePage = ProfAnsiCodePage();
   char name[kProfAnsiNameBytes];
-  if (!sectionStart || !ToAnsiName(key, name)) {
+  if (!sectionStart || !ToAnsiName(key, name, codePage)) {
     *offset = 0;
     return CopyDefault(def, buffer, size);
   }
@@ -157,11 +158,11 @@ DWORD ProfMemGetString(const WCHAR* key, const WCHAR* def, WCHAR* buffer, DWORD 
     }
     const char* value = line;
     if (ProfMemMatchKey(name, &value)) {
-      const DWORD bytes = ValueLength(value, size);
+      const DWORD bytes = ValueLength(value, size, codePage);
       if (buffer && size > 0) {
         std::memset(buffer, 0, size * sizeof(WCHAR));
         if (bytes > 0)
-          MultiByteToWideChar(CP_ACP, 0, value, static_cast<int>(bytes), buffer, static_cast<int>(size - 1));
+          MultiByteToWideChar(codePage, 0, value, static_cast<int>(bytes), buffer, static_cast<int>(size - 1));
       }
       *offset = static_cast<DWORD>(ProfMemNextLine(value) - sectionStart);
       return bytes & 0xFFFF;
@@ -182,14 +183,15 @@ int ProfMemAppendKey(DWORD* offset, const WCHAR* key, const WCHAR* value, char* 
   if (!offset || !key || !value || !buffer) return 0;
   if (!key[0]) return 1;
   char* out = buffer + *offset;
+  const UINT codePage = ProfAnsiCodePage();
   // Sizes are asked first: the caller sized the buffer for the text, not
   // for a worst-case conversion.
-  int n = WideCharToMultiByte(CP_ACP, 0, key, -1, nullptr, 0, nullptr, nullptr);
-  if (n > 1) out += WideCharToMultiByte(CP_ACP, 0, key, -1, out, n, nullptr, nullptr) - 1;
+  int n = WideCharToMultiByte(codePage, 0, key, -1, nullptr, 0, nullptr, nullptr);
+  if (n > 1) out += WideCharToMultiByte(codePage, 0, key, -1, out, n, nullptr, nullptr) - 1;
   *out++ = '=';
   if (value[0]) {
-    n = WideCharToMultiByte(CP_ACP, 0, value, -1, nullptr, 0, nullptr, nullptr);
-    if (n > 1) out += WideCharToMultiByte(CP_ACP, 0, value, -1, out, n, nullptr, nullptr) - 1;
+    n = WideCharToMultiByte(codePage, 0, value, -1, nullptr, 0, nullptr, nullptr);
+    if (n > 1) out += WideCharToMultiByte(codePage, 0, value, -1, out, n, nullptr, nullptr) - 1;
   }
   *out++ = '\r';
   *out++ = '\n';

@@ -68,6 +68,24 @@ inline void SfileCopyText(WCHAR* dest, const WCHAR* source, size_t units) {
   dest[n] = 0;
 }
 
+// Fixes the ANSI code page for this thread while it lives, so that a loop
+// over a thousand keys asks the machine for it once rather than once per
+// conversion. Scopes nest; the outermost one's page holds.
+class ProfCodePageScope {
+ public:
+  ProfCodePageScope();
+  ~ProfCodePageScope();
+  ProfCodePageScope(const ProfCodePageScope&) = delete;
+  ProfCodePageScope& operator=(const ProfCodePageScope&) = delete;
+
+ private:
+  UINT saved_;
+};
+
+// The ANSI code page the in-memory reader and writer convert with: the one
+// a ProfCodePageScope of this thread holds, else GetACP().
+UINT ProfAnsiCodePage();
+
 // Replaces every '[' and ']' of `name` by ',' in place.
 //   name in-out: section name, NULL allowed
 // Returns `name`.

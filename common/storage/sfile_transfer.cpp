@@ -156,6 +156,8 @@ int SfileTransferItemsEx(HANDLE printer, const WCHAR* file, DWORD flags, DrvCont
   CtxSetLoadStatus(ctx, kSfileAccepted);
   if (!ctx || !ctx->work || !ctx->items || !sfile_text::IsAbsolute(file)) return 0;
   if (!variant) variant = &kSfileDriverVariant;
+  // Every line of the section is converted in one code page.
+  ProfCodePageScope codePage;
   TransferBuffers b;
   b.key = static_cast<WCHAR*>(SysAllocZero(kNameUnits * sizeof(WCHAR)));
   b.section = static_cast<WCHAR*>(SysAllocZero(kNameUnits * sizeof(WCHAR)));
