@@ -324,16 +324,6 @@ const Line* findKey(const Doc& d, size_t h, const std::u16string& key) {
 
 // ---- Files and the parse cache ----------------------------------------------
 
-DWORD resolve(const WCHAR* file, std::string& host) {
-  if (!file || !*file) return ERROR_INVALID_PARAMETER;
-  std::u16string_view f(file);
-  if (f.find_first_of(u"\\/:") == std::u16string_view::npos) {
-    std::u16string full = machine().windowsDir + u"\\" + std::u16string(f);
-    return fs::mapPath(std::u16string_view(full), host);
-  }
-  return fs::mapPath(f, host);
-}
-
 int64_t mtimeNs(const struct stat& st) {
   return int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
 }
@@ -525,11 +515,65 @@ std::shared_ptr<Doc> trustedDoc(const std::string& host, const struct stat& st) 
   return nullptr;
 }
 
+// Windows paths of files with a cached parse and their host paths. Mapping
+// a Windows path looks up every folder of it without regard to case; for a
+// file whose parse the cache holds, a stat of the remembered host path that
+// finds the very inode the cache holds open answers the same.
+struct PathMemo {
+  std::mutex mu;
+  std::unordered_map<std::u16string, std::string> map;
+};
+
+PathMemo& pathMemo() {
+  static PathMemo* m = [] {
+    auto* p = new PathMemo;
+    detail::onRootChange([] {
+      PathMemo& k = pathMemo();
+      std::lock_guard<std::mutex> lk(k.mu);
+      k.map.clear();
+    });
+    return p;
+  }();
+  return *m;
+}
+
+bool cachedInode(const std::string& host, const struct stat& st) {
+  Cache& c = cache();
+  std::lock_guard<std::mutex> lk(c.mu);
+  auto it = c.map.find(host);
+  return it != c.map.end() && it->second.dev == st.st_dev && it->second.ino == st.st_ino;
+}
+
+// The host path of `file`, and in `st` its status with `isFile` true when it
+// is a regular file (stat'ed once here for the caller).
+DWORD locate(const WCHAR* file, std::string& host, struct stat& st, bool& isFile) {
+  isFile = false;
+  if (!file || !*file) return ERROR_INVALID_PARAMETER;
+  std::u16string full(file);
+  if (full.find_first_of(u"\\/:") == std::u16string::npos) full = machine().windowsDir + u"\\" + full;
+  PathMemo& m = pathMemo();
+  {
+    std::lock_guard<std::mutex> lk(m.mu);
+    auto it = m.map.find(full);
+    if (it != m.map.end()) host = it->second;
+  }
+  if (!host.empty() && ::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode) && cachedInode(host, st)) {
+    isFile = true;
+    return ERROR_SUCCESS;
+  }
+  if (DWORD err = fs::mapPath(std::u16string_view(full), host); err != ERROR_SUCCESS) return err;
+  isFile = ::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  std::lock_guard<std::mutex> lk(m.mu);
+  if (m.map.size() >= 4 * kCacheMax) m.map.clear();
+  m.map[full] = host;
+  return ERROR_SUCCESS;
+}
+
 // The parse of the file for reading, or null with an errno value.
-std::shared_ptr<const Doc> loadForRead(const std::string& host, int& err) {
-  struct stat st;
+//   st, isFile in: the file's status as locate gave it
+std::shared_ptr<const Doc> loadForRead(const std::string& host, struct stat& st, bool isFile, int& err) {
   // The entry holds its inode open, so a matching key is the very file.
-  if (::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+  if (isFile)
     if (std::shared_ptr<Doc> doc = trustedDoc(host, st)) return doc;
   int fd = -1;
   if ((err = openRegular(host, fd, st)) != 0) return nullptr;
@@ -730,16 +774,17 @@ enum class WriteKind { Set, Delete };
 // parse of the new content goes into the cache.
 BOOL writeFile(const WCHAR* file, WriteKind kind, void (*edit)(Editor&, void*), void* arg) {
   std::string host;
-  if (DWORD err = resolve(file, host); err != ERROR_SUCCESS) {
+  struct stat st;
+  bool isFile = false;
+  if (DWORD err = locate(file, host, st, isFile); err != ERROR_SUCCESS) {
     SetLastError(err);
     return FALSE;
   }
-  struct stat st;
   // A call that would change nothing in a file whose cached parse can be
   // trusted is answered from the parse alone: its effect (the file holds
   // the key as asked) held when the file was looked at, so it needs neither
   // the lock nor a read.
-  if (::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+  if (isFile) {
     if (std::shared_ptr<Doc> doc = trustedDoc(host, st)) {
       if (attrs::stored(host, st) & FILE_ATTRIBUTE_READONLY) {
         SetLastError(ERROR_ACCESS_DENIED);
@@ -829,9 +874,11 @@ struct Answer {
 
 std::shared_ptr<const Doc> loadFile(const WCHAR* file) {
   std::string host;
-  if (resolve(file, host) != ERROR_SUCCESS) return nullptr;
+  struct stat st;
+  bool isFile = false;
+  if (locate(file, host, st, isFile) != ERROR_SUCCESS) return nullptr;
   int err = 0;
-  return loadForRead(host, err);
+  return loadForRead(host, st, isFile, err);
 }
 
 std::u16string defaultText(const WCHAR* def) {
