@@ -135,6 +135,23 @@ int ProfMemMatchSection(const char* name, const char** cursor);
 DWORD ProfMemGetString(const WCHAR* key, const WCHAR* def, WCHAR* buffer, DWORD size, const char* sectionStart,
                        DWORD* offset);
 
+// Indexes the keys of one in-memory section for ProfMemGetString on this
+// thread while it lives: a search then costs a hash lookup instead of a walk
+// over the section's lines, whatever the order of the keys, and answers
+// exactly as the walk would (the first match from the offset, wrapping
+// once). Without memory for the index the searches walk as before.
+class ProfMemSectionScope {
+ public:
+  explicit ProfMemSectionScope(const char* sectionStart);
+  ~ProfMemSectionScope();
+  ProfMemSectionScope(const ProfMemSectionScope&) = delete;
+  ProfMemSectionScope& operator=(const ProfMemSectionScope&) = delete;
+
+ private:
+  void* index_;
+  void* saved_;
+};
+
 // 1 and *cursor behind '=' when the line at *cursor starts with `key` (ANSI,
 // no regard to case) followed by '='; else 0, cursor unchanged.
 int ProfMemMatchKey(const char* key, const char** cursor);

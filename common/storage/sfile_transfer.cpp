@@ -263,6 +263,8 @@ int Transfer(HANDLE printer, const WCHAR* file, DWORD flags, DrvContext* ctx, co
     }
     sectionStart = ProfMemFindSection(b.section, b.memText);
   }
+  // A thousand keys are looked up in the section: index it once.
+  ProfMemSectionScope sectionIndex(sectionStart);
   // 4. Write: the section text and its UTF-16 form.
   DWORD writeOffset = 0;
   if (write) {
