@@ -178,21 +178,29 @@ bool AnyLineName(const char* text, DWORD bytes, Take take) {
 // written after the section lands behind its last line unless its name is
 // already there (then it would replace that line), and a name of other
 // than ASCII bytes may be there under the profile functions' wider case
-// rules.
+// rules. The section's lines are read once; the lock lines are few.
 bool LinesCanFollow(const char* text, DWORD bytes, const char* tail, DWORD tailBytes) {
-  return !AnyLineName(tail, tailBytes, [&](const char* name, size_t n) {
+  struct Name {
+    const char* at;
+    size_t length;
+  };
+  constexpr size_t kMaxNames = 64;
+  Name names[kMaxNames];
+  size_t count = 0;
+  bool clash = AnyLineName(tail, tailBytes, [&](const char* name, size_t n) {
     for (size_t i = 0; i < n; ++i)
       if (static_cast<unsigned char>(name[i]) >= 0x80) return true;
     // Two lock lines of one name: the second would replace the first.
-    bool twice = false;
-    const char* self = name;
-    AnyLineName(tail, tailBytes, [&](const char* other, size_t m) {
-      if (other != self && SameAsciiName(name, n, other, m)) twice = true;
-      return twice;
-    });
-    return twice || AnyLineName(text, bytes, [&](const char* other, size_t m) {
-             return SameAsciiName(name, n, other, m);
-           });
+    for (size_t i = 0; i < count; ++i)
+      if (SameAsciiName(name, n, names[i].at, names[i].length)) return true;
+    if (count == kMaxNames) return true;
+    names[count++] = Name{name, n};
+    return false;
+  });
+  return !clash && !AnyLineName(text, bytes, [&](const char* name, size_t n) {
+    for (size_t i = 0; i < count; ++i)
+      if (SameAsciiName(name, n, names[i].at, names[i].length)) return true;
+    return false;
   });
 }
 

@@ -724,12 +724,10 @@ void setKey(Editor& e, std::u16string_view section, std::u16string_view key, std
     e.append(keyLine(key, value));
     return;
   }
-  std::u16string fk = fold(key);
-  for (size_t k = d.headers[h] + 1; k < d.sectionEnd(h); ++k) {
-    if (d.lines[k].kind == Kind::Key && d.lines[k].key == fk) {
-      e.replace(k, keyLine(d.lines[k].name, value));
-      return;
-    }
+  size_t k = findKeyLine(d, h, fold(key));
+  if (k != std::string::npos) {
+    e.replace(k, keyLine(d.lines[k].name, value));
+    return;
   }
   e.insertAfter(e.keyInsertPoint(h), keyLine(key, value));
 }
