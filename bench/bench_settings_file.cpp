@@ -1,10 +1,11 @@
 // Settings files on the full sample: a whole import and a whole export of a
 // context whose text settings all hold values (about a thousand keys), each
 // beside its floor (reading the file's bytes once; writing the same bytes
-// and renaming them over the file); the import again with the keys in
-// reverse order, where the reader's offset never helps; a preset load; and
-// the parts an export is made of (settings section, printer-side dump, lock
-// keys).
+// to a temporary file, flushing it to disk and renaming it over the file);
+// the import again with the keys in reverse order, where the reader's
+// offset never helps; a preset load; and the parts an export is made of
+// (settings section, printer-side dump, lock keys). The shared data folder
+// exists, as on an installed machine, so the export writes its dump.
 #include <benchmark/benchmark.h>
 
 #include "bench_kit.h"
@@ -16,6 +17,7 @@
 
 #include "settings/context.h"
 #include "settings/item.h"
+#include "storage/data_folders.h"
 #include "storage/settings_file.h"
 #include "zplat/spooler_host.h"
 
@@ -66,7 +68,7 @@ const Files* files() {
     if (!h) return nullptr;
     auto* f = new Files;
     f->ctx = CtxBuild(h, h, nullptr, 0x0200, kKindGeneral, 0, nullptr, nullptr);
-    if (!f->ctx) return nullptr;
+    if (!f->ctx || !SfileCreateSharedDataDirCtx(f->ctx)) return nullptr;
     // Every text setting holds a value, as a context a user has filled in.
     ContextItem* rows = TableRows<ContextItem>(f->ctx->items);
     for (WORD i = 0; i < f->ctx->items->count; ++i) {
@@ -124,21 +126,26 @@ void BM_ExportWhole(benchmark::State& state) {
   NEED_FILES(state);
   const std::u16string out = rootPath("export.rst");
   for (auto _ : state) benchmark::DoNotOptimize(SfileSave(f->ctx->printer, out.c_str(), 0, f->ctx));
+  state.SetLabel(std::to_string(bytesOf(out).size()) + " bytes");
 }
-BENCHMARK(BM_ExportWhole)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ExportWhole)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-// Floor of the export: the same bytes written to a temporary file and
-// renamed over the target.
-void BM_FloorWriteRename(benchmark::State& state) {
+// Floor of the export: the same bytes written to a temporary file, flushed
+// to disk and renamed over the target.
+void BM_FloorWriteFsync(benchmark::State& state) {
   NEED_FILES(state);
   const std::vector<BYTE> bytes = bytesOf(f->whole);
   const std::u16string temp = rootPath("floor.tmp"), target = rootPath("floor.rst");
   for (auto _ : state) {
-    putBytes(temp, bytes);
+    HANDLE h = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD done = 0;
+    WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr);
+    FlushFileBuffers(h);
+    CloseHandle(h);
     benchmark::DoNotOptimize(MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING));
   }
 }
-BENCHMARK(BM_FloorWriteRename)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FloorWriteFsync)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // The export's parts: the item transfer (section and, for a whole export,
 // the printer-side dump), the dump alone and the lock keys alone.

@@ -26,9 +26,11 @@ void copyBounded(WCHAR* dest, size_t capacity, const WCHAR* text) {
 // Drops a lead byte left alone at the end of an ANSI text (its trail byte
 // did not fit), so that no half character is stored.
 void dropLoneLeadByte(BYTE* text, size_t length) {
+  // One look at the machine's code page for the whole text, not one a byte.
+  const UINT codePage = GetACP();
   size_t i = 0;
   while (i < length) {
-    if (IsDBCSLeadByte(text[i])) {
+    if (IsDBCSLeadByteEx(codePage, text[i])) {
       if (i + 1 >= length) {
         text[i] = 0;
         return;

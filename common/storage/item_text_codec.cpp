@@ -162,8 +162,9 @@ int ProfLoadItem(DrvContext* ctx, ContextItem* item, const WCHAR* file, const ch
 int SfileAppendKeyBounded(DWORD* offset, const WCHAR* key, const WCHAR* value, char* buffer, DWORD capacity) {
   if (!offset || !key || !value || !buffer) return 0;
   if (!key[0]) return 1;
-  int keyBytes = WideCharToMultiByte(CP_ACP, 0, key, -1, nullptr, 0, nullptr, nullptr);
-  int valueBytes = value[0] ? WideCharToMultiByte(CP_ACP, 0, value, -1, nullptr, 0, nullptr, nullptr) : 1;
+  const UINT codePage = ProfAnsiCodePage();
+  int keyBytes = WideCharToMultiByte(codePage, 0, key, -1, nullptr, 0, nullptr, nullptr);
+  int valueBytes = value[0] ? WideCharToMultiByte(codePage, 0, value, -1, nullptr, 0, nullptr, nullptr) : 1;
   if (keyBytes <= 0 || valueBytes <= 0) return 0;
   // key, '=', value, CR LF: the terminators the sizes count stand for '='
   // and one of the line-end bytes.

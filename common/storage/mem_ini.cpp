@@ -19,20 +19,20 @@ inline bool IsLineEnd(char c) { return c == '\r' || c == '\n' || c == 0; }
 
 // The name in ANSI into out[522]; false when it is missing or does not fit
 // (such a name is never found rather than compared cut short).
-bool ToAnsiName(const WCHAR* name, char* out) {
+bool ToAnsiName(const WCHAR* name, char* out, UINT codePage) {
   if (!name) return false;
-  return WideCharToMultiByte(CP_ACP, 0, name, -1, out, static_cast<int>(kProfAnsiNameBytes), nullptr, nullptr) > 0;
+  return WideCharToMultiByte(codePage, 0, name, -1, out, static_cast<int>(kProfAnsiNameBytes), nullptr, nullptr) > 0;
 }
 
 // Number of value bytes ProfMemCopyValue takes from `source` for a
 // destination of `size` bytes: up to the line end and size - 1 bytes,
 // stopping before a double-byte character whose trail byte would not fit.
-DWORD ValueLength(const char* source, DWORD size) {
+DWORD ValueLength(const char* source, DWORD size, UINT codePage) {
   if (size == 0) return 0;
   const DWORD limit = size - 1;
   DWORD n = 0;
   while (n < limit && !IsLineEnd(source[n])) {
-    if (IsDBCSLeadByte(static_cast<BYTE>(source[n])) && !IsLineEnd(source[n + 1])) {
+    if (IsDBCSLeadByteEx(codePage, static_cast<BYTE>(source[n])) && !IsLineEnd(source[n + 1])) {
       if (n + 2 > limit) break;
       n += 2;
     } else {
@@ -52,7 +52,111 @@ DWORD CopyDefault(const WCHAR* def, WCHAR* buffer, DWORD size) {
   return len & 0xFFFF;
 }
 
+// The key index of one section. Slot layout (open addressing, linear
+// probing, a power of two of slots, twice the lines at least):
+//   hash  uint32  folded-name hash, 0 for an empty slot (real hashes are
+//                 made odd, never 0)
+//   line  uint32  offset of the key's line from the section start
+//   name  uint32  bytes of the name (before the line's first '=')
+struct IndexSlot {
+  uint32_t hash;
+  uint32_t line;
+  uint32_t name;
+};
+static_assert(sizeof(IndexSlot) == 12);
+
+struct SectionIndex {
+  const char* start;
+  DWORD end;  // offset of the line that ends the section ('[' or the end of the text)
+  uint32_t mask;
+  IndexSlot* slots;
+};
+
+thread_local SectionIndex* t_index = nullptr;
+
+uint32_t NameHash(const char* name, size_t n) {
+  uint32_t h = 2166136261u;
+  for (size_t i = 0; i < n; ++i) {
+    h ^= Fold(static_cast<unsigned char>(name[i]));
+    h *= 16777619u;
+  }
+  return h | 1u;
+}
+
+bool SameName(const char* a, const char* b, size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    if (Fold(static_cast<unsigned char>(a[i])) != Fold(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
+
+// The index of the section at `start`, NULL without memory for it.
+SectionIndex* BuildIndex(const char* start) {
+  size_t lines = 0;
+  const char* line = start;
+  for (; *line && *line != '['; line = ProfMemNextLine(line)) ++lines;
+  const DWORD end = static_cast<DWORD>(line - start);
+  uint32_t slots = 16;
+  while (slots < 2 * lines + 2) slots <<= 1;
+  auto* index = static_cast<SectionIndex*>(SysAllocZero(sizeof(SectionIndex)));
+  auto* table = static_cast<IndexSlot*>(SysAllocZero(sizeof(IndexSlot) * slots));
+  if (!index || !table) {
+    SysFreeBlock(index);
+    SysFreeBlock(table);
+    return nullptr;
+  }
+  *index = SectionIndex{start, end, slots - 1, table};
+  for (line = start; *line && *line != '['; line = ProfMemNextLine(line)) {
+    // A line is a key only up to its first '='; a line end or the end of
+    // the text before it makes it no key.
+    size_t n = 0;
+    while (line[n] && line[n] != '\n' && line[n] != '=') ++n;
+    if (line[n] != '=') continue;
+    const uint32_t hash = NameHash(line, n);
+    uint32_t at = hash & index->mask;
+    while (table[at].hash) at = (at + 1) & index->mask;
+    table[at] = IndexSlot{hash, static_cast<uint32_t>(line - start), static_cast<uint32_t>(n)};
+  }
+  return index;
+}
+
+// The offset of the line the walk of ProfMemGetString would take for
+// `name`: the first match at or after `from`, else the first one before it.
+// Returns false when there is none.
+bool FindIndexed(const SectionIndex& index, const char* name, DWORD from, DWORD* line) {
+  const size_t n = std::strlen(name);
+  const uint32_t hash = NameHash(name, n);
+  bool any = false, after = false;
+  DWORD first = 0, next = 0;
+  for (uint32_t at = hash & index.mask; index.slots[at].hash; at = (at + 1) & index.mask) {
+    const IndexSlot& slot = index.slots[at];
+    if (slot.hash != hash || slot.name != n || !SameName(index.start + slot.line, name, n)) continue;
+    if (!any || slot.line < first) first = slot.line;
+    any = true;
+    if (slot.line >= from && (!after || slot.line < next)) {
+      next = slot.line;
+      after = true;
+    }
+  }
+  if (!any) return false;
+  *line = after ? next : first;
+  return true;
+}
+
 }  // namespace
+
+ProfMemSectionScope::ProfMemSectionScope(const char* sectionStart) : index_(nullptr), saved_(t_index) {
+  if (!sectionStart) return;
+  index_ = BuildIndex(sectionStart);
+  if (index_) t_index = static_cast<SectionIndex*>(index_);
+}
+
+ProfMemSectionScope::~ProfMemSectionScope() {
+  if (!index_) return;
+  auto* index = static_cast<SectionIndex*>(index_);
+  SysFreeBlock(index->slots);
+  SysFreeBlock(index);
+  t_index = static_cast<SectionIndex*>(saved_);
+}
 
 char* ProfMemReadFile(const void*, int minSize, const WCHAR* path) {
   if (!path) return nullptr;
@@ -107,7 +211,7 @@ int ProfMemMatchSection(const char* name, const char** cursor) {
 
 const char* ProfMemFindSection(const WCHAR* section, const char* text) {
   char name[kProfAnsiNameBytes];
-  if (!text || !ToAnsiName(section, name)) return nullptr;
+  if (!text || !ToAnsiName(section, name, ProfAnsiCodePage())) return nullptr;
   for (const char* line = text; *line; line = ProfMemNextLine(line)) {
     if (*line != '[') continue;
     const char* cursor = line + 1;
@@ -128,7 +232,7 @@ int ProfMemMatchKey(const char* key, const char** cursor) {
 
 DWORD ProfMemCopyValue(char* dest, const char* source, DWORD size) {
   if (!dest || !source || size == 0) return 0;
-  const DWORD n = ValueLength(source, size);
+  const DWORD n = ValueLength(source, size, ProfAnsiCodePage());
   std::memcpy(dest, source, n);
   dest[n] = 0;
   return n;
@@ -138,8 +242,30 @@ DWORD ProfMemGetString(const WCHAR* key, const WCHAR* def, WCHAR* buffer, DWORD 
                        DWORD* offset) {
   DWORD ignored = 0;
   if (!offset) offset = &ignored;
+  const UINT codePage = ProfAnsiCodePage();
   char name[kProfAnsiNameBytes];
-  if (!sectionStart || !ToAnsiName(key, name)) {
+  if (!sectionStart || !ToAnsiName(key, name, codePage)) {
+    *offset = 0;
+    return CopyDefault(def, buffer, size);
+  }
+  // The index answers for its section when the offset is a line start
+  // inside it and the name has no '=' (a name with one could match past a
+  // line's first '=').
+  const SectionIndex* index = t_index;
+  if (index && index->start == sectionStart && *offset <= index->end &&
+      (*offset == 0 || sectionStart[*offset - 1] == '\n') && !std::strchr(name, '=')) {
+    DWORD at = 0;
+    if (FindIndexed(*index, name, *offset, &at)) {
+      const char* value = sectionStart + at + std::strlen(name) + 1;
+      const DWORD bytes = ValueLength(value, size, codePage);
+      if (buffer && size > 0) {
+        std::memset(buffer, 0, size * sizeof(WCHAR));
+        if (bytes > 0)
+          MultiByteToWideChar(codePage, 0, value, static_cast<int>(bytes), buffer, static_cast<int>(size - 1));
+      }
+      *offset = static_cast<DWORD>(ProfMemNextLine(value) - sectionStart);
+      return bytes & 0xFFFF;
+    }
     *offset = 0;
     return CopyDefault(def, buffer, size);
   }
@@ -157,11 +283,11 @@ DWORD ProfMemGetString(const WCHAR* key, const WCHAR* def, WCHAR* buffer, DWORD 
     }
     const char* value = line;
     if (ProfMemMatchKey(name, &value)) {
-      const DWORD bytes = ValueLength(value, size);
+      const DWORD bytes = ValueLength(value, size, codePage);
       if (buffer && size > 0) {
         std::memset(buffer, 0, size * sizeof(WCHAR));
         if (bytes > 0)
-          MultiByteToWideChar(CP_ACP, 0, value, static_cast<int>(bytes), buffer, static_cast<int>(size - 1));
+          MultiByteToWideChar(codePage, 0, value, static_cast<int>(bytes), buffer, static_cast<int>(size - 1));
       }
       *offset = static_cast<DWORD>(ProfMemNextLine(value) - sectionStart);
       return bytes & 0xFFFF;
@@ -182,14 +308,15 @@ int ProfMemAppendKey(DWORD* offset, const WCHAR* key, const WCHAR* value, char* 
   if (!offset || !key || !value || !buffer) return 0;
   if (!key[0]) return 1;
   char* out = buffer + *offset;
+  const UINT codePage = ProfAnsiCodePage();
   // Sizes are asked first: the caller sized the buffer for the text, not
   // for a worst-case conversion.
-  int n = WideCharToMultiByte(CP_ACP, 0, key, -1, nullptr, 0, nullptr, nullptr);
-  if (n > 1) out += WideCharToMultiByte(CP_ACP, 0, key, -1, out, n, nullptr, nullptr) - 1;
+  int n = WideCharToMultiByte(codePage, 0, key, -1, nullptr, 0, nullptr, nullptr);
+  if (n > 1) out += WideCharToMultiByte(codePage, 0, key, -1, out, n, nullptr, nullptr) - 1;
   *out++ = '=';
   if (value[0]) {
-    n = WideCharToMultiByte(CP_ACP, 0, value, -1, nullptr, 0, nullptr, nullptr);
-    if (n > 1) out += WideCharToMultiByte(CP_ACP, 0, value, -1, out, n, nullptr, nullptr) - 1;
+    n = WideCharToMultiByte(codePage, 0, value, -1, nullptr, 0, nullptr, nullptr);
+    if (n > 1) out += WideCharToMultiByte(codePage, 0, value, -1, out, n, nullptr, nullptr) - 1;
   }
   *out++ = '\r';
   *out++ = '\n';

@@ -177,6 +177,18 @@ BOOL ProfWriteStringKeepTime(const WCHAR* section, const WCHAR* key, const WCHAR
   return ok;
 }
 
+namespace {
+thread_local UINT t_codePage = 0;  // 0: no scope (CP_ACP is never a page of its own)
+}  // namespace
+
+ProfCodePageScope::ProfCodePageScope() : saved_(t_codePage) {
+  if (!t_codePage) t_codePage = GetACP();
+}
+
+ProfCodePageScope::~ProfCodePageScope() { t_codePage = saved_; }
+
+UINT ProfAnsiCodePage() { return t_codePage ? t_codePage : GetACP(); }
+
 WCHAR* ProfSanitizeSection(WCHAR* name) {
   if (!name) return nullptr;
   for (WCHAR* p = name; *p; ++p)

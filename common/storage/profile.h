@@ -80,6 +80,24 @@ inline void SfileCopyText(WCHAR* dest, const WCHAR* source, size_t units) {
   dest[n] = 0;
 }
 
+// Fixes the ANSI code page for this thread while it lives, so that a loop
+// over a thousand keys asks the machine for it once rather than once per
+// conversion. Scopes nest; the outermost one's page holds.
+class ProfCodePageScope {
+ public:
+  ProfCodePageScope();
+  ~ProfCodePageScope();
+  ProfCodePageScope(const ProfCodePageScope&) = delete;
+  ProfCodePageScope& operator=(const ProfCodePageScope&) = delete;
+
+ private:
+  UINT saved_;
+};
+
+// The ANSI code page the in-memory reader and writer convert with: the one
+// a ProfCodePageScope of this thread holds, else GetACP().
+UINT ProfAnsiCodePage();
+
 // Replaces every '[' and ']' of `name` by ',' in place.
 //   name in-out: section name, NULL allowed
 // Returns `name`.
@@ -128,6 +146,23 @@ int ProfMemMatchSection(const char* name, const char** cursor);
 // default's length.
 DWORD ProfMemGetString(const WCHAR* key, const WCHAR* def, WCHAR* buffer, DWORD size, const char* sectionStart,
                        DWORD* offset);
+
+// Indexes the keys of one in-memory section for ProfMemGetString on this
+// thread while it lives: a search then costs a hash lookup instead of a walk
+// over the section's lines, whatever the order of the keys, and answers
+// exactly as the walk would (the first match from the offset, wrapping
+// once). Without memory for the index the searches walk as before.
+class ProfMemSectionScope {
+ public:
+  explicit ProfMemSectionScope(const char* sectionStart);
+  ~ProfMemSectionScope();
+  ProfMemSectionScope(const ProfMemSectionScope&) = delete;
+  ProfMemSectionScope& operator=(const ProfMemSectionScope&) = delete;
+
+ private:
+  void* index_;
+  void* saved_;
+};
 
 // 1 and *cursor behind '=' when the line at *cursor starts with `key` (ANSI,
 // no regard to case) followed by '='; else 0, cursor unchanged.

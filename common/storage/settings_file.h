@@ -132,6 +132,24 @@ int SfileCompareVersions(DWORD stored, DWORD current);
 int SfileRunConvertSteps(DWORD from, DWORD to, DrvContext* ctx);
 // Moves the authentication and lock items first..last.
 int SfileTransferLockItems(const WCHAR* file, DWORD flags, DrvContext* ctx, WORD first, WORD last);
+// The lock keys SfileTransferLockItems would write for these flags, as
+// "key=value" lines appended to a text instead of written into the file.
+//   buffer, offset in-out: `capacity` bytes of text behind *offset
+// Returns 1 every line appended, 0 a value could not be made (its line is
+// missing), -1 a line did not fit (the text ends before it).
+int SfileAppendLockKeys(const WCHAR* file, DWORD flags, DrvContext* ctx, WORD first, WORD last, char* buffer,
+                        DWORD* offset, DWORD capacity);
+// A transfer that, for a write, also writes the lock keys first..last
+// (SfileAppendLockKeys) into the section in the same file write, so that
+// the file is replaced once.
+//   locksDone out: 1 when the lock keys went with the section; 0 when they
+//                  could not (a lock key's name is already a key of the
+//                  section, or the lines do not fit) and the caller still
+//                  writes them with SfileTransferLockItems
+// Returns the transfer's result; 0 also when the lock keys went with the
+// section but a lock value could not be made.
+int SfileTransferItemsWithLockKeys(HANDLE printer, const WCHAR* file, DWORD flags, DrvContext* ctx, WORD first,
+                                   WORD last, int* locksDone);
 // 1 when every locked setting has its current value in the file; else 0
 // after warning 12041 (unless the variant shows no messages).
 int SfileCheckLockedValues(DrvContext* ctx, const WCHAR* file, const WCHAR* section, DWORD flags);

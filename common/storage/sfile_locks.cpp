@@ -86,7 +86,18 @@ int CheckLocked(DrvContext* ctx, const WCHAR* file, const WCHAR* section, const 
 
 }  // namespace
 
-int SfileTransferLockItems(const WCHAR* file, DWORD flags, DrvContext* ctx, WORD first, WORD last) {
+namespace {
+
+// Where an export's lock keys go: into the file one key at a time, or into
+// a text of lines that joins the settings section in its one write.
+struct LockLines {
+  char* buffer = nullptr;  // NULL: write into the file
+  DWORD* offset = nullptr;
+  DWORD capacity = 0;
+  int overflow = 0;  // a line did not fit
+};
+
+int MoveLockItems(const WCHAR* file, DWORD flags, DrvContext* ctx, WORD first, WORD last, LockLines* lines) {
   if (!ctx || !ctx->work || !sfile_text::IsAbsolute(file)) return 0;
   auto* key = static_cast<WCHAR*>(SysAllocZero(kNameUnits * sizeof(WCHAR)));
   auto* section = static_cast<WCHAR*>(SysAllocZero(kNameUnits * sizeof(WCHAR)));
@@ -121,7 +132,11 @@ int SfileTransferLockItems(const WCHAR* file, DWORD flags, DrvContext* ctx, WORD
     item->iniSection = section;
     item->key = key;
     int ok = 1;
-    if (exporting) {
+    if (exporting && lines) {
+      int full = 0;
+      ok = ProfSaveItemBounded(ctx->printer, ctx, item, file, lines->buffer, lines->offset, lines->capacity, &full);
+      if (full) lines->overflow = 1;
+    } else if (exporting) {
       ok = ProfSaveItem(ctx->printer, ctx, item, file, nullptr, nullptr);
     } else if (importing) {
       ok = ProfLoadItem(ctx, item, file, nullptr, nullptr);
@@ -135,10 +150,25 @@ int SfileTransferLockItems(const WCHAR* file, DWORD flags, DrvContext* ctx, WORD
       if (allRead && !PdataWriteItem(ctx->printer, ctx, item)) ok = 0;
     }
     if (!ok) result = 0;
+    if (lines && lines->overflow) break;
   }
   SysFreeBlock(key);
   SysFreeBlock(section);
   return result;
+}
+
+}  // namespace
+
+int SfileTransferLockItems(const WCHAR* file, DWORD flags, DrvContext* ctx, WORD first, WORD last) {
+  return MoveLockItems(file, flags, ctx, first, last, nullptr);
+}
+
+int SfileAppendLockKeys(const WCHAR* file, DWORD flags, DrvContext* ctx, WORD first, WORD last, char* buffer,
+                        DWORD* offset, DWORD capacity) {
+  if (!buffer || !offset) return -1;
+  LockLines lines{buffer, offset, capacity, 0};
+  const int result = MoveLockItems(file, flags, ctx, first, last, &lines);
+  return lines.overflow ? -1 : result;
 }
 
 int SfileCheckLockedValue(DrvContext* ctx, const WCHAR* file, const WCHAR* section, const WCHAR* key, WORD id) {

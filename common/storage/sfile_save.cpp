@@ -175,8 +175,13 @@ int SfileSave(HANDLE printer, const WCHAR* file, DWORD flags, DrvContext* ctx) {
     std::memcpy(scope.copy, ctx->devmode, DmBufferSize());
     CompleteSettings(scope);
   }
-  // A failed section write leaves the lock items as they were, so the file
-  // never pairs an old section with new lock keys.
-  if (!SfileTransferItems(printer, file, flags | kSfileWrite, ctx)) return 0;
+  // A whole export's lock keys are written with the section, in one
+  // replacement of the file: a save killed on the way leaves the old file
+  // or the new one, never a new section with old lock keys. Other saves
+  // write no lock keys; the pass below then only answers.
+  int locksDone = 0;
+  if (!SfileTransferItemsWithLockKeys(printer, file, flags | kSfileWrite, ctx, kLockFirst, kLockLast, &locksDone))
+    return 0;
+  if (locksDone) return 1;
   return SfileTransferLockItems(file, flags | kSfileWrite, ctx, kLockFirst, kLockLast) ? 1 : 0;
 }

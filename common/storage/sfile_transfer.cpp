@@ -109,19 +109,109 @@ struct TransferBuffers {
   }
 };
 
-// Replaces the section by the built text: the profile cache is flushed
-// first, so the replacement sees the file as it is on disk.
-BOOL ReplaceSection(const WCHAR* file, const WCHAR* section, const char* text, DWORD bytes, WCHAR* wide) {
+// Replaces the section by the built text and the lines of `tail` behind it
+// (NULL: none): the profile cache is flushed first, so the replacement sees
+// the file as it is on disk.
+//   wide in: room for kWideBytes, enough for the text alone
+BOOL ReplaceSection(const WCHAR* file, const WCHAR* section, const char* text, DWORD bytes, WCHAR* wide,
+                    const char* tail, DWORD tailBytes) {
   ProfBeginUnicodeFile(section, file);
   WritePrivateProfileStringW(nullptr, nullptr, nullptr, file);
-  const int maxUnits = static_cast<int>(kWideBytes / sizeof(WCHAR)) - 1;  // room for the second NUL
-  int units = bytes ? MultiByteToWideChar(CP_ACP, 0, text, static_cast<int>(bytes), wide, maxUnits) : 0;
+  WCHAR* out = wide;
+  size_t room = kWideBytes / sizeof(WCHAR);
+  if (tail && tailBytes) {
+    // An ANSI byte is never more than one UTF-16 unit.
+    room = size_t(bytes) + tailBytes + 2;
+    out = static_cast<WCHAR*>(SysAllocZero(room * sizeof(WCHAR)));
+    if (!out) return FALSE;
+  }
+  const int maxUnits = static_cast<int>(room) - 1;  // room for the second NUL
+  int units = bytes ? MultiByteToWideChar(CP_ACP, 0, text, static_cast<int>(bytes), out, maxUnits) : 0;
   if (units < 0) units = 0;
-  size_t length = SfileSplitLines(wide, static_cast<size_t>(units));
-  wide[length] = 0;
-  wide[length + 1] = 0;
-  return WritePrivateProfileSectionW(section, wide, file);
+  if (tail && tailBytes) {
+    int more = MultiByteToWideChar(CP_ACP, 0, tail, static_cast<int>(tailBytes), out + units, maxUnits - units);
+    if (more > 0) units += more;
+  }
+  size_t length = SfileSplitLines(out, static_cast<size_t>(units));
+  out[length] = 0;
+  out[length + 1] = 0;
+  const BOOL ok = WritePrivateProfileSectionW(section, out, file);
+  if (out != wide) SysFreeBlock(out);
+  return ok;
 }
+
+// The name of a "key=value" line (the bytes before '=', blanks around them
+// dropped) compared without regard to ASCII case; a name with other than
+// ASCII bytes never compares equal, so such a name is always taken as
+// possibly present.
+bool SameAsciiName(const char* a, size_t an, const char* b, size_t bn) {
+  if (an != bn) return false;
+  for (size_t i = 0; i < an; ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 32);
+    if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// Splits `text` into lines and calls `take(name, length)` with each
+// line's trimmed name; stops early when `take` answers true.
+template <typename Take>
+bool AnyLineName(const char* text, DWORD bytes, Take take) {
+  DWORD at = 0;
+  while (at < bytes) {
+    DWORD end = at;
+    while (end < bytes && text[end] != '\r' && text[end] != '\n') ++end;
+    DWORD eq = at;
+    while (eq < end && text[eq] != '=') ++eq;
+    DWORD a = at, b = eq;
+    while (a < b && (text[a] == ' ' || text[a] == '\t')) ++a;
+    while (b > a && (text[b - 1] == ' ' || text[b - 1] == '\t')) --b;
+    if (eq < end && take(text + a, b - a)) return true;
+    at = end;
+    while (at < bytes && (text[at] == '\r' || text[at] == '\n')) ++at;
+  }
+  return false;
+}
+
+// True when the lock lines can simply follow the section's lines: a key
+// written after the section lands behind its last line unless its name is
+// already there (then it would replace that line), and a name of other
+// than ASCII bytes may be there under the profile functions' wider case
+// rules. The section's lines are read once; the lock lines are few.
+bool LinesCanFollow(const char* text, DWORD bytes, const char* tail, DWORD tailBytes) {
+  struct Name {
+    const char* at;
+    size_t length;
+  };
+  constexpr size_t kMaxNames = 64;
+  Name names[kMaxNames];
+  size_t count = 0;
+  bool clash = AnyLineName(tail, tailBytes, [&](const char* name, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+      if (static_cast<unsigned char>(name[i]) >= 0x80) return true;
+    // Two lock lines of one name: the second would replace the first.
+    for (size_t i = 0; i < count; ++i)
+      if (SameAsciiName(name, n, names[i].at, names[i].length)) return true;
+    if (count == kMaxNames) return true;
+    names[count++] = Name{name, n};
+    return false;
+  });
+  return !clash && !AnyLineName(text, bytes, [&](const char* name, size_t n) {
+    for (size_t i = 0; i < count; ++i)
+      if (SameAsciiName(name, n, names[i].at, names[i].length)) return true;
+    return false;
+  });
+}
+
+// The lock keys a whole export adds to its section.
+struct LockTail {
+  WORD first;
+  WORD last;
+  int done;    // out: the keys went with the section
+  int result;  // out: when done, 1 every lock value was made
+};
 
 }  // namespace
 
@@ -151,12 +241,16 @@ int SfileChooseSection(DrvContext* ctx, DWORD flags, WCHAR* out) {
   return 1;
 }
 
-int SfileTransferItemsEx(HANDLE printer, const WCHAR* file, DWORD flags, DrvContext* ctx,
-                         const SfileVariant* variant) {
+namespace {
+
+int Transfer(HANDLE printer, const WCHAR* file, DWORD flags, DrvContext* ctx, const SfileVariant* variant,
+             LockTail* tail) {
   // 1. A fresh status; an absolute path; the name buffers.
   CtxSetLoadStatus(ctx, kSfileAccepted);
   if (!ctx || !ctx->work || !ctx->items || !sfile_text::IsAbsolute(file)) return 0;
   if (!variant) variant = &kSfileDriverVariant;
+  // Every line of the section is converted in one code page.
+  ProfCodePageScope codePage;
   TransferBuffers b;
   b.key = static_cast<WCHAR*>(SysAllocZero(kNameUnits * sizeof(WCHAR)));
   b.section = static_cast<WCHAR*>(SysAllocZero(kNameUnits * sizeof(WCHAR)));
@@ -178,6 +272,8 @@ int SfileTransferItemsEx(HANDLE printer, const WCHAR* file, DWORD flags, DrvCont
     }
     sectionStart = ProfMemFindSection(b.section, b.memText);
   }
+  // A thousand keys are looked up in the section: index it once.
+  ProfMemSectionScope sectionIndex(sectionStart);
   // 4. Write: the section text and its UTF-16 form.
   DWORD writeOffset = 0;
   if (write) {
@@ -262,12 +358,47 @@ int SfileTransferItemsEx(HANDLE printer, const WCHAR* file, DWORD flags, DrvCont
 
   // 11. A whole export also refreshes the printer-side dump.
   if (flags == kSfileWrite) SfileDumpPrinterItems(file, kSfileDefaults, ctx);
-  // 12. One replacement of the whole section.
-  if (write) result = ReplaceSection(file, b.section, b.text, writeOffset, b.wide) ? 1 : 0;
+  // 12. One replacement of the whole section; a whole export's lock keys
+  // join it, so that the file is written once and never holds a new
+  // section with old lock keys.
+  if (write) {
+    char* lockText = nullptr;
+    DWORD lockBytes = 0;
+    if (tail) {
+      lockText = static_cast<char*>(SysAllocZero(kSfileSectionBytes + 1));
+      if (!lockText) return 0;
+      const int built = SfileAppendLockKeys(file, flags, ctx, tail->first, tail->last, lockText, &lockBytes,
+                                            kSfileSectionBytes);
+      if (built < 0 || !LinesCanFollow(b.text, writeOffset, lockText, lockBytes)) {
+        lockBytes = 0;  // the caller writes them key by key
+      } else {
+        tail->done = 1;
+        tail->result = built;
+      }
+    }
+    result = ReplaceSection(file, b.section, b.text, writeOffset, b.wide, lockText, lockBytes) ? 1 : 0;
+    SysFreeBlock(lockText);
+  }
   // 13. The chapter module moves its keys.
   SfileTransferEvent done = {flags, file};
   CtxBroadcastEvent(ctx, kSfileEventTransfer, &done);
   return result;
+}
+
+}  // namespace
+
+int SfileTransferItemsEx(HANDLE printer, const WCHAR* file, DWORD flags, DrvContext* ctx,
+                         const SfileVariant* variant) {
+  return Transfer(printer, file, flags, ctx, variant, nullptr);
+}
+
+int SfileTransferItemsWithLockKeys(HANDLE printer, const WCHAR* file, DWORD flags, DrvContext* ctx, WORD first,
+                                   WORD last, int* locksDone) {
+  LockTail tail{first, last, 0, 0};
+  const bool write = !(flags & kSfileRead) && (flags & kSfileWrite);
+  const int result = Transfer(printer, file, flags, ctx, &kSfileDriverVariant, write ? &tail : nullptr);
+  if (locksDone) *locksDone = tail.done;
+  return tail.done && !tail.result ? 0 : result;
 }
 
 int SfileTransferItems(HANDLE printer, const WCHAR* file, DWORD flags, DrvContext* ctx) {

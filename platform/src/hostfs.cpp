@@ -59,7 +59,8 @@ KeyLock::~KeyLock() {
   if (fd_ >= 0) ::close(fd_);  // closing releases the flock
 }
 
-int replaceFile(const std::string& path, const void* data, size_t size, bool keepAttrs) {
+int replaceFile(const std::string& path, const void* data, size_t size, bool keepAttrs, int* kept) {
+  if (kept) *kept = -1;
   if (faults::hit("file.write")) return ENOSPC;
   std::string tmp = path + ".XXXXXX";
   int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
@@ -81,17 +82,23 @@ int replaceFile(const std::string& path, const void* data, size_t size, bool kee
     mode = 0666 & ~mask;
   }
   ::fchmod(fd, mode);
+  // The kept descriptor is a second one, so that close still reports a
+  // write error that only shows when the file is closed.
+  int keep = kept && err == 0 ? ::fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1;
   if (::close(fd) != 0 && err == 0) err = errno;
   if (err != 0) {
+    if (keep >= 0) ::close(keep);
     ::unlink(tmp.c_str());
     return err;
   }
   if (faults::hit("file.rename.kill")) ::_exit(86);
   if (::rename(tmp.c_str(), path.c_str()) != 0) {
     err = errno;
+    if (keep >= 0) ::close(keep);
     ::unlink(tmp.c_str());
     return err;
   }
+  if (kept) *kept = keep;
   return 0;
 }
 

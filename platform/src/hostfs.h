@@ -35,7 +35,13 @@ class KeyLock {
 // `keepAttrs` false leaves the Windows attributes behind; the attribute
 // table itself is written that way, since carrying attributes would take the
 // table's own lock a second time.
-int replaceFile(const std::string& path, const void* data, size_t size, bool keepAttrs = true);
+//
+// `kept`, when not null, receives an open descriptor of the new
+// file (the caller closes it), or -1 when the replacement failed. Holding
+// it keeps the new inode from being reused, so a cache may take the inode
+// number as the identity of the content it wrote.
+int replaceFile(const std::string& path, const void* data, size_t size, bool keepAttrs = true,
+                int* kept = nullptr);
 
 // Reads a whole regular file. Anything that is not a regular file (a FIFO,
 // socket or device) is refused with EACCES without being opened for

@@ -84,10 +84,68 @@ struct Doc {
   std::string raw;
   std::vector<Line> lines;
   std::vector<size_t> headers;  // indices of the section lines, in order
+  // Hashes of folded names: a section's name to its first header (an index
+  // into `headers`); a section's and a key's name to the first key line of
+  // that name in the first section of that name. kAmbiguous marks a hash
+  // two different names share; lookups then walk the lines.
+  std::unordered_map<uint64_t, uint32_t> sectionIndex;
+  std::unordered_map<uint64_t, uint32_t> keyIndex;
+  bool walkKeys = false;  // two section names share a hash: keys are found by walking
 
   // Lines of the section whose header is headers[h]: (headers[h], end).
   size_t sectionEnd(size_t h) const { return h + 1 < headers.size() ? headers[h + 1] : lines.size(); }
 };
+
+constexpr uint32_t kAmbiguous = 0xFFFFFFFF;
+
+uint64_t hashUnits(uint64_t h, std::u16string_view s) {
+  for (char16_t c : s) {
+    h ^= c;
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+constexpr uint64_t kHashSeed = 1469598103934665603ull;
+uint64_t sectionHash(std::u16string_view folded) { return hashUnits(kHashSeed, folded); }
+// The separator is no character, so "AB"+"C" and "A"+"BC" differ.
+uint64_t keyHash(std::u16string_view section, std::u16string_view key) {
+  uint64_t h = hashUnits(kHashSeed ^ 0x9E3779B97F4A7C15ull, section);
+  h ^= 0x1FFFF;
+  h *= 1099511628211ull;
+  return hashUnits(h, key);
+}
+
+// Headers and index of a parsed file whose lines are complete.
+void finish(Doc& d) {
+  d.headers.clear();
+  for (size_t k = 0; k < d.lines.size(); ++k)
+    if (d.lines[k].kind == Kind::Section) d.headers.push_back(k);
+  d.sectionIndex.clear();
+  d.keyIndex.clear();
+  d.walkKeys = false;
+  d.keyIndex.reserve(d.lines.size());
+  for (size_t h = 0; h < d.headers.size(); ++h) {
+    const std::u16string& name = d.lines[d.headers[h]].key;
+    auto [it, added] = d.sectionIndex.try_emplace(sectionHash(name), static_cast<uint32_t>(h));
+    if (!added) {
+      if (it->second == kAmbiguous || d.lines[d.headers[it->second]].key != name) {
+        it->second = kAmbiguous;
+        d.walkKeys = true;
+      }
+      continue;  // a later section of a known name is never looked up by key
+    }
+    for (size_t k = d.headers[h] + 1; k < d.sectionEnd(h); ++k) {
+      const Line& ln = d.lines[k];
+      if (ln.kind != Kind::Key) continue;
+      auto [at, fresh] = d.keyIndex.try_emplace(keyHash(name, ln.key), static_cast<uint32_t>(k));
+      // Only another name (or section) under the same hash matters: a
+      // repeated key keeps its first line, as a walk would find it.
+      if (!fresh && at->second != kAmbiguous &&
+          (at->second < d.headers[h] || d.lines[at->second].key != ln.key))
+        at->second = kAmbiguous;
+    }
+  }
+}
 
 // Walks the characters of one line's text. For ANSI text a lead byte and
 // its trail form one character, so a trail byte never reads as '[', ']',
@@ -206,35 +264,65 @@ std::shared_ptr<Doc> parse(std::string bytes, UINT codePage) {
       start = stop;
     }
   }
-  for (size_t k = 0; k < d->lines.size(); ++k)
-    if (d->lines[k].kind == Kind::Section) d->headers.push_back(k);
+  finish(*d);
   return d;
+}
+
+// Parses one line of `d` whose raw bytes are in place: the same reading the
+// whole-file parse gives the line.
+void parseRawLine(const Doc& d, Line& ln) {
+  if (d.utf16) {
+    const size_t units = ln.len / 2;
+    std::u16string u(units, u'\0');
+    for (size_t k = 0; k < units; ++k)
+      u[k] = static_cast<char16_t>(static_cast<unsigned char>(d.raw[ln.off + 2 * k]) |
+                                   static_cast<unsigned char>(d.raw[ln.off + 2 * k + 1]) << 8);
+    size_t end = units;
+    if (end > 0 && u[end - 1] == u'\n') --end;
+    if (end > 0 && u[end - 1] == u'\r') --end;
+    parseLine(LineText<char16_t>{u.data(), end, d.codePage}, ln);
+  } else {
+    const char* p = d.raw.data() + ln.off;
+    size_t end = ln.len;
+    if (end > 0 && p[end - 1] == '\n') --end;
+    if (end > 0 && p[end - 1] == '\r') --end;
+    parseLine(LineText<char>{p, end, d.codePage}, ln);
+  }
 }
 
 // Index into d.headers of the first section named `key` (folded), or npos.
 size_t findSection(const Doc& d, const std::u16string& key) {
+  auto it = d.sectionIndex.find(sectionHash(key));
+  if (it == d.sectionIndex.end()) return std::string::npos;
+  if (it->second != kAmbiguous)
+    return d.lines[d.headers[it->second]].key == key ? it->second : std::string::npos;
   for (size_t h = 0; h < d.headers.size(); ++h)
     if (d.lines[d.headers[h]].key == key) return h;
   return std::string::npos;
 }
 
-const Line* findKey(const Doc& d, size_t h, const std::u16string& key) {
+// The first key line named `key` (folded) in the section of headers[h],
+// which findSection gave; npos when there is none.
+size_t findKeyLine(const Doc& d, size_t h, const std::u16string& key) {
+  if (!d.walkKeys) {
+    auto it = d.keyIndex.find(keyHash(d.lines[d.headers[h]].key, key));
+    if (it == d.keyIndex.end()) return std::string::npos;
+    if (it->second != kAmbiguous) {
+      const size_t k = it->second;
+      return k > d.headers[h] && k < d.sectionEnd(h) && d.lines[k].key == key ? k : std::string::npos;
+    }
+  }
   for (size_t k = d.headers[h] + 1; k < d.sectionEnd(h); ++k)
-    if (d.lines[k].kind == Kind::Key && d.lines[k].key == key) return &d.lines[k];
-  return nullptr;
+    if (d.lines[k].kind == Kind::Key && d.lines[k].key == key) return k;
+  return std::string::npos;
+}
+
+const Line* findKey(const Doc& d, size_t h, const std::u16string& key) {
+  size_t k = findKeyLine(d, h, key);
+  return k == std::string::npos ? nullptr : &d.lines[k];
 }
 
 // ---- Files and the parse cache ----------------------------------------------
-
-DWORD resolve(const WCHAR* file, std::string& host) {
-  if (!file || !*file) return ERROR_INVALID_PARAMETER;
-  std::u16string_view f(file);
-  if (f.find_first_of(u"\\/:") == std::u16string_view::npos) {
-    std::u16string full = machine().windowsDir + u"\\" + std::u16string(f);
-    return fs::mapPath(std::u16string_view(full), host);
-  }
-  return fs::mapPath(f, host);
-}
 
 int64_t mtimeNs(const struct stat& st) {
   return int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
@@ -250,7 +338,8 @@ int64_t nowNs() {
 // The entry keeps the parsed file open: while it is open its inode cannot
 // be freed and handed to a new file, so the key can only match the very
 // file that was parsed. Every write of the layer makes a new inode, so such
-// a change never matches.
+// a change never matches; the layer's own writes put the parse of what
+// they wrote into the cache, so a sequence of writes parses a file once.
 //
 // Someone else rewriting the file in place (same inode) within one tick of
 // the file-system clock can leave size and mtime unchanged. As git does
@@ -266,7 +355,7 @@ struct CacheEntry {
   int64_t seenAt = 0;  // the content was known equal to doc->raw at this time
   UINT codePage = 0;
   int fd = -1;
-  std::shared_ptr<const Doc> doc;
+  std::shared_ptr<Doc> doc;
 };
 
 constexpr size_t kCacheMax = 64;
@@ -309,36 +398,37 @@ int readAll(int fd, size_t hint, std::string& out) {
   return 0;
 }
 
-// The parse of the file for reading, or null with an errno value.
-std::shared_ptr<const Doc> loadForRead(const std::string& host, int& err) {
+// The parse of an open file. On success `fd` is either handed to the cache
+// or closed; on failure it is closed. `take` removes the parse from the
+// cache for a writer, which may then change it (nobody else holds it once
+// its use count is one); a reader shares it.
+// Returns null with an errno value in `err`.
+std::shared_ptr<Doc> docOf(const std::string& host, int fd, const struct stat& st, bool take, int& err) {
   err = 0;
-  int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    err = errno;
-    return nullptr;
-  }
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    err = errno ? errno : EACCES;
-    ::close(fd);
-    return nullptr;
-  }
   UINT codePage = cp::ansiCodePage();
   Cache& c = cache();
-  std::shared_ptr<const Doc> cached;
+  std::shared_ptr<Doc> cached;
   {
     std::lock_guard<std::mutex> lk(c.mu);
     auto it = c.map.find(host);
     if (it != c.map.end()) {
-      const CacheEntry& e = it->second;
-      if (e.dev == st.st_dev && e.ino == st.st_ino && e.size == st.st_size && e.mtime == mtimeNs(st) &&
+      CacheEntry& e = it->second;
+      if (e.doc && e.dev == st.st_dev && e.ino == st.st_ino && e.size == st.st_size && e.mtime == mtimeNs(st) &&
           e.codePage == codePage) {
         if (e.seenAt - e.mtime >= kRacyNs) {
           auto doc = e.doc;
+          if (take) {
+            ::close(e.fd);
+            c.map.erase(it);
+          }
           ::close(fd);
           return doc;
         }
         cached = e.doc;
+      }
+      if (take) {
+        ::close(e.fd);
+        c.map.erase(it);
       }
     }
   }
@@ -349,10 +439,14 @@ std::shared_ptr<const Doc> loadForRead(const std::string& host, int& err) {
     ::close(fd);
     return nullptr;
   }
-  std::shared_ptr<const Doc> doc =
-      cached && cached->raw == bytes ? cached : std::shared_ptr<const Doc>(parse(std::move(bytes), codePage));
+  std::shared_ptr<Doc> doc = cached && cached->raw == bytes ? cached : parse(std::move(bytes), codePage);
   if (static_cast<off_t>(doc->raw.size()) != st.st_size) {
     // Changed in place while being read: use it once, do not cache it.
+    ::close(fd);
+    return doc;
+  }
+  if (take) {
+    // The writer puts back what it ends with.
     ::close(fd);
     return doc;
   }
@@ -369,6 +463,123 @@ std::shared_ptr<const Doc> loadForRead(const std::string& host, int& err) {
   return doc;
 }
 
+// Caches `doc` as the content of the open file `fd` (which it takes), known
+// equal at `seenAt` to the file of status `st`.
+void remember(const std::string& host, int fd, std::shared_ptr<Doc> doc, int64_t seenAt, const struct stat& st) {
+  if (static_cast<off_t>(doc->raw.size()) != st.st_size) {
+    ::close(fd);
+    return;
+  }
+  Cache& c = cache();
+  std::lock_guard<std::mutex> lk(c.mu);
+  auto it = c.map.find(host);
+  if (it != c.map.end()) {
+    ::close(it->second.fd);
+    c.map.erase(it);
+  } else if (c.map.size() >= kCacheMax) {
+    ::close(c.map.begin()->second.fd);
+    c.map.erase(c.map.begin());
+  }
+  UINT codePage = doc->codePage;
+  c.map.emplace(host, CacheEntry{st.st_dev, st.st_ino, st.st_size, mtimeNs(st), seenAt, codePage, fd, std::move(doc)});
+}
+
+// Opens a file for parsing: its descriptor and status, or an errno value.
+// Anything but a regular file is refused (EISDIR for a folder, else EACCES).
+int openRegular(const std::string& host, int& fd, struct stat& st) {
+  fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return errno;
+  int err = 0;
+  if (::fstat(fd, &st) != 0) err = errno;
+  else if (!S_ISREG(st.st_mode)) err = S_ISDIR(st.st_mode) ? EISDIR : EACCES;
+  if (err != 0) {
+    ::close(fd);
+    fd = -1;
+  }
+  return err;
+}
+
+// The cached parse of the file of status `st` when the cache entry may be
+// trusted without reading the file (its key matches and it is not racy);
+// else null.
+std::shared_ptr<Doc> trustedDoc(const std::string& host, const struct stat& st) {
+  UINT codePage = cp::ansiCodePage();
+  Cache& c = cache();
+  std::lock_guard<std::mutex> lk(c.mu);
+  auto it = c.map.find(host);
+  if (it == c.map.end()) return nullptr;
+  const CacheEntry& e = it->second;
+  if (e.doc && e.dev == st.st_dev && e.ino == st.st_ino && e.size == st.st_size && e.mtime == mtimeNs(st) &&
+      e.codePage == codePage && e.seenAt - e.mtime >= kRacyNs)
+    return e.doc;
+  return nullptr;
+}
+
+// Windows paths of files with a cached parse and their host paths. Mapping
+// a Windows path looks up every folder of it without regard to case; for a
+// file whose parse the cache holds, a stat of the remembered host path that
+// finds the very inode the cache holds open answers the same.
+struct PathMemo {
+  std::mutex mu;
+  std::unordered_map<std::u16string, std::string> map;
+};
+
+PathMemo& pathMemo() {
+  static PathMemo* m = [] {
+    auto* p = new PathMemo;
+    detail::onRootChange([] {
+      PathMemo& k = pathMemo();
+      std::lock_guard<std::mutex> lk(k.mu);
+      k.map.clear();
+    });
+    return p;
+  }();
+  return *m;
+}
+
+bool cachedInode(const std::string& host, const struct stat& st) {
+  Cache& c = cache();
+  std::lock_guard<std::mutex> lk(c.mu);
+  auto it = c.map.find(host);
+  return it != c.map.end() && it->second.dev == st.st_dev && it->second.ino == st.st_ino;
+}
+
+// The host path of `file`, and in `st` its status with `isFile` true when it
+// is a regular file (stat'ed once here for the caller).
+DWORD locate(const WCHAR* file, std::string& host, struct stat& st, bool& isFile) {
+  isFile = false;
+  if (!file || !*file) return ERROR_INVALID_PARAMETER;
+  std::u16string full(file);
+  if (full.find_first_of(u"\\/:") == std::u16string::npos) full = machine().windowsDir + u"\\" + full;
+  PathMemo& m = pathMemo();
+  {
+    std::lock_guard<std::mutex> lk(m.mu);
+    auto it = m.map.find(full);
+    if (it != m.map.end()) host = it->second;
+  }
+  if (!host.empty() && ::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode) && cachedInode(host, st)) {
+    isFile = true;
+    return ERROR_SUCCESS;
+  }
+  if (DWORD err = fs::mapPath(std::u16string_view(full), host); err != ERROR_SUCCESS) return err;
+  isFile = ::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  std::lock_guard<std::mutex> lk(m.mu);
+  if (m.map.size() >= 4 * kCacheMax) m.map.clear();
+  m.map[full] = host;
+  return ERROR_SUCCESS;
+}
+
+// The parse of the file for reading, or null with an errno value.
+//   st, isFile in: the file's status as locate gave it
+std::shared_ptr<const Doc> loadForRead(const std::string& host, struct stat& st, bool isFile, int& err) {
+  // The entry holds its inode open, so a matching key is the very file.
+  if (isFile)
+    if (std::shared_ptr<Doc> doc = trustedDoc(host, st)) return doc;
+  int fd = -1;
+  if ((err = openRegular(host, fd, st)) != 0) return nullptr;
+  return docOf(host, fd, st, false, err);
+}
+
 // ---- Edits -------------------------------------------------------------------
 
 // A rewrite plan over a parsed file: lines dropped or replaced, new lines
@@ -376,7 +587,7 @@ std::shared_ptr<const Doc> loadForRead(const std::string& host, int& err) {
 // every other line is copied byte for byte.
 class Editor {
  public:
-  explicit Editor(const Doc& d) : d_(d), drop_(d.lines.size(), 0), repl_(d.lines.size()), after_(d.lines.size()) {}
+  explicit Editor(Doc& d) : d_(d), drop_(d.lines.size(), 0) {}
 
   const Doc& doc() const { return d_; }
   bool changed() const { return changed_; }
@@ -389,9 +600,8 @@ class Editor {
     std::string same;
     put(same, text);
     put(same, u"\r\n");
-    if (replaced_.count(line) == 0 && same.size() == ln.len && d_.raw.compare(ln.off, ln.len, same) == 0) return;
+    if (repl_.count(line) == 0 && same.size() == ln.len && d_.raw.compare(ln.off, ln.len, same) == 0) return;
     repl_[line] = std::move(text);
-    replaced_.insert(line);
     changed_ = true;
   }
   void insertAfter(size_t line, std::u16string text) { after_[line].push_back(std::move(text)), changed_ = true; }
@@ -406,31 +616,57 @@ class Editor {
     return at;
   }
 
-  std::string render() const {
-    std::string out;
+  // The new file and its parse. Kept lines keep their parse (moved out of
+  // the old one when `steal`, which leaves the old parse unusable); only new
+  // lines are parsed. Where a new line does not start a line of its own
+  // (after a last line without a line end) the whole text is parsed again.
+  std::shared_ptr<Doc> render(bool steal) {
+    auto nd = std::make_shared<Doc>();
+    nd->utf16 = d_.utf16;
+    nd->codePage = d_.codePage;
+    std::string& out = nd->raw;
     out.reserve(d_.raw.size() + 256);
     if (d_.utf16) out.append("\xFF\xFE", 2);
-    bool atLineStart = true;
+    nd->lines.reserve(d_.lines.size() + end_.size() + 8);
+    bool atLineStart = true, whole = false;
     auto emit = [&](const std::u16string& text) {
-      if (!atLineStart) endOpenLine(out);
+      if (!atLineStart) {
+        endOpenLine(out);
+        whole = true;
+      }
+      Line ln;
+      ln.off = out.size();
       put(out, text);
       put(out, u"\r\n");
+      ln.len = out.size() - ln.off;
       atLineStart = true;
+      if (text.find(u'\n') != std::u16string::npos) whole = true;  // more than one line
+      if (whole) return;
+      parseRawLine(*nd, ln);
+      nd->lines.push_back(std::move(ln));
     };
     for (size_t k = 0; k < d_.lines.size(); ++k) {
-      const Line& ln = d_.lines[k];
+      Line& ln = d_.lines[k];
       if (!drop_[k]) {
-        if (replaced_.count(k)) {
-          emit(repl_[k]);
+        if (auto r = repl_.find(k); r != repl_.end()) {
+          emit(r->second);
         } else if (ln.len > 0) {
+          const size_t at = out.size();
           out.append(d_.raw, ln.off, ln.len);
           atLineStart = endsWithNewline(ln);
+          if (!whole) {
+            nd->lines.push_back(steal ? std::move(ln) : ln);
+            nd->lines.back().off = at;
+          }
         }
       }
-      for (auto& t : after_[k]) emit(t);
+      if (auto a = after_.find(k); a != after_.end())
+        for (auto& t : a->second) emit(t);
     }
     for (auto& t : end_) emit(t);
-    return out;
+    if (whole) return parse(std::move(out), d_.codePage);
+    finish(*nd);
+    return nd;
   }
 
  private:
@@ -465,11 +701,12 @@ class Editor {
     }
   }
 
-  const Doc& d_;
+  Doc& d_;
   std::vector<uint8_t> drop_;
-  std::vector<std::u16string> repl_;
-  std::unordered_set<size_t> replaced_;
-  std::vector<std::vector<std::u16string>> after_;
+  // Only the lines a call touches have entries: a call is one key or one
+  // section, however long the file.
+  std::unordered_map<size_t, std::u16string> repl_;
+  std::unordered_map<size_t, std::vector<std::u16string>> after_;
   std::vector<std::u16string> end_;
   bool changed_ = false;
 };
@@ -487,12 +724,10 @@ void setKey(Editor& e, std::u16string_view section, std::u16string_view key, std
     e.append(keyLine(key, value));
     return;
   }
-  std::u16string fk = fold(key);
-  for (size_t k = d.headers[h] + 1; k < d.sectionEnd(h); ++k) {
-    if (d.lines[k].kind == Kind::Key && d.lines[k].key == fk) {
-      e.replace(k, keyLine(d.lines[k].name, value));
-      return;
-    }
+  size_t k = findKeyLine(d, h, fold(key));
+  if (k != std::string::npos) {
+    e.replace(k, keyLine(d.lines[k].name, value));
+    return;
   }
   e.insertAfter(e.keyInsertPoint(h), keyLine(key, value));
 }
@@ -532,15 +767,36 @@ void replaceSection(Editor& e, std::u16string_view section, const std::vector<st
 
 enum class WriteKind { Set, Delete };
 
-// Read-modify-write of one file under its cross-process lock.
+// Read-modify-write of one file under its cross-process lock. The file is
+// parsed only when the cache has no parse of its current content; the
+// parse of the new content goes into the cache.
 BOOL writeFile(const WCHAR* file, WriteKind kind, void (*edit)(Editor&, void*), void* arg) {
   std::string host;
-  if (DWORD err = resolve(file, host); err != ERROR_SUCCESS) {
+  struct stat st;
+  bool isFile = false;
+  if (DWORD err = locate(file, host, st, isFile); err != ERROR_SUCCESS) {
     SetLastError(err);
     return FALSE;
   }
+  // A call that would change nothing in a file whose cached parse can be
+  // trusted is answered from the parse alone: its effect (the file holds
+  // the key as asked) held when the file was looked at, so it needs neither
+  // the lock nor a read.
+  if (isFile) {
+    if (std::shared_ptr<Doc> doc = trustedDoc(host, st)) {
+      if (attrs::stored(host, st) & FILE_ATTRIBUTE_READONLY) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+      }
+      Editor e(*doc);
+      edit(e, arg);
+      if (!e.changed()) {
+        if (zplat::faults::hit("profile.written.kill")) ::_exit(86);
+        return TRUE;
+      }
+    }
+  }
   size_t slash = host.find_last_of('/');
-  struct stat st;
   if (slash == std::string::npos || ::stat(host.substr(0, slash).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return FALSE;
@@ -550,28 +806,53 @@ BOOL writeFile(const WCHAR* file, WriteKind kind, void (*edit)(Editor&, void*), 
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
-  std::string bytes;
-  int rc = hostfs::readFile(host, bytes);
+  int fd = -1;
+  int rc = openRegular(host, fd, st);
   bool missing = rc == ENOENT;
   if (rc != 0 && !missing) {
     SetLastError(hostfs::errnoToWin32(rc));
     return FALSE;
   }
   if (missing && kind == WriteKind::Delete) return TRUE;
-  if (!missing && ::stat(host.c_str(), &st) == 0 && (attrs::stored(host, st) & FILE_ATTRIBUTE_READONLY)) {
+  if (!missing && (attrs::stored(host, st) & FILE_ATTRIBUTE_READONLY)) {
+    ::close(fd);
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
-  std::shared_ptr<const Doc> doc = parse(std::move(bytes), cp::ansiCodePage());
+  std::shared_ptr<Doc> doc;
+  int64_t seenAt = nowNs();
+  if (missing) {
+    doc = parse(std::string(), cp::ansiCodePage());
+  } else {
+    // A separate descriptor for the cache: docOf takes `fd`.
+    int keep = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    doc = docOf(host, fd, st, true, rc);
+    if (!doc) {
+      if (keep >= 0) ::close(keep);
+      SetLastError(hostfs::errnoToWin32(rc));
+      return FALSE;
+    }
+    fd = keep;
+  }
   Editor e(*doc);
   edit(e, arg);
   if (e.changed()) {
-    std::string out = e.render();
-    if (int err = hostfs::replaceFile(host, out.data(), out.size()); err != 0) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+    std::shared_ptr<Doc> next = e.render(doc.use_count() == 1);
+    doc.reset();
+    if (int err = hostfs::replaceFile(host, next->raw.data(), next->raw.size(), true, &fd); err != 0) {
       SetLastError(hostfs::errnoToWin32(err));
       return FALSE;
     }
+    seenAt = nowNs();
+    doc = std::move(next);
+    if (::fstat(fd, &st) != 0) {
+      ::close(fd);
+      fd = -1;
+    }
   }
+  if (fd >= 0) remember(host, fd, std::move(doc), seenAt, st);
   // Lets a test end the process between two profile writes of a sequence
   // (a save killed half-way) at the write it names by count; a write that
   // changed nothing counts too, so that the count does not depend on the
@@ -591,9 +872,11 @@ struct Answer {
 
 std::shared_ptr<const Doc> loadFile(const WCHAR* file) {
   std::string host;
-  if (resolve(file, host) != ERROR_SUCCESS) return nullptr;
+  struct stat st;
+  bool isFile = false;
+  if (locate(file, host, st, isFile) != ERROR_SUCCESS) return nullptr;
   int err = 0;
-  return loadForRead(host, err);
+  return loadForRead(host, st, isFile, err);
 }
 
 std::u16string defaultText(const WCHAR* def) {

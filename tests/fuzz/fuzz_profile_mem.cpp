@@ -4,7 +4,8 @@
 // overrun is caught by the sanitizer. When the file keeps to the rules on
 // which the reader and the profile engine agree (unique ASCII names, no
 // blanks or quotes around values, LF or CR LF line ends), every answer must
-// equal the engine's.
+// equal the engine's. An indexed section answers every lookup exactly as
+// the walk does.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -149,6 +150,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           check(ProfMemGetInt(wkey.c_str(), -5, start, &off2) ==
                 static_cast<int>(GetPrivateProfileIntW(wsec.c_str(), wkey.c_str(), -5, kFile)));
         }
+      }
+    }
+  }
+  // An indexed section answers every search as the walk does, in file
+  // order and in reverse.
+  for (const std::string& sec : parsed.sections) {
+    const char* start = ProfMemFindSection(Widen(sec).c_str(), mem);
+    if (!start) continue;
+    for (int pass = 0; pass < 2; ++pass) {
+      std::vector<std::u16string> values;
+      std::vector<DWORD> counts, offsets;
+      DWORD offset = 0;
+      for (size_t i = 0; i < keys.size(); ++i) {
+        DWORD count = 0;
+        values.push_back(MemRead(Widen(pass == 0 ? keys[i] : keys[keys.size() - 1 - i]), 512, start, &offset,
+                                 &count, textLen));
+        counts.push_back(count);
+        offsets.push_back(offset);
+      }
+      ProfMemSectionScope index(start);
+      offset = 0;
+      for (size_t i = 0; i < keys.size(); ++i) {
+        DWORD count = 0;
+        check(MemRead(Widen(pass == 0 ? keys[i] : keys[keys.size() - 1 - i]), 512, start, &offset, &count,
+                      textLen) == values[i]);
+        check(count == counts[i] && offset == offsets[i]);
       }
     }
   }

@@ -154,6 +154,62 @@ TEST(ProfMem, SearchWrapsOnceWithinItsSection) {
   EXPECT_EQ(ProfMemFindSection(u"Printer", mem.text), nullptr);  // a prefix of a section
 }
 
+// An indexed section answers every search exactly as the walk does: the
+// first match from the offset, wrapping once, duplicates, prefixes, names
+// holding '=', lines without one, keys of the next section and offsets in
+// the middle of a line.
+TEST(ProfMem, AnIndexedSectionAnswersAsTheWalk) {
+  WriteBytes(kIni,
+             "[S]\r\n"
+             "Dup=first\r\n"
+             "Tray1=1\r\n"
+             "Tray10=10\r\n"
+             "no equals here\r\n"
+             "a=b=c\r\n"
+             "=nameless\r\n"
+             "dup=second\r\n"
+             "Empty=\r\n"
+             "Last=end\r\n"
+             "[T]\r\n"
+             "Only=t\r\n");
+  Mem mem(kIni);
+  const char* start = ProfMemFindSection(u"S", mem.text);
+  ASSERT_NE(start, nullptr);
+  const WCHAR* keys[] = {u"Dup",  u"DUP",   u"Tray1", u"Tray10", u"a",    u"a=b",   u"",    u"Empty",
+                         u"Last", u"Only",  u"no equals here", u"Tray", u"Dup", u"Last", u"Dup", u"Tray1"};
+  const size_t n = sizeof keys / sizeof keys[0];
+  struct Answer {
+    std::u16string value;
+    DWORD count;
+    DWORD offset;
+  };
+  // Forward, backward and from offsets that are no line start.
+  auto run = [&](bool backward, DWORD skew) {
+    std::vector<Answer> out;
+    DWORD offset = 0;
+    for (size_t i = 0; i < n; ++i) {
+      WCHAR buf[32] = {};
+      if (skew && i % 3 == 0) offset += skew;
+      const DWORD count = ProfMemGetString(keys[backward ? n - 1 - i : i], u"-", buf, 32, start, &offset);
+      out.push_back({buf, count, offset});
+    }
+    return out;
+  };
+  for (bool backward : {false, true}) {
+    for (DWORD skew : {0u, 1u}) {
+      SCOPED_TRACE(testing::Message() << backward << " " << skew);
+      const std::vector<Answer> walked = run(backward, skew);
+      ProfMemSectionScope index(start);
+      const std::vector<Answer> indexed = run(backward, skew);
+      for (size_t i = 0; i < n; ++i) {
+        EXPECT_EQ(indexed[i].value, walked[i].value) << i;
+        EXPECT_EQ(indexed[i].count, walked[i].count) << i;
+        EXPECT_EQ(indexed[i].offset, walked[i].offset) << i;
+      }
+    }
+  }
+}
+
 TEST(ProfMem, LoadPathRules) {
   // Relative: NULL without touching the disk.
   EXPECT_EQ(ProfMemLoad(u"rel.ini", 0), nullptr);

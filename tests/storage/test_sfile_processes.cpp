@@ -1,7 +1,7 @@
 // Settings files shared by processes: an exporter and an importer working on
 // one file never run a transfer at the same time and every import sees one
-// whole export; a process killed between the section and the lock keys
-// leaves a file that parses with its section whole.
+// whole export; a whole export writes its file once, so a process killed
+// around that write leaves the old file or the new one.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -157,9 +157,11 @@ std::string ItemsPath() { return zplat::rootDir() + "/child-items.txt"; }
 }  // namespace
 
 // The child side: "export" saves kRounds alternating exports, "import"
-// loads the shared file kRounds times and checks each, "kill" counts the
-// profile writes of a whole export and then dies right after the section
-// write of a second one. Exit 0 on success.
+// loads the shared file kRounds times and checks each, "kill:D" counts the
+// profile writes of a whole export and then dies right after the write D
+// places before the end of a second one ("kill:0" dies inside the first
+// file replacement of the second one, before its rename). Exit 0 on
+// success.
 TEST(SfileProcessChild, Play) {
   const std::string role = Role();
   if (role.empty()) GTEST_SKIP() << "runs only as a child process";
@@ -182,13 +184,17 @@ TEST(SfileProcessChild, Play) {
     SfileLoad(side.printer, kShared, 0, side.ctx);
     if (CtxGetLoadStatus(side.ctx) != kSfileAccepted) std::_Exit(10);
     std::ofstream(ItemsPath()) << ItemBytes(side.ctx);
-  } else if (role == "kill") {
+  } else if (role.rfind("kill:", 0) == 0) {
     zplat::faults::arm("profile.written.kill", 1 << 30, 1);
     if (!SfileSave(side.printer, u"C:\\whole.rst", 0, side.ctx)) std::_Exit(7);
     const int writes = zplat::faults::calls("profile.written.kill");
-    // The last twenty writes are the lock keys; the one before them is the
-    // section.
-    zplat::faults::arm("profile.written.kill", writes - 21, 1);
+    // The last write is the chapter module's key, the one before it the
+    // section with the lock keys.
+    const int distance = std::atoi(role.c_str() + 5);
+    if (distance > 0)
+      zplat::faults::arm("profile.written.kill", writes - distance, 1);
+    else
+      zplat::faults::arm("file.rename.kill", 0, 1);
     SfileSave(side.printer, u"C:\\killed.rst", 0, side.ctx);
     std::_Exit(8);  // not killed: the write count was not what we expected
   }
@@ -210,25 +216,39 @@ TEST_F(SfileProcesses, ExportAndImportNeverOverlapAndEachImportIsOneExport) {
   EXPECT_EQ(zelt::test::waitChild(importer), 0);
 }
 
-TEST_F(SfileProcesses, KilledBetweenSectionAndLockKeysLeavesAWholeSection) {
-  const pid_t child = zelt::test::spawnSelf("SfileProcessChild.Play", kRoleVar, "kill");
-  ASSERT_EQ(zelt::test::waitChild(child), 86);
+// A whole export replaces its file once, its section and lock keys
+// together. Killed inside that write, before its rename, a process leaves
+// the old file; killed right after it, the new one with every key but the
+// chapter module's, which the module adds with a write of its own; killed
+// after that, the whole new file. Each loads as accepted.
+TEST_F(SfileProcesses, KilledAroundTheSectionWriteLeavesTheOldFileOrTheNewOne) {
+  const WCHAR* killedFile = u"C:\\killed.rst";
   const WCHAR* driver = PdataGetDriverName(side.ctx);
-  const std::set<std::u16string> whole = KeysOf(u"C:\\whole.rst", driver);
-  const std::set<std::u16string> killed = KeysOf(u"C:\\killed.rst", driver);
-  ASSERT_GT(whole.size(), 500u);
-  EXPECT_TRUE(whole.count(u"rdmPrnFuncAuthenticationMode"));
-  // Every key of the settings section is there; the lock keys are not yet.
-  std::set<std::u16string> lockKeys;
-  for (const auto& k : whole)
-    if (!killed.count(k)) lockKeys.insert(k);
-  EXPECT_EQ(lockKeys.size(), 20u);
-  EXPECT_FALSE(killed.count(u"rdmPrnFuncAuthenticationMode"));
-  EXPECT_TRUE(killed.count(u"RstVersion"));
-  EXPECT_TRUE(killed.count(u"dmCopies"));
-  // The file loads as a partial file does: accepted.
-  SfileLoad(side.printer, u"C:\\killed.rst", 0, side.ctx);
-  EXPECT_EQ(CtxGetLoadStatus(side.ctx), kSfileAccepted);
+  ItemSetRaw(side.ctx, kCopies, 9);
+  for (int distance : {0, 2, 1}) {
+    ASSERT_EQ(SfileSave(side.printer, killedFile, 0, side.ctx), 1);  // the old file
+    const std::set<std::u16string> old = KeysOf(killedFile, driver);
+    ASSERT_GT(old.size(), 500u);
+    ASSERT_TRUE(old.count(u"rdmPrnFuncAuthenticationMode"));
+    ASSERT_TRUE(old.count(u"wdmChapterPage1"));
+    const std::string role = "kill:" + std::to_string(distance);
+    const pid_t child = zelt::test::spawnSelf("SfileProcessChild.Play", kRoleVar, role.c_str());
+    ASSERT_EQ(zelt::test::waitChild(child), 86) << distance;
+    const std::set<std::u16string> keys = KeysOf(killedFile, driver);
+    const UINT copies = GetPrivateProfileIntW(driver, u"dmCopies", 0, killedFile);
+    std::set<std::u16string> withoutChapter = old;
+    withoutChapter.erase(u"wdmChapterPage1");
+    if (distance == 0) {
+      EXPECT_EQ(copies, 9u);
+      EXPECT_EQ(keys, old);
+    } else {
+      EXPECT_NE(copies, 9u) << distance;  // the child's own settings
+      EXPECT_EQ(keys, distance == 2 ? withoutChapter : old) << distance;
+    }
+    SfileLoad(side.printer, killedFile, 0, side.ctx);
+    EXPECT_EQ(CtxGetLoadStatus(side.ctx), kSfileAccepted) << distance;
+    ItemSetRaw(side.ctx, kCopies, 9);
+  }
 }
 
 // A whole export of a context with settings changed, imported by a second
