@@ -1,0 +1,284 @@
+// The PJL builder on small model texts: statements, branches, type writers
+// and special kinds, measured and then filled into a buffer of exactly the
+// measured size.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "features/fm_chapters.h"
+#include "model/compile_state.h"
+#include "model/model_queries.h"
+#include "model_context.h"
+#include "pjl/pjl_builder.h"
+#include "pjl/pjl_text.h"
+#include "pjl/start_doc_texts.h"
+#include "sample_language.h"
+#include "settings/ansi_text.h"
+#include "settings/item.h"
+#include "settings/pjl_value_text.h"
+#include "storage/data_folders.h"
+
+namespace zelt::test {
+namespace {
+
+const char kModel[] = R"(*FileVersion: 9.00
+*OpenUI *ZLD_dmOrientation: PickOne
+*DefaultZLD_dmOrientation: DMORIENTATION_1
+*ZLD_dmOrientation DMORIENTATION_1: "P"
+*ZLD_dmOrientation DMORIENTATION_2: "L"
+*OptionCommand: { "O=" ";" }
+*CloseUI: *ZLD_dmOrientation
+*OpenUI *ZLD_rdmFuncSelectDuplex: Boolean
+*DefaultZLD_rdmFuncSelectDuplex: False
+*ZLD_rdmFuncSelectDuplex True: "D1;"
+*ZLD_rdmFuncSelectDuplex False: "D0;"
+*CloseUI: *ZLD_rdmFuncSelectDuplex
+*OpenUI *ZLD_dmCopies: Numeric
+*NumericValue: 1 "0 1 1 999 0 0 3 2"
+*OptionCommand: { "C=" ";" }
+*CloseUI: *ZLD_dmCopies
+*OpenUI *ZLD_rdmMarginOdd: Numeric
+*NumericValue: 1 "0 0 -9999 9999 0 0 1 0"
+*OptionCommand: { "M=" ";" }
+*CloseUI: *ZLD_rdmMarginOdd
+*OpenUI *ZLD_rdmUserCode: String
+*StringValue: 8 Numeric
+*OptionCommand: { "U=" ";" }
+*CloseUI: *ZLD_rdmUserCode
+*CommandString 1: "<1B>E"
+*CommandString 2: "LAND;"
+*CommandString 3: "PORT;"
+*Judge 1=Landscape: ZLD_dmOrientation == DMORIENTATION_2
+*Judge 2=DuplexOn: ZLD_rdmFuncSelectDuplex == 1
+*CommandGroup: JobStart {
+Type: StringType 1
+Type: GroupType ZLD_dmOrientation
+Command: DuplexOn {
+Type: GroupType ZLD_rdmFuncSelectDuplex
+Command: Landscape {
+Type: GroupType ZLD_dmCopies
+}
+} ElseIf: Landscape {
+Type: StringType 2
+} Else {
+Type: StringType 3
+}
+Type: GroupType ZLD_rdmMarginOdd
+Type: GroupType ZLD_rdmUserCode
+}
+*CommandGroup: PageStart {
+Type: GroupType ZLD_dmOrientation
+}
+)";
+
+constexpr WORD kOrientation = 7, kDuplex = 58, kCopies = 12, kMarginOdd = 98, kUserCode = 203;
+
+// Measures, then fills a buffer of exactly the measured size (nothing
+// beyond it may be written). Fails the test when the lengths differ.
+std::string runText(DrvContext* ctx, GrPjlTextBuilder builder = GrPjlJobStartText, int32_t* result = nullptr) {
+  int32_t measured = -1;
+  const int32_t r = builder(ctx, 0, nullptr, &measured);
+  if (result) *result = r;
+  if (r < 0) return "<failed>";
+  std::vector<char> buffer(static_cast<size_t>(measured) + 1, '#');
+  int32_t filled = -1;
+  const int32_t f = builder(ctx, measured, measured ? buffer.data() : nullptr, &filled);
+  EXPECT_GE(f, 0);
+  EXPECT_EQ(filled, measured);
+  EXPECT_EQ(buffer[static_cast<size_t>(measured)], '#') << "written past the measure";
+  return std::string(buffer.data(), static_cast<size_t>(filled < 0 ? 0 : filled));
+}
+
+class PjlBuilderTest : public ModelContextTest {};
+
+TEST_F(PjlBuilderTest, StatementsBranchesAndTypeWriters) {
+  DrvContext* ctx = buildOn(kModel);
+  ASSERT_NE(ctx, nullptr);
+  ContextItem* orientation = ItemFind(ctx, kOrientation);
+  ItemSetRaw(ctx, 38, 600);  // rdmDstResolutionW
+  struct Case {
+    const char* name;
+    uint64_t orientation, duplex;
+    int32_t copies, margin;
+    const char* expected;
+  } cases[] = {
+      // Else branch; divisor 0 scales by the resolution alone (600 / 1200).
+      {"portrait simplex", 1, 0, 1, 10, "\x1b" "EO=P;PORT;M=5;"},
+      // ElseIf picks the first branch whose judge holds.
+      {"landscape simplex", 2, 0, 1, 0, "\x1b" "EO=L;LAND;M=0;"},
+      // Two levels: the nested block runs inside the first branch; 5 x 3 / 2.
+      {"landscape duplex", 2, 1, 5, -7, "\x1b" "EO=L;D1;C=7;M=-3;"},
+      {"portrait duplex", 1, 1, 5, 0, "\x1b" "EO=P;D1;M=0;"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ItemSetMappedValue(ctx, orientation, c.orientation == 1 ? ItemMapStoredValue(ctx, orientation, 1)
+                                                            : ItemMapStoredValue(ctx, orientation, 2));
+    ItemSetRaw(ctx, kDuplex, c.duplex);
+    ItemSetRaw(ctx, kCopies, static_cast<uint64_t>(c.copies));
+    ItemSetRaw(ctx, kMarginOdd, static_cast<uint64_t>(static_cast<int64_t>(c.margin)));
+    EXPECT_EQ(runText(ctx), c.expected);
+  }
+  EXPECT_EQ(runText(ctx, GrPjlPageStartText), "O=P;");
+  // No PageEnd group: an empty text and result 0.
+  int32_t result = -1;
+  EXPECT_EQ(runText(ctx, GrPjlPageEndText, &result), "");
+  EXPECT_EQ(result, 0);
+}
+
+TEST_F(PjlBuilderTest, StringValuesAreSanitisedAndStopAtTheItemSize) {
+  DrvContext* ctx = buildOn(kModel);
+  ASSERT_NE(ctx, nullptr);
+  ContextItem* code = ItemFind(ctx, kUserCode);
+  // A quote and CR LF would end the value and start a command of the
+  // printer's; the 9-byte item holds 8 characters.
+  BYTE* field = ItemFieldPtr(ctx, code);
+  ASSERT_NE(field, nullptr);
+  std::memcpy(field, "1\"2\r\n3456", 9);
+  EXPECT_EQ(runText(ctx), "\x1b" "EO=P;PORT;M=0;U=1'2  3456;");
+}
+
+TEST_F(PjlBuilderTest, FillShorterThanTheTextFailsWithoutWritingPastIt) {
+  DrvContext* ctx = buildOn(kModel);
+  ASSERT_NE(ctx, nullptr);
+  int32_t measured = 0;
+  ASSERT_EQ(GrPjlJobStartText(ctx, 0, nullptr, &measured), 1);
+  ASSERT_GT(measured, 4);
+  std::vector<char> buffer(static_cast<size_t>(measured), '#');
+  int32_t filled = 0;
+  EXPECT_LT(GrPjlJobStartText(ctx, measured - 4, buffer.data(), &filled), 0);
+  EXPECT_LE(filled, measured - 4);
+  for (int32_t i = measured - 4; i < measured; ++i) EXPECT_EQ(buffer[static_cast<size_t>(i)], '#');
+}
+
+TEST_F(PjlBuilderTest, GroupFailures) {
+  struct Case {
+    const char* name;
+    const char* group;
+  } cases[] = {
+      // A feature the model does not describe has no node.
+      {"no node", "Type: GroupType ZLD_dmColor\n"},
+      // A variant that no node has, without Identity.
+      {"no variant", "Type: GroupType ZLD_dmOrientation 3\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string text = std::string(kModel) + "*CommandGroup: PageEnd {\nType: StringType 1\n" + c.group + "}\n";
+    DrvContext* ctx = buildOn(text);
+    ASSERT_NE(ctx, nullptr);
+    int32_t length = 0;
+    EXPECT_LT(GrPjlPageEndText(ctx, 0, nullptr, &length), 0);
+  }
+}
+
+// Kinds the static table gives no item, and the path kinds, on an item
+// whose kind the fixture sets.
+TEST_F(PjlBuilderTest, KindsSetOnAnItem) {
+  DrvContext* ctx = buildOn(kModel);
+  ASSERT_NE(ctx, nullptr);
+  char dir[300] = {};
+  SysWideToAnsi(dir, SfileGetDriverDir(ctx), sizeof dir);
+  ContextItem* code = ItemFind(ctx, kUserCode);
+  ContextItem* orientation = ItemFind(ctx, kOrientation);
+  const std::string head = "\x1b" "EO=P;PORT;M=0;";
+
+  code->specialKind = 8;
+  std::memcpy(ItemFieldPtr(ctx, code), "(03)-12\"4", 9);
+  EXPECT_EQ(runText(ctx), head + "U=0312'" + ";");  // size 9: eight characters
+  std::memcpy(ItemFieldPtr(ctx, code), "-()\0\0\0\0\0", 9);
+  EXPECT_EQ(runText(ctx), head);
+  code->specialKind = 12;
+  EXPECT_EQ(runText(ctx), head + "U=" + dir + ";");
+  code->specialKind = 0;
+  std::memset(ItemFieldPtr(ctx, code), 0, 9);
+
+  // The colour-matching file: machine code, mode, media, adjust mode and the
+  // statement's variant (0 text; the orientation node has variant 0).
+  struct Case {
+    uint64_t kind, machine;
+    int32_t mode, media, adjust, perObject;
+    const char* file;  // nullptr: nothing written
+  } cases[] = {
+      {101, 130, 1, 0, 0, 0, "TV80C151.rcm"},
+      {101, 130, 2, 2, 0, 0, "TV80C154.rcm"},
+      {101, 137, 128, 0, 0, 0, "TV82C151.rcm"},
+      {101, 137, 5, 2, 0, 0, "TV82C154.rcm"},
+      {101, 137, 0, 0, 1, 130, "TV82C151.rcm"},  // adjust mode 1: the object's value
+      {101, 139, 131, 0, 0, 0, nullptr},
+      {101, 143, 1, 0, 0, 0, "TV85C151.rcm"},
+      {101, 143, 5, 0, 0, 0, nullptr},  // selects no file: nothing, not the bare folder
+      {101, 200, 1, 2, 0, 0, "TV99C153.rcm"},
+      {102, 130, 2, 0, 0, 0, "TV99C152.rcm"},
+      {102, 143, 128, 0, 0, 0, "TV85C153.rcm"},  // text object: 128 becomes 6
+      {102, 160, 37, 0, 0, 0, "TV8EC15B.rcm"},
+      {102, 147, 32, 0, 0, 0, "TV86C15H.rcm"},
+      {102, 181, 9, 0, 0, 0, "TV94C050.dat"},
+      {102, 130, 129, 0, 0, 0, "TV99C152.rcm"},
+      {102, 130, 131, 0, 0, 0, nullptr},  // text object: 131 becomes 0
+      {102, 130, 0, 0, 1, 6, "TV99C153.rcm"},
+  };
+  orientation->specialKind = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.kind) + " machine " + std::to_string(c.machine) + " mode " +
+                 std::to_string(c.mode));
+    orientation->specialKind = c.kind;
+    ctx->model->m[kMdlMachineCode - 1].n = c.machine;
+    ItemSetRaw(ctx, 234, 1);
+    ItemSetRaw(ctx, 133, static_cast<uint64_t>(c.mode));
+    ItemSetRaw(ctx, 54, static_cast<uint64_t>(c.media));
+    ItemSetRaw(ctx, 128, static_cast<uint64_t>(c.adjust));
+    ItemSetRaw(ctx, 981, static_cast<uint64_t>(c.perObject));
+    const std::string expected = c.file ? "\x1b" "EO=" + std::string(dir) + c.file + ";PORT;M=0;" : "\x1b" "EPORT;M=0;";
+    EXPECT_EQ(runText(ctx), expected);
+  }
+  ItemSetRaw(ctx, 234, 0);
+  EXPECT_EQ(runText(ctx), "\x1b" "EPORT;M=0;");
+}
+
+TEST(PjlValueText, Sanitiser) {
+  struct Case {
+    std::string in, out;
+    UINT codePage;
+  } cases[] = {
+      {"plain", "plain", 1252},
+      {std::string("a\"b\r\n\x1b\x00z", 8), "a'b    z", 1252},
+      {"\x82\xa0ok", "\x82\xa0ok", 932},  // a whole double-byte character
+      {"ab\x82", "ab", 932},              // a lead byte at the end
+      {"a\x82\nb", "a b", 932},           // a lead byte before a control byte
+      {"\x82\"", "'", 932},               // a quote is no trail byte
+  };
+  for (const Case& c : cases) {
+    std::string text = c.in;
+    const size_t n = PjlSanitizeValueText(text.data(), text.size(), c.codePage);
+    EXPECT_EQ(text.substr(0, n), c.out) << c.in;
+  }
+}
+
+TEST(PjlStartDocTexts, EscapeCopiesRowsByPlaceAndCutsTexts) {
+  StartDocTextRow table[4] = {{731, 15000, {}}, {733, 15001, {}}, {735, 15002, {}}, {0, 0, {}}};
+  std::vector<BYTE> input(kStartDocTextInputBytes, 0);
+  // Row 0 holds a text of 300 units without terminator; row 1 "AB".
+  for (size_t i = 4; i + 1 < sizeof(StartDocTextRow); i += 2) input[i] = 'x';
+  input[526 + 4] = 'A';
+  input[526 + 6] = 'B';
+  input[0] = 0x99;  // keys are not compared
+  EXPECT_EQ(GrCopyEscapeTexts(table, input.data(), input.size() - 1), 0);
+  EXPECT_EQ(table[0].text[0], 0);
+  EXPECT_EQ(GrCopyEscapeTexts(table, input.data(), input.size()), 1);
+  EXPECT_EQ(std::u16string(table[0].text).size(), 260u);
+  EXPECT_EQ(std::u16string(table[1].text), u"AB");
+  EXPECT_EQ(table[0].key, 731);
+}
+
+TEST_F(PjlBuilderTest, ExcSettingHasNode) {
+  DrvContext* ctx = buildOn(kModel);
+  ASSERT_NE(ctx, nullptr);
+  EXPECT_EQ(ExcSettingHasNode(ctx, nullptr, kOrientation), 1);
+  EXPECT_EQ(ExcSettingHasNode(ctx, nullptr, 13), 0);  // dmDefaultSource: not described
+  EXPECT_EQ(ExcSettingHasNode(nullptr, nullptr, kOrientation), 0);
+}
+
+}  // namespace
+}  // namespace zelt::test
