@@ -185,7 +185,7 @@ size_t GrPjlAnsiValue(const char* text, size_t n, char* dest, size_t bytes) {
 
 int32_t GrPjlEmitFeature(DrvContext* ctx, const BYTE* node, GrPjlCursor* out) {
   const WORD key = ImgU16(node, kNodeKey), variant = ImgU16(node, kNodeVariant);
-  ContextItem* item = ItemFindByControl(ctx, key);
+  ContextItem* item = GrPjlFindItem(ctx, key);
   const OptionNode* option = GrPjlFindOptionNode(key, variant, ctx);
   if (!item || !option) return -1;
   const uint64_t value = ItemGetMappedValue(ctx, item);

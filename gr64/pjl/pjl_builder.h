@@ -47,13 +47,18 @@ int32_t GrPjlRunGroup(DrvContext* ctx, const BYTE* block, int32_t capacity, char
 // deeper than the compiler's cap fails (-1).
 int32_t GrPjlRunBlock(DrvContext* ctx, const BYTE* block, GrPjlCursor* out, int depth);
 int32_t GrPjlRunStatements(DrvContext* ctx, const BYTE* list, GrPjlCursor* out, int depth);
+// The item of a feature key: as ItemFindByControl (the first item with the
+// symbol, else the item the symbol names), through a per-process index.
+ContextItem* GrPjlFindItem(DrvContext* ctx, WORD key);
+void GrPjlFreeItemIndex(void);
 // One GroupType statement (a kind-1 node). -1 without item or node.
 int32_t GrPjlEmitFeature(DrvContext* ctx, const BYTE* node, GrPjlCursor* out);
 // The first node of the image's node list with `featureKey` that has
 // `variant` or carries Identity; NULL when none. Through a per-image index
 // (pjl_node_index.cpp) that keeps the list order.
 const OptionNode* GrPjlFindOptionNode(WORD featureKey, WORD variant, DrvContext* ctx);
-// Frees the per-image node indexes (library detach, tests freeing images).
+// Frees the per-image node indexes and the item index (library detach,
+// tests freeing images).
 void GrPjlFreeNodeIndexes(void);
 
 // The value of an item with a special kind. Result: non-zero when the kind

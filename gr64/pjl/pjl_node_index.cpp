@@ -111,4 +111,5 @@ void GrPjlFreeNodeIndexes(void) {
   std::lock_guard<std::mutex> hold(g_lock);
   DropAll();
   g_generation = -1;
+  GrPjlFreeItemIndex();
 }
