@@ -7,13 +7,18 @@
 #include <string>
 #include <vector>
 
+#include <cstring>
+
+#include "features/fm_chapters.h"
 #include "live_bytes.h"
 #include "model_context.h"
 #include "pjl/pjl_text.h"
+#include "settings/devmode_fonts.h"
 #include "settings/item.h"
 #include "stream/le_bytes.h"
 #include "stream_kit.h"
 #include "zplat/host.h"
+#include "zplat/spooler_host.h"
 
 namespace zelt::test {
 namespace {
@@ -32,17 +37,102 @@ std::string filled(DrvContext* ctx, GrPjlTextBuilder builder) {
 
 class PjlSamplesTest : public ModelContextTest {};
 
+// A driver block holding `rows` rows of `bytes` each.
+BYTE* table(size_t rows, size_t bytes) { return static_cast<BYTE*>(SysAllocZero(rows * bytes)); }
+void putName(BYTE* at, const char16_t* name) { std::memcpy(at, name, std::char_traits<char16_t>::length(name) * 2); }
+
+// The small sample's three texts, worked out by hand: fixed clock, queue
+// "Q1" of driver "ZELT Printer" in the test root, a log file in printer
+// data, user font tables whose counts pass their rows, three chapters.
 TEST_F(PjlSamplesTest, SmallSampleTexts) {
   DrvContext* ctx = buildOnSample("zelt-small.zmd");
   ASSERT_NE(ctx, nullptr);
-  // Command string 1, then copies (1 x 1 / 1) between "<1B>&l" and "X";
-  // the duplex block's judge does not hold.
-  EXPECT_EQ(filled(ctx, GrPjlJobStartText), "\x1b%-12345X\x1b" "E\x1b&l1X");
+  ASSERT_TRUE(zplat::clock::setLocalTime(SYSTEMTIME{2026, 3, 6, 7, 9, 5, 1, 0}));
+  const std::u16string log = u"C:\\Logs\\zelt.log";
+  ASSERT_TRUE(zplat::spooler::setData(u"Q1", u"PrinterDriverData", u"LogFileName", REG_SZ,
+                                      std::string(reinterpret_cast<const char*>(log.c_str()), 2 * (log.size() + 1))));
+
+  // Defaults: simplex portrait takes the Else of the ElseIf chain; no
+  // chapter, no user font table, no user code.
+  const std::string head = "\x1b%-12345X\x1b" "E";
+  const std::string names =
+      "@PJL SET ZELTDRIVERNAME = \"ZELT Printer\" \r\n"
+      "@PJL SET ZELTPRINTERNAME = \"Q1\" \r\n"
+      "@PJL SET DATE = \"2026/03/07\" \r\n"
+      "@PJL SET TIME = \"09:05:01\" \r\n";
+  const std::string paths =
+      "@PJL SET LOGFILE = \"C:\\Logs\\zelt.log\" \r\n"
+      "@PJL SET LOGDLL = \"C:\\Logs\\zelt.DLL\" \r\n"
+      "@PJL SET DRIVERDIR = \"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\\" \r\n";
+  EXPECT_EQ(filled(ctx, GrPjlJobStartText), head + "\x1b&l1X" "@PJL SET ROTATE = OFF\r\n" + names +
+                                                 "@PJL SET TTFONT = SUBST\r\n" + paths + "@PJL SET CHAPTER = OFF\r\n");
+  // The ElseIf branch.
+  ItemSetRaw(ctx, 7, 2);  // dmOrientation landscape
+  EXPECT_EQ(filled(ctx, GrPjlJobStartText), head + "\x1b&l1X" "@PJL SET ROTATE = ON\r\n" + names +
+                                                 "@PJL SET TTFONT = SUBST\r\n" + paths + "@PJL SET CHAPTER = OFF\r\n");
+  ItemSetRaw(ctx, 7, 1);
+
+  ItemSetRaw(ctx, 12, 2);   // dmCopies
   ItemSetRaw(ctx, 58, 1);   // rdmFuncSelectDuplex
-  ItemSetRaw(ctx, 12, 3);   // dmCopies
-  EXPECT_EQ(filled(ctx, GrPjlJobStartText), "\x1b%-12345X\x1b" "E\x1b&l3X\x1b&l1S");
-  EXPECT_EQ(filled(ctx, GrPjlPageStartText), "");
-  EXPECT_EQ(filled(ctx, GrPjlPageEndText), "");
+  ItemSetRaw(ctx, 13, 4);   // dmDefaultSource: the manual feed
+  std::memcpy(ItemFieldPtr(ctx, ItemFind(ctx, 203)), "12\"34", 6);  // rdmUserCode
+  BYTE* subst = table(2, sizeof(FontSubstEntry));
+  putName(subst, u"Arial");
+  putName(subst + 64, u"Helvetica");
+  putName(subst + 128, u"Times New Roman");
+  putName(subst + 192, u"Times");
+  ASSERT_EQ(CtxSetVarTable(ctx, kItemFontTable, subst, 2), 1);
+  ItemSetRaw(ctx, 10004, 3);  // rdmFontTableNum: one more than the table holds
+  BYTE* fonts = table(3, sizeof(DeviceFontEntry));
+  fonts[0] = 3;
+  putName(fonts + 4, u"Courier");
+  fonts[68] = fonts[69] = 0xFF;  // id 0xFFFF: left out
+  putName(fonts + 72, u"Skipped");
+  fonts[136] = 4;
+  putName(fonts + 140, u"Helvetica");
+  ASSERT_EQ(CtxSetVarTable(ctx, kItemDeviceFont, fonts, 3), 1);
+  ItemSetRaw(ctx, 10006, 3);  // rdmDeviceFontNum
+  // Chapters: a copy page from tray 1, a range of kind 3 from tray 2 (past
+  // the one tray wdmChapterTrayMax allows), a break.
+  ChapterEntry chapters[3] = {{1, 1, 0, 1, {}}, {5, 2, 3, 0, {u'5', u'-', u'9'}}, {12, 1, 1, 0, {}}};
+  FmChapPendingSetTable(chapters, 3);
+  ItemSetRaw(ctx, 69, 1);    // rdmFuncSelectChapter
+  ItemSetRaw(ctx, 1016, 3);  // wdmChapterNum
+  ItemSetRaw(ctx, 1015, 1);  // wdmChapterTrayMax
+  EXPECT_EQ(filled(ctx, GrPjlJobStartText),
+            head + "\x1b&l2X" "\x1b&l1S" "@PJL SET MANUALDUPLEX = ON\r\n" + names + "12'34" +
+                "@PJL SET TTFONT = SUBST\r\n"
+                "@PJL SET SUBFONTTABLE = \"Arial+Helvetica/Times New Roman+Times\" \r\n" +
+                paths +
+                "@PJL SET CHAPTER = ON\r\n"
+                "@PJL SET CHAPTERPRINTTRAY1 = TRAY1 \r\n"
+                "@PJL SET CHAPTERPRINTDUPLEX1 = ON \r\n"
+                "@PJL SET CHAPTERPAGENUMBER1 = 1 \r\n"
+                "@PJL SET CHAPTERPAGE1 = COPY \r\n"
+                "@PJL SET CHAPTERPAGETRAY1 = CHAPTERPRINTTRAY1 \r\n"
+                "@PJL SET CHAPTERPAGESTART2 = 5 \r\n"
+                "@PJL SET CHAPTERPAGEEND2 = 9 \r\n"
+                "@PJL SET CHAPTERPAGETRAY2 = CHAPTERPRINTTRAY2 \r\n"
+                "@PJL SET CHAPTERPAGENUMBER3 = 12 \r\n"
+                "@PJL SET CHAPTERPAGE3 = BREAK \r\n"
+                "@PJL SET DEVFONTID = \"3+Courier/4+Helvetica\" \r\n");
+  FmChapPendingSetTable(nullptr, 0);
+
+  // Page start: paper, tray, orientation, then the scaled margin
+  // (100 x 3 x 600 / (2 x 1200)), the shifts (40 and 30 at 600 dpi, the Y
+  // shift's divisor 0 scales by the resolution alone; direction 2 negates X).
+  ItemSetRaw(ctx, 38, 600);  // rdmDstResolutionW
+  ItemSetRaw(ctx, 98, 100);  // rdmMarginOdd
+  ItemSetRaw(ctx, 96, 40);   // rdmShiftMarginX
+  ItemSetRaw(ctx, 97, 30);   // rdmShiftMarginY
+  ItemSetRaw(ctx, 95, 2);    // rdmShiftDir
+  EXPECT_EQ(filled(ctx, GrPjlPageStartText),
+            "\x1b&l26A" "\x1b&l2H" "\x1b&l0O"
+            "@PJL SET MARGINODD = 75 \r\n"
+            "@PJL SET SHIFTX = -20 \r\n"
+            "@PJL SET SHIFTY = 15 \r\n");
+  EXPECT_EQ(filled(ctx, GrPjlPageEndText), "\x1b*rB");
+  zplat::clock::useRealClock();
 }
 
 TEST_F(PjlSamplesTest, EveryGroupFillsExactlyItsMeasure) {
