@@ -4,24 +4,46 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "features/fm_chapters.h"
 #include "model/compile_state.h"
+#include "model/image_layout.h"
 #include "model/model_queries.h"
 #include "model_context.h"
 #include "pjl/pjl_builder.h"
 #include "pjl/pjl_text.h"
 #include "pjl/start_doc_texts.h"
-#include "sample_language.h"
 #include "settings/ansi_text.h"
+#include "settings/devmode_fonts.h"
 #include "settings/item.h"
 #include "settings/pjl_value_text.h"
 #include "storage/data_folders.h"
+#include "zplat/host.h"
+#include "zrc_compile.h"
 
 namespace zelt::test {
 namespace {
+
+// Writes the sample language library (models/zelt-us.rc compiled) at the
+// Windows path `path` of the test root.
+void installSampleLanguageLibrary(const std::u16string& path) {
+  std::ifstream in(std::string(ZELT_MODELS_DIR) + "/zelt-us.rc", std::ios::binary);
+  const std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string bytes, error;
+  ASSERT_TRUE(zrc::compile(script, bytes, error)) << error;
+  std::filesystem::path host = std::filesystem::path(zplat::rootDir()) / "fs";
+  host /= std::string(1, static_cast<char>(path[0]));
+  std::string rest;
+  for (size_t i = 3; i < path.size(); ++i) rest += path[i] == u'\\' ? '/' : static_cast<char>(path[i]);
+  host /= rest;
+  std::filesystem::create_directories(host.parent_path());
+  std::ofstream(host, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
 
 const char kModel[] = R"(*FileVersion: 9.00
 *OpenUI *ZLD_dmOrientation: PickOne
@@ -235,6 +257,83 @@ TEST_F(PjlBuilderTest, KindsSetOnAnItem) {
   }
   ItemSetRaw(ctx, 234, 0);
   EXPECT_EQ(runText(ctx), "\x1b" "EPORT;M=0;");
+}
+
+// The start-of-document text: the item's list maps stored values 1 and 0
+// to 731 (a row of the table) and 734 (no row), as the orientation node's
+// two values are made to carry. The language library is loaded on first
+// use from the path the model's resource-library name gives.
+TEST_F(PjlBuilderTest, StartOfDocumentText) {
+  DrvContext* ctx = buildOn(std::string(kModel) + "*UIResDLLName: \"zeltres.dll\"\n");
+  ASSERT_NE(ctx, nullptr);
+  ContextItem* orientation = ItemFind(ctx, kOrientation);
+  static const ItemValueEntry kForms[] = {{1, 731, 0}, {0, 734, 0}, {0, 0, 0}};
+  const ItemValueEntry* own = orientation->valueInfo->valueList;
+  orientation->valueInfo->valueList = kForms;
+  const OptionNode* node = MdlFindOptionNode(kOrientation, ctx);
+  BYTE* values = const_cast<BYTE*>(MdlNodeValues(node));
+  ImgPutU64(values, 8, 731);
+  ImgPutU64(const_cast<BYTE*>(MdlValueNext(values)), 8, 734);
+  orientation->specialKind = 13;
+  const std::string tail = "PORT;M=0;";
+
+  // No library at the path yet: an empty text, prefix and suffix kept.
+  ItemSetRaw(ctx, kOrientation, 1);
+  EXPECT_EQ(runText(ctx), "\x1b" "EO=;" + tail);
+  // The library appears: loaded at the next use, string 15000.
+  const std::u16string path(SfileGetLanguageDllPath(ctx));
+  ASSERT_FALSE(path.empty());
+  installSampleLanguageLibrary(path);
+  EXPECT_EQ(runText(ctx), "\x1b" "EO=Header only;" + tail);
+  EXPECT_NE(ctx->langLibrary, nullptr);
+  // A text passed by escape wins over the library's.
+  std::vector<BYTE> rows(kStartDocTextInputBytes, 0);
+  const char16_t passed[] = u"From \"escape\"\r\n";
+  std::memcpy(rows.data() + 4, passed, sizeof passed);
+  ASSERT_EQ(GrCopyEscapeTexts(GrStartDocTextTable(), rows.data(), rows.size()), 1);
+  EXPECT_EQ(runText(ctx), "\x1b" "EO=From 'escape'  ;" + tail);
+  std::vector<BYTE> none(kStartDocTextInputBytes, 0);
+  GrCopyEscapeTexts(GrStartDocTextTable(), none.data(), none.size());
+  // A value without row: its own command text.
+  ItemSetRaw(ctx, kOrientation, 0);
+  EXPECT_EQ(runText(ctx), "\x1b" "EO=L;" + tail);
+  orientation->valueInfo->valueList = own;
+}
+
+// The DEVFONTID line against the count and the rows the table holds.
+TEST_F(PjlBuilderTest, DeviceFontLine) {
+  DrvContext* ctx = buildOn(kModel);
+  ASSERT_NE(ctx, nullptr);
+  auto line = [&] {
+    GrPjlCursor counted{nullptr, 0, 0, 0};
+    GrPjlEmitDeviceFonts(ctx, &counted);
+    std::string text(static_cast<size_t>(counted.position), '#');
+    GrPjlCursor out{text.data(), counted.position, 0, 0};
+    GrPjlEmitDeviceFonts(ctx, &out);
+    EXPECT_EQ(out.position, counted.position);
+    return text;
+  };
+  auto* rows = static_cast<BYTE*>(SysAllocZero(2 * sizeof(DeviceFontEntry)));
+  rows[0] = rows[1] = rows[68] = rows[69] = 0xFF;
+  const char16_t name[32] = {u'N', u'a', u'm', u'e', u'\"'};
+  std::memcpy(rows + 72, name, sizeof name);  // 32 units, no terminator
+  rows[68] = 7;
+  rows[69] = 0;
+  ASSERT_EQ(CtxSetVarTable(ctx, kItemDeviceFont, rows, 2), 1);
+  struct Case {
+    int32_t count;
+    const char* text;
+  } cases[] = {
+      {0, ""},
+      {-3, ""},
+      {1, "@PJL SET DEVFONTID = \" \r\n"},  // every entry 0xFFFF: the lone opening quote
+      {2, "@PJL SET DEVFONTID = \"7+Name'\" \r\n"},
+      {500, "@PJL SET DEVFONTID = \"7+Name'\" \r\n"},  // never past the two rows
+  };
+  for (const Case& c : cases) {
+    ItemSetRaw(ctx, 10006, static_cast<uint64_t>(c.count));
+    EXPECT_EQ(line(), c.text) << c.count;
+  }
 }
 
 TEST(PjlValueText, Sanitiser) {
