@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include "features/fm_chapters.h"
 #include "live_bytes.h"
@@ -133,6 +136,23 @@ TEST_F(PjlSamplesTest, SmallSampleTexts) {
             "@PJL SET SHIFTY = 15 \r\n");
   EXPECT_EQ(filled(ctx, GrPjlPageEndText), "\x1b*rB");
   zplat::clock::useRealClock();
+}
+
+// The full sample's texts on its defaults, against a reviewed golden
+// (tests/graphics/data/zelt-full.pjl: the three texts, each after a line
+// naming its group).
+TEST_F(PjlSamplesTest, FullSampleTexts) {
+  DrvContext* ctx = buildOnSample("zelt-full.zmd");
+  ASSERT_NE(ctx, nullptr);
+  ASSERT_TRUE(zplat::clock::setLocalTime(SYSTEMTIME{2026, 3, 6, 7, 9, 5, 1, 0}));
+  const std::string got = "== JobStart\n" + filled(ctx, GrPjlJobStartText) + "== PageStart\n" +
+                          filled(ctx, GrPjlPageStartText) + "== PageEnd\n" + filled(ctx, GrPjlPageEndText);
+  zplat::clock::useRealClock();
+  const std::string path = std::string(ZELT_GRAPHICS_DATA) + "/zelt-full.pjl";
+  if (std::getenv("ZELT_WRITE_GOLDEN")) std::ofstream(path, std::ios::binary) << got;
+  std::ifstream in(path, std::ios::binary);
+  const std::string golden((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(got, golden);
 }
 
 TEST_F(PjlSamplesTest, EveryGroupFillsExactlyItsMeasure) {
