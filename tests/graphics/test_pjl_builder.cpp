@@ -222,6 +222,7 @@ TEST_F(PjlBuilderTest, KindsSetOnAnItem) {
     uint64_t kind, machine;
     int32_t mode, media, adjust, perObject;
     const char* file;  // nullptr: nothing written
+    WORD variant = 0;  // 0 text, 1 and 2 line, 3 image
   } cases[] = {
       {101, 130, 1, 0, 0, 0, "TV80C151.rcm"},
       {101, 130, 2, 2, 0, 0, "TV80C154.rcm"},
@@ -240,21 +241,34 @@ TEST_F(PjlBuilderTest, KindsSetOnAnItem) {
       {102, 130, 129, 0, 0, 0, "TV99C152.rcm"},
       {102, 130, 131, 0, 0, 0, nullptr},  // text object: 131 becomes 0
       {102, 130, 0, 0, 1, 6, "TV99C153.rcm"},
+      {101, 137, 5, 0, 0, 0, "TV82C152.rcm", 3},  // image: a mode other than 0 and 1 counts as 2
+      {101, 200, 1, 0, 0, 0, "TV99C152.rcm", 3},
+      {102, 130, 128, 0, 0, 0, "TV99C151.rcm", 1},
+      {102, 130, 128, 0, 0, 0, "TV99C152.rcm", 3},
+      {102, 143, 0, 0, 1, 32, "TV85C15H.rcm", 1},  // adjust mode 1: the line object's value
   };
+  // The statement's variant and its node's are set in the image together.
+  BYTE* statement = const_cast<BYTE*>(ImgPtr(ImgPtr(ImgPtr(ctx->image, kHdrJobStart), 8), 0));
+  BYTE* option = const_cast<BYTE*>(reinterpret_cast<const BYTE*>(MdlFindOptionNode(kOrientation, ctx)));
+  ASSERT_EQ(ImgU16(statement, 16), ImgU16(option, 32));
   orientation->specialKind = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.kind) + " machine " + std::to_string(c.machine) + " mode " +
-                 std::to_string(c.mode));
+                 std::to_string(c.mode) + " variant " + std::to_string(c.variant));
     orientation->specialKind = c.kind;
+    ImgPutU16(statement, 18, c.variant);
+    ImgPutU16(option, 34, c.variant);
     ctx->model->m[kMdlMachineCode - 1].n = c.machine;
     ItemSetRaw(ctx, 234, 1);
     ItemSetRaw(ctx, 133, static_cast<uint64_t>(c.mode));
     ItemSetRaw(ctx, 54, static_cast<uint64_t>(c.media));
     ItemSetRaw(ctx, 128, static_cast<uint64_t>(c.adjust));
-    ItemSetRaw(ctx, 981, static_cast<uint64_t>(c.perObject));
+    for (WORD object : {981, 982, 983}) ItemSetRaw(ctx, object, static_cast<uint64_t>(c.perObject));
     const std::string expected = c.file ? "\x1b" "EO=" + std::string(dir) + c.file + ";PORT;M=0;" : "\x1b" "EPORT;M=0;";
     EXPECT_EQ(runText(ctx), expected);
   }
+  ImgPutU16(statement, 18, 0);
+  ImgPutU16(option, 34, 0);
   ItemSetRaw(ctx, 234, 0);
   EXPECT_EQ(runText(ctx), "\x1b" "EPORT;M=0;");
 }
