@@ -350,6 +350,43 @@ TEST_F(PjlBuilderTest, DeviceFontLine) {
   }
 }
 
+// Blocks nest as deep as the compiler allows and no deeper: a crafted image
+// could nest further than its blocks were relocated.
+TEST(PjlBlocks, NestingStopsAtTheCompilersCap) {
+  for (int depth : {kImgMaxCommandDepth, kImgMaxCommandDepth + 1, 1000}) {
+    std::vector<CommandBlock> blocks(static_cast<size_t>(depth) + 1);
+    std::vector<CommandNestNode> nests(static_cast<size_t>(depth));
+    CommandStringNode literal{{nullptr, kCmdString}, 2, "x"};
+    for (int i = 0; i < depth; ++i) {
+      nests[i] = CommandNestNode{{nullptr, kCmdBlock}, &blocks[i + 1]};
+      blocks[i] = CommandBlock{0, &nests[i].head, nullptr};
+    }
+    blocks[depth] = CommandBlock{0, &literal.head, nullptr};
+    int32_t length = -1;
+    const int32_t result = GrPjlRunGroup(nullptr, reinterpret_cast<const BYTE*>(blocks.data()), 0, nullptr, &length);
+    if (depth <= kImgMaxCommandDepth) {
+      EXPECT_EQ(result, 1) << depth;
+      EXPECT_EQ(length, 1);
+    } else {
+      EXPECT_EQ(result, -1) << depth;
+    }
+  }
+}
+
+// A text never grows past 16 MB: the group fails instead of letting its
+// 32-bit length run over.
+TEST(PjlBlocks, TextOverSixteenMegabytesFails) {
+  const std::string big(9u << 20, 'x');
+  CommandStringNode second{{nullptr, kCmdString}, big.size() + 1, big.c_str()};
+  CommandStringNode first{{&second.head, kCmdString}, big.size() + 1, big.c_str()};
+  CommandBlock block{0, &first.head, nullptr};
+  int32_t length = 0;
+  EXPECT_EQ(GrPjlRunGroup(nullptr, reinterpret_cast<const BYTE*>(&block), 0, nullptr, &length), -1);
+  second.numberOrLength = (7u << 20) + 1;
+  EXPECT_EQ(GrPjlRunGroup(nullptr, reinterpret_cast<const BYTE*>(&block), 0, nullptr, &length), 1);
+  EXPECT_EQ(length, 16 << 20);
+}
+
 TEST(PjlValueText, Sanitiser) {
   struct Case {
     std::string in, out;
