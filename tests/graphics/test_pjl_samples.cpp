@@ -180,26 +180,34 @@ TEST_F(PjlSamplesTest, JobStartFrameUnderAnAllocationFault) {
   ASSERT_FALSE(whole.empty());
   for (int k = 0;; ++k) {
     SCOPED_TRACE(k);
-    auto kit = std::make_unique<StreamKit>();
+    // What went out is kept in room reserved before the count: the device,
+    // its pool and the recorder come and go inside it.
+    std::string out;
+    out.reserve(whole.size() + 64);
+    int ok = 0;
+    bool hit = false;
     const size_t before = LiveBytes();
-    zplat::faults::arm("alloc", k, 1);
-    const int ok = GrWriteJobStartFrame(kit->stream, ctx);
-    const bool hit = zplat::faults::calls("alloc") > k;
-    zplat::faults::disarm("alloc");
+    {
+      StreamKit kit;
+      zplat::faults::arm("alloc", k, 1);
+      ok = GrWriteJobStartFrame(kit.stream, ctx);
+      hit = zplat::faults::calls("alloc") > k;
+      zplat::faults::disarm("alloc");
+      out.assign(kit.recorder.bytes.begin(), kit.recorder.bytes.end());
+    }
     EXPECT_EQ(LiveBytes(), before);
-    const std::vector<uint8_t>& out = kit->recorder.bytes;
     if (ok) {
       // One frame whose length field is its payload, every byte written by
       // the builder: a conversion refused in one pass only shortens it.
       ASSERT_GE(out.size(), 8u);
-      EXPECT_EQ(out[0], 0xF3);
-      EXPECT_EQ(GrGet32(out.data() + 4), out.size() - 8);
+      EXPECT_EQ(static_cast<uint8_t>(out[0]), 0xF3);
+      EXPECT_EQ(GrGet32(reinterpret_cast<const uint8_t*>(out.data()) + 4), out.size() - 8);
       EXPECT_LE(out.size() - 8, whole.size());
     } else {
       EXPECT_TRUE(out.empty());
     }
     if (!hit) {
-      EXPECT_EQ(std::string(out.begin() + 8, out.end()), whole);
+      EXPECT_EQ(out.substr(8), whole);
       break;
     }
   }
