@@ -81,13 +81,16 @@ void BM_JobStartTextCopyFloor(benchmark::State& state) {
 BENCHMARK(BM_JobStartTextCopyFloor)->Arg(1);
 
 // One GroupType statement per option node of the model (its key and
-// variant), measured; the figure is per statement.
+// variant) whose item the type writers serve, measured; the figure is per
+// statement. Items of special kinds are left out: their values (printer
+// data, paths, names) cost the same in any model and would hide the lookup.
 void BM_FeatureStatement(benchmark::State& state) {
   DrvContext* ctx = sampleAt(state);
   if (!ctx) return;
   std::vector<CommandFeatureNode> nodes;
   for (const OptionNode* n = MdlFirstNode(ctx); n; n = MdlNodeNext(n))
-    nodes.push_back(CommandFeatureNode{{nullptr, kCmdFeature}, static_cast<int16_t>(MdlNodeFeatureKey(n)),
+    if (const ContextItem* item = GrPjlFindItem(ctx, MdlNodeFeatureKey(n)); item && !item->specialKind)
+      nodes.push_back(CommandFeatureNode{{nullptr, kCmdFeature}, static_cast<int16_t>(MdlNodeFeatureKey(n)),
                                        static_cast<int16_t>(MdlNodeVariant(n)), 0});
   for (size_t i = 0; i + 1 < nodes.size(); ++i) nodes[i].head.next = &nodes[i + 1].head;
   for (auto _ : state) {
