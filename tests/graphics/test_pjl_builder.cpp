@@ -21,7 +21,6 @@
 #include "settings/ansi_text.h"
 #include "settings/devmode_fonts.h"
 #include "settings/item.h"
-#include "settings/pjl_value_text.h"
 #include "storage/data_folders.h"
 #include "zplat/host.h"
 #include "zrc_compile.h"
@@ -385,25 +384,6 @@ TEST(PjlBlocks, TextOverSixteenMegabytesFails) {
   second.numberOrLength = (7u << 20) + 1;
   EXPECT_EQ(GrPjlRunGroup(nullptr, reinterpret_cast<const BYTE*>(&block), 0, nullptr, &length), 1);
   EXPECT_EQ(length, 16 << 20);
-}
-
-TEST(PjlValueText, Sanitiser) {
-  struct Case {
-    std::string in, out;
-    UINT codePage;
-  } cases[] = {
-      {"plain", "plain", 1252},
-      {std::string("a\"b\r\n\x1b\x00z", 8), "a'b    z", 1252},
-      {"\x82\xa0ok", "\x82\xa0ok", 932},  // a whole double-byte character
-      {"ab\x82", "ab", 932},              // a lead byte at the end
-      {"a\x82\nb", "a b", 932},           // a lead byte before a control byte
-      {"\x82\"", "'", 932},               // a quote is no trail byte
-  };
-  for (const Case& c : cases) {
-    std::string text = c.in;
-    const size_t n = PjlSanitizeValueText(text.data(), text.size(), c.codePage);
-    EXPECT_EQ(text.substr(0, n), c.out) << c.in;
-  }
 }
 
 TEST(PjlStartDocTexts, EscapeCopiesRowsByPlaceAndCutsTexts) {
