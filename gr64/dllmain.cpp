@@ -3,6 +3,7 @@
 // The platform loader calls it on the first load and the last free of the
 // library, as Windows does; the library has no ELF constructor of its own,
 // so attach and detach each run exactly once.
+#include "pjl/pjl_builder.h"
 #include "settings/module_state.h"
 
 extern "C" __attribute__((visibility("default"))) BOOL WINAPI DllMain(HINSTANCE hInstance, DWORD reason,
@@ -13,6 +14,7 @@ extern "C" __attribute__((visibility("default"))) BOOL WINAPI DllMain(HINSTANCE 
       break;
     case DLL_PROCESS_DETACH:
       DrvModuleDetach(reserved != nullptr);
+      GrPjlFreeNodeIndexes();
       break;
     default:  // thread attach and detach: nothing to do
       break;

@@ -104,6 +104,10 @@ const OptionNode* MdlFindOptionNode(WORD optionId, DrvContext* ctx) {
   return node;
 }
 
+int ExcSettingHasNode(DrvContext* ctx, void*, WORD settingId) {
+  return MdlFindOptionNode(settingId, ctx) ? 1 : 0;
+}
+
 const OptionNode* MdlFindOptionNodeByJudges(WORD optionId, DrvContext* ctx, unsigned flags) {
   const OptionNode* slot = MdlFindOptionSlot(optionId, ctx);
   if (!slot) return nullptr;

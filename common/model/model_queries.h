@@ -52,6 +52,13 @@ const OptionNode* MdlFindOptionNode(WORD optionId, DrvContext* ctx);
 // flags: 1 the exclusion judge, 2 the state judge must give 0.
 const OptionNode* MdlFindOptionNodeByJudges(WORD optionId, DrvContext* ctx, unsigned flags);
 const OptionNode* MdlFindNodeByKey(WORD featureKey, DrvContext* ctx);
+// Whether the model describes a setting: 1 when MdlFindOptionNode finds a
+// node for it, else 0. One function for the graphics and exclusion
+// libraries.
+//   ctx        in: the context (its model image)
+//   ignored    in: not used
+//   settingId  in: the setting (option) identifier
+int ExcSettingHasNode(DrvContext* ctx, void* ignored, WORD settingId);
 
 // ---- Type, default, values -------------------------------------------------------------
 constexpr WORD kMdlTypeMask = 0xCFFF;

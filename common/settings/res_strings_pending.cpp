@@ -1,10 +1,10 @@
 // Stand-in for the dialog framework's string loader: loads from the
-// context's language library when one is loaded; of the value substitution
-// only the custom-size rows (strings 109-118, 752, 753); no loading of the
-// library on first use yet.
+// context's language library (loaded on first use); of the value
+// substitution only the custom-size rows (strings 109-118, 752, 753).
 #include <cstring>
 #include <string>
 
+#include "features/res_libraries.h"
 #include "settings/ansi_text.h"
 #include "settings/context.h"
 #include "settings/item_predicates.h"
@@ -67,9 +67,10 @@ int SubstituteCustomSize(DrvContext* ctx, UINT id, WCHAR* buffer, size_t capacit
 int ResLoadString(DrvContext* ctx, UINT id, WCHAR* buffer, size_t capacity, int substitute) {
   if (!buffer || capacity == 0) return 0;
   buffer[0] = 0;
-  if (!ctx || !ctx->langLibrary) return 0;
+  HMODULE library = ResLoadLanguageDll(ctx);
+  if (!library) return 0;
   int cap = capacity > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(capacity);
-  int n = LoadStringW(ctx->langLibrary, id, buffer, cap);
+  int n = LoadStringW(library, id, buffer, cap);
   if (n <= 0) {
     buffer[0] = 0;
     return 0;

@@ -41,7 +41,7 @@ TEST_F(FontTableTest, FirstLoadWritesTheModelListsThenReadsThem) {
 }
 
 TEST_F(FontTableTest, AModelWithoutListsLoadsEmptyAndWritesNothing) {
-  DrvContext* ctx = buildOnSample("zelt-small.zmd");
+  DrvContext* ctx = buildOn("*FileVersion: 9.00\n*OpenUI *ZLD_dmCopies: Numeric\n*CloseUI: *ZLD_dmCopies\n");
   ASSERT_NE(ctx, nullptr);
   dropAllTables();
   EXPECT_EQ(FtblLoadSubstTable(admin, ctx), 1);
