@@ -14,8 +14,8 @@
 #include "storage/profile.h"
 #include "storage/settings_file.h"
 
-const SfileVariant kSfileDriverVariant = {1, 0, 1, 0};
-const SfileVariant kSfileExcVariant = {0, 1, 0, 1};
+const SfileVariant kSfileDriverVariant = {1, 0, 1, 0, 0};
+const SfileVariant kSfileExcVariant = {0, 1, 0, 1, 0};
 
 namespace {
 
