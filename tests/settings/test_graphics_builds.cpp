@@ -20,6 +20,8 @@
 #include "storage/library_storage.h"
 #include "storage/profile.h"
 #include "storage/settings_file.h"
+#include "storage/devmode_storage.h"
+#include "storage/user_lists.h"
 #include "test_library.h"
 
 namespace {
@@ -87,6 +89,52 @@ TEST_F(GraphicsBuildTest, MergeOfALandscapeExplicitCustomSize) {
       EXPECT_NE(length[kSettingsBuildShared], length[kSettingsBuildGraphics]);
     }
   }
+}
+
+// The shared output-paper items under each answer, for a custom destination
+// whose slot is stored turned (orientation 2) under a portrait DEVMODE: only
+// the graphics build turns the size.
+TEST_F(GraphicsBuildTest, OutputPaperOfASlotStoredLandscape) {
+  DWORD length[2] = {}, width[2] = {};
+  for (int builds : {kSettingsBuildShared, kSettingsBuildGraphics}) {
+    DrvContext* c = buildUnder(builds);
+    ASSERT_NE(c, nullptr);
+    UlistLoadCustomSizes(c);
+    CustomSizeSlot* slot = UlistGetCacheSlot(c, 0);
+    ASSERT_NE(slot, nullptr);
+    slot->width = 2400;
+    slot->length = 6000;
+    slot->orientation = DMORIENT_LANDSCAPE;
+    working(c)->dmOrientation = DMORIENT_PORTRAIT;
+    DmSetOutputPaperItems(384, 46, c, working(c));
+    length[builds] = static_cast<DWORD>(ItemGetRaw(c, 47, nullptr));  // rdmDstPaperLengthDot
+    width[builds] = static_cast<DWORD>(ItemGetRaw(c, 48, nullptr));
+  }
+  EXPECT_GT(length[kSettingsBuildShared], width[kSettingsBuildShared]);
+  EXPECT_EQ(length[kSettingsBuildGraphics], width[kSettingsBuildShared]);
+  EXPECT_EQ(width[kSettingsBuildGraphics], length[kSettingsBuildShared]);
+}
+
+// The shared source-paper items under each answer, for a custom size under
+// a landscape DEVMODE: the graphics build turns it without being asked.
+TEST_F(GraphicsBuildTest, SourcePaperOfACustomSizeUnderLandscape) {
+  DWORD length[2] = {}, width[2] = {};
+  for (int builds : {kSettingsBuildShared, kSettingsBuildGraphics}) {
+    DrvContext* c = buildUnder(builds);
+    ASSERT_NE(c, nullptr);
+    UlistLoadCustomSizes(c);
+    CustomSizeSlot* slot = UlistGetCacheSlot(c, 0);
+    ASSERT_NE(slot, nullptr);
+    slot->width = 2400;
+    slot->length = 6000;
+    working(c)->dmOrientation = DMORIENT_LANDSCAPE;
+    DmSetSourcePaperItems(384, 8, c, working(c));
+    length[builds] = static_cast<DWORD>(ItemGetRaw(c, 40, nullptr));  // rdmSrcPaperLengthDot
+    width[builds] = static_cast<DWORD>(ItemGetRaw(c, 41, nullptr));
+  }
+  EXPECT_GT(length[kSettingsBuildShared], width[kSettingsBuildShared]);
+  EXPECT_EQ(length[kSettingsBuildGraphics], width[kSettingsBuildShared]);
+  EXPECT_EQ(width[kSettingsBuildGraphics], length[kSettingsBuildShared]);
 }
 
 // The device is enabled with a landscape DEVMODE that names an orientation
