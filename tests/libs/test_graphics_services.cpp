@@ -59,6 +59,7 @@
 #include "storage/storage_classes.h"
 #include "storage/user_lists.h"
 #include "features/fm_graphics_rows.h"
+#include "features/fm_services.h"
 #include "storage/library_storage.h"
 
 namespace {
@@ -486,11 +487,22 @@ const Service kServices[] = {
     {"UlistSetCustomSizeCount", reinterpret_cast<const void*>(&UlistSetCustomSizeCount)},
     {"UlistSetWatermarkCount", reinterpret_cast<const void*>(&UlistSetWatermarkCount)},
     {"UlistSourceItemsToCache", reinterpret_cast<const void*>(&UlistSourceItemsToCache)},
+    {"FmChapGetEntry", reinterpret_cast<const void*>(&FmChapGetEntry)},
+    {"FmChapResetDefaultTrays", reinterpret_cast<const void*>(&FmChapResetDefaultTrays)},
+    {"FmCmmFileControl", reinterpret_cast<const void*>(&FmCmmFileControl)},
+    {"FmPresetAppend", reinterpret_cast<const void*>(&FmPresetAppend)},
+    {"FmPresetClearList", reinterpret_cast<const void*>(&FmPresetClearList)},
+    {"FmPresetFindByName", reinterpret_cast<const void*>(&FmPresetFindByName)},
+    {"FmPresetLastFileName", reinterpret_cast<const void*>(&FmPresetLastFileName)},
+    {"FmPresetSetLastFileOffset", reinterpret_cast<const void*>(&FmPresetSetLastFileOffset)},
+    {"FmPresetReadEntryText", reinterpret_cast<const void*>(&FmPresetReadEntryText)},
+    {"FmPresetSelectDuplicateName", reinterpret_cast<const void*>(&FmPresetSelectDuplicateName)},
+    {"FmSizeGetTrayRange", reinterpret_cast<const void*>(&FmSizeGetTrayRange)},
 };
 // clang-format on
 
 TEST(GraphicsServices, EveryNameResolves) {
-  EXPECT_EQ(sizeof kServices / sizeof kServices[0], 416u);
+  EXPECT_EQ(sizeof kServices / sizeof kServices[0], 427u);
   for (const Service& s : kServices) EXPECT_NE(s.address, nullptr) << s.name;
   static_assert(TblBuildFlags == 2);
 }
