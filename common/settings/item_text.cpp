@@ -107,9 +107,10 @@ BYTE* ItemSetText(DrvContext* ctx, ContextItem* item, const WCHAR* text) {
   if (isAnsiText(type)) {
     // The last byte stays the terminator.
     size_t room = size - 1;
-    if (room) {
-      size_t units = 0;
-      while (text[units]) ++units;
+    size_t units = 0;
+    while (text[units]) ++units;
+    // An empty text leaves the emptied field as it is: no conversion to run.
+    if (room && units) {
       ULONG written = 0;
       RtlUnicodeToMultiByteN(reinterpret_cast<PCHAR>(field), static_cast<ULONG>(room), &written, text,
                              static_cast<ULONG>(units * 2));

@@ -10,11 +10,12 @@
 #include "settings/item_predicates.h"
 #include "settings/value_sets.h"
 #include "storage/data_folders_text.h"
+#include "storage/store_views.h"
 #include "storage/profile.h"
 #include "storage/settings_file.h"
 
-const SfileVariant kSfileDriverVariant = {1, 0, 1, 0};
-const SfileVariant kSfileExcVariant = {0, 1, 0, 1};
+const SfileVariant kSfileDriverVariant = {1, 0, 1, 0, 0};
+const SfileVariant kSfileExcVariant = {0, 1, 0, 1, 0};
 
 namespace {
 
@@ -116,6 +117,7 @@ struct TransferBuffers {
 BOOL ReplaceSection(const WCHAR* file, const WCHAR* section, const char* text, DWORD bytes, WCHAR* wide,
                     const char* tail, DWORD tailBytes) {
   ProfBeginUnicodeFile(section, file);
+  StoreViewsWritten(0, file);
   WritePrivateProfileStringW(nullptr, nullptr, nullptr, file);
   WCHAR* out = wide;
   size_t room = kWideBytes / sizeof(WCHAR);
