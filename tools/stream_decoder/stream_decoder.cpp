@@ -1,0 +1,516 @@
+#include "stream_decoder.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "stream/le_bytes.h"
+#include "stream/record_layout.h"
+
+namespace zelt::stream {
+namespace {
+
+std::string num(int64_t v) { return std::to_string(v); }
+std::string hex2(uint32_t v) {
+  char b[8];
+  std::snprintf(b, sizeof b, "0x%02X", v & 0xFF);
+  return b;
+}
+std::string hex8(uint32_t v) {
+  char b[16];
+  std::snprintf(b, sizeof b, "0x%08X", v);
+  return b;
+}
+std::string rgb(const uint8_t* p) {
+  char b[8];
+  std::snprintf(b, sizeof b, "%02X%02X%02X", p[0], p[1], p[2]);
+  return b;
+}
+std::string bounds(const uint8_t* p) {
+  return num(GrGetI32(p)) + "," + num(GrGetI32(p + 4)) + "," + num(GrGetI32(p + 8)) + "," + num(GrGetI32(p + 12));
+}
+// Short byte runs as hex, longer ones by count.
+std::string bytesText(const uint8_t* p, size_t n) {
+  if (n > 16) return "<" + std::to_string(n) + " bytes>";
+  std::string s;
+  char b[4];
+  for (size_t i = 0; i < n; ++i) {
+    std::snprintf(b, sizeof b, "%02X", p[i]);
+    s += b;
+  }
+  return s.empty() ? "-" : s;
+}
+// Text of a PJL line or face name: printable ASCII as it is, the rest \xHH.
+std::string printable(const uint8_t* p, size_t n) {
+  std::string s;
+  char b[8];
+  for (size_t i = 0; i < n; ++i) {
+    if (p[i] >= 0x20 && p[i] < 0x7F && p[i] != '\\') {
+      s += static_cast<char>(p[i]);
+    } else {
+      std::snprintf(b, sizeof b, "\\x%02X", p[i]);
+      s += b;
+    }
+  }
+  return s;
+}
+
+struct RecordRule {
+  uint8_t op;
+  const char* name;
+  uint32_t minLength;  // the head every record of the op holds
+  enum { kFixed, kU32, kFillU8, kPatternCount, kFontU16 } rule;
+};
+constexpr RecordRule kRules[] = {
+    {grr::kRectangle, "rectangle", 24, RecordRule::kU32},
+    {grr::kPathBezier, "path", 28, RecordRule::kU32},
+    {grr::kPathLines, "lines", 28, RecordRule::kU32},
+    {grr::kSpans, "spans", 24, RecordRule::kU32},
+    {grr::kImage, "image", 56, RecordRule::kU32},
+    {grr::kFill, "fill", 8, RecordRule::kFillU8},
+    {grr::kRop, "rop", 4, RecordRule::kFixed},
+    {grr::kBackground, "background", 4, RecordRule::kFixed},
+    {grr::kPen, "pen", 8, RecordRule::kFixed},
+    {grr::kDashOffset, "dash-offset", 4, RecordRule::kFixed},
+    {grr::kLineCap, "line-cap", 4, RecordRule::kFixed},
+    {grr::kLineJoin, "line-join", 8, RecordRule::kFixed},
+    {grr::kClipNone, "clip-none", 4, RecordRule::kFixed},
+    {grr::kPattern, "pattern", 8, RecordRule::kPatternCount},
+    {grr::kFontSelect, "font", 28, RecordRule::kFontU16},
+    {grr::kGlyphPosition, "glyph", 36, RecordRule::kU32},
+    {grr::kGlyphRun, "glyph-run", 36, RecordRule::kU32},
+    {grr::kGlyphCached, "glyph-bitmap", 64, RecordRule::kU32},
+    {grr::kGlyphDownload, "glyph-download", 28, RecordRule::kU32},
+    {grr::kPositionRun, "position-run", 36, RecordRule::kU32},
+    {grr::kFontSelectEx, "font-bitmap", 36, RecordRule::kFontU16},
+    {grr::kGlyphUncached, "glyph-bitmap-nocache", 64, RecordRule::kU32},
+    {grr::kPageStartRec, "page-start", 16, RecordRule::kFixed},
+    {grr::kPageEndRec, "page-end", 4, RecordRule::kFixed},
+};
+const RecordRule* ruleOf(uint8_t op) {
+  for (const RecordRule& r : kRules)
+    if (r.op == op) return &r;
+  return nullptr;
+}
+
+// One page's record stream: the payloads of its drawing frames and where
+// each piece lies in the file.
+struct Piece {
+  uint64_t streamOffset;
+  uint64_t fileOffset;
+};
+struct RecordStream {
+  std::vector<uint8_t> bytes;
+  std::vector<Piece> pieces;
+  uint64_t done = 0;  // bytes already decoded into records
+  uint64_t fileOffsetOf(uint64_t at) const {
+    // The last piece starting at or before `at`: an empty frame shares its
+    // offset with the next piece, which holds the byte.
+    auto after = std::upper_bound(pieces.begin(), pieces.end(), at,
+                                  [](uint64_t v, const Piece& p) { return v < p.streamOffset; });
+    const Piece& hit = *(after - 1);
+    return hit.fileOffset + (at - hit.streamOffset);
+  }
+};
+
+class Decoder {
+ public:
+  Decoder(const uint8_t* data, size_t size, bool keep) : data_(data), size_(size), keep_(keep) {}
+
+  Decoded run() {
+    uint64_t at = 0;
+    while (at < size_ && out_.ok) {
+      if (size_ - at < grf::kHeadBytes) {
+        fail(at, "frame head cut short: " + std::to_string(size_ - at) + " of 8 bytes");
+        break;
+      }
+      const uint8_t* head = data_ + at;
+      uint8_t type = head[grf::kType];
+      uint64_t length = GrGet32(head + grf::kLength);
+      if (type != grf::kDrawing && !endRecords()) break;
+      if (!knownFrame(type)) {
+        fail(at, "unknown frame type " + hex2(type));
+        break;
+      }
+      if (head[1] || head[2] || head[3]) {
+        fail(at + 1, "reserved bytes of the frame head are not 0");
+        break;
+      }
+      if (length > size_ - at - grf::kHeadBytes) {
+        fail(at + grf::kLength, "frame length " + std::to_string(length) + " runs past the end of the stream (" +
+                                    std::to_string(size_ - at - grf::kHeadBytes) + " bytes left)");
+        break;
+      }
+      if (type == grf::kPageBody && length != 0) {
+        fail(at + grf::kLength, "frame 0xF0 has length " + std::to_string(length) + "; it is always empty");
+        break;
+      }
+      Item frame;
+      frame.kind = Item::kFrame;
+      frame.offset = at;
+      frame.type = type;
+      frame.length = length;
+      const uint8_t* payload = head + grf::kHeadBytes;
+      if (keep_) frame.bytes.assign(payload, payload + length);
+      out_.items.push_back(std::move(frame));
+      if (type == grf::kDrawing) {
+        records_.pieces.push_back({records_.bytes.size(), at + grf::kHeadBytes});
+        records_.bytes.insert(records_.bytes.end(), payload, payload + length);
+        decodeRecords();
+      } else if (type != grf::kDevmode && type != grf::kPageBody) {
+        pjlLines(payload, length);
+      }
+      at += grf::kHeadBytes + length;
+    }
+    if (out_.ok) endRecords();
+    return std::move(out_);
+  }
+
+ private:
+  static bool knownFrame(uint8_t t) {
+    return t == grf::kPageBody || t == grf::kPageEnd || t == grf::kJobStart || t == grf::kPageStart ||
+           t == grf::kDrawing || t == grf::kDevmode;
+  }
+
+  void fail(uint64_t offset, const std::string& reason) {
+    if (!out_.ok) return;
+    out_.ok = false;
+    out_.errorOffset = offset;
+    out_.reason = reason;
+  }
+
+  void pjlLines(const uint8_t* p, uint64_t n) {
+    uint64_t start = 0;
+    for (uint64_t i = 0; i <= n; ++i) {
+      if (i < n && p[i] != '\n') continue;
+      uint64_t end = i;
+      if (end > start && p[end - 1] == '\r') --end;
+      if (end > start || i < n) {
+        Item line;
+        line.kind = Item::kPjl;
+        line.offset = 0;
+        line.text = printable(p + start, end - start);
+        out_.items.push_back(std::move(line));
+      }
+      start = i + 1;
+    }
+  }
+
+  // A page's record stream ends at any frame but a drawing frame, and at the
+  // end of the file; a record may not run on past it.
+  bool endRecords() {
+    if (records_.done < records_.bytes.size()) {
+      fail(records_.fileOffsetOf(records_.done),
+           "record cut short: " + std::to_string(records_.bytes.size() - records_.done) +
+               " bytes before the drawing frames end");
+      return false;
+    }
+    records_ = RecordStream{};
+    return true;
+  }
+
+  // Decodes every record the stream holds whole.
+  void decodeRecords() {
+    while (out_.ok && records_.done < records_.bytes.size()) {
+      uint64_t at = records_.done;
+      const uint8_t* r = records_.bytes.data() + at;
+      uint64_t left = records_.bytes.size() - at;
+      const RecordRule* rule = ruleOf(r[grr::kOp]);
+      if (!rule) {
+        fail(records_.fileOffsetOf(at), "unknown op " + hex2(r[grr::kOp]));
+        return;
+      }
+      uint64_t length = 0;
+      uint32_t lengthAt = 0;
+      switch (rule->rule) {
+        case RecordRule::kFixed:
+          length = rule->minLength;
+          break;
+        case RecordRule::kU32:
+          if (left < 8) return;
+          length = GrGet32(r + grr::kLength32);
+          lengthAt = grr::kLength32;
+          break;
+        case RecordRule::kFillU8:
+          if (left < 2) return;
+          length = r[grFill::kLength8];
+          lengthAt = grFill::kLength8;
+          break;
+        case RecordRule::kPatternCount:
+          if (left < 6) return;
+          length = uint64_t(GrGet16(r + grPattern::kByteCount)) + grPattern::kExtra;
+          lengthAt = grPattern::kByteCount;
+          break;
+        case RecordRule::kFontU16:
+          if (left < 16) return;
+          length = GrGet16(r + grFont::kLength16);
+          lengthAt = grFont::kLength16;
+          break;
+      }
+      if (length < rule->minLength || length % 4 != 0) {
+        fail(records_.fileOffsetOf(at + lengthAt), std::string(rule->name) + " record length " +
+                                                       std::to_string(length) + " (at least " +
+                                                       std::to_string(rule->minLength) + ", a multiple of 4)");
+        return;
+      }
+      if (length > left) return;  // the rest comes in the next drawing frame
+      Item item;
+      item.kind = Item::kRecord;
+      item.offset = records_.fileOffsetOf(at);
+      item.type = r[grr::kOp];
+      item.length = length;
+      item.text = rule->name;
+      std::string why;
+      uint32_t badAt = 0;
+      if (!fields(r, static_cast<uint32_t>(length), item, &why, &badAt)) {
+        fail(records_.fileOffsetOf(at + badAt), std::string(rule->name) + " record: " + why);
+        return;
+      }
+      if (keep_) item.bytes.assign(r, r + length);
+      out_.items.push_back(std::move(item));
+      records_.done += length;
+    }
+  }
+
+  static void add(Item& it, const char* name, std::string value) { it.fields.push_back({name, std::move(value)}); }
+
+  // The fields of one whole record; false with the reason and the offset of
+  // the byte that contradicts the record's own length.
+  static bool fields(const uint8_t* r, uint32_t len, Item& it, std::string* why, uint32_t* badAt) {
+    switch (r[grr::kOp]) {
+      case grr::kRectangle: {
+        uint8_t kind = r[grRect::kKind];
+        uint32_t want = (kind == 5 || kind == 6) ? grRect::kShort : grRect::kLong;
+        if (len != want) {
+          *why = "kind " + std::to_string(kind) + " needs length " + std::to_string(want);
+          *badAt = grr::kLength32;
+          return false;
+        }
+        add(it, "kind", num(kind));
+        add(it, "rect", bounds(r + grRect::kRect));
+        if (len == grRect::kLong) add(it, "second", bounds(r + grRect::kSecond));
+        return true;
+      }
+      case grr::kPathBezier:
+      case grr::kPathLines:
+        add(it, "flags", hex2(r[grPath::kFlags]));
+        add(it, "bounds", bounds(r + grr::kBounds));
+        add(it, "values", num(GrGet32(r + grPath::kValueCount)));
+        return true;
+      case grr::kSpans:
+        add(it, "flags", hex2(r[grPath::kFlags]));
+        add(it, "bounds", bounds(r + grr::kBounds));
+        return true;
+      case grr::kImage: {
+        add(it, "format", hex2(r[grImage::kFormat]));
+        add(it, "high", hex2(r[grImage::kFormatHigh]));
+        add(it, "mid", hex2(r[grImage::kFormatMid]));
+        add(it, "dest", bounds(r + grImage::kLeft));
+        add(it, "source", num(GrGetI32(r + grImage::kSourceX)) + "," + num(GrGetI32(r + grImage::kSourceY)));
+        add(it, "width", num(GrGet32(r + grImage::kSourceWidth)));
+        add(it, "rows", num(GrGet32(r + grImage::kRows)));
+        add(it, "extent", bounds(r + grImage::kOriginX));
+        return true;
+      }
+      case grr::kFill: {
+        uint8_t flags = r[grFill::kFlags];
+        uint32_t colours = 1 + ((flags & grFill::kOpaque) ? 1 : 0) + ((flags & grFill::kPen) ? 1 : 0);
+        if (len != ((3 * colours + 7) & ~3u)) {
+          *why = "length " + std::to_string(len) + " does not hold the " + std::to_string(colours) +
+                 " colours its flags name";
+          *badAt = grFill::kLength8;
+          return false;
+        }
+        add(it, "flags", hex2(flags));
+        const uint8_t* c = r + grFill::kColours;
+        add(it, "fg", rgb(c));
+        c += 3;
+        if (flags & grFill::kOpaque) {
+          add(it, "bg", rgb(c));
+          c += 3;
+        }
+        if (flags & grFill::kPen) add(it, "pen", rgb(c));
+        return true;
+      }
+      case grr::kRop:
+        add(it, "rop", hex2(r[grState::kValue]));
+        return true;
+      case grr::kBackground:
+        add(it, "mode", num(r[grState::kValue]));
+        return true;
+      case grr::kPen:
+        add(it, "step", num(r[grState::kValue]));
+        add(it, "width", num(GrGet16(r + grState::kPenWidth)));
+        add(it, "pattern", hex8(GrGet32(r + grState::kPenPattern)));
+        return true;
+      case grr::kDashOffset:
+        add(it, "offset", num(r[grState::kValue]));
+        return true;
+      case grr::kLineCap:
+        add(it, "cap", num(r[grState::kValue]));
+        return true;
+      case grr::kLineJoin:
+        add(it, "join", num(r[grState::kValue]));
+        add(it, "miter", num(GrGet32(r + grState::kMiter)));
+        return true;
+      case grr::kClipNone:
+      case grr::kPageEndRec:
+        return true;
+      case grr::kPattern: {
+        uint32_t count = GrGet16(r + grPattern::kByteCount);
+        add(it, "flags", hex2(r[grPattern::kFlags]));
+        add(it, "side", num(r[grPattern::kSide]));
+        add(it, "count", num(count));
+        add(it, "bytes", bytesText(r + grPattern::kBytes, count));
+        return true;
+      }
+      case grr::kFontSelect:
+      case grr::kFontSelectEx: {
+        bool ex = r[grr::kOp] == grr::kFontSelectEx;
+        uint32_t nameAt = ex ? grFont::kNameEx : grFont::kName;
+        uint32_t n = 0;
+        while (nameAt + n < len && r[nameAt + n]) ++n;
+        if (nameAt + n >= len) {
+          *why = "the face name has no zero within the record";
+          *badAt = nameAt;
+          return false;
+        }
+        add(it, "charset", num(ex ? r[1] : r[2]));
+        add(it, "pitch", hex2(ex ? r[2] : r[3]));
+        add(it, "style", "0x" + std::string(hex8(GrGet16(r + grFont::kStyle))).substr(6));
+        add(it, "weight", num(GrGet16(r + grFont::kWeight)));
+        add(it, "escapement", num(GrGet16(r + grFont::kEscapement)));
+        add(it, "em", num(GrGet16(r + grFont::kEmWidth)) + "x" + num(GrGet16(r + grFont::kEmHeight)));
+        add(it, "leading", num(GrGet16(r + grFont::kLeading)));
+        add(it, "default", num(GrGet16(r + grFont::kDefaultChar)));
+        add(it, "name", "\"" + printable(r + nameAt, n) + "\"");
+        return true;
+      }
+      case grr::kGlyphPosition:
+        add(it, "flags", hex2(r[grGlyphPos::kFlags]));
+        add(it, "bounds", bounds(r + grr::kBounds));
+        add(it, "at", num(GrGetI32(r + grGlyphPos::kX)) + "," + num(GrGetI32(r + grGlyphPos::kY)));
+        add(it, "char", num(GrGet16(r + grGlyphPos::kChar)));
+        if (r[grGlyphPos::kFlags] & grGlyphPos::kHasOutline) {
+          if (len < grGlyphPos::kOutline + 4) {
+            *why = "an outline is flagged but the record ends at its head";
+            *badAt = grr::kLength32;
+            return false;
+          }
+          add(it, "values", num(GrGet32(r + grGlyphPos::kOutline)));
+        }
+        return true;
+      case grr::kGlyphRun: {
+        uint32_t count = GrGet16(r + grGlyphRun::kCount);
+        bool perChar = r[grGlyphRun::kFlags] & grGlyphRun::kPerChar;
+        uint64_t advances = perChar ? count : 1;
+        uint64_t want = grGlyphRun::kData + (((advances + count) * 2 + 3) & ~uint64_t(3));
+        if (want != len) {
+          *why = std::to_string(count) + " characters need length " + std::to_string(want);
+          *badAt = grGlyphRun::kCount;
+          return false;
+        }
+        add(it, "flags", hex2(r[grGlyphRun::kFlags]));
+        add(it, "bounds", bounds(r + grr::kBounds));
+        add(it, "at", num(GrGetI32(r + grGlyphRun::kX)) + "," + num(GrGetI32(r + grGlyphRun::kY)));
+        add(it, "count", num(count));
+        std::string adv, chars;
+        for (uint64_t i = 0; i < advances; ++i)
+          adv += (i ? "," : "") + num(GrGetI16(r + grGlyphRun::kData + 2 * i));
+        for (uint64_t i = 0; i < count; ++i)
+          chars += (i ? "," : "") + num(GrGet16(r + grGlyphRun::kData + 2 * (advances + i)));
+        add(it, "advances", adv.empty() ? "-" : adv);
+        add(it, "chars", chars.empty() ? "-" : chars);
+        return true;
+      }
+      case grr::kGlyphCached:
+      case grr::kGlyphUncached: {
+        uint32_t count = GrGet32(r + grGlyphBmp::kByteCount);
+        uint32_t offset = GrGet32(r + grGlyphBmp::kBitmapOffset);
+        if (offset != 0 && uint64_t(count) > len - grGlyphBmp::kBitmap) {
+          *why = "bitmap byte count " + std::to_string(count) + " runs past the record";
+          *badAt = grGlyphBmp::kByteCount;
+          return false;
+        }
+        add(it, "flags", hex2(r[grGlyphBmp::kFlags]));
+        add(it, "bounds", bounds(r + grr::kBounds));
+        add(it, "at", num(GrGetI32(r + grGlyphBmp::kX)) + "," + num(GrGetI32(r + grGlyphBmp::kY)));
+        add(it, "bitmap", bounds(r + grGlyphBmp::kBitmapLeft));
+        add(it, "offset", num(offset));
+        add(it, "count", num(count));
+        add(it, "char", num(GrGet16(r + grGlyphBmp::kChar)));
+        add(it, "compression", num(r[grGlyphBmp::kCompression]));
+        return true;
+      }
+      case grr::kGlyphDownload: {
+        uint32_t count = GrGet32(r + grDownload::kByteCount);
+        if (uint64_t(count) > len - grDownload::kBitmap) {
+          *why = "bitmap byte count " + std::to_string(count) + " runs past the record";
+          *badAt = grDownload::kByteCount;
+          return false;
+        }
+        add(it, "flags", hex2(r[grDownload::kFlags]));
+        add(it, "count", num(count));
+        add(it, "size", num(GrGetI32(r + grDownload::kWidth)) + "x" + num(GrGetI32(r + grDownload::kHeight)));
+        add(it, "char", num(GrGet16(r + grDownload::kChar)));
+        add(it, "compression", num(r[grDownload::kCompression]));
+        return true;
+      }
+      case grr::kPositionRun: {
+        uint32_t count = GrGet16(r + grPosRun::kCount);
+        uint64_t want = grPosRun::kEntries + ((uint64_t(count) * grPosRun::kEntryBytes + 3) & ~uint64_t(3));
+        if (want != len) {
+          *why = std::to_string(count) + " entries need length " + std::to_string(want);
+          *badAt = grPosRun::kCount;
+          return false;
+        }
+        add(it, "flags", hex2(r[grPosRun::kFlags]));
+        add(it, "bounds", bounds(r + grr::kBounds));
+        add(it, "at", num(GrGetI32(r + grPosRun::kX)) + "," + num(GrGetI32(r + grPosRun::kY)));
+        add(it, "count", num(count));
+        return true;
+      }
+      case grr::kPageStartRec:
+        add(it, "size", num(GrGet32(r + grState::kPageWidth)) + "x" + num(GrGet32(r + grState::kPageHeight)));
+        add(it, "dpi", num(GrGet16(r + grState::kPageXdpi)) + "x" + num(GrGet16(r + grState::kPageYdpi)));
+        return true;
+      default:
+        return true;
+    }
+  }
+
+  const uint8_t* data_;
+  size_t size_;
+  bool keep_;
+  Decoded out_;
+  RecordStream records_;
+};
+
+}  // namespace
+
+Decoded decodeStream(const uint8_t* data, size_t size, bool keepBytes) {
+  return Decoder(data, size, keepBytes).run();
+}
+
+std::string formatItem(const Item& item) {
+  switch (item.kind) {
+    case Item::kFrame:
+      return std::to_string(item.offset) + " frame " + hex2(item.type) + " len " + std::to_string(item.length);
+    case Item::kPjl:
+      return "pjl " + item.text;
+    case Item::kRecord: {
+      std::string s = std::to_string(item.offset) + " record " + hex2(item.type) + " " + item.text + " len " +
+                      std::to_string(item.length);
+      for (const Field& f : item.fields) s += " " + f.name + "=" + f.value;
+      return s;
+    }
+  }
+  return {};
+}
+
+std::string fieldValue(const Item& item, const std::string& name) {
+  for (const Field& f : item.fields)
+    if (f.name == name) return f.value;
+  return {};
+}
+
+}  // namespace zelt::stream
