@@ -187,7 +187,7 @@ class Decoder {
       if (end > start || i < n) {
         Item line;
         line.kind = Item::kPjl;
-        line.offset = 0;
+        line.offset = uint64_t(p - data_) + start;
         line.text = printable(p + start, end - start);
         out_.items.push_back(std::move(line));
       }
@@ -266,7 +266,12 @@ class Decoder {
         return;
       }
       if (keep_) item.bytes.assign(r, r + length);
-      out_.items.push_back(std::move(item));
+      // A record that ran on through later drawing frames goes before their
+      // lines, so that the list stays in file order. Records do not overlap,
+      // so each frame is stepped over at most once.
+      auto pos = out_.items.end();
+      while (pos != out_.items.begin() && (pos - 1)->offset > item.offset) --pos;
+      out_.items.insert(pos, std::move(item));
       records_.done += length;
     }
   }

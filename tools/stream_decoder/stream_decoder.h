@@ -22,7 +22,7 @@ struct Field {
 
 struct Item {
   enum Kind { kFrame, kPjl, kRecord } kind = kFrame;
-  uint64_t offset = 0;  // file offset of the frame head or the record's first byte
+  uint64_t offset = 0;  // file offset of the frame head, the PJL line or the record's first byte
   uint8_t type = 0;     // frame type or op
   uint64_t length = 0;  // payload length of a frame, total length of a record
   std::string text;     // the record's name, or the PJL line

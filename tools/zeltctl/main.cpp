@@ -47,6 +47,10 @@
 //                                                can and cannot be chosen now
 //   zeltctl caps PRINTER [--devmode FILE]        what the device-capabilities
 //                                                entry point answers
+//   zeltctl stream show FILE [--hex]             the frames, PJL lines and
+//                                                drawing records of a stream
+//   zeltctl stream sample -o FILE                a sample job through the
+//                                                stream's encoders
 //
 // Exit status: 0 on success, 1 when the work failed, 2 on a bad command
 // line; a failure prints one line on standard error.
@@ -110,7 +114,9 @@ const char* kUsage =
     "       zeltctl model compile FILE\n"
     "       zeltctl model check FILE.BCS [--dump]\n"
     "       zeltctl whatif PRINTER COMMAND [--devmode FILE] [NAME=VALUE ...]\n"
-    "       zeltctl caps PRINTER [--devmode FILE]\n";
+    "       zeltctl caps PRINTER [--devmode FILE]\n"
+    "       zeltctl stream show FILE [--hex]\n"
+    "       zeltctl stream sample -o FILE\n";
 
 // Where a library is found: the build tree first, then the system's search.
 std::string libraryPath(const Library& lib) {
@@ -245,6 +251,7 @@ int main(int argc, char** argv) {
   if (args[0] == "presets") return presetsCommand(args);
   if (args[0] == "whatif") return whatifCommand(args);
   if (args[0] == "caps") return capsCommand(args);
+  if (args[0] == "stream") return streamCommand(args);
   std::fputs(kUsage, stderr);
   return fail(2, "unknown command '" + args[0] + (args.size() > 1 ? " " + args[1] : "") + "'");
 }

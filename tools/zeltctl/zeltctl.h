@@ -138,3 +138,9 @@ int whatifCommand(const std::vector<std::string>& args);
 // sizes and names side by side, bins with names, resolutions, extents,
 // landscape angle and colour (exit 1 when the lists disagree).
 int capsCommand(const std::vector<std::string>& args);
+
+// zeltctl stream show FILE [--hex]: a ZELT stream file as one line per
+// frame, PJL line and drawing record (exit 1 at the first malformed byte,
+// after the lines before it). zeltctl stream sample -o FILE: the sample job
+// through the stream's encoders, written whole.
+int streamCommand(const std::vector<std::string>& args);

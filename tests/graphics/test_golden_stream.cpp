@@ -1,0 +1,68 @@
+// The sample job through the real encoders matches, byte for byte, the
+// stream written by hand from the layouts, and decodes line by line.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "golden_text.h"
+#include "stream_decoder.h"
+#include "stream_sample.h"
+
+namespace {
+
+std::vector<uint8_t> golden() { return zelt::test::readGoldenText(std::string(ZELT_GRAPHICS_DATA) + "/golden_stream.txt"); }
+
+// The decoded line that holds byte `offset`, to say where two streams part.
+std::string lineAt(const std::vector<uint8_t>& bytes, size_t offset) {
+  zelt::stream::Decoded d = zelt::stream::decodeStream(bytes.data(), bytes.size());
+  std::string last = "(before the first item)";
+  for (const auto& item : d.items)
+    if (item.offset <= offset && item.kind != zelt::stream::Item::kPjl) last = zelt::stream::formatItem(item);
+  return last;
+}
+
+}  // namespace
+
+TEST(GoldenStream, SampleMatchesTheHandWrittenStream) {
+  std::vector<uint8_t> want = golden();
+  std::vector<uint8_t> got;
+  std::string why;
+  ASSERT_TRUE(zelt::stream::writeSample(&got, &why)) << why;
+  auto diff = std::mismatch(want.begin(), want.end(), got.begin(), got.end());
+  size_t at = static_cast<size_t>(diff.first - want.begin());
+  ASSERT_TRUE(diff.first == want.end() && diff.second == got.end())
+      << "the streams part at byte " << at << " (hand-written " << want.size() << " bytes, sample " << got.size()
+      << ")\n  hand-written: " << lineAt(want, at) << "\n  sample:       " << lineAt(got, at);
+}
+
+TEST(GoldenStream, DecodesInFileOrderWithTheSpanningImage) {
+  std::vector<uint8_t> bytes = golden();
+  zelt::stream::Decoded d = zelt::stream::decodeStream(bytes.data(), bytes.size());
+  ASSERT_TRUE(d.ok) << d.errorOffset << ": " << d.reason;
+  std::vector<std::string> lines;
+  for (const auto& item : d.items) lines.push_back(zelt::stream::formatItem(item));
+  // The second page from its passthrough on: the image begins in one
+  // drawing frame and ends two frames on, past the empty one.
+  const std::vector<std::string> tail = {
+      "11337 frame 0xF3 len 26",
+      "pjl @PJL COMMENT passthrough",
+      "11371 frame 0xF5 len 56",
+      "11379 record 0x20 image len 1228856 format=0x00 high=0x00 mid=0x00 dest=0,512,32768,812 source=0,0 "
+      "width=32768 rows=300 extent=0,512,32768,300",
+      "11435 frame 0xF5 len 1048576",
+      "1060019 frame 0xF5 len 0",
+      "1060027 frame 0xF5 len 180228",
+      "1240259 record 0x61 page-end len 4",
+      "1240263 frame 0xF1 len 10",
+      "pjl @PJL EOP",
+  };
+  ASSERT_GE(lines.size(), tail.size());
+  EXPECT_EQ(std::vector<std::string>(lines.end() - static_cast<long>(tail.size()), lines.end()), tail);
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "372 record 0x50 font len 32 charset=0 pitch=0x22 style=0x0008 weight=400 escapement=0 "
+                      "em=20x40 leading=5 default=32 name=\"Arial\""),
+            lines.end());
+  EXPECT_EQ(std::count_if(d.items.begin(), d.items.end(),
+                          [](const auto& i) { return i.kind == zelt::stream::Item::kRecord; }),
+            34);
+}
