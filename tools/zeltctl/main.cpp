@@ -47,6 +47,9 @@
 //                                                can and cannot be chosen now
 //   zeltctl caps PRINTER [--devmode FILE]        what the device-capabilities
 //                                                entry point answers
+//   zeltctl pdev PRINTER [--devmode FILE]        the graphics library's device:
+//                                                snapshot, GDIINFO, DEVINFO,
+//                                                surface, hooks and bands
 //   zeltctl stream show FILE [--hex]             the frames, PJL lines and
 //                                                drawing records of a stream
 //   zeltctl stream sample -o FILE                a sample job through the
@@ -115,6 +118,7 @@ const char* kUsage =
     "       zeltctl model check FILE.BCS [--dump]\n"
     "       zeltctl whatif PRINTER COMMAND [--devmode FILE] [NAME=VALUE ...]\n"
     "       zeltctl caps PRINTER [--devmode FILE]\n"
+    "       zeltctl pdev PRINTER [--devmode FILE]\n"
     "       zeltctl stream show FILE [--hex]\n"
     "       zeltctl stream sample -o FILE\n";
 
@@ -252,6 +256,7 @@ int main(int argc, char** argv) {
   if (args[0] == "whatif") return whatifCommand(args);
   if (args[0] == "caps") return capsCommand(args);
   if (args[0] == "stream") return streamCommand(args);
+  if (args[0] == "pdev") return pdevCommand(args);
   std::fputs(kUsage, stderr);
   return fail(2, "unknown command '" + args[0] + (args.size() > 1 ? " " + args[1] : "") + "'");
 }
