@@ -64,7 +64,13 @@ struct GrOutputStream {
   // Flushes since the stream was made; a record mark taken before a flush
   // can no longer be rolled back.
   uint32_t flushes;
+  // Pool blocks a flush emptied, kept for the next page (at most
+  // kGrSpareRoom bytes of record room): refilling them costs no allocation
+  // and no fresh pages. They belong to the device's pool and go with it.
+  GrCommandBlock* spare;
 };
+
+constexpr uint64_t kGrSpareRoom = 1048576 + 4 * 10240;
 
 // Where an abandoned record began (GrMarkRecord, GrAbandonRecord).
 struct GrRecordMark {
@@ -97,9 +103,11 @@ void GrPdevStreamFacts(const GrPdev* pdev, GrStreamDeviceFacts* out);
 // already chained are not freed (GrFreeExtraBlocks does that).
 void GrResetCommandBuffer(GrOutputStream* stream);
 // Reserves `size` bytes for one record, which the caller fills whole
-// (reserved and padding bytes included).
-// Result: the record's first byte, or NULL for size 0, a failed flush or a
-// failed block allocation (nothing reserved then).
+// (reserved and padding bytes included); a size that is not a multiple of
+// 4 is rounded up to one, which the caller fills too.
+// Result: the record's first byte, or NULL for size 0 (or one that rounds
+// past 32 bits), a failed flush or a failed block allocation (nothing
+// reserved then).
 GrDrawRecord* GrReserveRecord(GrOutputStream* stream, uint32_t size);
 // Ends a record reserved with an upper bound: the block's position becomes
 // `recordEnd` rounded up to 4 and the padding bytes are zeroed. The
@@ -113,15 +121,18 @@ GrRecordMark GrMarkRecord(const GrOutputStream* stream);
 // has already sent part of it, the device's output-failed flag is set
 // instead, so that no part-record reaches the printer unnoticed.
 void GrAbandonRecord(GrOutputStream* stream, const GrRecordMark* mark);
-// Returns every block after the embedded one to the pool.
+// Returns every block after the embedded one to the pool, and the spare
+// blocks with them.
 void GrFreeExtraBlocks(GrOutputStream* stream);
-// Writes the buffered records as drawing frames, then frees the extra
-// blocks and resets the buffer (always). Result: that of the frame
-// writing; 1 when nothing is buffered.
+// Writes the buffered records as drawing frames, then releases the extra
+// blocks (kept as spares up to kGrSpareRoom, the rest freed) and resets
+// the buffer (always). Result: that of the frame writing; 1 when nothing
+// is buffered.
 int GrFlushCommandBuffer(GrOutputStream* stream);
 // Flushes `from` and hands its writer (module, job handle, write function)
 // to `to`, whose buffer is reset onto its own embedded block; `from` keeps
-// no writer. The first two fields of each stay. Result: the flush's.
+// no writer. No block of `from`'s pool moves. The first two fields of each
+// stay. Result: the flush's.
 int GrMoveStream(GrOutputStream* to, GrOutputStream* from);
 
 // ---- Writing ------------------------------------------------------------------
@@ -166,7 +177,8 @@ GrDrawRecord* GrEmitLineCap(GrOutputStream* stream, BYTE cap);                  
 GrDrawRecord* GrEmitLineJoin(GrOutputStream* stream, BYTE join, DWORD miter256);  // 0x36
 GrDrawRecord* GrEmitClipNone(GrOutputStream* stream);                            // 0x37
 // 0x40: a brush of another kind, or of kind 3 with another pixel size, or
-// whose pattern bytes exceed the count field, gives no record.
+// whose pattern bytes exceed the count field or are not a multiple of 4
+// (the record has no padding of its own), gives no record.
 GrDrawRecord* GrEmitPattern(GrOutputStream* stream, const GrRealizedBrush* brush);
 GrDrawRecord* GrEmitFontSelect(GrOutputStream* stream, const GrFontRecord* font);    // 0x50
 GrDrawRecord* GrEmitFontSelectEx(GrOutputStream* stream, const GrFontRecord* font);  // 0x56
@@ -206,7 +218,8 @@ GrDrawRecord* GrEmitPageEnd(GrOutputStream* stream);  // 0x61
 // format word: low byte the pixel-format byte, bits 8-15 and 16-23 the
 // bytes +3 and +1. GrEmitImage sends rows in chunks of at most 1 MB with
 // the grey conversion and the 1-bit shift; it hands over to the plain
-// writer as the device asks. Result: the head, or NULL (nothing of the
+// writer as the device asks. Result: the head (its bytes may already have
+// gone out when a flush fell between chunks), or NULL (nothing of the
 // record stays buffered unless a flush already sent part of it, which then
 // marks the output failed).
 GrDrawRecord* GrEmitImage(GrOutputStream* stream, LONG left, LONG top, LONG width, LONG height, LONG sourceX,

@@ -76,8 +76,9 @@ void fillHead(BYTE* r, const ImageShape& s, DWORD formatWord, bool raster, LONG 
   GrPut32(r + grr::kLength32, static_cast<uint32_t>(s.length));
   GrPut32(r + grImage::kLeft, static_cast<uint32_t>(left));
   GrPut32(r + grImage::kTop, static_cast<uint32_t>(top));
-  GrPut32(r + grImage::kRight, static_cast<uint32_t>(left + width));
-  GrPut32(r + grImage::kBottom, static_cast<uint32_t>(top + height));
+  // Sums of 32-bit fields wrap as the printer's 32-bit fields would.
+  GrPut32(r + grImage::kRight, static_cast<uint32_t>(left) + static_cast<uint32_t>(width));
+  GrPut32(r + grImage::kBottom, static_cast<uint32_t>(top) + static_cast<uint32_t>(height));
   GrPut32(r + grImage::kSourceX, static_cast<uint32_t>(sourceX));
   GrPut32(r + grImage::kSourceY, static_cast<uint32_t>(sourceY));
   GrPut32(r + grImage::kSourceWidth, sourceWidth);

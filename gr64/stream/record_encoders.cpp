@@ -178,7 +178,9 @@ GrDrawRecord* GrEmitPattern(GrOutputStream* stream, const GrRealizedBrush* brush
   } else {
     return nullptr;
   }
-  if (count > 0xFFFF) return nullptr;
+  // The record's length is its byte count + 8 with no padding of its own,
+  // so a count that is not a multiple of 4 would shift every later record.
+  if (count > 0xFFFF || count % 4 != 0) return nullptr;
   if (brush->hostIcm) flags |= grPattern::kHostIcm;
   BYTE* r = begin(stream, count + grPattern::kExtra, grr::kPattern);
   if (!r) return nullptr;

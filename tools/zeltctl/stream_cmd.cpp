@@ -55,6 +55,9 @@ int showCommand(const std::vector<std::string>& args) {
     if (hex && item.kind != zelt::stream::Item::kPjl && item.kind != zelt::stream::Item::kFrame) hexLines(item.bytes);
     if (hex && item.kind == zelt::stream::Item::kFrame && item.type != 0xF5) hexLines(item.bytes);
   }
+  // The reason follows the lines before the bad byte, also when both go to
+  // one pipe.
+  std::fflush(stdout);
   if (!d.ok) return fail(1, "malformed stream at offset " + std::to_string(d.errorOffset) + ": " + d.reason);
   return 0;
 }
