@@ -159,6 +159,26 @@ TEST_F(PdevSimulator, VectorSurfaceHooksAndShortCallerSizes) {
   EXPECT_EQ(gdi::livePalettes(), 0u);
 }
 
+// The device's context is recorded with the replaced kind (so that the
+// ini gate of the class reload passes it), and its command buffer is ready
+// on the embedded block before any page.
+TEST_F(PdevSimulator, DeviceContextKindAndEmptyStreamAtEnable) {
+  ASSERT_TRUE(sim.loadDriver(kQueue, &why)) << why;
+  ASSERT_TRUE(sim.enablePdev({}, &why)) << why;
+  const auto* pdev = reinterpret_cast<const GrPdev*>(sim.pdev());
+  ASSERT_NE(pdev->context, nullptr);
+  ASSERT_NE(pdev->context->work, nullptr);
+  EXPECT_EQ(pdev->context->work->kind & kKindReplaced, kKindReplaced);
+  EXPECT_EQ(pdev->stream.head, &pdev->stream.first.head);
+  EXPECT_EQ(pdev->stream.current, &pdev->stream.first.head);
+  EXPECT_EQ(pdev->stream.first.head.position, pdev->stream.first.records);
+  EXPECT_EQ(pdev->stream.bytesBuffered, 0u);
+  EXPECT_EQ(pdev->stream.owner, pdev);
+  EXPECT_EQ(pdev->stream.printer, sim.printer());
+  EXPECT_EQ(pdev->devmodeCopy, nullptr);
+  EXPECT_NE(pdev->clipCache, nullptr);
+}
+
 // A negative preset code in dmPrintQuality is not a resolution.
 TEST_F(PdevSimulator, PresetQualityCodesGive600Dpi) {
   ASSERT_TRUE(sim.loadDriver(kQueue, &why)) << why;
@@ -177,8 +197,11 @@ TEST_F(PdevSimulator, PresetQualityCodesGive600Dpi) {
 }
 
 // Every allocation of DrvEnablePDEV, DrvEnableSurface and a page fails in
-// turn: each fails cleanly (nothing of the engine's left behind; the
-// sanitizer build checks the driver's memory) until the whole run succeeds.
+// turn: each fails cleanly (nothing of the engine's left behind, the
+// palette of a device that failed after DEVINFO included; the sanitizer
+// build checks the driver's memory) until the whole run succeeds. Once a
+// build got through, the library's caches hold the model image and a
+// context, so later rounds walk the allocations of a warm enable.
 TEST_F(PdevSimulator, AllocationFailureAtEachStep) {
   ASSERT_TRUE(sim.loadDriver(kQueue, &why)) << why;
   gdi::Simulator::PdevRequest req;
@@ -201,7 +224,8 @@ TEST_F(PdevSimulator, AllocationFailureAtEachStep) {
       break;
     }
   }
-  EXPECT_GT(k, 3);
+  RecordProperty("allocations", k);
+  EXPECT_GT(k, 10);
 }
 
 }  // namespace
