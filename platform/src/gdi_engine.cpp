@@ -78,8 +78,8 @@ ZPLAT_API HBITMAP WINAPI EngCreateBitmap(SIZEL sizl, LONG lWidth, ULONG iFormat,
   int64_t stride = lWidth;
   if (lWidth <= 0) stride = (static_cast<int64_t>(sizl.cx) * bpp + 31) / 32 * 4;
   if (stride < rowBytes) return nullptr;
+  if (stride > 0x7FFFFFFF / sizl.cy) return nullptr;  // the bits would pass 2^31 - 1 bytes
   const int64_t total = stride * sizl.cy;
-  if (total > 0x7FFFFFFF) return nullptr;
   if (zplat::faults::hit("alloc")) return nullptr;
   auto* s = new Surface;
   if (!pvBits) {

@@ -31,6 +31,11 @@ zplat::gdi::Simulator& simulator() {
     p.name = u"F1";
     p.driverName = u"ZELT Graphics";
     if (!zplat::spooler::addPrinter(p, &why)) std::abort();
+    // Every module of the driver folder stays loaded for the whole run: the
+    // libraries are coverage-instrumented, and the fuzzer would touch the
+    // counters of one that a context build loaded and unloaded again.
+    for (const char16_t* file : {u"zeltgr.dll", u"zeltui.dll", u"zeltexc.dll", u"TV00C150.dll"})
+      if (!LoadLibraryW((zelt::test::kDriverFolder + file).c_str())) std::abort();
     auto* s = new zplat::gdi::Simulator;
     if (!s->loadDriver(u"F1", &why)) std::abort();
     return s;
