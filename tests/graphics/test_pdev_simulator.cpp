@@ -58,7 +58,8 @@ class PdevSimulator : public ::testing::Test {
     return bytes;
   }
   static constexpr WORD kPrintQuality = 14, kColor = 15, kImagePrint = 174, kColorProcess = 175,
-                        kHiddenFunc5 = 354;
+                        kHiddenFunc5 = 354,
+                        kJobBinder = 724;
 
   gdi::Simulator sim;
   std::string why;
@@ -177,6 +178,25 @@ TEST_F(PdevSimulator, DeviceContextKindAndEmptyStreamAtEnable) {
   EXPECT_EQ(pdev->stream.printer, sim.printer());
   EXPECT_EQ(pdev->devmodeCopy, nullptr);
   EXPECT_NE(pdev->clipCache, nullptr);
+}
+
+// Passthrough mode (bit 0 of the job binder) makes a vector device even
+// when image printing is on.
+TEST_F(PdevSimulator, PassthroughForcesVectorMode) {
+  ASSERT_TRUE(sim.loadDriver(kQueue, &why)) << why;
+  gdi::Simulator::PdevRequest req;
+  req.withDevmode = true;
+  req.devmode = devmodeWith({{kImagePrint, 1}, {kJobBinder, 1}});
+  ASSERT_TRUE(sim.enablePdev(req, &why)) << why;
+  const auto* pdev = reinterpret_cast<const GrPdev*>(sim.pdev());
+  EXPECT_EQ(pdev->passthrough, 1);
+  EXPECT_EQ(pdev->rasterMode, 0);
+  EXPECT_EQ(sim.devInfo().flGraphicsCaps & 0x1F, 0x1Fu);
+  ASSERT_TRUE(sim.enableSurface(&why)) << why;
+  gdi::SurfaceInfo info;
+  ASSERT_TRUE(gdi::surfaceInfo(sim.surface(), &info));
+  EXPECT_FALSE(info.banding);
+  EXPECT_EQ(info.hooks, 0x24EBu);
 }
 
 // A negative preset code in dmPrintQuality is not a resolution.
