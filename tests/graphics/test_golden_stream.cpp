@@ -5,8 +5,10 @@
 #include <algorithm>
 
 #include "golden_text.h"
+#include "live_bytes.h"
 #include "stream_decoder.h"
 #include "stream_sample.h"
+#include "zplat/host.h"
 
 namespace {
 
@@ -65,4 +67,28 @@ TEST(GoldenStream, DecodesInFileOrderWithTheSpanningImage) {
   EXPECT_EQ(std::count_if(d.items.begin(), d.items.end(),
                           [](const auto& i) { return i.kind == zelt::stream::Item::kRecord; }),
             34);
+}
+
+TEST(GoldenStream, AllocationFaultsFailCleanly) {
+  // Fail each allocation of the sample job in turn: the job stops, nothing
+  // leaks, and what went out decodes whole. (The blocks the image's flush
+  // empties serve its next chunk, so no allocation falls between a flush
+  // and the rest of a record here; the image writer's tests fail one there.)
+  std::vector<uint8_t> out;
+  std::string why;
+  why.reserve(256);  // the reason text is the test's, not a leak
+  ASSERT_TRUE(zelt::stream::writeSample(&out, &why));  // the platform's tables grow once
+  size_t before = zelt::test::LiveBytes();
+  bool succeeded = false;
+  for (int k = 0; k < 200 && !succeeded; ++k) {
+    zplat::faults::arm("alloc", k, 1);
+    succeeded = zelt::stream::writeSample(&out, &why);
+    zplat::faults::clear();
+    EXPECT_EQ(zelt::test::LiveBytes(), before) << k;
+    if (succeeded) break;
+    zelt::stream::Decoded d = zelt::stream::decodeStream(out.data(), out.size());
+    EXPECT_TRUE(d.ok) << k << ": " << d.errorOffset << ": " << d.reason;
+  }
+  EXPECT_TRUE(succeeded);
+  EXPECT_EQ(out, golden());
 }
