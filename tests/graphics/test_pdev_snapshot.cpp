@@ -59,4 +59,40 @@ TEST_F(PdevSnapshot, ModeColourAndGeometry) {
   EXPECT_EQ(pdev->pageFits, 0u);
 }
 
+// In the spooler's 64-bit print host on Windows 8 or later EMF spooling is
+// on and no filter forces RAW output, whatever the setting says; GDI may
+// then journal the job.
+TEST_F(PdevSnapshot, SpoolerPrintHostSpoolsEmf) {
+  struct Case {
+    const char16_t* host;
+    DWORD major, minor;
+    uint32_t emf;
+  } cases[] = {
+      {u"C:\\Windows\\splwow64.exe", 10, 0, 1},
+      {u"c:\\windows\\SPLWOW64.EXE", 6, 2, 1},
+      {u"C:\\Windows\\splwow64.exe", 6, 1, 0},  // Windows 7
+      {u"C:\\Windows\\explorer.exe", 10, 0, 0},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    ASSERT_TRUE(zplat::updateMachine(
+        [&](zplat::MachineState& m) {
+          m.hostProcess = c.host;
+          m.osMajor = c.major;
+          m.osMinor = c.minor;
+        },
+        &error))
+        << error;
+    ItemSetRaw(ctx, 193, 0);  // rdmExtOutputEMFSpool off
+    ASSERT_EQ(GrLoadPdevSettings(pdev), 1);
+    EXPECT_EQ(pdev->emfSpool, c.emf) << c.major << "." << c.minor;
+    EXPECT_EQ(pdev->forceRawFilter, 0u);
+    pdev->resolution = 600;
+    DEVINFO di{};
+    ASSERT_EQ(GrFillDevInfo(pdev, 7, sizeof di, &di), 1);
+    EXPECT_EQ((di.flGraphicsCaps & GCAPS_DONTJOURNAL) == 0, c.emf == 1);
+  }
+  EngDeletePalette(pdev->defaultPalette);
+}
+
 }  // namespace
