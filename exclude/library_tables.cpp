@@ -20,6 +20,9 @@ const PageDef* PageStaticTable(WORD* count) {
 
 int StorageWriters(void) { return kStorageWritersExclude; }
 
+// This library runs the shared settings functions as they are.
+int SettingsBuilds(void) { return kSettingsBuildShared; }
+
 // This library reads the shared PJL command table.
 #include "model/pjl_table.h"
 

@@ -1,11 +1,12 @@
 // This library's own rows of the tables the shared code builds contexts
-// from: the feature-module table and the page table.
-#include "features/fm_standard_rows.h"
+// from: the feature-module table (the rows without user interface) and the
+// page table (none: this library shows no dialogs).
+#include "features/fm_graphics_rows.h"
 #include "settings/page_def.h"
 
 const FeatureModule* FmStaticTable(int32_t* count) {
   if (count) *count = 10;
-  return kFmStandardRows;
+  return kFmGraphicsRows;
 }
 
 const PageDef* PageStaticTable(WORD* count) {
@@ -18,6 +19,9 @@ const PageDef* PageStaticTable(WORD* count) {
 #include "storage/library_storage.h"
 
 int StorageWriters(void) { return kStorageWritersShared; }
+
+// This library runs the graphics builds of the shared settings functions.
+int SettingsBuilds(void) { return kSettingsBuildGraphics; }
 
 // This library reads the shared PJL command table.
 #include "model/pjl_table.h"

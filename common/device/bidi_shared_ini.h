@@ -15,3 +15,15 @@ int BidiSharedIniFlagSet(DrvContext* ctx);
 int BidiMergeSharedIni(DrvContext* ctx);
 // Deletes the printer's section of the shared state ini. Returns 1.
 int BidiClearSharedIni(DrvContext* ctx);
+// Whether the printer's section of the shared state ini has a "BidiFlag"
+// key at all. Returns 1 or 0 (0 also without a folder).
+int BidiSharedIniHasFlag(DrvContext* ctx);
+// Whether bit 0 of the printer-data value "BidiFlag" (a binary number) is
+// set. Returns 1 or 0 (0 when the value is missing or empty).
+int BidiPrinterFlagSet(DrvContext* ctx);
+
+// The graphics library's bidirectional switch from the stored flags, never
+// from the printer: a client of a print server, or a printer whose section
+// of the shared state ini holds no flag, takes bit 0 of the printer-data
+// flag; otherwise the ini's flag decides. Sets rdmBiDirect to 1 or 0.
+void GrSetBiDirectFromStoredFlag(DrvContext* ctx);

@@ -1,8 +1,9 @@
-// Until the bidirectional-communication subsystem lands: the flag and the
+// Until the bidirectional-communication subsystem lands: the flags and the
 // section of the shared state ini are real, the merge brings nothing in.
 #include "device/bidi_shared_ini.h"
 #include "settings/pending_calls.h"
 #include "setup/setup_files.h"
+#include "storage/locks.h"
 #include "storage/profile.h"
 
 namespace {
@@ -34,4 +35,21 @@ int BidiClearSharedIni(DrvContext* ctx) {
   WCHAR path[260];
   if (Section(ctx) && SharedIniPath(ctx, path)) ProfWriteString(Section(ctx), nullptr, nullptr, path);
   return 1;
+}
+
+int BidiSharedIniHasFlag(DrvContext* ctx) {
+  static const WCHAR kAbsent[] = u"\x01absent";
+  WCHAR path[260];
+  if (!Section(ctx) || !SharedIniPath(ctx, path)) return 0;
+  WCHAR value[16] = {};
+  ProfGetString(Section(ctx), u"BidiFlag", kAbsent, value, 16, path);
+  return value[0] != kAbsent[0] ? 1 : 0;
+}
+
+int BidiPrinterFlagSet(DrvContext* ctx) {
+  if (!ctx) return 0;
+  // A binary number of up to 4 bytes, little-endian: bit 0 is in the first.
+  BYTE flag[4] = {};
+  if (!PdataRead(ctx->printer, flag, sizeof flag, u"BidiFlag")) return 0;
+  return flag[0] & 1;
 }

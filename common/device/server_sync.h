@@ -10,3 +10,6 @@ int SrvSyncSharedIni(DrvContext* ctx);
 // there is nothing to synchronise, 1 when already done, else the fetch's
 // result.
 int SrvSyncSettings(DrvContext* ctx);
+// The synchronisation of the context's settings with the print server's
+// (the settings core's feature 7): the same as SrvSyncSettings.
+int SrvSyncWithDevmode(DrvContext* ctx);

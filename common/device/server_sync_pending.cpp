@@ -12,3 +12,5 @@ int SrvSyncSettings(DrvContext*) {
   DmPendingRecord("SrvSyncSettings");
   return 0;
 }
+
+int SrvSyncWithDevmode(DrvContext* ctx) { return SrvSyncSettings(ctx); }

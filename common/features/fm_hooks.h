@@ -41,6 +41,18 @@ ZELT_FM_COMMAND(FmJobCommand);
 ZELT_FM_DIALOG(FmJobDialog);
 ZELT_FM_EVENT(FmJobEvent);
 
+// The custom-size and job-type modules' event hooks by their service names,
+// and the graphics library's builds: without event 47 (nothing applies a
+// closed custom-size page) and without events 14, 17 and 21 (no page
+// refresh, no device query with a wait dialog), each answering 0 there.
+ZELT_FM_EVENT(FmSizeEventHook);
+ZELT_FM_EVENT(FmJobTypeEventHook);
+ZELT_FM_EVENT(GrFmSizeEventHook);
+ZELT_FM_EVENT(GrFmJobTypeEventHook);
+// The chapters module's reset of its default trays at event 10, in the
+// graphics library: nothing is reset.
+void GrFmChapResetDefaultTrays(DrvContext* ctx);
+
 // Computed items the rule evaluator asks of two modules: colour matching
 // answers 1334-1349, the job type 1446-1461; other identifiers give 0.
 uint32_t FmCmmJudgeHookItem(DrvContext* ctx, WORD id);

@@ -206,9 +206,16 @@ struct WorkRecord {
   // The what-if trial's save area (model/what_if.h): allocated at the first
   // trial, kept with the context and freed with it.
   void* whatIfSave;
+  // The graphics library's public-field merge (settings/devmode_public.h):
+  // the dmPaperLength and dmPaperWidth it last exchanged for landscape, while
+  // grSizeExchanged is 1. A size written since differs from them, and only
+  // such a size is exchanged again by an orientation alone.
+  DWORD grSizeExchanged;
+  int16_t grExchangedLength;
+  int16_t grExchangedWidth;
   // Room for the fields of later parts; a new field takes its bytes from
   // here so that the record keeps its size.
-  BYTE reserved[8272];
+  BYTE reserved[8264];
 };
 static_assert(sizeof(WorkRecord) == kWorkRecordSize);
 
@@ -262,6 +269,14 @@ DrvContext* CtxCreateForDocument(HANDLE printer, HANDLE owner, void* reserved, D
                                  const PRINTER_INFO_2W* info, const DRIVER_INFO_3W* driver);
 DrvContext* CtxCreateFull(HANDLE printer, HANDLE owner, void* reserved, WORD flags, DWORD kind, int32_t subkind,
                           const PRINTER_INFO_2W* info);
+// CtxBuild runs the build of the library it is linked into (SettingsBuilds,
+// storage/library_storage.h). The graphics library's build, whatever the
+// library: no page and control tables, the default record of
+// GrDmCreateDefaultRecord, the stored settings of GrPdataLoadAll, the
+// display-language code from rdmLanguageID, and no batch-installation
+// hand-over. Same arguments and result as CtxBuild.
+DrvContext* GrCtxBuild(HANDLE printer, HANDLE owner, void* reserved, WORD flags, DWORD kind, int32_t subkind,
+                       const PRINTER_INFO_2W* info, const DRIVER_INFO_3W* driver);
 
 // Releases a context: mode 0 offers it to the general cache, 4 to the
 // capability cache, 5 destroys it with its variable tables, 1-3 (and any
@@ -269,6 +284,10 @@ DrvContext* CtxCreateFull(HANDLE printer, HANDLE owner, void* reserved, WORD fla
 void CtxRelease(DrvContext* ctx);
 void CtxReleaseMode(DrvContext* ctx, WORD mode);
 void CtxFree(DrvContext* ctx, WORD mode);
+// The graphics library's release: the same as CtxFree. Its contexts hold no
+// page tables or GDI objects, and the resource libraries a context loaded
+// are freed with it as everywhere (a load per context would otherwise leak).
+void GrCtxFree(DrvContext* ctx, WORD mode);
 
 // Cache take: a cached context matching the request (same printer section
 // name and kind; same handle unless 0x1000; flags 0 or 0x800; built with the

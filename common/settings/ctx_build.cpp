@@ -16,6 +16,7 @@
 #include "settings/sys_env.h"
 #include "setup/setup_services.h"
 #include "storage/data_folders.h"
+#include "storage/library_storage.h"
 #include "storage/storage_classes.h"
 #include "zplat/wstr.h"
 
@@ -148,11 +149,14 @@ void applyBatchInstall(DrvContext* ctx) {
   SetupWriteDrvInstSet(ini, printer, 0);
 }
 
-// Steps after the context exists; false when the build must fail.
-bool fill(DrvContext* ctx, WORD flags, DWORD kind, const PRINTER_INFO_2W* info, const DRIVER_INFO_3W* driver) {
+// Steps after the context exists; false when the build must fail. The
+// graphics library's context shows no dialogs: its page table is empty.
+bool fill(DrvContext* ctx, WORD flags, DWORD kind, const PRINTER_INFO_2W* info, const DRIVER_INFO_3W* driver,
+          bool graphics) {
   const DrvContext* tpl = CtxGetTemplate();
+  static const TableRef kNoPages = {};
   if (!(ctx->items = copyItems(tpl->items))) return false;
-  if (!(ctx->pages = copyPages(tpl->pages))) return false;
+  if (!(ctx->pages = copyPages(graphics ? &kNoPages : tpl->pages))) return false;
   if (!(ctx->model = static_cast<ModelRecord*>(SysAllocZero(sizeof(ModelRecord))))) return false;
   *ctx->model = *tpl->model;
   if (!(ctx->work = static_cast<WorkRecord*>(SysAllocZero(sizeof(WorkRecord))))) return false;
@@ -171,17 +175,17 @@ bool fill(DrvContext* ctx, WORD flags, DWORD kind, const PRINTER_INFO_2W* info, 
   if (w->buildMode == 0 || w->buildMode == 1 || w->buildMode == 3) PdataGetDriverName(ctx);
   const ModelListEntry* entry = CtxFindModelEntry(ctx, w->driverName);
   w->modelFlags = entry ? entry->flags : 0;
-  SfileGetInstallLanguageCode(ctx);
+  // The graphics library takes the language from the DEVMODE, once it exists.
+  if (!graphics) SfileGetInstallLanguageCode(ctx);
   if (!(w->baseline = static_cast<DevmodeBuffer*>(SysAllocZero(sizeof(DevmodeBuffer))))) return false;
   if (!(w->lockDefault = static_cast<DevmodeBuffer*>(SysAllocZero(sizeof(DevmodeBuffer))))) return false;
   if (!CtxCreateModules(ctx)) return false;
   return true;
 }
 
-}  // namespace
-
-DrvContext* CtxBuild(HANDLE printer, HANDLE owner, void* reserved, WORD flags, DWORD kind, int32_t subkind,
-                     const PRINTER_INFO_2W* info, const DRIVER_INFO_3W* driver) {
+// The build; `graphics` runs the graphics library's.
+DrvContext* build(HANDLE printer, HANDLE owner, void* reserved, WORD flags, DWORD kind, int32_t subkind,
+                  const PRINTER_INFO_2W* info, const DRIVER_INFO_3W* driver, bool graphics) {
   if (InstallInProgress()) kind |= kKindInstallBit;
   // The printer information the request does not bring is fetched, owned
   // here and freed on every path.
@@ -211,18 +215,19 @@ DrvContext* CtxBuild(HANDLE printer, HANDLE owner, void* reserved, WORD flags, D
   ctx->bitNames = tpl->bitNames;
   ctx->messages = tpl->messages;
 
-  bool ok = fill(ctx, flags, kind, pinfo, driver);
+  bool ok = fill(ctx, flags, kind, pinfo, driver, graphics);
   WORD mode = flags & kBuildModeMask;
   if (ok && mode <= 3) {
     ctx->image = MdlGetModelImage(ctx);
     // Without its evaluation stack no rule could run: the build fails.
     ok = ctx->image && RuleAllocEvalStack(ctx) == 0;
     if (ok) {
-      ctx->devmode = DmCreateDefaultRecord(ctx, mode);
+      ctx->devmode = graphics ? GrDmCreateDefaultRecord(ctx, mode) : DmCreateDefaultRecord(ctx, mode);
       ok = ctx->devmode != nullptr;
     }
-    if (ok && (mode == 0 || (flags & kBuildLoadStored))) PdataLoadAll(ctx);
-    if (ok && mode == 0) applyBatchInstall(ctx);
+    if (ok && graphics) SfileGetLanguageCode(ctx);
+    if (ok && (mode == 0 || (flags & kBuildLoadStored))) graphics ? GrPdataLoadAll(ctx) : PdataLoadAll(ctx);
+    if (ok && mode == 0 && !graphics) applyBatchInstall(ctx);
     if (ok) CtxSaveBaseline(ctx);
   }
   SysFreeBlock(fetched);
@@ -231,6 +236,19 @@ DrvContext* CtxBuild(HANDLE printer, HANDLE owner, void* reserved, WORD flags, D
     return nullptr;
   }
   return ctx;
+}
+
+}  // namespace
+
+DrvContext* CtxBuild(HANDLE printer, HANDLE owner, void* reserved, WORD flags, DWORD kind, int32_t subkind,
+                     const PRINTER_INFO_2W* info, const DRIVER_INFO_3W* driver) {
+  return build(printer, owner, reserved, flags, kind, subkind, info, driver,
+               SettingsBuilds() == kSettingsBuildGraphics);
+}
+
+DrvContext* GrCtxBuild(HANDLE printer, HANDLE owner, void* reserved, WORD flags, DWORD kind, int32_t subkind,
+                       const PRINTER_INFO_2W* info, const DRIVER_INFO_3W* driver) {
+  return build(printer, owner, reserved, flags, kind, subkind, info, driver, true);
 }
 
 DrvContext* CtxCreate(HANDLE printer, HANDLE owner, void* reserved, DWORD kind) {

@@ -89,6 +89,8 @@ void CtxFree(DrvContext* ctx, WORD mode) {
   if (DrvContext* back = CtxCacheOffer(ctx, mode)) CtxDestroy(back, mode);
 }
 
+void GrCtxFree(DrvContext* ctx, WORD mode) { CtxFree(ctx, mode); }
+
 void CtxRelease(DrvContext* ctx) { CtxFree(ctx, 0); }
 
 void CtxReleaseMode(DrvContext* ctx, WORD mode) { CtxFree(ctx, mode); }

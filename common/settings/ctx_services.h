@@ -122,6 +122,9 @@ void ItemRestoreTable(DrvContext* ctx, TableRef* snapshot);
 int TblIsSwitchOn(DrvContext* ctx, WORD sw, void* reserved);
 // The bit `bit` of this build's 128-bit feature set; 0 beyond it.
 int TblIsFeatureBit(unsigned bit);
+// The build flag word, 2: bit 1 turns on the authentication steps of the
+// document sheet and of the start of a document. Never changed.
+constexpr DWORD TblBuildFlags = 2;
 // 0: the per-user user-code store is not part of this build.
 int TblUserCodeStoreOn(void);
 // 1: the quick-settings block and the job-control wrappers are in use.

@@ -210,7 +210,9 @@ void DmResetToDefaults(DrvContext* ctx) {
   ItemSetRaw(ctx, kItemDspLanguageId, static_cast<uint64_t>(language));
 }
 
-DevmodeBuffer* DmCreateDefaultRecord(DrvContext* ctx, WORD mode) {
+namespace {
+
+DevmodeBuffer* createDefaultRecord(DrvContext* ctx, WORD mode, bool graphics) {
   if (!ctx) return nullptr;
   auto* dm = static_cast<DevmodeBuffer*>(SysAllocZero(sizeof(DevmodeBuffer)));
   if (!dm) return nullptr;
@@ -222,7 +224,7 @@ DevmodeBuffer* DmCreateDefaultRecord(DrvContext* ctx, WORD mode) {
 
   if (PdataAdoptPrinterDevmode(ctx) && mode != 3) {
     DmRewriteSectionBases(record);
-    if (ctx->items) {
+    if (ctx->items && !graphics) {
       auto* items = static_cast<ContextItem*>(ctx->items->rows);
       for (WORD i = 0; i < ctx->items->count; ++i) {
         if (ItemSection(&items[i]) != 3) continue;
@@ -230,7 +232,7 @@ DevmodeBuffer* DmCreateDefaultRecord(DrvContext* ctx, WORD mode) {
         ItemSetFromStringId(ctx, id, MdlGetDefaultValue(id, ctx));
       }
     }
-    setText(ctx, kItemDriverVersion, MdlText(modelOf(ctx), kMdlFileVersion));
+    if (!graphics) setText(ctx, kItemDriverVersion, MdlText(modelOf(ctx), kMdlFileVersion));
     if (mode == 1) DmApplyItemsToPublicBase(record, ctx, 1);
   } else {
     // A take that failed its check left the queue's bytes behind; the reset
@@ -243,3 +245,9 @@ DevmodeBuffer* DmCreateDefaultRecord(DrvContext* ctx, WORD mode) {
   ctx->devmode = previous;
   return dm;
 }
+
+}  // namespace
+
+DevmodeBuffer* DmCreateDefaultRecord(DrvContext* ctx, WORD mode) { return createDefaultRecord(ctx, mode, false); }
+
+DevmodeBuffer* GrDmCreateDefaultRecord(DrvContext* ctx, WORD mode) { return createDefaultRecord(ctx, mode, true); }

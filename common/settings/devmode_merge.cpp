@@ -17,6 +17,7 @@
 #include "settings/sys_env.h"
 #include "settings/validation.h"
 #include "storage/devmode_storage.h"
+#include "storage/library_storage.h"
 
 namespace {
 
@@ -140,9 +141,10 @@ void applyTintBlock(DrvContext* ctx) {
   }
 }
 
-}  // namespace
-
-int DmMergeIncomingN(DrvContext* ctx, const DEVMODEW* incoming, size_t incomingBytes, DWORD flags) {
+// The merge; `graphics` runs the graphics library's build: no quick-settings
+// block, its own public-field merge, no companion flags and no job-control
+// read.
+int mergeIncoming(DrvContext* ctx, const DEVMODEW* incoming, size_t incomingBytes, DWORD flags, bool graphics) {
   if (!ctx || !ctx->devmode || !ctx->work) return 0;
   // 1. Only a requested merge does anything.
   if (!(flags & (kMergeInBuffer | kMergeDocument))) return 1;
@@ -201,7 +203,7 @@ int DmMergeIncomingN(DrvContext* ctx, const DEVMODEW* incoming, size_t incomingB
   // call's private part; it is then cleared in S so that step 7 cannot carry
   // it into W, where a later merge would fire it again (a reset or a device
   // refresh on every printer-sheet or capability merge).
-  if (fromIncoming && TblCommonFeaturesOn()) {
+  if (!graphics && fromIncoming && TblCommonFeaturesOn()) {
     DmApplyQuickSettings(ctx, sRecord);
     if (ctx->work->mergeFlags & kMergeQuickApplied) flags |= kMergeQuickApplied;
   }
@@ -256,16 +258,21 @@ int DmMergeIncomingN(DrvContext* ctx, const DEVMODEW* incoming, size_t incomingB
   }
 
   // 13. The caller's public fields, through the acceptors.
-  DmMergePublicFields(wRecord, sRecord, ctx);
+  if (graphics)
+    GrDmMergePublicFields(wRecord, sRecord, ctx);
+  else
+    DmMergePublicFields(wRecord, sRecord, ctx);
 
   // 14. Companion components, as installed now.
-  CtxSetJBInstalled(ctx, PdataIsCompanionInstalled(2, ctx));
-  CtxSetPLInstalled(ctx, PdataIsCompanionInstalled(8, ctx));
+  if (!graphics) {
+    CtxSetJBInstalled(ctx, PdataIsCompanionInstalled(2, ctx));
+    CtxSetPLInstalled(ctx, PdataIsCompanionInstalled(8, ctx));
+  }
 
   // 15. The user-code provider probe is not part of this build.
 
   // 16. Job identity texts for the document sheets.
-  if (flags & kMergePrompt) JcReadItemsOnce(ctx, kJobReadMask);
+  if (!graphics && (flags & kMergePrompt)) JcReadItemsOnce(ctx, kJobReadMask);
 
   // 17. The stored document settings (class 1).
   if (!(flags & kMergeSettingsFile) && (flags & kMergeMaskLocks)) PdataLoadClass(ctx->printer, ctx, 1, 0);
@@ -310,6 +317,18 @@ int DmMergeIncomingN(DrvContext* ctx, const DEVMODEW* incoming, size_t incomingB
   // 25.
   SysFreeBlock(s);
   return 1;
+}
+
+}  // namespace
+
+int DmMergeIncomingN(DrvContext* ctx, const DEVMODEW* incoming, size_t incomingBytes, DWORD flags) {
+  return mergeIncoming(ctx, incoming, incomingBytes, flags, SettingsBuilds() == kSettingsBuildGraphics);
+}
+
+int GrDmMergeIncoming(DrvContext* ctx, const DEVMODEW* incoming, DWORD flags) {
+  size_t bytes = 0;
+  if (incoming) bytes = size_t(incoming->dmSize) + incoming->dmDriverExtra;
+  return mergeIncoming(ctx, incoming, bytes, flags, true);
 }
 
 int DmMergeIncoming(DrvContext* ctx, const DEVMODEW* incoming, DWORD flags) {

@@ -73,6 +73,12 @@ constexpr int kSameAsSourcePaperCode = 1024;
 //   scratch  in: the merge's scratch record (current layout)
 //   ctx      in-out: the context
 void DmMergePublicFields(DEVMODEW* working, const DEVMODEW* scratch, DrvContext* ctx);
+// The graphics library's build: an explicit size is taken also beside a
+// custom paper code, a taken or slot size is exchanged for landscape, and
+// an orientation alone exchanges the size W holds (once: the work record
+// remembers the size it exchanged, so merging the same DEVMODE again never
+// swaps it back). Same arguments.
+void GrDmMergePublicFields(DEVMODEW* working, const DEVMODEW* scratch, DrvContext* ctx);
 // The print-quality part of DmMergePublicFields (same arguments).
 void DmMergePrintQuality(DEVMODEW* working, const DEVMODEW* scratch, DrvContext* ctx);
 // Carries the public fields present in both records into the items and
@@ -132,6 +138,14 @@ void DmOutputPaperItems(int paper, WORD itemId, DrvContext* ctx, DEVMODEW* recor
 void DmSetOutputPaperItems(int paper, WORD itemId, DrvContext* ctx, DEVMODEW* record);
 void DmSetOutputPaperItemsOriented(int paper, WORD itemId, DrvContext* ctx, DEVMODEW* record);
 void DmDeriveDestinationPaper(int paper, WORD itemId, DrvContext* ctx, DEVMODEW* record, int landscapeAllowed);
+// The graphics library's builds, whatever the library (the shared callers
+// run them there through SettingsBuilds): the source items turn a custom
+// size whenever dmOrientation is 2; the output items of a same-as-source
+// paper are always the source items (a custom source's slot also fills the
+// free-size items), and a custom destination turns when its slot's own
+// orientation is 2.
+void GrApplyPaperSizeChange(int paper, WORD itemId, DrvContext* ctx, DEVMODEW* record);
+void GrDeriveDestinationPaper(int paper, WORD itemId, DrvContext* ctx, DEVMODEW* record);
 // Items 1248-1258 from the model's body, bind and adjust extents.
 void DmSetFinishingExtents(DrvContext* ctx);
 // The tray of a custom-size paper.

@@ -76,6 +76,24 @@ void setLengths(DEVMODEW* w, DWORD lengthDots, DWORD widthDots) {
   w->dmPaperWidth = static_cast<short>(ItemDotsToDisplay(kUnitTenthMm, widthDots, kBaseDpi));
 }
 
+// The graphics library exchanges a custom size for landscape and remembers
+// the size it wrote.
+void exchangeSize(DEVMODEW* w, DrvContext* ctx) {
+  short t = w->dmPaperLength;
+  w->dmPaperLength = w->dmPaperWidth;
+  w->dmPaperWidth = t;
+  ctx->work->grSizeExchanged = 1;
+  ctx->work->grExchangedLength = w->dmPaperLength;
+  ctx->work->grExchangedWidth = w->dmPaperWidth;
+}
+// Whether W's size is the one the graphics merge exchanged last: a second
+// merge of the same DEVMODE (the start of a document merges the one the
+// device was enabled with) must not swap it back.
+bool alreadyExchanged(const DEVMODEW* w, const DrvContext* ctx) {
+  return ctx->work->grSizeExchanged && w->dmPaperLength == ctx->work->grExchangedLength &&
+         w->dmPaperWidth == ctx->work->grExchangedWidth;
+}
+
 // A name that may lack its terminator is copied bounded and terminated.
 void copyFormName(WCHAR* to, const WCHAR* from) {
   size_t n = 0;
@@ -167,8 +185,10 @@ void DmMergePrintQuality(DEVMODEW* w, const DEVMODEW* s, DrvContext* ctx) {
   w->dmFields |= DM_PRINTQUALITY;
 }
 
-void DmMergePublicFields(DEVMODEW* w, const DEVMODEW* s, DrvContext* ctx) {
-  DmPendingRecord("DmMergePublicFields");
+namespace {
+
+// The public-field merge; `graphics` runs the graphics library's build.
+void mergePublic(DEVMODEW* w, const DEVMODEW* s, DrvContext* ctx, bool graphics) {
   if (!w || !s || !ctx || !ctx->devmode || !ctx->work) return;
   Merge m{w, s, ctx, ctx->model ? ctx->model : MdlStaticRecord()};
   DWORD f = s->dmFields;
@@ -217,12 +237,16 @@ void DmMergePublicFields(DEVMODEW* w, const DEVMODEW* s, DrvContext* ctx) {
 
   // 6. Paper, by the first case that applies.
   bool paperCase = true;
-  if ((f & kSizeBits) == kSizeBits && s->dmPaperLength >= 1 && s->dmPaperWidth >= 1 && !(f & DM_PAPERSIZE)) {
+  // The graphics library also takes lengths given beside a custom code.
+  const bool customCode = (f & DM_PAPERSIZE) && DmIsCustomPaperCode(s->dmPaperSize);
+  if ((f & kSizeBits) == kSizeBits && s->dmPaperLength >= 1 && s->dmPaperWidth >= 1 &&
+      (!(f & DM_PAPERSIZE) || (graphics && customCode))) {
     // A size by lengths is the driver's user size, inside the model's limits.
     DWORD l = DmClampCustomDots(ctx, kItemFreeSizeLength, ItemDisplayToDots(kUnitTenthMm, DWORD(s->dmPaperLength), kBaseDpi));
     DWORD wd = DmClampCustomDots(ctx, kItemFreeSizeWidth, ItemDisplayToDots(kUnitTenthMm, DWORD(s->dmPaperWidth), kBaseDpi));
-    w->dmPaperSize = DMPAPER_USER;
+    w->dmPaperSize = graphics && customCode ? s->dmPaperSize : short(DMPAPER_USER);
     setLengths(w, l, wd);
+    if (graphics && w->dmOrientation == DMORIENT_LANDSCAPE) exchangeSize(w, ctx);
     w->dmFields |= kSizeBits;
     if (ItemGetRaw(ctx, kItemHidden2Func24, nullptr))
       w->dmFields |= DM_PAPERSIZE;
@@ -253,6 +277,7 @@ void DmMergePublicFields(DEVMODEW* w, const DEVMODEW* s, DrvContext* ctx) {
           w->dmFields &= ~kSizeBits;
         } else {
           setLengths(w, sl, sw);
+          if (graphics && w->dmOrientation == DMORIENT_LANDSCAPE) exchangeSize(w, ctx);
           w->dmFields |= kSizeBits;
         }
       }
@@ -269,6 +294,17 @@ void DmMergePublicFields(DEVMODEW* w, const DEVMODEW* s, DrvContext* ctx) {
       w->dmFields &= ~kSizeBits;
     }
     w->dmFields |= DM_PAPERSIZE;
+  } else if (graphics && (f & DM_ORIENTATION) &&
+             (((w->dmFields & kSizeBits) == kSizeBits && w->dmPaperLength >= 1 && w->dmPaperWidth >= 1 &&
+               (!(w->dmFields & DM_PAPERSIZE) || DmIsCustomPaperCode(w->dmPaperSize))) ||
+              ((w->dmFields & DM_PAPERSIZE) && DmIsCustomPaperCode(w->dmPaperSize)))) {
+    // An orientation alone turns the custom size W holds, once.
+    const bool explicitSize = (w->dmFields & kSizeBits) == kSizeBits && w->dmPaperLength >= 1 && w->dmPaperWidth >= 1;
+    if (w->dmOrientation == DMORIENT_LANDSCAPE && !alreadyExchanged(w, ctx)) exchangeSize(w, ctx);
+    if (explicitSize) {
+      ItemSetRaw(ctx, kItemFreeSizeLengthDots, ItemDisplayToDots(kUnitTenthMm, DWORD(w->dmPaperLength), kBaseDpi));
+      ItemSetRaw(ctx, kItemFreeSizeWidthDots, ItemDisplayToDots(kUnitTenthMm, DWORD(w->dmPaperWidth), kBaseDpi));
+    }
   } else if (f & DM_ORIENTATION) {
     int32_t length = 0, width = 0;
     if ((w->dmFields & DM_PAPERSIZE) && !DmIsCustomPaper(w->dmPaperSize, ctx) &&
@@ -365,6 +401,18 @@ void DmMergePublicFields(DEVMODEW* w, const DEVMODEW* s, DrvContext* ctx) {
       *r.field = static_cast<DWORD>(MdlNumber(m.model, kMdlDefICMMethod + r.defaultIndex));
     }
   }
+}
+
+}  // namespace
+
+void DmMergePublicFields(DEVMODEW* w, const DEVMODEW* s, DrvContext* ctx) {
+  DmPendingRecord("DmMergePublicFields");
+  mergePublic(w, s, ctx, false);
+}
+
+void GrDmMergePublicFields(DEVMODEW* w, const DEVMODEW* s, DrvContext* ctx) {
+  DmPendingRecord("GrDmMergePublicFields");
+  mergePublic(w, s, ctx, true);
 }
 
 void DmApplyPublicToItems(DEVMODEW* w, const DEVMODEW* s, DrvContext* ctx) {

@@ -84,6 +84,10 @@ constexpr DWORD kMergeMaskTransacts = 0x1D220004;
 // Returns the buffer (the caller installs it); NULL for a NULL context or
 // when the block cannot be allocated.
 DevmodeBuffer* DmCreateDefaultRecord(DrvContext* ctx, WORD mode);
+// The graphics library's build: an adopted queue DEVMODE keeps its work
+// section and driver version as the queue has them (no model defaults, no
+// wdmDriverVersion). Same arguments and result.
+DevmodeBuffer* GrDmCreateDefaultRecord(DrvContext* ctx, WORD mode);
 
 // Rewrites the context's buffer with the model defaults: header, every item,
 // host-derived items, public defaults, fallback reset, header texts, flag
@@ -144,3 +148,9 @@ int DmMergeIncoming(DrvContext* ctx, const DEVMODEW* incoming, DWORD flags);
 // As DmMergeIncoming, reading no more than `incomingBytes` of the incoming
 // record (a record whose sizes claim more is read only within them).
 int DmMergeIncomingN(DrvContext* ctx, const DEVMODEW* incoming, size_t incomingBytes, DWORD flags);
+// Both run the build of the library they are linked into (SettingsBuilds,
+// storage/library_storage.h). The graphics library's build, whatever the
+// library: no quick-settings block, GrDmMergePublicFields for the public
+// fields, no companion flags and no job-control read; same arguments and
+// result as DmMergeIncoming.
+int GrDmMergeIncoming(DrvContext* ctx, const DEVMODEW* incoming, DWORD flags);

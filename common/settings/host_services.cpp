@@ -14,7 +14,7 @@ WCHAR lowerAscii(WCHAR c) { return (c >= u'A' && c <= u'Z') ? static_cast<WCHAR>
 
 int CtxRunServerSync(unsigned bit, void*, DrvContext* ctx) {
   if ((bit != 0 && bit != 7) || !TblIsFeatureBit(bit)) return 0;
-  return bit == 0 ? SrvSyncSharedIni(ctx) : SrvSyncSettings(ctx);
+  return bit == 0 ? SrvSyncSharedIni(ctx) : SrvSyncWithDevmode(ctx);
 }
 
 int CtxIsFileWritable(DrvContext* ctx, const WCHAR* path) {

@@ -11,6 +11,8 @@
 #include "settings/pending_calls.h"
 #include "settings/validation.h"
 #include "storage/devmode_storage.h"
+#include "storage/library_storage.h"
+#include "storage/user_lists.h"
 
 namespace {
 constexpr DWORD kFreeShortOverDots = 154771;  // about 3,276 mm: beyond the i16 0.1-mm fields
@@ -69,6 +71,8 @@ void DmSetSourceItemsFromCustomSize(DEVMODEW* record, DrvContext* ctx) {
 
 DWORD DmSourcePaperItems(int paper, WORD itemId, DrvContext* ctx, DEVMODEW* record, int swapLandscape) {
   if (!ctx || !ctx->devmode || !record) return 0;
+  // The graphics library turns a landscape custom size whoever asks.
+  if (SettingsBuilds() == kSettingsBuildGraphics) swapLandscape = 1;
   PaperArea area;
   int found = DmGetModelPrintableArea(ctx, itemId, paper, &area);
   ItemSetRaw(ctx, kItemFreeShortOver, 0);
@@ -156,11 +160,27 @@ void DmSetFinishingExtents(DrvContext* ctx) {
 }
 
 namespace {
-void outputPaper(int paper, WORD itemId, DrvContext* ctx, DEVMODEW* record, int swapLandscape) {
+// `graphics` runs the graphics library's build: a same-as-source output
+// always copies the source items (and takes a custom source's slot into the
+// free-size items), and a custom destination turns with its slot's own
+// orientation.
+void outputPaper(int paper, WORD itemId, DrvContext* ctx, DEVMODEW* record, int swapLandscape, bool graphics) {
   int32_t length = 0, width = 0;
   if (DmGetModelOutputExtent(ctx, &length, &width)) {
     setClamped(ctx, kItemDstPaperLengthMM, length);
     setClamped(ctx, kItemDstPaperLengthMM + 1, width);
+  }
+  if (graphics && paper == kSameAsSourcePaperCode) {
+    for (WORD i = 0; i < 6; ++i)
+      ItemSetRaw(ctx, static_cast<WORD>(kItemDstPaperLengthDot + i), ItemGetRaw(ctx, static_cast<WORD>(kItemSrcPaperLengthDot + i), nullptr));
+    const int source = static_cast<int16_t>(ItemGetRaw(ctx, kItemPaperSizeId, nullptr));
+    if (DmIsCustomPaper(source, ctx)) {
+      UlistLoadCustomSizes(ctx);
+      int slot = UlistFormToSlot(source, ctx);
+      UlistCacheCurrentCustomPaper(ctx, source, slot);
+      UlistCacheToItems(ctx, slot);
+    }
+    return;
   }
   if (paper == kSameAsSourcePaperCode) {
     paper = static_cast<int16_t>(ItemGetRaw(ctx, kItemPaperSizeId, nullptr));
@@ -185,7 +205,9 @@ void outputPaper(int paper, WORD itemId, DrvContext* ctx, DEVMODEW* record, int 
     DWORD w = 0, l = 0;
     int32_t tray = 0;
     UlistGetCustomSlot(ctx, slot, &w, &l, &tray);
-    if (swapLandscape && record->dmOrientation == DMORIENT_LANDSCAPE) {
+    const CustomSizeSlot* cached = graphics ? UlistGetCacheSlot(ctx, slot) : nullptr;
+    if (graphics ? (cached && cached->orientation == DMORIENT_LANDSCAPE)
+                 : (swapLandscape && record->dmOrientation == DMORIENT_LANDSCAPE)) {
       DWORD t = w;
       w = l;
       l = t;
@@ -209,7 +231,7 @@ void outputPaper(int paper, WORD itemId, DrvContext* ctx, DEVMODEW* record, int 
 
 void DmOutputPaperItems(int paper, WORD itemId, DrvContext* ctx, DEVMODEW* record, int swapLandscape) {
   if (!ctx || !ctx->devmode || !record) return;
-  outputPaper(paper, itemId, ctx, record, swapLandscape);
+  outputPaper(paper, itemId, ctx, record, swapLandscape, SettingsBuilds() == kSettingsBuildGraphics);
   DmSetFinishingExtents(ctx);
 }
 void DmSetOutputPaperItems(int paper, WORD itemId, DrvContext* ctx, DEVMODEW* record) {
@@ -221,6 +243,14 @@ void DmSetOutputPaperItemsOriented(int paper, WORD itemId, DrvContext* ctx, DEVM
 }
 void DmDeriveDestinationPaper(int paper, WORD itemId, DrvContext* ctx, DEVMODEW* record, int landscapeAllowed) {
   DmOutputPaperItems(paper, itemId, ctx, record, landscapeAllowed == 1);
+}
+void GrDeriveDestinationPaper(int paper, WORD itemId, DrvContext* ctx, DEVMODEW* record) {
+  if (!ctx || !ctx->devmode || !record) return;
+  outputPaper(paper, itemId, ctx, record, 0, true);
+  DmSetFinishingExtents(ctx);
+}
+void GrApplyPaperSizeChange(int paper, WORD itemId, DrvContext* ctx, DEVMODEW* record) {
+  DmSourcePaperItems(paper, itemId, ctx, record, 1);
 }
 
 int DmGetCustomPaperTray(DrvContext* ctx, int paper, int mode) {

@@ -50,6 +50,12 @@ int DmIsPresetResolution(int32_t value);
 int ItemCheckChoiceSimple(DrvContext* ctx, WORD id, int32_t value);
 // Loads the user quality set when the settings ask for one.
 void ItemApplyUserMacro(DrvContext* ctx);
+// The same by its settings-core name: runs the build of the library it is
+// linked into (SettingsBuilds).
+void DmLoadUserPrintMacro(DrvContext* ctx);
+// The graphics library's build: the set loads through GrSfileLoad and its
+// name is not read.
+void GrLoadUserPrintMacro(DrvContext* ctx);
 
 // ---- Model queries, as the public-field code asks them ------------------------------------
 // The option type of the model node of an item (0 without a node; the type

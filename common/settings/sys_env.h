@@ -79,7 +79,9 @@ int SysPrinterRenamed(HANDLE printer, const PRINTER_INFO_2W* info);
 
 // ---- Locks -------------------------------------------------------------------
 // Library attach: empties both context caches, creates both cache locks
-// (spin count 4000), clears the settings mutex handle.
+// (spin count 4000), clears the settings mutex handle. Run again while the
+// locks exist (the driver enabled twice), it only creates a lock whose
+// creation failed, and keeps the caches and the mutex handle.
 void SysInitLocks(void);
 // A later initialisation while the library is in use (the graphics
 // library's DrvEnableDriver): creates only the cache locks that do not

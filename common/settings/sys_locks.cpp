@@ -24,9 +24,17 @@ void CreateLock(CacheLock& lock) {
 }  // namespace
 
 void SysInitLocks(void) {
-  CtxCacheReset();
-  for (CacheLock& lock : g_locks) CreateLock(lock);
-  SysCloseSettingsMutex();
+  // Run again (a second enable of the driver in one process) it only makes
+  // what is missing: a section another thread may hold is never made anew,
+  // and the cached contexts and the settings mutex stay. A first run, or
+  // one after SysDeleteLocks, starts from empty caches and no mutex.
+  bool fresh = true;
+  for (const CacheLock& lock : g_locks)
+    if (lock.created == 1) fresh = false;
+  if (fresh) CtxCacheReset();
+  for (CacheLock& lock : g_locks)
+    if (lock.created != 1) CreateLock(lock);
+  if (fresh) SysCloseSettingsMutex();
 }
 
 void SysEnsureLocks(void) {

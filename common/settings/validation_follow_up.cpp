@@ -11,6 +11,8 @@
 #include "settings/public_model.h"
 #include "settings/validation.h"
 #include "storage/data_folders.h"
+#include "storage/library_storage.h"
+#include "storage/settings_file.h"
 #include "storage/quality_set_load.h"
 
 namespace {
@@ -57,7 +59,11 @@ int ItemRunAllTransacts(DrvContext* ctx) {
   return count;
 }
 
-void ItemApplyUserMacro(DrvContext* ctx) {
+namespace {
+
+// The user quality set's load; the graphics library loads it through its
+// own settings-file load and never reads the set's name.
+void applyUserMacro(DrvContext* ctx, bool graphics) {
   if (!ctx || !ctx->work) return;
   if (ItemGetRaw(ctx, kItemUseUserMacro, nullptr) != 1) return;
   const uint64_t macro = ItemGetRaw(ctx, kItemUserPrintMacro, nullptr);
@@ -69,10 +75,22 @@ void ItemApplyUserMacro(DrvContext* ctx) {
   WCHAR key[40];
   qualityKey(index, "", key, 40);
   ProfGetString(ctx->work->printerSection, key, u"", path, kPathUnits - 1, SfileGetPrinterIniPath(ctx));
-  SfileLoad(ctx->printer, path, kQualitySetLoadFlags, ctx);
-  if (ctx->work->mergeFlags & kMergeKeepExcluded) UlistLoadQualityName(ctx, key);
+  if (graphics) {
+    GrSfileLoad(ctx->printer, path, kQualitySetLoadFlags, ctx);
+  } else {
+    SfileLoad(ctx->printer, path, kQualitySetLoadFlags, ctx);
+    if (ctx->work->mergeFlags & kMergeKeepExcluded) UlistLoadQualityName(ctx, key);
+  }
   SysFreeBlock(path);
 }
+
+}  // namespace
+
+void ItemApplyUserMacro(DrvContext* ctx) { applyUserMacro(ctx, SettingsBuilds() == kSettingsBuildGraphics); }
+
+void DmLoadUserPrintMacro(DrvContext* ctx) { ItemApplyUserMacro(ctx); }
+
+void GrLoadUserPrintMacro(DrvContext* ctx) { applyUserMacro(ctx, true); }
 
 void CtxBroadcastPublicApplied(DrvContext* ctx) { CtxBroadcastEvent(ctx, kEventPublicApplied, nullptr); }
 

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "storage/font_tables.h"
+#include "storage/store_views.h"
 #include "storage/font_tables_io.h"
 
 namespace {
@@ -66,8 +67,10 @@ DWORD FtblReadCount(HANDLE printer, const WCHAR* name, DWORD* count) {
 }
 
 DWORD FtblWriteValue(HANDLE printer, const WCHAR* name, const void* data, DWORD bytes) {
-  return SetPrinterDataW(printer, const_cast<LPWSTR>(name), REG_BINARY,
-                         static_cast<LPBYTE>(const_cast<void*>(data)), bytes);
+  DWORD rc = SetPrinterDataW(printer, const_cast<LPWSTR>(name), REG_BINARY,
+                             static_cast<LPBYTE>(const_cast<void*>(data)), bytes);
+  if (rc == ERROR_SUCCESS) StoreViewsWritten(1, nullptr);
+  return rc;
 }
 
 DWORD FtblWriteCount(HANDLE printer, const WCHAR* name, DWORD count) {
@@ -136,6 +139,8 @@ int FtblDeleteStaleSubstValues(HANDLE printer, int32_t keep) {
   }
   // From the top down, so an interrupted run leaves the values below
   // contiguous and each still covered by "LastFontTableNum".
+  // Deletes that fail half-way have still changed the values.
+  StoreViewsWritten(1, nullptr);
   for (int32_t i = high; i > keep; --i) {
     if (!deleted(DeletePrinterDataW(printer, const_cast<LPWSTR>(NumberedName(kNormalFamily.faceFormat, i).text))))
       return 0;

@@ -10,6 +10,21 @@ enum StorageWriterSet : int {
   kStorageWritersExclude = 1,  // zeltexc: ExcWriteFontTables, ExcSaveQualityFile
 };
 
+// Which builds of the shared settings functions a library runs: the
+// graphics library's differ (no quick-settings block, landscape custom
+// sizes exchanged, no job-control or batch hand-over, no device query); the
+// shared callers (context build, DEVMODE merge, settings-file load, paper
+// items) ask this answer instead of being compiled twice.
+enum SettingsBuildSet : int {
+  kSettingsBuildShared = 0,    // user-interface and exclusion libraries
+  kSettingsBuildGraphics = 1,  // zeltgr: the Gr* builds
+};
+
+// The settings builds of the library this code is linked into. Defined once
+// per library, in its library_tables.cpp (the test programs:
+// test_library.cpp). Returns a SettingsBuildSet value.
+int SettingsBuilds(void);
+
 // The writer set of the library this code is linked into. Defined once per
 // library, in its library_tables.cpp (the test programs: test_library.cpp).
 // Returns a StorageWriterSet value.

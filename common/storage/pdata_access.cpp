@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "storage/locks.h"
+#include "storage/store_views.h"
 
 int PdataRead(HANDLE printer, void* buffer, DWORD size, const WCHAR* name) {
   if (!buffer || size == 0 || !name) return 0;
@@ -31,10 +32,11 @@ int PdataReadZeroed(HANDLE printer, void* buffer, DWORD size, const WCHAR* name,
 
 int PdataWriteTyped(HANDLE printer, const void* data, DWORD size, DWORD type, const WCHAR* name) {
   if (!data || size == 0 || !name) return 0;
-  return SetPrinterDataW(printer, const_cast<LPWSTR>(name), type,
-                         const_cast<LPBYTE>(static_cast<const BYTE*>(data)), size) == ERROR_SUCCESS
-             ? 1
-             : 0;
+  if (SetPrinterDataW(printer, const_cast<LPWSTR>(name), type, const_cast<LPBYTE>(static_cast<const BYTE*>(data)),
+                      size) != ERROR_SUCCESS)
+    return 0;
+  StoreViewsWritten(1, nullptr);
+  return 1;
 }
 
 int PdataWriteBinary(HANDLE printer, const void* data, DWORD size, const WCHAR* name) {

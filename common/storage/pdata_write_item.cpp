@@ -5,10 +5,17 @@
 #include "settings/devmode_layout.h"
 #include "settings/item.h"
 #include "storage/settings_file.h"
+#include "storage/store_views.h"
 
 namespace {
 
 constexpr WORD kItemLogging = 10275;  // rdmLogging: the one REG_DWORD value
+
+int written(DWORD rc) {
+  if (rc != ERROR_SUCCESS) return 0;
+  StoreViewsWritten(1, nullptr);
+  return 1;
+}
 
 }  // namespace
 
@@ -20,8 +27,8 @@ int PdataWriteItem(HANDLE printer, DrvContext* ctx, ContextItem* item) {
   if (ItemIsTextType(type)) {
     const BYTE* field = ItemFieldPtr(ctx, item);
     if (!field) return 1;  // nothing to write
-    return SetPrinterDataW(printer, const_cast<LPWSTR>(item->key), regType, const_cast<BYTE*>(field),
-                           ItemSize(item)) == ERROR_SUCCESS;
+    return written(SetPrinterDataW(printer, const_cast<LPWSTR>(item->key), regType, const_cast<BYTE*>(field),
+                                   ItemSize(item)));
   }
   BYTE data[4] = {};
   size_t bytes = 4;
@@ -33,8 +40,7 @@ int PdataWriteItem(HANDLE printer, DrvContext* ctx, ContextItem* item) {
   }
   // The low `bytes` bytes of the little-endian word are the value's.
   DmWrite32(data, static_cast<DWORD>(ItemIsBitType(type) ? (raw ? 1 : 0) : raw));
-  return SetPrinterDataW(printer, const_cast<LPWSTR>(item->key), regType, data, static_cast<DWORD>(bytes)) ==
-         ERROR_SUCCESS;
+  return written(SetPrinterDataW(printer, const_cast<LPWSTR>(item->key), regType, data, static_cast<DWORD>(bytes)));
 }
 
 int PdataWriteItemByName(HANDLE printer, DrvContext* ctx, ContextItem* item) {

@@ -5,6 +5,7 @@
 #include "storage/profile.h"
 
 #include "settings/context.h"
+#include "storage/store_views.h"
 
 namespace {
 
@@ -49,7 +50,12 @@ DWORD ProfGetString(const WCHAR* section, const WCHAR* key, const WCHAR* def, WC
                     const WCHAR* file) {
   WCHAR* copy = CopySection(section);
   if (!copy) return CopyDefault(def, buffer, size);
-  DWORD n = GetPrivateProfileStringW(copy, key, def, buffer, size, file);
+  DWORD n = 0;
+  if (StoreViewsReadIni(copy, key, def, buffer, size, file, &n)) {
+    SysFreeBlock(copy);
+    return n;
+  }
+  n = GetPrivateProfileStringW(copy, key, def, buffer, size, file);
   SysFreeBlock(copy);
   return n;
 }
@@ -58,6 +64,7 @@ BOOL ProfWriteString(const WCHAR* section, const WCHAR* key, const WCHAR* value,
   WCHAR* copy = CopySection(section);
   if (!copy) return FALSE;
   BOOL ok = WritePrivateProfileStringW(copy, key, value, file);
+  if (ok) StoreViewsWritten(0, file);
   // The all-NULL call flushes the profile cache so the value is on disk
   // before another process reads the file.
   WritePrivateProfileStringW(nullptr, nullptr, nullptr, file);

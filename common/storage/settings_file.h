@@ -56,6 +56,7 @@ struct SfileVariant {
   int markWatermarkTiles;  // 1: under 0x20 the tile items 1051-1061 are marked watermark items first
   int exchangeJobControl;  // 1: the repairs exchange the job-control items
   int adjustModeOffInMerge;  // 1: rdmAdjustMode 1 reads 0 during the repair merge
+  int graphicsMerge;         // 1: the repair merge is GrDmMergeIncoming
 };
 // The user-interface library's rules.
 extern const SfileVariant kSfileDriverVariant;

@@ -15,6 +15,7 @@
 #include "storage/data_folders_text.h"
 #include "storage/file_ops.h"
 #include "storage/profile.h"
+#include "storage/library_storage.h"
 #include "storage/settings_file.h"
 #include "storage/user_lists.h"
 
@@ -184,7 +185,10 @@ void RepairAfterImport(LoadScope& scope, DWORD osKind, const uint64_t* specials,
 
   bool adjustOff = variant->adjustModeOffInMerge && (ItemGetRaw(ctx, kAdjustMode, nullptr) & 0xFF) == 1;
   if (adjustOff) ItemSetRaw(ctx, kAdjustMode, 0);
-  DmMergeIncoming(ctx, nullptr, kRepairMergeFlags);
+  if (variant->graphicsMerge)
+    GrDmMergeIncoming(ctx, nullptr, kRepairMergeFlags);
+  else
+    DmMergeIncoming(ctx, nullptr, kRepairMergeFlags);
   if (adjustOff) ItemSetRaw(ctx, kAdjustMode, 1);
   CtxBroadcastRecheck(ctx);
   if (uiModeChange) ItemSetRaw(ctx, kUiModeChange, 1);
@@ -238,6 +242,7 @@ int SfileLoadEx(HANDLE printer, const WCHAR* file, DWORD flags, DrvContext* ctx,
 }
 
 int SfileLoad(HANDLE printer, const WCHAR* file, DWORD flags, DrvContext* ctx) {
+  if (SettingsBuilds() == kSettingsBuildGraphics) return GrSfileLoad(printer, file, flags, ctx);
   return SfileLoadEx(printer, file, flags, ctx, &kSfileDriverVariant);
 }
 
@@ -250,5 +255,6 @@ int GrSfileLoad(HANDLE printer, const WCHAR* file, DWORD flags, DrvContext* ctx)
   // repair merge sees rdmAdjustMode as it is.
   SfileVariant variant = kSfileExcVariant;
   variant.adjustModeOffInMerge = 0;
+  variant.graphicsMerge = 1;
   return SfileLoadEx(printer, file, flags, ctx, &variant);
 }

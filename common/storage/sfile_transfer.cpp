@@ -10,11 +10,12 @@
 #include "settings/item_predicates.h"
 #include "settings/value_sets.h"
 #include "storage/data_folders_text.h"
+#include "storage/store_views.h"
 #include "storage/profile.h"
 #include "storage/settings_file.h"
 
-const SfileVariant kSfileDriverVariant = {1, 0, 1, 0};
-const SfileVariant kSfileExcVariant = {0, 1, 0, 1};
+const SfileVariant kSfileDriverVariant = {1, 0, 1, 0, 0};
+const SfileVariant kSfileExcVariant = {0, 1, 0, 1, 0};
 
 namespace {
 
@@ -112,6 +113,7 @@ struct TransferBuffers {
 // Replaces the section by the built text: the profile cache is flushed
 // first, so the replacement sees the file as it is on disk.
 BOOL ReplaceSection(const WCHAR* file, const WCHAR* section, const char* text, DWORD bytes, WCHAR* wide) {
+  StoreViewsWritten(0, file);
   WritePrivateProfileStringW(nullptr, nullptr, nullptr, file);
   const int maxUnits = static_cast<int>(kWideBytes / sizeof(WCHAR)) - 1;  // room for the second NUL
   int units = bytes ? MultiByteToWideChar(CP_ACP, 0, text, static_cast<int>(bytes), wide, maxUnits) : 0;

@@ -19,6 +19,7 @@
 #include "storage/profile.h"
 #include "storage/settings_file.h"
 #include "storage/storage_classes.h"
+#include "storage/store_views.h"
 
 namespace {
 
@@ -66,7 +67,9 @@ ReadStatus ReadValue(HANDLE printer, const ContextItem* item, BYTE* buffer, DWOR
     const DWORD regType = item->id == kItemLogging ? REG_DWORD : REG_BINARY;
     if (!SrvCopyServerValue(printer, item->key, &type, buffer, size, &got, regType, session)) return ReadStatus::kFailed;
   } else {
-    DWORD rc = GetPrinterDataW(printer, const_cast<LPWSTR>(item->key), &type, buffer, size, &got);
+    DWORD rc = ERROR_SUCCESS;
+    if (!StoreViewsReadPrinterData(printer, item->key, buffer, size, &got, &rc))
+      rc = GetPrinterDataW(printer, const_cast<LPWSTR>(item->key), &type, buffer, size, &got);
     if (rc == ERROR_FILE_NOT_FOUND) return ReadStatus::kAbsent;
     if (rc != ERROR_SUCCESS) return ReadStatus::kFailed;  // longer than the item, or no access
   }
@@ -197,6 +200,11 @@ int PdataLoadItems(HANDLE printer, DrvContext* ctx, int storageClass, DWORD mode
   CopyIniPath(ctx, ini);
   const bool gate = IniGateOpen(ctx);
   const bool customMedia = SfileCustomMediaMode(ctx) != 0;
+  // Printer data and the printer's ini section are read once for the pass;
+  // an item of another section, or a store the view could not read, is
+  // read on its own.
+  StoreViews* views = StoreViewsOpen(mode & kPdataFromServer ? nullptr : printer, gate ? ini : nullptr,
+                                     ctx->work->printerSection);
   ContextItem* action = nullptr;
   int enablesCounted = 0;
   unsigned enableIndex = 0;
@@ -253,6 +261,7 @@ int PdataLoadItems(HANDLE printer, DrvContext* ctx, int storageClass, DWORD mode
     }
   }
   if (action) LoadPacked(printer, ctx, action, 1, 5, u"rdmAction", 211, 226, ini);
+  StoreViewsClose(views);
   PdataPassEvent end{static_cast<uint64_t>(static_cast<int64_t>(storageClass)), mode};
   CtxBroadcastEvent(ctx, kPdataEventLoadEnd, &end);
   if (ItemGetRaw(ctx, kItemLockDefaultBit, nullptr)) LockReadDefaultBlock(printer, ctx);

@@ -657,6 +657,43 @@ DWORD WINAPI GetPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPCWSTR pValue
   return ERROR_SUCCESS;
 }
 
+DWORD WINAPI EnumPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPBYTE pEnumValues, DWORD cbEnumValues,
+                                LPDWORD pcbEnumValues, LPDWORD pnEnumValues) {
+  auto p = printerOf(hPrinter);
+  if (!p) return ERROR_INVALID_HANDLE;
+  if (!pKeyName || !*pKeyName || !pcbEnumValues || !pnEnumValues) return ERROR_INVALID_PARAMETER;
+  if (zplat::faults::hit("spooler")) return ERROR_NOT_ENOUGH_MEMORY;
+  DWORD err = ERROR_SUCCESS;
+  auto s = snapshot(dataFolder(p->folder, pKeyName), err);
+  if (!s) return err;
+  // Records first, then each name with its NUL and each value's data, every
+  // piece aligned to 8 bytes so that callers may read the data in place.
+  auto align = [](uint64_t n) { return (n + 7) & ~uint64_t(7); };
+  uint64_t need = uint64_t(s->values.size()) * sizeof(PRINTER_ENUM_VALUESW);
+  for (const auto& v : s->values) need += align((v.name.size() + 1) * 2) + align(v.data.size());
+  if (need > 0xFFFFFFFFull) return ERROR_NOT_ENOUGH_MEMORY;
+  *pcbEnumValues = static_cast<DWORD>(need);
+  *pnEnumValues = 0;
+  if (need && (!pEnumValues || cbEnumValues < need)) return ERROR_MORE_DATA;
+  auto* rec = reinterpret_cast<PRINTER_ENUM_VALUESW*>(pEnumValues);
+  BYTE* cursor = pEnumValues + s->values.size() * sizeof(PRINTER_ENUM_VALUESW);
+  for (const auto& v : s->values) {
+    const size_t nameBytes = (v.name.size() + 1) * 2;
+    std::memcpy(cursor, v.name.c_str(), nameBytes);
+    rec->pValueName = reinterpret_cast<LPWSTR>(cursor);
+    rec->cbValueName = static_cast<DWORD>(nameBytes);
+    cursor += align(nameBytes);
+    if (!v.data.empty()) std::memcpy(cursor, v.data.data(), v.data.size());
+    rec->pData = cursor;
+    rec->cbData = static_cast<DWORD>(v.data.size());
+    rec->dwType = v.type;
+    cursor += align(v.data.size());
+    ++rec;
+  }
+  *pnEnumValues = static_cast<DWORD>(s->values.size());
+  return ERROR_SUCCESS;
+}
+
 DWORD WINAPI GetPrinterDataW(HANDLE hPrinter, LPWSTR pValueName, LPDWORD pType, LPBYTE pData, DWORD nSize,
                              LPDWORD pcbNeeded) {
   return GetPrinterDataExW(hPrinter, kDefaultDataKey, pValueName, pType, pData, nSize, pcbNeeded);

@@ -103,6 +103,52 @@ TEST(PrinterData, ReadsFollowTheDocumentedCodesAndSizes) {
   EXPECT_TRUE(ClosePrinter(h));
 }
 
+TEST(PrinterData, EnumerationListsEveryValueOnceInOneBlock) {
+  setAdmin(true);
+  addQueue(u"QE");
+  HANDLE h = open(u"QE", PRINTER_ALL_ACCESS);
+  ASSERT_NE(h, nullptr);
+  DWORD size = 0xEEEE, count = 0xEEEE;
+  ASSERT_EQ(EnumPrinterDataExW(h, u"NoValuesYet", nullptr, 0, &size, &count), ERROR_SUCCESS);
+  EXPECT_EQ(size, 0u);  // a key without values lists nothing
+  EXPECT_EQ(count, 0u);
+  std::vector<BYTE> before(1);
+  DWORD have = 0;
+  if (EnumPrinterDataExW(h, u"PrinterDriverData", nullptr, 0, &size, &have) == ERROR_MORE_DATA) {
+    before.resize(size);
+    ASSERT_EQ(EnumPrinterDataExW(h, u"PrinterDriverData", before.data(), size, &size, &have), ERROR_SUCCESS);
+  }
+  DWORD dw = 7;
+  BYTE three[3] = {1, 2, 3};
+  ASSERT_EQ(SetPrinterDataW(h, (LPWSTR)u"Seven", REG_DWORD, (LPBYTE)&dw, 4), ERROR_SUCCESS);
+  ASSERT_EQ(SetPrinterDataW(h, (LPWSTR)u"Three", REG_BINARY, three, 3), ERROR_SUCCESS);
+  ASSERT_EQ(SetPrinterDataW(h, (LPWSTR)u"Empty", REG_BINARY, nullptr, 0), ERROR_SUCCESS);
+  ASSERT_EQ(EnumPrinterDataExW(h, u"PrinterDriverData", nullptr, 0, &size, &count), ERROR_MORE_DATA);  // doc
+  std::vector<BYTE> block(size);
+  ASSERT_EQ(EnumPrinterDataExW(h, u"PrinterDriverData", block.data(), size - 1, &size, &count), ERROR_MORE_DATA);
+  ASSERT_EQ(EnumPrinterDataExW(h, u"PrinterDriverData", block.data(), size, &size, &count), ERROR_SUCCESS);
+  ASSERT_EQ(count, have + 3);  // new values come last
+  const auto* all = reinterpret_cast<const PRINTER_ENUM_VALUESW*>(block.data());
+  const auto* v = all + have;
+  EXPECT_EQ(std::u16string(v[0].pValueName), u"Seven");
+  EXPECT_EQ(v[0].cbValueName, 12u);  // doc: the NUL counted
+  EXPECT_EQ(v[0].dwType, DWORD(REG_DWORD));
+  ASSERT_EQ(v[0].cbData, 4u);
+  EXPECT_EQ(std::memcmp(v[0].pData, &dw, 4), 0);
+  EXPECT_EQ(std::u16string(v[1].pValueName), u"Three");
+  ASSERT_EQ(v[1].cbData, 3u);
+  EXPECT_EQ(std::memcmp(v[1].pData, three, 3), 0);
+  EXPECT_EQ(v[2].cbData, 0u);
+  for (DWORD i = 0; i < count; ++i) {  // everything inside the caller's block
+    EXPECT_GE(reinterpret_cast<const BYTE*>(all[i].pValueName), block.data());
+    EXPECT_LE(all[i].pData + all[i].cbData, block.data() + size);
+  }
+  EXPECT_EQ(EnumPrinterDataExW(h, u"", block.data(), size, &size, &count), DWORD(ERROR_INVALID_PARAMETER));  // doc
+  EXPECT_EQ(EnumPrinterDataExW(nullptr, u"PrinterDriverData", block.data(), size, &size, &count),
+            DWORD(ERROR_INVALID_HANDLE));
+  ClosePrinter(h);
+}
+
 TEST(PrinterRights, OpensGrantWhatTheUserMayHave) {
   setAdmin(false);
   addQueue(u"Q2");

@@ -9,6 +9,7 @@
 
 #include "devmode_fixture.h"
 #include "settings/ctx_services.h"
+#include "storage/library_storage.h"
 #include "test_library.h"
 
 namespace {
@@ -36,6 +37,7 @@ class MergeTest : public DevmodeTest {
   void TearDown() override {
     DevmodeTest::TearDown();
     zelt::test::setModuleTable(nullptr, 0);
+    zelt::test::setSettingsBuilds(kSettingsBuildShared);
   }
   int merge(DWORD flags, bool withIncoming = true) {
     DmPendingClearLog();
@@ -50,7 +52,8 @@ class MergeTest : public DevmodeTest {
   // public-field and paper functions make inside a step are left out.
   static std::string steps() {
     static const char* const kSteps[] = {"DmApplyQuickSettings", "PlugIsTintBlockEnabled", "PlugFindTintBlockPath",
-                                         "LockLoadValues", "DmMergePublicFields", "PdataIsCompanionInstalled(2)",
+                                         "LockLoadValues", "DmMergePublicFields", "GrDmMergePublicFields",
+                                         "PdataIsCompanionInstalled(2)",
                                          "PdataIsCompanionInstalled(8)", "JcReadItemsOnce", "PdataLoadClass",
                                          "PlugApplyUiControls", "DmApplyPublicToItems", "event52",
                                          "ItemRunAllTransacts", "DmApplyItemsToPublic", "DmSetOutputPaperItems",
@@ -92,6 +95,8 @@ TEST_F(MergeTest, StepOrderForEachCallersFlags) {
   // paper items in line; a settings-file load does not ask it.
   const char* M = "DmMergePublicFields DmSetOutputPaperItems PdataIsCompanionInstalled(2) PdataIsCompanionInstalled(8) ";
   const char* MFile = "DmMergePublicFields PdataIsCompanionInstalled(2) PdataIsCompanionInstalled(8) ";
+  // The graphics library's build: its own public fields, no companions.
+  const char* G = "GrDmMergePublicFields DmSetOutputPaperItems ";
   const char* J = "JcReadItemsOnce ";
   const char* P = "PdataLoadClass ";
   const char* U = "PlugApplyUiControls ";
@@ -105,6 +110,7 @@ TEST_F(MergeTest, StepOrderForEachCallersFlags) {
     DWORD flags;
     bool incoming;
     std::string log;
+    int builds = kSettingsBuildShared;
   };
   const Row rows[] = {
       {"document sheets", 0x2000000, true, std::string(Q) + M + A + Paper},
@@ -120,9 +126,14 @@ TEST_F(MergeTest, StepOrderForEachCallersFlags) {
       {"device capabilities", 0x1000008, true, std::string(Q) + T + M + A + R + Paper},
       {"settings-file load", 0x10000008, false, std::string(T) + MFile + U + A + R + Paper},
       {"feature module", 0x408000C, false, std::string(T) + L + M + J + P + U + A + R + Items},
+      // The graphics library: no quick block, no companion or job-control
+      // read; by the masks, the lock and class-1 steps at StartDoc only.
+      {"graphics enable", 0x10008, true, std::string(T) + G + A + R + Paper, kSettingsBuildGraphics},
+      {"graphics StartDoc", 0x20008, true, std::string(T) + L + G + P + U + A + R + Paper, kSettingsBuildGraphics},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.caller);
+    zelt::test::setSettingsBuilds(r.builds);
     ASSERT_EQ(merge(r.flags, r.incoming), 1);
     EXPECT_EQ(steps(), r.log);
     EXPECT_EQ(ctx->work->mergeFlags, r.flags);

@@ -30,6 +30,8 @@ WORD g_pageCount = 2;
 // The user-interface library's answer unless a test of the exclusion
 // library's writers switches it.
 int g_storageWriters = kStorageWritersShared;
+// The shared settings builds unless a test runs the graphics library's.
+int g_settingsBuilds = kSettingsBuildShared;
 // The shared PJL command table unless a test installs a fixture.
 const PjlTableHeader* g_pjlTable = nullptr;
 }  // namespace
@@ -44,6 +46,7 @@ void setPageTable(const PageDef* rows, WORD count) {
   g_pageCount = rows ? count : 2;
 }
 void setStorageWriters(int set) { g_storageWriters = set; }
+void setSettingsBuilds(int set) { g_settingsBuilds = set; }
 void setPjlTable(const PjlTableHeader* table) { g_pjlTable = table; }
 }  // namespace zelt::test
 
@@ -58,5 +61,7 @@ const PageDef* PageStaticTable(WORD* count) {
 }
 
 int StorageWriters(void) { return g_storageWriters; }
+
+int SettingsBuilds(void) { return g_settingsBuilds; }
 
 const PjlTableHeader* PjlLibraryTable(void) { return g_pjlTable ? g_pjlTable : PjlSharedTable(); }

@@ -18,6 +18,9 @@ void setPageTable(const PageDef* rows, WORD count);
 // Chooses the storage writers the shared code calls (a StorageWriterSet
 // value; kStorageWritersShared, the user-interface library's, by default).
 void setStorageWriters(int set);
+// Chooses the settings builds the shared callers run (a SettingsBuildSet
+// value; kSettingsBuildShared by default, kSettingsBuildGraphics as zeltgr).
+void setSettingsBuilds(int set);
 // Replaces the PJL command table the shared code reads (NULL restores the
 // shared table). A fixture holds exactly its header count of rows.
 void setPjlTable(const PjlTableHeader* table);

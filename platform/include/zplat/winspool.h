@@ -119,6 +119,26 @@ ZPLAT_API DWORD WINAPI GetPrinterDataW(HANDLE hPrinter, LPWSTR pValueName, LPDWO
                                        LPDWORD pcbNeeded);
 ZPLAT_API DWORD WINAPI GetPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPCWSTR pValueName, LPDWORD pType,
                                          LPBYTE pData, DWORD nSize, LPDWORD pcbNeeded);
+// One value of EnumPrinterDataExW: cbValueName counts the name's bytes with
+// its NUL.
+typedef struct _PRINTER_ENUM_VALUESW {
+  LPWSTR pValueName;
+  DWORD cbValueName;
+  DWORD dwType;
+  LPBYTE pData;
+  DWORD cbData;
+} PRINTER_ENUM_VALUESW, *PPRINTER_ENUM_VALUESW;
+#ifdef __cplusplus
+static_assert(sizeof(PRINTER_ENUM_VALUESW) == 32);
+#endif
+// Every value of a key in one self-contained block: the records, then the
+// names and data they point at. A buffer that is too small (0 asks for the
+// size): ERROR_MORE_DATA with the size in *pcbEnumValues. NULL or empty key:
+// ERROR_INVALID_PARAMETER. Deviation: a key that holds no value yet lists
+// no values (ERROR_SUCCESS) instead of ERROR_FILE_NOT_FOUND; values come in
+// their creation order.
+ZPLAT_API DWORD WINAPI EnumPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPBYTE pEnumValues, DWORD cbEnumValues,
+                                          LPDWORD pcbEnumValues, LPDWORD pnEnumValues);
 ZPLAT_API DWORD WINAPI SetPrinterDataW(HANDLE hPrinter, LPWSTR pValueName, DWORD Type, LPBYTE pData, DWORD cbData);
 ZPLAT_API DWORD WINAPI DeletePrinterDataW(HANDLE hPrinter, LPWSTR pValueName);
 
