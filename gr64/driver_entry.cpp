@@ -35,9 +35,9 @@ GR_EXPORT BOOL WINAPI DrvEnableDriver(ULONG iEngineVersion, ULONG cj, DRVENABLED
   pded->iDriverVersion = kGrDriverVersion;
   pded->c = kGrDriverFunctionCount;
   pded->pdrvfn = const_cast<DRVFN*>(GrDriverFunctionTable);
-  // The locks exist since attach; a later enable only makes up for a
-  // creation that failed, and never touches a lock in use.
-  SysEnsureLocks();
+  // The locks exist since attach; run again, the initialisation only makes
+  // up for a creation that failed and never touches a lock in use.
+  SysInitLocks();
   return TRUE;
 }
 

@@ -83,11 +83,6 @@ int SysPrinterRenamed(HANDLE printer, const PRINTER_INFO_2W* info);
 // locks exist (the driver enabled twice), it only creates a lock whose
 // creation failed, and keeps the caches and the mutex handle.
 void SysInitLocks(void);
-// A later initialisation while the library is in use (the graphics
-// library's DrvEnableDriver): creates only the cache locks that do not
-// exist. A section another thread may hold is never initialised again, and
-// the cached contexts and the mutex handle stay.
-void SysEnsureLocks(void);
 // Library detach: deletes the cache locks that exist and closes the settings
 // mutex handle.
 void SysDeleteLocks(void);

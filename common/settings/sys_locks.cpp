@@ -37,11 +37,6 @@ void SysInitLocks(void) {
   if (fresh) SysCloseSettingsMutex();
 }
 
-void SysEnsureLocks(void) {
-  for (CacheLock& lock : g_locks)
-    if (lock.created == 0) CreateLock(lock);
-}
-
 void SysDeleteLocks(void) {
   for (CacheLock& lock : g_locks) {
     if (lock.created == 1) DeleteCriticalSection(&lock.section);

@@ -5,11 +5,9 @@
 #include "pdev/gr_pdev.h"
 #include "pdev/plugin_discovery.h"
 #include "settings/context.h"
+#include "settings/devmode_records.h"
 #include "settings/module_state.h"
 #include "text/device_fonts.h"
-
-// The graphics library's merge of an application DEVMODE into its context.
-int GrDmMergeIncoming(DrvContext* ctx, const DEVMODEW* incoming, DWORD flags);
 
 namespace {
 
