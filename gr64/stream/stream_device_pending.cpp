@@ -1,33 +1,32 @@
-// Stand-in: the device record's answers to the stream, over a record of
-// its own, until the real device record defines them.
+// A bare device for the stream's own tests: a zero-filled device record on
+// a pool, without context, whose stream facts a test sets directly.
 #include "stream/stream_device_pending.h"
 
-#include "pdev/gr_pool.h"
+#include <cstring>
 
-struct GrPdev {
-  GrPool* pool;
-  uint32_t stateFlags;
-  GrStreamDeviceFacts facts;
-};
+#include "pdev/gr_pdev.h"
 
 GrPdev* GrPendingDeviceCreate(GrPool* pool) {
   auto* pdev = static_cast<GrPdev*>(GrPoolAlloc(pool, sizeof(GrPdev)));
   if (!pdev) return nullptr;
-  *pdev = GrPdev{};
+  std::memset(pdev, 0, sizeof *pdev);
   pdev->pool = pool;
+  pdev->magic = pdev->magicEnd = kGrPdevMagic;
+  pdev->colourMachine = 1;
+  pdev->colour = 2;
+  GrResetCommandBuffer(&pdev->stream);
+  pdev->stream.owner = pdev;
   return pdev;
 }
 
-void GrPendingDeviceSetFacts(GrPdev* pdev, const GrStreamDeviceFacts* facts) { pdev->facts = *facts; }
+void GrPendingDeviceSetFacts(GrPdev* pdev, const GrStreamDeviceFacts* facts) {
+  // The device fields from which GrPdevStreamFacts answers these facts.
+  pdev->passthrough = facts->holdDrawing ? 1 : 0;
+  pdev->pageCount = facts->holdDrawing ? 1 : 2;
+  pdev->printMethod = facts->plainImages ? 5 : 0;
+  pdev->colourMachine = facts->greyImages ? 0 : 1;
+  pdev->colour = facts->greyImages ? 1 : 2;
+  pdev->rasterMode = facts->rasterMode ? 1 : 0;
+}
 
 uint32_t GrPendingDeviceFlags(const GrPdev* pdev) { return pdev->stateFlags; }
-
-GrPool* GrPdevPool(GrPdev* pdev) { return pdev ? pdev->pool : nullptr; }
-
-void GrPdevSetOutputFailed(GrPdev* pdev) {
-  if (pdev) pdev->stateFlags |= 0x8;
-}
-
-void GrPdevStreamFacts(const GrPdev* pdev, GrStreamDeviceFacts* out) {
-  *out = pdev ? pdev->facts : GrStreamDeviceFacts{};
-}

@@ -60,7 +60,7 @@ const std::vector<LibCase>& cases() {
         "DrvDevicePropertySheets", "DrvDocumentEvent", "DrvDocumentProperties", "DrvDocumentPropertySheets",
         "DrvPrinterEvent", "DrvUpgradePrinter", "PrinterProperties"},
        nullptr},
-      {ZELTGR_PATH, {"DllMain", "DrvDisableDriver", "DrvEnableDriver", "DrvQueryDriverInfo"}, "Drv"},
+      {ZELTGR_PATH, {"DllMain", "DrvDisableDriver", "DrvEnableDriver", "DrvQueryDriverInfo"}, nullptr},
       {ZELTEXC_PATH,
        {"ExcFreeExclusive", "ExcGetCommandBase", "ExcGetCommandChange", "ExcGetCommandValue", "ExcGetDriverDevmode",
         "ExcGetExclusive", "ExcGetIniFileName", "ExcGetPrinterOption", "ExcGetPrinterValue", "ExcGetWaterMarkList",
@@ -90,6 +90,13 @@ TEST(Exports, EachLibraryExportsOnlyItsPublishedNames) {
       EXPECT_TRUE(allowed) << c.path << " exports " << n;
     }
   }
+}
+
+// The graphics library hands its hooks over in a table, so its four names
+// are all it exports, and all of them are there.
+TEST(Exports, GraphicsLibraryExportsExactlyItsFourNames) {
+  const auto names = exportsOf(ZELTGR_PATH);
+  EXPECT_EQ(names, (std::set<std::string>{"DllMain", "DrvDisableDriver", "DrvEnableDriver", "DrvQueryDriverInfo"}));
 }
 
 TEST(Exports, EachLibraryDependsOnlyOnThePlatformAndTheRuntime) {

@@ -722,4 +722,30 @@ TEST_F(SysEnv, WindowsPathIsBoundedAndEmptiedWhenItDoesNotFit) {
   EXPECT_EQ(SetupMakeWindowsPath(nullptr, 260, u"a"), nullptr);
 }
 
+// A second initialisation (the graphics library's DrvEnableDriver) creates
+// only the locks that are missing: a lock another thread holds is never
+// initialised again under it.
+TEST_F(SysEnv, SecondInitialisationCreatesOnlyWhatIsMissing) {
+  zplat::faults::arm("critsec", 0, 1);
+  SysInitLocks();  // lock 1 fails, lock 2 is made
+  zplat::faults::clear();
+  SysEnterCacheLock(2);
+  zplat::faults::arm("critsec", 0, 0);  // counts without failing
+  SysInitLocks();
+  EXPECT_EQ(zplat::faults::calls("critsec"), 1);  // lock 1 only
+  std::atomic<bool> inside{false};
+  std::thread other([&] {
+    SysEnterCacheLock(2);
+    inside = true;
+    SysLeaveCacheLock(2);
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(inside.load());  // lock 2 is still the one held
+  SysLeaveCacheLock(2);
+  other.join();
+  SysInitLocks();
+  EXPECT_EQ(zplat::faults::calls("critsec"), 1);
+  SysDeleteLocks();
+}
+
 }  // namespace

@@ -477,6 +477,31 @@ TEST(Zeltctl, CapsPrintsParallelLists) {
   expectCases(cases);
 }
 
+// The graphics device of the full sample through the GDI simulator: the
+// snapshot, GDIINFO and DEVINFO by name, the surface, hooks and bands.
+TEST(Zeltctl, PdevPrintsTheDevice) {
+  ASSERT_EQ(run(std::string("printer add Full --model ") + ZELT_MODELS_DIR + "/zelt-full.zmd").code, 0);
+  const std::string dir = zplat::rootDir();
+  ASSERT_EQ(run("devmode default Full -o " + dir + "/default.devmode").code, 0);
+  std::ofstream(dir + "/short.devmode") << "too short";
+  const Case cases[] = {
+      {"pdev Full", 0, "snapshot.resolution 600\n"},
+      {"pdev Full", 0, "GDIINFO.ulLogPixelsX 600\nGDIINFO.ulLogPixelsY 600\n"},
+      {"pdev Full", 0, "GDIINFO.ulAspectXY 848\n"},
+      {"pdev Full", 0, "GDIINFO.ulHTPatternSize 7\n"},
+      {"pdev Full", 0, "DEVINFO.lfDefaultFont.lfFaceName "},
+      {"pdev Full", 0, "hooks 0x"},
+      {"pdev Full", 0, "\nbands "},
+      {"pdev Full --devmode " + dir + "/default.devmode", 0, "GDIINFO.ulVersion 1280\n"},
+      {"pdev Full --devmode " + dir + "/short.devmode", 1, "zeltctl: " + dir + "/short.devmode holds 9 bytes; a DEVMODE needs at least 72"},
+      {"pdev Full --devmode", 2, "zeltctl: --devmode needs a file"},
+      {"pdev Nobody", 1, "zeltctl: cannot load the graphics library of Nobody: "},
+      {"pdev", 2, "zeltctl: pdev needs a printer name"},
+      {"pdev --help", 0, "example: zeltctl pdev "},
+  };
+  expectCases(cases);
+}
+
 }  // namespace
 
 namespace {

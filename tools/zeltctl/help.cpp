@@ -175,6 +175,11 @@ const CommandHelp kCommands[] = {
      "  PRINTER        the queue's name\n"
      "  --devmode FILE the application's DEVMODE to ask with\n",
      "zeltctl caps \"ZELT Sample\""},
+    {"pdev", "the graphics library's device for a queue", "PRINTER [--devmode FILE]",
+     "Enables the graphics library's driver, device and surface through the GDI simulator and prints one NAME VALUE line per field: snapshot, GDIINFO, DEVINFO, surface, hooks and bands.",
+     "  PRINTER        the queue's name\n"
+     "  --devmode FILE the application's DEVMODE to enable the device with\n",
+     "zeltctl pdev \"ZELT Sample\""},
     {"stream show", "the frames, PJL lines and records of a ZELT stream", "FILE [--hex]",
      "Decodes a ZELT stream: one line per frame, PJL line and drawing record; stops at the first malformed byte.",
      "  FILE           the stream file (- for standard input)\n"

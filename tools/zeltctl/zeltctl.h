@@ -219,3 +219,9 @@ int capsCommand(const std::vector<std::string>& args);
 // after the lines before it). zeltctl stream sample -o FILE: the sample job
 // through the stream's encoders, written whole.
 int streamCommand(const std::vector<std::string>& args);
+
+// zeltctl pdev PRINTER [--devmode FILE]: the graphics library's device for
+// the queue, enabled through the GDI simulator: one NAME VALUE line per
+// snapshot, GDIINFO and DEVINFO field, the surface, its hooks and the bands
+// of a blank page.
+int pdevCommand(const std::vector<std::string>& args);

@@ -17,3 +17,4 @@
 #include "zplat/wstr.h"
 #include "zplat/fmt.h"
 #include "zplat/profile.h"
+#include "zplat/winddi.h"
