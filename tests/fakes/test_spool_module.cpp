@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "driver_kit.h"
 #include "fake_kit.h"
 #include "output_consumers.h"
 
@@ -163,6 +164,15 @@ TEST(SpoolModule, ControlFileFailsOrShortensTheKthWriteOfAJob) {
   }
   FreeLibrary(m.lib);
   ClosePrinter(printer);
+}
+
+TEST(SpoolModule, TheDriverKitInstallsItUnderTheModelRecordsName) {
+  std::string why;
+  ASSERT_TRUE(installDriver(u"ZELT Kit", "", u"none.zmd", &why)) << why;
+  HMODULE lib = LoadLibraryW(ModulePath().c_str());
+  ASSERT_NE(lib, nullptr) << GetLastError();
+  EXPECT_NE(GetProcAddress(lib, "DrvSplStartDocEx"), nullptr);
+  FreeLibrary(lib);
 }
 
 }  // namespace
