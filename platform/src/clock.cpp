@@ -10,6 +10,7 @@
 #include "civiltime.h"
 #include "zplat/host.h"
 #include "zplat/winbase.h"
+#include "zplat/winddi_time.h"
 
 namespace {
 
@@ -77,6 +78,14 @@ void WINAPI GetLocalTime(LPSYSTEMTIME lpSystemTime) {
   int64_t local, utc;
   nowMs(local, utc);
   toSystemTime(local, lpSystemTime);
+}
+
+void WINAPI EngQueryLocalTime(PENG_TIME_FIELDS ptf) {
+  if (!ptf) return;
+  SYSTEMTIME st;
+  GetLocalTime(&st);
+  *ptf = ENG_TIME_FIELDS{st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond, st.wMilliseconds,
+                         st.wDayOfWeek};
 }
 
 void WINAPI GetSystemTime(LPSYSTEMTIME lpSystemTime) {

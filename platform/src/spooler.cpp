@@ -2,6 +2,8 @@
 //   spool/printers/<key>/values.bin            the printer (name, driver, DEVMODE, ...)
 //   spool/printers/<key>/data/<key>/values.bin its printer data, one folder per data key
 //   spool/drivers/<key>/values.bin             a driver (its files as Windows paths)
+//   spool/jobs/values.bin                      the next job id
+//   spool/jobs/<id>/values.bin                 an open job (printer, document, ...)
 // A key is the name upper-cased and escaped (see folderKey), so names that
 // differ only in case name one printer, and no name can leave its folder.
 #include <sys/stat.h>
@@ -207,6 +209,7 @@ struct PrinterObject : zplat::handles::Object {
   std::string folder;
   std::u16string name;
   ACCESS_MASK granted = 0;
+  DWORD job = 0;  // the job started on this handle, 0 for none
   bool closing = false;
   // Printer handles close with ClosePrinter only.
   bool closeable(DWORD* err) const override {
@@ -326,6 +329,50 @@ const Form kBuiltinForms[] = {
 BOOL failWith(DWORD err) {
   SetLastError(err);
   return FALSE;
+}
+
+// ---- Jobs -----------------------------------------------------------------------
+
+std::string jobsDir() { return spoolDir() + "/jobs"; }
+std::string jobFolder(DWORD id) { return jobsDir() + "/" + std::to_string(id); }
+
+bool isKnownDatatype(std::u16string_view type) {
+  if (vs::equalNoCase(type, u"RAW")) return true;
+  for (char16_t minor = u'3'; minor <= u'8'; ++minor) {
+    std::u16string emf = u"NT EMF 1.00";
+    emf.push_back(minor);
+    if (vs::equalNoCase(type, emf)) return true;
+  }
+  return false;
+}
+
+std::string systemTimeBytes(const SYSTEMTIME& st) { return std::string(reinterpret_cast<const char*>(&st), sizeof st); }
+
+// Takes the next id under the jobs folder's lock, so two processes of one
+// root never share an id.
+DWORD allocateJobId(DWORD& err) {
+  DWORD id = 0;
+  err = modify(jobsDir(), [&](std::vector<vs::Value>& v) {
+    int i = vs::find(v, u"NextJobId");
+    DWORD next = 1;
+    if (i >= 0 && v[static_cast<size_t>(i)].data.size() >= 4) std::memcpy(&next, v[static_cast<size_t>(i)].data.data(), 4);
+    if (next == 0) next = 1;  // ids wrap past 0xFFFFFFFF, skipping 0 ("no job")
+    id = next;
+    put(v, u"NextJobId", REG_DWORD, dwordBytes(next + 1));
+    return DWORD(ERROR_SUCCESS);
+  });
+  return err == ERROR_SUCCESS ? id : 0;
+}
+
+// Removes the handle's job; false with ERROR_SPL_NO_STARTDOC when none.
+BOOL endJob(HANDLE hPrinter) {
+  auto p = printerOf(hPrinter);
+  if (!p) return failWith(ERROR_INVALID_HANDLE);
+  if (!p->job) return failWith(ERROR_SPL_NO_STARTDOC);
+  std::error_code ec;
+  std::filesystem::remove_all(jobFolder(p->job), ec);
+  p->job = 0;
+  return TRUE;
 }
 
 }  // namespace
@@ -478,6 +525,8 @@ BOOL WINAPI OpenPrinterW(LPWSTR pPrinterName, LPHANDLE phPrinter, LPPRINTER_DEFA
 BOOL WINAPI ClosePrinter(HANDLE hPrinter) {
   auto p = printerOf(hPrinter);
   if (!p) return failWith(ERROR_INVALID_HANDLE);
+  // A job left open would stay in the root for good.
+  if (p->job) endJob(hPrinter);
   p->closing = true;
   DWORD e = zplat::handles::remove(hPrinter);
   return e == ERROR_SUCCESS ? TRUE : failWith(e);
@@ -730,6 +779,85 @@ DWORD WINAPI DeletePrinterDataW(HANDLE hPrinter, LPWSTR pValueName) {
     v.erase(v.begin() + i);
     return DWORD(ERROR_SUCCESS);
   });
+}
+
+DWORD WINAPI StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo) {
+  auto p = printerOf(hPrinter);
+  if (!p) return failWith(ERROR_INVALID_HANDLE), 0;
+  if (Level != 1) return failWith(ERROR_INVALID_LEVEL), 0;
+  if (!pDocInfo) return failWith(ERROR_INVALID_PARAMETER), 0;
+  if (p->job) return failWith(ERROR_INVALID_PRINTER_STATE), 0;
+  const auto* info = reinterpret_cast<const DOC_INFO_1W*>(pDocInfo);
+  std::u16string datatype = info->pDatatype ? info->pDatatype : u"RAW";
+  if (!isKnownDatatype(datatype)) return failWith(ERROR_INVALID_DATATYPE), 0;
+  if (zplat::faults::hit("spooler")) return failWith(ERROR_NOT_ENOUGH_MEMORY), 0;
+  DWORD err = ERROR_SUCCESS;
+  const DWORD id = allocateJobId(err);
+  if (!id) return failWith(err), 0;
+  const zplat::MachineState m = zplat::machine();
+  SYSTEMTIME submitted;
+  GetSystemTime(&submitted);
+  err = modify(jobFolder(id), [&](std::vector<vs::Value>& v) {
+    v.clear();
+    put(v, u"Printer", REG_SZ, textBytes(p->name));
+    put(v, u"Document", REG_SZ, textBytes(info->pDocName ? info->pDocName : u""));
+    put(v, u"Datatype", REG_SZ, textBytes(datatype));
+    put(v, u"User", REG_SZ, textBytes(m.userName));
+    put(v, u"Machine", REG_SZ, textBytes(u"\\\\" + m.computerName));
+    put(v, u"Submitted", REG_BINARY, systemTimeBytes(submitted));
+    return DWORD(ERROR_SUCCESS);
+  });
+  if (err != ERROR_SUCCESS) {
+    std::error_code ec;
+    std::filesystem::remove_all(jobFolder(id), ec);
+    return failWith(err), 0;
+  }
+  p->job = id;
+  return id;
+}
+
+BOOL WINAPI EndDocPrinter(HANDLE hPrinter) { return endJob(hPrinter); }
+
+BOOL WINAPI AbortPrinter(HANDLE hPrinter) { return endJob(hPrinter); }
+
+BOOL WINAPI GetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD cbBuf, LPDWORD pcbNeeded) {
+  auto p = printerOf(hPrinter);
+  if (!p) return failWith(ERROR_INVALID_HANDLE);
+  if (!pcbNeeded) return failWith(ERROR_INVALID_PARAMETER);
+  if (Level != 2) return failWith(ERROR_INVALID_LEVEL);
+  DWORD err = ERROR_SUCCESS;
+  auto job = JobId ? snapshot(jobFolder(JobId), err) : nullptr;
+  if (!job || !job->find(u"Printer")) return failWith(ERROR_INVALID_PARAMETER);
+  // Folders name printers without case, as the spooler compares names.
+  if (printerFolder(text(*job, u"Printer")) != p->folder) return failWith(ERROR_INVALID_PARAMETER);
+  auto printer = snapshot(p->folder, err);
+  if (!printer) return failWith(err);
+  std::u16string name = text(*job, u"Printer"), machine = text(*job, u"Machine"), user = text(*job, u"User"),
+                 document = text(*job, u"Document"), datatype = text(*job, u"Datatype"), processor = u"winprint",
+                 empty, driver = text(*printer, u"DriverName");
+  const vs::Value* dm = printer->find(u"DevMode");
+  std::string devmode = dm ? dm->data : std::string();
+  Block b(sizeof(JOB_INFO_2W), devmode.size(),
+          {&name, &machine, &user, &document, &user, &datatype, &processor, &empty, &driver});
+  if (!fits(b, pJob, cbBuf, pcbNeeded)) return FALSE;
+  b.begin(pJob);
+  auto* info = reinterpret_cast<JOB_INFO_2W*>(pJob);
+  info->JobId = JobId;
+  info->pDevMode = static_cast<LPDEVMODEW>(b.devmode(devmode));
+  info->pPrinterName = b.str(&name);
+  info->pMachineName = b.str(&machine);
+  info->pUserName = b.str(&user);
+  info->pDocument = b.str(&document);
+  info->pNotifyName = b.str(&user);
+  info->pDatatype = b.str(&datatype);
+  info->pPrintProcessor = b.str(&processor);
+  info->pParameters = b.str(&empty);
+  info->pDriverName = b.str(&driver);
+  info->Status = JOB_STATUS_SPOOLING;
+  info->Priority = DEF_PRIORITY;
+  if (const vs::Value* t = job->find(u"Submitted"); t && t->data.size() == sizeof(SYSTEMTIME))
+    std::memcpy(&info->Submitted, t->data.data(), sizeof(SYSTEMTIME));
+  return TRUE;
 }
 
 LONG WINAPI DocumentPropertiesW(HWND hWnd, HANDLE hPrinter, LPWSTR pDeviceName, PDEVMODEW pDevModeOutput,

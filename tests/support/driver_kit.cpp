@@ -8,7 +8,8 @@ bool installDriver(const std::u16string& driverName, const std::string& modelFil
                                       {{ZELT_KIT_ZELTGR, u"zeltgr.dll"},
                                        {ZELT_KIT_ZELTUI, u"zeltui.dll"},
                                        {ZELT_KIT_ZELTEXC, u"zeltexc.dll"},
-                                       {ZELT_KIT_TV00C150, u"TV00C150.dll"}},
+                                       {ZELT_KIT_TV00C150, u"TV00C150.dll"},
+                                       {ZELT_KIT_TV76C124, u"TV76C124.DLL"}},
                                       modelFile, dataFileName, error);
 }
 

@@ -1,5 +1,6 @@
-// The driver as a test installs it: the three libraries and the stand-in
-// terminal-server probe in the driver folder, registered with the spooler.
+// The driver as a test installs it: the three libraries, the stand-in
+// terminal-server probe and the stand-in spool-side writer module
+// ("TV76C124.DLL") in the driver folder, registered with the spooler.
 #pragma once
 
 #include <string>

@@ -145,6 +145,9 @@ int printerAdd(const std::vector<std::string>& args) {
     widen(std::string(lib.name) + ".dll", winName);
     files.emplace_back(libraryPath(lib), winName);
   }
+  // The spool-side writer module the graphics library hands the stream to,
+  // under the name the model record gives it (our stand-in for the maker's).
+  files.emplace_back(std::string(ZELT_BUILD_LIBDIR) + "/fakes/tv76c124/TV76C124.so", u"TV76C124.DLL");
   std::u16string driverName = u"ZELT " + dataFile;
   if (!zelt::install::installDriver(driverName, files, model, dataFile, &why)) return fail(1, why);
   // A replaced queue starts again without the old one's printer data.

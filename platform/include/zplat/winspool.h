@@ -17,6 +17,8 @@
 // needed.
 #pragma once
 
+#include <stddef.h>
+
 #include "zplat/wintypes.h"
 #include "zplat/wincodes.h"
 
@@ -91,7 +93,43 @@ typedef struct _FORM_INFO_1W {
   RECTL ImageableArea;
 } FORM_INFO_1W, *PFORM_INFO_1W, *LPFORM_INFO_1W;
 
+// A document as StartDocPrinterW takes it (level 1).
+typedef struct _DOC_INFO_1W {
+  LPWSTR pDocName;
+  LPWSTR pOutputFile;
+  LPWSTR pDatatype;
+} DOC_INFO_1W, *PDOC_INFO_1W, *LPDOC_INFO_1W;
+
+typedef struct _JOB_INFO_2W {
+  DWORD JobId;
+  LPWSTR pPrinterName;
+  LPWSTR pMachineName;
+  LPWSTR pUserName;
+  LPWSTR pDocument;
+  LPWSTR pNotifyName;
+  LPWSTR pDatatype;
+  LPWSTR pPrintProcessor;
+  LPWSTR pParameters;
+  LPWSTR pDriverName;
+  LPDEVMODEW pDevMode;
+  LPWSTR pStatus;
+  PSECURITY_DESCRIPTOR pSecurityDescriptor;
+  DWORD Status;
+  DWORD Priority;
+  DWORD Position;
+  DWORD StartTime;
+  DWORD UntilTime;
+  DWORD TotalPages;
+  DWORD Size;
+  SYSTEMTIME Submitted;
+  DWORD Time;
+  DWORD PagesPrinted;
+} JOB_INFO_2W, *PJOB_INFO_2W, *LPJOB_INFO_2W;
+
 #ifdef __cplusplus
+static_assert(sizeof(DOC_INFO_1W) == 24);
+static_assert(sizeof(JOB_INFO_2W) == 160 && offsetof(JOB_INFO_2W, Status) == 104 &&
+              offsetof(JOB_INFO_2W, Submitted) == 132);
 static_assert(sizeof(PRINTER_INFO_2W) == 136);
 static_assert(sizeof(DRIVER_INFO_2W) == 48 && sizeof(DRIVER_INFO_3W) == 80);
 static_assert(sizeof(FORM_INFO_1W) == 40 && sizeof(PRINTER_DEFAULTSW) == 24);
@@ -141,6 +179,32 @@ ZPLAT_API DWORD WINAPI EnumPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPB
                                           LPDWORD pcbEnumValues, LPDWORD pnEnumValues);
 ZPLAT_API DWORD WINAPI SetPrinterDataW(HANDLE hPrinter, LPWSTR pValueName, DWORD Type, LPBYTE pData, DWORD cbData);
 ZPLAT_API DWORD WINAPI DeletePrinterDataW(HANDLE hPrinter, LPWSTR pValueName);
+
+// Spooler jobs. A job lives in the root (spool/jobs/<id>), so every process
+// of the root sees it; ids count up from 1 per root and are never reused.
+// StartDocPrinterW (level 1 only) starts a job on the handle for the
+// handle's printer: pDocName may be NULL (an empty name), pDatatype NULL
+// means "RAW"; accepted data types are "RAW" and the EMF types
+// "NT EMF 1.003" to "NT EMF 1.008" (any case), others fail with
+// ERROR_INVALID_DATATYPE. The owner is the machine's user, the machine
+// "\\" + its computer name; pOutputFile is not used (no port output). A
+// handle holds one job at a time: a second start fails with
+// ERROR_INVALID_PRINTER_STATE. Result: the job id, 0 on failure.
+ZPLAT_API DWORD WINAPI StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo);
+// End and abort remove the handle's job (this spooler has no port that
+// would print it); without a job they fail with ERROR_SPL_NO_STARTDOC.
+// ClosePrinter aborts a job still open on the handle.
+ZPLAT_API BOOL WINAPI EndDocPrinter(HANDLE hPrinter);
+ZPLAT_API BOOL WINAPI AbortPrinter(HANDLE hPrinter);
+// Level 2 only (ERROR_INVALID_LEVEL otherwise), one self-contained block
+// with the two-call protocol. Any handle of the job's printer reads it; a
+// job that does not exist or belongs to another printer fails with
+// ERROR_INVALID_PARAMETER. pDevMode is the printer's stored DEVMODE (NULL
+// without one), Status JOB_STATUS_SPOOLING, Priority 1, Submitted the UTC
+// time of the start; Position, pages, size and times are 0, pNotifyName the
+// owner, pStatus and pSecurityDescriptor NULL.
+ZPLAT_API BOOL WINAPI GetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD cbBuf,
+                              LPDWORD pcbNeeded);
 
 // Calls the printer's driver ("DrvDocumentProperties" of its configuration
 // file) as Windows does. While the driver offers no such entry, the stored

@@ -13,6 +13,7 @@
 #include "zplat/registry.h"
 #include "zplat/security.h"
 #include "zplat/winspool.h"
+#include "zplat/winddi_time.h"
 #include "zplat/codepage.h"
 #include "zplat/wstr.h"
 #include "zplat/fmt.h"
