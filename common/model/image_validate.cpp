@@ -183,26 +183,31 @@ uint64_t TaggedField(Validator* v, uint64_t at) {
 }
 
 // A judge program: ends with its end cell inside the image and passes the
-// expression check.
+// expression check (RuleCheckExpression's rule: at most 127 values pending,
+// exactly one left at the end cell), both found in one pass over the cells
+// in place; a program met again is not checked again.
 int Program(Validator* v, uint64_t fieldAt) {
   const uint64_t at = TaggedField(v, fieldAt);
   if (!at) return !v->failed;
   uint64_t end = at;
-  while (end + 4 <= v->size && !(ImgU16(v->image, end) == kCellOperator && ImgU16(v->image, end + 2) == kOpEnd))
-    end += 4;
+  int pending = 0;
+  bool good = true;
+  for (; end + 4 <= v->size; end += 4) {
+    const uint16_t kind = ImgU16(v->image, end);
+    const uint16_t value = ImgU16(v->image, end + 2);
+    if (kind == kCellOperator && value == kOpEnd) break;
+    if (!good) continue;
+    if (kind == kCellItem || kind == kCellLiteral)
+      good = ++pending < 128;
+    else if (kind == kCellOperator)
+      good = pending-- >= 2;
+    else
+      good = false;
+  }
   if (end + 4 > v->size) return Fail(v, "a judge program has no end cell", at);
   const ClaimResult r = Claim(v, at, end + 4 - at, kProgram);
   if (r != kClaimFresh) return r == kClaimSeen;
-  // The expression check reads cells in place: an aligned copy, on the
-  // stack for the usual short program.
-  const size_t bytes = static_cast<size_t>(end + 4 - at);
-  RuleCell local[256];
-  RuleCell* cells = bytes <= sizeof(local) ? local : static_cast<RuleCell*>(SysAllocZero(bytes));
-  if (!cells) return Fail(v, "no memory for the check", at);
-  std::memcpy(cells, v->image + at, bytes);
-  const int good = RuleCheckExpression(cells);
-  if (cells != local) SysFreeBlock(cells);
-  return good ? 1 : Fail(v, "a judge program fails the expression check", at);
+  return good && pending == 1 ? 1 : Fail(v, "a judge program fails the expression check", at);
 }
 
 const uint32_t kChainSize[] = {kImgRuleItemSize, kImgRuleActionSize, kImgRuleTransactSize, kImgRuleAlertActionSize,
