@@ -111,10 +111,10 @@ enum MdlRegistryKind {
   kRegistryCount = 6,
 };
 
-// One registered name: {next; name (arena copy); i32 number}, and its link
-// in the registry's hash chain (a compile registers thousands of judges and
-// looks each name up again and again). Only the first entry of a name is
-// chained: it is the one a lookup answers.
+// One registered name: {next; name (its text, right behind the entry in the
+// arena); i32 number}, and its link in the registry's hash chain (a compile
+// registers thousands of judges and looks each name up again and again).
+// Only the first entry of a name is chained: it is the one a lookup answers.
 struct NameEntry {
   NameEntry* next;
   char* name;

@@ -106,9 +106,12 @@ int MdlRegisterName(CompileState* state, const char* name, int32_t number, MdlRe
   if (!name || !name[0] || registry < 0 || registry >= kRegistryCount) return 1;
   if (!GrowChains(state, registry)) return 0;
   const size_t length = std::strlen(name);
-  auto* entry = static_cast<NameEntry*>(MdlAlloc(state, sizeof(NameEntry)));
-  char* copy = entry ? MdlAllocText(state, name, length) : nullptr;
-  if (!copy) return 0;
+  // The name right behind its entry: a lookup that finds the entry finds
+  // its text in the same cache line.
+  auto* entry = static_cast<NameEntry*>(MdlAlloc(state, sizeof(NameEntry) + length + 1));
+  if (!entry) return 0;
+  char* copy = reinterpret_cast<char*>(entry + 1);
+  std::memcpy(copy, name, length);
   entry->name = copy;
   entry->number = number;
   entry->hash = nameHash(copy);
