@@ -1,13 +1,18 @@
-// Model-description compile speed in MB/s, each file beside its floor: the
-// same file mapped and every byte read once; the statement reader alone
-// sits between the two. Files: the full sample, the generated large sample
-// (tools/gen_large_model), and a synthetic description of about 800 KB that
-// the benchmark writes itself (names that resolve and names that do not).
+// Model-description compile speed in MB/s, each file beside its floors: the
+// same file mapped and every byte read once, and a byte scan of the text
+// already in memory (the CPU ceiling); the statement reader alone sits
+// between them. Files: the full sample ("full"), the generated large sample
+// ("large", tools/gen_large_model), the generator's description at 8 times
+// the judges and exclusive groups ("large8x", generated at set-up: its MB/s
+// beside the large one's shows whether the compile stays linear), and a
+// synthetic description of about 800 KB that the benchmark writes itself
+// (names that resolve and names that do not).
 #include <benchmark/benchmark.h>
 
 #include "bench_kit.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -16,6 +21,7 @@
 #include <vector>
 
 #include "model/model_compile.h"
+#include "model/statement_tokens.h"
 #include "test_root.h"
 #include "zplat/host.h"
 #include "zplat/zplat.h"
@@ -46,6 +52,20 @@ std::string synthetic() {
   return t;
 }
 
+// The large-model generator's description at `scale` times the judges and
+// exclusive groups, written into the root as C:\bench\<label>.zmd; false
+// when the generator fails.
+bool generateLarge(const std::string& label, int scale, ModelFile& out) {
+  const std::string host = zplat::rootDir() + "/fs/C/bench/" + label + ".zmd";
+  std::filesystem::create_directories(zplat::rootDir() + "/fs/C/bench");
+  const std::string command = std::string("\"") + ZELT_GEN_LARGE_MODEL + "\" \"" + ZELT_ITEMS_TSV + "\" \"" +
+                              ZELT_NAME_TABLES + "\" \"" + host + "\" " + std::to_string(scale) + " >/dev/null";
+  if (std::system(command.c_str()) != 0) return false;
+  out = {label, u"C:\\bench\\" + std::u16string(label.begin(), label.end()) + u".zmd",
+         static_cast<size_t>(std::filesystem::file_size(host))};
+  return true;
+}
+
 const std::vector<ModelFile>& files() {
   static std::vector<ModelFile> made;
   if (!made.empty()) return made;
@@ -54,37 +74,64 @@ const std::vector<ModelFile>& files() {
     made.push_back({label, zelt::bench::putModelText(label, text), text.size()});
   };
   const std::pair<const char*, std::string> samples[] = {
-      {"zelt-full", std::string(ZELT_MODELS_DIR) + "/zelt-full.zmd"},
-      {"zelt-large", ZELT_LARGE_MODEL},
+      {"full", std::string(ZELT_MODELS_DIR) + "/zelt-full.zmd"},
+      {"large", ZELT_LARGE_MODEL},
   };
   for (const auto& [label, path] : samples) {
     std::string text;
     if (zelt::bench::readHostText(path, text)) add(label, text);
   }
   add("synthetic", synthetic());
+  ModelFile large8x;
+  if (generateLarge("large8x", 8, large8x)) made.push_back(large8x);
   return made;
 }
 
-// The floor: map the file and touch every byte, as the reader must.
-void BM_PlainRead(benchmark::State& state) {
-  const ModelFile& f = files()[static_cast<size_t>(state.range(0))];
-  state.SetLabel(f.label);
+// The sample named `label`, or NULL (the benchmark is then skipped).
+const ModelFile* fileNamed(benchmark::State& state, const char* label) {
+  for (const ModelFile& f : files())
+    if (f.label == label) return &f;
+  state.SkipWithError("sample not available");
+  return nullptr;
+}
+
+// The floor of a compile from a file: map the file and touch every byte,
+// as the reader must.
+void BM_PlainRead(benchmark::State& state, const char* label) {
+  const ModelFile* f = fileNamed(state, label);
+  if (!f) return;
   for (auto _ : state) {
-    SourceReader* reader = MdlOpenSource(f.win.c_str());
+    SourceReader* reader = MdlOpenSource(f->win.c_str());
     unsigned sum = 0;
     for (uint32_t i = 0; i < reader->size; ++i) sum += reader->view[i];
     benchmark::DoNotOptimize(sum);
     MdlCloseSource(reader);
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.bytes));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f->bytes));
+}
+
+// The CPU ceiling: a byte scan of the text already in memory (every byte
+// read and classed, nothing mapped).
+void BM_ScanInMemory(benchmark::State& state, const char* label) {
+  const ModelFile* f = fileNamed(state, label);
+  if (!f) return;
+  SourceReader* reader = MdlOpenSource(f->win.c_str());
+  std::vector<BYTE> bytes(reader->view, reader->view + reader->size);
+  MdlCloseSource(reader);
+  for (auto _ : state) {
+    uint32_t lines = 0;
+    for (BYTE b : bytes) lines += MdlIsClass(b, kMdlEndOfLine);
+    benchmark::DoNotOptimize(lines);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f->bytes));
 }
 
 // The statement reader alone: every statement read, none dispatched.
-void BM_ReadStatements(benchmark::State& state) {
-  const ModelFile& f = files()[static_cast<size_t>(state.range(0))];
-  state.SetLabel(f.label);
+void BM_ReadStatements(benchmark::State& state, const char* label) {
+  const ModelFile* f = fileNamed(state, label);
+  if (!f) return;
   for (auto _ : state) {
-    SourceReader* reader = MdlOpenSource(f.win.c_str());
+    SourceReader* reader = MdlOpenSource(f->win.c_str());
     StatementTokens* tokens = MdlNewStatementTokens();
     int statements = 0;
     int r;
@@ -93,26 +140,33 @@ void BM_ReadStatements(benchmark::State& state) {
     MdlFreeStatementTokens(tokens);
     MdlCloseSource(reader);
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.bytes));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f->bytes));
 }
 
-void BM_CompileFile(benchmark::State& state) {
-  const ModelFile& f = files()[static_cast<size_t>(state.range(0))];
-  state.SetLabel(f.label);
+void BM_CompileFile(benchmark::State& state, const char* label) {
+  const ModelFile* f = fileNamed(state, label);
+  if (!f) return;
+  uint64_t arenaBytes = 0;
   for (auto _ : state) {
-    CompileState* compiled = MdlCompileFile(f.win.c_str());
+    CompileState* compiled = MdlCompileFile(f->win.c_str());
     if (!compiled) state.SkipWithError("no image");
+    if (compiled) arenaBytes = compiled->arena.bytesUsed;
     MdlFreeCompileState(compiled);
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.bytes));
+  // The compile's own memory beside the text's size.
+  state.counters["arena_per_byte"] = static_cast<double>(arenaBytes) / static_cast<double>(f->bytes);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f->bytes));
 }
 
-void Files(benchmark::internal::Benchmark* b) {
-  for (size_t i = 0; i < files().size(); ++i) b->Arg(static_cast<int64_t>(i));
-}
+#define ZELT_MODEL_BENCH(fn)                                                   \
+  BENCHMARK_CAPTURE(fn, full, "full")->Unit(benchmark::kMillisecond);          \
+  BENCHMARK_CAPTURE(fn, large, "large")->Unit(benchmark::kMillisecond);        \
+  BENCHMARK_CAPTURE(fn, synthetic, "synthetic")->Unit(benchmark::kMillisecond); \
+  BENCHMARK_CAPTURE(fn, large8x, "large8x")->Unit(benchmark::kMillisecond)
 
-BENCHMARK(BM_PlainRead)->Apply(Files)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadStatements)->Apply(Files)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CompileFile)->Apply(Files)->Unit(benchmark::kMillisecond);
+ZELT_MODEL_BENCH(BM_PlainRead);
+ZELT_MODEL_BENCH(BM_ScanInMemory);
+ZELT_MODEL_BENCH(BM_ReadStatements);
+ZELT_MODEL_BENCH(BM_CompileFile);
 
 }  // namespace

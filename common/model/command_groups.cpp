@@ -243,8 +243,9 @@ int MdlHandleCommandString(CompileState* state, StatementTokens* tokens) {
   record->number = MdlParseRefNumber(tokens->option1.text);
   record->length = static_cast<int32_t>(length + 1);
   record->text = text;
-  CommandStringRecord** at = &state->commandStrings;
+  CommandStringRecord** at = state->commandStringTail ? &state->commandStringTail->next : &state->commandStrings;
   while (*at) at = &(*at)->next;
   *at = record;
+  state->commandStringTail = record;
   return 1;
 }

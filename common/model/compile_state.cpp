@@ -12,13 +12,59 @@ struct MdlArenaBlock {
 };
 
 namespace {
-// Blocks of 64 KB keep the allocation count (and so the fault-injection
-// runs) small; a larger request gets a block of its own.
-constexpr size_t kArenaBlockBytes = 64 * 1024;
+// Blocks start at 64 KB and double up to 1 MB: a small description takes
+// one block, a large one a few dozen, and the allocation count (and so the
+// fault-injection runs) stays small. A large request gets a block of its own.
+constexpr size_t kArenaFirstBlockBytes = 64 * 1024;
+constexpr size_t kArenaMaxBlockBytes = 1024 * 1024;
 constexpr size_t kArenaMaxRequest = size_t(1) << 30;
+constexpr uint32_t kIndexFirstCapacity = 64;
 
 BYTE* BlockBytes(MdlArenaBlock* block) { return reinterpret_cast<BYTE*>(block + 1); }
 static_assert(sizeof(MdlArenaBlock) % 8 == 0);
+
+// Arena bytes for `rounded` bytes (a multiple of 8), not filled; NULL and
+// outOfMemory set when memory is short.
+BYTE* ArenaTake(CompileState* state, size_t rounded) {
+  MdlArenaBlock* block = state->arena.blocks;
+  if (!block || block->size - block->used < rounded) {
+    size_t blockBytes = state->arena.nextBlockBytes ? state->arena.nextBlockBytes : kArenaFirstBlockBytes;
+    // A big request gets a block of its own behind the current one, so the
+    // free space of the current block is not thrown away.
+    const bool own = rounded > blockBytes / 4;
+    size_t size = own ? rounded : blockBytes;
+    auto* fresh = static_cast<MdlArenaBlock*>(SysAllocUnfilled(sizeof(MdlArenaBlock) + size));
+    if (!fresh) {
+      state->outOfMemory = 1;
+      return nullptr;
+    }
+    fresh->size = size;
+    fresh->used = 0;
+    if (own && block) {
+      fresh->next = block->next;
+      block->next = fresh;
+    } else {
+      fresh->next = block;
+      state->arena.blocks = fresh;
+      if (!own) state->arena.nextBlockBytes = blockBytes < kArenaMaxBlockBytes ? blockBytes * 2 : blockBytes;
+    }
+    block = fresh;
+  }
+  BYTE* result = BlockBytes(block) + block->used;
+  block->used += rounded;
+  state->arena.bytesUsed += rounded;
+  return result;
+}
+
+size_t RoundRequest(size_t bytes) {
+  size_t rounded = (bytes + 7) & ~size_t(7);
+  return rounded ? rounded : 8;
+}
+
+uint32_t IndexHash(uint32_t key, uint32_t capacity) {
+  uint32_t h = key * 0x9E3779B1u;
+  return (h ^ h >> 15) & (capacity - 1);
+}
 }  // namespace
 
 uint32_t MdlOptionSlotOffset(uint32_t optionId) {
@@ -48,6 +94,7 @@ void MdlFreeCompileState(CompileState* state) {
     SysFreeBlock(block);
     block = next;
   }
+  SysFreeBlock(state->scratchCells);
   SysFreeBlock(state->header);
   SysFreeBlock(state);
 }
@@ -58,38 +105,62 @@ void* MdlAlloc(CompileState* state, size_t bytes) {
     state->outOfMemory = 1;
     return nullptr;
   }
-  size_t rounded = (bytes + 7) & ~size_t(7);
-  if (rounded == 0) rounded = 8;
-  MdlArenaBlock* block = state->arena.blocks;
-  if (!block || block->size - block->used < rounded) {
-    // A big request gets a block of its own behind the current one, so the
-    // free space of the current block is not thrown away.
-    size_t size = rounded > kArenaBlockBytes / 4 ? rounded : kArenaBlockBytes;
-    auto* fresh = static_cast<MdlArenaBlock*>(SysAllocZero(sizeof(MdlArenaBlock) + size));
-    if (!fresh) {
-      state->outOfMemory = 1;
-      return nullptr;
-    }
-    fresh->size = size;
-    if (size != kArenaBlockBytes && block) {
-      fresh->next = block->next;
-      block->next = fresh;
-    } else {
-      fresh->next = block;
-      state->arena.blocks = fresh;
-    }
-    block = fresh;
-  }
-  void* result = BlockBytes(block) + block->used;
-  block->used += rounded;
-  state->arena.bytesUsed += rounded;
-  return result;  // zero: blocks come zero-filled and are never reused
+  const size_t rounded = RoundRequest(bytes);
+  BYTE* result = ArenaTake(state, rounded);
+  if (result) std::memset(result, 0, rounded);
+  return result;
 }
 
 char* MdlAllocText(CompileState* state, const char* text, size_t length) {
-  auto* copy = static_cast<char*>(MdlAlloc(state, length + 1));
-  if (copy && length) std::memcpy(copy, text, length);
+  if (!state) return nullptr;
+  if (length >= kArenaMaxRequest) {
+    state->outOfMemory = 1;
+    return nullptr;
+  }
+  const size_t rounded = RoundRequest(length + 1);
+  auto* copy = reinterpret_cast<char*>(ArenaTake(state, rounded));
+  if (!copy) return nullptr;
+  // The last word is zeroed first, so the NUL and the padding after it are
+  // zero like every other arena byte.
+  std::memset(copy + rounded - 8, 0, 8);
+  if (length) std::memcpy(copy, text, length);
   return copy;
+}
+
+void* MdlIndexFind(const MdlKeyIndex* index, uint32_t key) {
+  if (!index || !index->capacity) return nullptr;
+  for (uint32_t at = IndexHash(key, index->capacity);; at = (at + 1) & (index->capacity - 1)) {
+    const MdlIndexSlot& slot = index->slots[at];
+    if (!slot.record) return nullptr;
+    if (slot.key == key) return slot.record;
+  }
+}
+
+int MdlIndexAddFirst(CompileState* state, MdlKeyIndex* index, uint32_t key, void* record) {
+  if (!state || !index || !record) return 0;
+  if ((index->count + 1) * 2 > index->capacity) {
+    const uint32_t capacity = index->capacity ? index->capacity * 2 : kIndexFirstCapacity;
+    auto* slots = static_cast<MdlIndexSlot*>(MdlAlloc(state, sizeof(MdlIndexSlot) * capacity));
+    if (!slots) return 0;
+    for (uint32_t i = 0; i < index->capacity; ++i) {
+      const MdlIndexSlot& old = index->slots[i];
+      if (!old.record) continue;
+      uint32_t at = IndexHash(old.key, capacity);
+      while (slots[at].record) at = (at + 1) & (capacity - 1);
+      slots[at] = old;
+    }
+    // The old table stays in the arena until the state goes: at most as
+    // many bytes as the new one.
+    index->slots = slots;
+    index->capacity = capacity;
+  }
+  uint32_t at = IndexHash(key, index->capacity);
+  for (; index->slots[at].record; at = (at + 1) & (index->capacity - 1))
+    if (index->slots[at].key == key) return 1;
+  index->slots[at].key = key;
+  index->slots[at].record = record;
+  ++index->count;
+  return 1;
 }
 
 void MdlClearNameRegistries(CompileState* state) {
@@ -98,6 +169,8 @@ void MdlClearNameRegistries(CompileState* state) {
     state->registries[r] = nullptr;
     state->registryTails[r] = nullptr;
     state->registryBuckets[r] = nullptr;  // arena memory: goes with the arena
+    state->registryBucketCounts[r] = 0;
+    state->registryNames[r] = 0;
   }
 }
 

@@ -70,14 +70,33 @@ struct CommandStringRecord;
 struct JudgeRecord;
 struct RuleStatementRecord;  // Item, Action, Transact, AlertAction, Alert statements
 struct RuleNode;
+struct RuleCell;
 
 // ---- Arena ----------------------------------------------------------------
-// One chain of blocks from SysAllocZero; bump allocation, 8-byte aligned,
-// zero-filled. Freed whole with the state.
+// One chain of blocks; bump allocation, 8-byte aligned. Blocks come
+// unfilled and each request is zero-filled as it is handed out, so no byte
+// is written twice before a handler fills it. Freed whole with the state.
 struct MdlArenaBlock;
 struct MdlArena {
   MdlArenaBlock* blocks;  // newest first
   uint64_t bytesUsed;     // handed out, for the benchmark and the lint
+  size_t nextBlockBytes;  // size of the next block: doubles up to a bound
+};
+
+// ---- Key index --------------------------------------------------------------
+// The first record entered under each 32-bit key: open addressing over a
+// power-of-two table from the arena, grown at half load. A compile finds
+// features, variants and judges by key through these, never by walking a
+// list from its head.
+struct MdlIndexSlot {
+  uint32_t key;
+  uint32_t reserved;
+  void* record;  // NULL: an empty slot
+};
+struct MdlKeyIndex {
+  MdlIndexSlot* slots;
+  uint32_t capacity;  // 0 or a power of two
+  uint32_t count;
 };
 
 // ---- Name registries --------------------------------------------------------
@@ -92,9 +111,10 @@ enum MdlRegistryKind {
   kRegistryCount = 6,
 };
 
-// One registered name: {next; name (arena copy); i32 number}, and its link
-// in the registry's hash chain (a compile registers thousands of judges and
-// looks each name up again and again).
+// One registered name: {next; name (its text, right behind the entry in the
+// arena); i32 number}, and its link in the registry's hash chain (a compile
+// registers thousands of judges and looks each name up again and again).
+// Only the first entry of a name is chained: it is the one a lookup answers.
 struct NameEntry {
   NameEntry* next;
   char* name;
@@ -102,7 +122,9 @@ struct NameEntry {
   uint32_t hash;
   NameEntry* hashNext;
 };
-constexpr uint32_t kRegistryBuckets = 1024;
+// Chains of a registry's first table; the table doubles whenever it holds
+// more distinct names than chains.
+constexpr uint32_t kRegistryBuckets = 256;
 
 // ---- Diagnostics -------------------------------------------------------------
 // Receives one note: the line of the statement (1-based) and why it was
@@ -131,11 +153,31 @@ struct CompileState {
   RuleStatementRecord* alertActions;
   RuleStatementRecord* alerts;
   RuleNode* exclusives;
+  // Where the lists end, so that appending costs no walk: each points at
+  // the last record appended (NULL: start from the head). Appending still
+  // steps on to the real end, so a tail behind it is only slower.
+  OptionNode* nodeTail;
+  CommandStringRecord* commandStringTail;
+  RuleStatementRecord* statementTails[5];  // items, actions, transacts, alert actions, alerts
+  RuleNode* exclusiveTail;
+  // The open feature's nodes, found once by "OpenUI": the first node of its
+  // key, and the first of its key and variant (NULL: no feature open).
+  OptionNode* openFirstNode;
+  OptionNode* openVariantNode;
+  // The first node of each feature key, of each key and variant (key in the
+  // high 16 bits), and the first judge of each number.
+  MdlKeyIndex nodesByKey;
+  MdlKeyIndex nodesByVariant;
+  MdlKeyIndex judgesByNumber;
   // The name registries of this compilation (kRegJudges ... kRegAlerts).
   NameEntry* registries[kRegistryCount];
   NameEntry* registryTails[kRegistryCount];    // last entry of each list
-  NameEntry** registryBuckets[kRegistryCount];  // kRegistryBuckets chains each, from the arena
+  NameEntry** registryBuckets[kRegistryCount];  // hash chains of each, from the arena
+  uint32_t registryBucketCounts[kRegistryCount];
+  uint32_t registryNames[kRegistryCount];       // distinct names chained
   MdlArena arena;
+  RuleCell* scratchCells;        // a judge program being built (SysAllocUnfilled; freed with the state)
+  uint32_t scratchCellCapacity;  // cells it holds
   int outOfMemory;          // sticky: an allocation failed; the compile gives no image
   int useKeywordCache;      // 1 (default): remember the last keyword row; 0: tests only
   uint32_t line;            // line of the statement being handled (1-based)
@@ -158,6 +200,13 @@ void* MdlAlloc(CompileState* state, size_t bytes);
 // An arena copy of `length` bytes of `text` with a NUL after them; NULL and
 // outOfMemory set when memory is short. `text` may be NULL when length is 0.
 char* MdlAllocText(CompileState* state, const char* text, size_t length);
+
+// The record entered first under `key`, or NULL.
+void* MdlIndexFind(const MdlKeyIndex* index, uint32_t key);
+// Enters `record` under `key` unless the key has one already (the first
+// stays). Returns 1, or 0 with state->outOfMemory set when the table
+// cannot grow.
+int MdlIndexAddFirst(CompileState* state, MdlKeyIndex* index, uint32_t key, void* record);
 
 // Empties the six registry heads (reading begins).
 //   state  in-out

@@ -52,8 +52,10 @@ int MdlHandleExclusive(CompileState* state, StatementTokens* tokens) {
   // so no rule-less description can come out of it.
   ExclusiveChain chain{state};
   if (!RuleReadGroupFields(state, &tokens->value, "Exclusive", 8, FillExclusive, &chain)) return 0;
-  RuleNode** at = &state->exclusives;
+  if (!chain.head) return 1;
+  RuleNode** at = state->exclusiveTail ? &state->exclusiveTail->next : &state->exclusives;
   while (*at) at = &(*at)->next;
   *at = chain.head;
+  state->exclusiveTail = chain.current;  // the chain's last group
   return 1;
 }

@@ -23,18 +23,29 @@ const NameValueEntry kUiTypeWords[] = {
 
 bool IsBlockKind(uint16_t kind) { return kind == kUiBoolean || kind == kUiNumeric || kind == kUiString; }
 
+uint32_t VariantKey(int16_t featureKey, int16_t variant) {
+  return uint32_t(static_cast<uint16_t>(featureKey)) << 16 | static_cast<uint16_t>(variant);
+}
+
 OptionNode* NodeListHead(const CompileState* state) {
   return static_cast<OptionNode*>(MdlHeaderGetPointer(state, kHdrNodeList));
 }
 
-void AppendNode(CompileState* state, OptionNode* node) {
-  OptionNode* last = NodeListHead(state);
+// Appends the node and enters it in the key indexes (where it is the first
+// of its key, or of its key and variant). Returns 0 when memory is short.
+int AppendNode(CompileState* state, OptionNode* node) {
+  if (!MdlIndexAddFirst(state, &state->nodesByKey, static_cast<uint16_t>(node->featureKey), node) ||
+      !MdlIndexAddFirst(state, &state->nodesByVariant, VariantKey(node->featureKey, node->variant), node))
+    return 0;
+  OptionNode* last = state->nodeTail ? state->nodeTail : NodeListHead(state);
   if (!last) {
     MdlHeaderSetPointer(state, kHdrNodeList, node);
-    return;
+  } else {
+    while (last->next) last = last->next;
+    last->next = node;
   }
-  while (last->next) last = last->next;
-  last->next = node;
+  state->nodeTail = node;
+  return 1;
 }
 
 // The value text cut at its first blank or end of line (the Default form).
@@ -122,15 +133,17 @@ size_t MdlOptionValueSize(uint16_t valueKind) {
 }
 
 OptionNode* MdlFindBuildNode(const CompileState* state, int16_t featureKey) {
-  for (OptionNode* node = NodeListHead(state); node; node = node->next)
-    if (node->featureKey == featureKey) return node;
-  return nullptr;
+  return static_cast<OptionNode*>(MdlIndexFind(&state->nodesByKey, static_cast<uint16_t>(featureKey)));
 }
 
 OptionNode* MdlFindBuildNodeVariant(const CompileState* state, int16_t featureKey, int16_t variant) {
-  for (OptionNode* node = NodeListHead(state); node; node = node->next)
-    if (node->featureKey == featureKey && node->variant == variant) return node;
-  return nullptr;
+  return static_cast<OptionNode*>(MdlIndexFind(&state->nodesByVariant, VariantKey(featureKey, variant)));
+}
+
+OptionNode* MdlOpenNode(const CompileState* state) { return state->openName ? state->openFirstNode : nullptr; }
+
+OptionNode* MdlOpenVariantNode(const CompileState* state) {
+  return state->openName ? state->openVariantNode : nullptr;
 }
 
 uint16_t MdlParseUiType(const CompileState* state, TokenBuffer* value, OptionNode* node) {
@@ -218,17 +231,21 @@ int MdlHandleOpenUI(CompileState* state, StatementTokens* tokens) {
     }
     if (uint32_t slot = MdlOptionSlotOffset(node->optionId)) MdlHeaderSetPointer(state, slot, node);
   }
+  if (!AppendNode(state, node)) return 0;
   state->openName = openName;
   state->openDefaultLine = 0;
   state->openKey = node->featureKey;
   state->openVariant = node->variant;
-  AppendNode(state, node);
+  // The nodes the open feature's statements work on; no node joins the
+  // list until it is closed.
+  state->openFirstNode = MdlFindBuildNode(state, node->featureKey);
+  state->openVariantNode = MdlFindBuildNodeVariant(state, node->featureKey, node->variant);
   return 1;
 }
 
 int MdlHandleCloseUI(CompileState* state, StatementTokens*) {
   if (state->openName) {
-    OptionNode* node = MdlFindBuildNodeVariant(state, state->openKey, state->openVariant);
+    OptionNode* node = MdlOpenVariantNode(state);
     if (node && MdlIsListType(node->typeFlags)) {
       int index = 0;
       int found = -1;
@@ -255,12 +272,14 @@ int MdlHandleCloseUI(CompileState* state, StatementTokens*) {
   state->openName = nullptr;
   state->openKey = 0;
   state->openVariant = 0;
+  state->openFirstNode = nullptr;
+  state->openVariantNode = nullptr;
   state->keywordCache = 0;
   return 1;
 }
 
 int MdlHandleDefault(CompileState* state, StatementTokens* tokens) {
-  OptionNode* node = MdlFindBuildNodeVariant(state, state->openKey, state->openVariant);
+  OptionNode* node = MdlOpenVariantNode(state);
   if (!node) return 1;
   const char* word = FirstWordOfValue(&tokens->value);
   const uint16_t kind = MdlValueKind(node->typeFlags);
@@ -287,7 +306,7 @@ int MdlHandleDefault(CompileState* state, StatementTokens* tokens) {
 }
 
 int MdlHandleValue(CompileState* state, StatementTokens* tokens) {
-  OptionNode* node = MdlFindBuildNode(state, state->openKey);
+  OptionNode* node = MdlOpenNode(state);
   if (!node) return 1;
   const uint16_t kind = MdlValueKind(node->typeFlags);
   TokenBuffer* value = &tokens->value;
@@ -339,7 +358,7 @@ int MdlHandleValue(CompileState* state, StatementTokens* tokens) {
 }
 
 int MdlHandleOptionCommand(CompileState* state, StatementTokens* tokens) {
-  OptionNode* node = state->openName ? MdlFindBuildNodeVariant(state, state->openKey, state->openVariant) : nullptr;
+  OptionNode* node = MdlOpenVariantNode(state);
   if (!node) {
     MdlLintNote(state, "OptionCommand refused: no feature is open");
     return 0;

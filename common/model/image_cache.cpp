@@ -204,8 +204,8 @@ BYTE* MdlReadCacheFile(const WCHAR* path, uint32_t* size) {
   uint32_t length = 0;
   if (fresh && MdlMapFile(cachePath, &view, &cursor, &length)) {
     if (length > kModelHeaderSize && ImgU32(view, kHdrTotalSize) == length &&
-        (copy = static_cast<BYTE*>(SysAllocZero(length))) != nullptr) {
-      std::memcpy(copy, view, length);
+        (copy = static_cast<BYTE*>(SysAllocUnfilled(length))) != nullptr) {
+      std::memcpy(copy, view, length);  // every byte: no zero fill before it
       if (size) *size = length;
     }
     UnmapViewOfFile(view);

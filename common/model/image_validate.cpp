@@ -51,9 +51,14 @@ enum ClaimResult { kClaimFresh, kClaimSeen, kClaimBad };
 struct Validator {
   const BYTE* image;
   uint64_t size;
-  // Per byte: kCovered when claimed, and at a claim's start its ClaimKind
-  // (with kInProgress while a rule chain walks through it).
-  BYTE* map;
+  // One bit per image byte, set when the byte belongs to a claim; and one
+  // bit per byte set at the first byte of each claim, whose ClaimKind (with
+  // kInProgress while a rule chain walks through it) is then kinds[at].
+  // The kinds are not filled first: one is read only where its start bit
+  // says it was written. Claims are checked and marked a word at a time.
+  uint64_t* covered;
+  uint64_t* starts;
+  BYTE* kinds;
   char* why;
   int failed;
 };
@@ -64,19 +69,56 @@ int Fail(Validator* v, const char* what, uint64_t at) {
   return 0;
 }
 
+bool StartsAt(const Validator* v, uint64_t at) { return (v->starts[at >> 6] >> (at & 63)) & 1; }
+
+// The kind of the claim that starts at `at` (with its kInProgress bit), or
+// kFree where none starts (inside a claim too).
+BYTE KindAt(const Validator* v, uint64_t at) { return at < v->size && StartsAt(v, at) ? v->kinds[at] : BYTE(kFree); }
+
+// The masks of the bits [at, end) in the words holding at and end - 1.
+uint64_t FirstWordMask(uint64_t at) { return ~0ull << (at & 63); }
+uint64_t LastWordMask(uint64_t end) { return ~0ull >> (63 - ((end - 1) & 63)); }
+
+bool AnyCovered(const Validator* v, uint64_t at, uint64_t length) {
+  if (!length) return false;
+  const uint64_t end = at + length;
+  uint64_t word = at >> 6;
+  const uint64_t last = (end - 1) >> 6;
+  if (word == last) return (v->covered[word] & FirstWordMask(at) & LastWordMask(end)) != 0;
+  if (v->covered[word] & FirstWordMask(at)) return true;
+  for (++word; word < last; ++word)
+    if (v->covered[word]) return true;
+  return (v->covered[last] & LastWordMask(end)) != 0;
+}
+
+void Cover(Validator* v, uint64_t at, uint64_t length) {
+  if (!length) return;
+  const uint64_t end = at + length;
+  uint64_t word = at >> 6;
+  const uint64_t last = (end - 1) >> 6;
+  if (word == last) {
+    v->covered[word] |= FirstWordMask(at) & LastWordMask(end);
+    return;
+  }
+  v->covered[word] |= FirstWordMask(at);
+  for (++word; word < last; ++word) v->covered[word] = ~0ull;
+  v->covered[last] |= LastWordMask(end);
+}
+
 ClaimResult Claim(Validator* v, uint64_t at, uint64_t length, BYTE kind) {
   if (at < kModelHeaderSize || at >= v->size || length > v->size - at) {
     Fail(v, "a record lies outside the image", at);
     return kClaimBad;
   }
-  if ((v->map[at] & kKindMask) == kind) return kClaimSeen;
-  for (uint64_t i = 0; i < length; ++i)
-    if (v->map[at + i] & kCovered) {
-      Fail(v, "a record overlaps another", at);
-      return kClaimBad;
-    }
-  std::memset(v->map + at, kCovered, static_cast<size_t>(length));
-  v->map[at] |= kind;
+  const bool started = StartsAt(v, at);
+  if (started && (v->kinds[at] & kKindMask) == kind) return kClaimSeen;
+  if (AnyCovered(v, at, length)) {
+    Fail(v, "a record overlaps another", at);
+    return kClaimBad;
+  }
+  Cover(v, at, length);
+  v->kinds[at] = static_cast<BYTE>((started ? v->kinds[at] : 0) | kind);
+  v->starts[at >> 6] |= 1ull << (at & 63);
   return kClaimFresh;
 }
 
@@ -141,26 +183,31 @@ uint64_t TaggedField(Validator* v, uint64_t at) {
 }
 
 // A judge program: ends with its end cell inside the image and passes the
-// expression check.
+// expression check (RuleCheckExpression's rule: at most 127 values pending,
+// exactly one left at the end cell), both found in one pass over the cells
+// in place; a program met again is not checked again.
 int Program(Validator* v, uint64_t fieldAt) {
   const uint64_t at = TaggedField(v, fieldAt);
   if (!at) return !v->failed;
   uint64_t end = at;
-  while (end + 4 <= v->size && !(ImgU16(v->image, end) == kCellOperator && ImgU16(v->image, end + 2) == kOpEnd))
-    end += 4;
+  int pending = 0;
+  bool good = true;
+  for (; end + 4 <= v->size; end += 4) {
+    const uint16_t kind = ImgU16(v->image, end);
+    const uint16_t value = ImgU16(v->image, end + 2);
+    if (kind == kCellOperator && value == kOpEnd) break;
+    if (!good) continue;
+    if (kind == kCellItem || kind == kCellLiteral)
+      good = ++pending < 128;
+    else if (kind == kCellOperator)
+      good = pending-- >= 2;
+    else
+      good = false;
+  }
   if (end + 4 > v->size) return Fail(v, "a judge program has no end cell", at);
   const ClaimResult r = Claim(v, at, end + 4 - at, kProgram);
   if (r != kClaimFresh) return r == kClaimSeen;
-  // The expression check reads cells in place: an aligned copy, on the
-  // stack for the usual short program.
-  const size_t bytes = static_cast<size_t>(end + 4 - at);
-  RuleCell local[256];
-  RuleCell* cells = bytes <= sizeof(local) ? local : static_cast<RuleCell*>(SysAllocZero(bytes));
-  if (!cells) return Fail(v, "no memory for the check", at);
-  std::memcpy(cells, v->image + at, bytes);
-  const int good = RuleCheckExpression(cells);
-  if (cells != local) SysFreeBlock(cells);
-  return good ? 1 : Fail(v, "a judge program fails the expression check", at);
+  return good && pending == 1 ? 1 : Fail(v, "a judge program fails the expression check", at);
 }
 
 const uint32_t kChainSize[] = {kImgRuleItemSize, kImgRuleActionSize, kImgRuleTransactSize, kImgRuleAlertActionSize,
@@ -177,10 +224,10 @@ int Chain(Validator* v, uint64_t fieldAt, int kind) {
     const ClaimResult r = Claim(v, record, kChainSize[kind], kChainClaim[kind]);
     if (r == kClaimBad) return 0;
     if (r == kClaimSeen) {
-      if (v->map[record] & kInProgress) return Fail(v, "a rule list cycles", record);
+      if (v->kinds[record] & kInProgress) return Fail(v, "a rule list cycles", record);
       break;
     }
-    v->map[record] |= kInProgress;
+    v->kinds[record] |= kInProgress;
     switch (kind) {
       case kItems:
         for (uint64_t f = 8; f <= 24; f += 8) Program(v, record + f);
@@ -202,8 +249,8 @@ int Chain(Validator* v, uint64_t fieldAt, int kind) {
     record = TaggedField(v, record);
   }
   if (v->failed) return 0;
-  for (record = head; record && record < v->size && (v->map[record] & kInProgress);) {
-    v->map[record] &= static_cast<BYTE>(~kInProgress);
+  for (record = head; record && (KindAt(v, record) & kInProgress);) {
+    v->kinds[record] &= static_cast<BYTE>(~kInProgress);
     record = ImgUntag(ImgU64(v->image, record));
   }
   return !v->failed;
@@ -302,7 +349,7 @@ int Options(Validator* v) {
       Ansi(v, PlainField(v, command + 8));
     }
     const uint64_t rules = PlainField(v, node + 16);
-    if (rules && (v->map[rules] & kKindMask) != kRuleNodeRec)
+    if (rules && (KindAt(v, rules) & kKindMask) != kRuleNodeRec)
       return Fail(v, "a node's RuleNode field names no RuleNode", node);
     const uint64_t values = PlainField(v, node + 24);
     if (values && !ImgI16(v->image, node + 34)) NodeValues(v, node, values);
@@ -310,12 +357,12 @@ int Options(Validator* v) {
   // Variant and Identity nodes share the list of the node they derive from.
   for (uint64_t node = head; node && !v->failed; node = PlainField(v, node)) {
     const uint64_t values = PlainField(v, node + 24);
-    if (values && ImgI16(v->image, node + 34) && !IsListStart(v->map[values] & kKindMask))
+    if (values && ImgI16(v->image, node + 34) && !IsListStart(KindAt(v, values) & kKindMask))
       return Fail(v, "a variant node's list is no list of the image", node);
   }
   for (uint64_t slot = kHdrSlotsLow; slot < kHdrUiResDllName && !v->failed; slot += 8) {
     const uint64_t node = PlainField(v, slot);
-    if (node && (v->map[node] & kKindMask) != kNode) return Fail(v, "an option slot names no node", slot);
+    if (node && (KindAt(v, node) & kKindMask) != kNode) return Fail(v, "an option slot names no node", slot);
   }
   return !v->failed;
 }
@@ -376,11 +423,19 @@ int Header(Validator* v) {
 
 int MdlValidateImage(const BYTE* image, uint64_t size, char* why) {
   if (why) why[0] = 0;
-  Validator v{image, size, nullptr, why, 0};
+  Validator v{image, size, nullptr, nullptr, nullptr, why, 0};
   if (!image) return Fail(&v, "no image", 0);
   if (!Header(&v)) return 0;
-  v.map = static_cast<BYTE*>(SysAllocZero(static_cast<size_t>(size)));
-  if (!v.map) {
+  // One block: the two bit maps, zero-filled, then the kinds, not filled.
+  const size_t words = static_cast<size_t>((size + 63) / 64);
+  auto* block = static_cast<BYTE*>(SysAllocUnfilled(2 * words * sizeof(uint64_t) + static_cast<size_t>(size)));
+  if (block) {
+    std::memset(block, 0, 2 * words * sizeof(uint64_t));
+    v.covered = reinterpret_cast<uint64_t*>(block);
+    v.starts = v.covered + words;
+    v.kinds = block + 2 * words * sizeof(uint64_t);
+  }
+  if (!block) {
     Fail(&v, "no memory for the check", 0);
   } else if (Rules(&v) && Options(&v)) {
     Wide(&v, PlainField(&v, kHdrUiResDllName));
@@ -389,6 +444,6 @@ int MdlValidateImage(const BYTE* image, uint64_t size, char* why) {
     if (!v.failed) Fonts(&v, kHdrDeviceFonts, kHdrDeviceFontCount);
     if (!v.failed) Fonts(&v, kHdrFontCartridge, kHdrCartridgeCount);
   }
-  SysFreeBlock(v.map);
+  SysFreeBlock(block);
   return v.failed ? 0 : 1;
 }

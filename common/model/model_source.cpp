@@ -22,6 +22,8 @@ WCHAR* CopyWide(const WCHAR* text) {
 // byte loop asks no platform service.
 void TakeLeadBytes(SourceReader* reader) {
   for (unsigned c = 0x80; c < 256; ++c) reader->leadByte[c] = IsDBCSLeadByte(static_cast<BYTE>(c)) ? 1 : 0;
+  for (unsigned c = 0; c < 256; ++c) reader->valueSpecial[c] = reader->leadByte[c];
+  for (BYTE c : {'\n', '\r', '"', '%', '(', ')', '{', '}'}) reader->valueSpecial[c] = 1;
 }
 }  // namespace
 

@@ -18,6 +18,11 @@ constexpr int kMaxCommandNesting = 64;
 OptionNode* MdlFindBuildNode(const CompileState* state, int16_t featureKey);
 // The first node with both `featureKey` and `variant`, or NULL.
 OptionNode* MdlFindBuildNodeVariant(const CompileState* state, int16_t featureKey, int16_t variant);
+// The open feature's first node of its key (its value statements fill it),
+// and its first node of its key and variant (Default, CloseUI and
+// OptionCommand work on that one); NULL when no feature is open.
+OptionNode* MdlOpenNode(const CompileState* state);
+OptionNode* MdlOpenVariantNode(const CompileState* state);
 
 // The type flags of an "OpenUI" value.
 //   state  in: the node list (an Identity feature's aliased node)

@@ -27,7 +27,7 @@ OptionNode* OpenNodeOfKind(CompileState* state, uint16_t kind, const char* state
     MdlLintf(state, "%s refused: no feature is open", statement);
     return nullptr;
   }
-  OptionNode* node = MdlFindBuildNode(state, state->openKey);
+  OptionNode* node = MdlOpenNode(state);
   if (!node) return nullptr;
   if (MdlValueKind(node->typeFlags) != kind) {
     MdlLintf(state, "%s refused: feature \"%s\" has kind 0x%x, not 0x%x", statement, state->openName,

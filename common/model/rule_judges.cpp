@@ -2,8 +2,9 @@
 //
 // There is no precedence and at most one operator is pending: operators
 // apply strictly from left to right, and parentheses only group. Programs
-// are built in a temporary buffer and copied into the arena once they are
-// whole, so a refused judge leaves nothing behind but its registered name.
+// are built in the state's scratch cells and copied into the arena once
+// they are whole, so a refused judge leaves nothing behind but its
+// registered name.
 #include <cstring>
 
 #include "model/rule_compiler.h"
@@ -26,35 +27,33 @@ bool IsBracketByte(char byte) { return byte == '(' || byte == ')' || byte == '{'
 // How one (sub-)expression ended.
 enum ExprEnd { kExprEndOther, kExprEndParen, kExprFailed };
 
+// Programs are built in the state's scratch cells, which grow as needed
+// and are kept for the next judge of the compile.
 struct ExprBuilder {
   CompileState* state;
   TokenBuffer* value;
-  RuleCell* cells = nullptr;  // SysAllocZero; freed by the destructor
   uint32_t count = 0;
-  uint32_t capacity = 0;
   char text[kRuleTokenMax + 1] = {};
-
-  ~ExprBuilder() { SysFreeBlock(cells); }
 
   bool Push(uint16_t kind, uint16_t value) {
     if (count >= kRuleMaxProgramCells) {
       MdlLintf(state, "Judge refused: program longer than %u cells", kRuleMaxProgramCells);
       return false;
     }
-    if (count == capacity) {
-      uint32_t grown = capacity ? capacity * 2 : 64;
+    if (count == state->scratchCellCapacity) {
+      uint32_t grown = count ? count * 2 : 64;
       if (grown > kRuleMaxProgramCells) grown = kRuleMaxProgramCells;
-      auto* bigger = static_cast<RuleCell*>(SysAllocZero(sizeof(RuleCell) * grown));
+      auto* bigger = static_cast<RuleCell*>(SysAllocUnfilled(sizeof(RuleCell) * grown));
       if (!bigger) {
         state->outOfMemory = 1;
         return false;
       }
-      if (count) std::memcpy(bigger, cells, sizeof(RuleCell) * count);
-      SysFreeBlock(cells);
-      cells = bigger;
-      capacity = grown;
+      if (count) std::memcpy(bigger, state->scratchCells, sizeof(RuleCell) * count);
+      SysFreeBlock(state->scratchCells);
+      state->scratchCells = bigger;
+      state->scratchCellCapacity = grown;
     }
-    cells[count++] = RuleCell{kind, value};
+    state->scratchCells[count++] = RuleCell{kind, value};
     return true;
   }
 
@@ -180,7 +179,7 @@ RuleCell* RuleCompileExpression(CompileState* state, TokenBuffer* value, uint32_
   if (end != kExprEndOther) return nullptr;
   auto* program = static_cast<RuleCell*>(MdlAlloc(state, sizeof(RuleCell) * builder.count));
   if (!program) return nullptr;
-  std::memcpy(program, builder.cells, sizeof(RuleCell) * builder.count);
+  std::memcpy(program, state->scratchCells, sizeof(RuleCell) * builder.count);
   if (cells) *cells = builder.count;
   return program;
 }
@@ -210,9 +209,7 @@ uint32_t RuleProgramLength(const RuleCell* program) {
 }
 
 JudgeRecord* RuleFindJudge(const CompileState* state, int32_t number) {
-  for (JudgeRecord* judge = state->judges; judge; judge = judge->next)
-    if (judge->number == number) return judge;
-  return nullptr;
+  return static_cast<JudgeRecord*>(MdlIndexFind(&state->judgesByNumber, static_cast<uint32_t>(number)));
 }
 
 JudgeRecord* RuleFindJudgeByName(const CompileState* state, const char* name) {
@@ -248,6 +245,7 @@ int MdlHandleJudge(CompileState* state, StatementTokens* tokens) {
   judge->number = number;
   judge->length = static_cast<int32_t>(RuleProgramLength(program));
   judge->program = program;
+  if (!MdlIndexAddFirst(state, &state->judgesByNumber, static_cast<uint32_t>(number), judge)) return 0;
   *tail = judge;
   state->judgeTail = judge;
   state->judgeCells += static_cast<uint32_t>(judge->length) / sizeof(RuleCell);

@@ -49,9 +49,12 @@ RuleStatementRecord* NewStatement(CompileState* state, int32_t number, RuleState
   return record;
 }
 
-void AppendStatement(RuleStatementRecord** list, RuleStatementRecord* record) {
-  while (*list) list = &(*list)->next;
-  *list = record;
+// Appends from the list's last known record (`*tail`, NULL: the head).
+void AppendStatement(RuleStatementRecord** list, RuleStatementRecord** tail, RuleStatementRecord* record) {
+  RuleStatementRecord** at = *tail ? &(*tail)->next : list;
+  while (*at) at = &(*at)->next;
+  *at = record;
+  *tail = record;
 }
 
 int FillItem(void* context, int field, const char* text) {
@@ -162,14 +165,15 @@ int FillAlertAction(void* context, int field, const char* text) {
 
 template <class Group>
 int HandleGroupStatement(CompileState* state, StatementTokens* tokens, const char* statement, RuleStatementKind kind,
-                         MdlRegistryKind registry, RuleStatementRecord** list, int width, RuleFieldFn fill) {
+                         MdlRegistryKind registry, RuleStatementRecord** list, RuleStatementRecord** tail, int width,
+                         RuleFieldFn fill) {
   int32_t number = 0;
   if (!RuleReadStatementHead(state, tokens, registry, statement, &number)) return 0;
   RuleStatementRecord* record = NewStatement(state, number, kind);
   if (!record) return 0;
   GroupChain<Group> chain(state, reinterpret_cast<Group**>(&record->first));
   if (!RuleReadGroupFields(state, &tokens->value, statement, width, fill, &chain)) return 0;
-  AppendStatement(list, record);
+  AppendStatement(list, tail, record);
   return 1;
 }
 
@@ -219,26 +223,27 @@ int RuleReadStatementHead(CompileState* state, const StatementTokens* tokens, Md
 }
 
 int MdlHandleItem(CompileState* state, StatementTokens* tokens) {
-  return HandleGroupStatement<RuleItem>(state, tokens, "Item", kRuleItemStatement, kRegItems, &state->items, 4,
-                                        FillItem);
+  return HandleGroupStatement<RuleItem>(state, tokens, "Item", kRuleItemStatement, kRegItems, &state->items,
+                                        &state->statementTails[0], 4, FillItem);
 }
 
 int MdlHandleAction(CompileState* state, StatementTokens* tokens) {
   return HandleGroupStatement<RuleAction>(state, tokens, "Action", kRuleActionStatement, kRegActions,
-                                          &state->actions, 2, FillAction);
+                                          &state->actions, &state->statementTails[1], 2, FillAction);
 }
 
 int MdlHandleTransact(CompileState* state, StatementTokens* tokens) {
   return HandleGroupStatement<RuleTransact>(state, tokens, "Transact", kRuleTransactStatement, kRegTransacts,
-                                            &state->transacts, 2, FillTransact);
+                                            &state->transacts, &state->statementTails[2], 2, FillTransact);
 }
 
 int MdlHandleAlert(CompileState* state, StatementTokens* tokens) {
-  return HandleGroupStatement<RuleAlert>(state, tokens, "Alert", kRuleAlertStatement, kRegAlerts, &state->alerts, 6,
-                                         FillAlert);
+  return HandleGroupStatement<RuleAlert>(state, tokens, "Alert", kRuleAlertStatement, kRegAlerts, &state->alerts,
+                                         &state->statementTails[4], 6, FillAlert);
 }
 
 int MdlHandleAlertAction(CompileState* state, StatementTokens* tokens) {
   return HandleGroupStatement<RuleAlertAction>(state, tokens, "AlertAction", kRuleAlertActionStatement,
-                                               kRegAlertActions, &state->alertActions, 4, FillAlertAction);
+                                               kRegAlertActions, &state->alertActions, &state->statementTails[3], 4,
+                                               FillAlertAction);
 }

@@ -67,38 +67,74 @@ uint32_t nameHash(const char* name) {
 }
 }  // namespace
 
+namespace {
+// The first entry named `name` (hash `h`) in the registry's chains, or NULL.
+NameEntry* FindChained(const CompileState* state, const char* name, uint32_t h, MdlRegistryKind registry) {
+  NameEntry* const* buckets = state->registryBuckets[registry];
+  if (!buckets) return nullptr;
+  for (NameEntry* entry = buckets[h & (state->registryBucketCounts[registry] - 1)]; entry; entry = entry->hashNext)
+    if (entry->hash == h && std::strcmp(entry->name, name) == 0) return entry;
+  return nullptr;
+}
+
+// Makes the chains of a registry at least as many as its distinct names
+// after one more; 0 when memory is short.
+int GrowChains(CompileState* state, MdlRegistryKind registry) {
+  const uint32_t count = state->registryBucketCounts[registry];
+  if (count && state->registryNames[registry] < count) return 1;
+  const uint32_t grown = count ? count * 2 : kRegistryBuckets;
+  auto** buckets = static_cast<NameEntry**>(MdlAlloc(state, sizeof(NameEntry*) * grown));
+  if (!buckets) return 0;
+  // Each chain holds distinct names, so their order within a chain does
+  // not matter; the old table stays in the arena.
+  for (uint32_t b = 0; b < count; ++b) {
+    for (NameEntry* entry = state->registryBuckets[registry][b]; entry;) {
+      NameEntry* next = entry->hashNext;
+      NameEntry** at = &buckets[entry->hash & (grown - 1)];
+      entry->hashNext = *at;
+      *at = entry;
+      entry = next;
+    }
+  }
+  state->registryBuckets[registry] = buckets;
+  state->registryBucketCounts[registry] = grown;
+  return 1;
+}
+}  // namespace
+
 int MdlRegisterName(CompileState* state, const char* name, int32_t number, MdlRegistryKind registry) {
   if (!name || !name[0] || registry < 0 || registry >= kRegistryCount) return 1;
-  NameEntry**& buckets = state->registryBuckets[registry];
-  if (!buckets && !(buckets = static_cast<NameEntry**>(MdlAlloc(state, sizeof(NameEntry*) * kRegistryBuckets))))
-    return 0;
-  auto* entry = static_cast<NameEntry*>(MdlAlloc(state, sizeof(NameEntry)));
-  char* copy = entry ? MdlAllocText(state, name, std::strlen(name)) : nullptr;
-  if (!copy) return 0;
+  if (!GrowChains(state, registry)) return 0;
+  const size_t length = std::strlen(name);
+  // The name right behind its entry: a lookup that finds the entry finds
+  // its text in the same cache line.
+  auto* entry = static_cast<NameEntry*>(MdlAlloc(state, sizeof(NameEntry) + length + 1));
+  if (!entry) return 0;
+  char* copy = reinterpret_cast<char*>(entry + 1);
+  std::memcpy(copy, name, length);
   entry->name = copy;
   entry->number = number;
   entry->hash = nameHash(copy);
-  // Appended at the ends of the list and of its hash chain, so the first
-  // registration of a name is the one found.
+  // Appended at the end of the list; chained only when it is the first
+  // registration of its name, which is the one a lookup finds.
   if (NameEntry* tail = state->registryTails[registry])
     tail->next = entry;
   else
     state->registries[registry] = entry;
   state->registryTails[registry] = entry;
-  NameEntry** at = &buckets[entry->hash % kRegistryBuckets];
-  while (*at) at = &(*at)->hashNext;
-  *at = entry;
+  if (!FindChained(state, copy, entry->hash, registry)) {
+    NameEntry** at = &state->registryBuckets[registry][entry->hash & (state->registryBucketCounts[registry] - 1)];
+    entry->hashNext = *at;
+    *at = entry;
+    ++state->registryNames[registry];
+  }
   return 1;
 }
 
 int32_t MdlFindRegisteredName(const CompileState* state, const char* name, MdlRegistryKind registry) {
   if (!name || registry < 0 || registry >= kRegistryCount) return 0;
-  NameEntry* const* buckets = state->registryBuckets[registry];
-  if (!buckets) return 0;
-  uint32_t h = nameHash(name);
-  for (const NameEntry* entry = buckets[h % kRegistryBuckets]; entry; entry = entry->hashNext)
-    if (entry->hash == h && std::strcmp(entry->name, name) == 0) return entry->number;
-  return 0;
+  const NameEntry* entry = FindChained(state, name, nameHash(name), registry);
+  return entry ? entry->number : 0;
 }
 
 const char* MdlNameAfterEquals(const char* text) {

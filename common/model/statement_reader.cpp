@@ -28,6 +28,17 @@ inline int Append(TokenBuffer* token, BYTE byte) {
   return 1;
 }
 
+// Appends `count` bytes at once (the same text and growth as one byte at a
+// time); 0 when the token cannot grow.
+inline int AppendRun(TokenBuffer* token, const BYTE* bytes, uint32_t count) {
+  while (token->capacity - token->length < count)
+    if (!GrowToken(token)) return 0;
+  std::memcpy(token->text + token->length, bytes, count);
+  token->length += count;
+  token->text[token->length] = 0;
+  return 1;
+}
+
 void Empty(TokenBuffer* token) {
   token->length = 0;
   token->cursor = 0;
@@ -47,6 +58,24 @@ inline bool Next(SourceReader* reader, BYTE* byte) {
   return true;
 }
 
+// Where a run of bytes ends: the first byte from the cursor on for which
+// `stop` holds, or the end of the text.
+template <class Stop>
+inline const BYTE* RunEnd(const SourceReader* reader, Stop stop) {
+  const BYTE* p = reader->cursor;
+  const BYTE* end = reader->cursor + reader->left;
+  while (p < end && !stop(*p)) ++p;
+  return p;
+}
+
+// Moves the reader to `p` (a byte of the run just scanned or its end) and
+// reads the byte there as Next does; false at the end of the text.
+inline bool SkipTo(SourceReader* reader, const BYTE* p, BYTE* byte) {
+  reader->left -= static_cast<uint32_t>(p - reader->cursor);
+  reader->cursor = p;
+  return Next(reader, byte);
+}
+
 inline bool IsEol(BYTE b) { return b == '\n' || b == '\r'; }
 inline bool IsBlank(BYTE b) { return b == ' ' || b == '\t'; }
 
@@ -62,10 +91,13 @@ Outcome ReadRest(StatementTokens* tokens, SourceReader* reader, BYTE first) {
   BYTE b = first;
   // Keyword.
   if (!MdlIsClass(b, kMdlKeywordChar)) return {kMdlReadSyntaxError, "a keyword must follow \"*\""};
-  do {
-    if (!Append(&tokens->keyword, b)) return kMemory;
-    if (!Next(reader, &b)) return kEnd;
-  } while (MdlIsClass(b, kMdlKeywordChar));
+  {
+    // The byte in hand is the one before the cursor: the run starts there.
+    const BYTE* run = reader->cursor - 1;
+    const BYTE* stop = RunEnd(reader, [](BYTE c) { return !MdlIsClass(c, kMdlKeywordChar); });
+    if (!AppendRun(&tokens->keyword, run, static_cast<uint32_t>(stop - run))) return kMemory;
+    if (!SkipTo(reader, stop, &b)) return kEnd;
+  }
   if (IsEol(b)) return {kMdlReadStatement, nullptr};
   // Options.
   while (IsBlank(b))
@@ -77,10 +109,10 @@ Outcome ReadRest(StatementTokens* tokens, SourceReader* reader, BYTE first) {
       return {kMdlReadSyntaxError,
               option == &tokens->option1 ? "\":\" or an option must follow the keyword"
                                          : "\":\" or a second option must follow the first option (\"/\" cannot begin one)"};
-    do {
-      if (!Append(option, b)) return kMemory;
-      if (!Next(reader, &b)) return kEnd;
-    } while (MdlIsClass(b, kMdlOptionChar));
+    const BYTE* run = reader->cursor - 1;
+    const BYTE* stop = RunEnd(reader, [](BYTE c) { return !MdlIsClass(c, kMdlOptionChar); });
+    if (!AppendRun(option, run, static_cast<uint32_t>(stop - run))) return kMemory;
+    if (!SkipTo(reader, stop, &b)) return kEnd;
     while (IsBlank(b))
       if (!Next(reader, &b)) return kEnd;
   }
@@ -94,7 +126,17 @@ Outcome ReadRest(StatementTokens* tokens, SourceReader* reader, BYTE first) {
   uint32_t parens = 0;
   uint32_t braces = 0;
   TokenBuffer* value = &tokens->value;
+  const BYTE* special = reader->valueSpecial;
   for (;;) {
+    if (!special[b]) {
+      // A run of bytes with no meaning to the syntax, in or out of quotes:
+      // taken whole.
+      const BYTE* run = reader->cursor - 1;
+      const BYTE* stop = RunEnd(reader, [special](BYTE c) { return special[c] != 0; });
+      if (!AppendRun(value, run, static_cast<uint32_t>(stop - run))) return kMemory;
+      if (!SkipTo(reader, stop, &b)) return quoted || parens || braces ? kOpenAtEnd : kEnd;
+      continue;
+    }
     if (IsEol(b) && !quoted && parens == 0 && braces == 0) return {kMdlReadStatement, nullptr};
     if (!Append(value, b)) return kMemory;
     if (reader->leadByte[b]) {
@@ -183,7 +225,6 @@ int MdlReadStatement(StatementTokens* tokens, SourceReader* reader, MdlReadNote*
     }
     // Comments, "#" and "%" lines, and every other line not starting with
     // "*", to and including their end of line.
-    while (!IsEol(b))
-      if (!Next(reader, &b)) return kMdlReadEnd;
+    if (!IsEol(b) && !SkipTo(reader, RunEnd(reader, IsEol), &b)) return kMdlReadEnd;
   }
 }

@@ -66,6 +66,10 @@ struct SourceReader {
   uint32_t line;       // 1-based line of the cursor
   int mapped;          // 1: the view is a file mapping to unmap on close
   BYTE leadByte[256];  // 1 for each lead byte of the ANSI code page (taken at open)
+  // 1 for each byte with a meaning inside a value (ends of line, quote,
+  // "%", parentheses, braces, lead bytes): the reader takes the bytes
+  // between two of them as one run.
+  BYTE valueSpecial[256];
 };
 
 // The data-file path of the printer's driver.

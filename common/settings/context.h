@@ -240,9 +240,14 @@ struct DrvContext {
 
 // ---- Memory ---------------------------------------------------------------
 // A new zero-filled fixed block of `bytes`, or NULL. Every driver allocation
-// goes through here, so the platform's allocation fault point reaches all.
+// goes through here or SysAllocUnfilled, so the platform's allocation fault
+// point reaches all.
 void* SysAllocZero(size_t bytes);
-// Frees a block from SysAllocZero; NULL is ignored.
+// A block of `bytes` whose contents are left as they come (for a caller that
+// writes every byte before reading one); free it with SysFreeBlock. NULL when
+// memory is short.
+void* SysAllocUnfilled(size_t bytes);
+// Frees a block from SysAllocZero or SysAllocUnfilled; NULL is ignored.
 void SysFreeBlock(void* block);
 DWORD SysTickCount(void);
 

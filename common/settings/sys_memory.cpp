@@ -7,6 +7,11 @@ void* SysAllocZero(size_t bytes) {
   return GlobalAlloc(GPTR, bytes);
 }
 
+void* SysAllocUnfilled(size_t bytes) {
+  if (bytes == 0) bytes = 1;
+  return GlobalAlloc(GMEM_FIXED, bytes);
+}
+
 void SysFreeBlock(void* block) {
   if (block) GlobalFree(block);
 }

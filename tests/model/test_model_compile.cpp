@@ -399,6 +399,37 @@ TEST(ModelCompile, SamplesCompileAlikeEveryWay) {
   }
 }
 
+// A compile depends on its text alone: each description compiled after
+// another one (A, B, A, with and without the lint, in one order and then
+// the reverse) dumps as it did the first time. Texts: every sample and
+// malformed description and every regression input of the compiler's fuzz
+// target.
+TEST(ModelCompile, NothingSurvivesFromOneCompileToTheNext) {
+  std::vector<std::string> texts = sampleTexts();
+  std::error_code ec;
+  for (auto& e : std::filesystem::directory_iterator(ZELT_FUZZ_REGRESSIONS_DIR, ec)) {
+    std::ifstream in(e.path(), std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    texts.push_back(text.str());
+  }
+  ASSERT_GT(texts.size(), 50u);
+  auto dumpWith = [](const std::string& text, bool lint) {
+    LintCollector notes;
+    MdlCompileOptions options{};
+    if (lint) options.lint = &notes.sink;
+    return dumpOf(compileText(text, &options).get());
+  };
+  std::vector<std::string> first;
+  for (const std::string& text : texts) first.push_back(dumpWith(text, false));
+  for (size_t n = texts.size(), i = 0; i < n; ++i) {
+    const size_t a = n - 1 - i, b = (a * 7 + 3) % n;
+    EXPECT_EQ(dumpWith(texts[a], i % 2 == 0), first[a]) << texts[a].substr(0, 120);
+    dumpWith(texts[b], i % 2 != 0);
+    EXPECT_EQ(dumpWith(texts[a], i % 2 != 0), first[a]) << texts[a].substr(0, 120);
+  }
+}
+
 // Memory fails at every allocation of a whole sample's compile, handlers
 // included: no image, no leak, and the full description once nothing fails.
 TEST(ModelCompile, SampleOutOfMemoryAtEveryAllocation) {
