@@ -56,6 +56,12 @@
 //                                                drawing records of a stream
 //   zeltctl stream sample -o FILE                a sample job through the
 //                                                stream's encoders
+//   zeltctl jobctl set PRINTER ITEM[=VALUE]...   stores job-identity texts in the
+//                                                job-control store (secrets from
+//                                                standard input, a line each)
+//   zeltctl jobctl show PRINTER                  the library's state and what the
+//                                                store holds (secrets as (set))
+//   zeltctl jobctl clear PRINTER ITEM...         deletes items from the store
 //
 // Exit status: 0 on success, 1 when the work failed, 2 on a bad command
 // line; a failure prints one line on standard error. A file argument of "-"
@@ -126,7 +132,8 @@ const char* kUsage =
     "       zeltctl whatif PRINTER COMMAND [--devmode FILE] [NAME=VALUE ...]\n"
     "       zeltctl caps PRINTER [--devmode FILE]\n"
     "       zeltctl stream show FILE [--hex]\n"
-    "       zeltctl stream sample -o FILE\n";
+    "       zeltctl stream sample -o FILE\n"
+    "       zeltctl jobctl set PRINTER ITEM[=VALUE]... | show PRINTER | clear PRINTER ITEM...\n";
 
 // Where a library is found: the build tree first, then the system's search.
 std::string libraryPath(const Library& lib) {
@@ -301,6 +308,7 @@ int main(int argc, char** argv) {
   if (args[0] == "whatif") return whatifCommand(args);
   if (args[0] == "caps") return capsCommand(args);
   if (args[0] == "stream") return streamCommand(args);
+  if (args[0] == "jobctl") return jobctlCommand(args);
   std::fputs(kUsage, stderr);
   return fail(2, "unknown command '" + args[0] + (args.size() > 1 ? " " + args[1] : "") + "'");
 }

@@ -191,3 +191,8 @@ int capsCommand(const std::vector<std::string>& args);
 // after the lines before it). zeltctl stream sample -o FILE: the sample job
 // through the stream's encoders, written whole.
 int streamCommand(const std::vector<std::string>& args);
+
+// zeltctl jobctl set PRINTER ITEM[=VALUE]... | show PRINTER | clear PRINTER
+// ITEM...: the job-identity texts of the queue's job-control store (secrets
+// from standard input, shown as (set) or (empty)).
+int jobctlCommand(const std::vector<std::string>& args);
