@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "device/job_control.h"
 #include "model_context.h"
@@ -72,6 +74,27 @@ TEST_F(JcBatchHandOver, IdentitiesReachTheStoreAndLeavePrinterData) {
   ASSERT_EQ(JcReadItemsOnce(c, 0x2 | 0x2000), 0u);
   EXPECT_EQ(Text(c, 204), u"BatchOwner");
   EXPECT_EQ(Text(c, 1143), u"BatchNetKey");
+}
+
+// The authentication request at document start works from the printer
+// handle alone: inside bracket 3 when item 9 asks for it, never otherwise.
+TEST_F(JcBatchHandOver, AuthenticationRequestAtDocumentStart) {
+  DrvContext* c = buildOn(zelt::test::sampleText("zelt-full.zmd"));
+  ASSERT_NE(c, nullptr);
+  PlaceFake(c);
+  const fs::path home = fs::path(zplat::rootDir()) / "fakes" / "jobctl";
+  for (bool flagged : {false, true}) {
+    fs::remove_all(home);
+    fs::create_directories(home);
+    std::ofstream(home / "script.ini") << (flagged ? "[attributes]\n9=0x100\n" : "");
+    JcCheckAuthAtStartDoc(printer);
+    std::ifstream in(home / "calls.log");
+    std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(log.find("open printer=Q1"), std::string::npos) << log;
+    EXPECT_EQ(log.find("getsize item=9 type=1 capacity=0 needed=0 bracket=3") != std::string::npos, flagged) << log;
+    EXPECT_EQ(log.find("bracket a=0 b=3") != std::string::npos, flagged) << log;
+    EXPECT_NE(log.find("close\ndispose table=0x205"), std::string::npos) << log;
+  }
 }
 
 }  // namespace
