@@ -34,9 +34,11 @@ TEST(ZeltctlJobctl, SetShowClearAcrossProcesses) {
   EXPECT_NE(absent.out.find("library: absent"), std::string::npos) << absent.out;
   EXPECT_EQ(run("jobctl set Office owner=Ann").code, 1);
 
-  const fs::path driver = fs::path(zplat::rootDir()) / "fs/C/Windows/System32/spool/drivers/x64/3";
-  ASSERT_TRUE(fs::exists(driver));
-  fs::copy_file(ZELT_FAKE_JOBCTL, driver / "TORJC64.DLL", fs::copy_options::overwrite_existing);
+  const std::string script = zplat::rootDir() + "/script.ini";
+  std::ofstream(script) << "[attributes]\n";
+  auto add = run("fakes add Office jobctl --script " + script);
+  ASSERT_EQ(add.code, 0) << add.out;
+  EXPECT_TRUE(fs::exists(fs::path(zplat::rootDir()) / "fakes/jobctl/script.ini"));
 
   const std::string input = zplat::rootDir() + "/secrets.txt";
   std::ofstream(input) << "Uc4Kq7Zp\nAuthPwCanary5521xyzQ\n";
@@ -59,6 +61,10 @@ TEST(ZeltctlJobctl, SetShowClearAcrossProcesses) {
 
   EXPECT_EQ(run("jobctl clear Office user-code").code, 0);
   EXPECT_NE(run("jobctl show Office").out.find("user-code        (empty)"), std::string::npos);
+  auto log = run("fakes log jobctl");
+  EXPECT_NE(log.out.find("delete item=1 status=0x0"), std::string::npos) << log.out;
+  EXPECT_EQ(run("fakes remove Office jobctl").code, 0);
+  EXPECT_NE(run("jobctl show Office").out.find("library: absent"), std::string::npos);
 }
 
 TEST(ZeltctlJobctl, BadCommandLinesChangeNothing) {
@@ -76,6 +82,8 @@ TEST(ZeltctlJobctl, BadCommandLinesChangeNothing) {
       {"jobctl clear Q bogus", 2, "unknown item"},
       {"jobctl show Nobody", 1, "no printer named Nobody"},
       {"jobctl", 2, "set, show or clear"},
+      {"fakes add Q bogus", 2, "unknown fake"},
+      {"fakes log", 2, "needs one fake name"},
   };
   for (const Case& c : cases) {
     auto r = run(c.args);

@@ -62,6 +62,11 @@
 //   zeltctl jobctl show PRINTER                  the library's state and what the
 //                                                store holds (secrets as (set))
 //   zeltctl jobctl clear PRINTER ITEM...         deletes items from the store
+//   zeltctl fakes add PRINTER NAME... [--script FILE]
+//                                                puts built fakes of the maker's
+//                                                libraries where the driver looks
+//   zeltctl fakes remove PRINTER NAME...         takes them away
+//   zeltctl fakes log NAME                       what a fake was asked
 //
 // Exit status: 0 on success, 1 when the work failed, 2 on a bad command
 // line; a failure prints one line on standard error. A file argument of "-"
@@ -133,7 +138,8 @@ const char* kUsage =
     "       zeltctl caps PRINTER [--devmode FILE]\n"
     "       zeltctl stream show FILE [--hex]\n"
     "       zeltctl stream sample -o FILE\n"
-    "       zeltctl jobctl set PRINTER ITEM[=VALUE]... | show PRINTER | clear PRINTER ITEM...\n";
+    "       zeltctl jobctl set PRINTER ITEM[=VALUE]... | show PRINTER | clear PRINTER ITEM...\n"
+    "       zeltctl fakes add PRINTER NAME... [--script FILE] | remove PRINTER NAME... | log NAME\n";
 
 // Where a library is found: the build tree first, then the system's search.
 std::string libraryPath(const Library& lib) {
@@ -309,6 +315,7 @@ int main(int argc, char** argv) {
   if (args[0] == "caps") return capsCommand(args);
   if (args[0] == "stream") return streamCommand(args);
   if (args[0] == "jobctl") return jobctlCommand(args);
+  if (args[0] == "fakes") return fakesCommand(args);
   std::fputs(kUsage, stderr);
   return fail(2, "unknown command '" + args[0] + (args.size() > 1 ? " " + args[1] : "") + "'");
 }
