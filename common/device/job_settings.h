@@ -19,6 +19,10 @@ enum : DWORD {
   kJobNetworkKey = 0x2000,
 };
 
+// Empties one job item's setting (1-11) without the library: texts to empty,
+// the telephone line to 0, the passwords' wide companions with them.
+// Returns 0; 0x20000001 for an item outside 1-11.
+DWORD JcClearJobSetting(DrvContext* ctx, DWORD item);
 // Empties the settings of the masked job items in the working record
 // (texts to empty, numbers to 0); the job-control store is not touched.
 //   ctx   in-out: the context

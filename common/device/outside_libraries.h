@@ -2,6 +2,7 @@
 // UI-control plug-ins and the job-control library.
 #pragma once
 
+#include "device/job_control.h"
 #include "settings/context.h"
 
 // 1 when printer data "PluginIDCount"/"PluginID%d" lists the tint-block
@@ -12,6 +13,3 @@ int PlugIsTintBlockEnabled(DrvContext* ctx);
 int PlugFindTintBlockPath(DrvContext* ctx, char* path);
 // Lets every "UIControl" plug-in take over copy guard or watermark.
 void PlugApplyUiControls(DrvContext* ctx);
-// Reads the job-identity texts of `mask` once through the job-control
-// library; without the library nothing is read.
-int JcReadItemsOnce(DrvContext* ctx, DWORD mask);

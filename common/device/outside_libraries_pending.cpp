@@ -1,5 +1,5 @@
-// Until the plug-in and job-control wrappers land: no plug-in is listed or
-// registered (unless a test says so), no UI-control plug-in takes anything over, nothing is read.
+// Until the plug-in wrappers land: no plug-in is listed or
+// registered (unless a test says so), no UI-control plug-in takes anything over.
 #include "device/outside_libraries.h"
 #include "settings/pending_calls.h"
 
@@ -25,7 +25,4 @@ int PlugFindTintBlockPath(DrvContext*, char* path) {
   return g_registered;
 }
 void PlugApplyUiControls(DrvContext*) { DmPendingRecord("PlugApplyUiControls"); }
-int JcReadItemsOnce(DrvContext*, DWORD) {
-  DmPendingRecord("JcReadItemsOnce");
-  return 0;
-}
+

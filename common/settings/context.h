@@ -115,6 +115,28 @@ struct VarTableOwner {
 };
 static_assert(sizeof(VarTableOwner) == 16);
 
+// The context's hold on the job-control library: zeroed when the library is
+// first loaded, released on every failure to bind it.
+//   offset size
+//    0      8   library module handle (NULL: not loaded)
+//    8      8   open store handle (NULL: no store open)
+//   16      8   the library's interface getter export
+//   24      8   the library's interface disposer export
+//   32      8   the negotiated function table
+//   40      2   negotiated interface version
+//   42      6   spare
+struct JobControlInterface;
+struct JobControlBinding {
+  HMODULE module;
+  void* store;
+  FARPROC getInterface;
+  FARPROC disposeInterface;
+  JobControlInterface* table;
+  WORD version;
+  BYTE spare[6];
+};
+static_assert(sizeof(JobControlBinding) == 48);
+
 // A zero-filled block owned by one context. Fields shared by several parts
 // of the driver are named here; a field one part alone uses lives in that
 // part's block at the end (`reserved` shrinks as they are added).
@@ -150,7 +172,7 @@ struct WorkRecord {
   const void* judgeCache[96];
   HGDIOBJ gdiObjects[2];
   DevmodeBuffer* baseline;
-  BYTE jobControlBinding[48];
+  JobControlBinding jobControlBinding;
   void* chapterTable;                            // 38-byte entries
   DWORD chapterLoaded;
   DWORD useMutex;
@@ -249,6 +271,10 @@ void* SysAllocZero(size_t bytes);
 void* SysAllocUnfilled(size_t bytes);
 // Frees a block from SysAllocZero or SysAllocUnfilled; NULL is ignored.
 void SysFreeBlock(void* block);
+// Clears `bytes` bytes at `block` in a way the compiler cannot drop, for
+// buffers that held an identity text (user code, password, network key)
+// before they are freed or leave scope. NULL or 0 bytes do nothing.
+void SysWipeMemory(void* block, size_t bytes);
 DWORD SysTickCount(void);
 
 // ---- Build, cache, release -------------------------------------------------

@@ -141,11 +141,14 @@ void applyBatchInstall(DrvContext* ctx) {
   const WCHAR* printer = CtxGetPrinterName(nullptr, ctx);
   if (!ini || !ini[0] || !printer || !printer[0]) return;
   if (!SetupReadDrvInstSet(ini, printer)) return;
-  JcLoadItemsFromPrinterData(ctx, 0x389E);
+  JcLoadItemsFromPrinter(ctx, 0x389E);
   JcWriteItemsOnce(ctx, 0x389E);
   ContextItem* userCode = nullptr;
   ItemGetRaw(ctx, 203, &userCode);  // rdmUserCode
   if (userCode && PdataReadItemByName(ctx->printer, ctx, userCode)) JcWriteItemsOnce(ctx, 1);
+  // Handed over, whatever the store answered: printer data is readable by
+  // every user of the queue, so the identities do not stay there.
+  JcDeleteItemsFromPrinter(ctx, 0x389F);
   SetupWriteDrvInstSet(ini, printer, 0);
 }
 

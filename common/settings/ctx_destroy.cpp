@@ -1,6 +1,7 @@
 // Release and destruction of contexts.
 #include <atomic>
 
+#include "device/job_control.h"
 #include "features/res_libraries.h"
 #include "model/rules.h"
 #include "model/what_if.h"
@@ -17,6 +18,19 @@ void freeTable(TableRef* t) {
   SysFreeBlock(t->rows);
   SysFreeBlock(t);
 }
+// Identity texts (user code, passwords, network key) live in these copies:
+// they are cleared before their blocks go back to the heap.
+void wipeDevmode(DevmodeBuffer* buffer) {
+  if (buffer) SysWipeMemory(buffer, sizeof(DevmodeBuffer));
+}
+
+// A job-control library left loaded by a caller goes with the context, so a
+// cached or destroyed context never keeps a store open.
+void releaseJobControl(DrvContext* ctx) {
+  if (!ctx->work || !ctx->work->jobControlBinding.module) return;
+  JcCloseStore(ctx);
+  JcUnloadLibrary(&ctx->work->jobControlBinding, ctx);
+}
 }  // namespace
 
 long CtxDestroyedCount(void) { return g_destroyed.load(); }
@@ -32,7 +46,10 @@ void CtxDestroy(DrvContext* ctx, WORD mode) {
   if (!ctx) return;
   WorkRecord* w = ctx->work;
   if (w) {
+    releaseJobControl(ctx);
     CtxFreeBaselineTables(ctx);
+    wipeDevmode(w->baseline);
+    wipeDevmode(w->lockDefault);
     SysFreeBlock(w->baseline);
     w->baseline = nullptr;
     SysFreeBlock(w->lockDefault);
@@ -69,6 +86,7 @@ void CtxDestroy(DrvContext* ctx, WORD mode) {
     CtxDestroyModules(ctx);
     CtxFreeSnapshots(ctx);
   }
+  wipeDevmode(ctx->devmode);
   SysFreeBlock(ctx->devmode);
   ctx->devmode = nullptr;
   if (w) {
@@ -84,6 +102,7 @@ void CtxDestroy(DrvContext* ctx, WORD mode) {
 
 void CtxFree(DrvContext* ctx, WORD mode) {
   if (!ctx) return;
+  releaseJobControl(ctx);
   // Destroyed outside the cache locks: the context itself when it cannot be
   // cached, or the older one it evicted.
   if (DrvContext* back = CtxCacheOffer(ctx, mode)) CtxDestroy(back, mode);

@@ -135,6 +135,8 @@ void CtxFreeSnapshots(DrvContext* ctx) {
   if (!ctx || !ctx->work) return;
   WorkRecord* work = ctx->work;
   for (int i = 0; i < kSnapshotLevels; ++i) {
+    // A snapshot may hold the job's identity texts.
+    if (work->snapshots[i]) SysWipeMemory(work->snapshots[i], sizeof(DevmodeBuffer));
     SysFreeBlock(work->snapshots[i]);
     work->snapshots[i] = nullptr;
     work->snapshotChangeFlags[i] = 0;

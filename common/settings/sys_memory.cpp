@@ -16,4 +16,12 @@ void SysFreeBlock(void* block) {
   if (block) GlobalFree(block);
 }
 
+void SysWipeMemory(void* block, size_t bytes) {
+  if (!block || bytes == 0) return;
+  // Stores through a volatile pointer are observable behaviour: the
+  // compiler may not drop them as dead stores before the block is freed.
+  volatile BYTE* p = static_cast<volatile BYTE*>(block);
+  for (size_t i = 0; i < bytes; ++i) p[i] = 0;
+}
+
 DWORD SysTickCount(void) { return GetTickCount(); }

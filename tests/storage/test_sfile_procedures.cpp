@@ -7,6 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -300,6 +304,21 @@ TEST_F(SfileProcedures, RepairsRunInOrderAfterAcceptedHeaderMismatchAndUnreadabl
       "UlistSaveCustomSizeByIndex UlistItemsToCache UlistSourceItemsToCache UlistCacheToItems "
       "UlistSaveCustomSizeByIndex UlistGetWatermarkCount UlistSaveWatermarkByIndex "
       "JcOpenSession JcReadItems JcWriteItems JcCloseSession";
+  // The fake job-control library beside the driver logs the name the store
+  // is opened under.
+  {
+    // The driver folder "X:\\dir\\" on this machine's side of the platform.
+    std::string folder = zplat::rootDir() + "/fs/";
+    const std::u16string dir = Str(SfileGetDriverDir(c));
+    ASSERT_GT(dir.size(), 3u);
+    folder += char(dir[0]);
+    for (size_t i = 2; i < dir.size(); ++i) folder += dir[i] == u'\\' ? '/' : char(dir[i]);
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(ZELT_FAKE_JOBCTL, folder + "/TORJC64.DLL",
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+  const std::string jcLog = zplat::rootDir() + "/fakes/jobctl/calls.log";
+  std::remove(jcLog.c_str());
   DmPendingClearLog();
   SfileLoad(printer, kFile, 0, c);
   EXPECT_EQ(CtxGetLoadStatus(c), 0u);
@@ -311,8 +330,12 @@ TEST_F(SfileProcedures, RepairsRunInOrderAfterAcceptedHeaderMismatchAndUnreadabl
   EXPECT_EQ(Key(stamp, u"rdmWmID", SfileGetPrinterIniPath(c)), u"3");
   EXPECT_EQ(UlistGetWatermarkCount(c), 4);
   EXPECT_NE(Key(u"Q1", u"RstVersion", quality), u"<none>");
-  for (const char* jc : {"JcOpenSession", "JcReadItems", "JcWriteItems", "JcCloseSession"})
-    EXPECT_EQ(Str(JcPendingSectionAt(jc)), u"Q1") << jc;
+  {
+    std::ifstream log(jcLog);
+    std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("open printer=Q1 status=0x0"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nclose\n"), std::string::npos) << text;
+  }
   EXPECT_EQ(ItemGetRaw(c, kWmId, nullptr), 3u);  // clamped to the count
   EXPECT_EQ(Section(c), u"Q1");
 

@@ -189,6 +189,36 @@ const CommandHelp kCommands[] = {
      "Writes a sample job of every frame and record kind through the stream's encoders.",
      "  -o FILE        where to write the stream (- for standard output)\n",
      "zeltctl stream sample -o sample.zelt"},
+    {"jobctl set", "store job-identity texts in the job-control store", "PRINTER ITEM[=VALUE]...",
+     "Stores job-identity texts in the queue's job-control store for this user. Secrets (user-code, job-password, stored-password, auth-password, network-key) are never given on the command line: each is read from standard input, one line each, in the order named.",
+     "  PRINTER        the queue's name\n"
+     "  ITEM[=VALUE]   user-code, owner, job-password, user-id, document, tel-no, tel-line, stored-password,\n"
+     "                 auth-user, auth-password, network-key; a secret without =VALUE\n",
+     "printf 'secret\\n' | zeltctl jobctl set \"ZELT Sample\" owner=Ann job-password"},
+    {"jobctl show", "what the job-control store holds", "PRINTER",
+     "Shows the job-control library's state and each item the store holds for this user; secrets as (set) or (empty).",
+     "  PRINTER        the queue's name\n",
+     "zeltctl jobctl show \"ZELT Sample\""},
+    {"jobctl clear", "delete items from the job-control store", "PRINTER ITEM...",
+     "Deletes the named items from the queue's job-control store for this user.",
+     "  PRINTER        the queue's name\n"
+     "  ITEM           an item name as jobctl set takes it\n",
+     "zeltctl jobctl clear \"ZELT Sample\" job-password"},
+    {"fakes add", "put fakes of the maker's libraries where the driver looks", "PRINTER NAME... [--script FILE]",
+     "Puts built fakes of the maker's libraries where the driver looks for them (jobctl: the driver folder; notify: the system folder).",
+     "  PRINTER        the queue's name\n"
+     "  NAME           jobctl or notify\n"
+     "  --script FILE  the fakes' script.ini (answers and failure switches)\n",
+     "zeltctl fakes add \"ZELT Sample\" jobctl --script answers.ini"},
+    {"fakes remove", "take fakes of the maker's libraries away", "PRINTER NAME...",
+     "Removes the named fakes from where the driver looks for them.",
+     "  PRINTER        the queue's name\n"
+     "  NAME           jobctl or notify\n",
+     "zeltctl fakes remove \"ZELT Sample\" jobctl"},
+    {"fakes log", "what a fake was asked", "NAME",
+     "Prints a fake's calls.log: entries, items, sizes and statuses, never a value.",
+     "  NAME           jobctl or notify\n",
+     "zeltctl fakes log jobctl"},
 };
 // clang-format on
 

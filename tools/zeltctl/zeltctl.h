@@ -225,3 +225,10 @@ int streamCommand(const std::vector<std::string>& args);
 // snapshot, GDIINFO and DEVINFO field, the surface, its hooks and the bands
 // of a blank page.
 int pdevCommand(const std::vector<std::string>& args);
+// zeltctl jobctl set PRINTER ITEM[=VALUE]... | show PRINTER | clear PRINTER
+// ITEM...: the job-identity texts of the queue's job-control store (secrets
+// from standard input, shown as (set) or (empty)).
+int jobctlCommand(const std::vector<std::string>& args);
+// zeltctl fakes add PRINTER NAME... [--script FILE] | remove PRINTER NAME... |
+// log NAME: the built fakes of the maker's libraries where the driver looks.
+int fakesCommand(const std::vector<std::string>& args);

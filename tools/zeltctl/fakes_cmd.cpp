@@ -1,0 +1,161 @@
+// zeltctl fakes add|remove|log: puts the built stand-ins of the maker's
+// outside libraries where the driver looks for them (docs/fakes.md), takes
+// them away again, and shows what they were asked.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "storage/data_folders.h"
+#include "zeltctl.h"
+
+namespace {
+
+enum class Folder { Driver, System };
+
+struct Fake {
+  const char* name;
+  const char* built;     // below the build tree
+  const char16_t* file;  // the name the driver loads
+  Folder folder;
+};
+
+const Fake kFakes[] = {
+    {"jobctl", "fakes/jobctl/TORJC64.DLL", u"TORJC64.DLL", Folder::Driver},
+    {"notify", "fakes/notify/QWPNInf.dll", u"QWPNInf.dll", Folder::System},
+};
+
+const char kHelp[] =
+    "usage: zeltctl fakes add PRINTER NAME... [--script FILE]\n"
+    "       zeltctl fakes remove PRINTER NAME...\n"
+    "       zeltctl fakes log NAME\n"
+    "Puts built fakes of the maker's libraries where the driver looks for them\n"
+    "(jobctl: the driver folder; notify: the system folder), with FILE as their\n"
+    "script.ini; remove takes them away; log prints a fake's calls.log.\n"
+    "example: zeltctl fakes add Office jobctl --script answers.ini\n";
+
+const Fake* findFake(const std::string& name) {
+  for (const Fake& f : kFakes)
+    if (name == f.name) return &f;
+  return nullptr;
+}
+
+std::u16string target(DrvContext* ctx, const Fake& f) {
+  if (f.folder == Folder::Driver) {
+    const WCHAR* dir = SfileGetDriverDir(ctx);
+    return dir ? std::u16string(dir) + f.file : std::u16string();
+  }
+  WCHAR dir[MAX_PATH] = {};
+  UINT n = GetSystemDirectoryW(dir, MAX_PATH);
+  return n && n < MAX_PATH ? std::u16string(dir) + u"\\" + f.file : std::u16string();
+}
+
+// Writes `bytes` over the emulated machine's file `path` whole: a temporary
+// file beside it renamed over it, so a loader never maps half a library.
+bool writeMachineFile(const std::u16string& path, const std::vector<BYTE>& bytes) {
+  const std::u16string tmp = path + u".zeltctl-tmp";
+  HANDLE h = CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  const bool ok = WriteFile(h, bytes.data(), DWORD(bytes.size()), &written, nullptr) && written == bytes.size() &&
+                  FlushFileBuffers(h);
+  CloseHandle(h);
+  if (!ok || !MoveFileExW(tmp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    DeleteFileW(tmp.c_str());
+    return false;
+  }
+  return true;
+}
+
+int parseNames(const std::vector<std::string>& args, size_t from, std::vector<const Fake*>& fakes,
+               std::string* script) {
+  for (size_t i = from; i < args.size(); ++i) {
+    if (script && args[i] == "--script") {
+      if (i + 1 >= args.size()) return fail(2, "--script needs a file");
+      *script = args[++i];
+      continue;
+    }
+    const Fake* f = findFake(args[i]);
+    if (!f) return fail(2, "unknown fake '" + args[i] + "' (jobctl, notify)");
+    fakes.push_back(f);
+  }
+  if (fakes.empty()) return fail(2, "name at least one fake (jobctl, notify)");
+  return 0;
+}
+
+int addCommand(const std::vector<std::string>& args) {
+  // fakes add PRINTER NAME... [--script FILE]
+  if (args.size() < 4) return fail(2, "fakes add needs a printer name and a fake");
+  std::vector<const Fake*> fakes;
+  std::string script;
+  if (int rc = parseNames(args, 3, fakes, &script)) return rc;
+  std::vector<BYTE> scriptBytes;
+  std::string why;
+  if (!script.empty() && !readFile(script, scriptBytes, 1 << 20, &why)) return fail(1, why);
+  Session s;
+  if (int rc = openContext(args[2], s)) return rc;
+  for (const Fake* f : fakes) {
+    std::vector<BYTE> bytes;
+    if (!readFile(std::string(ZELT_BUILD_LIBDIR) + "/" + f->built, bytes, 64u << 20, &why))
+      return fail(1, std::string("the ") + f->name + " fake is not built: " + why);
+    const std::u16string path = target(s.ctx, *f);
+    if (path.empty() || !writeMachineFile(path, bytes)) return fail(1, std::string("cannot place the ") + f->name + " fake");
+    const std::string home = zplat::rootDir() + "/fakes/" + f->name;
+    if (!script.empty()) {
+      std::error_code ec;
+      std::filesystem::create_directories(home, ec);
+      if (ec || !writeFileWhole(home + "/script.ini", scriptBytes.data(), scriptBytes.size(), &why))
+        return fail(1, why.empty() ? "cannot write the script of " + std::string(f->name) : why);
+    }
+    std::printf("added %s as %s\n", f->name, narrow(path).c_str());
+  }
+  return 0;
+}
+
+int removeCommand(const std::vector<std::string>& args) {
+  // fakes remove PRINTER NAME...
+  if (args.size() < 4) return fail(2, "fakes remove needs a printer name and a fake");
+  std::vector<const Fake*> fakes;
+  if (int rc = parseNames(args, 3, fakes, nullptr)) return rc;
+  Session s;
+  if (int rc = openContext(args[2], s)) return rc;
+  for (const Fake* f : fakes) {
+    const std::u16string path = target(s.ctx, *f);
+    if (!path.empty() && DeleteFileW(path.c_str()))
+      std::printf("removed %s\n", f->name);
+    else
+      std::printf("%s was not there\n", f->name);
+  }
+  return 0;
+}
+
+int logCommand(const std::vector<std::string>& args) {
+  // fakes log NAME
+  if (args.size() != 3) return fail(2, "fakes log needs one fake name");
+  if (!findFake(args[2])) return fail(2, "unknown fake '" + args[2] + "' (jobctl, notify)");
+  const std::string log = zplat::rootDir() + "/fakes/" + args[2] + "/calls.log";
+  if (!fileExists(log)) {
+    std::printf("no calls logged\n");
+    return 0;
+  }
+  std::vector<BYTE> bytes;
+  std::string why;
+  if (!readFile(log, bytes, 256u << 20, &why)) return fail(1, why);
+  std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+  return 0;
+}
+
+}  // namespace
+
+int fakesCommand(const std::vector<std::string>& args) {
+  for (const std::string& a : args)
+    if (a == "--help" || a == "-h") {
+      std::fputs(kHelp, stdout);
+      return 0;
+    }
+  if (args.size() >= 2 && args[1] == "add") return addCommand(args);
+  if (args.size() >= 2 && args[1] == "remove") return removeCommand(args);
+  if (args.size() >= 2 && args[1] == "log") return logCommand(args);
+  std::fputs(kHelp, stderr);
+  return fail(2, "fakes needs add, remove or log");
+}
