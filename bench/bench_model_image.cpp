@@ -2,8 +2,9 @@
 // validate, relocate) beside a plain read of the BCS bytes (map and copy
 // into a new block); validation and relocation alone beside one memcpy of
 // the same bytes; and compiling the description and building the image.
-// Files: the full sample ("full") and the generated large sample ("large"). Writing the BCS file whole beside its floor,
-// one write and one flush of the same bytes.
+// Writing the BCS file whole beside its floor, one write and one flush of
+// the same bytes. Files: the full sample ("full") and the generated large
+// sample ("large").
 #include <benchmark/benchmark.h>
 
 #include "bench_kit.h"
@@ -156,6 +157,46 @@ void BM_CompileAndBuild(benchmark::State& state, const char* label) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f->bcsBytes));
 }
 
+// The bytes of the file's BCS image, read once.
+std::string bcsBytes(const ModelFile& f) {
+  uint32_t size = 0;
+  BYTE* image = MdlReadCacheFile(f.win.c_str(), &size);
+  std::string bytes(reinterpret_cast<const char*>(image), image ? size : 0);
+  SysFreeBlock(image);
+  return bytes;
+}
+
+// The floor of a write: the BCS bytes written over the file in one call and
+// flushed.
+void BM_PlainWriteFlushed(benchmark::State& state, const char* label) {
+  const ModelFile* f = fileNamed(state, label);
+  if (!f) return;
+  const std::string bytes = bcsBytes(*f);
+  const std::u16string path = f->bcs + u".plain";
+  for (auto _ : state) {
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD written = 0;
+    if (h == INVALID_HANDLE_VALUE || !WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
+        !FlushFileBuffers(h))
+      state.SkipWithError("cannot write");
+    CloseHandle(h);
+  }
+  DeleteFileW(path.c_str());
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f->bcsBytes));
+}
+
+// The BCS file replaced whole: a temporary file written, flushed and renamed
+// over it.
+void BM_WriteBcs(benchmark::State& state, const char* label) {
+  const ModelFile* f = fileNamed(state, label);
+  if (!f) return;
+  const std::string bytes = bcsBytes(*f);
+  if (bytes.empty()) state.SkipWithError("no BCS");
+  for (auto _ : state)
+    MdlWriteCacheFile(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<uint32_t>(bytes.size()), f->win.c_str());
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f->bcsBytes));
+}
+
 BENCHMARK_CAPTURE(BM_PlainReadBcs, full, "full")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_PlainReadBcs, large, "large")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_LoadFromBcs, full, "full")->Unit(benchmark::kMicrosecond);
@@ -165,7 +206,10 @@ BENCHMARK_CAPTURE(BM_FloorMemcpyBcs, large, "large")->UseManualTime()->Unit(benc
 BENCHMARK_CAPTURE(BM_ValidateAndRelocate, full, "full")->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_ValidateAndRelocate, large, "large")->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_CompileAndBuild, full, "full")->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_CompileAndBuild, large, "large")->Unit(benchmark::kMicrosecond); Writing the BCS file whole beside its floor,
-// one write and one flush of the same bytes.
+BENCHMARK_CAPTURE(BM_CompileAndBuild, large, "large")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_PlainWriteFlushed, full, "full")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_PlainWriteFlushed, large, "large")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_WriteBcs, full, "full")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_WriteBcs, large, "large")->Unit(benchmark::kMicrosecond);
 
 }  // namespace

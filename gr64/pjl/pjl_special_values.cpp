@@ -12,6 +12,7 @@
 #include "settings/res_strings.h"
 #include "storage/data_folders.h"
 #include "storage/pdata_help_file.h"
+#include "zplat/winddi_time.h"
 
 namespace {
 
@@ -28,14 +29,14 @@ void AppendValue(GrPjlCursor* out, const OptionNode* node, const char* text, siz
 // Kind 1: the date line, then the time, both read from the clock in each
 // pass (fixed widths give both passes one length).
 void DateTime(const OptionNode* node, GrPjlCursor* out) {
-  SYSTEMTIME now{};
-  GetLocalTime(&now);
+  ENG_TIME_FIELDS now{};
+  EngQueryLocalTime(&now);
   char text[32];
-  int n = std::snprintf(text, sizeof text, "\"%04d/%02d/%02d\"", now.wYear % 10000, now.wMonth, now.wDay);
+  int n = std::snprintf(text, sizeof text, "\"%04d/%02d/%02d\"", now.usYear % 10000, now.usMonth, now.usDay);
   GrPjlEmitText(out, "@PJL SET DATE = ");
   GrPjlEmit(out, text, static_cast<size_t>(n));
   GrPjlEmitText(out, " \r\n");
-  n = std::snprintf(text, sizeof text, "\"%02d:%02d:%02d\"", now.wHour, now.wMinute, now.wSecond);
+  n = std::snprintf(text, sizeof text, "\"%02d:%02d:%02d\"", now.usHour, now.usMinute, now.usSecond);
   AppendValue(out, node, text, static_cast<size_t>(n));
 }
 

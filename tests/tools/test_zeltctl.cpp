@@ -497,7 +497,7 @@ TEST(Zeltctl, PdevPrintsTheDevice) {
       {"pdev Full --devmode", 2, "zeltctl: --devmode needs a file"},
       {"pdev Nobody", 1, "zeltctl: cannot load the graphics library of Nobody: "},
       {"pdev", 2, "zeltctl: pdev needs a printer name"},
-      {"pdev --help", 0, "example: zeltctl pdev "},
+      {"pdev --help", 0, "example:\n  zeltctl pdev "},
   };
   expectCases(cases);
 }

@@ -91,9 +91,9 @@ TEST(ZeltctlJobctl, BadCommandLinesChangeNothing) {
     EXPECT_NE(r.out.find(c.says), std::string::npos) << c.args << ": " << r.out;
     EXPECT_EQ(r.out.find("Secret1"), std::string::npos);
   }
-  auto help = run("jobctl --help");
+  auto help = run("jobctl set --help");
   EXPECT_EQ(help.code, 0);
-  EXPECT_NE(help.out.find("example: "), std::string::npos);
+  EXPECT_NE(help.out.find("example:\n  zeltctl jobctl set"), std::string::npos);
 }
 
 }  // namespace

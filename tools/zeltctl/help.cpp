@@ -194,7 +194,7 @@ const CommandHelp kCommands[] = {
      "  PRINTER        the queue's name\n"
      "  ITEM[=VALUE]   user-code, owner, job-password, user-id, document, tel-no, tel-line, stored-password,\n"
      "                 auth-user, auth-password, network-key; a secret without =VALUE\n",
-     "printf 'secret\\n' | zeltctl jobctl set \"ZELT Sample\" owner=Ann job-password"},
+     "zeltctl jobctl set \"ZELT Sample\" owner=Ann job-password < secret.txt"},
     {"jobctl show", "what the job-control store holds", "PRINTER",
      "Shows the job-control library's state and each item the store holds for this user; secrets as (set) or (empty).",
      "  PRINTER        the queue's name\n",
