@@ -34,6 +34,10 @@ struct ImageCacheEntry {
   ImageCacheEntry* next;
   ModelImage* image;
   WCHAR* path;  // the whole data-file path (the key)
+  // Stamped when the entry is made, never reused in this process: what is
+  // built from an image is keyed by it, since a freed image's address may
+  // come back for another one.
+  uint64_t generation;
 };
 
 ImageCacheEntry* g_head = nullptr;
@@ -43,6 +47,7 @@ ImageCacheEntry* g_tail = nullptr;
 std::mutex g_listLock;
 long g_compiles = 0;
 long g_cacheLoads = 0;
+uint64_t g_lastGeneration = 0;
 const char* g_missingText = nullptr;
 uint32_t g_missingSize = 0;
 
@@ -148,6 +153,7 @@ int AddCachedImage(ModelImage* image, const WCHAR* path) {
   }
   entry->image = image;
   entry->path = key;
+  entry->generation = ++g_lastGeneration;
   if (g_tail)
     g_tail->next = entry;
   else
@@ -292,6 +298,14 @@ ModelImage* MdlGetModelImage(DrvContext* ctx) {
   SysFreeBlock(path);
   SysReleaseSettingsMutex(ctx);
   return image;
+}
+
+uint64_t MdlImageGeneration(const ModelImage* image) {
+  if (!image) return 0;
+  std::lock_guard<std::mutex> guard(g_listLock);
+  for (ImageCacheEntry* e = g_head; e; e = e->next)
+    if (e->image == image) return e->generation;
+  return 0;
 }
 
 void MdlFreeAllImages(void) {

@@ -44,6 +44,10 @@ void MdlDeleteCacheFile(const WCHAR* path);
 ModelImage* MdlFindCachedImage(const WCHAR* path);
 // Frees every listed image and empties the list (library detach).
 void MdlFreeAllImages(void);
+// The generation of a listed image: a number given once per image listed in
+// this process, so two images never share one even at the same address. 0
+// for an image the list does not hold.
+uint64_t MdlImageGeneration(const ModelImage* image);
 
 // The UIResDLLName of the context's image, or NULL when it has no image or
 // the model names none (the callers then name no resource library).

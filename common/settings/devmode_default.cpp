@@ -1,7 +1,12 @@
 // Creation of a context's DEVMODE buffer and its reset to the model defaults.
 #include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include "model/model_defaults.h"
+#include "features/res_libraries.h"
+#include "model/model_image.h"
 #include "settings/ansi_text.h"
 #include "settings/ctx_defaults.h"
 #include "settings/ctx_services.h"
@@ -13,6 +18,7 @@
 #include "settings/sys_env.h"
 #include "settings/validation.h"
 #include "storage/devmode_storage.h"
+#include "storage/library_storage.h"
 
 namespace {
 
@@ -91,6 +97,231 @@ void overlayQueueDevmode(DrvContext* ctx) {
   SysFreeBlock(block);
 }
 
+
+// ---- The model's defaults, once per image ------------------------------------
+// Setting every item from the model is the costly part of a new context's
+// defaults, and its result is fixed by the image, the library's build and the
+// state the context brings in. It is kept, with that state as its key, and
+// copied into the next context that brings the same; anything the key does
+// not pin (the texts of the resource library) is checked again on every use.
+
+bool isTextItem(const ContextItem* item) {
+  unsigned type = ItemType(item);
+  return type >= 7 && type <= 15 && type != 9 && type != 12;
+}
+
+// The strings a text default may load: the items' own and the unit names
+// a custom size's text takes.
+constexpr UINT kUnitStrings[] = {153, 154};
+
+struct DefaultsEntry {
+  // Key.
+  uint64_t generation = 0;
+  int builds = 0;
+  std::vector<BYTE> model;
+  std::vector<BYTE> rowsIn;
+  std::vector<BYTE> devmodeIn;
+  int32_t dirtyIn = 0;
+  DWORD changeFlagsIn = 0;
+  std::vector<BYTE> judgesIn;
+  bool hadLibrary = false;
+  // The language library the walk opened, and the language item's value
+  // when it did (the library's file name carries that language's code).
+  bool triedLibrary = false;
+  bool openedLibrary = false;
+  uint64_t languageAtOpen = 0;
+  std::vector<std::pair<UINT, std::u16string>> strings;  // id, text (empty: none)
+  // Result.
+  std::vector<BYTE> rowsOut;
+  std::vector<BYTE> devmodeOut;
+  int32_t dirtyOut = 0;
+  DWORD changeFlagsOut = 0;
+  std::vector<BYTE> judgesOut;
+  std::vector<WCHAR> scratchOut;
+};
+
+constexpr size_t kDefaultsEntries = 8;
+std::mutex g_defaultsLock;
+DefaultsEntry g_defaults[kDefaultsEntries];
+size_t g_defaultsNext = 0;
+bool g_defaultsOn = true;
+long g_defaultsHits = 0;
+
+template <typename T>
+std::vector<BYTE> bytesOf(const T* p, size_t n) {
+  const auto* b = reinterpret_cast<const BYTE*>(p);
+  return std::vector<BYTE>(b, b + n * sizeof(T));
+}
+template <typename T>
+bool sameBytes(const std::vector<BYTE>& v, const T* p, size_t n) {
+  return v.size() == n * sizeof(T) && std::memcmp(v.data(), p, v.size()) == 0;
+}
+
+std::u16string loadedText(HMODULE library, UINT id) {
+  std::vector<WCHAR> buffer(kScratchUnits);
+  int n = library ? LoadStringW(library, id, buffer.data(), static_cast<int>(buffer.size())) : 0;
+  return n > 0 ? std::u16string(buffer.data(), static_cast<size_t>(n)) : std::u16string();
+}
+
+void walkItems(DrvContext* ctx, DefaultsEntry* record, int* opens) {
+  auto* items = static_cast<ContextItem*>(ctx->items->rows);
+  for (WORD i = 0; i < ctx->items->count; ++i) {
+    WORD id = static_cast<WORD>(items[i].id);
+    if (id >= kItemFontTableNum && id <= kItemOptionFontLast) continue;
+    if (id == kItemInstOptionFont) {
+      // The slot holds a table, never a number from the model.
+      ItemSetRaw(ctx, id, 0);
+      continue;
+    }
+    DWORD def = MdlGetDefaultValue(id, ctx);
+    if (id == kItemPresetNo) {
+      // Presets are numbered from value identifier 119; a model without a
+      // preset default (below 119) means preset 0, not a negative number.
+      ItemSetMappedValue(ctx, &items[i], def >= kPresetValueBase ? def - kPresetValueBase : 0);
+      continue;
+    }
+    if (record && ctx->work && isTextItem(&items[i])) {
+      if (!ctx->langLibrary) {
+        // Each try names the library by the language item of its moment.
+        uint64_t language = ItemGetRaw(ctx, kItemLanguageId, nullptr);
+        if (*opens > 0 && language != record->languageAtOpen) *opens = -1000000;
+        if (*opens >= 0) ++*opens;
+        record->languageAtOpen = language;
+      }
+      record->strings.emplace_back(static_cast<UINT>(def), std::u16string());
+    }
+    ItemSetFromStringId(ctx, id, def);
+  }
+}
+
+// The item rows as the walk sees them: each row's own value-information
+// block is the context's, so its contents stand in for its address.
+std::vector<BYTE> rowsOf(const DrvContext* ctx) {
+  const auto* rows = static_cast<const ContextItem*>(ctx->items->rows);
+  std::vector<BYTE> out(ctx->items->count * (sizeof(ContextItem) + sizeof(ItemValueInfo)));
+  BYTE* at = out.data();
+  for (WORD i = 0; i < ctx->items->count; ++i) {
+    ContextItem row = rows[i];
+    ItemValueInfo info = row.valueInfo ? *row.valueInfo : ItemValueInfo{};
+    row.valueInfo = nullptr;
+    std::memcpy(at, &row, sizeof row);
+    std::memcpy(at + sizeof row, &info, sizeof info);
+    at += sizeof row + sizeof info;
+  }
+  return out;
+}
+
+void restoreRows(DrvContext* ctx, const std::vector<BYTE>& from) {
+  auto* rows = static_cast<ContextItem*>(ctx->items->rows);
+  const BYTE* at = from.data();
+  for (WORD i = 0; i < ctx->items->count; ++i) {
+    ItemValueInfo* own = rows[i].valueInfo;
+    std::memcpy(&rows[i], at, sizeof(ContextItem));
+    rows[i].valueInfo = own;
+    at += sizeof(ContextItem) + sizeof(ItemValueInfo);
+  }
+}
+
+bool keyMatches(const DefaultsEntry& e, DrvContext* ctx, uint64_t generation, int builds) {
+  const WorkRecord* w = ctx->work;
+  return e.generation == generation && e.builds == builds && (ctx->langLibrary != nullptr) == e.hadLibrary &&
+         e.dirtyIn == w->dirty && e.changeFlagsIn == w->changeFlags &&
+         sameBytes(e.model, ctx->model, 1) && sameBytes(e.devmodeIn, ctx->devmode, 1) &&
+         e.rowsIn == rowsOf(ctx) &&
+         sameBytes(e.judgesIn, w->judgeCache, std::size(w->judgeCache));
+}
+
+// Opens the language library as the walk did and checks that it still holds
+// the texts the entry was built from.
+bool textsStillHold(const DefaultsEntry& e, DrvContext* ctx) {
+  if (e.triedLibrary) {
+    ContextItem* language = ItemFind(ctx, kItemLanguageId);
+    uint64_t saved = ItemReadValue(ctx, language);
+    ItemWriteValueQuiet(ctx, language, e.languageAtOpen);
+    ResLoadLanguageDll(ctx);
+    ItemWriteValueQuiet(ctx, language, saved);
+    if ((ctx->langLibrary != nullptr) != e.openedLibrary) return false;
+  }
+  for (const auto& s : e.strings)
+    if (loadedText(ctx->langLibrary, s.first) != s.second) return false;
+  return true;
+}
+
+void resetItemsFromModel(DrvContext* ctx) {
+  const uint64_t generation = g_defaultsOn ? MdlImageGeneration(ctx->image) : 0;
+  if (generation == 0 || !ctx->work || !ctx->model || !ctx->items->rows) {
+    walkItems(ctx, nullptr, nullptr);
+    return;
+  }
+  const int builds = SettingsBuilds();
+  WorkRecord* w = ctx->work;
+  {
+    std::lock_guard<std::mutex> guard(g_defaultsLock);
+    for (const DefaultsEntry& e : g_defaults) {
+      if (!keyMatches(e, ctx, generation, builds) || !textsStillHold(e, ctx)) continue;
+      std::memcpy(ctx->devmode, e.devmodeOut.data(), e.devmodeOut.size());
+      restoreRows(ctx, e.rowsOut);
+      w->dirty = e.dirtyOut;
+      w->changeFlags = e.changeFlagsOut;
+      std::memcpy(w->judgeCache, e.judgesOut.data(), e.judgesOut.size());
+      std::memcpy(w->scratch, e.scratchOut.data(), e.scratchOut.size() * sizeof(WCHAR));
+      // The table slot's release is the context's own business.
+      ItemSetRaw(ctx, kItemInstOptionFont, 0);
+      ++g_defaultsHits;
+      return;
+    }
+  }
+
+  DefaultsEntry e;
+  e.generation = generation;
+  e.builds = builds;
+  e.model = bytesOf(ctx->model, 1);
+  e.rowsIn = rowsOf(ctx);
+  e.devmodeIn = bytesOf(ctx->devmode, 1);
+  e.dirtyIn = w->dirty;
+  e.changeFlagsIn = w->changeFlags;
+  e.judgesIn = bytesOf(w->judgeCache, std::size(w->judgeCache));
+  e.hadLibrary = ctx->langLibrary != nullptr;
+  int opens = 0;
+  walkItems(ctx, &e, &opens);
+  e.triedLibrary = opens > 0;
+  e.openedLibrary = !e.hadLibrary && ctx->langLibrary;
+  // One try reproduces the walk's: it opened the library at its first try,
+  // or failed at every try under the same name. Any other walk is not kept.
+  if (opens < 0 || (e.openedLibrary && opens != 1)) return;
+  if (!e.strings.empty())
+    for (UINT id : kUnitStrings) e.strings.emplace_back(id, std::u16string());
+  for (auto& s : e.strings) s.second = loadedText(ctx->langLibrary, s.first);
+  e.rowsOut = rowsOf(ctx);
+  // The walk reads the value lists, never moves them.
+  for (size_t at = 0; at < e.rowsIn.size(); at += sizeof(ContextItem) + sizeof(ItemValueInfo))
+    if (std::memcmp(&e.rowsIn[at + sizeof(ContextItem)], &e.rowsOut[at + sizeof(ContextItem)],
+                    sizeof(ItemValueInfo)) != 0)
+      return;
+  e.devmodeOut = bytesOf(ctx->devmode, 1);
+  e.dirtyOut = w->dirty;
+  e.changeFlagsOut = w->changeFlags;
+  e.judgesOut = bytesOf(w->judgeCache, std::size(w->judgeCache));
+  e.scratchOut.assign(w->scratch, w->scratch + kScratchUnits);
+  std::lock_guard<std::mutex> guard(g_defaultsLock);
+  g_defaults[g_defaultsNext] = std::move(e);
+  g_defaultsNext = (g_defaultsNext + 1) % kDefaultsEntries;
+}
+
+}  // namespace
+
+void DmSetDefaultsCache(int on) {
+  std::lock_guard<std::mutex> guard(g_defaultsLock);
+  g_defaultsOn = on != 0;
+  for (DefaultsEntry& e : g_defaults) e = DefaultsEntry();
+}
+
+long DmDefaultsCacheHits(void) {
+  std::lock_guard<std::mutex> guard(g_defaultsLock);
+  return g_defaultsHits;
+}
+
+namespace {
 }  // namespace
 
 void DmRewriteSectionBases(DEVMODEW* record) {
@@ -140,24 +371,7 @@ void DmResetItemsToDefaults(DrvContext* ctx) {
   if (!ctx || !ctx->devmode || !ctx->items) return;
   DmWritePrivateHeader(ctx);
 
-  auto* items = static_cast<ContextItem*>(ctx->items->rows);
-  for (WORD i = 0; i < ctx->items->count; ++i) {
-    WORD id = static_cast<WORD>(items[i].id);
-    if (id >= kItemFontTableNum && id <= kItemOptionFontLast) continue;
-    if (id == kItemInstOptionFont) {
-      // The slot holds a table, never a number from the model.
-      ItemSetRaw(ctx, id, 0);
-      continue;
-    }
-    DWORD def = MdlGetDefaultValue(id, ctx);
-    if (id == kItemPresetNo) {
-      // Presets are numbered from value identifier 119; a model without a
-      // preset default (below 119) means preset 0, not a negative number.
-      ItemSetMappedValue(ctx, &items[i], def >= kPresetValueBase ? def - kPresetValueBase : 0);
-      continue;
-    }
-    ItemSetFromStringId(ctx, id, def);
-  }
+  resetItemsFromModel(ctx);
 
   int language = TblLangNumberFromDriverHelp(ctx);
   ItemSetRaw(ctx, kItemLanguageId, static_cast<uint64_t>(language));

@@ -99,6 +99,12 @@ void DmResetToDefaults(DrvContext* ctx);
 // slot 10011 emptied), then the languages, font faces, character sets and
 // driver identifier.
 void DmResetItemsToDefaults(DrvContext* ctx);
+// Turns the kept model defaults on or off (tests compare both ways) and
+// empties them either way.
+void DmSetDefaultsCache(int on);
+// Contexts whose defaults were copied from a kept walk, since the process
+// started.
+long DmDefaultsCacheHits(void);
 // Writes the environment flag bytes 1218-1234 of the context's buffer with
 // their defaults, rdmCallSrc first and rdmUserCodeDLL last (rdmBidiFunc is
 // not written). Both names are the same operation.
