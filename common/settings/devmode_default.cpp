@@ -157,10 +157,16 @@ bool sameBytes(const std::vector<BYTE>& v, const T* p, size_t n) {
   return v.size() == n * sizeof(T) && std::memcmp(v.data(), p, v.size()) == 0;
 }
 
+// The text of string `id`, without the substitutions a text default may
+// make of it (they follow from the items, which the key holds).
+int loadText(HMODULE library, UINT id, WCHAR (&buffer)[kScratchUnits]) {
+  buffer[0] = 0;
+  int n = library ? LoadStringW(library, id, buffer, static_cast<int>(kScratchUnits)) : 0;
+  return n > 0 ? n : 0;
+}
 std::u16string loadedText(HMODULE library, UINT id) {
-  std::vector<WCHAR> buffer(kScratchUnits);
-  int n = library ? LoadStringW(library, id, buffer.data(), static_cast<int>(buffer.size())) : 0;
-  return n > 0 ? std::u16string(buffer.data(), static_cast<size_t>(n)) : std::u16string();
+  WCHAR buffer[kScratchUnits];
+  return std::u16string(buffer, static_cast<size_t>(loadText(library, id, buffer)));
 }
 
 void walkItems(DrvContext* ctx, DefaultsEntry* record, int* opens) {
@@ -211,6 +217,20 @@ std::vector<BYTE> rowsOf(const DrvContext* ctx) {
   return out;
 }
 
+bool sameRows(const std::vector<BYTE>& kept, const DrvContext* ctx) {
+  const auto* rows = static_cast<const ContextItem*>(ctx->items->rows);
+  constexpr size_t kStride = sizeof(ContextItem) + sizeof(ItemValueInfo);
+  if (kept.size() != ctx->items->count * kStride) return false;
+  const BYTE* at = kept.data();
+  for (WORD i = 0; i < ctx->items->count; ++i, at += kStride) {
+    ContextItem row = rows[i];
+    ItemValueInfo info = row.valueInfo ? *row.valueInfo : ItemValueInfo{};
+    row.valueInfo = nullptr;
+    if (std::memcmp(at, &row, sizeof row) != 0 || std::memcmp(at + sizeof row, &info, sizeof info) != 0) return false;
+  }
+  return true;
+}
+
 void restoreRows(DrvContext* ctx, const std::vector<BYTE>& from) {
   auto* rows = static_cast<ContextItem*>(ctx->items->rows);
   const BYTE* at = from.data();
@@ -227,7 +247,7 @@ bool keyMatches(const DefaultsEntry& e, DrvContext* ctx, uint64_t generation, in
   return e.generation == generation && e.builds == builds && (ctx->langLibrary != nullptr) == e.hadLibrary &&
          e.dirtyIn == w->dirty && e.changeFlagsIn == w->changeFlags &&
          sameBytes(e.model, ctx->model, 1) && sameBytes(e.devmodeIn, ctx->devmode, 1) &&
-         e.rowsIn == rowsOf(ctx) &&
+         sameRows(e.rowsIn, ctx) &&
          sameBytes(e.judgesIn, w->judgeCache, std::size(w->judgeCache));
 }
 
@@ -242,8 +262,11 @@ bool textsStillHold(const DefaultsEntry& e, DrvContext* ctx) {
     ItemWriteValueQuiet(ctx, language, saved);
     if ((ctx->langLibrary != nullptr) != e.openedLibrary) return false;
   }
-  for (const auto& s : e.strings)
-    if (loadedText(ctx->langLibrary, s.first) != s.second) return false;
+  WCHAR buffer[kScratchUnits];
+  for (const auto& s : e.strings) {
+    size_t n = static_cast<size_t>(loadText(ctx->langLibrary, s.first, buffer));
+    if (n != s.second.size() || std::memcmp(buffer, s.second.data(), 2 * n) != 0) return false;
+  }
   return true;
 }
 
