@@ -45,6 +45,10 @@ ModelImage* MdlFindCachedImage(const WCHAR* path);
 // Frees every listed image and empties the list (library detach).
 void MdlFreeAllImages(void);
 
+// Frees the arena blocks that finished compiles keep for the next one (at
+// detach, and wherever a caller wants that memory back).
+void MdlFreeArenaReserve(void);
+
 // The UIResDLLName of the context's image, or NULL when it has no image or
 // the model names none (the callers then name no resource library).
 const WCHAR* MdlGetUiResDllName(const DrvContext* ctx);
