@@ -2,6 +2,8 @@
 // its diagnostics.
 #include "model/compile_state.h"
 
+#include <mutex>
+
 #include "settings/context.h"
 
 // An arena block: this header, then the bytes handed out.
@@ -20,6 +22,40 @@ constexpr size_t kArenaMaxBlockBytes = 1024 * 1024;
 constexpr size_t kArenaMaxRequest = size_t(1) << 30;
 constexpr uint32_t kIndexFirstCapacity = 64;
 
+// Full-size blocks a finished compile hands back, for the next compile to
+// take. Fresh blocks from the heap are fresh pages to the system: a large
+// description would otherwise fault its whole arena in again on every
+// compile, as the heap returns big blocks to the system when they are
+// freed. The reserve is bounded, so an idle process holds at most this much;
+// it is emptied at detach, or by MdlFreeArenaReserve when a caller wants the
+// memory back (the leak checks of the tests, for one).
+constexpr size_t kArenaReserveBlocks = 16;
+std::mutex g_reserveLock;
+MdlArenaBlock* g_reserve = nullptr;  // chained through next
+size_t g_reserveCount = 0;
+
+// A full-size block from the reserve, or NULL when it is empty. Taking one
+// is not an allocation: the fault point was passed when it was first made.
+MdlArenaBlock* ReserveTake() {
+  std::lock_guard<std::mutex> guard(g_reserveLock);
+  MdlArenaBlock* block = g_reserve;
+  if (block) {
+    g_reserve = block->next;
+    --g_reserveCount;
+  }
+  return block;
+}
+
+// Keeps a full-size block for a later compile; false when the reserve is full.
+bool ReserveKeep(MdlArenaBlock* block) {
+  std::lock_guard<std::mutex> guard(g_reserveLock);
+  if (g_reserveCount >= kArenaReserveBlocks) return false;
+  block->next = g_reserve;
+  g_reserve = block;
+  ++g_reserveCount;
+  return true;
+}
+
 BYTE* BlockBytes(MdlArenaBlock* block) { return reinterpret_cast<BYTE*>(block + 1); }
 static_assert(sizeof(MdlArenaBlock) % 8 == 0);
 
@@ -33,7 +69,8 @@ BYTE* ArenaTake(CompileState* state, size_t rounded) {
     // free space of the current block is not thrown away.
     const bool own = rounded > blockBytes / 4;
     size_t size = own ? rounded : blockBytes;
-    auto* fresh = static_cast<MdlArenaBlock*>(SysAllocUnfilled(sizeof(MdlArenaBlock) + size));
+    MdlArenaBlock* fresh = size == kArenaMaxBlockBytes ? ReserveTake() : nullptr;
+    if (!fresh) fresh = static_cast<MdlArenaBlock*>(SysAllocUnfilled(sizeof(MdlArenaBlock) + size));
     if (!fresh) {
       state->outOfMemory = 1;
       return nullptr;
@@ -91,12 +128,27 @@ void MdlFreeCompileState(CompileState* state) {
   MdlArenaBlock* block = state->arena.blocks;
   while (block) {
     MdlArenaBlock* next = block->next;
-    SysFreeBlock(block);
+    if (block->size != kArenaMaxBlockBytes || !ReserveKeep(block)) SysFreeBlock(block);
     block = next;
   }
   SysFreeBlock(state->scratchCells);
   SysFreeBlock(state->header);
   SysFreeBlock(state);
+}
+
+void MdlFreeArenaReserve(void) {
+  MdlArenaBlock* block;
+  {
+    std::lock_guard<std::mutex> guard(g_reserveLock);
+    block = g_reserve;
+    g_reserve = nullptr;
+    g_reserveCount = 0;
+  }
+  while (block) {
+    MdlArenaBlock* next = block->next;
+    SysFreeBlock(block);
+    block = next;
+  }
 }
 
 void* MdlAlloc(CompileState* state, size_t bytes) {

@@ -49,6 +49,10 @@ void MdlFreeAllImages(void);
 // for an image the list does not hold.
 uint64_t MdlImageGeneration(const ModelImage* image);
 
+// Frees the arena blocks that finished compiles keep for the next one (at
+// detach, and wherever a caller wants that memory back).
+void MdlFreeArenaReserve(void);
+
 // The UIResDLLName of the context's image, or NULL when it has no image or
 // the model names none (the callers then name no resource library).
 const WCHAR* MdlGetUiResDllName(const DrvContext* ctx);

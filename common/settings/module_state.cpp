@@ -17,6 +17,7 @@ void DrvModuleDetach(int processExit) {
   // Cached contexts go before the images they point at.
   CtxCacheDetach(processExit);
   MdlFreeAllImages();
+  MdlFreeArenaReserve();
   SysDeleteLocks();  // closes the settings mutex too
   g_module = nullptr;
 }
