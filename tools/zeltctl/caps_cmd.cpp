@@ -36,23 +36,10 @@ int fetch(HANDLE printer, WORD index, const DEVMODEW* dm, std::vector<T>& out, s
 
 int capsCommand(const std::vector<std::string>& args) {
   // caps PRINTER [--devmode FILE]
-  std::string name, file;
-  for (size_t i = 1; i < args.size(); ++i) {
-    if (args[i] == "--devmode") {
-      if (i + 1 >= args.size()) return fail(2, "--devmode needs a file");
-      file = args[++i];
-    } else if (name.empty() && args[i].rfind("--", 0) != 0) {
-      name = args[i];
-    } else {
-      return fail(2, "unexpected argument '" + args[i] + "'");
-    }
-  }
-  if (name.empty()) return fail(2, "caps needs a printer name");
-  std::vector<BYTE> record;
-  std::string why;
-  if (!file.empty() && !readDevmodeFile(file, record, &why)) return fail(1, why);
+  std::string name;
   std::u16string wname;
-  if (!widen(name, wname)) return fail(2, "the printer name is not valid UTF-8");
+  std::vector<BYTE> record;
+  if (int r = readPrinterAndDevmode(args, name, wname, record)) return r;
   SysInitLocks();
   CtxCacheReset();
   HANDLE printer = nullptr;

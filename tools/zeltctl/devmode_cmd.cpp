@@ -262,6 +262,26 @@ int devmodeCommand(const std::vector<std::string>& args) {
   return fail(2, "devmode needs default, show or merge");
 }
 
+int readPrinterAndDevmode(const std::vector<std::string>& args, std::string& name, std::u16string& wname,
+                          std::vector<BYTE>& record) {
+  std::string file;
+  for (size_t i = 1; i < args.size(); ++i) {
+    if (args[i] == "--devmode") {
+      if (i + 1 >= args.size()) return fail(2, "--devmode needs a file");
+      file = args[++i];
+    } else if (name.empty() && args[i].rfind("--", 0) != 0) {
+      name = args[i];
+    } else {
+      return fail(2, "unexpected argument '" + args[i] + "'");
+    }
+  }
+  if (name.empty()) return fail(2, args[0] + " needs a printer name");
+  std::string why;
+  if (!file.empty() && !readDevmodeFile(file, record, &why)) return fail(1, why);
+  if (!widen(name, wname)) return fail(2, "the printer name is not valid UTF-8");
+  return 0;
+}
+
 bool readDevmodeFile(const std::string& path, std::vector<BYTE>& record, std::string* why) {
   return readFile(path, record, 1u << 20, why) && checkRecord(record, path, why);
 }

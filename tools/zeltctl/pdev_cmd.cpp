@@ -174,27 +174,16 @@ void printSnapshot(const GrPdev* p) {
 }  // namespace
 
 int pdevCommand(const std::vector<std::string>& args) {
-  std::string name, file;
-  for (size_t i = 1; i < args.size(); ++i) {
-    if (args[i] == "--help" || args[i] == "-h") {
+  for (const std::string& a : args)
+    if (a == "-h") {
       std::fputs(kHelp, stdout);
       return 0;
     }
-    if (args[i] == "--devmode") {
-      if (i + 1 >= args.size()) return fail(2, "--devmode needs a file");
-      file = args[++i];
-    } else if (name.empty() && args[i].rfind("--", 0) != 0) {
-      name = args[i];
-    } else {
-      return fail(2, "unexpected argument '" + args[i] + "'");
-    }
-  }
-  if (name.empty()) return fail(2, "pdev needs a printer name");
-  std::vector<BYTE> record;
-  std::string why;
-  if (!file.empty() && !readDevmodeFile(file, record, &why)) return fail(1, why);
+  std::string name;
   std::u16string wname;
-  if (!widen(name, wname)) return fail(2, "the printer name is not valid UTF-8");
+  std::vector<BYTE> record;
+  if (int r = readPrinterAndDevmode(args, name, wname, record)) return r;
+  std::string why;
 
   zplat::gdi::Simulator sim;
   if (!sim.loadDriver(wname, &why)) return fail(1, "cannot load the graphics library of " + name + ": " + why);

@@ -197,6 +197,11 @@ std::string writeSettingText(DrvContext* ctx, ContextItem* item, const std::stri
 // sizes against its bytes. False with `why` when it cannot be read or its
 // dmSize is below 72 or its dmSize + dmDriverExtra exceed the file.
 bool readDevmodeFile(const std::string& path, std::vector<BYTE>& record, std::string* why);
+// Reads the arguments "PRINTER [--devmode FILE]" of `command` (args[0]):
+// the queue's name, as given and as UTF-16, and the DEVMODE file's record
+// (empty without --devmode). Returns 0, or the exit code after its reason.
+int readPrinterAndDevmode(const std::vector<std::string>& args, std::string& name, std::u16string& wname,
+                          std::vector<BYTE>& record);
 // Reads DEVMODE file `path`, checks its sizes against its bytes and merges
 // it into `ctx` as an application's record without sheets. False with
 // `why` when it cannot be read, is no DEVMODE or the merge fails.
