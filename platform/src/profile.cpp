@@ -381,6 +381,21 @@ Cache& cache() {
   return *c;
 }
 
+// Puts `entry` in the cache under `host`, closing the descriptor of the
+// entry it replaces, or of the first in the map when the cache is full.
+void putEntry(Cache& c, const std::string& host, CacheEntry entry) {
+  std::lock_guard<std::mutex> lk(c.mu);
+  auto it = c.map.find(host);
+  if (it != c.map.end()) {
+    ::close(it->second.fd);
+    c.map.erase(it);
+  } else if (c.map.size() >= kCacheMax) {
+    ::close(c.map.begin()->second.fd);
+    c.map.erase(c.map.begin());
+  }
+  c.map.emplace(host, std::move(entry));
+}
+
 int readAll(int fd, size_t hint, std::string& out) {
   out.resize(hint);
   size_t got = 0;
@@ -450,16 +465,7 @@ std::shared_ptr<Doc> docOf(const std::string& host, int fd, const struct stat& s
     ::close(fd);
     return doc;
   }
-  std::lock_guard<std::mutex> lk(c.mu);
-  auto it = c.map.find(host);
-  if (it != c.map.end()) {
-    ::close(it->second.fd);
-    c.map.erase(it);
-  } else if (c.map.size() >= kCacheMax) {
-    ::close(c.map.begin()->second.fd);
-    c.map.erase(c.map.begin());
-  }
-  c.map.emplace(host, CacheEntry{st.st_dev, st.st_ino, st.st_size, mtimeNs(st), seenAt, codePage, fd, doc});
+  putEntry(c, host, CacheEntry{st.st_dev, st.st_ino, st.st_size, mtimeNs(st), seenAt, codePage, fd, doc});
   return doc;
 }
 
@@ -470,18 +476,8 @@ void remember(const std::string& host, int fd, std::shared_ptr<Doc> doc, int64_t
     ::close(fd);
     return;
   }
-  Cache& c = cache();
-  std::lock_guard<std::mutex> lk(c.mu);
-  auto it = c.map.find(host);
-  if (it != c.map.end()) {
-    ::close(it->second.fd);
-    c.map.erase(it);
-  } else if (c.map.size() >= kCacheMax) {
-    ::close(c.map.begin()->second.fd);
-    c.map.erase(c.map.begin());
-  }
   UINT codePage = doc->codePage;
-  c.map.emplace(host, CacheEntry{st.st_dev, st.st_ino, st.st_size, mtimeNs(st), seenAt, codePage, fd, std::move(doc)});
+  putEntry(cache(), host, CacheEntry{st.st_dev, st.st_ino, st.st_size, mtimeNs(st), seenAt, codePage, fd, std::move(doc)});
 }
 
 // Opens a file for parsing: its descriptor and status, or an errno value.

@@ -23,18 +23,7 @@
 
 namespace {
 
-DrvContext* fixtureContext() {
-  static DrvContext* ctx = [] {
-    zelt::test::useFreshRoot();
-    SysInitLocks();
-    HANDLE h = zelt::test::openFixtureQueue(u"F1");
-    if (!h) std::abort();
-    DrvContext* c = CtxBuild(h, h, nullptr, 0x0300, kKindGeneral, 0, nullptr, nullptr);
-    if (!c) std::abort();
-    return c;
-  }();
-  return ctx;
-}
+DrvContext* fixtureContext() { return zelt::test::fixtureContextOnce(); }
 
 void ask(DrvContext* ctx) {
   const RuleBuiltInHandler write{nullptr, nullptr, nullptr};

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "settings/context.h"
 #include "settings/sys_env.h"
 #include "test_root.h"
 
@@ -67,6 +68,22 @@ inline HANDLE fixturePrinterOnce() {
     return h;
   }();
   return printer;
+}
+
+// One general context (mode 0x0300) on fixture queue "F1" in a fresh root,
+// built at the first call and kept for the process: fuzz targets run
+// every input against it. Aborts when it cannot be built.
+inline DrvContext* fixtureContextOnce() {
+  static DrvContext* ctx = [] {
+    useFreshRoot();
+    SysInitLocks();
+    HANDLE h = openFixtureQueue(u"F1");
+    if (!h) std::abort();
+    DrvContext* c = CtxBuild(h, h, nullptr, 0x0300, kKindGeneral, 0, nullptr, nullptr);
+    if (!c) std::abort();
+    return c;
+  }();
+  return ctx;
 }
 
 }  // namespace zelt::test
