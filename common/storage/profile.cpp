@@ -4,6 +4,8 @@
 // other processes read the same per-printer ini.
 #include "storage/profile.h"
 
+#include <atomic>
+
 #include "settings/context.h"
 #include "storage/store_views.h"
 
@@ -182,6 +184,25 @@ BOOL ProfWriteStringKeepTime(const WCHAR* section, const WCHAR* key, const WCHAR
     }
   }
   return ok;
+}
+
+namespace {
+std::atomic<int> g_holdWrites{1};
+}  // namespace
+
+ProfHeldWrites::ProfHeldWrites(const WCHAR* file)
+    : file_(file), open_(g_holdWrites.load() && file && file[0] && zplat_BeginProfileWrites(file)) {}
+
+void ProfHeldWrites::SetEnabled(int on) { g_holdWrites.store(on ? 1 : 0); }
+
+ProfHeldWrites::~ProfHeldWrites() { Finish(); }
+
+int ProfHeldWrites::Finish() {
+  if (!open_) return 1;
+  open_ = false;
+  const BOOL ok = zplat_EndProfileWrites(file_);
+  StoreViewsWritten(0, file_);
+  return ok ? 1 : 0;
 }
 
 namespace {

@@ -1,7 +1,8 @@
 // The dump file "TV00C172.txt" (the preset items with the header, and the
 // printer-side items) and the printer-side items of the language's batch
-// default file. The writers take no lock: each write is one atomic key
-// write, and the dump is a report, not a store.
+// default file. The writers take no lock: the keys of one pass are written
+// to their file as one atomic replacement, and the dump is a report, not a
+// store.
 #include "settings/ctx_services.h"
 #include "settings/item.h"
 #include "settings/item_predicates.h"
@@ -43,6 +44,8 @@ int SfileWritePrinterSection(const WCHAR* file, DWORD flags, DrvContext* ctx) {
   const WCHAR* section = kPrinterSection;
   if ((flags & kSfileDefaults) && !(flags & kSfileWrite)) section = CtxGetLangSection(ctx);
   if (file && file[0] && section) {
+    // About five hundred keys of one file: written as one replacement.
+    ProfHeldWrites held((flags & kSfileWrite) ? file : nullptr);
     SfileTransferItemRange(file, flags, ctx, section, key, 10001, 10434);
     SfileTransferItemRange(file, flags, ctx, section, key, 1495, 1585);
   }
@@ -98,6 +101,7 @@ int SfileWriteBatchPrinterItems(DrvContext* ctx) {
   const WCHAR* section = CtxGetLangSection(ctx);
   if (section && SetupReadDefaultRstOfLanguage(path, ctx)) {
     SetupQualifyDriverPath(path, kSfilePathUnits, ctx);
+    ProfHeldWrites held(path);
     SfileWriteHeader(path, nullptr, ctx, section, nullptr, 0);
     const DWORD flags = kSfileWrite | kSfileDefaults;
     SfileTransferItemRange(path, flags, ctx, section, key, 10001, 10434);

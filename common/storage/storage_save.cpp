@@ -8,6 +8,7 @@
 #include "settings/item.h"
 #include "settings/sys_env.h"
 #include "storage/data_folders.h"
+#include "storage/data_folders_text.h"
 #include "storage/font_tables.h"
 #include "storage/settings_file.h"
 #include "storage/profile.h"
@@ -158,8 +159,23 @@ int PdataSaveClass(HANDLE printer, DrvContext* ctx, int storageClass, DWORD flag
 
 int PdataSaveDocumentClasses(HANDLE printer, DrvContext* ctx) {
   if (!ctx) return 0;
+  // The document classes live in the per-printer ini: their keys are
+  // written as one replacement of it, not one each.
+  WCHAR ini[kIniPathUnits];
+  CopyIniPath(ctx, ini);
+  ProfHeldWrites held(sfile_text::IsAbsolute(ini) ? ini : nullptr);
   PdataSaveClass(printer, ctx, 3, 0);
   PdataSaveClass(printer, ctx, 1, 0);
+  if (!held.Finish() && ctx->items) {
+    // None of the held keys reached the file: each is noted as a failed
+    // write, as its own write would have been.
+    ContextItem* rows = TableRows<ContextItem>(ctx->items);
+    for (WORD i = 0; rows && i < ctx->items->count; ++i) {
+      const unsigned section = ItemSection(&rows[i]);
+      if ((section == 1 || section == 3) && rows[i].storageKind == kStoreIni && rows[i].key && rows[i].key[0])
+        NoteRow(ctx, i, 0);
+    }
+  }
   return 1;
 }
 

@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "civiltime.h"
+#include "root.h"
 #include "zplat/host.h"
 #include "zplat/winbase.h"
 #include "zplat/winddi_time.h"
@@ -29,7 +30,8 @@ int64_t hostUtcMs() {
 
 // Local and UTC milliseconds since 1970 as the machine sees them.
 void nowMs(int64_t& local, int64_t& utc) {
-  const zplat::MachineState m = zplat::machine();
+  const auto ref = zplat::detail::machineRef();
+  const zplat::MachineState& m = *ref;
   if (m.fakeLocalTimeMs != 0) {
     local = m.fakeLocalTimeMs;
     utc = local + static_cast<int64_t>(m.tzBias) * 60000;
@@ -54,7 +56,8 @@ void toSystemTime(int64_t ms, LPSYSTEMTIME out) {
 DWORD WINAPI GetTickCount(void) { return static_cast<DWORD>(GetTickCount64()); }
 
 ULONGLONG WINAPI GetTickCount64(void) {
-  const zplat::MachineState m = zplat::machine();
+  const auto ref = zplat::detail::machineRef();
+  const zplat::MachineState& m = *ref;
   if (m.fakeClock) return static_cast<ULONGLONG>(m.fakeTickWraps) << 32 | m.fakeTick;
   return hostTickMs();
 }

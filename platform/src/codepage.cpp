@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 
+#include "root.h"
 #include "zplat/host.h"
 #include "zplat/wincodes.h"
 
@@ -193,7 +194,7 @@ FromWideResult wideToUtf8(const char16_t* in, size_t n, unsigned char* out, size
 
 }  // namespace
 
-UINT ansiCodePage() { return machine().ansiCodePage; }
+UINT ansiCodePage() { return detail::machineRef()->ansiCodePage; }
 
 UINT oemCodePage() {
   switch (UINT acp = ansiCodePage()) {

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cinttypes>
@@ -339,10 +340,8 @@ struct Stamp {
   bool operator==(const Stamp&) const = default;
 };
 
-Stamp stampOf(const std::string& path) {
+Stamp stampOf(const struct stat& st) {
   Stamp s;
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return s;
   s.exists = true;
   s.dev = st.st_dev;
   s.ino = st.st_ino;
@@ -352,6 +351,12 @@ Stamp stampOf(const std::string& path) {
   return s;
 }
 
+Stamp stampOf(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return Stamp();
+  return stampOf(st);
+}
+
 struct Cache {
   std::mutex mu;
   std::string path;  // empty: not yet known for the current root
@@ -359,6 +364,11 @@ struct Cache {
   Stamp stamp;
   std::shared_ptr<const MachineState> state;
   std::string error;  // why the file in use is malformed; empty when it is not
+  // The file the state was read from, kept open: while the path still names
+  // it, a stat of the descriptor tells whether it changed without walking
+  // the path. Every write of the file replaces it by rename, which takes
+  // the old file's last link; an edit in place changes its stamp.
+  int fd = -1;
 };
 
 Cache& cache() {
@@ -368,6 +378,8 @@ Cache& cache() {
       std::lock_guard<std::mutex> lk(k.mu);
       k.path.clear();
       k.loaded = false;
+      if (k.fd >= 0) ::close(k.fd);
+      k.fd = -1;
       k.state.reset();
       k.error.clear();
     });
@@ -396,9 +408,21 @@ bool load(const std::string& path, MachineState& out, std::string& why) {
 
 // Brings the cache up to date; the caller holds c.mu.
 void refresh(Cache& c) {
+  if (c.loaded && c.fd >= 0) {
+    struct stat st;
+    if (::fstat(c.fd, &st) == 0 && st.st_nlink > 0 && stampOf(st) == c.stamp) return;
+  }
   if (c.path.empty()) c.path = machinePath();
   Stamp now = stampOf(c.path);
-  if (c.loaded && now == c.stamp) return;
+  if (c.loaded && now == c.stamp && (c.fd >= 0 || !now.exists)) return;
+  if (c.fd >= 0) ::close(c.fd);
+  c.fd = now.exists ? ::open(c.path.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+  if (c.fd >= 0) {
+    // The stamp of the very file that is read next; a file replaced between
+    // the two is read again at the next call.
+    struct stat st;
+    if (::fstat(c.fd, &st) == 0) now = stampOf(st);
+  }
   MachineState m;
   std::string why;
   if (load(c.path, m, why)) {
@@ -445,11 +469,13 @@ bool store(const std::string& path, const MachineState& m, std::string* error) {
 
 }  // namespace
 
-MachineState machine() {
+MachineState machine() { return *detail::machineRef(); }
+
+std::shared_ptr<const MachineState> detail::machineRef() {
   Cache& c = cache();
   std::lock_guard<std::mutex> lk(c.mu);
   refresh(c);
-  return *c.state;
+  return c.state;
 }
 
 bool machineError(std::string* why) {

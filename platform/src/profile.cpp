@@ -763,6 +763,53 @@ void replaceSection(Editor& e, std::u16string_view section, const std::vector<st
 
 enum class WriteKind { Set, Delete };
 
+struct KeyWriteArgs {
+  const WCHAR* section;
+  const WCHAR* key;
+  const WCHAR* value;
+};
+
+// WritePrivateProfileStringW's edit: a NULL key deletes the section, a NULL
+// value the key.
+void applyKeyWrite(Editor& e, void* p) {
+  auto* w = static_cast<KeyWriteArgs*>(p);
+  if (!w->key) deleteSection(e, w->section);
+  else if (!w->value) deleteKey(e, w->section, w->key);
+  else setKey(e, w->section, w->key, w->value);
+}
+
+void flushHeldFor(const std::string& host);
+
+// ---- Held key writes ---------------------------------------------------------
+//
+// Between zplat_BeginProfileWrites and zplat_EndProfileWrites a thread's
+// key writes to one file are kept in memory and written at the end as one
+// replacement of the file, with the bytes the same writes made one at a
+// time would have left. Only plain writes are held: a section and a key of
+// printable ASCII without brackets, '=' or outer blanks, and a value
+// without line ends. Anything else that touches the file on this thread (a
+// delete, a section write, a list read, a write through another spelling
+// of the path) first writes what is held, so the order of effects stays.
+// A key read of the file on this thread answers what is held.
+
+struct HeldWrite {
+  std::u16string section;
+  std::u16string key;
+  std::u16string value;
+};
+
+struct Held {
+  std::u16string file;  // as the caller spelled it
+  std::string host;
+  int depth = 0;
+  std::vector<HeldWrite> writes;
+  // fold(section) U+0001 fold(key) -> the last write of that key
+  std::unordered_map<std::u16string, size_t> latest;
+};
+
+thread_local std::vector<std::unique_ptr<Held>> t_held;
+
+
 // Read-modify-write of one file under its cross-process lock. The file is
 // parsed only when the cache has no parse of its current content; the
 // parse of the new content goes into the cache.
@@ -773,6 +820,14 @@ BOOL writeFile(const WCHAR* file, WriteKind kind, void (*edit)(Editor&, void*), 
   if (DWORD err = locate(file, host, st, isFile); err != ERROR_SUCCESS) {
     SetLastError(err);
     return FALSE;
+  }
+  if (!t_held.empty()) {
+    // What this thread holds for the file goes first.
+    flushHeldFor(host);
+    if (DWORD err = locate(file, host, st, isFile); err != ERROR_SUCCESS) {
+      SetLastError(err);
+      return FALSE;
+    }
   }
   // A call that would change nothing in a file whose cached parse can be
   // trusted is answered from the parse alone: its effect (the file holds
@@ -857,6 +912,157 @@ BOOL writeFile(const WCHAR* file, WriteKind kind, void (*edit)(Editor&, void*), 
   return TRUE;
 }
 
+std::u16string heldName(std::u16string_view section, std::u16string_view key) {
+  std::u16string n = fold(section);
+  n.push_back(u'\x1');
+  n += fold(key);
+  return n;
+}
+
+bool plainName(const WCHAR* s, bool isKey) {
+  if (!s || !*s || *s == u' ' || (isKey && (*s == u';' || *s == u'['))) return false;
+  const WCHAR* p = s;
+  for (; *p; ++p) {
+    if (*p < 0x20 || *p > 0x7E || *p == u'[' || *p == u']') return false;
+    if (isKey && *p == u'=') return false;
+  }
+  return p[-1] != u' ';
+}
+
+bool plainValue(const WCHAR* v) {
+  for (; *v; ++v)
+    if (*v == u'\r' || *v == u'\n') return false;
+  return true;
+}
+
+Held* heldByHost(const std::string& host) {
+  for (auto& h : t_held)
+    if (h->host == host) return h.get();
+  return nullptr;
+}
+
+// The line `text` would be in a file of `d`'s form (an ANSI file of this
+// machine's code page when there is none yet), read back as the parser reads
+// it.
+Line roundTrip(const Doc* d, std::u16string_view text) {
+  Doc t;
+  t.utf16 = d && d->utf16;
+  t.codePage = d ? d->codePage : cp::ansiCodePage();
+  if (t.utf16) {
+    for (char16_t c : text) {
+      t.raw.push_back(static_cast<char>(c & 0xFF));
+      t.raw.push_back(static_cast<char>(c >> 8));
+    }
+    t.raw.append("\r\0\n\0", 4);
+  } else {
+    t.raw = cp::fromWide(t.codePage, text);
+    t.raw.append("\r\n");
+  }
+  Line ln;
+  ln.len = t.raw.size();
+  parseRawLine(t, ln);
+  return ln;
+}
+
+// Applies held writes to one parse as the same writes one at a time would:
+// a key already in the file is replaced where it is, a new key goes after the
+// last non-blank line of its section (behind the keys added there before it),
+// a new section goes at the end with its keys. `exact` turns false when a
+// line the file already holds would not read back under its own name once
+// rewritten; the writes must then go one at a time.
+struct HeldEdit {
+  const std::vector<HeldWrite>* writes;
+  bool exact = true;
+};
+
+void applyHeld(Editor& e, void* arg) {
+  auto* run = static_cast<HeldEdit*>(arg);
+  run->exact = true;
+  const Doc& d = e.doc();
+  struct Added {
+    std::u16string header;
+    std::vector<std::u16string> lines;
+    std::vector<std::u16string> names;  // folded
+  };
+  std::vector<Added> added;  // new sections, in order
+  std::unordered_map<std::u16string, size_t> addedAt;
+  // New keys of sections the file has: per insertion line, in order.
+  std::unordered_map<size_t, std::vector<std::pair<std::u16string, std::u16string>>> inserted;
+  std::unordered_map<size_t, std::u16string> names;  // replaced lines' names
+  for (const HeldWrite& w : *run->writes) {
+    const std::u16string fs = fold(w.section), fk = fold(w.key);
+    if (auto a = addedAt.find(fs); a != addedAt.end()) {
+      Added& sec = added[a->second];
+      size_t i = 0;
+      while (i < sec.names.size() && sec.names[i] != fk) ++i;
+      if (i < sec.names.size()) {
+        sec.lines[i] = keyLine(sec.lines[i].substr(0, sec.lines[i].find(u'=')), w.value);
+      } else {
+        sec.lines.push_back(keyLine(w.key, w.value));
+        sec.names.push_back(fk);
+      }
+      continue;
+    }
+    const size_t h = findSection(d, fs);
+    if (h == std::string::npos) {
+      addedAt.emplace(fs, added.size());
+      added.push_back(Added{headerLine(w.section), {keyLine(w.key, w.value)}, {fk}});
+      continue;
+    }
+    const size_t k = findKeyLine(d, h, fk);
+    if (k != std::string::npos) {
+      auto n = names.find(k);
+      if (n == names.end()) {
+        const std::u16string& name = d.lines[k].name;
+        const Line back = roundTrip(&d, keyLine(name, u""));
+        if (back.kind != Kind::Key || back.name != name) {
+          run->exact = false;
+          return;
+        }
+        n = names.emplace(k, name).first;
+      }
+      e.replace(k, keyLine(n->second, w.value));
+      continue;
+    }
+    auto& list = inserted[e.keyInsertPoint(h)];
+    size_t i = 0;
+    while (i < list.size() && list[i].first != fk) ++i;
+    if (i < list.size())
+      list[i].second = keyLine(list[i].second.substr(0, list[i].second.find(u'=')), w.value);
+    else
+      list.emplace_back(fk, keyLine(w.key, w.value));
+  }
+  for (auto& [at, list] : inserted)
+    for (auto& [name, text] : list) e.insertAfter(at, std::move(text));
+  for (Added& sec : added) {
+    e.append(std::move(sec.header));
+    for (auto& text : sec.lines) e.append(std::move(text));
+  }
+}
+
+// Writes what `h` holds; it holds nothing afterwards. Returns the write's
+// result; its last error on failure.
+BOOL flushHeld(Held& h) {
+  if (h.writes.empty()) return TRUE;
+  std::vector<HeldWrite> writes = std::move(h.writes);
+  h.writes.clear();
+  h.latest.clear();
+  HeldEdit run{&writes};
+  if (!writeFile(h.file.c_str(), WriteKind::Set, applyHeld, &run)) return FALSE;
+  if (run.exact) return TRUE;
+  BOOL ok = TRUE;
+  for (const HeldWrite& w : writes) {
+    KeyWriteArgs one{w.section.c_str(), w.key.c_str(), w.value.c_str()};
+    if (!writeFile(h.file.c_str(), WriteKind::Set, applyKeyWrite, &one)) ok = FALSE;
+  }
+  return ok;
+}
+
+void flushHeldFor(const std::string& host) {
+  if (t_held.empty()) return;
+  if (Held* h = heldByHost(host)) flushHeld(*h);
+}
+
 // ---- Reads -------------------------------------------------------------------
 
 struct Answer {
@@ -866,11 +1072,24 @@ struct Answer {
   std::vector<std::u16string> list;
 };
 
-std::shared_ptr<const Doc> loadFile(const WCHAR* file) {
+// The parse of `file` for reading. What this thread holds for the file is
+// handed out in `held` when the caller answers key reads from it; without
+// `held` it is written first.
+std::shared_ptr<const Doc> loadFile(const WCHAR* file, const Held** held = nullptr) {
   std::string host;
   struct stat st;
   bool isFile = false;
   if (locate(file, host, st, isFile) != ERROR_SUCCESS) return nullptr;
+  if (!t_held.empty()) {
+    if (Held* h = heldByHost(host); h && !h->writes.empty()) {
+      if (held) {
+        *held = h;
+      } else {
+        flushHeld(*h);
+        if (locate(file, host, st, isFile) != ERROR_SUCCESS) return nullptr;
+      }
+    }
+  }
   int err = 0;
   return loadForRead(host, st, isFile, err);
 }
@@ -882,7 +1101,15 @@ std::u16string defaultText(const WCHAR* def) {
 }
 
 // The value of a key, or nullopt-like false when the key is absent.
-bool lookup(const Doc* d, const WCHAR* section, const WCHAR* key, std::u16string& value) {
+bool lookup(const Doc* d, const WCHAR* section, const WCHAR* key, std::u16string& value,
+            const Held* held = nullptr) {
+  if (held) {
+    if (auto it = held->latest.find(heldName(section, key)); it != held->latest.end()) {
+      const HeldWrite& w = held->writes[it->second];
+      value = std::u16string(unquote(roundTrip(d, keyLine(w.key, w.value)).value));
+      return true;
+    }
+  }
   if (!d) return false;
   size_t h = findSection(*d, fold(section));
   if (h == std::string::npos) return false;
@@ -894,7 +1121,8 @@ bool lookup(const Doc* d, const WCHAR* section, const WCHAR* key, std::u16string
 
 Answer getString(const WCHAR* section, const WCHAR* key, const WCHAR* def, const WCHAR* file) {
   Answer a;
-  auto d = loadFile(file);
+  const Held* held = nullptr;
+  auto d = loadFile(file, section && key ? &held : nullptr);
   if (!section) {
     a.isList = true;
     if (d) {
@@ -914,7 +1142,7 @@ Answer getString(const WCHAR* section, const WCHAR* key, const WCHAR* def, const
     }
     return a;
   }
-  if (!lookup(d.get(), section, key, a.value)) {
+  if (!lookup(d.get(), section, key, a.value, held)) {
     a.isDefault = true;
     a.value = defaultText(def);
   }
@@ -944,9 +1172,10 @@ UINT parseInt(std::u16string_view v) {
 
 UINT getInt(const WCHAR* section, const WCHAR* key, INT def, const WCHAR* file) {
   if (!section || !key) return static_cast<UINT>(def);
-  auto d = loadFile(file);
+  const Held* held = nullptr;
+  auto d = loadFile(file, &held);
   std::u16string v;
-  if (!lookup(d.get(), section, key, v) || v.empty()) return static_cast<UINT>(def);
+  if (!lookup(d.get(), section, key, v, held) || v.empty()) return static_cast<UINT>(def);
   return parseInt(v);
 }
 
@@ -1086,14 +1315,6 @@ ZPLAT_API DWORD WINAPI GetPrivateProfileSectionW(LPCWSTR lpAppName, LPWSTR lpRet
   return packList(sectionEntries(lpAppName, lpFileName), lpReturnedString, nSize);
 }
 
-namespace {
-struct KeyWrite {
-  const WCHAR* section;
-  const WCHAR* key;
-  const WCHAR* value;
-};
-}  // namespace
-
 ZPLAT_API BOOL WINAPI WritePrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpString,
                                                  LPCWSTR lpFileName) {
   if (!lpAppName && !lpKeyName && !lpString) return FALSE;  // flush: nothing is ever buffered
@@ -1101,17 +1322,18 @@ ZPLAT_API BOOL WINAPI WritePrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKe
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  KeyWrite w{lpAppName, lpKeyName, lpString};
+  if (!t_held.empty() && lpKeyName && lpString && plainName(lpAppName, false) && plainName(lpKeyName, true) &&
+      plainValue(lpString)) {
+    for (auto& h : t_held) {
+      if (h->file != lpFileName) continue;
+      h->latest[heldName(lpAppName, lpKeyName)] = h->writes.size();
+      h->writes.push_back(HeldWrite{lpAppName, lpKeyName, lpString});
+      return TRUE;
+    }
+  }
+  KeyWriteArgs w{lpAppName, lpKeyName, lpString};
   WriteKind kind = lpKeyName && lpString ? WriteKind::Set : WriteKind::Delete;
-  return writeFile(
-      lpFileName, kind,
-      [](Editor& e, void* p) {
-        auto* w = static_cast<KeyWrite*>(p);
-        if (!w->key) deleteSection(e, w->section);
-        else if (!w->value) deleteKey(e, w->section, w->key);
-        else setKey(e, w->section, w->key, w->value);
-      },
-      &w);
+  return writeFile(lpFileName, kind, applyKeyWrite, &w);
 }
 
 ZPLAT_API BOOL WINAPI WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpString,
@@ -1144,4 +1366,61 @@ ZPLAT_API BOOL WINAPI WritePrivateProfileSectionW(LPCWSTR lpAppName, LPCWSTR lpS
         replaceSection(e, w->section, entries);
       },
       &w);
+}
+
+ZPLAT_API BOOL WINAPI zplat_BeginProfileWrites(LPCWSTR lpFileName) {
+  if (!lpFileName || !*lpFileName) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  for (auto& h : t_held)
+    if (h->file == lpFileName) {
+      ++h->depth;
+      return TRUE;
+    }
+  std::string host;
+  struct stat st;
+  bool isFile = false;
+  if (DWORD err = locate(lpFileName, host, st, isFile); err != ERROR_SUCCESS) {
+    SetLastError(err);
+    return FALSE;
+  }
+  // A write that would fail is not held: it fails on its own call, as it
+  // would without the run. So is one through a second spelling of a file
+  // already held.
+  if (heldByHost(host)) {
+    SetLastError(ERROR_ALREADY_EXISTS);
+    return FALSE;
+  }
+  if (isFile && (zplat::attrs::stored(host, st) & FILE_ATTRIBUTE_READONLY)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  size_t slash = host.find_last_of('/');
+  struct stat dir;
+  if (slash == std::string::npos || ::stat(host.substr(0, slash).c_str(), &dir) != 0 || !S_ISDIR(dir.st_mode)) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return FALSE;
+  }
+  auto h = std::make_unique<Held>();
+  h->file = lpFileName;
+  h->host = host;
+  h->depth = 1;
+  t_held.push_back(std::move(h));
+  return TRUE;
+}
+
+ZPLAT_API BOOL WINAPI zplat_EndProfileWrites(LPCWSTR lpFileName) {
+  for (size_t i = 0; lpFileName && i < t_held.size(); ++i) {
+    Held& h = *t_held[i];
+    if (h.file != lpFileName) continue;
+    if (--h.depth > 0) return TRUE;
+    const BOOL ok = flushHeld(h);
+    const DWORD err = GetLastError();
+    t_held.erase(t_held.begin() + static_cast<long>(i));
+    if (!ok) SetLastError(err);
+    return ok;
+  }
+  SetLastError(ERROR_INVALID_PARAMETER);
+  return FALSE;
 }

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <string>
 
+#include "root.h"
 #include "zplat/host.h"
 #include "zplat/winbase.h"
 
@@ -122,7 +123,8 @@ BOOL WINAPI GetVersionExW(LPOSVERSIONINFOW info) {
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return FALSE;
   }
-  const zplat::MachineState m = zplat::machine();
+  const auto ref = zplat::detail::machineRef();
+  const zplat::MachineState& m = *ref;
   info->dwMajorVersion = m.osMajor;
   info->dwMinorVersion = m.osMinor;
   info->dwBuildNumber = m.osBuild;
@@ -168,7 +170,8 @@ BOOL WINAPI VerifyVersionInfoW(LPOSVERSIONINFOEXW want, DWORD typeMask, ULONGLON
       return FALSE;
     }
   }
-  const zplat::MachineState m = zplat::machine();
+  const auto ref = zplat::detail::machineRef();
+  const zplat::MachineState& m = *ref;
   bool pass = true;
 
   // Major, minor and the service pack form one version number: the first of
@@ -264,7 +267,8 @@ int WINAPI GetLocaleInfoW(LCID Locale, DWORD LCType, LPWSTR lpLCData, int cchDat
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  const zplat::MachineState m = zplat::machine();
+  const auto ref = zplat::detail::machineRef();
+  const zplat::MachineState& m = *ref;
   LCID lcid = Locale;
   if (lcid == LOCALE_USER_DEFAULT || lcid == 0) lcid = m.userLcid;
   if (lcid == LOCALE_SYSTEM_DEFAULT) lcid = m.systemLcid;

@@ -434,3 +434,127 @@ TEST_F(ProfileDbcs, WriteRoundTripAndBrokenSequences) {
 }
 
 }  // namespace
+
+// ---- Held runs of key writes -------------------------------------------------
+
+struct HeldCase {
+  const char* name;
+  std::string start;  // "" with `missing`: no file
+  bool missing;
+};
+
+struct KeySet {
+  const char16_t* sec;
+  const char16_t* key;
+  const char16_t* value;
+};
+
+// The writes of a run: existing keys changed and kept, new keys of existing
+// sections, a new section written to twice, a key written twice, a key whose
+// case differs from the file's, a second section of one name, values with
+// blanks, quotes and '='.
+const KeySet kRun[] = {
+    {u"Sec", u"plain", u"changed"},  {u"Sec", u"new1", u"one"},     {u"Fresh", u"a", u"1"},
+    {u"Sec", u"PLAIN", u" again "},  {u"Other", u"plain", u"other"}, {u"Fresh", u"b", u"x=y"},
+    {u"Sec", u"new2", u"\"two\""},   {u"Fresh", u"A", u"3"},         {u"Second", u"k", u"v"},
+    {u"Sec", u"new1", u"uno"},       {u"fresh", u"c", u""},          {u"Last", u"z", u"\xE9t\xE9"},
+};
+
+std::string playRun(bool held) {
+  if (held) {
+    EXPECT_TRUE(zplat_BeginProfileWrites(kFile));
+  }
+  for (const KeySet& k : kRun) EXPECT_TRUE(WritePrivateProfileStringW(k.sec, k.key, k.value, kFile));
+  if (held) {
+    EXPECT_TRUE(zplat_EndProfileWrites(kFile));
+  }
+  return readRaw();
+}
+
+TEST_F(Profile, HeldRunLeavesTheBytesOfOneWriteAtATime) {
+  const HeldCase cases[] = {
+      {"missing", "", true},
+      {"empty", "", false},
+      {"sample", kSample, false},
+      {"comments and blanks", "[Sec]\r\n; note\r\nplain=1\r\n\r\n; tail\r\n\r\n[Last]\r\nz=1", false},
+      {"no final line end", "[Other]\r\nplain=x\r\n[Sec]\r\nplain=1", false},
+      {"lone CR at the end", "[Sec]\r\nplain=1\r", false},
+      {"twice one name", "[Sec]\r\na=1\r\n[sec]\r\nplain=2\r\n[Second]\r\n", false},
+      {"before any section", "plain=0\r\n[Sec]\r\n", false},
+      {"utf-16", "\xFF\xFE[\0S\0e\0c\0]\0\r\0\n\0p\0l\0a\0i\0n\0=\0\xE9\0\r\0\n\0"s, false},
+      {"odd utf-16 byte", "\xFF\xFE[\0S\0e\0c\0]\0\r\0\n\0x"s, false},
+      {"broken key bytes", "[Sec]\r\n\xE9lan=1\r\nplain=1\r\n", false},
+  };
+  for (const HeldCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(hostPath());
+    if (!c.missing) writeRaw(c.start);
+    const std::string oneByOne = playRun(false);
+    std::filesystem::remove(hostPath());
+    if (!c.missing) writeRaw(c.start);
+    EXPECT_EQ(playRun(true), oneByOne);
+  }
+  std::filesystem::remove(hostPath());
+}
+
+TEST_F(Profile, HeldRunIsReadBackByItsThreadAndWrittenOnce) {
+  writeRaw(kSample);
+  const std::string before = readRaw();
+  ASSERT_TRUE(zplat_BeginProfileWrites(kFile));
+  EXPECT_TRUE(WritePrivateProfileStringW(u"Sec", u"plain", u"  'held'  ", kFile));
+  EXPECT_TRUE(WritePrivateProfileStringW(u"Sec", u"num", u"12", kFile));
+  EXPECT_TRUE(WritePrivateProfileStringW(u"New", u"k", u"v", kFile));
+  EXPECT_EQ(readRaw(), before);  // nothing on disk yet
+  EXPECT_EQ(getStr(u"sec", u"PLAIN"), u"held");
+  EXPECT_EQ(GetPrivateProfileIntW(u"Sec", u"num", 0, kFile), 12u);
+  char narrow[16] = {};
+  EXPECT_EQ(GetPrivateProfileStringA("New", "k", "", narrow, sizeof narrow, kFileA), 1u);
+  EXPECT_STREQ(narrow, "v");
+  // A nested run writes nothing at its end; a list read writes what is held.
+  ASSERT_TRUE(zplat_BeginProfileWrites(kFile));
+  EXPECT_TRUE(zplat_EndProfileWrites(kFile));
+  EXPECT_EQ(readRaw(), before);
+  char16_t list[256];
+  DWORD n = GetPrivateProfileStringW(u"New", nullptr, u"", list, 256, kFile);
+  EXPECT_EQ(splitList(list, n), std::vector<std::u16string>{u"k"});
+  EXPECT_NE(readRaw(), before);
+  const std::string flushed = readRaw();
+  // A delete is never held; it follows what was held before it.
+  EXPECT_TRUE(WritePrivateProfileStringW(u"Sec", u"neg", u"1", kFile));
+  EXPECT_TRUE(WritePrivateProfileStringW(u"Sec", u"neg", nullptr, kFile));
+  EXPECT_EQ(getStr(u"Sec", u"neg"), u"<none>");
+  EXPECT_TRUE(zplat_EndProfileWrites(kFile));
+  EXPECT_FALSE(zplat_EndProfileWrites(kFile));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+  EXPECT_NE(readRaw(), flushed);
+  EXPECT_EQ(getStr(u"Sec", u"plain"), u"held");
+  std::filesystem::remove(hostPath());
+}
+
+TEST_F(Profile, HeldRunIsSeenByOthersOnlyAtItsEnd) {
+  writeRaw("[Sec]\r\nplain=old\r\n");
+  ASSERT_TRUE(zplat_BeginProfileWrites(kFile));
+  EXPECT_TRUE(WritePrivateProfileStringW(u"Sec", u"plain", u"new", kFile));
+  // Other processes read the file as it is on disk.
+  EXPECT_EQ(readRaw(), "[Sec]\r\nplain=old\r\n");
+  // A write through another spelling of the path goes after what is held.
+  EXPECT_TRUE(WritePrivateProfileStringW(u"Sec", u"plain", u"other", u"c:\\PROF\\test.ini"));
+  EXPECT_TRUE(zplat_EndProfileWrites(kFile));
+  EXPECT_EQ(readRaw(), "[Sec]\r\nplain=other\r\n");
+  std::filesystem::remove(hostPath());
+}
+
+TEST_F(Profile, HeldRunIsRefusedWhereWritesWouldFail) {
+  EXPECT_FALSE(zplat_BeginProfileWrites(u"C:\\no-such-folder\\x.ini"));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_PATH_NOT_FOUND));
+  writeRaw("[Sec]\r\n");
+  ASSERT_TRUE(SetFileAttributesW(kFile, FILE_ATTRIBUTE_READONLY));
+  EXPECT_FALSE(zplat_BeginProfileWrites(kFile));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+  ASSERT_TRUE(SetFileAttributesW(kFile, FILE_ATTRIBUTE_NORMAL));
+  ASSERT_TRUE(zplat_BeginProfileWrites(kFile));
+  EXPECT_FALSE(zplat_BeginProfileWrites(u"c:\\prof\\TEST.ini"));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_ALREADY_EXISTS));
+  EXPECT_TRUE(zplat_EndProfileWrites(kFile));
+  std::filesystem::remove(hostPath());
+}

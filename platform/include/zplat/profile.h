@@ -80,3 +80,27 @@ ZPLAT_API BOOL WINAPI WritePrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKe
 ZPLAT_API BOOL WINAPI WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpString,
                                                  LPCSTR lpFileName);
 ZPLAT_API BOOL WINAPI WritePrivateProfileSectionW(LPCWSTR lpAppName, LPCWSTR lpString, LPCWSTR lpFileName);
+
+// ---- Extension: a run of key writes written once ----------------------------
+// Not Windows calls. Between zplat_BeginProfileWrites(file) and the matching
+// zplat_EndProfileWrites(file), this thread's WritePrivateProfileStringW
+// calls that set a key of `file` (spelled as given to Begin) are held in
+// memory and answer TRUE; End writes them as one replacement of the file,
+// leaving the bytes the same calls made one at a time would have left.
+// Other processes see the run's effect when End returns; a process that
+// dies before then leaves the file as it was.
+//  - Held are only sets whose section and key are printable ASCII without
+//    '[', ']', outer blanks (and '=' in a key, nor a key starting with ';'),
+//    and whose value has no CR or LF; any other write, and any list read, of
+//    the file on this thread first writes what is held.
+//  - Key reads of the file on this thread (the W and A forms, strings and
+//    numbers) answer what is held.
+//  - Begin refuses (FALSE, nothing held) a file whose writes would fail
+//    (ERROR_PATH_NOT_FOUND, ERROR_ACCESS_DENIED for READONLY) and a second
+//    spelling of a file already held (ERROR_ALREADY_EXISTS); the writes then
+//    go to the file one by one. Runs of one file nest: the outermost End
+//    writes.
+//  - End returns the write's result (FALSE with its last error); FALSE with
+//    ERROR_INVALID_PARAMETER when no run of that spelling is open.
+ZPLAT_API BOOL WINAPI zplat_BeginProfileWrites(LPCWSTR lpFileName);
+ZPLAT_API BOOL WINAPI zplat_EndProfileWrites(LPCWSTR lpFileName);

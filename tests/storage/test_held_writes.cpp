@@ -1,0 +1,167 @@
+// The writes a pass holds and writes to its file at once leave the bytes its
+// keys written one by one leave: the whole export with its printer-side dump
+// and the document sheet's ini, on both sample models, into missing files and
+// into files an earlier pass wrote with other values.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "font_table_fixture.h"
+#include "settings/item.h"
+#include "storage/data_folders.h"
+#include "storage/profile.h"
+#include "storage/settings_file.h"
+#include "storage/sheet_commit.h"
+#include "storage/storage_classes.h"
+
+namespace zelt::test {
+namespace {
+
+// The file's bytes; "<missing>" when it cannot be opened.
+std::string bytesOf(const std::u16string& path) {
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return "<missing>";
+  std::string bytes(GetFileSize(h, nullptr), '\0');
+  DWORD got = 0;
+  if (!bytes.empty()) ReadFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr);
+  CloseHandle(h);
+  bytes.resize(got);
+  return bytes;
+}
+
+void putBytes(const std::u16string& path, const std::string& bytes) {
+  if (bytes == "<missing>") {
+    DeleteFileW(path.c_str());
+    return;
+  }
+  ASSERT_TRUE(putFile(path.c_str(), bytes.data(), bytes.size()));
+}
+
+class HeldWriteTest : public FontTableTest {
+ protected:
+  void TearDown() override {
+    ProfHeldWrites::SetEnabled(1);
+    FontTableTest::TearDown();
+  }
+
+  // Every text setting of the settings proper holds `fill`, and the
+  // printer-side numbers move by `step`, so that each pass changes keys.
+  static void fill(DrvContext* c, char16_t fill, uint64_t step) {
+    auto* rows = TableRows<ContextItem>(c->items);
+    for (WORD i = 0; i < c->items->count; ++i) {
+      ContextItem* item = &rows[i];
+      const unsigned type = ItemType(item);
+      if (ItemIsTextType(type) && ItemSize(item) >= 2 && item->id < 717) {
+        const unsigned width = ItemIsAnsiTextType(type) ? ItemSize(item) : ItemSize(item) / 2;
+        ItemSetText(c, item, std::u16string(std::min(width - 1, 9u), fill).c_str());
+      } else if (item->id >= 10012 && item->id <= 10434 && type >= 1 && type <= 6 && !ItemIsBitType(type)) {
+        ItemWriteValueQuiet(c, item, ItemReadValue(c, item) + step);
+      }
+    }
+  }
+
+  // Runs `pass` from the files' bytes `start` with holding off and on;
+  // the files' bytes after each must be equal (and are returned).
+  template <class Pass>
+  std::vector<std::string> sameBothWays(const std::vector<std::u16string>& files,
+                                        const std::vector<std::string>& start, Pass pass) {
+    std::vector<std::string> after[2];
+    for (int held = 0; held < 2; ++held) {
+      for (size_t i = 0; i < files.size(); ++i) putBytes(files[i], start[i]);
+      ProfHeldWrites::SetEnabled(held);
+      pass();
+      ProfHeldWrites::SetEnabled(1);
+      for (const auto& f : files) after[held].push_back(bytesOf(f));
+    }
+    for (size_t i = 0; i < files.size(); ++i) {
+      SCOPED_TRACE(std::string(files[i].begin(), files[i].end()));
+      EXPECT_EQ(after[1][i], after[0][i]);
+    }
+    return after[1];
+  }
+};
+
+TEST_F(HeldWriteTest, WholeExportWritesTheBytesOfOneWriteAPerKey) {
+  for (const char* sample : {"zelt-full.zmd", "zelt-small.zmd"}) {
+    SCOPED_TRACE(sample);
+    DrvContext* c = buildOnSample(sample);
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(SfileCreateSharedDataDirCtx(c), 1);
+    WCHAR shared[260] = {};
+    ASSERT_GT(SfileGetSharedDataDir(shared, 260, c), 0u);
+    const std::vector<std::u16string> files = {u"C:\\held.rst", std::u16string(shared) + u"\\TV00C172.txt"};
+    auto save = [&] { EXPECT_EQ(SfileSave(printer, files[0].c_str(), 0, c), 1); };
+    fill(c, u'a', 0);
+    std::vector<std::string> now = sameBothWays(files, {"<missing>", "<missing>"}, save);
+    ASSERT_NE(now[1], "<missing>");
+    EXPECT_NE(now[1].find("[ZELTPrnSection]\r\n"), std::string::npos);
+    // Over files an earlier export wrote, with every value changed, and over
+    // a dump a person has edited: a comment, a blank line, a key of another
+    // case, a section of its own, no line end at the end.
+    fill(c, u'b', 1);
+    now = sameBothWays(files, now, save);
+    const std::string edited = "; kept\r\n[Mine]\r\nx=1\r\n\r\n" + now[1] + "[zeltprnsection]\r\nrdmServerLogCode=7";
+    sameBothWays(files, {now[0], edited}, save);
+  }
+}
+
+TEST_F(HeldWriteTest, DocumentSheetCommitWritesTheIniOnceWithTheSameBytes) {
+  DrvContext* c = full();
+  ASSERT_NE(c, nullptr);
+  ASSERT_EQ(SfileCreateSharedDataDirCtx(c), 1);
+  const std::u16string ini = SfileGetPrinterIniPath(c);
+  auto commit = [&] {
+    c->work->sheetKind = kSheetDocument;
+    c->work->sheetMode = 0;
+    c->work->sheetCallback = nullptr;
+    c->work->inDevmode = nullptr;
+    c->work->outDevmode = nullptr;
+    EXPECT_EQ(PdataApplyOk(c), 1);
+  };
+  // The first commit files the chapter settings under their item names for
+  // good; both ways start from the context it leaves.
+  commit();
+  const std::string start = bytesOf(ini);
+  DeleteFileW(ini.c_str());
+  fill(c, u'a', 0);
+  sameBothWays({ini}, {"<missing>"}, commit);
+  std::vector<std::string> now = sameBothWays({ini}, {start}, commit);
+  fill(c, u'b', 1);
+  ItemSetRaw(c, 1, ItemGetRaw(c, 1, nullptr) ^ 1u);
+  now = sameBothWays({ini}, now, commit);
+  // One write of the ini per commit, where each key was one before.
+  zplat::faults::arm("profile.written.kill", 1 << 30, 1);
+  fill(c, u'c', 1);
+  commit();
+  const int held = zplat::faults::calls("profile.written.kill");
+  ProfHeldWrites::SetEnabled(0);
+  zplat::faults::arm("profile.written.kill", 1 << 30, 1);
+  fill(c, u'd', 1);
+  commit();
+  const int each = zplat::faults::calls("profile.written.kill");
+  zplat::faults::disarm("profile.written.kill");
+  EXPECT_LT(held, each / 4) << held << " " << each;
+  EXPECT_EQ(PdataCommitFailedWrites(c), 0u);
+}
+
+// A per-printer ini that cannot be replaced: every key of the document
+// classes is noted as a failed write, as its own write would have been.
+TEST_F(HeldWriteTest, AFailedIniReplacementNotesEveryHeldKeyAsFailed) {
+  DrvContext* c = full();
+  ASSERT_NE(c, nullptr);
+  ASSERT_EQ(SfileCreateSharedDataDirCtx(c), 1);
+  c->work->sheetKind = kSheetDocument;
+  DeleteFileW(SfileGetPrinterIniPath(c));  // every key must be written
+  zplat::faults::arm("file.write", 0, -1);
+  PdataSaveDocumentClasses(printer, c);
+  zplat::faults::disarm("file.write");
+  const int failed = PdataGetFailedWrites(c, nullptr, 0);
+  EXPECT_GT(failed, 0);
+  PdataClearFailedWrites(c);
+  PdataSaveDocumentClasses(printer, c);
+  EXPECT_EQ(PdataGetFailedWrites(c, nullptr, 0), 0);
+}
+
+}  // namespace
+}  // namespace zelt::test
