@@ -324,21 +324,24 @@ TEST_F(DocumentControl, FilterBindingFailuresFailTheDocument) {
 }
 
 // In EMF-spool mode the job's document name (as the spooler holds it) wins
-// over the name GDI passes.
+// over the name GDI passes; otherwise the given name is used.
 TEST_F(DocumentControl, EmfSpoolTakesTheJobsDocumentName) {
-  constexpr WORD kItemEmfSpool = 193;
-  Device d;
-  ASSERT_TRUE(d.open(queue(), queue().devmodeWith({{kItemEmfSpool, 1}}))) << d.why;
-  ASSERT_EQ(d.pdev()->emfSpool, 1u);
-  d.startJob(queue(), u"Spooled Name", u"NT EMF 1.008");
-  ASSERT_TRUE(d.startDoc(u"Given", d.job));
-  ASSERT_TRUE(d.startPage());
-  ASSERT_TRUE(d.sendPage());
-  ASSERT_TRUE(d.endDoc());
-  std::vector<std::string> payloads;
-  FrameTypes(d.moduleStream(), &payloads);
-  ASSERT_GE(payloads.size(), 2u);
-  EXPECT_EQ(payloads[1], "@PJL SET JOBNAME = \"Spooled Name\"\r\n");
+  for (uint32_t emf : {1, 0}) {
+    SCOPED_TRACE(emf);
+    ClearFakes();
+    Device d;
+    ASSERT_TRUE(d.open(queue())) << d.why;
+    d.pdev()->emfSpool = emf;  // the device's snapshot of the EMF-spool setting
+    d.startJob(queue(), u"Spooled Name", u"NT EMF 1.008");
+    ASSERT_TRUE(d.startDoc(u"Given", d.job));
+    ASSERT_TRUE(d.startPage());
+    ASSERT_TRUE(d.sendPage());
+    ASSERT_TRUE(d.endDoc());
+    std::vector<std::string> payloads;
+    FrameTypes(d.moduleStream(), &payloads);
+    ASSERT_GE(payloads.size(), 2u);
+    EXPECT_EQ(payloads[1], emf ? "@PJL SET JOBNAME = \"Spooled Name\"\r\n" : "@PJL SET JOBNAME = \"Given\"\r\n");
+  }
 }
 
 }  // namespace
