@@ -193,7 +193,8 @@ TEST_F(DocumentControl, ResetBetweenPagesCarriesTheJob) {
 // The k-th write fails: the call that made it fails, and so does every
 // later page start.
 TEST_F(DocumentControl, FailedWriteFailsTheCallAndLaterPages) {
-  for (const char16_t* k : {u"1", u"3", u"5"}) {
+  // Write 2 is the job-name frame: a frame is checked whole.
+  for (const char16_t* k : {u"1", u"2", u"3", u"5"}) {
     SCOPED_TRACE(std::string(k, k + 1));
     ClearFakes();
     SetFakeControl(kModule, u"FailWrite", k);
@@ -320,7 +321,29 @@ TEST_F(DocumentControl, FilterBindingFailuresFailTheDocument) {
     EXPECT_FALSE(d.startDoc(u"Bind", d.job));
     EXPECT_EQ(d.pdev()->stream.module, nullptr);
     EXPECT_EQ(d.pdev()->filter, nullptr);
+    // Nothing bound, nothing called.
+    d.startPage();
+    d.sendPage();
+    EXPECT_TRUE(d.endDoc());
+    const std::vector<std::string> calls = Calls(kFilter);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "StartPage"), 0);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "Close"), 0);
+    EXPECT_TRUE(Calls(kModule).empty());
   }
+}
+
+// A filter without a disposer: the document ends all the same.
+TEST_F(DocumentControl, FilterWithoutDisposer) {
+  Queue::installFilter(FAKE_FILTER_NO_DISPOSE, "NoDispose\\ZELTFLT.DLL");
+  Queue::listFilters({"NoDispose\\ZELTFLT.DLL"});
+  Device d;
+  ASSERT_TRUE(d.open(queue())) << d.why;
+  d.startJob(queue(), u"Kept");
+  twoPages(d, u"Kept");
+  const std::vector<std::string> calls = Calls(kFilter);
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.back(), "Close");
+  EXPECT_EQ(FrameTypes(d.moduleStream()), "F3 F3 F4 F0 F5 F1 F4 F0 F5 F1");
 }
 
 // In EMF-spool mode the job's document name (as the spooler holds it) wins
