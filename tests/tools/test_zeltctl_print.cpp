@@ -45,7 +45,9 @@ class ZeltctlPrint : public ::testing::Test {
 
 // Two pages of the small sample on its defaults as queue "Q1" (driver "ZELT
 // zelt-small.zmd"), worked out by hand: the JobStart frame (the Else of the
-// orientation chain, no LOGFILE or LOGDLL without a log file), the job-name
+// orientation chain, no LOGFILE or LOGDLL without a log file, an empty page
+// form: its default row has no escape text and the queue no language
+// library for its string), the job-name
 // frame with the quote made single, no notification line (the model has no
 // job-end items) and no DEVMODE copy (judge off); each page its PageStart
 // frame, the empty 0xF0, one drawing frame with the page-start record
@@ -65,6 +67,7 @@ TEST_F(ZeltctlPrint, SmallSampleTwoPagesByHand) {
       "@PJL SET TIME = \"09:05:01\" \r\n"
       "@PJL SET TTFONT = SUBST\r\n"
       "@PJL SET DRIVERDIR = \"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\\" \r\n"
+      "@PJL SET PAGEFORM = \"\" \r\n"
       "@PJL SET CHAPTER = OFF\r\n";
   const std::string jobName = "@PJL SET JOBNAME = \"Plan 'B'\"\r\n";
   const std::string pageStart =
