@@ -206,22 +206,43 @@ bool Simulator::runPage(const BandFill& fill, PageLog* log, std::string* error) 
   PageLog local;
   PageLog& out = log ? *log : local;
   out = PageLog{};
+  return startPage(error) && endPage(fill, &out, error);
+}
+
+bool Simulator::startPage(std::string* error) {
   if (!so_) {
     fail(error, "no surface is enabled");
     return false;
   }
   auto startPage = hookAs<PFN_DrvStartPage>(INDEX_DrvStartPage);
-  auto sendPage = hookAs<PFN_DrvSendPage>(INDEX_DrvSendPage);
-  if (!startPage || !sendPage) {
+  if (!startPage || !hook(INDEX_DrvSendPage)) {
     fail(error, "the driver has no DrvStartPage or DrvSendPage");
     return false;
   }
+  SetLastError(0);
   if (!startPage(so_)) {
     fail(error, lastErrorText("DrvStartPage"));
     return false;
   }
+  return true;
+}
+
+bool Simulator::endPage(const BandFill& fill, PageLog* log, std::string* error) {
+  PageLog local;
+  PageLog& out = log ? *log : local;
+  out = PageLog{};
+  if (!so_) {
+    fail(error, "no surface is enabled");
+    return false;
+  }
+  auto sendPage = hookAs<PFN_DrvSendPage>(INDEX_DrvSendPage);
+  if (!sendPage) {
+    fail(error, "the driver has no DrvStartPage or DrvSendPage");
+    return false;
+  }
   SurfaceInfo info;
   if (!surfaceInfo(surface_, &info) || !info.banding) {
+    SetLastError(0);
     if (!sendPage(so_)) {
       fail(error, lastErrorText("DrvSendPage"));
       return false;
@@ -235,6 +256,7 @@ bool Simulator::runPage(const BandFill& fill, PageLog* log, std::string* error) 
     return false;
   }
   POINTL origin{0, 0};
+  SetLastError(0);
   if (!startBanding(so_, &origin)) {
     fail(error, lastErrorText("DrvStartBanding"));
     return false;
@@ -252,12 +274,104 @@ bool Simulator::runPage(const BandFill& fill, PageLog* log, std::string* error) 
     if (fill) fill(so_, origin);
     ++out.bands;
     ++out.nextBandCalls;
+    SetLastError(0);
     if (!nextBand(so_, &origin)) {
       fail(error, lastErrorText("DrvNextBand"));
       return false;
     }
   }
   return true;
+}
+
+bool Simulator::startDoc(const std::u16string* docName, DWORD jobId, std::string* error) {
+  auto start = hookAs<PFN_DrvStartDoc>(INDEX_DrvStartDoc);
+  if (!so_ || !start) {
+    fail(error, so_ ? "the driver has no DrvStartDoc" : "no surface is enabled");
+    return false;
+  }
+  // The driver gets a text of its own that it may not keep past the call.
+  std::u16string name = docName ? *docName : std::u16string();
+  SetLastError(0);
+  if (!start(so_, docName ? name.data() : nullptr, jobId)) {
+    fail(error, lastErrorText("DrvStartDoc"));
+    return false;
+  }
+  return true;
+}
+
+bool Simulator::endDoc(FLONG flags, std::string* error) {
+  auto end = hookAs<PFN_DrvEndDoc>(INDEX_DrvEndDoc);
+  if (!so_ || !end) {
+    fail(error, so_ ? "the driver has no DrvEndDoc" : "no surface is enabled");
+    return false;
+  }
+  SetLastError(0);
+  if (!end(so_, flags)) {
+    fail(error, lastErrorText("DrvEndDoc"));
+    return false;
+  }
+  return true;
+}
+
+ULONG Simulator::escape(ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID pvOut) {
+  auto esc = hookAs<PFN_DrvEscape>(INDEX_DrvEscape);
+  if (!so_ || !esc) return 0;
+  return esc(so_, iEsc, cjIn, pvIn, cjOut, pvOut);
+}
+
+bool Simulator::resetPdev(const PdevRequest& request, std::string* error) {
+  if (!pdev_) {
+    fail(error, "no device is enabled");
+    return false;
+  }
+  // The old device waits aside, whole, while the new one is made.
+  struct Device {
+    DHPDEV pdev;
+    HDEV hdev;
+    std::vector<BYTE> devmode, gdiBuf, devBuf;
+    ULONG gdiSize, devSize;
+    std::vector<HSURF> patterns;
+    std::u16string deviceName;
+    HSURF surface;
+    SURFOBJ* so;
+  };
+  auto swapWith = [this](Device& d) {
+    std::swap(pdev_, d.pdev);
+    std::swap(hdev_, d.hdev);
+    std::swap(devmode_, d.devmode);
+    std::swap(gdiBuf_, d.gdiBuf);
+    std::swap(devBuf_, d.devBuf);
+    std::swap(gdiSize_, d.gdiSize);
+    std::swap(devSize_, d.devSize);
+    std::swap(patterns_, d.patterns);
+    std::swap(deviceName_, d.deviceName);
+    std::swap(surface_, d.surface);
+    std::swap(so_, d.so);
+  };
+  Device old{nullptr, nullptr, {}, {}, {}, 0, 0, {}, {}, nullptr, nullptr};
+  swapWith(old);
+  if (!enablePdev(request, error)) {
+    swapWith(old);
+    return false;
+  }
+  if (auto reset = hookAs<PFN_DrvResetPDEV>(INDEX_DrvResetPDEV)) {
+    SetLastError(0);
+    if (!reset(old.pdev, pdev_)) {
+      fail(error, lastErrorText("DrvResetPDEV"));
+      const DWORD why = GetLastError();
+      disablePdev();
+      swapWith(old);
+      SetLastError(why);
+      return false;
+    }
+  }
+  if (old.surface) {
+    if (old.so) EngUnlockSurface(old.so);
+    if (auto disable = hookAs<PFN_DrvDisableSurface>(INDEX_DrvDisableSurface)) disable(old.pdev);
+  }
+  if (auto disable = hookAs<PFN_DrvDisablePDEV>(INDEX_DrvDisablePDEV)) disable(old.pdev);
+  if (old.hdev) deleteDevice(old.hdev);
+  return !old.surface || enableSurface(error);
 }
 
 void Simulator::disableSurface() {

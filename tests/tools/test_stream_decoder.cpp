@@ -101,3 +101,24 @@ TEST(StreamDecoder, EmptyInputAndPjlLines) {
   EXPECT_EQ(zelt::stream::formatItem(d.items[1]), "pjl A");
   EXPECT_EQ(zelt::stream::formatItem(d.items[2]), "pjl B\\x01");
 }
+
+// A DEVMODE frame shows the copy's device name and sizes once it holds the
+// public head; a shorter one only its length.
+TEST(StreamDecoder, DevmodeFrameByDeviceAndSize) {
+  Bytes dm(1236, 0);
+  const char16_t name[] = u"ZELT \"S\"\u00e9";
+  for (size_t i = 0; name[i]; ++i) {
+    dm[2 * i] = static_cast<uint8_t>(name[i]);
+    dm[2 * i + 1] = static_cast<uint8_t>(name[i] >> 8);
+  }
+  dm[68] = 220;               // dmSize
+  dm[70] = 1016 & 0xFF;       // dmDriverExtra
+  dm[71] = 1016 >> 8;
+  const Bytes bytes = cat({frame(0xF7, dm), frame(0xF7, Bytes(71, 0x41))});
+  zelt::stream::Decoded d = zelt::stream::decodeStream(bytes.data(), bytes.size());
+  ASSERT_TRUE(d.ok) << d.reason;
+  ASSERT_EQ(d.items.size(), 2u);
+  EXPECT_EQ(zelt::stream::formatItem(d.items[0]),
+            "0 frame 0xF7 len 1236 device=\"ZELT \\u0022S\\u0022\\u00E9\" dmSize=220 dmDriverExtra=1016");
+  EXPECT_EQ(zelt::stream::formatItem(d.items[1]), "1244 frame 0xF7 len 71");
+}

@@ -113,6 +113,7 @@ file_cases=(
   "settings save|settings save P FILE|missing empty random"
   "whatif|whatif P TRAY --devmode FILE|"
   "caps|caps P --devmode FILE|"
+  "print|print P --devmode FILE -o OUT|"
 )
 for entry in "${file_cases[@]}"; do
   IFS='|' read -r name line allowed <<<"$entry"

@@ -54,6 +54,27 @@ std::string printable(const uint8_t* p, size_t n) {
   return s;
 }
 
+// A DEVMODE copy's device name (dmDeviceName, 32 UTF-16 units up to the
+// first zero): printable ASCII as it is, the rest \uHHHH.
+std::string deviceName(const uint8_t* p) {
+  std::string s;
+  char b[8];
+  for (size_t i = 0; i < 32; ++i) {
+    const unsigned c = p[2 * i] | (p[2 * i + 1] << 8);
+    if (c == 0) break;
+    if (c >= 0x20 && c < 0x7F && c != '\\' && c != '"') {
+      s += static_cast<char>(c);
+    } else {
+      std::snprintf(b, sizeof b, "\\u%04X", c);
+      s += b;
+    }
+  }
+  return "\"" + s + "\"";
+}
+
+// A DEVMODE's public head: the device name, then dmSize and dmDriverExtra.
+constexpr uint64_t kDevmodeSizeAt = 68, kDevmodeHead = 72;
+
 struct RecordRule {
   uint8_t op;
   const char* name;
@@ -151,6 +172,11 @@ class Decoder {
       frame.length = length;
       const uint8_t* payload = head + grf::kHeadBytes;
       if (keep_) frame.bytes.assign(payload, payload + length);
+      if (type == grf::kDevmode && length >= kDevmodeHead) {
+        frame.fields.push_back({"device", deviceName(payload)});
+        frame.fields.push_back({"dmSize", std::to_string(GrGet16(payload + kDevmodeSizeAt))});
+        frame.fields.push_back({"dmDriverExtra", std::to_string(GrGet16(payload + kDevmodeSizeAt + 2))});
+      }
       out_.items.push_back(std::move(frame));
       if (type == grf::kDrawing) {
         records_.pieces.push_back({records_.bytes.size(), at + grf::kHeadBytes});
@@ -498,8 +524,11 @@ Decoded decodeStream(const uint8_t* data, size_t size, bool keepBytes) {
 
 std::string formatItem(const Item& item) {
   switch (item.kind) {
-    case Item::kFrame:
-      return std::to_string(item.offset) + " frame " + hex2(item.type) + " len " + std::to_string(item.length);
+    case Item::kFrame: {
+      std::string s = std::to_string(item.offset) + " frame " + hex2(item.type) + " len " + std::to_string(item.length);
+      for (const Field& f : item.fields) s += " " + f.name + "=" + f.value;
+      return s;
+    }
     case Item::kPjl:
       return "pjl " + item.text;
     case Item::kRecord: {

@@ -42,7 +42,9 @@ struct Decoded {
 // it stay, `ok` is false and the offset and reason say what was wrong.
 Decoded decodeStream(const uint8_t* data, size_t size, bool keepBytes = false);
 
-// The item as one line of `zeltctl stream show`: "OFFSET frame 0xTT len N",
+// The item as one line of `zeltctl stream show`: "OFFSET frame 0xTT len N"
+// (a DEVMODE frame of at least the public head adds device="NAME" dmSize=N
+// dmDriverExtra=N),
 // "pjl TEXT" or "OFFSET record 0xOO NAME len N field=value ...".
 std::string formatItem(const Item& item);
 

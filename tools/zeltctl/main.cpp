@@ -227,5 +227,6 @@ int main(int argc, char** argv) {
   if (args[0] == "jobctl") return jobctlCommand(args);
   if (args[0] == "fakes") return fakesCommand(args);
   if (args[0] == "pdev") return pdevCommand(args);
+  if (args[0] == "print") return printCommand(args);
   return fail(2, "unknown command '" + args[0] + "' (zeltctl --help lists the commands)");
 }

@@ -230,6 +230,11 @@ int streamCommand(const std::vector<std::string>& args);
 // snapshot, GDIINFO and DEVINFO field, the surface, its hooks and the bands
 // of a blank page.
 int pdevCommand(const std::vector<std::string>& args);
+// zeltctl print PRINTER -o FILE [--devmode FILE] [--pages N] [--document
+// NAME]: N blank pages through the device-context calls; the stream the
+// spool-side module received written whole to FILE, and its PJL text
+// printed (exit 1 naming the call that failed).
+int printCommand(const std::vector<std::string>& args);
 // zeltctl jobctl set PRINTER ITEM[=VALUE]... | show PRINTER | clear PRINTER
 // ITEM...: the job-identity texts of the queue's job-control store (secrets
 // from standard input, shown as (set) or (empty)).

@@ -133,6 +133,25 @@ class ZPLAT_CXX_API Simulator {
   };
   using BandFill = std::function<void(SURFOBJ* band, POINTL origin)>;
   bool runPage(const BandFill& fill, PageLog* log, std::string* error);
+  // The two halves of runPage, as StartPage and EndPage make them:
+  // DrvStartPage; then the band loop on a banding surface, else DrvSendPage.
+  bool startPage(std::string* error);
+  bool endPage(const BandFill& fill, PageLog* log, std::string* error);
+
+  // DrvStartDoc(surface, docName (may be NULL), jobId) and
+  // DrvEndDoc(surface, flags).
+  bool startDoc(const std::u16string* docName, DWORD jobId, std::string* error);
+  bool endDoc(FLONG flags, std::string* error);
+  // DrvEscape on the surface with the caller's sizes and buffers; 0 without
+  // a surface or a DrvEscape hook.
+  ULONG escape(ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID pvOut);
+  // A new device for `request` in GDI's order for a reset: DrvEnablePDEV and
+  // DrvCompletePDEV of the new device, DrvResetPDEV(old, new), then, when
+  // the old device had a surface, DrvDisableSurface(old), DrvDisablePDEV(old)
+  // and DrvEnableSurface(new); without one DrvDisablePDEV(old). When the new
+  // device cannot be enabled or DrvResetPDEV refuses, the old device stays
+  // (a refused new device is disabled again) and false is returned.
+  bool resetPdev(const PdevRequest& request, std::string* error);
 
   void disableSurface();
   void disablePdev();

@@ -1,0 +1,221 @@
+// Printer device contexts over the GDI simulator (zplat/wingdi.h).
+//
+// A device context is a heap record holding its simulator (driver module,
+// device, surface, printer handle) and its document state. Handles are the
+// records' addresses, looked up in a table before use, so a stray or
+// deleted handle is refused rather than dereferenced. GDI serialises one
+// context's calls; the table has its own lock for contexts of many threads.
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <unordered_set>
+
+#include "zplat/gdi_host.h"
+#include "zplat/libloader.h"
+#include "zplat/winbase.h"
+#include "zplat/wingdi.h"
+#include "zplat/winspool.h"
+#include "zplat/wstr.h"
+
+namespace {
+
+struct DeviceContext {
+  zplat::gdi::Simulator sim;
+  std::u16string printer;
+  bool inDocument = false;
+  bool pageOpen = false;
+  DWORD jobId = 0;
+  bool hasDocName = false;
+  std::u16string docName;
+};
+
+std::mutex& tableLock() {
+  static std::mutex m;
+  return m;
+}
+std::unordered_set<DeviceContext*>& table() {
+  static std::unordered_set<DeviceContext*> t;
+  return t;
+}
+
+DeviceContext* lookup(HDC hdc) {
+  auto* dc = reinterpret_cast<DeviceContext*>(hdc);
+  std::lock_guard<std::mutex> lock(tableLock());
+  if (!dc || !table().count(dc)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  return dc;
+}
+
+// The DEVMODE as the application holds it: dmSize + dmDriverExtra bytes.
+zplat::gdi::Simulator::PdevRequest requestFor(const DeviceContext& dc, const DEVMODEW* pdm) {
+  zplat::gdi::Simulator::PdevRequest r;
+  r.deviceName = dc.printer;
+  if (pdm) {
+    r.withDevmode = true;
+    const size_t n = size_t{pdm->dmSize} + pdm->dmDriverExtra;
+    r.devmode.assign(reinterpret_cast<const char*>(pdm), n);
+  }
+  return r;
+}
+
+// Ends the open document: the driver first, then the spooler's job, which
+// goes whatever the driver answered.
+bool closeDocument(DeviceContext* dc, bool abort) {
+  std::string why;
+  const bool driverOk = dc->sim.endDoc(abort ? ED_ABORTDOC : 0, &why);
+  const DWORD driverError = GetLastError();
+  const bool jobOk = abort ? AbortPrinter(dc->sim.printer()) : EndDocPrinter(dc->sim.printer());
+  dc->inDocument = false;
+  dc->pageOpen = false;
+  dc->jobId = 0;
+  dc->hasDocName = false;
+  dc->docName.clear();
+  if (!driverOk) SetLastError(driverError);
+  return driverOk && jobOk;
+}
+
+}  // namespace
+
+extern "C" {
+
+ZPLAT_API HDC WINAPI CreateDCW(LPCWSTR pwszDriver, LPCWSTR pwszDevice, LPCWSTR pszPort, const DEVMODEW* pdm) {
+  (void)pszPort;
+  if (!pwszDevice || !*pwszDevice || (pwszDriver && lstrcmpiW(pwszDriver, u"DISPLAY") == 0)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  auto* dc = new (std::nothrow) DeviceContext;
+  if (!dc) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  dc->printer = pwszDevice;
+  std::string why;
+  DWORD error = 0;
+  if (!dc->sim.loadDriver(dc->printer, &why) || !dc->sim.enablePdev(requestFor(*dc, pdm), &why) ||
+      !dc->sim.enableSurface(&why)) {
+    error = GetLastError();
+    delete dc;  // the simulator undoes what it enabled, in reverse order
+    SetLastError(error ? error : ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  std::lock_guard<std::mutex> lock(tableLock());
+  table().insert(dc);
+  return reinterpret_cast<HDC>(dc);
+}
+
+ZPLAT_API BOOL WINAPI DeleteDC(HDC hdc) {
+  DeviceContext* dc = lookup(hdc);
+  if (!dc) return FALSE;
+  {
+    std::lock_guard<std::mutex> lock(tableLock());
+    table().erase(dc);
+  }
+  if (dc->inDocument) closeDocument(dc, true);
+  dc->sim.unload();
+  delete dc;
+  return TRUE;
+}
+
+ZPLAT_API int WINAPI StartDocW(HDC hdc, const DOCINFOW* lpdi) {
+  DeviceContext* dc = lookup(hdc);
+  if (!dc) return SP_ERROR;
+  if (!lpdi || dc->inDocument || lpdi->cbSize < static_cast<int>(offsetof(DOCINFOW, lpszDatatype))) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return SP_ERROR;
+  }
+  const bool hasType = lpdi->cbSize >= static_cast<int>(offsetof(DOCINFOW, fwType));
+  std::u16string name = lpdi->lpszDocName ? lpdi->lpszDocName : u"";
+  std::u16string type = hasType && lpdi->lpszDatatype ? lpdi->lpszDatatype : u"";
+  DOC_INFO_1W di{};
+  di.pDocName = lpdi->lpszDocName ? name.data() : nullptr;
+  di.pOutputFile = nullptr;
+  di.pDatatype = hasType && lpdi->lpszDatatype ? type.data() : nullptr;
+  const DWORD job = StartDocPrinterW(dc->sim.printer(), 1, reinterpret_cast<LPBYTE>(&di));
+  if (!job) return SP_ERROR;
+  std::string why;
+  if (!dc->sim.startDoc(lpdi->lpszDocName ? &name : nullptr, job, &why)) {
+    const DWORD error = GetLastError();
+    AbortPrinter(dc->sim.printer());
+    SetLastError(error);
+    return SP_ERROR;
+  }
+  dc->inDocument = true;
+  dc->pageOpen = false;
+  dc->jobId = job;
+  dc->hasDocName = lpdi->lpszDocName != nullptr;
+  dc->docName = name;
+  return static_cast<int>(job);
+}
+
+ZPLAT_API int WINAPI StartPage(HDC hdc) {
+  DeviceContext* dc = lookup(hdc);
+  if (!dc) return SP_ERROR;
+  if (!dc->inDocument || dc->pageOpen) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return SP_ERROR;
+  }
+  std::string why;
+  if (!dc->sim.startPage(&why)) return SP_ERROR;
+  dc->pageOpen = true;
+  return 1;
+}
+
+ZPLAT_API int WINAPI EndPage(HDC hdc) {
+  DeviceContext* dc = lookup(hdc);
+  if (!dc) return SP_ERROR;
+  if (!dc->inDocument || !dc->pageOpen) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return SP_ERROR;
+  }
+  // The page is over whatever the driver answers: the next StartPage
+  // reaches the driver, which knows whether its output still works.
+  dc->pageOpen = false;
+  std::string why;
+  return dc->sim.endPage(nullptr, nullptr, &why) ? 1 : SP_ERROR;
+}
+
+ZPLAT_API int WINAPI EndDoc(HDC hdc) {
+  DeviceContext* dc = lookup(hdc);
+  if (!dc) return SP_ERROR;
+  if (!dc->inDocument) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return SP_ERROR;
+  }
+  return closeDocument(dc, false) ? 1 : SP_ERROR;
+}
+
+ZPLAT_API int WINAPI AbortDoc(HDC hdc) {
+  DeviceContext* dc = lookup(hdc);
+  if (!dc) return SP_ERROR;
+  if (!dc->inDocument) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return SP_ERROR;
+  }
+  return closeDocument(dc, true) ? 1 : SP_ERROR;
+}
+
+ZPLAT_API HDC WINAPI ResetDCW(HDC hdc, const DEVMODEW* lpdm) {
+  DeviceContext* dc = lookup(hdc);
+  if (!dc) return nullptr;
+  if (dc->pageOpen) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  std::string why;
+  if (!dc->sim.resetPdev(requestFor(*dc, lpdm), &why)) return nullptr;
+  // Inside a document the new device takes the open job over.
+  if (dc->inDocument && !dc->sim.startDoc(dc->hasDocName ? &dc->docName : nullptr, dc->jobId, &why)) return nullptr;
+  return hdc;
+}
+
+ZPLAT_API int WINAPI ExtEscape(HDC hdc, int iEscape, int cjInput, LPCSTR lpInData, int cjOutput, LPSTR lpOutData) {
+  DeviceContext* dc = lookup(hdc);
+  if (!dc) return 0;
+  return static_cast<int>(dc->sim.escape(static_cast<ULONG>(iEscape), static_cast<ULONG>(cjInput),
+                                         const_cast<LPSTR>(lpInData), static_cast<ULONG>(cjOutput), lpOutData));
+}
+
+}  // extern "C"

@@ -1,0 +1,91 @@
+// The graphics library driven as an application prints, through the
+// platform's device-context calls: a reset between pages hands the open job
+// to the new device (a new JobStart frame, no second job-name line, the
+// module opened and closed once), an EMF-spool document keeps its type and
+// name, and an aborted document closes the module's job.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "document_kit.h"
+
+namespace zelt::test {
+namespace {
+
+using zelt::fakes::kModule;
+
+class DeviceContextPrint : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    useFreshRoot();
+    queue().add(u"DcQ", u"ZELT Contexts", std::string(ZELT_MODELS_DIR) + "/zelt-small.zmd");
+  }
+  static Queue& queue() {
+    static Queue q;
+    return q;
+  }
+  void SetUp() override {
+    ClearFakes();
+    Queue::noFilters();
+    Queue::installModule(FAKE_MODULE);
+  }
+
+  static int startDoc(HDC dc, const char16_t* name, const char16_t* type = nullptr) {
+    DOCINFOW di{};
+    di.cbSize = sizeof di;
+    di.lpszDocName = name;
+    di.lpszDatatype = type;
+    return StartDocW(dc, &di);
+  }
+  static std::string stream(int job) { return ReadWhole(zelt::fakes::streamFile(kModule, static_cast<DWORD>(job))); }
+};
+
+TEST_F(DeviceContextPrint, ResetBetweenPagesCarriesTheJob) {
+  HDC dc = CreateDCW(nullptr, queue().name.c_str(), nullptr, nullptr);
+  ASSERT_NE(dc, nullptr) << GetLastError();
+  const int job = startDoc(dc, u"Reset");
+  ASSERT_GT(job, 0) << GetLastError();
+  ASSERT_EQ(StartPage(dc), 1);
+  ASSERT_EQ(EndPage(dc), 1);
+  ASSERT_EQ(ResetDCW(dc, nullptr), dc) << GetLastError();
+  ASSERT_EQ(StartPage(dc), 1);
+  ASSERT_EQ(EndPage(dc), 1);
+  ASSERT_EQ(EndDoc(dc), 1);
+  EXPECT_TRUE(DeleteDC(dc));
+  std::vector<std::string> payloads;
+  EXPECT_EQ(FrameTypes(stream(job), &payloads), "F3 F3 F4 F0 F5 F1 F3 F4 F0 F5 F1");
+  ASSERT_EQ(payloads.size(), 11u);
+  EXPECT_EQ(payloads[1], "@PJL SET JOBNAME = \"Reset\"\r\n");
+  EXPECT_EQ(payloads[0], payloads[6]);  // the JobStart group again, alone
+  const std::vector<std::string> calls = {"DrvSplStartDocEx", "DrvSplStartPage", "write", "DrvSplEndPage", "write",
+                                          "DrvSplStartPage", "write", "DrvSplEndPage", "write", "DrvSplEndDoc",
+                                          "DrvSplClose"};
+  EXPECT_EQ(Calls(kModule), calls);
+}
+
+TEST_F(DeviceContextPrint, EmfDocumentAndAbort) {
+  HDC dc = CreateDCW(nullptr, queue().name.c_str(), nullptr, nullptr);
+  ASSERT_NE(dc, nullptr) << GetLastError();
+  const int job = startDoc(dc, u"Spooled \"EMF\"", u"NT EMF 1.008");
+  ASSERT_GT(job, 0) << GetLastError();
+  ASSERT_EQ(StartPage(dc), 1);
+  ASSERT_EQ(EndPage(dc), 1);
+  ASSERT_EQ(AbortDoc(dc), 1);
+  std::vector<std::string> payloads;
+  EXPECT_EQ(FrameTypes(stream(job), &payloads), "F3 F3 F4 F0 F5 F1");
+  ASSERT_EQ(payloads.size(), 6u);
+  EXPECT_EQ(payloads[1], "@PJL SET JOBNAME = \"Spooled 'EMF'\"\r\n");
+  const std::vector<std::string> calls = {"DrvSplStartDocEx", "DrvSplStartPage", "write", "DrvSplEndPage",
+                                          "write", "DrvSplEndDoc", "DrvSplClose"};
+  EXPECT_EQ(Calls(kModule), calls);
+  // The context goes on with a new document after the aborted one.
+  ClearFakes();
+  const int next = startDoc(dc, u"Next");
+  EXPECT_GT(next, job);
+  EXPECT_EQ(EndDoc(dc), 1);
+  EXPECT_TRUE(DeleteDC(dc));
+}
+
+}  // namespace
+}  // namespace zelt::test

@@ -1,0 +1,143 @@
+// zeltctl print: blank pages through the device-context calls on an
+// installed queue. The small sample's two-page stream equals one worked out
+// by hand (frame heads, PJL bytes, page records); the full sample's is
+// pinned by a reviewed golden; bad command lines and failed calls.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "zeltctl_run.h"
+#include "zplat/zplat.h"
+
+namespace fs = std::filesystem;
+using zelt::test::run;
+
+namespace {
+
+std::string readAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::string le32(uint32_t v) {
+  return std::string{char(v & 0xFF), char(v >> 8 & 0xFF), char(v >> 16 & 0xFF), char(v >> 24 & 0xFF)};
+}
+std::string le16(uint16_t v) { return std::string{char(v & 0xFF), char(v >> 8)}; }
+
+// A frame: type, three zero bytes, the payload's length, the payload.
+std::string frame(uint8_t type, const std::string& payload) {
+  return std::string(1, char(type)) + std::string(3, '\0') + le32(uint32_t(payload.size())) + payload;
+}
+
+class ZeltctlPrint : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // The PJL date and time come from the machine's clock, fixed here for
+    // every process of this root.
+    ASSERT_TRUE(zplat::clock::setLocalTime(SYSTEMTIME{2026, 3, 6, 7, 9, 5, 1, 0}));
+  }
+  void TearDown() override { zplat::clock::useRealClock(); }
+};
+
+// Two pages of the small sample on its defaults as queue "Q1" (driver "ZELT
+// zelt-small.zmd"), worked out by hand: the JobStart frame (the Else of the
+// orientation chain, no LOGFILE or LOGDLL without a log file, an empty page
+// form: its default row has no escape text and the queue no language
+// library for its string), the job-name
+// frame with the quote made single, no notification line (the model has no
+// job-end items) and no DEVMODE copy (judge off); each page its PageStart
+// frame, the empty 0xF0, one drawing frame with the page-start record
+// (printable 4760 x 6815 dots of A4 at 600 dpi) and the page-end record, and
+// the PageEnd frame.
+TEST_F(ZeltctlPrint, SmallSampleTwoPagesByHand) {
+  ASSERT_EQ(run(std::string("printer add Q1 --model ") + ZELT_MODELS_DIR + "/zelt-small.zmd").code, 0);
+  const std::string file = zplat::rootDir() + "/small.zelt";
+  auto r = run("print Q1 -o " + file + " --pages 2 --document 'Plan \"B\"'");
+  ASSERT_EQ(r.code, 0) << r.out;
+
+  const std::string jobStart =
+      "\x1b%-12345X\x1b" "E" "\x1b&l1X" "@PJL SET ROTATE = OFF\r\n"
+      "@PJL SET ZELTDRIVERNAME = \"ZELT zelt-small.zmd\" \r\n"
+      "@PJL SET ZELTPRINTERNAME = \"Q1\" \r\n"
+      "@PJL SET DATE = \"2026/03/07\" \r\n"
+      "@PJL SET TIME = \"09:05:01\" \r\n"
+      "@PJL SET TTFONT = SUBST\r\n"
+      "@PJL SET DRIVERDIR = \"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\\" \r\n"
+      "@PJL SET PAGEFORM = \"\" \r\n"
+      "@PJL SET CHAPTER = OFF\r\n";
+  const std::string jobName = "@PJL SET JOBNAME = \"Plan 'B'\"\r\n";
+  const std::string pageStart =
+      "\x1b&l26A" "\x1b&l7H" "\x1b&l0O"
+      "@PJL SET MARGINODD = 0 \r\n"
+      "@PJL SET SHIFTX = 0 \r\n"
+      "@PJL SET SHIFTY = 0 \r\n";
+  const std::string records = std::string("\x60\0\0\0", 4) + le32(4760) + le32(6815) + le16(600) + le16(600) +
+                              std::string("\x61\0\0\0", 4);
+  const std::string page =
+      frame(0xF4, pageStart) + frame(0xF0, "") + frame(0xF5, records) + frame(0xF1, "\x1b*rB");
+  const std::string expected = frame(0xF3, jobStart) + frame(0xF3, jobName) + page + page;
+  const std::string got = readAll(file);
+  EXPECT_EQ(got, expected);
+
+  // The report: pages, job and size, then the job's PJL lines.
+  EXPECT_EQ(r.out.rfind("printed 2 pages of \"Plan \"B\"\" on Q1 as job 1: " + std::to_string(expected.size()) +
+                            " bytes to " + file + "\n",
+                        0),
+            0u)
+      << r.out;
+  EXPECT_NE(r.out.find("\n@PJL SET JOBNAME = \"Plan 'B'\"\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\n\\x1B*rB\n"), std::string::npos) << r.out;
+}
+
+// The full sample's two pages on its defaults, as `stream show --hex` lists
+// them (every byte of every frame), against a reviewed golden
+// (tests/tools/data/zelt-full-print.txt; ZELT_WRITE_GOLDEN=1 rewrites it).
+TEST_F(ZeltctlPrint, FullSampleStreamGolden) {
+  ASSERT_EQ(run(std::string("printer add \"ZELT Sample\" --model ") + ZELT_MODELS_DIR + "/zelt-full.zmd").code, 0);
+  const std::string file = zplat::rootDir() + "/full.zelt";
+  auto r = run("print \"ZELT Sample\" -o " + file + " --pages 2 --document Report");
+  ASSERT_EQ(r.code, 0) << r.out;
+  auto show = run("stream show " + file + " --hex");
+  ASSERT_EQ(show.code, 0) << show.out;
+  const std::string path = std::string(ZELT_TOOLS_DATA) + "/zelt-full-print.txt";
+  if (std::getenv("ZELT_WRITE_GOLDEN")) std::ofstream(path, std::ios::binary) << show.out;
+  EXPECT_EQ(show.out, readAll(path));
+}
+
+TEST_F(ZeltctlPrint, BadCommandLinesAndFailedCalls) {
+  ASSERT_EQ(run(std::string("printer add Q1 --replace --model ") + ZELT_MODELS_DIR + "/zelt-small.zmd").code, 0);
+  const std::string out = zplat::rootDir() + "/out.zelt";
+  const std::string devmode = zplat::rootDir() + "/short.devmode";
+  std::ofstream(devmode, std::ios::binary) << std::string(40, '\0');
+  const zelt::test::Case cases[] = {
+      {"print", 2, "zeltctl: print needs a printer name"},
+      {"print Q1", 2, "zeltctl: print needs -o FILE"},
+      {"print Q1 -o", 2, "zeltctl: -o needs a value"},
+      {"print Q1 -o " + out + " --pages 0", 2, "zeltctl: --pages takes a number from 1 to 9999"},
+      {"print Q1 -o " + out + " --pages 10000", 2, "zeltctl: --pages takes a number from 1 to 9999"},
+      {"print Q1 -o " + out + " --pages 2x", 2, "zeltctl: --pages takes a number from 1 to 9999"},
+      {"print Q1 -o " + out + " --document", 2, "zeltctl: --document needs a value"},
+      {"print Q1 Q2 -o " + out, 2, "zeltctl: unexpected argument 'Q2'"},
+      {"print Q1 -o " + out + " --devmode " + devmode, 1, "zeltctl: "},
+      {"print Q1 -o /no/such/folder/out.zelt", 1, "zeltctl: cannot write /no/such/folder/out.zelt"},
+      {"print Nobody -o " + out, 1, "zeltctl: CreateDCW failed (error 1801) for Nobody"},
+  };
+  zelt::test::expectCases(cases);
+  EXPECT_FALSE(fs::exists(out));
+
+  // A module that refuses its first write: the job frame fails, so the
+  // first page start does, and nothing is written.
+  const fs::path control = fs::path(zplat::rootDir()) / "fs/C/ZeltFakes";
+  fs::create_directories(control);
+  std::ofstream(control / "TV76C124.ini") << "[Control]\nFailWrite=1\n";
+  auto r = run("print Q1 -o " + out);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out, "zeltctl: StartPage failed (error 29) on page 1\n");
+  EXPECT_FALSE(fs::exists(out));
+}
+
+}  // namespace
