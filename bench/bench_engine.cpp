@@ -21,6 +21,9 @@ void BM_EngineCopyBitsPage24(benchmark::State& state) {
   gdi::Bitmap dst({BMF_24BPP, kWidth, kHeight});
   RECTL r{0, 0, kWidth, kHeight};
   POINTL p{0, 0};
+  // Both pages touched first, as the floor's vectors are.
+  EngEraseSurface(src.so(), &r, 0x123456);
+  EngEraseSurface(dst.so(), &r, 0);
   for (auto _ : state) benchmark::DoNotOptimize(EngCopyBits(dst.so(), src.so(), nullptr, nullptr, &r, &p));
   state.SetBytesProcessed(state.iterations() * int64_t{src.so()->cjBits});
 }
@@ -41,6 +44,7 @@ void BM_EngineFillPage1(benchmark::State& state) {
   gdi::Bitmap dst({BMF_1BPP, kWidth, kHeight});
   gdi::BrushPtr brush = gdi::solidBrush(1);
   RECTL r{0, 0, kWidth, kHeight};
+  EngEraseSurface(dst.so(), &r, 0);
   for (auto _ : state)
     benchmark::DoNotOptimize(EngBitBlt(dst.so(), nullptr, nullptr, nullptr, nullptr, &r, nullptr, nullptr,
                                        brush.get(), nullptr, 0xF0F0));

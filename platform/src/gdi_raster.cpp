@@ -346,6 +346,10 @@ struct Blit {
   Brush brush;
   ROP4 rop4 = 0xCCCC;
   const Halftone* halftone = nullptr;
+  // Source columns one to one: column x reads x + shift, valid on [validLeft, validRight).
+  bool straight = false;
+  int64_t shift = 0;
+  LONG validLeft = 0, validRight = 0;
 };
 
 void run(Blit& b) {
@@ -368,8 +372,16 @@ void run(Blit& b) {
         fillSpan(b.dst, y, x0, x1, constant);
         continue;
       }
+      if (fast && sy >= 0 && b.straight) {
+        const LONG a = std::max(x0, b.validLeft), e = std::min(x1, b.validRight);
+        if (a < e)
+          std::memmove(rowOf(b.dst, y) + static_cast<int64_t>(a) * bytesPer,
+                       rowOf(b.src, sy) + (static_cast<int64_t>(a) + b.shift) * bytesPer,
+                       static_cast<size_t>(e - a) * bytesPer);
+        continue;
+      }
       if (fast && sy >= 0) {
-        // Columns map one to one; copy each run of valid source columns.
+        // Copy each run of consecutive valid source columns.
         LONG x = x0;
         while (x < x1) {
           while (x < x1 && b.srcCol[x - b.area.left] < 0) ++x;
@@ -1135,6 +1147,10 @@ ZPLAT_API BOOL WINAPI EngBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMa
     b.conv = Converter{b.src.bpp, b.dst.bpp, pxlo};
     mapStraight(b.srcCol, b.area.left, b.area.right, t.left, pptlSrc->x, b.src.cx);
     mapStraight(b.srcRow, b.area.top, b.area.bottom, t.top, pptlSrc->y, b.src.cy);
+    b.straight = true;
+    b.shift = static_cast<int64_t>(pptlSrc->x) - t.left;
+    b.validLeft = static_cast<LONG>(std::clamp<int64_t>(-b.shift, b.area.left, b.area.right));
+    b.validRight = static_cast<LONG>(std::clamp<int64_t>(b.src.cx - b.shift, b.validLeft, b.area.right));
   }
   if (psoMask && fg != bg) {
     const POINTL m = pptlMask ? *pptlMask : POINTL{0, 0};
