@@ -205,6 +205,28 @@ TEST_F(GdiRaster, StretchNearestSampleAndMirrors) {
   }
 }
 
+TEST_F(GdiRaster, StretchMirrorsInEveryFormat) {
+  for (ULONG f : kFormats) {
+    for (bool topDown : {true, false}) {
+      SCOPED_TRACE(testing::Message() << "format " << f << (topDown ? " top-down" : " bottom-up"));
+      // Source columns A B B B over rows A / B; mirrored both ways into twice the size.
+      gdi::Bitmap src({f, 4, 2, topDown});
+      src.fill(valueB(f));
+      gdi::setPixel(src.so(), 0, 0, valueA(f));
+      gdi::setPixel(src.so(), 0, 1, valueA(f));
+      gdi::setPixel(src.so(), 3, 1, valueA(f));
+      gdi::Bitmap dst({f, 8, 4, !topDown});
+      RECTL d{8, 4, 0, 0}, s{0, 0, 4, 2};
+      ASSERT_TRUE(EngStretchBlt(dst.so(), src.so(), nullptr, nullptr, nullptr, nullptr, nullptr, &d, &s, nullptr, COLORONCOLOR));
+      for (LONG y = 0; y < 4; ++y)
+        for (LONG x = 0; x < 8; ++x) {
+          const LONG sx = 3 - x / 2, sy = 1 - y / 2;
+          EXPECT_EQ(gdi::getPixel(dst.so(), x, y), gdi::getPixel(src.so(), sx, sy)) << x << "," << y;
+        }
+    }
+  }
+}
+
 TEST_F(GdiRaster, StretchMaskCopiesWhereTheMaskIsOne) {
   gdi::Bitmap src({BMF_24BPP, 2, 2});
   src.fill(0x112233);
@@ -275,17 +297,21 @@ gdi::PathPtr nestedSquares() {
 
 TEST_F(GdiRaster, FillAlternateAndWinding) {
   gdi::PathPtr p = nestedSquares();
-  gdi::BrushPtr brush = gdi::solidBrush(1);
-  for (FLONG mode : {FLONG{FP_ALTERNATEMODE}, FLONG{FP_WINDINGMODE}}) {
-    gdi::Bitmap bm({BMF_1BPP, 12, 12});
-    ASSERT_TRUE(EngFillPath(bm.so(), p.get(), nullptr, brush.get(), nullptr, R2_COPYPEN, mode));
-    int count = 0;
-    for (LONG y = 0; y < 12; ++y)
-      for (LONG x = 0; x < 12; ++x) count += gdi::getPixel(bm.so(), x, y);
-    EXPECT_EQ(count, mode == FP_WINDINGMODE ? 100 : 100 - 16) << mode;
-    EXPECT_EQ(gdi::getPixel(bm.so(), 5, 5), mode == FP_WINDINGMODE ? 1u : 0u);
-    EXPECT_EQ(gdi::getPixel(bm.so(), 10, 5), 0u);  // right edge excluded
+  for (ULONG f : kFormats) {
+    gdi::BrushPtr colour = gdi::solidBrush(valueA(f));
+    for (FLONG mode : {FLONG{FP_ALTERNATEMODE}, FLONG{FP_WINDINGMODE}}) {
+      SCOPED_TRACE(testing::Message() << "format " << f << " mode " << mode);
+      gdi::Bitmap bm({f, 12, 12, mode == FP_WINDINGMODE});
+      ASSERT_TRUE(EngFillPath(bm.so(), p.get(), nullptr, colour.get(), nullptr, R2_COPYPEN, mode));
+      int count = 0;
+      for (LONG y = 0; y < 12; ++y)
+        for (LONG x = 0; x < 12; ++x) count += gdi::getPixel(bm.so(), x, y) == valueA(f);
+      EXPECT_EQ(count, mode == FP_WINDINGMODE ? 100 : 100 - 16);
+      EXPECT_EQ(gdi::getPixel(bm.so(), 5, 5), mode == FP_WINDINGMODE ? valueA(f) : 0u);
+      EXPECT_EQ(gdi::getPixel(bm.so(), 10, 5), 0u);  // right edge excluded
+    }
   }
+  gdi::BrushPtr brush = gdi::solidBrush(1);
   // Beziers are flattened: a curve bulging to the right fills past its chord.
   gdi::PathBuilder b;
   b.moveTo(fixPoint(2, 0)).bezierTo(fixPoint(10, 0), fixPoint(10, 10), fixPoint(2, 10)).close();
