@@ -12,6 +12,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "gdi_internal.h"
 #include "zplat/gdi_host.h"
 #include "zplat/host.h"
 #include "zplat/winddi.h"
@@ -34,6 +35,8 @@ struct Palette {
 
 struct Device {
   DHPDEV dhpdev = nullptr;
+  zplat::gdi::DeviceHooks hooks;
+  ULONG htPatternSize = HT_PATSIZE_DEFAULT;
 };
 
 std::mutex g_mu;
@@ -56,6 +59,12 @@ Surface* findSurface(const void* h) {
   return it == surfaces().end() ? nullptr : it->second;
 }
 
+using zplat::gdi::detail::bitsPerPixel;
+
+}  // namespace
+
+namespace zplat::gdi::detail {
+
 int bitsPerPixel(ULONG format) {
   switch (format) {
     case BMF_1BPP: return 1;
@@ -68,7 +77,17 @@ int bitsPerPixel(ULONG format) {
   }
 }
 
-}  // namespace
+bool deviceFacts(const SURFOBJ* so, DeviceFacts* out) {
+  if (!so || !so->hdev) return false;
+  std::lock_guard<std::mutex> lk(g_mu);
+  auto it = devices().find(so->hdev);
+  if (it == devices().end()) return false;
+  out->hooks = it->second->hooks;
+  out->htPatternSize = it->second->htPatternSize;
+  return true;
+}
+
+}  // namespace zplat::gdi::detail
 
 ZPLAT_API HBITMAP WINAPI EngCreateBitmap(SIZEL sizl, LONG lWidth, ULONG iFormat, FLONG fl, PVOID pvBits) {
   const int bpp = bitsPerPixel(iFormat);
@@ -216,6 +235,27 @@ bool pairDevice(HDEV hdev, DHPDEV dhpdev) {
   if (it == devices().end()) return false;
   it->second->dhpdev = dhpdev;
   return true;
+}
+
+bool setDeviceHooks(HDEV hdev, const DeviceHooks& hooks) {
+  std::lock_guard<std::mutex> lk(g_mu);
+  auto it = devices().find(hdev);
+  if (it == devices().end()) return false;
+  it->second->hooks = hooks;
+  return true;
+}
+
+bool setDeviceHalftone(HDEV hdev, ULONG ulHTPatternSize) {
+  std::lock_guard<std::mutex> lk(g_mu);
+  auto it = devices().find(hdev);
+  if (it == devices().end()) return false;
+  it->second->htPatternSize = ulHTPatternSize;
+  return true;
+}
+
+int halftoneCellSide(ULONG ulHTPatternSize) {
+  if (ulHTPatternSize > HT_PATSIZE_16x16_M) ulHTPatternSize = HT_PATSIZE_DEFAULT;
+  return static_cast<int>(ulHTPatternSize / 2 + 1) * 2;
 }
 
 void deleteDevice(HDEV hdev) {

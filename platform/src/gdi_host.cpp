@@ -166,6 +166,14 @@ bool Simulator::enablePdev(const PdevRequest& request, std::string* error) {
   }
   complete(pdev_, hdev_);
   pairDevice(hdev_, pdev_);
+  // What the engine calls back on the device's surfaces, and the cell of
+  // its halftoning there.
+  DeviceHooks engineHooks;
+  engineHooks.bitBlt = hookAs<PFN_DrvBitBlt>(INDEX_DrvBitBlt);
+  engineHooks.copyBits = hookAs<PFN_DrvCopyBits>(INDEX_DrvCopyBits);
+  engineHooks.realizeBrush = hookAs<PFN_DrvRealizeBrush>(INDEX_DrvRealizeBrush);
+  setDeviceHooks(hdev_, engineHooks);
+  setDeviceHalftone(hdev_, gdiInfo().ulHTPatternSize);
   return true;
 }
 
@@ -200,6 +208,22 @@ bool Simulator::enableSurface(std::string* error) {
     return false;
   }
   return true;
+}
+
+DrawHooks Simulator::drawHooks() const {
+  DrawHooks h;
+  SurfaceInfo info;
+  if (!surface_ || !surfaceInfo(surface_, &info)) return h;
+  const FLONG f = info.hooks;
+  if (f & HOOK_BITBLT) h.bitBlt = hookAs<PFN_DrvBitBlt>(INDEX_DrvBitBlt);
+  if (f & HOOK_STRETCHBLT) h.stretchBlt = hookAs<PFN_DrvStretchBlt>(INDEX_DrvStretchBlt);
+  if (f & HOOK_STRETCHBLTROP) h.stretchBltRop = hookAs<PFN_DrvStretchBltROP>(INDEX_DrvStretchBltROP);
+  if (f & HOOK_COPYBITS) h.copyBits = hookAs<PFN_DrvCopyBits>(INDEX_DrvCopyBits);
+  if (f & HOOK_FILLPATH) h.fillPath = hookAs<PFN_DrvFillPath>(INDEX_DrvFillPath);
+  if (f & HOOK_STROKEPATH) h.strokePath = hookAs<PFN_DrvStrokePath>(INDEX_DrvStrokePath);
+  if (f & HOOK_STROKEANDFILLPATH)
+    h.strokeAndFillPath = hookAs<PFN_DrvStrokeAndFillPath>(INDEX_DrvStrokeAndFillPath);
+  return h;
 }
 
 bool Simulator::runPage(const BandFill& fill, PageLog* log, std::string* error) {

@@ -7,10 +7,12 @@
 #include <array>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "zplat/host.h"
+#include "zplat/icm.h"
 #include "zplat/winddi.h"
 
 namespace zplat::gdi {
@@ -58,6 +60,231 @@ struct PageImage {
 // (rows outside the image stay as the driver left them). Bytes per row are
 // the smaller of the image's and the band's.
 ZPLAT_CXX_API void fillBandFromImage(const PageImage& image, SURFOBJ* band, POINTL origin);
+
+// ---- What the engine knows of a device's driver ------------------------------------
+// The hooks the engine itself calls on a device surface (a fill becomes a
+// DrvBitBlt with a complex clip, a halftoned stretch a DrvCopyBits) and to
+// realise brushes. The simulator registers them after DrvEnablePDEV.
+struct DeviceHooks {
+  PFN_DrvBitBlt bitBlt = nullptr;
+  PFN_DrvCopyBits copyBits = nullptr;
+  PFN_DrvRealizeBrush realizeBrush = nullptr;
+};
+ZPLAT_CXX_API bool setDeviceHooks(HDEV hdev, const DeviceHooks& hooks);
+// GDIINFO's ulHTPatternSize for the device: the cell of the engine's HALFTONE
+// dither on the device's bitmaps (HT_PATSIZE_DEFAULT until set).
+ZPLAT_CXX_API bool setDeviceHalftone(HDEV hdev, ULONG ulHTPatternSize);
+// The side of the dither cell of a pattern-size code: 2, 2, 4, 4 ... 16, 16
+// for the codes 0-15; any other code gives the default's.
+ZPLAT_CXX_API int halftoneCellSide(ULONG ulHTPatternSize);
+
+// ---- Builders of the objects a hook is handed ----------------------------------------
+// Each returns an owning pointer (NULL when memory fails at the "alloc" fault
+// point); the engine knows the object until it is destroyed.
+struct ObjectDeleter {
+  ZPLAT_CXX_API void operator()(PATHOBJ* p) const;
+  ZPLAT_CXX_API void operator()(CLIPOBJ* p) const;
+  ZPLAT_CXX_API void operator()(BRUSHOBJ* p) const;
+  ZPLAT_CXX_API void operator()(XLATEOBJ* p) const;
+  ZPLAT_CXX_API void operator()(XFORMOBJ* p) const;
+};
+using PathPtr = std::unique_ptr<PATHOBJ, ObjectDeleter>;
+using ClipPtr = std::unique_ptr<CLIPOBJ, ObjectDeleter>;
+using BrushPtr = std::unique_ptr<BRUSHOBJ, ObjectDeleter>;
+using XlatePtr = std::unique_ptr<XLATEOBJ, ObjectDeleter>;
+using XformPtr = std::unique_ptr<XFORMOBJ, ObjectDeleter>;
+
+// Pixels to 28.4 fixed point.
+constexpr FIX toFix(LONG pixels) { return static_cast<FIX>(static_cast<int64_t>(pixels) * 16); }
+constexpr POINTFIX fixPoint(LONG x, LONG y) { return POINTFIX{toFix(x), toFix(y)}; }
+
+// A path from drawing calls, enumerated in batches of at most `batchPoints`
+// points (0: no limit; a batch always holds at least one segment, and a
+// Bezier batch whole curves). A figure's first batch has PD_BEGINSUBPATH and
+// its start point, its last PD_ENDSUBPATH (and PD_CLOSEFIGURE when closed);
+// a change between lines and Beziers starts a batch. cCurves counts the line
+// segments and Bezier curves; fl has PO_BEZIERS when there are curves and
+// PO_ALL_INTEGERS when every point lies on a whole pixel.
+class ZPLAT_CXX_API PathBuilder {
+ public:
+  explicit PathBuilder(ULONG batchPoints = 0) : batch_(batchPoints) {}
+  // Ends an open figure and starts one at p.
+  PathBuilder& moveTo(POINTFIX p);
+  // A line; without a figure, one starts at (0, 0).
+  PathBuilder& lineTo(POINTFIX p);
+  PathBuilder& bezierTo(POINTFIX c1, POINTFIX c2, POINTFIX end);
+  // Closes the figure; a later segment starts a figure at its start point.
+  PathBuilder& close();
+  // A batch exactly as given (flags and points unchecked), for paths no
+  // drawing call makes: points before a PD_BEGINSUBPATH, a begin inside an
+  // open figure, a Bezier count not a multiple of 3.
+  PathBuilder& rawBatch(FLONG flags, const std::vector<POINTFIX>& points);
+  PathPtr create() const;
+
+ private:
+  struct Item {
+    bool raw = false;
+    FLONG flags = 0;                 // raw batch: its flags
+    std::vector<POINTFIX> points;    // raw: the points; figure: the start point, then segment points
+    std::vector<BYTE> kinds;         // figure: per segment, 1 Bezier (3 points) or 0 line
+    bool closed = false;
+  };
+  Item* openFigure();
+  ULONG batch_;
+  std::vector<Item> items_;
+  bool open_ = false;
+  POINTFIX lastStart_{0, 0};
+};
+
+// Clips. iUniq 0 gives the clip no identity. A rectangle list is made a
+// region of disjoint rectangles in bands (empty rectangles dropped); its
+// rclBounds is their union (an empty list: a complex clip of no area).
+ZPLAT_CXX_API ClipPtr clipTrivial();
+ZPLAT_CXX_API ClipPtr clipRect(const RECTL& rect, ULONG iUniq = 0);
+ZPLAT_CXX_API ClipPtr clipRects(const std::vector<RECTL>& rects, ULONG iUniq = 0);
+// The region's rectangles in band order (top to bottom, left to right); a
+// DC_RECT clip gives its bounds, a trivial clip nothing.
+ZPLAT_CXX_API std::vector<RECTL> clipRegion(CLIPOBJ* pco);
+
+// Brushes. A solid brush carries its colour index for the target; hatch and
+// pattern brushes have iSolidColor 0xFFFFFFFF. A hatch brush is realised
+// with an 8 x 8 one-bit pattern of the style (index below HS_DDI_MAX; none
+// for another index) and a two-entry XO_TABLE translation {back, fore}.
+// A pattern brush keeps the caller's pattern surface and translation (they
+// must outlive the brush).
+ZPLAT_CXX_API BrushPtr solidBrush(ULONG color, FLONG flColorType = 0);
+ZPLAT_CXX_API BrushPtr hatchBrush(ULONG iHatch, ULONG fore, ULONG back, FLONG flColorType = 0);
+ZPLAT_CXX_API BrushPtr patternBrush(SURFOBJ* pattern, XLATEOBJ* pxlo, FLONG flColorType = 0);
+// The surface a brush draws on, handed to DrvRealizeBrush; the realising
+// hook is `realize` or, when NULL, the one registered for the surface's
+// device (setDeviceHooks). The drawing calls below set it themselves.
+ZPLAT_CXX_API bool setBrushTarget(BRUSHOBJ* pbo, SURFOBJ* target, PFN_DrvRealizeBrush realize = nullptr);
+// How often DrvRealizeBrush was called for the brush (-1: not a brush).
+ZPLAT_CXX_API int brushRealizeCalls(BRUSHOBJ* pbo);
+
+// Colour translations: a table (XO_TABLE, pulXlate the entries, cEntries
+// their count) or none (XO_TRIVIAL, no table); `flags` adds e.g. XO_HOST_ICM.
+ZPLAT_CXX_API XlatePtr xlateTable(const std::vector<ULONG>& entries, FLONG flags = 0,
+                                  USHORT iSrcType = PAL_INDEXED, USHORT iDstType = PAL_BGR);
+ZPLAT_CXX_API XlatePtr xlateTrivial(FLONG flags = 0);
+
+// A transform; its kind is worked out from the matrix: GX_IDENTITY, GX_OFFSET
+// (only eDx, eDy), GX_SCALE (no eM12, eM21), else GX_GENERAL.
+ZPLAT_CXX_API XformPtr xform(const XFORML& m);
+ZPLAT_CXX_API XformPtr xformIdentity();
+
+// Line attributes with their style array (moved, never copied, so that
+// pstyle stays valid). Cosmetic: elWidth.l is 1 and the style entries are
+// LONG; geometric: LA_GEOMETRIC, elWidth.e the width, entries FLOATL.
+struct LineAttrs {
+  LINEATTRS la{};
+  std::vector<FLOAT_LONG> style;
+  LineAttrs() = default;
+  LineAttrs(LineAttrs&& o) noexcept : la(o.la), style(std::move(o.style)) { la.pstyle = style.empty() ? nullptr : style.data(); }
+  LineAttrs& operator=(LineAttrs&& o) noexcept {
+    la = o.la;
+    style = std::move(o.style);
+    la.pstyle = style.empty() ? nullptr : style.data();
+    return *this;
+  }
+  LineAttrs(const LineAttrs&) = delete;
+  LineAttrs& operator=(const LineAttrs&) = delete;
+  LINEATTRS* get() { return &la; }
+};
+ZPLAT_CXX_API LineAttrs cosmeticLine(const std::vector<LONG>& style = {}, FLONG flags = 0);
+ZPLAT_CXX_API LineAttrs geometricLine(FLOATL width, ULONG iJoin, ULONG iEndCap, FLOATL miterLimit = 10.0f,
+                                      const std::vector<FLOATL>& style = {}, FLONG flags = 0);
+
+// An engine bitmap (EngCreateBitmap) of any format, top-down or bottom-up,
+// rows `stride` bytes apart (0: the row rounded up to 4 bytes), locked for
+// its life. The SURFOBJ may be changed afterwards (lDelta, pvScan0, cjBits)
+// to describe bits that do not hold together.
+struct BitmapSpec {
+  ULONG format = BMF_24BPP;
+  LONG cx = 0;
+  LONG cy = 0;
+  bool topDown = true;
+  LONG stride = 0;
+};
+class ZPLAT_CXX_API Bitmap {
+ public:
+  explicit Bitmap(const BitmapSpec& spec);
+  ~Bitmap();
+  Bitmap(const Bitmap&) = delete;
+  Bitmap& operator=(const Bitmap&) = delete;
+  bool ok() const { return so_ != nullptr; }
+  SURFOBJ* so() const { return so_; }
+  HSURF handle() const { return h_; }
+  // Every pixel to `value`.
+  void fill(ULONG value);
+
+ private:
+  HSURF h_ = nullptr;
+  SURFOBJ* so_ = nullptr;
+};
+// A pixel as its format stores it: a palette index (1, 4, 8 bits), a
+// 5-5-5 value (16 bits), 0x00RRGGBB with blue in the low byte (24, 32 bits).
+// Outside the bitmap or on bits that do not hold together: 0 / false.
+ZPLAT_CXX_API ULONG getPixel(const SURFOBJ* so, LONG x, LONG y);
+ZPLAT_CXX_API bool setPixel(SURFOBJ* so, LONG x, LONG y, ULONG value);
+// Whether the SURFOBJ describes bits the engine may read and write.
+ZPLAT_CXX_API bool surfaceUsable(const SURFOBJ* so);
+
+// ---- Drawing calls ----------------------------------------------------------------------
+// Each calls the driver's hook when `hooks` names one for the call, else the
+// engine's function, with the DDI's arguments; a brush is bound to the
+// target first (setBrushTarget). With no hooks (NULL) the engine alone
+// renders: the reference rendering of a page.
+struct DrawHooks {
+  PFN_DrvBitBlt bitBlt = nullptr;
+  PFN_DrvStretchBlt stretchBlt = nullptr;
+  PFN_DrvStretchBltROP stretchBltRop = nullptr;
+  PFN_DrvCopyBits copyBits = nullptr;
+  PFN_DrvFillPath fillPath = nullptr;
+  PFN_DrvStrokePath strokePath = nullptr;
+  PFN_DrvStrokeAndFillPath strokeAndFillPath = nullptr;
+};
+ZPLAT_CXX_API BOOL drawBitBlt(const DrawHooks* hooks, SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask,
+                              CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclTrg, POINTL* pptlSrc, POINTL* pptlMask,
+                              BRUSHOBJ* pbo, POINTL* pptlBrush, ROP4 rop4);
+ZPLAT_CXX_API BOOL drawStretchBlt(const DrawHooks* hooks, SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask,
+                                  CLIPOBJ* pco, XLATEOBJ* pxlo, COLORADJUSTMENT* pca, POINTL* pptlHTOrg,
+                                  RECTL* prclDest, RECTL* prclSrc, POINTL* pptlMask, ULONG iMode);
+ZPLAT_CXX_API BOOL drawStretchBltROP(const DrawHooks* hooks, SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask,
+                                     CLIPOBJ* pco, XLATEOBJ* pxlo, COLORADJUSTMENT* pca, POINTL* pptlHTOrg,
+                                     RECTL* prclDest, RECTL* prclSrc, POINTL* pptlMask, ULONG iMode,
+                                     BRUSHOBJ* pbo, DWORD rop4);
+ZPLAT_CXX_API BOOL drawCopyBits(const DrawHooks* hooks, SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco,
+                                XLATEOBJ* pxlo, RECTL* prclDest, POINTL* pptlSrc);
+ZPLAT_CXX_API BOOL drawFillPath(const DrawHooks* hooks, SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo,
+                                POINTL* pptlBrushOrg, MIX mix, FLONG flOptions);
+ZPLAT_CXX_API BOOL drawStrokePath(const DrawHooks* hooks, SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo,
+                                  BRUSHOBJ* pbo, POINTL* pptlBrushOrg, LINEATTRS* plineattrs, MIX mix);
+ZPLAT_CXX_API BOOL drawStrokeAndFillPath(const DrawHooks* hooks, SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco,
+                                         XFORMOBJ* pxo, BRUSHOBJ* pboStroke, LINEATTRS* plineattrs,
+                                         BRUSHOBJ* pboFill, POINTL* pptlBrushOrg, MIX mixFill, FLONG flOptions);
+
+// ---- Colour management records -------------------------------------------------------------
+struct ProfileInfo {
+  DWORD type = 0;
+  DWORD access = 0;
+  DWORD share = 0;
+  DWORD creation = 0;
+  std::vector<BYTE> bytes;  // a copy of the profile
+};
+struct TransformInfo {
+  LOGCOLORSPACEW colorSpace{};
+  HPROFILE dest = nullptr;
+  HPROFILE target = nullptr;
+  DWORD flags = 0;
+};
+ZPLAT_CXX_API bool profileInfo(HPROFILE h, ProfileInfo* out);
+ZPLAT_CXX_API bool transformInfo(HTRANSFORM h, TransformInfo* out);
+ZPLAT_CXX_API size_t liveProfiles();
+ZPLAT_CXX_API size_t liveTransforms();
+// The smallest bytes OpenColorProfileW takes as a profile: a 128-byte ICC
+// header ("acsp" at 36) with no tags.
+ZPLAT_CXX_API std::vector<BYTE> minimalIccProfile();
 
 // ---- The simulator ---------------------------------------------------------------
 // Drives one driver module through one device at a time, in the engine's
@@ -120,6 +347,9 @@ class ZPLAT_CXX_API Simulator {
   bool enableSurface(std::string* error);
   HSURF surface() const { return surface_; }
   SURFOBJ* surfaceObject() const { return so_; }
+  // The drawing hooks the enabled surface asked for (EngAssociateSurface)
+  // that the driver has; the drawing calls use the engine for the others.
+  DrawHooks drawHooks() const;
 
   // One page: DrvStartPage; on a banding surface the band loop
   // (DrvStartBanding, then for each band `fill` at the band's origin and

@@ -78,6 +78,7 @@
 #define ERROR_INVALID_PRINTER_STATE 1906L
 #define ERROR_TIMEOUT 1460L
 #define ERROR_NOT_FOUND 1168L
+#define ERROR_INVALID_PROFILE 2011L
 #define ERROR_CANCELLED 1223L
 #define ERROR_RESOURCE_DATA_NOT_FOUND 1812L
 #define ERROR_RESOURCE_TYPE_NOT_FOUND 1813L
@@ -706,4 +707,129 @@
 #define FO_HGLYPHS 0L
 #define FO_GLYPHBITS 1L
 #define FO_PATHOBJ 2L
+// PATHDATA flags (PATHOBJ_bEnum) and PATHOBJ fl.
+#define PD_BEGINSUBPATH 0x00000001
+#define PD_ENDSUBPATH 0x00000002
+#define PD_RESETSTYLE 0x00000004
+#define PD_CLOSEFIGURE 0x00000008
+#define PD_BEZIERS 0x00000010
+#define PD_ALL 0x0000001F
+#define PO_BEZIERS 0x00000001
+#define PO_ELLIPSE 0x00000002
+#define PO_ALL_INTEGERS 0x00000004
+#define PO_ENUM_AS_INTEGERS 0x00000008
+// CLIPOBJ complexity, mode, options and enumeration.
+#define DC_TRIVIAL 0
+#define DC_RECT 1
+#define DC_COMPLEX 3
+#define FC_RECT 1
+#define FC_RECT4 2
+#define FC_COMPLEX 3
+#define TC_RECTANGLES 0
+#define TC_PATHOBJ 2
+#define OC_BANK_CLIP 1
+#define CT_RECTANGLES 0L
+#define CD_RIGHTDOWN 0x00000000
+#define CD_LEFTDOWN 0x00000001
+#define CD_RIGHTUP 0x00000002
+#define CD_LEFTUP 0x00000003
+#define CD_ANY 0x00000004
+// BRUSHOBJ flColorType.
+#define BR_DEVICE_ICM 0x01
+#define BR_HOST_ICM 0x02
+#define BR_CMYKCOLOR 0x04
+#define BR_ORIGCOLOR 0x08
+// XLATEOBJ flXlate and palette kinds.
+#define XO_TRIVIAL 0x00000001
+#define XO_TABLE 0x00000002
+#define XO_TO_MONO 0x00000004
+#define XO_FROM_CMYK 0x00000008
+#define XO_DEVICE_ICM 0x00000010
+#define XO_HOST_ICM 0x00000020
+#define XO_SRCPALETTE 1
+#define XO_DESTPALETTE 2
+#define XO_DESTDCPALETTE 3
+#define XO_SRCBITFIELDS 4
+#define XO_DESTBITFIELDS 5
+// XFORMOBJ_iGetXform answers.
+#define GX_IDENTITY 0L
+#define GX_OFFSET 1L
+#define GX_SCALE 2L
+#define GX_GENERAL 3L
+// LINEATTRS fl, iJoin, iEndCap.
+#define LA_GEOMETRIC 0x00000001
+#define LA_ALTERNATE 0x00000002
+#define LA_STARTGAP 0x00000004
+#define LA_STYLED 0x00000008
+#define JOIN_ROUND 0L
+#define JOIN_BEVEL 1L
+#define JOIN_MITER 2L
+#define ENDCAP_ROUND 0L
+#define ENDCAP_SQUARE 1L
+#define ENDCAP_BUTT 2L
+// Fill modes (DrvFillPath flOptions).
+#define FP_ALTERNATEMODE 1L
+#define FP_WINDINGMODE 2L
+// DrvDitherColor answers.
+#define DCR_SOLID 0
+#define DCR_DRIVER 1
+#define DCR_HALFTONE 2
+// Hatch styles a brush is realised with (iHatch below HS_DDI_MAX).
+#ifndef HS_HORIZONTAL
+#define HS_HORIZONTAL 0
+#define HS_VERTICAL 1
+#define HS_FDIAGONAL 2
+#define HS_BDIAGONAL 3
+#define HS_CROSS 4
+#define HS_DIAGCROSS 5
+#endif
+#define HS_DDI_MAX 6
+// Mix codes (ROP2): the low byte of a MIX is the foreground, the next byte
+// the background.
+#ifndef R2_BLACK
+#define R2_BLACK 1
+#define R2_NOTMERGEPEN 2
+#define R2_MASKNOTPEN 3
+#define R2_NOTCOPYPEN 4
+#define R2_MASKPENNOT 5
+#define R2_NOT 6
+#define R2_XORPEN 7
+#define R2_NOTMASKPEN 8
+#define R2_MASKPEN 9
+#define R2_NOTXORPEN 10
+#define R2_NOP 11
+#define R2_MERGENOTPEN 12
+#define R2_COPYPEN 13
+#define R2_MERGEPENNOT 14
+#define R2_MERGEPEN 15
+#define R2_WHITE 16
+#endif
+// Stretching modes (DrvStretchBlt iMode).
+#ifndef COLORONCOLOR
+#define BLACKONWHITE 1
+#define WHITEONBLACK 2
+#define COLORONCOLOR 3
+#define HALFTONE 4
+#endif
+// GDIINFO ulHTPatternSize: an n x n cell for the codes 0-15 (n = 2, 2, 4,
+// 4, ... 16, 16; the odd codes are the _M variants).
+#define HT_PATSIZE_2x2 0
+#define HT_PATSIZE_2x2_M 1
+#define HT_PATSIZE_4x4 2
+#define HT_PATSIZE_4x4_M 3
+#define HT_PATSIZE_6x6 4
+#define HT_PATSIZE_6x6_M 5
+#define HT_PATSIZE_8x8 6
+#define HT_PATSIZE_8x8_M 7
+#define HT_PATSIZE_10x10 8
+#define HT_PATSIZE_10x10_M 9
+#define HT_PATSIZE_12x12 10
+#define HT_PATSIZE_12x12_M 11
+#define HT_PATSIZE_14x14 12
+#define HT_PATSIZE_14x14_M 13
+#define HT_PATSIZE_16x16 14
+#define HT_PATSIZE_16x16_M 15
+#define HT_PATSIZE_DEFAULT HT_PATSIZE_4x4_M
+// The engine's error answer of a path hook.
+#define DDI_ERROR 0xFFFFFFFF
 // ---- end of GDI driver interface ----

@@ -509,3 +509,125 @@ ZPLAT_API void WINAPI EngUnlockSurface(SURFOBJ* pso);
 ZPLAT_API HPALETTE WINAPI EngCreatePalette(ULONG iMode, ULONG cColors, ULONG* pulColors, FLONG flRed,
                                            FLONG flGreen, FLONG flBlue);
 ZPLAT_API BOOL WINAPI EngDeletePalette(HPALETTE hpal);
+
+// ---- Objects the engine hands out, and their services -----------------------------
+// Points of paths are 28.4 fixed point (FIX): 16 units a pixel.
+typedef struct _POINTFIX {
+  FIX x;
+  FIX y;
+} POINTFIX, *PPOINTFIX;
+
+typedef struct _RECTFX {
+  FIX xLeft;
+  FIX yTop;
+  FIX xRight;
+  FIX yBottom;
+} RECTFX, *PRECTFX;
+
+// One batch of a path's points (PATHOBJ_bEnum). pptfx stays the engine's and
+// is valid until the next call on the path.
+typedef struct _PATHDATA {
+  FLONG flags;  // PD_*
+  ULONG count;
+  POINTFIX* pptfx;
+} PATHDATA, *PPATHDATA;
+
+// Rectangles of a clip region (CLIPOBJ_bEnum); arcl holds as many as the
+// caller's byte count allows.
+typedef struct _ENUMRECTS {
+  ULONG c;
+  RECTL arcl[1];
+} ENUMRECTS;
+
+typedef struct _XFORML {
+  FLOATL eM11;
+  FLOATL eM12;
+  FLOATL eM21;
+  FLOATL eM22;
+  FLOATL eDx;
+  FLOATL eDy;
+} XFORML, *PXFORML;
+
+#ifdef __cplusplus
+static_assert(sizeof(POINTFIX) == 8 && sizeof(RECTFX) == 16);
+static_assert(sizeof(PATHDATA) == 16 && offsetof(PATHDATA, pptfx) == 8);
+static_assert(sizeof(ENUMRECTS) == 20 && offsetof(ENUMRECTS, arcl) == 4);
+static_assert(sizeof(XFORML) == 24);
+#endif
+
+// Objects a driver is handed come from the engine, which keeps a table of
+// them: a pointer the engine did not give out (or one already deleted) is
+// refused before it is read (FALSE, 0, NULL or 0xFFFFFFFF as each call
+// answers failure).
+
+// Paths. Enumeration restarts at the first batch; each PATHOBJ_bEnum gives
+// the next batch and answers TRUE while more follow (an empty path gives
+// count 0 and FALSE).
+ZPLAT_API void WINAPI PATHOBJ_vEnumStart(PATHOBJ* ppo);
+ZPLAT_API BOOL WINAPI PATHOBJ_bEnum(PATHOBJ* ppo, PATHDATA* ppd);
+// The bounds of every point of the path (Bezier control points included),
+// bottom-right exclusive: one FIX unit past the largest coordinate. An empty
+// path gives an empty rectangle at 0.
+ZPLAT_API void WINAPI PATHOBJ_vGetBounds(PATHOBJ* ppo, PRECTFX prectfx);
+// Frees a path the engine made (CLIPOBJ_ppoGetPath, the host's builders).
+ZPLAT_API void WINAPI EngDeletePath(PATHOBJ* ppo);
+
+// Clips. CLIPOBJ_cEnumStart answers the number of rectangles, or 0xFFFFFFFF
+// when cLimit is non-zero and there are more. A trivial clip lists no
+// rectangle; a DC_RECT clip lists rclBounds. bAll is not needed: the whole
+// region is always listed.
+ZPLAT_API ULONG WINAPI CLIPOBJ_cEnumStart(CLIPOBJ* pco, BOOL bAll, ULONG iType, ULONG iDirection, ULONG cLimit);
+// Writes as many rectangles as cj bytes hold into the ENUMRECTS at pul and
+// answers TRUE while more remain. A buffer without room for one rectangle
+// is left alone (FALSE), so a caller never loops without progress.
+ZPLAT_API BOOL WINAPI CLIPOBJ_bEnum(CLIPOBJ* pco, ULONG cj, ULONG* pul);
+// The region as a path: one closed figure of four lines per rectangle
+// ((left, top) right, down, left, up, in FIX), freed with EngDeletePath.
+// NULL for a trivial clip.
+ZPLAT_API PATHOBJ* WINAPI CLIPOBJ_ppoGetPath(CLIPOBJ* pco);
+
+// Brushes. The driver's realisation: DrvRealizeBrush is called on the first
+// request only (its answer, success or failure, is kept for the brush's
+// life); NULL for a solid brush or when no driver realises brushes for the
+// brush's target surface.
+ZPLAT_API PVOID WINAPI BRUSHOBJ_pvGetRbrush(BRUSHOBJ* pbo);
+// cj bytes that belong to the brush and are freed with it; the block also
+// becomes pvRbrush. Passes the "alloc" fault point.
+ZPLAT_API PVOID WINAPI BRUSHOBJ_pvAllocRbrush(BRUSHOBJ* pbo, ULONG cj);
+ZPLAT_API ULONG WINAPI BRUSHOBJ_ulGetBrushColor(BRUSHOBJ* pbo);
+
+// Colour translation: with XO_TABLE the table entry (an index past cEntries
+// gives 0); otherwise the colour unchanged.
+ZPLAT_API ULONG WINAPI XLATEOBJ_iXlate(XLATEOBJ* pxlo, ULONG iColor);
+
+// Transforms: the kind (GX_*) and, when pxform is not NULL, the matrix.
+// An unknown object answers DDI_ERROR.
+ZPLAT_API ULONG WINAPI XFORMOBJ_iGetXform(XFORMOBJ* pxo, XFORML* pxform);
+
+// ---- The engine's drawing on bitmaps ----------------------------------------------
+// Every call reads and writes only inside its surfaces (sizlBitmap, and the
+// rows that pvScan0, lDelta and cjBits describe) and inside the CLIPOBJ. A
+// surface whose description does not hold together (a size not above 0,
+// |lDelta| below its row, pvScan0 or its last row outside the bits, another
+// format) makes the call FALSE with nothing written. Rectangles are
+// bottom-right exclusive.
+ZPLAT_API BOOL WINAPI EngBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
+                                RECTL* prclTrg, POINTL* pptlSrc, POINTL* pptlMask, BRUSHOBJ* pbo, POINTL* pptlBrush,
+                                ROP4 rop4);
+ZPLAT_API BOOL WINAPI EngStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco,
+                                    XLATEOBJ* pxlo, COLORADJUSTMENT* pca, POINTL* pptlHTOrg, RECTL* prclDest,
+                                    RECTL* prclSrc, POINTL* pptlMask, ULONG iMode);
+ZPLAT_API BOOL WINAPI EngStretchBltROP(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco,
+                                       XLATEOBJ* pxlo, COLORADJUSTMENT* pca, POINTL* pptlHTOrg, RECTL* prclDest,
+                                       RECTL* prclSrc, POINTL* pptlMask, ULONG iMode, BRUSHOBJ* pbo, DWORD rop4);
+ZPLAT_API BOOL WINAPI EngCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclDest,
+                                  POINTL* pptlSrc);
+// Fills the rectangle (clipped to the surface) with the colour index iColor.
+ZPLAT_API BOOL WINAPI EngEraseSurface(SURFOBJ* pso, RECTL* prcl, ULONG iColor);
+ZPLAT_API BOOL WINAPI EngFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg,
+                                  MIX mix, FLONG flOptions);
+ZPLAT_API BOOL WINAPI EngStrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo,
+                                    POINTL* pptlBrushOrg, LINEATTRS* plineattrs, MIX mix);
+ZPLAT_API BOOL WINAPI EngStrokeAndFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo,
+                                           BRUSHOBJ* pboStroke, LINEATTRS* plineattrs, BRUSHOBJ* pboFill,
+                                           POINTL* pptlBrushOrg, MIX mixFill, FLONG flOptions);
