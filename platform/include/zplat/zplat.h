@@ -19,3 +19,4 @@
 #include "zplat/fmt.h"
 #include "zplat/profile.h"
 #include "zplat/winddi.h"
+#include "zplat/winddi_font.h"
