@@ -7,7 +7,12 @@ namespace {
 constexpr uint64_t kMaxCoded = 0x7FFFFFFF;
 
 // Counts zero bytes from `p` up to `end`, a word at a time where it can.
-const BYTE* skipZeros(const BYTE* p, const BYTE* end) {
+inline const BYTE* skipZeros(const BYTE* p, const BYTE* end) {
+  // Most stretches between strokes are short: look at single bytes first.
+  for (int i = 0; i < 4; ++i) {
+    if (p == end || *p) return p;
+    ++p;
+  }
   while (end - p >= 8) {
     uint64_t w;
     std::memcpy(&w, p, 8);
@@ -39,7 +44,16 @@ void putExtension(Sink& s, uint64_t value) {
 }
 
 // Writes one token with its data. Result: false when it does not fit.
-bool putToken(Sink& s, bool repeat, uint64_t zeros, uint64_t code, const BYTE* data, uint64_t dataLength) {
+inline bool putToken(Sink& s, bool repeat, uint64_t zeros, uint64_t code, const BYTE* data, uint64_t dataLength) {
+  if (zeros < 15 && code < 7) {
+    // The common token: no extension bytes and at most eight data bytes.
+    if (!s.room(1 + dataLength)) return false;
+    BYTE* o = s.out + s.used;
+    o[0] = static_cast<BYTE>((repeat ? 0x80 : 0) | (zeros << 3) | code);
+    for (uint64_t i = 0; i < dataLength; ++i) o[1 + i] = data[i];
+    s.used += 1 + dataLength;
+    return true;
+  }
   uint64_t need = 1 + dataLength;
   if (zeros >= 15) need += extensionBytes(zeros - 15);
   if (code >= 7) need += extensionBytes(code - 7);
@@ -85,9 +99,7 @@ LONG GrCompressGlyph(const BYTE* bitmap, uint64_t rawLength, BYTE* out, uint64_t
     while (lit < end) {
       BYTE c = *lit;
       if (c == 0) break;
-      if (end - lit >= 3 && lit[1] == c && lit[2] == c) {
-        if (end - lit >= 4 && (lit[3] == c || lit[3] == 0)) break;
-      }
+      if (end - lit >= 4 && lit[1] == c && lit[2] == c && (lit[3] == c || lit[3] == 0)) break;
       ++lit;
     }
     uint64_t length = static_cast<uint64_t>(lit - p);

@@ -55,7 +55,7 @@ struct Figure {
 struct Outline {
   std::vector<Figure> figures;
   // Lines plus Beziers (PATHOBJ.cCurves).
-  ULONG curves() const;
+  ZPLAT_CXX_API ULONG curves() const;
 };
 
 // A glyph bitmap in the GLYPHBITS layout: cy rows of (cx + 7) / 8 bytes,
