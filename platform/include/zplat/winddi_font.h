@@ -65,6 +65,24 @@
 // An enumeration that could not be carried out (STROBJ_bEnum).
 #define DDI_ERROR 0xFFFFFFFF
 
+// Device-font queries (DrvQueryFontTree, DrvQueryAdvanceWidths,
+// DrvQueryFontData).
+#define QFT_LIGATURES 100L
+#define QFT_KERNPAIRS 101L
+#define QFT_GLYPHSET 102L
+#define QAW_GETWIDTHS 0
+#define QAW_GETEASYWIDTHS 1
+#define FD_ERROR 0xFFFFFFFF
+
+typedef struct _FD_KERNINGPAIR {
+  WCHAR wcFirst;
+  WCHAR wcSecond;
+  FWORD fwdKern;
+} FD_KERNINGPAIR;
+#ifdef __cplusplus
+static_assert(sizeof(FD_KERNINGPAIR) == 6);
+#endif
+
 // The font's IFIMETRICS (names at byte offsets from its start), or NULL for
 // an object the engine does not hold.
 ZPLAT_API IFIMETRICS* WINAPI FONTOBJ_pifi(FONTOBJ* pfo);
