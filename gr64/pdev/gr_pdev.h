@@ -83,7 +83,8 @@ struct GrPdev {
   uint8_t icmMethod;
   uint32_t textAsBitmaps;
   GrGlyphCacheEntry* glyphBuckets[kGrGlyphBuckets];
-  int16_t glyphGeneration;
+  uint16_t glyphGeneration;        // one up at every clear, wrapping
+  GrGlyphCacheEntry* glyphNewest;  // the entries in the order added, newest first
   uint32_t printMethod;
   DEVMODEW* devmodeCopy;    // the application's, as received, in the pool
   uint32_t jobId;

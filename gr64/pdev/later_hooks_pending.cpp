@@ -40,15 +40,6 @@ ULONG WINAPI DrvDitherColor(DHPDEV dhpdev, ULONG, ULONG, ULONG*) { return NotYet
 BOOL WINAPI DrvCopyBits(SURFOBJ* psoDest, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*) {
   return NotYet(GrPdevOfSurface(psoDest), FALSE);
 }
-PIFIMETRICS WINAPI DrvQueryFont(DHPDEV dhpdev, ULONG_PTR, ULONG, ULONG_PTR*) {
-  return NotYet(dhpdev, static_cast<PIFIMETRICS>(nullptr));
-}
-LONG WINAPI DrvQueryFontData(DHPDEV dhpdev, FONTOBJ*, ULONG, HGLYPH, GLYPHDATA*, PVOID, ULONG) {
-  return NotYet(dhpdev, LONG{-1});  // FD_ERROR
-}
-PVOID WINAPI DrvQueryFontTree(DHPDEV dhpdev, ULONG_PTR, ULONG, ULONG, ULONG_PTR*) {
-  return NotYet(dhpdev, static_cast<PVOID>(nullptr));
-}
 HANDLE WINAPI DrvIcmCreateColorTransform(DHPDEV dhpdev, LPLOGCOLORSPACEW, PVOID, ULONG, PVOID, ULONG, PVOID, ULONG,
                                          DWORD) {
   return NotYet(dhpdev, static_cast<HANDLE>(nullptr));
@@ -57,9 +48,6 @@ BOOL WINAPI DrvIcmDeleteColorTransform(DHPDEV dhpdev, HANDLE) { return NotYet(dh
 BOOL WINAPI DrvStretchBltROP(SURFOBJ* psoDest, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*, POINTL*,
                              RECTL*, RECTL*, POINTL*, ULONG, BRUSHOBJ*, DWORD) {
   return NotYet(GrPdevOfSurface(psoDest), FALSE);
-}
-BOOL WINAPI DrvQueryAdvanceWidths(DHPDEV dhpdev, FONTOBJ*, ULONG, HGLYPH*, PVOID, ULONG) {
-  return NotYet(dhpdev, FALSE);
 }
 BOOL WINAPI DrvTextOut(SURFOBJ* pso, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*, BRUSHOBJ*, POINTL*,
                        MIX) {

@@ -104,6 +104,11 @@ TEST(Exports, EachLibraryDependsOnlyOnThePlatformAndTheRuntime) {
     auto needed = neededOf(c.path);
     for (const auto& so : needed) EXPECT_TRUE(runtimeLibrary(so)) << c.path << " needs " << so;
   }
+  // The platform itself brings nothing either: fonts from system files come
+  // through a provider library that only tests and tools link.
+  auto needed = neededOf(ZPLAT_PATH);
+  EXPECT_FALSE(needed.empty()) << "no dependencies read from " << ZPLAT_PATH;
+  for (const auto& so : needed) EXPECT_TRUE(runtimeLibrary(so) && so != "libzplat.so") << ZPLAT_PATH << " needs " << so;
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "driver_install.h"
 #include "storage/data_folders.h"
 #include "zeltctl.h"
+#include "zplat/freetype_font.h"
 #include "zplat/host.h"
 #include "zplat/spooler_host.h"
 #include "zplat/zplat.h"
@@ -192,6 +193,8 @@ int printerList() {
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  // Fonts from system files for the text calls of page scripts.
+  zplat::font::registerFreeType();
   if (args.empty()) return status();
   if (args[0] == "--version" && args.size() == 1) {
     std::printf("zeltctl %s\n", ZELT_VERSION);

@@ -20,3 +20,4 @@
 #include "zplat/profile.h"
 #include "zplat/winddi.h"
 #include "zplat/wingdi.h"
+#include "zplat/winddi_font.h"

@@ -1,0 +1,405 @@
+// The engine's font and string objects: FONTOBJ and STROBJ as the host
+// makes them for a text hook, and their services.
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "font_fill.h"
+#include "zplat/font_host.h"
+#include "zplat/winbase.h"
+
+namespace zplat::font {
+namespace {
+
+constexpr uint32_t kFontMagic = 0x464F4E54;    // 'FONT'
+constexpr uint32_t kStringMagic = 0x5354524F;  // 'STRO'
+
+// The transform object FONTOBJ_pxoGetXform hands out: the XFORMOBJ, then the
+// matrix as an XFORML's first four entries (FLOATL) and its zero offsets.
+struct FontXformObject {
+  XFORMOBJ xo;
+  FLOATL m[6];
+  uint32_t magic;
+};
+
+// A rendered glyph as GLYPHDATA and GLYPHBITS, kept for the object's life
+// (the documented contract only promises until the next call).
+struct RenderedGlyph {
+  GLYPHDATA data{};
+  std::vector<uint64_t> bits;  // GLYPHBITS storage, 8-aligned
+  GLYPHBITS* gb() { return reinterpret_cast<GLYPHBITS*>(bits.data()); }
+};
+
+struct FontObject {
+  FONTOBJ fo{};  // first: the handle handed out
+  uint32_t magic = kFontMagic;
+  std::shared_ptr<Face> face;
+  Xform xform;       // the realization's transform
+  Xform render;      // with the italic simulation's slant
+  bool raster = false;
+  FontXformObject xo{};
+  std::vector<uint64_t> ifi;  // IFIMETRICS and its names, 8-aligned
+  std::unordered_map<ULONG, RenderedGlyph> glyphs;
+};
+
+struct StringObject {
+  STROBJ so{};  // first
+  uint32_t magic = kStringMagic;
+  FontObject* font = nullptr;
+  std::u16string text;
+  std::vector<GLYPHPOS> positions;  // as the driver sees them
+  std::vector<GLYPHDEF> defs;
+  ULONG next = 0;
+  ULONG batchesGiven = 0;
+  ULONG batch = 0;
+  ULONG failBatch = 0;
+  bool inStrobj = true;
+};
+
+std::mutex g_mu;
+std::unordered_set<const void*>& liveObjects() {
+  static auto* s = new std::unordered_set<const void*>;  // outlives every static
+  return *s;
+}
+std::atomic<ULONG> g_nextUniq{1};
+
+bool isLive(const void* p) {
+  std::lock_guard<std::mutex> lock(g_mu);
+  return liveObjects().count(p) != 0;
+}
+
+FontObject* fontOf(FONTOBJ* pfo) {
+  auto* f = reinterpret_cast<FontObject*>(pfo);
+  return pfo && isLive(f) && f->magic == kFontMagic ? f : nullptr;
+}
+
+StringObject* stringOf(STROBJ* pstro) {
+  auto* s = reinterpret_cast<StringObject*>(pstro);
+  return pstro && isLive(s) && s->magic == kStringMagic ? s : nullptr;
+}
+
+FWORD fword(int v) { return FWORD(v > 32767 ? 32767 : v < -32768 ? -32768 : v); }
+
+// IFIMETRICS with the family, style, face and unique names after it.
+void buildIfi(FontObject* f, const FontSpec& spec) {
+  const FaceInfo& fi = f->face->info();
+  std::u16string family = spec.familyName.empty() ? fi.family : spec.familyName;
+  std::u16string face = spec.faceName.empty() ? fi.face : spec.faceName;
+  std::u16string unique = family + u" " + fi.style;
+  const std::u16string* names[4] = {&family, &fi.style, &face, &unique};
+  size_t bytes = sizeof(IFIMETRICS);
+  PTRDIFF offsets[4];
+  for (int i = 0; i < 4; ++i) {
+    offsets[i] = PTRDIFF(bytes);
+    bytes += (names[i]->size() + 1) * sizeof(WCHAR);
+  }
+  bytes = (bytes + 7) & ~size_t(7);
+  f->ifi.assign(bytes / 8, 0);
+  auto* base = reinterpret_cast<BYTE*>(f->ifi.data());
+  auto* ifi = reinterpret_cast<IFIMETRICS*>(base);
+  ifi->cjThis = ULONG(bytes);
+  ifi->dpwszFamilyName = offsets[0];
+  ifi->dpwszStyleName = offsets[1];
+  ifi->dpwszFaceName = offsets[2];
+  ifi->dpwszUniqueName = offsets[3];
+  for (int i = 0; i < 4; ++i) std::memcpy(base + offsets[i], names[i]->c_str(), (names[i]->size() + 1) * sizeof(WCHAR));
+  ifi->jWinCharSet = fi.charSet;
+  ifi->jWinPitchAndFamily = fi.pitchAndFamily;
+  ifi->usWinWeight = USHORT(fi.weight);
+  ifi->flInfo = FM_INFO_TECH_TRUETYPE | FM_INFO_ARB_XFORMS | FM_INFO_1BPP | FM_INFO_RETURNS_OUTLINES |
+                FM_INFO_RETURNS_BITMAPS | (fi.fixedPitch ? FM_INFO_CONSTANT_WIDTH : 0);
+  ifi->fsSelection = USHORT((fi.italic ? 0x0001 : 0) | (fi.weight >= 700 ? 0x0020 : 0) |
+                            (!fi.italic && fi.weight < 700 ? 0x0040 : 0));
+  ifi->fsType = USHORT(spec.fsType >= 0 ? spec.fsType : fi.fsType);
+  ifi->fwdUnitsPerEm = fword(fi.unitsPerEm);
+  ifi->fwdLowestPPEm = 1;
+  ifi->fwdWinAscender = fword(fi.ascender);
+  ifi->fwdWinDescender = fword(fi.descender);
+  ifi->fwdMacAscender = fword(fi.ascender);
+  ifi->fwdMacDescender = fword(-fi.descender);
+  ifi->fwdMacLineGap = fword(fi.lineGap);
+  ifi->fwdTypoAscender = fword(fi.ascender);
+  ifi->fwdTypoDescender = fword(-fi.descender);
+  ifi->fwdTypoLineGap = fword(fi.lineGap);
+  ifi->fwdAveCharWidth = fword(fi.averageWidth);
+  ifi->fwdMaxCharInc = fword(fi.maxAdvance);
+  ifi->fwdCapHeight = fword(fi.ascender * 7 / 10);
+  ifi->fwdXHeight = fword(fi.ascender / 2);
+  ifi->fwdUnderscoreSize = fword(fi.unitsPerEm / 20);
+  ifi->fwdUnderscorePosition = fword(-fi.unitsPerEm / 10);
+  ifi->fwdStrikeoutSize = fword(fi.unitsPerEm / 20);
+  ifi->fwdStrikeoutPosition = fword(fi.ascender / 3);
+  ifi->chFirstChar = BYTE(fi.firstChar < 0x100 ? fi.firstChar : 0x20);
+  ifi->chLastChar = BYTE(fi.lastChar < 0x100 ? fi.lastChar : 0xFF);
+  ifi->chDefaultChar = BYTE(fi.defaultChar < 0x100 ? fi.defaultChar : 0x20);
+  ifi->chBreakChar = BYTE(fi.breakChar < 0x100 ? fi.breakChar : 0x20);
+  ifi->wcFirstChar = fi.firstChar;
+  ifi->wcLastChar = fi.lastChar;
+  ifi->wcDefaultChar = fi.defaultChar;
+  ifi->wcBreakChar = fi.breakChar;
+  ifi->ptlBaseline = {1, 0};
+  ifi->ptlAspect = {1, 1};
+  ifi->ptlCaret = {0, 1};
+  ifi->rclFontBox = {0, fi.ascender, fi.maxAdvance, -fi.descender};
+}
+
+// Bold simulation: each row ORed with itself one pixel to the right, so the
+// bitmap grows by one column.
+void embolden(GlyphBitmap* g) {
+  if (g->size.cx <= 0 || g->size.cy <= 0) return;
+  bool ink = false;
+  for (BYTE b : g->rows) ink |= b != 0;
+  if (!ink) return;
+  LONG cx = g->size.cx + 1;
+  size_t from = (size_t(g->size.cx) + 7) / 8, to = (size_t(cx) + 7) / 8;
+  std::vector<BYTE> rows(to * size_t(g->size.cy), 0);
+  for (LONG y = 0; y < g->size.cy; ++y) {
+    for (LONG x = 0; x < g->size.cx; ++x) {
+      if (!(g->rows[size_t(y) * from + size_t(x) / 8] & (0x80 >> (x % 8)))) continue;
+      rows[size_t(y) * to + size_t(x) / 8] |= BYTE(0x80 >> (x % 8));
+      rows[size_t(y) * to + size_t(x + 1) / 8] |= BYTE(0x80 >> ((x + 1) % 8));
+    }
+  }
+  g->rows.swap(rows);
+  g->size.cx = cx;
+}
+
+RenderedGlyph* rendered(FontObject* f, ULONG hg) {
+  auto it = f->glyphs.find(hg);
+  if (it != f->glyphs.end()) return &it->second;
+  GlyphBitmap g;
+  if (hg >= f->face->glyphCount() || !f->face->bitmap(hg, f->render, &g)) return nullptr;
+  if (f->fo.flFontType & FO_SIM_BOLD) embolden(&g);
+  RenderedGlyph r;
+  size_t head = offsetof(GLYPHBITS, aj);
+  r.bits.assign((head + g.rows.size() + 7) / 8 + 1, 0);
+  GLYPHBITS* gb = r.gb();
+  gb->ptlOrigin = g.origin;
+  gb->sizlBitmap = g.size;
+  std::memcpy(gb->aj, g.rows.data(), g.rows.size());
+  FixPoint adv{};
+  f->face->advance(hg, f->xform, &adv);
+  r.data.hg = hg;
+  r.data.fxD = FIX(std::lround(std::hypot(double(adv.x), double(adv.y))));
+  r.data.fxA = 0;
+  r.data.fxAB = r.data.fxD;
+  r.data.rclInk = {g.origin.x, g.origin.y, g.origin.x + g.size.cx, g.origin.y + g.size.cy};
+  r.data.fxInkTop = -g.origin.y * 16;
+  r.data.fxInkBottom = -(g.origin.y + g.size.cy) * 16;
+  auto placed = f->glyphs.emplace(hg, std::move(r)).first;
+  placed->second.data.gdf.pgb = placed->second.gb();
+  return &placed->second;
+}
+
+LONG roundFix(int64_t fix) { return LONG(roundShift(fix, 4)); }
+
+}  // namespace
+
+FONTOBJ* createFontObject(const FontSpec& spec) {
+  if (!spec.face) return nullptr;
+  auto* f = new FontObject;
+  f->face = spec.face;
+  f->xform = spec.xform;
+  f->render = spec.xform;
+  if (spec.simulations & FO_SIM_ITALIC) {
+    // A slant of about 11 degrees: x leans right as y goes up (y is down).
+    f->render.m11 = spec.xform.m11;
+    f->render.m12 = spec.xform.m12;
+    f->render.m21 = spec.xform.m21 - 0.2 * spec.xform.m11;
+    f->render.m22 = spec.xform.m22 - 0.2 * spec.xform.m12;
+  }
+  f->raster = spec.raster;
+  f->fo.iUniq = spec.iUniq >= 0 ? ULONG(spec.iUniq) : g_nextUniq.fetch_add(1);
+  if (spec.iUniq < 0 && f->fo.iUniq == 0) f->fo.iUniq = g_nextUniq.fetch_add(1);
+  f->fo.flFontType = (spec.raster ? FO_TYPE_RASTER : FO_TYPE_TRUETYPE) | (spec.simulations & (FO_SIM_BOLD | FO_SIM_ITALIC));
+  f->fo.iTTUniq = f->fo.iUniq;
+  const FaceInfo& fi = spec.face->info();
+  f->fo.cxMax = ULONG(std::lround(std::fabs(fi.maxAdvance * std::hypot(spec.xform.m11, spec.xform.m12)))) + 1;
+  f->xo.magic = kFontMagic;
+  f->xo.m[0] = FLOATL(spec.xform.m11);
+  f->xo.m[1] = FLOATL(spec.xform.m12);
+  f->xo.m[2] = FLOATL(spec.xform.m21);
+  f->xo.m[3] = FLOATL(spec.xform.m22);
+  buildIfi(f, spec);
+  std::lock_guard<std::mutex> lock(g_mu);
+  liveObjects().insert(f);
+  return &f->fo;
+}
+
+void destroyFontObject(FONTOBJ* pfo) {
+  FontObject* f = fontOf(pfo);
+  if (!f) return;
+  {
+    std::lock_guard<std::mutex> lock(g_mu);
+    liveObjects().erase(f);
+  }
+  delete f;
+}
+
+bool xformOf(const XFORMOBJ* pxo, Xform* out) {
+  auto* x = reinterpret_cast<const FontXformObject*>(pxo);
+  if (!pxo || x->magic != kFontMagic) return false;
+  *out = {x->m[0], x->m[1], x->m[2], x->m[3]};
+  return true;
+}
+
+STROBJ* createStringObject(FONTOBJ* pfo, const StringSpec& spec) {
+  FontObject* f = fontOf(pfo);
+  if (!f) return nullptr;
+  auto* s = new StringObject;
+  s->font = f;
+  s->text = spec.text;
+  s->batch = spec.batch;
+  s->failBatch = spec.failBatch;
+  s->inStrobj = spec.positionsInStrobj;
+  ULONG count = ULONG(spec.text.size());
+  s->positions.resize(count);
+  s->defs.resize(count);
+  const FaceInfo& fi = f->face->info();
+  const Xform& m = f->xform;
+  int64_t x16 = int64_t(spec.origin.x) * 16, y16 = int64_t(spec.origin.y) * 16;
+  int64_t left = INT64_MAX, top = INT64_MAX, right = INT64_MIN, bottom = INT64_MIN;
+  int sign = spec.reversed ? -1 : 1;
+  for (ULONG i = 0; i < count; ++i) {
+    char16_t unit = spec.text[i];
+    ULONG hg;
+    if (spec.glyphIndexes)
+      hg = unit;
+    else if (unit >= 0xD800 && unit <= 0xDFFF)
+      hg = 0;  // one unit per glyph: a surrogate is the missing glyph
+    else
+      hg = f->face->glyphIndex(unit);
+    GLYPHPOS& gp = s->positions[i];
+    gp.hg = hg;
+    gp.ptl = {roundFix(x16), roundFix(y16)};
+    RenderedGlyph* r = rendered(f, hg);
+    s->defs[i].pgb = r ? r->gb() : nullptr;
+    gp.pgdf = r ? &s->defs[i] : nullptr;
+    FixPoint adv{};
+    if (!f->face->advance(hg, m, &adv)) adv = {};
+    // The glyph's cell (advance by ascent plus descent) bounds the background.
+    double ascentX = -fi.ascender * m.m21, ascentY = -fi.ascender * m.m22;
+    double descentX = fi.descender * m.m21, descentY = fi.descender * m.m22;
+    double px = double(gp.ptl.x), py = double(gp.ptl.y);
+    double advX = spec.fixedAdvance > 0 ? (spec.vertical ? 0 : sign * spec.fixedAdvance) : sign * adv.x / 16.0;
+    double advY = spec.fixedAdvance > 0 ? (spec.vertical ? sign * spec.fixedAdvance : 0) : sign * adv.y / 16.0;
+    if (spec.vertical && spec.fixedAdvance <= 0) {
+      advX = 0;
+      advY = sign * std::hypot(double(adv.x), double(adv.y)) / 16.0;
+    }
+    const double xs[4] = {px + ascentX, px + descentX, px + advX + ascentX, px + advX + descentX};
+    const double ys[4] = {py + ascentY, py + descentY, py + advY + ascentY, py + advY + descentY};
+    for (int k = 0; k < 4; ++k) {
+      left = std::min<int64_t>(left, int64_t(std::floor(xs[k])));
+      right = std::max<int64_t>(right, int64_t(std::ceil(xs[k])));
+      top = std::min<int64_t>(top, int64_t(std::floor(ys[k])));
+      bottom = std::max<int64_t>(bottom, int64_t(std::ceil(ys[k])));
+    }
+    x16 += int64_t(std::llround(advX * 16));
+    y16 += int64_t(std::llround(advY * 16));
+  }
+  auto clamp = [](int64_t v) { return LONG(v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : v); };
+  if (count) s->so.rclBkGround = {clamp(left), clamp(top), clamp(right), clamp(bottom)};
+  else s->so.rclBkGround = {spec.origin.x, spec.origin.y, spec.origin.x, spec.origin.y};
+  s->so.cGlyphs = count;
+  s->so.ulCharInc = spec.fixedAdvance > 0 ? ULONG(spec.fixedAdvance) : 0;
+  s->so.flAccel = SO_FLAG_DEFAULT_PLACEMENT | (spec.vertical ? SO_VERTICAL : SO_HORIZONTAL) |
+                  (spec.reversed ? SO_REVERSED : 0) | (spec.glyphIndexes ? SO_GLYPHINDEX_TEXTOUT : 0);
+  // With a fixed advance only the string's first position is valid.
+  if (s->so.ulCharInc)
+    for (ULONG i = 1; i < count; ++i) s->positions[i].ptl = {0, 0};
+  s->so.pgp = spec.positionsInStrobj && count ? s->positions.data() : nullptr;
+  s->so.pwszOrg = spec.withText ? reinterpret_cast<LPWSTR>(s->text.data()) : nullptr;
+  std::lock_guard<std::mutex> lock(g_mu);
+  liveObjects().insert(s);
+  return &s->so;
+}
+
+void destroyStringObject(STROBJ* pstro) {
+  StringObject* s = stringOf(pstro);
+  if (!s) return;
+  {
+    std::lock_guard<std::mutex> lock(g_mu);
+    liveObjects().erase(s);
+  }
+  delete s;
+}
+
+size_t liveFontObjects() {
+  std::lock_guard<std::mutex> lock(g_mu);
+  return liveObjects().size();
+}
+
+}  // namespace zplat::font
+
+using zplat::font::fontOf;
+using zplat::font::rendered;
+using zplat::font::stringOf;
+
+IFIMETRICS* WINAPI FONTOBJ_pifi(FONTOBJ* pfo) {
+  auto* f = fontOf(pfo);
+  return f ? reinterpret_cast<IFIMETRICS*>(f->ifi.data()) : nullptr;
+}
+
+XFORMOBJ* WINAPI FONTOBJ_pxoGetXform(FONTOBJ* pfo) {
+  auto* f = fontOf(pfo);
+  if (!f || f->raster) return nullptr;
+  return &f->xo.xo;
+}
+
+ULONG WINAPI FONTOBJ_cGetGlyphs(FONTOBJ* pfo, ULONG iMode, ULONG cGlyph, HGLYPH* phg, PVOID* ppvGlyph) {
+  (void)cGlyph;  // one glyph per call, as documented
+  auto* f = fontOf(pfo);
+  if (!f || !phg || !ppvGlyph || (iMode != FO_GLYPHBITS && iMode != FO_PATHOBJ)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  if (iMode == FO_PATHOBJ) {
+    // Outlines go out as the platform's PATHOBJ, which this platform does
+    // not make yet (Face::outline has them for the host).
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return 0;
+  }
+  auto* r = rendered(f, *phg);
+  if (!r) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  *ppvGlyph = &r->data;
+  return 1;
+}
+
+BOOL WINAPI STROBJ_bEnum(STROBJ* pstro, ULONG* pc, GLYPHPOS** ppgpos) {
+  auto* s = stringOf(pstro);
+  if (!s || !pc || !ppgpos) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return BOOL(DDI_ERROR);
+  }
+  ULONG count = ULONG(s->positions.size());
+  ++s->batchesGiven;
+  if (s->failBatch && s->batchesGiven == s->failBatch) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return BOOL(DDI_ERROR);
+  }
+  if (s->inStrobj || s->batch == 0) {
+    *pc = count;
+    *ppgpos = count ? s->positions.data() : nullptr;
+    s->next = count;
+    return FALSE;
+  }
+  ULONG n = count - s->next < s->batch ? count - s->next : s->batch;
+  *pc = n;
+  *ppgpos = n ? s->positions.data() + s->next : nullptr;
+  s->next += n;
+  return s->next < count ? TRUE : FALSE;
+}
+
+void WINAPI STROBJ_vEnumStart(STROBJ* pstro) {
+  auto* s = stringOf(pstro);
+  if (!s) return;
+  s->next = 0;
+  s->batchesGiven = 0;
+}

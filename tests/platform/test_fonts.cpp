@@ -1,0 +1,262 @@
+// The platform's font objects over its synthetic font: glyph bitmaps as
+// known bytes, the FONTOBJ and STROBJ services and their documented
+// contracts (iUniq, simulations, IFIMETRICS names, the transform, batches,
+// DDI_ERROR, ulCharInc, surrogates).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "zplat/font_host.h"
+#include "zplat/zplat.h"
+
+using namespace zplat::font;
+
+namespace {
+
+struct Font {
+  FONTOBJ* fo;
+  explicit Font(FontSpec spec = {}) {
+    if (!spec.face) spec.face = openFace("synthetic");
+    if (spec.xform.m11 == 1 && spec.xform.m22 == 1) spec.xform = scaledXform(20, 1000);
+    fo = createFontObject(spec);
+  }
+  ~Font() { destroyFontObject(fo); }
+};
+
+std::vector<uint8_t> rowsOf(const GLYPHBITS* gb) {
+  size_t n = size_t(gb->sizlBitmap.cx + 7) / 8 * size_t(gb->sizlBitmap.cy);
+  return std::vector<uint8_t>(gb->aj, gb->aj + n);
+}
+
+const GLYPHBITS* bitsOf(FONTOBJ* fo, HGLYPH hg) {
+  PVOID data = nullptr;
+  if (FONTOBJ_cGetGlyphs(fo, FO_GLYPHBITS, 1, &hg, &data) != 1) return nullptr;
+  return static_cast<GLYPHDATA*>(data)->gdf.pgb;
+}
+
+std::u16string nameAt(IFIMETRICS* ifi, PTRDIFF offset) {
+  return std::u16string(reinterpret_cast<const char16_t*>(reinterpret_cast<BYTE*>(ifi) + offset));
+}
+
+}  // namespace
+
+// The synthetic 'H' at 20 pixels per em: 2-pixel cells, the bitmap's corner
+// one pixel right of the glyph position and 14 rows above it.
+TEST(SyntheticFont, GlyphBitmapsAreKnownBytes) {
+  Font font;
+  auto face = openFace("synthetic");
+  const GLYPHBITS* h = bitsOf(font.fo, face->glyphIndex(U'H'));
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(h->ptlOrigin.x, 1);
+  EXPECT_EQ(h->ptlOrigin.y, -14);
+  EXPECT_EQ(h->sizlBitmap.cx, 10);
+  EXPECT_EQ(h->sizlBitmap.cy, 14);
+  std::vector<uint8_t> want;
+  for (int r = 0; r < 14; ++r) {
+    bool bar = r / 2 == 3;
+    want.push_back(bar ? 0xFF : 0xC0);
+    want.push_back(0xC0);
+  }
+  EXPECT_EQ(rowsOf(h), want);
+  // The space has no ink: 1 x 1 blank at the glyph position.
+  const GLYPHBITS* space = bitsOf(font.fo, face->glyphIndex(U' '));
+  ASSERT_NE(space, nullptr);
+  EXPECT_EQ(space->sizlBitmap.cx, 1);
+  EXPECT_EQ(space->sizlBitmap.cy, 1);
+  EXPECT_EQ(space->ptlOrigin.x, 0);
+  EXPECT_EQ(space->aj[0], 0);
+  // The missing glyph is a hollow box: its middle row is ink, gap, ink.
+  const GLYPHBITS* box = bitsOf(font.fo, 0);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->sizlBitmap.cx, 10);
+  EXPECT_EQ(rowsOf(box)[2 * 7], 0xC0);
+  // Slanted strokes fill through the scanline filler; every glyph has its
+  // unused bits clear.
+  for (ULONG g = 0; g < face->glyphCount(); ++g) {
+    const GLYPHBITS* gb = bitsOf(font.fo, g);
+    ASSERT_NE(gb, nullptr) << g;
+    LONG cx = gb->sizlBitmap.cx;
+    size_t stride = size_t(cx + 7) / 8;
+    uint8_t unused = uint8_t(0xFF >> (cx % 8 ? cx % 8 : 8));
+    for (LONG y = 0; y < gb->sizlBitmap.cy; ++y) EXPECT_EQ(gb->aj[y * stride + stride - 1] & unused, 0) << g;
+  }
+  // Lower case prints as upper case; other characters are the missing glyph.
+  EXPECT_EQ(face->glyphIndex(U'h'), face->glyphIndex(U'H'));
+  EXPECT_EQ(face->glyphIndex(U'\x263A'), 0u);
+}
+
+TEST(SyntheticFont, TransformsTurnAndMirror) {
+  Xform up = scaledXform(20, 1000), left = scaledXform(20, 1000, 90), mirror = scaledXform(20, 1000, 0, true);
+  EXPECT_DOUBLE_EQ(up.m11, 0.02);
+  EXPECT_EQ(up.m12, 0);
+  EXPECT_EQ(left.m11, 0);
+  EXPECT_DOUBLE_EQ(left.m12, -0.02);
+  EXPECT_DOUBLE_EQ(left.m21, 0.02);
+  EXPECT_DOUBLE_EQ(mirror.m11, -0.02);
+  auto face = openFace("synthetic");
+  GlyphBitmap upright, turned;
+  ASSERT_TRUE(face->bitmap(face->glyphIndex(U'L'), up, &upright));
+  ASSERT_TRUE(face->bitmap(face->glyphIndex(U'L'), left, &turned));
+  // Turned a quarter counter-clockwise: width and height swap, and the
+  // glyph now lies above and to the left of its position... going up.
+  EXPECT_EQ(turned.size.cx, upright.size.cy);
+  EXPECT_EQ(turned.size.cy, upright.size.cx);
+  EXPECT_LT(turned.origin.y, 0);
+  FixPoint adv;
+  ASSERT_TRUE(face->advance(1, left, &adv));
+  EXPECT_EQ(adv.x, 0);
+  EXPECT_EQ(adv.y, -12 * 16);  // 600 units up the page
+}
+
+TEST(FontObject, IdentityTypeAndMetrics) {
+  Font a, b;
+  EXPECT_NE(a.fo->iUniq, 0u);
+  EXPECT_NE(a.fo->iUniq, b.fo->iUniq);
+  EXPECT_EQ(a.fo->flFontType, ULONG(FO_TYPE_TRUETYPE));
+  FontSpec spec;
+  spec.iUniq = 0;
+  spec.simulations = FO_SIM_BOLD | FO_SIM_ITALIC;
+  spec.faceName = u"EUDC";
+  spec.fsType = 2;
+  Font c(spec);
+  EXPECT_EQ(c.fo->iUniq, 0u);
+  EXPECT_EQ(c.fo->flFontType, ULONG(FO_TYPE_TRUETYPE | FO_SIM_BOLD | FO_SIM_ITALIC));
+  IFIMETRICS* ifi = FONTOBJ_pifi(c.fo);
+  ASSERT_NE(ifi, nullptr);
+  EXPECT_EQ(nameAt(ifi, ifi->dpwszFaceName), u"EUDC");
+  EXPECT_EQ(nameAt(ifi, ifi->dpwszFamilyName), u"ZELT Synthetic");
+  EXPECT_EQ(nameAt(ifi, ifi->dpwszStyleName), u"Regular");
+  EXPECT_GE(ifi->cjThis, sizeof(IFIMETRICS) + 2 * 5);
+  EXPECT_EQ(ifi->fsType, 2);
+  EXPECT_EQ(ifi->fwdUnitsPerEm, 1000);
+  EXPECT_EQ(ifi->fwdWinAscender, 800);
+  EXPECT_EQ(ifi->fwdWinDescender, 200);
+  // Bold simulation widens by a pixel; italic slants.
+  auto face = openFace("synthetic");
+  HGLYPH i = face->glyphIndex(U'I');
+  const GLYPHBITS* plain = bitsOf(a.fo, i);
+  LONG plainWidth = plain->sizlBitmap.cx;
+  const GLYPHBITS* bold = bitsOf(c.fo, i);
+  EXPECT_GT(bold->sizlBitmap.cx, plainWidth + 1);
+  // The transform: notional to device, none for a raster font.
+  Xform x;
+  ASSERT_TRUE(xformOf(FONTOBJ_pxoGetXform(a.fo), &x));
+  EXPECT_FLOAT_EQ(float(x.m11), 0.02f);
+  FontSpec raster;
+  raster.raster = true;
+  Font r(raster);
+  EXPECT_EQ(FONTOBJ_pxoGetXform(r.fo), nullptr);
+  EXPECT_EQ(r.fo->flFontType & FO_TYPE_RASTER, ULONG(FO_TYPE_RASTER));
+}
+
+TEST(FontObject, BadRequestsAnswerZero) {
+  Font font;
+  HGLYPH hg = 5;
+  PVOID data = nullptr;
+  EXPECT_EQ(FONTOBJ_cGetGlyphs(nullptr, FO_GLYPHBITS, 1, &hg, &data), 0u);
+  EXPECT_EQ(FONTOBJ_cGetGlyphs(font.fo, 7, 1, &hg, &data), 0u);
+  EXPECT_EQ(FONTOBJ_cGetGlyphs(font.fo, FO_GLYPHBITS, 1, nullptr, &data), 0u);
+  hg = 0xFFFF;
+  EXPECT_EQ(FONTOBJ_cGetGlyphs(font.fo, FO_GLYPHBITS, 1, &hg, &data), 0u);
+  FONTOBJ stranger{};
+  EXPECT_EQ(FONTOBJ_pifi(&stranger), nullptr);
+  EXPECT_EQ(FONTOBJ_pxoGetXform(&stranger), nullptr);
+}
+
+// pgp given: one batch, FALSE. pgp NULL: batches of the chosen size, TRUE
+// while more follow; DDI_ERROR when the enumeration fails; a restart.
+TEST(StringObject, EnumeratesInBatches) {
+  Font font;
+  StringSpec spec;
+  spec.text = u"HELLO";
+  spec.origin = {100, 200};
+  STROBJ* whole = createStringObject(font.fo, spec);
+  ASSERT_NE(whole, nullptr);
+  ASSERT_NE(whole->pgp, nullptr);
+  ULONG c = 0;
+  GLYPHPOS* gp = nullptr;
+  EXPECT_EQ(STROBJ_bEnum(whole, &c, &gp), FALSE);
+  EXPECT_EQ(c, 5u);
+  EXPECT_EQ(gp[0].ptl.x, 100);
+  EXPECT_EQ(gp[1].ptl.x, 112);  // 600 units at 0.02
+  EXPECT_EQ(gp[4].ptl.y, 200);
+  EXPECT_EQ(whole->flAccel & (SO_HORIZONTAL | SO_FLAG_DEFAULT_PLACEMENT), ULONG(SO_HORIZONTAL | SO_FLAG_DEFAULT_PLACEMENT));
+  EXPECT_EQ(whole->ulCharInc, 0u);
+  EXPECT_EQ(std::u16string(reinterpret_cast<char16_t*>(whole->pwszOrg), 5), u"HELLO");
+  EXPECT_LE(whole->rclBkGround.left, 100);
+  EXPECT_GE(whole->rclBkGround.right, 160);
+  EXPECT_EQ(whole->rclBkGround.top, 200 - 16);
+  EXPECT_EQ(whole->rclBkGround.bottom, 200 + 4);
+  ASSERT_NE(gp[0].pgdf, nullptr);
+  EXPECT_EQ(gp[0].pgdf->pgb->sizlBitmap.cx, 10);
+  destroyStringObject(whole);
+
+  spec.positionsInStrobj = false;
+  spec.batch = 2;
+  STROBJ* batched = createStringObject(font.fo, spec);
+  EXPECT_EQ(batched->pgp, nullptr);
+  std::vector<BOOL> answers;
+  std::vector<ULONG> counts;
+  for (int i = 0; i < 3; ++i) {
+    answers.push_back(STROBJ_bEnum(batched, &c, &gp));
+    counts.push_back(c);
+  }
+  EXPECT_EQ(answers, (std::vector<BOOL>{TRUE, TRUE, FALSE}));
+  EXPECT_EQ(counts, (std::vector<ULONG>{2, 2, 1}));
+  EXPECT_EQ(gp[0].ptl.x, 100 + 4 * 12);
+  STROBJ_vEnumStart(batched);
+  EXPECT_EQ(STROBJ_bEnum(batched, &c, &gp), TRUE);
+  EXPECT_EQ(gp[0].ptl.x, 100);
+  destroyStringObject(batched);
+
+  spec.failBatch = 2;
+  STROBJ* failing = createStringObject(font.fo, spec);
+  EXPECT_EQ(STROBJ_bEnum(failing, &c, &gp), TRUE);
+  EXPECT_EQ(STROBJ_bEnum(failing, &c, &gp), BOOL(DDI_ERROR));
+  destroyStringObject(failing);
+  EXPECT_EQ(STROBJ_bEnum(nullptr, &c, &gp), BOOL(DDI_ERROR));
+}
+
+// A fixed advance: only the first position is valid (the others are 0);
+// reversed and vertical runs step the other way; surrogates are the
+// missing glyph; glyph-index strings keep their indexes.
+TEST(StringObject, FixedAdvanceSurrogatesAndIndexes) {
+  Font font;
+  StringSpec spec;
+  spec.text = u"A\xD83D\xDE00Z";
+  spec.origin = {500, 300};
+  spec.fixedAdvance = 30;
+  spec.reversed = true;
+  spec.vertical = true;
+  STROBJ* s = createStringObject(font.fo, spec);
+  EXPECT_EQ(s->ulCharInc, 30u);
+  EXPECT_EQ(s->flAccel & (SO_VERTICAL | SO_REVERSED), ULONG(SO_VERTICAL | SO_REVERSED));
+  EXPECT_EQ(s->pgp[0].ptl.x, 500);
+  EXPECT_EQ(s->pgp[0].ptl.y, 300);
+  for (int i = 1; i < 4; ++i) EXPECT_EQ(s->pgp[i].ptl.x, 0);
+  EXPECT_EQ(s->pgp[1].hg, 0u);
+  EXPECT_EQ(s->pgp[2].hg, 0u);
+  EXPECT_NE(s->pgp[3].hg, 0u);
+  EXPECT_LE(s->rclBkGround.top, 300 - 3 * 30);  // steps up the page
+  destroyStringObject(s);
+
+  StringSpec idx;
+  idx.text = std::u16string{char16_t(7), char16_t(0xFFFF)};
+  idx.glyphIndexes = true;
+  idx.withText = false;
+  STROBJ* g = createStringObject(font.fo, idx);
+  EXPECT_EQ(g->flAccel & SO_GLYPHINDEX_TEXTOUT, ULONG(SO_GLYPHINDEX_TEXTOUT));
+  EXPECT_EQ(g->pgp[0].hg, 7u);
+  EXPECT_EQ(g->pgp[1].hg, 0xFFFFu);
+  EXPECT_EQ(g->pgp[1].pgdf, nullptr);  // no such glyph
+  EXPECT_EQ(g->pwszOrg, nullptr);
+  destroyStringObject(g);
+}
+
+TEST(FontProviders, UnknownFilesNameTheReason) {
+  std::string why;
+  EXPECT_EQ(openFace("/no/such/font.ttf", &why), nullptr);
+  EXPECT_FALSE(why.empty());
+  EXPECT_NE(openFace("synthetic"), nullptr);
+}
