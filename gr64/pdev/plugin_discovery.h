@@ -1,17 +1,15 @@
 // Plug-in discovery as the graphics library uses it: the output filters
-// registered for a driver folder.
+// registered for a driver folder (the shared discovery, device/), and what
+// the device record asks of their list.
 #pragma once
 
-#include "zplat/zplat.h"
+#include "device/plugin_discovery.h"
 
-struct PluginList;
 struct GrFilterNameList;
 
-// The plug-ins of `category` ("iZELTFilter") for the driver folder
-// `driverDirectory` (ANSI), or NULL when there are none.
-PluginList* PlugDiscover(const char* driverDirectory, const char* category);
 // 1 when a listed plug-in asks for RAW output.
+//   list  in: a discovery's list, or NULL
 int PlugListForcesRaw(const PluginList* list);
-// Free a list; NULL is ignored.
-void PlugFreeList(PluginList* list);
+// Frees a filter name list (laid out like an id list; its last entry is
+// NULL). NULL is ignored.
 void PlugFreeIdList(GrFilterNameList* list);
