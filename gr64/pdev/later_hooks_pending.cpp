@@ -15,12 +15,6 @@ T NotYet(void* pdev, T failure) {
 
 }  // namespace
 
-BOOL WINAPI DrvResetPDEV(DHPDEV dhpdevOld, DHPDEV dhpdevNew) {
-  if (!GrCheckPdev(dhpdevOld)) return FALSE;
-  return NotYet(dhpdevNew, FALSE);
-}
-BOOL WINAPI DrvStartDoc(SURFOBJ* pso, LPWSTR, DWORD) { return NotYet(GrPdevOfSurface(pso), FALSE); }
-BOOL WINAPI DrvEndDoc(SURFOBJ* pso, FLONG) { return NotYet(GrPdevOfSurface(pso), FALSE); }
 BOOL WINAPI DrvBitBlt(SURFOBJ* psoTrg, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*, POINTL*, BRUSHOBJ*,
                       POINTL*, ROP4) {
   return NotYet(GrPdevOfSurface(psoTrg), FALSE);
@@ -41,9 +35,6 @@ BOOL WINAPI DrvStrokeAndFillPath(SURFOBJ* pso, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BR
 }
 BOOL WINAPI DrvRealizeBrush(BRUSHOBJ*, SURFOBJ* psoTarget, SURFOBJ*, SURFOBJ*, XLATEOBJ*, ULONG) {
   return NotYet(GrPdevOfSurface(psoTarget), FALSE);
-}
-ULONG WINAPI DrvEscape(SURFOBJ* pso, ULONG, ULONG, PVOID, ULONG, PVOID) {
-  return NotYet(GrPdevOfSurface(pso), ULONG{0});
 }
 ULONG WINAPI DrvDitherColor(DHPDEV dhpdev, ULONG, ULONG, ULONG*) { return NotYet(dhpdev, ULONG{0}); }
 BOOL WINAPI DrvCopyBits(SURFOBJ* psoDest, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*) {
