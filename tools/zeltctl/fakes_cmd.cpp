@@ -27,16 +27,17 @@ const Fake kFakes[] = {
     {"uicontrol", "fakes/uicontrol/ZeltUiCtl.dll", u"ZeltUiCtl.dll", Folder::Driver},
     {"uicontrol2", "fakes/uicontrol/ZeltUiCtl2.dll", u"ZeltUiCtl2.dll", Folder::Driver},
     {"filter", "fakes/zeltflt/ZELTFLT.so", u"ZELTFLT.dll", Folder::Driver},
+    {"filter2", "fakes/zeltflt/ZELTFLT2.so", u"ZELTFLT2.dll", Folder::Driver},
 };
-constexpr char kFakeNames[] = "jobctl, notify, tintblock, uicontrol, uicontrol2, filter";
+constexpr char kFakeNames[] = "jobctl, notify, tintblock, uicontrol, uicontrol2, filter, filter2";
 
 const char kHelp[] =
     "usage: zeltctl fakes add PRINTER NAME... [--script FILE]\n"
     "       zeltctl fakes remove PRINTER NAME...\n"
     "       zeltctl fakes log NAME\n"
     "Puts built fakes of the maker's libraries where the driver looks for them\n"
-    "(notify: the system folder; jobctl, tintblock, uicontrol, uicontrol2 and\n"
-    "filter: the driver folder), with FILE as their script.ini; remove takes\n"
+    "(notify: the system folder; jobctl, tintblock, uicontrol, uicontrol2,\n"
+    "filter and filter2: the driver folder), with FILE as their script.ini; remove takes\n"
     "them away; log prints a fake's calls.log. Plug-ins also need an entry:\n"
     "zeltctl plugins add.\n"
     "example: zeltctl fakes add Office jobctl --script answers.ini\n";
@@ -142,8 +143,9 @@ int logCommand(const std::vector<std::string>& args) {
   if (!findFake(args[2])) return fail(2, "unknown fake '" + args[2] + "' (" + kFakeNames + ")");
   // The output filter keeps its log with the spool-side module's, in the
   // machine's fakes folder.
-  const std::string log = args[2] == "filter" ? zplat::rootDir() + "/fs/C/ZeltFakes/ZELTFLT.log"
-                                              : zplat::rootDir() + "/fakes/" + args[2] + "/calls.log";
+  const std::string log = args[2] == "filter"    ? zplat::rootDir() + "/fs/C/ZeltFakes/ZELTFLT.log"
+                          : args[2] == "filter2" ? zplat::rootDir() + "/fs/C/ZeltFakes/ZELTFLT2.log"
+                                                 : zplat::rootDir() + "/fakes/" + args[2] + "/calls.log";
   if (!fileExists(log)) {
     std::printf("no calls logged\n");
     return 0;

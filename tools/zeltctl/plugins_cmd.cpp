@@ -26,6 +26,7 @@ const BuiltPlugin kBuilt[] = {
     {"uicontrol", "fakes/uicontrol/ZeltUiCtl.dll", "ZeltUiCtl.dll"},
     {"uicontrol2", "fakes/uicontrol/ZeltUiCtl2.dll", "ZeltUiCtl2.dll"},
     {"filter", "fakes/zeltflt/ZELTFLT.so", "ZELTFLT.dll"},
+    {"filter2", "fakes/zeltflt/ZELTFLT2.so", "ZELTFLT2.dll"},
 };
 
 const char kHelp[] =
@@ -38,7 +39,7 @@ const char kHelp[] =
     "the driver folder; an ini entry, or with --registry an HKLM key, which\n"
     "needs an administrator; --enable lists ID in the printer's PluginID\n"
     "values), or removes one. CATEGORY: ZavuzUI, UIControl or iZELTFilter;\n"
-    "NAME: a built fake (tintblock, uicontrol, uicontrol2, filter).\n"
+    "NAME: a built fake (tintblock, uicontrol, uicontrol2, filter, filter2).\n"
     "example: zeltctl plugins add Office UIControl guard --library uicontrol --enable\n";
 
 bool knownCategory(const std::string& c) {
@@ -173,6 +174,16 @@ bool writeEnabledIds(HANDLE printer, const std::vector<std::u16string>& ids, DWO
 
 std::u16string wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
+// The queue opened with administer rights (printer data is an
+// administrator's to write); NULL when it cannot be.
+HANDLE openForAdministration(const std::string& queue) {
+  std::u16string name;
+  if (!widen(queue, name)) return nullptr;
+  HANDLE h = nullptr;
+  PRINTER_DEFAULTSW rights{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  return OpenPrinterW(name.data(), &h, &rights) ? h : nullptr;
+}
+
 // Writes `bytes` as the machine's file `path` whole (temporary file renamed
 // over it), so a loader never maps half a library.
 bool placeLibrary(const std::u16string& path, const std::vector<BYTE>& bytes) {
@@ -222,6 +233,7 @@ int addCommand(const std::vector<std::string>& args) {
   if (named && (name.size() > kPlugMaxText || name.find_first_of("\r\n") != std::string::npos))
     return fail(2, "the name is longer than 250 characters or has a line break");
   if (registry && !zplat::machine().isAdmin) return fail(1, "writing the machine's registry needs an administrator");
+  if (enable && !zplat::machine().isAdmin) return fail(1, "listing a plug-in for the printer needs an administrator");
 
   std::string source = library, file;
   for (const BuiltPlugin& b : kBuilt)
@@ -277,7 +289,10 @@ int addCommand(const std::vector<std::string>& args) {
     bool listed = false;
     for (const std::u16string& have : ids) listed |= have == wide(id);
     if (!listed) ids.push_back(wide(id));
-    if (!writeEnabledIds(s.printer, ids, before)) return fail(1, "cannot write the printer's plug-in list");
+    HANDLE admin = openForAdministration(plain[0]);
+    const bool ok = admin && writeEnabledIds(admin, ids, before);
+    if (admin) ClosePrinter(admin);
+    if (!ok) return fail(1, "cannot write the printer's plug-in list");
   }
   std::printf("added %s %s (%s) as %s\n", category.c_str(), id.c_str(), registry ? "registry" : "ini", path.c_str());
   return 0;
@@ -321,8 +336,10 @@ int removeCommand(const std::vector<std::string>& args) {
   for (const std::u16string& have : enabled)
     if (have != wide(id)) still.push_back(have);
   if (still.size() != enabled.size()) {
-    if (!writeEnabledIds(s.printer, still, static_cast<DWORD>(enabled.size())))
-      return fail(1, "cannot write the printer's plug-in list");
+    HANDLE admin = openForAdministration(args[2]);
+    const bool ok = admin && writeEnabledIds(admin, still, static_cast<DWORD>(enabled.size()));
+    if (admin) ClosePrinter(admin);
+    if (!ok) return fail(1, "taking the plug-in off the printer's list needs an administrator");
     removed = true;
   }
   if (!removed) return fail(1, "no plug-in '" + id + "' in " + category);
