@@ -137,6 +137,26 @@ struct JobControlBinding {
 };
 static_assert(sizeof(JobControlBinding) == 48);
 
+// The tint-block UI plug-in as the device property sheet binds it.
+//   offset size
+//    0      4   enabled: the printer lists the plug-in's id
+//    4      4   found: the plug-in is installed with a path
+//    8      8   library module handle
+//   16      8   its TBUIGetInterface export
+//   24      8   its TBUIDisposeInterface export
+//   32      8   the interface it gave
+//   40      8   the open session
+struct TintBlockBinding {
+  DWORD enabled;
+  DWORD found;
+  HMODULE module;
+  FARPROC getInterface;
+  FARPROC disposeInterface;
+  void* table;
+  void* session;
+};
+static_assert(sizeof(TintBlockBinding) == 48);
+
 // A zero-filled block owned by one context. Fields shared by several parts
 // of the driver are named here; a field one part alone uses lives in that
 // part's block at the end (`reserved` shrinks as they are added).
@@ -193,8 +213,7 @@ struct WorkRecord {
   DWORD sfileFlags;
   DWORD sfileLoadStatus;
   WORD hintStringId;                             // hint text of the control being drawn; 0xFFFF none
-  BYTE tintBlockListed;                          // the merge's answers about the tint-block plug-in:
-  BYTE tintBlockRegistered;                      //   listed in printer data, registered
+  BYTE spareAfterHint[2];
   // The variable tables (10005, 10007, 10009, 10011 in this order) are owned
   // here, beside the buffers; the buffers' pointer slots only mirror them
   // (settings/devmode_fonts.h). Byte copies of a buffer carry no ownership.
@@ -235,9 +254,12 @@ struct WorkRecord {
   DWORD grSizeExchanged;
   int16_t grExchangedLength;
   int16_t grExchangedWidth;
+  // The tint-block page's plug-in (device/plugins.h): bound while the
+  // device property sheet lives.
+  TintBlockBinding tintBlock;
   // Room for the fields of later parts; a new field takes its bytes from
   // here so that the record keeps its size.
-  BYTE reserved[8264];
+  BYTE reserved[8216];
 };
 static_assert(sizeof(WorkRecord) == kWorkRecordSize);
 

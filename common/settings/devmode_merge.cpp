@@ -123,8 +123,8 @@ void terminateFixedTexts(DrvContext* ctx, BYTE* record) {
 void applyTintBlock(DrvContext* ctx) {
   int listed = PlugIsTintBlockEnabled(ctx);
   int registered = PlugFindTintBlockPath(ctx, nullptr);
-  ctx->work->tintBlockListed = listed ? 1 : 0;
-  ctx->work->tintBlockRegistered = registered ? 1 : 0;
+  ctx->work->tintBlock.enabled = listed ? 1 : 0;
+  ctx->work->tintBlock.found = registered ? 1 : 0;
   if (!listed || !registered) {
     ItemSetRaw(ctx, kItemTintBlockUi, 0);
     return;

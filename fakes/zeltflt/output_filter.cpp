@@ -20,9 +20,19 @@ namespace {
 
 using namespace zelt::fakes;
 
+// The name this build logs and keeps its files under: a second build of
+// the same source stands for a second filter of a chain.
+#ifdef ZELT_FAKE_FILTER_NAME
+const std::u16string kSelf = ZELT_FAKE_FILTER_NAME;
+#else
+const std::u16string& kSelf = kFilter;
+#endif
+
 struct Job {
   DWORD id = 0;
-  HMODULE module = nullptr;  // the module that ends the list
+  HMODULE module = nullptr;  // the next filter of the list, or the module that ends it
+  OutputFilterInterface* next = nullptr;  // the next filter's table; NULL: `module` is the module
+  HANDLE nextJob = nullptr;
   HANDLE moduleJob = nullptr;
   HANDLE stream = INVALID_HANDLE_VALUE;
   UINT failEndPage = 0;
@@ -51,7 +61,7 @@ bool find(const char* call, HANDLE handle, Job& out) {
       return true;
     }
   }
-  appendLog(kFilter, std::string(call) + " handle=" + std::to_string(reinterpret_cast<uintptr_t>(handle)) +
+  appendLog(kSelf, std::string(call) + " handle=" + std::to_string(reinterpret_cast<uintptr_t>(handle)) +
                          " unknown");
   return false;
 }
@@ -66,22 +76,38 @@ void passOn(const Job& job, const char* name) {
   if (auto f = moduleEntry<PFN_DrvSplJobCall>(job, name)) f(job.moduleJob);
 }
 
+using PFN_Getter = BOOL(WINAPI*)(DWORD, OutputFilterInterface**);
+using PFN_Disposer = void(WINAPI*)(OutputFilterInterface*);
+
 BOOL WINAPI Open(HANDLE* out, LPSTR* names) {
   std::string head = "Open";
-  const bool fail = control(kFilter, u"FailOpen") != 0;
-  appendLog(kFilter, head + (fail ? " refused" : ""));
+  const bool fail = control(kSelf, u"FailOpen") != 0;
+  appendLog(kSelf, head + (fail ? " refused" : ""));
   const char* last = nullptr;
   for (size_t i = 0; names && names[i]; ++i) {
-    appendLog(kFilter, "name[" + std::to_string(i) + "]=" + text(names[i]));
+    appendLog(kSelf, "name[" + std::to_string(i) + "]=" + text(names[i]));
     last = names[i];
   }
   if (fail || !out) return FALSE;
   *out = nullptr;
   Job job;
-  job.failEndPage = control(kFilter, u"FailEndPage");
-  if (last) job.module = LoadLibraryA(last);
+  job.failEndPage = control(kSelf, u"FailEndPage");
+  // A list of more than this filter and the module goes on to the next
+  // filter, which gets the list from its own name on.
+  const bool chained = names && names[0] && names[1] && names[2];
+  if (chained) {
+    job.module = LoadLibraryA(names[1]);
+    auto getter = job.module ? reinterpret_cast<PFN_Getter>(GetProcAddress(job.module, "IZELTGetInterface")) : nullptr;
+    if (!getter || !getter(256, &job.next) || !job.next || !job.next->Open(&job.nextJob, names + 1)) {
+      appendLog(kSelf, "Open: the next filter does not open");
+      if (job.module) FreeLibrary(job.module);
+      return FALSE;
+    }
+  } else if (last) {
+    job.module = LoadLibraryA(last);
+  }
   if (!job.module) {
-    appendLog(kFilter, "Open: no module at the end of the list");
+    appendLog(kSelf, "Open: no module at the end of the list");
     return FALSE;
   }
   std::lock_guard<std::mutex> lk(g_mu);
@@ -95,8 +121,10 @@ void WINAPI StartDoc(HANDLE handle, HANDLE printer, DWORD jobId) {
   Job job;
   if (!find("StartDoc", handle, job)) return;
   job.id = jobId;
-  job.stream = createStream(kFilter, jobId);
-  if (auto ex = moduleEntry<PFN_DrvSplStartDoc>(job, "DrvSplStartDocEx"))
+  job.stream = createStream(kSelf, jobId);
+  if (job.next)
+    job.next->StartDoc(job.nextJob, printer, jobId);
+  else if (auto ex = moduleEntry<PFN_DrvSplStartDoc>(job, "DrvSplStartDocEx"))
     job.moduleJob = ex(printer, jobId);
   else if (auto plain = moduleEntry<PFN_DrvSplStartDoc>(job, "DrvSplStartDoc"))
     job.moduleJob = plain(printer, jobId);
@@ -104,7 +132,7 @@ void WINAPI StartDoc(HANDLE handle, HANDLE printer, DWORD jobId) {
     std::lock_guard<std::mutex> lk(g_mu);
     jobs()[reinterpret_cast<uintptr_t>(handle)] = job;
   }
-  appendLog(kFilter, line("StartDoc", reinterpret_cast<uintptr_t>(handle), jobId, 0) + " printer=" +
+  appendLog(kSelf, line("StartDoc", reinterpret_cast<uintptr_t>(handle), jobId, 0) + " printer=" +
                          printerName(printer));
 }
 
@@ -120,6 +148,9 @@ BOOL WINAPI Write(HANDLE handle, LPVOID bytes, DWORD count, LPDWORD written) {
   DWORD error = ERROR_INVALID_PARAMETER;
   if (!written || (!bytes && count)) {
     // refused below
+  } else if (job.next) {
+    ok = job.next->Write(job.nextJob, bytes, count, &passed);
+    error = GetLastError();
   } else if (auto w = moduleEntry<PFN_DrvSplWritePrinter>(job, "DrvSplWritePrinter")) {
     ok = w(job.moduleJob, bytes, count, &passed);
     error = GetLastError();
@@ -132,7 +163,7 @@ BOOL WINAPI Write(HANDLE handle, LPVOID bytes, DWORD count, LPDWORD written) {
     writeAll(job.stream, bytes, passed);
     *written = passed;
   }
-  appendLog(kFilter, line("Write", reinterpret_cast<uintptr_t>(handle), job.id, count) + " written=" +
+  appendLog(kSelf, line("Write", reinterpret_cast<uintptr_t>(handle), job.id, count) + " written=" +
                          std::to_string(passed) + " result=" + std::to_string(ok));
   if (!ok) SetLastError(error);  // the module's cause, kept past the log's file calls
   return ok;
@@ -141,8 +172,11 @@ BOOL WINAPI Write(HANDLE handle, LPVOID bytes, DWORD count, LPDWORD written) {
 void WINAPI StartPage(HANDLE handle) {
   Job job;
   if (!find("StartPage", handle, job)) return;
-  appendLog(kFilter, line("StartPage", reinterpret_cast<uintptr_t>(handle), job.id, 0));
-  passOn(job, "DrvSplStartPage");
+  appendLog(kSelf, line("StartPage", reinterpret_cast<uintptr_t>(handle), job.id, 0));
+  if (job.next)
+    job.next->StartPage(job.nextJob);
+  else
+    passOn(job, "DrvSplStartPage");
 }
 
 BOOL WINAPI EndPage(HANDLE handle) {
@@ -154,8 +188,9 @@ BOOL WINAPI EndPage(HANDLE handle) {
     call = ++jobs()[reinterpret_cast<uintptr_t>(handle)].endPages;
   }
   const bool fail = call == job.failEndPage;
-  appendLog(kFilter, line("EndPage", reinterpret_cast<uintptr_t>(handle), job.id, 0) + (fail ? " refused" : ""));
+  appendLog(kSelf, line("EndPage", reinterpret_cast<uintptr_t>(handle), job.id, 0) + (fail ? " refused" : ""));
   if (fail) return FALSE;
+  if (job.next) return job.next->EndPage(job.nextJob);
   passOn(job, "DrvSplEndPage");
   return TRUE;
 }
@@ -169,8 +204,11 @@ void WINAPI EndDoc(HANDLE handle) {
     if (kept.stream != INVALID_HANDLE_VALUE) CloseHandle(kept.stream);
     kept.stream = INVALID_HANDLE_VALUE;
   }
-  appendLog(kFilter, line("EndDoc", reinterpret_cast<uintptr_t>(handle), job.id, 0));
-  passOn(job, "DrvSplEndDoc");
+  appendLog(kSelf, line("EndDoc", reinterpret_cast<uintptr_t>(handle), job.id, 0));
+  if (job.next)
+    job.next->EndDoc(job.nextJob);
+  else
+    passOn(job, "DrvSplEndDoc");
 }
 
 void WINAPI Close(HANDLE handle) {
@@ -181,8 +219,14 @@ void WINAPI Close(HANDLE handle) {
     jobs().erase(reinterpret_cast<uintptr_t>(handle));
   }
   if (job.stream != INVALID_HANDLE_VALUE) CloseHandle(job.stream);
-  appendLog(kFilter, line("Close", reinterpret_cast<uintptr_t>(handle), job.id, 0));
-  passOn(job, "DrvSplClose");
+  appendLog(kSelf, line("Close", reinterpret_cast<uintptr_t>(handle), job.id, 0));
+  if (job.next) {
+    job.next->Close(job.nextJob);
+    if (auto dispose = reinterpret_cast<PFN_Disposer>(GetProcAddress(job.module, "IZELTDisposeInterface")))
+      dispose(job.next);
+  } else {
+    passOn(job, "DrvSplClose");
+  }
   if (job.module) FreeLibrary(job.module);
 }
 
@@ -194,8 +238,8 @@ struct Instance {
 }  // namespace
 
 ZELT_FAKE_EXPORT BOOL WINAPI IZELTGetInterface(DWORD version, OutputFilterInterface** out) {
-  const bool fail = control(kFilter, u"FailGetter") != 0;
-  appendLog(kFilter, "IZELTGetInterface version=" + std::to_string(version) + (fail ? " refused" : ""));
+  const bool fail = control(kSelf, u"FailGetter") != 0;
+  appendLog(kSelf, "IZELTGetInterface version=" + std::to_string(version) + (fail ? " refused" : ""));
   if (fail || !out) return FALSE;
   auto* inst = new Instance{{version, &Open, &Close, &StartDoc, &EndDoc, &StartPage, &EndPage, &Write}};
   *out = &inst->table;
@@ -204,7 +248,7 @@ ZELT_FAKE_EXPORT BOOL WINAPI IZELTGetInterface(DWORD version, OutputFilterInterf
 
 #ifndef ZELT_FAKE_NO_DISPOSE
 ZELT_FAKE_EXPORT void WINAPI IZELTDisposeInterface(OutputFilterInterface* filter) {
-  appendLog(kFilter, "IZELTDisposeInterface");
+  appendLog(kSelf, "IZELTDisposeInterface");
   delete reinterpret_cast<Instance*>(filter);
 }
 #endif

@@ -143,7 +143,7 @@ int GrLoadPdevSettings(GrPdev* pdev) {
     const uint32_t n = GrUnicodeToAnsi(ansi, sizeof ansi - 1, directory,
                                        static_cast<uint32_t>(lstrlenW(directory)) * 2, kGrAnsiMode);
     ansi[n] = 0;
-    pdev->plugins = PlugDiscover(ansi, "iZELTFilter");
+    pdev->plugins = PlugDiscover("iZELTFilter", ansi);
     if (pdev->plugins) {
       pdev->filterMode = 1;
       pdev->forceRawFilter = PlugListForcesRaw(pdev->plugins) ? 1 : 0;

@@ -1,29 +1,12 @@
 // Plug-in discovery as the graphics library uses it: the output filters
-// registered for a driver folder, and the lists it hands around.
+// registered for a driver folder (the shared discovery, device/), and the
+// lists it hands around.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#include "zplat/zplat.h"
-
-// One plug-in found (32 bytes): each text its own allocation, NULL when
-// absent or longer than 250 characters.
-struct PluginRecord {
-  char* id;
-  char* name;
-  char* installPath;
-  uint32_t forceRaw;
-  uint32_t perPrinter;
-};
-static_assert(sizeof(PluginRecord) == 32);
-
-// The records of a discovery, registry records first; count equals the
-// records held.
-struct PluginList {
-  uint32_t count;
-  PluginRecord** records;
-};
+#include "device/plugin_discovery.h"
 
 // A list of ANSI texts, laid out as discovery's id lists: the count and an
 // array of that many pointers. The filter name list takes this form (its
@@ -33,13 +16,11 @@ struct GrFilterNameList {
   char** paths;
 };
 static_assert(offsetof(GrFilterNameList, paths) == 8);
+static_assert(sizeof(GrFilterNameList) == sizeof(PluginIdList));
 
-// The plug-ins of `category` ("iZELTFilter") for the driver folder
-// `driverDirectory` (ANSI, no trailing backslash), or NULL when there are
-// none or memory is short.
-PluginList* PlugDiscover(const char* driverDirectory, const char* category);
 // 1 when a listed plug-in asks for RAW output.
+//   list  in: a discovery's list, or NULL
 int PlugListForcesRaw(const PluginList* list);
-// Free a list whole; NULL is ignored.
-void PlugFreeList(PluginList* list);
+// Frees a filter name list like an id list (every text, the array, the
+// head); NULL is ignored.
 void PlugFreeIdList(GrFilterNameList* list);

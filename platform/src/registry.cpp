@@ -193,8 +193,8 @@ struct Child {
   std::u16string name;
 };
 
-// The subkeys of a folder in creation order.
-std::vector<Child> listChildren(const std::string& path) {
+// The subkeys of a folder in creation order, read from the disk.
+std::vector<Child> readChildren(const std::string& path) {
   std::vector<Child> out;
   DIR* d = ::opendir(path.c_str());
   if (!d) return out;
@@ -209,6 +209,57 @@ std::vector<Child> listChildren(const std::string& path) {
     return a.seq != b.seq ? a.seq < b.seq : a.folder < b.folder;
   });
   return out;
+}
+
+// Listings kept per folder, so that enumerating a key's subkeys by index
+// reads the folder once rather than once per index (a walk of n subkeys
+// would read n folders of n records). A listing is reused while the
+// folder's inode, link count and modification time are those it was read
+// under, and only when that time lay clearly before the read: a key added
+// within the file system's timestamp granularity of the read leaves the
+// time unchanged, so such a listing is read again (the racy-timestamp rule).
+struct Listing {
+  ino_t inode = 0;
+  nlink_t links = 0;
+  int64_t mtimeNs = 0;
+  bool trusted = false;
+  std::vector<Child> children;
+};
+constexpr int64_t kRacyNs = 100'000'000;  // well above any coarse file-system clock tick
+constexpr size_t kMaxListings = 256;
+
+int64_t nsOf(const struct timespec& t) { return int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
+
+std::vector<Child> listChildren(const std::string& path) {
+  static std::mutex mu;
+  static std::unordered_map<std::string, Listing> cache;
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
+  {
+    std::lock_guard<std::mutex> lk(mu);
+    auto it = cache.find(path);
+    if (it != cache.end() && it->second.trusted && it->second.inode == st.st_ino && it->second.links == st.st_nlink &&
+        it->second.mtimeNs == nsOf(st.st_mtim))
+      return it->second.children;
+  }
+  struct timespec now;
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  std::vector<Child> children = readChildren(path);
+  struct stat after;
+  if (::stat(path.c_str(), &after) != 0) return children;
+  Listing l;
+  l.inode = after.st_ino;
+  l.links = after.st_nlink;
+  l.mtimeNs = nsOf(after.st_mtim);
+  // Unchanged during the read, and changed last well before it began.
+  l.trusted = l.inode == st.st_ino && l.mtimeNs == nsOf(st.st_mtim) && l.mtimeNs + kRacyNs < nsOf(now);
+  if (l.trusted) {
+    l.children = children;
+    std::lock_guard<std::mutex> lk(mu);
+    if (cache.size() >= kMaxListings) cache.clear();
+    cache[path] = std::move(l);
+  }
+  return children;
 }
 
 bool hasSubkeyFolders(const std::string& path) {

@@ -256,23 +256,36 @@ TEST_F(DocumentControl, OneModuleBuild) {
 }
 
 // The filter chain: the name list in discovery order (a filter without
-// install path left out), the same bytes at the filter and the module.
+// install path left out), the first filter opened with [f1, f2, module] and
+// the second with [f2, module]; every byte reaches the module through both.
 TEST_F(DocumentControl, FilterChainNameListAndBytes) {
+  const std::u16string second = u"ZELTFLT2";
+  DeleteFileW(zelt::fakes::logFile(second).c_str());
   Queue::installFilter(FAKE_FILTER, "Filters\\ZELTFLT.DLL");
+  Queue::installFilter(FAKE_FILTER2, "Other\\SECOND.DLL");
   Queue::listFilters({"Filters\\ZELTFLT.DLL", "-", "Other\\SECOND.DLL"});
   Device d;
   ASSERT_TRUE(d.open(queue())) << d.why;
   ASSERT_EQ(d.pdev()->filterMode, 1u);
   d.startJob(queue(), u"Chain");
   twoPages(d, u"Chain");
-  std::vector<std::string> names;
-  for (const std::string& line : Lines(ReadWhole(zelt::fakes::logFile(kFilter))))
-    if (line.rfind("name[", 0) == 0) names.push_back(line);
+  auto namesOf = [](const std::u16string& who) {
+    std::vector<std::string> names;
+    for (const std::string& line : Lines(ReadWhole(zelt::fakes::logFile(who))))
+      if (line.rfind("name[", 0) == 0) names.push_back(line);
+    return names;
+  };
+  std::vector<std::string> names = namesOf(kFilter);
   ASSERT_EQ(names.size(), 3u);
   EXPECT_NE(names[0].find("Filters\\ZELTFLT.DLL"), std::string::npos);
   EXPECT_NE(names[1].find("Other\\SECOND.DLL"), std::string::npos);
   EXPECT_NE(names[2].find("TV76C124.DLL"), std::string::npos);
+  names = namesOf(second);
+  ASSERT_EQ(names.size(), 2u);
+  EXPECT_NE(names[0].find("Other\\SECOND.DLL"), std::string::npos);
+  EXPECT_NE(names[1].find("TV76C124.DLL"), std::string::npos);
   EXPECT_EQ(d.moduleStream(), d.filterStream());
+  EXPECT_EQ(ReadWhole(zelt::fakes::streamFile(second, d.job)), d.filterStream());
   EXPECT_EQ(FrameTypes(d.filterStream()), "F3 F3 F4 F0 F5 F1 F4 F0 F5 F1");
   const std::vector<std::string> filterCalls = {"IZELTGetInterface", "Open", "name[0]=", "name[1]=", "name[2]=",
                                                 "StartDoc", "StartPage", "write", "EndPage", "write", "StartPage",
@@ -282,6 +295,13 @@ TEST_F(DocumentControl, FilterChainNameListAndBytes) {
   for (std::string& c : got)
     if (c.rfind("name[", 0) == 0) c = c.substr(0, 8);
   EXPECT_EQ(got, filterCalls);
+  // The second filter hears the same calls in the same order from the first.
+  std::vector<std::string> secondCalls = filterCalls;
+  secondCalls.erase(secondCalls.begin() + 4);  // one name fewer
+  got = Calls(second);
+  for (std::string& c : got)
+    if (c.rfind("name[", 0) == 0) c = c.substr(0, 8);
+  EXPECT_EQ(got, secondCalls);
 }
 
 // A filter that refuses EndPage fails DrvSendPage before any byte of the

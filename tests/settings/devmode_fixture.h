@@ -20,8 +20,6 @@
 #include "zplat/spooler_host.h"
 #include "zplat/zplat.h"
 
-void PlugPendingSetTintBlock(int listed, int registered);
-
 namespace zelt::test {
 
 inline void addFixtureQueue(const std::u16string& name, const std::string& devmode = std::string()) {
@@ -34,7 +32,6 @@ class DevmodeTest : public ::testing::Test {
   void SetUp() override {
     SysInitLocks();
     CtxCacheReset();
-    PlugPendingSetTintBlock(0, 0);
     addFixtureQueue(u"Q1");
     printer = open(u"Q1");
   }

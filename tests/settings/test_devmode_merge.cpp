@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "devmode_fixture.h"
+#include "device/outside_libraries.h"
+#include "plugin_fixture.h"
+#include "storage/data_folders.h"
 #include "settings/ctx_services.h"
 #include "storage/library_storage.h"
 #include "test_library.h"
@@ -15,6 +18,9 @@
 namespace {
 
 using zelt::test::DevmodeTest;
+using zelt::test::driverFolderOf;
+using zelt::test::setEnabledPlugins;
+using zelt::test::writePluginIni;
 
 // A module that records the merge's events in the stand-ins' call log.
 int recordEvent(DrvContext*, DWORD code, void*, void*) {
@@ -294,15 +300,20 @@ TEST_F(MergeTest, TintBlockPluginForcesItsSettings) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(testing::Message() << r.listed << r.registered << r.nupKind << r.orientation);
-    PlugPendingSetTintBlock(r.listed, r.registered);
+    ASSERT_EQ(0u, setEnabledPlugins(u"Q1", r.listed ? std::vector<std::u16string>{kPlugTintBlockIdW} : std::vector<std::u16string>{}));
+    const std::string folder = driverFolderOf(SfileGetDriverDir(ctx));
+    ASSERT_TRUE(writePluginIni(folder, r.registered ? std::string("[ZavuzUI]\r\nCount=1\r\nPluginID0=") +
+                                                          kPlugTintBlockId + "\r\n[" + kPlugTintBlockId +
+                                                          "]\r\nInstallPath=tbu.dll\r\n"
+                                                    : std::string()));
     ItemSetRaw(ctx, 91, static_cast<uint64_t>(r.nupKind));
     ItemSetRaw(ctx, 92, 7);
     ItemSetRaw(ctx, 60, 1);
     ItemSetRaw(ctx, 7, static_cast<uint64_t>(r.orientation));
     incoming = record(ctx);
     ASSERT_EQ(merge(0x2000008), 1);
-    EXPECT_EQ(ctx->work->tintBlockListed, r.listed);
-    EXPECT_EQ(ctx->work->tintBlockRegistered, r.registered);
+    EXPECT_EQ(ctx->work->tintBlock.enabled, static_cast<DWORD>(r.listed));
+    EXPECT_EQ(ctx->work->tintBlock.found, static_cast<DWORD>(r.registered));
     EXPECT_EQ(ItemGetRaw(ctx, 540, nullptr), r.tint);
     EXPECT_EQ(ItemGetRaw(ctx, 92, nullptr), r.nupType);
     if (r.tint) {

@@ -114,6 +114,7 @@ file_cases=(
   "whatif|whatif P TRAY --devmode FILE|"
   "caps|caps P --devmode FILE|"
   "print|print P --devmode FILE -o OUT|"
+  "plugins add|plugins add P UIControl u1 --library FILE|empty random"
 )
 for entry in "${file_cases[@]}"; do
   IFS='|' read -r name line allowed <<<"$entry"
@@ -133,6 +134,25 @@ for entry in "${file_cases[@]}"; do
     [[ " $allowed " == *" $input "* ]] && kind=may
     check "$name: $input file" "$kind" "${args[@]}"
   done
+done
+
+# Bad plug-in and fake names, ids, categories and rights: one line, nothing done.
+make_inputs
+bad_cases=(
+  "plugins add P Nope x --library uicontrol"
+  "plugins add P UIControl a\\b --library uicontrol"
+  "plugins add P UIControl x"
+  "plugins add P UIControl x --library uicontrol --bogus"
+  "plugins add P iZELTFilter f1 --library filter --registry"
+  "plugins remove P UIControl nothing"
+  "plugins remove P Nope x"
+  "plugins list NoSuchPrinter"
+  "plugins list P --category Nope"
+  "fakes add P bogus"
+)
+for line in "${bad_cases[@]}"; do
+  read -ra args <<<"$line"
+  check "$line" fail "${args[@]}"
 done
 
 echo "$runs runs, $failures failed"

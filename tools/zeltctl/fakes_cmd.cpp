@@ -23,15 +23,23 @@ struct Fake {
 const Fake kFakes[] = {
     {"jobctl", "fakes/jobctl/TORJC64.DLL", u"TORJC64.DLL", Folder::Driver},
     {"notify", "fakes/notify/QWPNInf.dll", u"QWPNInf.dll", Folder::System},
+    {"tintblock", "fakes/tintblock/ZavuzTBU.dll", u"ZavuzTBU.dll", Folder::Driver},
+    {"uicontrol", "fakes/uicontrol/ZeltUiCtl.dll", u"ZeltUiCtl.dll", Folder::Driver},
+    {"uicontrol2", "fakes/uicontrol/ZeltUiCtl2.dll", u"ZeltUiCtl2.dll", Folder::Driver},
+    {"filter", "fakes/zeltflt/ZELTFLT.so", u"ZELTFLT.dll", Folder::Driver},
+    {"filter2", "fakes/zeltflt/ZELTFLT2.so", u"ZELTFLT2.dll", Folder::Driver},
 };
+constexpr char kFakeNames[] = "jobctl, notify, tintblock, uicontrol, uicontrol2, filter, filter2";
 
 const char kHelp[] =
     "usage: zeltctl fakes add PRINTER NAME... [--script FILE]\n"
     "       zeltctl fakes remove PRINTER NAME...\n"
     "       zeltctl fakes log NAME\n"
     "Puts built fakes of the maker's libraries where the driver looks for them\n"
-    "(jobctl: the driver folder; notify: the system folder), with FILE as their\n"
-    "script.ini; remove takes them away; log prints a fake's calls.log.\n"
+    "(notify: the system folder; jobctl, tintblock, uicontrol, uicontrol2,\n"
+    "filter and filter2: the driver folder), with FILE as their script.ini; remove takes\n"
+    "them away; log prints a fake's calls.log. Plug-ins also need an entry:\n"
+    "zeltctl plugins add.\n"
     "example: zeltctl fakes add Office jobctl --script answers.ini\n";
 
 const Fake* findFake(const std::string& name) {
@@ -76,10 +84,10 @@ int parseNames(const std::vector<std::string>& args, size_t from, std::vector<co
       continue;
     }
     const Fake* f = findFake(args[i]);
-    if (!f) return fail(2, "unknown fake '" + args[i] + "' (jobctl, notify)");
+    if (!f) return fail(2, "unknown fake '" + args[i] + "' (" + kFakeNames + ")");
     fakes.push_back(f);
   }
-  if (fakes.empty()) return fail(2, "name at least one fake (jobctl, notify)");
+  if (fakes.empty()) return fail(2, std::string("name at least one fake (") + kFakeNames + ")");
   return 0;
 }
 
@@ -132,8 +140,12 @@ int removeCommand(const std::vector<std::string>& args) {
 int logCommand(const std::vector<std::string>& args) {
   // fakes log NAME
   if (args.size() != 3) return fail(2, "fakes log needs one fake name");
-  if (!findFake(args[2])) return fail(2, "unknown fake '" + args[2] + "' (jobctl, notify)");
-  const std::string log = zplat::rootDir() + "/fakes/" + args[2] + "/calls.log";
+  if (!findFake(args[2])) return fail(2, "unknown fake '" + args[2] + "' (" + kFakeNames + ")");
+  // The output filter keeps its log with the spool-side module's, in the
+  // machine's fakes folder.
+  const std::string log = args[2] == "filter"    ? zplat::rootDir() + "/fs/C/ZeltFakes/ZELTFLT.log"
+                          : args[2] == "filter2" ? zplat::rootDir() + "/fs/C/ZeltFakes/ZELTFLT2.log"
+                                                 : zplat::rootDir() + "/fakes/" + args[2] + "/calls.log";
   if (!fileExists(log)) {
     std::printf("no calls logged\n");
     return 0;

@@ -213,20 +213,42 @@ const CommandHelp kCommands[] = {
      "  ITEM           an item name as jobctl set takes it\n",
      "zeltctl jobctl clear \"ZELT Sample\" job-password"},
     {"fakes add", "put fakes of the maker's libraries where the driver looks", "PRINTER NAME... [--script FILE]",
-     "Puts built fakes of the maker's libraries where the driver looks for them (jobctl: the driver folder; notify: the system folder).",
+     "Puts built fakes of the maker's libraries where the driver looks for them (notify: the system folder; the others: the driver folder). Plug-in fakes also need an entry (plugins add).",
      "  PRINTER        the queue's name\n"
-     "  NAME           jobctl or notify\n"
+     "  NAME           jobctl, notify, tintblock, uicontrol, uicontrol2, filter or filter2\n"
      "  --script FILE  the fakes' script.ini (answers and failure switches)\n",
      "zeltctl fakes add \"ZELT Sample\" jobctl --script answers.ini"},
     {"fakes remove", "take fakes of the maker's libraries away", "PRINTER NAME...",
      "Removes the named fakes from where the driver looks for them.",
      "  PRINTER        the queue's name\n"
-     "  NAME           jobctl or notify\n",
+     "  NAME           jobctl, notify, tintblock, uicontrol, uicontrol2, filter or filter2\n",
      "zeltctl fakes remove \"ZELT Sample\" jobctl"},
     {"fakes log", "what a fake was asked", "NAME",
      "Prints a fake's calls.log: entries, items, sizes and statuses, never a value.",
-     "  NAME           jobctl or notify\n",
+     "  NAME           jobctl, notify, tintblock, uicontrol, uicontrol2, filter or filter2\n",
      "zeltctl fakes log jobctl"},
+    {"plugins list", "the plug-ins a queue's driver finds", "PRINTER [--category C]",
+     "Lists the plug-ins discovery finds for the queue's driver folder: registry records first, then ZELTPLUG.ini; an id in both once, from the registry. One line each: category, id, source, name, install path, force-RAW.",
+     "  PRINTER        the queue's name\n"
+     "  --category C   ZavuzUI, UIControl or iZELTFilter only\n",
+     "zeltctl plugins list \"ZELT Sample\" --category iZELTFilter"},
+    {"plugins add", "install a plug-in for a queue's driver", "PRINTER CATEGORY ID --library NAME|FILE [--registry] [--name TEXT] [--force-raw] [--enable]",
+     "Copies the library into the driver folder and writes its ZELTPLUG.ini entry, or with --registry its HKLM key (an administrator only); --enable adds ID to the printer's PluginID list.",
+     "  PRINTER        the queue's name\n"
+     "  CATEGORY       ZavuzUI, UIControl or iZELTFilter\n"
+     "  ID             the plug-in's id (1-250 printable characters)\n"
+     "  --library L    a built fake (tintblock, uicontrol, uicontrol2, filter, filter2) or a file\n"
+     "  --registry     register in HKLM instead of the ini\n"
+     "  --name TEXT    the display name\n"
+     "  --force-raw    the plug-in asks for RAW output\n"
+     "  --enable       list ID in the printer's PluginIDCount/PluginID values\n",
+     "zeltctl plugins add \"ZELT Sample\" iZELTFilter f1 --library filter"},
+    {"plugins remove", "take a plug-in away from a queue's driver", "PRINTER CATEGORY ID",
+     "Removes the plug-in's registry key (an administrator only), its ZELTPLUG.ini entry and its place in the printer's PluginID list; the library file stays.",
+     "  PRINTER        the queue's name\n"
+     "  CATEGORY       ZavuzUI, UIControl or iZELTFilter\n"
+     "  ID             the plug-in's id\n",
+     "zeltctl plugins remove \"ZELT Sample\" iZELTFilter f1"},
 };
 // clang-format on
 

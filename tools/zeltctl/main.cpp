@@ -229,6 +229,7 @@ int main(int argc, char** argv) {
   if (args[0] == "stream") return streamCommand(args);
   if (args[0] == "jobctl") return jobctlCommand(args);
   if (args[0] == "fakes") return fakesCommand(args);
+  if (args[0] == "plugins") return pluginsCommand(args);
   if (args[0] == "pdev") return pdevCommand(args);
   if (args[0] == "print") return printCommand(args);
   return fail(2, "unknown command '" + args[0] + "' (zeltctl --help lists the commands)");

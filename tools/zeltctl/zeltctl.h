@@ -242,3 +242,6 @@ int jobctlCommand(const std::vector<std::string>& args);
 // zeltctl fakes add PRINTER NAME... [--script FILE] | remove PRINTER NAME... |
 // log NAME: the built fakes of the maker's libraries where the driver looks.
 int fakesCommand(const std::vector<std::string>& args);
+// zeltctl plugins list|add|remove: the plug-ins of a queue's driver
+// (registry and ZELTPLUG.ini), installed and removed as an administrator would.
+int pluginsCommand(const std::vector<std::string>& args);
