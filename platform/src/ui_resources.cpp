@@ -132,11 +132,6 @@ HICON loadGroup(HINSTANCE module, LPCWSTR name, bool cursor) {
     return nullptr;
   }
   auto key = std::make_tuple(module, cursor, keyOf(name));
-  {
-    Lock lk(lock());
-    auto it = shared().find(key);
-    if (it != shared().end()) return it->second;
-  }
   Image img;
   if (!module) {
     // The system's own: IDI_ and IDC_ ids.
@@ -191,7 +186,15 @@ HICON loadGroup(HINSTANCE module, LPCWSTR name, bool cursor) {
       return nullptr;
     }
   }
+  // Checked every time (a module freed and another loaded at its handle
+  // must not answer with the old one's icon); the same resource then gives
+  // the same handle.
   Lock lk(lock());
+  auto it = shared().find(key);
+  if (it != shared().end()) {
+    icons()[it->second] = Loaded{img, cursor};
+    return it->second;
+  }
   auto h = reinterpret_cast<HICON>(g_nextImage);
   g_nextImage += 4;
   icons()[h] = Loaded{img, cursor};
