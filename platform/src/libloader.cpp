@@ -16,6 +16,7 @@
 #include "modules.h"
 #include "root.h"
 #include "pathmap.h"
+#include "zplat/compstui.h"
 #include "zplat/host.h"
 #include "zplat/winbase.h"
 
@@ -53,8 +54,10 @@ const BuiltinExport kOle32[] = {{"CoTaskMemAlloc", proc(&CoTaskMemAlloc)},
                                 {"CoInitialize", proc(&CoInitialize)},
                                 {"CoUninitialize", proc(&CoUninitialize)},
                                 {nullptr, nullptr}};
+const BuiltinExport kCompstui[] = {{"CommonPropertySheetUIW", proc(&CommonPropertySheetUIW)}, {nullptr, nullptr}};
 const Builtin kBuiltins[] = {
     {u"userenv.dll", kUserEnv},
+    {u"compstui.dll", kCompstui},
     {u"shell32.dll", kShell32},
     {u"ole32.dll", kOle32},
 };

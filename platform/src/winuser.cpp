@@ -1,15 +1,17 @@
+// Classes, windows, the per-thread message queues, timers, painting and
+// message boxes.
 #include "zplat/winuser.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
-#include <memory>
-#include <mutex>
-#include <string>
-#include <vector>
 
+#include "ui_internal.h"
 #include "zplat/host.h"
 #include "zplat/winbase.h"
+#include "zplat/wstr.h"
 
+namespace zplat::uisys {
 namespace {
 
 // Class and window names compare without case; they are ASCII in practice.
@@ -24,36 +26,34 @@ struct WindowClass {
   std::u16string name;
   HINSTANCE instance;
   WNDCLASSEXW info;
+  Kind kind;
 };
 
-struct Window {
-  HWND handle;
-  std::u16string className;
-  std::u16string title;
-  HWND parent;
-  WNDPROC proc;
-  HINSTANCE instance;
-  LONG_PTR userData = 0;
-  LONG_PTR id = 0;
-  DWORD style;
-  DWORD exStyle;
-  std::vector<HWND> children;  // in z-order, top child first
-};
-
-std::recursive_mutex g_mu;
 std::vector<WindowClass>& classes() {
   static std::vector<WindowClass> c = [] {
     std::vector<WindowClass> sys;
-    for (const char16_t* name : {u"Button", u"Edit", u"Static", u"ComboBox", u"ListBox", u"ScrollBar", u"#32770"}) {
+    auto add = [&](const char16_t* name, WNDPROC proc, Kind kind, int extra) {
       WNDCLASSEXW info{};
       info.cbSize = sizeof info;
-      info.lpfnWndProc = &DefWindowProcW;
-      sys.push_back({name, nullptr, info});
-    }
+      info.lpfnWndProc = proc;
+      info.cbWndExtra = extra;
+      sys.push_back({name, nullptr, info, kind});
+    };
+    add(u"Button", &buttonProc, Kind::Button, 0);
+    add(u"Edit", &editProc, Kind::Edit, 0);
+    add(u"Static", &staticProc, Kind::Static, 0);
+    add(u"ComboBox", &comboBoxProc, Kind::ComboBox, 0);
+    add(u"ListBox", &listBoxProc, Kind::ListBox, 0);
+    add(u"#32770", &DefDlgProcW, Kind::Dialog, DLGWINDOWEXTRA);
+    // Classes shown as plain windows until they get behaviour of their own.
+    for (const char16_t* name : {u"ScrollBar", u"SysTabControl32", u"msctls_trackbar32", u"msctls_updown32",
+                                 u"msctls_progress32", u"SysListView32", u"SysTreeView32", u"tooltips_class32"})
+      add(name, &DefWindowProcW, Kind::Plain, 0);
     return sys;
   }();
   return c;
 }
+
 std::map<HWND, std::unique_ptr<Window>>& windows() {
   static std::map<HWND, std::unique_ptr<Window>> w;
   return w;
@@ -62,9 +62,11 @@ std::vector<HWND>& topLevel() {
   static std::vector<HWND> t;
   return t;
 }
+std::map<std::thread::id, ThreadState>& threads() {
+  static std::map<std::thread::id, ThreadState> t;
+  return t;
+}
 uintptr_t g_nextHandle = 0x10010;
-HWND g_active = nullptr;
-HWND g_focus = nullptr;
 
 WindowClass* findClass(HINSTANCE instance, std::u16string_view name, bool anyInstance) {
   std::u16string key = folded(name);
@@ -75,26 +77,167 @@ WindowClass* findClass(HINSTANCE instance, std::u16string_view name, bool anyIns
   return nullptr;
 }
 
-Window* findWindow(HWND h) {
+std::vector<HWND>& siblingsOf(const Window& w) {
+  if (Window* p = find(w.parent)) return p->children;
+  return topLevel();
+}
+
+bool isEmpty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+
+void unite(RECT& into, const RECT& r) {
+  if (isEmpty(r)) return;
+  if (isEmpty(into)) {
+    into = r;
+    return;
+  }
+  into.left = std::min(into.left, r.left);
+  into.top = std::min(into.top, r.top);
+  into.right = std::max(into.right, r.right);
+  into.bottom = std::max(into.bottom, r.bottom);
+}
+
+RECT clientOf(const Window& w) { return RECT{0, 0, w.rect.right - w.rect.left, w.rect.bottom - w.rect.top}; }
+
+// The origin of a window's client area in screen coordinates.
+POINT screenOrigin(HWND h) {
+  POINT p{0, 0};
+  for (Window* w = find(h); w; w = find(w->parent)) {
+    p.x += w->rect.left;
+    p.y += w->rect.top;
+  }
+  return p;
+}
+
+bool visibleChain(HWND h) {
+  for (Window* w = find(h); w; w = find(w->parent))
+    if (!(w->style & WS_VISIBLE)) return false;
+  return find(h) != nullptr;
+}
+
+uint64_t now() { return GetTickCount64(); }
+
+MSG makeMsg(HWND h, UINT m, WPARAM w, LPARAM l) {
+  MSG msg{};
+  msg.hwnd = h;
+  msg.message = m;
+  msg.wParam = w;
+  msg.lParam = l;
+  msg.time = static_cast<DWORD>(now());
+  return msg;
+}
+
+bool matches(const MSG& m, HWND filter, UINT min, UINT max) {
+  if (filter && m.hwnd != filter && !IsChild(filter, m.hwnd)) return false;
+  if (min == 0 && max == 0) return true;
+  return m.message >= min && m.message <= max;
+}
+
+bool takeFrom(std::deque<MSG>& q, MSG& msg, HWND filter, UINT min, UINT max, bool remove) {
+  for (auto it = q.begin(); it != q.end(); ++it) {
+    if (!matches(*it, filter, min, max)) continue;
+    msg = *it;
+    if (remove) q.erase(it);
+    return true;
+  }
+  return false;
+}
+
+// WM_PAINT for the first invalid visible window of the thread (creation
+// order), when the filter admits it.
+bool takePaint(MSG& msg, HWND filter, UINT min, UINT max) {
+  auto self = std::this_thread::get_id();
+  for (auto& [h, w] : windows()) {
+    if (!w->invalid || w->thread != self || !visibleChain(h)) continue;
+    MSG m = makeMsg(h, WM_PAINT, 0, 0);
+    if (!matches(m, filter, min, max)) continue;
+    msg = m;
+    return true;
+  }
+  return false;
+}
+
+bool takeTimer(ThreadState& ts, MSG& msg, HWND filter, UINT min, UINT max, bool remove) {
+  uint64_t t = now();
+  Timer* best = nullptr;
+  for (auto& tm : ts.timers) {
+    if (tm.due > t) continue;
+    MSG m = makeMsg(tm.window, WM_TIMER, tm.id, reinterpret_cast<LPARAM>(tm.proc));
+    if (!matches(m, filter, min, max)) continue;
+    if (!best || tm.due < best->due) best = &tm;
+  }
+  if (!best) return false;
+  msg = makeMsg(best->window, WM_TIMER, best->id, reinterpret_cast<LPARAM>(best->proc));
+  if (remove) best->due = t + best->elapse;
+  return true;
+}
+
+}  // namespace
+
+std::recursive_mutex& lock() {
+  static std::recursive_mutex m;
+  return m;
+}
+
+Window* find(HWND h) {
+  if (!h) return nullptr;
   auto it = windows().find(h);
   return it == windows().end() ? nullptr : it->second.get();
 }
 
-std::vector<HWND>& siblingsOf(const Window& w) {
-  if (Window* p = findWindow(w.parent)) return p->children;
-  return topLevel();
+ThreadState& threadState() {
+  std::lock_guard<std::recursive_mutex> lk(lock());
+  return threads()[std::this_thread::get_id()];
 }
 
-void destroyTree(HWND h) {
-  Window* w = findWindow(h);
-  if (!w) return;
-  for (HWND child : std::vector<HWND>(w->children)) destroyTree(child);
-  auto& sib = siblingsOf(*w);
-  sib.erase(std::remove(sib.begin(), sib.end(), h), sib.end());
-  if (g_active == h) g_active = nullptr;
-  if (g_focus == h) g_focus = nullptr;
-  windows().erase(h);
+ThreadState& threadStateOf(std::thread::id id) {
+  std::lock_guard<std::recursive_mutex> lk(lock());
+  return threads()[id];
 }
+
+std::vector<HWND> allWindows() {
+  std::lock_guard<std::recursive_mutex> lk(lock());
+  std::vector<HWND> r;
+  for (auto& [h, w] : windows()) r.push_back(h);
+  return r;
+}
+
+void notifyParent(HWND control, UINT code) {
+  HWND parent;
+  LONG_PTR id;
+  {
+    std::lock_guard<std::recursive_mutex> lk(lock());
+    Window* w = find(control);
+    if (!w || !w->parent) return;
+    parent = w->parent;
+    id = w->id;
+  }
+  SendMessageW(parent, WM_COMMAND, MAKEWPARAM(id, code), reinterpret_cast<LPARAM>(control));
+}
+
+bool nextMessage(MSG& msg, HWND filter, UINT min, UINT max, bool remove, bool allowScript) {
+  for (;;) {
+    {
+      std::lock_guard<std::recursive_mutex> lk(lock());
+      ThreadState& ts = threadState();
+      if (takeFrom(ts.posted, msg, filter, min, max, remove)) return true;
+      if (ts.quit && ((min == 0 && max == 0) || (WM_QUIT >= min && WM_QUIT <= max))) {
+        msg = makeMsg(nullptr, WM_QUIT, ts.quitCode, 0);
+        if (remove) ts.quit = false;
+        return true;
+      }
+      if (takeFrom(ts.input, msg, filter, min, max, remove)) return true;
+      if (takePaint(msg, filter, min, max)) return true;
+      if (takeTimer(ts, msg, filter, min, max, remove)) return true;
+    }
+    if (!allowScript || !runNextAction()) return false;
+  }
+}
+
+}  // namespace zplat::uisys
+
+using namespace zplat::uisys;
+
+namespace {
 
 // The built-in responder: the default button, as a box nobody answers would
 // be taken by a user pressing Enter.
@@ -118,22 +261,48 @@ int defaultButtonOf(UINT type) {
   return kButtons[kind][which > 2 ? 0 : which];
 }
 
+Window* checked(HWND h) {
+  Window* w = find(h);
+  if (!w) SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+  return w;
+}
+
+void removeTimersOf(HWND h) {
+  for (auto& [id, ts] : threads()) {
+    auto& t = ts.timers;
+    t.erase(std::remove_if(t.begin(), t.end(), [&](const Timer& tm) { return tm.window == h; }), t.end());
+    for (auto* q : {&ts.posted, &ts.input})
+      q->erase(std::remove_if(q->begin(), q->end(), [&](const MSG& m) { return m.hwnd == h; }), q->end());
+    if (ts.focus == h) ts.focus = nullptr;
+    if (ts.active == h) ts.active = nullptr;
+    if (ts.capture == h) ts.capture = nullptr;
+  }
+}
+
+void collectTree(HWND h, std::vector<HWND>& out) {
+  Window* w = find(h);
+  if (!w) return;
+  out.push_back(h);
+  for (HWND c : w->children) collectTree(c, out);
+}
+
 }  // namespace
 
 namespace zplat {
 void setMessageBoxResponder(MessageBoxResponder responder, void* context) {
-  std::lock_guard<std::recursive_mutex> lk(g_mu);
+  std::lock_guard<std::recursive_mutex> lk(lock());
   g_responder = responder ? responder : &defaultResponder;
   g_responderContext = responder ? context : nullptr;
 }
 }  // namespace zplat
 
 ATOM WINAPI RegisterClassExW(const WNDCLASSEXW* lpwcx) {
-  if (!lpwcx || lpwcx->cbSize != sizeof(WNDCLASSEXW) || !lpwcx->lpszClassName || IS_INTRESOURCE(lpwcx->lpszClassName)) {
+  if (!lpwcx || lpwcx->cbSize != sizeof(WNDCLASSEXW) || !lpwcx->lpszClassName || IS_INTRESOURCE(lpwcx->lpszClassName) ||
+      lpwcx->cbWndExtra < 0 || lpwcx->cbWndExtra > 40000) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  std::lock_guard<std::recursive_mutex> lk(g_mu);
+  std::lock_guard<std::recursive_mutex> lk(lock());
   for (auto& c : classes()) {
     if (folded(c.name) == folded(lpwcx->lpszClassName) && c.instance == lpwcx->hInstance) {
       SetLastError(ERROR_CLASS_ALREADY_EXISTS);
@@ -141,12 +310,12 @@ ATOM WINAPI RegisterClassExW(const WNDCLASSEXW* lpwcx) {
     }
   }
   WNDCLASSEXW info = *lpwcx;
-  classes().push_back({lpwcx->lpszClassName, lpwcx->hInstance, info});
+  classes().push_back({lpwcx->lpszClassName, lpwcx->hInstance, info, Kind::Plain});
   return static_cast<ATOM>(0xC000 + classes().size());
 }
 
 BOOL WINAPI UnregisterClassW(LPCWSTR lpClassName, HINSTANCE hInstance) {
-  std::lock_guard<std::recursive_mutex> lk(g_mu);
+  std::lock_guard<std::recursive_mutex> lk(lock());
   auto& cs = classes();
   for (auto it = cs.begin(); it != cs.end(); ++it) {
     if (it->instance && it->instance == hInstance && lpClassName && folded(it->name) == folded(lpClassName)) {
@@ -163,7 +332,7 @@ BOOL WINAPI GetClassInfoExW(HINSTANCE hInstance, LPCWSTR lpszClass, LPWNDCLASSEX
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  std::lock_guard<std::recursive_mutex> lk(g_mu);
+  std::lock_guard<std::recursive_mutex> lk(lock());
   WindowClass* c = findClass(hInstance, lpszClass, false);
   if (!c) {
     SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
@@ -176,18 +345,19 @@ BOOL WINAPI GetClassInfoExW(HINSTANCE hInstance, LPCWSTR lpszClass, LPWNDCLASSEX
   return TRUE;
 }
 
-HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName, DWORD dwStyle, int, int, int,
-                            int, HWND hWndParent, HMENU hMenu, HINSTANCE hInstance, LPVOID lpParam) {
+HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName, DWORD dwStyle, int X, int Y,
+                            int nWidth, int nHeight, HWND hWndParent, HMENU hMenu, HINSTANCE hInstance,
+                            LPVOID lpParam) {
   WNDPROC proc = nullptr;
   HWND h = nullptr;
   {
-    std::lock_guard<std::recursive_mutex> lk(g_mu);
+    std::lock_guard<std::recursive_mutex> lk(lock());
     WindowClass* c = lpClassName && !IS_INTRESOURCE(lpClassName) ? findClass(hInstance, lpClassName, true) : nullptr;
     if (!c) {
       SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
       return nullptr;
     }
-    if (hWndParent && !findWindow(hWndParent)) {
+    if (hWndParent && !find(hWndParent)) {
       SetLastError(ERROR_INVALID_WINDOW_HANDLE);
       return nullptr;
     }
@@ -196,44 +366,88 @@ HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWind
     auto w = std::make_unique<Window>();
     w->handle = h;
     w->className = c->name;
+    w->kind = c->kind;
     w->title = lpWindowName ? lpWindowName : u"";
-    w->parent = hWndParent;
+    bool child = (dwStyle & WS_CHILD) != 0;
+    w->parent = child ? hWndParent : nullptr;
+    w->owner = child ? nullptr : hWndParent;
     w->proc = c->info.lpfnWndProc;
     w->instance = hInstance;
-    w->id = reinterpret_cast<LONG_PTR>(hMenu);
+    w->id = child ? reinterpret_cast<LONG_PTR>(hMenu) : 0;
     w->style = dwStyle;
     w->exStyle = dwExStyle;
+    w->rect = RECT{X, Y, X + std::max(nWidth, 0), Y + std::max(nHeight, 0)};
+    w->thread = std::this_thread::get_id();
+    w->extra.assign(static_cast<size_t>(c->info.cbWndExtra), 0);
+    w->isDialog = c->kind == Kind::Dialog;
     proc = w->proc;
     Window* raw = w.get();
     windows()[h] = std::move(w);
     siblingsOf(*raw).push_back(h);
+    if (dwStyle & WS_VISIBLE) raw->invalid = true, raw->update = clientOf(*raw), raw->erase = true;
   }
-  if (proc && proc(h, WM_CREATE, 0, reinterpret_cast<LPARAM>(lpParam)) == -1) {
+  CREATESTRUCTW cs{lpParam, hInstance, hMenu, hWndParent, nHeight, nWidth, Y, X, static_cast<LONG>(dwStyle),
+                   lpWindowName, lpClassName, dwExStyle};
+  if (proc && !SendMessageW(h, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs)) && IsWindow(h)) {
+    // A procedure that is DefWindowProcW-shaped answers TRUE; an explicit
+    // FALSE refuses the window (doc).
+    DestroyWindow(h);
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return nullptr;
+  }
+  if (proc && IsWindow(h) && SendMessageW(h, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
     DestroyWindow(h);
     return nullptr;
   }
-  return h;
+  return IsWindow(h) ? h : nullptr;
 }
 
 BOOL WINAPI DestroyWindow(HWND hWnd) {
-  std::lock_guard<std::recursive_mutex> lk(g_mu);
-  if (!findWindow(hWnd)) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
+  std::vector<HWND> tree;
+  {
+    std::lock_guard<std::recursive_mutex> lk(lock());
+    Window* w = checked(hWnd);
+    if (!w) return FALSE;
+    if (w->destroying) return TRUE;
+    collectTree(hWnd, tree);
+    for (HWND h : tree) find(h)->destroying = true;
+    // Owned top-level windows go first (doc).
+    for (auto& [h, o] : windows())
+      if (o->owner == hWnd && !o->destroying) tree.insert(tree.begin(), h);
   }
-  destroyTree(hWnd);
+  if (find(tree.front()) && tree.front() != hWnd) {
+    for (HWND h : std::vector<HWND>(tree.begin(), std::find(tree.begin(), tree.end(), hWnd))) DestroyWindow(h);
+    tree.erase(tree.begin(), std::find(tree.begin(), tree.end(), hWnd));
+  }
+  {
+    std::lock_guard<std::recursive_mutex> lk(lock());
+    ThreadState& ts = threadState();
+    if (std::find(tree.begin(), tree.end(), ts.focus) != tree.end()) ts.focus = nullptr;
+  }
+  // WM_DESTROY parent first, then the children (doc); WM_NCDESTROY last.
+  for (HWND h : tree) SendMessageW(h, WM_DESTROY, 0, 0);
+  for (auto it = tree.rbegin(); it != tree.rend(); ++it) SendMessageW(*it, WM_NCDESTROY, 0, 0);
+  std::lock_guard<std::recursive_mutex> lk(lock());
+  for (auto it = tree.rbegin(); it != tree.rend(); ++it) {
+    Window* w = find(*it);
+    if (!w) continue;
+    auto& sib = siblingsOf(*w);
+    sib.erase(std::remove(sib.begin(), sib.end(), *it), sib.end());
+    removeTimersOf(*it);
+    windows().erase(*it);
+  }
   return TRUE;
 }
 
 BOOL WINAPI IsWindow(HWND hWnd) {
-  std::lock_guard<std::recursive_mutex> lk(g_mu);
-  return findWindow(hWnd) != nullptr;
+  std::lock_guard<std::recursive_mutex> lk(lock());
+  return find(hWnd) != nullptr;
 }
 
 HWND WINAPI FindWindowW(LPCWSTR lpClassName, LPCWSTR lpWindowName) {
-  std::lock_guard<std::recursive_mutex> lk(g_mu);
+  std::lock_guard<std::recursive_mutex> lk(lock());
   for (HWND h : topLevel()) {
-    Window* w = findWindow(h);
+    Window* w = find(h);
     if (lpClassName && folded(w->className) != folded(lpClassName)) continue;
     if (lpWindowName && w->title != lpWindowName) continue;
     return h;
@@ -243,14 +457,11 @@ HWND WINAPI FindWindowW(LPCWSTR lpClassName, LPCWSTR lpWindowName) {
 }
 
 HWND WINAPI GetWindow(HWND hWnd, UINT uCmd) {
-  std::lock_guard<std::recursive_mutex> lk(g_mu);
-  Window* w = findWindow(hWnd);
-  if (!w) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return nullptr;
-  }
+  std::lock_guard<std::recursive_mutex> lk(lock());
+  Window* w = checked(hWnd);
+  if (!w) return nullptr;
   if (uCmd == GW_CHILD) return w->children.empty() ? nullptr : w->children.front();
-  if (uCmd == GW_OWNER) return nullptr;
+  if (uCmd == GW_OWNER) return w->owner;
   auto& sib = siblingsOf(*w);
   auto it = std::find(sib.begin(), sib.end(), hWnd);
   switch (uCmd) {
@@ -262,23 +473,43 @@ HWND WINAPI GetWindow(HWND hWnd, UINT uCmd) {
   }
 }
 
+HWND WINAPI GetTopWindow(HWND hWnd) {
+  std::lock_guard<std::recursive_mutex> lk(lock());
+  if (!hWnd) return topLevel().empty() ? nullptr : topLevel().front();
+  Window* w = checked(hWnd);
+  return w && !w->children.empty() ? w->children.front() : nullptr;
+}
+
 HWND WINAPI GetParent(HWND hWnd) {
-  std::lock_guard<std::recursive_mutex> lk(g_mu);
-  Window* w = findWindow(hWnd);
-  if (!w) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return nullptr;
-  }
-  return w->parent;
+  std::lock_guard<std::recursive_mutex> lk(lock());
+  Window* w = checked(hWnd);
+  if (!w) return nullptr;
+  return w->parent ? w->parent : w->owner;  // a popup's "parent" is its owner (doc)
+}
+
+HWND WINAPI SetParent(HWND hWndChild, HWND hWndNewParent) {
+  std::lock_guard<std::recursive_mutex> lk(lock());
+  Window* w = checked(hWndChild);
+  if (!w || (hWndNewParent && !checked(hWndNewParent))) return nullptr;
+  HWND old = w->parent;
+  auto& sib = siblingsOf(*w);
+  sib.erase(std::remove(sib.begin(), sib.end(), hWndChild), sib.end());
+  w->parent = hWndNewParent;
+  siblingsOf(*w).push_back(hWndChild);
+  return old;
+}
+
+BOOL WINAPI IsChild(HWND hWndParent, HWND hWnd) {
+  std::lock_guard<std::recursive_mutex> lk(lock());
+  for (Window* w = find(hWnd); w && w->parent; w = find(w->parent))
+    if (w->parent == hWndParent) return TRUE;
+  return FALSE;
 }
 
 int WINAPI GetClassNameW(HWND hWnd, LPWSTR lpClassName, int nMaxCount) {
-  std::lock_guard<std::recursive_mutex> lk(g_mu);
-  Window* w = findWindow(hWnd);
-  if (!w) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return 0;
-  }
+  std::lock_guard<std::recursive_mutex> lk(lock());
+  Window* w = checked(hWnd);
+  if (!w) return 0;
   if (!lpClassName || nMaxCount <= 0) {
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return 0;
@@ -291,32 +522,45 @@ int WINAPI GetClassNameW(HWND hWnd, LPWSTR lpClassName, int nMaxCount) {
 }
 
 LONG_PTR WINAPI GetWindowLongPtrW(HWND hWnd, int nIndex) {
-  std::lock_guard<std::recursive_mutex> lk(g_mu);
-  Window* w = findWindow(hWnd);
-  if (!w) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return 0;
+  std::lock_guard<std::recursive_mutex> lk(lock());
+  Window* w = checked(hWnd);
+  if (!w) return 0;
+  if (nIndex >= 0) {
+    if (static_cast<size_t>(nIndex) + sizeof(LONG_PTR) > w->extra.size()) {
+      SetLastError(ERROR_INVALID_INDEX);
+      return 0;
+    }
+    LONG_PTR v;
+    std::memcpy(&v, w->extra.data() + nIndex, sizeof v);
+    return v;
   }
   switch (nIndex) {
     case GWLP_WNDPROC: return reinterpret_cast<LONG_PTR>(w->proc);
     case GWLP_USERDATA: return w->userData;
     case GWLP_ID: return w->id;
     case GWLP_HINSTANCE: return reinterpret_cast<LONG_PTR>(w->instance);
-    case GWLP_HWNDPARENT: return reinterpret_cast<LONG_PTR>(w->parent);
+    case GWLP_HWNDPARENT: return reinterpret_cast<LONG_PTR>(w->parent ? w->parent : w->owner);
     case GWL_STYLE: return w->style;
     case GWL_EXSTYLE: return w->exStyle;
-    default: SetLastError(ERROR_INVALID_PARAMETER); return 0;
+    default: SetLastError(ERROR_INVALID_INDEX); return 0;
   }
 }
 
 LONG_PTR WINAPI SetWindowLongPtrW(HWND hWnd, int nIndex, LONG_PTR dwNewLong) {
-  std::lock_guard<std::recursive_mutex> lk(g_mu);
-  Window* w = findWindow(hWnd);
-  if (!w) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return 0;
-  }
+  std::lock_guard<std::recursive_mutex> lk(lock());
+  Window* w = checked(hWnd);
+  if (!w) return 0;
   LONG_PTR old;
+  if (nIndex >= 0) {
+    if (static_cast<size_t>(nIndex) + sizeof(LONG_PTR) > w->extra.size()) {
+      SetLastError(ERROR_INVALID_INDEX);
+      return 0;
+    }
+    std::memcpy(&old, w->extra.data() + nIndex, sizeof old);
+    std::memcpy(w->extra.data() + nIndex, &dwNewLong, sizeof dwNewLong);
+    SetLastError(ERROR_SUCCESS);
+    return old;
+  }
   switch (nIndex) {
     case GWLP_WNDPROC:
       old = reinterpret_cast<LONG_PTR>(w->proc);
@@ -326,59 +570,130 @@ LONG_PTR WINAPI SetWindowLongPtrW(HWND hWnd, int nIndex, LONG_PTR dwNewLong) {
     case GWLP_ID: old = w->id; w->id = dwNewLong; break;
     case GWL_STYLE: old = w->style; w->style = static_cast<DWORD>(dwNewLong); break;
     case GWL_EXSTYLE: old = w->exStyle; w->exStyle = static_cast<DWORD>(dwNewLong); break;
-    default: SetLastError(ERROR_INVALID_PARAMETER); return 0;
+    default: SetLastError(ERROR_INVALID_INDEX); return 0;
   }
   // A previous value of 0 is told apart from failure by the last error (doc).
   SetLastError(ERROR_SUCCESS);
   return old;
 }
 
-namespace {
-// Makes `slot` (the active or the focus window) `hWnd`, NULL included, and
-// gives the one it held; a handle that names no window changes nothing.
-HWND replaceTracked(HWND& slot, HWND hWnd) {
-  std::lock_guard<std::recursive_mutex> lk(g_mu);
-  if (hWnd && !findWindow(hWnd)) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return nullptr;
-  }
-  HWND old = slot;
-  slot = hWnd;
+HWND WINAPI GetActiveWindow(void) {
+  std::lock_guard<std::recursive_mutex> lk(lock());
+  return threadState().active;
+}
+
+HWND WINAPI SetActiveWindow(HWND hWnd) {
+  std::lock_guard<std::recursive_mutex> lk(lock());
+  if (hWnd && !checked(hWnd)) return nullptr;
+  HWND old = threadState().active;
+  threadState().active = hWnd;
   return old;
 }
-}  // namespace
-
-HWND WINAPI GetActiveWindow(void) {
-  std::lock_guard<std::recursive_mutex> lk(g_mu);
-  return g_active;
-}
-
-HWND WINAPI SetActiveWindow(HWND hWnd) { return replaceTracked(g_active, hWnd); }
 
 HWND WINAPI GetFocus(void) {
-  std::lock_guard<std::recursive_mutex> lk(g_mu);
-  return g_focus;
+  std::lock_guard<std::recursive_mutex> lk(lock());
+  return threadState().focus;
 }
 
-// One focus for the process: the emulation has one thread queue.
-HWND WINAPI SetFocus(HWND hWnd) { return replaceTracked(g_focus, hWnd); }
+HWND WINAPI SetFocus(HWND hWnd) {
+  HWND old;
+  {
+    std::lock_guard<std::recursive_mutex> lk(lock());
+    if (hWnd && !checked(hWnd)) return nullptr;
+    old = threadState().focus;
+    if (old == hWnd) return old;
+    threadState().focus = hWnd;
+  }
+  // The window losing the focus hears first (doc).
+  if (old && IsWindow(old)) SendMessageW(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hWnd), 0);
+  if (hWnd && IsWindow(hWnd)) SendMessageW(hWnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
+  return old;
+}
 
 HWND WINAPI GetDlgItem(HWND hDlg, int nIDDlgItem) {
-  std::lock_guard<std::recursive_mutex> lk(g_mu);
-  Window* dialog = findWindow(hDlg);
-  if (!dialog) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return nullptr;
-  }
+  std::lock_guard<std::recursive_mutex> lk(lock());
+  Window* dialog = checked(hDlg);
+  if (!dialog) return nullptr;
   for (HWND child : dialog->children) {
-    Window* c = findWindow(child);
-    if (c && c->id == nIDDlgItem) return child;
+    Window* c = find(child);
+    if (c && static_cast<int>(c->id) == nIDDlgItem) return child;
   }
   SetLastError(ERROR_CONTROL_ID_NOT_FOUND);
   return nullptr;
 }
 
-LRESULT WINAPI DefWindowProcW(HWND, UINT, WPARAM, LPARAM) { return 0; }
+int WINAPI GetDlgCtrlID(HWND hWnd) {
+  std::lock_guard<std::recursive_mutex> lk(lock());
+  Window* w = checked(hWnd);
+  return w ? static_cast<int>(w->id) : 0;
+}
+
+LRESULT WINAPI DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
+  switch (Msg) {
+    case WM_NCCREATE: return TRUE;
+    case WM_SETTEXT: {
+      std::lock_guard<std::recursive_mutex> lk(lock());
+      Window* w = find(hWnd);
+      if (!w) return FALSE;
+      auto* text = reinterpret_cast<LPCWSTR>(lParam);
+      w->title = text ? text : u"";
+      return TRUE;
+    }
+    case WM_GETTEXT: {
+      std::lock_guard<std::recursive_mutex> lk(lock());
+      Window* w = find(hWnd);
+      auto* buf = reinterpret_cast<LPWSTR>(lParam);
+      if (!w || !buf || wParam == 0) return 0;
+      size_t n = std::min(w->title.size(), static_cast<size_t>(wParam - 1));
+      std::copy_n(w->title.data(), n, buf);
+      buf[n] = 0;
+      return static_cast<LRESULT>(n);
+    }
+    case WM_GETTEXTLENGTH: {
+      std::lock_guard<std::recursive_mutex> lk(lock());
+      Window* w = find(hWnd);
+      return w ? static_cast<LRESULT>(w->title.size()) : 0;
+    }
+    case WM_SETFONT: {
+      std::lock_guard<std::recursive_mutex> lk(lock());
+      if (Window* w = find(hWnd)) w->font = reinterpret_cast<HFONT>(wParam);
+      return 0;
+    }
+    case WM_GETFONT: {
+      std::lock_guard<std::recursive_mutex> lk(lock());
+      Window* w = find(hWnd);
+      return w ? reinterpret_cast<LRESULT>(w->font) : 0;
+    }
+    case WM_CLOSE: DestroyWindow(hWnd); return 0;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      BeginPaint(hWnd, &ps);
+      EndPaint(hWnd, &ps);
+      return 0;
+    }
+    case WM_ERASEBKGND: return 1;
+    case WM_NCHITTEST: return HTCLIENT;
+    case WM_RBUTTONUP: {
+      // A right click asks for the context menu (doc).
+      POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+      ClientToScreen(hWnd, &p);
+      SendMessageW(hWnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hWnd), MAKELPARAM(p.x, p.y));
+      return 0;
+    }
+    case WM_CONTEXTMENU:
+    case WM_HELP: {
+      // A child passes these to its parent (doc).
+      HWND parent;
+      {
+        std::lock_guard<std::recursive_mutex> lk(lock());
+        Window* w = find(hWnd);
+        parent = w && (w->style & WS_CHILD) ? w->parent : nullptr;
+      }
+      return parent ? SendMessageW(parent, Msg, wParam, lParam) : 0;
+    }
+    default: return 0;
+  }
+}
 
 LRESULT WINAPI CallWindowProcW(WNDPROC lpPrevWndFunc, HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
   return lpPrevWndFunc ? lpPrevWndFunc(hWnd, Msg, wParam, lParam) : 0;
@@ -387,15 +702,442 @@ LRESULT WINAPI CallWindowProcW(WNDPROC lpPrevWndFunc, HWND hWnd, UINT Msg, WPARA
 LRESULT WINAPI SendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
   WNDPROC proc;
   {
-    std::lock_guard<std::recursive_mutex> lk(g_mu);
-    Window* w = findWindow(hWnd);
-    if (!w) {
-      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-      return 0;
-    }
+    std::lock_guard<std::recursive_mutex> lk(lock());
+    Window* w = checked(hWnd);
+    if (!w) return 0;
     proc = w->proc;
   }
   return proc ? proc(hWnd, Msg, wParam, lParam) : 0;
+}
+
+BOOL WINAPI PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
+  std::lock_guard<std::recursive_mutex> lk(lock());
+  std::thread::id target = std::this_thread::get_id();
+  if (hWnd) {
+    Window* w = checked(hWnd);
+    if (!w) return FALSE;
+    target = w->thread;
+  }
+  threads()[target].posted.push_back(makeMsg(hWnd, Msg, wParam, lParam));
+  return TRUE;
+}
+
+void WINAPI PostQuitMessage(int nExitCode) {
+  std::lock_guard<std::recursive_mutex> lk(lock());
+  threadState().quit = true;
+  threadState().quitCode = nExitCode;
+}
+
+BOOL WINAPI GetMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax) {
+  if (!lpMsg) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return -1;
+  }
+  if (!nextMessage(*lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, true, true)) {
+    reportStall("a message loop waits for input and the script has no action left");
+    SetLastError(ERROR_TIMEOUT);
+    return -1;
+  }
+  threadState().last = *lpMsg;
+  return lpMsg->message == WM_QUIT ? 0 : 1;
+}
+
+BOOL WINAPI PeekMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax, UINT wRemoveMsg) {
+  if (!lpMsg) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  bool remove = (wRemoveMsg & PM_REMOVE) != 0;
+  bool unfiltered = !hWnd && wMsgFilterMin == 0 && wMsgFilterMax == 0;
+  if (!nextMessage(*lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, remove, remove && unfiltered)) return FALSE;
+  if (remove) threadState().last = *lpMsg;
+  return TRUE;
+}
+
+BOOL WINAPI TranslateMessage(const MSG*) { return FALSE; }
+
+LRESULT WINAPI DispatchMessageW(const MSG* lpMsg) {
+  if (!lpMsg) return 0;
+  if (lpMsg->message == WM_TIMER && lpMsg->lParam) {
+    reinterpret_cast<TIMERPROC>(lpMsg->lParam)(lpMsg->hwnd, WM_TIMER, lpMsg->wParam, GetTickCount());
+    return 0;
+  }
+  if (!lpMsg->hwnd) return 0;
+  LRESULT r = SendMessageW(lpMsg->hwnd, lpMsg->message, lpMsg->wParam, lpMsg->lParam);
+  if (lpMsg->message == WM_PAINT) {
+    std::lock_guard<std::recursive_mutex> lk(lock());
+    if (Window* w = find(lpMsg->hwnd)) w->invalid = false, w->update = RECT{};
+  }
+  return r;
+}
+
+UINT_PTR WINAPI SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC lpTimerFunc) {
+  std::lock_guard<std::recursive_mutex> lk(lock());
+  if (hWnd && !checked(hWnd)) return 0;
+  uElapse = std::clamp<UINT>(uElapse, 10, 0x7FFFFFFF);  // USER_TIMER_MINIMUM / MAXIMUM (doc)
+  ThreadState& ts = hWnd ? threads()[find(hWnd)->thread] : threadState();
+  if (!hWnd) {
+    UINT_PTR id = 0x7F00;
+    for (auto& t : ts.timers) id = std::max(id, t.id + 1);
+    nIDEvent = id;
+  }
+  for (auto& t : ts.timers) {
+    if (t.window == hWnd && t.id == nIDEvent) {
+      t = Timer{hWnd, nIDEvent, uElapse, now() + uElapse, lpTimerFunc};
+      return hWnd ? 1 : nIDEvent;
+    }
+  }
+  ts.timers.push_back(Timer{hWnd, nIDEvent, uElapse, now() + uElapse, lpTimerFunc});
+  return hWnd ? 1 : nIDEvent;
+}
+
+BOOL WINAPI KillTimer(HWND hWnd, UINT_PTR uIDEvent) {
+  std::lock_guard<std::recursive_mutex> lk(lock());
+  for (auto& [id, ts] : threads()) {
+    auto& t = ts.timers;
+    auto it = std::find_if(t.begin(), t.end(), [&](const Timer& tm) { return tm.window == hWnd && tm.id == uIDEvent; });
+    if (it == t.end()) continue;
+    t.erase(it);
+    // A WM_TIMER already taken into the queue goes too (doc).
+    auto& q = ts.posted;
+    q.erase(std::remove_if(q.begin(), q.end(),
+                           [&](const MSG& m) { return m.message == WM_TIMER && m.hwnd == hWnd && m.wParam == uIDEvent; }),
+            q.end());
+    return TRUE;
+  }
+  SetLastError(ERROR_INVALID_PARAMETER);
+  return FALSE;
+}
+
+DWORD WINAPI GetMessagePos(void) {
+  std::lock_guard<std::recursive_mutex> lk(lock());
+  const MSG& m = threadState().last;
+  return static_cast<DWORD>(MAKELPARAM(m.pt.x, m.pt.y));
+}
+
+LONG WINAPI GetMessageTime(void) {
+  std::lock_guard<std::recursive_mutex> lk(lock());
+  return static_cast<LONG>(threadState().last.time);
+}
+
+BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) {
+  bool was, show = nCmdShow != SW_HIDE;
+  {
+    std::lock_guard<std::recursive_mutex> lk(lock());
+    Window* w = checked(hWnd);
+    if (!w) return FALSE;
+    was = (w->style & WS_VISIBLE) != 0;
+    if (was == show) return was;
+    if (show) {
+      w->style |= WS_VISIBLE;
+      w->invalid = true;
+      w->erase = true;
+      w->update = clientOf(*w);
+    } else {
+      w->style &= ~static_cast<DWORD>(WS_VISIBLE);
+    }
+  }
+  SendMessageW(hWnd, WM_SHOWWINDOW, show, 0);
+  return was;
+}
+
+BOOL WINAPI IsWindowVisible(HWND hWnd) {
+  std::lock_guard<std::recursive_mutex> lk(lock());
+  return visibleChain(hWnd);
+}
+
+BOOL WINAPI EnableWindow(HWND hWnd, BOOL bEnable) {
+  bool wasDisabled;
+  {
+    std::lock_guard<std::recursive_mutex> lk(lock());
+    Window* w = checked(hWnd);
+    if (!w) return FALSE;
+    wasDisabled = (w->style & WS_DISABLED) != 0;
+    if (wasDisabled == !bEnable) return wasDisabled;
+    if (bEnable)
+      w->style &= ~static_cast<DWORD>(WS_DISABLED);
+    else
+      w->style |= WS_DISABLED;
+    if (!bEnable && threadState().focus == hWnd) threadState().focus = nullptr;
+  }
+  SendMessageW(hWnd, WM_ENABLE, bEnable ? TRUE : FALSE, 0);
+  return wasDisabled;  // nonzero when the window was disabled before (doc)
+}
+
+BOOL WINAPI IsWindowEnabled(HWND hWnd) {
+  std::lock_guard<std::recursive_mutex> lk(lock());
+  Window* w = find(hWnd);
+  return w && !(w->style & WS_DISABLED);
+}
+
+BOOL WINAPI SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy, UINT uFlags) {
+  {
+    std::lock_guard<std::recursive_mutex> lk(lock());
+    Window* w = checked(hWnd);
+    if (!w) return FALSE;
+    RECT r = w->rect;
+    if (!(uFlags & SWP_NOMOVE)) {
+      r.right += X - r.left;
+      r.bottom += Y - r.top;
+      r.left = X;
+      r.top = Y;
+    }
+    if (!(uFlags & SWP_NOSIZE)) {
+      r.right = r.left + std::max(cx, 0);
+      r.bottom = r.top + std::max(cy, 0);
+    }
+    w->rect = r;
+    if (!(uFlags & SWP_NOZORDER)) {
+      auto& sib = siblingsOf(*w);
+      sib.erase(std::remove(sib.begin(), sib.end(), hWnd), sib.end());
+      auto at = hWndInsertAfter == HWND_TOP      ? sib.begin()
+                : hWndInsertAfter == HWND_BOTTOM ? sib.end()
+                                                 : std::find(sib.begin(), sib.end(), hWndInsertAfter);
+      if (at != sib.end() && hWndInsertAfter != HWND_TOP) ++at;
+      sib.insert(at, hWnd);
+    }
+    if (!(uFlags & SWP_NOREDRAW)) w->invalid = true, w->update = clientOf(*w);
+  }
+  if (uFlags & SWP_SHOWWINDOW) ShowWindow(hWnd, SW_SHOWNA);
+  if (uFlags & SWP_HIDEWINDOW) ShowWindow(hWnd, SW_HIDE);
+  SendMessageW(hWnd, WM_WINDOWPOSCHANGED, 0, 0);
+  return TRUE;
+}
+
+BOOL WINAPI MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight, BOOL bRepaint) {
+  return SetWindowPos(hWnd, nullptr, X, Y, nWidth, nHeight, SWP_NOZORDER | SWP_NOACTIVATE | (bRepaint ? 0 : SWP_NOREDRAW));
+}
+
+BOOL WINAPI GetWindowRect(HWND hWnd, LPRECT lpRect) {
+  std::lock_guard<std::recursive_mutex> lk(lock());
+  Window* w = checked(hWnd);
+  if (!w || !lpRect) return FALSE;
+  POINT o = screenOrigin(w->parent);
+  *lpRect = RECT{w->rect.left + o.x, w->rect.top + o.y, w->rect.right + o.x, w->rect.bottom + o.y};
+  return TRUE;
+}
+
+BOOL WINAPI GetClientRect(HWND hWnd, LPRECT lpRect) {
+  std::lock_guard<std::recursive_mutex> lk(lock());
+  Window* w = checked(hWnd);
+  if (!w || !lpRect) return FALSE;
+  *lpRect = clientOf(*w);
+  return TRUE;
+}
+
+BOOL WINAPI ScreenToClient(HWND hWnd, LPPOINT lpPoint) {
+  std::lock_guard<std::recursive_mutex> lk(lock());
+  if (!checked(hWnd) || !lpPoint) return FALSE;
+  POINT o = screenOrigin(hWnd);
+  lpPoint->x -= o.x;
+  lpPoint->y -= o.y;
+  return TRUE;
+}
+
+BOOL WINAPI ClientToScreen(HWND hWnd, LPPOINT lpPoint) {
+  std::lock_guard<std::recursive_mutex> lk(lock());
+  if (!checked(hWnd) || !lpPoint) return FALSE;
+  POINT o = screenOrigin(hWnd);
+  lpPoint->x += o.x;
+  lpPoint->y += o.y;
+  return TRUE;
+}
+
+int WINAPI MapWindowPoints(HWND hWndFrom, HWND hWndTo, LPPOINT lpPoints, UINT cPoints) {
+  std::lock_guard<std::recursive_mutex> lk(lock());
+  POINT from = hWndFrom ? screenOrigin(hWndFrom) : POINT{0, 0};
+  POINT to = hWndTo ? screenOrigin(hWndTo) : POINT{0, 0};
+  LONG dx = from.x - to.x, dy = from.y - to.y;
+  for (UINT i = 0; lpPoints && i < cPoints; ++i) lpPoints[i].x += dx, lpPoints[i].y += dy;
+  return MAKELPARAM(dx, dy) & 0xFFFFFFFF;
+}
+
+HWND WINAPI ChildWindowFromPoint(HWND hWndParent, POINT Point) {
+  std::lock_guard<std::recursive_mutex> lk(lock());
+  Window* p = checked(hWndParent);
+  if (!p) return nullptr;
+  RECT c = clientOf(*p);
+  if (Point.x < c.left || Point.x >= c.right || Point.y < c.top || Point.y >= c.bottom) return nullptr;
+  for (HWND h : p->children) {
+    Window* w = find(h);
+    if (Point.x >= w->rect.left && Point.x < w->rect.right && Point.y >= w->rect.top && Point.y < w->rect.bottom)
+      return h;
+  }
+  return hWndParent;
+}
+
+HWND WINAPI WindowFromPoint(POINT Point) {
+  std::lock_guard<std::recursive_mutex> lk(lock());
+  for (HWND top : topLevel()) {
+    if (!visibleChain(top)) continue;
+    HWND at = top;
+    for (;;) {
+      POINT o = screenOrigin(at);
+      Window* w = find(at);
+      HWND next = nullptr;
+      for (HWND c : w->children) {
+        Window* cw = find(c);
+        if (!(cw->style & WS_VISIBLE)) continue;
+        LONG x = Point.x - o.x, y = Point.y - o.y;
+        if (x >= cw->rect.left && x < cw->rect.right && y >= cw->rect.top && y < cw->rect.bottom) {
+          next = c;
+          break;
+        }
+      }
+      if (!next) break;
+      at = next;
+    }
+    RECT r;
+    GetWindowRect(top, &r);
+    if (Point.x >= r.left && Point.x < r.right && Point.y >= r.top && Point.y < r.bottom) return at;
+  }
+  return nullptr;
+}
+
+namespace {
+POINT g_cursor{0, 0};
+}
+
+BOOL WINAPI GetCursorPos(LPPOINT lpPoint) {
+  std::lock_guard<std::recursive_mutex> lk(lock());
+  if (!lpPoint) return FALSE;
+  *lpPoint = g_cursor;
+  return TRUE;
+}
+
+BOOL WINAPI SetCursorPos(int X, int Y) {
+  std::lock_guard<std::recursive_mutex> lk(lock());
+  g_cursor = POINT{X, Y};
+  return TRUE;
+}
+
+HWND WINAPI SetCapture(HWND hWnd) {
+  std::lock_guard<std::recursive_mutex> lk(lock());
+  HWND old = threadState().capture;
+  threadState().capture = hWnd;
+  return old;
+}
+
+HWND WINAPI GetCapture(void) {
+  std::lock_guard<std::recursive_mutex> lk(lock());
+  return threadState().capture;
+}
+
+BOOL WINAPI ReleaseCapture(void) {
+  std::lock_guard<std::recursive_mutex> lk(lock());
+  threadState().capture = nullptr;
+  return TRUE;
+}
+
+BOOL WINAPI SetWindowTextW(HWND hWnd, LPCWSTR lpString) {
+  if (!IsWindow(hWnd)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  return SendMessageW(hWnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(lpString ? lpString : u"")) ? TRUE : FALSE;
+}
+
+int WINAPI GetWindowTextW(HWND hWnd, LPWSTR lpString, int nMaxCount) {
+  if (!lpString || nMaxCount <= 0) return 0;
+  lpString[0] = 0;
+  if (!IsWindow(hWnd)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
+  return static_cast<int>(SendMessageW(hWnd, WM_GETTEXT, static_cast<WPARAM>(nMaxCount), reinterpret_cast<LPARAM>(lpString)));
+}
+
+int WINAPI GetWindowTextLengthW(HWND hWnd) {
+  if (!IsWindow(hWnd)) return 0;
+  return static_cast<int>(SendMessageW(hWnd, WM_GETTEXTLENGTH, 0, 0));
+}
+
+BOOL WINAPI InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase) {
+  std::lock_guard<std::recursive_mutex> lk(lock());
+  Window* w = checked(hWnd);
+  if (!w) return FALSE;
+  RECT c = clientOf(*w);
+  RECT r = lpRect ? *lpRect : c;
+  r.left = std::max(r.left, c.left);
+  r.top = std::max(r.top, c.top);
+  r.right = std::min(r.right, c.right);
+  r.bottom = std::min(r.bottom, c.bottom);
+  if (isEmpty(r)) return TRUE;
+  unite(w->update, r);
+  w->invalid = true;
+  if (bErase) w->erase = true;
+  return TRUE;
+}
+
+BOOL WINAPI ValidateRect(HWND hWnd, const RECT* lpRect) {
+  std::lock_guard<std::recursive_mutex> lk(lock());
+  Window* w = checked(hWnd);
+  if (!w) return FALSE;
+  // A bounding rectangle cannot lose a part: validating covers it whole or
+  // leaves it (ours).
+  if (!lpRect || (lpRect->left <= w->update.left && lpRect->top <= w->update.top &&
+                  lpRect->right >= w->update.right && lpRect->bottom >= w->update.bottom)) {
+    w->update = RECT{};
+    w->invalid = false;
+    w->erase = false;
+  }
+  return TRUE;
+}
+
+BOOL WINAPI GetUpdateRect(HWND hWnd, LPRECT lpRect, BOOL) {
+  std::lock_guard<std::recursive_mutex> lk(lock());
+  Window* w = checked(hWnd);
+  if (!w) return FALSE;
+  if (lpRect) *lpRect = w->invalid ? w->update : RECT{};
+  return w->invalid && !isEmpty(w->update);
+}
+
+BOOL WINAPI UpdateWindow(HWND hWnd) {
+  bool paint;
+  {
+    std::lock_guard<std::recursive_mutex> lk(lock());
+    Window* w = checked(hWnd);
+    if (!w) return FALSE;
+    paint = w->invalid && !isEmpty(w->update);
+  }
+  if (paint) {
+    MSG m{};
+    m.hwnd = hWnd;
+    m.message = WM_PAINT;
+    DispatchMessageW(&m);
+  }
+  return TRUE;
+}
+
+BOOL WINAPI RedrawWindow(HWND hWnd, const RECT* lprcUpdate, HRGN, UINT flags) {
+  if (flags & RDW_INVALIDATE) InvalidateRect(hWnd, lprcUpdate, (flags & RDW_ERASE) != 0);
+  if (flags & RDW_UPDATENOW) UpdateWindow(hWnd);
+  return IsWindow(hWnd);
+}
+
+HDC WINAPI BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint) {
+  if (!lpPaint) return nullptr;
+  std::memset(lpPaint, 0, sizeof *lpPaint);
+  bool erase;
+  {
+    std::lock_guard<std::recursive_mutex> lk(lock());
+    Window* w = checked(hWnd);
+    if (!w) return nullptr;
+    lpPaint->rcPaint = w->invalid ? w->update : RECT{};
+    erase = w->erase;
+    w->invalid = false;
+    w->update = RECT{};
+    w->erase = false;
+  }
+  HDC dc = GetDC(hWnd);
+  lpPaint->hdc = dc;
+  lpPaint->fErase = erase && !SendMessageW(hWnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+  return dc;
+}
+
+BOOL WINAPI EndPaint(HWND hWnd, const PAINTSTRUCT* lpPaint) {
+  if (lpPaint && lpPaint->hdc) ReleaseDC(hWnd, lpPaint->hdc);
+  return TRUE;
 }
 
 int WINAPI MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType) {
@@ -404,9 +1146,11 @@ int WINAPI MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType)
   zplat::MessageBoxResponder responder;
   void* context;
   {
-    std::lock_guard<std::recursive_mutex> lk(g_mu);
+    std::lock_guard<std::recursive_mutex> lk(lock());
     responder = g_responder;
     context = g_responderContext;
   }
-  return responder(box, context);
+  int answer = responder(box, context);
+  recordAnswer("message box", box.text, answer);
+  return answer;
 }

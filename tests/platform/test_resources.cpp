@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "ui_library.h"
 #include "zplat/host.h"
 #include "zplat/zplat.h"
 #include "zrc_compile.h"
@@ -127,6 +128,13 @@ TEST(Resources, ScriptErrorsNameTheLine) {
       {"STRINGTABLE\nBEGIN\n 70000, \"a\"\nEND\n", "line 3: expected a string id (0 to 65535)"},
       {"DIALOGX\n", "line 1: unknown statement DIALOGX"},
       {"STRINGTABLE\nBEGIN\n 1, \"a\"\n", "line 4: STRINGTABLE without END"},
+      {"1 DIALOGEX 0, 0, 10\nBEGIN\nEND\n", "line 2: expected a coordinate in dialog units"},
+      {"1 DIALOGEX 0, 0, 10, 10\nSTYLE WS_NOPE\n", "line 2: unknown style WS_NOPE"},
+      {"1 DIALOGEX 0, 0, 10, 10\nBEGIN\n LTEXT \"a\", 5, 1, 2, 3, 4, 0, 0, 0, 9\nEND\n",
+       "line 3: too many values for LTEXT"},
+      {"1 DIALOGEX 0, 0, 10, 10\nBEGIN\n SLIDER 1\nEND\n", "line 3: unknown control statement SLIDER"},
+      {"5 BITMAP \"missing.bmp\"\n", "line 1: cannot read missing.bmp"},
+      {"5 PICTURE \"a\"\n", "line 1: unknown resource kind PICTURE"},
   };
   for (const auto& c : cases) {
     std::string out, error;
@@ -135,4 +143,151 @@ TEST(Resources, ScriptErrorsNameTheLine) {
   }
 }
 
+
+// ---- bitmaps, icons, cursors and dialog templates ----
+
+void put16(std::string& b, uint16_t v) { b.push_back(static_cast<char>(v & 0xFF)), b.push_back(static_cast<char>(v >> 8)); }
+void put32(std::string& b, uint32_t v) { put16(b, static_cast<uint16_t>(v)), put16(b, static_cast<uint16_t>(v >> 16)); }
+uint16_t get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+
+// A BITMAPINFOHEADER of a w x h image of `bits` per pixel.
+std::string infoHeader(int32_t w, int32_t h, uint16_t bits) {
+  std::string b;
+  put32(b, 40);
+  put32(b, static_cast<uint32_t>(w));
+  put32(b, static_cast<uint32_t>(h));
+  put16(b, 1);
+  put16(b, bits);
+  for (int i = 0; i < 6; ++i) put32(b, 0);
+  return b;
+}
+
+std::string bmpFile(int32_t w, int32_t h) {
+  std::string dib = infoHeader(w, h, 24) + std::string(static_cast<size_t>(((w * 24 + 31) / 32) * 4 * 2), '\x11');
+  std::string f = "BM";
+  put32(f, static_cast<uint32_t>(14 + dib.size()));
+  put32(f, 0);
+  put32(f, 54);
+  return f + dib;
+}
+
+// A 16 x 16, 32-bit icon image: header (height doubled), XOR, AND mask.
+std::string iconImage(int32_t height = 32) {
+  return infoHeader(16, height, 32) + std::string(16 * 16 * 4, '\x22') + std::string(4 * 16, '\0');
+}
+
+std::string iconFile(uint16_t type, const std::string& image) {
+  std::string f;
+  put16(f, 0);
+  put16(f, type);
+  put16(f, 1);
+  f += std::string{16, 16, 0, 0};
+  put16(f, type == 1 ? 1 : 3);   // planes, or the hot spot's x
+  put16(f, type == 1 ? 32 : 4);  // bit count, or the hot spot's y
+  put32(f, static_cast<uint32_t>(image.size()));
+  put32(f, 22);
+  return f + image;
+}
+
+std::string resourceOf(HMODULE h, LPCWSTR name, LPCWSTR type) {
+  HRSRC r = FindResourceW(h, name, type);
+  if (!r) return "(missing)";
+  return std::string(static_cast<const char*>(LockResource(LoadResource(h, r))), SizeofResource(h, r));
+}
+
+TEST(Resources, BitmapsIconsAndCursorsKeepTheirWindowsLayout) {
+  std::string bmp = bmpFile(2, 2), ico = iconFile(1, iconImage()), cur = iconFile(2, iconImage());
+  HMODULE h = zelt::test::loadUiLibrary("images.dll",
+                                        "500 BITMAP \"a.bmp\"\n300 ICON \"a.ico\"\n400 CURSOR \"a.cur\"\n"
+                                        "301 ICON \"a.ico\"\n",
+                                        {{"a.bmp", bmp}, {"a.ico", ico}, {"a.cur", cur}});
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(resourceOf(h, MAKEINTRESOURCEW(500), RT_BITMAP), bmp.substr(14));  // a packed DIB
+  std::string group;
+  put16(group, 0), put16(group, 1), put16(group, 1);
+  group += std::string{16, 16, 0, 0};
+  put16(group, 1), put16(group, 32), put32(group, static_cast<uint32_t>(iconImage().size())), put16(group, 1);
+  EXPECT_EQ(resourceOf(h, MAKEINTRESOURCEW(300), RT_GROUP_ICON), group);
+  EXPECT_EQ(resourceOf(h, MAKEINTRESOURCEW(1), RT_ICON), iconImage());
+  EXPECT_NE(resourceOf(h, MAKEINTRESOURCEW(2), RT_ICON), "(missing)");  // the second group's own entry
+  std::string cgroup;
+  put16(cgroup, 0), put16(cgroup, 2), put16(cgroup, 1);
+  put16(cgroup, 16), put16(cgroup, 32), put16(cgroup, 1), put16(cgroup, 32);
+  put32(cgroup, static_cast<uint32_t>(iconImage().size() + 4)), put16(cgroup, 1);
+  EXPECT_EQ(resourceOf(h, MAKEINTRESOURCEW(400), RT_GROUP_CURSOR), cgroup);
+  std::string centry;
+  put16(centry, 3), put16(centry, 4);
+  EXPECT_EQ(resourceOf(h, MAKEINTRESOURCEW(1), RT_CURSOR), centry + iconImage());
+
+  HICON icon = LoadIconW(h, MAKEINTRESOURCEW(300));
+  EXPECT_NE(icon, nullptr);
+  EXPECT_EQ(LoadIconW(h, MAKEINTRESOURCEW(300)), icon);  // shared
+  EXPECT_NE(LoadCursorW(h, MAKEINTRESOURCEW(400)), nullptr);
+  EXPECT_NE(LoadBitmapW(h, MAKEINTRESOURCEW(500)), nullptr);
+  EXPECT_NE(LoadCursorW(nullptr, IDC_WAIT), nullptr);
+  EXPECT_EQ(LoadIconW(h, MAKEINTRESOURCEW(400)), nullptr);  // a cursor is no icon
+  EXPECT_EQ(LoadBitmapW(h, MAKEINTRESOURCEW(501)), nullptr);
+  FreeLibrary(h);
+}
+
+// Outside input: a lying header or a group naming a missing entry is a
+// resource the library lacks.
+TEST(Resources, DamagedImagesAreMissing) {
+  std::string tall = bmpFile(2, 2);
+  tall[22] = '\x10';  // height 16: its rows run past the bits
+  std::string badIcon = iconFile(1, iconImage(33));  // an odd height cannot hold the mask
+  HMODULE h = zelt::test::loadUiLibrary("badimages.dll", "1 BITMAP \"t.bmp\"\n2 ICON \"b.ico\"\n3 ICON \"g.ico\"\n",
+                                        {{"t.bmp", tall}, {"b.ico", badIcon}, {"g.ico", iconFile(1, iconImage())}});
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(LoadBitmapW(h, MAKEINTRESOURCEW(1)), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_DATA));
+  EXPECT_EQ(LoadIconW(h, MAKEINTRESOURCEW(2)), nullptr);
+  // Point group 3 at an entry that is not there.
+  HRSRC r = FindResourceW(h, MAKEINTRESOURCEW(3), RT_GROUP_ICON);
+  auto* g = static_cast<uint8_t*>(LockResource(LoadResource(h, r)));
+  g[6 + 12] = 99;
+  EXPECT_EQ(LoadIconW(h, MAKEINTRESOURCEW(3)), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_RESOURCE_NAME_NOT_FOUND));
+  FreeLibrary(h);
+}
+
+TEST(Resources, DialogTemplatesAreExtendedTemplates) {
+  HMODULE h = zelt::test::loadUiLibrary("dlgres.dll", R"(4006 DIALOGEX 1, 2, 120, 60, 77
+STYLE DS_SETFONT | WS_CHILD | DS_CONTROL
+CAPTION "Wait"
+FONT 8, "MS Shell Dlg", 400, 0, 1
+BEGIN
+  LTEXT "Please wait", 5005, 4, 4, 100, 8
+  ICON 8000, 5006, 4, 20
+END
+)");
+  ASSERT_NE(h, nullptr);
+  std::string t = resourceOf(h, MAKEINTRESOURCEW(4006), RT_DIALOG);
+  auto* b = reinterpret_cast<const uint8_t*>(t.data());
+  ASSERT_GT(t.size(), 26u);
+  EXPECT_EQ(get16(b), 1);          // dlgVer
+  EXPECT_EQ(get16(b + 2), 0xFFFF);  // signature
+  EXPECT_EQ(get16(b + 4), 77);      // help id
+  EXPECT_EQ(get16(b + 12) | (get16(b + 14) << 16), static_cast<int>(0x40000000 | 0x400 | 0x40 | 0x00C00000));
+  EXPECT_EQ(get16(b + 16), 2);  // items
+  EXPECT_EQ(get16(b + 18), 1);
+  EXPECT_EQ(get16(b + 24), 60);
+  // menu 0, class 0, "Wait", 8, 400, italic 0, charset 1, face
+  size_t at = 26;
+  EXPECT_EQ(get16(b + at), 0);
+  EXPECT_EQ(get16(b + at + 2), 0);
+  EXPECT_EQ(get16(b + at + 4), u'W');
+  at += 4 + 5 * 2;
+  EXPECT_EQ(get16(b + at), 8);
+  EXPECT_EQ(get16(b + at + 2), 400);
+  EXPECT_EQ(b[at + 5], 1);
+  at += 6 + 13 * 2;  // "MS Shell Dlg" and its terminator
+  at = (at + 3) & ~size_t{3};
+  // The first item: help, exStyle, style, x y cx cy, id, class atom 0x82.
+  EXPECT_EQ(get16(b + at + 8) | (get16(b + at + 10) << 16), static_cast<int>(0x50020000));  // WS_CHILD|WS_VISIBLE|WS_GROUP
+  EXPECT_EQ(get16(b + at + 20), 5005);
+  EXPECT_EQ(get16(b + at + 24), 0xFFFF);
+  EXPECT_EQ(get16(b + at + 26), 0x82);
+  FreeLibrary(h);
+}
 }  // namespace

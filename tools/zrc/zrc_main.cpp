@@ -19,7 +19,17 @@ int main(int argc, char** argv) {
   }
   std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::string out, error;
-  if (!zrc::compile(script, out, error)) {
+  // Files a script names are found beside the script.
+  std::string folder = argv[1];
+  size_t slash = folder.find_last_of('/');
+  folder = slash == std::string::npos ? std::string() : folder.substr(0, slash + 1);
+  auto readFile = [&](const std::string& name, std::string& bytes) {
+    std::ifstream f(name.empty() || name[0] == '/' ? name : folder + name, std::ios::binary);
+    if (!f) return false;
+    bytes.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    return true;
+  };
+  if (!zrc::compile(script, out, error, readFile)) {
     std::fprintf(stderr, "zrc: %s: %s\n", argv[1], error.c_str());
     return 1;
   }

@@ -104,6 +104,107 @@ struct MessageBoxRequest {
 using MessageBoxResponder = int (*)(const MessageBoxRequest& box, void* context);
 ZPLAT_CXX_API void setMessageBoxResponder(MessageBoxResponder responder, void* context);
 
+// The window system's host side: scripted user input, the responders of
+// menus and help, the record of every answer and the draw log
+// (docs/platform-windows.md).
+namespace ui {
+
+// One step of user input. Controls are named by their dialog id and looked
+// up in the active window: the shown page of a property sheet first, then
+// the sheet or dialog itself and its other descendants.
+struct Action {
+  enum Kind {
+    Click,             // left button down and up on the control
+    Choose,            // picks the item of a list or combo box whose text is `text`
+    Type,              // focuses an edit, selects all and types `text` (one WM_CHAR per unit)
+    Key,               // WM_KEYDOWN / WM_CHAR / WM_KEYUP of virtual key `key` to the control
+    RightDoubleClick,  // right button down, up, double click, up, with `modifiers` (MK_SHIFT, MK_CONTROL)
+    ContextMenu,       // right button down and up: DefWindowProcW asks for WM_CONTEXTMENU
+    Page,              // the property sheet shows the page of template id `id`
+    Wait,              // the fake clock moves on by `ms` (timers fall due)
+  };
+  Kind kind = Click;
+  int id = 0;
+  std::u16string text;
+  UINT key = 0;
+  UINT modifiers = 0;
+  uint32_t ms = 0;
+};
+ZPLAT_CXX_API Action click(int id);
+ZPLAT_CXX_API Action choose(int id, std::u16string text);
+ZPLAT_CXX_API Action type(int id, std::u16string text);
+ZPLAT_CXX_API Action key(int id, UINT virtualKey);
+ZPLAT_CXX_API Action rightDoubleClick(int id, UINT modifiers);
+ZPLAT_CXX_API Action contextMenu(int id);
+ZPLAT_CXX_API Action page(int templateId);
+ZPLAT_CXX_API Action wait(uint32_t ms);
+
+// The script of the calling thread's message loops, replacing any left. An
+// action runs only when its thread's queue is idle (nothing posted, no input
+// queued, nothing to paint, no timer due), so runs are deterministic.
+ZPLAT_CXX_API void setScript(std::vector<Action> actions);
+ZPLAT_CXX_API size_t actionsLeft();
+
+// Told when a message loop waits and the script has no action left (the loop
+// then fails: GetMessageW -1, a modal dialog -1, a sheet cancelled), and when
+// an action cannot run (`why` says which and why; the action is skipped).
+// Without a handler the reason goes to stderr. Tests fail there.
+using StallHandler = void (*)(const std::string& why, void* context);
+ZPLAT_CXX_API void setStallHandler(StallHandler handler, void* context);
+// How many stalls and failed actions there were since setScript.
+ZPLAT_CXX_API int stallCount();
+
+// Popup menus: the responder picks the command id of an item (0: none).
+// The built-in responder picks none.
+struct MenuRequest {
+  HWND owner;
+  std::vector<std::pair<UINT, std::u16string>> items;  // command id, text
+  int x;
+  int y;
+  UINT flags;
+};
+using MenuResponder = UINT (*)(const MenuRequest& menu, void* context);
+ZPLAT_CXX_API void setMenuResponder(MenuResponder responder, void* context);
+
+// WinHelpW: the responder's answer is WinHelpW's (the built-in one: TRUE).
+struct HelpRequest {
+  HWND owner;
+  std::u16string file;
+  UINT command;
+  ULONG_PTR data;
+};
+using HelpResponder = BOOL (*)(const HelpRequest& help, void* context);
+ZPLAT_CXX_API void setHelpResponder(HelpResponder responder, void* context);
+
+// Every answer given by a responder, in order: kind "message box", "menu"
+// or "help", the text shown (the box's text, the menu's items joined by
+// '|', the help file) and the answer.
+struct Answer {
+  std::string kind;
+  std::u16string text;
+  long long answer;
+};
+ZPLAT_CXX_API std::vector<Answer> answers();
+
+// What was drawn: "DrawIcon" (x, y, the icon), "FillRect" (rect, the brush).
+struct DrawRecord {
+  std::string call;
+  HWND window;
+  int x;
+  int y;
+  ULONG_PTR object;
+  RECT rect;
+};
+ZPLAT_CXX_API std::vector<DrawRecord> drawLog();
+
+// Destroys every window of the calling thread and empties its queue and
+// timers; clears the script, the stall count, the answers and the draw log,
+// and restores the built-in menu and help responders (the message-box
+// responder stays). Tests start from here.
+ZPLAT_CXX_API void reset();
+
+}  // namespace ui
+
 // Writes the given machine whatever the file holds now (a malformed file
 // included).
 ZPLAT_CXX_API bool resetMachine(const MachineState& m = MachineState(), std::string* error = nullptr);

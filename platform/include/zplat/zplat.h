@@ -10,6 +10,8 @@
 #include "zplat/libloader.h"
 #include "zplat/resources.h"
 #include "zplat/winuser.h"
+#include "zplat/prsht.h"
+#include "zplat/compstui.h"
 #include "zplat/registry.h"
 #include "zplat/security.h"
 #include "zplat/winspool.h"

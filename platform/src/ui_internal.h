@@ -1,0 +1,149 @@
+// Internal: the window table, the per-thread queues and what the dialog,
+// control, property-sheet and script files share of them.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "zplat/winuser.h"
+
+namespace zplat::uisys {
+
+// A private message no application sends: the script's "choose" of a list
+// or combo item (wParam = the item index), offered through the control's
+// current procedure like any input so that subclasses see it pass.
+constexpr UINT kChooseItem = 0x03F0;
+
+struct ListItem {
+  std::u16string text;
+  ULONG_PTR data = 0;
+  bool selected = false;
+  UINT height = 0;
+};
+
+enum class Kind { Plain, Button, Static, Edit, ListBox, ComboBox, Dialog };
+
+struct Window {
+  HWND handle = nullptr;
+  std::u16string className;
+  Kind kind = Kind::Plain;
+  std::u16string title;
+  HWND parent = nullptr;  // child windows
+  HWND owner = nullptr;   // top-level windows
+  WNDPROC proc = nullptr;
+  HINSTANCE instance = nullptr;
+  LONG_PTR userData = 0;
+  LONG_PTR id = 0;
+  DWORD style = 0;
+  DWORD exStyle = 0;
+  std::vector<HWND> children;  // in z-order, top child first
+  RECT rect{};                 // in the parent's client coordinates (top level: screen)
+  RECT update{};               // bounding rectangle of the update region
+  bool invalid = false;
+  bool erase = false;
+  std::thread::id thread;
+  std::vector<uint8_t> extra;  // cbWndExtra bytes (dialogs: DLGWINDOWEXTRA)
+  HFONT font = nullptr;
+  bool destroying = false;
+  // Dialogs.
+  bool isDialog = false;
+  bool ended = false;
+  INT_PTR endResult = 0;
+  // Controls.
+  LONG_PTR check = 0;
+  UINT buttonState = 0;
+  HANDLE image = nullptr;
+  std::vector<ListItem> items;
+  int cursel = -1;
+  int topIndex = 0;
+  UINT itemHeight = 13;
+  bool dropped = false;
+  DWORD selStart = 0;
+  DWORD selEnd = 0;
+  UINT limit = 0x7FFF;  // 32,767 units until EM_LIMITTEXT (doc)
+  bool modified = false;
+};
+
+struct Timer {
+  HWND window;
+  UINT_PTR id;
+  UINT elapse;
+  uint64_t due;
+  TIMERPROC proc;
+};
+
+struct ThreadState {
+  std::deque<MSG> posted;
+  std::deque<MSG> input;
+  HWND focus = nullptr;
+  HWND active = nullptr;
+  HWND capture = nullptr;
+  bool quit = false;
+  int quitCode = 0;
+  std::vector<Timer> timers;
+  MSG last{};
+  int modalDepth = 0;
+};
+
+// Everything here is guarded by this one lock; it is never held while a
+// window procedure runs.
+std::recursive_mutex& lock();
+Window* find(HWND h);
+ThreadState& threadState();                   // the caller's
+ThreadState& threadStateOf(std::thread::id);  // made on first use
+// The windows in creation order (deterministic walks).
+std::vector<HWND> allWindows();
+
+// Class procedures of the system classes.
+LRESULT CALLBACK buttonProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK staticProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK editProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK listBoxProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK comboBoxProc(HWND, UINT, WPARAM, LPARAM);
+
+// Sends WM_COMMAND (id, code) from a control to its parent.
+void notifyParent(HWND control, UINT code);
+
+// The next message for a loop of the caller's thread, by the order of
+// zplat/winuser.h; runs script actions when idle if `allowScript`. Returns
+// false when nothing matches now (and, with `allowScript`, nothing ever will).
+bool nextMessage(MSG& msg, HWND filter, UINT min, UINT max, bool remove, bool allowScript);
+// Runs a modal loop until `done` answers true. Returns false when the loop
+// stalled (the script ran out): the stall handler was told.
+bool runModalLoop(HWND dialog, bool (*done)(void*), void* arg);
+
+// Script side (ui_script.cpp).
+bool runNextAction();      // false when no action is left
+bool scriptHasActions();
+void reportStall(const std::string& why);
+void recordAnswer(const char* kind, const std::u16string& text, long long answer);
+void recordDraw(const char* call, HDC dc, int x, int y, ULONG_PTR object, const RECT* rect);
+HWND windowOfDc(HDC dc);
+
+// Dialog templates (dialogs.cpp): the dialog's own procedure word.
+DLGPROC dialogProcOf(HWND dialog);
+// The property sheet of a window, for the script's page switch and the
+// search for a control (propsheet.cpp): the page shown, or null.
+HWND currentSheetPage(HWND sheet);
+bool switchSheetPage(HWND sheet, int templateId, std::string& why);
+
+// Icons and cursors (ui_resources.cpp).
+HICON loadIconResource(HINSTANCE instance, LPCWSTR name, bool cursor);
+
+}  // namespace zplat::uisys
+
+namespace zplat::uisys {
+// Dialog templates (dialogs.cpp). The bytes of a template resource of
+// `instance` (RT_DIALOG), checked to lie inside the module; false when the
+// module lacks it.
+bool findTemplate(HINSTANCE instance, LPCWSTR name, const uint8_t*& bytes, size_t& size);
+// Creates a dialog from a template of `size` bytes (see CreateDialogParamW).
+HWND createDialog(HINSTANCE instance, const uint8_t* bytes, size_t size, HWND parent, DLGPROC proc, LPARAM init);
+// Whether a template of `size` bytes is a well-formed extended template.
+bool templateIsValid(const uint8_t* bytes, size_t size);
+}  // namespace zplat::uisys
