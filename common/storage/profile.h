@@ -61,7 +61,9 @@ BOOL ProfWriteString(const WCHAR* section, const WCHAR* key, const WCHAR* value,
 //   file    in: ini or settings-file path
 void ProfBeginUnicodeFile(const WCHAR* section, const WCHAR* file);
 
-// Writes as ProfWriteString and puts the file's last-write time back.
+// Writes as ProfWriteString and puts the file's last-write time back. Not
+// for a file a ProfHeldWrites scope of this thread holds: its write would
+// only reach the file at the scope's end.
 //   mode in: 0 writes even when the file could not be opened; 1 writes only
 //            when the time was read; any other mode writes nothing
 // Returns the write's result; 0 when nothing was written.
