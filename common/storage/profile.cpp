@@ -129,7 +129,8 @@ void ConvertToUnicode(const WCHAR* file, const BYTE* bytes, DWORD size, const FI
 void ProfBeginUnicodeFile(const WCHAR* section, const WCHAR* file) {
   if (!section || !file || !section[0]) return;
   BOOL lost = FALSE;
-  if (WideCharToMultiByte(CP_ACP, 0, section, -1, nullptr, 0, nullptr, &lost) > 0 && !lost) return;
+  // The code page the conversions of this pass hold (GetACP outside one).
+  if (WideCharToMultiByte(ProfAnsiCodePage(), 0, section, -1, nullptr, 0, nullptr, &lost) > 0 && !lost) return;
   HANDLE h = CreateFileW(file, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return;

@@ -61,36 +61,9 @@ BOOL ProfWriteString(const WCHAR* section, const WCHAR* key, const WCHAR* value,
 //   file    in: ini or settings-file path
 void ProfBeginUnicodeFile(const WCHAR* section, const WCHAR* file);
 
-// Holds this thread's key writes to `file` while it lives and writes them
-// as one replacement of the file when it ends (or at Finish), with the bytes
-// the same writes made one by one would leave: a pass that sets hundreds of
-// keys of one file costs one write instead of one per key. Other processes
-// see the writes when the scope ends; reads of held keys on this thread
-// answer the held values. A file whose writes would fail, or NULL, holds
-// nothing: each write then fails or succeeds on its own call. Scopes of one
-// file nest; the outermost writes.
-class ProfHeldWrites {
- public:
-  explicit ProfHeldWrites(const WCHAR* file);
-  ~ProfHeldWrites();
-  ProfHeldWrites(const ProfHeldWrites&) = delete;
-  ProfHeldWrites& operator=(const ProfHeldWrites&) = delete;
-
-  // Whether scopes hold writes (1, the default) or leave every write to its
-  // own call (0): tests compare the bytes of the two. Process-wide.
-  static void SetEnabled(int on);
-
-  // Writes what is held now.
-  // Returns 0 when that write failed (every held key is then unwritten),
-  // else 1; 1 again on later calls.
-  int Finish();
-
- private:
-  const WCHAR* file_;
-  bool open_;
-};
-
-// Writes as ProfWriteString and puts the file's last-write time back.
+// Writes as ProfWriteString and puts the file's last-write time back. Not
+// for a file a ProfHeldWrites scope of this thread holds: its write would
+// only reach the file at the scope's end.
 //   mode in: 0 writes even when the file could not be opened; 1 writes only
 //            when the time was read; any other mode writes nothing
 // Returns the write's result; 0 when nothing was written.
@@ -126,6 +99,36 @@ class ProfCodePageScope {
 // The ANSI code page the in-memory reader and writer convert with: the one
 // a ProfCodePageScope of this thread holds, else GetACP().
 UINT ProfAnsiCodePage();
+
+// Holds this thread's key writes to `file` while it lives and writes them
+// as one replacement of the file when it ends (or at Finish), with the bytes
+// the same writes made one by one would leave: a pass that sets hundreds of
+// keys of one file costs one write instead of one per key. Other processes
+// see the writes when the scope ends; reads of held keys on this thread
+// answer the held values. A file whose writes would fail, or NULL, holds
+// nothing: each write then fails or succeeds on its own call. Scopes of one
+// file nest; the outermost writes.
+class ProfHeldWrites {
+ public:
+  explicit ProfHeldWrites(const WCHAR* file);
+  ~ProfHeldWrites();
+  ProfHeldWrites(const ProfHeldWrites&) = delete;
+  ProfHeldWrites& operator=(const ProfHeldWrites&) = delete;
+
+  // Whether scopes hold writes (1, the default) or leave every write to its
+  // own call (0): tests compare the bytes of the two. Process-wide.
+  static void SetEnabled(int on);
+
+  // Writes what is held now.
+  // Returns 0 when that write failed (every held key is then unwritten),
+  // else 1; 1 again on later calls.
+  int Finish();
+
+ private:
+  ProfCodePageScope codePage_;  // a pass converts in one code page
+  const WCHAR* file_;
+  bool open_;
+};
 
 // Replaces every '[' and ']' of `name` by ',' in place.
 //   name in-out: section name, NULL allowed

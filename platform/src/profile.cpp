@@ -989,6 +989,9 @@ void applyHeld(Editor& e, void* arg) {
   // New keys of sections the file has: per insertion line, in order.
   std::unordered_map<size_t, std::vector<std::pair<std::u16string, std::u16string>>> inserted;
   std::unordered_map<size_t, std::u16string> names;  // replaced lines' names
+  // The last text of each replaced line: a line written twice and left as
+  // it was is no change, as two writes one at a time would leave the file.
+  std::unordered_map<size_t, std::u16string> replaced;
   for (const HeldWrite& w : *run->writes) {
     const std::u16string fs = fold(w.section), fk = fold(w.key);
     if (auto a = addedAt.find(fs); a != addedAt.end()) {
@@ -1021,7 +1024,7 @@ void applyHeld(Editor& e, void* arg) {
         }
         n = names.emplace(k, name).first;
       }
-      e.replace(k, keyLine(n->second, w.value));
+      replaced[k] = keyLine(n->second, w.value);
       continue;
     }
     auto& list = inserted[e.keyInsertPoint(h)];
@@ -1032,6 +1035,7 @@ void applyHeld(Editor& e, void* arg) {
     else
       list.emplace_back(fk, keyLine(w.key, w.value));
   }
+  for (auto& [line, text] : replaced) e.replace(line, std::move(text));
   for (auto& [at, list] : inserted)
     for (auto& [name, text] : list) e.insertAfter(at, std::move(text));
   for (Added& sec : added) {

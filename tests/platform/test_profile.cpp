@@ -531,6 +531,20 @@ TEST_F(Profile, HeldRunIsReadBackByItsThreadAndWrittenOnce) {
   std::filesystem::remove(hostPath());
 }
 
+// A key written twice and left as it was changes nothing: the file is not
+// rewritten, as two writes one at a time would not rewrite it.
+TEST_F(Profile, HeldRunThatEndsWhereItStartedWritesNothing) {
+  writeRaw("[Sec]\r\nplain=old\r\n");
+  zplat::faults::arm("file.write", 0, -1);  // a write would fail the run
+  ASSERT_TRUE(zplat_BeginProfileWrites(kFile));
+  EXPECT_TRUE(WritePrivateProfileStringW(u"Sec", u"plain", u"new", kFile));
+  EXPECT_TRUE(WritePrivateProfileStringW(u"Sec", u"PLAIN", u"old", kFile));
+  EXPECT_TRUE(zplat_EndProfileWrites(kFile));
+  zplat::faults::disarm("file.write");
+  EXPECT_EQ(readRaw(), "[Sec]\r\nplain=old\r\n");
+  std::filesystem::remove(hostPath());
+}
+
 TEST_F(Profile, HeldRunIsSeenByOthersOnlyAtItsEnd) {
   writeRaw("[Sec]\r\nplain=old\r\n");
   ASSERT_TRUE(zplat_BeginProfileWrites(kFile));

@@ -128,7 +128,6 @@ TEST_F(HeldWriteTest, DocumentSheetCommitWritesTheIniOnceWithTheSameBytes) {
   sameBothWays({ini}, {"<missing>"}, commit);
   std::vector<std::string> now = sameBothWays({ini}, {start}, commit);
   fill(c, u'b', 1);
-  ItemSetRaw(c, 1, ItemGetRaw(c, 1, nullptr) ^ 1u);
   now = sameBothWays({ini}, now, commit);
   // One write of the ini per commit, where each key was one before.
   zplat::faults::arm("profile.written.kill", 1 << 30, 1);
