@@ -10,8 +10,7 @@ BOOL WINAPI DrvStartPage(SURFOBJ* pso) {
   pdev->stateFlags |= kGrPageOpen;
   pdev->pageStarted = 1;
   ++pdev->pageCount;
-  pdev->sent.valid = 0;
-  if (pdev->clipCache) pdev->clipCache->valid = 0;
+  GrResetDrawingState(pdev);
   return TRUE;
 }
 

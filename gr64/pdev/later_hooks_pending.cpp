@@ -21,33 +21,8 @@ BOOL WINAPI DrvResetPDEV(DHPDEV dhpdevOld, DHPDEV dhpdevNew) {
 }
 BOOL WINAPI DrvStartDoc(SURFOBJ* pso, LPWSTR, DWORD) { return NotYet(GrPdevOfSurface(pso), FALSE); }
 BOOL WINAPI DrvEndDoc(SURFOBJ* pso, FLONG) { return NotYet(GrPdevOfSurface(pso), FALSE); }
-BOOL WINAPI DrvBitBlt(SURFOBJ* psoTrg, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*, POINTL*, BRUSHOBJ*,
-                      POINTL*, ROP4) {
-  return NotYet(GrPdevOfSurface(psoTrg), FALSE);
-}
-BOOL WINAPI DrvStretchBlt(SURFOBJ* psoDest, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*, POINTL*,
-                          RECTL*, RECTL*, POINTL*, ULONG) {
-  return NotYet(GrPdevOfSurface(psoDest), FALSE);
-}
-BOOL WINAPI DrvStrokePath(SURFOBJ* pso, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, POINTL*, LINEATTRS*, MIX) {
-  return NotYet(GrPdevOfSurface(pso), FALSE);
-}
-BOOL WINAPI DrvFillPath(SURFOBJ* pso, PATHOBJ*, CLIPOBJ*, BRUSHOBJ*, POINTL*, MIX, FLONG) {
-  return NotYet(GrPdevOfSurface(pso), FALSE);
-}
-BOOL WINAPI DrvStrokeAndFillPath(SURFOBJ* pso, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, LINEATTRS*, BRUSHOBJ*,
-                                 POINTL*, MIX, FLONG) {
-  return NotYet(GrPdevOfSurface(pso), FALSE);
-}
-BOOL WINAPI DrvRealizeBrush(BRUSHOBJ*, SURFOBJ* psoTarget, SURFOBJ*, SURFOBJ*, XLATEOBJ*, ULONG) {
-  return NotYet(GrPdevOfSurface(psoTarget), FALSE);
-}
 ULONG WINAPI DrvEscape(SURFOBJ* pso, ULONG, ULONG, PVOID, ULONG, PVOID) {
   return NotYet(GrPdevOfSurface(pso), ULONG{0});
-}
-ULONG WINAPI DrvDitherColor(DHPDEV dhpdev, ULONG, ULONG, ULONG*) { return NotYet(dhpdev, ULONG{0}); }
-BOOL WINAPI DrvCopyBits(SURFOBJ* psoDest, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*) {
-  return NotYet(GrPdevOfSurface(psoDest), FALSE);
 }
 PIFIMETRICS WINAPI DrvQueryFont(DHPDEV dhpdev, ULONG_PTR, ULONG, ULONG_PTR*) {
   return NotYet(dhpdev, static_cast<PIFIMETRICS>(nullptr));
@@ -57,15 +32,6 @@ LONG WINAPI DrvQueryFontData(DHPDEV dhpdev, FONTOBJ*, ULONG, HGLYPH, GLYPHDATA*,
 }
 PVOID WINAPI DrvQueryFontTree(DHPDEV dhpdev, ULONG_PTR, ULONG, ULONG, ULONG_PTR*) {
   return NotYet(dhpdev, static_cast<PVOID>(nullptr));
-}
-HANDLE WINAPI DrvIcmCreateColorTransform(DHPDEV dhpdev, LPLOGCOLORSPACEW, PVOID, ULONG, PVOID, ULONG, PVOID, ULONG,
-                                         DWORD) {
-  return NotYet(dhpdev, static_cast<HANDLE>(nullptr));
-}
-BOOL WINAPI DrvIcmDeleteColorTransform(DHPDEV dhpdev, HANDLE) { return NotYet(dhpdev, FALSE); }
-BOOL WINAPI DrvStretchBltROP(SURFOBJ* psoDest, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*, POINTL*,
-                             RECTL*, RECTL*, POINTL*, ULONG, BRUSHOBJ*, DWORD) {
-  return NotYet(GrPdevOfSurface(psoDest), FALSE);
 }
 BOOL WINAPI DrvQueryAdvanceWidths(DHPDEV dhpdev, FONTOBJ*, ULONG, HGLYPH*, PVOID, ULONG) {
   return NotYet(dhpdev, FALSE);
