@@ -220,6 +220,20 @@ TEST_F(DocumentControl, ResetBetweenPagesCarriesTheJob) {
   EXPECT_EQ(Calls(kModule), calls);
 }
 
+// A reset needs two devices; one outside a document carries nothing.
+TEST_F(DocumentControl, ResetChecksItsDevicesAndCarriesOnlyAnOpenDocument) {
+  Device a, b;
+  ASSERT_TRUE(a.open(queue())) << a.why;
+  ASSERT_TRUE(b.open(queue())) << b.why;
+  auto reset = a.sim.hookAs<PFN_DrvResetPDEV>(INDEX_DrvResetPDEV);
+  SetLastError(0);
+  EXPECT_FALSE(reset(nullptr, b.sim.pdev()));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_FALSE(reset(a.sim.pdev(), nullptr));
+  EXPECT_TRUE(reset(a.sim.pdev(), b.sim.pdev()));
+  EXPECT_EQ(b.pdev()->stateFlags & (kGrCarriedOver | kGrInDocument), 0u);
+}
+
 // The k-th write fails: the call that made it fails, and so does every
 // later page start.
 TEST_F(DocumentControl, FailedWriteFailsTheCallAndLaterPages) {
