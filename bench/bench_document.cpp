@@ -1,9 +1,14 @@
 // The PJL texts of a document: the full sample's JobStart text built in its
 // two passes beside one copy of the same bytes (its floor), and the time
 // per feature statement on the small and the generated large sample (a
-// statement must not walk the model's node list).
+// statement must not walk the model's node list). The page hooks: a blank
+// page (DrvStartPage + DrvSendPage) on the three samples beside the same
+// bytes written in the same calls; the full sample's JobStart frame beside
+// one copy and write of its text; escape 19 at its largest count beside the
+// write path alone.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,7 +18,10 @@
 #include "model/model_queries.h"
 #include "pjl/pjl_builder.h"
 #include "pjl/pjl_text.h"
+#include "page/page_control.h"
+#include "pdev/gr_pdev.h"
 #include "settings/context.h"
+#include "stream/stream_device_pending.h"
 
 namespace {
 
@@ -103,5 +111,140 @@ void BM_FeatureStatement(benchmark::State& state) {
                                                                 benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_FeatureStatement)->Arg(0)->Arg(2);
+
+// ---- The page hooks -------------------------------------------------------------
+
+// The consumer's writer: every byte copied into a sink, each call noted.
+struct Sink {
+  std::vector<char> bytes = std::vector<char>(1 << 17);
+  std::vector<DWORD> calls;
+  bool record = false;
+  std::string kept;
+};
+
+BOOL WINAPI SinkWrite(HANDLE job, LPVOID bytes, DWORD count, LPDWORD written) {
+  auto* sink = static_cast<Sink*>(job);
+  std::memcpy(sink->bytes.data(), bytes, count < sink->bytes.size() ? count : sink->bytes.size());
+  if (sink->record) {
+    sink->calls.push_back(count);
+    sink->kept.append(static_cast<const char*>(bytes), count);
+  }
+  *written = count;
+  return TRUE;
+}
+
+// A device inside a document, past its first page, on the sample's context.
+struct PageDevice {
+  GrPool* pool = GrPoolCreate();
+  GrPdev* pdev = nullptr;
+  SURFOBJ so{};
+  Sink sink;
+
+  explicit PageDevice(DrvContext* ctx) {
+    pdev = GrPendingDeviceCreate(pool);
+    pdev->context = ctx;
+    pdev->printableSize = SIZE{4760, 6815};
+    pdev->resolution = 600;
+    pdev->stateFlags = kGrInDocument;
+    pdev->pageCount = 1;
+    pdev->stream.module = reinterpret_cast<HMODULE>(&sink);
+    pdev->stream.job = &sink;
+    pdev->stream.write = SinkWrite;
+    so.dhpdev = reinterpret_cast<DHPDEV>(pdev);
+  }
+  ~PageDevice() {
+    pdev->context = nullptr;
+    GrPoolDestroy(pool);
+  }
+  void page() {
+    if (!DrvStartPage(&so) || !DrvSendPage(&so)) std::abort();
+  }
+};
+
+void BM_BlankPageCycle(benchmark::State& state) {
+  DrvContext* ctx = sampleAt(state);
+  if (!ctx) return;
+  PageDevice d(ctx);
+  for (auto _ : state) d.page();
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_BlankPageCycle)->Arg(0)->Arg(1)->Arg(2);
+
+// Floor: the same bytes handed to the same writer in the same calls.
+void BM_BlankPageWriteFloor(benchmark::State& state) {
+  DrvContext* ctx = sampleAt(state);
+  if (!ctx) return;
+  PageDevice d(ctx);
+  d.sink.record = true;
+  d.page();
+  d.sink.record = false;
+  const std::vector<DWORD> calls = d.sink.calls;
+  const std::string bytes = d.sink.kept;
+  for (auto _ : state) {
+    size_t at = 0;
+    for (DWORD n : calls) {
+      DWORD written = 0;
+      SinkWrite(&d.sink, const_cast<char*>(bytes.data() + at), n, &written);
+      at += n;
+    }
+  }
+  state.counters["bytes"] = static_cast<double>(bytes.size());
+  state.counters["calls"] = static_cast<double>(calls.size());
+}
+BENCHMARK(BM_BlankPageWriteFloor)->Arg(0)->Arg(1)->Arg(2);
+
+// The full sample's JobStart frame: both passes, the frame head and one write.
+void BM_JobStartFrame(benchmark::State& state) {
+  DrvContext* ctx = sampleAt(state);
+  if (!ctx) return;
+  PageDevice d(ctx);
+  for (auto _ : state)
+    if (!GrWriteJobStartFrame(&d.pdev->stream, ctx)) std::abort();
+}
+BENCHMARK(BM_JobStartFrame)->Arg(1);
+
+// Floor: one copy of the frame's bytes and one write of them.
+void BM_JobStartFrameFloor(benchmark::State& state) {
+  DrvContext* ctx = sampleAt(state);
+  if (!ctx) return;
+  PageDevice d(ctx);
+  d.sink.record = true;
+  GrWriteJobStartFrame(&d.pdev->stream, ctx);
+  d.sink.record = false;
+  const std::string frame = d.sink.kept;
+  std::vector<char> copy(frame.size());
+  for (auto _ : state) {
+    std::memcpy(copy.data(), frame.data(), frame.size());
+    GrWriteOutput(&d.pdev->stream, copy.data(), copy.size());
+  }
+  state.counters["bytes"] = static_cast<double>(frame.size());
+}
+BENCHMARK(BM_JobStartFrameFloor)->Arg(1);
+
+// Escape 19 with 65,535 bytes on a passthrough device.
+void BM_PassthroughEscape(benchmark::State& state) {
+  DrvContext* ctx = sampleAt(state);
+  if (!ctx) return;
+  PageDevice d(ctx);
+  d.pdev->passthrough = 1;
+  std::vector<BYTE> in(2 + 65535, 'z');
+  in[0] = in[1] = 0xFF;
+  for (auto _ : state)
+    if (DrvEscape(&d.so, 19, static_cast<ULONG>(in.size()), in.data(), 0, nullptr) != 65535) std::abort();
+  state.SetBytesProcessed(int64_t(state.iterations()) * 65535);
+}
+BENCHMARK(BM_PassthroughEscape)->Arg(1);
+
+// Floor: the write path alone with the same bytes.
+void BM_PassthroughWriteFloor(benchmark::State& state) {
+  DrvContext* ctx = sampleAt(state);
+  if (!ctx) return;
+  PageDevice d(ctx);
+  std::vector<BYTE> bytes(65535, 'z');
+  for (auto _ : state)
+    if (!GrWriteOutput(&d.pdev->stream, bytes.data(), bytes.size())) std::abort();
+  state.SetBytesProcessed(int64_t(state.iterations()) * 65535);
+}
+BENCHMARK(BM_PassthroughWriteFloor)->Arg(1);
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Colour management: the driver holds one colour transform per device
 // (and its profile) for the engine; it never applies the transform itself.
 #include "image/icm.h"
+#include "page/device_caches.h"
 #include "pdev/gr_pdev.h"
 #include "pdev/later_hooks.h"
 #include "zplat/icm.h"
@@ -44,4 +45,13 @@ void GrIcmRelease(GrPdev* pdev) {
   if (pdev->icmTargetProfile) CloseColorProfile(static_cast<HPROFILE>(pdev->icmTargetProfile));
   pdev->icmTransform = nullptr;
   pdev->icmTargetProfile = nullptr;
+}
+
+void GrCopyIcmHandles(GrPdev* to, GrPdev* from) {
+  // The pair moves: the old device, disabled after the reset, must not
+  // close what the new one holds.
+  to->icmTransform = from->icmTransform;
+  to->icmTargetProfile = from->icmTargetProfile;
+  from->icmTransform = nullptr;
+  from->icmTargetProfile = nullptr;
 }

@@ -66,7 +66,7 @@ struct GrPdev {
   int16_t noStretchBltRop;
   uint32_t pathCurveLimit;
   char* jobName;            // ANSI, in the pool
-  int16_t jobNameLength;
+  int16_t jobNameLength;    // bytes; a longer name is kept cut to 32,767
   GrDeviceFontTable* deviceFonts;
   GrClipCache* clipCache;
   GrRealizedBrush solidBrush;
@@ -98,7 +98,9 @@ struct GrPdev {
   PluginList* plugins;
   GrFilterNameList* filterNames;
   uint32_t forceRawFilter;
-  OutputFilterInterface* filter;
+  OutputFilterInterface* filter;  // the first filter's table while it is bound
+  FARPROC filterGetter;     // its IZELTGetInterface
+  FARPROC filterDisposer;   // its IZELTDisposeInterface, or NULL
   uint32_t magicEnd;
 };
 

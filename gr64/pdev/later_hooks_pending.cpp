@@ -15,15 +15,6 @@ T NotYet(void* pdev, T failure) {
 
 }  // namespace
 
-BOOL WINAPI DrvResetPDEV(DHPDEV dhpdevOld, DHPDEV dhpdevNew) {
-  if (!GrCheckPdev(dhpdevOld)) return FALSE;
-  return NotYet(dhpdevNew, FALSE);
-}
-BOOL WINAPI DrvStartDoc(SURFOBJ* pso, LPWSTR, DWORD) { return NotYet(GrPdevOfSurface(pso), FALSE); }
-BOOL WINAPI DrvEndDoc(SURFOBJ* pso, FLONG) { return NotYet(GrPdevOfSurface(pso), FALSE); }
-ULONG WINAPI DrvEscape(SURFOBJ* pso, ULONG, ULONG, PVOID, ULONG, PVOID) {
-  return NotYet(GrPdevOfSurface(pso), ULONG{0});
-}
 PIFIMETRICS WINAPI DrvQueryFont(DHPDEV dhpdev, ULONG_PTR, ULONG, ULONG_PTR*) {
   return NotYet(dhpdev, static_cast<PIFIMETRICS>(nullptr));
 }

@@ -33,6 +33,9 @@ struct Input {
   }
   // A coordinate near the page, sometimes far off it.
   LONG coord() { return (u8() & 0x80) ? i32() : LONG(int16_t(u16())) % 3000; }
+  // A coordinate on or near the page: GDI hands the hooks rectangles
+  // inside the surface, and temporary bitmaps follow their size.
+  LONG near() { return LONG(int16_t(u16())) % 3200; }
 };
 
 void Check(bool ok) {
@@ -166,7 +169,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     gdi::XformPtr xform = (in.u8() & 1) ? gdi::xform(XFORML{in.f32(), 0, 0, in.f32(), 0, 0}) : nullptr;
     const MIX mix = (in.u8() % 17) | (in.u8() % 17) << 8;
-    RECTL rect{in.coord(), in.coord(), in.coord(), in.coord()};
+    RECTL rect{in.near(), in.near(), in.near(), in.near()};
     RECTL src{in.coord() % 50, in.coord() % 50, in.coord() % 50, in.coord() % 50};
     POINTL at{in.coord() % 50, in.coord() % 50};
     SURFOBJ bent{};

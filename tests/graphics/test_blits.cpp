@@ -5,6 +5,7 @@
 
 #include "draw_kit.h"
 #include "image/band_image.h"
+#include "page/device_caches.h"
 #include "state/state_cache.h"
 #include "stream_decoder.h"
 #include "zplat/host.h"
@@ -249,7 +250,13 @@ TEST(Blits, OneColourTransformAtATime) {
   // A pair still held goes with the device.
   ASSERT_NE(DrvIcmCreateColorTransform(dhpdev, &space, nullptr, 0, icc.data(), ULONG(icc.size()), nullptr, 0, 0),
             nullptr);
+  // A device reset moves the pair: the old device keeps nothing to close.
+  DrawDevice next;
+  GrCopyIcmHandles(next.pdev, d.pdev);
+  EXPECT_EQ(d.pdev->icmTransform, nullptr);
   GrIcmRelease(d.pdev);
+  EXPECT_EQ(gdi::liveTransforms(), transforms + 1);
+  GrIcmRelease(next.pdev);
   EXPECT_EQ(gdi::liveTransforms(), transforms);
   EXPECT_EQ(DrvIcmCreateColorTransform(nullptr, &space, nullptr, 0, icc.data(), 0, nullptr, 0, 0), nullptr);
   EXPECT_EQ(DrvDitherColor(nullptr, 0, 0, nullptr), ULONG(DCR_HALFTONE));

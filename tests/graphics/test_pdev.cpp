@@ -359,10 +359,11 @@ TEST_F(Pdev, BandingLoopCoversThePageAndOneBandBelow) {
   EXPECT_EQ(calls, 3);
   EXPECT_EQ(tops, (std::vector<LONG>{0, 512, 1024}));
   EXPECT_EQ(p->bandCount, 3);
-  // The flush wrote one drawing frame holding the ROP record and three
-  // images; every byte went in pieces of at most 4,096.
+  // After the job and page-start frames, the flush wrote the drawing
+  // frames holding the ROP record and three images; every byte went in
+  // pieces of at most 4,096.
   ASSERT_GE(writer.bytes.size(), 8u);
-  EXPECT_EQ(static_cast<BYTE>(writer.bytes[0]), 0xF5);
+  EXPECT_EQ(static_cast<BYTE>(writer.bytes[0]), 0xF3);
   for (DWORD c : writer.calls) EXPECT_LE(c, 4096u);
   const auto decoded = zelt::stream::decodeStream(reinterpret_cast<const uint8_t*>(writer.bytes.data()),
                                                   writer.bytes.size());

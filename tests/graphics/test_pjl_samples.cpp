@@ -16,6 +16,7 @@
 #include "live_bytes.h"
 #include "model_context.h"
 #include "pjl/pjl_text.h"
+#include "pjl/start_doc_texts.h"
 #include "settings/devmode_fonts.h"
 #include "settings/item.h"
 #include "stream/le_bytes.h"
@@ -67,12 +68,17 @@ TEST_F(PjlSamplesTest, SmallSampleTexts) {
       "@PJL SET LOGFILE = \"C:\\Logs\\zelt.log\" \r\n"
       "@PJL SET LOGDLL = \"C:\\Logs\\zelt.DLL\" \r\n"
       "@PJL SET DRIVERDIR = \"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\\" \r\n";
+  // The page form's default (id 731) has a start-of-document row without a
+  // text; the fixture queue has no language library to give its string.
+  const std::string pageForm = "@PJL SET PAGEFORM = \"\" \r\n";
   EXPECT_EQ(filled(ctx, GrPjlJobStartText), head + "\x1b&l1X" "@PJL SET ROTATE = OFF\r\n" + names +
-                                                 "@PJL SET TTFONT = SUBST\r\n" + paths + "@PJL SET CHAPTER = OFF\r\n");
+                                                 "@PJL SET TTFONT = SUBST\r\n" + paths + pageForm +
+                                                 "@PJL SET CHAPTER = OFF\r\n");
   // The ElseIf branch.
   ItemSetRaw(ctx, 7, 2);  // dmOrientation landscape
   EXPECT_EQ(filled(ctx, GrPjlJobStartText), head + "\x1b&l1X" "@PJL SET ROTATE = ON\r\n" + names +
-                                                 "@PJL SET TTFONT = SUBST\r\n" + paths + "@PJL SET CHAPTER = OFF\r\n");
+                                                 "@PJL SET TTFONT = SUBST\r\n" + paths + pageForm +
+                                                 "@PJL SET CHAPTER = OFF\r\n");
   ItemSetRaw(ctx, 7, 1);
 
   ItemSetRaw(ctx, 12, 2);   // dmCopies
@@ -102,11 +108,16 @@ TEST_F(PjlSamplesTest, SmallSampleTexts) {
   ItemSetRaw(ctx, 69, 1);    // rdmFuncSelectChapter
   ItemSetRaw(ctx, 1016, 3);  // wdmChapterNum
   ItemSetRaw(ctx, 1015, 1);  // wdmChapterTrayMax
+  // The page form's row gets a text by escape 122, sanitised as it goes out.
+  std::vector<StartDocTextRow> rows(kStartDocTextRows);
+  std::memcpy(rows[0].text, u"Top \"A\"\r\n", 20);
+  ASSERT_EQ(GrCopyEscapeTexts(GrStartDocTextTable(), rows.data(), kStartDocTextInputBytes), 1);
   EXPECT_EQ(filled(ctx, GrPjlJobStartText),
             head + "\x1b&l2X" "\x1b&l1S" "@PJL SET MANUALDUPLEX = ON\r\n" + names + "12'34" +
                 "@PJL SET TTFONT = SUBST\r\n"
                 "@PJL SET SUBFONTTABLE = \"Arial+Helvetica/Times New Roman+Times\" \r\n" +
                 paths +
+                "@PJL SET PAGEFORM = \"Top 'A'  \" \r\n"
                 "@PJL SET CHAPTER = ON\r\n"
                 "@PJL SET CHAPTERPRINTTRAY1 = TRAY1 \r\n"
                 "@PJL SET CHAPTERPRINTDUPLEX1 = ON \r\n"
@@ -120,6 +131,12 @@ TEST_F(PjlSamplesTest, SmallSampleTexts) {
                 "@PJL SET CHAPTERPAGE3 = BREAK \r\n"
                 "@PJL SET DEVFONTID = \"3+Courier/4+Helvetica\" \r\n");
   FmChapPendingSetTable(nullptr, 0);
+  // A page form without a row (id 732) writes its own command text.
+  ItemSetRaw(ctx, 111, 1);
+  EXPECT_NE(filled(ctx, GrPjlJobStartText).find("@PJL SET PAGEFORM = \"FORM1\" \r\n"), std::string::npos);
+  ItemSetRaw(ctx, 111, 0);
+  rows[0].text[0] = 0;
+  GrCopyEscapeTexts(GrStartDocTextTable(), rows.data(), kStartDocTextInputBytes);
 
   // Page start: paper, tray, orientation, then the scaled margin
   // (100 x 3 x 600 / (2 x 1200)), the shifts (40 and 30 at 600 dpi, the Y
