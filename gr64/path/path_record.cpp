@@ -3,6 +3,7 @@
 // enumerated again to fill it. The writer checks every field against the
 // reservation, so an engine that answered differently the second time
 // leaves no record rather than one past its end.
+#include <bit>
 #include <cstring>
 
 #include "path/path_record.h"
@@ -18,6 +19,15 @@ constexpr uint64_t kLineBytes = 12;
 constexpr uint64_t kBezierBytes = 28;
 constexpr BYTE kClosed = 0x08;
 constexpr BYTE kSeveral = 0x10;
+
+// A little-endian field in one store where the host is little-endian (the
+// byte-wise form costs most of a long path's time).
+inline void Put32(BYTE* p, uint32_t v) {
+  if constexpr (std::endian::native == std::endian::little)
+    std::memcpy(p, &v, 4);
+  else
+    GrPut32(p, v);
+}
 
 struct Measure {
   uint64_t figures = 0;
@@ -151,21 +161,38 @@ bool Fill(GrOutputStream* stream, PATHOBJ* path, BYTE kind, const Measure& m, bo
     } else if (pd.count && !w.countField) {
       return false;
     }
+    // A batch's segments are checked against the room once, then written
+    // in one tight pass.
+    const uint64_t points = pd.count - i;
     if (pd.flags & PD_BEZIERS) {
-      if ((pd.count - i) % 3) return false;
-      for (; i < pd.count; i += 3) {
-        if (!w.put32(1) || !w.point(pd.pptfx[i]) || !w.point(pd.pptfx[i + 1]) || !w.point(pd.pptfx[i + 2]))
-          return false;
-        ++w.segments;
-        figureBezier = true;
-        figureValues += 7;
+      if (points % 3) return false;
+      if (uint64_t(w.end - w.at) < points / 3 * kBezierBytes) return false;
+      BYTE* o = w.at;
+      for (; i < pd.count; i += 3, o += kBezierBytes) {
+        Put32(o, 1);
+        for (int k = 0; k < 3; ++k) {
+          Put32(o + 4 + 8 * k, static_cast<uint32_t>(pd.pptfx[i + k].x));
+          Put32(o + 8 + 8 * k, static_cast<uint32_t>(pd.pptfx[i + k].y));
+        }
       }
+      w.at = o;
+      w.segments += static_cast<uint32_t>(points / 3);
+      figureValues += points / 3 * 7;
+      if (points) figureBezier = true;
     } else {
-      for (; i < pd.count; ++i) {
-        if (!w.put32(0) || !w.point(pd.pptfx[i])) return false;
-        ++w.segments;
-        figureValues += 3;
+      if (uint64_t(w.end - w.at) < points * kLineBytes) return false;
+      BYTE* o = w.at;
+      const POINTFIX* pts = pd.pptfx;
+      const ULONG count = pd.count;
+      for (ULONG k = i; k < count; ++k, o += kLineBytes) {
+        Put32(o, 0);
+        Put32(o + 4, static_cast<uint32_t>(pts[k].x));
+        Put32(o + 8, static_cast<uint32_t>(pts[k].y));
       }
+      i = count;
+      w.at = o;
+      w.segments += static_cast<uint32_t>(points);
+      figureValues += points * 3;
     }
     if ((pd.flags & PD_ENDSUBPATH) && w.countField) closeFigure((pd.flags & PD_CLOSEFIGURE) != 0);
   }

@@ -103,8 +103,23 @@ const BYTE* rowAt(const GrImageDesc& d, uint64_t index) {
   return d.bits + static_cast<int64_t>(index) * d.stride;
 }
 
+// The three weighted components of every byte value, so that a grey pixel
+// costs three loads and two adds.
+struct GreyTables {
+  uint32_t red[256], green[256], blue[256];
+  GreyTables() {
+    for (uint32_t v = 0; v < 256; ++v) {
+      red[v] = v * 306u;
+      green[v] = v * 601u;
+      blue[v] = v * 117u;
+    }
+  }
+};
+const GreyTables kGrey;
+
 void greyRow(BYTE* out, const BYTE* in, uint32_t width, uint64_t outBytes) {
-  for (uint32_t x = 0; x < width; ++x, in += 3) out[x] = GrGreyOf(in);
+  for (uint32_t x = 0; x < width; ++x, in += 3)
+    out[x] = static_cast<BYTE>((kGrey.blue[in[0]] + kGrey.green[in[1]] + kGrey.red[in[2]]) >> 10);
   std::memset(out + width, 0, static_cast<size_t>(outBytes - width));
 }
 
