@@ -46,7 +46,12 @@ gdi::PathPtr MakePath(Input& in) {
   gdi::PathBuilder b(in.u8() % 8);
   const int steps = in.u8() % 24;
   for (int i = 0; i < steps; ++i) {
-    auto pt = [&] { return POINTFIX{in.coord() * 16 + (in.u8() & 15), in.coord() * 16 + (in.u8() & 15)}; };
+    // Far coordinates wrap as 28.4 values would; any 32-bit point is fair.
+    auto fix = [&] { return FIX(uint32_t(int64_t(in.coord()) * 16 + (in.u8() & 15))); };
+    auto pt = [&] {
+      const FIX x = fix();
+      return POINTFIX{x, fix()};
+    };
     switch (in.u8() % 6) {
       case 0: b.moveTo(pt()); break;
       case 1: b.lineTo(pt()); break;

@@ -22,7 +22,7 @@ std::vector<zelt::stream::Item> Records(const std::vector<uint8_t>& records) {
   std::vector<uint8_t> frame(8 + records.size());
   frame[0] = 0xF5;
   GrPut32(frame.data() + 4, static_cast<uint32_t>(records.size()));
-  std::memcpy(frame.data() + 8, records.data(), records.size());
+  if (!records.empty()) std::memcpy(frame.data() + 8, records.data(), records.size());
   zelt::stream::Decoded d = zelt::stream::decodeStream(frame.data(), frame.size(), true);
   EXPECT_TRUE(d.ok) << d.reason;
   std::vector<zelt::stream::Item> out;
@@ -146,7 +146,8 @@ TEST(Blits, ReductionRuleSendsAShrunkPhotoAtItsDestinationSize) {
   ASSERT_EQ(DrvStretchBlt(d.surface, photo.so(), nullptr, nullptr, nullptr, nullptr, nullptr, &half, &src, nullptr,
                           COLORONCOLOR),
             TRUE);
-  const auto* img = FirstImage(Records(d.records()));
+  const auto shrunk = Records(d.records());
+  const auto* img = FirstImage(shrunk);
   ASSERT_NE(img, nullptr);
   EXPECT_EQ(GrGet32(&img->bytes[32]), 100u);  // the destination's width
   EXPECT_EQ(GrGet32(&img->bytes[36]), 50u);

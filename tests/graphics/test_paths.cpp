@@ -54,7 +54,7 @@ std::vector<uint8_t> Ops(const std::vector<uint8_t>& records) {
   std::vector<uint8_t> frame(8 + records.size());
   frame[0] = 0xF5;
   GrPut32(frame.data() + 4, static_cast<uint32_t>(records.size()));
-  std::memcpy(frame.data() + 8, records.data(), records.size());
+  if (!records.empty()) std::memcpy(frame.data() + 8, records.data(), records.size());
   zelt::stream::Decoded d = zelt::stream::decodeStream(frame.data(), frame.size());
   EXPECT_TRUE(d.ok) << d.reason;
   std::vector<uint8_t> ops;
