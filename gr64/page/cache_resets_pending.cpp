@@ -1,12 +1,8 @@
-// Stand-in: the state caches kept today are the last-sent ROP and
-// background and the clip cache; no glyph is cached yet, so there is
-// nothing to empty.
+// Stand-in: no font is cached yet, so the page start resets the drawing
+// state alone; no glyph is cached yet, so there is nothing to empty.
 #include "page/device_caches.h"
 #include "pdev/gr_pdev.h"
 
-void GrInvalidateStateCaches(GrPdev* pdev) {
-  pdev->sent.valid = 0;
-  if (pdev->clipCache) pdev->clipCache->valid = 0;
-}
+void GrInvalidateStateCaches(GrPdev* pdev) { GrResetDrawingState(pdev); }
 
 void GrClearGlyphCache(GrPdev* pdev) { (void)pdev; }

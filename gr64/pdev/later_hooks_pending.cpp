@@ -15,40 +15,6 @@ T NotYet(void* pdev, T failure) {
 
 }  // namespace
 
-BOOL WINAPI DrvBitBlt(SURFOBJ* psoTrg, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*, POINTL*, BRUSHOBJ*,
-                      POINTL*, ROP4) {
-  return NotYet(GrPdevOfSurface(psoTrg), FALSE);
-}
-BOOL WINAPI DrvStretchBlt(SURFOBJ* psoDest, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*, POINTL*,
-                          RECTL*, RECTL*, POINTL*, ULONG) {
-  return NotYet(GrPdevOfSurface(psoDest), FALSE);
-}
-BOOL WINAPI DrvStrokePath(SURFOBJ* pso, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, POINTL*, LINEATTRS*, MIX) {
-  return NotYet(GrPdevOfSurface(pso), FALSE);
-}
-BOOL WINAPI DrvFillPath(SURFOBJ* pso, PATHOBJ*, CLIPOBJ*, BRUSHOBJ*, POINTL*, MIX, FLONG) {
-  return NotYet(GrPdevOfSurface(pso), FALSE);
-}
-BOOL WINAPI DrvStrokeAndFillPath(SURFOBJ* pso, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, LINEATTRS*, BRUSHOBJ*,
-                                 POINTL*, MIX, FLONG) {
-  return NotYet(GrPdevOfSurface(pso), FALSE);
-}
-BOOL WINAPI DrvRealizeBrush(BRUSHOBJ*, SURFOBJ* psoTarget, SURFOBJ*, SURFOBJ*, XLATEOBJ*, ULONG) {
-  return NotYet(GrPdevOfSurface(psoTarget), FALSE);
-}
-ULONG WINAPI DrvDitherColor(DHPDEV dhpdev, ULONG, ULONG, ULONG*) { return NotYet(dhpdev, ULONG{0}); }
-BOOL WINAPI DrvCopyBits(SURFOBJ* psoDest, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*) {
-  return NotYet(GrPdevOfSurface(psoDest), FALSE);
-}
-HANDLE WINAPI DrvIcmCreateColorTransform(DHPDEV dhpdev, LPLOGCOLORSPACEW, PVOID, ULONG, PVOID, ULONG, PVOID, ULONG,
-                                         DWORD) {
-  return NotYet(dhpdev, static_cast<HANDLE>(nullptr));
-}
-BOOL WINAPI DrvIcmDeleteColorTransform(DHPDEV dhpdev, HANDLE) { return NotYet(dhpdev, FALSE); }
-BOOL WINAPI DrvStretchBltROP(SURFOBJ* psoDest, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*, POINTL*,
-                             RECTL*, RECTL*, POINTL*, ULONG, BRUSHOBJ*, DWORD) {
-  return NotYet(GrPdevOfSurface(psoDest), FALSE);
-}
 BOOL WINAPI DrvTextOut(SURFOBJ* pso, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*, BRUSHOBJ*, POINTL*,
                        MIX) {
   return NotYet(GrPdevOfSurface(pso), FALSE);

@@ -2,6 +2,7 @@
 // the device's answers to the stream.
 #include <cstring>
 
+#include "image/icm.h"
 #include "pdev/gr_pdev.h"
 #include "pdev/plugin_discovery.h"
 #include "settings/context.h"
@@ -28,6 +29,7 @@ GrPdev* GrCheckPdev(void* p) {
 }
 
 void GrReleasePdev(GrPdev* pdev) {
+  GrIcmRelease(pdev);
   GrClipCacheFree(pdev);
   if (pdev->defaultPalette) EngDeletePalette(pdev->defaultPalette);
   pdev->defaultPalette = nullptr;

@@ -229,6 +229,37 @@ GrDrawRecord* GrEmitImage(GrOutputStream* stream, LONG left, LONG top, LONG widt
 GrDrawRecord* GrEmitImagePlain(GrOutputStream* stream, LONG left, LONG top, LONG width, LONG height,
                                LONG sourceX, LONG sourceY, uint32_t sourceWidth, uint32_t rowCount,
                                DWORD formatWord, const BYTE* bits, const BYTE* palette, BOOL bottomUp);
+// One image as the writers take it: destination, the part of the sent
+// bitmap drawn, the bitmap's width and rows, the format word, the top row
+// and the signed step from one row to the next (any stride at least the
+// row's bytes: rows need not be contiguous), and the full palette or NULL.
+struct GrImageDesc {
+  LONG left, top, width, height;
+  LONG sourceX, sourceY;
+  uint32_t sourceWidth, rowCount;
+  DWORD formatWord;
+  const BYTE* bits;
+  int64_t stride;
+  const BYTE* palette;
+  // Optional, for 24-bit rows that the caller makes one at a time (from a
+  // format the writer does not read): fills row `row`'s rowBytes at `out`
+  // in place of reading `bits`.
+  void (*readRow)(void* context, uint64_t row, BYTE* out) = nullptr;
+  void* readContext = nullptr;
+};
+// The writers of GrEmitImage and GrEmitImagePlain over a description.
+GrDrawRecord* GrEmitImageDesc(GrOutputStream* stream, const GrImageDesc* image);
+GrDrawRecord* GrEmitImagePlainDesc(GrOutputStream* stream, const GrImageDesc* image);
+// The same record as GrEmitImageDesc (the same plain-or-grey choice, the
+// same bytes), reserved row by row after the head, so that it needs only a
+// row's worth of contiguous buffer. NULL when a reservation fails; nothing
+// of the record then stays buffered (or, when a flush already sent part of
+// it, the output is marked failed).
+GrDrawRecord* GrEmitImageRows(GrOutputStream* stream, const GrImageDesc* image);
+// The length the record of `image` would have, 0 when it cannot be sent
+// (unknown format, no row bytes, over 0xFFFFFFFF bytes).
+uint64_t GrImageRecordLength(const GrOutputStream* stream, const GrImageDesc* image);
+
 // The grey value of one blue, green, red pixel.
 inline BYTE GrGreyOf(const BYTE* bgr) {
   return static_cast<BYTE>((bgr[2] * 306u + bgr[1] * 601u + bgr[0] * 117u) >> 10);

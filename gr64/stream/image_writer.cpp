@@ -1,6 +1,11 @@
 // The image record: the head with the palette, then the rows, written in
 // chunks of at most 1 MB so that a large image never needs one block of its
-// own size and a flush may fall between chunks.
+// own size and a flush may fall between chunks; or row by row when even a
+// chunk cannot be had; or whole, as the device asks.
+//
+// Every writer reads the caller's rows from the top row by its own stride,
+// never assuming contiguous rows, and every writer sets 0x20 whenever no
+// palette follows.
 #include <cstring>
 
 #include "stream/gr_stream.h"
@@ -45,58 +50,203 @@ uint64_t rowBytesOf(uint64_t width, uint32_t bits) { return (width * bits + 31) 
 
 // False when the image cannot be sent: an unknown format, no row bytes, or
 // a length beyond the record's field.
-bool shapeOf(uint32_t sourceWidth, uint32_t rowCount, DWORD formatWord, const BYTE* palette, bool grey,
-             ImageShape* s) {
-  uint32_t code = formatWord & 0x0F;
+bool shapeOf(const GrImageDesc& d, bool grey, ImageShape* s) {
+  uint32_t code = d.formatWord & 0x0F;
   s->bitsPerPixel = bitsOf(code);
-  s->sourceRowBytes = rowBytesOf(sourceWidth, s->bitsPerPixel);
+  s->sourceRowBytes = rowBytesOf(d.sourceWidth, s->bitsPerPixel);
   s->grey = grey;
-  s->format = static_cast<BYTE>(formatWord);
+  s->format = static_cast<BYTE>(d.formatWord);
   if (grey) {
-    s->format = static_cast<BYTE>((s->format & 0xF0) | grImage::kGrey | grImage::kNoPalette | 2);
-    s->rowBytes = rowBytesOf(sourceWidth, 8);
+    s->format = static_cast<BYTE>((s->format & 0xF0) | grImage::kGrey | 2);
+    s->rowBytes = rowBytesOf(d.sourceWidth, 8);
   } else {
     s->rowBytes = s->sourceRowBytes;
-    s->paletteBytes = palette ? paletteOf(code) : 0;
+    s->paletteBytes = d.palette ? paletteOf(code) : 0;
   }
+  if (s->paletteBytes == 0) s->format |= grImage::kNoPalette;
   s->shifted = code == 0 && s->paletteBytes == 6;
   s->headBytes = grImage::HeadBytes(s->paletteBytes);
-  s->length = (s->headBytes + s->rowBytes * rowCount + 3) & ~uint64_t(3);
+  s->length = (s->headBytes + s->rowBytes * d.rowCount + 3) & ~uint64_t(3);
   return s->bitsPerPixel != 0 && s->length <= UINT32_MAX;
 }
 
-void fillHead(BYTE* r, const ImageShape& s, DWORD formatWord, bool raster, LONG left, LONG top, LONG width,
-              LONG height, LONG sourceX, LONG sourceY, uint32_t sourceWidth, uint32_t rowCount,
-              const BYTE* palette) {
+// The grey rule reads the caller's format word as given: exactly the 24-bit
+// code, nothing else set.
+bool greyOf(const GrImageDesc& d, const GrStreamDeviceFacts& facts) {
+  return d.formatWord == 4 && facts.greyImages;
+}
+
+void fillHead(BYTE* r, const ImageShape& s, const GrImageDesc& d, bool raster) {
   std::memset(r, 0, s.headBytes);
   r[grr::kOp] = grr::kImage;
-  r[grImage::kFormatHigh] = static_cast<BYTE>(formatWord >> 16);
+  r[grImage::kFormatHigh] = static_cast<BYTE>(d.formatWord >> 16);
   r[grImage::kFormat] = s.format;
-  r[grImage::kFormatMid] = static_cast<BYTE>((formatWord >> 8) | (raster ? 0x04 : 0));
+  r[grImage::kFormatMid] = static_cast<BYTE>((d.formatWord >> 8) | (raster ? 0x04 : 0));
   GrPut32(r + grr::kLength32, static_cast<uint32_t>(s.length));
-  GrPut32(r + grImage::kLeft, static_cast<uint32_t>(left));
-  GrPut32(r + grImage::kTop, static_cast<uint32_t>(top));
+  GrPut32(r + grImage::kLeft, static_cast<uint32_t>(d.left));
+  GrPut32(r + grImage::kTop, static_cast<uint32_t>(d.top));
   // Sums of 32-bit fields wrap as the printer's 32-bit fields would.
-  GrPut32(r + grImage::kRight, static_cast<uint32_t>(left) + static_cast<uint32_t>(width));
-  GrPut32(r + grImage::kBottom, static_cast<uint32_t>(top) + static_cast<uint32_t>(height));
-  GrPut32(r + grImage::kSourceX, static_cast<uint32_t>(sourceX));
-  GrPut32(r + grImage::kSourceY, static_cast<uint32_t>(sourceY));
-  GrPut32(r + grImage::kSourceWidth, sourceWidth);
-  GrPut32(r + grImage::kRows, rowCount);
-  GrPut32(r + grImage::kOriginX, static_cast<uint32_t>(left));
-  GrPut32(r + grImage::kOriginY, static_cast<uint32_t>(top));
-  GrPut32(r + grImage::kWidth, static_cast<uint32_t>(width));
-  GrPut32(r + grImage::kHeight, static_cast<uint32_t>(height));
-  if (s.paletteBytes) std::memcpy(r + grImage::kPalette, palette, s.paletteBytes);
+  GrPut32(r + grImage::kRight, static_cast<uint32_t>(d.left) + static_cast<uint32_t>(d.width));
+  GrPut32(r + grImage::kBottom, static_cast<uint32_t>(d.top) + static_cast<uint32_t>(d.height));
+  GrPut32(r + grImage::kSourceX, static_cast<uint32_t>(d.sourceX));
+  GrPut32(r + grImage::kSourceY, static_cast<uint32_t>(d.sourceY));
+  GrPut32(r + grImage::kSourceWidth, d.sourceWidth);
+  GrPut32(r + grImage::kRows, d.rowCount);
+  GrPut32(r + grImage::kOriginX, static_cast<uint32_t>(d.left));
+  GrPut32(r + grImage::kOriginY, static_cast<uint32_t>(d.top));
+  GrPut32(r + grImage::kWidth, static_cast<uint32_t>(d.width));
+  GrPut32(r + grImage::kHeight, static_cast<uint32_t>(d.height));
+  if (s.paletteBytes) std::memcpy(r + grImage::kPalette, d.palette, s.paletteBytes);
 }
 
-const BYTE* rowAt(const BYTE* bits, uint64_t index, uint64_t rowBytes, bool bottomUp) {
-  return bottomUp ? bits - index * rowBytes : bits + index * rowBytes;
+const BYTE* rowAt(const GrImageDesc& d, uint64_t index) {
+  return d.bits + static_cast<int64_t>(index) * d.stride;
 }
+
+// The three weighted components of every byte value, so that a grey pixel
+// costs three loads and two adds.
+struct GreyTables {
+  uint32_t red[256], green[256], blue[256];
+  GreyTables() {
+    for (uint32_t v = 0; v < 256; ++v) {
+      red[v] = v * 306u;
+      green[v] = v * 601u;
+      blue[v] = v * 117u;
+    }
+  }
+};
+const GreyTables kGrey;
 
 void greyRow(BYTE* out, const BYTE* in, uint32_t width, uint64_t outBytes) {
-  for (uint32_t x = 0; x < width; ++x, in += 3) out[x] = GrGreyOf(in);
+  for (uint32_t x = 0; x < width; ++x, in += 3)
+    out[x] = static_cast<BYTE>((kGrey.blue[in[0]] + kGrey.green[in[1]] + kGrey.red[in[2]]) >> 10);
   std::memset(out + width, 0, static_cast<size_t>(outBytes - width));
+}
+
+// Row `row` as sent, at `out` (rowBytes bytes). In the shifted form a row's
+// slot holds its bytes from the third on and the next row's first two.
+void putRow(BYTE* out, const ImageShape& s, const GrImageDesc& d, uint64_t row) {
+  if (d.readRow) {
+    d.readRow(d.readContext, row, out);
+    return;
+  }
+  const BYTE* in = rowAt(d, row);
+  if (s.grey) {
+    greyRow(out, in, d.sourceWidth, s.rowBytes);
+  } else if (s.shifted) {
+    std::memcpy(out, in + 2, static_cast<size_t>(s.rowBytes - 2));
+    if (row + 1 < d.rowCount)
+      std::memcpy(out + s.rowBytes - 2, rowAt(d, row + 1), 2);
+    else
+      std::memset(out + s.rowBytes - 2, 0, 2);
+  } else {
+    std::memcpy(out, in, static_cast<size_t>(s.rowBytes));
+  }
+}
+
+// The head of the chunked and row writers, with the first row's first two
+// bytes at its end in the shifted form.
+BYTE* reserveHead(GrOutputStream* stream, const ImageShape& s, const GrImageDesc& d, bool raster) {
+  BYTE* head = GrReserveRecord(stream, s.headBytes);
+  if (!head) return nullptr;
+  fillHead(head, s, d, raster);
+  if (s.shifted && d.rowCount && d.bits) std::memcpy(head + s.headBytes - 2, d.bits, 2);
+  return head;
+}
+
+}  // namespace
+
+uint64_t GrImageRecordLength(const GrOutputStream* stream, const GrImageDesc* d) {
+  GrStreamDeviceFacts facts;
+  GrPdevStreamFacts(stream->owner, &facts);
+  ImageShape s;
+  if (!shapeOf(*d, !facts.plainImages && greyOf(*d, facts), &s) || s.rowBytes == 0) return 0;
+  return s.length;
+}
+
+GrDrawRecord* GrEmitImageDesc(GrOutputStream* stream, const GrImageDesc* image) {
+  const GrImageDesc& d = *image;
+  GrStreamDeviceFacts facts;
+  GrPdevStreamFacts(stream->owner, &facts);
+  if (facts.plainImages) return GrEmitImagePlainDesc(stream, image);
+  ImageShape s;
+  if (!shapeOf(d, greyOf(d, facts), &s)) return nullptr;
+  if (s.sourceRowBytes == 0) return nullptr;
+  if (d.rowCount && !d.bits && !d.readRow) return nullptr;
+
+  GrRecordMark mark = GrMarkRecord(stream);
+  BYTE* head = reserveHead(stream, s, d, facts.rasterMode);
+  if (!head) return nullptr;
+  uint64_t perChunk = kGrImageChunkBytes / s.rowBytes;
+  if (perChunk == 0) perChunk = 1;
+  for (uint64_t row = 0; row < d.rowCount;) {
+    uint64_t rows = d.rowCount - row < perChunk ? d.rowCount - row : perChunk;
+    BYTE* out = GrReserveRecord(stream, static_cast<uint32_t>(rows * s.rowBytes));
+    if (!out) {
+      GrAbandonRecord(stream, &mark);
+      return nullptr;
+    }
+    for (uint64_t end = row + rows; row < end; ++row, out += s.rowBytes) putRow(out, s, d, row);
+  }
+  return head;
+}
+
+GrDrawRecord* GrEmitImageRows(GrOutputStream* stream, const GrImageDesc* image) {
+  const GrImageDesc& d = *image;
+  GrStreamDeviceFacts facts;
+  GrPdevStreamFacts(stream->owner, &facts);
+  // The plain-or-grey choice of the chunked writer, so that both give the
+  // same bytes.
+  const bool grey = !facts.plainImages && greyOf(d, facts);
+  ImageShape s;
+  if (!shapeOf(d, grey, &s)) return nullptr;
+  if (s.sourceRowBytes == 0) return nullptr;
+  if (d.rowCount && !d.bits && !d.readRow) return nullptr;
+  GrRecordMark mark = GrMarkRecord(stream);
+  BYTE* head = reserveHead(stream, s, d, facts.rasterMode);
+  if (!head) return nullptr;
+  for (uint64_t row = 0; row < d.rowCount; ++row) {
+    BYTE* out = GrReserveRecord(stream, static_cast<uint32_t>(s.rowBytes));
+    if (!out) {
+      // The one rollback of an abandoned record: nothing of it stays, and
+      // no byte follows a broken record.
+      GrAbandonRecord(stream, &mark);
+      return nullptr;
+    }
+    putRow(out, s, d, row);
+  }
+  return head;
+}
+
+GrDrawRecord* GrEmitImagePlainDesc(GrOutputStream* stream, const GrImageDesc* image) {
+  const GrImageDesc& d = *image;
+  GrStreamDeviceFacts facts;
+  GrPdevStreamFacts(stream->owner, &facts);
+  ImageShape s;
+  if (!shapeOf(d, false, &s)) return nullptr;
+  if (s.rowBytes && d.rowCount && !d.bits && !d.readRow) return nullptr;
+  BYTE* r = GrReserveRecord(stream, static_cast<uint32_t>(s.length));
+  if (!r) return nullptr;
+  fillHead(r, s, d, facts.rasterMode);
+  // Rows follow the palette without a gap, as in the chunked writer.
+  BYTE* out = r + grImage::kPalette + s.paletteBytes;
+  for (uint64_t row = 0; row < d.rowCount && s.rowBytes; ++row, out += s.rowBytes) {
+    if (d.readRow)
+      d.readRow(d.readContext, row, out);
+    else
+      std::memcpy(out, rowAt(d, row), static_cast<size_t>(s.rowBytes));
+  }
+  std::memset(out, 0, static_cast<size_t>(r + s.length - out));
+  return r;
+}
+
+namespace {
+
+GrImageDesc descOf(LONG left, LONG top, LONG width, LONG height, LONG sourceX, LONG sourceY, uint32_t sourceWidth,
+                   uint32_t rowCount, DWORD formatWord, const BYTE* bits, const BYTE* palette, BOOL bottomUp) {
+  const int64_t rowBytes = static_cast<int64_t>(rowBytesOf(sourceWidth, bitsOf(formatWord & 0x0F)));
+  return GrImageDesc{left,     top,       width, height, sourceX, sourceY, sourceWidth,
+                     rowCount, formatWord, bits, bottomUp ? -rowBytes : rowBytes, palette};
 }
 
 }  // namespace
@@ -104,67 +254,15 @@ void greyRow(BYTE* out, const BYTE* in, uint32_t width, uint64_t outBytes) {
 GrDrawRecord* GrEmitImage(GrOutputStream* stream, LONG left, LONG top, LONG width, LONG height, LONG sourceX,
                           LONG sourceY, uint32_t sourceWidth, uint32_t rowCount, DWORD formatWord,
                           const BYTE* bits, const BYTE* palette, BOOL bottomUp) {
-  GrStreamDeviceFacts facts;
-  GrPdevStreamFacts(stream->owner, &facts);
-  if (facts.plainImages)
-    return GrEmitImagePlain(stream, left, top, width, height, sourceX, sourceY, sourceWidth, rowCount, formatWord,
-                            bits, palette, bottomUp);
-  ImageShape s;
-  if (!shapeOf(sourceWidth, rowCount, formatWord, palette, formatWord == 4 && facts.greyImages, &s)) return nullptr;
-  if (s.sourceRowBytes == 0) return nullptr;
-  if (rowCount && !bits) return nullptr;
-
-  GrRecordMark mark = GrMarkRecord(stream);
-  BYTE* head = GrReserveRecord(stream, s.headBytes);
-  if (!head) return nullptr;
-  fillHead(head, s, formatWord, facts.rasterMode, left, top, width, height, sourceX, sourceY, sourceWidth,
-           rowCount, palette);
-  // The first row's first two bytes end the head; with no rows they stay 0.
-  if (s.shifted && rowCount) std::memcpy(head + s.headBytes - 2, bits, 2);
-
-  uint64_t perChunk = kGrImageChunkBytes / s.rowBytes;
-  if (perChunk == 0) perChunk = 1;
-  for (uint64_t row = 0; row < rowCount;) {
-    uint64_t rows = rowCount - row < perChunk ? rowCount - row : perChunk;
-    BYTE* out = GrReserveRecord(stream, static_cast<uint32_t>(rows * s.rowBytes));
-    if (!out) {
-      GrAbandonRecord(stream, &mark);
-      return nullptr;
-    }
-    for (uint64_t end = row + rows; row < end; ++row, out += s.rowBytes) {
-      const BYTE* in = rowAt(bits, row, s.sourceRowBytes, bottomUp);
-      if (s.grey) {
-        greyRow(out, in, sourceWidth, s.rowBytes);
-      } else if (s.shifted) {
-        std::memcpy(out, in + 2, static_cast<size_t>(s.rowBytes - 2));
-        if (row + 1 < rowCount)
-          std::memcpy(out + s.rowBytes - 2, rowAt(bits, row + 1, s.sourceRowBytes, bottomUp), 2);
-        else
-          std::memset(out + s.rowBytes - 2, 0, 2);
-      } else {
-        std::memcpy(out, in, static_cast<size_t>(s.rowBytes));
-      }
-    }
-  }
-  return head;
+  const GrImageDesc d =
+      descOf(left, top, width, height, sourceX, sourceY, sourceWidth, rowCount, formatWord, bits, palette, bottomUp);
+  return GrEmitImageDesc(stream, &d);
 }
 
 GrDrawRecord* GrEmitImagePlain(GrOutputStream* stream, LONG left, LONG top, LONG width, LONG height,
                                LONG sourceX, LONG sourceY, uint32_t sourceWidth, uint32_t rowCount,
                                DWORD formatWord, const BYTE* bits, const BYTE* palette, BOOL bottomUp) {
-  GrStreamDeviceFacts facts;
-  GrPdevStreamFacts(stream->owner, &facts);
-  ImageShape s;
-  if (!shapeOf(sourceWidth, rowCount, formatWord, palette, false, &s)) return nullptr;
-  if (s.rowBytes && rowCount && !bits) return nullptr;
-  BYTE* r = GrReserveRecord(stream, static_cast<uint32_t>(s.length));
-  if (!r) return nullptr;
-  fillHead(r, s, formatWord, facts.rasterMode, left, top, width, height, sourceX, sourceY, sourceWidth, rowCount,
-           palette);
-  // Rows follow the palette without a gap, as in the chunked writer.
-  BYTE* out = r + grImage::kPalette + s.paletteBytes;
-  for (uint64_t row = 0; row < rowCount && s.rowBytes; ++row, out += s.rowBytes)
-    std::memcpy(out, rowAt(bits, row, s.rowBytes, bottomUp), static_cast<size_t>(s.rowBytes));
-  std::memset(out, 0, static_cast<size_t>(r + s.length - out));
-  return r;
+  const GrImageDesc d =
+      descOf(left, top, width, height, sourceX, sourceY, sourceWidth, rowCount, formatWord, bits, palette, bottomUp);
+  return GrEmitImagePlainDesc(stream, &d);
 }

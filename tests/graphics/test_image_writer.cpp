@@ -82,7 +82,7 @@ TEST(ImageWriter, GreyOnMonochromeAndPlainWithPrintMethod5) {
   StreamKit plain(grey);
   ASSERT_NE(GrEmitImage(plain.stream, 0, 0, 3, 2, 0, 0, width, rows, 4, bits, nullptr, FALSE), nullptr);
   std::vector<uint8_t> p = recordBytes(plain);
-  EXPECT_EQ(p[grImage::kFormat], 0x04);
+  EXPECT_EQ(p[grImage::kFormat], 0x24);  // no palette follows
   EXPECT_EQ(std::vector<uint8_t>(p.begin() + 56, p.end()), std::vector<uint8_t>(bits, bits + sizeof bits));
 }
 

@@ -93,16 +93,16 @@ TEST_F(Pdev, EveryHookChecksItsRecord) {
            return !DrvBitBlt(s, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0); }},
         {"DrvStretchBlt", [](DHPDEV, SURFOBJ* s) {
            return !DrvStretchBlt(s, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0); }},
+        // The path hooks answer DDI_ERROR (-1).
         {"DrvStrokePath", [](DHPDEV, SURFOBJ* s) {
-           return !DrvStrokePath(s, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0); }},
-        {"DrvFillPath", [](DHPDEV, SURFOBJ* s) { return !DrvFillPath(s, nullptr, nullptr, nullptr, nullptr, 0, 0); }},
+           return DrvStrokePath(s, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0) == -1; }},
+        {"DrvFillPath", [](DHPDEV, SURFOBJ* s) { return DrvFillPath(s, nullptr, nullptr, nullptr, nullptr, 0, 0) == -1; }},
         {"DrvStrokeAndFillPath", [](DHPDEV, SURFOBJ* s) {
-           return !DrvStrokeAndFillPath(s, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0); }},
+           return DrvStrokeAndFillPath(s, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0) == -1; }},
         {"DrvRealizeBrush", [](DHPDEV, SURFOBJ* s) {
            return !DrvRealizeBrush(nullptr, s, nullptr, nullptr, nullptr, 0); }},
         {"DrvEscape", [](DHPDEV, SURFOBJ* s) { return DrvEscape(s, 0, 0, nullptr, 0, nullptr) == 0; }},
         {"DrvGetGlyphMode", [](DHPDEV d, SURFOBJ*) { return DrvGetGlyphMode(d, nullptr) == 0; }},
-        {"DrvDitherColor", [](DHPDEV d, SURFOBJ*) { return DrvDitherColor(d, 0, 0, nullptr) == 0; }},
         {"DrvCopyBits", [](DHPDEV, SURFOBJ* s) { return !DrvCopyBits(s, nullptr, nullptr, nullptr, nullptr, nullptr); }},
         {"DrvQueryFont", [](DHPDEV d, SURFOBJ*) { return DrvQueryFont(d, 0, 0, nullptr) == nullptr; }},
         {"DrvQueryFontData", [](DHPDEV d, SURFOBJ*) {
@@ -124,6 +124,8 @@ TEST_F(Pdev, EveryHookChecksItsRecord) {
       EXPECT_TRUE(c.failed(d, &so)) << c.name << " with " << what;
       EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER)) << c.name << " with " << what;
     }
+    // DrvDitherColor reads no record: always DCR_HALFTONE.
+    EXPECT_EQ(DrvDitherColor(d, 0, 0, nullptr), static_cast<ULONG>(DCR_HALFTONE));
     // DrvDisableSurface has no result and sets no error.
     DrvDisableSurface(d);
   };
