@@ -142,7 +142,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       GLYPHBITS* gb = glyphs.get(font, c, cx, cy, ox, oy);
       src.glyphs.push_back({{x, y}, c, (missing % 9 == 0) ? nullptr : gb});
     }
-    GrBitmapText text{{Source::fetch, &src, ULONG(src.glyphs.size())}, {x, y - 40, x + 40, y + 10},
+    auto clamp = [](int64_t v) { return LONG(v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : v); };
+    RECTL background{x, clamp(int64_t(y) - 40), clamp(int64_t(x) + 40), clamp(int64_t(y) + 10)};
+    GrBitmapText text{{Source::fetch, &src, ULONG(src.glyphs.size())}, background,
                       {0, 0}, (flags & 8) != 0, (flags & 16) != 0};
     if (fault) zplat::faults::arm("alloc", fault % 16, 1);
     (void)GrEmitBitmapText(pdev, &text, &rec);

@@ -364,7 +364,9 @@ TEST(BitmapText, EveryAllocationFailureKeepsReferencesSound) {
       std::set<char16_t> sent;
       for (const auto& r : rs) {
         if (r.op == 0x54 || (r.op == 0x53 && !(r.flags() & 0x40))) sent.insert(r.u16(r.op == 0x54 ? 24 : 60));
-        if (r.op == 0x53 && (r.flags() & 0x40)) EXPECT_TRUE(sent.count(r.u16(60))) << k;
+        if (r.op == 0x53 && (r.flags() & 0x40)) {
+          EXPECT_TRUE(sent.count(r.u16(60))) << k;
+        }
         if (r.op == 0x55) {
           for (uint32_t i = 0; i < r.u16(32); ++i) EXPECT_TRUE(sent.count(r.u16(40 + 6 * i))) << k;
         }
@@ -373,7 +375,9 @@ TEST(BitmapText, EveryAllocationFailureKeepsReferencesSound) {
         EXPECT_EQ(result, 1);
         break;
       }
-      if (result) EXPECT_FALSE(rs.empty()) << k;
+      if (result) {
+        EXPECT_FALSE(rs.empty()) << k;
+      }
     }
   }
 }
