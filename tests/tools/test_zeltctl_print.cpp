@@ -43,16 +43,15 @@ class ZeltctlPrint : public ::testing::Test {
   void TearDown() override { zplat::clock::useRealClock(); }
 };
 
-// Two pages of the small sample on its defaults as queue "Q1" (driver "ZELT
-// zelt-small.zmd"), worked out by hand: the JobStart frame (the Else of the
-// orientation chain, no LOGFILE or LOGDLL without a log file, an empty page
-// form: its default row has no escape text and the queue no language
-// library for its string), the job-name
+// Two pages of the small sample as queue "Q1" (driver "ZELT zelt-small.zmd"),
+// on its defaults and from a DEVMODE file, worked out by hand: the JobStart
+// frame (copies, a branch of the orientation chain, no LOGFILE or LOGDLL
+// without a log file, an empty page form: its default row has no escape
+// text and the queue no language library for its string), the job-name
 // frame with the quote made single, no notification line (the model has no
 // job-end items) and no DEVMODE copy (judge off); each page its PageStart
-// frame, the empty 0xF0, one drawing frame with the page-start record
-// (printable 4760 x 6815 dots of A4 at 600 dpi) and the page-end record, and
-// the PageEnd frame.
+// frame, the empty 0xF0, one drawing frame with the page-start record and
+// the page-end record, and the PageEnd frame.
 TEST_F(ZeltctlPrint, SmallSampleTwoPagesByHand) {
   ASSERT_EQ(run(std::string("printer add Q1 --model ") + ZELT_MODELS_DIR + "/zelt-small.zmd").code, 0);
   // The queue's DEVMODE turned to landscape with three copies, as an
