@@ -197,8 +197,15 @@ ZELT_FAKE_EXPORT BOOL WINAPI IZELTGetInterface(DWORD version, OutputFilterInterf
   const bool fail = control(kFilter, u"FailGetter") != 0;
   appendLog(kFilter, "IZELTGetInterface version=" + std::to_string(version) + (fail ? " refused" : ""));
   if (fail || !out) return FALSE;
+#ifdef ZELT_FAKE_NO_DISPOSE
+  // Nothing would ever free a table handed out here: one table serves every
+  // caller.
+  static Instance shared{{version, &Open, &Close, &StartDoc, &EndDoc, &StartPage, &EndPage, &Write}};
+  *out = &shared.table;
+#else
   auto* inst = new Instance{{version, &Open, &Close, &StartDoc, &EndDoc, &StartPage, &EndPage, &Write}};
   *out = &inst->table;
+#endif
   return TRUE;
 }
 

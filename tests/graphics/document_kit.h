@@ -120,7 +120,8 @@ struct Queue {
   // without install path) as output filters.
   static void listFilters(const std::vector<std::string>& installPaths) {
     std::string ini = "[iZELTFilter]\r\nCount=" + std::to_string(installPaths.size()) + "\r\n";
-    for (size_t i = 0; i < installPaths.size(); ++i) ini += "PluginID" + std::to_string(i) + "=f" + std::to_string(i) + "\r\n";
+    for (size_t i = 0; i < installPaths.size(); ++i)
+      ini += "PluginID" + std::to_string(i) + "=f" + std::to_string(i) + "\r\n";
     for (size_t i = 0; i < installPaths.size(); ++i) {
       ini += "[f" + std::to_string(i) + "]\r\nName=Filter " + std::to_string(i) + "\r\n";
       // "-": a path too long to keep, so the filter has none.

@@ -95,6 +95,36 @@ TEST_F(DocumentControl, TwoPagesFramesAndModuleCalls) {
   EXPECT_EQ(d.pdev()->stream.module, nullptr);
 }
 
+// An allocation fault at each allocation of a document's first page in
+// turn: no crash, and what reached the module is whole frames.
+TEST_F(DocumentControl, AllocationFaultAtEachStepOfTheFirstPage) {
+  bool finished = false;
+  for (int k = 0; k < 400 && !finished; ++k) {
+    SCOPED_TRACE(k);
+    ClearFakes();
+    Device d;
+    ASSERT_TRUE(d.open(queue())) << d.why;
+    d.startJob(queue(), u"Faults");
+    zplat::faults::arm("alloc", k, 1);
+    const bool ok = d.startDoc(u"Faults", d.job) && d.startPage() && d.sendPage();
+    const bool hit = zplat::faults::calls("alloc") > k;
+    zplat::faults::disarm("alloc");
+    d.endDoc();
+    const std::string stream = d.moduleStream();
+    if (stream != "<missing>") {
+      const std::string types = FrameTypes(stream);
+      EXPECT_EQ(types.find("cut"), std::string::npos) << types;
+      EXPECT_EQ(types.find("raw"), std::string::npos) << types;
+    }
+    if (!hit) {
+      EXPECT_TRUE(ok);
+      EXPECT_EQ(FrameTypes(stream), "F3 F3 F4 F0 F5 F1");
+      finished = true;
+    }
+  }
+  EXPECT_TRUE(finished);
+}
+
 // Not a document hook writes a byte after its document ends, and a hook on
 // a device that never bound a consumer calls none.
 TEST_F(DocumentControl, EndDocWritesNothingAndUnboundDeviceCallsNoConsumer) {
@@ -188,6 +218,20 @@ TEST_F(DocumentControl, ResetBetweenPagesCarriesTheJob) {
                                           "DrvSplStartPage", "write", "DrvSplEndPage", "write", "DrvSplEndDoc",
                                           "DrvSplClose"};
   EXPECT_EQ(Calls(kModule), calls);
+}
+
+// A reset needs two devices; one outside a document carries nothing.
+TEST_F(DocumentControl, ResetChecksItsDevicesAndCarriesOnlyAnOpenDocument) {
+  Device a, b;
+  ASSERT_TRUE(a.open(queue())) << a.why;
+  ASSERT_TRUE(b.open(queue())) << b.why;
+  auto reset = a.sim.hookAs<PFN_DrvResetPDEV>(INDEX_DrvResetPDEV);
+  SetLastError(0);
+  EXPECT_FALSE(reset(nullptr, b.sim.pdev()));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_FALSE(reset(a.sim.pdev(), nullptr));
+  EXPECT_TRUE(reset(a.sim.pdev(), b.sim.pdev()));
+  EXPECT_EQ(b.pdev()->stateFlags & (kGrCarriedOver | kGrInDocument), 0u);
 }
 
 // The k-th write fails: the call that made it fails, and so does every

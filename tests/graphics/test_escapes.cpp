@@ -49,11 +49,12 @@ TEST_F(Escapes, QueryAndSupport) {
     ULONG cjIn;
     WORD asked;
     ULONG answer;
-  } cases[] = {{2, 17, 999}, {2, 20, 1}, {2, 8, 1}, {2, 141, 1}, {2, 126, 1}, {2, 19, 0},
-               {2, 127, 0},  {2, 9, 0},  {1, 17, 0}, {0, 17, 0}};
+  } cases[] = {{2, 17, 999}, {2, 20, 1},  {2, 8, 1}, {2, 141, 1}, {2, 126, 1},
+               {2, 19, 0},   {2, 127, 0}, {2, 9, 0}, {1, 17, 0},  {0, 17, 0}};
   for (const Case& c : cases) EXPECT_EQ(d.escape(8, c.cjIn, &c.asked, 0, nullptr), c.answer) << c.asked;
   EXPECT_EQ(d.escape(8, 2, nullptr, 0, nullptr), 0u);
-  for (ULONG unsupported : {0u, 9u, 19u, 110u, 127u, 139u, 142u}) EXPECT_EQ(d.escape(unsupported, 0, nullptr, 0, nullptr), 0u);
+  for (ULONG unsupported : {0u, 9u, 19u, 110u, 127u, 139u, 142u})
+    EXPECT_EQ(d.escape(unsupported, 0, nullptr, 0, nullptr), 0u);
   // A foreign device.
   SURFOBJ foreign{};
   SetLastError(0);
@@ -138,8 +139,8 @@ TEST_F(Escapes, TextsAreCutToInputAndItem) {
     ULONG escape;
     WORD item;  // the item it writes (for 113 and 118 either form)
     WORD other;
-  } cases[] = {{111, 203, 0}, {112, 204, 0}, {113, 1145, 207}, {114, 202, 0}, {115, 206, 0}, {116, 231, 0},
-               {118, 1146, 208}, {123, 1141, 0}, {124, 1143, 0}, {125, 1142, 0}};
+  } cases[] = {{111, 203, 0}, {112, 204, 0},    {113, 1145, 207}, {114, 202, 0},  {115, 206, 0},
+               {116, 231, 0}, {118, 1146, 208}, {123, 1141, 0},   {124, 1143, 0}, {125, 1142, 0}};
   const std::string longText(300, 'K');
   for (const Case& c : cases) {
     SCOPED_TRACE(c.escape);
@@ -190,14 +191,26 @@ TEST_F(Escapes, StartDocTextRows) {
 // Passthrough: only in passthrough mode; the count must lie inside the
 // input.
 TEST_F(Escapes, PassthroughCounts) {
-  EXPECT_EQ(d.escape(19, 4, "\x02\x00" "ab", 0, nullptr), 0u);  // not in passthrough mode
+  EXPECT_EQ(d.escape(19, 4,
+                     "\x02\x00"
+                     "ab",
+                     0, nullptr),
+            0u);  // not in passthrough mode
   Device p;
   ASSERT_TRUE(p.open(queue(), queue().devmodeWith({{724, 1}}))) << p.why;
   p.startJob(queue(), u"Raw");
   ASSERT_TRUE(p.startDoc(u"Raw", p.job));
   ASSERT_TRUE(p.startPage());
-  EXPECT_EQ(p.escape(19, 4, "\x02\x00" "ab", 0, nullptr), 2u);
-  EXPECT_EQ(p.escape(19, 4, "\x03\x00" "ab", 0, nullptr), kNone);
+  EXPECT_EQ(p.escape(19, 4,
+                     "\x02\x00"
+                     "ab",
+                     0, nullptr),
+            2u);
+  EXPECT_EQ(p.escape(19, 4,
+                     "\x03\x00"
+                     "ab",
+                     0, nullptr),
+            kNone);
   EXPECT_EQ(p.escape(19, 1, "\x00", 0, nullptr), 0u);
   EXPECT_EQ(p.escape(19, 2, nullptr, 0, nullptr), 0u);
   EXPECT_EQ(p.escape(19, 2, "\x00\x00", 0, nullptr), 0u);
