@@ -43,54 +43,74 @@ class ZeltctlPrint : public ::testing::Test {
   void TearDown() override { zplat::clock::useRealClock(); }
 };
 
-// Two pages of the small sample on its defaults as queue "Q1" (driver "ZELT
-// zelt-small.zmd"), worked out by hand: the JobStart frame (the Else of the
-// orientation chain, no LOGFILE or LOGDLL without a log file, an empty page
-// form: its default row has no escape text and the queue no language
-// library for its string), the job-name
+// Two pages of the small sample as queue "Q1" (driver "ZELT zelt-small.zmd"),
+// on its defaults and from a DEVMODE file, worked out by hand: the JobStart
+// frame (copies, a branch of the orientation chain, no LOGFILE or LOGDLL
+// without a log file, an empty page form: its default row has no escape
+// text and the queue no language library for its string), the job-name
 // frame with the quote made single, no notification line (the model has no
 // job-end items) and no DEVMODE copy (judge off); each page its PageStart
-// frame, the empty 0xF0, one drawing frame with the page-start record
-// (printable 4760 x 6815 dots of A4 at 600 dpi) and the page-end record, and
-// the PageEnd frame.
+// frame, the empty 0xF0, one drawing frame with the page-start record and
+// the page-end record, and the PageEnd frame.
 TEST_F(ZeltctlPrint, SmallSampleTwoPagesByHand) {
   ASSERT_EQ(run(std::string("printer add Q1 --model ") + ZELT_MODELS_DIR + "/zelt-small.zmd").code, 0);
-  const std::string file = zplat::rootDir() + "/small.zelt";
-  auto r = run("print Q1 -o " + file + " --pages 2 --document 'Plan \"B\"'");
-  ASSERT_EQ(r.code, 0) << r.out;
+  // The queue's DEVMODE turned to landscape with three copies, as an
+  // application hands it over (dmFields names both).
+  const std::string landscape = zplat::rootDir() + "/landscape.devmode";
+  ASSERT_EQ(run("devmode default Q1 -o " + landscape).code, 0);
+  std::string dm = readAll(landscape);
+  ASSERT_EQ(dm.size(), 1236u);
+  dm[72] = char(dm[72] | 0x01);  // DM_ORIENTATION
+  dm[73] = char(dm[73] | 0x01);  // DM_COPIES
+  dm.replace(76, 2, le16(2));    // dmOrientation: landscape
+  dm.replace(86, 2, le16(3));    // dmCopies
+  std::ofstream(landscape, std::ios::binary) << dm;
 
-  const std::string jobStart =
-      "\x1b%-12345X\x1b" "E" "\x1b&l1X" "@PJL SET ROTATE = OFF\r\n"
-      "@PJL SET ZELTDRIVERNAME = \"ZELT zelt-small.zmd\" \r\n"
-      "@PJL SET ZELTPRINTERNAME = \"Q1\" \r\n"
-      "@PJL SET DATE = \"2026/03/07\" \r\n"
-      "@PJL SET TIME = \"09:05:01\" \r\n"
-      "@PJL SET TTFONT = SUBST\r\n"
-      "@PJL SET DRIVERDIR = \"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\\" \r\n"
-      "@PJL SET PAGEFORM = \"\" \r\n"
-      "@PJL SET CHAPTER = OFF\r\n";
-  const std::string jobName = "@PJL SET JOBNAME = \"Plan 'B'\"\r\n";
-  const std::string pageStart =
-      "\x1b&l26A" "\x1b&l7H" "\x1b&l0O"
-      "@PJL SET MARGINODD = 0 \r\n"
-      "@PJL SET SHIFTX = 0 \r\n"
-      "@PJL SET SHIFTY = 0 \r\n";
-  const std::string records = std::string("\x60\0\0\0", 4) + le32(4760) + le32(6815) + le16(600) + le16(600) +
-                              std::string("\x61\0\0\0", 4);
-  const std::string page =
-      frame(0xF4, pageStart) + frame(0xF0, "") + frame(0xF5, records) + frame(0xF1, "\x1b*rB");
-  const std::string expected = frame(0xF3, jobStart) + frame(0xF3, jobName) + page + page;
-  const std::string got = readAll(file);
-  EXPECT_EQ(got, expected);
+  struct Case {
+    std::string options;
+    std::string copies, rotate, orientation;  // the numeric, the ElseIf chain's branch, the list value
+    uint32_t width, height;                   // printable dots of A4 at 600 dpi
+  };
+  const Case cases[] = {
+      {"", "\x1b&l1X", "@PJL SET ROTATE = OFF\r\n", "\x1b&l0O", 4760, 6815},  // the Else branch
+      // The ElseIf branch; the portrait printable area turned.
+      {" --devmode " + landscape, "\x1b&l3X", "@PJL SET ROTATE = ON\r\n", "\x1b&l1O", 6815, 4760},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options);
+    const std::string file = zplat::rootDir() + "/small.zelt";
+    auto r = run("print Q1 -o " + file + " --pages 2 --document 'Plan \"B\"'" + c.options);
+    ASSERT_EQ(r.code, 0) << r.out;
 
-  // The report: pages, job and size, then the job's PJL lines.
-  EXPECT_EQ(r.out.rfind("printed 2 pages of \"Plan \"B\"\" on Q1 as job 1: " + std::to_string(expected.size()) +
-                            " bytes to " + file + "\n",
-                        0),
-            0u)
-      << r.out;
-  EXPECT_NE(r.out.find("\n@PJL SET JOBNAME = \"Plan 'B'\"\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("\n\\x1B*rB\n"), std::string::npos) << r.out;
+    const std::string jobStart =
+        "\x1b%-12345X\x1b" "E" + c.copies + c.rotate +
+        "@PJL SET ZELTDRIVERNAME = \"ZELT zelt-small.zmd\" \r\n"
+        "@PJL SET ZELTPRINTERNAME = \"Q1\" \r\n"
+        "@PJL SET DATE = \"2026/03/07\" \r\n"
+        "@PJL SET TIME = \"09:05:01\" \r\n"
+        "@PJL SET TTFONT = SUBST\r\n"
+        "@PJL SET DRIVERDIR = \"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\\" \r\n"
+        "@PJL SET PAGEFORM = \"\" \r\n"
+        "@PJL SET CHAPTER = OFF\r\n";
+    const std::string jobName = "@PJL SET JOBNAME = \"Plan 'B'\"\r\n";
+    const std::string pageStart = "\x1b&l26A" "\x1b&l7H" + c.orientation +
+                                  "@PJL SET MARGINODD = 0 \r\n"
+                                  "@PJL SET SHIFTX = 0 \r\n"
+                                  "@PJL SET SHIFTY = 0 \r\n";
+    const std::string records = std::string("\x60\0\0\0", 4) + le32(c.width) + le32(c.height) + le16(600) +
+                                le16(600) + std::string("\x61\0\0\0", 4);
+    const std::string page =
+        frame(0xF4, pageStart) + frame(0xF0, "") + frame(0xF5, records) + frame(0xF1, "\x1b*rB");
+    const std::string expected = frame(0xF3, jobStart) + frame(0xF3, jobName) + page + page;
+    EXPECT_EQ(readAll(file), expected);
+
+    // The report: pages, job and size, then the job's PJL lines.
+    EXPECT_NE(r.out.find("printed 2 pages of \"Plan \"B\"\" on Q1 as job "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(": " + std::to_string(expected.size()) + " bytes to " + file + "\n"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("\n@PJL SET JOBNAME = \"Plan 'B'\"\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\n\\x1B*rB\n"), std::string::npos) << r.out;
+  }
 }
 
 // The full sample's two pages on its defaults, as `stream show --hex` lists

@@ -531,6 +531,10 @@
 #define DDI_DRIVER_VERSION_NT5_01_SP1 0x30101
 #define GDI_DRIVER_VERSION 0x4000
 #define DRVQUERY_USERMODE 1
+// DrvEndDoc's flag for an aborted document.
+#define ED_ABORTDOC 0x00000001
+// The failure answer of StartDocW and the other document and page calls.
+#define SP_ERROR (-1)
 // Function indices of DRVFN rows.
 #define INDEX_DrvEnablePDEV 0L
 #define INDEX_DrvCompletePDEV 1L

@@ -42,14 +42,6 @@
 #include "zplat/wintypes.h"
 #include "zplat/wincodes.h"
 
-#ifndef SP_ERROR
-#define SP_ERROR (-1)
-#endif
-// DrvEndDoc's flag for an aborted document.
-#ifndef ED_ABORTDOC
-#define ED_ABORTDOC 0x00000001
-#endif
-
 typedef struct _DOCINFOW {
   int cbSize;
   LPCWSTR lpszDocName;
