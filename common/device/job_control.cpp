@@ -196,6 +196,41 @@ DWORD JcCloseStore(DrvContext* ctx) {
 
 // ---- Per item -----------------------------------------------------------------
 
+DWORD JcGetItemText(const JobControlInterface* table, void* store, DWORD item, DWORD capacity, WCHAR* out,
+                    DWORD* reported, int* cut, int trustAny) {
+  if (reported) *reported = 0;
+  if (cut) *cut = 0;
+  if (!out || capacity < 2) return ERROR_INVALID_PARAMETER;
+  std::memset(out, 0, capacity);
+  if (!table || !table->getItem) return ERROR_INVALID_FUNCTION;
+  DWORD needed = 0;
+  DWORD status = table->getItem(store, item, kJcTypeText, nullptr, 0, &needed);
+  if (reported) *reported = needed;
+  if (status == kJcNotHeld || needed == 0) return kJcNotHeld;
+  if (!trustAny && status != 0 && status != kJcUnknownItem) return status;
+  if (needed > kJcMaxItemBytes) return kJcNotHeld;
+  needed = (needed + 1) & ~1u;
+  const DWORD evenCapacity = capacity & ~1u;
+  const DWORD size = needed > evenCapacity ? needed : evenCapacity;
+  // One unit past the size stays zero, so the text ends inside the block
+  // whatever the library wrote.
+  SecretBlock buffer(size_t(size) + 2);
+  if (!buffer.data) return kJcNotHeld;
+  DWORD again = 0;
+  status = table->getItem(store, item, kJcTypeText, buffer.data, size, &again);
+  if (status != 0) return status;
+  bool terminated = false;
+  size_t units = boundedLength(buffer.text(), size / 2, &terminated);
+  const size_t limit = evenCapacity / 2 - 1;
+  if (units > limit) {
+    units = limit;
+    if (cut) *cut = 1;
+  }
+  std::memcpy(out, buffer.data, units * 2);
+  out[units] = 0;
+  return 0;
+}
+
 DWORD JcReadItem(DrvContext* ctx, DWORD itemNo) {
   if (!storeOpen(ctx)) return 0;
   JobControlBinding* b = bindingOf(ctx);
