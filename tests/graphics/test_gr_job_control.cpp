@@ -11,6 +11,7 @@
 #include "device/job_control.h"
 #include "fixture_queue.h"
 #include "jobctl/gr_job_control.h"
+#include "page/job_settings.h"
 #include "settings/ctx_services.h"
 #include "settings/item.h"
 #include "zplat/host.h"
@@ -219,6 +220,35 @@ TEST_F(GrJcFake, RefusedCipherTableReadsNothing) {
     EXPECT_EQ(GrJcLoadJobFields(reader_, printer_, 0, kGrJcStartDocMask), 0);
     EXPECT_EQ(ansiSetting(reader_, 204), "prev");
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A device reset carries every identity setting over, each ending inside
+// its field even when the old one was filled to its last byte.
+TEST_F(GrJcFake, ResetCarriesTheIdentitySettings) {
+  const WORD jobPassword = TblIsFeatureBit(14) ? 1145 : 207;
+  struct Row {
+    WORD id;
+    const char16_t* text;
+  } rows[] = {{203, u"1234"}, {204, u"Ann"}, {202, u"u7"}, {206, u"Report"}, {231, u"0123"},
+              {jobPassword, u"pw12"}, {1141, u"AuthUser"}, {1143, u"netkey"}, {1142, u"secret"}};
+  for (const Row& r : rows) store(r.id, r.text);
+  ItemSetRaw(writer_, 232, 3);
+  // The owner field filled to its last byte, no terminator.
+  ContextItem* owner = ItemFind(writer_, 204);
+  std::memset(ItemFieldPtr(writer_, owner), 'o', ItemSize(owner));
+  GrCarryJobFields(reader_, writer_);
+  for (const Row& r : rows) {
+    if (r.id == 204) continue;
+    std::string expected;
+    for (const char16_t* p = r.text; *p; ++p) expected.push_back(static_cast<char>(*p));
+    EXPECT_EQ(ansiSetting(reader_, r.id), expected) << r.id;
+  }
+  EXPECT_EQ(ansiSetting(reader_, 204), std::string(ItemSize(owner) - 1, 'o'));
+  EXPECT_EQ(ItemGetRaw(reader_, 232, nullptr), 3u);
 }
 
 }  // namespace
