@@ -64,11 +64,11 @@ struct Binding {
 bool ownerKnown(HANDLE printer, DWORD jobId) {
   bool named = false;
   DWORD needed = 0;
-  GetJobW(printer, jobId, 2, nullptr, 0, &needed);
-  if (needed >= sizeof(JOB_INFO_2W)) {
+  GetJobW(printer, jobId, 1, nullptr, 0, &needed);
+  if (needed >= sizeof(JOB_INFO_1W)) {
     Secret block(needed);
-    JOB_INFO_2W job;
-    if (block.data && GetJobW(printer, jobId, 2, block.data, needed, &needed)) {
+    JOB_INFO_1W job;
+    if (block.data && GetJobW(printer, jobId, 1, block.data, needed, &needed)) {
       std::memcpy(&job, block.data, sizeof job);
       const std::u16string_view user = job.pUserName ? std::u16string_view(job.pUserName) : std::u16string_view();
       named = !user.empty() && user != u"UNKNOWN";
