@@ -196,6 +196,41 @@ DWORD JcCloseStore(DrvContext* ctx) {
 
 // ---- Per item -----------------------------------------------------------------
 
+DWORD JcGetItemText(const JobControlInterface* table, void* store, DWORD item, DWORD capacity, WCHAR* out,
+                    DWORD* reported, int* cut, int trustAny) {
+  if (reported) *reported = 0;
+  if (cut) *cut = 0;
+  if (!out || capacity < 2) return ERROR_INVALID_PARAMETER;
+  std::memset(out, 0, capacity);
+  if (!table || !table->getItem) return ERROR_INVALID_FUNCTION;
+  DWORD needed = 0;
+  DWORD status = table->getItem(store, item, kJcTypeText, nullptr, 0, &needed);
+  if (reported) *reported = needed;
+  if (status == kJcNotHeld || needed == 0) return kJcNotHeld;
+  if (!trustAny && status != 0 && status != kJcUnknownItem) return status;
+  if (needed > kJcMaxItemBytes) return kJcNotHeld;
+  needed = (needed + 1) & ~1u;
+  const DWORD evenCapacity = capacity & ~1u;
+  const DWORD size = needed > evenCapacity ? needed : evenCapacity;
+  // One unit past the size stays zero, so the text ends inside the block
+  // whatever the library wrote.
+  SecretBlock buffer(size_t(size) + 2);
+  if (!buffer.data) return kJcNotHeld;
+  DWORD again = 0;
+  status = table->getItem(store, item, kJcTypeText, buffer.data, size, &again);
+  if (status != 0) return status;
+  bool terminated = false;
+  size_t units = boundedLength(buffer.text(), size / 2, &terminated);
+  const size_t limit = evenCapacity / 2 - 1;
+  if (units > limit) {
+    units = limit;
+    if (cut) *cut = 1;
+  }
+  std::memcpy(out, buffer.data, units * 2);
+  out[units] = 0;
+  return 0;
+}
+
 DWORD JcReadItem(DrvContext* ctx, DWORD itemNo) {
   if (!storeOpen(ctx)) return 0;
   JobControlBinding* b = bindingOf(ctx);
@@ -212,31 +247,17 @@ DWORD JcReadItem(DrvContext* ctx, DWORD itemNo) {
   if (status != 0) return status;
   if (!(flags & 1)) return 0;
 
-  // The size call decides: "not held" and a zero size read nothing; only a
-  // success (or the unknown-item answer) with a sane size is read.
-  DWORD needed = 0;
-  status = b->table->getItem(b->store, itemNo, kJcTypeText, nullptr, 0, &needed);
-  if (status == kJcNotHeld || needed == 0) return 0;
-  if (status != 0 && status != kJcUnknownItem) return status;
-  if (needed > kJcMaxItemBytes) return 0;
-  needed = (needed + 1) & ~1u;  // whole units
-
-  // One unit past the capacity stays zero, so the text ends inside the block
-  // whatever the library wrote.
-  const DWORD capacity = needed > settingBytes ? needed : settingBytes;
-  SecretBlock buffer(capacity + 2);
+  // The shared two-call get: the size call decides, the text ends inside
+  // the setting's buffer whatever the library wrote.
+  SecretBlock buffer(size_t(settingBytes) + 2);
   if (!buffer.data) return 0;
-  DWORD again = 0;
-  status = b->table->getItem(b->store, itemNo, kJcTypeText, buffer.data, capacity, &again);
+  int wasCut = 0;
+  status = JcGetItemText(b->table, b->store, itemNo, settingBytes, buffer.text(), nullptr, &wasCut, 0);
+  if (status == kJcNotHeld) return 0;
   if (status != 0) return status;
-
-  // Cut to the setting's buffer, its last unit the terminator.
-  const size_t settingUnits = settingBytes / 2;
+  const bool cut = wasCut != 0;
   bool terminated = false;
-  size_t units = boundedLength(buffer.text(), capacity / 2, &terminated);
-  const bool cut = units >= settingUnits;
-  if (cut) units = settingUnits - 1;
-  buffer.text()[units] = 0;
+  const size_t units = boundedLength(buffer.text(), settingBytes / 2, &terminated);
   if (units == 0) return 0;
 
   if (row->item == 7) {

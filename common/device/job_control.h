@@ -35,6 +35,17 @@ struct JobControlInterface {
 };
 static_assert(sizeof(JobControlInterface) == 9 * sizeof(void*));
 
+// The cipher table of the same library (version 0x282): create, destroy,
+// set parameter, transform; each answers a status, 0 = success.
+struct JobCipherInterface {
+  DWORD(WINAPI* create)(DWORD mode, void** cipher);
+  DWORD(WINAPI* destroy)(void* cipher);
+  DWORD(WINAPI* setParameter)(void* cipher, DWORD kind, const void* parameter, DWORD size);
+  DWORD(WINAPI* transform)(void* cipher, const void* input, DWORD length, void* output, DWORD capacity,
+                           DWORD* outLength);
+};
+static_assert(sizeof(JobCipherInterface) == 4 * sizeof(void*));
+
 // The language record of the set-language slot.
 struct JcLanguageRecord {
   DWORD size;  // 8
@@ -74,6 +85,21 @@ DWORD JcUnloadLibrary(JobControlBinding* binding, DrvContext* ctx);
 // getter gave 0 without a table.
 DWORD JcNegotiate(JcGetInterfaceFn get, const WORD* versions, int count, WORD* version,
                   JobControlInterface** table);
+// The two-call get every client shares: a size call, then a data call
+// into a zero-filled block of the larger of the size and the capacity.
+//   table, store  in: a bound table and an open store
+//   item          in: the item number (text type)
+//   capacity      in: bytes of `out`, at least 2; the text ends inside it
+//   out           out: zero-filled, then the text cut to capacity/2 - 1 units
+//   reported      out (may be NULL): the size the first call answered
+//   cut           out (may be NULL): the text did not fit the capacity
+//   trustAny      in: 1 reads after any size answer but 13 (the graphics
+//                 library's client); 0 only after 0 or 0x20000001
+// Returns 0 when a text was read; kJcNotHeld when there is nothing to read
+// (13, size 0, a size above 64 KiB, no memory); else the failing status.
+// An odd size is read as the next even one.
+DWORD JcGetItemText(const JobControlInterface* table, void* store, DWORD item, DWORD capacity, WCHAR* out,
+                    DWORD* reported, int* cut, int trustAny);
 // Opens the store under the printer's (client-side-rendering) name; 0 when
 // one is open already. Fails (ERROR_INVALID_HANDLE) with nothing bound.
 DWORD JcOpenStore(DrvContext* ctx);

@@ -824,7 +824,7 @@ BOOL WINAPI GetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWOR
   auto p = printerOf(hPrinter);
   if (!p) return failWith(ERROR_INVALID_HANDLE);
   if (!pcbNeeded) return failWith(ERROR_INVALID_PARAMETER);
-  if (Level != 2) return failWith(ERROR_INVALID_LEVEL);
+  if (Level != 1 && Level != 2) return failWith(ERROR_INVALID_LEVEL);
   DWORD err = ERROR_SUCCESS;
   auto job = JobId ? snapshot(jobFolder(JobId), err) : nullptr;
   if (!job || !job->find(u"Printer")) return failWith(ERROR_INVALID_PARAMETER);
@@ -835,6 +835,23 @@ BOOL WINAPI GetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWOR
   std::u16string name = text(*job, u"Printer"), machine = text(*job, u"Machine"), user = text(*job, u"User"),
                  document = text(*job, u"Document"), datatype = text(*job, u"Datatype"), processor = u"winprint",
                  empty, driver = text(*printer, u"DriverName");
+  if (Level == 1) {
+    Block b(sizeof(JOB_INFO_1W), 0, {&name, &machine, &user, &document, &datatype});
+    if (!fits(b, pJob, cbBuf, pcbNeeded)) return FALSE;
+    b.begin(pJob);
+    auto* info = reinterpret_cast<JOB_INFO_1W*>(pJob);
+    info->JobId = JobId;
+    info->pPrinterName = b.str(&name);
+    info->pMachineName = b.str(&machine);
+    info->pUserName = b.str(&user);
+    info->pDocument = b.str(&document);
+    info->pDatatype = b.str(&datatype);
+    info->Status = JOB_STATUS_SPOOLING;
+    info->Priority = DEF_PRIORITY;
+    if (const vs::Value* t = job->find(u"Submitted"); t && t->data.size() == sizeof(SYSTEMTIME))
+      std::memcpy(&info->Submitted, t->data.data(), sizeof(SYSTEMTIME));
+    return TRUE;
+  }
   const vs::Value* dm = printer->find(u"DevMode");
   std::string devmode = dm ? dm->data : std::string();
   Block b(sizeof(JOB_INFO_2W), devmode.size(),

@@ -38,21 +38,21 @@ DWORD start(HANDLE h, const char16_t* doc, const char16_t* type) {
   return StartDocPrinterW(h, 1, reinterpret_cast<LPBYTE>(&info));
 }
 
-// GetJobW level 2 by the two-call protocol; empty when the first call fails
-// other than for the size.
-std::vector<BYTE> job(HANDLE h, DWORD id, DWORD* firstError = nullptr) {
+// GetJobW at `level` (2 by default) by the two-call protocol; empty when
+// the first call fails other than for the size.
+std::vector<BYTE> job(HANDLE h, DWORD id, DWORD* firstError = nullptr, DWORD level = 2) {
   DWORD needed = 0;
   SetLastError(0);
-  EXPECT_FALSE(GetJobW(h, id, 2, nullptr, 0, &needed));
+  EXPECT_FALSE(GetJobW(h, id, level, nullptr, 0, &needed));
   if (firstError) *firstError = GetLastError();
   if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return {};
   std::vector<BYTE> buf(needed);
   // One byte short still asks for the same size.
   DWORD again = 0;
-  EXPECT_FALSE(GetJobW(h, id, 2, buf.data(), needed - 1, &again));
+  EXPECT_FALSE(GetJobW(h, id, level, buf.data(), needed - 1, &again));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
   EXPECT_EQ(again, needed);
-  EXPECT_TRUE(GetJobW(h, id, 2, buf.data(), needed, &again));
+  EXPECT_TRUE(GetJobW(h, id, level, buf.data(), needed, &again));
   return buf;
 }
 
@@ -98,6 +98,17 @@ TEST(SpoolerJobs, AJobCarriesItsDocumentTypeAndOwnerInOneBlock) {
   for (const void* p : {static_cast<const void*>(info->pPrinterName), static_cast<const void*>(info->pDocument),
                         static_cast<const void*>(info->pDatatype), static_cast<const void*>(info->pDevMode)})
     EXPECT_TRUE(inside(buf, p));
+  // Level 1: the same job without its DEVMODE, its owner among its texts.
+  std::vector<BYTE> small = job(other, id, nullptr, 1);
+  ASSERT_FALSE(small.empty());
+  const auto* one = reinterpret_cast<const JOB_INFO_1W*>(small.data());
+  EXPECT_EQ(one->JobId, id);
+  EXPECT_EQ(std::u16string(one->pUserName), u"alice");
+  EXPECT_EQ(std::u16string(one->pDocument), u"Quarterly \"report\"");
+  EXPECT_EQ(std::u16string(one->pPrinterName), u"Jobs Queue");
+  EXPECT_EQ(one->Submitted.wHour, 9);
+  for (const BYTE* p : {reinterpret_cast<const BYTE*>(one->pUserName), reinterpret_cast<const BYTE*>(one->pDatatype)})
+    EXPECT_TRUE(p >= small.data() + sizeof(JOB_INFO_1W) && p < small.data() + small.size());
   ASSERT_NE(info->pDevMode, nullptr);
   EXPECT_EQ(std::memcmp(info->pDevMode, devmode.data(), devmode.size()), 0);
 
@@ -154,7 +165,7 @@ TEST(SpoolerJobs, RefusalsNameTheirCause) {
       {"second job on a handle", [&] { return start(busy, u"again", nullptr) != 0; }, ERROR_INVALID_PRINTER_STATE},
       {"end without a job", [&] { return EndDocPrinter(h) != 0; }, ERROR_SPL_NO_STARTDOC},
       {"abort without a job", [&] { return AbortPrinter(h) != 0; }, ERROR_SPL_NO_STARTDOC},
-      {"job level 1", [&] { return GetJobW(h, id, 1, buf, sizeof buf, &needed) != 0; }, ERROR_INVALID_LEVEL},
+      {"job level 3", [&] { return GetJobW(h, id, 3, buf, sizeof buf, &needed) != 0; }, ERROR_INVALID_LEVEL},
       {"job id 0", [&] { return GetJobW(h, 0, 2, buf, sizeof buf, &needed) != 0; }, ERROR_INVALID_PARAMETER},
       {"another printer's job", [&] { return GetJobW(far, id, 2, buf, sizeof buf, &needed) != 0; },
        ERROR_INVALID_PARAMETER},

@@ -100,6 +100,23 @@ typedef struct _DOC_INFO_1W {
   LPWSTR pDatatype;
 } DOC_INFO_1W, *PDOC_INFO_1W, *LPDOC_INFO_1W;
 
+// A job as GetJobW level 1 gives it.
+typedef struct _JOB_INFO_1W {
+  DWORD JobId;
+  LPWSTR pPrinterName;
+  LPWSTR pMachineName;
+  LPWSTR pUserName;
+  LPWSTR pDocument;
+  LPWSTR pDatatype;
+  LPWSTR pStatus;
+  DWORD Status;
+  DWORD Priority;
+  DWORD Position;
+  DWORD TotalPages;
+  DWORD PagesPrinted;
+  SYSTEMTIME Submitted;
+} JOB_INFO_1W, *PJOB_INFO_1W, *LPJOB_INFO_1W;
+
 typedef struct _JOB_INFO_2W {
   DWORD JobId;
   LPWSTR pPrinterName;
@@ -128,6 +145,8 @@ typedef struct _JOB_INFO_2W {
 
 #ifdef __cplusplus
 static_assert(sizeof(DOC_INFO_1W) == 24);
+static_assert(sizeof(JOB_INFO_1W) == 96 && offsetof(JOB_INFO_1W, Status) == 56 &&
+              offsetof(JOB_INFO_1W, Submitted) == 76);
 static_assert(sizeof(JOB_INFO_2W) == 160 && offsetof(JOB_INFO_2W, Status) == 104 &&
               offsetof(JOB_INFO_2W, Submitted) == 132);
 static_assert(sizeof(PRINTER_INFO_2W) == 136);
