@@ -12,7 +12,7 @@ WCHAR* SetupMakeSystemPath(WCHAR* buffer, size_t size, const WCHAR* name);
 
 // The folder of the printer's driver file followed by `name`.
 //   buffer  out: `size` units; left as it was when no driver information is
-//           available (or the whole would not fit)
+//           available, emptied when the whole would not fit
 //   printer in: printer handle, used when `driver` is NULL
 //   driver  in: cached level-3 driver information, or NULL to read it
 // Returns `buffer`.

@@ -1,13 +1,35 @@
-// Warnings that setup services show for other parts of the driver.
+// The message boxes every setup and storage message goes through.
 #pragma once
+
+#include <cstdint>
 
 #include "settings/context.h"
 
-// Shows a warning box whose message is string `id` of the language library
-// formatted with `text` as its one argument, captioned with the printer name.
-//   ctx    in: the context (language library, printer name)
-//   owner  in: owner window, NULL for the active window
-//   id     in: string resource identifier
-//   text   in: the argument ("%s" of the string)
-// Returns the box's answer; 0 when its buffers cannot be allocated.
+// What the composer shows; zero-fill it before use.
+struct MessageRequest {
+  WORD textId;       // the main text (with arguments: the format)
+  WORD captionId;    // 0: the printer name
+  WORD icon;         // MB_ICON...
+  WORD buttons;      // MB_OK, MB_OKCANCEL ...
+  const WCHAR* prefix;  // before the main text, or NULL
+  int16_t argumentKind;  // 0 none, 1 one text, 2 a list of WORD values
+  WORD argumentCount;    // values of kind 2 (1-8 formatted in full)
+  const void* arguments;  // the text or the values, or NULL
+  const WCHAR* suffix;   // after the main text, or NULL
+};
+
+// Composes and shows a message box: the prefix and two line breaks, the
+// main text (the resource string, formatted with the arguments), two line
+// breaks, the suffix and two line breaks. Every part is appended within the
+// message's size and cut there.
+// Returns MessageBoxW's answer; 0 for a request refused (NULL, arguments of
+// kind 0, kind 2 without values) or when memory runs out.
+int SetupComposeMessageBox(DrvContext* ctx, const MessageRequest* request, HWND owner);
+// String `id` with the buttons, icon exclamation; owner NULL: the active window.
+int SetupShowResourceMessage(DrvContext* ctx, HWND owner, UINT id, UINT buttons);
+int SetupShowWarning(DrvContext* ctx, HWND owner, UINT id);
+// IDOK or IDCANCEL (0 when refused).
+int SetupAskOkCancel(DrvContext* ctx, HWND owner, UINT id);
+// String `id` as the format of `text` (its "%s").
 int SetupShowWarningWithText(DrvContext* ctx, HWND owner, UINT id, const WCHAR* text);
+int SetupShowMessageBox(DrvContext* ctx, HWND owner, UINT id, UINT icon, UINT buttons);

@@ -1,5 +1,4 @@
-// Stand-ins for setup's path services until the setup subsystem lands: the
-// driver-folder path and the root-macro expansion, as setup will build them.
+// The driver-folder path and the expansion of the two root macros.
 #include "setup/setup_lock_paths.h"
 
 #include "setup/setup_paths.h"

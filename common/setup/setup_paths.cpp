@@ -1,5 +1,4 @@
-// Stand-ins for setup's path builders until the setup subsystem lands: the
-// system folder and the driver file's folder, each joined with a name.
+// Path builders in the system folder and the driver file's folder.
 #include "settings/context.h"
 #include "settings/sys_env.h"
 #include "setup/setup_paths.h"
@@ -30,6 +29,8 @@ WCHAR* SetupMakeDriverPathFrom(WCHAR* buffer, size_t size, const WCHAR* name, HA
     for (size_t i = 0; i < len; ++i)
       if (file[i] == u'\\') folder = i + 1;
     size_t nameLen = static_cast<size_t>(lstrlenW(name));
+    // A path that does not fit gives the empty text, as the other builders.
+    buffer[0] = 0;
     if (folder + nameLen + 1 <= size) {
       for (size_t i = 0; i < folder; ++i) buffer[i] = file[i];
       for (size_t i = 0; i < nameLen; ++i) buffer[folder + i] = name[i];

@@ -1,0 +1,224 @@
+// The string loader and the value-substitution table.
+#include "settings/res_strings.h"
+
+#include <cstring>
+
+#include "features/fm_services.h"
+#include "features/res_libraries.h"
+#include "settings/ansi_text.h"
+#include "settings/context.h"
+#include "settings/ctx_services.h"
+#include "settings/item.h"
+#include "settings/item_predicates.h"
+#include "settings/units.h"
+#include "storage/user_lists.h"
+#include "zplat/fmt.h"
+#include "zplat/wstr.h"
+
+namespace {
+
+enum : int32_t {
+  kAppendSetting = 1,
+  kCustomSize = 2,
+  kUnitName = 3,
+  kModuleText = 4,
+  kRangeFormat = 5,
+  kCustomMedia = 6,
+};
+
+constexpr ValueSubstRow Row(int32_t id, int32_t setting, int32_t kind) { return {id, setting, kind}; }
+
+struct SubstTable {
+  ValueSubstRow rows[80];
+  int32_t count;
+};
+
+constexpr SubstTable MakeTable() {
+  SubstTable t{};
+  int32_t n = 0;
+  // Output-tray names: three groups of nine strings, each over
+  // wdmPrintPostTray1Name-9Name.
+  for (int32_t first : {29, 813, 50017})
+    for (int32_t i = 0; i < 9; ++i) t.rows[n++] = Row(first + i, 1495 + i, kAppendSetting);
+  for (int32_t i = 0; i < 10; ++i) t.rows[n++] = Row(109 + i, i, kCustomSize);
+  t.rows[n++] = Row(752, 11, kCustomSize);
+  t.rows[n++] = Row(13379, 11, kCustomSize);
+  t.rows[n++] = Row(753, 12, kCustomSize);
+  t.rows[n++] = Row(13383, 12, kCustomSize);
+  t.rows[n++] = Row(153, 0, kUnitName);
+  t.rows[n++] = Row(154, 0, kUnitName);
+  for (int32_t i = 0; i < 16; ++i) t.rows[n++] = Row(565 + i, 0, kModuleText);
+  for (int32_t i = 0; i < 4; ++i) t.rows[n++] = Row(13273 + i, 0, kRangeFormat);
+  for (int32_t i = 0; i < 16; ++i) t.rows[n++] = Row(13708 + i, 1554 + i, kCustomMedia);
+  t.rows[n] = Row(0, 0, 0);
+  t.count = n;
+  return t;
+}
+
+constexpr SubstTable kTable = MakeTable();
+static_assert(kTable.count == 79);
+
+const ValueSubstRow* FindRow(UINT id) {
+  for (int32_t i = 0; i < kTable.count; ++i)
+    if (kTable.rows[i].stringId == static_cast<int32_t>(id)) return &kTable.rows[i];
+  return nullptr;
+}
+
+void LoadUnitName(DrvContext* ctx, WCHAR* unit) {
+  unit[0] = 0;
+  ResLoadString(ctx, ItemIsMetricUnit(ctx) ? 153 : 154, unit, 16, 0);
+}
+
+// Clamps `value` into the tray's range for the orientation, when the
+// modules know one.
+int32_t ClampToTray(DrvContext* ctx, int32_t value, int32_t tray, int32_t orientation, int32_t length) {
+  int32_t maximum = 0, minimum = 0;
+  if (!FmSizeGetTrayRange(ctx, tray, orientation, &maximum, &minimum, length)) return value;
+  if (value > maximum) value = maximum;
+  if (value < minimum) value = minimum;
+  return value;
+}
+
+int32_t Fraction(int32_t value, int32_t scale) {
+  const int32_t f = value % scale;
+  return f < 0 ? -f : f;
+}
+
+void CustomSize(DrvContext* ctx, const ValueSubstRow& row, WCHAR* buffer, size_t capacity) {
+  int32_t width = 0, length = 0;
+  const int32_t slot = row.setting & 0xFFFF;
+  if (slot <= 9) {
+    const CustomSizeSlot* cached = UlistGetCacheSlot(ctx, slot);
+    if (!cached) return;
+    char name[65];
+    std::memcpy(name, cached->userName, 64);  // 64 bytes, maybe without terminator
+    name[64] = 0;
+    WCHAR wide[65];
+    SysAnsiToWide(wide, name, 65);
+    zplat::wstr::copy(buffer, capacity, wide);
+    width = ItemGetInDisplayUnits(ctx, 0, ClampToTray(ctx, cached->width, cached->tray, cached->orientation, 0));
+    length = ItemGetInDisplayUnits(ctx, 0, ClampToTray(ctx, cached->length, cached->tray, cached->orientation, 1));
+  } else {
+    const WORD first = slot == 11 ? 340 : 344;  // rdmPaperFreeSizeWidth, rdmPrintFreeSizeWidth
+    width = ItemGetInDisplayUnits(ctx, first, 0);
+    length = ItemGetInDisplayUnits(ctx, WORD(first + 1), 0);
+  }
+  const bool metric = ItemIsMetricUnit(ctx) != 0;
+  const int32_t scale = metric ? 10 : 100;
+  WCHAR part[96];
+  swprintf(part, 96, metric ? u"(%ld.%01d x %ld.%01d" : u"(%ld.%02d x %ld.%02d", long(width / scale),
+           int(Fraction(width, scale)), long(length / scale), int(Fraction(length, scale)));
+  WCHAR unit[16];
+  LoadUnitName(ctx, unit);
+  zplat::wstr::cat(part, 96, unit);
+  zplat::wstr::cat(part, 96, u")");
+  if (ItemUsesDecimalComma(ctx)) ItemToDecimalComma(part);
+  zplat::wstr::cat(buffer, capacity, part);
+}
+
+// One limit of a custom-size range as the range hints write it.
+void RangeLimit(DrvContext* ctx, int32_t dots, WCHAR* out, size_t capacity) {
+  const bool metric = ItemIsMetricUnit(ctx) != 0;
+  const size_t n = ItemFormatDecimal(out, capacity, metric ? 10 : 100, ItemGetInDisplayUnits(ctx, 0, dots), ctx);
+  // Whole millimetres lose their ".0"; the cut never reaches before the start.
+  if (metric && n >= 2 && out[n - 1] == u'0') out[n - 2] = 0;
+}
+
+void RangeFormat(DrvContext* ctx, UINT id, WCHAR* buffer, size_t capacity) {
+  WCHAR minimum[32], maximum[32];
+  const bool metric = ItemIsMetricUnit(ctx) != 0;
+  zplat::wstr::copy(minimum, 32, metric ? u"0" : u"0.00");
+  zplat::wstr::copy(maximum, 32, minimum);
+  const WORD page = ctx ? ctx->currentPage : 0;
+  if (page == 1017 || page == 1041) {
+    WORD traySetting = 938, orientSetting = 939;  // wdmFreeSizeTray, wdmFreeSizeOrient
+    if (page == 1041) {
+      const bool paper = ItemGetRaw(ctx, 1048, nullptr) == 1;  // wdmInputFreeSizeType
+      traySetting = paper ? 342 : 346;
+      orientSetting = paper ? 343 : 347;
+    }
+    const int32_t tray = static_cast<int32_t>(ItemGetRaw(ctx, traySetting, nullptr));
+    const int32_t orientation = static_cast<int32_t>(ItemGetRaw(ctx, orientSetting, nullptr));
+    int32_t high = 0, low = 0;
+    if (FmSizeGetTrayRange(ctx, tray, orientation, &high, &low, id <= 13274 ? 1 : 0)) {
+      RangeLimit(ctx, low, minimum, 32);
+      RangeLimit(ctx, high, maximum, 32);
+    }
+  }
+  // The loaded text is the format; it is untrusted, and the typed printf
+  // renders conversions without a matching argument empty.
+  const size_t length = zplat::wstr::u16len(buffer);
+  WCHAR* format = static_cast<WCHAR*>(SysAllocUnfilled((length + 1) * sizeof(WCHAR)));
+  if (!format) return;
+  std::memcpy(format, buffer, (length + 1) * sizeof(WCHAR));
+  swprintf(buffer, capacity, format, static_cast<const WCHAR*>(minimum), static_cast<const WCHAR*>(maximum));
+  SysFreeBlock(format);
+}
+
+void CustomMedia(DrvContext* ctx, const ValueSubstRow& row, WCHAR* buffer, size_t capacity) {
+  if (!TblIsSwitchOn(ctx, 5, nullptr) || !TblIsFeatureBit(12) || !CtxHasModelFlag(ctx, 1)) return;
+  const ContextItem* item = ItemFind(ctx, static_cast<WORD>(row.setting));
+  if (!item) return;
+  WCHAR name[256] = {};  // the 512-byte block
+  ItemGetTextN(ctx, item, name, 256);
+  if (name[0]) zplat::wstr::copy(buffer, capacity, name);
+}
+
+}  // namespace
+
+const ValueSubstRow* ResValueSubstTable(int32_t* count) {
+  if (count) *count = kTable.count;
+  return kTable.rows;
+}
+
+void ResSubstituteValues(DrvContext* ctx, UINT id, WCHAR* buffer, size_t capacity) {
+  if (!buffer || capacity == 0) return;
+  const ValueSubstRow* row = FindRow(id);
+  if (!row) return;
+  switch (row->kind) {
+    case kAppendSetting: {
+      const ContextItem* item = ItemFind(ctx, static_cast<WORD>(row->setting));
+      WCHAR text[260] = {};
+      if (item) ItemGetTextN(ctx, item, text, 260);
+      zplat::wstr::cat(buffer, capacity, u":");
+      zplat::wstr::cat(buffer, capacity, text);
+      break;
+    }
+    case kCustomSize:
+      CustomSize(ctx, *row, buffer, capacity);
+      break;
+    case kUnitName: {
+      WCHAR unit[16];
+      LoadUnitName(ctx, unit);
+      zplat::wstr::copy(buffer, capacity, unit);
+      break;
+    }
+    case kModuleText: {
+      ResStringEvent event{static_cast<int32_t>(id), buffer,
+                           capacity > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int32_t>(capacity)};
+      CtxBroadcastEvent(ctx, kFmEventStringText, &event);
+      buffer[capacity - 1] = 0;  // a module's text stays inside the buffer
+      break;
+    }
+    case kRangeFormat:
+      RangeFormat(ctx, id, buffer, capacity);
+      break;
+    case kCustomMedia:
+      CustomMedia(ctx, *row, buffer, capacity);
+      break;
+  }
+}
+
+int ResLoadString(DrvContext* ctx, UINT id, WCHAR* buffer, size_t capacity, int substitute) {
+  if (!buffer || capacity == 0) return 0;
+  buffer[0] = 0;
+  HMODULE library = ResLoadLanguageDll(ctx);
+  if (!library) return 0;
+  const int cap = capacity > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(capacity);
+  if (LoadStringW(library, id, buffer, cap) <= 0) {
+    buffer[0] = 0;
+    return 0;
+  }
+  if (substitute) ResSubstituteValues(ctx, id, buffer, capacity);
+  return static_cast<int>(zplat::wstr::u16len(buffer));
+}

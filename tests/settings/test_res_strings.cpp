@@ -1,0 +1,223 @@
+// The string loader: value substitution per kind, at tight capacities and
+// with hostile formats; the message composer.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "fixture_queue.h"
+#include "message_boxes.h"
+#include "model_context.h"
+#include "model/model_image.h"
+#include "settings/context.h"
+#include "settings/item.h"
+#include "settings/res_strings.h"
+#include "settings/sys_env.h"
+#include "settings/units.h"
+#include "setup/setup_warning.h"
+#include "storage/user_lists.h"
+#include "zplat/host.h"
+#include "zplat/zplat.h"
+#include "zrc_compile.h"
+
+namespace {
+
+// A language library of the strings these tests need, formats included.
+const char kScript[] = R"(STRINGTABLE
+BEGIN
+  29, "Out"
+  110, "ignored"
+  153, " mm"
+  154, " in"
+  565, "module"
+  752, "Paper"
+  7001, "Plain message"
+  7002, "File %s is locked"
+  7003, "%d-%d-%d"
+  7004, "%s%s%s%n%99999d%"
+  13273, "Length %s to %s"
+  13274, "%s%s%s%n%"
+  13275, "%2000s"
+  13708, "Medium"
+END
+)";
+
+HMODULE LoadLibraryOf(const std::string& script) {
+  std::string bytes, error;
+  EXPECT_TRUE(zrc::compile(script, bytes, error)) << error;
+  std::filesystem::path dir = std::filesystem::path(zplat::rootDir()) / "fs" / "C" / "res";
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "strings.dll", std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+  return LoadLibraryW(u"C:\\res\\strings.dll");
+}
+
+class ResStrings : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SysInitLocks();
+    CtxCacheReset();
+    printer = zelt::test::openFixtureQueue(u"Q1");
+    ASSERT_NE(printer, nullptr);
+    model = zelt::test::sampleText("zelt-full.zmd");
+    MdlSetMissingModelText(model.data(), static_cast<uint32_t>(model.size()));
+    c = CtxBuild(printer, printer, nullptr, 0x0300, kKindGeneral, 0, nullptr, nullptr);
+    ASSERT_NE(c, nullptr);
+    c->langLibrary = LoadLibraryOf(kScript);
+    ASSERT_NE(c->langLibrary, nullptr);
+  }
+  void TearDown() override {
+    if (c) {
+      if (c->langLibrary) FreeLibrary(c->langLibrary);
+      c->langLibrary = nullptr;
+      CtxFree(c, 5);
+    }
+    CtxCacheFlush(1);
+    if (printer) ClosePrinter(printer);
+    SysDeleteLocks();
+  }
+  std::u16string Load(UINT id, size_t capacity = 1025) {
+    std::u16string buffer(capacity + 8, u'#');
+    ResLoadString(c, id, buffer.data(), capacity, 1);
+    EXPECT_EQ(buffer.substr(capacity, 8), std::u16string(8, u'#')) << id;  // nothing past the capacity
+    return std::u16string(buffer.c_str());
+  }
+  std::string model;
+  HANDLE printer = nullptr;
+  DrvContext* c = nullptr;
+};
+
+std::string Narrow(const std::u16string& s) { return std::string(s.begin(), s.end()); }
+
+}  // namespace
+
+TEST(ValueSubstTable, SeventyNineRowsEndedByZero) {
+  int32_t count = 0;
+  const ValueSubstRow* rows = ResValueSubstTable(&count);
+  ASSERT_EQ(count, 79);
+  EXPECT_EQ(rows[79].stringId, 0);
+  int kinds[7] = {};
+  for (int i = 0; i < count; ++i) ++kinds[rows[i].kind];
+  EXPECT_EQ(kinds[1], 27);
+  EXPECT_EQ(kinds[2], 14);
+  EXPECT_EQ(kinds[3], 2);
+  EXPECT_EQ(kinds[4], 16);
+  EXPECT_EQ(kinds[5], 4);
+  EXPECT_EQ(kinds[6], 16);
+  EXPECT_EQ(rows[9].stringId, 813);
+  EXPECT_EQ(rows[9].setting, 1495);
+}
+
+TEST_F(ResStrings, KindsAtTightCapacities) {
+  ItemSetText(c, ItemFind(c, 1495), u"Finisher");
+  const bool metric = ItemIsMetricUnit(c) != 0;
+  const std::u16string unit = metric ? u" mm" : u" in";
+  const std::u16string range = metric ? u"Length 0 to 0" : u"Length 0.00 to 0.00";
+  const struct {
+    UINT id;
+    std::u16string full;
+  } rows[] = {{29, u"Out:Finisher"}, {153, unit}, {154, unit}, {13273, range}, {565, u"module"}};
+  for (const auto& r : rows) {
+    EXPECT_EQ(Load(r.id), r.full) << r.id;
+    // Capacities 1, 2, exact fit and one short: cut, terminated, never past.
+    // A format is loaded at the caller's capacity too, so a cut format
+    // gives a shorter text, never a longer one.
+    for (size_t cap : {size_t(1), size_t(2), r.full.size() + 1, r.full.size()}) {
+      const std::u16string cut = Load(r.id, cap);
+      if (r.id == 13273)
+        EXPECT_LE(cut.size(), cap - 1) << cap;
+      else
+        EXPECT_EQ(cut, r.full.substr(0, cap - 1)) << r.id << " at " << cap;
+    }
+  }
+}
+
+TEST_F(ResStrings, CustomSizeNameAndDimensionsStayInside) {
+  const std::u16string full = Load(110);
+  ASSERT_FALSE(full.empty());
+  EXPECT_NE(full.find(u'('), std::u16string::npos);
+  EXPECT_EQ(full.back(), u')');
+  for (size_t cap : {size_t(1), size_t(2), full.size() + 1, full.size()})
+    EXPECT_EQ(Load(110, cap), full.substr(0, cap - 1)) << cap;
+  const std::u16string paper = Load(752);
+  EXPECT_EQ(paper.rfind(u"Paper(", 0), 0u) << Narrow(paper);
+}
+
+TEST_F(ResStrings, HostileFormatsRenderWithoutReadingPastTheArguments) {
+  EXPECT_EQ(Load(13274), ItemIsMetricUnit(c) ? u"00" : u"0.000.00");
+  EXPECT_EQ(Load(13275, 10).size(), 9u);
+}
+
+TEST_F(ResStrings, NoLibraryNoTextAndNoSubstitution) {
+  FreeLibrary(c->langLibrary);
+  c->langLibrary = nullptr;
+  WCHAR text[32] = {u'x', 0};
+  EXPECT_EQ(ResLoadString(c, 153, text, 32, 1), 0);  // the queue names no library
+  EXPECT_EQ(text[0], 0);
+}
+
+TEST_F(ResStrings, UnknownIdsStayAsLoaded) {
+  EXPECT_EQ(Load(7001), u"Plain message");
+  EXPECT_EQ(Load(9999), u"");
+}
+
+TEST_F(ResStrings, ComposerJoinsPrefixTextAndSuffix) {
+  const WORD three[3] = {1, 22, 333};
+  const WORD nine[9] = {5, 6, 7, 8, 9, 10, 11, 12, 13};
+  const std::u16string huge(100000, u'p');
+  const struct {
+    int16_t kind;
+    WORD count;
+    const void* args;
+    const WCHAR* prefix;
+    const WCHAR* suffix;
+    WORD id;
+    std::u16string text;  // empty: refused
+  } rows[] = {
+      {2, 3, three, nullptr, nullptr, 7003, u"1-22-333"},
+      {2, 9, nine, nullptr, nullptr, 7003, u"5--"},
+      {2, 0, three, nullptr, nullptr, 7003, u""},
+      {0, 0, three, nullptr, nullptr, 7003, u""},
+      {1, 0, u"a.ini", u"Pre", u"Post", 7002, u"Pre\r\n\r\nFile a.ini is locked\r\n\r\nPost\r\n\r\n"},
+      {1, 0, u"x", nullptr, nullptr, 7004, u"x"},
+      {0, 0, nullptr, nullptr, nullptr, 7004, u"%s%s%s%n%99999d%"},
+  };
+  for (const auto& r : rows) {
+    zelt::test::ScriptedMessageBoxes boxes(r.text.empty() ? std::vector<int>{} : std::vector<int>{IDOK});
+    MessageRequest q{};
+    q.textId = r.id;
+    q.icon = MB_ICONEXCLAMATION;
+    q.argumentKind = r.kind;
+    q.argumentCount = r.count;
+    q.arguments = r.args;
+    q.prefix = r.prefix;
+    q.suffix = r.suffix;
+    EXPECT_EQ(SetupComposeMessageBox(c, &q, nullptr), r.text.empty() ? 0 : IDOK) << r.id;
+    if (r.text.empty()) continue;
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(Narrow(boxes.shown()[0].text), Narrow(r.text));
+  }
+  // Prefix and suffix of 100,000 units with a padded format: the whole
+  // message, nothing overruns.
+  zelt::test::ScriptedMessageBoxes boxes({IDOK});
+  MessageRequest q{};
+  q.textId = 13275;
+  q.prefix = huge.c_str();
+  q.suffix = huge.c_str();
+  q.argumentKind = 1;
+  q.arguments = u"v";
+  EXPECT_EQ(SetupComposeMessageBox(c, &q, nullptr), IDOK);
+  ASSERT_EQ(boxes.shown().size(), 1u);
+  EXPECT_EQ(boxes.shown()[0].text.substr(0, 100000), huge);
+  EXPECT_EQ(SetupComposeMessageBox(c, nullptr, nullptr), 0);
+}
+
+TEST_F(ResStrings, WrappersCaptionWithThePrinterName) {
+  zelt::test::ScriptedMessageBoxes boxes({IDCANCEL, IDOK});
+  EXPECT_EQ(SetupAskOkCancel(c, nullptr, 7001), IDCANCEL);
+  EXPECT_EQ(SetupShowWarningWithText(c, nullptr, 7002, u"b.ini"), IDOK);
+  ASSERT_EQ(boxes.shown().size(), 2u);
+  EXPECT_EQ(boxes.shown()[0].caption, u"Q1");
+  EXPECT_EQ(boxes.shown()[0].type, UINT(MB_ICONEXCLAMATION | MB_OKCANCEL));
+  EXPECT_EQ(boxes.shown()[1].text, u"File b.ini is locked");
+}
