@@ -515,6 +515,7 @@ BOOL WINAPI DeleteFileW(LPCWSTR lpFileName) {
   if (!r.exists) return fail(notFound(r));
   if (S_ISDIR(r.st.st_mode)) return fail(ERROR_ACCESS_DENIED);
   if (attrs::stored(r.host, r.st) & FILE_ATTRIBUTE_READONLY) return fail(ERROR_ACCESS_DENIED);
+  hostfs::durableWrite();
   if (::unlink(r.host.c_str()) != 0) return fail(hostfs::errnoToWin32(errno));
   attrs::forget(r.st);
   return TRUE;
@@ -535,6 +536,7 @@ BOOL WINAPI CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bF
     if (attrs::stored(rd.host, rd.st) & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN)) return fail(ERROR_ACCESS_DENIED);
   }
   if (faults::hit("file.write")) return fail(ERROR_DISK_FULL);
+  hostfs::durableWrite();
 
   int in = openRegular(rs.host, true, false);
   if (in < 0) return fail(hostfs::errnoToWin32(-in));
@@ -604,6 +606,8 @@ BOOL WINAPI MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD
   if (DWORD e = fs::resolve(dp, rd); e != ERROR_SUCCESS) return fail(e);
   if (!rd.parentExists) return fail(ERROR_PATH_NOT_FOUND);
   if (rd.isRoot) return fail(ERROR_ACCESS_DENIED);
+  if (rd.exists && !(dwFlags & MOVEFILE_REPLACE_EXISTING) && !sameFile(rs.st, rd.st)) return fail(ERROR_ALREADY_EXISTS);
+  hostfs::durableWrite();
   if (rd.exists && sameFile(rs.st, rd.st)) {
     // The same entry under another spelling: rename to the new spelling.
     std::string spelled;
@@ -634,6 +638,7 @@ BOOL WINAPI CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES lpSecurit
   if (DWORD e = fs::resolve(lpPathName, r); e != ERROR_SUCCESS) return fail(e);
   if (r.exists) return fail(ERROR_ALREADY_EXISTS);
   if (!r.parentExists) return fail(ERROR_PATH_NOT_FOUND);
+  hostfs::durableWrite();
   if (::mkdir(r.host.c_str(), 0777) != 0) return fail(errno == EEXIST ? ERROR_ALREADY_EXISTS : hostfs::errnoToWin32(errno));
   return TRUE;
 }
@@ -653,6 +658,7 @@ BOOL WINAPI RemoveDirectoryW(LPCWSTR lpPathName) {
   if (!r.exists) return fail(notFound(r));
   if (r.isRoot) return fail(ERROR_ACCESS_DENIED);
   if (!S_ISDIR(r.st.st_mode)) return fail(ERROR_DIRECTORY);
+  hostfs::durableWrite();
   if (::rmdir(r.host.c_str()) != 0) {
     if (errno == ENOTEMPTY || errno == EEXIST) return fail(ERROR_DIR_NOT_EMPTY);
     return fail(hostfs::errnoToWin32(errno));

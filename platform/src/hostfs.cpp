@@ -59,6 +59,10 @@ KeyLock::~KeyLock() {
   if (fd_ >= 0) ::close(fd_);  // closing releases the flock
 }
 
+void durableWrite() {
+  if (faults::hit("durable.write.kill")) ::_exit(86);
+}
+
 int replaceFile(const std::string& path, const void* data, size_t size, bool keepAttrs, int* kept) {
   if (kept) *kept = -1;
   if (faults::hit("file.write")) return ENOSPC;

@@ -43,6 +43,13 @@ class KeyLock {
 int replaceFile(const std::string& path, const void* data, size_t size, bool keepAttrs = true,
                 int* kept = nullptr);
 
+// The crash point over every durable write ("durable.write.kill"): ini
+// writes, file replacements, copies, moves and deletions, folders, printer
+// data and registry keys and values. Called right before the write lands,
+// so a test that arms it with skip k-1 ends the process (exit code 86) with
+// writes 1..k-1 done and write k not; zplat::faults::calls counts them.
+void durableWrite();
+
 // Reads a whole regular file. Anything that is not a regular file (a FIFO,
 // socket or device) is refused with EACCES without being opened for
 // reading, so a read never blocks. Returns 0 or an errno value.

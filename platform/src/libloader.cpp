@@ -1,3 +1,4 @@
+#include "zplat/identity_host.h"
 #include "zplat/libloader.h"
 
 #include <dlfcn.h>
@@ -370,14 +371,15 @@ void seedEnv() {
   if (g_envSeeded) return;
   g_envSeeded = true;
   zplat::MachineState m = zplat::machine();
-  std::u16string profile = u"C:\\Users\\" + m.userName;
+  const zplat::identity::User user = zplat::identity::current();
+  std::u16string profile = zplat::identity::profileOf(user);
   const std::pair<const char16_t*, std::u16string> seed[] = {
       {u"PATH", m.windowsDir + u"\\System32;" + m.windowsDir},
       {u"SystemRoot", m.windowsDir},
       {u"windir", m.windowsDir},
       {u"SystemDrive", m.windowsDir.substr(0, 2)},
       {u"USERPROFILE", profile},
-      {u"USERNAME", m.userName},
+      {u"USERNAME", user.name},
       {u"TEMP", profile + u"\\AppData\\Local\\Temp"},
       {u"TMP", profile + u"\\AppData\\Local\\Temp"},
   };
@@ -397,7 +399,7 @@ void resetEnv() {
   g_envSeeded = false;
 }
 
-std::u16string profileFolder() { return u"C:\\Users\\" + zplat::machine().userName; }
+std::u16string profileFolder() { return zplat::identity::profileOf(zplat::identity::current()); }
 }  // namespace
 
 DWORD WINAPI GetEnvironmentVariableW(LPCWSTR lpName, LPWSTR lpBuffer, DWORD nSize) {

@@ -892,6 +892,7 @@ BOOL writeFile(const WCHAR* file, WriteKind kind, void (*edit)(Editor&, void*), 
     fd = -1;
     std::shared_ptr<Doc> next = e.render(doc.use_count() == 1);
     doc.reset();
+    hostfs::durableWrite();
     if (int err = hostfs::replaceFile(host, next->raw.data(), next->raw.size(), true, &fd); err != 0) {
       SetLastError(hostfs::errnoToWin32(err));
       return FALSE;

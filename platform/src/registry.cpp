@@ -1,4 +1,5 @@
 // The registry as a folder tree under <root>/registry (see zplat/registry.h).
+#include "zplat/identity_host.h"
 #include "zplat/registry.h"
 
 #include <dirent.h>
@@ -94,14 +95,14 @@ std::string hiveRoot(Hive h) {
   std::string base = zplat::rootDir() + "/registry/";
   switch (h) {
     case Hive::LocalMachine: return base + "HKLM";
-    case Hive::CurrentUser: return base + "HKCU/" + escape(zplat::machine().userName);
+    case Hive::CurrentUser: return base + "HKCU/" + escape(zplat::identity::current().name);
     case Hive::ClassesRoot: return base + "HKCR";
     case Hive::Users: return base + "HKU";
   }
   return base;
 }
 
-bool mayWriteHive(Hive h) { return h != Hive::LocalMachine || zplat::machine().isAdmin; }
+bool mayWriteHive(Hive h) { return h != Hive::LocalMachine || zplat::identity::current().admin; }
 
 LSTATUS resolve(HKEY hKey, Key& out) {
   Hive h;
@@ -288,6 +289,7 @@ LSTATUS createChild(const std::string& parent, const std::u16string& name, std::
   if (isDir(child)) return ERROR_SUCCESS;
   uint64_t seq = 0;
   for (const auto& c : listChildren(parent)) seq = std::max(seq, c.seq);
+  zplat::hostfs::durableWrite();
   std::string tmp = parent + "/.new-XXXXXX";
   if (!::mkdtemp(tmp.data())) return static_cast<LSTATUS>(zplat::hostfs::errnoToWin32(errno));
   std::string rec = encodeKeyRecord(seq + 1, name);
@@ -588,6 +590,7 @@ LSTATUS WINAPI RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey) {
   zplat::hostfs::KeyLock clk(lockName(child));
   if (!plk.ok() || !clk.ok()) return ERROR_CANTWRITE;
   if (hasSubkeyFolders(child)) return ERROR_ACCESS_DENIED;
+  zplat::hostfs::durableWrite();
   // Renamed away first, so that the key vanishes at once even if removing
   // its files is cut short.
   std::string grave = parent + "/.del-XXXXXX";

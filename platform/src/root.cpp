@@ -1,8 +1,11 @@
 #include <cstdlib>
+#include <filesystem>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "hostfs.h"
 #include "root.h"
 #include "zplat/host.h"
 
@@ -44,6 +47,31 @@ void setRootDir(const std::string& dir) {
     hooks = resets();
   }
   for (auto* h : hooks) h();
+}
+
+std::map<std::string, std::string> rootSnapshot() {
+  namespace stdfs = std::filesystem;
+  std::map<std::string, std::string> out;
+  const std::string root = rootDir();
+  std::error_code ec;
+  stdfs::recursive_directory_iterator it(root, stdfs::directory_options::none, ec), end;
+  for (; !ec && it != end; it.increment(ec)) {
+    std::string rel = stdfs::relative(it->path(), root, ec).generic_string();
+    if (ec) break;
+    if (it.depth() == 0 && !rel.empty() && rel[0] == '.') {
+      if (it->is_directory(ec)) it.disable_recursion_pending();
+      continue;
+    }
+    if (it->is_symlink(ec)) {
+      out[rel] = "->" + stdfs::read_symlink(it->path(), ec).generic_string();
+    } else if (it->is_directory(ec)) {
+      out[rel + "/"];
+    } else if (it->is_regular_file(ec)) {
+      std::string bytes;
+      if (hostfs::readFile(it->path().string(), bytes) == 0) out[rel] = std::move(bytes);
+    }
+  }
+  return out;
 }
 
 namespace detail {

@@ -1,4 +1,5 @@
 // Security records: SIDs, ACLs, descriptors and tokens (see zplat/security.h).
+#include "zplat/identity_host.h"
 #include "zplat/security.h"
 
 #include <sys/stat.h>
@@ -56,7 +57,7 @@ std::string sidString(const void* p) {
 bool userHolds(const void* sid) {
   std::string s = sidString(sid);
   if (s == "S-1-1-0" || s == "S-1-5-11" || s == "S-1-5-32-545") return true;
-  if (s == "S-1-5-32-544") return zplat::machine().isAdmin;
+  if (s == "S-1-5-32-544") return zplat::identity::current().admin;
   return false;
 }
 
@@ -425,7 +426,7 @@ BOOL WINAPI AccessCheck(PSECURITY_DESCRIPTOR p, HANDLE ClientToken, DWORD desire
   privileges->Control = 0;
   auto* sd = sdOf(p);
   bool openToAll = !(sd->Control & SE_DACL_PRESENT) || !sd->Dacl;  // no DACL: no restriction (doc)
-  if (openToAll || zplat::machine().isAdmin) {
+  if (openToAll || zplat::identity::current().admin) {
     DWORD want = desired;
     if (want & MAXIMUM_ALLOWED) want = (want & ~static_cast<DWORD>(MAXIMUM_ALLOWED)) | mapping->GenericAll;
     *granted = want;

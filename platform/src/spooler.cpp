@@ -24,6 +24,7 @@
 #include "handles.h"
 #include "hostfs.h"
 #include "valuestore.h"
+#include "zplat/identity_host.h"
 #include "zplat/libloader.h"
 #include "zplat/spooler_host.h"
 #include "zplat/winbase.h"
@@ -221,10 +222,10 @@ struct PrinterObject : zplat::handles::Object {
 std::shared_ptr<PrinterObject> printerOf(HANDLE h) { return zplat::handles::getAs<PrinterObject>(h); }
 
 bool administers(const Snapshot& printer) {
-  zplat::MachineState m = zplat::machine();
-  if (m.isAdmin) return true;
+  const zplat::identity::User me = zplat::identity::current();
+  if (me.admin) return true;
   for (const auto& u : multi(printer, u"Administrators"))
-    if (vs::equalNoCase(u, m.userName)) return true;
+    if (vs::equalNoCase(u, me.name)) return true;
   return false;
 }
 
@@ -446,6 +447,32 @@ bool addPrinter(const PrinterSpec& p, std::string* error) {
 bool removePrinter(const std::u16string& name) {
   std::error_code ec;
   return std::filesystem::remove_all(printerFolder(name), ec) > 0 && !ec;
+}
+
+bool renamePrinter(const std::u16string& oldName, const std::u16string& newName, std::string* error) {
+  auto fail = [&](const std::string& why) {
+    if (error) *error = why;
+    return false;
+  };
+  if (!validName(newName)) return fail("a printer name must have 1 to 259 characters");
+  const std::string from = printerFolder(oldName), to = printerFolder(newName);
+  DWORD err = ERROR_SUCCESS;
+  auto s = snapshot(from, err);
+  if (!s || !s->find(u"Name")) return fail("no such printer");
+  if (from != to) {
+    std::error_code ec;
+    if (std::filesystem::exists(to, ec)) return fail("a printer of that name exists");
+    zplat::hostfs::durableWrite();
+    // One rename moves the printer data, DEVMODE and driver binding
+    // together: they live in the printer's folder.
+    if (::rename(from.c_str(), to.c_str()) != 0) return fail("cannot rename the printer's folder");
+  }
+  err = modify(to, [&](std::vector<vs::Value>& v) {
+    put(v, u"Name", REG_SZ, textBytes(newName));
+    return DWORD(ERROR_SUCCESS);
+  });
+  if (err != ERROR_SUCCESS) return fail("cannot write the printer (error " + std::to_string(err) + ")");
+  return true;
 }
 
 std::vector<std::u16string> listPrinters() {
@@ -802,7 +829,7 @@ DWORD WINAPI StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo) {
     put(v, u"Printer", REG_SZ, textBytes(p->name));
     put(v, u"Document", REG_SZ, textBytes(info->pDocName ? info->pDocName : u""));
     put(v, u"Datatype", REG_SZ, textBytes(datatype));
-    put(v, u"User", REG_SZ, textBytes(m.userName));
+    put(v, u"User", REG_SZ, textBytes(zplat::identity::current().name));
     put(v, u"Machine", REG_SZ, textBytes(u"\\\\" + m.computerName));
     put(v, u"Submitted", REG_BINARY, systemTimeBytes(submitted));
     return DWORD(ERROR_SUCCESS);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "root.h"
+#include "zplat/identity_host.h"
 #include "zplat/host.h"
 #include "zplat/winbase.h"
 
@@ -224,7 +225,7 @@ BOOL WINAPI GetUserNameW(LPWSTR lpBuffer, LPDWORD pcbBuffer) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  const std::u16string name = zplat::machine().userName;
+  const std::u16string name = zplat::identity::current().name;
   const DWORD need = static_cast<DWORD>(name.size()) + 1;
   if (*pcbBuffer < need || !lpBuffer) {
     *pcbBuffer = need;

@@ -116,6 +116,7 @@ LSTATUS load(const std::string& folder, std::vector<Value>& out) {
 
 LSTATUS save(const std::string& folder, const std::vector<Value>& values) {
   std::string bytes = serialize(values);
+  hostfs::durableWrite();
   int e = hostfs::replaceFile(fileOf(folder), bytes.data(), bytes.size());
   return static_cast<LSTATUS>(hostfs::errnoToWin32(e));
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +23,14 @@ ZPLAT_CXX_API const std::string& rootDir();
 // Points the process at another root (tests use a fresh folder each) and
 // drops every cache that depends on the old one.
 ZPLAT_CXX_API void setRootDir(const std::string& dir);
+
+// Every file and folder under the root, by path relative to it ('/'
+// separators; a folder ends in '/' and has no bytes), with the file's bytes.
+// The platform's own book-keeping at the root's top (names starting with
+// '.': locks, the attribute table) is left out, since it varies with inode
+// numbers and not with what the system wrote. Crash tests compare a root
+// against a clean run's with it.
+ZPLAT_CXX_API std::map<std::string, std::string> rootSnapshot();
 
 // The emulated machine. One state per root folder, kept in
 // <root>/machine.ini (key=value lines, UTF-8; docs/platform-machine.md lists
@@ -234,7 +243,10 @@ ZPLAT_CXX_API bool useRealClock();
 // new bytes are written but not yet renamed over the old file) and
 // "profile.written.kill" (right after a profile write has landed; with
 // `skip` a test names which write of a sequence is the last) and
-// "spooler.setdata.kill" (the same for a SetPrinterDataW value).
+// "spooler.setdata.kill" (the same for a SetPrinterDataW value), and
+// "durable.write.kill", asked right before every durable write lands (ini;
+// file replace, copy, move, delete; folder; printer data; registry): armed
+// with skip k-1 it ends the process at write k, and calls() counts writes.
 namespace memory {
 // Makes GlobalFree / LocalFree of a handle that is not allocated (a double
 // free, a stray pointer) abort the process instead of failing with

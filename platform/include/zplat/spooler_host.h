@@ -40,6 +40,12 @@ struct PrinterSpec {
 ZPLAT_CXX_API bool addDriver(const DriverSpec& driver, std::string* error = nullptr);
 ZPLAT_CXX_API bool addPrinter(const PrinterSpec& printer, std::string* error = nullptr);
 ZPLAT_CXX_API bool removePrinter(const std::u16string& name);
+// Renames a printer as the spooler does: its printer data, DEVMODE and
+// driver stay with it; open handles keep the old name. The driver learns of
+// it only at its next open. False with a reason for an unknown printer, a
+// bad new name or one already taken.
+ZPLAT_CXX_API bool renamePrinter(const std::u16string& oldName, const std::u16string& newName,
+                                 std::string* error = nullptr);
 // Full names of the printers, in the order of their folders.
 ZPLAT_CXX_API std::vector<std::u16string> listPrinters();
 // The printer's driver name ("" when the printer is unknown).
@@ -70,5 +76,26 @@ struct PublishCall {
   DWORD action;            // dwAction (DSPRINT_UPDATE 2 ...)
 };
 ZPLAT_CXX_API std::vector<PublishCall> publishCalls();
+
+}  // namespace zplat::spooler
+
+#include "zplat/winddiui.h"
+
+namespace zplat::spooler {
+
+// The spooler's calls into the printer's configuration library. Each loads
+// the library named by the printer's driver (LoadLibraryW, so its DllMain
+// runs), calls the export on the calling thread as the client, and frees
+// the library. Without a driver or configuration library they fail with
+// ERROR_UNKNOWN_PRINTER_DRIVER, and with ERROR_PROC_NOT_FOUND when the
+// library lacks the export: nothing stands in for the driver. The result
+// is the export's, with its last error.
+ZPLAT_CXX_API BOOL printerEvent(const std::u16string& printer, INT event, DWORD flags, LPARAM lParam);
+ZPLAT_CXX_API BOOL convertDevMode(const std::u16string& printer, PDEVMODEW in, PDEVMODEW out, PLONG cbNeeded,
+                                  DWORD mode);
+// Level 1: DRIVER_UPGRADE_INFO_1 with the printer's name and `oldDriverDir`.
+ZPLAT_CXX_API BOOL upgradePrinter(const std::u16string& printer, const std::u16string& oldDriverDir);
+// `info->hPrinter` must be a handle of `printer` (the caller opens it).
+ZPLAT_CXX_API BOOL devQueryPrintEx(const std::u16string& printer, PDEVQUERYPRINT_INFO info);
 
 }  // namespace zplat::spooler

@@ -230,3 +230,11 @@ ZPLAT_API BOOL WINAPI GetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE 
 // DEVMODE answers: fMode 0 gives its size, DM_OUT_BUFFER copies it.
 ZPLAT_API LONG WINAPI DocumentPropertiesW(HWND hWnd, HANDLE hPrinter, LPWSTR pDeviceName, PDEVMODEW pDevModeOutput,
                                           PDEVMODEW pDevModeInput, DWORD fMode);
+
+// Opens the printer and calls its driver's "DrvDeviceCapabilities" (of the
+// configuration file) as the spooler does; pPort is not used. -1 when the
+// printer cannot be opened, and with ERROR_PROC_NOT_FOUND when the library
+// lacks the export. Declared here rather than beside the GDI calls: it is
+// answered by the spooler's driver loading.
+ZPLAT_API int WINAPI DeviceCapabilitiesW(LPCWSTR pDevice, LPCWSTR pPort, WORD fwCapability, LPWSTR pOutput,
+                                         const DEVMODEW* pDevMode);

@@ -1,0 +1,52 @@
+// The printer-interface library's entry points that the spooler calls, with
+// their records and codes (as the Windows driver kit's winddiui.h names
+// them). The configuration library exports them; the spooler host
+// (zplat/spooler_host.h) and DeviceCapabilitiesW find them by name.
+#pragma once
+
+#include "zplat/wingdi.h"
+#include "zplat/wintypes.h"
+
+// DrvPrinterEvent's events.
+#define PRINTER_EVENT_CONFIGURATION_CHANGE 0
+#define PRINTER_EVENT_ADD_CONNECTION 1
+#define PRINTER_EVENT_DELETE_CONNECTION 2
+#define PRINTER_EVENT_INITIALIZE 3
+#define PRINTER_EVENT_DELETE 4
+#define PRINTER_EVENT_CACHE_REFRESH 5
+#define PRINTER_EVENT_CACHE_DELETE 6
+#define PRINTER_EVENT_ATTRIBUTES_CHANGED 7
+// DrvPrinterEvent's flags.
+#define PRINTER_EVENT_FLAG_NO_UI 0x00000001
+
+// DrvConvertDevMode's modes.
+#define CDM_CONVERT 0x01
+#define CDM_CONVERT351 0x02
+#define CDM_DRIVER_DEFAULT 0x04
+
+// DrvUpgradePrinter level 1.
+struct DRIVER_UPGRADE_INFO_1 {
+  LPWSTR pPrinterName;
+  LPWSTR pOldDriverDirectory;
+};
+using PDRIVER_UPGRADE_INFO_1 = DRIVER_UPGRADE_INFO_1*;
+
+// DevQueryPrintEx's record (level 1).
+struct DEVQUERYPRINT_INFO {
+  WORD cbSize;
+  WORD Level;
+  HANDLE hPrinter;
+  DEVMODEW* pDevMode;
+  LPWSTR pszErrorStr;
+  DWORD cchErrorStr;
+  DWORD cchNeeded;
+};
+using PDEVQUERYPRINT_INFO = DEVQUERYPRINT_INFO*;
+
+using PFN_DrvPrinterEvent = BOOL(WINAPI*)(LPWSTR pPrinterName, INT DriverEvent, DWORD Flags, LPARAM lParam);
+using PFN_DrvConvertDevMode = BOOL(WINAPI*)(LPWSTR pPrinterName, PDEVMODEW pdmIn, PDEVMODEW pdmOut, PLONG pcbNeeded,
+                                            DWORD fMode);
+using PFN_DrvUpgradePrinter = BOOL(WINAPI*)(DWORD Level, LPBYTE pDriverUpgradeInfo);
+using PFN_DevQueryPrintEx = BOOL(WINAPI*)(PDEVQUERYPRINT_INFO pDQPInfo);
+using PFN_DrvDeviceCapabilities = DWORD(WINAPI*)(HANDLE hPrinter, LPWSTR pDeviceName, WORD iDevCap, PVOID pvOutput,
+                                                 PDEVMODEW pDevMode);
