@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "driver_kit.h"
+#include "fuzz_driver_simulator.h"
 #include "pdev/gr_pdev.h"
 #include "stream_decoder.h"
 #include "test_root.h"
@@ -24,30 +24,10 @@ namespace {
 const ULONG kEscapes[] = {8, 17, 19, 20, 42, 111, 112, 113, 114, 115, 116, 117, 118, 119, 120,
                           121, 122, 123, 124, 125, 126, 140, 141};
 
-zplat::gdi::Simulator& simulator() {
-  static zplat::gdi::Simulator* sim = [] {
-    zelt::test::useFreshRoot();
-    std::string why;
-    if (!zelt::test::installDriver(u"ZELT Graphics", std::string(ZELT_MODELS_DIR) + "/zelt-full.zmd", u"ZELT1.ZMD",
-                                   &why))
-      std::abort();
-    zplat::spooler::PrinterSpec p;
-    p.name = u"E1";
-    p.driverName = u"ZELT Graphics";
-    if (!zplat::spooler::addPrinter(p, &why)) std::abort();
-    for (const char16_t* file : {u"zeltgr.dll", u"zeltui.dll", u"zeltexc.dll", u"TV00C150.dll"})
-      if (!LoadLibraryW((zelt::test::kDriverFolder + file).c_str())) std::abort();
-    auto* s = new zplat::gdi::Simulator;
-    if (!s->loadDriver(u"E1", &why)) std::abort();
-    return s;
-  }();
-  return *sim;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  zplat::gdi::Simulator& sim = simulator();
+  zplat::gdi::Simulator& sim = zelt::test::fuzzDriverSimulator(u"E1");
   std::string why;
   if (!sim.enablePdev({}, &why) || !sim.enableSurface(&why)) std::abort();
   auto* pdev = reinterpret_cast<GrPdev*>(sim.pdev());

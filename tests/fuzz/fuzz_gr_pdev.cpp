@@ -12,41 +12,14 @@
 #include <cstring>
 #include <string>
 
-#include "driver_kit.h"
+#include "fuzz_driver_simulator.h"
 #include "settings/sys_env.h"
 #include "test_root.h"
 #include "zplat/gdi_host.h"
 #include "zplat/spooler_host.h"
 
-namespace {
-
-zplat::gdi::Simulator& simulator() {
-  static zplat::gdi::Simulator* sim = [] {
-    zelt::test::useFreshRoot();
-    std::string why;
-    if (!zelt::test::installDriver(u"ZELT Graphics", std::string(ZELT_MODELS_DIR) + "/zelt-full.zmd", u"ZELT1.ZMD",
-                                   &why))
-      std::abort();
-    zplat::spooler::PrinterSpec p;
-    p.name = u"F1";
-    p.driverName = u"ZELT Graphics";
-    if (!zplat::spooler::addPrinter(p, &why)) std::abort();
-    // Every module of the driver folder stays loaded for the whole run: the
-    // libraries are coverage-instrumented, and the fuzzer would touch the
-    // counters of one that a context build loaded and unloaded again.
-    for (const char16_t* file : {u"zeltgr.dll", u"zeltui.dll", u"zeltexc.dll", u"TV00C150.dll"})
-      if (!LoadLibraryW((zelt::test::kDriverFolder + file).c_str())) std::abort();
-    auto* s = new zplat::gdi::Simulator;
-    if (!s->loadDriver(u"F1", &why)) std::abort();
-    return s;
-  }();
-  return *sim;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  zplat::gdi::Simulator& sim = simulator();
+  zplat::gdi::Simulator& sim = zelt::test::fuzzDriverSimulator(u"F1");
   zplat::gdi::Simulator::PdevRequest req;
   req.withDevmode = true;
   std::string bytes(reinterpret_cast<const char*>(data), size);
