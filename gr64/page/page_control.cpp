@@ -149,6 +149,9 @@ BOOL WINAPI DrvStartPage(SURFOBJ* pso) {
   const bool framed = !FirstPassthroughPage(pdev);
   if (framed && !GrWritePageStartFrame(&pdev->stream, pdev->context)) return FALSE;
   GrInvalidateStateCaches(pdev);
+  // A document aborted mid-page never reached its page end: glyphs it sent
+  // are not on this page.
+  GrClearGlyphCache(pdev);
   if (framed && !GrEmitPageStart(&pdev->stream, static_cast<uint32_t>(pdev->printableSize.cx),
                                  static_cast<uint32_t>(pdev->printableSize.cy), pdev->resolution,
                                  pdev->resolution))

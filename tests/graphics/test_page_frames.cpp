@@ -13,6 +13,7 @@
 #include "settings/item.h"
 #include "stream/stream_device_pending.h"
 #include "stream_kit.h"
+#include "text/glyph_cache.h"
 
 namespace zelt::test {
 namespace {
@@ -32,18 +33,24 @@ class PageFrames : public ModelContextTest {
  protected:
   // The first page of a document on a device over `ctx`: its frames'
   // types and payloads.
-  std::string firstPage(DrvContext* ctx, std::vector<std::string>* payloads, uint32_t judge = 0) {
-    GrPool* pool = GrPoolCreate();
+  // A device in a document over `ctx`, writing into `rec`.
+  static GrPdev* device(GrPool* pool, DrvContext* ctx, WriteRecorder* rec, uint32_t judge) {
     GrPdev* pdev = GrPendingDeviceCreate(pool);
-    WriteRecorder rec;
     pdev->context = ctx;
     pdev->stateFlags = kGrInDocument;
     pdev->printableSize = SIZE{4760, 6815};
     pdev->resolution = 600;
     pdev->devmodeCopyJudge = judge;
-    pdev->stream.module = reinterpret_cast<HMODULE>(&rec);
-    pdev->stream.job = &rec;
+    pdev->stream.module = reinterpret_cast<HMODULE>(rec);
+    pdev->stream.job = rec;
     pdev->stream.write = RecordWrite;
+    return pdev;
+  }
+
+  std::string firstPage(DrvContext* ctx, std::vector<std::string>* payloads, uint32_t judge = 0) {
+    GrPool* pool = GrPoolCreate();
+    WriteRecorder rec;
+    GrPdev* pdev = device(pool, ctx, &rec, judge);
     SURFOBJ so{};
     so.dhpdev = reinterpret_cast<DHPDEV>(pdev);
     EXPECT_TRUE(DrvStartPage(&so));
@@ -121,6 +128,28 @@ TEST_F(PageFrames, DevmodeCopyLengthStaysInsideTheBuffer) {
   const WORD size = 220, extra = 1016;
   std::memcpy(ctx->devmode->bytes + offsetof(DEVMODEW, dmSize), &size, 2);
   std::memcpy(ctx->devmode->bytes + offsetof(DEVMODEW, dmDriverExtra), &extra, 2);
+}
+
+// Glyphs sent on one page are never referred to on the next: the page end
+// empties the glyph cache, and so does the page start, since a document
+// aborted mid-page never reached its page end.
+TEST_F(PageFrames, PageStartAndEndEmptyTheGlyphCache) {
+  DrvContext* ctx = buildOnSample("zelt-small.zmd");
+  ASSERT_NE(ctx, nullptr);
+  GrPool* pool = GrPoolCreate();
+  WriteRecorder rec;
+  GrPdev* pdev = device(pool, ctx, &rec, 0);
+  SURFOBJ so{};
+  so.dhpdev = reinterpret_cast<DHPDEV>(pdev);
+  for (bool start : {true, false}) {
+    SCOPED_TRACE(start ? "page start" : "page end");
+    const uint16_t generation = pdev->glyphGeneration;
+    ASSERT_NE(GrGlyphCacheAdd(pdev, 72, 1, generation, u'H', 0), nullptr);
+    EXPECT_TRUE(start ? DrvStartPage(&so) : DrvSendPage(&so));
+    EXPECT_EQ(pdev->glyphNewest, nullptr);
+    EXPECT_EQ(pdev->glyphGeneration, uint16_t(generation + 1));
+  }
+  GrPoolDestroy(pool);
 }
 
 }  // namespace
