@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "../support/fake_home.h"
 #include "zplat/host.h"
 #include "zplat/zplat.h"
 
@@ -17,25 +18,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path home() { return fs::path(zplat::rootDir()) / "fakes" / "notify"; }
+DWORD answer(const std::string& key) { return zelt::fakes::scriptAnswer("notify", key, 0); }
 
-DWORD answer(const std::string& key) {
-  std::ifstream in(home() / "script.ini");
-  std::string line;
-  while (std::getline(in, line)) {
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
-    size_t eq = line.find('=');
-    if (eq != std::string::npos && line.substr(0, eq) == key)
-      return DWORD(std::strtoul(line.c_str() + eq + 1, nullptr, 0));
-  }
-  return 0;
-}
-
-void logLine(const std::string& line) {
-  std::error_code ec;
-  fs::create_directories(home(), ec);
-  std::ofstream(home() / "calls.log", std::ios::app) << line << '\n';
-}
+void logLine(const std::string& line) { zelt::fakes::appendCallLog("notify", line); }
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "../support/fake_home.h"
 #include "zplat/host.h"
 #include "zplat/zplat.h"
 
@@ -18,25 +19,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path home() { return fs::path(zplat::rootDir()) / "fakes" / "tintblock"; }
+fs::path home() { return zelt::fakes::fakeHome("tintblock"); }
 
-// A key of the script; `fallback` when the file or key is absent.
-DWORD answer(const std::string& key, DWORD fallback) {
-  std::ifstream in(home() / "script.ini");
-  std::string line;
-  while (std::getline(in, line)) {
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
-    size_t eq = line.find('=');
-    if (eq != std::string::npos && line.substr(0, eq) == key) return DWORD(std::strtoul(line.c_str() + eq + 1, nullptr, 0));
-  }
-  return fallback;
-}
+DWORD answer(const std::string& key, DWORD fallback) { return zelt::fakes::scriptAnswer("tintblock", key, fallback); }
 
-void logLine(const std::string& line) {
-  std::error_code ec;
-  fs::create_directories(home(), ec);
-  std::ofstream(home() / "calls.log", std::ios::app) << line << '\n';
-}
+void logLine(const std::string& line) { zelt::fakes::appendCallLog("tintblock", line); }
 
 std::string utf8(const char16_t* s) {
   std::string out;

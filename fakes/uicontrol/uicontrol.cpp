@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "../support/fake_home.h"
 #include "zplat/host.h"
 #include "zplat/zplat.h"
 
@@ -16,24 +17,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path home() { return fs::path(zplat::rootDir()) / "fakes" / ZELT_FAKE_NAME; }
+DWORD answer(const std::string& key, DWORD fallback) { return zelt::fakes::scriptAnswer(ZELT_FAKE_NAME, key, fallback); }
 
-DWORD answer(const std::string& key, DWORD fallback) {
-  std::ifstream in(home() / "script.ini");
-  std::string line;
-  while (std::getline(in, line)) {
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
-    size_t eq = line.find('=');
-    if (eq != std::string::npos && line.substr(0, eq) == key) return DWORD(std::strtoul(line.c_str() + eq + 1, nullptr, 0));
-  }
-  return fallback;
-}
-
-void logLine(const std::string& line) {
-  std::error_code ec;
-  fs::create_directories(home(), ec);
-  std::ofstream(home() / "calls.log", std::ios::app) << line << '\n';
-}
+void logLine(const std::string& line) { zelt::fakes::appendCallLog(ZELT_FAKE_NAME, line); }
 
 struct Table {
   void* unused[2];

@@ -160,14 +160,6 @@ int logCommand(const std::vector<std::string>& args) {
 }  // namespace
 
 int fakesCommand(const std::vector<std::string>& args) {
-  for (const std::string& a : args)
-    if (a == "--help" || a == "-h") {
-      std::fputs(kHelp, stdout);
-      return 0;
-    }
-  if (args.size() >= 2 && args[1] == "add") return addCommand(args);
-  if (args.size() >= 2 && args[1] == "remove") return removeCommand(args);
-  if (args.size() >= 2 && args[1] == "log") return logCommand(args);
-  std::fputs(kHelp, stderr);
-  return fail(2, "fakes needs add, remove or log");
+  return runSubcommand(args, kHelp, {{"add", addCommand}, {"remove", removeCommand}, {"log", logCommand}},
+                       "fakes needs add, remove or log");
 }

@@ -223,14 +223,6 @@ int clearCommand(const std::vector<std::string>& args) {
 }  // namespace
 
 int jobctlCommand(const std::vector<std::string>& args) {
-  for (const std::string& a : args)
-    if (a == "--help" || a == "-h") {
-      std::fputs(kHelp, stdout);
-      return 0;
-    }
-  if (args.size() >= 2 && args[1] == "set") return setCommand(args);
-  if (args.size() >= 2 && args[1] == "show") return showCommand(args);
-  if (args.size() >= 2 && args[1] == "clear") return clearCommand(args);
-  std::fputs(kHelp, stderr);
-  return fail(2, "jobctl needs set, show or clear");
+  return runSubcommand(args, kHelp, {{"set", setCommand}, {"show", showCommand}, {"clear", clearCommand}},
+                       "jobctl needs set, show or clear");
 }

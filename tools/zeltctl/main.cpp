@@ -41,6 +41,20 @@ int fail(int code, const std::string& why) {
   return code;
 }
 
+int runSubcommand(const std::vector<std::string>& args, const char* help, std::initializer_list<Subcommand> subcommands,
+                  const std::string& needs) {
+  for (const std::string& a : args)
+    if (a == "--help" || a == "-h") {
+      std::fputs(help, stdout);
+      return 0;
+    }
+  if (args.size() >= 2)
+    for (const Subcommand& sub : subcommands)
+      if (args[1] == sub.name) return sub.run(args);
+  std::fputs(help, stderr);
+  return fail(2, needs);
+}
+
 namespace {
 
 // Where a library is found: the build tree first, then the system's search.

@@ -350,14 +350,6 @@ int removeCommand(const std::vector<std::string>& args) {
 }  // namespace
 
 int pluginsCommand(const std::vector<std::string>& args) {
-  for (const std::string& a : args)
-    if (a == "--help" || a == "-h") {
-      std::fputs(kHelp, stdout);
-      return 0;
-    }
-  if (args.size() >= 2 && args[1] == "list") return listCommand(args);
-  if (args.size() >= 2 && args[1] == "add") return addCommand(args);
-  if (args.size() >= 2 && args[1] == "remove") return removeCommand(args);
-  std::fputs(kHelp, stderr);
-  return fail(2, "plugins needs list, add or remove");
+  return runSubcommand(args, kHelp, {{"list", listCommand}, {"add", addCommand}, {"remove", removeCommand}},
+                       "plugins needs list, add or remove");
 }

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,16 @@
 
 // Prints "zeltctl: why" on standard error; returns `code`.
 int fail(int code, const std::string& why);
+
+// A command of subcommands ("jobctl set ..."): --help anywhere prints `help`;
+// args[1] picks the subcommand, which gets all of `args`; anything else prints
+// `help` on standard error and fails with `needs` (exit 2).
+struct Subcommand {
+  const char* name;
+  int (*run)(const std::vector<std::string>& args);
+};
+int runSubcommand(const std::vector<std::string>& args, const char* help, std::initializer_list<Subcommand> subcommands,
+                  const std::string& needs);
 // UTF-8 command-line text to and from UTF-16; widen fails on invalid UTF-8.
 bool widen(const std::string& in, std::u16string& out);
 std::string narrow(const std::u16string& in);

@@ -143,7 +143,7 @@ struct FontSpec {
   int64_t iUniq = -1;
 };
 
-// Makes a FONTOBJ (freed with destroyFontObject). NULL when the spec has no face.
+// Makes a FONTOBJ (freed with destroyFontObject). NULL when no registered provider has the face asked for.
 ZPLAT_CXX_API FONTOBJ* createFontObject(const FontSpec& spec);
 ZPLAT_CXX_API void destroyFontObject(FONTOBJ* pfo);
 // The transform FONTOBJ_pxoGetXform's object holds (false for another object).
