@@ -619,6 +619,7 @@ TEST(Zeltctl, KilledSavesLeaveNoExportBehind) {
   const std::string temp = dir + "/fs/C/Windows/Temp";
   std::filesystem::create_directories(temp);
   std::ofstream(temp + "/zeltctl-999999.rst") << "[x]\r\nrdmUserCode=11223344\r\n";
+  std::ofstream(temp + "/zeltctl-999998.rst.Ab12Cd") << "[x]\r\nrdmUserCode=11223344\r\n";
   for (int i = 0; i < 24; ++i) {
     const std::string delay = std::to_string(0.005 + 0.005 * i);
     std::system(("timeout -s KILL " + delay + " " + ZELTCTL_PATH + " settings save Full " + dir + "/k.rst >/dev/null 2>&1").c_str());

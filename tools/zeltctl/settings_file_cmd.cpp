@@ -60,14 +60,19 @@ struct RootFile {
 // backslash) whose owner no longer holds its guard: a run that was killed.
 void removeStaleRootFiles(const std::u16string& folder) {
   WIN32_FIND_DATAW found{};
-  HANDLE search = FindFirstFileW((folder + kTempPrefix + u"*" + kTempSuffix).c_str(), &found);
+  // A run killed inside a file write also leaves the platform's own
+  // half-written copy, named after the file with a further suffix.
+  HANDLE search = FindFirstFileW((folder + kTempPrefix + u"*").c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return;
   const size_t prefix = std::char_traits<char16_t>::length(kTempPrefix);
-  const size_t suffix = std::char_traits<char16_t>::length(kTempSuffix);
+  const std::u16string suffix = kTempSuffix;
   do {
     const std::u16string name = found.cFileName;
-    if (name.size() <= prefix + suffix || (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
-    const std::u16string digits = name.substr(prefix, name.size() - prefix - suffix);
+    const size_t end = name.find(suffix, prefix);
+    if (end == std::u16string::npos || end == prefix || (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
+    const size_t after = end + suffix.size();
+    if (after != name.size() && name[after] != u'.') continue;
+    const std::u16string digits = name.substr(prefix, end - prefix);
     DWORD pid = 0;
     bool number = digits.size() <= 10;
     for (char16_t c : digits) {
