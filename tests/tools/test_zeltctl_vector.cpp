@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -206,6 +207,42 @@ TEST_F(ZeltctlVector, RasterPagesEqualTheEnginesRendering) {
     }
     EXPECT_EQ(differ, 0) << "first at " << first;
     zplat::gdi::deleteDevice(device);
+
+    // page-1.png holds exactly the assembled page: 8-bit grey, its stored
+    // deflate blocks read back row by row.
+    const std::string dir = file("raster-pngs");
+    auto show = run("stream show " + out + " --images " + dir);
+    ASSERT_EQ(show.code, 0) << show.out.substr(0, 400);
+    EXPECT_NE(show.out.find(" png=" + dir + "/page-1.png\n"), std::string::npos);
+    const std::string png = readAll(dir + "/page-1.png");
+    ASSERT_GT(png.size(), 41u);
+    const auto* p = reinterpret_cast<const uint8_t*>(png.data());
+    auto be32 = [](const uint8_t* q) { return uint32_t(q[0]) << 24 | uint32_t(q[1]) << 16 | uint32_t(q[2]) << 8 | q[3]; };
+    EXPECT_EQ(be32(p + 16), printed.width);
+    EXPECT_EQ(be32(p + 20), printed.height);
+    EXPECT_EQ(p[25], 0);  // grey
+    std::string raw;
+    for (size_t at = 8; at + 12 <= png.size();) {
+      const uint32_t n = be32(p + at);
+      if (png.compare(at + 4, 4, "IDAT") == 0) raw += png.substr(at + 8, n);
+      at += 12 + size_t(n);
+    }
+    std::string rows;
+    for (size_t at = 2; at + 5 <= raw.size();) {  // past the zlib head, to the Adler-32
+      const size_t n = size_t(uint8_t(raw[at + 1])) | size_t(uint8_t(raw[at + 2])) << 8;
+      rows += raw.substr(at + 5, n);
+      const bool last = raw[at] & 1;
+      at += 5 + n;
+      if (last) break;
+    }
+    ASSERT_EQ(rows.size(), size_t(printed.width + 1) * printed.height);
+    size_t wrong = 0;
+    for (size_t y = 0; y < printed.height; ++y) {
+      if (rows[y * (printed.width + 1)] != 0) ++wrong;
+      if (std::memcmp(&rows[y * (printed.width + 1) + 1], &printed.bytes[y * printed.width], printed.width) != 0)
+        ++wrong;
+    }
+    EXPECT_EQ(wrong, 0u);
   }
 }
 
