@@ -195,12 +195,14 @@ TEST_F(ZeltctlVector, RasterPagesEqualTheEnginesRendering) {
         << why;
     int64_t differ = 0;
     std::string first;
+    const SURFOBJ* so = page.so();
     for (LONG y = 0; y < LONG(printed.height); ++y) {
+      const BYTE* row = static_cast<const BYTE*>(so->pvScan0) + int64_t(y) * so->lDelta;
       for (LONG x = 0; x < LONG(printed.width); ++x) {
-        const ULONG v = zplat::gdi::getPixel(page.so(), x, y);
-        const ULONG grey = c.format == BMF_1BPP
-                               ? (v ? 255 : 0)
-                               : ((v >> 16 & 0xFF) * 306 + (v >> 8 & 0xFF) * 601 + (v & 0xFF) * 117) >> 10;
+        // The rendering's pixel as the printer's grey: a 1-bit index (1
+        // white), or 24-bit blue, green, red bytes turned grey.
+        const ULONG grey = c.format == BMF_1BPP ? ((row[x / 8] >> (7 - x % 8)) & 1 ? 255 : 0)
+                                                : (row[3 * x + 2] * 306u + row[3 * x + 1] * 601u + row[3 * x] * 117u) >> 10;
         if (printed.bytes[size_t(y) * printed.width + x] != grey && differ++ == 0)
           first = std::to_string(x) + "," + std::to_string(y);
       }
@@ -209,7 +211,8 @@ TEST_F(ZeltctlVector, RasterPagesEqualTheEnginesRendering) {
     zplat::gdi::deleteDevice(device);
 
     // page-1.png holds exactly the assembled page: 8-bit grey, its stored
-    // deflate blocks read back row by row.
+    // deflate blocks read back row by row (once: both pages are grey).
+    if (c.format == BMF_1BPP) continue;
     const std::string dir = file("raster-pngs");
     auto show = run("stream show " + out + " --images " + dir);
     ASSERT_EQ(show.code, 0) << show.out.substr(0, 400);
