@@ -27,6 +27,7 @@ struct DeviceContext {
   DWORD jobId = 0;
   bool hasDocName = false;
   std::u16string docName;
+  zplat::gdi::Simulator::BandFill bandFill;  // the host's drawing of each band
 };
 
 std::mutex& tableLock() {
@@ -174,7 +175,9 @@ ZPLAT_API int WINAPI EndPage(HDC hdc) {
   // reaches the driver, which knows whether its output still works.
   dc->pageOpen = false;
   std::string why;
-  return dc->sim.endPage(nullptr, nullptr, &why) ? 1 : SP_ERROR;
+  const zplat::gdi::Simulator::BandFill fill = std::move(dc->bandFill);
+  dc->bandFill = nullptr;
+  return dc->sim.endPage(fill, nullptr, &why) ? 1 : SP_ERROR;
 }
 
 ZPLAT_API int WINAPI EndDoc(HDC hdc) {
@@ -219,3 +222,19 @@ ZPLAT_API int WINAPI ExtEscape(HDC hdc, int iEscape, int cjInput, LPCSTR lpInDat
 }
 
 }  // extern "C"
+
+namespace zplat::gdi {
+
+Simulator* contextSimulator(HDC hdc) {
+  DeviceContext* dc = lookup(hdc);
+  return dc ? &dc->sim : nullptr;
+}
+
+bool setContextBandFill(HDC hdc, Simulator::BandFill fill) {
+  DeviceContext* dc = lookup(hdc);
+  if (!dc) return false;
+  dc->bandFill = std::move(fill);
+  return true;
+}
+
+}  // namespace zplat::gdi
