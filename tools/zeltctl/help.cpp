@@ -188,9 +188,10 @@ const CommandHelp kCommands[] = {
      "  --pages N      how many pages, 1 to 9999 (1 by default)\n"
      "  --document NAME the document's name (\"zeltctl print\" by default)\n",
      "zeltctl print \"ZELT Sample\" -o job.zelt --pages 2"},
-    {"stream show", "the frames, PJL lines and records of a ZELT stream", "FILE [--hex]",
-     "Decodes a ZELT stream: one line per frame, PJL line and drawing record; stops at the first malformed byte.",
+    {"stream show", "the frames, PJL lines and records of a ZELT stream", "FILE [--hex] [--glyphs]",
+     "Decodes a ZELT stream: one line per frame, PJL line and drawing record; pages with glyphs end with their downloads, references and glyph bytes raw against sent; stops at the first malformed byte.",
      "  FILE           the stream file (- for standard input)\n"
+     "  --glyphs       draw each glyph bitmap in '#' and '.'\n"
      "  --hex          also show each record's bytes\n",
      "zeltctl stream show job.zelt"},
     {"stream sample", "write a sample job through the stream's encoders", "-o FILE",

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "glyph_listing.h"
 #include "stream_decoder.h"
 #include "stream_sample.h"
 #include "zeltctl.h"
@@ -13,12 +14,14 @@
 namespace {
 
 const char* kStreamHelp =
-    "usage: zeltctl stream show FILE [--hex]\n"
+    "usage: zeltctl stream show FILE [--hex] [--glyphs]\n"
     "       zeltctl stream sample -o FILE\n"
     "show lists a ZELT stream: one line per frame (OFFSET frame 0xTT len N),\n"
     "its PJL text (pjl TEXT) and one line per drawing record (OFFSET record\n"
-    "0xOO NAME len N field=value ...); --hex adds the bytes. sample writes\n"
-    "a two-page job through the driver's encoders.\n"
+    "0xOO NAME len N field=value ...); --hex adds the bytes, --glyphs draws\n"
+    "each glyph bitmap in '#' and '.'. Pages with glyphs end with a line of\n"
+    "their downloads, references and glyph bytes raw against sent. sample\n"
+    "writes a two-page job through the driver's encoders.\n"
     "example: zeltctl stream sample -o job.zelt && zeltctl stream show job.zelt\n";
 
 // A stream file is read whole; the decoder holds at most its bytes again.
@@ -34,10 +37,12 @@ void hexLines(const std::vector<uint8_t>& bytes) {
 
 int showCommand(const std::vector<std::string>& args) {
   std::string path;
-  bool hex = false;
+  bool hex = false, glyphs = false;
   for (size_t i = 2; i < args.size(); ++i) {
     if (args[i] == "--hex") {
       hex = true;
+    } else if (args[i] == "--glyphs") {
+      glyphs = true;
     } else if (path.empty() && args[i].rfind("--", 0) != 0) {
       path = args[i];
     } else {
@@ -49,11 +54,30 @@ int showCommand(const std::vector<std::string>& args) {
   std::string why;
   if (!readFile(path, bytes, kMaxStreamFile, &why)) return fail(1, why);
   if (bytes.size() > kMaxStreamFile) return fail(1, path + " is larger than 2 GB");
-  zelt::stream::Decoded d = zelt::stream::decodeStream(bytes.data(), bytes.size(), hex);
+  // Glyph figures need the records' bytes.
+  zelt::stream::Decoded d = zelt::stream::decodeStream(bytes.data(), bytes.size(), true);
+  GlyphTally tally;
+  int page = 0;
   for (const zelt::stream::Item& item : d.items) {
     std::printf("%s\n", zelt::stream::formatItem(item).c_str());
     if (hex && item.kind != zelt::stream::Item::kPjl && item.kind != zelt::stream::Item::kFrame) hexLines(item.bytes);
     if (hex && item.kind == zelt::stream::Item::kFrame && item.type != 0xF5) hexLines(item.bytes);
+    if (item.kind == zelt::stream::Item::kFrame && item.type == 0xF4) {
+      ++page;
+      tally = GlyphTally{};
+    }
+    tally.add(item);
+    if (item.kind == zelt::stream::Item::kFrame && item.type == 0xF1 && tally.any())
+      std::printf("%s\n", tally.line(page).c_str());
+    if (glyphs && item.kind == zelt::stream::Item::kRecord) {
+      GlyphBitmapView g;
+      std::string why;
+      const bool read = glyphBitmapOf(item, &g, &why);
+      if (read && g.decoded)
+        printGlyphPicture(g);
+      else if (!why.empty())
+        std::printf("  (bitmap not drawn: %s)\n", why.c_str());
+    }
   }
   // The reason follows the lines before the bad byte, also when both go to
   // one pipe.
