@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "draw_kit.h"
+#include "test_root.h"
 #include "page/device_caches.h"
 #include "text/device_text.h"
 #include "text/font_record.h"
@@ -485,6 +486,92 @@ TEST(TextOut, RasterModeDrawsLikeTheEngine) {
   EXPECT_GT(ink, 80);
   EXPECT_GT(greyPixels, 3000);
   EXPECT_TRUE(t.records().empty());
+}
+
+}  // namespace
+}  // namespace zelt::test
+
+namespace zelt::test {
+namespace {
+
+// The Japanese rules compare Shift-JIS bytes, so they hold under ANSI code
+// page 932 only: a family name starting with the full-width D, F, G sends
+// outlines, the printer's own Mincho face prints bitmap text by name, and a
+// name of double-byte characters is cut at a whole character before the
+// EUDC suffix.
+TEST(TextOut, JapaneseRulesUnderCodePage932) {
+  useFreshRoot();
+  for (UINT cp : {932u, 1252u}) {
+    SCOPED_TRACE(cp);
+    ASSERT_TRUE(zplat::updateMachine([&](zplat::MachineState& m) { m.ansiCodePage = cp; }));
+    {
+      Text t;
+      zplat::gdi::TextCall c = call(u"A");
+      c.familyName = u"\uFF24\uFF26\uFF27 Gothic";
+      ASSERT_EQ(t.draw(c), TRUE);
+      auto fonts = only(t.records(), 0x50);
+      ASSERT_EQ(fonts.size(), 1u);
+      EXPECT_EQ(fonts[0].u16(4) & 0x0208, cp == 932 ? 0x0200 : 0x0008);
+    }
+    {
+      Text t;
+      t.dev.pdev->textAsBitmaps = 1;
+      zplat::gdi::TextCall c = call(u"A");
+      c.faceName = u"@\u660E\u671D";
+      ASSERT_EQ(t.draw(c), TRUE);
+      auto rs = t.records();
+      EXPECT_EQ(only(rs, 0x50).size(), cp == 932 ? 1u : 0u);
+      EXPECT_EQ(only(rs, 0x56).size(), cp == 932 ? 0u : 1u);
+      EXPECT_EQ(only(rs, 0x52).size(), cp == 932 ? 1u : 0u);
+    }
+    {
+      Text t;
+      t.dev.pdev->localFontGlyphs = 1;
+      zplat::gdi::TextCall c = call(u"A");
+      c.iUniq = 0xABC;
+      c.faceName = std::u16string(130, u'\u3042');
+      c.familyName = u"EUDC";
+      ASSERT_EQ(t.draw(c), TRUE);
+      auto fonts = only(t.records(), 0x50);
+      ASSERT_EQ(fonts.size(), 1u);
+      const std::string name = fonts[0].name(24);
+      ASSERT_GE(name.size(), 4u);
+      EXPECT_EQ(name.substr(name.size() - 4), "_abc");
+      EXPECT_LE(name.size(), 259u);
+      if (cp == 932) {
+        EXPECT_EQ(name.size(), 4u + 254u);  // 127 whole characters of 2 bytes
+        EXPECT_EQ(uint8_t(name[name.size() - 6]), 0x82);
+      }
+    }
+  }
+  ASSERT_TRUE(zplat::updateMachine([](zplat::MachineState& m) { m.ansiCodePage = 1252; }));
+}
+
+// The bitmap font record is cleared whole: bytes left in the caller's
+// record never reach the 0x56 name or stretch its length.
+TEST(TextOut, BitmapFontRecordStartsClear) {
+  DrawDevice dev;
+  FontSpec spec;
+  spec.face = openFace("synthetic");
+  spec.xform = scaledXform(40, 1000);
+  FONTOBJ* fo = createFontObject(spec);
+  StringSpec s;
+  s.text = u"A";
+  STROBJ* so = createStringObject(fo, s);
+  GrTextMetrics m{};
+  ASSERT_TRUE(GrComputeTextMetrics(FONTOBJ_pxoGetXform(fo), FONTOBJ_pifi(fo), &m));
+  GrFontRecord rec;
+  std::memset(&rec, 0xA5, sizeof rec);
+  ASSERT_EQ(GrBuildFontRecordBitmap(dev.pdev, so, fo, FONTOBJ_pifi(fo), &m, &rec), 1);
+  auto rs = split(dev.records());
+  ASSERT_EQ(rs.size(), 1u);
+  EXPECT_EQ(rs[0].op, 0x56);
+  EXPECT_EQ(rs[0].u16(14), 48);  // "ZELT Synthetic": L = 14, (14 + 36) & ~3
+  EXPECT_EQ(rs[0].name(32), "ZELT Synthetic");
+  for (size_t i = 32 + 14; i < rs[0].bytes.size(); ++i) EXPECT_EQ(rs[0].bytes[i], 0) << i;
+  for (size_t i = 24; i < 32; ++i) EXPECT_EQ(rs[0].bytes[i], 0) << i;
+  destroyStringObject(so);
+  destroyFontObject(fo);
 }
 
 }  // namespace
