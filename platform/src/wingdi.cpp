@@ -28,8 +28,9 @@ struct DeviceContext {
   DWORD jobId = 0;
   bool hasDocName = false;
   std::u16string docName;
-  // The page's drawing on a banding surface, played into every band at
-  // EndPage with the band's origin.
+  zplat::gdi::Simulator::BandFill bandFill;  // the host's drawing of each band
+  // The page's text calls on a banding surface, played into every band at
+  // EndPage with the band's origin, after the host's fill.
   std::vector<std::function<bool(SURFOBJ* band, POINTL origin)>> bandDrawing;
 };
 
@@ -179,12 +180,15 @@ ZPLAT_API int WINAPI EndPage(HDC hdc) {
   // reaches the driver, which knows whether its output still works.
   dc->pageOpen = false;
   std::string why;
+  const zplat::gdi::Simulator::BandFill hostFill = std::move(dc->bandFill);
+  dc->bandFill = nullptr;
   std::vector<std::function<bool(SURFOBJ*, POINTL)>> drawing;
   drawing.swap(dc->bandDrawing);
   bool drawn = true;
-  zplat::gdi::Simulator::BandFill fill;
+  zplat::gdi::Simulator::BandFill fill = hostFill;
   if (!drawing.empty())
     fill = [&](SURFOBJ* band, POINTL origin) {
+      if (hostFill) hostFill(band, origin);
       for (auto& d : drawing) drawn = d(band, origin) && drawn;
     };
   const bool ended = dc->sim.endPage(fill, nullptr, &why);
@@ -267,6 +271,18 @@ BOOL dcDrawText(HDC hdc, const TextCall& call, ULONG foreColor, ULONG opaqueColo
     return TRUE;
   }
   return draw(dc->sim.surfaceObject(), POINTL{0, 0}, error) ? TRUE : FALSE;
+}
+
+Simulator* contextSimulator(HDC hdc) {
+  DeviceContext* dc = lookup(hdc);
+  return dc ? &dc->sim : nullptr;
+}
+
+bool setContextBandFill(HDC hdc, Simulator::BandFill fill) {
+  DeviceContext* dc = lookup(hdc);
+  if (!dc) return false;
+  dc->bandFill = std::move(fill);
+  return true;
 }
 
 }  // namespace zplat::gdi

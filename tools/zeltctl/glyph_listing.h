@@ -36,3 +36,14 @@ struct GlyphTally {
   // "page N glyphs: downloads=D references=R bitmaps=B raw=X sent=Y"
   std::string line(int page) const;
 };
+
+// Writes DIR/page-N-glyphs.png for each page with bitmap glyphs: the
+// glyphs in black at their corners on white, cropped to their bounding box
+// (0x53 and 0x57 bitmaps, 0x54 downloads placed by 0x55 runs, references
+// resolved by the last font select and the character). `lines` receives per
+// page "page N glyph picture png=FILE at=LEFT,TOP", or "" for a page
+// without glyphs.
+// Result: true, or false with the first reason (a picture too large, a
+// file that cannot be written); the other pages are still written.
+bool writeGlyphPictures(const zelt::stream::Decoded& d, const std::string& dir, std::vector<std::string>* lines,
+                        std::string* why);

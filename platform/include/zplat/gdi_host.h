@@ -456,6 +456,17 @@ class ZPLAT_CXX_API Simulator {
   SURFOBJ* so_ = nullptr;
 };
 
+// ---- Device contexts, from the host's side ----------------------------------------
+// What a tool that draws through a printer device context (zplat/wingdi.h)
+// needs that an application would reach through the DC's drawing calls:
+// the context's simulator (its surface and the hooks the engine calls), or
+// NULL for a handle that is no live context.
+ZPLAT_CXX_API Simulator* contextSimulator(HDC hdc);
+// The fill each band of the context's next EndPage gets on a banding
+// surface (GDI plays the page's drawing into every band); an empty function
+// leaves the bands as the driver made them. False for no live context.
+ZPLAT_CXX_API bool setContextBandFill(HDC hdc, Simulator::BandFill fill);
+
 // ---- A recording writer ------------------------------------------------------------
 // The write function of an output module: (job handle, bytes, count, out
 // written) -> BOOL. Bind `write` with the writer's address as the job
