@@ -193,13 +193,15 @@ const CommandHelp kCommands[] = {
      "  --pages N      how many times to print the pages, 1 to 9999 (1 by default)\n"
      "  --document NAME the document's name (\"zeltctl print\" by default)\n",
      "zeltctl print \"ZELT Sample\" -o job.zelt --test-page vector --set rdmImagePrint=1"},
-    {"stream show", "the frames, PJL lines and records of a ZELT stream", "FILE [--hex] [--patterns] [--images DIR]",
-     "Decodes a ZELT stream: one line per frame, PJL line and drawing record (paths with their figures, span regions, images with the CRC-32 of their rows); stops at the first malformed byte.",
+    {"stream show", "the frames, PJL lines and records of a ZELT stream", "FILE [--hex] [--patterns] [--glyphs] [--images DIR]",
+     "Decodes a ZELT stream: one line per frame, PJL line and drawing record (paths with their figures, span regions, images with the CRC-32 of their rows); a page with glyphs ends with its downloads, references and glyph bytes raw against sent; stops at the first malformed byte.",
      "  FILE           the stream file (- for standard input)\n"
      "  --hex          also show each record's bytes\n"
      "  --patterns     draw each 1-bit pattern below its line (# for 1, . for 0)\n"
+     "  --glyphs       draw each glyph bitmap below its line (# and .)\n"
      "  --images DIR   write what was printed as PNG into DIR: page-N.png per raster page,\n"
-     "                 page-N-image-K.png per image of a vector page; image lines gain png=FILE\n",
+     "                 page-N-image-K.png per image of a vector page (image lines gain png=FILE),\n"
+     "                 page-N-glyphs.png of the page's bitmap glyphs at their corners\n",
      "zeltctl stream show job.zelt --patterns --images pngs"},
     {"stream sample", "write a sample job through the stream's encoders", "-o FILE",
      "Writes a sample job of every frame and record kind through the stream's encoders.",

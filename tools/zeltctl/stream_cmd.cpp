@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "glyph_listing.h"
 #include "stream/le_bytes.h"
 #include "stream/record_layout.h"
 #include "stream_decoder.h"
@@ -19,15 +20,18 @@
 namespace {
 
 const char* kStreamHelp =
-    "usage: zeltctl stream show FILE [--hex] [--patterns] [--images DIR]\n"
+    "usage: zeltctl stream show FILE [--hex] [--patterns] [--glyphs] [--images DIR]\n"
     "       zeltctl stream sample -o FILE\n"
     "show lists a ZELT stream: one line per frame (OFFSET frame 0xTT len N),\n"
     "its PJL text (pjl TEXT) and one line per drawing record (OFFSET record\n"
     "0xOO NAME len N field=value ...); --hex adds the bytes, --patterns draws\n"
-    "each 1-bit pattern below its line (# for 1, . for 0), --images writes\n"
-    "what was printed into DIR as PNG: page-N.png per raster page (its bands\n"
-    "assembled), page-N-image-K.png per image of a vector page (each image line\n"
-    "gains png=FILE). sample writes a two-page job through the driver's encoders.\n"
+    "each 1-bit pattern below its line (# for 1, . for 0), --glyphs each glyph\n"
+    "bitmap, --images writes what was printed into DIR as PNG: page-N.png per\n"
+    "raster page (its bands assembled), page-N-image-K.png per image of a vector\n"
+    "page (each image line gains png=FILE), page-N-glyphs.png of the page's\n"
+    "bitmap glyphs. A page with glyphs ends with a line of its downloads,\n"
+    "references and glyph bytes raw against sent. sample writes a two-page job\n"
+    "through the driver's encoders.\n"
     "example: zeltctl stream show job.zelt --patterns --images pngs\n";
 
 // A stream file is read whole; the decoder holds at most its bytes again.
@@ -122,10 +126,12 @@ bool writeImages(const zelt::stream::Decoded& d, const std::string& dir, std::ve
 
 int showCommand(const std::vector<std::string>& args) {
   std::string path, imageDir;
-  bool hex = false, patterns = false, images = false;
+  bool hex = false, patterns = false, images = false, glyphs = false;
   for (size_t i = 2; i < args.size(); ++i) {
     if (args[i] == "--hex") {
       hex = true;
+    } else if (args[i] == "--glyphs") {
+      glyphs = true;
     } else if (args[i] == "--patterns") {
       patterns = true;
     } else if (args[i] == "--images") {
@@ -143,10 +149,21 @@ int showCommand(const std::vector<std::string>& args) {
   std::string why;
   if (!readFile(path, bytes, kMaxStreamFile, &why)) return fail(1, why);
   if (bytes.size() > kMaxStreamFile) return fail(1, path + " is larger than 2 GB");
-  zelt::stream::Decoded d = zelt::stream::decodeStream(bytes.data(), bytes.size(), hex || patterns || images);
+  // The glyph figures read the records' bytes.
+  zelt::stream::Decoded d = zelt::stream::decodeStream(bytes.data(), bytes.size(), true);
   std::vector<std::string> pngOf(d.items.size());
   std::string imageWhy;
-  const bool imagesOk = !images || writeImages(d, imageDir, pngOf, &imageWhy);
+  bool imagesOk = !images || writeImages(d, imageDir, pngOf, &imageWhy);
+  std::vector<std::string> glyphPictures;  // per page: its glyph picture line, or ""
+  if (images) {
+    std::string glyphWhy;
+    if (!writeGlyphPictures(d, imageDir, &glyphPictures, &glyphWhy) && imagesOk) {
+      imagesOk = false;
+      imageWhy = glyphWhy;
+    }
+  }
+  GlyphTally tally;
+  size_t page = 0;
   for (size_t i = 0; i < d.items.size(); ++i) {
     const zelt::stream::Item& item = d.items[i];
     std::string line = zelt::stream::formatItem(item);
@@ -155,6 +172,25 @@ int showCommand(const std::vector<std::string>& args) {
     if (hex && item.kind != zelt::stream::Item::kPjl && item.kind != zelt::stream::Item::kFrame) hexLines(item.bytes);
     if (hex && item.kind == zelt::stream::Item::kFrame && item.type != 0xF5) hexLines(item.bytes);
     if (patterns && item.kind == zelt::stream::Item::kRecord && item.type == grr::kPattern) patternRows(item);
+    if (glyphs && item.kind == zelt::stream::Item::kRecord) {
+      GlyphBitmapView g;
+      std::string reason;
+      if (glyphBitmapOf(item, &g, &reason) && g.decoded)
+        printGlyphPicture(g);
+      else if (!reason.empty())
+        std::printf("  (bitmap not drawn: %s)\n", reason.c_str());
+    }
+    if (item.kind != zelt::stream::Item::kRecord) continue;
+    if (item.type == grr::kPageStartRec) {
+      ++page;
+      tally = GlyphTally{};
+    }
+    tally.add(item);
+    if (item.type == grr::kPageEndRec) {
+      if (tally.any()) std::printf("%s\n", tally.line(int(page)).c_str());
+      if (page && page <= glyphPictures.size() && !glyphPictures[page - 1].empty())
+        std::printf("%s\n", glyphPictures[page - 1].c_str());
+    }
   }
   // The reason follows the lines before the bad byte, also when both go to
   // one pipe.
