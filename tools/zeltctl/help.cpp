@@ -180,13 +180,14 @@ const CommandHelp kCommands[] = {
      "  PRINTER        the queue's name\n"
      "  --devmode FILE the application's DEVMODE to enable the device with\n",
      "zeltctl pdev \"ZELT Sample\""},
-    {"print", "print blank pages and keep the job's stream", "PRINTER -o FILE [--devmode FILE] [--pages N] [--document NAME]",
-     "Prints blank pages as an application does (CreateDCW, StartDocW, StartPage, EndPage, EndDoc), writes the stream the spool-side module received for the job to FILE and prints the job's PJL text; a failed call is named.",
+    {"print", "print blank pages and keep the job's stream", "PRINTER -o FILE [--devmode FILE] [--pages N] [--document NAME] [--reset]",
+     "Prints blank pages as an application does (CreateDCW, StartDocW, StartPage, EndPage, EndDoc), writes the stream the spool-side module received for the job to FILE and prints the job's PJL text, user codes, passwords and network keys as (set) or (empty); a failed call is named.",
      "  PRINTER        the queue's name\n"
      "  -o FILE        where to write the stream (- for standard output)\n"
      "  --devmode FILE the application's DEVMODE to print with\n"
      "  --pages N      how many pages, 1 to 9999 (1 by default)\n"
-     "  --document NAME the document's name (\"zeltctl print\" by default)\n",
+     "  --document NAME the document's name (\"zeltctl print\" by default)\n"
+     "  --reset        ResetDCW with the same DEVMODE before every page after the first\n",
      "zeltctl print \"ZELT Sample\" -o job.zelt --pages 2"},
     {"stream show", "the frames, PJL lines and records of a ZELT stream", "FILE [--hex]",
      "Decodes a ZELT stream: one line per frame, PJL line and drawing record; stops at the first malformed byte.",

@@ -1,7 +1,9 @@
 // zeltctl print PRINTER -o FILE [--devmode FILE] [--pages N] [--document
-// NAME]: prints N blank pages as an application does (CreateDCW,
-// StartDocW, StartPage and EndPage per page, EndDoc), copies the stream the
-// spool-side module kept for the job to FILE and prints the job's PJL text.
+// NAME] [--reset]: prints N blank pages as an application does (CreateDCW,
+// StartDocW, StartPage and EndPage per page, EndDoc; with --reset a ResetDCW
+// with the same DEVMODE before every page after the first), copies the
+// stream the spool-side module kept for the job to FILE and prints the
+// job's PJL text, secrets as (set) or (empty).
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -15,9 +17,11 @@
 namespace {
 
 const char kHelp[] =
-    "usage: zeltctl print PRINTER -o FILE [--devmode FILE] [--pages N] [--document NAME]\n"
+    "usage: zeltctl print PRINTER -o FILE [--devmode FILE] [--pages N] [--document NAME] [--reset]\n"
     "Prints N blank pages (1 by default) through the device-context calls, writes\n"
-    "the stream the spool-side module received to FILE and prints its PJL text.\n"
+    "the stream the spool-side module received to FILE and prints its PJL text\n"
+    "(user codes, passwords and network keys as (set) or (empty)). --reset resets\n"
+    "the device context with the same DEVMODE before every page after the first.\n"
     "example: zeltctl print \"ZELT Sample\" -o job.zelt --pages 2\n";
 
 constexpr int kMaxPages = 9999;
@@ -61,8 +65,13 @@ int printCommand(const std::vector<std::string>& args) {
   // [--devmode FILE] as every device command reads it.
   std::vector<std::string> rest{args[0]};
   std::string out, document = "zeltctl print", pagesText;
+  bool reset = false;
   for (size_t i = 1; i < args.size(); ++i) {
     const std::string& a = args[i];
+    if (a == "--reset") {
+      reset = true;
+      continue;
+    }
     std::string* value = a == "-o" ? &out : a == "--pages" ? &pagesText : a == "--document" ? &document : nullptr;
     if (!value) {
       rest.push_back(a);
@@ -105,7 +114,9 @@ int printCommand(const std::vector<std::string>& args) {
   }
   for (int page = 1; page <= pages; ++page) {
     const char* call = nullptr;
-    if (StartPage(dc) <= 0) {
+    if (reset && page > 1 && !ResetDCW(dc, dm)) {
+      call = "ResetDCW";
+    } else if (StartPage(dc) <= 0) {
       call = "StartPage";
     } else if (EndPage(dc) <= 0) {
       call = "EndPage";
@@ -133,7 +144,7 @@ int printCommand(const std::vector<std::string>& args) {
                document.c_str(), name.c_str(), job, stream.size(), out.c_str());
   const zelt::stream::Decoded d = zelt::stream::decodeStream(stream.data(), stream.size());
   for (const zelt::stream::Item& item : d.items)
-    if (item.kind == zelt::stream::Item::kPjl) std::fprintf(report, "%s\n", item.text.c_str());
+    if (item.kind == zelt::stream::Item::kPjl) std::fprintf(report, "%s\n", shownPjlLine(item.text).c_str());
   if (!d.ok) return fail(1, "the stream is malformed at offset " + std::to_string(d.errorOffset) + ": " + d.reason);
   return 0;
 }

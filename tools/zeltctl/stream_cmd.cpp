@@ -50,10 +50,15 @@ int showCommand(const std::vector<std::string>& args) {
   if (!readFile(path, bytes, kMaxStreamFile, &why)) return fail(1, why);
   if (bytes.size() > kMaxStreamFile) return fail(1, path + " is larger than 2 GB");
   zelt::stream::Decoded d = zelt::stream::decodeStream(bytes.data(), bytes.size(), hex);
-  for (const zelt::stream::Item& item : d.items) {
+  for (zelt::stream::Item& item : d.items) {
+    // The file keeps the job header's secrets; the terminal sees none.
+    if (item.kind == zelt::stream::Item::kPjl) item.text = shownPjlLine(item.text);
     std::printf("%s\n", zelt::stream::formatItem(item).c_str());
     if (hex && item.kind != zelt::stream::Item::kPjl && item.kind != zelt::stream::Item::kFrame) hexLines(item.bytes);
-    if (hex && item.kind == zelt::stream::Item::kFrame && item.type != 0xF5) hexLines(item.bytes);
+    if (hex && item.kind == zelt::stream::Item::kFrame && item.type != 0xF5) {
+      maskSecretBytes(item.type, item.bytes);
+      hexLines(item.bytes);
+    }
   }
   // The reason follows the lines before the bad byte, also when both go to
   // one pipe.
