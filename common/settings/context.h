@@ -157,6 +157,20 @@ struct TintBlockBinding {
 };
 static_assert(sizeof(TintBlockBinding) == 48);
 
+// One fit slot: what a fit rule replaced, as raw values.
+//   offset size
+//    0      4   saved flag (1: the values below are to be put back)
+//    4      4   rdmOutPaperSize
+//    8      4   rdmFuncSelectScale
+//   12      4   rdmScaleType
+struct FitSlot {
+  DWORD saved;
+  DWORD outPaperSize;
+  DWORD selectScale;
+  DWORD scaleType;
+};
+static_assert(sizeof(FitSlot) == 16);
+
 // A zero-filled block owned by one context. Fields shared by several parts
 // of the driver are named here; a field one part alone uses lives in that
 // part's block at the end (`reserved` shrinks as they are added).
@@ -257,9 +271,14 @@ struct WorkRecord {
   // The tint-block page's plug-in (device/plugins.h): bound while the
   // device property sheet lives.
   TintBlockBinding tintBlock;
+  // The graphics library's fit slots A and B (page/job_settings.h): the
+  // output-paper values a fit rule replaced at the document start, put back
+  // around the first page's DEVMODE copy.
+  FitSlot fitSlotA;
+  FitSlot fitSlotB;
   // Room for the fields of later parts; a new field takes its bytes from
   // here so that the record keeps its size.
-  BYTE reserved[8216];
+  BYTE reserved[8184];
 };
 static_assert(sizeof(WorkRecord) == kWorkRecordSize);
 

@@ -32,6 +32,7 @@ constexpr DWORD kBadHandle = 6;   // ERROR_INVALID_HANDLE
 constexpr DWORD kBadParam = 87;   // ERROR_INVALID_PARAMETER
 constexpr DWORD kRefused = 0x20000005;
 constexpr size_t kMaxValue = 64 * 1024;
+constexpr uintmax_t kMaxStoreFile = 64 * 1024 * 1024;  // a store larger than this reads as empty
 
 // ---- Files -------------------------------------------------------------------
 
@@ -190,8 +191,23 @@ constexpr char kMagic[] = "ZJCSTORE1\n";
 // Reads the store file; an absent, foreign or damaged file reads as empty.
 Items load(const Store& st) {
   Items items;
-  std::ifstream in(st.file, std::ios::binary);
-  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // Read unbuffered into a block of the file's size: a stream's buffer, or
+  // a string grown piece by piece, would leave copies of the values in
+  // freed memory.
+  std::error_code ec;
+  const uintmax_t fileSize = fs::file_size(st.file, ec);
+  std::string data;
+  if (!ec && fileSize <= kMaxStoreFile) {
+    data.resize(size_t(fileSize));
+    FILE* f = std::fopen(st.file.c_str(), "rb");
+    if (f) {
+      std::setvbuf(f, nullptr, _IONBF, 0);
+      if (std::fread(data.data(), 1, data.size(), f) != data.size()) wipe(data);
+      std::fclose(f);
+    } else {
+      data.clear();
+    }
+  }
   size_t at = sizeof(kMagic) - 1;
   DWORD keyLen = 0;
   if (data.compare(0, at, kMagic) != 0 || !get32(data, at, &keyLen) || at + keyLen > data.size() ||
@@ -218,7 +234,13 @@ bool save(const Store& st, Items& items) {
   std::error_code ec;
   fs::create_directories(st.file.parent_path(), ec);
   fs::permissions(st.file.parent_path(), fs::perms::owner_all, fs::perm_options::replace, ec);
-  std::string data(kMagic);
+  // Sized whole before it is filled, and written unbuffered: no copy of a
+  // value is left behind in freed memory.
+  size_t total = sizeof(kMagic) - 1 + 4 + st.key.size();
+  for (auto& [item, rec] : items) total += 12 + rec.bytes.size();
+  std::string data;
+  data.reserve(total);
+  data += kMagic;
   put32(data, DWORD(st.key.size()));
   data += st.key;
   for (auto& [item, rec] : items) {
@@ -230,12 +252,12 @@ bool save(const Store& st, Items& items) {
   fs::path tmp = st.file;
   tmp += ".tmp";
   bool ok = false;
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+  if (FILE* out = std::fopen(tmp.c_str(), "wb")) {
+    std::setvbuf(out, nullptr, _IONBF, 0);
     fs::permissions(tmp, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace, ec);
-    out.write(data.data(), std::streamsize(data.size()));
-    out.flush();
-    ok = bool(out);
+    ok = std::fwrite(data.data(), 1, data.size(), out) == data.size();
+    ok = std::fflush(out) == 0 && ok;
+    ok = std::fclose(out) == 0 && ok;
   }
   wipe(data);
   for (auto& [item, rec] : items) wipe(rec.bytes);
@@ -329,6 +351,8 @@ DWORD WINAPI slotSet(void* handle, DWORD item, DWORD type, const void* data, DWO
     }
     RootLock lock;
     Items items = load(*st);
+    // The old value is wiped before it is dropped or overwritten.
+    if (auto old = items.find(item); old != items.end()) wipe(old->second.bytes);
     if (type == 1 && rec.bytes.empty())
       items.erase(item);  // an empty text is nothing stored
     else
@@ -348,7 +372,12 @@ DWORD WINAPI slotDelete(void* handle, DWORD item) {
   if (!status) {
     RootLock lock;
     Items items = load(*st);
-    if (items.erase(item) && !save(*st, items)) status = 29;
+    auto old = items.find(item);
+    if (old != items.end()) {
+      wipe(old->second.bytes);
+      items.erase(old);
+      if (!save(*st, items)) status = 29;
+    }
     for (auto& [n, rec] : items) wipe(rec.bytes);
   }
   logLine("delete item=" + std::to_string(item) + " status=" + hex(status));
@@ -444,6 +473,7 @@ size_t units(const WCHAR* s) {
 
 std::string transform(const Cipher& c, const unsigned char* in, DWORD length) {
   std::string out;
+  out.reserve(size_t(length) * 2 + 16);  // never regrown: no copy left behind
   if (c.mode == 1) {
     static const char kHex[] = "0123456789ABCDEF";
     for (DWORD i = 0; i < length; ++i) {

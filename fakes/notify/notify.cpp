@@ -31,9 +31,13 @@ FAKE_EXPORT DWORD WINAPI QWGetPrintNotificationCapability(const char* printer, D
   return status;
 }
 
+// The build without the value export stands for a library a caller cannot
+// bind whole.
+#ifndef ZELT_FAKE_NOTIFY_NO_VALUE
 FAKE_EXPORT DWORD WINAPI QWGetPrintNotificationValue(DWORD* flags) {
   DWORD status = answer("value-status");
   if (flags) *flags = status ? 0 : answer("value");
   logLine("value status=" + std::to_string(status));
   return status;
 }
+#endif

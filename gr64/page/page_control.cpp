@@ -21,9 +21,8 @@
 
 namespace {
 
-constexpr WORD kItemFrontFunc = 348, kItemJobComplete = 530, kItemJobErr = 531, kItemSupportJobComplete = 562,
+constexpr WORD kItemJobComplete = 530, kItemJobErr = 531, kItemSupportJobComplete = 562,
                kItemSupportJobErr = 563;
-constexpr uint32_t kFitRuleA = 0x8, kFitRuleB = 0x20;  // rdmFrontFunc bits 3 and 5
 constexpr char kJobNamePrefix[] = "@PJL SET JOBNAME = \"";
 static_assert(sizeof kJobNamePrefix - 1 == 20);
 
@@ -59,14 +58,14 @@ int WriteDevmodeFrame(GrPdev* pdev) {
 int WriteDevmodeCopy(GrPdev* pdev) {
   DrvContext* ctx = pdev->context;
   const auto front = static_cast<uint32_t>(ItemGetRaw(ctx, kItemFrontFunc, nullptr));
-  if (front & kFitRuleA) GrRestoreFitSlotA(ctx);
-  if (front & kFitRuleB) GrRestoreFitSlotB(ctx);
+  if (front & kFrontFuncFitRuleA) GrRestoreFitSlotA(ctx);
+  if (front & kFrontFuncFitRuleB) GrRestoreFitSlotB(ctx);
   const int ok = WriteDevmodeFrame(pdev);
-  if ((front & kFitRuleA) && GrGetFitSlotAFlag(ctx)) {
+  if ((front & kFrontFuncFitRuleA) && GrGetFitSlotAFlag(ctx)) {
     GrFitRuleA(ctx);
     GrSetFitSlotAFlag(ctx, 0);
   }
-  if ((front & kFitRuleB) && GrGetFitSlotBFlag(ctx)) {
+  if ((front & kFrontFuncFitRuleB) && GrGetFitSlotBFlag(ctx)) {
     GrFitRuleB(ctx);
     GrSetFitSlotBFlag(ctx, 0);
   }

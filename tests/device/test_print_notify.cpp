@@ -17,7 +17,7 @@ namespace {
 
 struct NotifyCase {
   const char* name;
-  bool present;
+  int present;  // 0 absent, 1 the library, 2 the library without its value export
   const char* script;
   DWORD options;
   // 562, 563, 530, 531 after (all four were 1 before)
@@ -28,12 +28,13 @@ struct NotifyCase {
 void PrintTo(const NotifyCase& c, std::ostream* os) { *os << c.name; }
 
 const NotifyCase kCases[] = {
-    {"absent", false, "", 0, 0, 0, 1, 1, false},
-    {"flags_3", true, "capability=3\nvalue=2\n", 0, 1, 1, 0, 1, true},
-    {"flags_2", true, "capability=2\nvalue=1\n", 0, 0, 1, 1, 0, true},
-    {"failing_capability", true, "capability=3\ncapability-status=5\nvalue=3\n", 0, 0, 0, 1, 1, true},
-    {"failing_value", true, "capability=1\nvalue=0\nvalue-status=5\n", 0, 1, 0, 1, 1, true},
-    {"capability_only", true, "capability=3\nvalue=0\n", 1, 1, 1, 1, 1, false},
+    {"absent", 0, "", 0, 0, 0, 1, 1, false},
+    {"missing_export", 2, "capability=3\nvalue=3\n", 0, 0, 0, 1, 1, false},
+    {"flags_3", 1, "capability=3\nvalue=2\n", 0, 1, 1, 0, 1, true},
+    {"flags_2", 1, "capability=2\nvalue=1\n", 0, 0, 1, 1, 0, true},
+    {"failing_capability", 1, "capability=3\ncapability-status=5\nvalue=3\n", 0, 0, 0, 1, 1, true},
+    {"failing_value", 1, "capability=1\nvalue=0\nvalue-status=5\n", 0, 1, 0, 1, 1, true},
+    {"capability_only", 1, "capability=3\nvalue=0\n", 1, 1, 1, 1, 1, false},
 };
 
 class NotifQueryTable : public ::testing::TestWithParam<NotifyCase> {};
@@ -47,7 +48,8 @@ TEST_P(NotifQueryTable, SettingsAfterTheQuery) {
   fs::create_directories(lib.parent_path());
   std::ofstream(home / "script.ini") << c.script;
   if (c.present)
-    fs::copy_file(ZELT_FAKE_NOTIFY, lib, fs::copy_options::overwrite_existing);
+    fs::copy_file(c.present == 1 ? ZELT_FAKE_NOTIFY : ZELT_FAKE_NOTIFY_NO_VALUE, lib,
+                  fs::copy_options::overwrite_existing);
   else
     fs::remove(lib);
 

@@ -13,6 +13,7 @@
 
 #include "child_process.h"
 #include "document_kit.h"
+#include "page/job_settings.h"
 #include "pdev/gr_pdev.h"
 
 namespace zelt::test {
@@ -155,6 +156,45 @@ TEST_F(DocumentControl, DevmodeCopyFrameWhenTheJudgeAsks) {
   ASSERT_GE(payloads.size(), 3u);
   EXPECT_EQ(payloads[2].size(), 1236u);
   EXPECT_TRUE(payloads[2] == context);
+}
+
+// The StartDoc reload keeps a user code an escape set before the document
+// (the job header carries it), takes the document's collate choice and
+// marks the preview flag; the first page's DEVMODE copy shows the output
+// paper a fit rule replaced, put back around the copy.
+TEST_F(DocumentControl, StartDocKeepsEscapeTextsAndTheCopyShowsTheUsersPaper) {
+  constexpr WORD kItemSort = 61, kItemOutPaper = 46, kItemScale = 55, kItemScaleType = 87;
+  Device d;
+  queue().setIni(u"FrontFunc", u"264");  // the copy's judge (bit 8) and fit rule A (bit 3)
+  std::string dm = queue().devmodeWith(
+      {{kItemPreviewPrint, 1}, {kItemPlInstalled, 1}, {kItemSort, 1}, {kItemOutPaper, 1025}});
+  dm[73] = static_cast<char>(dm[73] & ~0x80);  // dmFields without DM_COLLATE
+  const bool opened = d.open(queue(), dm);
+  ASSERT_TRUE(opened) << d.why;
+  d.startJob(queue(), u"Kept");
+  EXPECT_EQ(d.escape(111, 4, "2468", 0, nullptr), 1u);
+  ASSERT_TRUE(d.startDoc(u"Kept", d.job));
+  queue().setIni(u"FrontFunc", nullptr);
+  DrvContext* ctx = d.pdev()->context;
+  EXPECT_EQ(GrGetFitSlotAFlag(ctx), 0u);  // no automatic fit in this build
+  // A fit as rule A makes it: the user's values in slot A, the fit paper in
+  // the settings.
+  GrSaveFitSlotA(ctx, 1);
+  ItemSetRaw(ctx, kItemOutPaper, 9);
+  ItemSetRaw(ctx, kItemScale, 1);
+  ItemSetRaw(ctx, kItemScaleType, 2);
+  ASSERT_TRUE(d.startPage());
+  ASSERT_TRUE(d.sendPage());
+  ASSERT_TRUE(d.endDoc());
+  EXPECT_EQ(GrGetFitSlotAFlag(ctx), 0u);
+  std::vector<std::string> payloads;
+  ASSERT_EQ(FrameTypes(d.moduleStream(), &payloads), "F3 F3 F7 F4 F0 F5 F1");
+  EXPECT_NE(payloads[0].find("@PJL SET USERCODE=\"2468\"\r\n"), std::string::npos) << payloads[0];
+  const std::string& copy = payloads[2];
+  ASSERT_EQ(copy.size(), 1236u);
+  EXPECT_EQ(copy[436] & 0x40, 0);                          // rdmFuncSelectSort cleared
+  EXPECT_EQ(copy[1019] & 0x80, 0x80);                      // rdmFunc2SelectPreviewFlag
+  EXPECT_EQ(copy.substr(400, 2), std::string("\x01\x04", 2));  // rdmOutPaperSize 1025, the user's
 }
 
 // Passthrough: the first page sends only the job frames and the raw bytes

@@ -6,10 +6,12 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "zeltctl_run.h"
 
 namespace fs = std::filesystem;
+using zelt::test::fileText;
 using zelt::test::run;
 
 namespace {
@@ -94,6 +96,172 @@ TEST(ZeltctlJobctl, BadCommandLinesChangeNothing) {
   auto help = run("jobctl set --help");
   EXPECT_EQ(help.code, 0);
   EXPECT_NE(help.out.find("example:\n  zeltctl jobctl set"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The full sample with the job header carrying the owner, the converted job
+// password, the authentication user and password and the network key (the
+// sample itself sends only the user code).
+std::string identityModel() {
+  std::string model = readFile(std::string(ZELT_MODELS_DIR) + "/zelt-full.zmd");
+  const std::string options =
+      "*OpenUI *ZLD_rdmOwnerName: String\n*StringValue: 16 ASCII\n"
+      "*OptionCommand: { \"@PJL SET OWNER=%\"\" \"%\"<0D0A>\" }\n*CloseUI: *ZLD_rdmOwnerName\n\n"
+      "*OpenUI *ZLD_wdmJOBPassword: String\n*StringValue: 228 ASCII|Password\n"
+      "*OptionCommand: { \"@PJL SET JOBPASSWORD=%\"\" \"%\"<0D0A>\" }\n*CloseUI: *ZLD_wdmJOBPassword\n\n"
+      "*OpenUI *ZLD_wdmAuthenticationUserName: String\n*StringValue: 128 ASCII\n"
+      "*OptionCommand: { \"@PJL SET AUTHUSER=%\"\" \"%\"<0D0A>\" }\n*CloseUI: *ZLD_wdmAuthenticationUserName\n\n"
+      "*OpenUI *ZLD_wdmAuthenticationPassword: String\n*StringValue: 192 ASCII|Password\n"
+      "*OptionCommand: { \"@PJL SET AUTHPASSWORD=%\"\" \"%\"<0D0A>\" }\n*CloseUI: *ZLD_wdmAuthenticationPassword\n\n"
+      "*OpenUI *ZLD_wdmAuthenticationNetworkKey: String\n*StringValue: 32 ASCII|Password\n"
+      "*OptionCommand: { \"@PJL SET NETWORKKEY=%\"\" \"%\"<0D0A>\" }\n*CloseUI: *ZLD_wdmAuthenticationNetworkKey\n\n";
+  const size_t at = model.find("*% Command strings");
+  model.insert(model.rfind('\n', at - 2) + 1, options);
+  const std::string group = "Type: GroupType ZLD_rdmUserCode\n";
+  model.insert(model.find(group) + group.size(),
+               "Type: GroupType ZLD_rdmOwnerName\nType: GroupType ZLD_wdmJOBPassword\n"
+               "Type: GroupType ZLD_wdmAuthenticationUserName\nType: GroupType ZLD_wdmAuthenticationPassword\n"
+               "Type: GroupType ZLD_wdmAuthenticationNetworkKey\n");
+  const std::string path = zplat::rootDir() + "/identity.zmd";
+  std::ofstream(path, std::ios::binary) << model;
+  return path;
+}
+
+// The fake's cipher: a text reversed, then written as upper-case hex.
+std::string fakeCipher(const std::string& text) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (auto it = text.rbegin(); it != text.rend(); ++it) {
+    out += kHex[static_cast<unsigned char>(*it) >> 4];
+    out += kHex[static_cast<unsigned char>(*it) & 15];
+  }
+  return out;
+}
+
+// Texts stored by one zeltctl process reach the job header printed by
+// another: plain texts as stored, passwords as the library's cipher turns
+// them; the report shows every secret as (set), the stream keeps them.
+TEST(ZeltctlJobctl, StoredTextsReachThePrintedJobHeader) {
+  auto added = run("printer add Ident --model " + identityModel());
+  ASSERT_EQ(added.code, 0) << added.out;
+  ASSERT_EQ(run("fakes add Ident jobctl").code, 0);
+  const std::string input = zplat::rootDir() + "/secrets.txt";
+  std::ofstream(input) << "73519264\n48215937\nAuthPwCanary\nNetKeyCanary\n";
+  auto set = run("jobctl set Ident owner=OwnerQ9 user-code job-password auth-user=AuthUserQ auth-password "
+                 "network-key < " + input);
+  ASSERT_EQ(set.code, 0) << set.out;
+
+  const std::string file = zplat::rootDir() + "/ident.zelt";
+  auto printed = run("print Ident -o " + file);
+  ASSERT_EQ(printed.code, 0) << printed.out;
+  const std::string stream = readFile(file);
+  for (const std::string& line : std::vector<std::string>{
+           "@PJL SET USERCODE=\"73519264\"\r\n", "@PJL SET OWNER=\"OwnerQ9\"\r\n",
+        "@PJL SET JOBPASSWORD=\"" + fakeCipher("48215937") + "\"\r\n", "@PJL SET AUTHUSER=\"AuthUserQ\"\r\n",
+        "@PJL SET AUTHPASSWORD=\"" + fakeCipher("AuthPwCanary") + "\"\r\n",
+        "@PJL SET NETWORKKEY=\"NetKeyCanary\"\r\n"})
+    EXPECT_NE(stream.find(line), std::string::npos) << line;
+  // No plain password in the stream, none of the secrets in the report.
+  EXPECT_EQ(stream.find("48215937"), std::string::npos);
+  EXPECT_EQ(stream.find("AuthPwCanary"), std::string::npos);
+  EXPECT_NE(printed.out.find("@PJL SET OWNER=\"OwnerQ9\""), std::string::npos) << printed.out;
+  for (const char* name : {"USERCODE", "JOBPASSWORD", "AUTHPASSWORD", "NETWORKKEY"})
+    EXPECT_NE(printed.out.find(std::string("@PJL SET ") + name + "=\"(set)\""), std::string::npos) << name;
+  auto shown = run("stream show " + file + " --hex");
+  ASSERT_EQ(shown.code, 0) << shown.out;
+  EXPECT_NE(shown.out.find("pjl @PJL SET USERCODE=\"(set)\""), std::string::npos) << shown.out;
+  for (const std::string& secret : {std::string("73519264"), fakeCipher("48215937"), fakeCipher("AuthPwCanary"),
+                                   std::string("NetKeyCanary")}) {
+    EXPECT_EQ(printed.out.find(secret), std::string::npos) << secret;
+    EXPECT_EQ(shown.out.find(secret), std::string::npos) << secret;
+  }
+
+  // Without the library the DEVMODE's texts print, and show says so.
+  ASSERT_EQ(run("fakes remove Ident jobctl").code, 0);
+  EXPECT_NE(run("jobctl show Ident").out.find("library: absent"), std::string::npos);
+  const std::string dmFile = zplat::rootDir() + "/ident.devmode";
+  ASSERT_EQ(run("devmode default Ident -o " + dmFile).code, 0);
+  std::string dm = readFile(dmFile);
+  ASSERT_GE(dm.size(), 1236u);
+  dm.replace(615, 7, "DmOwner");  // rdmOwnerName, zero-filled behind
+  std::ofstream(dmFile, std::ios::binary) << dm;
+  auto plain = run("print Ident -o " + file + " --devmode " + dmFile);
+  ASSERT_EQ(plain.code, 0) << plain.out;
+  const std::string again = readFile(file);
+  EXPECT_NE(again.find("@PJL SET OWNER=\"DmOwner\"\r\n"), std::string::npos);
+  EXPECT_EQ(again.find("OwnerQ9"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// Distinct canaries stored by `jobctl set` appear, after every command that
+// reads or writes a queue's settings ran in its own process, in no output
+// and no file under the root, as ANSI or UTF-16LE: only the fake's store,
+// the printed stream (the passwords converted, never plain) and the user
+// code feature's own ini hold them.
+TEST(ZeltctlJobctl, CanariesReachNoOutputAndNoOtherFile) {
+  ASSERT_EQ(run("printer add Can --model " + identityModel()).code, 0);
+  ASSERT_EQ(run("fakes add Can jobctl").code, 0);
+  const std::string code = "61830472", jobPassword = "27094618", storedPassword = "50381726",
+                    authPassword = "AuthPasswordCanary4Kq9Zt", networkKey = "NetworkKeyCanary8Wm2Xr",
+                    authUser = "AuthUserCanary6Hb1Ns";
+  const std::string input = zplat::rootDir() + "/secrets.txt";
+  std::ofstream(input) << code << "\n" << jobPassword << "\n" << storedPassword << "\n" << authPassword << "\n"
+                       << networkKey << "\n";
+  auto set = run("jobctl set Can user-code job-password stored-password auth-user=" + authUser +
+                 " auth-password network-key < " + input);
+  ASSERT_EQ(set.code, 0) << set.out;
+  fs::remove(input);
+
+  const std::string stream = zplat::rootDir() + "/can.zelt";
+  std::string outputs = set.out;
+  for (const std::string& args :
+       {std::string("jobctl show Can"), std::string("store show Can"),
+        "settings save Can " + zplat::rootDir() + "/can.rst", std::string("presets save Can 1 --name Canary"),
+        "print Can -o " + stream + " --pages 2 --reset", "stream show " + stream + " --hex"}) {
+    auto r = run(args);
+    EXPECT_EQ(r.code, 0) << args << "\n" << r.out;
+    outputs += r.out;
+  }
+  // The reset carried the texts: both devices' job headers hold them.
+  const std::string printed = fileText(stream);
+  const std::string codeLine = "@PJL SET USERCODE=\"" + code + "\"";
+  EXPECT_NE(printed.find(codeLine), printed.rfind(codeLine));
+  EXPECT_NE(printed.find("@PJL SET JOBPASSWORD=\"" + fakeCipher(jobPassword) + "\""), std::string::npos);
+
+  auto wide = [](const std::string& s) {
+    std::string w;
+    for (char c : s) w += std::string{c, '\0'};
+    return w;
+  };
+  const std::string secrets[] = {code, jobPassword, storedPassword, authPassword, networkKey};
+  for (const std::string& s : secrets) {
+    SCOPED_TRACE(s);
+    EXPECT_EQ(outputs.find(s), std::string::npos);
+    for (const auto& e : fs::recursive_directory_iterator(zplat::rootDir())) {
+      // The fake's store, and the printed stream with the spool-side
+      // module's copy of it.
+      if (!e.is_regular_file() || e.path().extension() == ".store" || e.path() == stream ||
+          e.path().extension() == ".stream")
+        continue;
+      if (s == code && e.path().filename() == "TV00C170.ini") continue;
+      const std::string data = fileText(e.path().string());
+      EXPECT_EQ(data.find(s), std::string::npos) << e.path();
+      EXPECT_EQ(data.find(wide(s)), std::string::npos) << e.path();
+    }
+  }
+  for (const std::string& plain : {jobPassword, storedPassword, authPassword})
+    EXPECT_EQ(printed.find(plain), std::string::npos) << plain;
 }
 
 }  // namespace

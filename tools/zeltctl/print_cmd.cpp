@@ -1,9 +1,11 @@
 // zeltctl print PRINTER -o FILE [--devmode FILE] [--set NAME=VALUE]...
-// [--script FILE | --test-page vector] [--pages N] [--document NAME]:
-// prints N pages (blank, or the page script's drawing) as an application
-// does (CreateDCW, StartDocW, StartPage, the drawing, EndPage per page,
-// EndDoc), copies the stream the spool-side module kept for the job to FILE
-// and prints each drawing call's answer and the job's PJL text.
+// [--script FILE | --test-page vector] [--pages N] [--document NAME]
+// [--reset]: prints N pages (blank, or the page script's drawing) as an
+// application does (CreateDCW, StartDocW, StartPage, the drawing, EndPage
+// per page, EndDoc; with --reset a ResetDCW with the same DEVMODE before
+// every page after the first), copies the stream the spool-side module kept
+// for the job to FILE and prints each drawing call's answer and the job's
+// PJL text, secrets as (set) or (empty).
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -25,12 +27,15 @@ namespace {
 const char kHelp[] =
     "usage: zeltctl print PRINTER -o FILE [--devmode FILE] [--set NAME=VALUE]...\n"
     "                     [--script FILE | --test-page vector] [--pages N] [--document NAME]\n"
+    "                     [--reset]\n"
     "Prints through the device-context calls: blank pages, or the drawing of a page\n"
     "script (docs/page-script.md; --test-page vector is the bundled one), N times\n"
     "(1 by default). --set writes a setting into the job's DEVMODE, named as store\n"
-    "set takes it (repeatable; --set rdmImagePrint=1 prints in raster mode). Writes\n"
-    "the stream the spool-side module received to FILE, then prints each drawing\n"
-    "call's answer (line N: CALL -> TRUE) and the stream's PJL text.\n"
+    "set takes it (repeatable; --set rdmImagePrint=1 prints in raster mode). --reset\n"
+    "resets the device context with the same DEVMODE before every page after the\n"
+    "first. Writes the stream the spool-side module received to FILE, then prints\n"
+    "each drawing call's answer (line N: CALL -> TRUE) and the stream's PJL text\n"
+    "(user codes, passwords and network keys as (set) or (empty)).\n"
     "example: zeltctl print \"ZELT Sample\" -o job.zelt --test-page vector --set rdmImagePrint=1\n";
 
 constexpr int kMaxPages = 9999;
@@ -149,8 +154,13 @@ int printCommand(const std::vector<std::string>& args) {
   std::vector<std::string> rest{args[0]};
   std::string out, document = "zeltctl print", pagesText, scriptFile, testPage, devmodeFile, set;
   std::vector<std::string> sets;
+  bool reset = false;
   for (size_t i = 1; i < args.size(); ++i) {
     const std::string& a = args[i];
+    if (a == "--reset") {
+      reset = true;
+      continue;
+    }
     std::string* value = a == "-o"           ? &out
                          : a == "--pages"    ? &pagesText
                          : a == "--document" ? &document
@@ -217,7 +227,9 @@ int printCommand(const std::vector<std::string>& args) {
     const char* call = nullptr;
     auto results = std::make_shared<std::vector<zelt::script::CallResult>>();
     auto drawWhy = std::make_shared<std::string>();
-    if (StartPage(dc) <= 0) {
+    if (reset && page > 1 && !ResetDCW(dc, dm)) {
+      call = "ResetDCW";
+    } else if (StartPage(dc) <= 0) {
       call = "StartPage";
     } else if (scripted && !drawPage(dc, program, size_t(page - 1) % scriptPages, results, drawWhy)) {
       why = "page " + std::to_string(page) + ": " + *drawWhy;
@@ -249,7 +261,7 @@ int printCommand(const std::vector<std::string>& args) {
                document.c_str(), name.c_str(), job, stream.size(), out.c_str());
   const zelt::stream::Decoded d = zelt::stream::decodeStream(stream.data(), stream.size());
   for (const zelt::stream::Item& item : d.items)
-    if (item.kind == zelt::stream::Item::kPjl) std::fprintf(report, "%s\n", item.text.c_str());
+    if (item.kind == zelt::stream::Item::kPjl) std::fprintf(report, "%s\n", shownPjlLine(item.text).c_str());
   if (!d.ok) return fail(1, "the stream is malformed at offset " + std::to_string(d.errorOffset) + ": " + d.reason);
   return 0;
 }

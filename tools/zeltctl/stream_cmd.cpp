@@ -165,12 +165,17 @@ int showCommand(const std::vector<std::string>& args) {
   GlyphTally tally;
   size_t page = 0;
   for (size_t i = 0; i < d.items.size(); ++i) {
-    const zelt::stream::Item& item = d.items[i];
+    zelt::stream::Item& item = d.items[i];
+    // The file keeps the job header's secrets; the terminal sees none.
+    if (item.kind == zelt::stream::Item::kPjl) item.text = shownPjlLine(item.text);
     std::string line = zelt::stream::formatItem(item);
     if (!pngOf[i].empty()) line += " png=" + pngOf[i];
     std::printf("%s\n", line.c_str());
     if (hex && item.kind != zelt::stream::Item::kPjl && item.kind != zelt::stream::Item::kFrame) hexLines(item.bytes);
-    if (hex && item.kind == zelt::stream::Item::kFrame && item.type != 0xF5) hexLines(item.bytes);
+    if (hex && item.kind == zelt::stream::Item::kFrame && item.type != 0xF5) {
+      maskSecretBytes(item.type, item.bytes);
+      hexLines(item.bytes);
+    }
     if (patterns && item.kind == zelt::stream::Item::kRecord && item.type == grr::kPattern) patternRows(item);
     if (glyphs && item.kind == zelt::stream::Item::kRecord) {
       GlyphBitmapView g;

@@ -60,6 +60,13 @@ bool isSecretItem(const ContextItem* item);
 std::string secretShown(bool empty);
 // "(set)" or "(empty)" for the item's current value.
 std::string secretShownFor(DrvContext* ctx, ContextItem* item);
+// A PJL line of a job header as zeltctl shows it: the value of a variable
+// whose name holds USERCODE, PASSWORD, PASSCODE or NETWORKKEY as "(set)" or
+// "(empty)" (its quotes kept); any other line as it is.
+std::string shownPjlLine(const std::string& line);
+// A frame's payload as --hex may dump it: the secret settings of a DEVMODE
+// copy (0xF7) zeroed, the values of secret PJL variables as '*'.
+void maskSecretBytes(uint8_t frameType, std::vector<uint8_t>& bytes);
 // `text` (a value text of `item` before it is masked) as it may be shown.
 std::string shownValueText(const ContextItem* item, const std::string& text);
 // Every setting's value text, in item-table order, secrets included (what
