@@ -576,3 +576,36 @@ TEST(TextOut, BitmapFontRecordStartsClear) {
 
 }  // namespace
 }  // namespace zelt::test
+
+namespace zelt::test {
+namespace {
+
+// A transform of zeros (no size) and a face without units per em still
+// draw: every metric is 0 and the records say so.
+TEST(TextOut, ZeroSizedFontsGoOutAsZeros) {
+  Text t;
+  zplat::gdi::TextCall c = call(u"AB");
+  c.emPixels = 0;
+  ASSERT_EQ(t.draw(c), TRUE);
+  auto fonts = only(t.records(), 0x50);
+  ASSERT_EQ(fonts.size(), 1u);
+  EXPECT_EQ(fonts[0].u16(10), 0);
+  EXPECT_EQ(fonts[0].u16(12), 0);
+  EXPECT_EQ(fonts[0].u16(20), 0);
+  // fwdUnitsPerEm 0 in the metrics the hook reads.
+  FontSpec spec;
+  spec.face = openFace("synthetic");
+  spec.xform = scaledXform(40, 1000);
+  FONTOBJ* fo = createFontObject(spec);
+  IFIMETRICS* ifi = FONTOBJ_pifi(fo);
+  ifi->fwdUnitsPerEm = 0;
+  GrTextMetrics m{};
+  ASSERT_TRUE(GrComputeTextMetrics(FONTOBJ_pxoGetXform(fo), ifi, &m));
+  EXPECT_EQ(m.emWidth, 0);
+  EXPECT_EQ(m.emHeight, 0);
+  EXPECT_EQ(m.ascent, 32);
+  destroyFontObject(fo);
+}
+
+}  // namespace
+}  // namespace zelt::test
