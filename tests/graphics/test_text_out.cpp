@@ -609,3 +609,39 @@ TEST(TextOut, ZeroSizedFontsGoOutAsZeros) {
 
 }  // namespace
 }  // namespace zelt::test
+
+namespace zelt::test {
+namespace {
+
+// A fixed advance of 0xFFFFFFFF with positions near the end of the range:
+// device text goes per glyph, outlines and bitmaps clamp their corners, and
+// nothing wraps or fails.
+TEST(TextOut, HugeAdvanceNearTheRangeEnd) {
+  for (int mode = 0; mode < 3; ++mode) {
+    Text t;
+    t.dev.pdev->textAsBitmaps = mode == 2;
+    FontSpec fs;
+    fs.face = openFace("synthetic");
+    fs.xform = scaledXform(20, 1000);
+    fs.fsType = mode == 1 ? 4 : -1;
+    FONTOBJ* fo = createFontObject(fs);
+    StringSpec s;
+    s.text = u"ABC";
+    s.fixedAdvance = 1;
+    s.origin = {INT32_MAX - 50, INT32_MIN + 50};
+    STROBJ* so = createStringObject(fo, s);
+    so->ulCharInc = 0xFFFFFFFF;
+    EXPECT_EQ(DrvTextOut(t.dev.surface, so, fo, nullptr, nullptr, nullptr, t.black.get(), nullptr, nullptr, kCopyPen),
+              TRUE)
+        << mode;
+    auto rs = t.records();
+    if (mode < 2) {
+      EXPECT_EQ(only(rs, 0x51).size(), 3u) << mode;
+    }
+    destroyStringObject(so);
+    destroyFontObject(fo);
+  }
+}
+
+}  // namespace
+}  // namespace zelt::test
