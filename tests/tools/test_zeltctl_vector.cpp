@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -194,19 +195,110 @@ TEST_F(ZeltctlVector, RasterPagesEqualTheEnginesRendering) {
         << why;
     int64_t differ = 0;
     std::string first;
+    const SURFOBJ* so = page.so();
     for (LONG y = 0; y < LONG(printed.height); ++y) {
+      const BYTE* row = static_cast<const BYTE*>(so->pvScan0) + int64_t(y) * so->lDelta;
       for (LONG x = 0; x < LONG(printed.width); ++x) {
-        const ULONG v = zplat::gdi::getPixel(page.so(), x, y);
-        const ULONG grey = c.format == BMF_1BPP
-                               ? (v ? 255 : 0)
-                               : ((v >> 16 & 0xFF) * 306 + (v >> 8 & 0xFF) * 601 + (v & 0xFF) * 117) >> 10;
+        // The rendering's pixel as the printer's grey: a 1-bit index (1
+        // white), or 24-bit blue, green, red bytes turned grey.
+        const ULONG grey = c.format == BMF_1BPP ? ((row[x / 8] >> (7 - x % 8)) & 1 ? 255 : 0)
+                                                : (row[3 * x + 2] * 306u + row[3 * x + 1] * 601u + row[3 * x] * 117u) >> 10;
         if (printed.bytes[size_t(y) * printed.width + x] != grey && differ++ == 0)
           first = std::to_string(x) + "," + std::to_string(y);
       }
     }
     EXPECT_EQ(differ, 0) << "first at " << first;
     zplat::gdi::deleteDevice(device);
+
+    // page-1.png holds exactly the assembled page: 8-bit grey, its stored
+    // deflate blocks read back row by row (once: both pages are grey).
+    if (c.format == BMF_1BPP) continue;
+    const std::string dir = file("raster-pngs");
+    auto show = run("stream show " + out + " --images " + dir);
+    ASSERT_EQ(show.code, 0) << show.out.substr(0, 400);
+    EXPECT_NE(show.out.find(" png=" + dir + "/page-1.png\n"), std::string::npos);
+    const std::string png = readAll(dir + "/page-1.png");
+    ASSERT_GT(png.size(), 41u);
+    const auto* p = reinterpret_cast<const uint8_t*>(png.data());
+    auto be32 = [](const uint8_t* q) { return uint32_t(q[0]) << 24 | uint32_t(q[1]) << 16 | uint32_t(q[2]) << 8 | q[3]; };
+    EXPECT_EQ(be32(p + 16), printed.width);
+    EXPECT_EQ(be32(p + 20), printed.height);
+    EXPECT_EQ(p[25], 0);  // grey
+    std::string raw;
+    for (size_t at = 8; at + 12 <= png.size();) {
+      const uint32_t n = be32(p + at);
+      if (png.compare(at + 4, 4, "IDAT") == 0) raw += png.substr(at + 8, n);
+      at += 12 + size_t(n);
+    }
+    std::string rows;
+    for (size_t at = 2; at + 5 <= raw.size();) {  // past the zlib head, to the Adler-32
+      const size_t n = size_t(uint8_t(raw[at + 1])) | size_t(uint8_t(raw[at + 2])) << 8;
+      rows += raw.substr(at + 5, n);
+      const bool last = raw[at] & 1;
+      at += 5 + n;
+      if (last) break;
+    }
+    ASSERT_EQ(rows.size(), size_t(printed.width + 1) * printed.height);
+    size_t wrong = 0;
+    for (size_t y = 0; y < printed.height; ++y) {
+      if (rows[y * (printed.width + 1)] != 0) ++wrong;
+      if (std::memcmp(&rows[y * (printed.width + 1) + 1], &printed.bytes[y * printed.width], printed.width) != 0)
+        ++wrong;
+    }
+    EXPECT_EQ(wrong, 0u);
   }
+}
+
+// A BMP file: head, info head, colour table, rows bottom row first.
+std::string Bmp(int32_t width, int32_t height, uint16_t bits, uint32_t compression, const std::string& table,
+                const std::string& rows) {
+  std::string b(54, '\0');
+  b[0] = 'B';
+  b[1] = 'M';
+  auto put = [&](size_t at, uint32_t v) { GrPut32(reinterpret_cast<uint8_t*>(&b[at]), v); };
+  put(2, uint32_t(54 + table.size() + rows.size()));
+  put(10, uint32_t(54 + table.size()));
+  put(14, 40);
+  put(18, uint32_t(width));
+  put(22, uint32_t(height));
+  b[26] = 1;
+  b[28] = char(bits);
+  put(30, compression);
+  return b + table + rows;
+}
+
+// Bitmaps from BMP files: a bottom-up 8-bit file with the grey ramp goes out
+// as its rows top row first without a palette; 5-5-5 and 8-8-8 bit-field
+// files and a top-down 24-bit one draw too.
+TEST_F(ZeltctlVector, BitmapsFromBmpFiles) {
+  std::string greys;
+  for (int i = 0; i < 256; ++i) greys += std::string(3, char(i)) + '\0';
+  // 4 x 2: top row 1 2 3 4, bottom row 5 6 7 8 (stored first).
+  std::ofstream(file("grey.bmp"), std::ios::binary) << Bmp(4, 2, 8, 0, greys, "\x05\x06\x07\x08\x01\x02\x03\x04");
+  std::string masks16, masks32;
+  for (uint32_t m : {0x7C00u, 0x03E0u, 0x001Fu}) masks16 += std::string(reinterpret_cast<const char*>(&m), 4);
+  for (uint32_t m : {0xFF0000u, 0x00FF00u, 0x0000FFu}) masks32 += std::string(reinterpret_cast<const char*>(&m), 4);
+  std::ofstream(file("555.bmp"), std::ios::binary) << Bmp(2, 1, 16, 3, masks16, std::string("\x1F\x00\xE0\x7F", 4));
+  std::ofstream(file("888.bmp"), std::ios::binary) << Bmp(1, 1, 32, 3, masks32, std::string("\x10\x20\x30\x00", 4));
+  std::ofstream(file("top.bmp"), std::ios::binary) << Bmp(1, -2, 24, 0, "", std::string("\x01\x02\x03\x00\x04\x05\x06\x00", 8));
+  std::ofstream(file("bmp.zps")) << "bitmap g file grey.bmp\ncopybits 10 10 14 12 src=g\n"
+                                     "bitmap a file 555.bmp\nstretch 20 10 24 12 src=a\n"
+                                     "bitmap b file 888.bmp\nstretch 30 10 31 11 src=b\n"
+                                     "bitmap c file top.bmp\nstretch 40 10 41 12 src=c\n";
+  const std::string out = file("bmp.zelt");
+  auto r = run("print Q1 -o " + out + " --script " + file("bmp.zps"));
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(r.out.find("-> FALSE"), std::string::npos) << r.out;
+  const std::string bytes = readAll(out);
+  const auto d = zelt::stream::decodeStream(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), true);
+  ASSERT_TRUE(d.ok) << d.reason;
+  std::vector<const zelt::stream::Item*> images;
+  for (const auto& item : d.items)
+    if (item.kind == zelt::stream::Item::kRecord && item.type == 0x20) images.push_back(&item);
+  ASSERT_EQ(images.size(), 4u);
+  EXPECT_EQ(zelt::stream::fieldValue(*images[0], "palette"), "0");
+  EXPECT_EQ(std::vector<uint8_t>(images[0]->bytes.begin() + 56, images[0]->bytes.end()),
+            (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8}));
 }
 
 TEST_F(ZeltctlVector, BadScriptsSettingsAndStreams) {

@@ -1041,7 +1041,7 @@ const std::vector<Command>& commands() {
       {"strokefill", 1, 1, "pen stroke fill clip xform mix origin", "winding", true, playStrokeFill},
       {"bitblt", 4, 4, "rop src at mask maskat brush clip xlate origin", "", true, playBitBlt},
       {"stretch", 4, 4, "src from mask maskat mode clip xlate htorigin", "", true, playStretch},
-      {"stretchrop", 4, 4, "src from mask maskat mode rop brush clip xlate htorigin origin", "", true, playStretchRop},
+      {"stretchrop", 4, 4, "src from mask maskat mode rop brush clip xlate htorigin", "", true, playStretchRop},
       {"copybits", 4, 4, "src at clip xlate", "", true, playCopyBits},
       {"text", 3, 3, "font size angle fixed batch family face fstype id opaque underline brush back clip mix origin",
        "mirror bold italic reversed vertical indexes", true, playText},
