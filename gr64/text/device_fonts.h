@@ -3,5 +3,6 @@
 
 struct GrPdev;
 
-// Frees the device's font table and clears its pointer.
+// Releases the device's font table and clears its pointer (the device
+// reports no device fonts, so there never is one).
 void GrFreeDeviceFontTable(GrPdev* pdev);

@@ -195,6 +195,15 @@ RenderedGlyph* rendered(FontObject* f, ULONG hg) {
 
 LONG roundFix(int64_t fix) { return LONG(roundShift(fix, 4)); }
 
+// A layout value as a whole number: a transform that is not finite (a
+// caller's NaN or infinity) lays out at 0, and far values stop where the
+// positions' arithmetic still holds.
+int64_t wholeOf(double v) {
+  constexpr double kFar = double(int64_t(1) << 40);
+  if (!std::isfinite(v)) return 0;
+  return int64_t(v < -kFar ? -kFar : v > kFar ? kFar : v);
+}
+
 // The glyph's outline as an engine path: per figure a first batch with
 // PD_BEGINSUBPATH and the start point, one batch per run of lines or of
 // Beziers, and PD_ENDSUBPATH | PD_CLOSEFIGURE on the last (a figure
@@ -333,13 +342,13 @@ STROBJ* createStringObject(FONTOBJ* pfo, const StringSpec& spec) {
     const double xs[4] = {px + ascentX, px + descentX, px + advX + ascentX, px + advX + descentX};
     const double ys[4] = {py + ascentY, py + descentY, py + advY + ascentY, py + advY + descentY};
     for (int k = 0; k < 4; ++k) {
-      left = std::min<int64_t>(left, int64_t(std::floor(xs[k])));
-      right = std::max<int64_t>(right, int64_t(std::ceil(xs[k])));
-      top = std::min<int64_t>(top, int64_t(std::floor(ys[k])));
-      bottom = std::max<int64_t>(bottom, int64_t(std::ceil(ys[k])));
+      left = std::min<int64_t>(left, wholeOf(std::floor(xs[k])));
+      right = std::max<int64_t>(right, wholeOf(std::ceil(xs[k])));
+      top = std::min<int64_t>(top, wholeOf(std::floor(ys[k])));
+      bottom = std::max<int64_t>(bottom, wholeOf(std::ceil(ys[k])));
     }
-    x16 += int64_t(std::llround(advX * 16));
-    y16 += int64_t(std::llround(advY * 16));
+    x16 += wholeOf(std::round(advX * 16));
+    y16 += wholeOf(std::round(advY * 16));
   }
   auto clamp = [](int64_t v) { return LONG(v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : v); };
   if (count) s->so.rclBkGround = {clamp(left), clamp(top), clamp(right), clamp(bottom)};

@@ -576,3 +576,72 @@ TEST(TextOut, BitmapFontRecordStartsClear) {
 
 }  // namespace
 }  // namespace zelt::test
+
+namespace zelt::test {
+namespace {
+
+// A transform of zeros (no size) and a face without units per em still
+// draw: every metric is 0 and the records say so.
+TEST(TextOut, ZeroSizedFontsGoOutAsZeros) {
+  Text t;
+  zplat::gdi::TextCall c = call(u"AB");
+  c.emPixels = 0;
+  ASSERT_EQ(t.draw(c), TRUE);
+  auto fonts = only(t.records(), 0x50);
+  ASSERT_EQ(fonts.size(), 1u);
+  EXPECT_EQ(fonts[0].u16(10), 0);
+  EXPECT_EQ(fonts[0].u16(12), 0);
+  EXPECT_EQ(fonts[0].u16(20), 0);
+  // fwdUnitsPerEm 0 in the metrics the hook reads.
+  FontSpec spec;
+  spec.face = openFace("synthetic");
+  spec.xform = scaledXform(40, 1000);
+  FONTOBJ* fo = createFontObject(spec);
+  IFIMETRICS* ifi = FONTOBJ_pifi(fo);
+  ifi->fwdUnitsPerEm = 0;
+  GrTextMetrics m{};
+  ASSERT_TRUE(GrComputeTextMetrics(FONTOBJ_pxoGetXform(fo), ifi, &m));
+  EXPECT_EQ(m.emWidth, 0);
+  EXPECT_EQ(m.emHeight, 0);
+  EXPECT_EQ(m.ascent, 32);
+  destroyFontObject(fo);
+}
+
+}  // namespace
+}  // namespace zelt::test
+
+namespace zelt::test {
+namespace {
+
+// A fixed advance of 0xFFFFFFFF with positions near the end of the range:
+// device text goes per glyph, outlines and bitmaps clamp their corners, and
+// nothing wraps or fails.
+TEST(TextOut, HugeAdvanceNearTheRangeEnd) {
+  for (int mode = 0; mode < 3; ++mode) {
+    Text t;
+    t.dev.pdev->textAsBitmaps = mode == 2;
+    FontSpec fs;
+    fs.face = openFace("synthetic");
+    fs.xform = scaledXform(20, 1000);
+    fs.fsType = mode == 1 ? 4 : -1;
+    FONTOBJ* fo = createFontObject(fs);
+    StringSpec s;
+    s.text = u"ABC";
+    s.fixedAdvance = 1;
+    s.origin = {INT32_MAX - 50, INT32_MIN + 50};
+    STROBJ* so = createStringObject(fo, s);
+    so->ulCharInc = 0xFFFFFFFF;
+    EXPECT_EQ(DrvTextOut(t.dev.surface, so, fo, nullptr, nullptr, nullptr, t.black.get(), nullptr, nullptr, kCopyPen),
+              TRUE)
+        << mode;
+    auto rs = t.records();
+    if (mode < 2) {
+      EXPECT_EQ(only(rs, 0x51).size(), 3u) << mode;
+    }
+    destroyStringObject(so);
+    destroyFontObject(fo);
+  }
+}
+
+}  // namespace
+}  // namespace zelt::test

@@ -326,7 +326,7 @@ TEST_F(ZeltctlVector, BadScriptsSettingsAndStreams) {
       {"print Q1 -o " + out + " --script " + rleScript, 1, "line 1: " + bmp + ": compressed BMP"},
       {"print Q1 -o " + out + " --script /no/such.zps", 1, "zeltctl: cannot read /no/such.zps"},
       {"print Q1 -o " + out + " --script " + script + " --test-page vector", 2, "exclude each other"},
-      {"print Q1 -o " + out + " --test-page raster", 2, "--test-page takes vector, not 'raster'"},
+      {"print Q1 -o " + out + " --test-page raster", 2, "--test-page takes vector or text, not 'raster'"},
       {"print Q1 -o " + out + " --set rdmImagePrint", 2, "--set takes NAME=VALUE"},
       {"print Q1 -o " + out + " --set noSuchSetting=1", 2, "no setting named 'noSuchSetting'"},
       {"print Q1 -o " + out + " --set", 2, "--set needs a value"},

@@ -895,6 +895,131 @@ bool playCopyBits(Player& p, const Statement& s, std::string* why) {
   return true;
 }
 
+// TEXT as UTF-16 units: "\s" a blank, "\uXXXX" any unit, "\\" a
+// backslash; with `indexes`, glyph indexes separated by commas.
+bool textUnits(const std::string& word, bool indexes, std::u16string* out, std::string* why) {
+  out->clear();
+  if (indexes) {
+    for (const std::string& part : splitComma(word)) {
+      int64_t v = 0;
+      if (!toInt(part, 0, 0xFFFF, &v)) return badValue("glyph index", part, why);
+      out->push_back(static_cast<char16_t>(v));
+    }
+    return true;
+  }
+  for (size_t i = 0; i < word.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(word[i]);
+    if (c != '\\') {
+      if (c >= 0x80) return badValue("text (ASCII and \\u escapes only)", word, why);
+      out->push_back(c);
+      continue;
+    }
+    if (i + 1 < word.size() && word[i + 1] == 's') {
+      out->push_back(u' ');
+      ++i;
+    } else if (i + 1 < word.size() && word[i + 1] == '\\') {
+      out->push_back(u'\\');
+      ++i;
+    } else if (i + 5 < word.size() && word[i + 1] == 'u') {
+      int64_t v = 0;
+      if (!toInt("0x" + word.substr(i + 2, 4), 0, 0xFFFF, &v)) return badValue("escape", word.substr(i, 6), why);
+      out->push_back(static_cast<char16_t>(v));
+      i += 5;
+    } else {
+      return badValue("escape in", word, why);
+    }
+  }
+  return true;
+}
+
+std::u16string utf16(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+
+bool playText(Player& p, const Statement& s, std::string* why) {
+  gdi::TextCall call;
+  POINTL at{};
+  if (!toCoord(s.args[0], &at.x) || !toCoord(s.args[1], &at.y)) {
+    *why = "text needs X and Y as whole numbers";
+    return false;
+  }
+  const bool indexes = hasFlag(s, "indexes");
+  if (!textUnits(s.args[2], indexes, &call.string.text, why)) return false;
+  Common c;
+  MIX mix = 0;
+  if (!common(p, s, &c, why)) return false;
+  if (!c.brush) {
+    *why = "text needs brush=NAME";
+    return false;
+  }
+  if (!option(s, "mix")) {
+    mix = MIX(R2_NOP << 8 | R2_COPYPEN);  // text over a transparent background
+  } else if (!mixOption(s, &mix, why)) {
+    return false;
+  }
+  BRUSHOBJ* back = nullptr;
+  if (const std::string* v = option(s, "back")) {
+    std::shared_ptr<BrushObj>* b;
+    if (!lookup(p.brushes, "brush", *v, &b, why)) return false;
+    back = (*b)->brush.get();
+  }
+  if (const std::string* v = option(s, "font")) call.fontFile = *v;
+  call.emPixels = 40;
+  if (const std::string* v = option(s, "size"))
+    if (!toDouble(*v, 1, 100000, &call.emPixels)) return badValue("size", *v, why);
+  if (const std::string* v = option(s, "angle"))
+    if (!toDouble(*v, -3600, 3600, &call.escapement)) return badValue("angle", *v, why);
+  call.mirror = hasFlag(s, "mirror");
+  call.simulations = (hasFlag(s, "bold") ? FO_SIM_BOLD : 0) | (hasFlag(s, "italic") ? FO_SIM_ITALIC : 0);
+  if (const std::string* v = option(s, "family")) call.familyName = utf16(*v);
+  if (const std::string* v = option(s, "face")) call.faceName = utf16(*v);
+  int64_t n = 0;
+  if (const std::string* v = option(s, "fstype")) {
+    if (!toInt(*v, 0, 0xFFFF, &n)) return badValue("fstype", *v, why);
+    call.fsType = static_cast<int>(n);
+  }
+  if (const std::string* v = option(s, "id")) {
+    if (!toInt(*v, 0, 0xFFFFFFFF, &n)) return badValue("id", *v, why);
+    call.iUniq = n;
+  }
+  if (const std::string* v = option(s, "fixed")) {
+    if (!toInt(*v, 1, 0xFFFFFFF, &n)) return badValue("fixed", *v, why);
+    call.string.fixedAdvance = static_cast<LONG>(n);
+  }
+  if (const std::string* v = option(s, "batch")) {
+    if (!toInt(*v, 1, 0xFFFF, &n)) return badValue("batch", *v, why);
+    call.string.positionsInStrobj = false;
+    call.string.batch = static_cast<ULONG>(n);
+  }
+  call.string.glyphIndexes = indexes;
+  call.string.vertical = hasFlag(s, "vertical");
+  call.string.reversed = hasFlag(s, "reversed");
+  call.string.origin = POINTL{p.x(at.x), p.y(at.y)};
+  if (const std::string* v = option(s, "opaque")) {
+    RECTL r{};
+    if (!toRect(*v, &r)) return badValue("opaque", *v, why);
+    if (!back) {
+      *why = "opaque=RECT needs back=BRUSH";
+      return false;
+    }
+    call.opaque = p.rect(r);
+  }
+  if (const std::string* v = option(s, "underline")) {
+    RECTL r{};
+    if (!toRect(*v, &r)) return badValue("underline", *v, why);
+    call.extra.push_back(p.rect(r));
+  }
+  if (p.checking()) {
+    // A font no provider reads stops the script before the job.
+    std::string reason;
+    if (!zplat::font::openFace(call.fontFile, &reason)) {
+      *why = "font '" + call.fontFile + "': " + (reason.empty() ? "no provider reads it" : reason);
+      return false;
+    }
+    return true;
+  }
+  record(p, s, gdi::drawText(p.target().hooks, p.target().surface, call, c.clip, c.brush, back, mix));
+  return true;
+}
+
 bool playPage(Player&, const Statement&, std::string*) { return true; }
 
 }  // namespace
@@ -918,6 +1043,8 @@ const std::vector<Command>& commands() {
       {"stretch", 4, 4, "src from mask maskat mode clip xlate htorigin", "", true, playStretch},
       {"stretchrop", 4, 4, "src from mask maskat mode rop brush clip xlate htorigin", "", true, playStretchRop},
       {"copybits", 4, 4, "src at clip xlate", "", true, playCopyBits},
+      {"text", 3, 3, "font size angle fixed batch family face fstype id opaque underline brush back clip mix origin",
+       "mirror bold italic reversed vertical indexes", true, playText},
   };
   return table;
 }

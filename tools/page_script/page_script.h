@@ -79,6 +79,13 @@ bool playPage(const Program& program, size_t page, const Target& target, std::ve
 // The bundled test page (the golden page of the vector tests): its text.
 const char* vectorTestPage();
 
+// The bundled text test page in `fontFile` ("synthetic" or a font file) at
+// `emPixels` pixels per em: lines that reach every text path (proportional
+// and fixed pitch, rotation, mirror, vertical, reversed, private use, glyph
+// indexes, repeats, an "EUDC" face, a font that must not be cached,
+// simulations, opaque and underline rectangles).
+std::string textTestPage(const std::string& fontFile, double emPixels);
+
 // Reads a BMP file's bytes: uncompressed 1, 4, 8, 24 and 32 bits, and 16 or
 // 32 bits with BI_BITFIELDS masks of 5-5-5 or 8-8-8; bottom-up or top-down.
 // False with the reason for anything else (RLE, JPEG, PNG, sizes the bytes

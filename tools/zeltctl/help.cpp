@@ -181,7 +181,7 @@ const CommandHelp kCommands[] = {
      "  --devmode FILE the application's DEVMODE to enable the device with\n",
      "zeltctl pdev \"ZELT Sample\""},
     {"print", "print pages (blank or drawn by a page script) and keep the job's stream",
-     "PRINTER -o FILE [--devmode FILE] [--set NAME=VALUE]... [--script FILE | --test-page vector] [--pages N] [--document NAME] [--reset]",
+     "PRINTER -o FILE [--devmode FILE] [--set NAME=VALUE]... [--script FILE | --test-page vector|text] [--font FILE|synthetic] [--size PT] [--bitmap-text on|off] [--eudc on|off] [--pages N] [--document NAME] [--reset]",
      "Prints pages as an application does (CreateDCW, StartDocW, StartPage, the drawing, EndPage, EndDoc), writes the stream the spool-side module received for the job to FILE, prints each drawing call's answer (page P line N: CALL -> TRUE) and the job's PJL text, user codes, passwords and network keys as (set) or (empty); a failed call is named, a bad script line stops the job before it starts with the line's number.",
      "  PRINTER        the queue's name\n"
      "  -o FILE        where to write the stream (- for standard output)\n"
@@ -189,7 +189,13 @@ const CommandHelp kCommands[] = {
      "  --set NAME=VALUE a setting written into the job's DEVMODE, named as store set takes it\n"
      "                 (repeatable; --set rdmImagePrint=1 prints in raster mode)\n"
      "  --script FILE  a page script: one drawing call a line (docs/page-script.md)\n"
-     "  --test-page vector  the bundled page script of the vector tests\n"
+     "  --test-page vector|text  a bundled page script: the vector page, or the text page\n"
+     "                 (every kind of text line)\n"
+     "  --font FILE|synthetic  the text page's font (DejaVu Sans by default)\n"
+     "  --size PT      the text page's size in points, 1 to 1000 (10 by default)\n"
+     "  --bitmap-text on|off  send text as glyph bitmaps (the job's rdmHiddenFunc26 and\n"
+     "                 rdmQualityFuncTextBitmap)\n"
+     "  --eudc on|off  send local-font text as glyphs (the job's rdmHiddenFunc15)\n"
      "  --pages N      how many times to print the pages, 1 to 9999 (1 by default)\n"
      "  --document NAME the document's name (\"zeltctl print\" by default)\n"
      "  --reset        ResetDCW with the same DEVMODE before every page after the first\n",

@@ -19,6 +19,7 @@
 #include "settings/devmode_buffer.h"
 #include "stream_decoder.h"
 #include "zeltctl.h"
+#include "zplat/freetype_font.h"
 #include "zplat/gdi_host.h"
 #include "zplat/zplat.h"
 
@@ -26,7 +27,8 @@ namespace {
 
 const char kHelp[] =
     "usage: zeltctl print PRINTER -o FILE [--devmode FILE] [--set NAME=VALUE]...\n"
-    "                     [--script FILE | --test-page vector] [--pages N] [--document NAME]\n"
+    "                     [--script FILE | --test-page vector|text] [--pages N] [--document NAME]\n"
+    "                     [--font FILE|synthetic] [--size PT] [--bitmap-text on|off] [--eudc on|off]\n"
     "                     [--reset]\n"
     "Prints through the device-context calls: blank pages, or the drawing of a page\n"
     "script (docs/page-script.md; --test-page vector is the bundled one), N times\n"
@@ -35,8 +37,11 @@ const char kHelp[] =
     "resets the device context with the same DEVMODE before every page after the\n"
     "first. Writes the stream the spool-side module received to FILE, then prints\n"
     "each drawing call's answer (line N: CALL -> TRUE) and the stream's PJL text\n"
-    "(user codes, passwords and network keys as (set) or (empty)).\n"
-    "example: zeltctl print \"ZELT Sample\" -o job.zelt --test-page vector --set rdmImagePrint=1\n";
+    "(user codes, passwords and network keys as (set) or (empty)). --test-page\n"
+    "text draws every kind of text line in --font (DejaVu Sans by default) at --size\n"
+    "points (10 by default); --bitmap-text sends glyph bitmaps, --eudc local-font\n"
+    "text as glyphs.\n"
+    "example: zeltctl print \"ZELT Sample\" -o job.zelt --test-page text --bitmap-text on\n";
 
 constexpr int kMaxPages = 9999;
 // The module keeps the stream whole; a blank job is a few kilobytes.
@@ -67,12 +72,24 @@ bool readModuleStream(DWORD job, std::vector<BYTE>& out, std::string* why) {
   return ok;
 }
 
-// Reads the page script of --script or --test-page into `program`.
-int readScript(const std::string& file, const std::string& testPage, zelt::script::Program* program) {
+// The text test page's font and size.
+struct TextPage {
+  std::string font;
+  double points = 10;
+  // Pixels per em at `dpi`.
+  double em(double dpi) const { return points * dpi / 72.0; }
+};
+
+// Reads the page script of --script or --test-page into `program`; the text
+// page at `dpi`.
+int readScript(const std::string& file, const std::string& testPage, const TextPage& textPage, double dpi,
+               zelt::script::Program* program) {
   std::string text, folder, why;
   if (!testPage.empty()) {
-    if (testPage != "vector") return fail(2, "--test-page takes vector, not '" + testPage + "'");
-    text = zelt::script::vectorTestPage();
+    if (testPage != "vector" && testPage != "text")
+      return fail(2, "--test-page takes vector or text, not '" + testPage + "'");
+    text = testPage == "vector" ? std::string(zelt::script::vectorTestPage())
+                                : zelt::script::textTestPage(textPage.font, textPage.em(dpi));
   } else {
     std::vector<BYTE> bytes;
     // A script is text; a megabyte is far more than a page of calls needs.
@@ -83,7 +100,7 @@ int readScript(const std::string& file, const std::string& testPage, zelt::scrip
     folder = slash == std::string::npos ? "." : file.substr(0, slash == 0 ? 1 : slash);
   }
   if (!zelt::script::parseScript(text, folder, program, &why))
-    return fail(1, (testPage.empty() ? file : std::string("the vector test page")) + ": " + why);
+    return fail(1, (testPage.empty() ? file : "the " + testPage + " test page") + ": " + why);
   return 0;
 }
 
@@ -153,6 +170,7 @@ int printCommand(const std::vector<std::string>& args) {
   // [--devmode FILE] as every device command reads it.
   std::vector<std::string> rest{args[0]};
   std::string out, document = "zeltctl print", pagesText, scriptFile, testPage, devmodeFile, set;
+  std::string fontText, sizeText, bitmapText, eudcText;
   std::vector<std::string> sets;
   bool reset = false;
   for (size_t i = 1; i < args.size(); ++i) {
@@ -167,6 +185,10 @@ int printCommand(const std::vector<std::string>& args) {
                          : a == "--script"   ? &scriptFile
                          : a == "--test-page" ? &testPage
                          : a == "--set"      ? &set
+                         : a == "--font"     ? &fontText
+                         : a == "--size"     ? &sizeText
+                         : a == "--bitmap-text" ? &bitmapText
+                         : a == "--eudc"     ? &eudcText
                                              : nullptr;
     if (a == "--devmode" && i + 1 < args.size()) devmodeFile = args[i + 1];
     if (!value) {
@@ -178,6 +200,28 @@ int printCommand(const std::vector<std::string>& args) {
     if (value == &set) sets.push_back(set);
   }
   if (!scriptFile.empty() && !testPage.empty()) return fail(2, "--script and --test-page exclude each other");
+  TextPage textPage;
+  if (testPage != "text" && !(fontText + sizeText + bitmapText + eudcText).empty())
+    return fail(2, "--font, --size, --bitmap-text and --eudc go with --test-page text");
+  textPage.font = fontText.empty() ? zplat::font::dejaVuFile("sans") : fontText;
+  if (!sizeText.empty()) {
+    char* end = nullptr;
+    const double pt = std::strtod(sizeText.c_str(), &end);
+    if (*end || !(pt >= 1 && pt <= 1000) || sizeText[0] == ' ') return fail(2, "--size takes points from 1 to 1000");
+    textPage.points = pt;
+  }
+  // The text settings travel in the job's DEVMODE, as --set writes them.
+  for (auto [text, items] : {std::pair{&bitmapText, "rdmHiddenFunc26 rdmQualityFuncTextBitmap"},
+                             std::pair{&eudcText, "rdmHiddenFunc15"}}) {
+    if (text->empty()) continue;
+    if (*text != "on" && *text != "off") return fail(2, "--bitmap-text and --eudc take on or off");
+    std::string names = items;
+    for (size_t at = 0; at < names.size();) {
+      const size_t end = names.find(' ', at);
+      sets.push_back(names.substr(at, end - at) + "=" + (*text == "on" ? "1" : "0"));
+      at = end == std::string::npos ? names.size() : end + 1;
+    }
+  }
   int pages = 1;
   if (!pagesText.empty()) {
     char* end = nullptr;
@@ -196,7 +240,7 @@ int printCommand(const std::vector<std::string>& args) {
   zelt::script::Program program;
   const bool scripted = !scriptFile.empty() || !testPage.empty();
   if (scripted) {
-    if (int r = readScript(scriptFile, testPage, &program)) return r;
+    if (int r = readScript(scriptFile, testPage, textPage, 600, &program)) return r;
   }
   if (!sets.empty()) {
     if (int r = settingsDevmode(name, devmodeFile, sets, &record)) return r;
@@ -214,6 +258,15 @@ int printCommand(const std::vector<std::string>& args) {
   const auto* dm = record.empty() ? nullptr : reinterpret_cast<const DEVMODEW*>(record.data());
   HDC dc = CreateDCW(u"WINSPOOL", wname.c_str(), nullptr, dm);
   if (!dc) return fail(1, errorText("CreateDCW") + " for " + name);
+  if (testPage == "text") {
+    // The text page's size in pixels follows the device's resolution.
+    const zplat::gdi::Simulator* sim = zplat::gdi::contextSimulator(dc);
+    const ULONG dpi = sim ? sim->gdiInfo().ulLogPixelsY : 0;
+    if (int r = readScript(scriptFile, testPage, textPage, dpi ? double(dpi) : 600.0, &program)) {
+      DeleteDC(dc);
+      return r;
+    }
+  }
   DOCINFOW di{};
   di.cbSize = sizeof di;
   di.lpszDocName = wdocument.c_str();
