@@ -189,6 +189,7 @@ bool fill(DrvContext* ctx, WORD flags, DWORD kind, const PRINTER_INFO_2W* info, 
 // The build; `graphics` runs the graphics library's.
 DrvContext* build(HANDLE printer, HANDLE owner, void* reserved, WORD flags, DWORD kind, int32_t subkind,
                   const PRINTER_INFO_2W* info, const DRIVER_INFO_3W* driver, bool graphics) {
+  SysReadPass pass;
   if (InstallInProgress()) kind |= kKindInstallBit;
   // The printer information the request does not bring is fetched, owned
   // here and freed on every path.

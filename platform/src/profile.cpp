@@ -533,6 +533,20 @@ PathMemo& pathMemo() {
   return *m;
 }
 
+struct Located {
+  std::string host;
+  struct stat st;
+  bool isFile;
+  bool absent;  // the stat found no file
+};
+struct PassLocated {
+  uint64_t pass = 0;
+  std::unordered_map<std::u16string, Located> files;
+};
+thread_local PassLocated t_passLocated;
+
+DWORD locateNow(const std::u16string& full, std::string& host, struct stat& st, bool& isFile, bool& absent);
+
 bool cachedInode(const std::string& host, const struct stat& st) {
   Cache& c = cache();
   std::lock_guard<std::mutex> lk(c.mu);
@@ -542,11 +556,42 @@ bool cachedInode(const std::string& host, const struct stat& st) {
 
 // The host path of `file`, and in `st` its status with `isFile` true when it
 // is a regular file (stat'ed once here for the caller).
-DWORD locate(const WCHAR* file, std::string& host, struct stat& st, bool& isFile) {
+//   absent out (optional): true in a read pass when the file was found not to
+//          exist, so a read need not try to open it
+DWORD locate(const WCHAR* file, std::string& host, struct stat& st, bool& isFile, bool* absent = nullptr) {
   isFile = false;
+  if (absent) *absent = false;
   if (!file || !*file) return ERROR_INVALID_PARAMETER;
   std::u16string full(file);
-  if (full.find_first_of(u"\\/:") == std::u16string::npos) full = machine().windowsDir + u"\\" + full;
+  if (full.find_first_of(u"\\/:") == std::u16string::npos) full = detail::machineRef()->windowsDir + u"\\" + full;
+  // In a read pass, a file located once stays where it was (and as it was)
+  // until this process writes.
+  const uint64_t pass = detail::readPassStamp();
+  PassLocated& p = t_passLocated;
+  if (pass != 0) {
+    if (p.pass != pass) {
+      p.files.clear();
+      p.pass = pass;
+    } else if (auto it = p.files.find(full); it != p.files.end()) {
+      host = it->second.host;
+      st = it->second.st;
+      isFile = it->second.isFile;
+      if (absent) *absent = it->second.absent;
+      return ERROR_SUCCESS;
+    }
+  }
+  bool missing = false;
+  DWORD err = locateNow(full, host, st, isFile, missing);
+  if (err == ERROR_SUCCESS && pass != 0 && detail::readPassStamp() == pass) {
+    if (p.files.size() >= 4 * kCacheMax) p.files.clear();
+    p.files[full] = Located{host, st, isFile, missing};
+    if (absent) *absent = missing;
+  }
+  return err;
+}
+
+DWORD locateNow(const std::u16string& full, std::string& host, struct stat& st, bool& isFile, bool& absent) {
+  absent = false;
   PathMemo& m = pathMemo();
   {
     std::lock_guard<std::mutex> lk(m.mu);
@@ -558,7 +603,9 @@ DWORD locate(const WCHAR* file, std::string& host, struct stat& st, bool& isFile
     return ERROR_SUCCESS;
   }
   if (DWORD err = fs::mapPath(std::u16string_view(full), host); err != ERROR_SUCCESS) return err;
-  isFile = ::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  const int statResult = ::stat(host.c_str(), &st);
+  absent = statResult != 0 && errno == ENOENT;
+  isFile = statResult == 0 && S_ISREG(st.st_mode);
   std::lock_guard<std::mutex> lk(m.mu);
   if (m.map.size() >= 4 * kCacheMax) m.map.clear();
   m.map[full] = host;
@@ -1083,18 +1130,19 @@ struct Answer {
 std::shared_ptr<const Doc> loadFile(const WCHAR* file, const Held** held = nullptr) {
   std::string host;
   struct stat st;
-  bool isFile = false;
-  if (locate(file, host, st, isFile) != ERROR_SUCCESS) return nullptr;
+  bool isFile = false, absent = false;
+  if (locate(file, host, st, isFile, &absent) != ERROR_SUCCESS) return nullptr;
   if (!t_held.empty()) {
     if (Held* h = heldByHost(host); h && !h->writes.empty()) {
       if (held) {
         *held = h;
       } else {
         flushHeld(*h);
-        if (locate(file, host, st, isFile) != ERROR_SUCCESS) return nullptr;
+        if (locate(file, host, st, isFile, &absent) != ERROR_SUCCESS) return nullptr;
       }
     }
   }
+  if (absent) return nullptr;
   int err = 0;
   return loadForRead(host, st, isFile, err);
 }
