@@ -88,8 +88,12 @@ PRINTER_INFO_2W* copyPrinterInfo(const PRINTER_INFO_2W* in) {
 TableRef* copyItems(const TableRef* from) {
   WORD n = from->count;
   auto* ref = static_cast<TableRef*>(SysAllocZero(sizeof(TableRef)));
-  auto* rows = static_cast<ContextItem*>(SysAllocZero(sizeof(ContextItem) * (n ? n : 1)));
-  auto* infos = static_cast<ItemValueInfo*>(SysAllocZero(sizeof(ItemValueInfo) * (n ? n : 1)));
+  // Every row and value-information pair is written whole below: the
+  // blocks are not zero-filled first.
+  auto* rows = static_cast<ContextItem*>(n ? SysAllocUnfilled(sizeof(ContextItem) * n)
+                                            : SysAllocZero(sizeof(ContextItem)));
+  auto* infos = static_cast<ItemValueInfo*>(n ? SysAllocUnfilled(sizeof(ItemValueInfo) * n)
+                                              : SysAllocZero(sizeof(ItemValueInfo)));
   if (!ref || !rows || !infos) {
     SysFreeBlock(ref);
     SysFreeBlock(rows);

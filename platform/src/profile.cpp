@@ -648,6 +648,28 @@ class Editor {
     changed_ = true;
   }
   void insertAfter(size_t line, std::u16string text) { after_[line].push_back(std::move(text)), changed_ = true; }
+
+  // Whether line `k` of the file reads exactly `text` and its CR LF, as a
+  // new line of that text would be written; compared without encoding
+  // where the text is ASCII and the code page writes ASCII as is.
+  bool sameLine(size_t k, std::u16string_view text) const {
+    const Line& ln = d_.lines[k];
+    const char* raw = d_.raw.data() + ln.off;
+    if (d_.utf16) {
+      if (ln.len != 2 * (text.size() + 2)) return false;
+      for (size_t i = 0; i < text.size(); ++i)
+        if (raw[2 * i] != static_cast<char>(text[i] & 0xFF) || raw[2 * i + 1] != static_cast<char>(text[i] >> 8))
+          return false;
+      return std::memcmp(raw + 2 * text.size(), "\r\0\n\0", 4) == 0;
+    }
+    if (!asciiIsPlain()) return encodedSame(ln, text);
+    for (char16_t c : text)
+      if (c >= 0x80) return encodedSame(ln, text);
+    if (ln.len != text.size() + 2) return false;
+    for (size_t i = 0; i < text.size(); ++i)
+      if (raw[i] != static_cast<char>(text[i])) return false;
+    return raw[text.size()] == '\r' && raw[text.size() + 1] == '\n';
+  }
   void append(std::u16string text) { end_.push_back(std::move(text)), changed_ = true; }
 
   // Where a new key of section h goes: after its last line that is kept and
@@ -733,6 +755,30 @@ class Editor {
     return d_.raw[ln.off + ln.len - 1] == '\n';
   }
 
+  // The line compared through the encoder itself.
+  bool encodedSame(const Line& ln, std::u16string_view text) const {
+    std::string line;
+    put(line, text);
+    put(line, u"\r\n");
+    return line.size() == ln.len && d_.raw.compare(ln.off, ln.len, line) == 0;
+  }
+
+  // Whether the file's code page writes every ASCII character as its own
+  // byte (asked of the encoder once per code page).
+  bool asciiIsPlain() const {
+    thread_local UINT page = 0;
+    thread_local bool plain = false;
+    if (page != d_.codePage || page == 0) {
+      std::u16string ascii;
+      for (char16_t c = 1; c < 0x80; ++c) ascii.push_back(c);
+      const std::string bytes = cp::fromWide(d_.codePage, ascii);
+      plain = bytes.size() == ascii.size();
+      for (size_t i = 0; plain && i < ascii.size(); ++i) plain = bytes[i] == static_cast<char>(ascii[i]);
+      page = d_.codePage;
+    }
+    return plain;
+  }
+
   void put(std::string& out, std::u16string_view text) const {
     if (d_.utf16) {
       for (char16_t c : text) {
@@ -802,7 +848,25 @@ void replaceSection(Editor& e, std::u16string_view section, const std::vector<st
     for (auto& s : entries) e.append(s);
     return;
   }
-  for (size_t k = d.headers[h] + 1; k < d.sectionEnd(h); ++k)
+  // A section of key lines only (blank lines may end it) is written as
+  // its entries right after the header: the leading key lines that already
+  // read as the entries do are kept as they are, and only the rest is
+  // replaced. The bytes are those of the full replacement; an unchanged
+  // section costs no encoding and no write.
+  const size_t first = d.headers[h] + 1, end = d.sectionEnd(h);
+  size_t keys = first;
+  while (keys < end && d.lines[keys].kind == Kind::Key) ++keys;
+  bool plain = true;
+  for (size_t k = keys; k < end && plain; ++k) plain = d.lines[k].kind == Kind::Blank;
+  if (plain) {
+    size_t same = 0;
+    while (same < entries.size() && first + same < keys && e.sameLine(first + same, entries[same])) ++same;
+    for (size_t k = first + same; k < keys; ++k) e.drop(k);
+    const size_t at = first + same - 1;  // the header when none is kept
+    for (size_t i = same; i < entries.size(); ++i) e.insertAfter(at, entries[i]);
+    return;
+  }
+  for (size_t k = first; k < end; ++k)
     if (d.lines[k].kind == Kind::Key) e.drop(k);
   size_t at = e.keyInsertPoint(h);
   for (auto& s : entries) e.insertAfter(at, s);
