@@ -189,6 +189,8 @@ uint64_t TaggedField(Validator* v, uint64_t at) {
 int Program(Validator* v, uint64_t fieldAt) {
   const uint64_t at = TaggedField(v, fieldAt);
   if (!at) return !v->failed;
+  // Programs are shared: one met again was scanned and claimed already.
+  if (StartsAt(v, at) && (v->kinds[at] & kKindMask) == kProgram) return 1;
   uint64_t end = at;
   int pending = 0;
   bool good = true;

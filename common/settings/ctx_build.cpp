@@ -88,8 +88,12 @@ PRINTER_INFO_2W* copyPrinterInfo(const PRINTER_INFO_2W* in) {
 TableRef* copyItems(const TableRef* from) {
   WORD n = from->count;
   auto* ref = static_cast<TableRef*>(SysAllocZero(sizeof(TableRef)));
-  auto* rows = static_cast<ContextItem*>(SysAllocZero(sizeof(ContextItem) * (n ? n : 1)));
-  auto* infos = static_cast<ItemValueInfo*>(SysAllocZero(sizeof(ItemValueInfo) * (n ? n : 1)));
+  // Every row and value-information pair is written whole below: the
+  // blocks are not zero-filled first.
+  auto* rows = static_cast<ContextItem*>(n ? SysAllocUnfilled(sizeof(ContextItem) * n)
+                                            : SysAllocZero(sizeof(ContextItem)));
+  auto* infos = static_cast<ItemValueInfo*>(n ? SysAllocUnfilled(sizeof(ItemValueInfo) * n)
+                                              : SysAllocZero(sizeof(ItemValueInfo)));
   if (!ref || !rows || !infos) {
     SysFreeBlock(ref);
     SysFreeBlock(rows);
@@ -189,6 +193,7 @@ bool fill(DrvContext* ctx, WORD flags, DWORD kind, const PRINTER_INFO_2W* info, 
 // The build; `graphics` runs the graphics library's.
 DrvContext* build(HANDLE printer, HANDLE owner, void* reserved, WORD flags, DWORD kind, int32_t subkind,
                   const PRINTER_INFO_2W* info, const DRIVER_INFO_3W* driver, bool graphics) {
+  SysReadPass pass;
   if (InstallInProgress()) kind |= kKindInstallBit;
   // The printer information the request does not bring is fetched, owned
   // here and freed on every path.

@@ -1,4 +1,5 @@
 // Creation of a context's DEVMODE buffer and its reset to the model defaults.
+#include <cstddef>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -217,17 +218,31 @@ std::vector<BYTE> rowsOf(const DrvContext* ctx) {
   return out;
 }
 
+// One row against its kept form (as rowsOf wrote it), a word at a time: the
+// rows are all 8-byte fields, and the key is checked on every build.
+constexpr size_t kRowWords = sizeof(ContextItem) / 8;
+constexpr size_t kInfoWord = offsetof(ContextItem, valueInfo) / 8;
+static_assert(sizeof(ContextItem) % 8 == 0 && sizeof(ItemValueInfo) == 16);
+
+bool sameRow(const BYTE* kept, const ContextItem& row) {
+  uint64_t mine[kRowWords + 2], theirs[kRowWords + 2];
+  std::memcpy(mine, &row, sizeof row);
+  const ItemValueInfo info = row.valueInfo ? *row.valueInfo : ItemValueInfo{};
+  std::memcpy(mine + kRowWords, &info, sizeof info);
+  mine[kInfoWord] = 0;  // the kept form holds no address
+  std::memcpy(theirs, kept, sizeof theirs);
+  uint64_t differ = 0;
+  for (size_t w = 0; w < kRowWords + 2; ++w) differ |= mine[w] ^ theirs[w];
+  return differ == 0;
+}
+
 bool sameRows(const std::vector<BYTE>& kept, const DrvContext* ctx) {
   const auto* rows = static_cast<const ContextItem*>(ctx->items->rows);
   constexpr size_t kStride = sizeof(ContextItem) + sizeof(ItemValueInfo);
   if (kept.size() != ctx->items->count * kStride) return false;
   const BYTE* at = kept.data();
-  for (WORD i = 0; i < ctx->items->count; ++i, at += kStride) {
-    ContextItem row = rows[i];
-    ItemValueInfo info = row.valueInfo ? *row.valueInfo : ItemValueInfo{};
-    row.valueInfo = nullptr;
-    if (std::memcmp(at, &row, sizeof row) != 0 || std::memcmp(at + sizeof row, &info, sizeof info) != 0) return false;
-  }
+  for (WORD i = 0; i < ctx->items->count; ++i, at += kStride)
+    if (!sameRow(at, rows[i])) return false;
   return true;
 }
 

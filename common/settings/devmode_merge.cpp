@@ -148,6 +148,7 @@ int mergeIncoming(DrvContext* ctx, const DEVMODEW* incoming, size_t incomingByte
   if (!ctx || !ctx->devmode || !ctx->work) return 0;
   // 1. Only a requested merge does anything.
   if (!(flags & (kMergeInBuffer | kMergeDocument))) return 1;
+  SysReadPass pass;
   BYTE* w = ctx->devmode->bytes;
   auto* wRecord = reinterpret_cast<DEVMODEW*>(w);
 

@@ -5,9 +5,10 @@
 //
 // The model compiler looks a name up for nearly every statement, so the
 // lookups by name of symbols, value names and bit-field names go through a
-// sorted index of each static table, built once; the others scan.
+// hash index of each static table, built once; the others scan.
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 
@@ -16,27 +17,39 @@
 
 namespace {
 
-// Row numbers of one static table sorted by name (then by row, so the first
-// of equal names is found first). Static storage: building it allocates
-// nothing that could fail.
+// An open-addressing hash of one static table's names: each slot holds a
+// row number plus one (0: empty), and the first row of equal names is the
+// one kept, so the first match in table order is found. Static storage:
+// building it allocates nothing that could fail.
 constexpr size_t kMaxIndexedRows = 8192;
+constexpr size_t kIndexSlots = 2 * kMaxIndexedRows;  // a power of two, at most half full
+static_assert((kIndexSlots & (kIndexSlots - 1)) == 0);
 struct NameIndex {
-  std::array<WORD, kMaxIndexedRows> order;
-  size_t count = 0;
+  std::array<WORD, kIndexSlots> slots{};
   bool usable = false;  // false: the table is larger than the index, scan it
 };
+
+size_t hashName(const char* name) {
+  uint32_t h = 2166136261u;
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p; ++p) h = (h ^ *p) * 16777619u;
+  return h & (kIndexSlots - 1);
+}
 
 template <class Row>
 void buildIndex(const TableRef* table, NameIndex& index) {
   const Row* rows = TableRows<const Row>(table);
   if (!rows || table->count > kMaxIndexedRows) return;
-  index.count = 0;
-  for (WORD i = 0; i < table->count; ++i)
-    if (rows[i].name) index.order[index.count++] = i;
-  std::sort(index.order.begin(), index.order.begin() + index.count, [rows](WORD a, WORD b) {
-    int c = std::strcmp(rows[a].name, rows[b].name);
-    return c != 0 ? c < 0 : a < b;
-  });
+  for (WORD i = 0; i < table->count; ++i) {
+    if (!rows[i].name) continue;
+    size_t slot = hashName(rows[i].name);
+    bool seen = false;
+    for (; index.slots[slot] != 0; slot = (slot + 1) & (kIndexSlots - 1))
+      if (std::strcmp(rows[index.slots[slot] - 1].name, rows[i].name) == 0) {
+        seen = true;
+        break;
+      }
+    if (!seen) index.slots[slot] = static_cast<WORD>(i + 1);
+  }
   index.usable = true;
 }
 
@@ -45,12 +58,8 @@ void buildIndex(const TableRef* table, NameIndex& index) {
 template <class Row>
 int findIndexed(const TableRef* table, const NameIndex& index, const char* name) {
   const Row* rows = TableRows<const Row>(table);
-  const WORD* first = index.order.data();
-  const WORD* last = first + index.count;
-  const WORD* it = std::lower_bound(first, last, name, [rows](WORD row, const char* key) {
-    return std::strcmp(rows[row].name, key) < 0;
-  });
-  if (it != last && std::strcmp(rows[*it].name, name) == 0) return *it;
+  for (size_t slot = hashName(name); index.slots[slot] != 0; slot = (slot + 1) & (kIndexSlots - 1))
+    if (std::strcmp(rows[index.slots[slot] - 1].name, name) == 0) return index.slots[slot] - 1;
   return -1;
 }
 

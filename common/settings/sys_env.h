@@ -27,6 +27,26 @@ enum : DWORD {
   kConnLocal = 2,
 };
 
+// ---- Read passes ---------------------------------------------------------------
+// A build or a merge reads the machine settings, the spooler's records, the
+// printer data and the places of the ini files many times over; one read
+// pass (zplat_BeginReadPass) takes each once for the operation's length,
+// while anything this process writes meanwhile is read again. Nothing is
+// kept past the operation: the next one sees what other processes wrote.
+class SysReadPass {
+ public:
+  SysReadPass();
+  ~SysReadPass();
+  SysReadPass(const SysReadPass&) = delete;
+  SysReadPass& operator=(const SysReadPass&) = delete;
+
+ private:
+  bool open_;
+};
+// Whether operations open read passes (1, the default) or leave every read
+// to check its source (0; tests compare the two).
+void SysSetReadPasses(int on);
+
 // ---- Spooler records -------------------------------------------------------
 // The queue's driver information record (GetPrinterDriverW, default
 // environment) by the two-call size protocol.

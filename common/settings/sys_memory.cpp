@@ -1,5 +1,7 @@
 // One way to allocate: every block of the driver comes from here, so the
 // platform's allocation fault point reaches every allocation.
+#include <cstring>
+
 #include "settings/context.h"
 
 void* SysAllocZero(size_t bytes) {
@@ -18,10 +20,11 @@ void SysFreeBlock(void* block) {
 
 void SysWipeMemory(void* block, size_t bytes) {
   if (!block || bytes == 0) return;
-  // Stores through a volatile pointer are observable behaviour: the
-  // compiler may not drop them as dead stores before the block is freed.
-  volatile BYTE* p = static_cast<volatile BYTE*>(block);
-  for (size_t i = 0; i < bytes; ++i) p[i] = 0;
+  // A call through a volatile pointer cannot be seen through: the compiler
+  // may not drop the fill as a dead store before the block is freed, and
+  // the fill runs at memset's speed rather than a byte at a time.
+  static void* (*const volatile fill)(void*, int, size_t) = std::memset;
+  fill(block, 0, bytes);
 }
 
 DWORD SysTickCount(void) { return GetTickCount(); }

@@ -1,10 +1,14 @@
 // What the spooler knows about a queue and its driver: information records
 // by the two-call size protocol, and the per-context cache filled from them.
+#include <atomic>
+
 #include "settings/sys_env.h"
 #include "setup/setup_services.h"
 #include "storage/storage_services.h"
 
 namespace {
+
+std::atomic<bool> g_readPasses{true};
 
 using InfoCall = BOOL(WINAPI*)(HANDLE printer, DWORD level, LPBYTE buffer, DWORD bytes, LPDWORD needed);
 
@@ -52,6 +56,16 @@ bool CopyName(WCHAR* field, size_t units, const WCHAR* name, const WCHAR* what) 
 }
 
 }  // namespace
+
+SysReadPass::SysReadPass() : open_(g_readPasses.load()) {
+  if (open_) zplat_BeginReadPass();
+}
+
+SysReadPass::~SysReadPass() {
+  if (open_) zplat_EndReadPass();
+}
+
+void SysSetReadPasses(int on) { g_readPasses.store(on != 0); }
 
 void* SysGetDriverInfo(HANDLE printer, DWORD level) { return FetchInfo(DriverInfoCall, printer, level); }
 

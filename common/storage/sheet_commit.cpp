@@ -181,6 +181,9 @@ void reportResult(DrvContext* ctx) {
 
 int PdataApplyOk(DrvContext* ctx) {
   if (!usable(ctx)) return 0;
+  // The commit reads the driver's folders, the queue and its ini files over
+  // and over between its writes: once each per stretch without a write.
+  SysReadPass pass;
   DWORD presentMode = CtxGetPresentUIMode(ctx);
   ctx->work->sheetCommitted = 1;
   int result = PdataApplySheet(ctx);

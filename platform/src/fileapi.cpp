@@ -18,6 +18,7 @@
 #include "handles.h"
 #include "hostfs.h"
 #include "pathmap.h"
+#include "root.h"
 #include "zplat/host.h"
 #include "zplat/winbase.h"
 
@@ -155,6 +156,8 @@ HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwSha
   (void)lpSecurityAttributes;
   (void)hTemplateFile;
   if (!lpFileName) return failH(ERROR_INVALID_PARAMETER);
+  // An open that may create or truncate a file changes what a read pass saw.
+  if (dwCreationDisposition != OPEN_EXISTING) zplat::detail::noteLocalWrite();
   DWORD disp = dwCreationDisposition;
   if (disp < CREATE_NEW || disp > TRUNCATE_EXISTING) return failH(ERROR_INVALID_PARAMETER);
   const bool wantRead =
@@ -274,6 +277,7 @@ BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrit
   if (!f->canWrite) return fail(ERROR_ACCESS_DENIED);
   if (!lpBuffer && nNumberOfBytesToWrite) return fail(ERROR_NOACCESS);
   if (faults::hit("file.write")) return fail(ERROR_DISK_FULL);
+  zplat::detail::noteLocalWrite();
   const char* p = static_cast<const char*>(lpBuffer);
   DWORD put = 0;
   while (put < nNumberOfBytesToWrite) {
@@ -286,6 +290,7 @@ BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrit
     put += static_cast<DWORD>(n);
   }
   if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = put;
+  zplat::detail::noteLocalWrite();
   return TRUE;
 }
 
@@ -409,6 +414,7 @@ BOOL WINAPI FlushFileBuffers(HANDLE hFile) {
 }
 
 BOOL WINAPI SetEndOfFile(HANDLE hFile) {
+  zplat::detail::noteLocalWrite();
   auto f = fileOf(hFile);
   if (!f) return fail(ERROR_INVALID_HANDLE);
   if (f->isDir || !f->canWrite) return fail(ERROR_ACCESS_DENIED);

@@ -1,6 +1,7 @@
 #include "hostfs.h"
 
 #include "fileattrs.h"
+#include "root.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -40,6 +41,9 @@ int writeAll(int fd, const char* p, size_t n) {
 }  // namespace
 
 KeyLock::KeyLock(const std::string& key) {
+  // Every writer of the root's stores takes a lock first: the write ends the
+  // reuse of open read passes, here and again when the lock goes.
+  detail::noteLocalWrite();
   std::string dir = rootDir() + "/.locks";
   makeDirs(dir);
   char name[32];
@@ -56,14 +60,20 @@ KeyLock::KeyLock(const std::string& key) {
 }
 
 KeyLock::~KeyLock() {
+  detail::noteLocalWrite();
   if (fd_ >= 0) ::close(fd_);  // closing releases the flock
 }
 
 void durableWrite() {
+  detail::noteLocalWrite();
   if (faults::hit("durable.write.kill")) ::_exit(86);
 }
 
 int replaceFile(const std::string& path, const void* data, size_t size, bool keepAttrs, int* kept) {
+  struct Noted {
+    Noted() { detail::noteLocalWrite(); }
+    ~Noted() { detail::noteLocalWrite(); }
+  } noted;
   if (kept) *kept = -1;
   if (faults::hit("file.write")) return ENOSPC;
   std::string tmp = path + ".XXXXXX";
@@ -150,6 +160,7 @@ int makeDirs(const std::string& path) {
     int e = makeDirs(path.substr(0, slash));
     if (e != 0) return e;
   }
+  detail::noteLocalWrite();
   if (::mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) return errno;
   return 0;
 }

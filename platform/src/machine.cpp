@@ -406,8 +406,22 @@ bool load(const std::string& path, MachineState& out, std::string& why) {
   return parse(text, out, why);
 }
 
-// Brings the cache up to date; the caller holds c.mu.
+// The read pass in which this thread last found the cache up to date.
+thread_local uint64_t t_checkedInPass = 0;
+
+void refreshNow(Cache& c);
+
+// Brings the cache up to date; the caller holds c.mu. Checked once per read
+// pass: the hot calls (code pages, the tick, the version) come many times
+// in one operation.
 void refresh(Cache& c) {
+  const uint64_t pass = detail::readPassStamp();
+  if (pass != 0 && c.loaded && t_checkedInPass == pass) return;
+  refreshNow(c);
+  t_checkedInPass = pass;
+}
+
+void refreshNow(Cache& c) {
   if (c.loaded && c.fd >= 0) {
     struct stat st;
     if (::fstat(c.fd, &st) == 0 && st.st_nlink > 0 && stampOf(st) == c.stamp) return;

@@ -17,6 +17,7 @@
 
 #include "handles.h"
 #include "hostfs.h"
+#include "root.h"
 #include "zplat/host.h"
 #include "zplat/synchapi.h"
 #include "zplat/winbase.h"
@@ -304,5 +305,9 @@ DWORD WINAPI WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds) {
     SetLastError(ERROR_INVALID_HANDLE);
     return WAIT_FAILED;
   }
-  return obj->wait(dwMilliseconds);
+  DWORD r = obj->wait(dwMilliseconds);
+  // What another process wrote before giving the object up must be seen
+  // by the reads that follow the wait.
+  zplat::detail::restartReadPass();
+  return r;
 }

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <mutex>
+#include <unordered_map>
 
 #include <dirent.h>
 #include <limits.h>
@@ -12,6 +13,7 @@
 #include <cstring>
 
 #include "hostfs.h"
+#include "root.h"
 #include "zplat/host.h"
 #include "zplat/wincodes.h"
 
@@ -55,8 +57,34 @@ std::map<std::string, std::string>& realCache() {
   return *m;
 }
 
+bool realFolderNow(const std::string& dir, std::string& real);
+
+// The folders this thread's read pass found, by `dir`.
+struct PassFolders {
+  uint64_t pass = 0;
+  std::map<std::string, std::string> real;
+};
+thread_local PassFolders t_passFolders;
+
 // The real path of folder `dir`, made when missing; false on failure.
 bool realFolder(const std::string& dir, std::string& real) {
+  const uint64_t pass = detail::readPassStamp();
+  PassFolders& m = t_passFolders;
+  if (pass != 0 && m.pass == pass) {
+    if (auto it = m.real.find(dir); it != m.real.end()) {
+      real = it->second;
+      return true;
+    }
+  } else if (pass != 0) {
+    m.real.clear();
+    m.pass = pass;
+  }
+  if (!realFolderNow(dir, real)) return false;
+  if (pass != 0 && m.pass == pass) m.real[dir] = real;
+  return true;
+}
+
+bool realFolderNow(const std::string& dir, std::string& real) {
   {
     std::lock_guard<std::mutex> lk(g_realMu);
     auto it = realCache().find(dir);
@@ -265,7 +293,56 @@ DWORD parse(std::u16string_view in, WinPath& out, bool allowWild, bool noLimit) 
 
 // Finds `name` in `dir` without regard to case; `st` (when given) gets the
 // entry's lstat on an exact match and is left untouched (st_mode 0) otherwise.
+namespace {
+// The entries this thread's read pass looked up, by folder and name as
+// asked: the files of one folder share the lookups of its parents, and a
+// missing name costs a scan of the folder.
+struct FoundEntry {
+  bool found;
+  std::string hostName;
+  struct stat st;
+};
+struct PassEntries {
+  uint64_t pass = 0;
+  std::unordered_map<std::string, FoundEntry> entries;
+};
+thread_local PassEntries t_passEntries;
+constexpr size_t kPassEntriesMax = 1024;
+
+bool findEntryStatNow(const std::string& dir, std::u16string_view name, std::string& hostName, struct stat* entry);
+}  // namespace
+
 bool findEntryStat(const std::string& dir, std::u16string_view name, std::string& hostName, struct stat* entry) {
+  const uint64_t pass = detail::readPassStamp();
+  if (pass == 0) return findEntryStatNow(dir, name, hostName, entry);
+  PassEntries& m = t_passEntries;
+  std::string key = dir;
+  key.push_back('\0');
+  key.append(reinterpret_cast<const char*>(name.data()), name.size() * sizeof(char16_t));
+  if (m.pass != pass) {
+    m.entries.clear();
+    m.pass = pass;
+  } else if (auto it = m.entries.find(key); it != m.entries.end()) {
+    if (it->second.found) {
+      hostName = it->second.hostName;
+      if (entry) *entry = it->second.st;
+    }
+    return it->second.found;
+  }
+  FoundEntry e{false, std::string(), {}};
+  e.found = findEntryStatNow(dir, name, e.hostName, &e.st);
+  if (e.found) {
+    hostName = e.hostName;
+    if (entry) *entry = e.st;
+  }
+  const bool found = e.found;
+  if (m.entries.size() >= kPassEntriesMax) m.entries.clear();
+  m.entries.emplace(std::move(key), std::move(e));
+  return found;
+}
+
+namespace {
+bool findEntryStatNow(const std::string& dir, std::u16string_view name, std::string& hostName, struct stat* entry) {
   std::string exact;
   if (!toUtf8(name, exact)) return false;
   struct stat st;
@@ -289,12 +366,47 @@ bool findEntryStat(const std::string& dir, std::u16string_view name, std::string
   ::closedir(d);
   return found;
 }
+}  // namespace
 
 bool findEntry(const std::string& dir, std::u16string_view name, std::string& hostName) {
   return findEntryStat(dir, name, hostName, nullptr);
 }
 
+namespace {
+// The paths this thread's read pass resolved, by their full Windows spelling.
+struct PassPaths {
+  uint64_t pass = 0;
+  std::unordered_map<std::u16string, Resolved> resolved;
+};
+thread_local PassPaths t_passPaths;
+constexpr size_t kPassPathsMax = 512;
+
+DWORD resolveNow(const WinPath& p, Resolved& out);
+}  // namespace
+
 DWORD resolve(const WinPath& p, Resolved& out) {
+  const uint64_t pass = detail::readPassStamp();
+  if (pass == 0) return resolveNow(p, out);
+  PassPaths& m = t_passPaths;
+  std::u16string key = p.full();
+  if (m.pass != pass) {
+    m.resolved.clear();
+    m.pass = pass;
+  } else if (auto it = m.resolved.find(key); it != m.resolved.end()) {
+    out = it->second;
+    return ERROR_SUCCESS;
+  }
+  DWORD err = resolveNow(p, out);
+  // A resolve that made a folder on the way has written: its stamp is gone.
+  if (err == ERROR_SUCCESS && m.pass == detail::readPassStamp()) {
+    if (m.resolved.size() >= kPassPathsMax) m.resolved.clear();
+    m.resolved.emplace(std::move(key), out);
+  }
+  return err;
+}
+
+namespace {
+DWORD resolveNow(const WinPath& p, Resolved& out) {
   out = Resolved{};
   const std::string root = realRoot();
   const std::string fsTop = root + "/fs";
@@ -369,6 +481,7 @@ DWORD resolve(const WinPath& p, Resolved& out) {
   ::lstat(cur.c_str(), &out.st);
   return ERROR_SUCCESS;
 }
+}  // namespace
 
 DWORD resolve(const WCHAR* winPath, Resolved& out) {
   if (!winPath) return ERROR_INVALID_PARAMETER;

@@ -533,6 +533,20 @@ PathMemo& pathMemo() {
   return *m;
 }
 
+struct Located {
+  std::string host;
+  struct stat st;
+  bool isFile;
+  bool absent;  // the stat found no file
+};
+struct PassLocated {
+  uint64_t pass = 0;
+  std::unordered_map<std::u16string, Located> files;
+};
+thread_local PassLocated t_passLocated;
+
+DWORD locateNow(const std::u16string& full, std::string& host, struct stat& st, bool& isFile, bool& absent);
+
 bool cachedInode(const std::string& host, const struct stat& st) {
   Cache& c = cache();
   std::lock_guard<std::mutex> lk(c.mu);
@@ -542,11 +556,42 @@ bool cachedInode(const std::string& host, const struct stat& st) {
 
 // The host path of `file`, and in `st` its status with `isFile` true when it
 // is a regular file (stat'ed once here for the caller).
-DWORD locate(const WCHAR* file, std::string& host, struct stat& st, bool& isFile) {
+//   absent out (optional): true in a read pass when the file was found not to
+//          exist, so a read need not try to open it
+DWORD locate(const WCHAR* file, std::string& host, struct stat& st, bool& isFile, bool* absent = nullptr) {
   isFile = false;
+  if (absent) *absent = false;
   if (!file || !*file) return ERROR_INVALID_PARAMETER;
   std::u16string full(file);
-  if (full.find_first_of(u"\\/:") == std::u16string::npos) full = machine().windowsDir + u"\\" + full;
+  if (full.find_first_of(u"\\/:") == std::u16string::npos) full = detail::machineRef()->windowsDir + u"\\" + full;
+  // In a read pass, a file located once stays where it was (and as it was)
+  // until this process writes.
+  const uint64_t pass = detail::readPassStamp();
+  PassLocated& p = t_passLocated;
+  if (pass != 0) {
+    if (p.pass != pass) {
+      p.files.clear();
+      p.pass = pass;
+    } else if (auto it = p.files.find(full); it != p.files.end()) {
+      host = it->second.host;
+      st = it->second.st;
+      isFile = it->second.isFile;
+      if (absent) *absent = it->second.absent;
+      return ERROR_SUCCESS;
+    }
+  }
+  bool missing = false;
+  DWORD err = locateNow(full, host, st, isFile, missing);
+  if (err == ERROR_SUCCESS && pass != 0 && detail::readPassStamp() == pass) {
+    if (p.files.size() >= 4 * kCacheMax) p.files.clear();
+    p.files[full] = Located{host, st, isFile, missing};
+    if (absent) *absent = missing;
+  }
+  return err;
+}
+
+DWORD locateNow(const std::u16string& full, std::string& host, struct stat& st, bool& isFile, bool& absent) {
+  absent = false;
   PathMemo& m = pathMemo();
   {
     std::lock_guard<std::mutex> lk(m.mu);
@@ -558,7 +603,9 @@ DWORD locate(const WCHAR* file, std::string& host, struct stat& st, bool& isFile
     return ERROR_SUCCESS;
   }
   if (DWORD err = fs::mapPath(std::u16string_view(full), host); err != ERROR_SUCCESS) return err;
-  isFile = ::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  const int statResult = ::stat(host.c_str(), &st);
+  absent = statResult != 0 && errno == ENOENT;
+  isFile = statResult == 0 && S_ISREG(st.st_mode);
   std::lock_guard<std::mutex> lk(m.mu);
   if (m.map.size() >= 4 * kCacheMax) m.map.clear();
   m.map[full] = host;
@@ -601,6 +648,28 @@ class Editor {
     changed_ = true;
   }
   void insertAfter(size_t line, std::u16string text) { after_[line].push_back(std::move(text)), changed_ = true; }
+
+  // Whether line `k` of the file reads exactly `text` and its CR LF, as a
+  // new line of that text would be written; compared without encoding
+  // where the text is ASCII and the code page writes ASCII as is.
+  bool sameLine(size_t k, std::u16string_view text) const {
+    const Line& ln = d_.lines[k];
+    const char* raw = d_.raw.data() + ln.off;
+    if (d_.utf16) {
+      if (ln.len != 2 * (text.size() + 2)) return false;
+      for (size_t i = 0; i < text.size(); ++i)
+        if (raw[2 * i] != static_cast<char>(text[i] & 0xFF) || raw[2 * i + 1] != static_cast<char>(text[i] >> 8))
+          return false;
+      return std::memcmp(raw + 2 * text.size(), "\r\0\n\0", 4) == 0;
+    }
+    if (!asciiIsPlain()) return encodedSame(ln, text);
+    for (char16_t c : text)
+      if (c >= 0x80) return encodedSame(ln, text);
+    if (ln.len != text.size() + 2) return false;
+    for (size_t i = 0; i < text.size(); ++i)
+      if (raw[i] != static_cast<char>(text[i])) return false;
+    return raw[text.size()] == '\r' && raw[text.size() + 1] == '\n';
+  }
   void append(std::u16string text) { end_.push_back(std::move(text)), changed_ = true; }
 
   // Where a new key of section h goes: after its last line that is kept and
@@ -686,6 +755,30 @@ class Editor {
     return d_.raw[ln.off + ln.len - 1] == '\n';
   }
 
+  // The line compared through the encoder itself.
+  bool encodedSame(const Line& ln, std::u16string_view text) const {
+    std::string line;
+    put(line, text);
+    put(line, u"\r\n");
+    return line.size() == ln.len && d_.raw.compare(ln.off, ln.len, line) == 0;
+  }
+
+  // Whether the file's code page writes every ASCII character as its own
+  // byte (asked of the encoder once per code page).
+  bool asciiIsPlain() const {
+    thread_local UINT page = 0;
+    thread_local bool plain = false;
+    if (page != d_.codePage || page == 0) {
+      std::u16string ascii;
+      for (char16_t c = 1; c < 0x80; ++c) ascii.push_back(c);
+      const std::string bytes = cp::fromWide(d_.codePage, ascii);
+      plain = bytes.size() == ascii.size();
+      for (size_t i = 0; plain && i < ascii.size(); ++i) plain = bytes[i] == static_cast<char>(ascii[i]);
+      page = d_.codePage;
+    }
+    return plain;
+  }
+
   void put(std::string& out, std::u16string_view text) const {
     if (d_.utf16) {
       for (char16_t c : text) {
@@ -755,7 +848,25 @@ void replaceSection(Editor& e, std::u16string_view section, const std::vector<st
     for (auto& s : entries) e.append(s);
     return;
   }
-  for (size_t k = d.headers[h] + 1; k < d.sectionEnd(h); ++k)
+  // A section of key lines only (blank lines may end it) is written as
+  // its entries right after the header: the leading key lines that already
+  // read as the entries do are kept as they are, and only the rest is
+  // replaced. The bytes are those of the full replacement; an unchanged
+  // section costs no encoding and no write.
+  const size_t first = d.headers[h] + 1, end = d.sectionEnd(h);
+  size_t keys = first;
+  while (keys < end && d.lines[keys].kind == Kind::Key) ++keys;
+  bool plain = true;
+  for (size_t k = keys; k < end && plain; ++k) plain = d.lines[k].kind == Kind::Blank;
+  if (plain) {
+    size_t same = 0;
+    while (same < entries.size() && first + same < keys && e.sameLine(first + same, entries[same])) ++same;
+    for (size_t k = first + same; k < keys; ++k) e.drop(k);
+    const size_t at = first + same - 1;  // the header when none is kept
+    for (size_t i = same; i < entries.size(); ++i) e.insertAfter(at, entries[i]);
+    return;
+  }
+  for (size_t k = first; k < end; ++k)
     if (d.lines[k].kind == Kind::Key) e.drop(k);
   size_t at = e.keyInsertPoint(h);
   for (auto& s : entries) e.insertAfter(at, s);
@@ -1083,18 +1194,19 @@ struct Answer {
 std::shared_ptr<const Doc> loadFile(const WCHAR* file, const Held** held = nullptr) {
   std::string host;
   struct stat st;
-  bool isFile = false;
-  if (locate(file, host, st, isFile) != ERROR_SUCCESS) return nullptr;
+  bool isFile = false, absent = false;
+  if (locate(file, host, st, isFile, &absent) != ERROR_SUCCESS) return nullptr;
   if (!t_held.empty()) {
     if (Held* h = heldByHost(host); h && !h->writes.empty()) {
       if (held) {
         *held = h;
       } else {
         flushHeld(*h);
-        if (locate(file, host, st, isFile) != ERROR_SUCCESS) return nullptr;
+        if (locate(file, host, st, isFile, &absent) != ERROR_SUCCESS) return nullptr;
       }
     }
   }
+  if (absent) return nullptr;
   int err = 0;
   return loadForRead(host, st, isFile, err);
 }

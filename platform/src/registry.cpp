@@ -19,6 +19,7 @@
 
 #include "codepage.h"
 #include "hostfs.h"
+#include "root.h"
 #include "valuestore.h"
 #include "zplat/host.h"
 
@@ -75,9 +76,29 @@ std::string escape(std::u16string_view name) {
   return out;
 }
 
+// The keys this thread's read pass looked for, by folder: a driver opens
+// the same few keys (most of them absent) many times in one operation.
+struct PassDirs {
+  uint64_t pass = 0;
+  std::unordered_map<std::string, bool> dirs;
+};
+thread_local PassDirs t_passDirs;
+
 bool isDir(const std::string& p) {
+  const uint64_t pass = zplat::detail::readPassStamp();
+  PassDirs& m = t_passDirs;
+  if (pass != 0) {
+    if (m.pass != pass) {
+      m.dirs.clear();
+      m.pass = pass;
+    } else if (auto it = m.dirs.find(p); it != m.dirs.end()) {
+      return it->second;
+    }
+  }
   struct stat st;
-  return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  bool dir = ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  if (pass != 0) m.dirs.emplace(p, dir);
+  return dir;
 }
 
 std::string lockName(const std::string& path) { return "registry:" + path; }
@@ -108,6 +129,7 @@ LSTATUS resolve(HKEY hKey, Key& out) {
   Hive h;
   if (predefined(hKey, h)) {
     out = Key{h, hiveRoot(h), KEY_ALL_ACCESS};
+    if (isDir(out.path)) return ERROR_SUCCESS;
     if (int e = zplat::hostfs::makeDirs(out.path)) return static_cast<LSTATUS>(zplat::hostfs::errnoToWin32(e));
     return ERROR_SUCCESS;
   }

@@ -1,3 +1,5 @@
+#include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -8,6 +10,7 @@
 #include "hostfs.h"
 #include "root.h"
 #include "zplat/host.h"
+#include "zplat/readpass.h"
 
 namespace zplat {
 namespace {
@@ -46,6 +49,7 @@ void setRootDir(const std::string& dir) {
     g_rootSet = true;
     hooks = resets();
   }
+  detail::noteLocalWrite();
   for (auto* h : hooks) h();
 }
 
@@ -75,9 +79,40 @@ std::map<std::string, std::string> rootSnapshot() {
 }
 
 namespace detail {
+namespace {
+std::atomic<uint64_t> g_localWrites{0};
+std::atomic<uint64_t> g_passSerial{0};
+thread_local int t_passDepth = 0;
+thread_local uint64_t t_passStamp = 0;
+thread_local uint64_t t_passWrites = 0;
+}  // namespace
+
+uint64_t readPassStamp() {
+  if (t_passDepth == 0) return 0;
+  uint64_t writes = g_localWrites.load(std::memory_order_acquire);
+  if (t_passStamp == 0 || writes != t_passWrites) {
+    t_passStamp = g_passSerial.fetch_add(1, std::memory_order_relaxed) + 1;
+    t_passWrites = writes;
+  }
+  return t_passStamp;
+}
+
+void restartReadPass() { t_passStamp = 0; }
+
+void noteLocalWrite() { g_localWrites.fetch_add(1, std::memory_order_acq_rel); }
+
 void onRootChange(void (*reset)()) {
   std::lock_guard<std::mutex> lk(g_mu);
   resets().push_back(reset);
 }
 }  // namespace detail
 }  // namespace zplat
+
+ZPLAT_API void WINAPI zplat_BeginReadPass(void) {
+  if (zplat::detail::t_passDepth++ == 0) zplat::detail::t_passStamp = 0;
+}
+
+ZPLAT_API void WINAPI zplat_EndReadPass(void) {
+  if (zplat::detail::t_passDepth == 0) return;
+  if (--zplat::detail::t_passDepth == 0) zplat::detail::t_passStamp = 0;
+}

@@ -1,6 +1,7 @@
 // Internal: hooks that depend on the root folder.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 namespace zplat {
@@ -18,4 +19,23 @@ namespace zplat::detail {
 // calls (the code page of every conversion, the tick count, the version)
 // read a field or two.
 std::shared_ptr<const MachineState> machineRef();
+}  // namespace zplat::detail
+
+namespace zplat::detail {
+// Read passes (zplat_BeginReadPass): a cache that checks its source with a
+// stat may skip the check when it already checked it in the same pass.
+//
+// The stamp of this thread's open pass: 0 when none is open; otherwise a
+// number no other pass or thread ever gets, which changes whenever this
+// process has written since (any write may change what a pass read).
+uint64_t readPassStamp();
+
+// Called around every write of this process to the root (files, folders,
+// printer data, registry, machine, ini files): ends the reuse of what open
+// passes read. Writers call it before the write lands and again after.
+void noteLocalWrite();
+
+// Ends the reuse for this thread's open pass only: called after a wait for
+// an object another process may hold while it writes.
+void restartReadPass();
 }  // namespace zplat::detail

@@ -23,6 +23,7 @@
 
 #include "handles.h"
 #include "hostfs.h"
+#include "root.h"
 #include "valuestore.h"
 #include "zplat/identity_host.h"
 #include "zplat/libloader.h"
@@ -104,7 +105,31 @@ std::map<std::string, std::pair<Identity, std::shared_ptr<const Snapshot>>>& cac
 
 // Loads a folder's values; null with `err` set when the file is corrupt or
 // unreadable. A missing file is an empty list.
+// What this thread's read pass has read already, by folder.
+struct PassMemo {
+  uint64_t pass = 0;
+  std::unordered_map<std::string, std::shared_ptr<const Snapshot>> folders;
+};
+thread_local PassMemo t_passMemo;
+
+std::shared_ptr<const Snapshot> snapshotNow(const std::string& folder, DWORD& err);
+
 std::shared_ptr<const Snapshot> snapshot(const std::string& folder, DWORD& err) {
+  const uint64_t pass = zplat::detail::readPassStamp();
+  if (pass == 0) return snapshotNow(folder, err);
+  PassMemo& m = t_passMemo;
+  if (m.pass != pass) {
+    m.folders.clear();
+    m.pass = pass;
+  } else if (auto it = m.folders.find(folder); it != m.folders.end()) {
+    return it->second;
+  }
+  auto snap = snapshotNow(folder, err);
+  if (snap) m.folders.emplace(folder, snap);
+  return snap;
+}
+
+std::shared_ptr<const Snapshot> snapshotNow(const std::string& folder, DWORD& err) {
   Identity id;
   struct stat st;
   if (::stat(vs::fileOf(folder).c_str(), &st) == 0)

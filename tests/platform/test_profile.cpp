@@ -251,6 +251,47 @@ TEST_F(Profile, SectionWrites) {
   EXPECT_EQ(readRaw(), "[keep]\r\nx=1\r\n[tail]\r\ny=2\r\n[n]\r\nk=v\r\n");
 }
 
+// A section written over one that holds some of the same lines leaves the
+// bytes a full replacement of its keys leaves.
+TEST_F(Profile, SectionRewriteLeavesTheBytesOfAFullReplacement) {
+  auto wide = [](const std::string& ascii) {
+    std::string out("\xFF\xFE", 2);
+    for (char c : ascii) out += std::string{c, '\0'};
+    return out;
+  };
+  const std::string file = "[s]\r\na=1\r\nb=2\r\n[t]\r\nz=9\r\n";
+  const struct {
+    const char* name;
+    std::string before;
+    std::u16string data;  // entries, each with its NUL
+    std::string after;
+  } cases[] = {
+      {"the same keys", file, std::u16string(u"a=1\0b=2\0", 8), file},
+      {"the first kept", file, std::u16string(u"a=1\0c=3\0", 8), "[s]\r\na=1\r\nc=3\r\n[t]\r\nz=9\r\n"},
+      {"one more", file, std::u16string(u"a=1\0b=2\0c=3\0", 12), "[s]\r\na=1\r\nb=2\r\nc=3\r\n[t]\r\nz=9\r\n"},
+      {"one fewer", file, std::u16string(u"a=1\0", 4), "[s]\r\na=1\r\n[t]\r\nz=9\r\n"},
+      {"the first differs", file, std::u16string(u"x=0\0b=2\0", 8), "[s]\r\nx=0\r\nb=2\r\n[t]\r\nz=9\r\n"},
+      {"blank lines end it", "[s]\r\na=1\r\n\r\n[t]\r\nz=9\r\n", std::u16string(u"a=1\0b=2\0", 8),
+       "[s]\r\na=1\r\nb=2\r\n\r\n[t]\r\nz=9\r\n"},
+      {"spaced as written", "[s]\r\na = 1\r\n", std::u16string(u"a=1\0", 4), "[s]\r\na=1\r\n"},
+      {"bare line feeds", "[s]\na=1\n[t]\nz=9\n", std::u16string(u"a=1\0", 4), "[s]\na=1\r\n[t]\nz=9\n"},
+      {"no last line end", "[s]\r\na=1", std::u16string(u"a=1\0b=2\0", 8), "[s]\r\na=1\r\nb=2\r\n"},
+      {"a comment between", "[s]\r\na=1\r\n;c\r\nb=2\r\n", std::u16string(u"a=1\0b=2\0", 8),
+       "[s]\r\n;c\r\na=1\r\nb=2\r\n"},
+      {"accented text", "[s]\r\na=\xE9\r\nb=2\r\n", std::u16string(u"a=\u00E9\0b=3\0", 8),
+       "[s]\r\na=\xE9\r\nb=3\r\n"},
+      {"UTF-16", wide("[s]\r\na=1\r\nb=2\r\n"), std::u16string(u"a=1\0c=3\0", 8), wide("[s]\r\na=1\r\nc=3\r\n")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeRaw(c.before);
+    std::u16string data = c.data;
+    data.push_back(u'\0');
+    ASSERT_TRUE(WritePrivateProfileSectionW(u"s", data.c_str(), kFile));
+    EXPECT_EQ(readRaw(), c.after);
+  }
+}
+
 TEST_F(Profile, WriteRefusals) {
   // The folder must exist.
   SetLastError(0);

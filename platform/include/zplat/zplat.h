@@ -20,6 +20,7 @@
 #include "zplat/wstr.h"
 #include "zplat/fmt.h"
 #include "zplat/profile.h"
+#include "zplat/readpass.h"
 #include "zplat/winddi.h"
 #include "zplat/wingdi.h"
 #include "zplat/winddi_font.h"

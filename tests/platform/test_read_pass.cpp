@@ -1,0 +1,165 @@
+// Read passes: what a pass read is reused until this process writes; what
+// another process writes is seen once the pass ends, or after a wait.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "child_process.h"
+#include "zplat/host.h"
+#include "zplat/spooler_host.h"
+#include "zplat/zplat.h"
+
+namespace {
+
+namespace sp = zplat::spooler;
+
+std::string machineFile() { return zplat::rootDir() + "/machine.ini"; }
+
+// An edit of the machine file made behind the platform's back, as another
+// process makes it: the text of one key replaced in place.
+void editMachineBehindTheLayer(const std::string& from, const std::string& to) {
+  std::ifstream in(machineFile(), std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  std::string text = ss.str();
+  size_t at = text.find(from);
+  ASSERT_NE(at, std::string::npos) << text;
+  text.replace(at, from.size(), to);
+  std::ofstream(machineFile(), std::ios::binary | std::ios::trunc) << text;
+}
+
+struct Pass {
+  Pass() { zplat_BeginReadPass(); }
+  ~Pass() { zplat_EndReadPass(); }
+};
+
+const std::u16string kQueue = u"Pass Queue";
+
+// Opens the test queue with full rights; `add` makes it (and its driver) first.
+HANDLE openQueue(bool add = true) {
+  if (add) {
+    sp::DriverSpec d;
+    d.name = u"ZELT Pass";
+    d.dataFile = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\ZELT1.ZMD";
+    EXPECT_TRUE(sp::addDriver(d));
+    sp::PrinterSpec p;
+    p.name = kQueue;
+    p.driverName = d.name;
+    EXPECT_TRUE(sp::addPrinter(p));
+    EXPECT_TRUE(zplat::updateMachine([](zplat::MachineState& m) { m.isAdmin = true; }));
+  }
+  PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  HANDLE h = nullptr;
+  std::u16string name = kQueue;
+  EXPECT_TRUE(OpenPrinterW(name.data(), &h, &defaults));
+  return h;
+}
+
+TEST(ReadPass, AnotherProcessEditIsSeenWhenThePassEnds) {
+  ASSERT_TRUE(zplat::updateMachine([](zplat::MachineState& m) { m.country = 81; }));
+  {
+    Pass pass;
+    EXPECT_EQ(zplat::machine().country, 81);
+    editMachineBehindTheLayer("country=81", "country=49");
+    EXPECT_EQ(zplat::machine().country, 81);  // the pass keeps what it read
+    {
+      Pass inner;  // passes nest: the inner end ends nothing
+    }
+    EXPECT_EQ(zplat::machine().country, 81);
+  }
+  EXPECT_EQ(zplat::machine().country, 49);
+  zplat_EndReadPass();  // an End without a Begin does nothing
+  EXPECT_EQ(zplat::machine().country, 49);
+}
+
+TEST(ReadPass, AWaitSeesWhatTheHolderWrote) {
+  ASSERT_TRUE(zplat::updateMachine([](zplat::MachineState& m) { m.country = 33; }));
+  HANDLE mutex = CreateMutexW(nullptr, FALSE, u"Local\\ReadPassTest");
+  ASSERT_NE(mutex, nullptr);
+  Pass pass;
+  EXPECT_EQ(zplat::machine().country, 33);
+  editMachineBehindTheLayer("country=33", "country=44");
+  ASSERT_EQ(WaitForSingleObject(mutex, INFINITE), WAIT_OBJECT_0);
+  EXPECT_EQ(zplat::machine().country, 44);
+  ReleaseMutex(mutex);
+  CloseHandle(mutex);
+}
+
+TEST(ReadPass, OwnWritesAreSeenInsideThePass) {
+  HANDLE h = openQueue();
+  ASSERT_NE(h, nullptr);
+  Pass pass;
+  WCHAR value[] = u"Stored";
+  DWORD type = 0, needed = 0;
+  BYTE buffer[64] = {};
+  // Printer data: absent, then written, then read back in the same pass.
+  EXPECT_EQ(GetPrinterDataW(h, const_cast<LPWSTR>(u"PassKey"), &type, buffer, sizeof buffer, &needed),
+            static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  ASSERT_EQ(SetPrinterDataW(h, const_cast<LPWSTR>(u"PassKey"), REG_SZ, reinterpret_cast<LPBYTE>(value), sizeof value),
+            static_cast<DWORD>(ERROR_SUCCESS));
+  ASSERT_EQ(GetPrinterDataW(h, const_cast<LPWSTR>(u"PassKey"), &type, buffer, sizeof buffer, &needed),
+            static_cast<DWORD>(ERROR_SUCCESS));
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(buffer)), u"Stored");
+
+  // An ini file in a folder that does not exist yet: missing, then made.
+  const WCHAR* ini = u"C:\\PassFolder\\pass.ini";
+  WCHAR text[32] = {};
+  EXPECT_EQ(GetPrivateProfileStringW(u"S", u"K", u"none", text, 32, ini), 4u);
+  EXPECT_FALSE(WritePrivateProfileStringW(u"S", u"K", u"v1", ini));
+  ASSERT_TRUE(CreateDirectoryW(u"C:\\PassFolder", nullptr));
+  ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"K", u"v1", ini));
+  EXPECT_EQ(GetPrivateProfileStringW(u"S", u"K", u"none", text, 32, ini), 2u);
+  EXPECT_EQ(std::u16string(text), u"v1");
+
+  // A registry key: absent, then created.
+  HKEY key = nullptr;
+  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\PassTest", 0, KEY_READ, &key),
+            static_cast<LSTATUS>(ERROR_FILE_NOT_FOUND));
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\PassTest", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                            nullptr),
+            static_cast<LSTATUS>(ERROR_SUCCESS));
+  RegCloseKey(key);
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\PassTest", 0, KEY_READ, &key),
+            static_cast<LSTATUS>(ERROR_SUCCESS));
+  RegCloseKey(key);
+  ClosePrinter(h);
+}
+
+// Printer data written by another process between two passes: the second
+// pass reads it.
+TEST(ReadPass, TheNextPassSeesAnotherProcessWrite) {
+  HANDLE h = openQueue();
+  ASSERT_NE(h, nullptr);
+  DWORD type = 0, needed = 0;
+  BYTE buffer[64] = {};
+  {
+    Pass pass;
+    EXPECT_EQ(GetPrinterDataW(h, const_cast<LPWSTR>(u"ChildKey"), &type, buffer, sizeof buffer, &needed),
+              static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  }
+  ASSERT_EQ(zelt::test::waitChild(zelt::test::spawnSelf("ReadPassChild.*", "ZELT_READ_PASS_CHILD", zplat::rootDir())),
+            0);
+  Pass pass;
+  ASSERT_EQ(GetPrinterDataW(h, const_cast<LPWSTR>(u"ChildKey"), &type, buffer, sizeof buffer, &needed),
+            static_cast<DWORD>(ERROR_SUCCESS));
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(buffer)), u"child");
+  ClosePrinter(h);
+}
+
+// Runs only as the child of the test above.
+TEST(ReadPassChild, WritesPrinterData) {
+  const char* root = std::getenv("ZELT_READ_PASS_CHILD");
+  if (!root) GTEST_SKIP() << "runs as a child process only";
+  zplat::setRootDir(root);
+  HANDLE h = openQueue(false);
+  ASSERT_NE(h, nullptr);
+  WCHAR value[] = u"child";
+  EXPECT_EQ(SetPrinterDataW(h, const_cast<LPWSTR>(u"ChildKey"), REG_SZ, reinterpret_cast<LPBYTE>(value), sizeof value),
+            static_cast<DWORD>(ERROR_SUCCESS));
+  ClosePrinter(h);
+}
+
+}  // namespace
