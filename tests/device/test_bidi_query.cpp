@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bidi_fixture.h"
@@ -415,6 +416,34 @@ TEST(BidiCodes, LookupsFollowTheTables) {
   EXPECT_EQ(BidiPickPreferredTray(codes, 4), 101);
   const int32_t none[] = {0, 999};
   EXPECT_EQ(BidiPickPreferredTray(none, 2), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Two queries at once, on two threads and two queues: each run binds its
+// own copy of the slots, and neither run's unload reaches the other.
+TEST_F(BidiQueryTest, TwoThreadsTwoQueues) {
+  HANDLE second = zelt::test::openFixtureQueue(u"Q2");
+  ASSERT_NE(second, nullptr);
+  DrvContext* other = CtxBuild(second, second, nullptr, 0x0300, kKindGeneral, 0, nullptr, nullptr);
+  ASSERT_NE(other, nullptr);
+  ASSERT_TRUE(zelt::test::placeBidiFake(other));
+  int results[2] = {0, 0};
+  auto run = [](DrvContext* c, int* ok) {
+    for (int i = 0; i < 8; ++i) *ok += BidiQueryQuiet(c);
+  };
+  std::thread a(run, ctx, &results[0]);
+  std::thread b(run, other, &results[1]);
+  a.join();
+  b.join();
+  EXPECT_EQ(results[0], 8);
+  EXPECT_EQ(results[1], 8);
+  EXPECT_EQ(ItemGetRaw(other, kTrayField0, nullptr), 1u);
+  EXPECT_EQ(raw(kTrayField0), 1);
+  CtxFree(other, 5);
+  ClosePrinter(second);
 }
 
 }  // namespace
