@@ -1,6 +1,6 @@
 // Until the installation and print-server work lands: the printer-data state
-// values read and written as the real ones will, the batch test on the
-// per-printer ini, and no print server (state 0).
+// values read and written as the real ones will, and the batch test on the
+// per-printer ini.
 #include "device/bidi_entry_pending.h"
 
 #include "storage/data_folders.h"
@@ -51,5 +51,3 @@ int SetupHasBatchInstRst(DrvContext* ctx) {
   ProfGetString(ctx->work->printerSection, u"BatchInstRst", u"", value, 8, ini);
   return value[0] ? 1 : 0;
 }
-
-int SrvGetConnectionState(DrvContext*) { return 0; }
