@@ -14,7 +14,7 @@
 #include "settings/devmode_layout.h"
 #include "settings/item.h"
 #include "settings/sys_env.h"
-#include "setup/setup_wait_dialog.h"
+#include "setup/setup_wait.h"
 #include "setup/setup_warning.h"
 #include "storage/data_folders.h"
 #include "storage/profile.h"

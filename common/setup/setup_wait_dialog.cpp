@@ -1,34 +1,31 @@
-// The wait dialog: modeless and owned by whatever window is active, so no
-// window is disabled while the printer answers.
-#include "setup/setup_wait_dialog.h"
-
+// The wait dialog: a template of the language library run on the default
+// dialog handling alone, so it needs no procedure and no message loop.
 #include "features/res_libraries.h"
 #include "settings/res_strings.h"
+#include "setup/setup_wait.h"
 #include "storage/data_folders.h"
 
 namespace {
 constexpr WORD kWaitTemplate = 4006;
 constexpr int kWaitText = 5005;
-constexpr size_t kTextUnits = 1025;
 }  // namespace
 
-HWND SetupShowWaitDialog(DrvContext* ctx, HWND, UINT id) {
-  if (!ctx) return nullptr;
-  HMODULE language = ResLoadLanguageDll(ctx);
-  if (!language) return nullptr;
-  HWND dialog = CreateDialogParamW(reinterpret_cast<HINSTANCE>(language), MAKEINTRESOURCEW(kWaitTemplate),
-                                   GetActiveWindow(), nullptr, 0);
+HWND SetupShowWaitDialog(DrvContext* ctx, HWND caller, UINT stringId) {
+  (void)caller;
+  if (!ctx || !ctx->work) return nullptr;
+  HMODULE library = ResLoadLanguageDll(ctx);
+  if (!library) return nullptr;
+  HWND dialog = CreateDialogParamW(library, MAKEINTRESOURCEW(kWaitTemplate), GetActiveWindow(), nullptr, 0);
   if (!dialog) return nullptr;
-  auto* text = static_cast<WCHAR*>(SysAllocZero(kTextUnits * sizeof(WCHAR)));
-  if (text) {
-    ResLoadString(ctx, id, text, kTextUnits, 1);
-    SetDlgItemTextW(dialog, kWaitText, text);
-    SysFreeBlock(text);
-  }
-  if (const WCHAR* name = PdataGetPrinterName(ctx)) SetWindowTextW(dialog, name);
+  WCHAR* text = ctx->work->scratch;
+  text[0] = 0;
+  ResLoadString(ctx, stringId, text, kScratchUnits, 1);
+  SetWindowTextW(dialog, PdataGetPrinterName(ctx));
+  SetDlgItemTextW(dialog, kWaitText, text);
   return dialog;
 }
 
-void SetupCloseWaitDialog(HWND, HWND dialog) {
+void SetupCloseWaitDialog(HWND caller, HWND dialog) {
+  (void)caller;
   if (dialog) DestroyWindow(dialog);
 }
