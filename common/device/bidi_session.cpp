@@ -151,6 +151,9 @@ int BidiProbeLibrary(DrvContext* ctx, WORD) {
   HANDLE device = nullptr;
   DWORD ready = 0;
   const BOOL ok = b.ops.openDevice(name, &device, &ready);
+  // The probe is where a device that does not open first shows: the hook
+  // reads the last error before the close can change it.
+  if (!ok || !ready) BidiNoteFailedSlot(ctx, &b.ops);
   if (device) b.ops.closeDevice(device);
   return ok && ready ? 1 : 0;
 }

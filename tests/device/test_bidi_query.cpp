@@ -447,3 +447,40 @@ TEST_F(BidiQueryTest, TwoThreadsTwoQueues) {
 }
 
 }  // namespace
+
+namespace {
+
+int g_failedSlots = 0;
+DWORD g_lastError = 0;
+void countFailedSlot(DrvContext*, const BidiOps* ops) {
+  ++g_failedSlots;
+  g_lastError = BidiLastError(ops);
+}
+
+// The application-interface build reads the last error right after each
+// failed slot: the hook sees it before anything else runs.
+TEST_F(BidiQueryTest, FailedSlotsReachTheHookWithTheirLastError) {
+  BidiSetFailedSlotHook(&countFailedSlot);
+  struct {
+    const char* script;
+    int calls;
+    DWORD error;
+  } cases[] = {
+      {"fail.open=14\n", 1, 14},
+      {"fail.model=14\n", 1, 14},
+      {"fail.query=56\n", 1, 56},
+      {"fail.query=102\n", 1, 102},
+      {"fail.category=10\n", 1, 10},
+      {"", 0, 0},
+  };
+  for (auto& c : cases) {
+    g_failedSlots = 0;
+    g_lastError = 0;
+    quiet(c.script);
+    EXPECT_EQ(g_failedSlots, c.calls) << c.script;
+    EXPECT_EQ(g_lastError, c.error) << c.script;
+  }
+  BidiSetFailedSlotHook(nullptr);
+}
+
+}  // namespace
