@@ -297,16 +297,20 @@ DWORD categorySize(const BidiOps* ops, HANDLE category, DWORD item) {
 }
 
 // Reads a byte-string category item into `id` (buffer of at least `minimum`).
-void readCategoryText(const BidiOps* ops, HANDLE category, DWORD item, DWORD minimum, WORD id, DrvContext* ctx) {
+// Returns false when the size call was not answered with a size (the
+// category step ends there).
+bool readCategoryText(const BidiOps* ops, HANDLE category, DWORD item, DWORD minimum, WORD id, DrvContext* ctx) {
   const DWORD needed = categorySize(ops, category, item);
-  if (needed == 0 || needed > kBidiMaxAnswerBytes) return;
+  if (needed == 0) return false;
+  if (needed > kBidiMaxAnswerBytes) return true;
   const DWORD capacity = needed > minimum ? needed : minimum;
   BYTE* buffer = static_cast<BYTE*>(SysAllocZero(capacity));
-  if (!buffer) return;
+  if (!buffer) return true;
   DWORD returned = 0;
   if (ops->getCategoryItem(category, kBidiCategory, item, buffer, capacity, &returned))
     storeBytes(ctx, id, buffer, capacity);
   SysFreeBlock(buffer);
+  return true;
 }
 
 BidiFailedSlotHook g_failedSlotHook = nullptr;
@@ -339,7 +343,7 @@ int BidiReadCategoryItems(const BidiOps* ops, HANDLE device, HANDLE, DrvContext*
     }
     ItemSetRaw(ctx, kItemMemoryType, value == 2 ? 0 : 1);
   }
-  readCategoryText(ops, category, 2, 16, kItemEmulationVersion, ctx);
+  if (!readCategoryText(ops, category, 2, 16, kItemEmulationVersion, ctx)) return 1;
   readCategoryText(ops, category, 259, 33, kItemOther, ctx);
   return 1;
 }
@@ -348,8 +352,7 @@ int BidiReadVersionSet(const BidiOps* ops, HANDLE device, HANDLE query, DrvConte
   Answer a;
   Read r = readItem(ops, query, 8, 16, a);
   if (r == Read::Failed) return 0;
-  if (r == Read::Nothing) return 1;
-  if (a.result != 0) storeBytes(ctx, kItemSystemVersion, a.data, a.bytes);
+  if (r == Read::Done && a.result != 0) storeBytes(ctx, kItemSystemVersion, a.data, a.bytes);
   HANDLE category = nullptr;
   if (openCategory(ops, device, &category, ctx)) readCategoryText(ops, category, 2, 16, kItemEmulationVersion, ctx);
   return 1;

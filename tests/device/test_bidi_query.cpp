@@ -196,10 +196,13 @@ TEST_F(BidiQueryTest, MemoryAndCategoryEdges) {
   ASSERT_EQ(quiet("memory-type=2\nfail.cat-size.2=5\n"), 1);
   EXPECT_EQ(raw(kMemoryType), 0);
   EXPECT_EQ(ansi(kEmulationVersion), "PCL6-2.1");
-  // Any other refusal of the size call: not read.
+  // Any other refusal of the size call: not read, and the step ends there.
   ItemSetText(ctx, ItemFind(ctx, kEmulationVersion), u"");
+  ItemSetText(ctx, ItemFind(ctx, kOther), u"");
   ASSERT_EQ(quiet("fail.cat-size.2=31\n"), 1);
   EXPECT_EQ(ansi(kEmulationVersion), "");
+  EXPECT_EQ(ansi(kOther), "");
+  EXPECT_EQ(bidiLog().find("category-item 259"), std::string::npos);
   // Versions longer than their items are cut inside them.
   ASSERT_EQ(quiet("system-version=ABCDEFGHIJKLMNOPQRSTUVWXYZ\nother=" + std::string(60, 'o') + "\n"), 1);
   EXPECT_EQ(ansi(kSystemVersion), "ABCDEFGHIJKLMNO");
@@ -390,6 +393,12 @@ TEST_F(BidiQueryTest, VersionQueryWritesNoState) {
   EXPECT_EQ(ansi(kSystemVersion), "ZF1.20");
   EXPECT_EQ(ansi(kEmulationVersion), "PCL6-2.1");
   EXPECT_EQ(CtxGetBiDirect(ctx), 0u);
+  // No system version reported: still a success, and the emulation version
+  // is read.
+  ItemSetText(ctx, ItemFind(ctx, kEmulationVersion), u"");
+  bidiScript("needed.8=0\n");
+  EXPECT_EQ(BidiQueryOptions(ctx, nullptr), 1);
+  EXPECT_EQ(ansi(kEmulationVersion), "PCL6-2.1");
   bidiScript("fail.item.8=31\n");
   EXPECT_EQ(BidiQueryOptions(ctx, nullptr), 0);
   EXPECT_EQ(ansi(kSystemVersion), "");
