@@ -257,3 +257,51 @@ TEST_F(BidiStateTest, PrinterDataWinsWhenTheIniHasNoFlag) {
 }
 
 }  // namespace
+
+namespace {
+
+// The hand-over with its k-th printer-data write failing, for a spread of
+// k: the waiting results are never lost (the section stays until the flag
+// landed), and the next open completes it as a clean hand-over does.
+TEST_F(BidiStateTest, AHandOverFailingAtAnyWriteLosesNothing) {
+  asUser(false);
+  ASSERT_NE(open(), nullptr);
+  ASSERT_EQ(BidiQueryQuiet(ctx), 1);
+  ASSERT_EQ(iniValue(u"BidiFlag"), u"1");
+  const std::u16string ini = sharedIni();
+  auto fileBytes = [&] {
+    std::string bytes;
+    HANDLE h = CreateFileW(ini.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    char buf[4096];
+    DWORD got = 0;
+    while (h != INVALID_HANDLE_VALUE && ReadFile(h, buf, sizeof buf, &got, nullptr) && got) bytes.append(buf, got);
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    return bytes;
+  };
+  const std::string waiting = fileBytes();
+  ASSERT_FALSE(waiting.empty());
+
+  asUser(true);
+  zplat::faults::arm("spooler.setdata", 1 << 30, 1);
+  ASSERT_NE(open(), nullptr);
+  const int writes = zplat::faults::calls("spooler.setdata");
+  zplat::faults::clear();
+  ASSERT_EQ(iniValue(u"BidiFlag"), u"(absent)");
+  ASSERT_GT(writes, 2);
+  const int stride = writes / 25 + 1;
+  for (int k = 0; k < writes; k += (k + 3 >= writes ? 1 : stride)) {
+    ASSERT_TRUE(zelt::test::putFile(ini.c_str(), waiting.data(), waiting.size()));
+    ASSERT_TRUE(zplat::spooler::setData(u"Q1", u"PrinterDriverData", u"BidiFlag", REG_BINARY, std::string(4, '\0')));
+    zplat::faults::arm("spooler.setdata", k, 1);
+    ASSERT_NE(open(), nullptr) << k;
+    zplat::faults::clear();
+    const bool handedOver = iniValue(u"BidiFlag") == u"(absent)";
+    EXPECT_FALSE(handedOver) << "write " << k << " failed, yet the section went";
+    ASSERT_NE(open(), nullptr) << k;
+    EXPECT_EQ(iniValue(u"BidiFlag"), u"(absent)") << k;
+    EXPECT_EQ(flagData(), 1u) << k;
+    EXPECT_EQ(ItemGetRaw(ctx, kTrayField0, nullptr), 1u) << k;
+  }
+}
+
+}  // namespace
