@@ -1,7 +1,7 @@
-// Until the bidirectional-communication subsystem lands: the flags and the
-// section of the shared state ini are real, the merge brings nothing in.
+// Until the installation work lands: the deletion of the printer's section
+// of the shared state ini and the printer-data flag test, as the real ones
+// do.
 #include "device/bidi_shared_ini.h"
-#include "settings/pending_calls.h"
 #include "setup/setup_files.h"
 #include "storage/locks.h"
 #include "storage/profile.h"
@@ -20,30 +20,10 @@ const WCHAR* Section(DrvContext* ctx) { return ctx && ctx->work ? ctx->work->pri
 
 }  // namespace
 
-int BidiSharedIniFlagSet(DrvContext* ctx) {
-  WCHAR path[260];
-  if (!Section(ctx) || !SharedIniPath(ctx, path)) return 0;
-  return ProfGetInt(Section(ctx), u"BidiFlag", 0, path) != 0;
-}
-
-int BidiMergeSharedIni(DrvContext*) {
-  DmPendingRecord("BidiMergeSharedIni");
-  return 1;
-}
-
 int BidiClearSharedIni(DrvContext* ctx) {
   WCHAR path[260];
   if (Section(ctx) && SharedIniPath(ctx, path)) ProfWriteString(Section(ctx), nullptr, nullptr, path);
   return 1;
-}
-
-int BidiSharedIniHasFlag(DrvContext* ctx) {
-  static const WCHAR kAbsent[] = u"\x01absent";
-  WCHAR path[260];
-  if (!Section(ctx) || !SharedIniPath(ctx, path)) return 0;
-  WCHAR value[16] = {};
-  ProfGetString(Section(ctx), u"BidiFlag", kAbsent, value, 16, path);
-  return value[0] != kAbsent[0] ? 1 : 0;
 }
 
 int BidiPrinterFlagSet(DrvContext* ctx) {

@@ -10,16 +10,13 @@
 
 #include <cstdint>
 
+#include "settings/bidi_code_tables.h"
 #include "zplat/zplat.h"
 
 struct DrvContext;
 
-// One row: 8 bytes {u16 driver value, u32 device code}.
-struct DeviceCodeRow {
-  WORD driverValue;  // 0 ends the table
-  DWORD deviceCode;
-};
-static_assert(sizeof(DeviceCodeRow) == 8);
+// One row: 8 bytes {u16 driver value, u32 device code} (the generated
+// tables of settings/bidi_code_tables.h).
 
 // The driver value of the first row of `table` with `deviceCode`; 0 at the
 // terminator or for a NULL table.

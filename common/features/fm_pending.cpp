@@ -1,6 +1,7 @@
 // Stand-ins for the feature modules' hooks until the modules land: each
 // claims nothing, so dispatch runs through every row (the job-type module
 // answers event 54, the chapter module the storage events 4, 5 and 6).
+#include "device/bidi_query.h"
 #include "features/fm_hooks.h"
 #include "settings/item.h"
 #include "storage/settings_file.h"
@@ -48,10 +49,16 @@ ZELT_FM_EVENT(FmChapEvent) {
 }
 ZELT_FM_EVENT(FmFontSubEvent) { return 0; }
 ZELT_FM_EVENT(FmLockEvent) { return 0; }
-// The job-type module's one answer the settings core already relies on:
-// event 54 (which paper of the default fit pair) always takes the small
-// paper. Every other event is left unclaimed.
+// The job-type module's answers the settings core and the device query
+// already rely on: event 54 (which paper of the default fit pair) always
+// takes the small paper; event 21 asks for per-tray details; event 17 runs
+// the device query with the wait dialog. Every other event is left
+// unclaimed.
 ZELT_FM_EVENT(FmJobEvent) {
-  if (code == 54 && param) *static_cast<DWORD*>(param) = 1;
+  if ((code == 54 || code == 21) && param) *static_cast<DWORD*>(param) = 1;
+  if (code == 17 && param) {
+    auto* e = static_cast<BidiRunEvent*>(param);
+    e->result = BidiQueryWithDialog(ctx, e->owner);
+  }
   return 0;
 }

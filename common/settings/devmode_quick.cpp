@@ -23,7 +23,7 @@ constexpr WORD kItemJobBinder = 724, kItemOutputTray = 53, kItemScaleSwitch = 55
 constexpr WORD kItemPunchSwitch = 62, kItemStapleSwitch = 63, kItemScaleType = 87, kItemScaleH = 89;
 constexpr WORD kItemNupKind = 91, kItemNupType = 92, kItemSortType = 119, kItemPunchType = 120;
 constexpr WORD kItemStapleType = 121, kItemPrintArea = 173, kItemRcomMember = 722, kItemRcomCaps = 723;
-constexpr DWORD kQuickRefreshFlags = 4;
+constexpr WORD kQuickRefreshFlags = 4;
 
 // Code tables: index = code; -1 past the end.
 const int32_t kStapleTypes[] = {-1, -1, 34, 33, 50, 49, 50, 49, 65, 67, 66, 50, 49};
@@ -179,14 +179,14 @@ int DmApplyQuickSettings(DrvContext* ctx, DEVMODEW* record) {
       std::memcpy(r, c, kDmDevmodeSize);
       return 1;
     case 3:
-      if (!BidiQuery(ctx, kQuickRefreshFlags)) return 0;
+      if (!BidiQuery(ctx, nullptr, kQuickRefreshFlags)) return 0;
       std::memcpy(r, c, kDmDevmodeSize);
       return 1;
     case 4:
       resetKeepingCall(ctx);
       PdataLoadClasses(ctx, 2);
       std::memcpy(r, c, kDmDevmodeSize);
-      if (!BidiQuery(ctx, kQuickRefreshFlags)) return 0;
+      if (!BidiQuery(ctx, nullptr, kQuickRefreshFlags)) return 0;
       std::memcpy(r, c, kDmDevmodeSize);
       return 1;
     default:

@@ -2,8 +2,8 @@
 // the model description, the rule engine, the custom-size slots and the
 // device. The model queries read the context's model image
 // (public_model.cpp); the device capabilities come from the capability lists
-// (model/caps_lists.cpp); the bidirectional query still answers from a
-// stand-in that tests steer (public_model_pending.cpp).
+// (model/caps_lists.cpp); the bidirectional query asks the printer
+// (device/bidi_query.h).
 #pragma once
 
 #include <cstdint>
@@ -98,7 +98,9 @@ int CapsGetResolutions(DrvContext* ctx, LONG* out);
 int UlistGetCustomSlot(DrvContext* ctx, int slot, DWORD* width, DWORD* length, int32_t* tray);
 // Applies the selected watermark to the items.
 void UlistApplyWatermark(DrvContext* ctx);
-// Queries the device through the bidirectional library. 1 on success.
-int BidiQuery(DrvContext* ctx, DWORD flags);
+// Queries the device through the bidirectional library (device/bidi_query.h).
+//   owner  in: the wait dialog's owner, or NULL
+// Returns 1 on success or when the model does not use the library.
+int BidiQuery(DrvContext* ctx, HWND owner, WORD flags);
 // Loads storage classes (2: printer-side values) and the font tables.
 int PdataLoadClasses(DrvContext* ctx, int storageClass);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "device/bidi_access.h"
+#include "device/bidi_entry_pending.h"
 #include "device/bidi_shared_ini.h"
 #include "settings/ctx_services.h"
 #include "settings/devmode_fonts.h"
@@ -310,11 +311,16 @@ int loadAll(DrvContext* ctx, bool handOver) {
   PdataLoadClasses(ctx, -1);
   // Results of a device query that could not be stored wait in the shared
   // state ini; a caller who may write printer data stores them for everyone.
+  // The state moves whole: the settings, then the flag and the flag byte;
+  // the section goes only when every write landed, or the results would be
+  // lost with it.
   if (handOver && CtxGetServerClientMode(ctx) != 1 && BidiSharedIniFlagSet(ctx)) {
     BidiMergeSharedIni(ctx);
     if (BidiProbeWriteAccess(ctx)) {
       PdataSaveClass(ctx->printer, ctx, 2, kPdataForce | kPdataPrinterSide);
-      BidiClearSharedIni(ctx);
+      const bool stored = PdataGetFailedWrites(ctx, nullptr, 0) == 0 && BidiPrinterFlagPut(ctx->printer, 1) &&
+                          BidiPrinterFuncPut(ctx->printer, static_cast<BYTE>(CtxGetBidiFunc(ctx)));
+      if (stored) BidiClearSharedIni(ctx);
     }
   }
   return 1;

@@ -14,7 +14,6 @@
 #include "model_context.h"
 #include "settings/devmode_public.h"
 #include "settings/item.h"
-#include "settings/public_model_pending.h"
 #include "settings/units.h"
 #include "zplat/host.h"
 
@@ -498,7 +497,6 @@ TEST_F(ModelContextTest, PaperExtentsOfModelPapers) {
 TEST_F(ModelContextTest, PaperSizeAndOutputExtentsRouteCustomCodes) {
   DrvContext* c = buildOn(kModel);
   ASSERT_NE(c, nullptr);
-  DmPendingClearModel();
   zelt::test::SeedCustomSize(c, 0, 2400, 3600, 0);  // 384: 508 x 762
   zelt::test::SeedCustomSize(c, 1, 4800, 6000, 0);  // 385: 1016 x 1270
   ItemSetRaw(c, 7, 1);
@@ -606,7 +604,6 @@ class CustomExtents : public ModelContextTest {
     ModelContextTest::SetUp();
     c = buildOn(kModel);
     ASSERT_NE(c, nullptr);
-    DmPendingClearModel();
     zelt::test::SeedCustomSize(c, 0, 2400, 3600, 0);   // 384: 508 x 762
     zelt::test::SeedCustomSize(c, 1, 4800, 6000, 0);   // 385: 1016 x 1270
     zelt::test::SeedCustomSize(c, 2, 1201, 2401, 0);   // 386: rounded up, 255 x 509

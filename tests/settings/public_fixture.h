@@ -11,7 +11,6 @@
 #include "settings/item.h"
 #include "model_names.h"
 #include "settings/name_tables.h"
-#include "settings/public_model_pending.h"
 
 namespace zelt::test {
 
@@ -43,13 +42,11 @@ class PublicTest : public DevmodeTest {
  protected:
   void SetUp() override {
     DevmodeTest::SetUp();
-    DmPendingClearModel();
     ctx = build();
     ASSERT_NE(ctx, nullptr);
     resetScratch();
   }
   void TearDown() override {
-    DmPendingClearModel();
     DevmodeTest::TearDown();
   }
   void resetScratch() { scratch = record(ctx); }

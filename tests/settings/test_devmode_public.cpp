@@ -159,7 +159,6 @@ TEST_F(MergeFieldsTest, OversizeSlotClearsThePublicLengths) {
   EXPECT_EQ(W()->dmPaperWidth, 0);
   EXPECT_EQ(W()->dmFields & (DM_PAPERLENGTH | DM_PAPERWIDTH), 0u);
   // Within the fields: the slot's extent rounded up.
-  DmPendingClearModel();
   zelt::test::SeedCustomSize(ctx, 2, 10000, 20000, 0);
   merge();
   EXPECT_EQ(W()->dmPaperLength, static_cast<short>(ItemDotsToDisplay(kUnitTenthMm, 20000, 1200)));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/pjl_table.h"
+#include "bidi_fixture.h"
 #include "public_fixture.h"
 #include "test_library.h"
 #include "settings/devmode_layout.h"
@@ -284,22 +285,33 @@ TEST_F(QuickTest, ResetModesKeepTheCall) {
   EXPECT_EQ(raw(10426), 1);  // rdmLock001InfoBitColor
   EXPECT_EQ(raw(10434), 3);
 
-  // Mode 3 with a failing device query changes nothing.
+  // Mode 3 with a failing device query (the printer does not open)
+  // changes nothing.
+  ASSERT_TRUE(zelt::test::placeBidiFake(ctx));
+  zelt::test::bidiScript("fail.open=5\n");
   resetScratch();
   block()[0] = 3;
   block()[1] = 1;
   S()->dmScale = 77;
   std::vector<BYTE> before = scratch;
-  DmPendingSetBidiResult(0);
   EXPECT_EQ(apply(), 0);
+  EXPECT_NE(zelt::test::bidiLog().find("open printer=Q1 result=0 error=5"), std::string::npos)
+      << zelt::test::bidiLog();
   EXPECT_EQ(scratch, before);
   // Mode 4 failing leaves the defaults in the record.
   block()[0] = 4;
   EXPECT_EQ(apply(), 0);
   EXPECT_EQ(S()->dmScale, 100);
   EXPECT_EQ(scratch[1231], 1);
-  DmPendingSetBidiResult(1);
+  // The printer answers: the quiet query (no dialog) runs and succeeds.
+  zelt::test::bidiScript("");
+  zelt::test::clearBidiLog();
+  block()[0] = 3;
+  block()[1] = 1;
   EXPECT_EQ(apply(), 1);
+  EXPECT_NE(zelt::test::bidiLog().find("model capacity=33 result=1"), std::string::npos)
+      << zelt::test::bidiLog();
+  EXPECT_EQ(CtxGetBiDirect(ctx), 1u);
 }
 
 TEST_F(QuickTest, AllocationFailureChangesNothing) {

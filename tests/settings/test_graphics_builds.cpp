@@ -177,10 +177,11 @@ TEST_F(GraphicsBuildTest, ContextBuildWithResultsWaitingInTheSharedIni) {
   for (int builds : {kSettingsBuildShared, kSettingsBuildGraphics}) {
     SCOPED_TRACE(builds);
     ASSERT_TRUE(ProfWriteString(section.c_str(), u"BidiFlag", u"1", path));
-    DmPendingClearLog();
+    ASSERT_TRUE(ProfWriteString(section.c_str(), u"BidiFunc", u"5", path));
     DrvContext* c = buildUnder(builds);
     ASSERT_NE(c, nullptr);
-    const bool merged = std::string(DmPendingCallLog()).find("BidiMergeSharedIni") != std::string::npos;
+    // The merge takes the flag byte from the ini.
+    const bool merged = CtxGetBidiFunc(c) == 5;
     EXPECT_EQ(merged, builds == kSettingsBuildShared);
     EXPECT_EQ(c->pages->count, builds == kSettingsBuildShared ? 2 : 0);
   }

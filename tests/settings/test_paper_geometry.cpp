@@ -64,7 +64,6 @@ TEST_F(PublicTest, SlotClampAndOversize) {
       {10000, 20000, 20000, 10000},          // inside
   };
   for (const Row& r : rows) {
-    DmPendingClearModel();
     zelt::test::SeedCustomSize(ctx, 1, r.w, r.l, 0);
     DmSetSourcePaperItems(385, 8, ctx, W());
     EXPECT_NEAR(raw(40), r.item40, 2) << r.w;
@@ -73,7 +72,6 @@ TEST_F(PublicTest, SlotClampAndOversize) {
   }
   // 3,300 mm with limits that allow it: item 85, public lengths 0.
   ctx->model->m[kMdlCustomMaxLength - 1].n = 200000;
-  DmPendingClearModel();
   DWORD l = ItemDisplayToDots(kUnitTenthMm, 33000, 1200);
   zelt::test::SeedCustomSize(ctx, 1, 10000, l, 0);
   W()->dmFields |= DM_PAPERLENGTH | DM_PAPERWIDTH;
@@ -233,7 +231,6 @@ TEST_F(PublicTest, PublicDefaultsKeepOrDefault) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
-    DmPendingClearModel();
     std::string model = "*FileVersion: 9.00\n";
     if (r.node) model += nodeText(r.node, r.type, r.lo, r.hi);
     useModel(model);
@@ -250,14 +247,12 @@ TEST_F(PublicTest, PublicDefaultsKeepOrDefault) {
       EXPECT_EQ((W()->dmFields & r.bit) != 0, r.bitAfter == 1);
   }
   // dmYResolution without a node follows dmPrintQuality checked again.
-  DmPendingClearModel();
   useModel("*FileVersion: 9.00\n" + nodeText(14, 8, 300, 1200));
   W()->dmPrintQuality = 1200;
   W()->dmYResolution = 77;
   DmSetPublicDefaults(1, ctx);
   EXPECT_EQ(W()->dmYResolution, 1200);
   // Without any node the record holds the model record's defaults.
-  DmPendingClearModel();
   useModel("*FileVersion: 9.00\n");
   DmSetPublicDefaults(1, ctx);
   EXPECT_EQ(W()->dmFields & ~DWORD(DM_COLLATE), 0x7F03u);

@@ -10,7 +10,6 @@
 #include "settings/item.h"
 #include "settings/item_predicates.h"
 #include "settings/pending_calls.h"
-#include "settings/public_model_pending.h"
 
 namespace {
 
@@ -126,7 +125,6 @@ TEST_F(PaperSyncTest, CustomPapersLoadTheirSlot) {
     EXPECT_EQ(raw(kFreeSizeWidth), c.width);
     EXPECT_EQ(raw(kFreeSizeLength), c.length);
   }
-  DmPendingClearModel();
   ItemSyncPaperItems(nullptr, 1);  // no context: nothing
 }
 

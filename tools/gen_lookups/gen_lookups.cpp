@@ -4,6 +4,8 @@
 //   lock_runs.txt    -> lock_commands.inc   (lock-restore command -> item)
 //   help_topics.txt  -> help_topics.inc     (help id -> topic path)
 //   bitmaps.txt      -> picture_bitmaps.inc (bitmap id -> placement)
+//   bidi_codes.txt   -> bidi_codes.inc      (printer report codes, with
+//                                            items.tsv for the item names)
 //
 // Each source is validated before anything is written: counts, ascending
 // keys, no key repeated unless the source marks the repeat, every key within
@@ -15,6 +17,7 @@
 // Run it after editing a source and check the .inc files in; a test runs it
 // again into a temporary folder and compares byte for byte.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -241,6 +244,173 @@ std::string pictureBitmaps(const std::string& dir) {
   return out;
 }
 
+
+// ---- Device report codes of the bidirectional query -------------------------------
+// Item ids by name, from the item table's source.
+std::map<std::string, long> itemIds(const std::string& dir) {
+  const std::string file = dir + "/items.tsv";
+  std::map<std::string, long> ids;
+  for (const SourceLine& l : readSource(file)) {
+    size_t tab = l.text.find('\t');
+    if (tab == std::string::npos) continue;
+    size_t tab2 = l.text.find('\t', tab + 1);
+    std::string name = l.text.substr(tab + 1, tab2 == std::string::npos ? std::string::npos : tab2 - tab - 1);
+    if (name != "-") ids[name] = std::strtol(l.text.c_str(), nullptr, 10);
+  }
+  return ids;
+}
+
+struct CodeRow {
+  long code;
+  long value;
+  std::string comment;
+};
+
+// The published row counts (without the terminator and the marked repeats).
+struct BidiSection {
+  const char* name;
+  size_t rows;
+};
+constexpr BidiSection kBidiSections[] = {
+    {"options", 16}, {"finishers", 8}, {"trays", 7},  {"trays-fallback", 15},
+    {"paper0", 62},  {"paper1", 37},   {"media", 63}, {"tray-preference", 24},
+};
+
+// Tray slot n's five items: first id of each family and the name it must
+// carry (the paper and media names count trays from 1).
+struct TrayFamily {
+  const char* suffix;  // of the generated table name
+  long base;
+  const char* prefix;
+  bool numbered;  // rdmTray<n+1><Paper|Media>...
+  const char* kind;
+};
+constexpr TrayFamily kTrayFamilies[] = {
+    {"Present", 10111, "rdmTrayField", false, ""}, {"Orient", 10143, "rdmTrayOrient", false, ""},
+    {"Paper", 10175, "rdmTray", true, "Paper"},    {"Media", 10207, "rdmTray", true, "Media"},
+    {"Lock", 10239, "rdmTrayLock", false, ""},
+};
+
+std::string bidiCodes(const std::string& dir) {
+  const std::string file = dir + "/bidi_codes.txt";
+  std::map<std::string, long> items = itemIds(dir);
+  std::map<long, std::string> names;
+  for (auto& [name, id] : items) names[id] = name;
+  std::map<std::string, std::vector<CodeRow>> tables;      // pair sections
+  std::map<std::string, std::vector<long>> lists;          // plain code lists
+  std::map<std::string, std::vector<std::array<long, 3>>> trays;
+  std::string section;
+  std::map<std::string, std::map<long, bool>> seen;
+  for (const SourceLine& l : readSource(file)) {
+    std::vector<std::string> t = tokens(l.text);
+    if (t.size() == 1 && t[0].front() == '[' && t[0].back() == ']') {
+      section = t[0].substr(1, t[0].size() - 2);
+      bool known = false;
+      for (const BidiSection& s : kBidiSections) known = known || section == s.name;
+      if (!known) fail(file, l.number, "unknown section " + t[0]);
+      if (tables.count(section) || lists.count(section) || trays.count(section))
+        fail(file, l.number, "section " + t[0] + " given twice");
+      continue;
+    }
+    if (section.empty()) fail(file, l.number, "a row before the first section");
+    for (std::string tok : t) {
+      if (section == "finishers" || section == "tray-preference") {
+        lists[section].push_back(parseNumber(file, l.number, tok, 1, 65535));
+        continue;
+      }
+      if (section == "trays" || section == "trays-fallback") {
+        size_t a = tok.find(':'), b = tok.find(':', a == std::string::npos ? a : a + 1);
+        if (a == std::string::npos || b == std::string::npos) fail(file, l.number, "want code:slot:value: " + tok);
+        long code = parseNumber(file, l.number, tok.substr(0, a), 1, 0x7FFFFFFF);
+        long slot = parseNumber(file, l.number, tok.substr(a + 1, b - a - 1), 0, 31);
+        long value = parseNumber(file, l.number, tok.substr(b + 1), 1, 65535);
+        if (!seen[section].emplace(code, true).second) fail(file, l.number, "tray code repeated: " + tok);
+        for (const TrayFamily& f : kTrayFamilies) {
+          auto it = names.find(f.base + slot);
+          std::string want = std::string(f.prefix) + (f.numbered ? std::to_string(slot + 1) + f.kind : "");
+          if (it == names.end() || it->second.compare(0, want.size(), want) != 0)
+            fail(file, l.number, "slot " + std::to_string(slot) + " has no item " + want + "...");
+        }
+        trays[section].push_back({code, slot, value});
+        continue;
+      }
+      bool repeat = !tok.empty() && tok.back() == '!';
+      if (repeat) tok.pop_back();
+      size_t colon = tok.find(':');
+      if (colon == std::string::npos) fail(file, l.number, "want code:value: " + tok);
+      std::string codeText = tok.substr(0, colon), valueText = tok.substr(colon + 1);
+      if (section == "options") {
+        long code = parseNumber(file, l.number, codeText, 1, 0x7FFFFFFF);
+        auto it = items.find(valueText);
+        if (it == items.end()) fail(file, l.number, "no item named " + valueText);
+        if (!seen[section].emplace(code, true).second) fail(file, l.number, "option code repeated: " + tok);
+        tables[section].push_back({code, it->second, valueText});
+        continue;
+      }
+      auto codes = codeText.find('-') == std::string::npos
+                       ? std::pair<long, long>{parseNumber(file, l.number, codeText, 0, 0x7FFFFFFF), 0}
+                       : parseRange(file, l.number, codeText);
+      if (codeText.find('-') == std::string::npos) codes.second = codes.first;
+      auto values = valueText.find('-') == std::string::npos
+                        ? std::pair<long, long>{parseNumber(file, l.number, valueText, 1, 65535), 0}
+                        : parseRange(file, l.number, valueText);
+      if (valueText.find('-') == std::string::npos) values.second = values.first;
+      if (codes.second - codes.first != values.second - values.first)
+        fail(file, l.number, "the run's codes and values differ in length: " + tok);
+      for (long c = codes.first; c <= codes.second; ++c) {
+        bool fresh = seen[section].emplace(c, true).second;
+        if (repeat && fresh) fail(file, l.number, "marked \"!\" but the code's first row: " + tok);
+        if (!repeat && !fresh) fail(file, l.number, "code repeated without the \"!\" mark: " + tok);
+        if (!repeat) tables[section].push_back({c, values.first + (c - codes.first), ""});
+      }
+    }
+  }
+  for (const BidiSection& s : kBidiSections) {
+    size_t have = tables.count(s.name)  ? tables[s.name].size()
+                  : lists.count(s.name) ? lists[s.name].size()
+                  : trays.count(s.name) ? trays[s.name].size()
+                                        : 0;
+    if (have != s.rows)
+      fail(file, 0,
+           std::string("section [") + s.name + "]: expected " + std::to_string(s.rows) + " rows, have " +
+               std::to_string(have));
+  }
+  std::string out = header("bidi_codes.txt");
+  char buf[160];
+  auto table = [&](const char* name, const std::vector<CodeRow>& rows) {
+    out += std::string("const DeviceCodeRow ") + name + "[] = {\n";
+    for (const CodeRow& r : rows) {
+      std::snprintf(buf, sizeof buf, "{%ld, %ld},%s%s\n", r.value, r.code, r.comment.empty() ? "" : "  // ",
+                    r.comment.c_str());
+      out += buf;
+    }
+    out += "{0, 0},\n};\n";
+  };
+  table("kBidiOptionRows", tables["options"]);
+  table("kBidiPaper0Rows", tables["paper0"]);
+  table("kBidiPaper1Rows", tables["paper1"]);
+  table("kBidiMediaRows", tables["media"]);
+  for (const char* s : {"trays", "trays-fallback"}) {
+    const std::string prefix = std::string(s) == "trays" ? "kBidiTray" : "kBidiFallbackTray";
+    for (const TrayFamily& f : kTrayFamilies) {
+      std::vector<CodeRow> rows;
+      for (auto& r : trays[s]) rows.push_back({r[0], f.base + r[1], names[f.base + r[1]]});
+      table((prefix + f.suffix + "Rows").c_str(), rows);
+    }
+    std::vector<CodeRow> rows;
+    for (auto& r : trays[s]) rows.push_back({r[0], r[2], ""});
+    table((prefix + "ValueRows").c_str(), rows);
+  }
+  out += "const DWORD kBidiFinisherCodes[] = {";
+  for (long c : lists["finishers"]) out += std::to_string(c) + ", ";
+  out += "0};\n";
+  out += "const WORD kBidiTrayPreference[] = {";
+  for (size_t i = 0; i < lists["tray-preference"].size(); ++i)
+    out += (i ? ", " : "") + std::to_string(lists["tray-preference"][i]);
+  out += "};\n// clang-format on\n";
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -254,8 +424,10 @@ int main(int argc, char** argv) {
   std::string lock = lockCommands(in);
   std::string help = helpTopics(in);
   std::string bitmaps = pictureBitmaps(in);
+  std::string bidi = bidiCodes(in);
   writeFile(out + "/lock_commands.inc", lock);
   writeFile(out + "/help_topics.inc", help);
   writeFile(out + "/picture_bitmaps.inc", bitmaps);
+  writeFile(out + "/bidi_codes.inc", bidi);
   return 0;
 }

@@ -28,8 +28,9 @@ const Fake kFakes[] = {
     {"uicontrol2", "fakes/uicontrol/ZeltUiCtl2.dll", u"ZeltUiCtl2.dll", Folder::Driver},
     {"filter", "fakes/zeltflt/ZELTFLT.so", u"ZELTFLT.dll", Folder::Driver},
     {"filter2", "fakes/zeltflt/ZELTFLT2.so", u"ZELTFLT2.dll", Folder::Driver},
+    {"bidi", "fakes/bidi/tv4man64.dll", u"tv4man64.dll", Folder::Driver},
 };
-constexpr char kFakeNames[] = "jobctl, notify, tintblock, uicontrol, uicontrol2, filter, filter2";
+constexpr char kFakeNames[] = "jobctl, notify, tintblock, uicontrol, uicontrol2, filter, filter2, bidi";
 
 const char kHelp[] =
     "usage: zeltctl fakes add PRINTER NAME... [--script FILE]\n"
@@ -37,9 +38,10 @@ const char kHelp[] =
     "       zeltctl fakes log NAME\n"
     "Puts built fakes of the maker's libraries where the driver looks for them\n"
     "(notify: the system folder; jobctl, tintblock, uicontrol, uicontrol2,\n"
-    "filter and filter2: the driver folder), with FILE as their script.ini; remove takes\n"
+    "filter, filter2 and bidi: the driver folder), with FILE as their script.ini; remove takes\n"
     "them away; log prints a fake's calls.log. Plug-ins also need an entry:\n"
-    "zeltctl plugins add.\n"
+    "zeltctl plugins add. bidi also names its model in the driver's defaults ini and\n"
+    "switches the queue's bidirectional support on.\n"
     "example: zeltctl fakes add Office jobctl --script answers.ini\n";
 
 const Fake* findFake(const std::string& name) {
@@ -115,6 +117,7 @@ int addCommand(const std::vector<std::string>& args) {
       if (ec || !writeFileWhole(home + "/script.ini", scriptBytes.data(), scriptBytes.size(), &why))
         return fail(1, why.empty() ? "cannot write the script of " + std::string(f->name) : why);
     }
+    if (std::string(f->name) == "bidi" && !prepareBidiPrinter(s.ctx, scriptBytes, &why)) return fail(1, why);
     std::printf("added %s as %s\n", f->name, narrow(path).c_str());
   }
   return 0;

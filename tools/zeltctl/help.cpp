@@ -230,20 +230,31 @@ const CommandHelp kCommands[] = {
      "  ITEM           an item name as jobctl set takes it\n",
      "zeltctl jobctl clear \"ZELT Sample\" job-password"},
     {"fakes add", "put fakes of the maker's libraries where the driver looks", "PRINTER NAME... [--script FILE]",
-     "Puts built fakes of the maker's libraries where the driver looks for them (notify: the system folder; the others: the driver folder). Plug-in fakes also need an entry (plugins add).",
+     "Puts built fakes of the maker's libraries where the driver looks for them (notify: the system folder; the others: the driver folder). Plug-in fakes also need an entry (plugins add); bidi also names its model in the driver's defaults ini and switches the queue's bidirectional support on.",
      "  PRINTER        the queue's name\n"
-     "  NAME           jobctl, notify, tintblock, uicontrol, uicontrol2, filter or filter2\n"
+     "  NAME           jobctl, notify, tintblock, uicontrol, uicontrol2, filter, filter2 or bidi\n"
      "  --script FILE  the fakes' script.ini (answers and failure switches)\n",
      "zeltctl fakes add \"ZELT Sample\" jobctl --script answers.ini"},
     {"fakes remove", "take fakes of the maker's libraries away", "PRINTER NAME...",
      "Removes the named fakes from where the driver looks for them.",
      "  PRINTER        the queue's name\n"
-     "  NAME           jobctl, notify, tintblock, uicontrol, uicontrol2, filter or filter2\n",
+     "  NAME           jobctl, notify, tintblock, uicontrol, uicontrol2, filter, filter2 or bidi\n",
      "zeltctl fakes remove \"ZELT Sample\" jobctl"},
     {"fakes log", "what a fake was asked", "NAME",
      "Prints a fake's calls.log: entries, items, sizes and statuses, never a value.",
-     "  NAME           jobctl, notify, tintblock, uicontrol, uicontrol2, filter or filter2\n",
+     "  NAME           jobctl, notify, tintblock, uicontrol, uicontrol2, filter, filter2 or bidi\n",
      "zeltctl fakes log jobctl"},
+    {"bidi query", "ask the printer through the bidirectional library", "PRINTER [--quiet|--options] [--script FILE]",
+     "Runs the device query against the library in the driver folder (the bidi fake: fakes add PRINTER bidi), as the device sheet does (--quiet: as the quick settings do; --options: the version query), then prints the settings it set and the stored state. Exit 1 when the query failed.",
+     "  PRINTER        the queue's name\n"
+     "  --quiet        the query without the wait dialog\n"
+     "  --options      only the system and emulation versions; no state written\n"
+     "  --script FILE  the bidi fake's script.ini (the printer it describes and its faults)\n",
+     "zeltctl bidi query \"ZELT Sample\" --script printer.ini"},
+    {"bidi show", "the stored state of the device query", "PRINTER",
+     "Prints printer data BidiFlag, BidiFunc and BidiExFlag, rdmBiDirect and rdmBidiFunc of a fresh context, and the printer's section of the shared state ini TV00C171.ini.",
+     "  PRINTER        the queue's name\n",
+     "zeltctl bidi show \"ZELT Sample\""},
     {"plugins list", "the plug-ins a queue's driver finds", "PRINTER [--category C]",
      "Lists the plug-ins discovery finds for the queue's driver folder: registry records first, then ZELTPLUG.ini; an id in both once, from the registry. One line each: category, id, source, name, install path, force-RAW.",
      "  PRINTER        the queue's name\n"

@@ -260,6 +260,13 @@ int jobctlCommand(const std::vector<std::string>& args);
 // zeltctl fakes add PRINTER NAME... [--script FILE] | remove PRINTER NAME... |
 // log NAME: the built fakes of the maker's libraries where the driver looks.
 int fakesCommand(const std::vector<std::string>& args);
+// zeltctl bidi query PRINTER [--quiet|--options] [--script FILE] | show
+// PRINTER: the device query against the bidi fake, and its stored state.
+int bidiCommand(const std::vector<std::string>& args);
+// What the bidi fake needs of a queue: the model its script names (else the
+// fake's own) as the driver's "Models" entry of the defaults ini when it has
+// none, and bidirectional support switched on. Returns 1, or 0 with `why`.
+int prepareBidiPrinter(DrvContext* ctx, const std::vector<BYTE>& script, std::string* why);
 // zeltctl plugins list|add|remove: the plug-ins of a queue's driver
 // (registry and ZELTPLUG.ini), installed and removed as an administrator would.
 int pluginsCommand(const std::vector<std::string>& args);

@@ -1,0 +1,130 @@
+// The shared state ini "TV00C171.ini": where the results of a device query
+// wait when the user who asked may not write printer data.
+#include <cstdio>
+
+#include "device/bidi_entry_pending.h"
+#include "device/bidi_shared_ini.h"
+#include "device/bidi_state.h"
+#include "settings/devmode_layout.h"
+#include "settings/item.h"
+#include "setup/setup_files.h"
+#include "storage/profile.h"
+#include "storage/settings_file.h"
+
+namespace {
+
+constexpr size_t kPathUnits = 260;  // a 520-byte buffer
+constexpr int kAbsent = 7;          // the read default that means "no key"
+// The lock items: they come from printer data only, never from a file a
+// user may write.
+constexpr WORD kLockItemFirst = 10386;
+constexpr WORD kLockItemLast = 10434;
+
+// The ini's path and the printer's section; empty path when no shared
+// folder can be had.
+struct SharedIni {
+  WCHAR* path = static_cast<WCHAR*>(SysAllocZero(kPathUnits * sizeof(WCHAR)));
+  const WCHAR* section = nullptr;
+  explicit SharedIni(DrvContext* ctx) {
+    if (!path || !ctx || !ctx->work) return;
+    section = ctx->work->printerSection;
+    SetupMakeSharedDataPath(path, kPathUnits, u"TV00C171.ini", ctx);
+    if (!(path[0] && path[1] == u':')) path[0] = 0;
+  }
+  ~SharedIni() { SysFreeBlock(path); }
+  SharedIni(const SharedIni&) = delete;
+  SharedIni& operator=(const SharedIni&) = delete;
+  bool allocated() const { return path != nullptr; }
+  bool usable() const { return path && path[0] && section; }
+  int get(const WCHAR* key, int def) const { return usable() ? int(ProfGetInt(section, key, def, path)) : def; }
+  int put(const WCHAR* key, const WCHAR* value) const {
+    return usable() && ProfWriteString(section, key, value, path) ? 1 : 0;
+  }
+};
+
+int writeDecimal(DrvContext* ctx, const WCHAR* key, DWORD value) {
+  SharedIni ini(ctx);
+  if (!ini.allocated()) return 0;
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%u", unsigned(value));
+  WCHAR text[16] = {};
+  for (int i = 0; digits[i]; ++i) text[i] = WCHAR(digits[i]);
+  ini.put(key, text);
+  return 1;
+}
+
+// The lock items' raw values, kept across a load from a user-writable file.
+struct LockValues {
+  uint64_t values[kLockItemLast - kLockItemFirst + 1];
+  void take(DrvContext* ctx) {
+    for (WORD id = kLockItemFirst; id <= kLockItemLast; ++id) values[id - kLockItemFirst] = ItemGetRaw(ctx, id, nullptr);
+  }
+  void putBack(DrvContext* ctx) const {
+    for (WORD id = kLockItemFirst; id <= kLockItemLast; ++id) {
+      ContextItem* item = ItemFind(ctx, id);
+      if (item && ItemReadValue(ctx, item) != values[id - kLockItemFirst])
+        ItemWriteValueQuiet(ctx, item, values[id - kLockItemFirst]);
+    }
+  }
+};
+
+}  // namespace
+
+int BidiSharedIniHasFlag(DrvContext* ctx) {
+  SharedIni ini(ctx);
+  return ini.get(u"BidiFlag", kAbsent) != kAbsent ? 1 : 0;
+}
+int BidiSharedIniHasExFlag(DrvContext* ctx) {
+  SharedIni ini(ctx);
+  return ini.get(u"BidiExFlag", kAbsent) != kAbsent ? 1 : 0;
+}
+int BidiSharedIniFlagSet(DrvContext* ctx) {
+  SharedIni ini(ctx);
+  return ini.get(u"BidiFlag", 0) != 0 ? 1 : 0;
+}
+int BidiSharedIniExFlagSet(DrvContext* ctx) {
+  SharedIni ini(ctx);
+  return ini.get(u"BidiExFlag", 0) != 0 ? 1 : 0;
+}
+
+int BidiWriteSharedFlag(DrvContext* ctx, int flag) { return writeDecimal(ctx, u"BidiFlag", flag ? 1 : 0); }
+int BidiWriteSharedExFlag(DrvContext* ctx, int flag) { return writeDecimal(ctx, u"BidiExFlag", flag ? 1 : 0); }
+int BidiWriteSharedFunc(DrvContext* ctx, DWORD value) { return writeDecimal(ctx, u"BidiFunc", value & 0xFF); }
+
+int BidiLoadSharedFunc(DrvContext* ctx) {
+  SharedIni ini(ctx);
+  if (!ini.allocated() || !ctx || !ctx->devmode) return 0;
+  CtxSetBidiFunc(ctx, DWORD(ini.get(u"BidiFunc", 0)) & 0xFF);
+  return 1;
+}
+
+int BidiSaveSharedIni(DrvContext* ctx) {
+  SharedIni ini(ctx);
+  if (!ini.allocated() || !ini.usable()) return 0;
+  const int saved = SfileSave(ctx->printer, ini.path, kSfilePrinterSide, ctx);
+  // A result claimed without its settings would stop every later sheet from
+  // asking the printer again.
+  BidiWriteSharedFlag(ctx, saved ? 1 : 0);
+  BidiWriteSharedFunc(ctx, CtxGetBidiFunc(ctx));
+  BidiWriteSharedExFlag(ctx, 1);
+  return saved;
+}
+
+int BidiMergeSharedIni(DrvContext* ctx) {
+  SharedIni ini(ctx);
+  if (!ini.allocated() || !ini.usable() || !ctx->devmode) return 0;
+  LockValues locks;
+  locks.take(ctx);
+  // The driver's own file: nothing in it is worth a message box.
+  const int loaded = SfileLoad(ctx->printer, ini.path, kSfilePrinterSide | kSfileQuiet, ctx);
+  locks.putBack(ctx);
+  BidiLoadSharedFunc(ctx);
+  return loaded;
+}
+
+int BidiMergeIniFile(const WCHAR* iniPath, DrvContext* ctx) {
+  if (!iniPath || !ctx || !ctx->work || !ctx->devmode) return 0;
+  const int loaded = SfileLoad(ctx->printer, iniPath, kSfilePrinterSide, ctx);
+  CtxSetBidiFunc(ctx, ProfGetInt(ctx->work->printerSection, u"BidiFunc", 0, iniPath) & 0xFF);
+  return loaded;
+}
