@@ -155,7 +155,8 @@ int queryCmd(const std::vector<std::string>& args) {
   std::string name;
   std::u16string wname;
   std::vector<BYTE> record;
-  if (int r = readPrinterAndDevmode(args, name, wname, record)) return r;
+  const std::vector<std::string> rest(args.begin() + 1, args.end());
+  if (int r = readPrinterAndDevmode(rest, name, wname, record)) return r;
   HANDLE h = nullptr;
   if (!openPrinter(wname, h)) return fail(1, "no printer named " + name);
   WCHAR text[256] = {};
