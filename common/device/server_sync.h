@@ -24,9 +24,6 @@ int SrvQueryServerType(HANDLE printer, const WCHAR* printerName, DWORD* type);
 int SrvGetConnectionState(DrvContext* ctx);
 // Refreshes a connection from its print server (the add-connection event).
 int SrvRefreshConnection(DrvContext* ctx);
-// Runs the synchronisation of the given build feature (0 basic, 7 with the
-// DEVMODE). Returns its result.
-int CtxRunServerSync(DrvContext* ctx, int feature);
 // Fetches the print server's DEVMODE for the queue.
 //   block   out: 1,236 bytes
 //   status  out: the server's status word (17 for a synchronising server)

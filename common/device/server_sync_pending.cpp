@@ -26,11 +26,6 @@ int SrvRefreshConnection(DrvContext*) {
   return 0;
 }
 
-int CtxRunServerSync(DrvContext*, int) {
-  DmPendingRecord("CtxRunServerSync");
-  return 0;
-}
-
 int SrvFetchDevmode(DrvContext*, void*, DWORD* status) {
   DmPendingRecord("SrvFetchDevmode");
   if (status) *status = 0;

@@ -12,6 +12,7 @@
 #include "device/server_sync.h"
 #include "model/model_defaults.h"
 #include "settings/ctx_services.h"
+#include "settings/host_services.h"
 #include "settings/devmode_buffer.h"
 #include "settings/devmode_layout.h"
 #include "settings/devmode_records.h"
@@ -178,7 +179,7 @@ int SetupInitialisePrinter(HANDLE printer, DEVMODEW* out, int kindIn, const PRIN
   }
   SfileSecureSharedData(ctx);
   if (!refresh) {
-    if (kind == 1) CtxRunServerSync(ctx, 7);
+    if (kind == 1) CtxRunServerSync(7, nullptr, ctx);
     else if (connectionKind && !firstUse && SrvGetConnectionState(ctx) == 1) SrvRefreshConnection(ctx);
   }
   if (connectionKind && !refresh && SysIsPrinterConnection(ctx)) {
