@@ -87,7 +87,8 @@ inline std::string SnapshotDiff(const std::map<std::string, std::string>& before
   for (const auto& [path, bytes] : before) {
     auto it = after.find(path);
     if (it == after.end()) out += "- " + path + "\n";
-    else if (it->second != bytes) out += "~ " + path + "\n";
+    else if (it->second != bytes)
+      out += "~ " + path + "\n" + (bytes.size() + it->second.size() < 4000 ? bytes + "\n=>\n" + it->second + "\n" : "");
   }
   for (const auto& [path, bytes] : after)
     if (!before.count(path)) out += "+ " + path + "\n";

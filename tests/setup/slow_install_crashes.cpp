@@ -12,6 +12,7 @@
 #include "setup/setup_cleanup.h"
 #include "setup/setup_user.h"
 #include "setup_kit.h"
+#include "storage/data_folders.h"
 
 namespace {
 
@@ -86,11 +87,59 @@ void Rename() {
   ClosePrinter(h);
 }
 
+// A terminal-server user whose files are due for every migration: a
+// client-side-rendering section in the shared ini, an older LocalLow ini,
+// and a per-user ini whose preset entry points into the shared folder.
+void PrepareTerminalUser() {
+  setenv("ZELT_FAKE_TSE_ANSWER", "1", 1);
+  AddLocal();
+  std::u16string n = u"Office";
+  HANDLE h = nullptr;
+  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  OpenPrinterW(n.data(), &h, &all);
+  SfileCreateSharedDataDir(h);
+  WCHAR shared[260] = {}, user[260] = {}, folder[260] = {}, low[260] = {};
+  SfileBuildPrinterIniPath(shared, nullptr, 0, h);
+  SfileBuildPrinterIniPath(user, nullptr, 1, h);
+  SfileGetPrinterSharedDataDir(folder, 260, h);
+  SfileGetLocalLowDir(low, 260);
+  ClosePrinter(h);
+  auto put = [](const std::u16string& file, const char16_t* section, const char16_t* key, const std::u16string& value) {
+    const std::u16string dir = file.substr(0, file.rfind(u'\\'));
+    for (size_t at = 3; at <= dir.size(); ++at)
+      if (at == dir.size() || dir[at] == u'\\') CreateDirectoryW(dir.substr(0, at).c_str(), nullptr);
+    WritePrivateProfileStringW(section, key, value.c_str(), file.c_str());
+  };
+  put(shared, u"Office", u"DrvInstTime", u"20261213070000");
+  put(shared, u"\\\\CSR|srv\\q", u"Stale", u"1");
+  const std::u16string preset = std::u16string(folder) + u"\\P0.rsd";
+  put(preset, u"Office", u"dmCopies", u"2");
+  put(preset, u"disable", u"x", u"1");
+  put(user, u"Office", u"Count", u"1");
+  put(user, u"Office", u"PresetList0", preset);
+  put(user, u"Office", u"PresetList0Name", u"Two copies");
+  const std::u16string oldIni = std::u16string(low) + u"\\_zelt\\" + std::u16string(shared).substr(std::u16string(shared).rfind(u'\\') + 1);
+  put(oldIni, u"Office", u"FromLow", u"1");
+  put(oldIni, u"us", u"FromLow", u"1");
+}
+
+void TerminalUserFirstUse() {
+  setenv("ZELT_FAKE_TSE_ANSWER", "1", 1);
+  std::u16string n = u"Office";
+  HANDLE h = nullptr;
+  if (OpenPrinterW(n.data(), &h, nullptr)) {
+    SetupCheckUserInstall(h, 1, nullptr, nullptr);
+    ClosePrinter(h);
+  }
+  unsetenv("ZELT_FAKE_TSE_ANSWER");
+}
+
 const Scenario kScenarios[] = {
     {"initialise-default", AddLocal, InitialiseAndDefault},
     {"add-connection", AddConnection, AddConnectionEvent},
     {"connection-first-use", AddConnection, ConnectionFirstUse},
     {"rename", PrepareRename, Rename},
+    {"terminal-user", PrepareTerminalUser, TerminalUserFirstUse},
 };
 
 // An ini file as sections of keys and values; any other file as its bytes.
@@ -104,6 +153,9 @@ Content Normalised(const std::map<std::string, std::string>& snapshot) {
     if (path.find(".log") != std::string::npos) continue;
     if (path.find("/~zb") != std::string::npos && path.size() > 4 && path.compare(path.size() - 4, 4, ".tmp") == 0)
       continue;
+    // The compiled-model cache is made by whichever process first needs it;
+    // a run in this process finds the image already in memory.
+    if (path.size() > 4 && path.compare(path.size() - 4, 4, ".BCS") == 0) continue;
     if (path.size() > 4 && (path.compare(path.size() - 4, 4, ".ini") == 0 || path.compare(path.size() - 4, 4, ".INI") == 0)) {
       std::map<std::string, std::map<std::string, std::string>> ini;
       std::string section;
@@ -192,6 +244,7 @@ TEST_F(InstallCrashes, InitialiseEventThenDriverDefault) { EveryWrite(kScenarios
 TEST_F(InstallCrashes, AddConnectionEvent) { EveryWrite(kScenarios[1]); }
 TEST_F(InstallCrashes, ConnectionFirstUse) { EveryWrite(kScenarios[2]); }
 TEST_F(InstallCrashes, Rename) { EveryWrite(kScenarios[3]); }
+TEST_F(InstallCrashes, TerminalServerUserFirstUse) { EveryWrite(kScenarios[4]); }
 
 // One crashing run: "scenario|k|root".
 TEST_F(InstallCrashes, Child) {
