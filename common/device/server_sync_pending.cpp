@@ -14,3 +14,20 @@ int SrvSyncSettings(DrvContext*) {
 }
 
 int SrvSyncWithDevmode(DrvContext* ctx) { return SrvSyncSettings(ctx); }
+
+int SrvQueryServerType(HANDLE, const WCHAR*, DWORD* type) {
+  DmPendingRecord("SrvQueryServerType");
+  if (type) *type = 0;
+  return 0;
+}
+
+int SrvRefreshConnection(DrvContext*) {
+  DmPendingRecord("SrvRefreshConnection");
+  return 0;
+}
+
+int SrvFetchDevmode(DrvContext*, void*, DWORD* status) {
+  DmPendingRecord("SrvFetchDevmode");
+  if (status) *status = 0;
+  return 0;
+}

@@ -32,8 +32,9 @@ int SetupMakeQualityFilePath(WCHAR* dest, const WCHAR* source, size_t size, DrvC
 // snapshot cannot be taken.
 int SetupCopySettingsFile(const WCHAR* dest, const WCHAR* source, DWORD flags, DrvContext* ctx);
 
-// Applies the user locale's country: codes 1, 2 and 5 give rdmLocaleID the
-// code, every other code 0.
+// Applies the user locale's country: a code beginning with 1, 2 or 5 gives
+// the locale digit, unit 1 and Letter paper, every other code digit 0, unit
+// 0 and A4 (kept for the installation); rdmLocaleID becomes the digit.
 void SetupApplyLocaleCountry(DrvContext* ctx);
 
 // The display language's "DefaultRst" of the defaults ini.

@@ -68,13 +68,6 @@ int SetupCopySettingsFile(const WCHAR* dest, const WCHAR* source, DWORD flags, D
   return saved;
 }
 
-void SetupApplyLocaleCountry(DrvContext* ctx) {
-  WCHAR text[8] = {};
-  int country = GetLocaleInfoW(GetUserDefaultLCID(), LOCALE_ICOUNTRY, text, 8) > 0 ? _wtoi(text) : 0;
-  bool letter = country == 1 || country == 2 || country == 5;
-  ItemSetRaw(ctx, 172, letter ? DWORD(country) : 0);  // rdmLocaleID
-}
-
 int SetupReadDefaultRstOfLanguage(WCHAR* out, DrvContext* ctx) {
   if (!out) return 0;
   out[0] = 0;

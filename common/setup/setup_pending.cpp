@@ -2,8 +2,6 @@
 // does what its callers in the settings core rely on.
 #include "setup/setup_services.h"
 
-DWORD SetupInstallInProgress = 0;
-
 namespace {
 
 constexpr size_t kSectionUnits = 261;
@@ -91,25 +89,4 @@ WCHAR* SetupMakeWindowsPath(WCHAR* buffer, size_t units, const WCHAR* fileName) 
   }
   JoinPath(buffer, units, windows, fileName);
   return buffer;
-}
-
-int SetupHasClientName(HANDLE printer) {
-  constexpr DWORD kBytes = 520;
-  WCHAR* text = static_cast<WCHAR*>(SysAllocZero(kBytes));
-  if (!text) return 0;
-  DWORD type = 0;
-  DWORD needed = 0;
-  DWORD rc = GetPrinterDataW(printer, const_cast<LPWSTR>(u"ClientName"), &type, reinterpret_cast<LPBYTE>(text),
-                             kBytes, &needed);
-  int has = (rc == ERROR_SUCCESS && text[0] != 0) ? 1 : 0;
-  SysFreeBlock(text);
-  return has;
-}
-
-int SetupIsServerSyncQueue(HANDLE printer, const WCHAR* printerName) {
-  // No print-server synchronisation library in this build yet: no queue is
-  // one it serves.
-  (void)printer;
-  (void)printerName;
-  return 0;
 }

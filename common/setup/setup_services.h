@@ -7,11 +7,13 @@
 #include "settings/context.h"
 #include "zplat/zplat.h"
 
-// Process-wide installation flag: the installation and DEVMODE-conversion
-// entry points set it to 1 around the printer-installation steps and back to
-// 0 when they end; while it is 1 every context build ORs 0x40000 into the
-// context's kind.
-extern DWORD SetupInstallInProgress;
+// The calling thread's installation flag: the installation and
+// DEVMODE-conversion entry points set it to 1 around the printer-installation
+// steps and back to what it was when they end; while it is 1 every context
+// that thread builds ORs 0x40000 into the context's kind. Per thread, so a
+// context another thread builds meanwhile (on a terminal server it would
+// then use the shared folder in place of its user's) stays an ordinary one.
+extern thread_local DWORD SetupInstallInProgress;
 // The same flag by its other name; readable and assignable.
 inline DWORD& InstallInProgress(void) { return SetupInstallInProgress; }
 
@@ -43,7 +45,9 @@ WCHAR* SetupMakeWindowsPath(WCHAR* buffer, size_t units, const WCHAR* fileName);
 // 520-byte buffer as a non-empty text; 0 otherwise, also when the buffer
 // cannot be allocated.
 int SetupHasClientName(HANDLE printer);
+// The same for the context's printer.
+int SetupHasClientNameCtx(DrvContext* ctx);
 
-// 1 when the queue is one that the print-server synchronisation library
-// serves on a terminal server (its server type 17); 0 in every other case.
+// 1 when the print-server synchronisation library's server-type query
+// succeeds for the queue and reports type 17; 0 in every other case.
 int SetupIsServerSyncQueue(HANDLE printer, const WCHAR* printerName);

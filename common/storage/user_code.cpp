@@ -72,13 +72,15 @@ int PdataLoadUserCodeIni(DrvContext* ctx) {
       // A printer seen for the first time starts from the code last used on
       // this machine.
       ProfGetString(kSharedSection, u"MRUUserCode", u"", ini->code, kTextUnits, ini->path);
-      ProfWriteString(section, u"UserCode", u"0", ini->path);
+      // "UserCode" says the printer's keys are there: it goes in last, so a
+      // process killed between the writes writes them all again.
       ProfWriteString(section, u"UserCodeString", ini->code, ini->path);
+      ProfWriteString(section, u"UserCode", u"0", ini->path);
     }
   } else {
-    ProfWriteString(section, u"UserCode", u"0", ini->path);
-    ProfWriteString(section, u"UserCodeString", u"", ini->path);
     ProfWriteString(kSharedSection, u"MRUUserCode", u"", ini->path);
+    ProfWriteString(section, u"UserCodeString", u"", ini->path);
+    ProfWriteString(section, u"UserCode", u"0", ini->path);
   }
   ItemSetRaw(ctx, kItemLogCodeUse, use);
   ItemSetText(ctx, ItemFind(ctx, kItemLogCode), ini->code);

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "zplat/host.h"
 #include "zplat/zplat.h"
 
@@ -261,6 +263,10 @@ bool save(const Store& st, Items& items) {
   }
   wipe(data);
   for (auto& [item, rec] : items) wipe(rec.bytes);
+  // The store's replacement is one durable write of the machine: the crash
+  // point over every durable write ends the process here too, the new bytes
+  // written but not yet in place.
+  if (ok && zplat::faults::hit("durable.write.kill")) ::_exit(86);
   if (ok) fs::rename(tmp, st.file, ec);
   if (!ok || ec) {
     fs::remove(tmp, ec);

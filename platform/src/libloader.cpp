@@ -11,6 +11,7 @@
 #include <list>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 
 #include "hostfs.h"
@@ -367,6 +368,27 @@ std::map<std::u16string, std::pair<std::u16string, std::u16string>>& envTable() 
   return t;
 }
 
+// The variables that name the user: they follow the calling thread's
+// identity (a thread on the spooler's identity sees the spooler's profile),
+// unless the program set them itself.
+std::set<std::u16string>& identityOverrides() {  // folded names the program set
+  static std::set<std::u16string> s;
+  return s;
+}
+bool identityVariable(const std::u16string& folded, std::u16string& value) {
+  if (identityOverrides().count(folded)) return false;
+  const zplat::identity::User user = zplat::identity::current();
+  if (folded == u"username") {
+    value = user.name;
+  } else if (folded == u"userprofile") {
+    value = zplat::identity::profileOf(user);
+  } else if (folded == u"temp" || folded == u"tmp") {
+    value = zplat::identity::profileOf(user) + u"\\AppData\\Local\\Temp";
+  } else {
+    return false;
+  }
+  return true;
+}
 void seedEnv() {
   if (g_envSeeded) return;
   g_envSeeded = true;
@@ -396,10 +418,12 @@ std::u16string envPath() {
 void resetEnv() {
   std::lock_guard<std::mutex> lk(g_envMu);
   envTable().clear();
+  identityOverrides().clear();
   g_envSeeded = false;
 }
 
 std::u16string profileFolder() { return zplat::identity::profileOf(zplat::identity::current()); }
+
 }  // namespace
 
 DWORD WINAPI GetEnvironmentVariableW(LPCWSTR lpName, LPWSTR lpBuffer, DWORD nSize) {
@@ -411,12 +435,15 @@ DWORD WINAPI GetEnvironmentVariableW(LPCWSTR lpName, LPWSTR lpBuffer, DWORD nSiz
   {
     std::lock_guard<std::mutex> lk(g_envMu);
     seedEnv();
-    auto it = envTable().find(folded(lpName));
-    if (it == envTable().end()) {
-      SetLastError(ERROR_ENVVAR_NOT_FOUND);
-      return 0;
+    const std::u16string name = folded(lpName);
+    auto it = envTable().find(name);
+    if (!identityVariable(name, value)) {
+      if (it == envTable().end()) {
+        SetLastError(ERROR_ENVVAR_NOT_FOUND);
+        return 0;
+      }
+      value = it->second.second;
     }
-    value = it->second.second;
   }
   // Too small: the size needed including the NUL (doc).
   if (!lpBuffer || nSize <= value.size()) return static_cast<DWORD>(value.size() + 1);
@@ -431,6 +458,7 @@ BOOL WINAPI SetEnvironmentVariableW(LPCWSTR lpName, LPCWSTR lpValue) {
   }
   std::lock_guard<std::mutex> lk(g_envMu);
   seedEnv();
+  identityOverrides().insert(folded(lpName));
   if (!lpValue)
     envTable().erase(folded(lpName));
   else

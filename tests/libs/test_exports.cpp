@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "driver_kit.h"
+#include "zplat/zplat.h"
+
 namespace {
 
 std::vector<std::string> runLines(const std::string& cmd) {
@@ -72,6 +75,13 @@ const std::vector<LibCase>& cases() {
   return c;
 }
 
+// The printer-interface library's names that the spooler and GDI find by
+// name: each must resolve through the platform's loader once the library is
+// in the driver folder (LoadLibraryW runs its DllMain, as Windows does).
+const char* const kRequiredUiNames[] = {"DllMain",         "DevQueryPrintEx",  "DrvConvertDevMode",
+                                        "DrvDeviceCapabilities", "DrvDocumentEvent", "DrvPrinterEvent",
+                                        "DrvUpgradePrinter"};
+
 bool runtimeLibrary(const std::string& so) {
   static const std::regex ok(
       R"(^(libzplat\.so|libstdc\+\+\.so\.\d+|libc\+\+\.so\.\d+|libgcc_s\.so\.\d+|libc\.so\.\d+|libm\.so\.\d+|)"
@@ -97,6 +107,16 @@ TEST(Exports, EachLibraryExportsOnlyItsPublishedNames) {
 TEST(Exports, GraphicsLibraryExportsExactlyItsFourNames) {
   const auto names = exportsOf(ZELTGR_PATH);
   EXPECT_EQ(names, (std::set<std::string>{"DllMain", "DrvDisableDriver", "DrvEnableDriver", "DrvQueryDriverInfo"}));
+}
+
+TEST(Exports, ThePrinterInterfaceNamesResolveThroughTheLoader) {
+  std::string why;
+  ASSERT_TRUE(zelt::test::installDriver(u"ZELT Exports", "", u"ZELT1.ZMD", &why)) << why;
+  const std::u16string path = zelt::test::kDriverFolder + u"zeltui.dll";
+  HMODULE ui = LoadLibraryW(path.c_str());
+  ASSERT_NE(ui, nullptr);
+  for (const char* name : kRequiredUiNames) EXPECT_NE(GetProcAddress(ui, name), nullptr) << name;
+  EXPECT_TRUE(FreeLibrary(ui));
 }
 
 TEST(Exports, EachLibraryDependsOnlyOnThePlatformAndTheRuntime) {

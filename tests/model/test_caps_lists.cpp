@@ -396,7 +396,7 @@ TEST_F(CapsLists, ExtentsAngleAndFixedAnswers) {
   EXPECT_EQ(UiDeviceCapabilities(nullptr, nullptr, DC_ORIENTATION, nullptr, nullptr), 90);
   EXPECT_EQ(UiDeviceCapabilities(nullptr, nullptr, DC_SIZE, nullptr, nullptr), 220);
   EXPECT_EQ(UiDeviceCapabilities(nullptr, nullptr, DC_EXTRA, nullptr, nullptr), 1016);
-  for (WORD other : {WORD(0), WORD(1), WORD(7), WORD(33), WORD(34), WORD(0xFFFF)})
+  for (WORD other : {WORD(0), WORD(DC_MANUFACTURER), WORD(DC_MODEL), WORD(DC_PRINTERMEM), WORD(34), WORD(0xFFFF)})
     EXPECT_EQ(UiDeviceCapabilities(printer, nullptr, other, nullptr, nullptr), -1) << other;
   EXPECT_EQ(UiDeviceCapabilities(nullptr, nullptr, DC_PAPERS, nullptr, nullptr), -1);
   // A context that shows inches gets the same answer.

@@ -215,6 +215,24 @@ TEST_F(CtxBuildTest, InstallFlagKeepsOrdinaryRequestsAway) {
   CtxFree(b, 5);
 }
 
+TEST_F(CtxBuildTest, InstallFlagIsTheCallingThreads) {
+  SetupInstallInProgress = 1;
+  DWORD otherKind = 0;
+  std::thread other([&] {
+    // Another thread's context built during the installation is ordinary.
+    DrvContext* c = build(h1, 0x0304);
+    if (c) otherKind = c->work->kind;
+    CtxFree(c, 5);
+  });
+  other.join();
+  DrvContext* mine = build(h1, 0x0304);
+  SetupInstallInProgress = 0;
+  ASSERT_NE(mine, nullptr);
+  EXPECT_EQ(otherKind, kKindGeneral);
+  EXPECT_EQ(mine->work->kind, kKindGeneral | kKindInstallBit);
+  CtxFree(mine, 5);
+}
+
 TEST_F(CtxBuildTest, EvictionTakesTheOldestAndDestroysItOnce) {
   DrvContext* a = build(h1, 0x0804);
   DrvContext* b = build(h1, 0x0804);

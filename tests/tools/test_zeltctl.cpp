@@ -661,3 +661,33 @@ TEST(Zeltctl, StorageCommandsOnANonAsciiPrinter) {
 }
 
 }  // namespace
+
+namespace {
+
+// A queue's life as the spooler runs it: installed, checked, renamed,
+// asked and deleted, each step through the installed library.
+TEST(Zeltctl, AQueuesLifeThroughTheSpooler) {
+  ASSERT_EQ(run("machine set isAdmin=1").code, 0);
+  const std::string model = std::string(ZELT_MODELS_DIR) + "/zelt-full.zmd";
+  const zelt::test::Case cases[] = {
+      {"printer install Life --model " + model, 0, "driver default stored (1236 bytes)"},
+      {"state Life", 0, "printer    BatchInstallDone       1"},
+      {"user check Life", 0, "kinds run none"},
+      {"spooler convert Life --mode convert351 --size 1203", 1, "last error 122\nneeded 1204"},
+      {"spooler event Life initialize", 0, "answer TRUE"},
+      {"spooler event Life frob", 2, "unknown event 'frob'"},
+      {"spooler upgrade Life", 0, "answer TRUE"},
+      {"spooler query Life", 0, "answer TRUE"},
+      {"spooler", 2, "spooler needs convert, event, upgrade or query"},
+      {"printer rename Life Later", 0, "renamed printer Life to Later"},
+      {"printer rename Life Again", 1, ""},
+      {"state Later", 0, "printer    ZELTPrinterName        Life"},
+      {"user check Later --as", 2, "--as needs USER or USER:admin"},
+      {"printer delete Later", 0, "deleted printer Later"},
+      {"state Later", 1, "no printer named Later"},
+      {"printer install Missing", 1, "no printer named Missing"},
+  };
+  zelt::test::expectCases(cases);
+}
+
+}  // namespace

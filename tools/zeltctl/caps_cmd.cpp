@@ -8,8 +8,6 @@
 #include <vector>
 
 #include "features/ui_device_caps.h"
-#include "settings/context.h"
-#include "settings/sys_env.h"
 #include "zeltctl.h"
 
 namespace {
@@ -22,14 +20,20 @@ std::string cell(const WCHAR* p, int units) {
   return narrow(std::u16string(p, p + n));
 }
 
+// One answer, as an application asks it: DeviceCapabilitiesW, which the
+// spooler hands to the queue's printer-interface library.
+int ask(const std::u16string& printer, WORD index, void* out, const DEVMODEW* dm) {
+  return DeviceCapabilitiesW(printer.c_str(), nullptr, index, static_cast<LPWSTR>(out), dm);
+}
+
 // One list: counted, then filled into exactly the count.
 template <class T>
-int fetch(HANDLE printer, WORD index, const DEVMODEW* dm, std::vector<T>& out, size_t perEntry = 1) {
-  const int n = UiDeviceCapabilities(printer, nullptr, index, nullptr, dm);
+int fetch(const std::u16string& printer, WORD index, const DEVMODEW* dm, std::vector<T>& out, size_t perEntry = 1) {
+  const int n = ask(printer, index, nullptr, dm);
   out.clear();
   if (n <= 0) return n;
   out.resize(static_cast<size_t>(n) * perEntry);
-  return UiDeviceCapabilities(printer, nullptr, index, out.data(), dm);
+  return ask(printer, index, out.data(), dm);
 }
 
 }  // namespace
@@ -40,33 +44,27 @@ int capsCommand(const std::vector<std::string>& args) {
   std::u16string wname;
   std::vector<BYTE> record;
   if (int r = readPrinterAndDevmode(args, name, wname, record)) return r;
-  SysInitLocks();
-  CtxCacheReset();
   HANDLE printer = nullptr;
-  if (!OpenPrinterW(wname.data(), &printer, nullptr)) {
-    SysDeleteLocks();
-    return fail(1, "no printer named " + name);
-  }
+  if (!OpenPrinterW(wname.data(), &printer, nullptr)) return fail(1, "no printer named " + name);
+  ClosePrinter(printer);
   const DEVMODEW* dm = record.empty() ? nullptr : reinterpret_cast<const DEVMODEW*>(record.data());
 
   std::vector<WORD> codes, bins;
   std::vector<POINT> sizes;
   std::vector<WCHAR> paperNames, binNames;
   std::vector<LONG> pairs;
-  const int papers = fetch(printer, DC_PAPERS, dm, codes);
-  const int sized = fetch(printer, DC_PAPERSIZE, dm, sizes);
-  const int named = fetch(printer, DC_PAPERNAMES, dm, paperNames, kPaperNameUnits);
-  const int binCount = fetch(printer, DC_BINS, dm, bins);
-  const int binNamed = fetch(printer, DC_BINNAMES, dm, binNames, kBinNameUnits);
-  const int resolutions = fetch(printer, DC_ENUMRESOLUTIONS, dm, pairs, 2);
+  const std::u16string& p = wname;
+  const int papers = fetch(p, DC_PAPERS, dm, codes);
+  const int sized = fetch(p, DC_PAPERSIZE, dm, sizes);
+  const int named = fetch(p, DC_PAPERNAMES, dm, paperNames, kPaperNameUnits);
+  const int binCount = fetch(p, DC_BINS, dm, bins);
+  const int binNamed = fetch(p, DC_BINNAMES, dm, binNames, kBinNameUnits);
+  const int resolutions = fetch(p, DC_ENUMRESOLUTIONS, dm, pairs, 2);
   POINTS minimum{}, maximum{};
-  UiDeviceCapabilities(printer, nullptr, DC_MINEXTENT, &minimum, dm);
-  UiDeviceCapabilities(printer, nullptr, DC_MAXEXTENT, &maximum, dm);
-  const int angle = UiDeviceCapabilities(printer, nullptr, DC_ORIENTATION, nullptr, dm);
-  const int colour = UiDeviceCapabilities(printer, nullptr, DC_COLORDEVICE, nullptr, dm);
-  ClosePrinter(printer);
-  CtxCacheFlush(1);
-  SysDeleteLocks();
+  ask(p, DC_MINEXTENT, &minimum, dm);
+  ask(p, DC_MAXEXTENT, &maximum, dm);
+  const int angle = ask(p, DC_ORIENTATION, nullptr, dm);
+  const int colour = ask(p, DC_COLORDEVICE, nullptr, dm);
 
   // The lists come from a context of the queue; -1 says none was built (a
   // model that gives no image, a refused DEVMODE), not an empty list.

@@ -31,14 +31,26 @@ const CommandHelp kCommands[] = {
      "Shows the commands with a line each, or one command's usage, arguments and example.",
      "  COMMAND        one or two words of a command (settings, settings set)\n",
      "zeltctl help settings set"},
-    {"printer add", "install the driver and add a queue", "NAME --model FILE [--replace]",
-     "Installs the driver with FILE as its model description and adds the queue NAME, with the data folders it needs.",
+    {"printer add", "install the driver and add a queue", "NAME --model FILE [--connection SERVER] [--replace]",
+     "Installs the driver with FILE as its model description and adds the queue NAME, with the data folders it needs; no printer event reaches the driver.",
      "  NAME           the new queue's name (refused when a queue has it, unless --replace)\n"
      "  --model FILE   the model description (a .zmd file of this machine); refused when it gives no image\n"
+     "  --connection SERVER  add the connection \\\\SERVER\\NAME to a print server's queue\n"
      "  --replace      remove a queue of that name and its printer data first\n",
      "zeltctl printer add \"ZELT Sample\" --model models/zelt-full.zmd"},
-    {"printer delete", "remove a queue and its printer data", "NAME",
-     "Removes the queue NAME and its printer data, as the spooler deletes a printer.",
+    {"printer install", "add a queue and install it as the spooler does", "NAME [--model FILE] [--connection SERVER]",
+     "Adds the queue when given a model, then acts as the spooler: the initialise event and the driver default stored as the queue's DEVMODE, or for a connection the add-connection event.",
+     "  NAME           the queue's name\n"
+     "  --model FILE   add the queue first (as printer add)\n"
+     "  --connection SERVER  the queue is the connection \\\\SERVER\\NAME\n",
+     "zeltctl printer install \"ZELT Sample\" --model models/zelt-full.zmd"},
+    {"printer rename", "rename a queue as the spooler does", "OLD NEW",
+     "Renames the queue keeping its printer data, DEVMODE and driver; the driver notices at its next open.",
+     "  OLD            the queue's name\n"
+     "  NEW            its new name (refused when a queue has it)\n",
+     "zeltctl printer rename \"ZELT Sample\" \"ZELT Office\""},
+    {"printer delete", "tell the driver, then remove a queue", "NAME",
+     "Sends the delete (or delete-connection) event to the driver, then removes the queue NAME and its printer data.",
      "  NAME           the queue's name\n",
      "zeltctl printer delete \"ZELT Sample\""},
     {"printer list", "the queues, one a line", "",
@@ -175,6 +187,38 @@ const CommandHelp kCommands[] = {
      "  PRINTER        the queue's name\n"
      "  --devmode FILE the application's DEVMODE to ask with\n",
      "zeltctl caps \"ZELT Sample\""},
+    {"spooler convert", "DrvConvertDevMode as the spooler calls it", "PRINTER --mode convert|convert351|default [--in FILE] [--out FILE] [--size N]",
+     "Calls the driver's DrvConvertDevMode through the spooler and shows the answer, the last error and the size needed.",
+     "  PRINTER        the queue's name\n"
+     "  --mode MODE    convert (CDM_CONVERT), convert351 (CDM_CONVERT351) or default (CDM_DRIVER_DEFAULT)\n"
+     "  --in FILE      the DEVMODE to convert\n"
+     "  --out FILE     where the converted DEVMODE goes\n"
+     "  --size N       the output buffer's size in bytes (1236 by default)\n",
+     "zeltctl spooler convert \"ZELT Sample\" --mode default --out default.dm"},
+    {"spooler event", "a printer event as the spooler sends it", "PRINTER initialize|add-connection|delete-connection|delete",
+     "Sends a printer event to the driver's DrvPrinterEvent through the spooler and shows the answer and the last error.",
+     "  PRINTER        the queue's name\n"
+     "  EVENT          initialize, add-connection, delete-connection or delete\n",
+     "zeltctl spooler event \"ZELT Sample\" initialize"},
+    {"spooler upgrade", "DrvUpgradePrinter as the spooler calls it", "PRINTER",
+     "Calls the driver's DrvUpgradePrinter (level 1) through the spooler and shows the answer and the last error.",
+     "  PRINTER        the queue's name\n",
+     "zeltctl spooler upgrade \"ZELT Sample\""},
+    {"spooler query", "DevQueryPrintEx: can a job print?", "PRINTER [--devmode FILE]",
+     "Calls the driver's DevQueryPrintEx through the spooler for a job's DEVMODE and shows the answer, the last error and the error text's size.",
+     "  PRINTER        the queue's name\n"
+     "  --devmode FILE the job's DEVMODE\n",
+     "zeltctl spooler query \"ZELT Sample\" --devmode job.dm"},
+    {"user check", "run a user's first-use check of a queue", "PRINTER [--as USER[:admin]]",
+     "Runs the per-user first-use check of a queue as an entry point does, as the given user, and shows its answer and the installation kinds it ran.",
+     "  PRINTER        the queue's name\n"
+     "  --as USER      run as USER (USER:admin for an administrator)\n",
+     "zeltctl user check \"ZELT Sample\" --as alice"},
+    {"state", "a queue's once-only markers and stamps", "PRINTER [--as USER[:admin]]",
+     "Shows each once-only marker and install stamp of a queue (shared and per-user ini, TV00C170.ini, printer data), its value or absent.",
+     "  PRINTER        the queue's name\n"
+     "  --as USER      the per-user files of USER\n",
+     "zeltctl state \"ZELT Sample\" --as alice"},
     {"pdev", "the graphics library's device for a queue", "PRINTER [--devmode FILE]",
      "Enables the graphics library's driver, device and surface through the GDI simulator and prints one NAME VALUE line per field: snapshot, GDIINFO, DEVINFO, surface, hooks and bands.",
      "  PRINTER        the queue's name\n"

@@ -123,14 +123,21 @@ bool printerExists(std::u16string wname) {
   return true;
 }
 
-int printerAdd(const std::vector<std::string>& args) {
-  // printer add NAME --model FILE [--replace]
-  std::string name, model;
+}  // namespace
+
+int printerAddCommand(const std::vector<std::string>& args) {
+  // printer add NAME --model FILE [--connection SERVER] [--replace]
+  std::string name, model, server;
   bool replace = false;
   for (size_t i = 2; i < args.size(); ++i) {
     if (args[i] == "--model") {
       if (i + 1 >= args.size()) return fail(2, "--model needs a file");
       model = args[++i];
+    } else if (args[i] == "--connection") {
+      if (i + 1 >= args.size()) return fail(2, "--connection needs a server name");
+      server = args[++i];
+      while (!server.empty() && server[0] == '\\') server.erase(0, 1);
+      if (server.empty() || server.find('\\') != std::string::npos) return fail(2, "--connection needs a server name");
     } else if (args[i] == "--replace") {
       replace = true;
     } else if (name.empty() && args[i].rfind("--", 0) != 0) {
@@ -142,8 +149,11 @@ int printerAdd(const std::vector<std::string>& args) {
   if (name.empty()) return fail(2, "printer add needs a printer name");
   if (model.empty()) return fail(2, "printer add needs --model FILE");
   if (model == "-") return fail(2, "--model needs a file, not standard input: the driver keeps a copy of it");
-  std::u16string wname;
+  // A connection is the server's queue: "\\SERVER\NAME".
+  if (!server.empty()) name = "\\\\" + server + "\\" + name;
+  std::u16string wname, wserver;
   if (!widen(name, wname)) return fail(2, "the printer name is not valid UTF-8");
+  if (!server.empty() && !widen("\\\\" + server, wserver)) return fail(2, "the server name is not valid UTF-8");
   std::string base = model.substr(model.find_last_of('/') + 1);
   std::u16string dataFile;
   if (!widen(base, dataFile) || dataFile.empty()) return fail(2, "the model file name is not valid UTF-8");
@@ -169,6 +179,7 @@ int printerAdd(const std::vector<std::string>& args) {
   if (exists && !zplat::spooler::removePrinter(wname)) return fail(1, "the printer " + name + " could not be removed");
   zplat::spooler::PrinterSpec p;
   p.name = wname;
+  p.serverName = wserver;
   p.driverName = driverName;
   if (!zplat::spooler::addPrinter(p, &why)) return fail(1, why);
   // The folders installation makes for a queue: the shared data folder,
@@ -186,17 +197,7 @@ int printerAdd(const std::vector<std::string>& args) {
   return 0;
 }
 
-int printerDelete(const std::vector<std::string>& args) {
-  // printer delete NAME
-  if (args.size() < 3) return fail(2, "printer delete needs a printer name");
-  if (args.size() > 3) return fail(2, "unexpected argument '" + args[3] + "'");
-  std::u16string wname;
-  if (!widen(args[2], wname)) return fail(2, "the printer name is not valid UTF-8");
-  if (!printerExists(wname)) return fail(1, "no printer named " + args[2]);
-  if (!zplat::spooler::removePrinter(wname)) return fail(1, "the printer " + args[2] + " could not be removed");
-  std::printf("deleted printer %s\n", args[2].c_str());
-  return 0;
-}
+namespace {
 
 int printerList() {
   for (const auto& p : zplat::spooler::listPrinters()) std::printf("%s\n", narrow(p).c_str());
@@ -223,11 +224,16 @@ int main(int argc, char** argv) {
     if (args[i] == "--help") return helpFor(std::vector<std::string>(args.begin(), args.begin() + long(i)));
   if (args[0] == "help") return helpCommand(args);
   if (args[0] == "printer" && args.size() >= 2) {
-    if (args[1] == "add") return printerAdd(args);
-    if (args[1] == "delete") return printerDelete(args);
+    if (args[1] == "add") return printerAddCommand(args);
+    if (args[1] == "install") return printerInstallCommand(args);
+    if (args[1] == "rename") return printerRenameCommand(args);
+    if (args[1] == "delete") return printerDeleteCommand(args);
     if (args[1] == "list") return args.size() == 2 ? printerList() : fail(2, "unexpected argument '" + args[2] + "'");
   }
-  if (args[0] == "printer") return fail(2, "printer needs add, delete or list (zeltctl help printer)");
+  if (args[0] == "printer") return fail(2, "printer needs add, install, rename, delete or list (zeltctl help printer)");
+  if (args[0] == "spooler") return spoolerCommand(args);
+  if (args[0] == "user") return userCommand(args);
+  if (args[0] == "state") return stateCommand(args);
   if (args[0] == "machine") return machineCommand(args);
   if (args[0] == "context") return contextCommand(args);
   if (args[0] == "model") return modelCommand(args);

@@ -270,3 +270,19 @@ int prepareBidiPrinter(DrvContext* ctx, const std::vector<BYTE>& script, std::st
 // zeltctl plugins list|add|remove: the plug-ins of a queue's driver
 // (registry and ZELTPLUG.ini), installed and removed as an administrator would.
 int pluginsCommand(const std::vector<std::string>& args);
+
+// zeltctl printer add NAME --model FILE [--connection SERVER] [--replace]:
+// the raw add (no printer event).
+int printerAddCommand(const std::vector<std::string>& args);
+// zeltctl printer install | rename | delete: the queue's life as the
+// spooler runs it, each step through the installed printer-interface
+// library (spooler_cmd.cpp).
+int printerInstallCommand(const std::vector<std::string>& args);
+int printerRenameCommand(const std::vector<std::string>& args);
+int printerDeleteCommand(const std::vector<std::string>& args);
+// zeltctl spooler convert | event | upgrade | query PRINTER ...
+int spoolerCommand(const std::vector<std::string>& args);
+// zeltctl user check PRINTER [--as USER[:admin]]
+int userCommand(const std::vector<std::string>& args);
+// zeltctl state PRINTER [--as USER[:admin]]
+int stateCommand(const std::vector<std::string>& args);

@@ -24,6 +24,24 @@
 #define CDM_CONVERT351 0x02
 #define CDM_DRIVER_DEFAULT 0x04
 
+// DrvDocumentEvent's escapes and answers.
+#define DOCUMENTEVENT_CREATEDCPRE 1
+#define DOCUMENTEVENT_CREATEDCPOST 2
+#define DOCUMENTEVENT_RESETDCPRE 3
+#define DOCUMENTEVENT_RESETDCPOST 4
+#define DOCUMENTEVENT_STARTDOC 5
+#define DOCUMENTEVENT_STARTPAGE 6
+#define DOCUMENTEVENT_ENDPAGE 7
+#define DOCUMENTEVENT_ENDDOC 8
+#define DOCUMENTEVENT_ABORTDOC 9
+#define DOCUMENTEVENT_DELETEDC 10
+#define DOCUMENTEVENT_ESCAPE 11
+#define DOCUMENTEVENT_ENDDOCPOST 12
+#define DOCUMENTEVENT_STARTDOCPOST 13
+#define DOCUMENTEVENT_FAILURE (-1)
+#define DOCUMENTEVENT_UNSUPPORTED 0
+#define DOCUMENTEVENT_SUCCESS 1
+
 // DrvUpgradePrinter level 1.
 struct DRIVER_UPGRADE_INFO_1 {
   LPWSTR pPrinterName;
@@ -48,5 +66,7 @@ using PFN_DrvConvertDevMode = BOOL(WINAPI*)(LPWSTR pPrinterName, PDEVMODEW pdmIn
                                             DWORD fMode);
 using PFN_DrvUpgradePrinter = BOOL(WINAPI*)(DWORD Level, LPBYTE pDriverUpgradeInfo);
 using PFN_DevQueryPrintEx = BOOL(WINAPI*)(PDEVQUERYPRINT_INFO pDQPInfo);
+using PFN_DrvDocumentEvent = INT(WINAPI*)(HANDLE hPrinter, HDC hdc, INT iEsc, ULONG cbIn, PVOID pvIn, ULONG cbOut,
+                                          PVOID pvOut);
 using PFN_DrvDeviceCapabilities = DWORD(WINAPI*)(HANDLE hPrinter, LPWSTR pDeviceName, WORD iDevCap, PVOID pvOutput,
                                                  PDEVMODEW pDevMode);

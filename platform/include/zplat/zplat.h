@@ -24,3 +24,6 @@
 #include "zplat/winddi.h"
 #include "zplat/wingdi.h"
 #include "zplat/winddi_font.h"
+#include "zplat/processthreadsapi.h"
+#include "zplat/winsplp.h"
+#include "zplat/winddiui.h"

@@ -1,0 +1,100 @@
+// A root of its own for each setup test: the driver kit's driver, a local
+// queue and a connection, and helpers to read what setup wrote.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <string>
+
+#include "driver_kit.h"
+#include "settings/context.h"
+#include "settings/sys_env.h"
+#include "test_root.h"
+#include "zplat/host.h"
+#include "zplat/spooler_host.h"
+#include "zplat/zplat.h"
+
+namespace zelt::test {
+
+inline const std::u16string kSetupDriver = u"ZELT Printer";
+
+class SetupRoot : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static int n = 0;
+    const std::string root = useFreshRoot() + "/t" + std::to_string(++n);
+    zplat::setRootDir(root);
+    ASSERT_TRUE(zplat::resetMachine());
+    zplat::faults::clear();
+    unsetenv("ZELT_FAKE_TSE_ANSWER");
+    SysInitLocks();
+    CtxCacheReset();
+    std::string why;
+    ASSERT_TRUE(installDriver(kSetupDriver, "", u"ZELT1.ZMD", &why)) << why;
+  }
+  void TearDown() override {
+    for (HANDLE h : handles_) ClosePrinter(h);
+    CtxCacheReset();
+    zplat::faults::clear();
+    unsetenv("ZELT_FAKE_TSE_ANSWER");
+  }
+  HANDLE AddQueue(const std::u16string& name, const std::u16string& server = u"") {
+    zplat::spooler::PrinterSpec p;
+    p.name = name;
+    p.serverName = server;
+    p.driverName = kSetupDriver;
+    std::string why;
+    EXPECT_TRUE(zplat::spooler::addPrinter(p, &why)) << why;
+    std::u16string n = name;
+    HANDLE h = nullptr;
+    EXPECT_TRUE(OpenPrinterW(n.data(), &h, nullptr));
+    if (h) handles_.push_back(h);
+    return h;
+  }
+  static void TerminalServer(bool on) {
+    if (on) setenv("ZELT_FAKE_TSE_ANSWER", "1", 1);
+    else unsetenv("ZELT_FAKE_TSE_ANSWER");
+  }
+  static std::u16string Ini(const std::u16string& file, const std::u16string& section, const std::u16string& key,
+                            const std::u16string& def = u"<absent>") {
+    WCHAR buf[600] = {};
+    GetPrivateProfileStringW(section.c_str(), key.c_str(), def.c_str(), buf, 600, file.c_str());
+    return buf;
+  }
+  static void PutIni(const std::u16string& file, const std::u16string& section, const std::u16string& key,
+                     const std::u16string& value) {
+    ASSERT_TRUE(WritePrivateProfileStringW(section.c_str(), key.c_str(), value.c_str(), file.c_str()));
+  }
+  // How many durable writes `run` makes.
+  template <class F>
+  static int DurableWrites(F run) {
+    zplat::faults::arm("durable.write.kill", 1 << 30);
+    run();
+    const int n = zplat::faults::calls("durable.write.kill");
+    zplat::faults::disarm("durable.write.kill");
+    return n;
+  }
+  std::vector<HANDLE> handles_;
+};
+
+// The paths that differ between two root snapshots, one a line ("" when
+// none): added (+), removed (-) or changed (~).
+inline std::string SnapshotDiff(const std::map<std::string, std::string>& before,
+                                const std::map<std::string, std::string>& after) {
+  std::string out;
+  for (const auto& [path, bytes] : before) {
+    auto it = after.find(path);
+    if (it == after.end()) out += "- " + path + "\n";
+    else if (it->second != bytes)
+      out += "~ " + path + "\n" + (bytes.size() + it->second.size() < 4000 ? bytes + "\n=>\n" + it->second + "\n" : "");
+  }
+  for (const auto& [path, bytes] : after)
+    if (!before.count(path)) out += "+ " + path + "\n";
+  return out;
+}
+
+inline std::string Narrow(const std::u16string& s) { return std::string(s.begin(), s.end()); }
+
+}  // namespace zelt::test

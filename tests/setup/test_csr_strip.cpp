@@ -1,0 +1,90 @@
+// The strip of client-side-rendering sections from an ANSI ini file.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "setup/setup_user.h"
+#include "setup_kit.h"
+
+namespace {
+
+using zelt::test::SetupRoot;
+
+std::string Strip(const std::string& in) {
+  std::string out(in.size(), '\0');
+  const size_t n = SetupStripCsrBytes(reinterpret_cast<const BYTE*>(in.data()), in.size(),
+                                      reinterpret_cast<BYTE*>(out.data()));
+  out.resize(n);
+  return out;
+}
+
+std::string ReadAll(const WCHAR* path) {
+  std::string bytes;
+  HANDLE h = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return "<missing>";
+  char buf[4096];
+  DWORD got = 0;
+  while (ReadFile(h, buf, sizeof buf, &got, nullptr) && got) bytes.append(buf, got);
+  CloseHandle(h);
+  return bytes;
+}
+
+void WriteAll(const WCHAR* path, const std::string& bytes) {
+  HANDLE h = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  DWORD done = 0;
+  ASSERT_TRUE(WriteFile(h, bytes.data(), DWORD(bytes.size()), &done, nullptr));
+  CloseHandle(h);
+}
+
+TEST(CsrStrip, DropsOnlyTheSectionsOfClientSideQueues) {
+  struct Row {
+    const char* what;
+    std::string in;
+    std::string out;
+  } rows[] = {
+      {"a section up to the next header",
+       "[A]\r\nk=1\r\n[\\\\CSR|srv\\q]\r\nx=2\r\n[B]\r\ny=3\r\n", "[A]\r\nk=1\r\n[B]\r\ny=3\r\n"},
+      {"to the end of the file", "[A]\r\n[\\\\CSR|s\\q]\r\nx=1", "[A]\r\n"},
+      {"a '[' inside a value is no header", "[\\\\CSR|s\\q]\r\nv=[A]x\r\n[B]\r\n", "[B]\r\n"},
+      {"a value that starts the CSR text is kept", "[A]\r\nv=[\\\\CSR|q]\r\n", "[A]\r\nv=[\\\\CSR|q]\r\n"},
+      {"blanks before a header", "[A]\r\n \t[\\\\CSR|q]\r\nx=1\r\n  [B]\r\n", "[A]\r\n  [B]\r\n"},
+      {"a NUL does not end the walk", std::string("[\\\\CSR|q]\r\nx=\0y\r\n[B]\r\nz=\0w\r\n", 28),
+       std::string("[B]\r\nz=\0w\r\n", 11)},
+      {"LF-only lines", "[\\\\CSR|q]\nx\n[B]\ny\n[\\\\CSR|r]\nz\n", "[B]\ny\n"},
+      {"other case is another name", "[\\\\csr|q]\r\nx=1\r\n", "[\\\\csr|q]\r\nx=1\r\n"},
+      {"nothing to drop", "[A]\r\nk=1\r\n", "[A]\r\nk=1\r\n"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    EXPECT_EQ(Strip(r.in), r.out);
+    EXPECT_EQ(Strip(r.out), r.out);
+  }
+}
+
+class CsrFile : public SetupRoot {};
+
+TEST_F(CsrFile, DoubleByteTrailBytesNeverOpenOrCloseASection) {
+  ASSERT_TRUE(zplat::updateMachine([](zplat::MachineState& m) { m.ansiCodePage = 932; }));
+  const WCHAR* path = u"C:\\Windows\\strip932.ini";
+  // 0x81 0x5B and 0x81 0x5D are characters whose trail bytes are '[' and ']'.
+  const std::string in =
+      "[A]\r\nv=\x81\x5b\x81\x5d\r\n[\\\\CSR|s\\q]\r\nw=\x81\x5b\r\n\x81\x5d[x]\r\n[B]\r\nz=\x81\x5d\r\n";
+  WriteAll(path, in);
+  EXPECT_EQ(SetupStripCsrSections(path), 1);
+  EXPECT_EQ(ReadAll(path), "[A]\r\nv=\x81\x5b\x81\x5d\r\n[B]\r\nz=\x81\x5d\r\n");
+}
+
+TEST_F(CsrFile, NothingToDropWritesNothingAndAMissingFileFails) {
+  const WCHAR* path = u"C:\\Windows\\plain.ini";
+  WriteAll(path, "[A]\r\nk=1\r\n");
+  EXPECT_EQ(DurableWrites([&] { EXPECT_EQ(SetupStripCsrSections(path), 1); }), 0);
+  EXPECT_EQ(SetupStripCsrSections(u"C:\\Windows\\none.ini"), 0);
+  // A strip replaces the file whole: one durable write, no temporary left.
+  WriteAll(path, "[\\\\CSR|q]\r\n[A]\r\n");
+  EXPECT_EQ(DurableWrites([&] { EXPECT_EQ(SetupStripCsrSections(path), 1); }), 1);
+  EXPECT_EQ(ReadAll(path), "[A]\r\n");
+  EXPECT_EQ(GetFileAttributesW(u"C:\\Windows\\plain.ini.csr~"), INVALID_FILE_ATTRIBUTES);
+}
+
+}  // namespace

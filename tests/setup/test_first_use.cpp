@@ -1,0 +1,169 @@
+// The per-user first use: install-time states, the connection's first use,
+// the terminal-server user's migrations and markers, and checks that find
+// nothing to do and write nothing.
+#include <gtest/gtest.h>
+
+#include "setup/setup_install.h"
+#include "setup/setup_user.h"
+#include "setup_kit.h"
+#include "storage/data_folders.h"
+#include "zplat/identity_host.h"
+
+namespace {
+
+using zelt::test::SetupRoot;
+
+class FirstUse : public SetupRoot {
+ protected:
+  std::u16string SharedIni(HANDLE h) {
+    WCHAR path[260] = {};
+    EXPECT_TRUE(SfileBuildPrinterIniPath(path, nullptr, 0, h));
+    return path;
+  }
+  std::u16string UserIni(HANDLE h) {
+    WCHAR path[260] = {};
+    EXPECT_TRUE(SfileBuildPrinterIniPath(path, nullptr, 1, h));
+    return path;
+  }
+  static void MakeFolderOf(const std::u16string& file) {
+    std::u16string folder = file.substr(0, file.rfind(u'\\'));
+    for (size_t at = 3; at <= folder.size(); ++at)
+      if (at == folder.size() || folder[at] == u'\\') CreateDirectoryW(folder.substr(0, at).c_str(), nullptr);
+  }
+};
+
+TEST_F(FirstUse, InstallTimeStatesCompareFourteenDigitStamps) {
+  TerminalServer(true);
+  HANDLE h = AddQueue(u"Office");
+  const std::u16string shared = SharedIni(h), user = UserIni(h);
+  ASSERT_NE(shared, user);
+  MakeFolderOf(shared);
+  MakeFolderOf(user);
+  struct Row {
+    const char* what;
+    const char16_t* userTime;
+    const char16_t* firstTime;
+    const char16_t* sharedTime;
+    DWORD admin;
+    DWORD state;
+  } rows[] = {
+      {"equal stamps", u"20260101120000", u"20260101120000", u"20260101120000", 0, 0},
+      {"shared one second newer", u"20260101120000", u"20260101120000", u"20260101120001", 0, 2},
+      {"the same with AdminChange", u"20260101120000", u"20260101120000", u"20260101120001", 1, 3},
+      {"user older than the first install", u"20260101115959", u"20260101120000", u"20260101120000", 0, 1},
+      {"user stamp missing", nullptr, u"20260101120000", u"20260101120000", 0, 1},
+      {"user stamp not of 14 digits", u"2026010112000x", u"20260101120000", u"20260101120000", 0, 1},
+      {"shared stamp not of 14 digits", u"20260101120000", u"", u"202601011200001", 0, 0},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    WritePrivateProfileStringW(u"Office", u"DrvInstTime", r.userTime, user.c_str());
+    if (!r.userTime) PutIni(user, u"Office", u"Other", u"1");  // the file exists
+    PutIni(shared, u"Office", u"DrvFirstInstTime", r.firstTime);
+    PutIni(shared, u"Office", u"DrvInstTime", r.sharedTime);
+    ASSERT_TRUE(zplat::spooler::setData(u"Office", u"PrinterDriverData", u"AdminChange", REG_DWORD,
+                                        std::string(reinterpret_cast<const char*>(&r.admin), 4)));
+    DWORD state = 99;
+    EXPECT_EQ(SetupCompareInstallTimes(h, &state, nullptr), 1);
+    EXPECT_EQ(state, r.state);
+  }
+  DeleteFileW(user.c_str());
+  DWORD state = 99;
+  EXPECT_EQ(SetupCompareInstallTimes(h, &state, nullptr), 1);
+  EXPECT_EQ(state, 1u);  // no per-user ini
+}
+
+TEST_F(FirstUse, StampsOnlyUnderTerminalServices) {
+  HANDLE h = AddQueue(u"Office");
+  const std::u16string shared = SharedIni(h);
+  EXPECT_EQ(DurableWrites([&] { EXPECT_EQ(SetupStampInstall(h, 3, 2, nullptr, nullptr), 1); }), 0);
+  TerminalServer(true);
+  SYSTEMTIME t = {2026, 12, 0, 13, 8, 5, 9, 0};
+  ASSERT_TRUE(zplat::clock::setLocalTime(t));
+  MakeFolderOf(shared);
+  EXPECT_EQ(SetupStampInstall(h, 3, 2, nullptr, nullptr), 1);
+  EXPECT_EQ(Ini(shared, u"Office", u"DrvInstTime"), u"20261213080509");
+  EXPECT_EQ(Ini(shared, u"Office", u"DrvFirstInstTime"), u"20261213080509");
+  EXPECT_EQ(Ini(shared, u"Office", u"DrvInstType"), u"3");
+  EXPECT_EQ(Ini(shared, u"Office", u"DrvInstVersion"), u"9.00");
+  zplat::clock::useRealClock();
+}
+
+TEST_F(FirstUse, ATerminalServerUserWithoutProfileFolderPassesAndWritesNothing) {
+  TerminalServer(true);
+  HANDLE h = AddQueue(u"Office");
+  zplat::identity::User u;
+  u.name = u"far";
+  u.profile = u"C:\\" + std::u16string(270, u'p');  // no profile path the driver can hold
+  zplat::identity::setProcessUser(u);
+  // The platform makes the machine hive's folder at its first look.
+  HKEY k = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE", 0, KEY_READ, &k) == ERROR_SUCCESS) RegCloseKey(k);
+  const auto before = zplat::rootSnapshot();
+  EXPECT_EQ(SetupCheckUserInstall(h, 1, nullptr, nullptr), 1);
+  EXPECT_EQ(zelt::test::SnapshotDiff(before, zplat::rootSnapshot()), "");
+  zplat::identity::setProcessUser(std::nullopt);
+}
+
+TEST_F(FirstUse, AConnectionIsInstalledOnceAndMarkedLast) {
+  HANDLE h = AddQueue(u"\\\\srv\\Office", u"\\\\srv");
+  const std::u16string shared = SharedIni(h);
+  EXPECT_EQ(SetupCheckUserInstall(h, 1, nullptr, nullptr), 1);
+  WCHAR section[261] = {};
+  PdataQueryPrinterName(h, section, 261);
+  EXPECT_EQ(Ini(shared, section, u"BatchInstallDone"), u"1");
+  EXPECT_EQ(Ini(shared, section, u"DrvInstVersion"), u"9.00");
+  // Finished work never runs again: the next check writes nothing.
+  EXPECT_EQ(DurableWrites([&] { EXPECT_EQ(SetupCheckUserInstall(h, 1, nullptr, nullptr), 1); }), 0);
+}
+
+TEST_F(FirstUse, ALocalQueueWithNothingDueWritesNothing) {
+  HANDLE h = AddQueue(u"Office");
+  EXPECT_EQ(SetupCheckUserInstall(h, 1, nullptr, nullptr), 1);
+  EXPECT_EQ(DurableWrites([&] { EXPECT_EQ(SetupCheckUserInstall(h, 1, nullptr, nullptr), 1); }), 0);
+}
+
+TEST_F(FirstUse, TerminalServerUserIsRefreshedOnceThenMarked) {
+  TerminalServer(true);
+  HANDLE h = AddQueue(u"Office");
+  EXPECT_EQ(SetupCheckUserInstall(h, 1, nullptr, nullptr), 1);
+  const std::u16string user = UserIni(h);
+  EXPECT_EQ(Ini(user, u"Office", u"TSIniCorrectDone"), u"1");
+  EXPECT_NE(Ini(user, u"Office", u"DrvInstTime"), u"<absent>");
+  EXPECT_EQ(DurableWrites([&] { EXPECT_EQ(SetupCheckUserInstall(h, 1, nullptr, nullptr), 1); }), 0);
+}
+
+TEST_F(FirstUse, LocalLowMarkersEachGuardTheirOwnSection) {
+  TerminalServer(true);
+  HANDLE h = AddQueue(u"Office");
+  const std::u16string user = UserIni(h);
+  MakeFolderOf(user);
+  WCHAR low[260] = {};
+  ASSERT_TRUE(SfileGetLocalLowDir(low, 260));
+  const std::u16string old = std::u16string(low) + u"\\_zelt\\" + user.substr(user.rfind(u'\\') + 1);
+  MakeFolderOf(old);
+  PutIni(old, u"Office", u"FromLow", u"q");
+  PutIni(old, u"us", u"FromLow", u"l");
+  struct Row {
+    const char* what;
+    bool queueMarked, langMarked;
+  } rows[] = {{"queue marker alone", true, false}, {"language marker alone", false, true}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    DeleteFileW(user.c_str());
+    PutIni(user, u"Office", u"Mine", u"new");
+    PutIni(user, u"us", u"Mine", u"new");
+    if (r.queueMarked) PutIni(user, u"Office", u"LocalLowCorrectDone", u"1");
+    if (r.langMarked) PutIni(user, u"us", u"LocalLowCorrectDone", u"1");
+    EXPECT_EQ(SetupMigrateLocalLow(h, nullptr), 1);
+    // The marked section keeps the user's newer copy; the other is moved.
+    EXPECT_EQ(Ini(user, u"Office", u"FromLow"), r.queueMarked ? u"<absent>" : u"q");
+    EXPECT_EQ(Ini(user, u"Office", u"Mine"), r.queueMarked ? u"new" : u"<absent>");
+    EXPECT_EQ(Ini(user, u"us", u"FromLow"), r.langMarked ? u"<absent>" : u"l");
+    EXPECT_EQ(Ini(user, u"Office", u"LocalLowCorrectDone"), u"1");
+    EXPECT_EQ(Ini(user, u"us", u"LocalLowCorrectDone"), u"1");
+    EXPECT_EQ(DurableWrites([&] { EXPECT_EQ(SetupMigrateLocalLow(h, nullptr), 1); }), 0);
+  }
+}
+
+}  // namespace
