@@ -13,3 +13,6 @@ int SrvSyncSettings(DrvContext* ctx);
 // The synchronisation of the context's settings with the print server's
 // (the settings core's feature 7): the same as SrvSyncSettings.
 int SrvSyncWithDevmode(DrvContext* ctx);
+// Brings the user lists of a print-server client up to date with the
+// server's before a document sheet opens.
+int SrvSyncUserLists(DrvContext* ctx, const PRINTER_INFO_2W* info, const DRIVER_INFO_3W* driver);

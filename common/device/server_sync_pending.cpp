@@ -14,3 +14,8 @@ int SrvSyncSettings(DrvContext*) {
 }
 
 int SrvSyncWithDevmode(DrvContext* ctx) { return SrvSyncSettings(ctx); }
+
+int SrvSyncUserLists(DrvContext*, const PRINTER_INFO_2W*, const DRIVER_INFO_3W*) {
+  DmPendingRecord("SrvSyncUserLists");
+  return 0;
+}

@@ -20,6 +20,16 @@ struct ControlDef {
   HWND window;
   WORD lockStringId;
   WORD lockItemId;
+  // The dialog framework's fields (zero in the reduced rows).
+  WORD kind;             // row of the control-kind table
+  WORD alternateId;      // the control id once initialised
+  WORD helpId;
+  WORD linkedId;         // partner control on the same page
+  WORD postChangeCommand;
+  WNDPROC oldProc;       // run time: the procedure subclassing replaced
+  const void* kindData;
+  DWORD flags;
+  DWORD marks;
 };
 
 struct PageDef {
@@ -28,6 +38,11 @@ struct PageDef {
   WORD controlCount;
   ControlDef* controls;  // a context's own copy after the build
   HWND window;
+  // The dialog framework's fields (zero in the reduced rows).
+  WORD symbol;           // decides through the model whether the page shows
+  WORD flags;            // 0x1 document sheet, 0x2 device sheet, ...
+  WORD helpId;
+  DWORD modalOpen;
 };
 
 // The static page table this library builds its contexts from; zeltgr has

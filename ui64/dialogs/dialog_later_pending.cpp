@@ -1,0 +1,103 @@
+// Stand-ins for the control kinds, page refresh, tooltips, sub-dialogs and
+// help until they land: controls are subclassed by a procedure that passes
+// every message on, the refresh shows the controls their state does not
+// hide, no option change is refused and no sub-dialog or help opens.
+#include "dialogs/dialog_later.h"
+#include "features/dialog_services.h"
+#include "settings/ctx_services.h"
+#include "settings/item.h"
+#include "settings/pending_calls.h"
+
+LRESULT CALLBACK CtlSubclassProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto* control = reinterpret_cast<ControlDef*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  WNDPROC next = control ? control->oldProc : nullptr;
+  if (!next) return DefWindowProcW(window, msg, wParam, lParam);
+  return CallWindowProcW(next, window, msg, wParam, lParam);
+}
+
+LRESULT CtlInitControl(DrvContext* ctx, PageDef* page, ControlDef* control) {
+  if (!control) return 0;
+  if (CtxDispatchDialog(ctx, page, control, WM_INITDIALOG, 0, 0)) return 0;
+  if (control->window && !control->oldProc) {
+    SetWindowLongPtrW(control->window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(control));
+    control->oldProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(control->window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CtlSubclassProc)));
+  }
+  return 0;
+}
+
+void CtlRefreshControl(DrvContext* ctx, PageDef* page, ControlDef* control) {
+  CtxDispatchDialog(ctx, page, control, WM_PAINT, 0, 0);
+}
+
+int CtlHandleCommand(DrvContext* ctx, PageDef* page, ControlDef* control, WPARAM wParam, LPARAM lParam) {
+  const int r = static_cast<int>(CtxDispatchDialog(ctx, page, control, WM_COMMAND, wParam, lParam));
+  if (r && page && page->window) PostMessageW(page->window, WM_PAINT, 0, 0);
+  return r;
+}
+
+int CtlHandleMessage(DrvContext* ctx, PageDef* page, ControlDef* control, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (!control || (control->state & 0x3) == 1) return 0;
+  if (msg == WM_RBUTTONDOWN && control->controlId == 2001) return 0;
+  const int r = static_cast<int>(CtxDispatchDialog(ctx, page, control, msg, wParam, lParam));
+  if (r && page && page->window && msg != WM_DRAWITEM && msg != WM_CTLCOLORLISTBOX && msg != WM_CTLCOLORSCROLLBAR)
+    PostMessageW(page->window, WM_PAINT, 0, 0);
+  return r;
+}
+
+ControlDef* CtlHitTest(DrvContext* ctx, PageDef* page, int x, int y) {
+  (void)ctx;
+  if (!page || !page->window) return nullptr;
+  for (int i = page->controlCount - 1; i >= 0; --i) {
+    ControlDef* c = &page->controls[i];
+    if (!c->window || !IsWindowVisible(c->window)) continue;
+    RECT r{};
+    GetWindowRect(c->window, &r);
+    MapWindowPoints(nullptr, page->window, reinterpret_cast<POINT*>(&r), 2);
+    if (PtInRect(&r, POINT{x, y})) return c;
+  }
+  return nullptr;
+}
+
+void DlgInitFlagTables(DrvContext*) {}
+void DlgReinitPresetChoices(DrvContext*) {}
+void DlgReinitTrayChoices(DrvContext*) {}
+void DlgReinitOutputChoices(DrvContext*) {}
+void DlgReinitPaperSizeChoices(DrvContext*) {}
+
+void DlgRefreshPage(DrvContext* ctx, PageDef* page, int full) {
+  (void)full;
+  if (!page || !page->window) return;
+  for (int i = 0; i < page->controlCount; ++i) {
+    ControlDef* c = &page->controls[i];
+    if (!c->window) continue;
+    if ((c->state & 0x3) != 1) ShowWindow(c->window, SW_SHOW);
+    CtlRefreshControl(ctx, page, c);
+  }
+}
+
+int DlgChangeOption(DrvContext* ctx, PageDef* page, ControlDef* control, uint64_t value, int set) {
+  (void)page;
+  if (set == 1 && control) ItemSetControlValue(ctx, control, value);
+  return 0;
+}
+
+void DlgRunTransacts(DrvContext* ctx, PageDef* page, const void* node, WORD command) {
+  (void)page;
+  (void)node;
+  if (command) DlgRunPostChangeCommand(ctx, command);
+}
+
+int DlgShowAlertPrompt(DrvContext*, const void*, HWND) { return 0; }
+void DlgUpdateTooltip(DrvContext*, ControlDef*, HWND, int, int) {}
+void DlgPaintTooltip(DrvContext*) {}
+int DlgShowControlHelp(DrvContext*, HWND, HWND, UINT) { return 0; }
+INT_PTR DlgRunSubDialog(DrvContext*, int, WORD, HWND) { return IDCANCEL; }
+int DlgExtensionMatches(const PageDef*, const WCHAR*) { return 1; }
+
+int SetupSaveDefaultSection(DrvContext*) {
+  DmPendingRecord("SetupSaveDefaultSection");
+  return 1;
+}
+
+void* FmChapAllocTable(DWORD entries) { return SysAllocZero((size_t(entries) + 1) * 38); }
