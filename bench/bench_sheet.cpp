@@ -15,6 +15,7 @@
 #include "settings/res_strings.h"
 #include "sheets/sheet_entry.h"
 #include "storage/data_folders.h"
+#include "storage/sheet_commit.h"
 #include "test_library.h"
 #include "zplat/host.h"
 #include "zrc_compile.h"
@@ -25,10 +26,13 @@ namespace ui = zplat::ui;
 
 // Five document pages (each with a few controls) and the device page, as the
 // sheet's page table; their templates in the language library.
+// The controls show settings of the model (dmOrientation, dmPaperSize,
+// dmCopies, dmDefaultSource), so they bind to option nodes as the real
+// pages' controls do.
 ControlDef g_controls[5][4] = {
-    {{0, 3001}, {0, 3002}, {0, 3003}, {0, 3004}}, {{0, 3011}, {0, 3012}, {0, 3013}, {0, 3014}},
-    {{0, 3021}, {0, 3022}, {0, 3023}, {0, 3024}}, {{0, 3031}, {0, 3032}, {0, 3033}, {0, 3034}},
-    {{0, 3041}, {0, 3042}, {0, 3043}, {0, 3044}}};
+    {{11, 3001}, {12, 3002}, {16, 3003}, {17, 3004}}, {{11, 3011}, {12, 3012}, {16, 3013}, {17, 3014}},
+    {{11, 3021}, {12, 3022}, {16, 3023}, {17, 3024}}, {{11, 3031}, {12, 3032}, {16, 3033}, {17, 3034}},
+    {{11, 3041}, {12, 3042}, {16, 3043}, {17, 3044}}};
 PageDef g_pages[5] = {
     {1001, u"ZLD_IDD_PRESET", 4, g_controls[0], nullptr, 544, 0x1, 20101},
     {1002, u"ZLD_IDD_BASIC", 4, g_controls[1], nullptr, 545, 0x11, 22001},
@@ -130,6 +134,24 @@ void floor(benchmark::State& state, bool cold) {
   CtxCacheFlush(1);
 }
 void BM_FloorContextCold(benchmark::State& state) { floor(state, true); }
+
+// The part of OK no sheet can skip: the warm context and the commit that
+// stores the settings (public DEVMODE, output DEVMODE, storage classes).
+void BM_FloorContextAndCommit(benchmark::State& state) {
+  HANDLE h = sheetQueue();
+  if (!h) return state.SkipWithError("no queue of the full sample");
+  std::vector<BYTE> out(1236);
+  for (auto _ : state) {
+    DrvContext* c = CtxCreateWithDriver(h, h, nullptr, kKindGeneral, nullptr, nullptr);
+    c->work->sheetKind = 1;
+    c->work->sheetMode = DM_OUT_BUFFER | DM_PROMPT;
+    c->work->outDevmode = out.data();
+    PdataApplyOk(c);
+    c->work->outDevmode = nullptr;
+    CtxRelease(c);
+  }
+  CtxCacheFlush(1);
+}
 void BM_FloorContextWarm(benchmark::State& state) { floor(state, false); }
 
 // ---- The string loader --------------------------------------------------------------
@@ -182,6 +204,7 @@ BENCHMARK(BM_DocumentSheetCold)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FloorContextCold)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DocumentSheetWarm)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FloorContextWarm)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FloorContextAndCommit)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadString)->Arg(100)->Arg(5000);
 BENCHMARK(BM_FloorCopyString)->Arg(100)->Arg(5000);
 

@@ -232,6 +232,7 @@ HMODULE WINAPI LoadLibraryExW(LPCWSTR lpLibFileName, HANDLE, DWORD) {
       SetLastError(ERROR_BAD_EXE_FORMAT);
       return nullptr;
     }
+    image->index();
     modules().push_back(Module{winPath, base, hostPath, nullptr, 1, nullptr, std::move(image)});
     return asHandle(&modules().back());
   }
