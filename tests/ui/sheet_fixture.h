@@ -107,7 +107,8 @@ class SheetTest : public ::testing::Test {
     SysInitLocks();
     CtxCacheReset();
     for (PageDef& p : g_sheetPages) p.window = nullptr;
-    setPageTable(g_sheetPages, 5);
+    // The template of every context copies the page table once per process.
+    setPageTable(g_sheetPages + firstPage(), static_cast<WORD>(5 - firstPage()));
     printer = openFixtureQueue(u"Q1");
     ASSERT_NE(printer, nullptr);
     model = sampleText("zelt-small.zmd");
@@ -159,6 +160,9 @@ class SheetTest : public ::testing::Test {
     CommonPropertySheetUIW(nullptr, TracedDocumentSheets, reinterpret_cast<LPARAM>(&header), &result);
     return static_cast<LONG>(result);
   }
+
+  // The first row of the page table this fixture uses (the rest follow).
+  virtual int firstPage() const { return 0; }
 
   HANDLE printer = nullptr;
   std::string model;

@@ -135,6 +135,21 @@ TEST_F(SheetTest, CancelLeavesTheOutputUnwrittenWhileTheBidiStateIsCurrent) {
   EXPECT_EQ(BidiPendingRecordedCount(), 0);
 }
 
+// Only the device page: the document sheet has none.
+class NoDocumentPage : public SheetTest {
+ protected:
+  int firstPage() const override { return 4; }
+};
+
+TEST_F(NoDocumentPage, ASheetWithoutPagesEndsBeforeItsResultAndCountsAsCancelled) {
+  if (CtxGetTemplate()->pages->count != 1) GTEST_SKIP() << "an earlier test of this process fixed the page table";
+  std::vector<BYTE> out(kDm, 0xEE);
+  EXPECT_EQ(UiDocumentProperties(nullptr, printer, name.data(), reinterpret_cast<DEVMODEW*>(out.data()), nullptr,
+                                 DM_OUT_BUFFER | DM_PROMPT),
+            IDCANCEL);
+  EXPECT_EQ(out, std::vector<BYTE>(kDm, 0xEE));
+}
+
 TEST_F(SheetTest, DocumentPropertiesMapsTheSheetResultToOkAndCancel) {
   std::vector<BYTE> out(kDm, 0);
   ui::setScript({ui::click(IDOK)});
