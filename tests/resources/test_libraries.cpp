@@ -15,6 +15,7 @@
 #include "model_context.h"
 #include "settings/context.h"
 #include "settings/item.h"
+#include "settings/item_predicates.h"
 #include "settings/name_tables.h"
 #include "settings/page_def.h"
 #include "settings/res_strings.h"
@@ -149,6 +150,13 @@ TEST_F(Libraries, TheFullSampleNamesThemAndTheLanguagePicksOne) {
   EXPECT_EQ(std::u16string(SfileGetLanguageDllPath(ctx)), kDriverFolder + u"TV76C1cz.DLL");
   ResLoadString(ctx, 2, buffer, 64, 0);
   EXPECT_EQ(std::u16string(buffer), u"T\u0159\u00e1\u00fd 1");
+  // The custom paper size with its dimensions: in cz the numbers take
+  // decimal commas.
+  ASSERT_EQ(ItemUsesDecimalComma(ctx), 1);
+  ResLoadString(ctx, 752, buffer, 64, 1);
+  const std::u16string sized(buffer);
+  EXPECT_NE(sized.find(u','), std::u16string::npos);
+  EXPECT_EQ(sized.find(u'.'), std::u16string::npos);
 }
 
 TEST_F(Libraries, ThePseudoTranslationKeepsFormatsAndIds) {
