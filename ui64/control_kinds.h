@@ -52,3 +52,51 @@ int CtlStepChoice(DrvContext* ctx, PageDef* page, ControlDef* control, UINT mess
 // button procedure of kinds 21 and 24).
 LRESULT CALLBACK CtlSubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK CtlButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// ---- Dispatch of dialog messages to a control's kind (the hook chain of
+// CtxDispatchDialog is asked first in every case) ----
+
+// Binds the control to its kind: unless the hook chain claims WM_INITDIALOG
+// for it, installs the kind's window procedure once (the replaced one kept
+// in the control, the ControlDef as the window's GWLP_USERDATA) and runs
+// the kind's init handler.
+// Returns the init handler's result; 0 when claimed, without a kind or
+// without an init handler.
+LRESULT CtlInitControl(DrvContext* ctx, PageDef* page, ControlDef* control);
+// Runs the kind's refresh handler unless the hook chain claims WM_PAINT.
+void CtlRefreshControl(DrvContext* ctx, PageDef* page, ControlDef* control);
+// The kind's command handler's result; 0 without one.
+LRESULT CtlDispatchCommand(DrvContext* ctx, PageDef* page, ControlDef* control, WPARAM wParam, LPARAM lParam);
+// WM_COMMAND for a control: the hook chain, then (for the control the low
+// word of wParam names) the kind; a handled command posts WM_PAINT to the
+// page. Returns the handler's answer.
+LRESULT CtlHandleCommand(DrvContext* ctx, PageDef* page, ControlDef* control, WPARAM wParam, LPARAM lParam);
+// The kind's message handler's result; WM_LBUTTONDOWN never reaches a
+// kind-84 handler (0).
+LRESULT CtlDispatchMessage(DrvContext* ctx, PageDef* page, ControlDef* control, UINT message, WPARAM wParam,
+                           LPARAM lParam);
+// Another message for a control: ignored (0) for a hidden control and for
+// WM_RBUTTONDOWN on control 2001; else the hook chain, then the kind. A
+// handled message posts WM_PAINT to the page, except WM_DRAWITEM,
+// WM_CTLCOLORLISTBOX and WM_CTLCOLORSCROLLBAR.
+LRESULT CtlHandleMessage(DrvContext* ctx, PageDef* page, ControlDef* control, UINT message, WPARAM wParam,
+                         LPARAM lParam);
+// Selects the combo-box item of control `controlId` whose item data is
+// `value` and runs the kind's command with CBN_SELCHANGE.
+// Returns the command's result; the item count when no item has the value;
+// 0 when the page has no such control.
+LRESULT CtlSelectByItemData(DrvContext* ctx, PageDef* page, WORD controlId, LPARAM value);
+
+// Re-initialises each listed control (CtlInitControl) whose page has a
+// window; entries end with page id 0. Missing pages or controls are skipped.
+void DlgReinitControls(DrvContext* ctx, const ReinitEntry* list);
+void DlgReinitTrayChoices(DrvContext* ctx);
+void DlgReinitPaperSizeChoices(DrvContext* ctx);
+void DlgReinitOutputChoices(DrvContext* ctx);
+void DlgReinitEditSamples(DrvContext* ctx);
+// The preset lists, choices and name edits; a preset icon list whose value
+// points past the saved presets falls back to 119 first.
+void DlgReinitPresetChoices(DrvContext* ctx);
+// Empties and re-initialises the watermark list of page 1003 while a
+// watermark is selected.
+void DlgReinitWatermarkList(DrvContext* ctx);
