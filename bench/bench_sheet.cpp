@@ -34,11 +34,11 @@ ControlDef g_controls[5][4] = {
     {{11, 3021}, {12, 3022}, {16, 3023}, {17, 3024}}, {{11, 3031}, {12, 3032}, {16, 3033}, {17, 3034}},
     {{11, 3041}, {12, 3042}, {16, 3043}, {17, 3044}}};
 PageDef g_pages[5] = {
-    {1001, u"ZLD_IDD_PRESET", 4, g_controls[0], nullptr, 544, 0x1, 20101},
-    {1002, u"ZLD_IDD_BASIC", 4, g_controls[1], nullptr, 545, 0x11, 22001},
-    {1003, u"ZLD_IDD_EDIT", 4, g_controls[2], nullptr, 546, 0x11, 22301},
-    {1004, u"ZLD_IDD_FINISH", 4, g_controls[3], nullptr, 547, 0x11, 22701},
-    {1005, u"ZLD_IDD_OTHERS", 4, g_controls[4], nullptr, 549, 0x11, 22801},
+    {1001, 544, 0x1, "ZLD_IDD_PRESET", 20101, g_controls[0], 0, 4},
+    {1002, 545, 0x11, "ZLD_IDD_BASIC", 22001, g_controls[1], 0, 4},
+    {1003, 546, 0x11, "ZLD_IDD_EDIT", 22301, g_controls[2], 0, 4},
+    {1004, 547, 0x11, "ZLD_IDD_FINISH", 22701, g_controls[3], 0, 4},
+    {1005, 549, 0x11, "ZLD_IDD_OTHERS", 22801, g_controls[4], 0, 4},
 };
 
 std::string pageTemplates() {

@@ -182,7 +182,7 @@ TEST_F(GraphicsBuildTest, ContextBuildWithResultsWaitingInTheSharedIni) {
     ASSERT_NE(c, nullptr);
     const bool merged = std::string(DmPendingCallLog()).find("BidiMergeSharedIni") != std::string::npos;
     EXPECT_EQ(merged, builds == kSettingsBuildShared);
-    EXPECT_EQ(c->pages->count, builds == kSettingsBuildShared ? 2 : 0);
+    EXPECT_EQ(c->pages->count, builds == kSettingsBuildShared ? 80 : 0);
   }
 }
 

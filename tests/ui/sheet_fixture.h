@@ -59,17 +59,17 @@ BEGIN
 END
 )";
 
-inline ControlDef g_page1Controls[3] = {{0, 3001}, {0, 2001}, {0, 3002}};
-inline ControlDef g_page2Controls[1] = {{0, 3003}};
-inline ControlDef g_page4Controls[1] = {{0, 3005}};
-inline ControlDef g_deviceControls[1] = {{0, 2988}};
+inline ControlDef g_page1Controls[3] = {{0, 3001, 21}, {0, 2001, 50}, {0, 3002, 1}};
+inline ControlDef g_page2Controls[1] = {{0, 3003, 1}};
+inline ControlDef g_page4Controls[1] = {{0, 3005, 22}};
+inline ControlDef g_deviceControls[1] = {{0, 2988, 61}};
 // 1003 has no template: the sheet leaves it out.
 inline PageDef g_sheetPages[5] = {
-    {1001, u"ZLD_IDD_PRESET", 3, g_page1Controls, nullptr, 0, 0x11, 20101},
-    {1002, u"ZLD_IDD_BASIC", 1, g_page2Controls, nullptr, 0, 0x11, 22001},
-    {1003, u"ZLD_IDD_EDIT", 0, nullptr, nullptr, 0, 0x11, 22301},
-    {1004, u"ZLD_IDD_FINISH", 1, g_page4Controls, nullptr, 0, 0x11, 22701},
-    {4019, u"ZLD_IDD_ADVANCED", 1, g_deviceControls, nullptr, 0, 0xA, 26101},
+    {1001, 0, 0x11, "ZLD_IDD_PRESET", 20101, g_page1Controls, 0, 3},
+    {1002, 0, 0x11, "ZLD_IDD_BASIC", 22001, g_page2Controls, 0, 1},
+    {1003, 0, 0x11, "ZLD_IDD_EDIT", 22301, nullptr, 0, 0},
+    {1004, 0, 0x11, "ZLD_IDD_FINISH", 22701, g_page4Controls, 0, 1},
+    {4019, 0, 0xA, "ZLD_IDD_ADVANCED", 26101, g_deviceControls, 0, 1},
 };
 
 // What the sheet function saw, for the tests' checks.

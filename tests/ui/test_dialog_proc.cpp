@@ -82,7 +82,7 @@ TEST_F(DialogTest, ItemSizesComeBeforeInitAndChildrenWaitForTheLayout) {
   EXPECT_EQ(def->window, page);
   EXPECT_EQ(def->controls[0].window, GetDlgItem(page, 3001));
   EXPECT_EQ(def->controls[0].alternateId, 3001);
-  EXPECT_EQ(GetWindowLongPtrW(GetDlgItem(page, 3001), GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(&CtlSubclassProc));
+  EXPECT_EQ(GetWindowLongPtrW(GetDlgItem(page, 3001), GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(&CtlButtonProc));
 
   // Its WM_DESTROY leaves the cached context no handle of a gone window.
   DestroyWindow(page);
@@ -191,7 +191,7 @@ TEST_F(SheetTest, AScriptedClickReachesTheProcedureThroughTheSubclassChain) {
                                          nullptr),
                     ui::click(IDCANCEL)});
   EXPECT_EQ(lastCommand, 3001);
-  EXPECT_EQ(procedure, reinterpret_cast<LONG_PTR>(&CtlSubclassProc));
+  EXPECT_EQ(procedure, reinterpret_cast<LONG_PTR>(&CtlButtonProc));  // kind 21's own procedure
 }
 
 TEST_F(SheetTest, ApplyOnAPageOtherThanTheFirstCommitsNothing) {

@@ -4,29 +4,14 @@
 
 #include "settings/context.h"
 #include "settings/page_def.h"
+#include "control_kinds.h"
 
-// ---- Control-kind dispatch ------------------------------------------------------
-// WM_INITDIALOG for one control: the hook chain, then the kind's subclass
-// procedure and init handler. Returns the init handler's result.
-LRESULT CtlInitControl(DrvContext* ctx, PageDef* page, ControlDef* control);
-// WM_PAINT for one control through the hook chain and the kind's refresh.
-void CtlRefreshControl(DrvContext* ctx, PageDef* page, ControlDef* control);
-// A command and any other message for one control; 1 when handled (the
-// page is then repainted).
-int CtlHandleCommand(DrvContext* ctx, PageDef* page, ControlDef* control, WPARAM wParam, LPARAM lParam);
-int CtlHandleMessage(DrvContext* ctx, PageDef* page, ControlDef* control, UINT msg, WPARAM wParam, LPARAM lParam);
-// The common subclass procedure of the control kinds.
-LRESULT CALLBACK CtlSubclassProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
+// ---- Control kinds (control_kinds.h) and hit tests ----------------------------------
 // The last visible control of `page` (table order) whose window holds the
 // client point (x, y) of the page; NULL when none.
 ControlDef* CtlHitTest(DrvContext* ctx, PageDef* page, int x, int y);
 // Completes the context's copy of the page and control tables once.
 void DlgInitFlagTables(DrvContext* ctx);
-// Re-initialise the preset, tray, output and paper-size choices.
-void DlgReinitPresetChoices(DrvContext* ctx);
-void DlgReinitTrayChoices(DrvContext* ctx);
-void DlgReinitOutputChoices(DrvContext* ctx);
-void DlgReinitPaperSizeChoices(DrvContext* ctx);
 
 // ---- Option changes and page refresh -------------------------------------------------
 void DlgRefreshPage(DrvContext* ctx, PageDef* page, int full);

@@ -1,49 +1,12 @@
-// Stand-ins for the control kinds, page refresh, tooltips, sub-dialogs and
-// help until they land: controls are subclassed by a procedure that passes
-// every message on, the refresh shows the controls their state does not
+// Stand-ins for the flag tables, page refresh, tooltips, sub-dialogs and
+// help until they land: the refresh shows the controls their state does not
 // hide, no option change is refused and no sub-dialog or help opens.
+#include "control_kinds.h"
 #include "dialogs/dialog_later.h"
 #include "features/dialog_services.h"
 #include "settings/ctx_services.h"
 #include "settings/item.h"
 #include "settings/pending_calls.h"
-
-LRESULT CALLBACK CtlSubclassProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
-  auto* control = reinterpret_cast<ControlDef*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-  WNDPROC next = control ? control->oldProc : nullptr;
-  if (!next) return DefWindowProcW(window, msg, wParam, lParam);
-  return CallWindowProcW(next, window, msg, wParam, lParam);
-}
-
-LRESULT CtlInitControl(DrvContext* ctx, PageDef* page, ControlDef* control) {
-  if (!control) return 0;
-  if (CtxDispatchDialog(ctx, page, control, WM_INITDIALOG, 0, 0)) return 0;
-  if (control->window && !control->oldProc) {
-    SetWindowLongPtrW(control->window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(control));
-    control->oldProc = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrW(control->window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CtlSubclassProc)));
-  }
-  return 0;
-}
-
-void CtlRefreshControl(DrvContext* ctx, PageDef* page, ControlDef* control) {
-  CtxDispatchDialog(ctx, page, control, WM_PAINT, 0, 0);
-}
-
-int CtlHandleCommand(DrvContext* ctx, PageDef* page, ControlDef* control, WPARAM wParam, LPARAM lParam) {
-  const int r = static_cast<int>(CtxDispatchDialog(ctx, page, control, WM_COMMAND, wParam, lParam));
-  if (r && page && page->window) PostMessageW(page->window, WM_PAINT, 0, 0);
-  return r;
-}
-
-int CtlHandleMessage(DrvContext* ctx, PageDef* page, ControlDef* control, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (!control || (control->state & 0x3) == 1) return 0;
-  if (msg == WM_RBUTTONDOWN && control->controlId == 2001) return 0;
-  const int r = static_cast<int>(CtxDispatchDialog(ctx, page, control, msg, wParam, lParam));
-  if (r && page && page->window && msg != WM_DRAWITEM && msg != WM_CTLCOLORLISTBOX && msg != WM_CTLCOLORSCROLLBAR)
-    PostMessageW(page->window, WM_PAINT, 0, 0);
-  return r;
-}
 
 ControlDef* CtlHitTest(DrvContext* ctx, PageDef* page, int x, int y) {
   (void)ctx;
@@ -60,10 +23,6 @@ ControlDef* CtlHitTest(DrvContext* ctx, PageDef* page, int x, int y) {
 }
 
 void DlgInitFlagTables(DrvContext*) {}
-void DlgReinitPresetChoices(DrvContext*) {}
-void DlgReinitTrayChoices(DrvContext*) {}
-void DlgReinitOutputChoices(DrvContext*) {}
-void DlgReinitPaperSizeChoices(DrvContext*) {}
 
 void DlgRefreshPage(DrvContext* ctx, PageDef* page, int full) {
   (void)full;

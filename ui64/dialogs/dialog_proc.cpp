@@ -186,7 +186,7 @@ INT_PTR EndingCommand(DrvContext* ctx, PageDef* page, HWND window, WORD command)
   }
   w->lastModalResult = (command == IDCANCEL || command == IDNO) ? 0 : 1;
   const void* node = control ? control->node : nullptr;
-  const WORD post = control ? control->postChangeCommand : 0;
+  const WORD post = control ? control->postCommand : 0;
   switch (page->pageId) {
     case 1041:
       if (command == IDOK) DlgRunTransacts(ctx, page, node, post);
@@ -295,7 +295,7 @@ INT_PTR ControlCommand(DrvContext* ctx, PageDef* page, HWND window, WPARAM wPara
       for (int k = 0; k < 4; ++k) kept[k] = ItemGetRaw(ctx, keep[k], nullptr);
       UlistLoadPresetByIndex(ctx, idx);
       for (int k = 0; k < 4; ++k) ItemSetRaw(ctx, keep[k], kept[k]);
-      DlgRunTransacts(ctx, page, icons->node, icons->postChangeCommand);
+      DlgRunTransacts(ctx, page, icons->node, icons->postCommand);
     }
     if (DlgAnyItemMarked(ctx)) SendMessageW(SheetOf(window), PSM_CHANGED, reinterpret_cast<WPARAM>(window), 0);
     DlgRefreshPage(ctx, page, 0);
