@@ -95,7 +95,9 @@ void listControls(int pageId, HWND page) {
     if (ControlDef* d = def ? CtxFindControlByDlgId(g_run.ctx, def, static_cast<WORD>(id)) : nullptr) {
       symbol = symbolName(d->symbol);
       kind = std::to_string(d->kind);
-      if (d->item) setting = itemName(g_run.ctx, d->item);
+      // zeltctl's own context binds no page: the setting comes from the symbol.
+      if (ContextItem* item = d->item ? d->item : ItemFindByControl(g_run.ctx, d->symbol))
+        setting = itemName(g_run.ctx, item);
     }
     std::printf("    %5d  %-36s %-28s kind %-3s %-16s %s %s", id, symbol.c_str(), setting.c_str(), kind.c_str(),
                 cls.c_str(), IsWindowVisible(c) ? "shown" : "hidden", IsWindowEnabled(c) ? "enabled" : "disabled");
