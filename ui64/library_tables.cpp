@@ -8,10 +8,7 @@ const FeatureModule* FmStaticTable(int32_t* count) {
   return kFmStandardRows;
 }
 
-const PageDef* PageStaticTable(WORD* count) {
-  if (count) *count = 0;
-  return nullptr;
-}
+const PageDef* PageStaticTable(WORD* count) { return PageSharedTable(count); }
 
 // This library stores the substitution table and quality sets with the
 // shared writers.

@@ -29,3 +29,6 @@ int SrvRefreshConnection(DrvContext* ctx);
 //   status  out: the server's status word (17 for a synchronising server)
 // Returns 1 when a DEVMODE was fetched.
 int SrvFetchDevmode(DrvContext* ctx, void* block, DWORD* status);
+// Brings the user lists of a print-server client up to date with the
+// server's before a document sheet opens.
+int SrvSyncUserLists(DrvContext* ctx, const PRINTER_INFO_2W* info, const DRIVER_INFO_3W* driver);

@@ -31,3 +31,8 @@ int SrvFetchDevmode(DrvContext*, void*, DWORD* status) {
   if (status) *status = 0;
   return 0;
 }
+
+int SrvSyncUserLists(DrvContext*, const PRINTER_INFO_2W*, const DRIVER_INFO_3W*) {
+  DmPendingRecord("SrvSyncUserLists");
+  return 0;
+}

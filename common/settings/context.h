@@ -276,9 +276,33 @@ struct WorkRecord {
   // around the first page's DEVMODE copy.
   FitSlot fitSlotA;
   FitSlot fitSlotB;
+  // The dialog framework's sheet and page state (ui64: the property-sheet
+  // entry points and the dialog procedure). gdiObjects above holds its
+  // button-face and white brushes.
+  HMENU helpMenu;                 // context-help pop-up menu of the open sheet
+  void* restoreCopy;              // document sheet: DevmodeBuffer copy for the cancel path
+  HWND contextHelpTarget;         // control whose help command 20004 shows
+  HCURSOR cursors[2];             // cursors 8000 and 8001 of the language library
+  void* cursorSlot;               // cleared beside the first cursor
+  const void* followUpNode;       // follow-up guard: option node and second word
+  LPARAM followUpWord;
+  HWND tooltipWindow;
+  HWND hoveredWindow;
+  UINT_PTR tooltipTimer;
+  int32_t writePermission;        // device sheet: 1 unless DPS_NOPERMISSION
+  int32_t comInitialised;         // CoInitialize succeeded for this sheet
+  int32_t layoutPending;          // 1 from WM_INITDIALOG until the deferred layout ran
+  int32_t applyRunning;           // 1 while PSN_APPLY is handled
+  int32_t lockChanged;            // set by the settings-lock module
+  COLORREF buttonFace;            // GetSysColor(COLOR_BTNFACE) at the first page
+  DWORD chapterCapacity;          // entries chapterTable holds (0: none; walks do nothing)
+  WORD firstPageId;               // the sheet's first page to get WM_INITDIALOG
+  WORD lastCommandId;             // low word of the last WM_COMMAND
+  WORD tooltipControlId;
+  BYTE spareDialog[6];
   // Room for the fields of later parts; a new field takes its bytes from
   // here so that the record keeps its size.
-  BYTE reserved[8184];
+  BYTE reserved[8056];
 };
 static_assert(sizeof(WorkRecord) == kWorkRecordSize);
 

@@ -124,15 +124,15 @@ TableRef* copyPages(const TableRef* from) {
     rows[i] = pages[i];
     // A page never keeps the template's array: release frees each page's.
     rows[i].controls = nullptr;
-    if (pages[i].controlCount == 0 || !pages[i].controls) continue;
-    auto* controls = static_cast<ControlDef*>(SysAllocZero(sizeof(ControlDef) * pages[i].controlCount));
+    if (pages[i].controlCount <= 0 || !pages[i].controls) continue;
+    auto* controls = static_cast<ControlDef*>(SysAllocZero(sizeof(ControlDef) * static_cast<size_t>(pages[i].controlCount)));
     if (!controls) {
       for (WORD j = 0; j < i; ++j) SysFreeBlock(rows[j].controls);
       SysFreeBlock(rows);
       SysFreeBlock(ref);
       return nullptr;
     }
-    std::memcpy(controls, pages[i].controls, sizeof(ControlDef) * pages[i].controlCount);
+    std::memcpy(controls, pages[i].controls, sizeof(ControlDef) * static_cast<size_t>(pages[i].controlCount));
     rows[i].controls = controls;
   }
   return ref;

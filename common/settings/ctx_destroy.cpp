@@ -90,7 +90,11 @@ void CtxDestroy(DrvContext* ctx, WORD mode) {
   SysFreeBlock(ctx->devmode);
   ctx->devmode = nullptr;
   if (w) {
-    // GDI objects: nothing creates them before the dialog framework exists.
+    // The dialog framework's two brushes.
+    for (HGDIOBJ& brush : w->gdiObjects) {
+      if (brush) DeleteObject(brush);
+      brush = nullptr;
+    }
     SysFreeBlock(w->driverInfo);
     SysFreeBlock(w->printerInfo);
     SysFreeBlock(w);

@@ -43,6 +43,7 @@ int CtxCreateModules(DrvContext* ctx) {
   if (work->modules) return 1;
 
   work->chapterTable = nullptr;
+  work->chapterCapacity = 0;
   work->chapterLoaded = 0;
   UlistPresetSnapshot(ctx, nullptr, kPresetSnapshotsForget);
 
@@ -90,6 +91,7 @@ void CtxDestroyModules(DrvContext* ctx) {
   }
   SysFreeBlock(work->chapterTable);
   work->chapterTable = nullptr;
+  work->chapterCapacity = 0;
   work->chapterLoaded = 0;
   UlistPresetSnapshot(ctx, nullptr, kPresetSnapshotsFree);
 }

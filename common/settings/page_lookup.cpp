@@ -34,14 +34,12 @@ PageDef* findPage(const TableRef* table, Match match) {
   return nullptr;
 }
 
-// Page names are UTF-16 in the page table and ANSI in the model
-// description; both are plain ASCII, so a byte above 0x7F never matches.
-bool pageNameEquals(const WCHAR* pageName, const char* arg) {
+// Page names are ANSI in both the page table and the model description.
+bool pageNameEquals(const char* pageName, const char* arg) {
   if (!pageName) return false;
   for (size_t i = 0; i <= kMaxTableNameLength; ++i) {
-    unsigned char a = static_cast<unsigned char>(arg[i]);
-    if (a >= 0x80 || pageName[i] != a) return false;
-    if (a == 0) return true;
+    if (pageName[i] != arg[i]) return false;
+    if (arg[i] == 0) return true;
   }
   return false;
 }

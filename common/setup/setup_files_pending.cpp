@@ -28,17 +28,6 @@ void CopySection(const WCHAR* dest, const WCHAR* source, const WCHAR* name) {
 
 }  // namespace
 
-WCHAR* SetupMakeSharedDataPath(WCHAR* buffer, size_t size, const WCHAR* name, DrvContext* ctx) {
-  if (!buffer || !name || size == 0) return buffer;
-  WCHAR folder[kSfilePathUnits] = {};
-  if (!SfileGetSharedDataDir(folder, kSfilePathUnits, ctx)) {
-    buffer[0] = 0;
-    return buffer;
-  }
-  sfile_text::Join(buffer, size, folder, u"\\", name);
-  return buffer;
-}
-
 int SetupMakeQualityFilePath(WCHAR* dest, const WCHAR* source, size_t size, DrvContext* ctx) {
   if (!dest || !source || size == 0) return 0;
   dest[0] = 0;

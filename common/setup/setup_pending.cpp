@@ -5,7 +5,6 @@
 namespace {
 
 constexpr size_t kSectionUnits = 261;
-constexpr size_t kPathUnits = 260;
 
 // Copies a section name into out[261] with '[' and ']' replaced by ',',
 // since a bracket would end or open a section header in the file. False
@@ -22,36 +21,7 @@ bool SanitizedSection(const WCHAR* section, WCHAR* out) {
   return true;
 }
 
-// Folder + "\" + name into buffer[units]; false (buffer emptied) when the
-// whole does not fit.
-bool JoinPath(WCHAR* buffer, size_t units, const WCHAR* folder, const WCHAR* name) {
-  size_t folderLen = static_cast<size_t>(lstrlenW(folder));
-  size_t nameLen = static_cast<size_t>(lstrlenW(name));
-  if (folderLen == 0 || folderLen + 1 + nameLen + 1 > units) {
-    buffer[0] = 0;
-    return false;
-  }
-  for (size_t i = 0; i < folderLen; ++i) buffer[i] = folder[i];
-  buffer[folderLen] = u'\\';
-  for (size_t i = 0; i < nameLen; ++i) buffer[folderLen + 1 + i] = name[i];
-  buffer[folderLen + 1 + nameLen] = 0;
-  return true;
-}
-
 }  // namespace
-
-WCHAR* SetupGetBatchIniPath(DrvContext* ctx) {
-  if (!ctx || !ctx->work) return nullptr;
-  WCHAR* out = ctx->work->batchIniPath;
-  WCHAR system[kPathUnits] = {};
-  UINT len = GetSystemDirectoryW(system, kPathUnits);
-  if (len == 0 || len >= kPathUnits) {
-    out[0] = 0;
-    return out;
-  }
-  JoinPath(out, kPathUnits, system, u"ZELT.ini");
-  return out;
-}
 
 int SetupReadDrvInstSet(const WCHAR* iniPath, const WCHAR* section) {
   WCHAR name[kSectionUnits];
@@ -79,14 +49,3 @@ int SetupWriteDrvInstSet(const WCHAR* iniPath, const WCHAR* section, DWORD value
   return written ? 1 : 0;
 }
 
-WCHAR* SetupMakeWindowsPath(WCHAR* buffer, size_t units, const WCHAR* fileName) {
-  if (!buffer || !fileName || units == 0) return buffer;
-  WCHAR windows[kPathUnits] = {};
-  UINT len = GetWindowsDirectoryW(windows, kPathUnits);
-  if (len == 0 || len >= kPathUnits) {
-    buffer[0] = 0;
-    return buffer;
-  }
-  JoinPath(buffer, units, windows, fileName);
-  return buffer;
-}

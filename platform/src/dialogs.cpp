@@ -292,7 +292,10 @@ DLGPROC dialogProcOf(HWND dialog) {
 bool runModalLoop(HWND dialog, bool (*done)(void*), void* arg) {
   while (!done(arg)) {
     MSG msg;
-    if (!nextMessage(msg, nullptr, 0, 0, true, true)) {
+    if (!nextMessage(msg, nullptr, 0, 0, true, false)) {
+      // One action at a time, then the end is checked again: an action of
+      // the host may have ended the dialog without queueing anything (ours).
+      if (runNextAction()) continue;
       reportStall("a modal loop waits for input and the script has no action left");
       return false;
     }

@@ -194,6 +194,12 @@ HMODULE WINAPI LoadLibraryExW(LPCWSTR lpLibFileName, HANDLE, DWORD) {
     }
     for (const Builtin& b : kBuiltins) {
       if (folded(base) == b.name) {
+        // Tests take the common property sheet UI away to see the
+        // printer-interface entries answer without it.
+        if (std::u16string_view(b.name) == u"compstui.dll" && zplat::faults::hit("compstui")) {
+          SetLastError(ERROR_MOD_NOT_FOUND);
+          return nullptr;
+        }
         modules().push_back(Module{u"C:\\Windows\\System32\\" + base, base, std::string(), nullptr, 1, &b, nullptr});
         return asHandle(&modules().back());
       }
@@ -227,6 +233,7 @@ HMODULE WINAPI LoadLibraryExW(LPCWSTR lpLibFileName, HANDLE, DWORD) {
       SetLastError(ERROR_BAD_EXE_FORMAT);
       return nullptr;
     }
+    image->index();
     modules().push_back(Module{winPath, base, hostPath, nullptr, 1, nullptr, std::move(image)});
     return asHandle(&modules().back());
   }

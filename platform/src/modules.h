@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "zplat/wintypes.h"
@@ -14,6 +15,19 @@ namespace zplat::modules {
 struct ResourceImage {
   std::string bytes;
   std::vector<zres::Entry> entries;
+  // Entries of integer id by (type, id): the first in file order with
+  // language 0 and the first of any language (-1: none). A string lookup
+  // of a library of thousands of blocks stays one hash probe.
+  std::unordered_map<uint64_t, std::pair<int32_t, int32_t>> byId;
+  void index() {
+    byId.clear();
+    for (size_t i = 0; i < entries.size(); ++i) {
+      const zres::Entry& e = entries[i];
+      if (e.flags & zres::kNamed) continue;
+      auto [it, fresh] = byId.try_emplace(uint64_t(e.type) << 32 | e.id, -1, static_cast<int32_t>(i));
+      if (e.language == 0 && it->second.first < 0) it->second.first = static_cast<int32_t>(i);
+    }
+  }
 };
 
 // The resources of a loaded module (null for a module without any, or an

@@ -23,6 +23,14 @@ bool matches(const Entry& e, LPCWSTR name) {
 
 const Entry* find(const ResourceImage& img, LPCWSTR type, LPCWSTR name, int language) {
   if (!IS_INTRESOURCE(type)) return nullptr;  // resource types are numeric in our libraries
+  if (IS_INTRESOURCE(name) && !img.byId.empty()) {
+    auto it = img.byId.find(uint64_t(reinterpret_cast<ULONG_PTR>(type)) << 32 | reinterpret_cast<ULONG_PTR>(name));
+    if (it == img.byId.end()) return nullptr;
+    if (language < 0) {
+      const int32_t i = it->second.first >= 0 ? it->second.first : it->second.second;
+      return &img.entries[static_cast<size_t>(i)];
+    }
+  }
   const Entry* first = nullptr;
   for (const Entry& e : img.entries) {
     if (e.type != reinterpret_cast<ULONG_PTR>(type) || !matches(e, name)) continue;

@@ -85,6 +85,31 @@ int WINAPI FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr) {
 
 DWORD WINAPI GetSysColor(int nIndex) { return colourOf(nIndex); }
 
+static std::map<HBRUSH, COLORREF>& brushes() {
+  static std::map<HBRUSH, COLORREF> m;
+  return m;
+}
+static uintptr_t g_nextBrush = 0x7D010;
+
+HBRUSH WINAPI CreateSolidBrush(COLORREF color) {
+  Lock l(lock());
+  auto h = reinterpret_cast<HBRUSH>(g_nextBrush);
+  g_nextBrush += 4;  // handles are never reused
+  brushes()[h] = color & 0x00FFFFFF;
+  return h;
+}
+
+BOOL WINAPI DeleteObject(HGDIOBJ ho) {
+  Lock l(lock());
+  return brushes().erase(static_cast<HBRUSH>(ho)) ? TRUE : FALSE;
+}
+
+BOOL WINAPI PtInRect(const RECT* r, POINT p) {
+  return r && p.x >= r->left && p.x < r->right && p.y >= r->top && p.y < r->bottom;
+}
+
+BOOL WINAPI IsRectEmpty(const RECT* r) { return !r || r->right <= r->left || r->bottom <= r->top; }
+
 // One brush per system colour, owned by the system (doc: never deleted).
 HBRUSH WINAPI GetSysColorBrush(int nIndex) {
   if (nIndex < 0 || nIndex > 30) return nullptr;

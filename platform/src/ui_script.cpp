@@ -112,6 +112,10 @@ UINT charOfKey(UINT vk) {
 void fail(const std::string& why) { reportStall(why); }
 
 void run(const ui::Action& a) {
+  if (a.kind == ui::Action::Call) {
+    if (a.call) a.call(a.callArg);
+    return;
+  }
   if (a.kind == ui::Action::Wait) {
     zplat::clock::advance(a.ms);
     return;
@@ -242,6 +246,12 @@ Action rightDoubleClick(int id, UINT modifiers) { return Action{Action::RightDou
 Action contextMenu(int id) { return Action{Action::ContextMenu, id, {}, 0, 0, 0}; }
 Action page(int templateId) { return Action{Action::Page, templateId, {}, 0, 0, 0}; }
 Action wait(uint32_t ms) { return Action{Action::Wait, 0, {}, 0, 0, ms}; }
+Action call(void (*fn)(void*), void* arg) {
+  Action a{Action::Call, 0, {}, 0, 0, 0};
+  a.call = fn;
+  a.callArg = arg;
+  return a;
+}
 
 void setScript(std::vector<Action> actions) {
   std::lock_guard<std::recursive_mutex> lk(lock());

@@ -23,25 +23,16 @@
 #include "settings/item.h"
 #include "storage/data_folders.h"
 #include "zplat/host.h"
-#include "zrc_compile.h"
+#include "driver_install.h"
 
 namespace zelt::test {
 namespace {
 
-// Writes the sample language library (models/zelt-us.rc compiled) at the
-// Windows path `path` of the test root.
-void installSampleLanguageLibrary(const std::u16string& path) {
-  std::ifstream in(std::string(ZELT_MODELS_DIR) + "/zelt-us.rc", std::ios::binary);
-  const std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::string bytes, error;
-  ASSERT_TRUE(zrc::compile(script, bytes, error)) << error;
-  std::filesystem::path host = std::filesystem::path(zplat::rootDir()) / "fs";
-  host /= std::string(1, static_cast<char>(path[0]));
-  std::string rest;
-  for (size_t i = 3; i < path.size(); ++i) rest += path[i] == u'\\' ? '/' : static_cast<char>(path[i]);
-  host /= rest;
-  std::filesystem::create_directories(host.parent_path());
-  std::ofstream(host, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+// Puts the built US English library at the Windows path `path` of the test
+// root.
+void installLanguageLibrary(const std::u16string& path) {
+  std::string why;
+  ASSERT_TRUE(zelt::install::copyIn(std::string(ZELT_RESOURCE_DIR) + "/TV76C1us.DLL", path, &why)) << why;
 }
 
 const char kModel[] = R"(*FileVersion: 9.00
@@ -291,12 +282,13 @@ TEST_F(PjlBuilderTest, StartOfDocumentText) {
   const std::string tail = "PORT;M=0;";
 
   // No library at the path yet: an empty text, prefix and suffix kept.
+  const std::u16string path(SfileGetLanguageDllPath(ctx));
+  ASSERT_FALSE(path.empty());
+  DeleteFileW(path.c_str());
   ItemSetRaw(ctx, kOrientation, 1);
   EXPECT_EQ(runText(ctx), "\x1b" "EO=;" + tail);
   // The library appears: loaded at the next use, string 15000.
-  const std::u16string path(SfileGetLanguageDllPath(ctx));
-  ASSERT_FALSE(path.empty());
-  installSampleLanguageLibrary(path);
+  installLanguageLibrary(path);
   EXPECT_EQ(runText(ctx), "\x1b" "EO=Header only;" + tail);
   EXPECT_NE(ctx->langLibrary, nullptr);
   // A text passed by escape wins over the library's.

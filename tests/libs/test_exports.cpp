@@ -78,9 +78,10 @@ const std::vector<LibCase>& cases() {
 // The printer-interface library's names that the spooler and GDI find by
 // name: each must resolve through the platform's loader once the library is
 // in the driver folder (LoadLibraryW runs its DllMain, as Windows does).
-const char* const kRequiredUiNames[] = {"DllMain",         "DevQueryPrintEx",  "DrvConvertDevMode",
-                                        "DrvDeviceCapabilities", "DrvDocumentEvent", "DrvPrinterEvent",
-                                        "DrvUpgradePrinter"};
+const char* const kRequiredUiNames[] = {
+    "DllMain",         "DevQueryPrintEx",         "DrvAdvancedDocumentProperties", "DrvConvertDevMode",
+    "DrvDeviceCapabilities", "DrvDevicePropertySheets", "DrvDocumentEvent", "DrvDocumentProperties",
+    "DrvDocumentPropertySheets", "DrvPrinterEvent", "DrvUpgradePrinter", "PrinterProperties"};
 
 bool runtimeLibrary(const std::string& so) {
   static const std::regex ok(

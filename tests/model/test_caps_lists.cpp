@@ -16,7 +16,7 @@
 #include "model/rules.h"
 #include "model_context.h"
 #include "model_names.h"
-#include "sample_language.h"
+#include "fixture_queue.h"
 #include "settings/ctx_services.h"
 #include "settings/devmode_records.h"
 #include "settings/item.h"
@@ -112,7 +112,7 @@ class CapsLists : public ModelContextTest {
 // Both samples: every paper, bin and resolution value has a usable
 // value-name row, and the language library names every paper and bin.
 TEST_F(CapsLists, SamplesNameEveryListValue) {
-  HMODULE lib = zelt::test::loadSampleLanguageLibrary();
+  HMODULE lib = zelt::test::loadLanguageLibrary();
   ASSERT_NE(lib, nullptr);
   const struct {
     const char* file;
@@ -153,7 +153,7 @@ TEST_F(CapsLists, ExcludedPaperLeavesAllThreeListsAlike) {
       "*CloseUI: *ZLD_dmPaperSize\n" +
       excludeAlways("ZLD_dmPaperSize", {"RDMOUTPAPERSIZE_9"}));
   ASSERT_NE(ctx, nullptr);
-  ctx->langLibrary = zelt::test::loadSampleLanguageLibrary();
+  ctx->langLibrary = zelt::test::loadLanguageLibrary();
   int n = 0, m = 0;
   EXPECT_EQ(both(CapsListPapers, kPaperSize, &n), (std::vector<WORD>{8, 1}));
   std::vector<POINT> sizes = both(CapsGetPaperSizes, kPaperSize, &m);
@@ -227,7 +227,7 @@ TEST_F(CapsLists, CustomSizesShowTheUsersNamesAndSizes) {
   storeCustomSize(9, u"Hostile", 0x7FFFFFFFu, 0x80000000u);
   ItemSetRaw(ctx, 340, 18897);  // the custom paper size of form 256: 400 mm wide
   ItemSetRaw(ctx, 341, 23622);  // 500 mm long
-  ctx->langLibrary = zelt::test::loadSampleLanguageLibrary();
+  ctx->langLibrary = zelt::test::loadLanguageLibrary();
   int n = 0, m = 0;
   std::vector<WORD> codes = both(CapsListPapers, kPaperSize, &n);
   std::vector<POINT> sizes = both(CapsGetPaperSizes, kPaperSize, &m);

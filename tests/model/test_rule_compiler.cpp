@@ -153,10 +153,10 @@ TEST(RuleCompiler, GroupStatements) {
       "*ZLD_dmColor DMCOLOR_2: \"\"\n*CloseUI: *ZLD_dmColor\n"
       "*Judge 1=IsMono: ZLD_dmColor == DMCOLOR_1\n"
       "*Item 3=ColorItems: { DMCOLOR_1 Judge1 IsMono NULL\n  DMCOLOR_2 NULL Item4 Judge9 }\n"
-      "*Action 5=SetMono: { ZLD_dmColor DMCOLOR_1 ZLD_IDD_FIXTURE_ONE 7 ZLD_Nope 9 ZLD_dmColor Default\n"
+      "*Action 5=SetMono: { ZLD_dmColor DMCOLOR_1 ZLD_IDD_PRESET 7 ZLD_Nope 9 ZLD_dmColor Default\n"
       "  ZLD_dmDuplex Default ZLD_dmCollate Bogus }\n"
       "*Transact 6=Go: { IsMono SetMono Judge1 Action5 Judge1 Transact3 }\n"
-      "*AlertAction 8=Fix: { ZLD_dmColor Go ZLD_IDD_FIXTURE_TWO ZLD_Nope }\n"
+      "*AlertAction 8=Fix: { ZLD_dmColor Go ZLD_IDD_BASIC ZLD_Nope }\n"
       "*Alert 9: { IsMono ZLD_ScaleIllegalMessage MB_ICONQUESTION MB_OKCANCEL AlertOkApply Fix\n"
       "  Judge1 ZLD_NoMessage MB_ICONNONE MB_OK AlertNever AlertAction8 }\n"
       "*Exclusive: { ZLD_dmColor IsMono Judge1 ColorItems Alert9 Go Transact6 NULL }\n"
@@ -326,7 +326,7 @@ TEST(RuleCompiler, OutOfMemoryAtEveryAllocation) {
       "*CommandGroup: JobStart { Command: J { Type: GroupType ZLD_dmColor } Else { Type: StringType 1 } Type: FontType }\n"
       "*DeviceFonts: IDList { { \"Courier\" 1 } }\n*FontCartridge: IDList { { \"Cart\" 2 } }\n"
       "*Item 1=I: { DMCOLOR_1 J NULL NULL }\n*Action 1=A: { ZLD_dmColor DMCOLOR_1 }\n"
-      "*Transact 1=T: { J A }\n*AlertAction 1=AA: { ZLD_dmColor T ZLD_IDD_FIXTURE_ONE ZLD_dmColor }\n"
+      "*Transact 1=T: { J A }\n*AlertAction 1=AA: { ZLD_dmColor T ZLD_IDD_PRESET ZLD_dmColor }\n"
       "*Alert 1: { J ZLD_ScaleIllegalMessage MB_ICONSTOP MB_OK AlertAtOnce AA }\n"
       "*Exclusive: { ZLD_dmColor J NULL I Alert1 T NULL NULL }\n";
   CompileStatePtr reference = compileText(text);

@@ -79,14 +79,14 @@ const char kRulesText[] = R"(*FileVersion: 9.00
 }
 *Action 1=ToLandscape: { { ZLD_dmOrientation DMORIENTATION_2 } }
 *Action 2=Copies5: { { ZLD_dmCopies 5 } }
-*Action 3=OpenPage: { { ZLD_IDD_FIXTURE_TWO 1 } { ZLD_dmCopies 9 } }
+*Action 3=OpenPage: { { ZLD_IDD_BASIC 1 } { ZLD_dmCopies 9 } }
 *Action 4=BuiltIn: { { ZLD_wdmBuiltInFunc 7 } { ZLD_dmScale 42 } }
 *Transact 1=Shared: { { Portrait ToLandscape } { Portrait Copies5 } }
 *Transact 2=SharedFailing: { { FormName3 Copies5 } { FormName3 Copies5 } }
 *Transact 3=DistinctFailing: { { FormName3 Copies5 } { FormName3Too Copies5 } }
 *Transact 4=PageFirst: { { Portrait OpenPage } { Portrait Copies5 } }
 *Transact 5=BuiltInStep: { { NULL BuiltIn } }
-*AlertAction 1=Fix: { { ZLD_dmOrientation Shared ZLD_IDD_FIXTURE_ONE ZLD_IDC_BASIC_BMP_EXTENSIONS } }
+*AlertAction 1=Fix: { { ZLD_dmOrientation Shared ZLD_IDD_BASIC ZLD_IDC_BASIC_BMP_EXTENSIONS } }
 *Alert 1=ColorAlerts: {
  { Scale7 ZLD_ScaleIllegalMessage MB_ICONEXCLAMATION MB_OK AlertAtOnce NULL }
  { Portrait ZLD_LockPaperSizeFreeMessage MB_ICONSTOP MB_OK AlertDialog Fix }
@@ -102,6 +102,10 @@ const char kRulesText[] = R"(*FileVersion: 9.00
 }
 )";
 
+// The control the model's alert action focuses: the one of the basic page
+// with symbol ZLD_IDC_BASIC_BMP_EXTENSIONS.
+constexpr int kFixControl = 3309;
+
 WORD symbolOf(const char* name) {
   const SymbolDef* row = TblFindSymbolByName(name);
   return row ? row->symbol : 0;
@@ -115,14 +119,12 @@ class RulesTest : public ModelContextTest {
  protected:
   void SetUp() override {
     ModelContextTest::SetUp();
-    // The model's alert action names its control by symbol: give the
-    // fixture's control 1001 of page 1001 one, in the template that the
-    // compiler and every build read. The template already exists when a
-    // test starts, so choosing another page table would come too late.
-    PageDef* pages = TableRows<PageDef>(CtxGetTemplate()->pages);
-    ASSERT_EQ(pages[0].pageId, 1001);
-    ASSERT_EQ(pages[0].controls[0].controlId, 1001);
-    pages[0].controls[0].symbol = symbolOf("ZLD_IDC_BASIC_BMP_EXTENSIONS");
+    // The model's alert action names its control by symbol: control 3309 of
+    // the basic page carries it.
+    ControlDef* control = CtxFindControlBySymbol(nullptr, CtxFindPageByName(nullptr, "ZLD_IDD_BASIC"),
+                                                 symbolOf("ZLD_IDC_BASIC_BMP_EXTENSIONS"));
+    ASSERT_NE(control, nullptr);
+    ASSERT_EQ(control->controlId, kFixControl);
   }
   DrvContext* build() {
     ctx = buildOn(kRulesText);
@@ -557,7 +559,7 @@ TEST_F(RulesTest, SharedJudgeIsSkippedAfterItFailed) {
 TEST_F(RulesTest, PageActionEndsTheRun) {
   ASSERT_NE(build(), nullptr);
   // { Portrait OpenPage } { Portrait Copies5 }; OpenPage is
-  // { ZLD_IDD_FIXTURE_TWO 1 } { ZLD_dmCopies 9 }.
+  // { ZLD_IDD_BASIC 1 } { ZLD_dmCopies 9 }.
   ItemSet(ctx, kOrientation, kPortrait);
   ItemSetRaw(ctx, kCopies, 1);
   EXPECT_EQ(RuleRunTransactList(transactsOf("ZLD_dmCollate"), ctx), 1002);
@@ -647,7 +649,7 @@ class AlertActionTest : public RulesTest {
     RulesTest::SetUp();
     ASSERT_NE(build(), nullptr);
     // ColorAlerts: { Scale7 ... NULL } { Portrait ... Fix }; Fix runs Shared
-    // for ZLD_dmOrientation and shows page 1001, control 1001.
+    // for ZLD_dmOrientation and shows page 1002, control kFixControl.
     const auto* first = reinterpret_cast<const RuleAlert*>(ImgPtr(rulesOf("ZLD_dmColor"), kAlerts));
     ASSERT_NE(first, nullptr);
     noActions = first;
@@ -677,10 +679,10 @@ class AlertActionTest : public RulesTest {
 TEST_F(AlertActionTest, ActionRunsItsTransactsAndFocusesAnOpenPage) {
   dialog = CreateWindowExW(0, u"#32770", u"", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(dialog, nullptr);
-  HWND child = CreateWindowExW(0, u"button", u"", WS_CHILD, 0, 0, 1, 1, dialog, reinterpret_cast<HMENU>(1001),
+  HWND child = CreateWindowExW(0, u"button", u"", WS_CHILD, 0, 0, 1, 1, dialog, reinterpret_cast<HMENU>(kFixControl),
                                nullptr, nullptr);
   ASSERT_NE(child, nullptr);
-  CtxFindPage(ctx, 1001)->window = dialog;
+  CtxFindPage(ctx, 1002)->window = dialog;
   const HWND before = bystander();  // argument order is unspecified: make it first
   ASSERT_EQ(GetFocus(), before);
   EXPECT_EQ(RuleRunAlertAction(0, withFix, orientationKey, ctx), 0);
@@ -703,12 +705,12 @@ TEST_F(AlertActionTest, NoFocusWithoutAnOpenPageAndItsControl) {
     if (c.window != kNone) {
       window = CreateWindowExW(0, u"#32770", u"", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
       ASSERT_NE(window, nullptr);
-      const int id = c.window == kGone ? 1001 : 1002;
+      const int id = c.window == kGone ? kFixControl : kFixControl + 1000;
       CreateWindowExW(0, u"button", u"", WS_CHILD, 0, 0, 1, 1, window, reinterpret_cast<HMENU>(id), nullptr,
                       nullptr);
       if (c.window == kGone) DestroyWindow(window);
     }
-    CtxFindPage(ctx, 1001)->window = window;
+    CtxFindPage(ctx, 1002)->window = window;
     EXPECT_EQ(RuleRunAlertActionList(withFix, orientationKey, ctx), 0) << c.what;
     EXPECT_EQ(ItemGet(ctx, kOrientation, nullptr), kLandscape) << c.what;  // the transacts still run
     EXPECT_EQ(GetFocus(), other) << c.what;
@@ -718,8 +720,9 @@ TEST_F(AlertActionTest, NoFocusWithoutAnOpenPageAndItsControl) {
 
 TEST_F(AlertActionTest, ActionIsChosenByFeatureKey) {
   dialog = CreateWindowExW(0, u"#32770", u"", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-  CreateWindowExW(0, u"button", u"", WS_CHILD, 0, 0, 1, 1, dialog, reinterpret_cast<HMENU>(1001), nullptr, nullptr);
-  CtxFindPage(ctx, 1001)->window = dialog;
+  CreateWindowExW(0, u"button", u"", WS_CHILD, 0, 0, 1, 1, dialog, reinterpret_cast<HMENU>(kFixControl), nullptr,
+                  nullptr);
+  CtxFindPage(ctx, 1002)->window = dialog;
   bystander();
   EXPECT_EQ(RuleRunAlertActionList(withFix, symbolOf("ZLD_dmColor"), ctx), 0);
   EXPECT_EQ(RuleRunAlertActionList(noActions, orientationKey, ctx), 0);

@@ -183,7 +183,7 @@ TEST_F(GraphicsBuildTest, ContextBuildWithResultsWaitingInTheSharedIni) {
     // The merge takes the flag byte from the ini.
     const bool merged = CtxGetBidiFunc(c) == 5;
     EXPECT_EQ(merged, builds == kSettingsBuildShared);
-    EXPECT_EQ(c->pages->count, builds == kSettingsBuildShared ? 2 : 0);
+    EXPECT_EQ(c->pages->count, builds == kSettingsBuildShared ? 80 : 0);
   }
 }
 

@@ -145,7 +145,7 @@ TEST(FormatValue, TextsAndWatermarkKinds) {
   ControlDef controls[1] = {};
   controls[0].controlId = 2339;
   controls[0].item = ItemFind(c.get(), kHFString);
-  PageDef page{1042, u"ZLD_IDD_FIXTURE", 1, controls, nullptr};
+  PageDef page{1042, 548, 0x4, "ZLD_IDD_FIXTURE", 0, controls, 0, 1, nullptr, 0};
   c.setPages(&page, 1);
   ItemSetRaw(c.get(), kWmKind, 2);
   EXPECT_EQ(format(c, kWmId, kNodeNone), u"Header");

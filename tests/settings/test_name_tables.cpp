@@ -217,8 +217,8 @@ struct Pages {
     second[0] = ControlDef{sourceTray, 2007};
     second[0].window = c2;
     second[1] = ControlDef{555, 2099};
-    pages[0] = PageDef{1001, u"ZLD_IDD_PRESET", 2, first, w1};
-    pages[1] = PageDef{1002, u"ZLD_IDD_BASIC", 2, second, w2};
+    pages[0] = PageDef{1001, 544, 0x1, "ZLD_IDD_PRESET", 0, first, 0, 2, w1, 0};
+    pages[1] = PageDef{1002, 545, 0x11, "ZLD_IDD_BASIC", 0, second, 0, 2, w2, 0};
   }
 };
 

@@ -13,6 +13,7 @@
 #include "settings/context.h"
 #include "settings/item.h"
 #include "settings/res_strings.h"
+#include "storage/data_folders.h"
 #include "settings/sys_env.h"
 #include "settings/units.h"
 #include "setup/setup_warning.h"
@@ -151,8 +152,10 @@ TEST_F(ResStrings, HostileFormatsRenderWithoutReadingPastTheArguments) {
 TEST_F(ResStrings, NoLibraryNoTextAndNoSubstitution) {
   FreeLibrary(c->langLibrary);
   c->langLibrary = nullptr;
+  // The queue's driver folder loses the library the model names.
+  ASSERT_TRUE(DeleteFileW(SfileGetLanguageDllPath(c)));
   WCHAR text[32] = {u'x', 0};
-  EXPECT_EQ(ResLoadString(c, 153, text, 32, 1), 0);  // the queue names no library
+  EXPECT_EQ(ResLoadString(c, 153, text, 32, 1), 0);
   EXPECT_EQ(text[0], 0);
 }
 

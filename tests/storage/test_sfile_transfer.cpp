@@ -17,7 +17,7 @@
 #include "storage/settings_file.h"
 #include "zplat/host.h"
 #include "zplat/zplat.h"
-#include "sample_language.h"
+#include "fixture_queue.h"
 
 namespace {
 
@@ -42,8 +42,8 @@ int Record(const zplat::MessageBoxRequest& box, void* context) {
   return IDOK;
 }
 
-// The sample language library, which holds the two warnings of a load.
-HMODULE WarningLibrary() { return zelt::test::loadSampleLanguageLibrary(); }
+// The US English library, which holds the two warnings of a load.
+HMODULE WarningLibrary() { return zelt::test::loadLanguageLibrary(); }
 
 class SfileTest : public ModelContextTest {
  protected:

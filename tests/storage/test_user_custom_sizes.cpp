@@ -23,7 +23,6 @@
 #include "storage/user_lists.h"
 #include "zplat/host.h"
 #include "zplat/zplat.h"
-#include "sample_language.h"
 
 namespace {
 
@@ -79,7 +78,7 @@ class CustomSizes : public ::testing::Test {
     SysDeleteLocks();
   }
   // A language library with the custom-size strings and the unit names.
-  static HMODULE LanguageLibrary() { return zelt::test::loadSampleLanguageLibrary(); }
+  static HMODULE LanguageLibrary() { return zelt::test::loadLanguageLibrary(); }
 
   // "(w x l mm)" as the substitution writes a size in tenths of a millimetre.
   std::string Dims(int32_t width, int32_t length) {

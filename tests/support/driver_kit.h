@@ -1,6 +1,7 @@
 // The driver as a test installs it: the three libraries, the stand-in
-// terminal-server probe and the stand-in spool-side writer module
-// ("TV76C124.DLL") in the driver folder, registered with the spooler.
+// terminal-server probe, the stand-in spool-side writer module
+// ("TV76C124.DLL") and the resource libraries (TV76C1us.DLL, TV76C1cz.DLL,
+// TV76C1XX.DLL) in the driver folder, registered with the spooler.
 #pragma once
 
 #include <string>

@@ -1,11 +1,12 @@
 // The fixture printer of tests, benchmarks and fuzz targets: driver "ZELT
 // Printer" whose data file does not exist (contexts get the test library's
-// model text instead) and a queue on it.
+// model text instead), its resource libraries, and a queue on it.
 #pragma once
 
 #include <cstdlib>
 #include <string>
 
+#include "driver_install.h"
 #include "settings/context.h"
 #include "settings/sys_env.h"
 #include "test_root.h"
@@ -19,7 +20,7 @@ namespace zelt::test {
 // as its DEVMODE. False with the spooler's reason.
 inline bool addFixtureQueue(const std::u16string& name, const std::string& devmode, std::string* why) {
   namespace sp = zplat::spooler;
-  const std::u16string folder = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\";
+  const std::u16string& folder = zelt::install::kDriverFolder;
   sp::DriverSpec d;
   d.name = u"ZELT Printer";
   d.driverPath = folder + u"zeltgr.dll";
@@ -30,11 +31,27 @@ inline bool addFixtureQueue(const std::u16string& name, const std::string& devmo
     if (why) *why = "the driver could not be added";
     return false;
   }
+  // Test queues carry the resource libraries the build makes.
+  for (const char* lib : {"TV76C1us.DLL", "TV76C1cz.DLL", "TV76C1XX.DLL"}) {
+    const std::string name = lib;
+    if (!zelt::install::copyIn(std::string(ZELT_RESOURCE_DIR) + "/" + name, folder + std::u16string(name.begin(), name.end()),
+                               why))
+      return false;
+  }
   sp::PrinterSpec p;
   p.name = name;
   p.driverName = d.name;
   p.devmode = devmode;
   return sp::addPrinter(p, why);
+}
+
+// The built language library of `code` ("us" or "cz"), as a test queue has
+// it in the driver folder, loaded by hand; NULL when it cannot be.
+inline HMODULE loadLanguageLibrary(const char* code = "us") {
+  const std::string name = std::string("TV76C1") + code + ".DLL";
+  const std::u16string path = zelt::install::kDriverFolder + std::u16string(name.begin(), name.end());
+  if (!zelt::install::copyIn(std::string(ZELT_RESOURCE_DIR) + "/" + name, path)) return nullptr;
+  return LoadLibraryW(path.c_str());
 }
 
 // The queue added and opened; NULL when either fails.

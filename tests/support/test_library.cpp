@@ -11,22 +11,11 @@ namespace {
 // Tests of the image cache turn this off.
 const int kEmptyModelForMissingFiles = (MdlSetMissingModelText("", 0), 0);
 const FeatureModule* const kStandIn = kFmStandardRows;
-ControlDef kPage1Controls[2] = {
-    {0, 1001, nullptr, nullptr, 0, nullptr, 0, 0},
-    {0, 1002, nullptr, nullptr, 0, nullptr, 0, 0},
-};
-ControlDef kPage2Controls[1] = {
-    {0, 2001, nullptr, nullptr, 0, nullptr, 0, 0},
-};
-const PageDef kPages[2] = {
-    {1001, u"ZLD_IDD_FIXTURE_ONE", 2, kPage1Controls, nullptr},
-    {1002, u"ZLD_IDD_FIXTURE_TWO", 1, kPage2Controls, nullptr},
-};
-
 const FeatureModule* g_modules = kStandIn;
 int32_t g_moduleCount = 10;
-const PageDef* g_pages = kPages;
-WORD g_pageCount = 2;
+// The user-interface library's pages unless a test installs its own.
+const PageDef* g_pages = nullptr;
+WORD g_pageCount = 0;
 // The user-interface library's answer unless a test of the exclusion
 // library's writers switches it.
 int g_storageWriters = kStorageWritersShared;
@@ -42,8 +31,8 @@ void setModuleTable(const FeatureModule* rows, int32_t count) {
   g_moduleCount = rows ? count : 10;
 }
 void setPageTable(const PageDef* rows, WORD count) {
-  g_pages = rows ? rows : kPages;
-  g_pageCount = rows ? count : 2;
+  g_pages = rows;
+  g_pageCount = rows ? count : 0;
 }
 void setStorageWriters(int set) { g_storageWriters = set; }
 void setSettingsBuilds(int set) { g_settingsBuilds = set; }
@@ -56,6 +45,7 @@ const FeatureModule* FmStaticTable(int32_t* count) {
 }
 
 const PageDef* PageStaticTable(WORD* count) {
+  if (!g_pages) return PageSharedTable(count);
   if (count) *count = g_pageCount;
   return g_pages;
 }

@@ -13,7 +13,8 @@ namespace zelt::test {
 
 // Replaces the module table (NULL restores the stand-in rows of the libraries).
 void setModuleTable(const FeatureModule* rows, int32_t count);
-// Replaces the page table (NULL: the small fixture of two pages).
+// Replaces the page table (NULL: the user-interface library's 80 pages).
+// Contexts copy the table the first template build saw, once per process.
 void setPageTable(const PageDef* rows, WORD count);
 // Chooses the storage writers the shared code calls (a StorageWriterSet
 // value; kStorageWritersShared, the user-interface library's, by default).

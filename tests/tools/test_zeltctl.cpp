@@ -464,7 +464,8 @@ TEST(Zeltctl, CapsPrintsParallelLists) {
   const Case cases[] = {
       {"caps Full", 0, "papers 19 (sizes 19, names 19)\n      8   2970 x 4200"},
       {"caps Full", 0, "\n    384      0 x 0"},
-      {"caps Full", 0, "bins 7 (names 7)\n      7  \n      1  \n"},
+      // The bin names come from the installed language library.
+      {"caps Full", 0, "bins 7 (names 7)\n      7  Auto Tray Select\n      1  Tray 1\n"},
       {"caps Full", 0, "resolutions 3\n  300 x 300 dpi\n  600 x 600 dpi\n  1200 x 1200 dpi\n"},
       {"caps Full", 0, "minimum extent 900 x 1480 (0.1 mm)\nmaximum extent 3050 x 6000 (0.1 mm)\nlandscape angle 90\n"},
       {"caps Full --devmode " + dir + "/default.devmode", 0, "papers 19 (sizes 19, names 19)\n"},
@@ -564,9 +565,10 @@ TEST(Zeltctl, SettingsFileReasons) {
   std::filesystem::resize_file(dir + "/big.rst", 50u << 20);
   const Case cases[] = {
       {"settings load Full " + dir + "/empty.rst", 1, dir + "/empty.rst: refused: not a settings file\n"},
-      // The queue has no language library installed: the warning box comes
-      // without its text.
-      {"settings load Full " + dir + "/empty.rst", 1, "zeltctl: warning: (a message without text)\n"},
+      // The warning box's text comes from the installed language library.
+      {"settings load Full " + dir + "/empty.rst", 1,
+       "zeltctl: warning: The settings file " + dir +
+           "/empty.rst does not fit this printer, its display language or this driver version, and was not loaded.\n"},
       {"settings load Full " + dir + "/junk.rst", 1, "refused: not a settings file"},
       {"settings load Full " + dir + "/default.dm", 1, "refused: not a settings file"},
       {"settings load Full " + dir + "/folder", 1, "zeltctl: " + dir + "/folder is a directory\n"},

@@ -113,6 +113,7 @@ file_cases=(
   "settings save|settings save P FILE|missing empty random"
   "whatif|whatif P TRAY --devmode FILE|"
   "caps|caps P --devmode FILE|"
+  "sheet|sheet P --devmode FILE -o OUT list ok|"
   "print|print P --devmode FILE -o OUT|"
   "print|print P --script FILE -o OUT|empty"
   "stream show|stream show FILE --images OUT|empty"
@@ -151,6 +152,12 @@ bad_cases=(
   "plugins list NoSuchPrinter"
   "plugins list P --category Nope"
   "fakes add P bogus"
+  "sheet P bogus"
+  "sheet P click"
+  "sheet P render 1002 page.png"
+  "sheet P answer maybe"
+  "sheet P --no-ui list"
+  "sheet NoSuchPrinter list"
 )
 for line in "${bad_cases[@]}"; do
   read -ra args <<<"$line"

@@ -219,6 +219,19 @@ const CommandHelp kCommands[] = {
      "  PRINTER        the queue's name\n"
      "  --as USER      the per-user files of USER\n",
      "zeltctl state \"ZELT Sample\" --as alice"},
+    {"sheet", "open a property sheet and run user actions on it",
+     "PRINTER [--device] [--no-ui] [--devmode FILE] [-o FILE] ACTION...",
+     "Opens the document sheet as an application does (DocumentPropertiesW with DM_PROMPT), or the device sheet "
+     "(--device), and runs the actions in order as a user would; message boxes are answered by `answer` or take "
+     "their default button. A script that ends with the sheet open cancels it and exits 1.",
+     "  PRINTER        the queue's name\n"
+     "  --device       the device sheet (PrinterProperties) in place of the document sheet\n"
+     "  --no-ui        the document request without a sheet (no actions)\n"
+     "  --devmode FILE the application's DEVMODE (pdmIn)\n"
+     "  -o FILE        write the output DEVMODE whole when the driver wrote it\n"
+     "  ACTION         list | page ID | click ID | choose ID TEXT | type ID TEXT | key ID KEY |\n"
+     "                 answer ok|cancel|yes|no | wait MS | apply | render ID[:CONTROL] FILE.svg | ok | cancel\n",
+     "zeltctl sheet \"ZELT Sample\" -o out.dm list render 1002 basic.svg ok"},
     {"pdev", "the graphics library's device for a queue", "PRINTER [--devmode FILE]",
      "Enables the graphics library's driver, device and surface through the GDI simulator and prints one NAME VALUE line per field: snapshot, GDIINFO, DEVINFO, surface, hooks and bands.",
      "  PRINTER        the queue's name\n"

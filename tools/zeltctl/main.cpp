@@ -173,6 +173,12 @@ int printerAddCommand(const std::vector<std::string>& args) {
   // The spool-side writer module the graphics library hands the stream to,
   // under the name the model record gives it (our stand-in for the maker's).
   files.emplace_back(std::string(ZELT_BUILD_LIBDIR) + "/fakes/tv76c124/TV76C124.so", u"TV76C124.DLL");
+  // The resource libraries of the model's "UIResDLLName" ("TV76C124.DLL"):
+  // the language libraries "us" and "cz" and the neutral library.
+  for (const char* lib : {"TV76C1us.DLL", "TV76C1cz.DLL", "TV76C1XX.DLL"}) {
+    const std::string name = lib;
+    files.emplace_back(std::string(ZELT_BUILD_LIBDIR) + "/resources/" + name, std::u16string(name.begin(), name.end()));
+  }
   std::u16string driverName = u"ZELT " + dataFile;
   if (!zelt::install::installDriver(driverName, files, model, dataFile, &why)) return fail(1, why);
   // A replaced queue starts again without the old one's printer data.
@@ -246,6 +252,7 @@ int main(int argc, char** argv) {
   if (args[0] == "presets") return presetsCommand(args);
   if (args[0] == "whatif") return whatifCommand(args);
   if (args[0] == "caps") return capsCommand(args);
+  if (args[0] == "sheet") return sheetCommand(args);
   if (args[0] == "stream") return streamCommand(args);
   if (args[0] == "jobctl") return jobctlCommand(args);
   if (args[0] == "fakes") return fakesCommand(args);

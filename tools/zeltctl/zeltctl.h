@@ -237,6 +237,14 @@ int whatifCommand(const std::vector<std::string>& args);
 // landscape angle and colour (exit 1 when the lists disagree).
 int capsCommand(const std::vector<std::string>& args);
 
+// zeltctl sheet PRINTER [--device] [--no-ui] [--devmode FILE] [-o FILE]
+// ACTION...: the document sheet (or the device sheet) opened as an
+// application opens it, the actions run as user input; list prints the
+// pages and the created pages' controls, render draws a page as SVG
+// (exit 1 when an action cannot run or the script ends with the sheet
+// open, 2 for a bad action).
+int sheetCommand(const std::vector<std::string>& args);
+
 // zeltctl stream show FILE [--hex]: a ZELT stream file as one line per
 // frame, PJL line and drawing record (exit 1 at the first malformed byte,
 // after the lines before it). zeltctl stream sample -o FILE: the sample job

@@ -12,6 +12,14 @@
 namespace zrc {
 namespace {
 
+// The translation of the compile under way (texts of strings, captions and
+// controls); null for none.
+thread_local const Translate* g_translate = nullptr;
+
+void translated(std::u16string& text) {
+  if (g_translate && *g_translate && !text.empty()) text = (*g_translate)(text);
+}
+
 namespace zres = zplat::zres;
 
 struct Lexer {
@@ -324,6 +332,7 @@ bool controlStatement(Lexer& lx, const std::string& kw, DialogItem& it, std::str
     lx.skipSpace();
     if (lx.peek() == '"') {
       if (!quoted(lx, it.text, error)) return false;
+      translated(it.text);
     } else {
       long ord;
       if (!signedNumber(lx, 0, 0xFFFF, ord, error, "a quoted text or a resource id")) return false;
@@ -391,6 +400,7 @@ bool dialogStatement(Lexer& lx, std::string& data, std::string& error) {
       if (!styleExpr(lx, exStyle, error)) return false;
     } else if (w == "CAPTION") {
       if (!quoted(lx, caption, error)) return false;
+      translated(caption);
       style |= 0x00C00000;  // WS_CAPTION
     } else if (w == "CLASS") {
       if (!quoted(lx, cls, error)) return false;
@@ -516,6 +526,53 @@ bool compile(std::string_view script, std::string& out, std::string& error) {
   });
 }
 
+bool compile(std::string_view script, std::string& out, std::string& error, const FileReader& readFile,
+             const Translate& translate) {
+  struct Scope {
+    explicit Scope(const Translate* t) { g_translate = t; }
+    ~Scope() { g_translate = nullptr; }
+  } scope(&translate);
+  return compile(script, out, error, readFile);
+}
+
+std::u16string pseudoCzech(const std::u16string& text) {
+  std::u16string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    char16_t c = text[i];
+    if (c == u'%') {
+      // A format directive stays as it is, up to its conversion letter.
+      out.push_back(c);
+      while (++i < text.size()) {
+        out.push_back(text[i]);
+        char16_t d = text[i];
+        if (d == u'%' || (((d >= u'a' && d <= u'z') || (d >= u'A' && d <= u'Z')) && d != u'l' && d != u'h')) break;
+      }
+      continue;
+    }
+    switch (c) {
+      case u'a': c = u'\u00E1'; break;
+      case u'e': c = u'\u011B'; break;
+      case u'i': c = u'\u00ED'; break;
+      case u'o': c = u'\u00F3'; break;
+      case u'u': c = u'\u016F'; break;
+      case u'y': c = u'\u00FD'; break;
+      case u'c': c = u'\u010D'; break;
+      case u'r': c = u'\u0159'; break;
+      case u's': c = u'\u0161'; break;
+      case u'z': c = u'\u017E'; break;
+      case u'E': c = u'\u00C9'; break;
+      case u'S': c = u'\u0160'; break;
+      case u'C': c = u'\u010C'; break;
+      case u'R': c = u'\u0158'; break;
+      case u'Z': c = u'\u017D'; break;
+      default: break;
+    }
+    out.push_back(c);
+  }
+  return out;
+}
+
 bool compile(std::string_view script, std::string& out, std::string& error, const FileReader& readFile) {
   Lexer lx{script};
   std::map<uint32_t, std::u16string> strings;
@@ -544,6 +601,7 @@ bool compile(std::string_view script, std::string& out, std::string& error, cons
         std::u16string text;
         std::string why;
         if (!quoted(lx, text, why)) return fail(lx, why, error);
+        translated(text);
         if (text.size() > 0xFFFF) return fail(lx, "text longer than 65,535 units", error);
         if (!strings.emplace(id, text).second) return fail(lx, "string id " + std::to_string(id) + " twice", error);
       }

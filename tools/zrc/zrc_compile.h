@@ -31,11 +31,23 @@ namespace zrc {
 // Reads a file a script names (BITMAP, ICON, CURSOR); false when it cannot.
 using FileReader = std::function<bool(const std::string& name, std::string& bytes)>;
 
+// Rewrites one text of a script (strings, captions, control texts).
+using Translate = std::function<std::u16string(const std::u16string&)>;
+
 // Compiles a script. On success returns true with the library bytes in
 // `out`; on failure returns false with "line N: reason" in `error`. Files
 // are read relative to the working folder.
 bool compile(std::string_view script, std::string& out, std::string& error);
 // The same with the script's files read through `readFile`.
 bool compile(std::string_view script, std::string& out, std::string& error, const FileReader& readFile);
+// The same with every text rewritten by `translate` (a generated translation).
+bool compile(std::string_view script, std::string& out, std::string& error, const FileReader& readFile,
+             const Translate& translate);
+
+// The pseudo-translation of the "cz" library: Czech letters for their Latin
+// bases (a with an acute, r with a caron, ...), format directives ("%s", "%ld")
+// kept as they are, so a test sees which library answered and a format
+// still takes its arguments.
+std::u16string pseudoCzech(const std::u16string& text);
 
 }  // namespace zrc

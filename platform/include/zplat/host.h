@@ -131,6 +131,7 @@ struct Action {
     ContextMenu,       // right button down and up: DefWindowProcW asks for WM_CONTEXTMENU
     Page,              // the property sheet shows the page of template id `id`
     Wait,              // the fake clock moves on by `ms` (timers fall due)
+    Call,              // the host's own step: `call(callArg)` runs when the queue is idle
   };
   Kind kind = Click;
   int id = 0;
@@ -138,6 +139,8 @@ struct Action {
   UINT key = 0;
   UINT modifiers = 0;
   uint32_t ms = 0;
+  void (*call)(void*) = nullptr;
+  void* callArg = nullptr;
 };
 ZPLAT_CXX_API Action click(int id);
 ZPLAT_CXX_API Action choose(int id, std::u16string text);
@@ -147,6 +150,10 @@ ZPLAT_CXX_API Action rightDoubleClick(int id, UINT modifiers);
 ZPLAT_CXX_API Action contextMenu(int id);
 ZPLAT_CXX_API Action page(int templateId);
 ZPLAT_CXX_API Action wait(uint32_t ms);
+// A step of the host between user actions (look at the windows, answer
+// the next box, press a button by message), run like any action: only when
+// the queue is idle.
+ZPLAT_CXX_API Action call(void (*fn)(void*), void* arg);
 
 // The script of the calling thread's message loops, replacing any left. An
 // action runs only when its thread's queue is idle (nothing posted, no input
@@ -237,7 +244,8 @@ ZPLAT_CXX_API bool useRealClock();
 //   skip:  how many calls pass before the first failure
 //   count: how many calls then fail (-1: every call from then on)
 // Points in use: "alloc", "critsec", "mutex", "file.write", "spooler",
-// "spooler.setdata" (SetPrinterDataW only),
+// "spooler.setdata" (SetPrinterDataW only), "compstui" (LoadLibrary of the
+// built-in "compstui.dll" fails as for a missing module),
 // "security.<step>" (one per security call), and the crash points that end
 // the process with exit code 86: "file.rename.kill" (a file replacement's
 // new bytes are written but not yet renamed over the old file) and

@@ -70,3 +70,34 @@ using PFN_DrvDocumentEvent = INT(WINAPI*)(HANDLE hPrinter, HDC hdc, INT iEsc, UL
                                           PVOID pvOut);
 using PFN_DrvDeviceCapabilities = DWORD(WINAPI*)(HANDLE hPrinter, LPWSTR pDeviceName, WORD iDevCap, PVOID pvOutput,
                                                  PDEVMODEW pDevMode);
+
+// The property-sheet headers the common property sheet UI hands a
+// printer-interface library as PROPSHEETUI_INFO's lParamInit (documented
+// layouts, 64-bit).
+#define DPS_NOPERMISSION 0x0001
+
+// 24 bytes: 0 cbSize, 2 Flags, 8 hPrinter, 16 pszPrinterName.
+typedef struct _DEVICEPROPERTYHEADER {
+  WORD cbSize;
+  WORD Flags;
+  HANDLE hPrinter;
+  LPWSTR pszPrinterName;
+} DEVICEPROPERTYHEADER, *PDEVICEPROPERTYHEADER;
+
+// 48 bytes: 0 cbSize, 2 Reserved, 8 hPrinter, 16 pszPrinterName, 24 pdmIn,
+// 32 pdmOut, 40 cbOut, 44 fMode.
+typedef struct _DOCUMENTPROPERTYHEADER {
+  WORD cbSize;
+  WORD Reserved;
+  HANDLE hPrinter;
+  LPWSTR pszPrinterName;
+  PDEVMODEW pdmIn;
+  PDEVMODEW pdmOut;
+  DWORD cbOut;
+  DWORD fMode;
+} DOCUMENTPROPERTYHEADER, *PDOCUMENTPROPERTYHEADER;
+
+#ifdef __cplusplus
+static_assert(sizeof(DEVICEPROPERTYHEADER) == 24 && offsetof(DEVICEPROPERTYHEADER, pszPrinterName) == 16);
+static_assert(sizeof(DOCUMENTPROPERTYHEADER) == 48 && offsetof(DOCUMENTPROPERTYHEADER, fMode) == 44);
+#endif

@@ -242,6 +242,13 @@ ZPLAT_API int WINAPI FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr);
 // Colours are COLORREF values (0x00BBGGRR).
 ZPLAT_API DWORD WINAPI GetSysColor(int nIndex);
 ZPLAT_API HBRUSH WINAPI GetSysColorBrush(int nIndex);
+// Solid brushes of the window system: tokens that remember their colour,
+// given back by DeleteObject (FALSE for anything else, a system brush
+// included, doc). Nothing is painted with them yet.
+ZPLAT_API HBRUSH WINAPI CreateSolidBrush(COLORREF color);
+ZPLAT_API BOOL WINAPI DeleteObject(HGDIOBJ ho);
+ZPLAT_API BOOL WINAPI PtInRect(const RECT* lprc, POINT pt);
+ZPLAT_API BOOL WINAPI IsRectEmpty(const RECT* lprc);
 // Icons, cursors and bitmaps of a module's resources (RT_GROUP_ICON with its
 // RT_ICON entries, RT_GROUP_CURSOR with RT_CURSOR, RT_BITMAP as a packed DIB,
 // each checked before use); hInstance NULL: the system's IDI_ / IDC_ ones

@@ -1,0 +1,211 @@
+// One document sheet end to end as an application opens it on a queue of
+// the full sample: the request, the context, the first page created, laid
+// out and refreshed, OK and the output DEVMODE written. Floors: one context
+// build and release on that queue, cold (the cache emptied first) and warm
+// (taken from the cache). Also the string loader with value substitution
+// beside a copy of the same text, on libraries of 100 and 5,000 strings.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bench_kit.h"
+#include "settings/context.h"
+#include "settings/res_strings.h"
+#include "sheets/sheet_entry.h"
+#include "storage/data_folders.h"
+#include "storage/sheet_commit.h"
+#include "test_library.h"
+#include "zplat/host.h"
+#include "zrc_compile.h"
+
+namespace {
+
+namespace ui = zplat::ui;
+
+// Five document pages (each with a few controls) and the device page, as the
+// sheet's page table; their templates in the language library.
+// The controls show settings of the model (dmOrientation, dmPaperSize,
+// dmCopies, dmDefaultSource), so they bind to option nodes as the real
+// pages' controls do.
+ControlDef g_controls[5][4] = {
+    {{11, 3001}, {12, 3002}, {16, 3003}, {17, 3004}}, {{11, 3011}, {12, 3012}, {16, 3013}, {17, 3014}},
+    {{11, 3021}, {12, 3022}, {16, 3023}, {17, 3024}}, {{11, 3031}, {12, 3032}, {16, 3033}, {17, 3034}},
+    {{11, 3041}, {12, 3042}, {16, 3043}, {17, 3044}}};
+PageDef g_pages[5] = {
+    {1001, 544, 0x1, "ZLD_IDD_PRESET", 20101, g_controls[0], 0, 4},
+    {1002, 545, 0x11, "ZLD_IDD_BASIC", 22001, g_controls[1], 0, 4},
+    {1003, 546, 0x11, "ZLD_IDD_EDIT", 22301, g_controls[2], 0, 4},
+    {1004, 547, 0x11, "ZLD_IDD_FINISH", 22701, g_controls[3], 0, 4},
+    {1005, 549, 0x11, "ZLD_IDD_OTHERS", 22801, g_controls[4], 0, 4},
+};
+
+std::string pageTemplates() {
+  std::string s;
+  for (int p = 0; p < 5; ++p) {
+    const int base = 3001 + p * 10;
+    s += std::to_string(g_pages[p].pageId) + " DIALOGEX 0, 0, 240, 180\nSTYLE WS_CHILD | DS_CONTROL\nBEGIN\n";
+    s += "  AUTOCHECKBOX \"Check\", " + std::to_string(base) + ", 4, 4, 80, 10\n";
+    s += "  COMBOBOX " + std::to_string(base + 1) + ", 4, 20, 80, 60, CBS_DROPDOWNLIST\n";
+    s += "  EDITTEXT " + std::to_string(base + 2) + ", 4, 40, 80, 12\n";
+    s += "  LTEXT \"Label\", " + std::to_string(base + 3) + ", 100, 4, 80, 8\n";
+    s += "END\n";
+  }
+  return s;
+}
+
+bool writeLibrary(const std::u16string& path, const std::string& script) {
+  std::string out, error;
+  if (!zrc::compile(script, out, error, [](const std::string&, std::string&) { return false; })) return false;
+  for (size_t i = 3; i < path.size(); ++i)
+    if (path[i] == u'\\') CreateDirectoryW(path.substr(0, i).c_str(), nullptr);
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  WriteFile(h, out.data(), static_cast<DWORD>(out.size()), &written, nullptr);
+  CloseHandle(h);
+  return written == out.size();
+}
+
+HANDLE sheetQueue() {
+  static HANDLE h = [] {
+    zelt::bench::benchQueue();
+    HANDLE q = zelt::bench::sampleQueue("sheet", std::string(ZELT_MODELS_DIR) + "/zelt-full.zmd");
+    if (!q) return q;
+    zelt::test::setPageTable(g_pages, 5);
+    DrvContext* c = CtxBuild(q, q, nullptr, 0x0300, kKindGeneral, 0, nullptr, nullptr);
+    if (!c) return static_cast<HANDLE>(nullptr);
+    const std::u16string path = SfileGetLanguageDllPath(c);
+    CtxFree(c, 5);
+    CtxCacheFlush(1);
+    if (path.empty() || !writeLibrary(path, pageTemplates())) return static_cast<HANDLE>(nullptr);
+    return q;
+  }();
+  return h;
+}
+
+// The sheet as DrvDocumentProperties shows it, OK pressed on the first page.
+void runSheet(benchmark::State& state, HANDLE h, bool cold) {
+  std::u16string name = u"ZELT sheet";
+  std::vector<BYTE> out(1236);
+  for (auto _ : state) {
+    if (cold) {
+      state.PauseTiming();
+      CtxCacheFlush(1);
+      state.ResumeTiming();
+    }
+    ui::setScript({ui::click(IDOK)});
+    const LONG r = UiDocumentProperties(nullptr, h, name.data(), reinterpret_cast<DEVMODEW*>(out.data()), nullptr,
+                                        DM_OUT_BUFFER | DM_PROMPT);
+    if (r != IDOK) return state.SkipWithError("the sheet did not end with OK");
+    benchmark::DoNotOptimize(out.data());
+  }
+  CtxCacheFlush(1);
+}
+
+void BM_DocumentSheetCold(benchmark::State& state) {
+  HANDLE h = sheetQueue();
+  if (!h) return state.SkipWithError("no queue of the full sample");
+  runSheet(state, h, true);
+}
+
+void BM_DocumentSheetWarm(benchmark::State& state) {
+  HANDLE h = sheetQueue();
+  if (!h) return state.SkipWithError("no queue of the full sample");
+  runSheet(state, h, false);
+}
+
+// Floors: one context build and release on the queue, as the sheet's INIT
+// and DESTROY make them.
+void floor(benchmark::State& state, bool cold) {
+  HANDLE h = sheetQueue();
+  if (!h) return state.SkipWithError("no queue of the full sample");
+  for (auto _ : state) {
+    if (cold) {
+      state.PauseTiming();
+      CtxCacheFlush(1);
+      state.ResumeTiming();
+    }
+    DrvContext* c = CtxCreateWithDriver(h, h, nullptr, kKindGeneral, nullptr, nullptr);
+    benchmark::DoNotOptimize(c);
+    CtxRelease(c);
+  }
+  CtxCacheFlush(1);
+}
+void BM_FloorContextCold(benchmark::State& state) { floor(state, true); }
+
+// The part of OK no sheet can skip: the warm context and the commit that
+// stores the settings (public DEVMODE, output DEVMODE, storage classes).
+void BM_FloorContextAndCommit(benchmark::State& state) {
+  HANDLE h = sheetQueue();
+  if (!h) return state.SkipWithError("no queue of the full sample");
+  std::vector<BYTE> out(1236);
+  for (auto _ : state) {
+    DrvContext* c = CtxCreateWithDriver(h, h, nullptr, kKindGeneral, nullptr, nullptr);
+    c->work->sheetKind = 1;
+    c->work->sheetMode = DM_OUT_BUFFER | DM_PROMPT;
+    c->work->outDevmode = out.data();
+    PdataApplyOk(c);
+    c->work->outDevmode = nullptr;
+    CtxRelease(c);
+  }
+  CtxCacheFlush(1);
+}
+void BM_FloorContextWarm(benchmark::State& state) { floor(state, false); }
+
+// ---- The string loader --------------------------------------------------------------
+struct Strings {
+  DrvContext ctx{};
+  WorkRecord* work = nullptr;
+  std::u16string text;
+};
+
+Strings* stringsOf(int count) {
+  static Strings* made[2] = {};
+  Strings*& s = made[count == 100 ? 0 : 1];
+  if (s) return s;
+  zelt::bench::benchQueue();
+  std::string script = "STRINGTABLE\nBEGIN\n";
+  for (int i = 0; i < count; ++i)
+    script += "  " + std::to_string(20000 + i) + " \"String number " + std::to_string(i) + " of the library\"\n";
+  script += "END\n";
+  const std::u16string path = u"C:\\bench\\strings" + std::u16string(count == 100 ? u"100" : u"5000") + u".dll";
+  if (!writeLibrary(path, script)) return nullptr;
+  s = new Strings;
+  s->work = static_cast<WorkRecord*>(SysAllocZero(sizeof(WorkRecord)));
+  s->ctx.work = s->work;
+  s->ctx.langLibrary = LoadLibraryW(path.c_str());
+  s->text = u"String number " + std::u16string(count == 100 ? u"50" : u"2500") + u" of the library";
+  return s->ctx.langLibrary ? s : nullptr;
+}
+
+void BM_LoadString(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  Strings* s = stringsOf(count);
+  if (!s) return state.SkipWithError("no string library");
+  WCHAR buffer[1025];
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(ResLoadString(&s->ctx, static_cast<UINT>(20000 + count / 2), buffer, 1025, 1));
+  }
+}
+
+void BM_FloorCopyString(benchmark::State& state) {
+  Strings* s = stringsOf(static_cast<int>(state.range(0)));
+  if (!s) return state.SkipWithError("no string library");
+  WCHAR buffer[1025];
+  for (auto _ : state) {
+    std::memcpy(buffer, s->text.c_str(), (s->text.size() + 1) * sizeof(WCHAR));
+    benchmark::DoNotOptimize(buffer);
+  }
+}
+
+BENCHMARK(BM_DocumentSheetCold)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FloorContextCold)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DocumentSheetWarm)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FloorContextWarm)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FloorContextAndCommit)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoadString)->Arg(100)->Arg(5000);
+BENCHMARK(BM_FloorCopyString)->Arg(100)->Arg(5000);
+
+}  // namespace

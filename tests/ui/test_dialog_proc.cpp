@@ -1,0 +1,269 @@
+// The dialog procedure through the window system: item sizes before
+// WM_INITDIALOG, the deferred layout, the commit at PSN_APPLY, the ending
+// commands, the preset buttons, the subclass chain and stale windows.
+#include <cstring>
+
+#include "dialogs/dialog_later.h"
+#include "dialogs/dialog_proc.h"
+#include "message_boxes.h"
+#include "settings/item.h"
+#include "settings/page_lookup.h"
+#include "storage/user_lists.h"
+#include "sheet_fixture.h"
+
+namespace {
+
+using zelt::test::SheetTest;
+namespace ui = zplat::ui;
+
+class DialogTest : public SheetTest {
+ protected:
+  void SetUp() override {
+    SheetTest::SetUp();
+    ctx = CtxBuild(printer, printer, nullptr, 0x0300, kKindGeneral, 0, nullptr, nullptr);
+    ASSERT_NE(ctx, nullptr);
+    library = ResLoadLanguageDll(ctx);
+    ASSERT_NE(library, nullptr);
+  }
+  void TearDown() override {
+    if (ctx) CtxFree(ctx, 5);
+    SheetTest::TearDown();
+  }
+  // A page created as the sheet creates it, without a sheet around it.
+  HWND createPage(WORD id) {
+    record = PROPSHEETPAGEW{};
+    record.dwSize = sizeof record;
+    record.hInstance = library;
+    record.pszTemplate = MAKEINTRESOURCEW(id);
+    record.pfnDlgProc = DlgSheetPageProc;
+    record.lParam = reinterpret_cast<LPARAM>(ctx);
+    return CreateDialogParamW(library, MAKEINTRESOURCEW(id), nullptr, DlgSheetPageProc,
+                              reinterpret_cast<LPARAM>(&record));
+  }
+  static RECT rectIn(HWND parent, HWND child) {
+    RECT r{};
+    GetWindowRect(child, &r);
+    MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+  }
+  DrvContext* ctx = nullptr;
+  HMODULE library = nullptr;
+  PROPSHEETPAGEW record{};
+};
+
+void pump() {
+  MSG m;
+  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+}
+
+TEST_F(DialogTest, ItemSizesComeBeforeInitAndChildrenWaitForTheLayout) {
+  HWND page = createPage(1001);
+  ASSERT_NE(page, nullptr);
+  // The owner-drawn list was measured from the size table while it was
+  // created, before the page had its context.
+  EXPECT_EQ(SendDlgItemMessageW(page, 2001, LB_GETITEMHEIGHT, 0, 0), 107);
+  auto shown = [&](int id) { return (GetWindowLongPtrW(GetDlgItem(page, id), GWL_STYLE) & WS_VISIBLE) != 0; };
+  for (int id : {3001, 2001, 3002}) EXPECT_FALSE(shown(id)) << id;
+  EXPECT_FALSE(IsWindowEnabled(page));
+  EXPECT_EQ(ctx->work->layoutPending, 1);
+  MSG m;
+  EXPECT_TRUE(PeekMessageW(&m, page, kMsgLayout, kMsgLayout, PM_NOREMOVE));
+  pump();
+  for (int id : {3001, 2001, 3002}) EXPECT_TRUE(shown(id)) << id;
+  EXPECT_TRUE(IsWindowEnabled(page));
+  EXPECT_EQ(ctx->work->layoutPending, 0);
+  EXPECT_EQ(ctx->work->firstPageId, 1001);
+  // One fixed chapter table, its capacity beside it.
+  EXPECT_NE(ctx->work->chapterTable, nullptr);
+  EXPECT_EQ(ctx->work->chapterCapacity, kChapterEntries);
+  // The controls are bound and subclassed; the page has its window.
+  PageDef* def = CtxFindPage(ctx, 1001);
+  ASSERT_NE(def, nullptr);
+  EXPECT_EQ(def->window, page);
+  EXPECT_EQ(def->controls[0].window, GetDlgItem(page, 3001));
+  EXPECT_EQ(def->controls[0].alternateId, 3001);
+  EXPECT_EQ(GetWindowLongPtrW(GetDlgItem(page, 3001), GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(&CtlButtonProc));
+
+  // Its WM_DESTROY leaves the cached context no handle of a gone window.
+  DestroyWindow(page);
+  EXPECT_EQ(def->window, nullptr);
+  for (int i = 0; i < def->controlCount; ++i) {
+    EXPECT_EQ(def->controls[i].window, nullptr);
+    EXPECT_EQ(def->controls[i].oldProc, nullptr);
+  }
+}
+
+TEST_F(DialogTest, APageReachingPastItsClientAreaShrinksOnceAFittingOneStays) {
+  HWND fits = createPage(1004);
+  ASSERT_NE(fits, nullptr);
+  const RECT before = rectIn(fits, GetDlgItem(fits, 3005));
+  pump();
+  const RECT after = rectIn(fits, GetDlgItem(fits, 3005));
+  EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);
+  DestroyWindow(fits);
+
+  HWND page = createPage(1002);
+  ASSERT_NE(page, nullptr);
+  RECT client{};
+  GetClientRect(page, &client);
+  const RECT far = rectIn(page, GetDlgItem(page, 3004));
+  ASSERT_GT(far.right, client.right - 3);
+  pump();
+  for (int id : {3003, 3004}) {
+    const RECT r = rectIn(page, GetDlgItem(page, id));
+    EXPECT_LE(r.right, client.right - 3) << id;
+    EXPECT_LE(r.bottom, client.bottom - 3) << id;
+  }
+  // Once: a second layout finds nothing beyond the client area.
+  const RECT once = rectIn(page, GetDlgItem(page, 3004));
+  DlgLayoutPage(ctx, page);
+  const RECT twice = rectIn(page, GetDlgItem(page, 3004));
+  EXPECT_EQ(std::memcmp(&once, &twice, sizeof once), 0);
+  DestroyWindow(page);
+}
+
+TEST_F(DialogTest, PresetTextsFromTheIniAreCutToTheirSettings) {
+  ItemSet(ctx, 37, 119);  // rdmPresetNo: entry 0
+  ASSERT_EQ(ItemGet(ctx, 37, nullptr), 119u);
+  const std::u16string longName(1000, u'n'), longComment(1000, u'c');
+  const std::u16string ini = ctx->work->iniPath;
+  for (size_t i = 3; i < ini.size(); ++i)
+    if (ini[i] == u'\\') CreateDirectoryW(ini.substr(0, i).c_str(), nullptr);
+  ASSERT_TRUE(WritePrivateProfileStringW(UlistGetSection(ctx), u"PresetList0Name", longName.c_str(),
+                                         ctx->work->iniPath));
+  ASSERT_TRUE(WritePrivateProfileStringW(UlistGetSection(ctx), u"PresetList0Comment", longComment.c_str(),
+                                         ctx->work->iniPath));
+  DlgInitPageOnce(ctx, nullptr);
+  WCHAR name[1100] = {}, comment[1100] = {};
+  ItemGetTextN(ctx, ItemFind(ctx, 945), name, 1100);
+  ItemGetTextN(ctx, ItemFind(ctx, 946), comment, 1100);
+  EXPECT_EQ(std::u16string(name), std::u16string(36, u'n'));
+  EXPECT_EQ(std::u16string(comment), std::u16string(512, u'c'));
+}
+
+// The modal dialog of the ending-command test.
+struct EndingRun {
+  HWND dialog = nullptr;
+  LRESULT firstOk = -1;
+  bool aliveAfterFirstOk = false;
+};
+
+TEST_F(DialogTest, OkWithAConflictPromptWaitingKeepsTheDialog) {
+  static EndingRun run;
+  run = EndingRun{};
+  ctx->currentPage = 1004;
+  ui::setScript({ui::call(
+                     [](void*) {
+                       run.dialog = GetActiveWindow();
+                       PostMessageW(run.dialog, kMsgAlertPrompt, 0, 0);
+                       run.firstOk = SendMessageW(run.dialog, WM_COMMAND, IDOK, 0);
+                       run.aliveAfterFirstOk = IsWindow(run.dialog);
+                     },
+                     nullptr),
+                 ui::call([](void*) { SendMessageW(run.dialog, WM_COMMAND, IDOK, 0); }, nullptr)});
+  const INT_PTR r = DialogBoxParamW(library, MAKEINTRESOURCEW(1004), nullptr, DlgProc, reinterpret_cast<LPARAM>(ctx));
+  EXPECT_EQ(run.firstOk, 0);
+  EXPECT_TRUE(run.aliveAfterFirstOk);
+  EXPECT_EQ(r, IDOK);
+  EXPECT_EQ(ctx->work->lastModalResult, 1);
+  EXPECT_EQ(CtxFindPage(ctx, 1004)->window, nullptr);
+  EXPECT_EQ(ui::stallCount(), 0);
+}
+
+// ---- Through the sheet --------------------------------------------------------------
+
+HWND currentPage() {
+  return reinterpret_cast<HWND>(SendMessageW(GetActiveWindow(), PSM_GETCURRENTPAGEHWND, 0, 0));
+}
+DrvContext* contextOf(HWND page) { return reinterpret_cast<DrvContext*>(GetWindowLongPtrW(page, DWLP_USER)); }
+
+TEST_F(SheetTest, AScriptedClickReachesTheProcedureThroughTheSubclassChain) {
+  static WORD lastCommand;
+  static LONG_PTR procedure;
+  lastCommand = 0;
+  procedure = 0;
+  runDocumentSheet({ui::click(3001), ui::call(
+                                         [](void*) {
+                                           HWND page = currentPage();
+                                           lastCommand = contextOf(page)->work->lastCommandId;
+                                           procedure = GetWindowLongPtrW(GetDlgItem(page, 3001), GWLP_WNDPROC);
+                                         },
+                                         nullptr),
+                    ui::click(IDCANCEL)});
+  EXPECT_EQ(lastCommand, 3001);
+  EXPECT_EQ(procedure, reinterpret_cast<LONG_PTR>(&CtlButtonProc));  // kind 21's own procedure
+}
+
+TEST_F(SheetTest, ApplyOnAPageOtherThanTheFirstCommitsNothing) {
+  static LONG_PTR answer;
+  answer = -1;
+  runDocumentSheet({ui::page(1002), ui::call(
+                                        [](void*) {
+                                          HWND page = currentPage();
+                                          PSHNOTIFY n{};
+                                          n.hdr.hwndFrom = GetParent(page);
+                                          n.hdr.code = PSN_APPLY;
+                                          SendMessageW(page, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&n));
+                                          answer = GetWindowLongPtrW(page, DWLP_MSGRESULT);
+                                        },
+                                        nullptr),
+                    ui::click(IDCANCEL)});
+  EXPECT_EQ(answer, PSNRET_NOERROR);
+  EXPECT_EQ(trace.setResultsBeforeDestroy, 0);
+}
+
+TEST_F(SheetTest, APendingPresetSaveRefusesOkAndPostsTheSaveCommand) {
+  static WORD lastCommand;
+  static bool stillOpen;
+  lastCommand = 0;
+  stillOpen = false;
+  auto markPending = [](void*) { contextOf(currentPage())->work->changeFlags |= kChangeSavePending; };
+  auto look = [](void*) {
+    HWND page = currentPage();
+    stillOpen = page != nullptr;
+    if (page) lastCommand = contextOf(page)->work->lastCommandId;
+  };
+  // No overwrite button on the sheet: the refusal posts 11111.
+  runDocumentSheet({ui::call(markPending, nullptr), ui::click(IDOK), ui::call(look, nullptr), ui::click(IDCANCEL)});
+  EXPECT_TRUE(stillOpen);
+  EXPECT_EQ(lastCommand, kCmdSaveNewPreset);
+  EXPECT_EQ(trace.setResultsBeforeDestroy, 0);
+
+  // With an overwrite button beside OK it posts 22222, whose empty preset
+  // name is refused with string 10031.
+  trace = zelt::test::SheetTrace{};
+  zelt::test::ScriptedMessageBoxes boxes({IDOK});
+  auto addOverwrite = [](void*) {
+    HWND sheet = GetActiveWindow();
+    CreateWindowExW(0, u"BUTTON", u"Overwrite", WS_CHILD, 0, 0, 10, 10, sheet,
+                    reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kCmdOverwritePreset)), nullptr, nullptr);
+    contextOf(currentPage())->work->changeFlags |= kChangeSavePending;
+  };
+  runDocumentSheet({ui::call(addOverwrite, nullptr), ui::click(IDOK), ui::call(look, nullptr), ui::click(IDCANCEL)});
+  EXPECT_TRUE(stillOpen);
+  EXPECT_EQ(lastCommand, kCmdOverwritePreset);
+  ASSERT_EQ(boxes.shown().size(), 1u);
+  EXPECT_EQ(boxes.shown()[0].text, u"Name the preset.");
+}
+
+TEST(BitmapFiles, OnlyA40ByteInformationHeaderIsABitmap) {
+  zplat::resetMachine();
+  ASSERT_TRUE(CreateDirectoryW(u"C:\\bmp", nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+  BYTE header[54] = {'B', 'M'};
+  header[14] = 40;
+  ASSERT_TRUE(zelt::test::putFile(u"C:\\bmp\\good.bmp", header, sizeof header));
+  header[14] = 12;
+  ASSERT_TRUE(zelt::test::putFile(u"C:\\bmp\\core.bmp", header, sizeof header));
+  header[14] = 40;
+  ASSERT_TRUE(zelt::test::putFile(u"C:\\bmp\\short.bmp", header, 17));
+  HANDLE file = nullptr;
+  EXPECT_EQ(DlgOpenBmpFile(u"C:\\bmp\\good.bmp", &file), 1);
+  EXPECT_NE(file, INVALID_HANDLE_VALUE);
+  CloseHandle(file);
+  for (const WCHAR* p : {u"C:\\bmp\\core.bmp", u"C:\\bmp\\short.bmp", u"C:\\bmp\\none.bmp"}) {
+    EXPECT_EQ(DlgOpenBmpFile(p, &file), 0);
+    EXPECT_EQ(file, INVALID_HANDLE_VALUE);
+  }
+}
+
+}  // namespace

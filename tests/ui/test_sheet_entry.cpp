@@ -1,0 +1,173 @@
+// The property-sheet entry points: the answers without a sheet, the
+// callback reasons' results, the common property sheet UI missing, the
+// caller's output DEVMODE bounded, and one sheet end to end.
+#include <cstring>
+#include <vector>
+
+#include "device/bidi_entry_pending.h"
+#include "device/bidi_state.h"
+#include "sheet_fixture.h"
+
+namespace {
+
+using zelt::test::SheetTest;
+namespace ui = zplat::ui;
+
+constexpr size_t kDm = 1236;
+
+TEST_F(SheetTest, DocumentPropertiesWithoutModeOrOutputAnswerTheSizeOnly) {
+  std::vector<BYTE> out(kDm, 0xAB);
+  EXPECT_EQ(UiDocumentProperties(nullptr, printer, name.data(), reinterpret_cast<DEVMODEW*>(out.data()), nullptr, 0),
+            1236);
+  EXPECT_EQ(UiDocumentProperties(nullptr, printer, name.data(), nullptr, nullptr, DM_OUT_BUFFER), 1236);
+  EXPECT_EQ(UiAdvancedDocumentProperties(nullptr, printer, name.data(), nullptr, nullptr), 1236);
+  EXPECT_EQ(out, std::vector<BYTE>(kDm, 0xAB));
+  EXPECT_TRUE(trace.reasons.empty());
+
+  // Without PROPSHEETUI_INFO and with fMode 0: cbOut and the size, nothing read.
+  DOCUMENTPROPERTYHEADER header{};
+  header.cbSize = sizeof header;
+  header.hPrinter = printer;
+  header.pdmOut = reinterpret_cast<DEVMODEW*>(out.data());
+  EXPECT_EQ(UiDocumentPropertySheets(nullptr, reinterpret_cast<LPARAM>(&header)), 1236);
+  EXPECT_EQ(header.cbOut, 1236u);
+  EXPECT_EQ(out, std::vector<BYTE>(kDm, 0xAB));
+}
+
+TEST_F(SheetTest, MissingHeadersContextsAndUnknownReasonsAnswerAsDocumented) {
+  EXPECT_EQ(UiDocumentPropertySheets(nullptr, 0), -1);
+  EXPECT_EQ(UiDevicePropertySheets(nullptr, 0), -1);
+  PROPSHEETUI_INFO info{};
+  info.cbSize = sizeof info;
+  EXPECT_EQ(UiDevicePropertySheets(&info, 0), -1);    // no DEVICEPROPERTYHEADER
+  EXPECT_EQ(UiDocumentPropertySheets(&info, 0), -1);  // no DOCUMENTPROPERTYHEADER
+
+  DEVICEPROPERTYHEADER device{};
+  device.cbSize = sizeof device;
+  device.hPrinter = printer;
+  DOCUMENTPROPERTYHEADER document{};
+  document.cbSize = sizeof document;
+  document.hPrinter = printer;
+  for (WORD reason : {WORD(PROPSHEETUI_REASON_GET_INFO_HEADER), WORD(PROPSHEETUI_REASON_SET_RESULT), WORD(77)}) {
+    SCOPED_TRACE(reason);
+    info.Reason = reason;
+    info.UserData = 0;
+    info.lParamInit = reinterpret_cast<LPARAM>(&device);
+    EXPECT_EQ(UiDevicePropertySheets(&info, 0), -1);  // a callback without a context
+    info.lParamInit = reinterpret_cast<LPARAM>(&document);
+    EXPECT_EQ(UiDocumentPropertySheets(&info, 0), -1);
+  }
+
+  // With a context: an unknown reason answers 1, GET_ICON -1.
+  info.Reason = PROPSHEETUI_REASON_INIT;
+  info.lParamInit = reinterpret_cast<LPARAM>(&device);
+  ASSERT_EQ(UiDevicePropertySheets(&info, 0), 1);
+  ASSERT_NE(info.UserData, 0u);
+  info.Reason = 77;
+  EXPECT_EQ(UiDevicePropertySheets(&info, 0), 1);
+  info.Reason = PROPSHEETUI_REASON_GET_ICON;
+  EXPECT_EQ(UiDevicePropertySheets(&info, 0), -1);
+  info.Reason = PROPSHEETUI_REASON_DESTROY;
+  EXPECT_EQ(UiDevicePropertySheets(&info, 0), 1);
+  EXPECT_EQ(info.UserData, 0u);
+  EXPECT_EQ(info.Result, 0u);  // not confirmed
+}
+
+TEST_F(SheetTest, WithoutTheSheetUiTheEntriesAnswerMinusOneFalseAndTrue) {
+  zplat::faults::arm("compstui", 0, -1);
+  std::vector<BYTE> out(kDm, 0);
+  EXPECT_EQ(UiDocumentProperties(nullptr, printer, name.data(), reinterpret_cast<DEVMODEW*>(out.data()), nullptr,
+                                 DM_OUT_BUFFER | DM_PROMPT),
+            -1);
+  EXPECT_EQ(UiAdvancedDocumentProperties(nullptr, printer, name.data(), reinterpret_cast<DEVMODEW*>(out.data()),
+                                         nullptr),
+            0);
+  // The device sheet keeps the value it started with.
+  EXPECT_EQ(UiPrinterProperties(nullptr, printer), TRUE);
+  EXPECT_TRUE(trace.reasons.empty());
+}
+
+TEST_F(SheetTest, AnInputClaimingMoreThanTheDriverWritesNoMoreThan1236Bytes) {
+  // The application's record claims 5,000 private bytes (and has them).
+  std::vector<BYTE> in(220 + 5000, 0);
+  auto* dmIn = reinterpret_cast<DEVMODEW*>(in.data());
+  const char16_t dev[] = u"Q1";
+  std::memcpy(dmIn->dmDeviceName, dev, sizeof dev);
+  dmIn->dmSpecVersion = 0x401;
+  dmIn->dmSize = 220;
+  dmIn->dmDriverExtra = 5000;
+  dmIn->dmFields = 0x1;  // DM_ORIENTATION
+  dmIn->dmOrientation = 2;  // landscape
+  std::vector<BYTE> out(kDm + 512, 0xCD);
+  DOCUMENTPROPERTYHEADER header{};
+  header.cbSize = sizeof header;
+  header.hPrinter = printer;
+  header.pdmIn = dmIn;
+  header.pdmOut = reinterpret_cast<DEVMODEW*>(out.data());
+  header.fMode = DM_IN_BUFFER | DM_OUT_BUFFER;
+  EXPECT_EQ(UiDocumentPropertySheets(nullptr, reinterpret_cast<LPARAM>(&header)), 1);
+  const auto* dmOut = reinterpret_cast<const DEVMODEW*>(out.data());
+  EXPECT_EQ(size_t(dmOut->dmSize) + dmOut->dmDriverExtra, kDm);
+  EXPECT_EQ(dmOut->dmOrientation, 2);
+  EXPECT_EQ(std::vector<BYTE>(out.begin() + kDm, out.end()), std::vector<BYTE>(512, 0xCD));
+}
+
+TEST_F(SheetTest, OkCommitsOnceWhateverPagesWereVisitedAndReportsResultOne) {
+  std::vector<BYTE> out(kDm, 0);
+  const LONG r = runDocumentSheet({ui::page(1002), ui::page(1004), ui::page(1002), ui::click(IDOK)},
+                                  reinterpret_cast<DEVMODEW*>(out.data()));
+  EXPECT_EQ(r, 1);
+  EXPECT_EQ(trace.setResultsBeforeDestroy, 1);  // the commit's one result callback
+  ASSERT_GE(trace.reasons.size(), 3u);
+  EXPECT_EQ(trace.reasons[0], "INIT");
+  EXPECT_EQ(trace.reasons[1], "GET_INFO_HEADER");
+  const auto* dmOut = reinterpret_cast<const DEVMODEW*>(out.data());
+  EXPECT_EQ(size_t(dmOut->dmSize) + dmOut->dmDriverExtra, kDm);
+  EXPECT_EQ(ui::stallCount(), 0);
+}
+
+TEST_F(SheetTest, CancelLeavesTheOutputUnwrittenWhileTheBidiStateIsCurrent) {
+  // The device defaults were copied before: the state is current.
+  ASSERT_EQ(BidiPrinterExFlagPut(printer, 1), 1);
+  std::vector<BYTE> out(kDm, 0xEE);
+  const LONG r = runDocumentSheet({ui::page(1002), ui::click(IDCANCEL)}, reinterpret_cast<DEVMODEW*>(out.data()));
+  EXPECT_EQ(r, 0);
+  EXPECT_EQ(trace.setResultsBeforeDestroy, 0);
+  EXPECT_EQ(out, std::vector<BYTE>(kDm, 0xEE));
+  DWORD exFlag = 0;
+  EXPECT_EQ(BidiPrinterExFlagGet(printer, &exFlag), 1);
+  EXPECT_EQ(exFlag, 1u);
+}
+
+// Only the device page: the document sheet has none.
+class NoDocumentPage : public SheetTest {
+ protected:
+  int firstPage() const override { return 4; }
+};
+
+TEST_F(NoDocumentPage, ASheetWithoutPagesEndsBeforeItsResultAndCountsAsCancelled) {
+  if (CtxGetTemplate()->pages->count != 1) GTEST_SKIP() << "an earlier test of this process fixed the page table";
+  std::vector<BYTE> out(kDm, 0xEE);
+  EXPECT_EQ(UiDocumentProperties(nullptr, printer, name.data(), reinterpret_cast<DEVMODEW*>(out.data()), nullptr,
+                                 DM_OUT_BUFFER | DM_PROMPT),
+            IDCANCEL);
+  EXPECT_EQ(out, std::vector<BYTE>(kDm, 0xEE));
+}
+
+TEST_F(SheetTest, DocumentPropertiesMapsTheSheetResultToOkAndCancel) {
+  std::vector<BYTE> out(kDm, 0);
+  ui::setScript({ui::click(IDOK)});
+  EXPECT_EQ(UiDocumentProperties(nullptr, printer, name.data(), reinterpret_cast<DEVMODEW*>(out.data()), nullptr,
+                                 DM_OUT_BUFFER | DM_PROMPT),
+            IDOK);
+  ui::setScript({ui::click(IDCANCEL)});
+  EXPECT_EQ(UiDocumentProperties(nullptr, printer, name.data(), reinterpret_cast<DEVMODEW*>(out.data()), nullptr,
+                                 DM_OUT_BUFFER | DM_PROMPT),
+            IDCANCEL);
+  ui::setScript({ui::click(IDOK)});
+  EXPECT_EQ(UiAdvancedDocumentProperties(nullptr, printer, name.data(), reinterpret_cast<DEVMODEW*>(out.data()),
+                                         nullptr),
+            1);
+}
+
+}  // namespace

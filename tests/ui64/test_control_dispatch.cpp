@@ -1,0 +1,196 @@
+// Dispatch of dialog messages to a control's kind through the hook chain,
+// the combo selection by item data, and the re-initialisation lists.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "control_kinds.h"
+#include "features/dialog_services.h"
+#include "features/feature_module.h"
+#include "model_context.h"
+#include "settings/context.h"
+#include "settings/item.h"
+#include "settings/page_lookup.h"
+#include "test_library.h"
+
+namespace {
+
+// One feature module whose dialog hook records what it is asked and claims
+// the messages a test names.
+struct Recorder {
+  std::vector<UINT> asked;
+  std::vector<UINT> claims;
+};
+Recorder g_recorder;
+
+LRESULT recordingHook(DrvContext*, PageDef*, ControlDef* control, UINT msg, WPARAM, LPARAM, void*) {
+  if (!control) return 0;
+  g_recorder.asked.push_back(msg);
+  for (UINT m : g_recorder.claims)
+    if (m == msg) return 1;
+  return 0;
+}
+
+const FeatureModule kRecorderModule[1] = {{0, nullptr, nullptr, recordingHook, nullptr}};
+
+class Dispatch : public zelt::test::ModelContextTest {
+ protected:
+  void SetUp() override {
+    zelt::test::setModuleTable(kRecorderModule, 1);
+    ModelContextTest::SetUp();
+    g_recorder = Recorder{};
+    ctx = buildOnSample("zelt-full.zmd");
+    ASSERT_NE(ctx, nullptr);
+    page = CtxFindPage(ctx, 1002);
+    ASSERT_NE(page, nullptr);
+    page->window = CreateWindowExW(0, u"#32770", u"", 0, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(page->window, nullptr);
+  }
+  void TearDown() override {
+    if (page && page->window) DestroyWindow(page->window);
+    ModelContextTest::TearDown();
+    zelt::test::setModuleTable(nullptr, 0);
+  }
+  HWND child(const char16_t* cls, WORD id) {
+    return CreateWindowExW(0, cls, u"", WS_CHILD, 0, 0, 10, 10, page->window,
+                           reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), nullptr, nullptr);
+  }
+  // Whether a WM_PAINT waits for the page (taken from the queue).
+  bool paintPosted() {
+    MSG msg;
+    bool found = false;
+    while (PeekMessageW(&msg, page->window, WM_PAINT, WM_PAINT, PM_REMOVE)) found = true;
+    return found;
+  }
+  DrvContext* ctx = nullptr;
+  PageDef* page = nullptr;
+};
+
+}  // namespace
+
+TEST_F(Dispatch, HiddenControlsAndTheIconListsRightClickAreIgnored) {
+  ControlDef* c = CtxFindControlByDlgId(ctx, page, 2017);
+  ASSERT_NE(c, nullptr);
+  g_recorder.claims = {WM_LBUTTONDOWN, WM_RBUTTONDOWN};
+  c->state = 1;  // hidden
+  EXPECT_EQ(CtlHandleMessage(ctx, page, c, WM_LBUTTONDOWN, 0, 0), 0);
+  EXPECT_TRUE(g_recorder.asked.empty());
+  c->state = 0;
+  EXPECT_EQ(CtlHandleMessage(ctx, page, c, WM_LBUTTONDOWN, 0, 0), 1);
+  EXPECT_TRUE(paintPosted());
+  ControlDef icons{};
+  icons.controlId = 2001;
+  icons.kind = 50;
+  g_recorder.asked.clear();
+  EXPECT_EQ(CtlHandleMessage(ctx, page, &icons, WM_RBUTTONDOWN, 0, 0), 0);
+  EXPECT_TRUE(g_recorder.asked.empty());
+}
+
+TEST_F(Dispatch, ClaimedMessagesRepaintThePageExceptDrawingOnes) {
+  ControlDef* c = CtxFindControlByDlgId(ctx, page, 2017);
+  ASSERT_NE(c, nullptr);
+  g_recorder.claims = {WM_DRAWITEM, WM_CTLCOLORLISTBOX, WM_CTLCOLORSCROLLBAR, WM_MOUSEMOVE};
+  for (UINT m : {WM_DRAWITEM, WM_CTLCOLORLISTBOX, WM_CTLCOLORSCROLLBAR}) {
+    EXPECT_EQ(CtlHandleMessage(ctx, page, c, m, 0, 0), 1);
+    EXPECT_FALSE(paintPosted()) << m;
+  }
+  EXPECT_EQ(CtlHandleMessage(ctx, page, c, WM_MOUSEMOVE, 0, 0), 1);
+  EXPECT_TRUE(paintPosted());
+  // Nothing claims and the kind has no handler: no repaint.
+  EXPECT_EQ(CtlHandleMessage(ctx, page, c, WM_KEYDOWN, 0, 0), 0);
+  EXPECT_FALSE(paintPosted());
+  // A bar's left click never reaches its kind.
+  ControlDef bar{};
+  bar.kind = 84;
+  EXPECT_EQ(CtlDispatchMessage(ctx, page, &bar, WM_LBUTTONDOWN, 0, 0), 0);
+}
+
+TEST_F(Dispatch, CommandsGoToTheChainThenToTheNamedControl) {
+  ControlDef* c = CtxFindControlByDlgId(ctx, page, 2017);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(CtlHandleCommand(ctx, page, c, MAKEWPARAM(2017, CBN_SELCHANGE), 0), 0);
+  EXPECT_EQ(g_recorder.asked, (std::vector<UINT>{WM_COMMAND}));
+  EXPECT_FALSE(paintPosted());
+  g_recorder.claims = {WM_COMMAND};
+  EXPECT_EQ(CtlHandleCommand(ctx, page, c, MAKEWPARAM(2017, CBN_SELCHANGE), 0), 1);
+  EXPECT_TRUE(paintPosted());
+}
+
+TEST_F(Dispatch, InitInstallsTheKindsProcedureOnceUnlessClaimed) {
+  ControlDef* button = CtxFindControlByDlgId(ctx, page, 2038);
+  ASSERT_NE(button, nullptr);
+  button->window = child(u"button", 2038);
+  const LONG_PTR original = GetWindowLongPtrW(button->window, GWLP_WNDPROC);
+  g_recorder.claims = {WM_INITDIALOG};
+  EXPECT_EQ(CtlInitControl(ctx, page, button), 0);
+  EXPECT_EQ(button->oldProc, nullptr);
+  g_recorder.claims.clear();
+  CtlInitControl(ctx, page, button);
+  EXPECT_EQ(GetWindowLongPtrW(button->window, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(&CtlButtonProc));
+  EXPECT_EQ(GetWindowLongPtrW(button->window, GWLP_USERDATA), reinterpret_cast<LONG_PTR>(button));
+  EXPECT_EQ(reinterpret_cast<LONG_PTR>(button->oldProc), original);
+  CtlInitControl(ctx, page, button);
+  EXPECT_EQ(reinterpret_cast<LONG_PTR>(button->oldProc), original);
+  // The stand-in procedure hands messages on to the button's own.
+  SetWindowTextW(button->window, u"Save");
+  WCHAR text[8] = {};
+  EXPECT_EQ(GetWindowTextW(button->window, text, 8), 4);
+  // A control whose kind is not in the table gets no procedure.
+  ControlDef odd{};
+  odd.kind = 7;
+  odd.window = child(u"static", 9999);
+  EXPECT_EQ(CtlInitControl(ctx, page, &odd), 0);
+  EXPECT_EQ(odd.oldProc, nullptr);
+}
+
+TEST_F(Dispatch, SelectByItemDataFindsTheItemOrReturnsTheCount) {
+  ControlDef* c = CtxFindControlByDlgId(ctx, page, 2017);
+  ASSERT_NE(c, nullptr);
+  c->window = child(u"combobox", 2017);
+  for (int i = 0; i < 3; ++i) {
+    const LRESULT at = SendMessageW(c->window, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"x"));
+    SendMessageW(c->window, CB_SETITEMDATA, static_cast<WPARAM>(at), 100 + i);
+  }
+  SendMessageW(c->window, CB_SETCURSEL, 0, 0);
+  EXPECT_EQ(CtlSelectByItemData(ctx, page, 2017, 555), 3);
+  EXPECT_EQ(SendMessageW(c->window, CB_GETCURSEL, 0, 0), 0);
+  EXPECT_EQ(CtlSelectByItemData(ctx, page, 2017, 102), 0);  // the kind has no command handler yet
+  EXPECT_EQ(SendMessageW(c->window, CB_GETCURSEL, 0, 0), 2);
+  EXPECT_EQ(CtlSelectByItemData(ctx, page, 4321, 102), 0);
+}
+
+TEST_F(Dispatch, ReinitialisationSkipsClosedPagesAndMissingControls) {
+  // Page 1002 is open, page 1001 is not: only 1002's tray choice is asked.
+  DlgReinitTrayChoices(ctx);
+  EXPECT_EQ(g_recorder.asked, (std::vector<UINT>{WM_INITDIALOG}));
+  g_recorder.asked.clear();
+  const ReinitEntry list[] = {{1002, 4321}, {4999, 2007}, {1002, 2066}, {0, 0}, {1002, 2017}};
+  DlgReinitControls(ctx, list);
+  EXPECT_EQ(g_recorder.asked.size(), 1u);
+}
+
+// The built-in page hook sets the feed-edge labels of the option page from
+// the language library and claims nothing.
+TEST_F(Dispatch, BuiltinHookSetsTheOptionPageLabels) {
+  PageDef* options = CtxFindPage(ctx, 1011);
+  ASSERT_NE(options, nullptr);
+  options->window = CreateWindowExW(0, u"#32770", u"", 0, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+  for (WORD id : {2173, 2175})
+    CreateWindowExW(0, u"static", u"", WS_CHILD, 0, 0, 10, 10, options->window,
+                    reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), nullptr, nullptr);
+  ItemSetRaw(ctx, 235, 0);
+  EXPECT_EQ(DlgBuiltinPageHook(ctx, options, nullptr, WM_INITDIALOG, 0, 0), 0);
+  WCHAR text[64] = {};
+  GetDlgItemTextW(options->window, 2173, text, 64);
+  EXPECT_EQ(std::u16string(text), u"Feed edge: long");
+  GetDlgItemTextW(options->window, 2175, text, 64);
+  EXPECT_EQ(std::u16string(text), u"Feed edge: short");
+  ItemSetRaw(ctx, 235, 1);
+  DlgBuiltinPageHook(ctx, options, nullptr, WM_INITDIALOG, 0, 0);
+  GetDlgItemTextW(options->window, 2173, text, 64);
+  EXPECT_EQ(std::u16string(text), u"Feed edge: short");
+  // With a control it answers at once.
+  EXPECT_EQ(DlgBuiltinPageHook(ctx, options, CtxFindControlByDlgId(ctx, options, 2173), WM_INITDIALOG, 0, 0), 0);
+  DestroyWindow(options->window);
+  options->window = nullptr;
+}

@@ -1,0 +1,468 @@
+// zeltctl sheet PRINTER [--device] [--no-ui] [--devmode FILE] [-o FILE]
+// ACTION...: opens the document sheet as an application does
+// (DocumentPropertiesW with DM_IN_BUFFER | DM_OUT_BUFFER | DM_PROMPT), or
+// the device sheet through the driver's PrinterProperties, and runs the
+// actions in order as user input and host steps of the window system.
+#include <cstdio>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "settings/item.h"
+#include "settings/name_tables.h"
+#include "settings/page_lookup.h"
+#include "zeltctl.h"
+#include "zplat/winddiui.h"
+
+namespace {
+
+namespace ui = zplat::ui;
+
+// What the host steps share while the sheet runs.
+struct SheetRun {
+  DrvContext* ctx = nullptr;  // zeltctl's own context of the queue: symbols and settings by control
+  std::deque<std::pair<std::string, int>> answers;  // queued answers to the next boxes
+  std::vector<std::string> renderIds;
+  std::vector<std::string> renderFiles;
+  std::string failure;  // the first action that could not run
+  int stalls = 0;
+};
+SheetRun g_run;
+
+std::string text16(const std::u16string& s) {
+  std::string out = narrow(s);
+  for (char& c : out)
+    if (c == '\r' || c == '\n') c = ' ';
+  return out;
+}
+
+std::string windowText(HWND h) {
+  WCHAR buffer[512] = {};
+  GetWindowTextW(h, buffer, 512);
+  return text16(buffer);
+}
+
+std::string className(HWND h) {
+  WCHAR buffer[64] = {};
+  GetClassNameW(h, buffer, 64);
+  return narrow(buffer);
+}
+
+bool sameClass(const std::string& a, const char* b) {
+  if (a.size() != std::char_traits<char>::length(b)) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
+
+HWND sheetWindow() { return GetActiveWindow(); }
+
+// The open sheet's pages: template id and window (NULL until created).
+std::vector<std::pair<int, HWND>> sheetPages(HWND sheet) {
+  std::vector<std::pair<int, HWND>> pages;
+  for (WPARAM i = 0;; ++i) {
+    const int id = static_cast<int>(SendMessageW(sheet, PSM_INDEXTOID, i, 0));
+    if (id == 0) break;
+    pages.emplace_back(id, reinterpret_cast<HWND>(SendMessageW(sheet, PSM_INDEXTOHWND, i, 0)));
+  }
+  return pages;
+}
+
+// The selection of a list or combo box with its item data, or "".
+std::string selectionOf(HWND h, const std::string& cls) {
+  const bool combo = sameClass(cls, "ComboBox");
+  if (!combo && !sameClass(cls, "ListBox")) return "";
+  const LRESULT sel = SendMessageW(h, combo ? CB_GETCURSEL : LB_GETCURSEL, 0, 0);
+  if (sel < 0) return "none";
+  WCHAR item[256] = {};
+  if (SendMessageW(h, combo ? CB_GETLBTEXTLEN : LB_GETTEXTLEN, sel, 0) < 255)
+    SendMessageW(h, combo ? CB_GETLBTEXT : LB_GETTEXT, sel, reinterpret_cast<LPARAM>(item));
+  const LRESULT data = SendMessageW(h, combo ? CB_GETITEMDATA : LB_GETITEMDATA, sel, 0);
+  return std::to_string(sel) + " \"" + text16(item) + "\" data " + std::to_string(data);
+}
+
+std::string symbolName(WORD symbol) {
+  const SymbolDef* s = TblFindSymbolById(symbol);
+  return s && s->name ? s->name : (symbol ? std::to_string(symbol) : "-");
+}
+
+void listControls(int pageId, HWND page) {
+  PageDef* def = g_run.ctx ? CtxFindPage(g_run.ctx, static_cast<DWORD>(pageId)) : nullptr;
+  for (HWND c = GetWindow(page, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    const int id = GetDlgCtrlID(c);
+    const std::string cls = className(c);
+    std::string symbol = "-", setting = "-", kind = "-";
+    if (ControlDef* d = def ? CtxFindControlByDlgId(g_run.ctx, def, static_cast<WORD>(id)) : nullptr) {
+      symbol = symbolName(d->symbol);
+      kind = std::to_string(d->kind);
+      // zeltctl's own context binds no page: the setting comes from the symbol.
+      if (ContextItem* item = d->item ? d->item : ItemFindByControl(g_run.ctx, d->symbol))
+        setting = itemName(g_run.ctx, item);
+    }
+    std::printf("    %5d  %-36s %-28s kind %-3s %-16s %s %s", id, symbol.c_str(), setting.c_str(), kind.c_str(),
+                cls.c_str(), IsWindowVisible(c) ? "shown" : "hidden", IsWindowEnabled(c) ? "enabled" : "disabled");
+    std::printf("  \"%s\"", windowText(c).c_str());
+    if (sameClass(cls, "Button")) std::printf("  check %ld", static_cast<long>(SendMessageW(c, BM_GETCHECK, 0, 0)));
+    const std::string sel = selectionOf(c, cls);
+    if (!sel.empty()) std::printf("  selection %s", sel.c_str());
+    std::printf("\n");
+  }
+}
+
+void listStep(void*) {
+  HWND sheet = sheetWindow();
+  auto pages = sheetPages(sheet);
+  if (pages.empty()) {
+    // A dialog of the driver, not a sheet.
+    std::printf("dialog \"%s\"\n", windowText(sheet).c_str());
+    listControls(GetDlgCtrlID(sheet), sheet);
+    return;
+  }
+  std::printf("pages:");
+  for (const auto& p : pages) std::printf(" %d%s", p.first, p.second ? "" : " (not created)");
+  std::printf("\n");
+  for (const auto& p : pages) {
+    if (!p.second) continue;
+    std::printf("  page %d \"%s\"\n", p.first, windowText(p.second).c_str());
+    listControls(p.first, p.second);
+  }
+}
+
+void pressStep(void* button) {
+  PostMessageW(sheetWindow(), PSM_PRESSBUTTON, static_cast<WPARAM>(reinterpret_cast<uintptr_t>(button)), 0);
+}
+
+void answerStep(void* answer) {
+  const int a = static_cast<int>(reinterpret_cast<intptr_t>(answer));
+  static const char* names[] = {"", "ok", "cancel", "", "", "", "yes", "no"};
+  g_run.answers.emplace_back(a >= 0 && a < 8 ? names[a] : "?", a);
+}
+
+// ---- render --------------------------------------------------------------------
+std::string escaped(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    if (c == '&') out += "&amp;";
+    else if (c == '<') out += "&lt;";
+    else if (c == '>') out += "&gt;";
+    else if (c == '"') out += "&quot;";
+    else out += c;
+  }
+  return out;
+}
+
+std::string svgOf(HWND root, HWND c) {
+  RECT r{};
+  GetWindowRect(c, &r);
+  MapWindowPoints(nullptr, root, reinterpret_cast<POINT*>(&r), 2);
+  const int w = r.right - r.left, h = r.bottom - r.top;
+  const std::string cls = className(c);
+  const LONG_PTR style = GetWindowLongPtrW(c, GWL_STYLE);
+  const std::string dash = IsWindowVisible(c) ? "" : " stroke-dasharray=\"4 2\"";
+  const std::string at = "x=\"" + std::to_string(r.left) + "\" y=\"" + std::to_string(r.top) + "\" width=\"" +
+                         std::to_string(w) + "\" height=\"" + std::to_string(h) + "\"";
+  const std::string label = escaped(windowText(c));
+  const std::string textAt =
+      "x=\"" + std::to_string(r.left + 3) + "\" y=\"" + std::to_string(r.top + (h < 14 ? h : 12)) + "\"";
+  std::string kind = "static";
+  std::string out = "  <g id=\"c" + std::to_string(GetDlgCtrlID(c)) + "\" class=\"";
+  if (sameClass(cls, "Button")) {
+    const LONG_PTR type = style & 0xF;
+    const LRESULT check = SendMessageW(c, BM_GETCHECK, 0, 0);
+    if (type == BS_GROUPBOX) {
+      kind = "frame";
+      out += kind + "\"><rect " + at + " fill=\"none\" stroke=\"#888\"" + dash + "/><text " + textAt +
+             " font-size=\"10\">" + label + "</text></g>\n";
+      return out;
+    }
+    const bool box = type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_3STATE || type == BS_AUTO3STATE;
+    const bool radio = type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON;
+    kind = box ? "check" : radio ? "radio" : "button";
+    out += kind + "\" data-state=\"" + std::to_string(check) + "\">";
+    if (box || radio) {
+      out += "<rect x=\"" + std::to_string(r.left) + "\" y=\"" + std::to_string(r.top + 1) +
+             "\" width=\"10\" height=\"10\" fill=\"" + (check ? "#333" : "#fff") + "\" stroke=\"#000\"" + dash +
+             (radio ? " rx=\"5\"" : "") + "/><text x=\"" + std::to_string(r.left + 13) + "\" y=\"" +
+             std::to_string(r.top + 10) + "\" font-size=\"10\">" + label + "</text></g>\n";
+    } else {
+      out += "<rect " + at + " fill=\"#eee\" stroke=\"#000\"" + dash + " rx=\"2\"/><text " + textAt +
+             " font-size=\"10\">" + label + "</text></g>\n";
+    }
+    return out;
+  }
+  if (sameClass(cls, "Edit")) {
+    out += "edit\"><rect " + at + " fill=\"#fff\" stroke=\"#000\"" + dash + "/><text " + textAt +
+           " font-size=\"10\">" + label + "</text></g>\n";
+    return out;
+  }
+  if (sameClass(cls, "ComboBox") || sameClass(cls, "ListBox")) {
+    const bool combo = sameClass(cls, "ComboBox");
+    std::string sel = selectionOf(c, cls);
+    out += std::string(combo ? "combo" : "list") + "\"><rect " + at + " fill=\"#fff\" stroke=\"#000\"" + dash +
+           "/><text " + textAt + " font-size=\"10\">" + escaped(sel) + "</text></g>\n";
+    return out;
+  }
+  if (sameClass(cls, "Static") && ((style & 0x1F) == SS_BITMAP || (style & 0x1F) == SS_ICON ||
+                                   (style & 0x1F) == SS_OWNERDRAW)) {
+    const std::string id = "h" + std::to_string(GetDlgCtrlID(c));
+    out += "picture\"><pattern id=\"" + id +
+           "\" width=\"6\" height=\"6\" patternUnits=\"userSpaceOnUse\"><path d=\"M0 6 L6 0\" stroke=\"#aaa\"/>"
+           "</pattern><rect " +
+           at + " fill=\"url(#" + id + ")\" stroke=\"#555\"" + dash + "/><text " + textAt +
+           " font-size=\"9\">picture " + std::to_string(GetDlgCtrlID(c)) + "</text></g>\n";
+    return out;
+  }
+  if (!sameClass(cls, "Static")) kind = "window";
+  out += kind + "\"><rect " + at + " fill=\"none\" stroke=\"" + (kind == "static" ? "#ccc" : "#000") + "\"" + dash +
+         "/><text " + textAt + " font-size=\"10\">" + label + "</text></g>\n";
+  return out;
+}
+
+void renderStep(void* index) {
+  const size_t i = reinterpret_cast<uintptr_t>(index);
+  const std::string& spec = g_run.renderIds[i];
+  const std::string& file = g_run.renderFiles[i];
+  const size_t colon = spec.find(':');
+  const int pageId = std::stoi(spec.substr(0, colon));
+  const int controlId = colon == std::string::npos ? 0 : std::stoi(spec.substr(colon + 1));
+  HWND sheet = sheetWindow();
+  HWND root = nullptr;
+  for (const auto& p : sheetPages(sheet))
+    if (p.first == pageId) root = p.second;
+  if (!root && sheet && GetDlgCtrlID(sheet) == pageId) root = sheet;
+  if (!root) {
+    if (g_run.failure.empty()) g_run.failure = "render: no open page or dialog " + std::to_string(pageId);
+    return;
+  }
+  RECT client{};
+  GetClientRect(root, &client);
+  std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(client.right) +
+                    "\" height=\"" + std::to_string(client.bottom) + "\" font-family=\"sans-serif\">\n";
+  svg += "  <rect x=\"0\" y=\"0\" width=\"" + std::to_string(client.right) + "\" height=\"" +
+         std::to_string(client.bottom) + "\" fill=\"#f0f0f0\"/>\n";
+  int drawn = 0;
+  for (HWND c = GetWindow(root, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    if (controlId && GetDlgCtrlID(c) != controlId) continue;
+    svg += svgOf(root, c);
+    ++drawn;
+  }
+  svg += "</svg>\n";
+  if (controlId && !drawn) {
+    if (g_run.failure.empty()) g_run.failure = "render: page " + std::to_string(pageId) + " has no control " +
+                                               std::to_string(controlId);
+    return;
+  }
+  std::string why;
+  if (!writeFileWhole(file, reinterpret_cast<const BYTE*>(svg.data()), svg.size(), &why)) {
+    if (g_run.failure.empty()) g_run.failure = why;
+    return;
+  }
+  std::fprintf(stderr, "rendered %s into %s (%d windows)\n", spec.c_str(), file.c_str(), drawn);
+}
+
+int respond(const zplat::MessageBoxRequest& box, void*) {
+  int answer = box.defaultButton;
+  std::string how = "default";
+  if (!g_run.answers.empty()) {
+    answer = g_run.answers.front().second;
+    how = g_run.answers.front().first;
+    g_run.answers.pop_front();
+  }
+  std::printf("message box \"%s\": %s -> %d (%s)\n", text16(box.caption).c_str(), text16(box.text).c_str(), answer,
+              how.c_str());
+  return answer;
+}
+
+void onStall(const std::string& why, void*) {
+  ++g_run.stalls;
+  if (g_run.failure.empty()) g_run.failure = why;
+}
+
+bool number(const std::string& s, long max, long* out) {
+  if (s.empty() || s.size() > 10) return false;
+  long v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+  }
+  if (v > max) return false;
+  *out = v;
+  return true;
+}
+
+bool renderSpec(const std::string& s) {
+  const size_t colon = s.find(':');
+  long v = 0;
+  if (!number(s.substr(0, colon), 65535, &v)) return false;
+  return colon == std::string::npos || number(s.substr(colon + 1), 65535, &v);
+}
+
+UINT virtualKey(const std::string& name) {
+  static const std::pair<const char*, UINT> keys[] = {{"enter", VK_RETURN}, {"escape", VK_ESCAPE}, {"tab", VK_TAB},
+                                                      {"space", VK_SPACE},  {"up", VK_UP},         {"down", VK_DOWN},
+                                                      {"left", VK_LEFT},    {"right", VK_RIGHT},   {"back", VK_BACK}};
+  for (const auto& k : keys)
+    if (name == k.first) return k.second;
+  if (name.size() == 1 && std::isalnum(static_cast<unsigned char>(name[0])))
+    return static_cast<UINT>(std::toupper(static_cast<unsigned char>(name[0])));
+  return 0;
+}
+
+// Turns the command line's actions into the script. Returns 0, or 2 after
+// the reason.
+int parseActions(const std::vector<std::string>& a, std::vector<ui::Action>& script, bool device) {
+  for (size_t i = 0; i < a.size(); ++i) {
+    const std::string& w = a[i];
+    auto need = [&](size_t n) { return i + n < a.size(); };
+    long id = 0;
+    if (w == "list") {
+      script.push_back(ui::call(listStep, nullptr));
+    } else if (w == "ok" || w == "cancel" || w == "apply") {
+      const uintptr_t button = w == "ok" ? PSBTN_OK : w == "cancel" ? PSBTN_CANCEL : PSBTN_APPLYNOW;
+      script.push_back(ui::call(pressStep, reinterpret_cast<void*>(button)));
+    } else if (w == "page" || w == "click") {
+      if (!need(1) || !number(a[i + 1], 65535, &id)) return fail(2, w + " needs a control or page id");
+      script.push_back(w == "page" ? ui::page(static_cast<int>(id)) : ui::click(static_cast<int>(id)));
+      ++i;
+    } else if (w == "choose" || w == "type") {
+      if (!need(2) || !number(a[i + 1], 65535, &id)) return fail(2, w + " needs a control id and a text");
+      std::u16string text;
+      if (!widen(a[i + 2], text)) return fail(2, "the text of " + w + " is not valid UTF-8");
+      script.push_back(w == "choose" ? ui::choose(static_cast<int>(id), text) : ui::type(static_cast<int>(id), text));
+      i += 2;
+    } else if (w == "key") {
+      if (!need(2) || !number(a[i + 1], 65535, &id)) return fail(2, "key needs a control id and a key name");
+      const UINT vk = virtualKey(a[i + 2]);
+      if (!vk) return fail(2, "unknown key '" + a[i + 2] + "' (enter, escape, tab, space, arrows, back, a letter)");
+      script.push_back(ui::key(static_cast<int>(id), vk));
+      i += 2;
+    } else if (w == "answer") {
+      static const std::pair<const char*, intptr_t> answers[] = {{"ok", IDOK}, {"cancel", IDCANCEL}, {"yes", IDYES},
+                                                                 {"no", IDNO}};
+      intptr_t value = 0;
+      for (const auto& p : answers)
+        if (need(1) && a[i + 1] == p.first) value = p.second;
+      if (!value) return fail(2, "answer needs ok, cancel, yes or no");
+      script.push_back(ui::call(answerStep, reinterpret_cast<void*>(value)));
+      ++i;
+    } else if (w == "wait") {
+      if (!need(1) || !number(a[i + 1], 3600000, &id)) return fail(2, "wait needs milliseconds (at most 3600000)");
+      script.push_back(ui::wait(static_cast<uint32_t>(id)));
+      ++i;
+    } else if (w == "render") {
+      if (!need(2) || !renderSpec(a[i + 1])) return fail(2, "render needs ID or ID:CONTROL and a file");
+      const std::string& file = a[i + 2];
+      if (file.size() >= 4 && file.compare(file.size() - 4, 4, ".png") == 0)
+        return fail(2, "render draws .svg files only; pixels (.png) are not drawn yet");
+      if (file.size() < 4 || file.compare(file.size() - 4, 4, ".svg") != 0)
+        return fail(2, "render needs a file name ending in .svg");
+      std::string why;
+      if (!acceptOutputPath(file, &why)) return fail(2, why);
+      g_run.renderIds.push_back(a[i + 1]);
+      g_run.renderFiles.push_back(file);
+      script.push_back(ui::call(renderStep, reinterpret_cast<void*>(uintptr_t(g_run.renderIds.size() - 1))));
+      i += 2;
+    } else {
+      return fail(2, "unknown action '" + w + "' (zeltctl help sheet)");
+    }
+  }
+  (void)device;
+  return 0;
+}
+
+}  // namespace
+
+int sheetCommand(const std::vector<std::string>& args) {
+  std::string name, devmodeFile, outFile;
+  bool device = false, noUi = false;
+  std::vector<std::string> actions;
+  size_t i = 1;
+  for (; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--device") {
+      device = true;
+    } else if (a == "--no-ui") {
+      noUi = true;
+    } else if (a == "--devmode" || a == "-o") {
+      if (i + 1 >= args.size()) return fail(2, a + " needs a file");
+      (a == "-o" ? outFile : devmodeFile) = args[++i];
+    } else if (name.empty() && a.rfind("-", 0) != 0) {
+      name = a;
+    } else if (!name.empty() && a.rfind("-", 0) != 0) {
+      break;
+    } else {
+      return fail(2, "unexpected argument '" + a + "'");
+    }
+  }
+  if (name.empty()) return fail(2, "sheet needs a printer name");
+  actions.assign(args.begin() + long(i), args.end());
+  if (device && (noUi || !devmodeFile.empty() || !outFile.empty()))
+    return fail(2, "--device takes no --no-ui, --devmode or -o: the device sheet has no DEVMODE of its own");
+  if (noUi && !actions.empty()) return fail(2, "--no-ui opens no sheet, so it takes no actions");
+  std::vector<ui::Action> script;
+  if (int r = parseActions(actions, script, device)) return r;
+  std::string why;
+  if (!outFile.empty() && !acceptOutputPath(outFile, &why)) return fail(1, why);
+  std::vector<BYTE> in;
+  if (!devmodeFile.empty() && !readDevmodeFile(devmodeFile, in, &why)) return fail(1, why);
+
+  Session s;
+  if (int r = openContext(name, s)) return r;
+  g_run.ctx = s.ctx;
+  zplat::setMessageBoxResponder(respond, nullptr);
+  ui::setStallHandler(onStall, nullptr);
+  ui::setScript(script);
+
+  std::u16string wname;
+  widen(name, wname);
+  int status = 0;
+  if (device) {
+    DWORD needed = 0;
+    GetPrinterDriverW(s.printer, nullptr, 3, nullptr, 0, &needed);
+    std::vector<BYTE> info(needed ? needed : 1);
+    HMODULE library = nullptr;
+    if (needed && GetPrinterDriverW(s.printer, nullptr, 3, info.data(), needed, &needed))
+      library = LoadLibraryW(reinterpret_cast<DRIVER_INFO_3W*>(info.data())->pConfigFile);
+    using Props = BOOL(WINAPI*)(HWND, HANDLE);
+    auto props = library ? reinterpret_cast<Props>(GetProcAddress(library, "PrinterProperties")) : nullptr;
+    if (!props) {
+      if (library) FreeLibrary(library);
+      return fail(1, "the driver of " + name + " has no PrinterProperties");
+    }
+    const BOOL r = props(nullptr, s.printer);
+    FreeLibrary(library);
+    std::printf("result: %s\n", r ? "TRUE (stored)" : "FALSE (nothing stored)");
+  } else {
+    const LONG size = DocumentPropertiesW(nullptr, s.printer, wname.data(), nullptr, nullptr, 0);
+    if (size <= 0) return fail(1, "the driver of " + name + " gives no DEVMODE size");
+    std::vector<BYTE> out(static_cast<size_t>(size), 0);
+    const std::vector<BYTE> untouched = out;
+    DWORD mode = DM_OUT_BUFFER | (noUi ? 0 : DM_PROMPT);
+    if (!in.empty()) mode |= DM_IN_BUFFER;
+    const LONG r = DocumentPropertiesW(nullptr, s.printer, wname.data(), reinterpret_cast<DEVMODEW*>(out.data()),
+                                       in.empty() ? nullptr : reinterpret_cast<DEVMODEW*>(in.data()), mode);
+    std::printf("result: %ld (%s)\n", static_cast<long>(r),
+                r == IDOK ? "IDOK" : r == IDCANCEL ? "IDCANCEL" : r < 0 ? "error" : "size");
+    const bool written = out != untouched;
+    std::printf("output DEVMODE: %s\n", written ? "written" : "unwritten");
+    if (r < 0) status = 1;
+    if (!outFile.empty()) {
+      if (!written) {
+        std::fprintf(stderr, "zeltctl: the driver wrote no DEVMODE; %s not written\n", outFile.c_str());
+      } else if (!writeFileWhole(outFile, out.data(), out.size(), &why)) {
+        return fail(1, why);
+      }
+    }
+  }
+  const size_t unrun = ui::actionsLeft();
+  ui::setScript({});
+  ui::setStallHandler(nullptr, nullptr);
+  zplat::setMessageBoxResponder(nullptr, nullptr);
+  if (unrun && g_run.failure.empty())
+    g_run.failure = "the sheet closed before " + std::to_string(unrun) + " of the actions ran";
+  if (!g_run.failure.empty()) {
+    const bool open = g_run.stalls > 0 && unrun == 0;
+    return fail(1, open ? "the script ended with the sheet open: it was cancelled" : g_run.failure);
+  }
+  return status;
+}

@@ -1,0 +1,251 @@
+// The page life cycle around the dialog procedure: the sheet page wrapper,
+// the once-per-context preparation, the deferred layout and the change
+// marks.
+#include <cstdio>
+
+#include "dialogs/dialog_later.h"
+#include "dialogs/dialog_proc.h"
+#include "features/res_libraries.h"
+#include "settings/ctx_services.h"
+#include "settings/item.h"
+#include "settings/item_predicates.h"
+#include "settings/item_states.h"
+#include "settings/page_lookup.h"
+#include "settings/res_strings.h"
+#include "storage/data_folders.h"
+#include "storage/devmode_storage.h"
+#include "storage/profile.h"
+#include "storage/user_lists.h"
+
+namespace {
+
+constexpr WORD kItemPresetNo = 37;             // rdmPresetNo
+constexpr WORD kItemWatermarkOn = 60;          // rdmFuncSelectWaterMark
+constexpr WORD kItemWatermarkKind = 117;       // rdmWmKind
+constexpr WORD kItemWatermarkId = 118;         // rdmWmID
+constexpr WORD kItemUseUserMacro = 176;        // rdmUseUserMacro
+constexpr WORD kItemUserPrintMacro = 179;      // rdmUserPrintMacro
+constexpr WORD kItemPresetName = 945;          // wdmPresetName
+constexpr WORD kItemPresetComment = 946;       // wdmPresetComment
+constexpr WORD kItemUiStart = 1009;            // wdmUIStart
+constexpr WORD kKindSpin = 23;
+constexpr UINT kStringSaveNew = 372, kStringOverwrite = 373;
+constexpr DWORD kPresetTextUnits = 1025;
+
+// The sheet's OK grows a third wider to the left, and the preset buttons go
+// beside it at Cancel's spacing.
+void AddPresetButtons(DrvContext* ctx, HWND page) {
+  WorkRecord* w = ctx->work;
+  HWND sheet = GetParent(page);
+  HWND ok = sheet ? GetDlgItem(sheet, IDOK) : nullptr;
+  if (!ok) return;
+  RECT r{};
+  GetWindowRect(ok, &r);
+  MapWindowPoints(nullptr, sheet, reinterpret_cast<POINT*>(&r), 2);
+  const int width = (r.right - r.left) * 4 / 3, height = r.bottom - r.top;
+  const int left = r.right - width;
+  MoveWindow(ok, left, r.top, width, height, TRUE);
+  RECT c{};
+  if (HWND cancel = GetDlgItem(sheet, IDCANCEL)) {
+    GetWindowRect(cancel, &c);
+    MapWindowPoints(nullptr, sheet, reinterpret_cast<POINT*>(&c), 2);
+  } else {
+    c.left = left + width;
+  }
+  const int x = 2 * left - c.left;
+  WCHAR text[kScratchUnits];
+  if ((w->changeFlags & kChangeExtraNew) && (w->changeFlags & kChangeExtraOverwrite)) {
+    text[0] = 0;
+    ResLoadString(ctx, kStringSaveNew, text, kScratchUnits, 1);
+    const DWORD style = static_cast<DWORD>(GetWindowLongPtrW(ok, GWL_STYLE)) & ~DWORD(BS_DEFPUSHBUTTON);
+    const DWORD exStyle = static_cast<DWORD>(GetWindowLongPtrW(ok, GWL_EXSTYLE));
+    HWND extra = CreateWindowExW(exStyle, u"BUTTON", text, style, x, r.top, width, height, sheet,
+                                 reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kCmdSaveNewPreset)),
+                                 ResLoadLanguageDll(ctx), nullptr);
+    if (extra) {
+      SetWindowLongPtrW(extra, GWLP_WNDPROC, GetWindowLongPtrW(ok, GWLP_WNDPROC));
+      SetWindowLongPtrW(extra, GWLP_USERDATA, GetWindowLongPtrW(ok, GWLP_USERDATA));
+      SendMessageW(extra, WM_SETFONT, static_cast<WPARAM>(SendMessageW(ok, WM_GETFONT, 0, 0)), FALSE);
+    }
+    w->changeFlags &= ~kChangeExtraNew;
+  }
+  if (w->changeFlags & kChangeExtraNew) {
+    text[0] = 0;
+    ResLoadString(ctx, kStringSaveNew, text, kScratchUnits, 1);
+    SetWindowTextW(ok, text);
+    SetWindowLongPtrW(ok, GWLP_ID, kCmdSaveNewPreset);
+    w->changeFlags &= ~kChangeExtraNew;
+  } else if (w->changeFlags & kChangeExtraOverwrite) {
+    text[0] = 0;
+    ResLoadString(ctx, kStringOverwrite, text, kScratchUnits, 1);
+    SetWindowTextW(ok, text);
+    SetWindowLongPtrW(ok, GWLP_ID, kCmdOverwritePreset);
+    w->changeFlags &= ~kChangeExtraOverwrite;
+  }
+  w->changeFlags |= kChangeSavePending;
+}
+
+// Binds every control of every page to its setting and option node.
+void BindControls(DrvContext* ctx) {
+  auto* pages = TableRows<PageDef>(ctx->pages);
+  const WORD count = ctx->pages ? ctx->pages->count : 0;
+  for (WORD p = 0; p < count; ++p) {
+    PageDef* page = &pages[p];
+    for (int i = 0; page->controls && i < page->controlCount; ++i) {
+      ControlDef* c = &page->controls[i];
+      c->item = ItemFindByControl(ctx, c->symbol);
+      c->node = nullptr;
+      if (ctx->image) {
+        WORD key = c->symbol;
+        if (c->kind == kKindSpin && c->linkedId) {
+          const ControlDef* linked = CtxFindControlByDlgId(ctx, page, c->linkedId);
+          if (linked) key = linked->symbol;
+        }
+        c->node = const_cast<OptionNode*>(ItemGetOptionNode(ctx, key));
+      }
+      if (c->alternateId == 0) c->alternateId = c->controlId;
+    }
+  }
+}
+
+// The applied preset's name and comment from the per-printer ini, each cut
+// to its setting's size: the ini is written by others and may hold more.
+void LoadPresetTexts(DrvContext* ctx) {
+  const int idx = static_cast<int>(ItemGet(ctx, kItemPresetNo, nullptr)) - 119;
+  if (idx < 0 || idx > 15) return;
+  auto* text = static_cast<WCHAR*>(SysAllocZero((kPresetTextUnits + 1) * sizeof(WCHAR)));
+  if (!text) return;
+  const WCHAR* section = UlistGetSection(ctx);
+  const struct {
+    const char* suffix;
+    WORD item;
+  } keys[2] = {{"Name", kItemPresetName}, {"Comment", kItemPresetComment}};
+  for (const auto& k : keys) {
+    char narrow[40];
+    std::snprintf(narrow, sizeof narrow, "PresetList%d%s", idx, k.suffix);
+    WCHAR key[40];
+    int n = 0;
+    for (; narrow[n]; ++n) key[n] = static_cast<WCHAR>(narrow[n]);
+    key[n] = 0;
+    text[0] = 0;
+    ProfGetString(section, key, u"", text, kPresetTextUnits, ctx->work->iniPath);
+    ItemSetText(ctx, ItemFind(ctx, k.item), text);
+  }
+  SysFreeBlock(text);
+}
+
+}  // namespace
+
+int DlgAnyItemMarked(DrvContext* ctx) {
+  if (!ctx || !ctx->items) return 0;
+  const auto* rows = TableRows<ContextItem>(ctx->items);
+  for (WORD i = 0; i < ctx->items->count; ++i)
+    if (rows[i].state & kItemStateChangeMask) return 1;
+  return 0;
+}
+
+void DlgClearItemMarks(DrvContext* ctx) {
+  if (!ctx || !ctx->items) return;
+  auto* rows = TableRows<ContextItem>(ctx->items);
+  for (WORD i = 0; i < ctx->items->count; ++i) rows[i].state &= ~kItemStateChangeMask;
+}
+
+int DlgInitPageOnce(DrvContext* ctx, PageDef* page) {
+  if (!ctx || !ctx->work) return 0;
+  WorkRecord* w = ctx->work;
+  ContextItem* uiStart = nullptr;
+  if (ItemGetRaw(ctx, kItemUiStart, &uiStart) == 0 && uiStart) {
+    ItemSetRaw(ctx, kItemUiStart, 1);
+    uiStart->state &= ~kItemStateChangeMask;
+  }
+  if (!w->chapterTable) {
+    // One fixed capacity whatever wdmChapterMax says: the walks stop at it.
+    w->chapterTable = FmChapAllocTable(kChapterEntries);
+    w->chapterCapacity = w->chapterTable ? kChapterEntries : 0;
+    UlistLoadModuleIniSettings(ctx);
+  }
+  if (!page) page = ctx->pages && ctx->pages->count ? TableRows<PageDef>(ctx->pages) : nullptr;
+  if (page && page->controls) {
+    for (int i = 0; i < page->controlCount; ++i)
+      if (page->controls[i].node) return page->controlCount;
+  }
+  DlgInitFlagTables(ctx);
+  BindControls(ctx);
+  CtxAddChangeFlags(ctx, 0);
+  UlistLoadCustomSizes(ctx);
+
+  HMODULE library = ResLoadLanguageDll(ctx);
+  if (!w->cursors[0] && library) w->cursors[0] = LoadCursorW(library, MAKEINTRESOURCEW(8000));
+  if (!w->cursors[1] && library) w->cursors[1] = LoadCursorW(library, MAKEINTRESOURCEW(8001));
+  w->cursorSlot = nullptr;
+  w->buttonFace = GetSysColor(COLOR_BTNFACE);
+  // A context without a model image binds no node and comes here again:
+  // the brushes are made once and deleted with the context.
+  if (!w->gdiObjects[0]) w->gdiObjects[0] = CreateSolidBrush(w->buttonFace);
+  if (!w->gdiObjects[1]) w->gdiObjects[1] = CreateSolidBrush(0x00FFFFFF);
+
+  LoadPresetTexts(ctx);
+
+  const uint64_t wmId = ItemGetRaw(ctx, kItemWatermarkId, nullptr);
+  if (ItemGetRaw(ctx, kItemWatermarkOn, nullptr) && wmId < static_cast<uint64_t>(UlistGetWatermarkCount(ctx))) {
+    const uint64_t kind = ItemGetRaw(ctx, kItemWatermarkKind, nullptr);
+    if (kind >= 1 && kind <= 3) {
+      UlistLoadWatermarkByIndex(ctx, static_cast<int>(wmId));
+      ItemSetRaw(ctx, kItemWatermarkId, wmId);
+    }
+  } else {
+    ItemSetRaw(ctx, kItemWatermarkOn, 0);
+    ItemSetRaw(ctx, kItemWatermarkId, 0);
+  }
+  if (ItemGetRaw(ctx, kItemUseUserMacro, nullptr) == 1)
+    UlistLoadQualityByIndex(ctx, static_cast<int>(ItemGetRaw(ctx, kItemUserPrintMacro, nullptr)) - 32);
+
+  w->dirty = 0;
+  DlgClearItemMarks(ctx);
+  return CtxPushSnapshot(ctx);
+}
+
+void DlgLayoutPage(DrvContext* ctx, HWND window) {
+  RECT client{};
+  GetClientRect(window, &client);
+  const int w = client.right - 3, h = client.bottom - 3;
+  int maxX = w, maxY = h;
+  for (HWND c = GetTopWindow(window); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    RECT r{};
+    GetWindowRect(c, &r);
+    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&r), 2);
+    if (r.right > maxX) maxX = r.right;
+    if (r.bottom > maxY) maxY = r.bottom;
+  }
+  if (maxX > w || maxY > h) {
+    // Shrink only: a page never grows past its template.
+    for (HWND c = GetTopWindow(window); c; c = GetWindow(c, GW_HWNDNEXT)) {
+      RECT r{};
+      GetWindowRect(c, &r);
+      MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&r), 2);
+      const int left = MulDiv(r.left, w, maxX), right = MulDiv(r.right, w, maxX);
+      const int top = MulDiv(r.top, h, maxY), bottom = MulDiv(r.bottom, h, maxY);
+      MoveWindow(c, left, top, right - left, bottom - top, TRUE);
+    }
+  }
+  for (HWND c = GetTopWindow(window); c; c = GetWindow(c, GW_HWNDNEXT))
+    if (!CtxFindControlByHwnd(ctx, nullptr, c)) ShowWindow(c, SW_SHOW);
+  EnableWindow(window, TRUE);
+  if (!ctx || !ctx->work) return;
+  ctx->work->layoutPending = 0;
+  DlgClearItemMarks(ctx);
+  DlgRefreshPage(ctx, CtxFindPageByWindow(ctx, window), 1);
+}
+
+INT_PTR CALLBACK DlgSheetPageProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg != WM_INITDIALOG) return DlgProc(window, msg, wParam, lParam);
+  const auto* record = reinterpret_cast<const PROPSHEETPAGEW*>(lParam);
+  auto* ctx = record ? reinterpret_cast<DrvContext*>(record->lParam) : nullptr;
+  if (ctx && ctx->work) {
+    ctx->currentPage = static_cast<WORD>(reinterpret_cast<ULONG_PTR>(record->pszTemplate));
+    if (ctx->work->changeFlags > 0x3FFFFFFF) AddPresetButtons(ctx, window);
+  }
+  // Hidden until the deferred layout has placed them.
+  for (HWND c = GetWindow(window, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) ShowWindow(c, SW_HIDE);
+  return DlgProc(window, WM_INITDIALOG, wParam, reinterpret_cast<LPARAM>(ctx));
+}

@@ -1,0 +1,79 @@
+// The bodies of the property-sheet entry points of zeltui and the services
+// they share: the queue prologue and epilogue, the checks every new context
+// gets, the common property sheet UI and the sheet's pages.
+#pragma once
+
+#include "settings/context.h"
+#include "zplat/zplat.h"
+#include "zplat/winddiui.h"
+
+// ---- Queue prologue and epilogue --------------------------------------------------
+// What an entry point learns of its queue before it works and must clean up
+// after it, on every return.
+struct UiQueue {
+  HANDLE printer = nullptr;
+  int lacksDs = 0;           // no readable directory-service name
+  int clientSide = 0;        // a client-side-rendering queue
+  int nameChanged = 0;       // the queue was renamed since the printer data was written
+  PRINTER_INFO_2W* info = nullptr;
+  DRIVER_INFO_3W* driver = nullptr;
+};
+// Steps 1-3: the directory-service test, the information blocks, the
+// client-side test. Only the first step when `full` is 0.
+void UiQueueOpen(UiQueue* q, HANDLE printer, int full);
+// The rest of the prologue for the sheet bodies: fetches what UiQueueOpen
+// left out, the rename test and, unless renamed, the per-user check.
+// Returns 1 to go on; 0 when there is no level-2 information or the check
+// refused.
+int UiQueueCheckUser(UiQueue* q);
+// The epilogue: the left-over clean-up the tests asked for, then both
+// information blocks freed.
+void UiQueueClose(UiQueue* q);
+
+// ---- Steps every sheet body shares ----------------------------------------------
+// Resets a stored DEVMODE that is not this driver's 1,236 bytes, and
+// upgrades or resets a private part that fails the full check.
+void UiCheckStoredDevmode(DrvContext* ctx);
+// Applies the display language the install ini names for the printer.
+void UiApplyDisplayLanguage(DrvContext* ctx);
+// Builds the context-help menu of a sheet (HTML Help models); destroys it.
+void UiCreateHelpMenu(DrvContext* ctx);
+void UiDestroyHelpMenu(DrvContext* ctx);
+// CoInitialize for HTML Help; CoUninitialize when this sheet initialised.
+void UiComInit(DrvContext* ctx);
+void UiComUninit(DrvContext* ctx);
+
+// Shows a sheet through "compstui.dll"'s CommonPropertySheetUIW.
+//   parent  in: owner window
+//   fn      in: the sheet function (DrvDocumentPropertySheets ...)
+//   lParam  in: its header
+//   result  out: the sheet's result; left unwritten when the UI is missing
+// Returns CommonPropertySheetUIW's answer, -1 when the library or its entry
+// is missing.
+LONG UiCallCommonPropertySheet(HWND parent, PFNPROPSHEETUI fn, LPARAM lParam, DWORD* result);
+// The same, telling whether the sheet UI was there (`found` 1) whatever
+// the sheet answered.
+LONG UiCallCommonPropertySheetFound(HWND parent, PFNPROPSHEETUI fn, LPARAM lParam, DWORD* result, int* found);
+
+// Creates one page per row of the context's page table that belongs to the
+// sheet (`pageFlag` 1 document, 2 device) and that the model does not hide,
+// and hands each to the sheet callback. Returns the number the sheet took.
+int DlgAddSheetPages(DrvContext* ctx, WORD pageFlag);
+
+// ---- Entry-point bodies ------------------------------------------------------------
+LONG UiDevicePropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam);
+LONG UiDocumentPropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam);
+BOOL UiPrinterProperties(HWND window, HANDLE printer);
+LONG UiDocumentProperties(HWND window, HANDLE printer, LPWSTR deviceName, PDEVMODEW out, PDEVMODEW in, DWORD mode);
+LONG UiAdvancedDocumentProperties(HWND window, HANDLE printer, LPWSTR deviceName, PDEVMODEW out, PDEVMODEW in);
+// The document request without a sheet: the caller's DEVMODE merged and
+// returned. Returns 1,236 (size asked), 1, or -1.
+LONG UiDocumentPropertiesNoUi(DOCUMENTPROPERTYHEADER* header, const PRINTER_INFO_2W* info,
+                              const DRIVER_INFO_3W* driver, int nameChanged);
+// The document sheet for an application's request; the sheet's result (0
+// when it ended before setting one), -1 when the sheet UI is missing.
+LONG UiShowDocumentSheet(HWND window, HANDLE printer, LPWSTR deviceName, PDEVMODEW out, PDEVMODEW in, DWORD mode,
+                         const PRINTER_INFO_2W* info, const DRIVER_INFO_3W* driver);
+
+// The module handle given to the sheet UI as the icon's module.
+HMODULE UiModuleHandle(void);
