@@ -7,6 +7,7 @@
 #include "device/bidi_entry_pending.h"
 #include "device/bidi_state.h"
 #include "sheet_fixture.h"
+#include "zplat/spooler_host.h"
 
 namespace {
 
@@ -128,7 +129,7 @@ TEST_F(SheetTest, OkCommitsOnceWhateverPagesWereVisitedAndReportsResultOne) {
 
 TEST_F(SheetTest, CancelLeavesTheOutputUnwrittenWhileTheBidiStateIsCurrent) {
   // The device defaults were copied before: the state is current.
-  ASSERT_EQ(BidiPrinterExFlagPut(printer, 1), 1);
+  ASSERT_TRUE(zplat::spooler::setData(u"Q1", u"PrinterDriverData", u"BidiExFlag", REG_BINARY, std::string("\1\0\0\0", 4)));
   std::vector<BYTE> out(kDm, 0xEE);
   const LONG r = runDocumentSheet({ui::page(1002), ui::click(IDCANCEL)}, reinterpret_cast<DEVMODEW*>(out.data()));
   EXPECT_EQ(r, 0);
