@@ -6,6 +6,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "path/path_record.h"
 #include "pdev/gr_pdev.h"
 #include "stream/le_bytes.h"
@@ -82,6 +86,31 @@ bool Walk(PATHOBJ* path, Measure* m, OnFigure&& figure) {
   }
   if (open) figure(bytes, false, bezier);  // a last figure the engine did not end
   return true;
+}
+
+// Line segments {0, x, y} for `count` points at `o` (count x 12 bytes).
+BYTE* PutLines(BYTE* o, const POINTFIX* pts, uint64_t count) {
+  uint64_t k = 0;
+#if defined(__SSE2__)
+  // Four points (two loads) become three stores of 16 bytes: {0 x0 y0 0},
+  // {x1 y1 0 x2}, {y2 0 x3 y3}, little-endian as the record is.
+  const __m128i keepMiddle = _mm_setr_epi32(0, -1, -1, 0);
+  const __m128i dropSecond = _mm_setr_epi32(-1, 0, -1, -1);
+  for (; k + 4 <= count; k += 4, o += 48) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pts + k));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pts + k + 2));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_and_si128(_mm_slli_si128(a, 4), keepMiddle));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 16), _mm_unpackhi_epi64(a, _mm_slli_si128(b, 12)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 32),
+                     _mm_and_si128(_mm_shuffle_epi32(b, _MM_SHUFFLE(3, 2, 0, 1)), dropSecond));
+  }
+#endif
+  for (; k < count; ++k, o += kLineBytes) {
+    Put32(o, 0);
+    Put32(o + 4, static_cast<uint32_t>(pts[k].x));
+    Put32(o + 8, static_cast<uint32_t>(pts[k].y));
+  }
+  return o;
 }
 
 // Fills figures within [at, end); false when the path would pass `end`.
@@ -181,16 +210,8 @@ bool Fill(GrOutputStream* stream, PATHOBJ* path, BYTE kind, const Measure& m, bo
       if (points) figureBezier = true;
     } else {
       if (uint64_t(w.end - w.at) < points * kLineBytes) return false;
-      BYTE* o = w.at;
-      const POINTFIX* pts = pd.pptfx;
-      const ULONG count = pd.count;
-      for (ULONG k = i; k < count; ++k, o += kLineBytes) {
-        Put32(o, 0);
-        Put32(o + 4, static_cast<uint32_t>(pts[k].x));
-        Put32(o + 8, static_cast<uint32_t>(pts[k].y));
-      }
-      i = count;
-      w.at = o;
+      w.at = PutLines(w.at, pd.pptfx + i, points);
+      i = pd.count;
       w.segments += static_cast<uint32_t>(points);
       figureValues += points * 3;
     }

@@ -102,6 +102,10 @@ struct GrPdev {
   OutputFilterInterface* filter;  // the first filter's table while it is bound
   FARPROC filterGetter;     // its IZELTGetInterface
   FARPROC filterDisposer;   // its IZELTDisposeInterface, or NULL
+  // The font last sent on the page (invalidated at every page start).
+  uint32_t fontCacheValid;
+  uint32_t fontCacheId;     // its FONTOBJ's iUniq
+  uint8_t fontCacheKind;    // its glyph-index kind
   uint32_t magicEnd;
 };
 

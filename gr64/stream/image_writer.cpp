@@ -8,6 +8,11 @@
 // palette follows.
 #include <cstring>
 
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <tmmintrin.h>
+#define GR_GREY_SSSE3 1
+#endif
+
 #include "stream/gr_stream.h"
 #include "stream/le_bytes.h"
 #include "stream/record_layout.h"
@@ -117,9 +122,52 @@ struct GreyTables {
 };
 const GreyTables kGrey;
 
-void greyRow(BYTE* out, const BYTE* in, uint32_t width, uint64_t outBytes) {
-  for (uint32_t x = 0; x < width; ++x, in += 3)
+// Pixels [from, width) of a row, one at a time.
+void greyPixels(BYTE* out, const BYTE* in, uint32_t from, uint32_t width) {
+  in += uint64_t{from} * 3;
+  for (uint32_t x = from; x < width; ++x, in += 3)
     out[x] = static_cast<BYTE>((kGrey.blue[in[0]] + kGrey.green[in[1]] + kGrey.red[in[2]]) >> 10);
+}
+
+#ifdef GR_GREY_SSSE3
+// Sixteen pixels a step: each 16-byte load holds four whole pixels, which
+// one shuffle spreads into (blue, green) word pairs and another into red
+// doublewords; two multiply-adds give the same sums as the tables, so the
+// bytes are identical. Loads read 4 bytes past their 12, so the last
+// pixels of the row go one at a time and no load passes the row's end.
+__attribute__((target("ssse3"))) uint32_t greyPixelsSsse3(BYTE* out, const BYTE* in, uint32_t width) {
+  const __m128i blueGreen = _mm_setr_epi8(0, -1, 1, -1, 3, -1, 4, -1, 6, -1, 7, -1, 9, -1, 10, -1);
+  const __m128i red = _mm_setr_epi8(2, -1, -1, -1, 5, -1, -1, -1, 8, -1, -1, -1, 11, -1, -1, -1);
+  const __m128i blueGreenWeights = _mm_setr_epi16(117, 601, 117, 601, 117, 601, 117, 601);
+  const __m128i redWeights = _mm_setr_epi16(306, 0, 306, 0, 306, 0, 306, 0);
+  uint32_t x = 0;
+  for (; x + 18 <= width; x += 16) {
+    __m128i grey[4];
+    for (int k = 0; k < 4; ++k) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 3 * (uint64_t{x} + 4 * k)));
+      const __m128i sum = _mm_add_epi32(_mm_madd_epi16(_mm_shuffle_epi8(v, blueGreen), blueGreenWeights),
+                                        _mm_madd_epi16(_mm_shuffle_epi8(v, red), redWeights));
+      grey[k] = _mm_srli_epi32(sum, 10);
+    }
+    const __m128i words = _mm_packs_epi32(grey[0], grey[1]), words2 = _mm_packs_epi32(grey[2], grey[3]);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(words, words2));
+  }
+  return x;
+}
+
+// Asked once; the library may be loaded before the runtime looked.
+const bool kHasSsse3 = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("ssse3") != 0;
+}();
+#endif
+
+void greyRow(BYTE* out, const BYTE* in, uint32_t width, uint64_t outBytes) {
+  uint32_t done = 0;
+#ifdef GR_GREY_SSSE3
+  if (kHasSsse3) done = greyPixelsSsse3(out, in, width);
+#endif
+  greyPixels(out, in, done, width);
   std::memset(out + width, 0, static_cast<size_t>(outBytes - width));
 }
 

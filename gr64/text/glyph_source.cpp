@@ -47,23 +47,9 @@ int fetch(void* self, ULONG index, GrTextGlyph* out) {
   auto* s = static_cast<GrStrobjSource*>(self);
   STROBJ* so = s->string;
   if (!so->pwszOrg) return 0;
-  const GLYPHPOS* gp = positionOf(s, index);
-  if (!gp) return 0;
-  if (index == 0) s->first = gp->ptl;
-  POINTL at = gp->ptl;
-  if (so->ulCharInc) {
-    int64_t step = int64_t(index) * so->ulCharInc;
-    if (so->flAccel & SO_REVERSED) step = -step;
-    bool vertical = (so->flAccel & SO_VERTICAL) != 0 && !(so->flAccel & SO_HORIZONTAL);
-    at = s->first;
-    if (vertical)
-      at.y = clampLong(int64_t(at.y) + step);
-    else
-      at.x = clampLong(int64_t(at.x) + step);
-  }
-  out->position = at;
+  HGLYPH hg = 0;
+  if (!GrStrobjPosition(s, index, &out->position, &hg)) return 0;
   out->character = so->pwszOrg[index];
-  HGLYPH hg = gp->hg;
   PVOID data = nullptr;
   out->bits = FONTOBJ_cGetGlyphs(s->font, FO_GLYPHBITS, 1, &hg, &data) == 1 && data
                   ? static_cast<GLYPHDATA*>(data)->gdf.pgb
@@ -73,7 +59,32 @@ int fetch(void* self, ULONG index, GrTextGlyph* out) {
 
 }  // namespace
 
+int GrStrobjPosition(GrStrobjSource* s, ULONG index, POINTL* at, HGLYPH* hg) {
+  STROBJ* so = s->string;
+  const GLYPHPOS* gp = positionOf(s, index);
+  if (!gp) return 0;
+  if (index == 0) {
+    s->first = gp->ptl;
+    s->haveFirst = TRUE;
+  }
+  *at = gp->ptl;
+  if (so->ulCharInc) {
+    // Only the first position is valid: glyph i is i steps from it.
+    if (!s->haveFirst) return 0;
+    int64_t step = int64_t(index) * so->ulCharInc;
+    if (so->flAccel & SO_REVERSED) step = -step;
+    bool vertical = (so->flAccel & SO_VERTICAL) != 0 && !(so->flAccel & SO_HORIZONTAL);
+    *at = s->first;
+    if (vertical)
+      at->y = clampLong(int64_t(at->y) + step);
+    else
+      at->x = clampLong(int64_t(at->x) + step);
+  }
+  *hg = gp->hg;
+  return 1;
+}
+
 GrGlyphSource GrStrobjGlyphSource(GrStrobjSource* source, STROBJ* string, FONTOBJ* font) {
-  *source = GrStrobjSource{string, font, nullptr, 0, 0, TRUE, FALSE, {0, 0}};
+  *source = GrStrobjSource{string, font, nullptr, 0, 0, TRUE, FALSE, {0, 0}, FALSE};
   return GrGlyphSource{fetch, source, string ? string->cGlyphs : 0};
 }

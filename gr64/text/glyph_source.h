@@ -14,6 +14,7 @@ struct GrStrobjSource {
   BOOL more;           // STROBJ_bEnum said more batches follow
   BOOL started;
   POINTL first;        // the string's first glyph position
+  BOOL haveFirst;      // `first` was read
 };
 
 // Prepares `source` over `string` and `font` and gives the glyph source the
@@ -27,3 +28,9 @@ struct GrStrobjSource {
 // or ends early, or pwszOrg is missing. A glyph the font cannot render has
 // no bitmap and is skipped by the modes.
 GrGlyphSource GrStrobjGlyphSource(GrStrobjSource* source, STROBJ* string, FONTOBJ* font);
+
+// The position of string index `index` under the rules above, and its glyph
+// handle, without asking the font for the glyph (`source` prepared by
+// GrStrobjGlyphSource). Result: 1, or 0 when the string cannot be
+// enumerated that far.
+int GrStrobjPosition(GrStrobjSource* source, ULONG index, POINTL* at, HGLYPH* hg);

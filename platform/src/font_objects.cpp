@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "font_fill.h"
+#include "gdi_internal.h"
 #include "zplat/font_host.h"
 #include "zplat/winbase.h"
 
@@ -16,14 +17,6 @@ namespace {
 
 constexpr uint32_t kFontMagic = 0x464F4E54;    // 'FONT'
 constexpr uint32_t kStringMagic = 0x5354524F;  // 'STRO'
-
-// The transform object FONTOBJ_pxoGetXform hands out: the XFORMOBJ, then the
-// matrix as an XFORML's first four entries (FLOATL) and its zero offsets.
-struct FontXformObject {
-  XFORMOBJ xo;
-  FLOATL m[6];
-  uint32_t magic;
-};
 
 // A rendered glyph as GLYPHDATA and GLYPHBITS, kept for the object's life
 // (the documented contract only promises until the next call).
@@ -40,9 +33,15 @@ struct FontObject {
   Xform xform;       // the realization's transform
   Xform render;      // with the italic simulation's slant
   bool raster = false;
-  FontXformObject xo{};
+  // The engine's transform object FONTOBJ_pxoGetXform hands out, so that
+  // XFORMOBJ_iGetXform reads it as any other.
+  zplat::gdi::XformPtr xo;
   std::vector<uint64_t> ifi;  // IFIMETRICS and its names, 8-aligned
   std::unordered_map<ULONG, RenderedGlyph> glyphs;
+  // The outline of the last FO_PATHOBJ call: valid until the next call, as
+  // documented, so only one is held.
+  zplat::gdi::PathPtr outline;
+  GLYPHDATA outlineData{};
 };
 
 struct StringObject {
@@ -196,6 +195,46 @@ RenderedGlyph* rendered(FontObject* f, ULONG hg) {
 
 LONG roundFix(int64_t fix) { return LONG(roundShift(fix, 4)); }
 
+// The glyph's outline as an engine path: per figure a first batch with
+// PD_BEGINSUBPATH and the start point, one batch per run of lines or of
+// Beziers, and PD_ENDSUBPATH | PD_CLOSEFIGURE on the last (a figure
+// without segments is its start point alone). Replaces the last outline.
+PATHOBJ* outlinePath(FontObject* f, ULONG hg) {
+  f->outline.reset();
+  f->outlineData = GLYPHDATA{};
+  Outline o;
+  if (hg >= f->face->glyphCount() || !f->face->outline(hg, f->render, &o)) return nullptr;
+  std::vector<zplat::gdi::detail::PathBatch> batches;
+  std::vector<POINTFIX> points;
+  for (const Figure& fig : o.figures) {
+    zplat::gdi::detail::PathBatch cur{PD_BEGINSUBPATH, points.size(), 1};
+    points.push_back(POINTFIX{fig.start.x, fig.start.y});
+    int kind = -1;
+    for (const Segment& seg : fig.segments) {
+      const int k = seg.bezier ? 1 : 0;
+      if (kind >= 0 && k != kind) {
+        batches.push_back(cur);
+        cur = zplat::gdi::detail::PathBatch{0, points.size(), 0};
+      }
+      if (k) cur.flags |= PD_BEZIERS;
+      kind = k;
+      for (int i = 0; i < (k ? 3 : 1); ++i) points.push_back(POINTFIX{seg.p[i].x, seg.p[i].y});
+      cur.count += k ? 3 : 1;
+    }
+    cur.flags |= PD_ENDSUBPATH | PD_CLOSEFIGURE;
+    batches.push_back(cur);
+  }
+  PATHOBJ* path = zplat::gdi::detail::makePath(std::move(batches), std::move(points));
+  if (!path) return nullptr;
+  f->outline.reset(path);
+  f->outlineData.hg = hg;
+  f->outlineData.gdf.ppo = path;
+  FixPoint adv{};
+  if (f->face->advance(hg, f->xform, &adv)) f->outlineData.fxD = FIX(std::lround(std::hypot(double(adv.x), double(adv.y))));
+  f->outlineData.fxAB = f->outlineData.fxD;
+  return path;
+}
+
 }  // namespace
 
 FONTOBJ* createFontObject(const FontSpec& spec) {
@@ -218,11 +257,12 @@ FONTOBJ* createFontObject(const FontSpec& spec) {
   f->fo.iTTUniq = f->fo.iUniq;
   const FaceInfo& fi = spec.face->info();
   f->fo.cxMax = ULONG(std::lround(std::fabs(fi.maxAdvance * std::hypot(spec.xform.m11, spec.xform.m12)))) + 1;
-  f->xo.magic = kFontMagic;
-  f->xo.m[0] = FLOATL(spec.xform.m11);
-  f->xo.m[1] = FLOATL(spec.xform.m12);
-  f->xo.m[2] = FLOATL(spec.xform.m21);
-  f->xo.m[3] = FLOATL(spec.xform.m22);
+  f->xo = zplat::gdi::xform(XFORML{FLOATL(spec.xform.m11), FLOATL(spec.xform.m12), FLOATL(spec.xform.m21),
+                                    FLOATL(spec.xform.m22), 0.0f, 0.0f});
+  if (!f->xo) {
+    delete f;
+    return nullptr;
+  }
   buildIfi(f, spec);
   std::lock_guard<std::mutex> lock(g_mu);
   liveObjects().insert(f);
@@ -240,9 +280,9 @@ void destroyFontObject(FONTOBJ* pfo) {
 }
 
 bool xformOf(const XFORMOBJ* pxo, Xform* out) {
-  auto* x = reinterpret_cast<const FontXformObject*>(pxo);
-  if (!pxo || x->magic != kFontMagic) return false;
-  *out = {x->m[0], x->m[1], x->m[2], x->m[3]};
+  XFORML m{};
+  if (XFORMOBJ_iGetXform(const_cast<XFORMOBJ*>(pxo), &m) == DDI_ERROR) return false;
+  *out = {m.eM11, m.eM12, m.eM21, m.eM22};
   return true;
 }
 
@@ -337,6 +377,7 @@ size_t liveFontObjects() {
 
 using zplat::font::fontOf;
 using zplat::font::rendered;
+using zplat::font::outlinePath;
 using zplat::font::stringOf;
 
 IFIMETRICS* WINAPI FONTOBJ_pifi(FONTOBJ* pfo) {
@@ -347,7 +388,7 @@ IFIMETRICS* WINAPI FONTOBJ_pifi(FONTOBJ* pfo) {
 XFORMOBJ* WINAPI FONTOBJ_pxoGetXform(FONTOBJ* pfo) {
   auto* f = fontOf(pfo);
   if (!f || f->raster) return nullptr;
-  return &f->xo.xo;
+  return f->xo.get();
 }
 
 ULONG WINAPI FONTOBJ_cGetGlyphs(FONTOBJ* pfo, ULONG iMode, ULONG cGlyph, HGLYPH* phg, PVOID* ppvGlyph) {
@@ -358,10 +399,13 @@ ULONG WINAPI FONTOBJ_cGetGlyphs(FONTOBJ* pfo, ULONG iMode, ULONG cGlyph, HGLYPH*
     return 0;
   }
   if (iMode == FO_PATHOBJ) {
-    // Outlines go out as the platform's PATHOBJ, which this platform does
-    // not make yet (Face::outline has them for the host).
-    SetLastError(ERROR_NOT_SUPPORTED);
-    return 0;
+    PATHOBJ* path = zplat::font::outlinePath(f, *phg);
+    if (!path) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return 0;
+    }
+    *ppvGlyph = &f->outlineData;
+    return 1;
   }
   auto* r = rendered(f, *phg);
   if (!r) {

@@ -3,6 +3,7 @@
 #include "gdi_internal.h"
 #include "zplat/gdi_host.h"
 #include "zplat/winddi.h"
+#include "zplat/winddi_font.h"
 
 namespace zplat::gdi {
 
@@ -72,6 +73,70 @@ BOOL drawStrokeAndFillPath(const DrawHooks* hooks, SURFOBJ* pso, PATHOBJ* ppo, C
     return hooks->strokeAndFillPath(pso, ppo, pco, pxo, pboStroke, plineattrs, pboFill, pptlBrushOrg, mixFill,
                                     flOptions);
   return EngStrokeAndFillPath(pso, ppo, pco, pxo, pboStroke, plineattrs, pboFill, pptlBrushOrg, mixFill, flOptions);
+}
+
+namespace {
+
+LONG moved(LONG v, LONG d) {
+  const int64_t r = int64_t(v) + d;
+  return LONG(r > INT32_MAX ? INT32_MAX : r < INT32_MIN ? INT32_MIN : r);
+}
+
+RECTL movedRect(const RECTL& r, LONG dx, LONG dy) {
+  return RECTL{moved(r.left, dx), moved(r.top, dy), moved(r.right, dx), moved(r.bottom, dy)};
+}
+
+}  // namespace
+
+TextCall movedText(const TextCall& call, LONG dx, LONG dy) {
+  TextCall m = call;
+  m.string.origin = POINTL{moved(call.string.origin.x, dx), moved(call.string.origin.y, dy)};
+  if (call.opaque.left != call.opaque.right && call.opaque.top != call.opaque.bottom)
+    m.opaque = movedRect(call.opaque, dx, dy);
+  for (RECTL& r : m.extra) r = movedRect(r, dx, dy);
+  return m;
+}
+
+BOOL drawText(const DrawHooks* hooks, SURFOBJ* pso, const TextCall& call, CLIPOBJ* pco, BRUSHOBJ* fore,
+              BRUSHOBJ* opaque, MIX mix, std::string* error) {
+  std::string why;
+  std::shared_ptr<font::Face> face = font::openFace(call.fontFile, &why);
+  if (!face) {
+    if (error) *error = why.empty() ? "no provider reads " + call.fontFile : why;
+    return FALSE;
+  }
+  font::FontSpec spec;
+  spec.face = face;
+  spec.xform = font::scaledXform(call.emPixels, face->info().unitsPerEm, call.escapement, call.mirror);
+  spec.simulations = call.simulations;
+  spec.raster = call.raster;
+  spec.familyName = call.familyName;
+  spec.faceName = call.faceName;
+  spec.fsType = call.fsType;
+  spec.iUniq = call.iUniq;
+  FONTOBJ* pfo = font::createFontObject(spec);
+  STROBJ* pstro = pfo ? font::createStringObject(pfo, call.string) : nullptr;
+  if (!pstro) {
+    if (error) *error = "the font or string object cannot be made";
+    font::destroyFontObject(pfo);
+    return FALSE;
+  }
+  // The extra rectangles end with an empty one.
+  std::vector<RECTL> extra = call.extra;
+  if (!extra.empty()) extra.push_back(RECTL{0, 0, 0, 0});
+  RECTL opaqueRect = call.opaque;
+  const bool withOpaque = opaque && opaqueRect.left != opaqueRect.right && opaqueRect.top != opaqueRect.bottom;
+  bind(fore, pso);
+  if (withOpaque) bind(opaque, pso);
+  RECTL* prclExtra = extra.empty() ? nullptr : extra.data();
+  RECTL* prclOpaque = withOpaque ? &opaqueRect : nullptr;
+  BRUSHOBJ* pboOpaque = withOpaque ? opaque : nullptr;
+  const BOOL r = hooks && hooks->textOut
+                     ? hooks->textOut(pso, pstro, pfo, pco, prclExtra, prclOpaque, fore, pboOpaque, nullptr, mix)
+                     : EngTextOut(pso, pstro, pfo, pco, prclExtra, prclOpaque, fore, pboOpaque, nullptr, mix);
+  font::destroyStringObject(pstro);
+  font::destroyFontObject(pfo);
+  return r;
 }
 
 }  // namespace zplat::gdi

@@ -220,6 +220,7 @@ DrawHooks Simulator::drawHooks() const {
   if (f & HOOK_STRETCHBLTROP) h.stretchBltRop = hookAs<PFN_DrvStretchBltROP>(INDEX_DrvStretchBltROP);
   if (f & HOOK_COPYBITS) h.copyBits = hookAs<PFN_DrvCopyBits>(INDEX_DrvCopyBits);
   if (f & HOOK_FILLPATH) h.fillPath = hookAs<PFN_DrvFillPath>(INDEX_DrvFillPath);
+  if (f & HOOK_TEXTOUT) h.textOut = hookAs<PFN_DrvTextOut>(INDEX_DrvTextOut);
   if (f & HOOK_STROKEPATH) h.strokePath = hookAs<PFN_DrvStrokePath>(INDEX_DrvStrokePath);
   if (f & HOOK_STROKEANDFILLPATH)
     h.strokeAndFillPath = hookAs<PFN_DrvStrokeAndFillPath>(INDEX_DrvStrokeAndFillPath);

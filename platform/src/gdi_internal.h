@@ -38,6 +38,9 @@ struct PathRecord {
   std::vector<PathBatch> batches;
   std::vector<POINTFIX> points;
   size_t cursor = 0;
+  // Worked out once when the path is made (its points never change), so
+  // that PATHOBJ_vGetBounds costs nothing however often a driver asks.
+  RECTFX bounds{0, 0, 0, 0};
 };
 
 enum class BrushKind { solid, hatch, pattern };

@@ -117,8 +117,21 @@ PATHOBJ* makePath(std::vector<PathBatch> batches, std::vector<POINTFIX> points) 
     }
   }
   bool integers = true;
-  for (const POINTFIX& p : r->points)
-    if ((p.x & 15) || (p.y & 15)) integers = false;
+  if (!r->points.empty()) {
+    int64_t l = r->points[0].x, t = r->points[0].y, rr = l, bt = t;
+    FIX fraction = 0;
+    for (const POINTFIX& p : r->points) {
+      l = std::min<int64_t>(l, p.x);
+      t = std::min<int64_t>(t, p.y);
+      rr = std::max<int64_t>(rr, p.x);
+      bt = std::max<int64_t>(bt, p.y);
+      fraction |= (p.x | p.y) & 15;
+    }
+    integers = fraction == 0;
+    // Bottom-right exclusive, held inside a FIX.
+    r->bounds = RECTFX{static_cast<FIX>(l), static_cast<FIX>(t), static_cast<FIX>(std::min<int64_t>(rr + 1, INT32_MAX)),
+                       static_cast<FIX>(std::min<int64_t>(bt + 1, INT32_MAX))};
+  }
   r->po.cCurves = curves;
   r->po.fl = (beziers ? PO_BEZIERS : 0) | (integers ? PO_ALL_INTEGERS : 0);
   enroll(r);
@@ -231,19 +244,7 @@ ZPLAT_API void WINAPI PATHOBJ_vGetBounds(PATHOBJ* ppo, PRECTFX prectfx) {
   if (!prectfx) return;
   *prectfx = RECTFX{0, 0, 0, 0};
   PathRecord* r = findPath(ppo);
-  if (!r || r->points.empty()) return;
-  int64_t l = r->points[0].x, t = r->points[0].y, rr = l, b = t;
-  for (const POINTFIX& p : r->points) {
-    l = std::min<int64_t>(l, p.x);
-    t = std::min<int64_t>(t, p.y);
-    rr = std::max<int64_t>(rr, p.x);
-    b = std::max<int64_t>(b, p.y);
-  }
-  // Bottom-right exclusive, held inside a FIX.
-  prectfx->xLeft = static_cast<FIX>(l);
-  prectfx->yTop = static_cast<FIX>(t);
-  prectfx->xRight = static_cast<FIX>(std::min<int64_t>(rr + 1, INT32_MAX));
-  prectfx->yBottom = static_cast<FIX>(std::min<int64_t>(b + 1, INT32_MAX));
+  if (r) *prectfx = r->bounds;
 }
 
 ZPLAT_API void WINAPI EngDeletePath(PATHOBJ* ppo) {

@@ -21,11 +21,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "gdi_internal.h"
 #include "zplat/gdi_host.h"
 #include "zplat/winddi.h"
+#include "zplat/winddi_font.h"
 
 namespace {
 
@@ -1220,4 +1222,92 @@ ZPLAT_API BOOL WINAPI EngStrokeAndFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* 
   if (!plineattrs) return FALSE;
   if (!EngFillPath(pso, ppo, pco, pboFill, pptlBrushOrg, mixFill, flOptions)) return FALSE;
   return EngStrokePath(pso, ppo, pco, pxo, pboStroke, pptlBrushOrg, plineattrs, mixFill);
+}
+
+// ---- Text ---------------------------------------------------------------------------------
+
+namespace {
+
+LONG clampToLong(int64_t v) {
+  return static_cast<LONG>(std::clamp<int64_t>(v, std::numeric_limits<LONG>::min(), std::numeric_limits<LONG>::max()));
+}
+
+// Draws one glyph bitmap at its corner: the bitmap is the mask of a blit in
+// the foreground brush, so only its set pixels are drawn, through the clip.
+bool drawGlyph(SURFOBJ* pso, CLIPOBJ* pco, const GLYPHBITS* gb, POINTL at, BRUSHOBJ* pbo, POINTL* org, ROP4 rop4) {
+  const LONG cx = gb->sizlBitmap.cx, cy = gb->sizlBitmap.cy;
+  if (cx <= 0 || cy <= 0) return true;  // nothing to draw
+  const LONG stride = static_cast<LONG>((static_cast<int64_t>(cx) + 7) / 8);
+  HBITMAP hbm = EngCreateBitmap(SIZEL{cx, cy}, stride, BMF_1BPP, BMF_TOPDOWN,
+                                const_cast<BYTE*>(static_cast<const BYTE*>(gb->aj)));
+  if (!hbm) return false;
+  SURFOBJ* mask = EngLockSurface(reinterpret_cast<HSURF>(hbm));
+  bool ok = mask != nullptr;
+  if (ok) {
+    const int64_t left = static_cast<int64_t>(at.x) + gb->ptlOrigin.x;
+    const int64_t top = static_cast<int64_t>(at.y) + gb->ptlOrigin.y;
+    RECTL dst{clampToLong(left), clampToLong(top), clampToLong(left + cx), clampToLong(top + cy)};
+    POINTL maskOrigin{0, 0};
+    ok = EngBitBlt(pso, nullptr, mask, pco, nullptr, &dst, nullptr, &maskOrigin, pbo, org, rop4) == TRUE;
+    EngUnlockSurface(mask);
+  }
+  EngDeleteSurface(reinterpret_cast<HSURF>(hbm));
+  return ok;
+}
+
+}  // namespace
+
+ZPLAT_API BOOL WINAPI EngTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra,
+                                 RECTL* prclOpaque, BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL* pptlOrg, MIX mix) {
+  if (!pso || !pstro || !pfo) return FALSE;
+  POINTL zero{0, 0};
+  POINTL* org = pptlOrg ? pptlOrg : &zero;
+  if (prclOpaque && pboOpaque && prclOpaque->left != prclOpaque->right && prclOpaque->top != prclOpaque->bottom &&
+      !EngBitBlt(pso, nullptr, nullptr, pco, nullptr, prclOpaque, nullptr, nullptr, pboOpaque, org, 0xF0F0))
+    return FALSE;
+  const BYTE fg = mixRop(mix & 0xFF);
+  // Where the glyph's bit is 0 the destination stays (0xAA).
+  const ROP4 glyphRop = static_cast<ROP4>(0xAA00 | fg);
+  const bool vertical = (pstro->flAccel & SO_VERTICAL) && !(pstro->flAccel & SO_HORIZONTAL);
+  const int64_t step = (pstro->flAccel & SO_REVERSED) ? -int64_t(pstro->ulCharInc) : int64_t(pstro->ulCharInc);
+  STROBJ_vEnumStart(pstro);
+  ULONG index = 0;
+  POINTL first{0, 0};
+  BOOL more = TRUE;
+  while (more == TRUE) {
+    ULONG count = 0;
+    GLYPHPOS* gp = nullptr;
+    if (pstro->pgp) {
+      count = pstro->cGlyphs;
+      gp = pstro->pgp;
+      more = FALSE;
+    } else {
+      more = STROBJ_bEnum(pstro, &count, &gp);
+      if (static_cast<ULONG>(more) == DDI_ERROR || (count && !gp)) return FALSE;
+    }
+    for (ULONG i = 0; i < count; ++i, ++index) {
+      if (index == 0) first = gp[i].ptl;
+      POINTL at = gp[i].ptl;
+      // With a fixed advance only the first position is given.
+      if (pstro->ulCharInc) {
+        at = first;
+        const int64_t d = static_cast<int64_t>(index) * step;
+        if (vertical)
+          at.y = clampToLong(first.y + d);
+        else
+          at.x = clampToLong(first.x + d);
+      }
+      HGLYPH hg = gp[i].hg;
+      PVOID data = nullptr;
+      if (FONTOBJ_cGetGlyphs(pfo, FO_GLYPHBITS, 1, &hg, &data) != 1 || !data) continue;  // no bitmap: skipped
+      const GLYPHBITS* gb = static_cast<GLYPHDATA*>(data)->gdf.pgb;
+      if (gb && !drawGlyph(pso, pco, gb, at, pboFore, org, glyphRop)) return FALSE;
+    }
+  }
+  if (prclExtra) {
+    for (RECTL* r = prclExtra; r->left != r->right && r->top != r->bottom; ++r)
+      if (!EngBitBlt(pso, nullptr, nullptr, pco, nullptr, r, nullptr, nullptr, pboFore, org, mixRop4(mix & 0xFF)))
+        return FALSE;
+  }
+  return TRUE;
 }

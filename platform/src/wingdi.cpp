@@ -6,6 +6,7 @@
 // deleted handle is refused rather than dereferenced. GDI serialises one
 // context's calls; the table has its own lock for contexts of many threads.
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <unordered_set>
@@ -27,6 +28,10 @@ struct DeviceContext {
   DWORD jobId = 0;
   bool hasDocName = false;
   std::u16string docName;
+  zplat::gdi::Simulator::BandFill bandFill;  // the host's drawing of each band
+  // The page's text calls on a banding surface, played into every band at
+  // EndPage with the band's origin, after the host's fill.
+  std::vector<std::function<bool(SURFOBJ* band, POINTL origin)>> bandDrawing;
 };
 
 std::mutex& tableLock() {
@@ -72,6 +77,7 @@ bool closeDocument(DeviceContext* dc, bool abort) {
   dc->jobId = 0;
   dc->hasDocName = false;
   dc->docName.clear();
+  dc->bandDrawing.clear();
   if (!driverOk) SetLastError(driverError);
   return driverOk && jobOk;
 }
@@ -174,7 +180,19 @@ ZPLAT_API int WINAPI EndPage(HDC hdc) {
   // reaches the driver, which knows whether its output still works.
   dc->pageOpen = false;
   std::string why;
-  return dc->sim.endPage(nullptr, nullptr, &why) ? 1 : SP_ERROR;
+  const zplat::gdi::Simulator::BandFill hostFill = std::move(dc->bandFill);
+  dc->bandFill = nullptr;
+  std::vector<std::function<bool(SURFOBJ*, POINTL)>> drawing;
+  drawing.swap(dc->bandDrawing);
+  bool drawn = true;
+  zplat::gdi::Simulator::BandFill fill = hostFill;
+  if (!drawing.empty())
+    fill = [&](SURFOBJ* band, POINTL origin) {
+      if (hostFill) hostFill(band, origin);
+      for (auto& d : drawing) drawn = d(band, origin) && drawn;
+    };
+  const bool ended = dc->sim.endPage(fill, nullptr, &why);
+  return ended && drawn ? 1 : SP_ERROR;
 }
 
 ZPLAT_API int WINAPI EndDoc(HDC hdc) {
@@ -219,3 +237,52 @@ ZPLAT_API int WINAPI ExtEscape(HDC hdc, int iEscape, int cjInput, LPCSTR lpInDat
 }
 
 }  // extern "C"
+
+namespace zplat::gdi {
+
+BOOL dcDrawText(HDC hdc, const TextCall& call, ULONG foreColor, ULONG opaqueColor, std::string* error) {
+  DeviceContext* dc = lookup(hdc);
+  if (!dc) return FALSE;
+  if (!dc->pageOpen || !dc->sim.surfaceObject()) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    if (error) *error = "text is drawn inside a page";
+    return FALSE;
+  }
+  auto draw = [call, foreColor, opaqueColor, dc](SURFOBJ* target, POINTL origin, std::string* why) -> bool {
+    BrushPtr fore = solidBrush(foreColor);
+    BrushPtr opaque = solidBrush(opaqueColor);
+    if (!fore || !opaque) return false;
+    const DrawHooks hooks = dc->sim.drawHooks();
+    const TextCall moved = movedText(call, -origin.x, -origin.y);
+    // A transparent background, as text drawn without OPAQUE is.
+    return drawText(&hooks, target, moved, nullptr, fore.get(), opaque.get(), MIX(R2_NOP << 8 | R2_COPYPEN), why) == TRUE;
+  };
+  SurfaceInfo info;
+  if (surfaceInfo(dc->sim.surface(), &info) && info.banding) {
+    // Checked now, so that a font that cannot be opened fails the call
+    // rather than the page.
+    std::string why;
+    if (!font::openFace(call.fontFile, &why)) {
+      if (error) *error = why;
+      SetLastError(ERROR_FILE_NOT_FOUND);
+      return FALSE;
+    }
+    dc->bandDrawing.push_back([draw](SURFOBJ* band, POINTL origin) { return draw(band, origin, nullptr); });
+    return TRUE;
+  }
+  return draw(dc->sim.surfaceObject(), POINTL{0, 0}, error) ? TRUE : FALSE;
+}
+
+Simulator* contextSimulator(HDC hdc) {
+  DeviceContext* dc = lookup(hdc);
+  return dc ? &dc->sim : nullptr;
+}
+
+bool setContextBandFill(HDC hdc, Simulator::BandFill fill) {
+  DeviceContext* dc = lookup(hdc);
+  if (!dc) return false;
+  dc->bandFill = std::move(fill);
+  return true;
+}
+
+}  // namespace zplat::gdi

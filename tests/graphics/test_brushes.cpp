@@ -4,7 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "draw_kit.h"
+#include "image/bitmap_view.h"
+#include "image/brush_realize.h"
+#include "image/temp_bitmap.h"
+#include "state/graphics_state.h"
 #include "state/state_cache.h"
+#include "zplat/host.h"
 
 using zelt::test::DrawDevice;
 using zelt::test::Hex;
@@ -156,4 +161,98 @@ TEST(Brushes, BadPatternsAndAHugeOne) {
   ASSERT_TRUE(huge.ok());
   gdi::BrushPtr big = gdi::patternBrush(huge.so(), nullptr);
   EXPECT_EQ(PatternRecord(d, big.get()).size(), 136u);
+}
+
+// The one translation accessor: the table only with XO_TABLE, an index past
+// cEntries 0, otherwise XLATEOBJ_iXlate; a hatch or 1-bit brush without a
+// table of two entries is black on white.
+TEST(Brushes, TranslationEntriesThroughOneAccessor) {
+  gdi::XlatePtr table = gdi::xlateTable({0x112233, 0x445566, 0x778899});
+  EXPECT_EQ(GrXlateEntry(table.get(), 0), 0x112233u);
+  EXPECT_EQ(GrXlateEntry(table.get(), 2), 0x778899u);
+  EXPECT_EQ(GrXlateEntry(table.get(), 3), 0u);
+  EXPECT_EQ(GrXlateEntry(table.get(), 0xFFFFFFFF), 0u);
+  EXPECT_TRUE(GrXlateHasTable(table.get(), 3));
+  EXPECT_FALSE(GrXlateHasTable(table.get(), 4));
+  gdi::XlatePtr trivial = gdi::xlateTrivial();
+  EXPECT_EQ(GrXlateEntry(trivial.get(), 0xABCDEF), 0xABCDEFu);  // the colour as it is
+  EXPECT_FALSE(GrXlateHasTable(trivial.get(), 1));
+  EXPECT_EQ(GrXlateEntry(nullptr, 1), 0u);
+  // A table named without its entries, and entries without XO_TABLE.
+  XLATEOBJ bare{};
+  bare.flXlate = XO_TABLE;
+  bare.cEntries = 2;
+  EXPECT_EQ(GrXlateEntry(&bare, 1), 0u);
+  EXPECT_FALSE(GrXlateHasTable(&bare, 2));
+  ULONG entries[2] = {5, 6};
+  XLATEOBJ untabled{};
+  untabled.cEntries = 2;
+  untabled.pulXlate = entries;
+  EXPECT_EQ(GrXlateEntry(&untabled, 1), 1u);
+  EXPECT_FALSE(GrXlateHasTable(&untabled, 2));
+
+  DrawDevice d;
+  gdi::XlatePtr one = gdi::xlateTable({0x00FF00});
+  std::unique_ptr<gdi::Bitmap> pattern(TopRowPattern(true));
+  for (SURFOBJ* surface : {static_cast<SURFOBJ*>(nullptr), pattern->so()}) {
+    gdi::BrushPtr brush = gdi::hatchBrush(HS_CROSS, 0, 0);
+    ASSERT_TRUE(DrvRealizeBrush(brush.get(), d.surface, surface, nullptr, one.get(), surface ? HS_DDI_MAX : HS_CROSS));
+    const auto* b = static_cast<const GrRealizedBrush*>(brush->pvRbrush);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->kind, kGrBrushMono);
+    EXPECT_EQ(b->foregroundColour, 0x000000u) << (surface ? "1-bit pattern" : "hatch");
+    EXPECT_EQ(b->backgroundColour, 0xFFFFFFu) << (surface ? "1-bit pattern" : "hatch");
+  }
+}
+
+// 8- and 24-bit patterns that are not 8 x 8 are stretched by the engine to a
+// side that follows their width (4 up to 2 pixels wide, 8 up to 4, 16 up to
+// 10, else 32) and tiled into 32 x 32: each pixel the nearest sample of the
+// pattern. A stretch that cannot have its temporary bitmap declines.
+TEST(Brushes, StretchPatternTo32SidesByWidth) {
+  DrawDevice d;
+  struct Case {
+    ULONG format;
+    LONG cx, cy;
+    int side;
+  };
+  const Case cases[] = {{BMF_24BPP, 2, 3, 4},  {BMF_24BPP, 4, 2, 8},   {BMF_24BPP, 10, 5, 16},
+                        {BMF_24BPP, 11, 7, 32}, {BMF_8BPP, 3, 3, 8},   {BMF_8BPP, 40, 9, 32}};
+  std::vector<ULONG> table(256);
+  for (ULONG i = 0; i < 256; ++i) table[i] = (i * 0x010203u) & 0xFFFFFF;
+  gdi::XlatePtr xlate = gdi::xlateTable(table);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.cx) + "x" + std::to_string(c.cy) + (c.format == BMF_8BPP ? " 8-bit" : " 24-bit"));
+    gdi::Bitmap pattern(gdi::BitmapSpec{c.format, c.cx, c.cy, false});
+    for (LONG y = 0; y < c.cy; ++y)
+      for (LONG x = 0; x < c.cx; ++x)
+        gdi::setPixel(pattern.so(), x, y, c.format == BMF_8BPP ? ULONG(y * c.cx + x) : ULONG(0x10 * x << 16 | 0x20 * y));
+    GrBitmapView v;
+    ASSERT_TRUE(GrViewBitmap(pattern.so(), &v));
+    std::vector<BYTE> bits(32 * 32 * 3);
+    ASSERT_EQ(GrStretchPatternTo32(d.pdev, pattern.so(), v, xlate.get(), bits.data()), 1);
+    int wrong = 0;
+    for (int y = 0; y < 32; ++y)
+      for (int x = 0; x < 32; ++x) {
+        const LONG sx = LONG((2 * (x % c.side) + 1) * c.cx / (2 * c.side));
+        const LONG sy = LONG((2 * (y % c.side) + 1) * c.cy / (2 * c.side));
+        ULONG want = gdi::getPixel(pattern.so(), sx, sy);
+        if (c.format == BMF_8BPP) want = table[want];
+        const BYTE* p = &bits[(y * 32 + x) * 3];
+        const ULONG got = ULONG(p[2]) << 16 | ULONG(p[1]) << 8 | p[0];
+        if (got != want && wrong++ == 0)
+          ADD_FAILURE() << "pixel " << x << "," << y;
+      }
+    EXPECT_EQ(wrong, 0);
+  }
+  // No temporary bitmap: declined, and nothing is left behind.
+  gdi::Bitmap pattern(gdi::BitmapSpec{BMF_24BPP, 3, 3, true});
+  GrBitmapView v;
+  ASSERT_TRUE(GrViewBitmap(pattern.so(), &v));
+  std::vector<BYTE> bits(32 * 32 * 3);
+  const size_t surfaces = gdi::liveSurfaces();
+  zplat::faults::arm("alloc", 0, 1000);
+  EXPECT_EQ(GrStretchPatternTo32(d.pdev, pattern.so(), v, nullptr, bits.data()), 0);
+  zplat::faults::clear();
+  EXPECT_EQ(gdi::liveSurfaces(), surfaces);
 }

@@ -87,5 +87,46 @@ TEST_F(DeviceContextPrint, EmfDocumentAndAbort) {
   EXPECT_TRUE(DeleteDC(dc));
 }
 
+// A GDI caller's text through the context: on a vector device it reaches
+// DrvTextOut (font record and glyph run in the page's drawing frame); on a
+// banding device it is drawn into the bands (image records, no text
+// records). Outside a page it is refused.
+TEST_F(DeviceContextPrint, TextThroughTheContext) {
+  // The page's drawing frames, with or without the text.
+  auto page = [this](int raster, bool withText) {
+    const std::string dm = queue().devmodeWith({{174, uint64_t(raster)}});
+    HDC dc = CreateDCW(nullptr, queue().name.c_str(), nullptr, reinterpret_cast<const DEVMODEW*>(dm.data()));
+    EXPECT_NE(dc, nullptr) << GetLastError();
+    zplat::gdi::TextCall text;
+    text.emPixels = 50;
+    text.string.text = u"ZELT";
+    text.string.origin = {200, 300};
+    EXPECT_FALSE(zplat::gdi::dcDrawText(dc, text));
+    const int job = startDoc(dc, u"Text");
+    EXPECT_GT(job, 0) << GetLastError();
+    EXPECT_EQ(StartPage(dc), 1);
+    std::string why;
+    if (withText) {
+      EXPECT_TRUE(zplat::gdi::dcDrawText(dc, text, 0, 0xFFFFFF, &why)) << why;
+    }
+    EXPECT_EQ(EndPage(dc), 1);
+    EXPECT_EQ(EndDoc(dc), 1);
+    EXPECT_TRUE(DeleteDC(dc));
+    std::vector<std::string> payloads;
+    const std::string types = FrameTypes(stream(job), &payloads);
+    std::string drawing;
+    size_t at = 0;
+    for (size_t i = 0; i + 2 <= types.size(); i += 3, ++at)
+      if (types.compare(i, 2, "F5") == 0) drawing += payloads[at];
+    return drawing;
+  };
+  const std::string vector = page(0, true);
+  EXPECT_NE(vector.find(std::string("\x52\x00\x80\x00", 4)), std::string::npos);
+  EXPECT_NE(vector.find(std::string("\x50\x00", 2)), std::string::npos);
+  const std::string raster = page(1, true);
+  EXPECT_EQ(raster.find(std::string("\x52\x00\x80\x00", 4)), std::string::npos);
+  EXPECT_NE(raster, page(1, false));  // the bands carry the glyphs
+}
+
 }  // namespace
 }  // namespace zelt::test

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "draw_kit.h"
+#include "page_script.h"
 #include "stream_decoder.h"
 #include "zplat/host.h"
 
@@ -115,4 +116,36 @@ TEST(DrawFaults, EveryAllocationFailingInTurn) {
   }
   EXPECT_LT(k, 400);
   EXPECT_GE(k, 8);  // pool blocks, temporary bitmaps, the realized brush
+}
+
+// The bundled vector page with every allocation failing in turn (the
+// script's own objects, the driver's pool blocks, realized brushes and
+// temporary bitmaps): no crash, no temporary bitmap left, and the record
+// stream decodes to its end with no partial record.
+TEST(DrawFaults, VectorTestPageWithEveryAllocationFailingInTurn) {
+  zelt::script::Program program;
+  std::string why;
+  ASSERT_TRUE(zelt::script::parseScript(zelt::script::vectorTestPage(), ".", &program, &why)) << why;
+  int k = 0;
+  for (; k < 5000; ++k) {
+    DrawDevice d(SIZEL{4760, 6815});
+    d.pdev->pageStarted = 1;
+    const gdi::DrawHooks hooks = d.hooks();
+    const size_t surfaces = gdi::liveSurfaces();
+    zplat::faults::arm("alloc", k, 1);
+    std::vector<zelt::script::CallResult> results;
+    zelt::script::playPage(program, 0, zelt::script::Target{d.surface, &hooks, POINTL{0, 0}}, &results, &why);
+    const bool hit = zplat::faults::calls("alloc") > k;
+    zplat::faults::clear();
+    const std::vector<uint8_t> records = d.records();
+    ASSERT_TRUE(Decodes(records)) << "fault at allocation " << k;
+    EXPECT_EQ(gdi::liveSurfaces(), surfaces) << "fault at allocation " << k;
+    if (!hit) {
+      // The clean run: every call answered TRUE.
+      for (const auto& r : results) EXPECT_EQ(r.value, TRUE) << "line " << r.line;
+      break;
+    }
+  }
+  EXPECT_LT(k, 5000);
+  EXPECT_GE(k, 30);
 }

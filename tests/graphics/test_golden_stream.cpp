@@ -50,7 +50,7 @@ TEST(GoldenStream, DecodesInFileOrderWithTheSpanningImage) {
       "pjl @PJL COMMENT passthrough",
       "11371 frame 0xF5 len 56",
       "11379 record 0x20 image len 1228856 format=0x20 high=0x00 mid=0x00 dest=0,512,32768,812 source=0,0 "
-      "width=32768 rows=300 extent=0,512,32768,300",
+      "width=32768 rows=300 extent=0,512,32768,300 bits=1 palette=0 crc=25B05C8B",
       "11435 frame 0xF5 len 1048576",
       "1060019 frame 0xF5 len 0",
       "1060027 frame 0xF5 len 180228",

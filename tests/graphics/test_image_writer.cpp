@@ -86,6 +86,41 @@ TEST(ImageWriter, GreyOnMonochromeAndPlainWithPrintMethod5) {
   EXPECT_EQ(std::vector<uint8_t>(p.begin() + 56, p.end()), std::vector<uint8_t>(bits, bits + sizeof bits));
 }
 
+// Rows of every width around the 16-pixel steps of the wide grey path,
+// with every byte value, give exactly (306 R + 601 G + 117 B) >> 10 per
+// pixel and zero padding, and read nothing past a row of a tight stride.
+TEST(ImageWriter, GreyRowsOfEveryWidthMatchTheFormula) {
+  GrStreamDeviceFacts grey{};
+  grey.greyImages = TRUE;
+  for (uint32_t width : {1u, 15u, 16u, 17u, 18u, 19u, 33u, 34u, 35u, 49u, 50u, 100u}) {
+    SCOPED_TRACE(width);
+    const uint32_t rows = 3, stride = width * 3;  // rows packed: a read past a row reads the next
+    std::vector<uint8_t> bits = pattern(size_t(stride) * rows);
+    StreamKit kit(grey);
+    GrImageDesc d{};
+    d.width = LONG(width);
+    d.height = LONG(rows);
+    d.sourceWidth = width;
+    d.rowCount = rows;
+    d.formatWord = 4;
+    d.bits = bits.data();
+    d.stride = stride;
+    ASSERT_NE(GrEmitImageDesc(kit.stream, &d), nullptr);
+    const std::vector<uint8_t> g = recordBytes(kit);
+    const uint32_t rowBytes = (width + 3) / 4 * 4;
+    ASSERT_EQ(g.size(), 56u + rowBytes * rows);
+    std::vector<uint8_t> want;
+    for (uint32_t y = 0; y < rows; ++y) {
+      for (uint32_t x = 0; x < width; ++x) {
+        const uint8_t* p = &bits[y * stride + 3 * x];
+        want.push_back(static_cast<uint8_t>((p[2] * 306u + p[1] * 601u + p[0] * 117u) >> 10));
+      }
+      want.resize(want.size() + rowBytes - width, 0);
+    }
+    EXPECT_EQ(std::vector<uint8_t>(g.begin() + 56, g.end()), want);
+  }
+}
+
 TEST(ImageWriter, RasterBandsAreMarked) {
   GrStreamDeviceFacts raster{};
   raster.rasterMode = TRUE;

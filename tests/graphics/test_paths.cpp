@@ -3,6 +3,7 @@
 // and paths whose shape is bad.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "draw_kit.h"
@@ -107,6 +108,67 @@ TEST(Paths, TwoFigurePathStrokedFigureByFigure) {
   // Repeated: no state record.
   ASSERT_EQ(DrvStrokePath(d.surface, path.get(), nullptr, nullptr, brush.get(), nullptr, line.get(), kCopyPen), TRUE);
   EXPECT_EQ(Ops(d.records()), (std::vector<uint8_t>{0x12, 0x12}));
+}
+
+TEST(Paths, TwoFigurePathStrokedAndFilledByHand) {
+  DrawDevice d;
+  gdi::PathPtr path = TwoFigures();
+  gdi::BrushPtr red = gdi::solidBrush(0xFF0000), blue = gdi::solidBrush(0x0000FF);
+  gdi::LineAttrs line = gdi::cosmeticLine();
+  ASSERT_EQ(DrvStrokeAndFillPath(d.surface, path.get(), nullptr, nullptr, red.get(), line.get(), blue.get(), nullptr,
+                                 kCopyPen, FP_ALTERNATEMODE),
+            TRUE);
+  EXPECT_EQ(HexOf(d.records()),
+            HexOf(Cat({// the pen: solid, width 1; cap round; join round with the default limit 10
+                       "33 00 01 00 | FF FF FF FF", "34 00 00 00", "35 00 00 00", "36 00 00 00 | 00 0A 00 00",
+                       "40 00 00 01 | 00 00 00 00",  // the solid fill brush
+                       "32 02 00 00", "31 CC 00 00",
+                       // blue on white with the red pen: three colours, flags 0x01 | 0x08 | 0x10, 16 bytes
+                       "30 10 19 00 | 00 00 FF FF | FF FF FF 00 | 00 00 00 00",
+                       // one record for both figures: use 3 (fill alternate and stroke), closed, several
+                       "12 00 1B 00 | 58 00 00 00", kBounds, "10 00 00 00", kFigure1, kFigure2})));
+  // Winding: use 4; nothing else changed, so only the path.
+  ASSERT_EQ(DrvStrokeAndFillPath(d.surface, path.get(), nullptr, nullptr, red.get(), line.get(), blue.get(), nullptr,
+                                 kCopyPen, FP_WINDINGMODE),
+            TRUE);
+  const std::vector<uint8_t> winding = d.records();
+  ASSERT_EQ(winding.size(), 88u);
+  EXPECT_EQ(winding[2], 0x1C);
+  // Another pen colour resends the fill state alone.
+  gdi::BrushPtr green = gdi::solidBrush(0x00FF00);
+  ASSERT_EQ(DrvStrokeAndFillPath(d.surface, path.get(), nullptr, nullptr, green.get(), line.get(), blue.get(), nullptr,
+                                 kCopyPen, FP_WINDINGMODE),
+            TRUE);
+  const std::vector<uint8_t> pen = d.records();
+  ASSERT_EQ(pen.size(), 16u + 88u);
+  EXPECT_EQ(HexOf(std::vector<uint8_t>(pen.begin(), pen.begin() + 16)),
+            HexOf(Hex("30 10 19 00 | 00 00 FF FF | FF FF 00 FF | 00 00 00 00")));
+}
+
+// Long runs of lines go out four points a step: every count around the
+// step gives each segment as {0, x, y} in 28.4, in order.
+TEST(Paths, LineRunsOfEveryLengthKeepTheirBytes) {
+  for (int lines : {1, 3, 4, 5, 7, 8, 9, 13}) {
+    SCOPED_TRACE(lines);
+    DrawDevice d;
+    gdi::PathBuilder b;
+    b.moveTo(gdi::fixPoint(1, 2));
+    std::vector<uint8_t> want;
+    for (int i = 1; i <= lines; ++i) {
+      const POINTFIX p{gdi::toFix(i * 3) + i, -gdi::toFix(i * 5) - 7};  // fractions and negatives
+      b.lineTo(p);
+      for (uint32_t v : {0u, static_cast<uint32_t>(p.x), static_cast<uint32_t>(p.y)})
+        for (int k = 0; k < 4; ++k) want.push_back(static_cast<uint8_t>(v >> (8 * k)));
+    }
+    gdi::PathPtr path = b.create();
+    gdi::BrushPtr brush = gdi::solidBrush(0);
+    ASSERT_EQ(DrvFillPath(d.surface, path.get(), nullptr, brush.get(), nullptr, kCopyPen, FP_ALTERNATEMODE), TRUE);
+    const std::vector<uint8_t> r = d.records();
+    // The path record is last: its head (28), the figure's count and start (12), the segments.
+    ASSERT_GE(r.size(), want.size() + 40);
+    EXPECT_EQ(HexOf(std::vector<uint8_t>(r.end() - long(want.size()), r.end())), HexOf(want));
+    EXPECT_EQ(GrGet32(&r[r.size() - want.size() - 12]), uint32_t(lines));
+  }
 }
 
 TEST(Paths, MixesThatDoNotReadTheBrush) {
@@ -259,6 +321,80 @@ TEST(Paths, CurveLimitSendsFiveThousandAndTurnsFiveThousandAndOneIntoSpans) {
   gdi::LineAttrs line = gdi::cosmeticLine();
   ASSERT_EQ(DrvStrokePath(d.surface, round.get(), nullptr, nullptr, brush.get(), nullptr, line.get(), kCopyPen), TRUE);
   EXPECT_EQ(Ops(d.records()).back(), 0x12);
+}
+
+// A region whose second part cannot be reserved, after its first part was:
+// no span of it stays in the stream, and DrvBitBlt answers FALSE rather
+// than filling the whole rectangle.
+TEST(Paths, SpanRegionFailingAfterItsFirstPart) {
+  // 4,500 rows of one rectangle each: three parts of 12,024, 12,024 and
+  // 3,024 bytes.
+  std::vector<RECTL> rows;
+  for (LONG y = 0; y < 4500; ++y) rows.push_back(RECTL{y % 7, y, 20 + y % 5, y + 1});
+  RECTL target{0, 0, 40, 4500};
+  // Allocations of a clean run: the span array, then a pool block for the
+  // first part and one for the second (the third fits behind it).
+  int allocations = 0;
+  {
+    DrawDevice d;
+    gdi::ClipPtr clip = gdi::clipRects(rows, 9);
+    zplat::faults::arm("alloc", 1000000, 1);
+    ASSERT_EQ(GrBuildSpanRegion(&d.pdev->stream, clip.get(), &target), kGrSpansSent);
+    allocations = zplat::faults::calls("alloc");
+    zplat::faults::clear();
+    EXPECT_EQ(Ops(d.records()), (std::vector<uint8_t>{0x13, 0x13, 0x13}));
+  }
+  ASSERT_EQ(allocations, 3);
+  {
+    DrawDevice d;
+    gdi::ClipPtr clip = gdi::clipRects(rows, 9);
+    zplat::faults::arm("alloc", allocations - 1, 1);  // the second part's block
+    EXPECT_EQ(GrBuildSpanRegion(&d.pdev->stream, clip.get(), &target), kGrSpansFailed);
+    zplat::faults::clear();
+    EXPECT_TRUE(d.records().empty());
+  }
+  // Through DrvBitBlt with the curve limit: every allocation failing in
+  // turn never leaves both spans and the rectangle fill, and a TRUE answer
+  // always drew something. The last allocation of a clean run is the last
+  // part's block: failing it answers FALSE with neither.
+  int blitAllocations = 0;
+  for (int k = 0; k < 400; ++k) {
+    DrawDevice d;
+    d.pdev->pathCurveLimit = 1;
+    gdi::ClipPtr clip = gdi::clipRects(rows, 9);
+    gdi::BrushPtr cross = gdi::hatchBrush(HS_CROSS, 0x0000FF, 0xFFFFFF);
+    ASSERT_TRUE(gdi::setBrushTarget(cross.get(), d.surface, DrvRealizeBrush));
+    zplat::faults::arm("alloc", k, 1);
+    const BOOL r = DrvBitBlt(d.surface, nullptr, nullptr, clip.get(), nullptr, &target, nullptr, nullptr, cross.get(),
+                             nullptr, 0xF0F0);
+    const int calls = zplat::faults::calls("alloc");
+    zplat::faults::clear();
+    const std::vector<uint8_t> ops = Ops(d.records());
+    const bool spans = std::count(ops.begin(), ops.end(), uint8_t{0x13}) > 0;
+    const bool rect = std::count(ops.begin(), ops.end(), uint8_t{0x10}) > 0;
+    EXPECT_FALSE(spans && rect) << "fault at allocation " << k;
+    if (r == TRUE) EXPECT_TRUE(spans || rect) << "fault at allocation " << k;
+    if (calls <= k) {
+      EXPECT_EQ(r, TRUE);
+      EXPECT_TRUE(spans);
+      blitAllocations = calls;
+      break;
+    }
+  }
+  ASSERT_GE(blitAllocations, 3);
+  DrawDevice d;
+  d.pdev->pathCurveLimit = 1;
+  gdi::ClipPtr clip = gdi::clipRects(rows, 9);
+  gdi::BrushPtr cross = gdi::hatchBrush(HS_CROSS, 0x0000FF, 0xFFFFFF);
+  ASSERT_TRUE(gdi::setBrushTarget(cross.get(), d.surface, DrvRealizeBrush));
+  zplat::faults::arm("alloc", blitAllocations - 1, 1);
+  EXPECT_EQ(DrvBitBlt(d.surface, nullptr, nullptr, clip.get(), nullptr, &target, nullptr, nullptr, cross.get(), nullptr,
+                      0xF0F0),
+            FALSE);
+  zplat::faults::clear();
+  const std::vector<uint8_t> ops = Ops(d.records());
+  EXPECT_EQ(std::count(ops.begin(), ops.end(), uint8_t{0x13}), 0);
+  EXPECT_EQ(std::count(ops.begin(), ops.end(), uint8_t{0x10}), 0);
 }
 
 TEST(Paths, BadPathsGiveFalseAndNoPathRecord) {

@@ -64,6 +64,8 @@ TEST_F(PjlSamplesTest, SmallSampleTexts) {
       "@PJL SET ZELTPRINTERNAME = \"Q1\" \r\n"
       "@PJL SET DATE = \"2026/03/07\" \r\n"
       "@PJL SET TIME = \"09:05:01\" \r\n";
+  // The form name is a UTF-16 field of the public DEVMODE.
+  const std::string formName = "@PJL SET FORMNAME = \"A4\" \r\n";
   const std::string paths =
       "@PJL SET LOGFILE = \"C:\\Logs\\zelt.log\" \r\n"
       "@PJL SET LOGDLL = \"C:\\Logs\\zelt.DLL\" \r\n"
@@ -71,12 +73,12 @@ TEST_F(PjlSamplesTest, SmallSampleTexts) {
   // The page form's default (id 731) has a start-of-document row without a
   // text; the fixture queue has no language library to give its string.
   const std::string pageForm = "@PJL SET PAGEFORM = \"\" \r\n";
-  EXPECT_EQ(filled(ctx, GrPjlJobStartText), head + "\x1b&l1X" "@PJL SET ROTATE = OFF\r\n" + names +
+  EXPECT_EQ(filled(ctx, GrPjlJobStartText), head + "\x1b&l1X" "@PJL SET ROTATE = OFF\r\n" + names + formName +
                                                  "@PJL SET TTFONT = SUBST\r\n" + paths + pageForm +
                                                  "@PJL SET CHAPTER = OFF\r\n");
   // The ElseIf branch.
   ItemSetRaw(ctx, 7, 2);  // dmOrientation landscape
-  EXPECT_EQ(filled(ctx, GrPjlJobStartText), head + "\x1b&l1X" "@PJL SET ROTATE = ON\r\n" + names +
+  EXPECT_EQ(filled(ctx, GrPjlJobStartText), head + "\x1b&l1X" "@PJL SET ROTATE = ON\r\n" + names + formName +
                                                  "@PJL SET TTFONT = SUBST\r\n" + paths + pageForm +
                                                  "@PJL SET CHAPTER = OFF\r\n");
   ItemSetRaw(ctx, 7, 1);
@@ -85,6 +87,8 @@ TEST_F(PjlSamplesTest, SmallSampleTexts) {
   ItemSetRaw(ctx, 58, 1);   // rdmFuncSelectDuplex
   ItemSetRaw(ctx, 13, 4);   // dmDefaultSource: the manual feed
   std::memcpy(ItemFieldPtr(ctx, ItemFind(ctx, 203)), "12\"34", 6);  // rdmUserCode
+  // A form name out of the ANSI code page, with a quote and a line break.
+  std::memcpy(ItemFieldPtr(ctx, ItemFind(ctx, 20)), u"Brief \"\u00dc\"\r\n", 22);  // dmFormName
   BYTE* subst = table(2, sizeof(FontSubstEntry));
   putName(subst, u"Arial");
   putName(subst + 64, u"Helvetica");
@@ -114,6 +118,7 @@ TEST_F(PjlSamplesTest, SmallSampleTexts) {
   ASSERT_EQ(GrCopyEscapeTexts(GrStartDocTextTable(), rows.data(), kStartDocTextInputBytes), 1);
   EXPECT_EQ(filled(ctx, GrPjlJobStartText),
             head + "\x1b&l2X" "\x1b&l1S" "@PJL SET MANUALDUPLEX = ON\r\n" + names + "12'34" +
+                "@PJL SET FORMNAME = \"Brief '\xdc'  \" \r\n"
                 "@PJL SET TTFONT = SUBST\r\n"
                 "@PJL SET SUBFONTTABLE = \"Arial+Helvetica/Times New Roman+Times\" \r\n" +
                 paths +

@@ -260,3 +260,55 @@ TEST(FontProviders, UnknownFilesNameTheReason) {
   EXPECT_FALSE(why.empty());
   EXPECT_NE(openFace("synthetic"), nullptr);
 }
+
+// FO_PATHOBJ: the glyph's outline as an engine path, one closed figure per
+// contour in 28.4 relative to the glyph position, the same figures the face
+// gives; its cCurves counts the lines and Beziers. XFORMOBJ_iGetXform reads
+// the font's transform as any other.
+TEST(FontObject, OutlinesAsEnginePaths) {
+  Font font;
+  auto face = openFace("synthetic");
+  HGLYPH hg = face->glyphIndex(U'A');
+  Outline want;
+  ASSERT_TRUE(face->outline(hg, scaledXform(20, 1000), &want));
+  PVOID data = nullptr;
+  ASSERT_EQ(FONTOBJ_cGetGlyphs(font.fo, FO_PATHOBJ, 1, &hg, &data), 1u);
+  PATHOBJ* path = static_cast<GLYPHDATA*>(data)->gdf.ppo;
+  ASSERT_NE(path, nullptr);
+  EXPECT_EQ(path->cCurves, want.curves());
+  size_t figure = 0, point = 0;
+  PATHOBJ_vEnumStart(path);
+  BOOL more = TRUE;
+  while (more) {
+    PATHDATA pd{};
+    more = PATHOBJ_bEnum(path, &pd);
+    ULONG i = 0;
+    ASSERT_LT(figure, want.figures.size());
+    const Figure& f = want.figures[figure];
+    if (pd.flags & PD_BEGINSUBPATH) {
+      EXPECT_EQ(pd.pptfx[0].x, f.start.x);
+      EXPECT_EQ(pd.pptfx[0].y, f.start.y);
+      point = 0;
+      i = 1;
+    }
+    for (; i < pd.count; ++point) {
+      ASSERT_LT(point, f.segments.size());
+      const Segment& s = f.segments[point];
+      EXPECT_EQ(s.bezier, (pd.flags & PD_BEZIERS) != 0);
+      EXPECT_EQ(pd.pptfx[i].x, s.p[0].x);
+      EXPECT_EQ(pd.pptfx[i].y, s.p[0].y);
+      i += s.bezier ? 3 : 1;
+    }
+    if (pd.flags & PD_ENDSUBPATH) {
+      EXPECT_TRUE(pd.flags & PD_CLOSEFIGURE);
+      EXPECT_EQ(point, f.segments.size());
+      ++figure;
+    }
+  }
+  EXPECT_EQ(figure, want.figures.size());
+  XFORML m{};
+  EXPECT_EQ(XFORMOBJ_iGetXform(FONTOBJ_pxoGetXform(font.fo), &m), ULONG(GX_SCALE));
+  EXPECT_FLOAT_EQ(m.eM22, 0.02f);
+  hg = 0xFFFF;
+  EXPECT_EQ(FONTOBJ_cGetGlyphs(font.fo, FO_PATHOBJ, 1, &hg, &data), 0u);
+}

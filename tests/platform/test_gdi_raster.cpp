@@ -553,3 +553,63 @@ TEST_F(GdiRaster, EraseSurface) {
 }
 
 }  // namespace
+
+namespace {
+
+// EngTextOut: each glyph's set bits in the foreground brush at the glyph
+// position plus the bitmap origin, the opaque rectangle under them in its
+// own brush, the extra rectangles over them, all through the clip.
+TEST_F(GdiRaster, TextDrawsGlyphBitsOpaqueAndExtraThroughTheClip) {
+  using namespace zplat::font;
+  FontSpec spec;
+  spec.face = openFace("synthetic");
+  spec.xform = scaledXform(10, 1000);
+  FONTOBJ* fo = createFontObject(spec);
+  ASSERT_NE(fo, nullptr);
+  StringSpec s;
+  s.text = u"HI";
+  s.origin = {3, 10};
+  STROBJ* so = createStringObject(fo, s);
+  ASSERT_NE(so, nullptr);
+  gdi::Bitmap bm({BMF_8BPP, 24, 14});
+  bm.fill(0);
+  auto fore = gdi::solidBrush(7);
+  auto opaque = gdi::solidBrush(2);
+  RECTL opaqueRect{0, 0, 24, 3};
+  RECTL extra[] = {{3, 12, 9, 13}, {0, 0, 0, 0}};
+  auto clip = gdi::clipRect({0, 0, 20, 14});
+  ASSERT_EQ(EngTextOut(bm.so(), so, fo, clip.get(), extra, &opaqueRect, fore.get(), opaque.get(), nullptr,
+                       R2_COPYPEN),
+            TRUE);
+  // What the glyphs' bitmaps say, drawn by hand.
+  std::vector<ULONG> want(24 * 14, 0);
+  for (LONG y = 0; y < 3; ++y)
+    for (LONG x = 0; x < 20; ++x) want[size_t(y * 24 + x)] = 2;
+  for (ULONG i = 0; i < so->cGlyphs; ++i) {
+    HGLYPH hg = so->pgp[i].hg;
+    PVOID data = nullptr;
+    ASSERT_EQ(FONTOBJ_cGetGlyphs(fo, FO_GLYPHBITS, 1, &hg, &data), 1u);
+    const GLYPHBITS* gb = static_cast<GLYPHDATA*>(data)->gdf.pgb;
+    const LONG row = (gb->sizlBitmap.cx + 7) / 8;
+    for (LONG y = 0; y < gb->sizlBitmap.cy; ++y)
+      for (LONG x = 0; x < gb->sizlBitmap.cx; ++x)
+        if (gb->aj[y * row + x / 8] & (0x80 >> (x % 8))) {
+          const LONG px = so->pgp[i].ptl.x + gb->ptlOrigin.x + x, py = so->pgp[i].ptl.y + gb->ptlOrigin.y + y;
+          if (px >= 0 && px < 20 && py >= 0 && py < 14) want[size_t(py * 24 + px)] = 7;
+        }
+  }
+  for (LONG x = 3; x < 9; ++x) want[size_t(12 * 24 + x)] = 7;
+  int ink = 0;
+  for (LONG y = 0; y < 14; ++y)
+    for (LONG x = 0; x < 24; ++x) {
+      EXPECT_EQ(gdi::getPixel(bm.so(), x, y), want[size_t(y * 24 + x)]) << x << "," << y;
+      ink += want[size_t(y * 24 + x)] == 7;
+    }
+  EXPECT_GT(ink, 14);
+  destroyStringObject(so);
+  destroyFontObject(fo);
+  EXPECT_EQ(EngTextOut(bm.so(), nullptr, fo, nullptr, nullptr, nullptr, fore.get(), nullptr, nullptr, R2_COPYPEN),
+            FALSE);
+}
+
+}  // namespace

@@ -45,7 +45,8 @@ class ZeltctlPrint : public ::testing::Test {
 
 // Two pages of the small sample as queue "Q1" (driver "ZELT zelt-small.zmd"),
 // on its defaults and from a DEVMODE file, worked out by hand: the JobStart
-// frame (copies, a branch of the orientation chain, no LOGFILE or LOGDLL
+// frame (copies, a branch of the orientation chain, the UTF-16 form name
+// the paper size names, no LOGFILE or LOGDLL
 // without a log file, an empty page form: its default row has no escape
 // text and the queue no language library for its string), the job-name
 // frame with the quote made single, no notification line (the model has no
@@ -88,6 +89,7 @@ TEST_F(ZeltctlPrint, SmallSampleTwoPagesByHand) {
         "@PJL SET ZELTPRINTERNAME = \"Q1\" \r\n"
         "@PJL SET DATE = \"2026/03/07\" \r\n"
         "@PJL SET TIME = \"09:05:01\" \r\n"
+        "@PJL SET FORMNAME = \"A4\" \r\n"
         "@PJL SET TTFONT = SUBST\r\n"
         "@PJL SET DRIVERDIR = \"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\\" \r\n"
         "@PJL SET PAGEFORM = \"\" \r\n"

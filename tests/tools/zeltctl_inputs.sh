@@ -114,6 +114,8 @@ file_cases=(
   "whatif|whatif P TRAY --devmode FILE|"
   "caps|caps P --devmode FILE|"
   "print|print P --devmode FILE -o OUT|"
+  "print|print P --script FILE -o OUT|empty"
+  "stream show|stream show FILE --images OUT|empty"
   "plugins add|plugins add P UIControl u1 --library FILE|empty random"
 )
 for entry in "${file_cases[@]}"; do

@@ -5,6 +5,7 @@
 
 #include "stream/le_bytes.h"
 #include "stream/record_layout.h"
+#include "stream_images.h"
 
 namespace zelt::stream {
 namespace {
@@ -304,6 +305,70 @@ class Decoder {
 
   static void add(Item& it, const char* name, std::string value) { it.fields.push_back({name, std::move(value)}); }
 
+  // A pixel position of 28.4 fixed point: whole, or with its sixteenths
+  // as a decimal fraction.
+  static std::string fix(int32_t v) {
+    if (v % 16 == 0) return num(v / 16);
+    char b[32];
+    std::snprintf(b, sizeof b, "%.4f", v / 16.0);
+    std::string t = b;
+    while (t.back() == '0') t.pop_back();
+    return t;
+  }
+  static std::string point(const uint8_t* p) { return fix(GrGetI32(p)) + "," + fix(GrGetI32(p + 4)); }
+
+  // The figures of a path record, one field each: "figure=M:x,y L:x,y
+  // C:x,y:x,y:x,y" written without blanks (M:x,y;L:x,y;C:...). The value
+  // count must match the figures the record holds, within its length.
+  static bool pathFigures(const uint8_t* r, uint32_t len, Item& it, std::string* why, uint32_t* badAt) {
+    const uint64_t values = GrGet32(r + grPath::kValueCount);
+    const bool several = r[grPath::kFlags] & 0x10;
+    if (several && values == 0) {
+      *why = "several figures flagged but no value counted";
+      *badAt = grPath::kValueCount;
+      return false;
+    }
+    const uint64_t want = values - (several ? 1 : 0);
+    uint64_t counted = 0, at = grPath::kFigures, figures = 0;
+    while (counted < want) {
+      if (at + 12 > len) {
+        *why = "figure " + std::to_string(figures + 1) + " runs past the record";
+        *badAt = static_cast<uint32_t>(std::min<uint64_t>(at, len - 4));
+        return false;
+      }
+      const uint64_t segments = GrGet32(r + at);
+      std::string f = "M:" + point(r + at + 4);
+      at += 12;
+      counted += 3;
+      for (uint64_t k = 0; k < segments; ++k) {
+        const uint32_t type = at + 4 <= len ? GrGet32(r + at) : 2;
+        const uint64_t need = type == 0 ? 12 : 28;
+        if (type > 1 || at + need > len) {
+          *why = type > 1 && at + 4 <= len ? "segment type " + std::to_string(type) + " is neither line (0) nor Bezier (1)"
+                                           : "a segment runs past the record";
+          *badAt = static_cast<uint32_t>(std::min<uint64_t>(at, len - 4));
+          return false;
+        }
+        if (f.size() < 4096) {
+          f += type == 0 ? ";L:" + point(r + at + 4)
+                         : ";C:" + point(r + at + 4) + ":" + point(r + at + 12) + ":" + point(r + at + 20);
+        }
+        at += need;
+        counted += type == 0 ? 3 : 7;
+      }
+      ++figures;
+      if (f.size() >= 4096) f += ";...";
+      add(it, "figure", f);
+    }
+    if (counted != want) {
+      *why = "value count " + std::to_string(values) + " does not match the " + std::to_string(figures) +
+             " figures the record holds";
+      *badAt = grPath::kValueCount;
+      return false;
+    }
+    return true;
+  }
+
   // The fields of one whole record; false with the reason and the offset of
   // the byte that contradicts the record's own length.
   static bool fields(const uint8_t* r, uint32_t len, Item& it, std::string* why, uint32_t* badAt) {
@@ -326,11 +391,32 @@ class Decoder {
         add(it, "flags", hex2(r[grPath::kFlags]));
         add(it, "bounds", bounds(r + grr::kBounds));
         add(it, "values", num(GrGet32(r + grPath::kValueCount)));
-        return true;
-      case grr::kSpans:
+        return pathFigures(r, len, it, why, badAt);
+      case grr::kSpans: {
         add(it, "flags", hex2(r[grPath::kFlags]));
         add(it, "bounds", bounds(r + grr::kBounds));
+        // Spans of 6 bytes are padded to 4 by at most 2, so the count is
+        // the whole spans the record holds.
+        const bool wide = r[grPath::kFlags] & 0x10;
+        const uint32_t size = wide ? 12 : 6;
+        const uint32_t count = (len - grPath::kSpans) / size;
+        if (count == 0) {
+          *why = "a span region without spans";
+          *badAt = grr::kLength32;
+          return false;
+        }
+        auto span = [&](uint32_t i) {
+          const uint8_t* p = r + grPath::kSpans + i * size;
+          const int64_t row = wide ? GrGetI32(p) : GrGetI16(p);
+          const int64_t l = wide ? GrGetI32(p + 4) : GrGetI16(p + 2);
+          const int64_t rt = wide ? GrGetI32(p + 8) : GrGetI16(p + 4);
+          return num(row) + ":" + num(l) + "-" + num(rt);
+        };
+        add(it, "spans", num(count));
+        add(it, "first", span(0));
+        add(it, "last", span(count - 1));
         return true;
+      }
       case grr::kImage: {
         add(it, "format", hex2(r[grImage::kFormat]));
         add(it, "high", hex2(r[grImage::kFormatHigh]));
@@ -340,6 +426,28 @@ class Decoder {
         add(it, "width", num(GrGet32(r + grImage::kSourceWidth)));
         add(it, "rows", num(GrGet32(r + grImage::kRows)));
         add(it, "extent", bounds(r + grImage::kOriginX));
+        const uint8_t format = r[grImage::kFormat];
+        const uint32_t code = format & 0x0F;
+        const int bits = code == 0 ? 1 : code == 1 ? 4 : code == 2 ? 8 : code == 4 ? 24 : 0;
+        if (!bits) {
+          *why = "format code " + std::to_string(code) + " is none of 0, 1, 2 and 4";
+          *badAt = grImage::kFormat;
+          return false;
+        }
+        const uint64_t width = GrGet32(r + grImage::kSourceWidth), rows = GrGet32(r + grImage::kRows);
+        const uint64_t entries = (bits <= 8 && !(format & grImage::kNoPalette)) ? uint64_t(1) << bits : 0;
+        const uint64_t rowBytes = (width * bits + 31) / 32 * 4;
+        const uint64_t rowsAt = grImage::kPalette + 3 * entries;
+        if (rowsAt > len || rowBytes * rows > len - rowsAt) {
+          *why = std::to_string(rows) + " rows of " + std::to_string(rowBytes) + " bytes run past the record";
+          *badAt = grImage::kRows;
+          return false;
+        }
+        add(it, "bits", num(bits) + ((format & grImage::kGrey) ? "-grey" : ""));
+        add(it, "palette", num(entries));
+        char crc[16];
+        std::snprintf(crc, sizeof crc, "%08X", crc32(r + rowsAt, size_t(rowBytes * rows)));
+        add(it, "crc", crc);
         return true;
       }
       case grr::kFill: {

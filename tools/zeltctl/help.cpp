@@ -180,19 +180,29 @@ const CommandHelp kCommands[] = {
      "  PRINTER        the queue's name\n"
      "  --devmode FILE the application's DEVMODE to enable the device with\n",
      "zeltctl pdev \"ZELT Sample\""},
-    {"print", "print blank pages and keep the job's stream", "PRINTER -o FILE [--devmode FILE] [--pages N] [--document NAME]",
-     "Prints blank pages as an application does (CreateDCW, StartDocW, StartPage, EndPage, EndDoc), writes the stream the spool-side module received for the job to FILE and prints the job's PJL text; a failed call is named.",
+    {"print", "print pages (blank or drawn by a page script) and keep the job's stream",
+     "PRINTER -o FILE [--devmode FILE] [--set NAME=VALUE]... [--script FILE | --test-page vector] [--pages N] [--document NAME]",
+     "Prints pages as an application does (CreateDCW, StartDocW, StartPage, the drawing, EndPage, EndDoc), writes the stream the spool-side module received for the job to FILE, prints each drawing call's answer (page P line N: CALL -> TRUE) and the job's PJL text; a failed call is named, a bad script line stops the job before it starts with the line's number.",
      "  PRINTER        the queue's name\n"
      "  -o FILE        where to write the stream (- for standard output)\n"
      "  --devmode FILE the application's DEVMODE to print with\n"
-     "  --pages N      how many pages, 1 to 9999 (1 by default)\n"
+     "  --set NAME=VALUE a setting written into the job's DEVMODE, named as store set takes it\n"
+     "                 (repeatable; --set rdmImagePrint=1 prints in raster mode)\n"
+     "  --script FILE  a page script: one drawing call a line (docs/page-script.md)\n"
+     "  --test-page vector  the bundled page script of the vector tests\n"
+     "  --pages N      how many times to print the pages, 1 to 9999 (1 by default)\n"
      "  --document NAME the document's name (\"zeltctl print\" by default)\n",
-     "zeltctl print \"ZELT Sample\" -o job.zelt --pages 2"},
-    {"stream show", "the frames, PJL lines and records of a ZELT stream", "FILE [--hex]",
-     "Decodes a ZELT stream: one line per frame, PJL line and drawing record; stops at the first malformed byte.",
+     "zeltctl print \"ZELT Sample\" -o job.zelt --test-page vector --set rdmImagePrint=1"},
+    {"stream show", "the frames, PJL lines and records of a ZELT stream", "FILE [--hex] [--patterns] [--glyphs] [--images DIR]",
+     "Decodes a ZELT stream: one line per frame, PJL line and drawing record (paths with their figures, span regions, images with the CRC-32 of their rows); a page with glyphs ends with its downloads, references and glyph bytes raw against sent; stops at the first malformed byte.",
      "  FILE           the stream file (- for standard input)\n"
-     "  --hex          also show each record's bytes\n",
-     "zeltctl stream show job.zelt"},
+     "  --hex          also show each record's bytes\n"
+     "  --patterns     draw each 1-bit pattern below its line (# for 1, . for 0)\n"
+     "  --glyphs       draw each glyph bitmap below its line (# and .)\n"
+     "  --images DIR   write what was printed as PNG into DIR: page-N.png per raster page,\n"
+     "                 page-N-image-K.png per image of a vector page (image lines gain png=FILE),\n"
+     "                 page-N-glyphs.png of the page's bitmap glyphs at their corners\n",
+     "zeltctl stream show job.zelt --patterns --images pngs"},
     {"stream sample", "write a sample job through the stream's encoders", "-o FILE",
      "Writes a sample job of every frame and record kind through the stream's encoders.",
      "  -o FILE        where to write the stream (- for standard output)\n",

@@ -1,24 +1,37 @@
-// zeltctl print PRINTER -o FILE [--devmode FILE] [--pages N] [--document
-// NAME]: prints N blank pages as an application does (CreateDCW,
-// StartDocW, StartPage and EndPage per page, EndDoc), copies the stream the
-// spool-side module kept for the job to FILE and prints the job's PJL text.
+// zeltctl print PRINTER -o FILE [--devmode FILE] [--set NAME=VALUE]...
+// [--script FILE | --test-page vector] [--pages N] [--document NAME]:
+// prints N pages (blank, or the page script's drawing) as an application
+// does (CreateDCW, StartDocW, StartPage, the drawing, EndPage per page,
+// EndDoc), copies the stream the spool-side module kept for the job to FILE
+// and prints each drawing call's answer and the job's PJL text.
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "fake_files.h"
+#include "page_script.h"
+#include "settings/devmode_buffer.h"
 #include "stream_decoder.h"
 #include "zeltctl.h"
+#include "zplat/gdi_host.h"
 #include "zplat/zplat.h"
 
 namespace {
 
 const char kHelp[] =
-    "usage: zeltctl print PRINTER -o FILE [--devmode FILE] [--pages N] [--document NAME]\n"
-    "Prints N blank pages (1 by default) through the device-context calls, writes\n"
-    "the stream the spool-side module received to FILE and prints its PJL text.\n"
-    "example: zeltctl print \"ZELT Sample\" -o job.zelt --pages 2\n";
+    "usage: zeltctl print PRINTER -o FILE [--devmode FILE] [--set NAME=VALUE]...\n"
+    "                     [--script FILE | --test-page vector] [--pages N] [--document NAME]\n"
+    "Prints through the device-context calls: blank pages, or the drawing of a page\n"
+    "script (docs/page-script.md; --test-page vector is the bundled one), N times\n"
+    "(1 by default). --set writes a setting into the job's DEVMODE, named as store\n"
+    "set takes it (repeatable; --set rdmImagePrint=1 prints in raster mode). Writes\n"
+    "the stream the spool-side module received to FILE, then prints each drawing\n"
+    "call's answer (line N: CALL -> TRUE) and the stream's PJL text.\n"
+    "example: zeltctl print \"ZELT Sample\" -o job.zelt --test-page vector --set rdmImagePrint=1\n";
 
 constexpr int kMaxPages = 9999;
 // The module keeps the stream whole; a blank job is a few kilobytes.
@@ -49,6 +62,80 @@ bool readModuleStream(DWORD job, std::vector<BYTE>& out, std::string* why) {
   return ok;
 }
 
+// Reads the page script of --script or --test-page into `program`.
+int readScript(const std::string& file, const std::string& testPage, zelt::script::Program* program) {
+  std::string text, folder, why;
+  if (!testPage.empty()) {
+    if (testPage != "vector") return fail(2, "--test-page takes vector, not '" + testPage + "'");
+    text = zelt::script::vectorTestPage();
+  } else {
+    std::vector<BYTE> bytes;
+    // A script is text; a megabyte is far more than a page of calls needs.
+    if (!readFile(file, bytes, size_t(1) << 24, &why)) return fail(1, why);
+    if (bytes.size() > (size_t(1) << 24)) return fail(1, file + " is too large for a page script");
+    text.assign(bytes.begin(), bytes.end());
+    const size_t slash = file.rfind('/');
+    folder = slash == std::string::npos ? "." : file.substr(0, slash == 0 ? 1 : slash);
+  }
+  if (!zelt::script::parseScript(text, folder, program, &why))
+    return fail(1, (testPage.empty() ? file : std::string("the vector test page")) + ": " + why);
+  return 0;
+}
+
+// The queue's settings with the DEVMODE file merged and each --set written,
+// as the job's DEVMODE.
+int settingsDevmode(const std::string& name, const std::string& devmodeFile, const std::vector<std::string>& sets,
+                    std::vector<BYTE>* record) {
+  Session s;
+  if (int r = openContext(name, s)) return r;
+  std::string why;
+  if (!devmodeFile.empty() && !mergeDevmodeFile(s.ctx, devmodeFile, &why)) return fail(1, why);
+  for (const std::string& set : sets) {
+    const size_t eq = set.find('=');
+    if (eq == std::string::npos || eq == 0) return fail(2, "--set takes NAME=VALUE, not '" + set + "'");
+    const std::string item = set.substr(0, eq);
+    ContextItem* it = findSettingByName(s.ctx, item);
+    if (!it) return fail(2, "no setting named '" + item + "'");
+    why = writeSettingText(s.ctx, it, item, set.substr(eq + 1));
+    if (!why.empty()) return fail(2, why);
+  }
+  record->assign(s.ctx->devmode->bytes, s.ctx->devmode->bytes + kDmDevmodeSize);
+  return 0;
+}
+
+// One call's answer as the hook gave it.
+std::string answer(BOOL v) { return v == TRUE ? "TRUE" : v == FALSE ? "FALSE" : std::to_string(v); }
+
+// Plays script page `page` on the open page of `dc`: at once on a device
+// surface, or into each band of the coming EndPage on a banding surface
+// (the answers of all bands merged: a line's first answer other than TRUE).
+bool drawPage(HDC dc, const zelt::script::Program& program, size_t page,
+              std::shared_ptr<std::vector<zelt::script::CallResult>> results, std::shared_ptr<std::string> why) {
+  zplat::gdi::Simulator* sim = zplat::gdi::contextSimulator(dc);
+  if (!sim || !sim->surfaceObject()) {
+    *why = "the device context has no surface";
+    return false;
+  }
+  zplat::gdi::SurfaceInfo info;
+  const auto hooks = std::make_shared<zplat::gdi::DrawHooks>(sim->drawHooks());
+  if (!zplat::gdi::surfaceInfo(sim->surface(), &info) || !info.banding) {
+    zelt::script::Target t{sim->surfaceObject(), hooks.get(), POINTL{0, 0}};
+    return zelt::script::playPage(program, page, t, results.get(), why.get());
+  }
+  return zplat::gdi::setContextBandFill(dc, [&program, page, results, why, hooks](SURFOBJ* band, POINTL origin) {
+    if (!why->empty()) return;
+    std::vector<zelt::script::CallResult> got;
+    zelt::script::Target t{band, hooks.get(), origin};
+    if (!zelt::script::playPage(program, page, t, &got, why.get())) return;
+    if (results->empty()) {
+      *results = got;
+      return;
+    }
+    for (size_t i = 0; i < got.size() && i < results->size(); ++i)
+      if ((*results)[i].value == TRUE) (*results)[i].value = got[i].value;
+  });
+}
+
 }  // namespace
 
 int printCommand(const std::vector<std::string>& args) {
@@ -60,17 +147,27 @@ int printCommand(const std::vector<std::string>& args) {
   // -o, --pages and --document are this command's; the rest is PRINTER
   // [--devmode FILE] as every device command reads it.
   std::vector<std::string> rest{args[0]};
-  std::string out, document = "zeltctl print", pagesText;
+  std::string out, document = "zeltctl print", pagesText, scriptFile, testPage, devmodeFile, set;
+  std::vector<std::string> sets;
   for (size_t i = 1; i < args.size(); ++i) {
     const std::string& a = args[i];
-    std::string* value = a == "-o" ? &out : a == "--pages" ? &pagesText : a == "--document" ? &document : nullptr;
+    std::string* value = a == "-o"           ? &out
+                         : a == "--pages"    ? &pagesText
+                         : a == "--document" ? &document
+                         : a == "--script"   ? &scriptFile
+                         : a == "--test-page" ? &testPage
+                         : a == "--set"      ? &set
+                                             : nullptr;
+    if (a == "--devmode" && i + 1 < args.size()) devmodeFile = args[i + 1];
     if (!value) {
       rest.push_back(a);
       continue;
     }
     if (i + 1 >= args.size()) return fail(2, a + " needs a value");
     *value = args[++i];
+    if (value == &set) sets.push_back(set);
   }
+  if (!scriptFile.empty() && !testPage.empty()) return fail(2, "--script and --test-page exclude each other");
   int pages = 1;
   if (!pagesText.empty()) {
     char* end = nullptr;
@@ -86,8 +183,21 @@ int printCommand(const std::vector<std::string>& args) {
   std::vector<BYTE> record;
   if (int r = readPrinterAndDevmode(rest, name, wname, record)) return r;
   if (out.empty()) return fail(2, "print needs -o FILE");
+  zelt::script::Program program;
+  const bool scripted = !scriptFile.empty() || !testPage.empty();
+  if (scripted) {
+    if (int r = readScript(scriptFile, testPage, &program)) return r;
+  }
+  if (!sets.empty()) {
+    if (int r = settingsDevmode(name, devmodeFile, sets, &record)) return r;
+  }
   std::string why;
   if (!acceptOutputPath(out, &why)) return fail(1, why);
+  // With the stream on standard output the report goes to standard error.
+  FILE* report = out == "-" ? stderr : stdout;
+  const size_t scriptPages = scripted ? program.pages.size() : 1;
+  if (uint64_t(pages) * scriptPages > kMaxPages) return fail(2, "the job would have more than " + std::to_string(kMaxPages) + " pages");
+  const int total = pages * static_cast<int>(scriptPages);
 
   // An application hands over dmSize + dmDriverExtra bytes (the file may
   // hold more); readDevmodeFile checked that they are there.
@@ -103,19 +213,27 @@ int printCommand(const std::vector<std::string>& args) {
     DeleteDC(dc);
     return fail(1, why);
   }
-  for (int page = 1; page <= pages; ++page) {
+  for (int page = 1; page <= total; ++page) {
     const char* call = nullptr;
+    auto results = std::make_shared<std::vector<zelt::script::CallResult>>();
+    auto drawWhy = std::make_shared<std::string>();
     if (StartPage(dc) <= 0) {
       call = "StartPage";
+    } else if (scripted && !drawPage(dc, program, size_t(page - 1) % scriptPages, results, drawWhy)) {
+      why = "page " + std::to_string(page) + ": " + *drawWhy;
     } else if (EndPage(dc) <= 0) {
       call = "EndPage";
+    } else if (!drawWhy->empty()) {
+      why = "page " + std::to_string(page) + ": " + *drawWhy;
     }
-    if (call) {
-      why = errorText(call) + " on page " + std::to_string(page);
+    if (call) why = errorText(call) + " on page " + std::to_string(page);
+    if (!why.empty()) {
       AbortDoc(dc);
       DeleteDC(dc);
       return fail(1, why);
     }
+    for (const auto& r : *results)
+      std::fprintf(report, "page %d line %d: %s -> %s\n", page, r.line, r.command.c_str(), answer(r.value).c_str());
   }
   if (EndDoc(dc) <= 0) {
     why = errorText("EndDoc");
@@ -127,9 +245,7 @@ int printCommand(const std::vector<std::string>& args) {
   std::vector<BYTE> stream;
   if (!readModuleStream(static_cast<DWORD>(job), stream, &why)) return fail(1, why);
   if (!writeFileWhole(out, stream.data(), stream.size(), &why)) return fail(1, why);
-  // With the stream on standard output the report goes to standard error.
-  FILE* report = out == "-" ? stderr : stdout;
-  std::fprintf(report, "printed %d page%s of \"%s\" on %s as job %d: %zu bytes to %s\n", pages, pages == 1 ? "" : "s",
+  std::fprintf(report, "printed %d page%s of \"%s\" on %s as job %d: %zu bytes to %s\n", total, total == 1 ? "" : "s",
                document.c_str(), name.c_str(), job, stream.size(), out.c_str());
   const zelt::stream::Decoded d = zelt::stream::decodeStream(stream.data(), stream.size());
   for (const zelt::stream::Item& item : d.items)

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "zplat/font_host.h"
 #include "zplat/host.h"
 #include "zplat/icm.h"
 #include "zplat/winddi.h"
@@ -243,6 +244,7 @@ struct DrawHooks {
   PFN_DrvFillPath fillPath = nullptr;
   PFN_DrvStrokePath strokePath = nullptr;
   PFN_DrvStrokeAndFillPath strokeAndFillPath = nullptr;
+  PFN_DrvTextOut textOut = nullptr;
 };
 ZPLAT_CXX_API BOOL drawBitBlt(const DrawHooks* hooks, SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask,
                               CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclTrg, POINTL* pptlSrc, POINTL* pptlMask,
@@ -263,6 +265,49 @@ ZPLAT_CXX_API BOOL drawStrokePath(const DrawHooks* hooks, SURFOBJ* pso, PATHOBJ*
 ZPLAT_CXX_API BOOL drawStrokeAndFillPath(const DrawHooks* hooks, SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco,
                                          XFORMOBJ* pxo, BRUSHOBJ* pboStroke, LINEATTRS* plineattrs,
                                          BRUSHOBJ* pboFill, POINTL* pptlBrushOrg, MIX mixFill, FLONG flOptions);
+
+// ---- Text ----------------------------------------------------------------------------------
+// One text call, as an application's ExtTextOutW reaches the engine: a font
+// realized for it, a string in that font, and the rectangles.
+struct TextCall {
+  // The font: a file a registered provider reads, or "synthetic".
+  std::string fontFile = "synthetic";
+  double emPixels = 0;         // device pixels per em
+  double escapement = 0;       // degrees, counter-clockwise
+  bool mirror = false;         // mirrored left to right
+  FLONG simulations = 0;       // FO_SIM_BOLD, FO_SIM_ITALIC
+  bool raster = false;         // a raster font: no transform object
+  std::u16string familyName;   // overrides of the face's names (empty: keep)
+  std::u16string faceName;
+  int fsType = -1;             // override of the embedding flags (-1: keep)
+  int64_t iUniq = -1;          // -1: a fresh identity; 0: not to be cached
+  // The string (text or glyph indexes, placement, direction, batches).
+  font::StringSpec string;
+  RECTL opaque{0, 0, 0, 0};    // filled in the opaque brush unless empty
+  std::vector<RECTL> extra;    // drawn in the foreground brush (underlines)
+};
+
+// The call moved by (dx, dy): its string origin and rectangles.
+ZPLAT_CXX_API TextCall movedText(const TextCall& call, LONG dx, LONG dy);
+
+// Realizes the call's font and string and calls the driver's DrvTextOut
+// when `hooks` names one, else EngTextOut; the brushes are bound to `pso`
+// first. `opaque` may be NULL (no opaque rectangle). FALSE, with a reason
+// in *error, when the font cannot be opened or the objects not made;
+// otherwise what the hook answered.
+ZPLAT_CXX_API BOOL drawText(const DrawHooks* hooks, SURFOBJ* pso, const TextCall& call, CLIPOBJ* pco,
+                            BRUSHOBJ* fore, BRUSHOBJ* opaque, MIX mix, std::string* error = nullptr);
+
+// A device context's text call (inside a page): foreground and opaque
+// colours as the surface stores them, R2_COPYPEN over a transparent
+// background (R2_NOP). On a device surface the
+// call reaches the driver at once; on a banding surface it is kept and
+// drawn into every band at EndPage, moved by the band's origin, as GDI
+// plays a page into bands. FALSE with ERROR_INVALID_HANDLE for a handle
+// that is no context, ERROR_INVALID_PARAMETER outside a page, or what the
+// drawing answered.
+ZPLAT_CXX_API BOOL dcDrawText(HDC hdc, const TextCall& call, ULONG foreColor = 0, ULONG opaqueColor = 0xFFFFFF,
+                              std::string* error = nullptr);
 
 // ---- Colour management records -------------------------------------------------------------
 struct ProfileInfo {
@@ -410,6 +455,17 @@ class ZPLAT_CXX_API Simulator {
   HSURF surface_ = nullptr;
   SURFOBJ* so_ = nullptr;
 };
+
+// ---- Device contexts, from the host's side ----------------------------------------
+// What a tool that draws through a printer device context (zplat/wingdi.h)
+// needs that an application would reach through the DC's drawing calls:
+// the context's simulator (its surface and the hooks the engine calls), or
+// NULL for a handle that is no live context.
+ZPLAT_CXX_API Simulator* contextSimulator(HDC hdc);
+// The fill each band of the context's next EndPage gets on a banding
+// surface (GDI plays the page's drawing into every band); an empty function
+// leaves the bands as the driver made them. False for no live context.
+ZPLAT_CXX_API bool setContextBandFill(HDC hdc, Simulator::BandFill fill);
 
 // ---- A recording writer ------------------------------------------------------------
 // The write function of an output module: (job handle, bytes, count, out

@@ -101,3 +101,16 @@ ZPLAT_API ULONG WINAPI FONTOBJ_cGetGlyphs(FONTOBJ* pfo, ULONG iMode, ULONG cGlyp
 ZPLAT_API BOOL WINAPI STROBJ_bEnum(STROBJ* pstro, ULONG* pc, GLYPHPOS** ppgpos);
 // Restarts the enumeration at the string's first glyph.
 ZPLAT_API void WINAPI STROBJ_vEnumStart(STROBJ* pstro);
+
+// The engine's text drawing on a bitmap surface: the opaque rectangle in
+// pboOpaque (when given and not empty), each glyph's bitmap as a mask in
+// pboFore with the foreground mix (only set pixels are drawn), then the
+// extra rectangles up to the first empty one in pboFore, all through the
+// clip. A glyph the font cannot render is skipped; with a fixed advance
+// glyph i stands at the first glyph plus i x ulCharInc (along y for
+// vertical strings, backwards for SO_REVERSED).
+// Result: TRUE, or FALSE for a missing surface, string or font, a device
+// surface, or an enumeration that fails.
+ZPLAT_API BOOL WINAPI EngTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra,
+                                 RECTL* prclOpaque, BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL* pptlOrg,
+                                 MIX mix);

@@ -1,0 +1,1045 @@
+#include "page_script.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace zelt::script {
+namespace gdi = zplat::gdi;
+
+// ---- Words to values ------------------------------------------------------------
+
+// Coordinates stay within what 28.4 points hold with room for an offset.
+constexpr double kMaxCoordinate = 1 << 26;
+// A bitmap of the script holds at most this many bytes, and all of a
+// script's bitmaps together at most four times that.
+constexpr int64_t kMaxBitmapBytes = int64_t(1) << 26;
+constexpr int64_t kMaxScriptBitmapBytes = kMaxBitmapBytes * 4;
+constexpr LONG kMaxBitmapSide = 60000;
+
+bool toInt(const std::string& s, int64_t lo, int64_t hi, int64_t* out) {
+  if (s.empty() || std::isspace(static_cast<unsigned char>(s[0]))) return false;
+  errno = 0;
+  char* end = nullptr;
+  const bool hex = s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X');
+  const long long v = std::strtoll(s.c_str(), &end, hex ? 16 : 10);
+  if (errno || *end || v < lo || v > hi) return false;
+  *out = v;
+  return true;
+}
+bool toDouble(const std::string& s, double lo, double hi, double* out) {
+  if (s.empty() || std::isspace(static_cast<unsigned char>(s[0]))) return false;
+  errno = 0;
+  char* end = nullptr;
+  const double v = std::strtod(s.c_str(), &end);
+  if (errno || *end || !std::isfinite(v) || v < lo || v > hi) return false;
+  *out = v;
+  return true;
+}
+// A colour: 0xRRGGBB or #RRGGBB.
+bool toColour(const std::string& s, ULONG* out) {
+  int64_t v = 0;
+  const std::string t = !s.empty() && s[0] == '#' ? "0x" + s.substr(1) : s;
+  if (t.size() < 3 || t[0] != '0' || (t[1] != 'x' && t[1] != 'X') || !toInt(t, 0, 0xFFFFFF, &v)) return false;
+  *out = static_cast<ULONG>(v);
+  return true;
+}
+std::vector<std::string> splitComma(const std::string& s) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  for (;;) {
+    const size_t c = s.find(',', start);
+    out.push_back(s.substr(start, c == std::string::npos ? std::string::npos : c - start));
+    if (c == std::string::npos) break;
+    start = c + 1;
+  }
+  return out;
+}
+bool toCoord(const std::string& s, LONG* out) {
+  int64_t v = 0;
+  if (!toInt(s, -int64_t(kMaxCoordinate), int64_t(kMaxCoordinate), &v)) return false;
+  *out = static_cast<LONG>(v);
+  return true;
+}
+bool toPoint(const std::string& s, POINTL* out) {
+  const auto parts = splitComma(s);
+  return parts.size() == 2 && toCoord(parts[0], &out->x) && toCoord(parts[1], &out->y);
+}
+bool toRect(const std::string& s, RECTL* out) {
+  const auto p = splitComma(s);
+  return p.size() == 4 && toCoord(p[0], &out->left) && toCoord(p[1], &out->top) && toCoord(p[2], &out->right) &&
+         toCoord(p[3], &out->bottom);
+}
+
+// ---- BMP files ----------------------------------------------------------------------
+
+uint32_t le32(const BYTE* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint16_t le16(const BYTE* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+
+bool readBmp(const std::vector<BYTE>& b, BmpImage* out, std::string* why) {
+  // BITMAPFILEHEADER (14 bytes) then at least a BITMAPINFOHEADER (40).
+  if (b.size() < 54 || b[0] != 'B' || b[1] != 'M') {
+    *why = "not a BMP file (no BM head of 54 bytes)";
+    return false;
+  }
+  const uint64_t bitsAt = le32(&b[10]);
+  const uint32_t headSize = le32(&b[14]);
+  if (headSize < 40 || 14 + uint64_t(headSize) > b.size()) {
+    *why = "the BMP info head of " + std::to_string(headSize) + " bytes is not a BITMAPINFOHEADER the file holds";
+    return false;
+  }
+  const int32_t width = static_cast<int32_t>(le32(&b[18]));
+  const int32_t height = static_cast<int32_t>(le32(&b[22]));
+  const uint16_t bpp = le16(&b[28]);
+  const uint32_t compression = le32(&b[30]);
+  uint32_t used = le32(&b[46]);
+  if (width <= 0 || height == 0 || height == INT32_MIN || width > kMaxBitmapSide || std::abs(height) > kMaxBitmapSide) {
+    *why = "BMP size " + std::to_string(width) + " x " + std::to_string(height) + " is not usable";
+    return false;
+  }
+  ULONG format = 0;
+  switch (bpp) {
+    case 1: format = BMF_1BPP; break;
+    case 4: format = BMF_4BPP; break;
+    case 8: format = BMF_8BPP; break;
+    case 16: format = BMF_16BPP; break;
+    case 24: format = BMF_24BPP; break;
+    case 32: format = BMF_32BPP; break;
+    default:
+      *why = "BMP of " + std::to_string(bpp) + " bits per pixel (1, 4, 8, 16, 24 or 32 are read)";
+      return false;
+  }
+  if (compression == 3 && (bpp == 16 || bpp == 32)) {
+    // BI_BITFIELDS: the masks follow a 40-byte head.
+    if (b.size() < 14 + 40 + 12) {
+      *why = "BMP bit-field masks are cut short";
+      return false;
+    }
+    const uint32_t r = le32(&b[54]), g = le32(&b[58]), bl = le32(&b[62]);
+    const bool ok = bpp == 16 ? (r == 0x7C00 && g == 0x03E0 && bl == 0x001F)
+                              : (r == 0xFF0000 && g == 0x00FF00 && bl == 0x0000FF);
+    if (!ok) {
+      *why = "BMP bit-field masks other than 5-5-5 or 8-8-8";
+      return false;
+    }
+  } else if (compression != 0) {
+    *why = "compressed BMP (compression " + std::to_string(compression) + "; only uncompressed rows are read)";
+    return false;
+  }
+  const bool bottomUp = height > 0;
+  const int64_t cy = bottomUp ? height : -int64_t(height);
+  const int64_t stride = (int64_t(width) * bpp + 31) / 32 * 4;
+  if (stride * cy > kMaxBitmapBytes) {
+    *why = "BMP of " + std::to_string(stride * cy) + " bytes is too large";
+    return false;
+  }
+  if (bitsAt > b.size() || uint64_t(stride) * uint64_t(cy) > b.size() - bitsAt) {
+    *why = "the BMP's rows run past the end of the file";
+    return false;
+  }
+  out->format = format;
+  out->cx = width;
+  out->cy = static_cast<LONG>(cy);
+  out->stride = static_cast<LONG>(stride);
+  out->colours.clear();
+  if (bpp <= 8) {
+    const uint32_t n = 1u << bpp;
+    if (used == 0 || used > n) used = n;
+    const uint64_t tableAt = 14 + uint64_t(headSize);
+    if (tableAt + uint64_t(used) * 4 > bitsAt) {
+      *why = "the BMP's colour table runs into its rows";
+      return false;
+    }
+    for (uint32_t i = 0; i < n; ++i) {
+      const BYTE* e = &b[tableAt + 4 * std::min(i, used - 1)];
+      out->colours.push_back(i < used ? (ULONG(e[2]) << 16 | ULONG(e[1]) << 8 | e[0]) : 0);
+    }
+  }
+  out->bits.resize(size_t(stride * cy));
+  for (int64_t y = 0; y < cy; ++y) {
+    const int64_t fileRow = bottomUp ? cy - 1 - y : y;
+    std::memcpy(&out->bits[size_t(y * stride)], &b[size_t(bitsAt + fileRow * stride)], size_t(stride));
+  }
+  return true;
+}
+
+// ---- The player -----------------------------------------------------------------------
+
+struct BitmapObj {
+  std::unique_ptr<gdi::Bitmap> bitmap;
+  gdi::XlatePtr xlate;  // its colour table for the target, or none
+};
+struct BrushObj {
+  gdi::BrushPtr brush;
+  std::shared_ptr<BitmapObj> pattern;
+  gdi::XlatePtr xlate;
+};
+
+class Player {
+ public:
+  // `files` is the program's BMP cache while the script is checked (then
+  // nothing is drawn), NULL while a page is played.
+  Player(const Program& program, const Target& target, std::map<std::string, std::shared_ptr<BmpImage>>* files)
+      : program_(program), target_(target), files_(files) {}
+
+  bool checking() const { return files_ != nullptr; }
+  const Target& target() const { return target_; }
+  const Program& program() const { return program_; }
+  std::map<std::string, std::shared_ptr<BmpImage>>* files() { return files_; }
+
+  // An engine colour for the target: a one-bit target takes the palette
+  // index of the colour's grey level (0 black, 1 white), as GDI maps colours
+  // to a monochrome device.
+  ULONG colour(ULONG rgb) const {
+    if (!target_.surface || target_.surface->iBitmapFormat != BMF_1BPP) return rgb;
+    const ULONG y = ((rgb >> 16 & 0xFF) * 306 + (rgb >> 8 & 0xFF) * 601 + (rgb & 0xFF) * 117) >> 10;
+    return y >= 128 ? 1 : 0;
+  }
+  // Page coordinates to the target's.
+  LONG x(LONG v) const { return v - target_.origin.x; }
+  LONG y(LONG v) const { return v - target_.origin.y; }
+  RECTL rect(RECTL r) const { return RECTL{x(r.left), y(r.top), x(r.right), y(r.bottom)}; }
+  FIX fx(double v) const { return static_cast<FIX>(std::lround(v * 16)) - gdi::toFix(target_.origin.x); }
+  FIX fy(double v) const { return static_cast<FIX>(std::lround(v * 16)) - gdi::toFix(target_.origin.y); }
+
+  std::map<std::string, gdi::PathPtr> paths;
+  std::map<std::string, gdi::ClipPtr> clips;
+  std::map<std::string, gdi::LineAttrs> pens;
+  std::map<std::string, gdi::XformPtr> xforms;
+  std::map<std::string, std::shared_ptr<gdi::XlatePtr>> xlates;
+  std::map<std::string, std::shared_ptr<BitmapObj>> bitmaps;
+  std::map<std::string, std::shared_ptr<BrushObj>> brushes;
+  std::vector<CallResult> results;
+  int64_t bitmapBytes = 0;  // the bytes of every bitmap made so far
+
+ private:
+  const Program& program_;
+  Target target_;
+  std::map<std::string, std::shared_ptr<BmpImage>>* files_;
+};
+
+namespace {
+
+template <class Map>
+bool lookup(Map& map, const std::string& kind, const std::string& name, typename Map::mapped_type** out,
+            std::string* why) {
+  auto it = map.find(name);
+  if (it == map.end()) {
+    *why = "no " + kind + " named '" + name + "'";
+    return false;
+  }
+  *out = &it->second;
+  return true;
+}
+bool hasFlag(const Statement& s, const char* flag) {
+  for (const std::string& f : s.flags)
+    if (f == flag) return true;
+  return false;
+}
+const std::string* option(const Statement& s, const char* key) {
+  auto it = s.options.find(key);
+  return it == s.options.end() ? nullptr : &it->second;
+}
+bool badValue(const char* what, const std::string& text, std::string* why) {
+  *why = std::string(what) + " '" + text + "' is not valid";
+  return false;
+}
+
+// Options every drawing call may have.
+struct Common {
+  CLIPOBJ* clip = nullptr;
+  BRUSHOBJ* brush = nullptr;
+  XLATEOBJ* xlate = nullptr;
+  bool xlateGiven = false;
+  POINTL origin{0, 0};
+  POINTL* originPtr = nullptr;
+};
+bool common(Player& p, const Statement& s, Common* c, std::string* why) {
+  if (const std::string* v = option(s, "clip")) {
+    gdi::ClipPtr* clip;
+    if (!lookup(p.clips, "clip", *v, &clip, why)) return false;
+    c->clip = clip->get();
+  }
+  if (const std::string* v = option(s, "brush")) {
+    std::shared_ptr<BrushObj>* b;
+    if (!lookup(p.brushes, "brush", *v, &b, why)) return false;
+    c->brush = (*b)->brush.get();
+  }
+  if (const std::string* v = option(s, "xlate")) {
+    c->xlateGiven = true;
+    if (*v != "none") {
+      std::shared_ptr<gdi::XlatePtr>* x;
+      if (!lookup(p.xlates, "translation", *v, &x, why)) return false;
+      c->xlate = (*x)->get();
+    }
+  }
+  if (const std::string* v = option(s, "origin")) {
+    if (!toPoint(*v, &c->origin)) return badValue("origin", *v, why);
+    c->origin = POINTL{p.x(c->origin.x), p.y(c->origin.y)};
+    c->originPtr = &c->origin;
+  } else if (p.target().origin.x || p.target().origin.y) {
+    // A band keeps the page's brush alignment.
+    c->origin = POINTL{p.x(0), p.y(0)};
+    c->originPtr = &c->origin;
+  }
+  return true;
+}
+bool bitmapOption(Player& p, const Statement& s, const char* key, std::shared_ptr<BitmapObj>** out, std::string* why) {
+  *out = nullptr;
+  const std::string* v = option(s, key);
+  if (!v) return true;
+  return lookup(p.bitmaps, "bitmap", *v, out, why);
+}
+bool mixOption(const Statement& s, MIX* mix, std::string* why) {
+  *mix = 0x0D0D;
+  if (const std::string* v = option(s, "mix")) {
+    int64_t m = 0;
+    if (!toInt(*v, 0, 0xFFFF, &m)) return badValue("mix", *v, why);
+    *mix = static_cast<MIX>(m);
+  }
+  return true;
+}
+bool ropOption(const Statement& s, DWORD* rop, bool required, std::string* why) {
+  const std::string* v = option(s, "rop");
+  if (!v) {
+    if (required) *why = "rop=HEX is needed";
+    return !required;
+  }
+  int64_t r = 0;
+  if (!toInt(*v, 0, 0xFFFF, &r)) return badValue("rop", *v, why);
+  *rop = static_cast<DWORD>(r);
+  return true;
+}
+bool targetRect(Player& p, const Statement& s, RECTL* r, std::string* why) {
+  RECTL page{};
+  if (!toCoord(s.args[0], &page.left) || !toCoord(s.args[1], &page.top) || !toCoord(s.args[2], &page.right) ||
+      !toCoord(s.args[3], &page.bottom)) {
+    *why = "the rectangle needs four whole numbers";
+    return false;
+  }
+  *r = p.rect(page);
+  return true;
+}
+void record(Player& p, const Statement& s, BOOL value) {
+  p.results.push_back(CallResult{s.line, commands()[s.command].name, value});
+}
+// The translation a source bitmap is drawn with: the line's, else the
+// bitmap's own colour table.
+XLATEOBJ* sourceXlate(const Common& c, const std::shared_ptr<BitmapObj>* src) {
+  if (c.xlateGiven) return c.xlate;
+  return src && *src && (*src)->xlate ? (*src)->xlate.get() : nullptr;
+}
+
+// ---- Object definitions -------------------------------------------------------------------
+
+bool playPen(Player& p, const Statement& s, std::string* why) {
+  std::vector<double> style;
+  if (const std::string* v = option(s, "style")) {
+    for (const std::string& e : splitComma(*v)) {
+      double d = 0;
+      if (!toDouble(e, 0, 1e6, &d)) return badValue("style entry", e, why);
+      style.push_back(d);
+    }
+  }
+  FLONG flags = (hasFlag(s, "alternate") ? LA_ALTERNATE : 0) | (hasFlag(s, "startgap") ? LA_STARTGAP : 0);
+  if (s.args[1] == "cosmetic") {
+    if (s.args.size() != 2) {
+      *why = "a cosmetic pen takes no width";
+      return false;
+    }
+    std::vector<LONG> entries;
+    for (double d : style) entries.push_back(static_cast<LONG>(d));
+    p.pens[s.args[0]] = gdi::cosmeticLine(entries, flags);
+    return true;
+  }
+  if (s.args[1] != "geometric") {
+    *why = "a pen is cosmetic or geometric, not '" + s.args[1] + "'";
+    return false;
+  }
+  double width = 0, miter = 10;
+  if (s.args.size() != 3 || !toDouble(s.args[2], 0, 65535, &width)) {
+    *why = "a geometric pen needs its width (0 to 65535)";
+    return false;
+  }
+  ULONG join = JOIN_ROUND, cap = ENDCAP_ROUND;
+  if (const std::string* v = option(s, "join")) {
+    if (*v == "round") join = JOIN_ROUND;
+    else if (*v == "bevel") join = JOIN_BEVEL;
+    else if (*v == "miter") join = JOIN_MITER;
+    else return badValue("join", *v, why);
+  }
+  if (const std::string* v = option(s, "cap")) {
+    if (*v == "round") cap = ENDCAP_ROUND;
+    else if (*v == "square") cap = ENDCAP_SQUARE;
+    else if (*v == "butt") cap = ENDCAP_BUTT;
+    else return badValue("cap", *v, why);
+  }
+  if (const std::string* v = option(s, "miter"); v && !toDouble(*v, 0, 1e6, &miter)) return badValue("miter", *v, why);
+  std::vector<FLOATL> entries;
+  for (double d : style) entries.push_back(static_cast<FLOATL>(d));
+  p.pens[s.args[0]] = gdi::geometricLine(static_cast<FLOATL>(width), join, cap, static_cast<FLOATL>(miter), entries, flags);
+  return true;
+}
+
+bool playXform(Player& p, const Statement& s, std::string* why) {
+  double m[6] = {0, 0, 0, 0, 0, 0};
+  if (s.args.size() != 5 && s.args.size() != 7) {
+    *why = "a transform needs M11 M12 M21 M22 and optionally DX DY";
+    return false;
+  }
+  for (size_t i = 1; i < s.args.size(); ++i)
+    if (!toDouble(s.args[i], -1e6, 1e6, &m[i - 1])) return badValue("matrix entry", s.args[i], why);
+  XFORML x{};
+  x.eM11 = FLOATL(m[0]);
+  x.eM12 = FLOATL(m[1]);
+  x.eM21 = FLOATL(m[2]);
+  x.eM22 = FLOATL(m[3]);
+  x.eDx = FLOATL(m[4]);
+  x.eDy = FLOATL(m[5]);
+  p.xforms[s.args[0]] = gdi::xform(x);
+  if (!p.xforms[s.args[0]]) {
+    *why = "the transform could not be made";
+    return false;
+  }
+  return true;
+}
+
+bool playXlate(Player& p, const Statement& s, std::string* why) {
+  const FLONG flags = hasFlag(s, "hosticm") ? XO_HOST_ICM : 0;
+  gdi::XlatePtr x;
+  if (s.args.size() == 1) {
+    x = gdi::xlateTrivial(flags);
+  } else {
+    std::vector<ULONG> entries;
+    for (size_t i = 1; i < s.args.size(); ++i) {
+      ULONG c = 0;
+      if (!toColour(s.args[i], &c)) return badValue("colour", s.args[i], why);
+      entries.push_back(p.colour(c));
+    }
+    x = gdi::xlateTable(entries, flags);
+  }
+  if (!x) {
+    *why = "the translation could not be made";
+    return false;
+  }
+  p.xlates[s.args[0]] = std::make_shared<gdi::XlatePtr>(std::move(x));
+  return true;
+}
+
+int formatBits(ULONG format) {
+  switch (format) {
+    case BMF_1BPP: return 1;
+    case BMF_4BPP: return 4;
+    case BMF_8BPP: return 8;
+    case BMF_16BPP: return 16;
+    case BMF_24BPP: return 24;
+    case BMF_32BPP: return 32;
+  }
+  return 0;
+}
+
+// A made bitmap's pixel: a fill value, checks of N pixels or a ramp.
+ULONG madePixel(int bits, LONG cx, LONG cy, LONG x, LONG y, int checker, bool ramp, ULONG fill) {
+  const ULONG top = bits <= 8 ? (1u << bits) - 1 : bits == 16 ? 0x7FFF : 0xFFFFFF;
+  if (checker > 0) return ((x / checker + y / checker) & 1) ? top : 0;
+  if (!ramp) return fill;
+  const int64_t along = int64_t(x) + y, span = int64_t(cx) + cy - 1;
+  if (bits <= 8) return static_cast<ULONG>(along * (top + 1) / (span + 1));
+  if (bits == 16) {
+    const ULONG g = static_cast<ULONG>(along * 32 / (span + 1));
+    return g << 10 | g << 5 | g;
+  }
+  const ULONG r = static_cast<ULONG>(int64_t(x) * 255 / std::max<LONG>(cx - 1, 1));
+  const ULONG g = static_cast<ULONG>(int64_t(y) * 255 / std::max<LONG>(cy - 1, 1));
+  const ULONG b = static_cast<ULONG>(along * 255 / std::max<int64_t>(span - 1, 1));
+  return r << 16 | g << 8 | b;
+}
+
+// The colour table of an indexed bitmap made by the script: the grey ramp,
+// or distinct colours.
+std::vector<ULONG> madePalette(int bits, bool colours) {
+  std::vector<ULONG> t;
+  const ULONG n = 1u << bits;
+  for (ULONG i = 0; i < n; ++i) {
+    if (colours) {
+      t.push_back((i * 97 + 31) % 256 << 16 | (i * 53 + 200) % 256 << 8 | (i * 29 + 90) % 256);
+    } else {
+      const ULONG g = i * 255 / (n - 1);
+      t.push_back(g << 16 | g << 8 | g);
+    }
+  }
+  return t;
+}
+
+bool readFileBytes(const std::string& path, std::vector<BYTE>* out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  in.seekg(0, std::ios::end);
+  const std::streamoff n = in.tellg();
+  if (n < 0 || n > kMaxBitmapBytes + 65536) return false;
+  in.seekg(0);
+  out->resize(static_cast<size_t>(n));
+  return n == 0 || static_cast<bool>(in.read(reinterpret_cast<char*>(out->data()), n));
+}
+
+bool playBitmap(Player& p, const Statement& s, std::string* why) {
+  const std::string& name = s.args[0];
+  auto obj = std::make_shared<BitmapObj>();
+  std::vector<ULONG> table;
+  if (s.args[1] == "file") {
+    if (s.args.size() != 3) {
+      *why = "bitmap NAME file PATH";
+      return false;
+    }
+    const std::string path = s.args[2][0] == '/' || p.program().folder.empty() ? s.args[2]
+                                                                                : p.program().folder + "/" + s.args[2];
+    std::shared_ptr<BmpImage> img;
+    if (p.files()) {
+      auto& slot = (*p.files())[path];
+      if (!slot) {
+        std::vector<BYTE> bytes;
+        if (!readFileBytes(path, &bytes)) {
+          *why = "cannot read " + path;
+          return false;
+        }
+        auto decoded = std::make_shared<BmpImage>();
+        std::string reason;
+        if (!readBmp(bytes, decoded.get(), &reason)) {
+          *why = path + ": " + reason;
+          return false;
+        }
+        slot = decoded;
+      }
+      img = slot;
+    } else {
+      auto it = p.program().files.find(path);
+      if (it == p.program().files.end()) {
+        *why = path + " was not read when the script was checked";
+        return false;
+      }
+      img = it->second;
+    }
+    obj->bitmap = std::make_unique<gdi::Bitmap>(gdi::BitmapSpec{img->format, img->cx, img->cy, !hasFlag(s, "bottomup")});
+    if (!obj->bitmap->ok()) {
+      *why = "the bitmap could not be made";
+      return false;
+    }
+    SURFOBJ* so = obj->bitmap->so();
+    const size_t rowBytes = std::min<size_t>(size_t(img->stride), size_t(std::abs(so->lDelta)));
+    for (LONG y = 0; y < img->cy; ++y)
+      std::memcpy(static_cast<BYTE*>(so->pvScan0) + int64_t(y) * so->lDelta, &img->bits[size_t(y) * img->stride],
+                  rowBytes);
+    table = img->colours;
+  } else if (s.args[1] == "new") {
+    int64_t bits = 0, cx = 0, cy = 0, checker = 0, fill = 0;
+    if (s.args.size() != 5 || !toInt(s.args[2], 1, 32, &bits) ||
+        !toInt(s.args[3], 1, kMaxBitmapSide, &cx) || !toInt(s.args[4], 1, kMaxBitmapSide, &cy)) {
+      *why = "bitmap NAME new BITS WIDTH HEIGHT";
+      return false;
+    }
+    ULONG format = 0;
+    for (ULONG f : {BMF_1BPP, BMF_4BPP, BMF_8BPP, BMF_16BPP, BMF_24BPP, BMF_32BPP})
+      if (formatBits(f) == bits) format = f;
+    if (!format) return badValue("bits per pixel", s.args[2], why);
+    if ((cx * bits + 31) / 32 * 4 * cy > kMaxBitmapBytes) {
+      *why = "the bitmap would be too large";
+      return false;
+    }
+    if (const std::string* v = option(s, "checker"); v && !toInt(*v, 1, kMaxBitmapSide, &checker))
+      return badValue("checker", *v, why);
+    if (const std::string* v = option(s, "fill"); v && !toInt(*v, 0, 0xFFFFFF, &fill)) return badValue("fill", *v, why);
+    bool colours = false;
+    if (const std::string* v = option(s, "palette")) {
+      if (*v == "colour") colours = true;
+      else if (*v != "grey") return badValue("palette", *v, why);
+    }
+    obj->bitmap = std::make_unique<gdi::Bitmap>(
+        gdi::BitmapSpec{format, static_cast<LONG>(cx), static_cast<LONG>(cy), !hasFlag(s, "bottomup")});
+    if (!obj->bitmap->ok()) {
+      *why = "the bitmap could not be made";
+      return false;
+    }
+    if (!p.checking()) {
+      const bool ramp = hasFlag(s, "ramp");
+      for (LONG yy = 0; yy < cy; ++yy)
+        for (LONG xx = 0; xx < cx; ++xx)
+          gdi::setPixel(obj->bitmap->so(), xx, yy,
+                        madePixel(int(bits), LONG(cx), LONG(cy), xx, yy, int(checker), ramp, ULONG(fill)));
+    }
+    if (bits <= 8) table = madePalette(int(bits), colours);
+  } else {
+    *why = "a bitmap is 'file PATH' or 'new BITS WIDTH HEIGHT', not '" + s.args[1] + "'";
+    return false;
+  }
+  const SURFOBJ* made = obj->bitmap->so();
+  p.bitmapBytes += int64_t(std::abs(made->lDelta)) * made->sizlBitmap.cy;
+  if (p.bitmapBytes > kMaxScriptBitmapBytes) {
+    *why = "the script's bitmaps take more than " + std::to_string(kMaxScriptBitmapBytes >> 20) + " MB";
+    return false;
+  }
+  if (!table.empty()) {
+    for (ULONG& c : table) c = p.colour(c);
+    obj->xlate = gdi::xlateTable(table);
+    if (!obj->xlate) {
+      *why = "the bitmap's translation could not be made";
+      return false;
+    }
+  }
+  p.bitmaps[name] = obj;
+  return true;
+}
+
+bool playBrush(Player& p, const Statement& s, std::string* why) {
+  const FLONG flags = hasFlag(s, "hosticm") ? BR_HOST_ICM : 0;
+  auto obj = std::make_shared<BrushObj>();
+  const std::string& kind = s.args[1];
+  if (kind == "solid") {
+    ULONG c = 0;
+    if (s.args.size() != 3 || !toColour(s.args[2], &c)) {
+      *why = "brush NAME solid COLOUR";
+      return false;
+    }
+    obj->brush = gdi::solidBrush(p.colour(c), flags);
+  } else if (kind == "hatch") {
+    int64_t style = 0;
+    ULONG fore = 0, back = 0;
+    if (s.args.size() != 5 || !toInt(s.args[2], 0, 255, &style) || !toColour(s.args[3], &fore) ||
+        !toColour(s.args[4], &back)) {
+      *why = "brush NAME hatch STYLE FORE BACK";
+      return false;
+    }
+    obj->brush = gdi::hatchBrush(static_cast<ULONG>(style), p.colour(fore), p.colour(back), flags);
+  } else if (kind == "pattern") {
+    std::shared_ptr<BitmapObj>* bmp;
+    if (s.args.size() != 3 || !lookup(p.bitmaps, "bitmap", s.args[2], &bmp, why)) {
+      if (s.args.size() != 3) *why = "brush NAME pattern BITMAP";
+      return false;
+    }
+    obj->pattern = *bmp;
+    XLATEOBJ* x = obj->pattern->xlate.get();
+    if (const std::string* v = option(s, "xlate")) {
+      x = nullptr;
+      if (*v != "none") {
+        std::shared_ptr<gdi::XlatePtr>* given;
+        if (!lookup(p.xlates, "translation", *v, &given, why)) return false;
+        x = given->get()->get();
+      }
+    }
+    obj->brush = gdi::patternBrush(obj->pattern->bitmap->so(), x, flags);
+  } else {
+    *why = "a brush is solid, hatch or pattern, not '" + kind + "'";
+    return false;
+  }
+  if (!obj->brush) {
+    *why = "the brush could not be made";
+    return false;
+  }
+  p.brushes[s.args[0]] = obj;
+  return true;
+}
+
+bool playClip(Player& p, const Statement& s, std::string* why) {
+  int64_t id = 0;
+  if (const std::string* v = option(s, "id"); v && !toInt(*v, 0, 0xFFFFFFFF, &id)) return badValue("id", *v, why);
+  gdi::ClipPtr clip;
+  const std::string& kind = s.args[1];
+  if (kind == "trivial" && s.args.size() == 2) {
+    clip = gdi::clipTrivial();
+  } else if (kind == "rect" && s.args.size() == 6) {
+    RECTL r{};
+    if (!toCoord(s.args[2], &r.left) || !toCoord(s.args[3], &r.top) || !toCoord(s.args[4], &r.right) ||
+        !toCoord(s.args[5], &r.bottom)) {
+      *why = "clip NAME rect LEFT TOP RIGHT BOTTOM";
+      return false;
+    }
+    clip = gdi::clipRect(p.rect(r), static_cast<ULONG>(id));
+  } else if (kind == "rects" && s.args.size() >= 3) {
+    std::vector<RECTL> list;
+    for (size_t i = 2; i < s.args.size(); ++i) {
+      RECTL r{};
+      if (!toRect(s.args[i], &r)) return badValue("rectangle", s.args[i], why);
+      list.push_back(p.rect(r));
+    }
+    clip = gdi::clipRects(list, static_cast<ULONG>(id));
+  } else {
+    *why = "clip NAME trivial | rect L T R B | rects L,T,R,B ...";
+    return false;
+  }
+  if (!clip) {
+    *why = "the clip could not be made";
+    return false;
+  }
+  p.clips[s.args[0]] = std::move(clip);
+  return true;
+}
+
+bool playPath(Player& p, const Statement& s, std::string* why) {
+  int64_t batch = 0;
+  if (const std::string* v = option(s, "batch"); v && !toInt(*v, 0, 1 << 20, &batch)) return badValue("batch", *v, why);
+  gdi::PathBuilder b(static_cast<ULONG>(batch));
+  size_t i = 1;
+  auto coords = [&](int n, double* out) {
+    if (i + n > s.args.size()) return false;
+    for (int k = 0; k < n; ++k)
+      if (!toDouble(s.args[i + k], -kMaxCoordinate, kMaxCoordinate, &out[k])) return false;
+    i += n;
+    return true;
+  };
+  while (i < s.args.size()) {
+    const std::string op = s.args[i++];
+    double c[6];
+    if (op == "M" && coords(2, c)) {
+      b.moveTo(POINTFIX{p.fx(c[0]), p.fy(c[1])});
+    } else if (op == "L" && coords(2, c)) {
+      b.lineTo(POINTFIX{p.fx(c[0]), p.fy(c[1])});
+    } else if (op == "C" && coords(6, c)) {
+      b.bezierTo(POINTFIX{p.fx(c[0]), p.fy(c[1])}, POINTFIX{p.fx(c[2]), p.fy(c[3])}, POINTFIX{p.fx(c[4]), p.fy(c[5])});
+    } else if (op == "Z") {
+      b.close();
+    } else {
+      *why = "path item '" + op + "' (M X Y, L X Y, C X1 Y1 X2 Y2 X3 Y3 or Z with numbers) is not valid";
+      return false;
+    }
+  }
+  gdi::PathPtr path = b.create();
+  if (!path) {
+    *why = "the path could not be made";
+    return false;
+  }
+  p.paths[s.args[0]] = std::move(path);
+  return true;
+}
+
+// ---- Drawing calls ----------------------------------------------------------------------
+
+bool playFill(Player& p, const Statement& s, std::string* why) {
+  gdi::PathPtr* path;
+  Common c;
+  MIX mix;
+  if (!lookup(p.paths, "path", s.args[0], &path, why) || !common(p, s, &c, why) || !mixOption(s, &mix, why)) return false;
+  if (!c.brush) {
+    *why = "fill needs brush=NAME";
+    return false;
+  }
+  if (p.checking()) return true;
+  record(p, s,
+         gdi::drawFillPath(p.target().hooks, p.target().surface, path->get(), c.clip, c.brush, c.originPtr, mix,
+                           hasFlag(s, "winding") ? FP_WINDINGMODE : FP_ALTERNATEMODE));
+  return true;
+}
+
+bool penAndXform(Player& p, const Statement& s, gdi::LineAttrs** pen, XFORMOBJ** xo, std::string* why) {
+  const std::string* name = option(s, "pen");
+  if (!name) {
+    *why = std::string(commands()[s.command].name) + " needs pen=NAME";
+    return false;
+  }
+  if (!lookup(p.pens, "pen", *name, pen, why)) return false;
+  *xo = nullptr;
+  if (const std::string* v = option(s, "xform")) {
+    gdi::XformPtr* x;
+    if (!lookup(p.xforms, "transform", *v, &x, why)) return false;
+    *xo = x->get();
+  }
+  return true;
+}
+
+bool playStroke(Player& p, const Statement& s, std::string* why) {
+  gdi::PathPtr* path;
+  Common c;
+  MIX mix;
+  gdi::LineAttrs* pen;
+  XFORMOBJ* xo;
+  if (!lookup(p.paths, "path", s.args[0], &path, why) || !common(p, s, &c, why) || !mixOption(s, &mix, why) ||
+      !penAndXform(p, s, &pen, &xo, why))
+    return false;
+  if (!c.brush) {
+    *why = "stroke needs brush=NAME";
+    return false;
+  }
+  if (p.checking()) return true;
+  record(p, s,
+         gdi::drawStrokePath(p.target().hooks, p.target().surface, path->get(), c.clip, xo, c.brush, c.originPtr,
+                             pen->get(), mix));
+  return true;
+}
+
+bool playStrokeFill(Player& p, const Statement& s, std::string* why) {
+  gdi::PathPtr* path;
+  Common c;
+  MIX mix;
+  gdi::LineAttrs* pen;
+  XFORMOBJ* xo;
+  if (!lookup(p.paths, "path", s.args[0], &path, why) || !common(p, s, &c, why) || !mixOption(s, &mix, why) ||
+      !penAndXform(p, s, &pen, &xo, why))
+    return false;
+  std::shared_ptr<BrushObj>*stroke, *fill;
+  const std::string* sn = option(s, "stroke");
+  const std::string* fn = option(s, "fill");
+  if (!sn || !fn) {
+    *why = "strokefill needs stroke=BRUSH and fill=BRUSH";
+    return false;
+  }
+  if (!lookup(p.brushes, "brush", *sn, &stroke, why) || !lookup(p.brushes, "brush", *fn, &fill, why)) return false;
+  if (p.checking()) return true;
+  record(p, s,
+         gdi::drawStrokeAndFillPath(p.target().hooks, p.target().surface, path->get(), c.clip, xo,
+                                    (*stroke)->brush.get(), pen->get(), (*fill)->brush.get(), c.originPtr, mix,
+                                    hasFlag(s, "winding") ? FP_WINDINGMODE : FP_ALTERNATEMODE));
+  return true;
+}
+
+bool pointOption(Player& p, const Statement& s, const char* key, POINTL* out, bool page, std::string* why) {
+  const std::string* v = option(s, key);
+  if (!v) return true;
+  if (!toPoint(*v, out)) return badValue(key, *v, why);
+  if (page) *out = POINTL{p.x(out->x), p.y(out->y)};
+  return true;
+}
+
+bool playBitBlt(Player& p, const Statement& s, std::string* why) {
+  RECTL r;
+  Common c;
+  DWORD rop = 0;
+  std::shared_ptr<BitmapObj>*src, *mask;
+  POINTL at{0, 0}, maskAt{0, 0};
+  if (!targetRect(p, s, &r, why) || !common(p, s, &c, why) || !ropOption(s, &rop, true, why) ||
+      !bitmapOption(p, s, "src", &src, why) || !bitmapOption(p, s, "mask", &mask, why) ||
+      !pointOption(p, s, "at", &at, false, why) || !pointOption(p, s, "maskat", &maskAt, false, why))
+    return false;
+  if (p.checking()) return true;
+  record(p, s,
+         gdi::drawBitBlt(p.target().hooks, p.target().surface, src ? (*src)->bitmap->so() : nullptr,
+                         mask ? (*mask)->bitmap->so() : nullptr, c.clip, sourceXlate(c, src), &r, src ? &at : nullptr,
+                         mask ? &maskAt : nullptr, c.brush, c.originPtr, static_cast<ROP4>(rop)));
+  return true;
+}
+
+bool stretchArgs(Player& p, const Statement& s, RECTL* r, Common* c, std::shared_ptr<BitmapObj>** src,
+                 std::shared_ptr<BitmapObj>** mask, RECTL* from, POINTL* maskAt, ULONG* mode, POINTL* ht,
+                 std::string* why) {
+  if (!targetRect(p, s, r, why) || !common(p, s, c, why) || !bitmapOption(p, s, "src", src, why) ||
+      !bitmapOption(p, s, "mask", mask, why) || !pointOption(p, s, "maskat", maskAt, false, why))
+    return false;
+  if (!*src) {
+    *why = std::string(commands()[s.command].name) + " needs src=BITMAP";
+    return false;
+  }
+  *from = RECTL{0, 0, (**src)->bitmap->so()->sizlBitmap.cx, (**src)->bitmap->so()->sizlBitmap.cy};
+  if (const std::string* v = option(s, "from"); v && !toRect(*v, from)) return badValue("from", *v, why);
+  *mode = COLORONCOLOR;
+  if (const std::string* v = option(s, "mode")) {
+    if (*v == "halftone") *mode = HALFTONE;
+    else if (*v != "coloroncolor") return badValue("mode", *v, why);
+  }
+  *ht = POINTL{p.x(0), p.y(0)};
+  return pointOption(p, s, "htorigin", ht, true, why);
+}
+
+bool playStretch(Player& p, const Statement& s, std::string* why) {
+  RECTL r, from;
+  Common c;
+  std::shared_ptr<BitmapObj>*src, *mask;
+  POINTL maskAt{0, 0}, ht;
+  ULONG mode;
+  if (!stretchArgs(p, s, &r, &c, &src, &mask, &from, &maskAt, &mode, &ht, why)) return false;
+  if (p.checking()) return true;
+  record(p, s,
+         gdi::drawStretchBlt(p.target().hooks, p.target().surface, (*src)->bitmap->so(),
+                             mask ? (*mask)->bitmap->so() : nullptr, c.clip, sourceXlate(c, src), nullptr, &ht, &r,
+                             &from, mask ? &maskAt : nullptr, mode));
+  return true;
+}
+
+bool playStretchRop(Player& p, const Statement& s, std::string* why) {
+  RECTL r, from;
+  Common c;
+  std::shared_ptr<BitmapObj>*src, *mask;
+  POINTL maskAt{0, 0}, ht;
+  ULONG mode;
+  DWORD rop = 0;
+  if (!stretchArgs(p, s, &r, &c, &src, &mask, &from, &maskAt, &mode, &ht, why) || !ropOption(s, &rop, true, why))
+    return false;
+  if (p.checking()) return true;
+  record(p, s,
+         gdi::drawStretchBltROP(p.target().hooks, p.target().surface, (*src)->bitmap->so(),
+                                mask ? (*mask)->bitmap->so() : nullptr, c.clip, sourceXlate(c, src), nullptr, &ht, &r,
+                                &from, mask ? &maskAt : nullptr, mode, c.brush, rop));
+  return true;
+}
+
+bool playCopyBits(Player& p, const Statement& s, std::string* why) {
+  RECTL r;
+  Common c;
+  std::shared_ptr<BitmapObj>* src;
+  POINTL at{0, 0};
+  if (!targetRect(p, s, &r, why) || !common(p, s, &c, why) || !bitmapOption(p, s, "src", &src, why) ||
+      !pointOption(p, s, "at", &at, false, why))
+    return false;
+  if (!src) {
+    *why = "copybits needs src=BITMAP";
+    return false;
+  }
+  if (p.checking()) return true;
+  record(p, s,
+         gdi::drawCopyBits(p.target().hooks, p.target().surface, (*src)->bitmap->so(), c.clip, sourceXlate(c, src), &r,
+                           &at));
+  return true;
+}
+
+bool playPage(Player&, const Statement&, std::string*) { return true; }
+
+}  // namespace
+
+const std::vector<Command>& commands() {
+  // One row per command; a new drawing call (text, say) is one more row and
+  // its function.
+  static const std::vector<Command> table = {
+      {"page", 0, 0, "", "", false, playPage},
+      {"pen", 2, 3, "style join cap miter", "alternate startgap", false, playPen},
+      {"xform", 5, 7, "", "", false, playXform},
+      {"xlate", 1, -1, "", "hosticm", false, playXlate},
+      {"brush", 2, 5, "xlate", "hosticm", false, playBrush},
+      {"clip", 2, -1, "id", "", false, playClip},
+      {"path", 1, -1, "batch", "", false, playPath},
+      {"bitmap", 2, 5, "checker fill palette", "ramp bottomup", false, playBitmap},
+      {"fill", 1, 1, "brush clip mix origin", "winding", true, playFill},
+      {"stroke", 1, 1, "pen brush clip xform mix origin", "", true, playStroke},
+      {"strokefill", 1, 1, "pen stroke fill clip xform mix origin", "winding", true, playStrokeFill},
+      {"bitblt", 4, 4, "rop src at mask maskat brush clip xlate origin", "", true, playBitBlt},
+      {"stretch", 4, 4, "src from mask maskat mode clip xlate htorigin", "", true, playStretch},
+      {"stretchrop", 4, 4, "src from mask maskat mode rop brush clip xlate htorigin", "", true, playStretchRop},
+      {"copybits", 4, 4, "src at clip xlate", "", true, playCopyBits},
+  };
+  return table;
+}
+
+namespace {
+
+// A reason as one printable line: bytes of a script may be anything.
+std::string printable(const std::string& s) {
+  std::string out;
+  char b[8];
+  for (unsigned char c : s) {
+    if (c >= 0x20 && c < 0x7F) {
+      out += static_cast<char>(c);
+    } else {
+      std::snprintf(b, sizeof b, "\\x%02X", c);
+      out += b;
+    }
+  }
+  return out;
+}
+
+bool inList(const char* list, const std::string& word) {
+  std::istringstream in(list);
+  std::string w;
+  while (in >> w)
+    if (w == word) return true;
+  return false;
+}
+
+// Plays the lines of `page`; with `definitionsOnly` only those that make
+// objects (the pages before the one played: their names stay defined).
+bool playStatements(Player& player, const std::vector<Statement>& page, std::string* why, bool definitionsOnly = false) {
+  for (const Statement& s : page) {
+    if (definitionsOnly && commands()[s.command].draw) continue;
+    std::string reason;
+    if (!commands()[s.command].play(player, s, &reason)) {
+      *why = "line " + std::to_string(s.line) + ": " + printable(reason);
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool parseScript(const std::string& text, const std::string& folder, Program* out, std::string* why) {
+  Program prog;
+  prog.folder = folder;
+  prog.pages.emplace_back();
+  std::istringstream in(text);
+  std::string raw;
+  int number = 0;
+  while (std::getline(in, raw)) {
+    ++number;
+    const size_t hash = raw.find('#');
+    if (hash != std::string::npos) raw.erase(hash);
+    std::istringstream words(raw);
+    std::vector<std::string> w;
+    for (std::string t; words >> t;) w.push_back(t);
+    if (w.empty()) continue;
+    const std::string where = "line " + std::to_string(number) + ": ";
+    auto stop = [&](const std::string& reason) {
+      *why = where + printable(reason);
+      return false;
+    };
+    size_t index = commands().size();
+    for (size_t i = 0; i < commands().size(); ++i)
+      if (w[0] == commands()[i].name) index = i;
+    if (index == commands().size()) return stop("unknown command '" + w[0] + "'");
+    const Command& cmd = commands()[index];
+    Statement s;
+    s.line = number;
+    s.command = index;
+    for (size_t i = 1; i < w.size(); ++i) {
+      const size_t eq = w[i].find('=');
+      if (eq != std::string::npos) {
+        const std::string key = w[i].substr(0, eq);
+        if (!inList(cmd.options, key)) return stop(std::string(cmd.name) + " takes no option '" + key + "'");
+        if (!s.options.emplace(key, w[i].substr(eq + 1)).second) return stop("option '" + key + "' given twice");
+      } else if (inList(cmd.flags, w[i])) {
+        s.flags.push_back(w[i]);
+      } else {
+        s.args.push_back(w[i]);
+      }
+    }
+    const int n = static_cast<int>(s.args.size());
+    if (n < cmd.minArgs || (cmd.maxArgs >= 0 && n > cmd.maxArgs)) {
+      *why = where + cmd.name + " takes " +
+             (cmd.minArgs == cmd.maxArgs ? std::to_string(cmd.minArgs)
+                                         : std::to_string(cmd.minArgs) + " or more") +
+             " arguments, not " + std::to_string(n);
+      return false;
+    }
+    if (index == 0) {
+      prog.pages.emplace_back();
+    } else {
+      prog.pages.back().push_back(std::move(s));
+    }
+  }
+  // A script ending in "page" has no empty last page.
+  if (prog.pages.size() > 1 && prog.pages.back().empty()) prog.pages.pop_back();
+  // Played once without drawing: names, numbers and files are checked
+  // before the first page goes out. A name stays defined on later pages.
+  Player checker(prog, Target{}, &prog.files);
+  for (const auto& page : prog.pages)
+    if (!playStatements(checker, page, why)) return false;
+  *out = std::move(prog);
+  return true;
+}
+
+bool playPage(const Program& program, size_t page, const Target& target, std::vector<CallResult>* results,
+              std::string* why) {
+  if (page >= program.pages.size()) {
+    *why = "the script has no page " + std::to_string(page + 1);
+    return false;
+  }
+  Player player(program, target, nullptr);
+  bool ok = true;
+  for (size_t before = 0; ok && before < page; ++before) ok = playStatements(player, program.pages[before], why, true);
+  ok = ok && playStatements(player, program.pages[page], why);
+  if (results) results->insert(results->end(), player.results.begin(), player.results.end());
+  return ok;
+}
+
+}  // namespace zelt::script

@@ -1,0 +1,106 @@
+// Page scripts: drawing calls written one a line, played on a surface as
+// the engine would hand them to a driver (docs/page-script.md).
+//
+// A script is read whole and checked before anything is drawn: every line
+// is tokenised, its command looked up in the one command table, and the
+// script played once without drawing, so that a bad number, an unknown name
+// or a BMP file that cannot be used stops it with the line's number before
+// the first page. Playing a page then builds the engine's objects afresh
+// (paths, clips, brushes, bitmaps) and makes each drawing call through
+// zplat::gdi's drawing calls: to the driver's hooks when a hook table is
+// given, else to the engine alone (the reference rendering).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "zplat/gdi_host.h"
+
+namespace zelt::script {
+
+// One line of a script: the command and its words. Words with '=' are
+// options (key=value); a word of the command's flags is a flag; the rest
+// are positional arguments, in order.
+struct Statement {
+  int line = 0;
+  size_t command = 0;  // index into the command table
+  std::vector<std::string> args;
+  std::map<std::string, std::string> options;
+  std::vector<std::string> flags;
+};
+
+// A bitmap read from a BMP file: its format, size and pixels as the engine
+// stores them (top row first, rows of `stride` bytes), with its colour table.
+struct BmpImage {
+  ULONG format = BMF_24BPP;
+  LONG cx = 0;
+  LONG cy = 0;
+  LONG stride = 0;
+  std::vector<BYTE> bits;
+  std::vector<ULONG> colours;  // 0x00RRGGBB, for 1, 4 and 8 bits
+};
+
+struct Program {
+  std::vector<std::vector<Statement>> pages;  // the lines of each page, in order
+  std::string folder;                         // where BMP files are looked for
+  std::map<std::string, std::shared_ptr<BmpImage>> files;  // BMP files read while checking
+};
+
+// Reads `text` into `out`. `folder` is where the script's BMP files are
+// looked for (relative names). Returns false with "line N: reason" (or the
+// reason alone for the script as a whole); nothing is drawn.
+bool parseScript(const std::string& text, const std::string& folder, Program* out, std::string* why);
+
+// Where a page is played: the surface, the hooks (NULL: the engine alone)
+// and, for a band, the band's origin on the page (subtracted from every
+// coordinate, as GDI offsets a banded page).
+struct Target {
+  SURFOBJ* surface = nullptr;
+  const zplat::gdi::DrawHooks* hooks = nullptr;
+  POINTL origin{0, 0};
+};
+
+// The answer of one drawing call.
+struct CallResult {
+  int line = 0;
+  std::string command;
+  BOOL value = TRUE;
+};
+
+// Plays page `page` (0-based) of `program` on `target`; appends one result
+// per drawing line. Returns false with "line N: reason" when an object could
+// not be built (memory), after the calls before it.
+bool playPage(const Program& program, size_t page, const Target& target, std::vector<CallResult>* results,
+              std::string* why);
+
+// The bundled test page (the golden page of the vector tests): its text.
+const char* vectorTestPage();
+
+// Reads a BMP file's bytes: uncompressed 1, 4, 8, 24 and 32 bits, and 16 or
+// 32 bits with BI_BITFIELDS masks of 5-5-5 or 8-8-8; bottom-up or top-down.
+// False with the reason for anything else (RLE, JPEG, PNG, sizes the bytes
+// do not hold).
+bool readBmp(const std::vector<BYTE>& bytes, BmpImage* out, std::string* why);
+
+// One command of the table: its name, positional argument counts, the
+// options and flags it takes (space-separated) and the function that plays
+// it. `draw` is false for lines that only define objects.
+class Player;
+struct Command {
+  const char* name;
+  int minArgs;
+  int maxArgs;  // -1: any number
+  const char* options;
+  const char* flags;
+  bool draw;
+  // Plays (or, when the player only checks, builds and checks) the line.
+  // Returns false with the reason.
+  bool (*play)(Player& p, const Statement& s, std::string* why);
+};
+// The table, in the order docs/page-script.md lists it.
+const std::vector<Command>& commands();
+
+}  // namespace zelt::script
