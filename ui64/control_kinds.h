@@ -100,3 +100,10 @@ void DlgReinitPresetChoices(DrvContext* ctx);
 // Empties and re-initialises the watermark list of page 1003 while a
 // watermark is selected.
 void DlgReinitWatermarkList(DrvContext* ctx);
+
+// Completes the context's copy of the tables once, before the first page's
+// controls are bound: the settings' change classes and length marks, the
+// control flags by control id, the preset value list, and the controls and
+// settings that share a symbol, a state mark or storage. Missing pages,
+// controls or settings are skipped.
+void DlgInitFlagTables(DrvContext* ctx);

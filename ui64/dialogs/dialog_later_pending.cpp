@@ -22,8 +22,6 @@ ControlDef* CtlHitTest(DrvContext* ctx, PageDef* page, int x, int y) {
   return nullptr;
 }
 
-void DlgInitFlagTables(DrvContext*) {}
-
 void DlgRefreshPage(DrvContext* ctx, PageDef* page, int full) {
   (void)full;
   if (!page || !page->window) return;

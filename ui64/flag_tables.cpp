@@ -1,0 +1,137 @@
+// The one-time completion of a context's page and item tables.
+#include <initializer_list>
+
+#include "control_kinds.h"
+#include "settings/context.h"
+#include "settings/item.h"
+#include "settings/page_lookup.h"
+
+namespace {
+
+constexpr uint64_t kClassesPaper = 0x10000 | 0x20000 | 0x1000000;
+constexpr uint64_t kLength = 0x80000000;
+constexpr uint64_t kSignedLength = 0xC0000000;
+
+// rdmPresetNo's values: stored -1 (no preset) to 15, value ids 118 to 134.
+const ItemValueEntry kPresetList[18] = {
+    {-1, 118, 0}, {0, 119, 0},  {1, 120, 0},  {2, 121, 0},  {3, 122, 0},  {4, 123, 0},
+    {5, 124, 0},  {6, 125, 0},  {7, 126, 0},  {8, 127, 0},  {9, 128, 0},  {10, 129, 0},
+    {11, 130, 0}, {12, 131, 0}, {13, 132, 0}, {14, 133, 0}, {15, 134, 0}, {0, 0, 0},
+};
+
+template <class F>
+void eachControl(DrvContext* ctx, F f) {
+  auto* pages = TableRows<PageDef>(ctx->pages);
+  for (WORD i = 0; pages && i < ctx->pages->count; ++i)
+    for (SHORT j = 0; pages[i].controls && j < pages[i].controlCount; ++j) f(pages[i], pages[i].controls[j]);
+}
+
+ControlDef* control(DrvContext* ctx, WORD pageId, WORD controlId) {
+  PageDef* page = CtxFindPage(ctx, pageId);
+  return page ? CtxFindControlByDlgId(ctx, page, controlId) : nullptr;
+}
+
+ContextItem* settingOf(DrvContext* ctx, ControlDef* c) {
+  if (!c) return nullptr;
+  return c->item ? c->item : ItemFindByControl(ctx, c->symbol);
+}
+
+// Storage shared by two settings: the second reads and writes the first's.
+void shareStorage(ContextItem* from, ContextItem* to, bool descriptor) {
+  if (!from || !to) return;
+  if (descriptor) to->descriptor = from->descriptor;
+  to->offset = from->offset;
+}
+
+void setFlags(DrvContext* ctx, std::initializer_list<WORD> ids, DWORD bits, bool replace) {
+  eachControl(ctx, [&](PageDef&, ControlDef& c) {
+    for (WORD id : ids)
+      if (c.controlId == id) c.flags = replace ? bits : (c.flags | bits);
+  });
+}
+
+}  // namespace
+
+void DlgInitFlagTables(DrvContext* ctx) {
+  if (!ctx || !ctx->items || !ctx->pages) return;
+  // 1. Attribute words: change classes and length marks.
+  auto* items = TableRows<ContextItem>(ctx->items);
+  for (WORD i = 0; items && i < ctx->items->count; ++i) items[i].attributes = 0;
+  auto mark = [&](WORD id, uint64_t bits) {
+    if (ContextItem* item = ItemFind(ctx, id)) item->attributes |= bits;
+  };
+  for (WORD id : {7, 8, 13, 46, 54, 55, 56, 58, 78, 91, 94, 209, 511, 10013, 10014, 10018, 10020, 10021, 10023, 10047,
+                  10048, 10049, 10056, 10057, 10058, 10059, 10062, 10066, 10067, 10068, 10069, 10070, 10290})
+    mark(id, kClassesPaper);
+  for (WORD id = 10143; id <= 10206; ++id) mark(id, kClassesPaper);
+  mark(10062, 0x100000);
+  mark(10070, 0x100000);
+  for (WORD id : {96, 97, 98, 99, 691, 692, 703, 704, 705, 706}) mark(id, kLength);
+  for (WORD id : {701, 702, 708}) mark(id, kSignedLength);
+
+  // 2. Control flags by control id on every page.
+  setFlags(ctx, {2032, 2041}, 0x100000, true);
+  setFlags(ctx, {2100}, 0x10000, true);
+  setFlags(ctx, {2102}, 0x20000, true);
+  setFlags(ctx, {2895}, 0x1000000, true);
+  setFlags(ctx, {2038, 2080, 2097, 2115, 2715, 2923, 3115}, kCtlPresetSave, false);
+  setFlags(ctx, {2263, 2266, 2269, 2272, 2274, 2276, 2322, 2325, 2328, 2344, 2419,
+                 2421, 2470, 2602, 2649, 2935, 2953, 2956, 2965, 3031, 3034, 3037},
+           kCtlNoArrowStep, false);
+  setFlags(ctx, {2341, 2586}, kCtlFileNameEdit, false);
+  setFlags(ctx, {2243, 2423, 2532, 2988, 2996, 2999, 3003, 3006, 3058, 3059, 3107}, kCtlKeepBlanks, false);
+  if (ControlDef* c = control(ctx, 1039, 2667)) c->flags |= kCtlKeepBlanks;
+  if (ItemGetRaw(ctx, 738, nullptr) == 0) {  // rdmPropertyType: a document context
+    if (ControlDef* c = control(ctx, 1025, 2361)) c->flags |= kCtlHiddenFunctionTarget;
+    if (ControlDef* c = control(ctx, 4027, 3085)) c->flags |= kCtlHiddenFunctionTarget;
+  }
+  eachControl(ctx, [&](PageDef& page, ControlDef& c) {
+    for (WORD id : {2085, 2087, 2100, 2102, 2895, 2941, 2457})
+      if (c.kind == 47 && c.controlId == id) c.flags |= kCtlValuePictures;
+    for (WORD id : {2164, 2036, 2078, 2095, 2921, 3112, 2109, 2713, 2134, 2384})
+      if (c.kind >= 42 && c.kind <= 49 && c.controlId == id) c.flags |= kCtlNoRuleReinit;
+    if (page.pageId == 4031 && c.lockStringId) c.marks |= kCtlMarkLockIcon;
+  });
+
+  // 3.1 The preset list, on rdmPresetNo and on the maintenance dialog's list.
+  for (ContextItem* item : {ItemFind(ctx, 37), settingOf(ctx, control(ctx, 1007, 2139))})
+    if (item && item->valueInfo) item->valueInfo->valueList = kPresetList;
+  // 3.2 The preset choices of the other pages show the basic page's.
+  if (ControlDef* basic = control(ctx, 1002, 2036)) {
+    const std::pair<WORD, WORD> choices[] = {{1003, 2078}, {1004, 2095}, {4016, 2921},
+                                             {4030, 3112}, {1005, 2109}, {1042, 2713}};
+    for (auto [p, id] : choices)
+      if (ControlDef* c = control(ctx, p, id)) c->symbol = basic->symbol;
+  }
+  // 3.3 The maintenance dialog's name and comment carry the preset mark.
+  for (WORD id : {2145, 2146})
+    if (ContextItem* item = settingOf(ctx, control(ctx, 1007, id))) item->state = (item->state & ~uint64_t{0xC}) | 0x4;
+  // 3.4 The name edits of the pages store where the maintenance name does.
+  ContextItem* name = settingOf(ctx, control(ctx, 1007, 2145));
+  const std::pair<WORD, WORD> nameEdits[] = {{1002, 2388}, {1003, 2389}, {1004, 2390}, {4016, 2924},
+                                             {4030, 3113}, {1005, 2391}, {1042, 2733}};
+  for (auto [p, id] : nameEdits) shareStorage(name, settingOf(ctx, control(ctx, p, id)), false);
+  // 3.5 The preset page's name edit and the save dialog's edits show the
+  // maintenance dialog's name and comment, the user save dialog the quality
+  // name.
+  const struct {
+    WORD page, id, fromPage, fromId;
+  } symbols[] = {{1001, 2408, 1007, 2145}, {1032, 2452, 1007, 2145}, {1032, 2453, 1007, 2146},
+                 {1033, 2455, 1021, 2281}, {4004, 2385, 4004, 2289}, {1009, 2385, 1009, 2380},
+                 {4004, 2384, 4004, 2290}, {1009, 2384, 1009, 2382}};
+  // (3.8 is the last four: the TrueType lists take the font choices' symbols.)
+  for (const auto& s : symbols) {
+    ControlDef* to = control(ctx, s.page, s.id);
+    ControlDef* from = control(ctx, s.fromPage, s.fromId);
+    if (to && from) to->symbol = from->symbol;
+  }
+  // 3.9 The custom-size dialog's spare fields share the sizes' storage.
+  const std::pair<WORD, WORD> sizes[] = {{2220, 2392}, {2221, 2393}, {2224, 2394}, {2225, 2395}};
+  for (auto [from, to] : sizes)
+    shareStorage(settingOf(ctx, control(ctx, 1017, from)), settingOf(ctx, control(ctx, 1017, to)), true);
+  // 3.10 Settings that share storage.
+  const std::pair<WORD, WORD> shared[] = {{92, 974},   {94, 975},   {120, 976},  {121, 977},  {511, 1126},
+                                          {522, 1139}, {343, 1194}, {343, 1195}, {347, 1196}, {347, 1197},
+                                          {939, 1198}, {939, 1199}};
+  for (auto [from, to] : shared) shareStorage(ItemFind(ctx, from), ItemFind(ctx, to), true);
+}
