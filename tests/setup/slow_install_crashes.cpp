@@ -2,6 +2,7 @@
 // and the same call run again ends where a clean run ends.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -20,6 +21,8 @@ using zelt::test::SetupRoot;
 namespace sp = zplat::spooler;
 
 constexpr const char* kRoleVar = "ZELT_SETUP_CRASH_ROLE";
+// Crash points per scenario unless every write is asked for.
+constexpr int kCrashPoints = 24;
 
 // The scenarios: a queue made before the run, and the run.
 struct Scenario {
@@ -226,7 +229,17 @@ class InstallCrashes : public SetupRoot {
     const int n = DurableWrites([&] { s.run(); });
     const Content clean = Normalised(zplat::rootSnapshot());
     ASSERT_GT(n, 0);
-    for (int k = 1; k <= n; ++k) {
+    // Each crash point costs a child process and a copy of the root, and an
+    // installation makes hundreds of writes: by default an even spread of
+    // points (the first and the last among them) keeps the suite inside its
+    // time; ZELT_CRASH_EVERY_WRITE=1 crashes at every one.
+    const char* every = std::getenv("ZELT_CRASH_EVERY_WRITE");
+    const int points = every && std::string(every) == "1" ? n : std::min(n, kCrashPoints);
+    int last = 0;
+    for (int p = 1; p <= points; ++p) {
+      const int k = points == n ? p : 1 + static_cast<int>(int64_t(p - 1) * (n - 1) / (points - 1 > 0 ? points - 1 : 1));
+      if (k == last) continue;
+      last = k;
       SCOPED_TRACE("crash at write " + std::to_string(k) + " of " + std::to_string(n));
       const std::string root = CopyOf(base, std::to_string(k));
       const pid_t child = zelt::test::spawnSelf("InstallCrashes.Child", kRoleVar,
