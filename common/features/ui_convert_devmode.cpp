@@ -88,7 +88,7 @@ int DriverDefault(OpenQueue& q, const WCHAR* printerName, DEVMODEW* out) {
         std::memcpy(out, fetched, kDmDevmodeSize);
       }
     }
-    CtxReleaseMode(ctx, 1);
+    CtxReleaseMode(ctx, 5);
   }
   const int mode = (ContainsClient(printerName) || status == 17) ? 0 : 2;
   return SetupStampInstall(q.printer, 1, mode, q.info, q.driver);
@@ -149,7 +149,7 @@ int Upgrade(OpenQueue& q, const WCHAR* printerName, const DEVMODEW* in, DEVMODEW
   }
   SetupInstallInProgress = 0;
   if (ok) ok = SetupStampInstall(q.printer, type, 0, q.info, q.driver);
-  CtxReleaseMode(ctx, 1);
+  CtxReleaseMode(ctx, 5);
   return ok;
 }
 

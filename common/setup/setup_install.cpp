@@ -194,6 +194,6 @@ int SetupInitialisePrinter(HANDLE printer, DEVMODEW* out, int kindIn, const PRIN
     const DWORD one = 1;
     PdataWriteTyped(printer, &one, sizeof one, REG_DWORD, u"BatchInstallDone");
   }
-  CtxReleaseMode(ctx, 1);
+  CtxReleaseMode(ctx, 5);
   return 1;
 }

@@ -420,7 +420,7 @@ int SetupCopyDefaultUserListsLocked(HANDLE printer, HANDLE owner, int versionOnl
     CopyKey(defaults, dest, u"PrinterInformation", u"TORVAINFO");
     SetupCompleteCustomSizes(ctx, defaults, dest);
   }
-  if (own) CtxReleaseMode(own, 1);
+  if (own) CtxReleaseMode(own, 5);
   return 1;
 }
 

@@ -130,7 +130,7 @@ int ConnectionBranch(HANDLE printer, const QueueFiles& files, const PRINTER_INFO
       SetupInstallDefaultFiles(ctx, 0x1000);
       SetupRefreshUserListsUpgrade(ctx);
       SfileSecureSharedData(ctx);
-      CtxReleaseMode(ctx, 1);
+      CtxReleaseMode(ctx, 5);
     }
     WriteVersion(files.section, files.sharedIni);
     return 1;
@@ -279,7 +279,7 @@ int SetupUpgradeClient(HANDLE printer, const WCHAR* iniPath, const WCHAR* sectio
   WriteNumber(sect, u"RstVersion", SettingsVersion(), ini);
   WriteVersion(sect, ini);
   SfileSecureSharedData(ctx);
-  CtxReleaseMode(ctx, 1);
+  CtxReleaseMode(ctx, 5);
   return 1;
 }
 

@@ -44,7 +44,7 @@ int SetupRefreshFromShared(HANDLE printer, DWORD state, const PRINTER_INFO_2W* i
       c = LanguageVersionCompare(lang ? lang : u"us", files.userIni, files.sharedIni, &missing);
     }
     if (missing) {
-      CtxReleaseMode(ctx, 1);
+      CtxReleaseMode(ctx, 5);
       return 1;
     }
     full = c == 2;
@@ -69,7 +69,7 @@ int SetupRefreshFromShared(HANDLE printer, DWORD state, const PRINTER_INFO_2W* i
     if (SetupStampInstall(printer, 1, 1, info, driver)) SfileSecureSharedData(ctx);
     else answer = 0;
   }
-  CtxReleaseMode(ctx, 1);
+  CtxReleaseMode(ctx, 5);
   return answer;
 }
 
@@ -126,6 +126,6 @@ int SetupCopyBatchLists(HANDLE printer, const PRINTER_INFO_2W* info, const DRIVE
       }
     }
   }
-  CtxReleaseMode(ctx, 1);
+  CtxReleaseMode(ctx, 5);
   return failed;
 }

@@ -10,7 +10,7 @@ bool GrCreateTempBitmap(GrPdev* pdev, int64_t cx, int64_t cy, ULONG format, GrTe
   // Sizes are worked in 64 bits: the engine takes no bitmap past 2^31 bytes.
   if (stride <= 0 || stride > INT32_MAX || stride * cy > INT32_MAX) return false;
   HBITMAP bitmap = EngCreateBitmap(SIZEL{static_cast<LONG>(cx), static_cast<LONG>(cy)}, static_cast<LONG>(stride),
-                                   format, BMF_TOPDOWN | BMF_NOZEROINIT, nullptr);
+                                   format, BMF_TOPDOWN, nullptr);
   if (!bitmap) return false;
   HSURF handle = reinterpret_cast<HSURF>(bitmap);
   if (!EngAssociateSurface(handle, pdev->engineDevice, 0)) {

@@ -149,8 +149,17 @@ std::vector<Hit> ScanWritableMemory(const std::unordered_set<uint64_t>& pieces) 
   return hits;
 }
 
-TEST(JobWipe, NoCanaryPieceInWritableMemory) {
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZELT_UNDER_ASAN 1
+#endif
+#endif
 #if defined(__SANITIZE_ADDRESS__)
+#define ZELT_UNDER_ASAN 1
+#endif
+
+TEST(JobWipe, NoCanaryPieceInWritableMemory) {
+#if defined(ZELT_UNDER_ASAN)
   GTEST_SKIP() << "the address sanitizer keeps freed blocks in its own quarantine";
 #endif
   const std::unordered_set<uint64_t> pieces = MaskedPieces();

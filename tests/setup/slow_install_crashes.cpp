@@ -72,7 +72,7 @@ void PrepareRename() {
   OpenPrinterW(n.data(), &h, &all);
   if (DrvContext* ctx = CtxCreateEx(h, h, nullptr, 0x300, kKindGeneral, nullptr, nullptr)) {
     SetupHandleRename(ctx);
-    CtxReleaseMode(ctx, 1);
+    CtxReleaseMode(ctx, 5);
   }
   ClosePrinter(h);
   sp::renamePrinter(u"Office", u"Office 2");
@@ -85,7 +85,7 @@ void Rename() {
   if (!OpenPrinterW(n.data(), &h, &all)) return;
   if (DrvContext* ctx = CtxCreateEx(h, h, nullptr, 0x300, kKindGeneral, nullptr, nullptr)) {
     SetupHandleRename(ctx);
-    CtxReleaseMode(ctx, 1);
+    CtxReleaseMode(ctx, 5);
   }
   ClosePrinter(h);
 }
