@@ -104,6 +104,26 @@ inline std::string FrameTypes(const std::string& bytes, std::vector<std::string>
   return at == bytes.size() ? out : out + " cut";
 }
 
+// A queue's DEVMODE (public and private part) with items changed, as an
+// application would hand it over.
+inline std::string QueueDevmodeWith(const std::u16string& queue, const std::vector<std::pair<WORD, uint64_t>>& items) {
+  SysInitLocks();
+  HANDLE h = nullptr;
+  std::u16string n = queue;
+  EXPECT_TRUE(OpenPrinterW(n.data(), &h, nullptr));
+  DrvContext* ctx = CtxBuild(h, h, nullptr, 0x0300, kKindGeneral, 0, nullptr, nullptr);
+  std::string bytes;
+  if (ctx) {
+    for (auto [id, value] : items) ItemSetRaw(ctx, id, value);
+    bytes.assign(reinterpret_cast<const char*>(ctx->devmode->bytes), 1236);
+    CtxFree(ctx, 5);
+  }
+  CtxCacheFlush(1);
+  ClosePrinter(h);
+  SysDeleteLocks();
+  return bytes;
+}
+
 // The queue: the driver with `model`, and in its folder "ZELTPLUG.ini"
 // naming the stand-in filter when `filters` is given.
 struct Queue {
@@ -172,21 +192,7 @@ struct Queue {
 
   // The queue's DEVMODE with items changed.
   std::string devmodeWith(const std::vector<std::pair<WORD, uint64_t>>& items) const {
-    SysInitLocks();
-    HANDLE h = nullptr;
-    std::u16string n = name;
-    EXPECT_TRUE(OpenPrinterW(n.data(), &h, nullptr));
-    DrvContext* ctx = CtxBuild(h, h, nullptr, 0x0300, kKindGeneral, 0, nullptr, nullptr);
-    std::string bytes;
-    if (ctx) {
-      for (auto [id, value] : items) ItemSetRaw(ctx, id, value);
-      bytes.assign(reinterpret_cast<const char*>(ctx->devmode->bytes), 1236);
-      CtxFree(ctx, 5);
-    }
-    CtxCacheFlush(1);
-    ClosePrinter(h);
-    SysDeleteLocks();
-    return bytes;
+    return QueueDevmodeWith(name, items);
   }
 };
 

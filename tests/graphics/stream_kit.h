@@ -6,7 +6,9 @@
 #include <cstring>
 #include <vector>
 
+#include "pdev/gr_pdev.h"
 #include "pdev/gr_pool.h"
+#include "stream/le_bytes.h"
 #include "stream/gr_stream.h"
 #include "stream/stream_device_pending.h"
 
@@ -69,5 +71,32 @@ struct StreamKit {
     return uint64_t(stream->current->position - reinterpret_cast<BYTE*>(stream->current + 1));
   }
 };
+
+// A record as the device buffered it.
+struct BufferedRecord {
+  uint8_t op;
+  std::vector<uint8_t> bytes;
+  uint8_t flags() const { return bytes[2]; }
+  uint32_t u32(size_t at) const { return GrGet32(bytes.data() + at); }
+  uint16_t u16(size_t at) const { return GrGet16(bytes.data() + at); }
+  int32_t i32(size_t at) const { return GrGetI32(bytes.data() + at); }
+};
+
+// The records a device buffered since the last call, every block of the
+// chain; the buffer is emptied.
+inline std::vector<BufferedRecord> TakeBufferedRecords(GrPdev* pdev) {
+  std::vector<BufferedRecord> out;
+  for (GrCommandBlock* b = pdev->stream.head; b; b = b->next) {
+    const BYTE* p = reinterpret_cast<const BYTE*>(b + 1);
+    while (p < b->position) {
+      uint32_t len = GrGet32(p + 4);
+      out.push_back({p[0], std::vector<uint8_t>(p, p + len)});
+      p += len;
+    }
+  }
+  GrFreeExtraBlocks(&pdev->stream);
+  GrResetCommandBuffer(&pdev->stream);
+  return out;
+}
 
 }  // namespace zelt::test

@@ -13,6 +13,7 @@
 #include "pdev/gr_pdev.h"
 #include "stream/le_bytes.h"
 #include "stream/stream_device_pending.h"
+#include "stream_kit.h"
 #include "text/bitmap_text.h"
 #include "text/glyph_cache.h"
 #include "text/glyph_coder.h"
@@ -49,14 +50,7 @@ struct ListSource {
   }
 };
 
-struct Record {
-  uint8_t op;
-  std::vector<uint8_t> bytes;
-  uint8_t flags() const { return bytes[2]; }
-  uint32_t u32(size_t at) const { return GrGet32(bytes.data() + at); }
-  uint16_t u16(size_t at) const { return GrGet16(bytes.data() + at); }
-  int32_t i32(size_t at) const { return GrGetI32(bytes.data() + at); }
-};
+using Record = zelt::test::BufferedRecord;
 
 struct TextKit {
   GrPool* pool = GrPoolCreate();
@@ -89,21 +83,8 @@ struct TextKit {
                       vertical};
     return GrEmitBitmapText(pdev, &text, &font);
   }
-  // The records buffered since the last call, every block of the chain.
-  std::vector<Record> take() {
-    std::vector<Record> out;
-    for (GrCommandBlock* b = pdev->stream.head; b; b = b->next) {
-      const BYTE* p = reinterpret_cast<const BYTE*>(b + 1);
-      while (p < b->position) {
-        uint32_t len = GrGet32(p + 4);
-        out.push_back({p[0], std::vector<uint8_t>(p, p + len)});
-        p += len;
-      }
-    }
-    GrFreeExtraBlocks(&pdev->stream);
-    GrResetCommandBuffer(&pdev->stream);
-    return out;
-  }
+  // The records buffered since the last call.
+  std::vector<Record> take() { return zelt::test::TakeBufferedRecords(pdev); }
 };
 
 std::vector<uint8_t> ops(const std::vector<Record>& rs) {

@@ -9,6 +9,7 @@
 #include "pdev/gr_pdev.h"
 #include "stream/le_bytes.h"
 #include "stream/stream_device_pending.h"
+#include "stream_kit.h"
 #include "text/bitmap_text.h"
 #include "text/glyph_cache.h"
 #include "text/glyph_source.h"
@@ -18,12 +19,7 @@ using namespace zplat::font;
 
 namespace {
 
-struct Record {
-  uint8_t op;
-  std::vector<uint8_t> bytes;
-  int32_t i32(size_t at) const { return GrGetI32(bytes.data() + at); }
-  uint16_t u16(size_t at) const { return GrGet16(bytes.data() + at); }
-};
+using Record = zelt::test::BufferedRecord;
 
 struct Kit {
   GrPool* pool = GrPoolCreate();
@@ -49,20 +45,7 @@ struct Kit {
                       (so->flAccel & SO_VERTICAL) != 0};
     return GrEmitBitmapText(pdev, &text, &font);
   }
-  std::vector<Record> take() {
-    std::vector<Record> out;
-    for (GrCommandBlock* b = pdev->stream.head; b; b = b->next) {
-      const BYTE* p = reinterpret_cast<const BYTE*>(b + 1);
-      while (p < b->position) {
-        uint32_t len = GrGet32(p + 4);
-        out.push_back({p[0], std::vector<uint8_t>(p, p + len)});
-        p += len;
-      }
-    }
-    GrFreeExtraBlocks(&pdev->stream);
-    GrResetCommandBuffer(&pdev->stream);
-    return out;
-  }
+  std::vector<Record> take() { return zelt::test::TakeBufferedRecords(pdev); }
   const GLYPHBITS* bitsOf(char32_t c) {
     HGLYPH hg = openFace("synthetic")->glyphIndex(c);
     PVOID data = nullptr;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "document_kit.h"
 #include "driver_kit.h"
 #include "pdev/gr_pdev.h"
 #include "settings/context.h"
@@ -38,24 +39,8 @@ class PdevSimulator : public ::testing::Test {
   void SetUp() override { zplat::faults::clear(); }
   void TearDown() override { zplat::faults::clear(); }
 
-  // The queue's DEVMODE (public and private part) with items changed, as an
-  // application would hand it over.
   static std::string devmodeWith(const std::vector<std::pair<WORD, uint64_t>>& items) {
-    SysInitLocks();
-    HANDLE h = nullptr;
-    std::u16string name = kQueue;
-    EXPECT_TRUE(OpenPrinterW(name.data(), &h, nullptr));
-    DrvContext* ctx = CtxBuild(h, h, nullptr, 0x0300, kKindGeneral, 0, nullptr, nullptr);
-    std::string bytes;
-    if (ctx) {
-      for (auto [id, value] : items) ItemSetRaw(ctx, id, value);
-      bytes.assign(reinterpret_cast<const char*>(ctx->devmode->bytes), 1236);
-      CtxFree(ctx, 5);
-    }
-    CtxCacheFlush(1);
-    ClosePrinter(h);
-    SysDeleteLocks();
-    return bytes;
+    return zelt::test::QueueDevmodeWith(kQueue, items);
   }
   static constexpr WORD kPrintQuality = 14, kColor = 15, kImagePrint = 174, kColorProcess = 175,
                         kHiddenFunc5 = 354,

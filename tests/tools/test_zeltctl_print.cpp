@@ -14,14 +14,10 @@
 #include "zplat/zplat.h"
 
 namespace fs = std::filesystem;
+using zelt::test::fileText;
 using zelt::test::run;
 
 namespace {
-
-std::string readAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 std::string le32(uint32_t v) {
   return std::string{char(v & 0xFF), char(v >> 8 & 0xFF), char(v >> 16 & 0xFF), char(v >> 24 & 0xFF)};
@@ -59,7 +55,7 @@ TEST_F(ZeltctlPrint, SmallSampleTwoPagesByHand) {
   // application hands it over (dmFields names both).
   const std::string landscape = zplat::rootDir() + "/landscape.devmode";
   ASSERT_EQ(run("devmode default Q1 -o " + landscape).code, 0);
-  std::string dm = readAll(landscape);
+  std::string dm = fileText(landscape);
   ASSERT_EQ(dm.size(), 1236u);
   dm[72] = char(dm[72] | 0x01);  // DM_ORIENTATION
   dm[73] = char(dm[73] | 0x01);  // DM_COPIES
@@ -104,7 +100,7 @@ TEST_F(ZeltctlPrint, SmallSampleTwoPagesByHand) {
     const std::string page =
         frame(0xF4, pageStart) + frame(0xF0, "") + frame(0xF5, records) + frame(0xF1, "\x1b*rB");
     const std::string expected = frame(0xF3, jobStart) + frame(0xF3, jobName) + page + page;
-    EXPECT_EQ(readAll(file), expected);
+    EXPECT_EQ(fileText(file), expected);
 
     // The report: pages, job and size, then the job's PJL lines.
     EXPECT_NE(r.out.find("printed 2 pages of \"Plan \"B\"\" on Q1 as job "), std::string::npos) << r.out;
@@ -127,7 +123,7 @@ TEST_F(ZeltctlPrint, FullSampleStreamGolden) {
   ASSERT_EQ(show.code, 0) << show.out;
   const std::string path = std::string(ZELT_TOOLS_DATA) + "/zelt-full-print.txt";
   if (std::getenv("ZELT_WRITE_GOLDEN")) std::ofstream(path, std::ios::binary) << show.out;
-  EXPECT_EQ(show.out, readAll(path));
+  EXPECT_EQ(show.out, fileText(path));
 }
 
 TEST_F(ZeltctlPrint, BadCommandLinesAndFailedCalls) {

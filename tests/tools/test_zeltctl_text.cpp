@@ -14,63 +14,14 @@
 #include "stream/le_bytes.h"
 #include "stream_decoder.h"
 #include "stream_images.h"
+#include "page_records.h"
 #include "zeltctl_run.h"
 #include "zplat/gdi_host.h"
 #include "zplat/zplat.h"
 
-using zelt::test::run;
+using namespace zelt::test;
 
 namespace {
-
-std::string readAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// The page's drawing records, each line of the listing followed by the
-// record's bytes in hex.
-std::string pageListing(const std::string& stream) {
-  std::vector<uint8_t> records;
-  size_t at = 0;
-  while (at + 8 <= stream.size()) {
-    const auto* head = reinterpret_cast<const uint8_t*>(stream.data() + at);
-    const uint32_t n = GrGet32(head + 4);
-    if (head[0] == 0xF5) records.insert(records.end(), head + 8, head + 8 + n);
-    at += 8 + size_t(n);
-  }
-  std::vector<uint8_t> frame(8, 0);
-  frame[0] = 0xF5;
-  GrPut32(frame.data() + 4, static_cast<uint32_t>(records.size()));
-  frame.insert(frame.end(), records.begin(), records.end());
-  const auto d = zelt::stream::decodeStream(frame.data(), frame.size(), true);
-  std::string out;
-  char b[4];
-  for (const auto& item : d.items) {
-    out += zelt::stream::formatItem(item) + "\n";
-    if (item.kind != zelt::stream::Item::kRecord) continue;
-    for (size_t i = 0; i < item.bytes.size(); i += 16) {
-      out += " ";
-      for (size_t j = i; j < item.bytes.size() && j < i + 16; ++j) {
-        std::snprintf(b, sizeof b, " %02X", item.bytes[j]);
-        out += b;
-      }
-      out += "\n";
-    }
-  }
-  if (!d.ok) out += "malformed at " + std::to_string(d.errorOffset) + ": " + d.reason + "\n";
-  return out;
-}
-
-std::string firstDifference(const std::string& want, const std::string& got) {
-  std::istringstream a(want), b(got);
-  std::string la, lb;
-  for (int line = 1;; ++line) {
-    const bool ha = static_cast<bool>(std::getline(a, la)), hb = static_cast<bool>(std::getline(b, lb));
-    if (!ha && !hb) return "";
-    if (ha && hb && la == lb) continue;
-    return "line " + std::to_string(line) + "\n  golden: " + (ha ? la : "(end)") + "\n  now:    " + (hb ? lb : "(end)");
-  }
-}
 
 class ZeltctlText : public ::testing::Test {
  protected:
@@ -93,11 +44,11 @@ TEST_F(ZeltctlText, TestPageRecordsMatchTheGoldens) {
                  (std::string(mode) == "bitmap" ? "on" : "off"));
     ASSERT_EQ(r.code, 0) << r.out;
     EXPECT_EQ(r.out.find("-> FALSE"), std::string::npos) << r.out;
-    const std::string now = pageListing(readAll(out));
+    const std::string now = recordListing(pageRecords(fileText(out)));
     const std::string path = std::string(ZELT_TOOLS_DATA) + "/text-page-" + mode + ".txt";
     if (std::getenv("ZELT_WRITE_GOLDEN")) std::ofstream(path, std::ios::binary) << now;
-    const std::string golden = readAll(path);
-    EXPECT_TRUE(now == golden) << "the text page's records changed:\n" << firstDifference(golden, now);
+    const std::string golden = fileText(path);
+    EXPECT_TRUE(now == golden) << "the text page's records changed:\n" << listingDiff(golden, now);
   }
 }
 
@@ -106,15 +57,9 @@ TEST_F(ZeltctlText, RasterPageEqualsTheEnginesRendering) {
   const std::string out = file("raster.zelt");
   auto r = run("print Q1 -o " + out + " --test-page text --font synthetic --size 12 --set rdmImagePrint=1");
   ASSERT_EQ(r.code, 0) << r.out;
-  const std::string bytes = readAll(out);
-  const auto d = zelt::stream::decodeStream(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), true);
-  ASSERT_TRUE(d.ok) << d.reason;
-  const auto pages = zelt::stream::pagesOf(d);
-  ASSERT_EQ(pages.size(), 1u);
-  ASSERT_TRUE(pages[0].raster);
   zelt::stream::Pixels printed;
+  ASSERT_TRUE(rasterPage(fileText(out), &printed));
   std::string why;
-  ASSERT_TRUE(zelt::stream::assemblePage(d, pages[0], &printed, &why)) << why;
   zelt::script::Program program;
   ASSERT_TRUE(zelt::script::parseScript(zelt::script::textTestPage("synthetic", 100), ".", &program, &why)) << why;
   zplat::gdi::Bitmap page(zplat::gdi::BitmapSpec{BMF_24BPP, LONG(printed.width), LONG(printed.height), true});
@@ -146,7 +91,7 @@ TEST_F(ZeltctlText, GlyphListingAndPicture) {
   EXPECT_NE(show.out.find("\npage 1 glyphs: downloads="), std::string::npos) << show.out;
   EXPECT_NE(show.out.find(" references="), std::string::npos);
   EXPECT_NE(show.out.find("\npage 1 glyph picture png=" + dir + "/page-1-glyphs.png at="), std::string::npos);
-  EXPECT_EQ(readAll(dir + "/page-1-glyphs.png").substr(0, 8), "\x89PNG\r\n\x1A\n");
+  EXPECT_EQ(fileText(dir + "/page-1-glyphs.png").substr(0, 8), "\x89PNG\r\n\x1A\n");
 }
 
 TEST_F(ZeltctlText, BadOptions) {

@@ -17,76 +17,15 @@
 #include "stream/le_bytes.h"
 #include "stream_decoder.h"
 #include "stream_images.h"
+#include "page_records.h"
 #include "zeltctl_run.h"
 #include "zplat/gdi_host.h"
 #include "zplat/zplat.h"
 
 namespace fs = std::filesystem;
-using zelt::test::run;
+using namespace zelt::test;
 
 namespace {
-
-std::string readAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// The drawing records of a stream's pages joined (the 0xF5 payloads), in
-// one drawing frame of their own: what a page draws, whatever the job's
-// headers and the frame boundaries.
-std::vector<uint8_t> pageRecords(const std::string& stream) {
-  std::vector<uint8_t> records;
-  size_t at = 0;
-  while (at + 8 <= stream.size()) {
-    const auto* head = reinterpret_cast<const uint8_t*>(stream.data() + at);
-    const uint32_t n = GrGet32(head + 4);
-    if (head[0] == 0xF5) records.insert(records.end(), head + 8, head + 8 + n);
-    at += 8 + size_t(n);
-  }
-  std::vector<uint8_t> frame(8, 0);
-  frame[0] = 0xF5;
-  GrPut32(frame.data() + 4, static_cast<uint32_t>(records.size()));
-  frame.insert(frame.end(), records.begin(), records.end());
-  return frame;
-}
-
-// The listing of `bytes` with every record's bytes in hex, as stream show
-// --hex prints it.
-std::string listing(const std::vector<uint8_t>& bytes) {
-  const auto d = zelt::stream::decodeStream(bytes.data(), bytes.size(), true);
-  std::string out;
-  for (const auto& item : d.items) {
-    out += zelt::stream::formatItem(item) + "\n";
-    if (item.kind != zelt::stream::Item::kRecord) continue;
-    char b[4];
-    for (size_t i = 0; i < item.bytes.size(); i += 16) {
-      out += " ";
-      for (size_t j = i; j < item.bytes.size() && j < i + 16; ++j) {
-        std::snprintf(b, sizeof b, " %02X", item.bytes[j]);
-        out += b;
-      }
-      out += "\n";
-    }
-  }
-  if (!d.ok) out += "malformed at " + std::to_string(d.errorOffset) + ": " + d.reason + "\n";
-  return out;
-}
-
-// The first lines where two listings part, for a failure message.
-std::string listingDiff(const std::string& want, const std::string& got) {
-  std::istringstream a(want), b(got);
-  std::string la, lb, out;
-  int line = 0, shown = 0;
-  while (shown < 12) {
-    const bool ha = static_cast<bool>(std::getline(a, la)), hb = static_cast<bool>(std::getline(b, lb));
-    if (!ha && !hb) break;
-    ++line;
-    if (ha && hb && la == lb) continue;
-    out += "line " + std::to_string(line) + "\n  golden: " + (ha ? la : "(end)") + "\n  now:    " + (hb ? lb : "(end)") + "\n";
-    ++shown;
-  }
-  return out;
-}
 
 class ZeltctlVector : public ::testing::Test {
  protected:
@@ -104,10 +43,10 @@ TEST_F(ZeltctlVector, TestPageRecordsMatchTheGolden) {
   ASSERT_EQ(r.code, 0) << r.out;
   EXPECT_EQ(r.out.find("-> FALSE"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("page 1 line 53: bitblt -> TRUE\n"), std::string::npos) << r.out;
-  const std::string now = listing(pageRecords(readAll(out)));
+  const std::string now = recordListing(pageRecords(fileText(out)));
   const std::string path = std::string(ZELT_TOOLS_DATA) + "/vector-page.txt";
   if (std::getenv("ZELT_WRITE_GOLDEN")) std::ofstream(path, std::ios::binary) << now;
-  const std::string golden = readAll(path);
+  const std::string golden = fileText(path);
   EXPECT_TRUE(now == golden) << "the vector page's records changed:\n" << listingDiff(golden, now);
 }
 
@@ -125,7 +64,7 @@ TEST_F(ZeltctlVector, ImagesOfTheVectorPage) {
     ++images;
     const std::string png = dir + "/page-1-image-" + std::to_string(images) + ".png";
     EXPECT_NE(line.find(" png=" + png), std::string::npos) << line;
-    const std::string bytes = readAll(png);
+    const std::string bytes = fileText(png);
     ASSERT_GT(bytes.size(), 33u) << png;
     EXPECT_EQ(bytes.substr(0, 8), "\x89PNG\r\n\x1A\n");
     // IHDR's width and height against the line's width and rows.
@@ -170,15 +109,9 @@ TEST_F(ZeltctlVector, RasterPagesEqualTheEnginesRendering) {
     auto r = run("print Q1 -o " + out + " --script " + script + " " + c.settings);
     ASSERT_EQ(r.code, 0) << r.out;
 
-    const std::string bytes = readAll(out);
-    const auto d = zelt::stream::decodeStream(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), true);
-    ASSERT_TRUE(d.ok) << d.reason;
-    const auto pages = zelt::stream::pagesOf(d);
-    ASSERT_EQ(pages.size(), 1u);
-    ASSERT_TRUE(pages[0].raster);
     zelt::stream::Pixels printed;
+    ASSERT_TRUE(rasterPage(fileText(out), &printed));
     std::string why;
-    ASSERT_TRUE(zelt::stream::assemblePage(d, pages[0], &printed, &why)) << why;
     ASSERT_TRUE(printed.grey);
 
     zelt::script::Program program;
@@ -217,7 +150,7 @@ TEST_F(ZeltctlVector, RasterPagesEqualTheEnginesRendering) {
     auto show = run("stream show " + out + " --images " + dir);
     ASSERT_EQ(show.code, 0) << show.out.substr(0, 400);
     EXPECT_NE(show.out.find(" png=" + dir + "/page-1.png\n"), std::string::npos);
-    const std::string png = readAll(dir + "/page-1.png");
+    const std::string png = fileText(dir + "/page-1.png");
     ASSERT_GT(png.size(), 41u);
     const auto* p = reinterpret_cast<const uint8_t*>(png.data());
     auto be32 = [](const uint8_t* q) { return uint32_t(q[0]) << 24 | uint32_t(q[1]) << 16 | uint32_t(q[2]) << 8 | q[3]; };
@@ -289,7 +222,7 @@ TEST_F(ZeltctlVector, BitmapsFromBmpFiles) {
   auto r = run("print Q1 -o " + out + " --script " + file("bmp.zps"));
   ASSERT_EQ(r.code, 0) << r.out;
   EXPECT_EQ(r.out.find("-> FALSE"), std::string::npos) << r.out;
-  const std::string bytes = readAll(out);
+  const std::string bytes = fileText(out);
   const auto d = zelt::stream::decodeStream(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), true);
   ASSERT_TRUE(d.ok) << d.reason;
   std::vector<const zelt::stream::Item*> images;
@@ -362,7 +295,7 @@ TEST_F(ZeltctlVector, BadScriptsSettingsAndStreams) {
   // and PNG files only for the whole images.
   const std::string good = file("good.zelt"), cut = file("cut.zelt"), dir = file("cut-pngs");
   ASSERT_EQ(run("print Q1 -o " + good + " --test-page vector").code, 0);
-  const std::string bytes = readAll(good);
+  const std::string bytes = fileText(good);
   auto show = run("stream show " + good);
   const size_t fourth = show.out.find("record 0x20 image len 10856");
   ASSERT_NE(fourth, std::string::npos) << show.out;
