@@ -57,7 +57,14 @@ TEST_F(DeviceContextPrint, ResetBetweenPagesCarriesTheJob) {
   EXPECT_EQ(FrameTypes(stream(job), &payloads), "F3 F3 F4 F0 F5 F1 F3 F4 F0 F5 F1");
   ASSERT_EQ(payloads.size(), 11u);
   EXPECT_EQ(payloads[1], "@PJL SET JOBNAME = \"Reset\"\r\n");
-  EXPECT_EQ(payloads[0], payloads[6]);  // the JobStart group again, alone
+  // The JobStart group again, alone; the clock may have moved on between the two.
+  auto withoutTime = [](std::string pjl) {
+    const size_t at = pjl.find("@PJL SET TIME = ");
+    if (at != std::string::npos) pjl.erase(at, pjl.find("\r\n", at) + 2 - at);
+    return pjl;
+  };
+  EXPECT_NE(payloads[0].find("@PJL SET TIME = "), std::string::npos);
+  EXPECT_EQ(withoutTime(payloads[0]), withoutTime(payloads[6]));
   const std::vector<std::string> calls = {"DrvSplStartDocEx", "DrvSplStartPage", "write", "DrvSplEndPage", "write",
                                           "DrvSplStartPage", "write", "DrvSplEndPage", "write", "DrvSplEndDoc",
                                           "DrvSplClose"};

@@ -146,9 +146,10 @@ TEST(Mutex, WaitTimesOutWhileAnotherProcessHoldsIt) {
   pid_t holder = spawnChild("hold");
   HANDLE h = CreateMutexW(nullptr, FALSE, kName);
   ASSERT_NE(h, nullptr);
-  // Wait until the child holds it, then time out against it.
+  // Wait until the child holds it (a loaded machine may take seconds to
+  // start it), then time out against it.
   DWORD w = WAIT_OBJECT_0;
-  for (int i = 0; i < 200 && w == WAIT_OBJECT_0; ++i) {
+  for (int i = 0; i < 15000 && w == WAIT_OBJECT_0; ++i) {
     w = WaitForSingleObject(h, 0);
     if (w == WAIT_OBJECT_0) {
       ReleaseMutex(h);
