@@ -17,10 +17,33 @@ inline unsigned char Fold(unsigned char c) { return c >= 'a' && c <= 'z' ? stati
 
 inline bool IsLineEnd(char c) { return c == '\r' || c == '\n' || c == 0; }
 
+// Whether `codePage` writes every character below 0x80 as that one byte,
+// asked of the conversion itself once per code page and thread.
+bool KeepsAscii(UINT codePage) {
+  thread_local UINT known = 0;
+  thread_local bool keeps = false;
+  if (known == codePage && codePage != 0) return keeps;
+  WCHAR ascii[128];
+  char bytes[129] = {};
+  for (int i = 1; i < 128; ++i) ascii[i - 1] = static_cast<WCHAR>(i);
+  ascii[127] = 0;
+  keeps = WideCharToMultiByte(codePage, 0, ascii, -1, bytes, sizeof bytes, nullptr, nullptr) == 128;
+  for (int i = 1; keeps && i < 128; ++i) keeps = static_cast<unsigned char>(bytes[i - 1]) == i;
+  known = codePage;
+  return keeps;
+}
+
 // The name in ANSI into out[522]; false when it is missing or does not fit
-// (such a name is never found rather than compared cut short).
+// (such a name is never found rather than compared cut short). Item keys
+// are ASCII: they are copied as the conversion would write them.
 bool ToAnsiName(const WCHAR* name, char* out, UINT codePage) {
   if (!name) return false;
+  size_t n = 0;
+  while (n < kProfAnsiNameBytes && name[n] && name[n] < 0x80) ++n;
+  if (n < kProfAnsiNameBytes && !name[n] && KeepsAscii(codePage)) {
+    for (size_t i = 0; i <= n; ++i) out[i] = static_cast<char>(name[i]);
+    return true;
+  }
   return WideCharToMultiByte(codePage, 0, name, -1, out, static_cast<int>(kProfAnsiNameBytes), nullptr, nullptr) > 0;
 }
 

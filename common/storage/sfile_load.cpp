@@ -199,6 +199,9 @@ void RepairAfterImport(LoadScope& scope, DWORD osKind, const uint64_t* specials,
 int SfileLoadEx(HANDLE printer, const WCHAR* file, DWORD flags, DrvContext* ctx, const SfileVariant* variant) {
   if (!file || !ctx || !ctx->work) return 0;
   if (!variant) variant = &kSfileDriverVariant;
+  // The import reads the settings file, the queue and the machine over and
+  // over between its writes: once each per stretch without a write.
+  SysReadPass pass;
   LoadScope scope(ctx);
   if (!scope.Allocate()) return 0;
   scope.Lock();

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include <dirent.h>
+#include <time.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -342,6 +343,33 @@ bool findEntryStat(const std::string& dir, std::u16string_view name, std::string
 }
 
 namespace {
+// Names a scan of a folder found in no spelling, with the folder's identity
+// and stamps at the scan: while they stay the same no entry of the folder
+// was made, removed or renamed, so one stat of the folder answers the scan.
+// A folder changed too close to the scan could change again within one
+// tick of the file-system clock unseen: its answer is not kept.
+struct AbsentName {
+  dev_t dev;
+  ino_t ino;
+  int64_t mtime;
+  int64_t ctime;
+};
+constexpr size_t kAbsentMax = 4096;
+constexpr int64_t kRacyNs = 100'000'000;  // well above any coarse file-system clock tick
+std::mutex g_absentMu;
+std::unordered_map<std::string, AbsentName>& absentNames() {
+  static auto* m = [] {
+    auto* made = new std::unordered_map<std::string, AbsentName>;
+    detail::onRootChange([] {
+      std::lock_guard<std::mutex> lk(g_absentMu);
+      absentNames().clear();
+    });
+    return made;
+  }();
+  return *m;
+}
+int64_t nsOf(const struct timespec& t) { return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; }
+
 bool findEntryStatNow(const std::string& dir, std::u16string_view name, std::string& hostName, struct stat* entry) {
   std::string exact;
   if (!toUtf8(name, exact)) return false;
@@ -351,6 +379,21 @@ bool findEntryStatNow(const std::string& dir, std::u16string_view name, std::str
     if (entry) *entry = st;
     return true;
   }
+  struct stat folder;
+  const bool stamped = ::stat(dir.c_str(), &folder) == 0 && S_ISDIR(folder.st_mode);
+  std::string key;
+  if (stamped) {
+    key = dir;
+    key.push_back('\0');
+    key += exact;
+    std::lock_guard<std::mutex> lk(g_absentMu);
+    auto it = absentNames().find(key);
+    if (it != absentNames().end() && it->second.dev == folder.st_dev && it->second.ino == folder.st_ino &&
+        it->second.mtime == nsOf(folder.st_mtim) && it->second.ctime == nsOf(folder.st_ctim))
+      return false;
+  }
+  struct timespec now;
+  ::clock_gettime(CLOCK_REALTIME, &now);
   DIR* d = ::opendir(dir.c_str());
   if (!d) return false;
   bool found = false;
@@ -364,6 +407,11 @@ bool findEntryStatNow(const std::string& dir, std::u16string_view name, std::str
     found = true;
   }
   ::closedir(d);
+  if (!found && stamped && nsOf(folder.st_mtim) + kRacyNs < nsOf(now) && nsOf(folder.st_ctim) + kRacyNs < nsOf(now)) {
+    std::lock_guard<std::mutex> lk(g_absentMu);
+    if (absentNames().size() >= kAbsentMax) absentNames().clear();
+    absentNames()[key] = AbsentName{folder.st_dev, folder.st_ino, nsOf(folder.st_mtim), nsOf(folder.st_ctim)};
+  }
   return found;
 }
 }  // namespace
@@ -428,6 +476,7 @@ DWORD resolveNow(const WinPath& p, Resolved& out) {
 
   out.isRoot = p.parts.empty();
   out.parent = cur;
+  out.existing = cur;
   bool missing = false;
   for (size_t k = 0; k < p.parts.size(); ++k) {
     bool last = k + 1 == p.parts.size();
@@ -460,6 +509,7 @@ DWORD resolveNow(const WinPath& p, Resolved& out) {
       if (!S_ISDIR(st.st_mode)) missing = true;  // a file used as a folder
       cur = next;
       out.parent = cur;
+      if (!missing) out.existing = cur;
     } else {
       if (!toUtf8(p.parts[k], name)) return ERROR_INVALID_NAME;
       if (name.size() > kMaxComponent) return ERROR_FILENAME_EXCED_RANGE;

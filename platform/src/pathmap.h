@@ -71,6 +71,7 @@ struct Resolved {
   bool exists = false;     // the last part exists (lstat succeeded)
   bool parentExists = false;
   struct stat st {};       // lstat of `host` when exists
+  std::string existing;    // host path of the deepest folder on the way that exists
 };
 
 // Resolves a parsed path: every folder matched without case; links followed

@@ -515,9 +515,28 @@ std::shared_ptr<Doc> trustedDoc(const std::string& host, const struct stat& st) 
 // a Windows path looks up every folder of it without regard to case; for a
 // file whose parse the cache holds, a stat of the remembered host path that
 // finds the very inode the cache holds open answers the same.
+//
+// A file that was found missing keeps the deepest folder on its way that
+// exists, with that folder's identity and stamps: while the folder is the
+// same and unchanged, no entry of it was made, removed or renamed, so the
+// file is still missing and one stat answers what a scan of every folder
+// without regard to case answered. As for the parses, a folder changed too
+// close to the moment it was seen could change again within one tick of
+// the file-system clock unseen, so such an answer is not kept.
+struct MissingFolder {
+  std::string host;  // the deepest existing folder; empty: not known missing
+  dev_t dev = 0;
+  ino_t ino = 0;
+  int64_t mtime = 0;
+  int64_t ctime = 0;
+};
+struct MemoEntry {
+  std::string host;
+  MissingFolder missing;
+};
 struct PathMemo {
   std::mutex mu;
-  std::unordered_map<std::u16string, std::string> map;
+  std::unordered_map<std::u16string, MemoEntry> map;
 };
 
 PathMemo& pathMemo() {
@@ -590,25 +609,47 @@ DWORD locate(const WCHAR* file, std::string& host, struct stat& st, bool& isFile
   return err;
 }
 
+int64_t ctimeNs(const struct stat& st) { return int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec; }
+
 DWORD locateNow(const std::u16string& full, std::string& host, struct stat& st, bool& isFile, bool& absent) {
   absent = false;
   PathMemo& m = pathMemo();
+  MissingFolder missing;
   {
     std::lock_guard<std::mutex> lk(m.mu);
     auto it = m.map.find(full);
-    if (it != m.map.end()) host = it->second;
+    if (it != m.map.end()) {
+      host = it->second.host;
+      missing = it->second.missing;
+    }
   }
-  if (!host.empty() && ::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode) && cachedInode(host, st)) {
+  if (!missing.host.empty()) {
+    struct stat folder;
+    if (::stat(missing.host.c_str(), &folder) == 0 && S_ISDIR(folder.st_mode) && folder.st_dev == missing.dev &&
+        folder.st_ino == missing.ino && mtimeNs(folder) == missing.mtime && ctimeNs(folder) == missing.ctime) {
+      std::memset(&st, 0, sizeof st);
+      absent = true;
+      return ERROR_SUCCESS;
+    }
+  } else if (!host.empty() && ::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode) && cachedInode(host, st)) {
     isFile = true;
     return ERROR_SUCCESS;
   }
-  if (DWORD err = fs::mapPath(std::u16string_view(full), host); err != ERROR_SUCCESS) return err;
+  fs::Resolved where;
+  if (DWORD err = fs::resolve(full.c_str(), where); err != ERROR_SUCCESS) return err;
+  host = where.host;
+  const int64_t seenAt = nowNs();
   const int statResult = ::stat(host.c_str(), &st);
   absent = statResult != 0 && errno == ENOENT;
   isFile = statResult == 0 && S_ISREG(st.st_mode);
+  MemoEntry entry{host, {}};
+  struct stat folder;
+  if (absent && !where.existing.empty() && ::stat(where.existing.c_str(), &folder) == 0 && S_ISDIR(folder.st_mode) &&
+      mtimeNs(folder) + kRacyNs < seenAt && ctimeNs(folder) + kRacyNs < seenAt)
+    entry.missing = MissingFolder{where.existing, folder.st_dev, folder.st_ino, mtimeNs(folder), ctimeNs(folder)};
   std::lock_guard<std::mutex> lk(m.mu);
   if (m.map.size() >= 4 * kCacheMax) m.map.clear();
-  m.map[full] = host;
+  m.map[full] = std::move(entry);
   return ERROR_SUCCESS;
 }
 

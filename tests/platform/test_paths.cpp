@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "zplat/host.h"
 #include "zplat/zplat.h"
@@ -105,6 +107,22 @@ TEST(Paths, CaseInsensitiveOpenAndReuse) {
   ASSERT_EQ(create(u"C:\\\u00dcber\u00e9.txt"), ERROR_SUCCESS);
   EXPECT_TRUE(hostExists("fs/C/\xc3\x9c" "ber\xc3\xa9.txt"));
   EXPECT_NE(GetFileAttributesW(u"C:\\\u00fcBER\u00c9.TXT"), INVALID_FILE_ATTRIBUTES);
+}
+
+// A name found in no spelling is answered from its folder's stamps while
+// the folder stays unchanged; one made behind the layer, in another case,
+// is found at once.
+TEST(Paths, MissingNamesAppearWhenMadeBehindTheLayer) {
+  hostWrite("fs/C/absent/keep.txt", "k");
+  const auto settle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(150)); };
+  settle();
+  const char16_t* file = u"C:\\absent\\later.txt";
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(GetFileAttributesW(file), INVALID_FILE_ATTRIBUTES);
+  hostWrite("fs/C/absent/LATER.TXT", "x");
+  EXPECT_NE(GetFileAttributesW(file), INVALID_FILE_ATTRIBUTES);
+  settle();
+  ASSERT_EQ(::unlink(host("fs/C/absent/LATER.TXT").c_str()), 0);
+  EXPECT_EQ(GetFileAttributesW(file), INVALID_FILE_ATTRIBUTES);
 }
 
 TEST(Paths, LinksNeverLeaveTheRoot) {

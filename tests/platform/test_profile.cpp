@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "zplat/host.h"
@@ -383,6 +385,37 @@ TEST_F(Profile, ReadsSeeEveryWrite) {
   for (char c = 'a'; c < 'f'; ++c) {
     writeRaw(std::string("[s]\r\nk=") + c + "\r\n");
     EXPECT_EQ(getStr(u"s", u"k"), std::u16string(1, c));
+  }
+}
+
+// A missing file is answered from its folder's stamps while the folder is
+// unchanged; a file made there behind the layer, in any case and at any
+// depth, is read at once.
+TEST_F(Profile, MissingFilesAppearWhenMadeBehindTheLayer) {
+  const std::string prof = zplat::rootDir() + "/fs/C/prof";
+  std::filesystem::remove_all(prof);
+  std::filesystem::create_directories(prof);
+  // Answers are kept only from folders that stayed unchanged for a while.
+  const auto settle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(150)); };
+  settle();
+  const struct {
+    const char16_t* file;
+    const char* made;    // the host file made behind the layer, under prof
+    const char* folder;  // a folder made with it, or nullptr
+  } cases[] = {
+      {u"C:\\prof\\gone.ini", "GONE.INI", nullptr},
+      {u"C:\\prof\\sub\\deep.ini", "Sub/deep.ini", "Sub"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(std::string(k.made));
+    char16_t buf[16];
+    for (int i = 0; i < 2; ++i)
+      EXPECT_EQ(GetPrivateProfileStringW(u"s", u"k", u"none", buf, 16, k.file), 4u);
+    if (k.folder) std::filesystem::create_directories(prof + "/" + k.folder);
+    std::ofstream(prof + "/" + k.made, std::ios::binary) << "[s]\r\nk=here\r\n";
+    EXPECT_EQ(GetPrivateProfileStringW(u"s", u"k", u"none", buf, 16, k.file), 4u);
+    EXPECT_EQ(std::u16string(buf), u"here");
+    settle();
   }
 }
 
