@@ -371,11 +371,15 @@ TEST(PageTable, LengthFlagsSitOnTheLengthEditsAndSpins) {
   EXPECT_EQ(lengths, 35);
 }
 
+constexpr int kRowsWithSetting = 47;
+
 TEST(PageTable, CountsByKindAndField) {
   // The counts the table aims at; where the sources leave a row's meaning
   // open the gap is documented (docs/dialog-tables.md).
   std::map<int, int> kinds;
   int withHelp = 0, withTip = 0, withRestriction = 0, withLink = 0, withCommand = 0, withLock = 0, withLockBit = 0;
+  int withSetting = 0;
+  std::set<int> commands;
   forEachControl([&](const PageDef&, const ControlDef& c) {
     ++kinds[c.kind];
     withHelp += c.helpId != 0;
@@ -383,6 +387,8 @@ TEST(PageTable, CountsByKindAndField) {
     withRestriction += c.restrictionId != 0;
     withLink += c.linkedId != 0;
     withCommand += c.postCommand != 0;
+    if (c.postCommand) commands.insert(c.postCommand);
+    withSetting += settingOf(c) != 0;
     withLock += c.lockStringId != 0;
     withLockBit += c.lockItemId != 0;
   });
@@ -392,8 +398,16 @@ TEST(PageTable, CountsByKindAndField) {
   EXPECT_EQ(kinds, want);
   EXPECT_EQ(withLock, 23);
   EXPECT_EQ(withLockBit, 9);
-  EXPECT_GT(withHelp, 0);
-  (void)withTip, (void)withRestriction, (void)withLink, (void)withCommand;
+  EXPECT_EQ(withHelp, 921);
+  EXPECT_EQ(withTip, 48);
+  EXPECT_EQ(withRestriction, 16);
+  EXPECT_EQ(withLink, 162);
+  EXPECT_EQ(withCommand, 56);
+  EXPECT_EQ(commands, (std::set<int>{1, 100, 104, 105, 106, 107, 108, 109, 205, 250, 300, 301, 302}));
+  // 395 rows show a setting; the rows stop where the sources and the full
+  // sample's features run out (docs/dialog-tables.md).
+  EXPECT_EQ(withSetting, kRowsWithSetting);
+  EXPECT_LE(withSetting, 395);
 }
 
 TEST(PageTable, ReinitialisationListsEndWithPageZero) {

@@ -15,6 +15,7 @@
 #include "settings/devmode_public.h"
 #include "settings/devmode_records.h"
 #include "settings/item.h"
+#include "settings/page_lookup.h"
 #include "settings/pending_calls.h"
 #include "storage/data_folders.h"
 #include "storage/settings_file.h"
@@ -153,7 +154,15 @@ TEST_F(CommitTest, PrinterSheetClearsAnUnusedNetworkKey) {
   ItemSetText(ctx, ItemFind(ctx, 1143), u"KEY");
   ItemSetRaw(ctx, 10354, 0);
   ItemSetRaw(ctx, 10355, 1);
-  DlgPendingSetPageOpen(kPageAuthentication, 1);
+  // The page is open with the key shown.
+  PageDef* page = CtxFindPage(ctx, kPageAuthentication);
+  ASSERT_NE(page, nullptr);
+  ControlDef* control = CtxFindControlByDlgId(ctx, page, kControlNetworkKey);
+  ASSERT_NE(control, nullptr);
+  page->window = CreateWindowExW(0, u"#32770", u"", 0, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+  control->window = CreateWindowExW(0, u"EDIT", u"KEY", WS_CHILD, 0, 0, 60, 12, page->window,
+                                    reinterpret_cast<HMENU>(uintptr_t(kControlNetworkKey)), nullptr, nullptr);
+  ASSERT_NE(control->window, nullptr);
   const size_t published = sp::publishCalls().size();
   DmPendingClearLog();
   EXPECT_EQ(PdataApplyOk(ctx), 1);
@@ -163,15 +172,37 @@ TEST_F(CommitTest, PrinterSheetClearsAnUnusedNetworkKey) {
   ItemGetTextN(ctx, ItemFind(ctx, 1143), key, 40);
   EXPECT_EQ(std::u16string(key), u"");
   EXPECT_EQ(ItemGetRaw(ctx, 10355, nullptr), 0u);
-  const DlgPendingTextCall* t = DlgPendingLastText();
-  EXPECT_EQ(t->count, 1);
-  EXPECT_EQ(t->page, 4019);
-  EXPECT_EQ(t->control, 2988);
-  EXPECT_EQ(std::u16string(t->text), u"");
+  WCHAR shown[16] = u"?";
+  GetWindowTextW(control->window, shown, 16);
+  EXPECT_EQ(std::u16string(shown), u"");
   const std::string log = DmPendingCallLog();
-  EXPECT_NE(log.find("JcOpenSession JcWriteItems DlgSetPageControlText JcCloseSession SetupRefreshDefaultPresets"),
-            std::string::npos)
+  EXPECT_NE(log.find("JcOpenSession JcWriteItems JcCloseSession SetupRefreshDefaultPresets"), std::string::npos)
       << log;
+  DestroyWindow(page->window);
+  page->window = control->window = nullptr;
+}
+
+// The host sets a control's text only while its page and the control have
+// windows; otherwise nothing changes.
+TEST_F(CommitTest, PageControlTextNeedsAnOpenPage) {
+  EXPECT_EQ(DlgSetPageControlText(nullptr, kPageAuthentication, kControlNetworkKey, u""), 0);
+  EXPECT_EQ(DlgSetPageControlText(ctx, 9999, kControlNetworkKey, u""), 0);  // no such page
+  PageDef* page = CtxFindPage(ctx, kPageAuthentication);
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(DlgSetPageControlText(ctx, kPageAuthentication, kControlNetworkKey, u""), 0);  // page closed
+  page->window = CreateWindowExW(0, u"#32770", u"", 0, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(DlgSetPageControlText(ctx, kPageAuthentication, 9999, u""), 0);  // no such control
+  ControlDef* control = CtxFindControlByDlgId(ctx, page, kControlNetworkKey);
+  ASSERT_NE(control, nullptr);
+  EXPECT_EQ(DlgSetPageControlText(ctx, kPageAuthentication, kControlNetworkKey, u""), 0);  // no control window
+  control->window = CreateWindowExW(0, u"EDIT", u"old", WS_CHILD, 0, 0, 60, 12, page->window, nullptr, nullptr,
+                                    nullptr);
+  EXPECT_EQ(DlgSetPageControlText(ctx, kPageAuthentication, kControlNetworkKey, nullptr), 1);
+  WCHAR shown[16] = u"?";
+  GetWindowTextW(control->window, shown, 16);
+  EXPECT_EQ(std::u16string(shown), u"");
+  DestroyWindow(page->window);
+  page->window = control->window = nullptr;
 }
 
 // Every job text holds a canary; none reaches the caller's record, and the

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,10 @@ struct SheetTrace {
   std::vector<std::string> reasons;
   int setResultsBeforeDestroy = 0;
   bool destroyed = false;
+  // Runs on the sheet's context as DESTROY arrives, before the driver sees it.
+  std::function<void(DrvContext*)> atDestroy;
+  // The durable writes (ini, files, printer data, registry) DESTROY made.
+  int destroyWrites = 0;
 };
 inline SheetTrace* g_trace = nullptr;
 
@@ -91,7 +96,15 @@ inline void noteReason(PROPSHEETUI_INFO* info) {
 // The sheet functions as the library exports them, with the trace.
 inline LONG WINAPI TracedDocumentSheets(PPROPSHEETUI_INFO info, LPARAM lParam) {
   noteReason(info);
-  return UiDocumentPropertySheets(info, lParam);
+  if (!g_trace || !info || info->Reason != PROPSHEETUI_REASON_DESTROY)
+    return UiDocumentPropertySheets(info, lParam);
+  if (g_trace->atDestroy && info->UserData) g_trace->atDestroy(reinterpret_cast<DrvContext*>(info->UserData));
+  // Armed far beyond any run: the point only counts the writes.
+  zplat::faults::arm("durable.write.kill", 1 << 30);
+  const LONG r = UiDocumentPropertySheets(info, lParam);
+  g_trace->destroyWrites = zplat::faults::calls("durable.write.kill");
+  zplat::faults::disarm("durable.write.kill");
+  return r;
 }
 inline LONG WINAPI TracedDeviceSheets(PPROPSHEETUI_INFO info, LPARAM lParam) {
   noteReason(info);

@@ -6,7 +6,10 @@
 
 #include "device/bidi_entry_pending.h"
 #include "device/bidi_state.h"
+#include "settings/item.h"
 #include "sheet_fixture.h"
+#include "storage/data_folders.h"
+#include "storage/sheet_commit.h"
 #include "zplat/spooler_host.h"
 
 namespace {
@@ -125,6 +128,72 @@ TEST_F(SheetTest, OkCommitsOnceWhateverPagesWereVisitedAndReportsResultOne) {
   const auto* dmOut = reinterpret_cast<const DEVMODEW*>(out.data());
   EXPECT_EQ(size_t(dmOut->dmSize) + dmOut->dmDriverExtra, kDm);
   EXPECT_EQ(ui::stallCount(), 0);
+}
+
+// The OK commit stored the document settings a moment before DESTROY:
+// DESTROY writes them again only when one changed since, and then the
+// change reaches the per-printer ini.
+TEST_F(SheetTest, OneOkWritesTheDocumentSettingsOnceAndKeepsALaterChange) {
+  constexpr WORD kPrnMethod = 209;  // a document setting kept in the per-printer ini
+  std::u16string ini, section;
+  auto stored = [&] {
+    WCHAR v[32] = {};
+    GetPrivateProfileStringW(section.c_str(), u"PrnMethod", u"<missing>", v, 32, ini.c_str());
+    return std::u16string(v);
+  };
+  // The per-printer ini's folder, as installation makes it.
+  DrvContext* c = CtxCreateWithDriver(printer, printer, nullptr, kKindGeneral, nullptr, nullptr);
+  ASSERT_NE(c, nullptr);
+  ASSERT_EQ(SfileCreateSharedDataDirCtx(c), 1);
+  CtxRelease(c);
+  int unchangedWrites = -1;
+  for (bool change : {false, true}) {
+    SCOPED_TRACE(change);
+    trace = zelt::test::SheetTrace{};
+    trace.atDestroy = [&](DrvContext* ctx) {
+      EXPECT_EQ(UiDocumentSettingsChangedSinceCommit(ctx), 0);
+      ini = SfileGetPrinterIniPath(ctx);
+      section = ctx->work->printerSection;
+      if (!change) return;
+      ItemSetRaw(ctx, kPrnMethod, ItemGetRaw(ctx, kPrnMethod, nullptr) == 2 ? 1 : 2);
+      EXPECT_EQ(UiDocumentSettingsChangedSinceCommit(ctx), 1);
+    };
+    std::vector<BYTE> out(kDm, 0);
+    ASSERT_EQ(runDocumentSheet({ui::click(IDOK)}, reinterpret_cast<DEVMODEW*>(out.data())), 1);
+    ASSERT_FALSE(ini.empty());
+    if (!change) {
+      unchangedWrites = trace.destroyWrites;
+      EXPECT_NE(stored(), u"<missing>");  // the commit stored it
+    } else {
+      EXPECT_GT(trace.destroyWrites, unchangedWrites);
+      EXPECT_TRUE(stored() == u"1" || stored() == u"2") << zelt::test::narrow(stored());
+    }
+  }
+}
+
+// The open-UI mark the dialog raises after the commit is no stored change;
+// a setting the commit could not store is.
+TEST_F(SheetTest, ChangesSinceTheCommitIgnoreTheOpenUiMarkAndCountFailedWrites) {
+  DrvContext* ctx = CtxCreateWithDriver(printer, printer, nullptr, kKindGeneral, nullptr, nullptr);
+  ASSERT_NE(ctx, nullptr);
+  ASSERT_EQ(SfileCreateSharedDataDirCtx(ctx), 1);
+  EXPECT_EQ(UiDocumentSettingsChangedSinceCommit(ctx), 1);  // no commit ran yet
+  ctx->work->sheetKind = 1;
+  PdataApplyOk(ctx);
+  EXPECT_EQ(UiDocumentSettingsChangedSinceCommit(ctx), 0);
+  ItemSetRaw(ctx, 1009, 1);  // wdmUIStart
+  EXPECT_EQ(UiDocumentSettingsChangedSinceCommit(ctx), 0);
+  CtxRelease(ctx);
+
+  ctx = CtxCreateWithDriver(printer, printer, nullptr, kKindGeneral, nullptr, nullptr);
+  ASSERT_NE(ctx, nullptr);
+  ctx->work->sheetKind = 1;
+  ItemSetRaw(ctx, 209, ItemGetRaw(ctx, 209, nullptr) == 2 ? 1 : 2);
+  zplat::faults::arm("file.write", 0, -1);
+  PdataApplyOk(ctx);
+  zplat::faults::disarm("file.write");
+  if (PdataCommitFailedWrites(ctx) > 0) EXPECT_EQ(UiDocumentSettingsChangedSinceCommit(ctx), 1);
+  CtxRelease(ctx);
 }
 
 TEST_F(SheetTest, CancelLeavesTheOutputUnwrittenWhileTheBidiStateIsCurrent) {

@@ -4,6 +4,7 @@
 #include "device/bidi_shared_ini.h"
 #include "device/job_control.h"
 #include "device/outside_libraries.h"
+#include "features/sheet_host.h"
 #include "settings/charsets.h"
 #include "settings/ctx_services.h"
 #include "settings/devmode_layout.h"
@@ -30,7 +31,6 @@ constexpr WORD kItemAuthMode = 10354;       // rdmPrnFuncAuthenticationMode
 constexpr WORD kItemAuthSecureMode = 10355;  // rdmPrnFuncAuthenticationSecureMode
 constexpr WORD kPageAdvanced = 4019;
 constexpr WORD kControlNetworkKey = 2988;
-constexpr WORD kSheetIcon = 64082;
 
 void SetEnvironment(DrvContext* ctx, const DEVICEPROPERTYHEADER* header) {
   CtxSetOSKind(ctx, SysIsNt5OrLater() ? 2 : 1);
@@ -86,22 +86,16 @@ void CommitConfirmed(DrvContext* ctx, PROPSHEETUI_INFO* info) {
       ItemSetText(ctx, ItemFind(ctx, kItemNetworkKey), u"");
       JcWriteItems(ctx, 0x2000);
       ctx->work->scratch[0] = 0;
-      PageDef* page = CtxFindPage(ctx, kPageAdvanced);
-      ControlDef* control = page ? CtxFindControlByDlgId(ctx, page, kControlNetworkKey) : nullptr;
-      if (control && control->window) SetWindowTextW(control->window, u"");
+      DlgSetPageControlText(ctx, kPageAdvanced, kControlNetworkKey, ctx->work->scratch);
     }
     if (ItemGetRaw(ctx, kItemAuthMode, nullptr) == 0) ItemSetRaw(ctx, kItemAuthSecureMode, 0);
     JcCloseSession(ctx);
   }
   PdataApplyPrinterSheet(ctx);
-  if (PdataIsSaveDeviceSetup(ctx)) {
-    SfileWriteBatchPrinterItems(ctx);
-    SfileDumpPrinterItems(nullptr, 8, ctx);
-  }
+  UiSaveDeviceSetupCopies(ctx);
   SetupRefreshDefaultPresets(ctx, 1);
   if (BidiProbeWriteAccess(ctx)) BidiClearSharedIni(ctx);
-  info->Result = 1;
-  if (info->pfnComPropSheet) info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_SET_RESULT, 0, 1);
+  UiReportSheetResult(info, 1);
 }
 
 }  // namespace
@@ -109,6 +103,9 @@ void CommitConfirmed(DrvContext* ctx, PROPSHEETUI_INFO* info) {
 LONG UiDevicePropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam) {
   if (!info || !info->lParamInit) return -1;
   auto* header = reinterpret_cast<DEVICEPROPERTYHEADER*>(info->lParamInit);
+  // Prologue, reason and epilogue read the same queue records, folders and
+  // ini places over and over: once each per callback, until a write.
+  SysReadPass pass;
   UiQueue q;
   const WORD reason = info->Reason;
   UiQueueOpen(&q, header->hPrinter, reason != PROPSHEETUI_REASON_DESTROY);
@@ -149,23 +146,10 @@ LONG UiDevicePropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam) {
       CtxSetPropertyType(ctx, 1);
       CtxSetNoPermission(ctx, (header->Flags & DPS_NOPERMISSION) ? 1 : 0);
       w->writePermission = (header->Flags & DPS_NOPERMISSION) ? 0 : 1;
-      w->sheetCallback = reinterpret_cast<void*>(info->pfnComPropSheet);
-      w->sheetHandle = info->hComPropSheet;
-      w->sheetCommitted = 0;
-      w->sheetKind = 2;
+      UiBindSheet(ctx, info, 2);
       DlgAddSheetPages(ctx, 2);
       if (TblIsFeatureBit(8) && TblIsSwitchOn(ctx, 3, nullptr)) PlugOpenTintBlockPage(ctx);
       break;
-    case PROPSHEETUI_REASON_GET_INFO_HEADER: {
-      auto* h = reinterpret_cast<PROPSHEETUI_INFO_HEADER*>(lParam);
-      if (h) {
-        h->Flags = PSUIHDRF_NOAPPLYNOW | PSUIHDRF_PROPTITLE;
-        h->pTitle = header->pszPrinterName;
-        h->hInst = UiModuleHandle();
-        h->IconID = kSheetIcon;
-      }
-      break;
-    }
     case PROPSHEETUI_REASON_DESTROY:
       if (!q.info) UiQueueOpen(&q, q.printer, 1);
       if (TblIsFeatureBit(8) && TblIsSwitchOn(ctx, 3, nullptr)) PlugCloseTintBlock(ctx);
@@ -173,19 +157,10 @@ LONG UiDevicePropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam) {
         CommitConfirmed(ctx, info);
       else
         info->Result = 0;
-      UiDestroyHelpMenu(ctx);
-      info->UserData = 0;
-      CtxRelease(ctx);
-      break;
-    case PROPSHEETUI_REASON_SET_RESULT: {
-      auto* r = reinterpret_cast<SETRESULT_INFO*>(lParam);
-      if (r) info->Result = static_cast<ULONG_PTR>(r->Result);
-      break;
-    }
-    case PROPSHEETUI_REASON_GET_ICON:
-      result = -1;
+      UiReleaseSheet(ctx, info);
       break;
     default:
+      result = UiAnswerCommonReason(info, lParam, header->pszPrinterName);
       break;
   }
   UiQueueClose(&q);

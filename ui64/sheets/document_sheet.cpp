@@ -12,6 +12,7 @@
 #include "settings/ctx_services.h"
 #include "settings/devmode_fonts.h"
 #include "settings/devmode_layout.h"
+#include "settings/devmode_public.h"
 #include "settings/devmode_records.h"
 #include "settings/host_services.h"
 #include "settings/item.h"
@@ -24,6 +25,7 @@
 #include "storage/locks.h"
 #include "storage/settings_file.h"
 #include "storage/sheet_commit.h"
+#include "storage/storage_classes.h"
 
 extern "C" LONG WINAPI DrvDocumentPropertySheets(PPROPSHEETUI_INFO info, LPARAM lParam);
 
@@ -34,7 +36,6 @@ constexpr WORD kItemUserName = 1141;           // wdmAuthenticationUserName
 constexpr WORD kItemPassword = 1142;           // wdmAuthenticationPassword
 constexpr WORD kItemAuthMode = 10354;          // rdmPrnFuncAuthenticationMode
 constexpr WORD kItemSourceOptionDuplex = 10014;  // rdmSourceOptionTypeDuplex
-constexpr WORD kSheetIcon = 64082;
 constexpr DWORD kMergeDocument = 0x2000000, kMergeNotified = 0x2400000, kMergeNoUi = 0x22000008;
 constexpr unsigned kVarTableIds[4] = {10005, 10007, 10009, 10011};
 
@@ -103,11 +104,6 @@ void FreeRestoreCopy(DrvContext* ctx) {
   ctx->work->restoreCopy = nullptr;
 }
 
-void ReportResult(PROPSHEETUI_INFO* info, ULONG_PTR result) {
-  info->Result = result;
-  if (result == 1 && info->pfnComPropSheet) info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_SET_RESULT, 0, 1);
-}
-
 // INIT: builds the sheet's context; NULL on failure (nothing left behind).
 DrvContext* BuildDocumentContext(UiQueue* q, DOCUMENTPROPERTYHEADER* header, int* done, int* bidiOn,
                                   void** restore) {
@@ -164,6 +160,16 @@ DrvContext* BuildDocumentContext(UiQueue* q, DOCUMENTPROPERTYHEADER* header, int
   return ctx;
 }
 
+// The settings into the public DEVMODE and the caller's output again at
+// DESTROY. The document classes were stored by the OK commit a moment ago:
+// they are written again only when something changed since (or did not
+// reach the file then), so one OK writes the per-printer ini once.
+void ReturnDocumentDefaults(DrvContext* ctx) {
+  DmApplyItemsToPublic(reinterpret_cast<DEVMODEW*>(ctx->devmode->bytes), ctx, 3);
+  PdataReturnDevmode(ctx);
+  if (UiDocumentSettingsChangedSinceCommit(ctx)) PdataSaveDocumentClasses(ctx->printer, ctx);
+}
+
 void DestroyDocumentSheet(DrvContext* ctx, PROPSHEETUI_INFO* info, int done, int bidiOn) {
   WorkRecord* w = ctx->work;
   const bool restoreDue = !done && bidiOn;
@@ -185,17 +191,14 @@ void DestroyDocumentSheet(DrvContext* ctx, PROPSHEETUI_INFO* info, int done, int
     }
     JcReadItems(ctx, 1);
     JcCloseSession(ctx);
-    if (w->sheetMode & (DM_UPDATE | DM_COPY)) PdataApplyDocumentDefaults(ctx);
+    if (w->sheetMode & (DM_UPDATE | DM_COPY)) ReturnDocumentDefaults(ctx);
     if (restoreDue) BidiMarkDefaultsApplied(ctx);
-    if (PdataIsSaveDeviceSetup(ctx)) {
-      SfileWriteBatchPrinterItems(ctx);
-      SfileDumpPrinterItems(nullptr, 8, ctx);
-    }
-    ReportResult(info, 1);
+    UiSaveDeviceSetupCopies(ctx);
+    UiReportSheetResult(info, 1);
   } else if (w->sheetCommitted && SysIsNt5OrLater()) {
     // An Apply already committed: the caller gets those settings.
     if (restoreDue) BidiMarkDefaultsApplied(ctx);
-    ReportResult(info, 1);
+    UiReportSheetResult(info, 1);
   } else if (!restoreDue) {
     info->Result = 0;
   } else {
@@ -207,12 +210,10 @@ void DestroyDocumentSheet(DrvContext* ctx, PROPSHEETUI_INFO* info, int done, int
       PdataApplyDocumentDefaults(ctx);
     }
     BidiMarkDefaultsApplied(ctx);
-    ReportResult(info, 1);
+    UiReportSheetResult(info, 1);
   }
   FreeRestoreCopy(ctx);
-  UiDestroyHelpMenu(ctx);
-  info->UserData = 0;
-  CtxRelease(ctx);
+  UiReleaseSheet(ctx, info);
 }
 
 }  // namespace
@@ -258,6 +259,9 @@ LONG UiDocumentPropertiesNoUi(DOCUMENTPROPERTYHEADER* header, const PRINTER_INFO
 LONG UiDocumentPropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam) {
   auto* header = reinterpret_cast<DOCUMENTPROPERTYHEADER*>(info ? info->lParamInit : lParam);
   if (!header) return -1;
+  // Prologue, reason and epilogue read the same queue records, folders and
+  // ini places over and over: once each per callback, until a write.
+  SysReadPass pass;
   UiQueue q;
   const bool full = info || (header->fMode && header->pdmOut);
   UiQueueOpen(&q, header->hPrinter, full);
@@ -309,36 +313,16 @@ LONG UiDocumentPropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam) {
       w->inDevmode = header->pdmIn;
       w->outDevmode = header->pdmOut;
       w->sheetMode = header->fMode;
-      w->sheetCallback = reinterpret_cast<void*>(info->pfnComPropSheet);
-      w->sheetHandle = info->hComPropSheet;
-      w->sheetCommitted = 0;
-      w->sheetKind = 1;
+      UiBindSheet(ctx, info, 1);
       w->restoreCopy = (!done && bidiOn) ? restore : nullptr;
       if (!w->restoreCopy) SysFreeBlock(restore);
       DlgAddSheetPages(ctx, 1);
       break;
-    case PROPSHEETUI_REASON_GET_INFO_HEADER: {
-      auto* h = reinterpret_cast<PROPSHEETUI_INFO_HEADER*>(lParam);
-      if (h) {
-        h->Flags = PSUIHDRF_NOAPPLYNOW | PSUIHDRF_PROPTITLE;
-        h->pTitle = header->pszPrinterName;
-        h->hInst = UiModuleHandle();
-        h->IconID = kSheetIcon;
-      }
-      break;
-    }
     case PROPSHEETUI_REASON_DESTROY:
       DestroyDocumentSheet(ctx, info, done, bidiOn);
       break;
-    case PROPSHEETUI_REASON_SET_RESULT: {
-      auto* r = reinterpret_cast<SETRESULT_INFO*>(lParam);
-      if (r) info->Result = static_cast<ULONG_PTR>(r->Result);
-      break;
-    }
-    case PROPSHEETUI_REASON_GET_ICON:
-      result = -1;
-      break;
     default:
+      result = UiAnswerCommonReason(info, lParam, header->pszPrinterName);
       break;
   }
   UiQueueClose(&q);

@@ -60,6 +60,27 @@ LONG UiCallCommonPropertySheetFound(HWND parent, PFNPROPSHEETUI fn, LPARAM lPara
 // and hands each to the sheet callback. Returns the number the sheet took.
 int DlgAddSheetPages(DrvContext* ctx, WORD pageFlag);
 
+// ---- What both sheets do at their callback reasons ------------------------------
+// INIT: the sheet's fields of the work record (callback and handle of the
+// sheet UI, commit-ran flag cleared, `kind` 1 document, 2 device).
+void UiBindSheet(DrvContext* ctx, const PROPSHEETUI_INFO* info, WORD kind);
+// The reasons both sheets answer alike: GET_INFO_HEADER (no Apply button,
+// `title` as the sheet's title, the common icon), SET_RESULT, GET_ICON and
+// unknown reasons. Returns the result word (-1 for GET_ICON, else 1).
+LONG UiAnswerCommonReason(PROPSHEETUI_INFO* info, LPARAM lParam, LPWSTR title);
+// A sheet ends with a result for its caller: `Result` := `result`, and a
+// positive one is told to the sheet UI (CPSFUNC_SET_RESULT, OK).
+void UiReportSheetResult(PROPSHEETUI_INFO* info, ULONG_PTR result);
+// The batch copies of the printer's settings, when the administrator asked
+// for the device setup to be kept.
+void UiSaveDeviceSetupCopies(DrvContext* ctx);
+// The end of DESTROY: the help menu, the context handed back to the cache.
+void UiReleaseSheet(DrvContext* ctx, PROPSHEETUI_INFO* info);
+// 1 when a stored document setting differs from what the last OK commit of
+// this sheet stored (or that commit could not store one); 0 when writing
+// the document classes again would write the same bytes.
+int UiDocumentSettingsChangedSinceCommit(DrvContext* ctx);
+
 // ---- Entry-point bodies ------------------------------------------------------------
 LONG UiDevicePropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam);
 LONG UiDocumentPropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam);

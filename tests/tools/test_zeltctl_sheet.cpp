@@ -1,0 +1,145 @@
+// zeltctl sheet on an installed queue of the full sample: a page the model
+// hides is left out of the sheet and comes back when the caller's DEVMODE
+// lifts the rule; a setting changed in --devmode reaches -o after ok; the
+// device sheet's OK keeps what the store shows; page 1002 drawn with each
+// visible control at its template rectangle.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "zeltctl_run.h"
+#include "zplat/zplat.h"
+
+using zelt::test::fileText;
+using zelt::test::run;
+
+namespace {
+
+// The full sample with one more rule: the print-quality page is hidden
+// while one copy is asked for.
+const char* kHidingRule = R"(
+*OpenUI *ZLD_IDD_PRINTQUALITY: Boolean
+*DefaultZLD_IDD_PRINTQUALITY: True
+*CloseUI: *ZLD_IDD_PRINTQUALITY
+*Judge 900=QualityPageOff: ZLD_dmCopies == 1
+*Exclusive: {
+ { ZLD_IDD_PRINTQUALITY QualityPageOff NULL NULL NULL NULL NULL NULL }
+}
+)";
+
+constexpr size_t kCopiesAt = 86, kFieldsAt = 72;  // offsetof(DEVMODEW, dmCopies), dmFields
+constexpr unsigned char kDmCopiesBit = 0x01;      // DM_COPIES (0x100) in dmFields' second byte
+
+class ZeltctlSheet : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = zplat::rootDir();
+    const std::string model = root + "/zelt-hiding.zmd";
+    std::ofstream(model, std::ios::binary) << fileText(std::string(ZELT_MODELS_DIR) + "/zelt-full.zmd") << kHidingRule;
+    auto added = run("printer add Hiding --replace --model " + model);
+    ASSERT_EQ(added.code, 0) << added.out;
+  }
+  // The first line of `sheet ... list`: the sheet's pages.
+  static std::string pagesLine(const std::string& out) {
+    const size_t at = out.find("pages:");
+    return at == std::string::npos ? "" : out.substr(at, out.find('\n', at) - at);
+  }
+  std::string root;
+};
+
+TEST_F(ZeltctlSheet, AHiddenPageIsLeftOutAndADevmodeSettingReachesTheOutput) {
+  auto plain = run("sheet Hiding list cancel");
+  ASSERT_EQ(plain.code, 0) << plain.out;
+  const std::string pages = pagesLine(plain.out);
+  EXPECT_NE(pages.find(" 1001"), std::string::npos) << pages;
+  EXPECT_EQ(pages.find(" 1006"), std::string::npos) << pages;  // hidden: one copy
+  EXPECT_NE(plain.out.find("output DEVMODE: unwritten"), std::string::npos) << plain.out;
+
+  // The application asks for three copies.
+  const std::string in = root + "/three.devmode", out = root + "/out.devmode";
+  ASSERT_EQ(run("devmode default Hiding -o " + root + "/default.devmode").code, 0);
+  std::string dm = fileText(root + "/default.devmode");
+  ASSERT_EQ(dm.size(), 1236u);
+  dm[kCopiesAt] = 3;
+  dm[kCopiesAt + 1] = 0;
+  dm[kFieldsAt + 1] = static_cast<char>(dm[kFieldsAt + 1] | kDmCopiesBit);
+  std::ofstream(in, std::ios::binary) << dm;
+
+  auto sheet = run("sheet Hiding --devmode " + in + " -o " + out + " list ok");
+  ASSERT_EQ(sheet.code, 0) << sheet.out;
+  EXPECT_NE(pagesLine(sheet.out).find(" 1006"), std::string::npos) << pagesLine(sheet.out);
+  EXPECT_NE(sheet.out.find("result: 1 (IDOK)"), std::string::npos) << sheet.out;
+  EXPECT_EQ(fileText(out).size(), 1236u);
+  auto shown = run("devmode show " + out + " dmCopies");
+  ASSERT_EQ(shown.code, 0) << shown.out;
+  EXPECT_NE(shown.out.find("dmCopies           3"), std::string::npos) << shown.out;
+}
+
+TEST_F(ZeltctlSheet, TheDeviceSheetsOkKeepsWhatTheStoreShows) {
+  ASSERT_EQ(run("machine set isAdmin=1").code, 0);
+  auto set = run("store set Hiding --printer-sheet rdmPrinterMemory=8192");
+  ASSERT_EQ(set.code, 0) << set.out;
+  auto before = run("store show Hiding");
+  ASSERT_EQ(before.code, 0) << before.out;
+  EXPECT_NE(before.out.find("rdmPrinterMemory = 8192"), std::string::npos) << before.out;
+  auto sheet = run("sheet Hiding --device page 4019 ok");
+  ASSERT_EQ(sheet.code, 0) << sheet.out;
+  EXPECT_NE(sheet.out.find("result: TRUE"), std::string::npos) << sheet.out;
+  auto after = run("store show Hiding");
+  ASSERT_EQ(after.code, 0) << after.out;
+  EXPECT_EQ(after.out, before.out);
+}
+
+// Pixels from dialog units by the window system's fixed base (6 across and
+// 13 down per 4 x 8 units), rounded as MulDiv rounds.
+int pixelsX(int units) { return (units * 6 + 2) / 4; }
+int pixelsY(int units) { return (units * 13 + 4) / 8; }
+
+TEST_F(ZeltctlSheet, Page1002IsDrawnWithEachVisibleControlAtItsTemplateRectangle) {
+  const std::string svg = root + "/basic.svg";
+  auto r = run("sheet Hiding page 1002 render 1002 " + svg + " cancel");
+  ASSERT_EQ(r.code, 0) << r.out;
+  const std::string drawn = fileText(svg);
+  ASSERT_FALSE(drawn.empty());
+
+  // The template of page 1002 as the language library holds it.
+  const std::string rc = fileText(std::string(ZELT_RESOURCES_DIR) + "/zelt-pages.rc");
+  const size_t begin = rc.find("\n1002 DIALOGEX");
+  ASSERT_NE(begin, std::string::npos);
+  const size_t end = rc.find("\nEND", begin);
+  std::istringstream lines(rc.substr(begin, end - begin));
+  const std::regex control(R"(^\s*CONTROL\s+(?:"[^"]*"|\d+)\s*,\s*(\d+)\s*,\s*"[^"]*"\s*,\s*([^,]*),\s*(\d+),\s*(\d+),\s*(\d+),\s*(\d+))");
+  int checked = 0;
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch m;
+    if (!std::regex_search(line, m, control)) continue;
+    const std::string id = m[1];
+    const size_t g = drawn.find("<g id=\"c" + id + "\"");
+    ASSERT_NE(g, std::string::npos) << "control " << id << " is not drawn";
+    const std::string shape = drawn.substr(g, drawn.find('\n', g) - g);
+    if (shape.find("stroke-dasharray") != std::string::npos) continue;  // hidden
+    const int x = pixelsX(std::stoi(m[3])), y = pixelsY(std::stoi(m[4]));
+    const int cx = pixelsX(std::stoi(m[5])), cy = pixelsY(std::stoi(m[6]));
+    if (shape.find("class=\"check\"") != std::string::npos || shape.find("class=\"radio\"") != std::string::npos) {
+      // A check or radio is drawn as its 10-pixel box at the rectangle's
+      // left edge, centred in its height.
+      std::smatch box;
+      ASSERT_TRUE(std::regex_search(shape, box, std::regex(R"re(x="(\d+)" y="(\d+)" width="10" height="10")re"))) << shape;
+      EXPECT_EQ(std::stoi(box[1]), x) << shape;
+      EXPECT_GE(std::stoi(box[2]), y) << shape;
+      EXPECT_LE(std::stoi(box[2]) + 10, y + cy) << shape;
+    } else {
+      const std::string want = "x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) + "\" width=\"" +
+                               std::to_string(cx) + "\" height=\"" + std::to_string(cy) + "\"";
+      EXPECT_NE(shape.find(want), std::string::npos) << "control " << id << ": " << shape << "\nwanted " << want;
+    }
+    ++checked;
+  }
+  EXPECT_EQ(checked, 54);  // every control of the page is shown on a fresh queue
+}
+
+}  // namespace
