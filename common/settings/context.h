@@ -300,9 +300,17 @@ struct WorkRecord {
   WORD lastCommandId;             // low word of the last WM_COMMAND
   WORD tooltipControlId;
   BYTE spareDialog[6];
+  // Option changes, the page refresh and the tooltips (ui64: dialog_change*,
+  // control_procs).
+  int32_t refreshRunning;         // 1 while a page refresh runs: nested ones return
+  int32_t firstRunDialog;         // 1 while the first run shows page 1011 as a dialog
+  int32_t tooltipKey;             // the tooltip's key: x, y or a list index
+  int32_t noFollowUp;             // non-zero while transacts may open no follow-up dialog
+  HCURSOR savedCursor;            // the cursor before the hot-spot cursor, or NULL
+  HDC paintDc;                    // the picture painter's DC while a control paints
   // Room for the fields of later parts; a new field takes its bytes from
   // here so that the record keeps its size.
-  BYTE reserved[8056];
+  BYTE reserved[8056 - 32];
 };
 static_assert(sizeof(WorkRecord) == kWorkRecordSize);
 

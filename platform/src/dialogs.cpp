@@ -296,6 +296,7 @@ bool runModalLoop(HWND dialog, bool (*done)(void*), void* arg) {
       // One action at a time, then the end is checked again: an action of
       // the host may have ended the dialog without queueing anything (ours).
       if (runNextAction()) continue;
+      if (waitForTimer()) continue;
       reportStall("a modal loop waits for input and the script has no action left");
       return false;
     }

@@ -67,6 +67,9 @@ struct Window {
   DWORD selEnd = 0;
   UINT limit = 0x7FFF;  // 32,767 units until EM_LIMITTEXT (doc)
   bool modified = false;
+  // The message log, kept only while a test asks for it (zplat::ui).
+  bool logging = false;
+  std::vector<MSG> log;
 };
 
 struct Timer {
@@ -88,6 +91,12 @@ struct ThreadState {
   std::vector<Timer> timers;
   MSG last{};
   int modalDepth = 0;
+  // Key and button state as retrieved input left it (GetKeyState): bit 7
+  // down, bit 0 toggled.
+  uint8_t keys[256] = {};
+  // Clock jumps to the next timer since the last message that was not a
+  // timer's: a loop fed by timers alone ends instead of running forever.
+  int idleJumps = 0;
 };
 
 // Everything here is guarded by this one lock; it is never held while a
@@ -116,6 +125,11 @@ bool nextMessage(MSG& msg, HWND filter, UINT min, UINT max, bool remove, bool al
 // Runs a modal loop until `done` answers true. Returns false when the loop
 // stalled (the script ran out): the stall handler was told.
 bool runModalLoop(HWND dialog, bool (*done)(void*), void* arg);
+// When the caller's queue is empty: moves the clock on to the next timer of
+// the thread (the fake clock jumps; the real one is slept on). False when no
+// timer is left or the loop has been fed by timers alone for too long: the
+// caller then stalls rather than waits forever.
+bool waitForTimer();
 
 // Script side (ui_script.cpp).
 bool runNextAction();      // false when no action is left

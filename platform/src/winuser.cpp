@@ -10,6 +10,7 @@
 #include "zplat/host.h"
 #include "zplat/winbase.h"
 #include "zplat/wstr.h"
+#include "root.h"
 
 namespace zplat::uisys {
 namespace {
@@ -156,6 +157,50 @@ bool takePaint(MSG& msg, HWND filter, UINT min, UINT max) {
   return false;
 }
 
+// Mouse input goes to the window holding the capture, in its client
+// coordinates (doc); retrieved input sets the key and button state.
+void routeInput(ThreadState& ts, MSG& m, bool retrieved) {
+  if (m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST && ts.capture && ts.capture != m.hwnd &&
+      find(ts.capture)) {
+    POINT from = m.hwnd ? screenOrigin(m.hwnd) : POINT{0, 0};
+    POINT to = screenOrigin(ts.capture);
+    const LONG x = GET_X_LPARAM(m.lParam) + from.x - to.x, y = GET_Y_LPARAM(m.lParam) + from.y - to.y;
+    m.hwnd = ts.capture;
+    m.lParam = MAKELPARAM(x, y);
+  }
+  if (!retrieved) return;  // a peek leaves the key state as it was
+  auto press = [&](int vk, bool down) {
+    uint8_t& k = ts.keys[vk & 0xFF];
+    if (down && !(k & 0x80)) k ^= 1;
+    k = static_cast<uint8_t>(down ? (k | 0x80) : (k & ~0x80));
+  };
+  switch (m.message) {
+    case WM_KEYDOWN: press(static_cast<int>(m.wParam), true); break;
+    case WM_KEYUP: press(static_cast<int>(m.wParam), false); break;
+    case WM_LBUTTONDOWN: case WM_LBUTTONDBLCLK: press(VK_LBUTTON, true); break;
+    case WM_LBUTTONUP: press(VK_LBUTTON, false); break;
+    case WM_RBUTTONDOWN: case WM_RBUTTONDBLCLK: press(VK_RBUTTON, true); break;
+    case WM_RBUTTONUP: press(VK_RBUTTON, false); break;
+    default: break;
+  }
+}
+
+bool takeInput(ThreadState& ts, MSG& msg, HWND filter, UINT min, UINT max, bool remove) {
+  for (auto it = ts.input.begin(); it != ts.input.end(); ++it) {
+    MSG m = *it;
+    routeInput(ts, m, false);
+    if (!matches(m, filter, min, max)) continue;
+    if (remove) {
+      m = *it;
+      routeInput(ts, m, true);
+      ts.input.erase(it);
+    }
+    msg = m;
+    return true;
+  }
+  return false;
+}
+
 bool takeTimer(ThreadState& ts, MSG& msg, HWND filter, UINT min, UINT max, bool remove) {
   uint64_t t = now();
   Timer* best = nullptr;
@@ -219,18 +264,52 @@ bool nextMessage(MSG& msg, HWND filter, UINT min, UINT max, bool remove, bool al
     {
       std::lock_guard<std::recursive_mutex> lk(lock());
       ThreadState& ts = threadState();
-      if (takeFrom(ts.posted, msg, filter, min, max, remove)) return true;
+      if (takeFrom(ts.posted, msg, filter, min, max, remove)) {
+        if (msg.message != WM_TIMER) ts.idleJumps = 0;
+        return true;
+      }
       if (ts.quit && ((min == 0 && max == 0) || (WM_QUIT >= min && WM_QUIT <= max))) {
         msg = makeMsg(nullptr, WM_QUIT, ts.quitCode, 0);
         if (remove) ts.quit = false;
         return true;
       }
-      if (takeFrom(ts.input, msg, filter, min, max, remove)) return true;
-      if (takePaint(msg, filter, min, max)) return true;
+      if (takeInput(ts, msg, filter, min, max, remove)) {
+        ts.idleJumps = 0;
+        return true;
+      }
+      if (takePaint(msg, filter, min, max)) {
+        ts.idleJumps = 0;
+        return true;
+      }
       if (takeTimer(ts, msg, filter, min, max, remove)) return true;
     }
     if (!allowScript || !runNextAction()) return false;
+    std::lock_guard<std::recursive_mutex> lk(lock());
+    threadState().idleJumps = 0;
   }
+}
+
+bool waitForTimer() {
+  // Twenty seconds of 100-ms ticks with nothing else happening is a loop
+  // that would never end on its own.
+  constexpr int kMaxIdleJumps = 200;
+  uint64_t due = 0, t = 0;
+  {
+    std::lock_guard<std::recursive_mutex> lk(lock());
+    ThreadState& ts = threadState();
+    if (ts.timers.empty() || ts.idleJumps >= kMaxIdleJumps) return false;
+    due = ts.timers.front().due;
+    for (const Timer& tm : ts.timers) due = std::min(due, tm.due);
+    ++ts.idleJumps;
+    t = now();
+  }
+  if (due <= t) return true;
+  if (zplat::detail::machineRef()->fakeClock) {
+    zplat::clock::advance(static_cast<uint32_t>(std::min<uint64_t>(due - t, 0x7FFFFFFF)));
+  } else {
+    Sleep(static_cast<DWORD>(std::min<uint64_t>(due - t, 0x7FFFFFFF)));
+  }
+  return true;
 }
 
 }  // namespace zplat::uisys
@@ -706,6 +785,7 @@ LRESULT WINAPI SendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
     Window* w = checked(hWnd);
     if (!w) return 0;
     proc = w->proc;
+    if (w->logging) w->log.push_back(makeMsg(hWnd, Msg, wParam, lParam));
   }
   return proc ? proc(hWnd, Msg, wParam, lParam) : 0;
 }
@@ -733,7 +813,10 @@ BOOL WINAPI GetMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFil
     SetLastError(ERROR_INVALID_PARAMETER);
     return -1;
   }
-  if (!nextMessage(*lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, true, true)) {
+  bool got;
+  while (!(got = nextMessage(*lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, true, true)) && waitForTimer()) {
+  }
+  if (!got) {
     reportStall("a message loop waits for input and the script has no action left");
     SetLastError(ERROR_TIMEOUT);
     return -1;
@@ -1012,9 +1095,15 @@ BOOL WINAPI SetCursorPos(int X, int Y) {
 }
 
 HWND WINAPI SetCapture(HWND hWnd) {
-  std::lock_guard<std::recursive_mutex> lk(lock());
-  HWND old = threadState().capture;
-  threadState().capture = hWnd;
+  HWND old;
+  {
+    std::lock_guard<std::recursive_mutex> lk(lock());
+    if (hWnd && !checked(hWnd)) return nullptr;
+    old = threadState().capture;
+    threadState().capture = hWnd;
+  }
+  // The window losing the mouse capture hears of it (doc).
+  if (old && old != hWnd && IsWindow(old)) SendMessageW(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hWnd));
   return old;
 }
 
@@ -1024,9 +1113,47 @@ HWND WINAPI GetCapture(void) {
 }
 
 BOOL WINAPI ReleaseCapture(void) {
-  std::lock_guard<std::recursive_mutex> lk(lock());
-  threadState().capture = nullptr;
+  HWND old;
+  {
+    std::lock_guard<std::recursive_mutex> lk(lock());
+    old = threadState().capture;
+    threadState().capture = nullptr;
+  }
+  if (old && IsWindow(old)) SendMessageW(old, WM_CAPTURECHANGED, 0, 0);
   return TRUE;
+}
+
+BOOL WINAPI WaitMessage(void) {
+  for (;;) {
+    MSG m;
+    if (nextMessage(m, nullptr, 0, 0, false, true)) return TRUE;
+    if (!waitForTimer()) {
+      reportStall("a message loop waits for input and the script has no action left");
+      return FALSE;
+    }
+  }
+}
+
+SHORT WINAPI GetKeyState(int nVirtKey) {
+  std::lock_guard<std::recursive_mutex> lk(lock());
+  const uint8_t k = threadState().keys[nVirtKey & 0xFF];
+  return static_cast<SHORT>(((k & 0x80) ? 0x8000 : 0) | (k & 1));
+}
+
+SHORT WINAPI GetAsyncKeyState(int vKey) {
+  std::lock_guard<std::recursive_mutex> lk(lock());
+  return static_cast<SHORT>((threadState().keys[vKey & 0xFF] & 0x80) ? 0x8000 : 0);
+}
+
+int WINAPI GetSystemMetrics(int nIndex) {
+  switch (nIndex) {
+    case SM_CXSCREEN: return 1024;
+    case SM_CYSCREEN: return 768;
+    case SM_CXVSCROLL:
+    case SM_CYHSCROLL:
+    case SM_CXHSCROLL: return 17;
+    default: return 0;
+  }
 }
 
 BOOL WINAPI SetWindowTextW(HWND hWnd, LPCWSTR lpString) {
@@ -1140,9 +1267,47 @@ BOOL WINAPI EndPaint(HWND hWnd, const PAINTSTRUCT* lpPaint) {
   return TRUE;
 }
 
+namespace {
+
+HWND rootOf(HWND h) {
+  std::lock_guard<std::recursive_mutex> lk(lock());
+  Window* w = find(h);
+  while (w && w->parent) w = find(w->parent);
+  return w ? w->handle : nullptr;
+}
+
+// What a box's own loop runs while it waits for the user: the thread's
+// posted messages and paints, never input (the box has it) or the script.
+// A handler that keeps posting cannot hold the box open: the run is bounded.
+void pumpWhileBoxOpen() {
+  for (int budget = 10000; budget > 0; --budget) {
+    MSG msg{};
+    {
+      std::lock_guard<std::recursive_mutex> lk(lock());
+      ThreadState& ts = threadState();
+      if (ts.quit) return;  // left for the caller's loop (doc)
+      if (!takeFrom(ts.posted, msg, nullptr, 0, 0, true) && !takePaint(msg, nullptr, 0, 0)) return;
+      ts.last = msg;
+    }
+    DispatchMessageW(&msg);
+  }
+}
+
+}  // namespace
+
 int WINAPI MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType) {
   zplat::MessageBoxRequest box{hWnd, lpText ? lpText : u"", lpCaption ? lpCaption : u"Error", uType,
                                defaultButtonOf(uType)};
+  // Like a modal dialog, the box disables its owner and runs its own loop
+  // until it is answered (doc).
+  HWND owner = hWnd ? rootOf(hWnd) : nullptr;
+  const bool disabledOwner = owner && IsWindowEnabled(owner);
+  if (disabledOwner) EnableWindow(owner, FALSE);
+  {
+    std::lock_guard<std::recursive_mutex> lk(lock());
+    ++threadState().modalDepth;
+  }
+  pumpWhileBoxOpen();
   zplat::MessageBoxResponder responder;
   void* context;
   {
@@ -1152,5 +1317,35 @@ int WINAPI MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType)
   }
   int answer = responder(box, context);
   recordAnswer("message box", box.text, answer);
+  {
+    std::lock_guard<std::recursive_mutex> lk(lock());
+    --threadState().modalDepth;
+  }
+  if (disabledOwner && IsWindow(owner)) EnableWindow(owner, TRUE);
   return answer;
 }
+
+namespace zplat::ui {
+
+void logMessages(HWND window, bool on) {
+  std::lock_guard<std::recursive_mutex> lk(lock());
+  if (Window* w = find(window)) {
+    w->logging = on;
+    if (!on) w->log.clear();
+  }
+}
+
+std::vector<LoggedMessage> messageLog(HWND window) {
+  std::lock_guard<std::recursive_mutex> lk(lock());
+  std::vector<LoggedMessage> out;
+  if (Window* w = find(window))
+    for (const MSG& m : w->log) out.push_back({m.message, m.wParam, m.lParam});
+  return out;
+}
+
+void clearMessageLog(HWND window) {
+  std::lock_guard<std::recursive_mutex> lk(lock());
+  if (Window* w = find(window)) w->log.clear();
+}
+
+}  // namespace zplat::ui

@@ -225,6 +225,130 @@ TEST_F(Queue, StateOfShownEnabledMovedAndTextWindows) {
   EXPECT_EQ(GetWindowTextLengthW(h), 5);
 }
 
+TEST_F(Queue, AWaitJumpsTheFakeClockToTheNextTimerAndTimersAloneEndAfterABound) {
+  HWND h = make(0);
+  SetTimer(h, 1, 1000, nullptr);
+  SetTimer(h, 2, 300, nullptr);
+  const DWORD start = GetTickCount();
+  MSG m;
+  ASSERT_EQ(GetMessageW(&m, nullptr, 0, 0), 1);
+  EXPECT_EQ(m.message, static_cast<UINT>(WM_TIMER));
+  EXPECT_EQ(m.wParam, 2u);
+  EXPECT_EQ(GetTickCount() - start, 300u);
+  KillTimer(h, 2);
+  ASSERT_EQ(GetMessageW(&m, nullptr, 0, 0), 1);
+  EXPECT_EQ(m.wParam, 1u);
+  EXPECT_EQ(GetTickCount() - start, 1000u);
+  // A loop fed by nothing but a timer is a loop that would never end.
+  int ticks = 0;
+  EXPECT_NONFATAL_FAILURE(
+      {
+        while (GetMessageW(&m, nullptr, 0, 0) == 1) ++ticks;
+      },
+      "script has no action left");
+  EXPECT_GE(ticks, 150);
+  EXPECT_LE(ticks, 250);
+  // Any other message starts the count again.
+  PostMessageW(h, WM_APP, 0, 0);
+  ASSERT_EQ(GetMessageW(&m, nullptr, 0, 0), 1);
+  EXPECT_EQ(m.message, static_cast<UINT>(WM_APP));
+  ASSERT_EQ(GetMessageW(&m, nullptr, 0, 0), 1);
+  EXPECT_EQ(m.message, static_cast<UINT>(WM_TIMER));
+}
+
+TEST_F(Queue, MouseInputGoesToTheCaptureAndKeysFollowRetrievedInput) {
+  HWND top = make();
+  HWND a = CreateWindowExW(0, u"Recorder", u"", WS_CHILD | WS_VISIBLE, 0, 0, 20, 20, top, reinterpret_cast<HMENU>(1),
+                           nullptr, nullptr);
+  HWND b = CreateWindowExW(0, u"Recorder", u"", WS_CHILD | WS_VISIBLE, 50, 10, 20, 20, top, reinterpret_cast<HMENU>(2),
+                           nullptr, nullptr);
+  SetActiveWindow(top);
+  zelt::test::pumpMessages();
+  zplat::ui::logMessages(a, true);
+  SetCapture(a);
+  zplat::ui::setScript({zplat::ui::click(2), zplat::ui::key(2, VK_SPACE)});
+  MSG m;
+  ASSERT_EQ(GetMessageW(&m, nullptr, 0, 0), 1);
+  // The press on b's centre reaches a, in a's client coordinates.
+  EXPECT_EQ(m.hwnd, a);
+  EXPECT_EQ(m.message, static_cast<UINT>(WM_LBUTTONDOWN));
+  EXPECT_EQ(GET_X_LPARAM(m.lParam), 60);
+  EXPECT_EQ(GET_Y_LPARAM(m.lParam), 20);
+  EXPECT_LT(GetKeyState(VK_LBUTTON), 0);
+  ASSERT_EQ(GetMessageW(&m, nullptr, 0, 0), 1);
+  EXPECT_EQ(m.message, static_cast<UINT>(WM_LBUTTONUP));
+  EXPECT_GE(GetKeyState(VK_LBUTTON), 0);
+  // The window losing the capture hears of it, with the window taking it.
+  SetCapture(b);
+  auto log = zplat::ui::messageLog(a);
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back().message, static_cast<UINT>(WM_CAPTURECHANGED));
+  EXPECT_EQ(log.back().lParam, reinterpret_cast<LPARAM>(b));
+  ReleaseCapture();
+  EXPECT_EQ(GetCapture(), nullptr);
+  // A peek does not press a key; taking the message does.
+  ASSERT_TRUE(WaitMessage());  // runs the key action
+  ASSERT_TRUE(PeekMessageW(&m, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE));
+  EXPECT_GE(GetKeyState(VK_SPACE), 0);
+  ASSERT_EQ(GetMessageW(&m, nullptr, WM_KEYDOWN, WM_KEYDOWN), 1);
+  EXPECT_LT(GetKeyState(VK_SPACE), 0);
+  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1024);
+  EXPECT_EQ(GetSystemMetrics(SM_CXHSCROLL), 17);
+  zplat::ui::logMessages(a, false);
+  EXPECT_TRUE(zplat::ui::messageLog(a).empty());
+  zplat::ui::setScript({});
+}
+
+TEST(MessageBoxes, ABoxDisablesItsOwnerAndPaintsPostedWorkBeforeItIsAnswered) {
+  zplat::ui::reset();
+  static std::vector<UINT> seen;
+  seen.clear();
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpszClassName = u"BoxOwner";
+  wc.lpfnWndProc = [](HWND h, UINT msg, WPARAM w, LPARAM l) -> LRESULT {
+    if (msg == WM_APP || msg == WM_PAINT) seen.push_back(msg);
+    return DefWindowProcW(h, msg, w, l);
+  };
+  RegisterClassExW(&wc);
+  HWND owner = CreateWindowExW(0, u"BoxOwner", u"", WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+  HWND child = CreateWindowExW(0, u"BoxOwner", u"", WS_CHILD | WS_VISIBLE, 0, 0, 5, 5, owner, nullptr, nullptr, nullptr);
+  PostMessageW(owner, WM_APP, 0, 0);
+  static HWND g_owner;
+  g_owner = owner;
+  static bool ownerEnabledInside = true;
+  zplat::setMessageBoxResponder(
+      [](const zplat::MessageBoxRequest& box, void*) {
+        ownerEnabledInside = IsWindowEnabled(g_owner) != FALSE;
+        return box.defaultButton;
+      },
+      nullptr);
+  EXPECT_EQ(MessageBoxW(child, u"Text", u"Caption", MB_OKCANCEL), IDOK);
+  EXPECT_FALSE(ownerEnabledInside);
+  EXPECT_TRUE(IsWindowEnabled(owner));
+  EXPECT_NE(std::find(seen.begin(), seen.end(), static_cast<UINT>(WM_APP)), seen.end());
+  EXPECT_NE(std::find(seen.begin(), seen.end(), static_cast<UINT>(WM_PAINT)), seen.end());
+  zelt::test::failOnUnexpectedMessageBoxes();
+  zplat::ui::reset();
+}
+
+TEST(MessageBoxes, ScriptedBoxesMatchCaptionTextAndStyle) {
+  using zelt::test::ExpectedBox;
+  {
+    zelt::test::ScriptedMessageBoxes boxes(
+        {ExpectedBox{u"Printer", u"Replace", MB_YESNO | MB_ICONWARNING, IDNO}, ExpectedBox{{}, u"Done", MB_OK, IDOK}});
+    EXPECT_EQ(MessageBoxW(nullptr, u"Replace the file?", u"Printer", MB_YESNO | MB_ICONWARNING), IDNO);
+    EXPECT_EQ(MessageBoxW(nullptr, u"Done.", u"Other", MB_OK), IDOK);
+    EXPECT_EQ(boxes.left(), 0u);
+  }
+  {
+    zelt::test::ScriptedMessageBoxes boxes({ExpectedBox{u"Printer", u"Replace", MB_YESNO, IDYES}});
+    // Another style is another box: the test fails and the default is taken.
+    EXPECT_NONFATAL_FAILURE(EXPECT_EQ(MessageBoxW(nullptr, u"Replace?", u"Printer", MB_OKCANCEL), IDOK),
+                            "is not the one expected");
+  }
+}
+
 TEST(MessageBoxes, AnUnexpectedBoxFailsTheTest) {
   EXPECT_NONFATAL_FAILURE(MessageBoxW(nullptr, u"Surprise", u"Printer", MB_OK), "unexpected message box");
 }

@@ -11,12 +11,24 @@ std::string narrow(const std::u16string& s) {
 }
 
 int failOnBox(const zplat::MessageBoxRequest& box, void*) {
-  ADD_FAILURE() << "unexpected message box \"" << narrow(box.caption) << "\": " << narrow(box.text);
+  ADD_FAILURE() << "unexpected message box \"" << narrow(box.caption) << "\": " << narrow(box.text) << " (style 0x"
+                << std::hex << box.type << ")";
   return box.defaultButton;
+}
+
+bool shows(const zplat::MessageBoxRequest& box, const ExpectedBox& e) {
+  if (!e.caption.empty() && box.caption.find(e.caption) == std::u16string::npos) return false;
+  if (!e.text.empty() && box.text.find(e.text) == std::u16string::npos) return false;
+  return e.style == ExpectedBox::kAnyStyle || e.style == box.type;
 }
 }  // namespace
 
-ScriptedMessageBoxes::ScriptedMessageBoxes(std::vector<int> answers) : answers_(answers.begin(), answers.end()) {
+ScriptedMessageBoxes::ScriptedMessageBoxes(std::vector<int> answers) {
+  for (int a : answers) expected_.push_back(ExpectedBox{{}, {}, ExpectedBox::kAnyStyle, a});
+  zplat::setMessageBoxResponder(&ScriptedMessageBoxes::respond, this);
+}
+
+ScriptedMessageBoxes::ScriptedMessageBoxes(std::initializer_list<ExpectedBox> boxes) : expected_(boxes.begin(), boxes.end()) {
   zplat::setMessageBoxResponder(&ScriptedMessageBoxes::respond, this);
 }
 
@@ -25,10 +37,16 @@ ScriptedMessageBoxes::~ScriptedMessageBoxes() { failOnUnexpectedMessageBoxes(); 
 int ScriptedMessageBoxes::respond(const zplat::MessageBoxRequest& box, void* self) {
   auto* s = static_cast<ScriptedMessageBoxes*>(self);
   s->shown_.push_back(box);
-  if (s->answers_.empty()) return failOnBox(box, nullptr);
-  int answer = s->answers_.front();
-  s->answers_.pop_front();
-  return answer;
+  if (s->expected_.empty()) return failOnBox(box, nullptr);
+  const ExpectedBox e = s->expected_.front();
+  s->expected_.pop_front();
+  if (!shows(box, e)) {
+    ADD_FAILURE() << "message box \"" << narrow(box.caption) << "\": " << narrow(box.text) << " (style 0x" << std::hex
+                  << box.type << ") is not the one expected: \"" << narrow(e.caption) << "\": " << narrow(e.text)
+                  << " (style 0x" << e.style << ")";
+    return box.defaultButton;
+  }
+  return e.answer;
 }
 
 void failOnUnexpectedMessageBoxes() { zplat::setMessageBoxResponder(&failOnBox, nullptr); }

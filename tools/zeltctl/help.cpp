@@ -222,8 +222,9 @@ const CommandHelp kCommands[] = {
     {"sheet", "open a property sheet and run user actions on it",
      "PRINTER [--device] [--no-ui] [--devmode FILE] [-o FILE] ACTION...",
      "Opens the document sheet as an application does (DocumentPropertiesW with DM_PROMPT), or the device sheet "
-     "(--device), and runs the actions in order as a user would; message boxes are answered by `answer` or take "
-     "their default button. A script that ends with the sheet open cancels it and exits 1.",
+     "(--device), and runs the actions in order as a user would; message boxes and conflict prompts are answered "
+     "by the `answer` actions in order or take their default button. After each action it prints the settings "
+     "that moved and the controls refreshed. A script that ends with the sheet open cancels it and exits 1.",
      "  PRINTER        the queue's name\n"
      "  --device       the device sheet (PrinterProperties) in place of the document sheet\n"
      "  --no-ui        the document request without a sheet (no actions)\n"

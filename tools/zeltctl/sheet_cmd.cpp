@@ -260,17 +260,95 @@ void renderStep(void* index) {
   std::fprintf(stderr, "rendered %s into %s (%d windows)\n", spec.c_str(), file.c_str(), drawn);
 }
 
+// The buttons of a box's style, as the user sees them.
+const char* buttonsOf(UINT type) {
+  static const char* const kButtons[] = {"OK",          "OK Cancel", "Abort Retry Ignore",     "Yes No Cancel",
+                                         "Yes No",      "Retry Cancel", "Cancel Try-again Continue"};
+  const UINT kind = type & MB_TYPEMASK;
+  return kind < 7 ? kButtons[kind] : "OK";
+}
+
+std::string answerName(int answer) {
+  static const char* const kNames[] = {"",      "ok",     "cancel", "abort", "retry", "ignore",
+                                       "yes",   "no",     "",       "",      "try-again", "continue"};
+  return answer > 0 && answer < 12 && kNames[answer][0] ? kNames[answer] : std::to_string(answer);
+}
+
+// Each prompt is answered by the next `answer` action, in order; past the
+// last one the box takes its default button.
 int respond(const zplat::MessageBoxRequest& box, void*) {
   int answer = box.defaultButton;
   std::string how = "default";
   if (!g_run.answers.empty()) {
     answer = g_run.answers.front().second;
-    how = g_run.answers.front().first;
+    how = "answered";
     g_run.answers.pop_front();
   }
-  std::printf("message box \"%s\": %s -> %d (%s)\n", text16(box.caption).c_str(), text16(box.text).c_str(), answer,
-              how.c_str());
+  std::printf("message box \"%s\": %s [%s] -> %s (%s)\n", text16(box.caption).c_str(), text16(box.text).c_str(),
+              buttonsOf(box.type), answerName(answer).c_str(), how.c_str());
   return answer;
+}
+
+// ---- What an action moved ------------------------------------------------------
+// The sheet's own context (the driver keeps it in its pages' DWLP_USER
+// slot): the settings before the last action, and which page controls
+// heard something since.
+struct Watch {
+  DrvContext* ctx = nullptr;
+  std::vector<std::string> settings;
+  std::vector<HWND> logged;
+};
+Watch g_watch;
+
+DrvContext* sheetContext() {
+  HWND sheet = sheetWindow();
+  HWND page = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+  auto* ctx = reinterpret_cast<DrvContext*>(GetWindowLongPtrW(page ? page : sheet, DWLP_USER));
+  return ctx && ctx->items ? ctx : nullptr;
+}
+
+// The messages of user input itself, which say nothing about a refresh.
+bool isInputMessage(UINT m) {
+  return (m >= WM_MOUSEFIRST && m <= WM_MOUSELAST) || (m >= WM_KEYFIRST && m <= WM_KEYLAST) || m == WM_NCHITTEST ||
+         m == WM_SETCURSOR || m == WM_SETFOCUS || m == WM_KILLFOCUS || m == WM_CAPTURECHANGED || m == 0x03F0 ||
+         m == EM_SETSEL || m == WM_PAINT || m == WM_ERASEBKGND || m == WM_NCPAINT || m == WM_GETTEXT ||
+         m == WM_GETTEXTLENGTH || m == WM_GETDLGCODE;
+}
+
+// Starts watching the pages created so far: their controls' message logs.
+void watchPages() {
+  for (HWND h : g_watch.logged) zplat::ui::logMessages(h, false);
+  g_watch.logged.clear();
+  for (const auto& p : sheetPages(sheetWindow())) {
+    if (!p.second) continue;
+    for (HWND c = GetWindow(p.second, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+      zplat::ui::logMessages(c, true);
+      g_watch.logged.push_back(c);
+    }
+  }
+}
+
+void watchStart(void*) {
+  g_watch.ctx = sheetContext();
+  if (g_watch.ctx) g_watch.settings = settingTexts(g_watch.ctx);
+  watchPages();
+}
+
+// Prints the settings the last action moved and the controls it refreshed.
+void watchReport(void*) {
+  DrvContext* ctx = sheetContext();
+  if (ctx && ctx == g_watch.ctx && !g_watch.settings.empty()) printChangedSettings(ctx, g_watch.settings);
+  std::string refreshed;
+  for (HWND h : g_watch.logged) {
+    if (!IsWindow(h)) continue;
+    for (const auto& m : zplat::ui::messageLog(h)) {
+      if (isInputMessage(m.message)) continue;
+      refreshed += " " + std::to_string(GetDlgCtrlID(h));
+      break;
+    }
+  }
+  if (!refreshed.empty()) std::printf("  refreshed:%s\n", refreshed.c_str());
+  watchStart(nullptr);
 }
 
 void onStall(const std::string& why, void*) {
@@ -306,6 +384,17 @@ UINT virtualKey(const std::string& name) {
   if (name.size() == 1 && std::isalnum(static_cast<unsigned char>(name[0])))
     return static_cast<UINT>(std::toupper(static_cast<unsigned char>(name[0])));
   return 0;
+}
+
+// Whether each step of the script is a user's action (the reports between
+// them are not).
+std::vector<bool> g_userStep;
+
+// How many of the script's last `left` steps are the user's actions.
+size_t countUserActions(size_t left) {
+  size_t n = 0;
+  for (size_t i = g_userStep.size() > left ? g_userStep.size() - left : 0; i < g_userStep.size(); ++i) n += g_userStep[i];
+  return n;
 }
 
 // Turns the command line's actions into the script. Returns 0, or 2 after
@@ -399,8 +488,20 @@ int sheetCommand(const std::vector<std::string>& args) {
   if (device && (noUi || !devmodeFile.empty() || !outFile.empty()))
     return fail(2, "--device takes no --no-ui, --devmode or -o: the device sheet has no DEVMODE of its own");
   if (noUi && !actions.empty()) return fail(2, "--no-ui opens no sheet, so it takes no actions");
+  std::vector<ui::Action> parsed;
+  if (int r = parseActions(actions, parsed, device)) return r;
+  // Each user action is followed by the report of what it moved.
   std::vector<ui::Action> script;
-  if (int r = parseActions(actions, script, device)) return r;
+  if (!parsed.empty()) script.push_back(ui::call(watchStart, nullptr)), g_userStep.push_back(false);
+  for (const ui::Action& a : parsed) {
+    script.push_back(a);
+    g_userStep.push_back(true);
+    // OK and Cancel close the sheet; list, render and answer move nothing.
+    const bool quiet = a.kind == ui::Action::Call &&
+                       ((a.call == pressStep && a.callArg != reinterpret_cast<void*>(uintptr_t(PSBTN_APPLYNOW))) ||
+                        a.call == answerStep || a.call == listStep || a.call == renderStep);
+    if (!quiet) script.push_back(ui::call(watchReport, nullptr)), g_userStep.push_back(false);
+  }
   std::string why;
   if (!outFile.empty() && !acceptOutputPath(outFile, &why)) return fail(1, why);
   std::vector<BYTE> in;
@@ -454,7 +555,11 @@ int sheetCommand(const std::vector<std::string>& args) {
       }
     }
   }
-  const size_t unrun = ui::actionsLeft();
+  for (HWND h : g_watch.logged) zplat::ui::logMessages(h, false);
+  g_watch = Watch{};
+  // Reports queued after the last action that ran are not actions of the user.
+  size_t unrun = ui::actionsLeft();
+  if (unrun) unrun = countUserActions(unrun);
   ui::setScript({});
   ui::setStallHandler(nullptr, nullptr);
   zplat::setMessageBoxResponder(nullptr, nullptr);

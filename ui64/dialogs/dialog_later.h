@@ -5,24 +5,13 @@
 #include "settings/context.h"
 #include "settings/page_def.h"
 #include "control_kinds.h"
+#include "dialogs/dialog_change.h"
 
-// ---- Control kinds (control_kinds.h) and hit tests ----------------------------------
-// The last visible control of `page` (table order) whose window holds the
-// client point (x, y) of the page; NULL when none.
-ControlDef* CtlHitTest(DrvContext* ctx, PageDef* page, int x, int y);
 // Completes the context's copy of the page and control tables once.
 void DlgInitFlagTables(DrvContext* ctx);
 
-// ---- Option changes and page refresh -------------------------------------------------
-void DlgRefreshPage(DrvContext* ctx, PageDef* page, int full);
-// Sets (set 1) and checks an option change; non-zero when refused.
-int DlgChangeOption(DrvContext* ctx, PageDef* page, ControlDef* control, uint64_t value, int set);
-void DlgRunTransacts(DrvContext* ctx, PageDef* page, const void* node, WORD command);
-int DlgShowAlertPrompt(DrvContext* ctx, const void* alert, HWND window);
 
 // ---- Tooltips, help and sub-dialogs --------------------------------------------------
-void DlgUpdateTooltip(DrvContext* ctx, ControlDef* control, HWND window, int x, int y);
-void DlgPaintTooltip(DrvContext* ctx);
 int DlgShowControlHelp(DrvContext* ctx, HWND window, HWND control, UINT msg);
 INT_PTR DlgRunSubDialog(DrvContext* ctx, int mode, WORD pageId, HWND parent);
 // 1 for the file-dialog kinds (page flags 0x100-0x8000), never ended with

@@ -1,6 +1,5 @@
-// Stand-ins for the flag tables, page refresh, tooltips, sub-dialogs and
-// help until they land: the refresh shows the controls their state does not
-// hide, no option change is refused and no sub-dialog or help opens.
+// Stand-ins for the sub-dialogs, help and other subsystems until they land:
+// no sub-dialog or help opens.
 #include "control_kinds.h"
 #include "dialogs/dialog_later.h"
 #include "features/dialog_services.h"
@@ -8,46 +7,6 @@
 #include "settings/item.h"
 #include "settings/pending_calls.h"
 
-ControlDef* CtlHitTest(DrvContext* ctx, PageDef* page, int x, int y) {
-  (void)ctx;
-  if (!page || !page->window) return nullptr;
-  for (int i = page->controlCount - 1; i >= 0; --i) {
-    ControlDef* c = &page->controls[i];
-    if (!c->window || !IsWindowVisible(c->window)) continue;
-    RECT r{};
-    GetWindowRect(c->window, &r);
-    MapWindowPoints(nullptr, page->window, reinterpret_cast<POINT*>(&r), 2);
-    if (PtInRect(&r, POINT{x, y})) return c;
-  }
-  return nullptr;
-}
-
-void DlgRefreshPage(DrvContext* ctx, PageDef* page, int full) {
-  (void)full;
-  if (!page || !page->window) return;
-  for (int i = 0; i < page->controlCount; ++i) {
-    ControlDef* c = &page->controls[i];
-    if (!c->window) continue;
-    if ((c->state & 0x3) != 1) ShowWindow(c->window, SW_SHOW);
-    CtlRefreshControl(ctx, page, c);
-  }
-}
-
-int DlgChangeOption(DrvContext* ctx, PageDef* page, ControlDef* control, uint64_t value, int set) {
-  (void)page;
-  if (set == 1 && control) ItemSetControlValue(ctx, control, value);
-  return 0;
-}
-
-void DlgRunTransacts(DrvContext* ctx, PageDef* page, const void* node, WORD command) {
-  (void)page;
-  (void)node;
-  if (command) DlgRunPostChangeCommand(ctx, command);
-}
-
-int DlgShowAlertPrompt(DrvContext*, const void*, HWND) { return 0; }
-void DlgUpdateTooltip(DrvContext*, ControlDef*, HWND, int, int) {}
-void DlgPaintTooltip(DrvContext*) {}
 int DlgShowControlHelp(DrvContext*, HWND, HWND, UINT) { return 0; }
 INT_PTR DlgRunSubDialog(DrvContext*, int, WORD, HWND) { return IDCANCEL; }
 int DlgExtensionMatches(const PageDef*, const WCHAR*) { return 1; }

@@ -213,6 +213,18 @@ struct DrawRecord {
 };
 ZPLAT_CXX_API std::vector<DrawRecord> drawLog();
 
+// The message log of one window: every message sent or dispatched to it,
+// in order, while logging is on (off by default; turning it off empties
+// the log). Tests read what a refresh sent to each control.
+struct LoggedMessage {
+  UINT message;
+  WPARAM wParam;
+  LPARAM lParam;
+};
+ZPLAT_CXX_API void logMessages(HWND window, bool on);
+ZPLAT_CXX_API std::vector<LoggedMessage> messageLog(HWND window);
+ZPLAT_CXX_API void clearMessageLog(HWND window);
+
 // Destroys every window of the calling thread and empties its queue and
 // timers; clears the script, the stall count, the answers and the draw log,
 // and restores the built-in menu and help responders (the message-box

@@ -1259,3 +1259,17 @@
 // The engine's error answer of a path hook.
 #define DDI_ERROR 0xFFFFFFFF
 // ---- end of GDI driver interface ----
+// ---- Messages, capture, keys and metrics of the window system ----
+#define WM_CAPTURECHANGED 0x0215
+#define WM_MOUSEFIRST 0x0200
+#define WM_MOUSELAST 0x020E
+#define WM_KEYFIRST 0x0100
+#define WM_KEYLAST 0x0109
+#define HTERROR (-2)
+#define VK_LBUTTON 0x01
+#define VK_RBUTTON 0x02
+#define SM_CXSCREEN 0
+#define SM_CYSCREEN 1
+#define SM_CXVSCROLL 2
+#define SM_CYHSCROLL 3
+#define SM_CXHSCROLL 21

@@ -14,9 +14,18 @@
 //   scripted input, WM_PAINT for windows with a non-empty update region, then
 //   WM_TIMER for timers due by the machine's clock (GetTickCount, the fake
 //   clock in tests). The next script action runs only when all of those are
-//   empty. When nothing can ever arrive (no script action left, no timer due
-//   under the fake clock) GetMessageW returns -1 with ERROR_TIMEOUT and the
-//   host's stall handler is told; modal loops then end (ours).
+//   empty. A wait (GetMessageW, WaitMessage, a modal loop) with nothing else
+//   left moves the clock on to the thread's next timer: the fake clock jumps,
+//   the real one is slept on. When nothing can ever arrive (no script action
+//   and no timer left, or 200 jumps in a row with nothing but timers)
+//   GetMessageW returns -1 with ERROR_TIMEOUT and the host's stall handler
+//   is told; modal loops then end (ours).
+// - Mouse input goes to the window holding the capture; retrieved input sets
+//   the key state (GetKeyState). SetCapture and ReleaseCapture send
+//   WM_CAPTURECHANGED to the window that loses the capture.
+// - A message box disables its owner's top-level window and, before its
+//   responder answers, dispatches the thread's posted messages and paints
+//   (not input, timers or script actions), as its own modal loop would.
 // - Windows have no non-client area: the client rectangle is the window
 //   rectangle moved to (0,0). Update regions are kept as their bounding
 //   rectangle.
@@ -218,6 +227,15 @@ ZPLAT_API BOOL WINAPI SetCursorPos(int X, int Y);
 ZPLAT_API HWND WINAPI SetCapture(HWND hWnd);
 ZPLAT_API HWND WINAPI GetCapture(void);
 ZPLAT_API BOOL WINAPI ReleaseCapture(void);
+// Waits until the thread's queue holds a message (see GetMessageW for what a
+// wait does in the headless window system); FALSE when nothing ever will.
+ZPLAT_API BOOL WINAPI WaitMessage(void);
+// Key and button state as the thread's input messages left it: bit 15 down,
+// bit 0 toggled (GetKeyState); GetAsyncKeyState answers bit 15 the same way.
+ZPLAT_API SHORT WINAPI GetKeyState(int nVirtKey);
+ZPLAT_API SHORT WINAPI GetAsyncKeyState(int vKey);
+// The screen is 1024 x 768; scroll-bar arrows are 17 pixels.
+ZPLAT_API int WINAPI GetSystemMetrics(int nIndex);
 ZPLAT_API BOOL WINAPI SetWindowTextW(HWND hWnd, LPCWSTR lpString);
 ZPLAT_API int WINAPI GetWindowTextW(HWND hWnd, LPWSTR lpString, int nMaxCount);
 ZPLAT_API int WINAPI GetWindowTextLengthW(HWND hWnd);

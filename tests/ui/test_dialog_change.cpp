@@ -1,0 +1,398 @@
+// Option changes on the full sample: the conflict prompt and its answers,
+// the deferred prompt of number edits, transacts and follow-up dialogs, the
+// preset check, and what a partial and a full page refresh touch.
+#include <gtest/gtest.h>
+#include <gtest/gtest-spi.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "dialogs/dialog_change.h"
+#include "dialogs/dialog_proc.h"
+#include "features/feature_module.h"
+#include "message_boxes.h"
+#include "model_context.h"
+#include "settings/item.h"
+#include "settings/ctx_services.h"
+#include "settings/item_states.h"
+#include "settings/name_tables.h"
+#include "settings/page_lookup.h"
+#include "test_library.h"
+#include "zplat/host.h"
+
+namespace {
+
+using zelt::test::ExpectedBox;
+using zelt::test::ScriptedMessageBoxes;
+
+// What the feature modules heard: events, and dialog messages with their
+// wParam.
+struct Heard {
+  std::vector<DWORD> events;
+  std::vector<std::pair<UINT, WPARAM>> dialog;
+  std::vector<WORD> refreshed;  // controls whose refresh was offered to the hooks
+};
+Heard g_heard;
+
+// The control the state query disables, 0 none.
+WORD g_disable = 0;
+
+int recordEvent(DrvContext*, DWORD code, void* param, void*) {
+  g_heard.events.push_back(code);
+  if (code == 3 && g_disable) {
+    auto* q = static_cast<ControlStateQuery*>(param);
+    if (q->control && q->control->controlId == g_disable) {
+      q->control->state = static_cast<WORD>((q->control->state & ~0xC) | 0x4);
+      q->handled = 1;
+    }
+  }
+  return 0;
+}
+LRESULT recordDialog(DrvContext*, PageDef*, ControlDef* control, UINT msg, WPARAM wParam, LPARAM, void*) {
+  if (msg >= WM_APP) g_heard.dialog.emplace_back(msg, wParam);
+  if (msg == WM_PAINT && control) g_heard.refreshed.push_back(control->controlId);
+  return 0;
+}
+const FeatureModule kRecorder[1] = {{0, nullptr, nullptr, recordDialog, recordEvent}};
+
+class Change : public zelt::test::ModelContextTest {
+ protected:
+  void SetUp() override {
+    zelt::test::setModuleTable(kRecorder, 1);
+    ModelContextTest::SetUp();
+    zplat::ui::reset();
+    zelt::test::failOnUnexpectedMessageBoxes();
+    g_heard = Heard{};
+    g_disable = 0;
+    ctx = buildOnSample("zelt-full.zmd");
+    ASSERT_NE(ctx, nullptr);
+    DlgInitPageOnce(ctx, nullptr);
+    ctx->work->layoutPending = 0;
+  }
+  void TearDown() override {
+    for (PageDef* p : opened)
+      if (p->window) DestroyWindow(p->window);
+    zplat::ui::reset();
+    ModelContextTest::TearDown();
+    zelt::test::setModuleTable(nullptr, 0);
+  }
+  // A page window with a child window for every control of the page, as
+  // the template would give it (edits, combos and buttons alike: the
+  // refresh only needs windows).
+  PageDef* open(WORD id) {
+    PageDef* page = CtxFindPage(ctx, id);
+    if (!page) return nullptr;
+    page->window = CreateWindowExW(0, u"#32770", u"", WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
+    SetWindowLongPtrW(page->window, DWLP_USER, reinterpret_cast<LONG_PTR>(ctx));
+    for (int i = 0; i < page->controlCount; ++i) {
+      ControlDef* c = &page->controls[i];
+      c->window = CreateWindowExW(0, u"Static", u"", WS_CHILD | WS_VISIBLE, 4 + (i % 8) * 40, 4 + (i / 8) * 24, 36,
+                                  20, page->window, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(c->controlId)),
+                                  nullptr, nullptr);
+    }
+    opened.push_back(page);
+    pump();
+    return page;
+  }
+  static void pump() {
+    MSG m;
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+  }
+  const OptionNode* node(const char* symbol) {
+    const SymbolDef* s = TblFindSymbolByName(symbol);
+    return s ? ItemGetOptionNode(ctx, s->symbol) : nullptr;
+  }
+  ControlDef* control(PageDef* page, WORD id) { return CtxFindControlByDlgId(ctx, page, id); }
+  bool heardEvent(DWORD code) const {
+    return std::find(g_heard.events.begin(), g_heard.events.end(), code) != g_heard.events.end();
+  }
+
+  DrvContext* ctx = nullptr;
+  std::vector<PageDef*> opened;
+};
+
+constexpr WORD kItemCopies = 12, kItemCollate = 19;
+
+// dmScale's alerts: below 25 or above 400 an exclamation with OK alone, below
+// 50 an information with OK and Cancel.
+TEST_F(Change, ThePromptsAnswerKeepsOrTakesBackTheValue) {
+  PageDef* page = open(1010);
+  ASSERT_NE(page, nullptr);
+  ControlDef* edit = control(page, 3432);
+  ASSERT_NE(edit, nullptr);
+  ASSERT_NE(edit->node, nullptr);
+  // The same setting behind a control that prompts at once.
+  ControlDef scale = *edit;
+  scale.kind = 48;
+  const uint64_t before = ItemGetControlValue(ctx, &scale);
+  struct {
+    uint64_t value;
+    int answer;
+    UINT style;
+    int refused;
+  } cases[] = {
+      {30, IDOK, MB_ICONINFORMATION | MB_OKCANCEL, 0},
+      {30, IDCANCEL, MB_ICONINFORMATION | MB_OKCANCEL, 1},
+      // OK is the only button, yet the warning refuses the value.
+      {10, IDOK, MB_ICONEXCLAMATION | MB_OK, 1},
+  };
+  for (const auto& c : cases) {
+    ItemSetControlValue(ctx, &scale, before);
+    g_heard = Heard{};
+    ScriptedMessageBoxes boxes{ExpectedBox{u"Q1", u"", c.style, c.answer}};
+    EXPECT_EQ(DlgChangeOption(ctx, page, &scale, c.value, 1), c.refused) << c.value << " " << c.answer;
+    EXPECT_EQ(boxes.left(), 0u);
+    EXPECT_EQ(ItemGetControlValue(ctx, &scale), c.refused ? before : c.value) << c.value;
+    EXPECT_EQ(heardEvent(42), c.refused != 0);
+    const bool told = std::find_if(g_heard.dialog.begin(), g_heard.dialog.end(), [](const auto& d) {
+                        return d.first == WM_APP + 7;
+                      }) != g_heard.dialog.end();
+    EXPECT_EQ(told, c.refused != 0);
+  }
+  // No alert: nothing is shown and the value stays.
+  EXPECT_EQ(DlgChangeOption(ctx, page, &scale, 100, 1), 0);
+  EXPECT_EQ(ItemGetControlValue(ctx, &scale), 100u);
+}
+
+TEST_F(Change, ANumberEditsPromptWaitsForItsMessageAndCountsAsConfirmed) {
+  PageDef* page = open(1010);
+  ControlDef* edit = control(page, 3432);
+  ASSERT_NE(edit, nullptr);
+  // No box now: the prompt is posted to the page.
+  EXPECT_EQ(DlgChangeOption(ctx, page, edit, 30, 1), 0);
+  EXPECT_EQ(ItemGetControlValue(ctx, edit), 30u);
+  MSG m;
+  ASSERT_TRUE(PeekMessageW(&m, page->window, kMsgAlertPrompt, kMsgAlertPrompt, PM_REMOVE));
+  EXPECT_EQ(m.wParam, 3432u);
+  // The dialog procedure shows the posted alert.
+  ScriptedMessageBoxes boxes{ExpectedBox{u"Q1", u"", MB_ICONINFORMATION | MB_OKCANCEL, IDCANCEL}};
+  EXPECT_EQ(DlgShowAlertPrompt(ctx, reinterpret_cast<const void*>(m.lParam), page->window), IDCANCEL);
+}
+
+TEST_F(Change, TransactsRunAndTheRefreshShowsWhatTheyMoved) {
+  PageDef* page = open(1010);
+  ControlDef* copies = control(page, 3423);
+  ASSERT_NE(copies, nullptr);
+  ItemSetRaw(ctx, kItemCollate, 0);
+  EXPECT_EQ(DlgChangeOption(ctx, page, copies, 2, 1), 0);
+  EXPECT_EQ(ItemGetRaw(ctx, kItemCollate, nullptr), 1u);
+  EXPECT_TRUE(heardEvent(47));
+  // The marks the change and its transact left are gone after the refresh.
+  EXPECT_TRUE(DlgAnyItemMarked(ctx));
+  DlgRefreshPage(ctx, page, 0);
+  EXPECT_FALSE(DlgAnyItemMarked(ctx));
+  EXPECT_EQ(ctx->work->refreshRunning, 0);
+}
+
+TEST_F(Change, AFollowUpDialogOpensOncePerNodeUntilItsGuardClears) {
+  PageDef* page = open(1010);
+  // While no punch unit is installed the punch feature's transact opens the
+  // finisher page.
+  const OptionNode* punch = node("ZLD_rdmFuncSelectPunch");
+  ASSERT_NE(punch, nullptr);
+  EXPECT_EQ(DlgRunTransacts(ctx, page, punch, 0), 1);
+  EXPECT_EQ(ctx->work->followUpNode, punch);
+  g_heard = Heard{};
+  // Guarded: nothing runs, not even the event.
+  EXPECT_EQ(DlgRunTransacts(ctx, page, punch, 0), 0);
+  EXPECT_FALSE(heardEvent(47));
+  DlgClearFollowUpGuard(ctx, 0, 0, 0, 1);
+  g_heard = Heard{};
+  EXPECT_EQ(DlgRunTransacts(ctx, page, punch, 0), 1);
+  EXPECT_TRUE(heardEvent(47));
+  // The cancelled follow-up refreshed the page in full: every control.
+  EXPECT_EQ(g_heard.refreshed.size(), static_cast<size_t>(page->controlCount));
+  // Transacts run while a picture draws under a snapshot open no dialog.
+  DlgClearFollowUpGuard(ctx, 0, 0, 0, 1);
+  struct Run {
+    PageDef* page;
+    const OptionNode* node;
+  } run{page, punch};
+  const int opened = DlgWithSettingsSnapshot(
+      ctx,
+      [](DrvContext* c, void* arg) {
+        auto* r = static_cast<Run*>(arg);
+        return DlgRunTransacts(c, r->page, r->node, 0);
+      },
+      &run);
+  EXPECT_EQ(opened, 0);
+  EXPECT_EQ(ctx->work->followUpNode, nullptr);
+}
+
+TEST_F(Change, ASnapshotRunPutsMarksAndTheDirtyFlagBackAndARefusedPushRunsNothing) {
+  ContextItem* copies = ItemFind(ctx, kItemCopies);
+  ASSERT_NE(copies, nullptr);
+  DlgClearItemMarks(ctx);
+  ItemSetRaw(ctx, kItemCopies, 3);
+  ctx->work->dirty = 1;
+  const int depth = CtxSnapshotDepth(ctx);
+  int ran = 0;
+  EXPECT_EQ(DlgWithSettingsSnapshot(
+                ctx,
+                [](DrvContext* c, void* arg) {
+                  ++*static_cast<int*>(arg);
+                  ItemSetRaw(c, kItemCollate, 1);  // taken back by the restore
+                  return 7;
+                },
+                &ran),
+            7);
+  EXPECT_EQ(ran, 1);
+  EXPECT_EQ(CtxSnapshotDepth(ctx), depth);
+  EXPECT_EQ(copies->state & kItemStateChangeMask, kItemStateChanged);
+  EXPECT_EQ(ItemFind(ctx, kItemCollate)->state & kItemStateChangeMask, 0u);
+  EXPECT_EQ(ctx->work->dirty, 1);
+  EXPECT_EQ(ItemGetRaw(ctx, kItemCopies, nullptr), 3u);
+  // With every level held the push is refused: -1, nothing run.
+  int pushed = 0;
+  while (CtxSnapshotDepth(ctx) < kSnapshotLevels && pushed < 16) CtxPushSnapshot(ctx), ++pushed;
+  ASSERT_EQ(CtxSnapshotDepth(ctx), kSnapshotLevels);
+  EXPECT_EQ(DlgWithSettingsSnapshot(
+                ctx, [](DrvContext*, void* arg) { return ++*static_cast<int*>(arg); }, &ran),
+            -1);
+  EXPECT_EQ(ran, 1);
+  while (CtxSnapshotDepth(ctx) > depth) CtxPopSnapshot(ctx, 0);
+}
+
+TEST_F(Change, APartialRefreshSendsNothingToUnmarkedControlsAFullOneReachesEvery) {
+  PageDef* page = open(1010);
+  DlgRefreshPage(ctx, page, 1);
+  pump();
+  for (int i = 0; i < page->controlCount; ++i) zplat::ui::logMessages(page->controls[i].window, true);
+  g_heard = Heard{};
+  DlgRefreshPage(ctx, page, 0);
+  // Nothing changed: no control was touched, none got a message.
+  EXPECT_TRUE(g_heard.refreshed.empty());
+  for (int i = 0; i < page->controlCount; ++i)
+    EXPECT_TRUE(zplat::ui::messageLog(page->controls[i].window).empty()) << page->controls[i].controlId;
+  // The copies change marks dmCopies and, through its transact, dmCollate:
+  // only the controls showing them are refreshed.
+  ControlDef* copies = control(page, 3423);
+  ItemSetRaw(ctx, kItemCollate, 0);
+  DlgRefreshPage(ctx, page, 0);
+  g_heard = Heard{};
+  EXPECT_EQ(DlgChangeOption(ctx, page, copies, 4, 1), 0);
+  DlgRefreshPage(ctx, page, 0);
+  ASSERT_FALSE(g_heard.refreshed.empty());
+  for (WORD id : g_heard.refreshed) {
+    ControlDef* c = control(page, id);
+    ASSERT_NE(c, nullptr);
+    const WORD item = c->item ? static_cast<WORD>(c->item->id) : 0;
+    EXPECT_TRUE(item == kItemCopies || item == kItemCollate || id == 2406) << id;
+  }
+  // A pending update region makes a control due too.
+  ControlDef* other = nullptr;
+  for (int i = 0; i < page->controlCount && !other; ++i)
+    if (page->controls[i].controlId != 3423 && !page->controls[i].item) other = &page->controls[i];
+  ASSERT_NE(other, nullptr);
+  InvalidateRect(other->window, nullptr, FALSE);
+  g_heard = Heard{};
+  DlgRefreshPage(ctx, page, 0);
+  EXPECT_EQ(g_heard.refreshed, std::vector<WORD>{other->controlId});
+  g_heard = Heard{};
+  DlgRefreshPage(ctx, page, 1);
+  EXPECT_EQ(g_heard.refreshed.size(), static_cast<size_t>(page->controlCount));
+}
+
+TEST_F(Change, AnAlertWithAnUnknownStyleIsShownWithOkAndNoIcon) {
+  // The model's "-1" for an icon or buttons word the box does not know.
+  struct {
+    uint64_t next = 0, judge = 0;
+    uint16_t message;
+    int16_t icon, buttons, timing = 0;
+    uint64_t actions = 0;
+  } alert{};
+  const MessageDef* m = CtxMessageAt(ctx, 0);
+  ASSERT_NE(m, nullptr);
+  alert.message = m->id;
+  alert.icon = -1;
+  alert.buttons = -1;
+  ScriptedMessageBoxes boxes{ExpectedBox{u"Q1", u"", MB_OK, IDOK}};
+  EXPECT_EQ(DlgShowAlertPrompt(ctx, &alert, nullptr), IDOK);
+  alert.icon = MB_ICONEXCLAMATION;
+  alert.buttons = 9;
+  ScriptedMessageBoxes again{ExpectedBox{u"Q1", u"", MB_OK, IDOK}};
+  EXPECT_EQ(DlgShowAlertPrompt(ctx, &alert, nullptr), IDOK);
+  // A message the table lacks shows nothing.
+  alert.message = 0xFFFF;
+  EXPECT_EQ(DlgShowAlertPrompt(ctx, &alert, nullptr), 0);
+}
+
+// The lock icon of a control: a 20 x 20 child of the page carrying the
+// control as its user data under another id.
+HWND lockIconOf(PageDef* page, const ControlDef* c) {
+  for (HWND h = GetWindow(page->window, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT))
+    if (h != c->window && GetWindowLongPtrW(h, GWLP_USERDATA) == reinterpret_cast<LONG_PTR>(c)) return h;
+  return nullptr;
+}
+
+TEST_F(Change, ADisabledRestrictedControlShowsOneLockIconUntilItIsEnabled) {
+  PageDef* page = open(1010);
+  ControlDef* c = control(page, 3423);
+  ASSERT_NE(c, nullptr);
+  c->restrictionId = 10031;
+  g_disable = 3423;
+  DlgRefreshPage(ctx, page, 1);
+  EXPECT_FALSE(IsWindowEnabled(c->window));
+  HWND icon = lockIconOf(page, c);
+  ASSERT_NE(icon, nullptr);
+  RECT r{};
+  GetWindowRect(icon, &r);
+  EXPECT_EQ(r.right - r.left, 20);
+  EXPECT_EQ(r.bottom - r.top, 20);
+  EXPECT_EQ(GetWindow(c->window, GW_HWNDNEXT), icon);  // right after the control in z-order
+  DlgRefreshPage(ctx, page, 1);
+  int icons = 0;
+  for (HWND h = GetWindow(page->window, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT))
+    icons += h != c->window && GetWindowLongPtrW(h, GWLP_USERDATA) == reinterpret_cast<LONG_PTR>(c);
+  EXPECT_EQ(icons, 1);
+  // Clicking the icon explains the restriction.
+  {
+    ScriptedMessageBoxes boxes{ExpectedBox{u"Q1", u"", MB_ICONINFORMATION, IDOK}};
+    SendMessageW(icon, WM_LBUTTONUP, 0, 0);
+  }
+  g_disable = 0;
+  DlgRefreshPage(ctx, page, 1);
+  EXPECT_TRUE(IsWindowEnabled(c->window));
+  EXPECT_EQ(lockIconOf(page, c), nullptr);
+  // Without the right to change printer settings no control ever shows one.
+  for (auto [id, v] : {std::pair<WORD, uint64_t>{727, 1}, {731, 1}, {726, 1}}) ItemSetRaw(ctx, id, v);
+  g_disable = 3423;
+  DlgRefreshPage(ctx, page, 1);
+  EXPECT_EQ(lockIconOf(page, c), nullptr);
+  EXPECT_EQ(c->restrictionId, 0);
+}
+
+// Tab pages: {caption; count; ids}.
+struct TabRow {
+  WORD caption;
+  SHORT count;
+  const WORD* ids;
+};
+
+TEST_F(Change, AControlUnderAnUnselectedTabIsHiddenUnlessTheSelectedTabListsIt) {
+  PageDef* page = open(1010);
+  ControlDef* a = control(page, 3423);
+  ControlDef* b = control(page, 3432);
+  ASSERT_TRUE(a && b);
+  ControlDef* tab = &page->controls[0];
+  if (tab == a || tab == b) tab = &page->controls[1];
+  if (tab == a || tab == b) tab = &page->controls[2];
+  static const WORD first[] = {3423};
+  static const WORD second[] = {3432, 3423};
+  static const TabRow rows[] = {{0, 1, first}, {0, 2, second}};
+  static const KindDataTabs tabs{6, 2, rows};
+  const WORD kind = tab->kind;
+  const void* data = tab->kindData;
+  tab->kind = 104;
+  tab->kindData = &tabs;
+  DlgRefreshPage(ctx, page, 1);  // the tab control answers tab 0 as selected
+  EXPECT_TRUE(IsWindowVisible(a->window));
+  EXPECT_FALSE(IsWindowVisible(b->window));
+  EXPECT_EQ(b->state & 0xF, 0x5);  // hidden and therefore disabled
+  tab->kind = kind;
+  tab->kindData = data;
+  DlgRefreshPage(ctx, page, 1);
+  EXPECT_TRUE(IsWindowVisible(b->window));
+}
+
+}  // namespace

@@ -1,0 +1,69 @@
+// Option changes, the conflict prompt and the page refresh; the control
+// subclass procedure, tooltips and lock icons.
+#pragma once
+
+#include "settings/context.h"
+#include "settings/page_def.h"
+#include "zplat/zplat.h"
+
+// ---- Option changes (dialog_change.cpp) ---------------------------------------------
+
+// Writes (set 1) a control's setting and runs the feature's rules: with no
+// alert the transacts, the post-change command and a follow-up dialog; with
+// one the conflict prompt and the action of its answer.
+//   ctx      in-out: the context
+//   page     in: the control's page; NULL does nothing
+//   control  in: the control; its option node decides whether rules run
+//   value    in: the model value written when `set` is 1
+//   set      in: 1 writes `value` first; 0 only runs the rules
+// Returns 1 when the change was refused at the prompt (with set 1 the old
+// value is back), else 0.
+int DlgChangeOption(DrvContext* ctx, PageDef* page, ControlDef* control, uint64_t value, int set);
+// DlgChangeOption with set 1: the kind handlers' way to write a setting.
+int DlgSetOptionValue(DrvContext* ctx, PageDef* page, ControlDef* control, uint64_t value);
+// Shows a rule alert (a RuleAlert of the model image) as a message box over
+// `owner`. Returns the box's answer; 0 when the alert's message is not in the
+// message table or there is no context or alert.
+int DlgShowAlertPrompt(DrvContext* ctx, const void* alert, HWND owner);
+// The alert of a node, when one fires, and the action of its answer; a
+// control group the action names opens as a follow-up dialog. Returns the
+// answer, 0 without an alert.
+int DlgRunNodeAlert(DrvContext* ctx, PageDef* page, const void* node);
+// Runs a node's transacts and the post-change `command`, then the follow-up
+// dialog a transact names. Returns 1 when a follow-up dialog was opened.
+int DlgRunTransacts(DrvContext* ctx, PageDef* page, const void* node, WORD command);
+// Brings the page's controls up to date: shown, enabled, lock icons,
+// refilled or repainted. full = 1 treats every setting as changed; 0 touches
+// only the controls whose setting, dependencies or change classes changed or
+// which have a pending update region.
+void DlgRefreshPage(DrvContext* ctx, PageDef* page, int full);
+
+// Runs `work` under a settings snapshot that is pushed before and restored
+// after, with the settings' change marks and the dirty flag put back as
+// they were (a restore alone clears them, and a paint must not lose a
+// pending refresh). No follow-up dialog opens meanwhile.
+// Returns `work`'s answer; -1 without running it when the snapshot stack
+// refused the push (its depth did not grow).
+int DlgWithSettingsSnapshot(DrvContext* ctx, int (*work)(DrvContext* ctx, void* arg), void* arg);
+
+// ---- Subclass procedure, tooltips and lock icons (control_procs.cpp, dialog_tooltip.cpp)
+
+// The shown control of `page` whose window holds the page's client point
+// (x, y) (left and top inclusive), searching from the last control to the
+// first; NULL when none or without a page.
+ControlDef* CtlHitTest(DrvContext* ctx, PageDef* page, int x, int y);
+// 1 when a number edit accepts `character`: digits, backspace, the decimal
+// separator of the display language, '-' while a signed adjustment control
+// is noted. Characters above U+00FF are refused.
+int CtlNumericCharAllowed(DrvContext* ctx, WCHAR character);
+// Prepares, moves or removes the tooltip of a control; x and y are in the
+// owner's client coordinates; `listIndex` -1 takes a combo's selection.
+void DlgShowTooltip(DrvContext* ctx, ControlDef* control, HWND owner, int x, int y, int listIndex);
+void DlgUpdateTooltip(DrvContext* ctx, ControlDef* control, HWND owner, int x, int y);
+// Paints the tooltip popup.
+void DlgPaintTooltip(DrvContext* ctx);
+// Window procedure of the lock icons beside restricted controls.
+LRESULT CALLBACK DlgLockIconProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// The step-button stepping of the kinds: each control of the button's step
+// list moves its setting by its step within its feature's bounds.
+int CtlStepLinkedSettings(DrvContext* ctx, PageDef* page, ControlDef* button);

@@ -1,0 +1,400 @@
+// The page refresh: after a change, each control of a page is shown or
+// hidden, enabled or disabled, given or spared a lock icon, and refilled or
+// repainted, from the change marks the item store keeps per setting. A
+// partial refresh leaves alone every control nothing it depends on changed.
+#include <cstring>
+
+#include "dialogs/dialog_change.h"
+#include "dialogs/dialog_later.h"
+#include "features/res_libraries.h"
+#include "settings/ctx_services.h"
+#include "settings/item.h"
+#include "settings/item_predicates.h"
+#include "settings/item_states.h"
+#include "settings/page_lookup.h"
+#include "settings/res_strings.h"
+#include "storage/data_folders.h"
+#include "storage/user_lists.h"
+
+#ifndef TCM_GETCURSEL
+#define TCM_GETCURSEL 0x130B
+#endif
+
+namespace {
+
+constexpr WORD kItemPresetNo = 37, kItemUiModeChange = 36, kItemPresetName = 945, kItemLogCode = 10003,
+               kItemChapterNum = 1016, kItemPresentUiMode = 732, kItemOrientation = 7, kItemSelectWatermark = 60,
+               kItemSelectCopyProtect = 79, kItemOsKind = 727, kItemNoPermission = 731, kItemCallSrc = 726;
+constexpr WORD kKindBmp = 2, kKindSpin = 23, kKindImageList = 47, kKindIconList = 50, kKindTab = 104;
+constexpr WORD kControlMaintenanceHelp = 2146, kControlOptionChoice = 2164, kControlAlwaysDue = 2406;
+constexpr DWORD kEventControlShown = 66;
+constexpr DWORD kChangeClasses = 0x011F0000;
+constexpr DWORD kFlagNoRefill = 0x04000000;
+constexpr DWORD kMarkUserChanged = 0x2;
+constexpr DWORD kLockIconStyle = 0x5081000E;  // WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | SS_BITMAP
+constexpr int kLockIconSize = 20;
+constexpr size_t kCopiesRow = 11;  // dmCopies, the twelfth row of the item table
+
+bool Marked(const ContextItem* item) { return item && (item->state & kItemStateChangeMask) != 0; }
+bool MarkedId(DrvContext* ctx, WORD id) { return Marked(ItemFind(ctx, id)); }
+
+// The control with dialog id `id` on any page of the context.
+ControlDef* ControlOnAnyPage(DrvContext* ctx, WORD id) {
+  if (!ctx || !ctx->pages) return nullptr;
+  auto* pages = TableRows<PageDef>(ctx->pages);
+  for (WORD p = 0; p < ctx->pages->count; ++p)
+    if (ControlDef* c = CtxFindControlByDlgId(ctx, &pages[p], id)) return c;
+  return nullptr;
+}
+
+bool IsPageWindowOf(DrvContext* ctx, HWND window) { return window && CtxFindPageByWindow(ctx, window) != nullptr; }
+
+// Setting any preset-kept item while a preset is selected leaves the preset:
+// the selection falls back to "none".
+void PresetReset(DrvContext* ctx, PageDef* page) {
+  if (page->pageId == 1007) return;
+  const int index = static_cast<int>(ItemGet(ctx, kItemPresetNo, nullptr)) - 119;
+  if (index < 0 || index > 15 || ItemGetRaw(ctx, kItemPresentUiMode, nullptr) != 0 || MarkedId(ctx, kItemPresetNo))
+    return;
+  if (page->pageId == 1011 && !IsPageWindowOf(ctx, GetParent(page->window))) return;
+  const ControlDef* help = ControlOnAnyPage(ctx, kControlMaintenanceHelp);
+  const ContextItem* skipped = help ? help->item : nullptr;
+  auto* rows = TableRows<ContextItem>(ctx->items);
+  for (WORD i = 0; i < ctx->items->count; ++i) {
+    const ContextItem* item = &rows[i];
+    const auto id = static_cast<WORD>(item->id);
+    if (item == skipped || id == kItemPresetName || id == kItemUiModeChange || id == kItemLogCode ||
+        id == kItemChapterNum)
+      continue;
+    if (!Marked(item)) continue;
+    if (page->pageId != 1032) {
+      ItemSet(ctx, kItemPresetNo, 118);
+      DlgReinitPresetChoices(ctx);
+      UlistLoadPresetByIndex(ctx, -1);
+    }
+    return;
+  }
+}
+
+bool AnyMarkedBesidesCopies(DrvContext* ctx) {
+  auto* rows = TableRows<ContextItem>(ctx->items);
+  for (WORD i = 0; i < ctx->items->count; ++i)
+    if (i != kCopiesRow && (rows[i].state & kItemStateChangeMask) == kItemStateChanged) return true;
+  return false;
+}
+
+void MarkAll(DrvContext* ctx, bool on) {
+  auto* rows = TableRows<ContextItem>(ctx->items);
+  for (WORD i = 0; i < ctx->items->count; ++i)
+    rows[i].state = (rows[i].state & ~kItemStateChangeMask) | (on ? kItemStateChanged : 0);
+}
+
+// Whether anything a control shows beside its own setting changed.
+bool DependencyMarked(DrvContext* ctx, PageDef* page, ControlDef* c) {
+  if (const auto* sample = static_cast<const KindDataSample*>(CtlGetKindData(c, 1)))
+    for (WORD id : sample->entries)
+      if (MarkedId(ctx, id)) return true;
+  if (const auto* preview = static_cast<const KindDataPreview*>(CtlGetKindData(c, 8))) {
+    if (MarkedId(ctx, kItemSelectWatermark)) return true;
+    if (ItemGetRaw(ctx, kItemSelectWatermark, nullptr) != 0)
+      for (WORD id : preview->entries)
+        if (MarkedId(ctx, id)) return true;
+  }
+  if (ItemGetRaw(ctx, kItemSelectCopyProtect, nullptr) != 0)
+    for (WORD id = 512; id <= 529; ++id)
+      if (id != 521 && MarkedId(ctx, id)) return true;
+  if (page->pageId == 1017 || page->pageId == 1041) {
+    for (WORD id : {938, 939, 342, 343, 346, 347, 1198, 1199, 1194, 1195, 1196, 1197})
+      if (MarkedId(ctx, id)) return true;
+  }
+  if (page->pageId == 4024)
+    for (WORD id : {604, 605, 606})
+      if (MarkedId(ctx, id)) return true;
+  if (page->pageId == 4031 && TblIsSwitchOn(ctx, 2, nullptr) && MarkedId(ctx, 10422)) return true;
+  return false;
+}
+
+// Tab pages: {caption string id; control count; the control ids}.
+struct TabRow {
+  WORD caption;
+  SHORT count;
+  const WORD* ids;
+};
+static_assert(sizeof(TabRow) == 16);
+
+bool TabLists(const TabRow& row, WORD id) {
+  for (SHORT i = 0; row.ids && i < row.count; ++i)
+    if (row.ids[i] == id) return true;
+  return false;
+}
+
+// A control listed under a tab that is not selected is hidden, unless the
+// selected tab lists it too: the selected tab wins.
+bool HiddenByTabs(PageDef* page, const ControlDef* c) {
+  for (int i = 0; i < page->controlCount; ++i) {
+    const ControlDef& tab = page->controls[i];
+    if (tab.kind != kKindTab) continue;
+    const auto* tabs = static_cast<const KindDataTabs*>(CtlGetKindData(&tab, 6));
+    if (!tabs || !tabs->rows || !tab.window) return false;
+    const auto* rows = static_cast<const TabRow*>(tabs->rows);
+    const LRESULT selected = SendMessageW(tab.window, TCM_GETCURSEL, 0, 0);
+    bool elsewhere = false;
+    for (SHORT t = 0; t < tabs->count; ++t) {
+      if (!TabLists(rows[t], c->controlId)) continue;
+      if (t == selected) return false;
+      elsewhere = true;
+    }
+    return elsewhere;
+  }
+  return false;
+}
+
+// ---- Lock icons ---------------------------------------------------------------
+
+// A lock icon is a child of the page carrying the control's ControlDef as its
+// user data under another id than the control's.
+HWND LockIconOf(PageDef* page, const ControlDef* c) {
+  for (HWND h = GetWindow(page->window, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT))
+    if (h != c->window && GetWindowLongPtrW(h, GWLP_USERDATA) == reinterpret_cast<LONG_PTR>(c) &&
+        GetDlgCtrlID(h) != c->controlId)
+      return h;
+  return nullptr;
+}
+
+WNDPROC g_lockIconOldProc = nullptr;
+
+void GiveLockIcon(DrvContext* ctx, PageDef* page, ControlDef* c) {
+  if (LockIconOf(page, c)) return;
+  RECT r{};
+  GetWindowRect(c->window, &r);
+  POINT at{r.left - kLockIconSize, r.bottom - r.top > kLockIconSize ? r.top : r.bottom - kLockIconSize};
+  ScreenToClient(page->window, &at);
+  if (at.x < 0) at.x = 0;
+  if (at.y < 0) at.y = 0;
+  HWND icon = CreateWindowExW(0, u"STATIC", u"", kLockIconStyle, at.x, at.y, kLockIconSize, kLockIconSize,
+                              page->window, nullptr, ResLoadLanguageDll(ctx), nullptr);
+  if (!icon) return;
+  SetWindowPos(icon, c->window, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  SetWindowLongPtrW(icon, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(c));
+  const auto previous = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(icon, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&DlgLockIconProc)));
+  if (previous != &DlgLockIconProc) g_lockIconOldProc = previous;
+}
+
+void TakeLockIcon(PageDef* page, const ControlDef* c) {
+  if (HWND icon = LockIconOf(page, c)) DestroyWindow(icon);
+}
+
+bool HasLockReason(const ControlDef* c) { return c->restrictionId || (c->marks & kCtlMarkLockIcon); }
+
+void EnableAndLock(DrvContext* ctx, PageDef* page, ControlDef* c) {
+  const bool disabled = (c->state & 0xC) != 0;
+  const bool shown = (c->state & 0x3) == 0;
+  const bool windowEnabled = IsWindowEnabled(c->window) != FALSE;
+  if (windowEnabled == disabled) {
+    if (!(c->controlId == kControlOptionChoice && disabled)) EnableWindow(c->window, disabled ? FALSE : TRUE);
+    if (c->kind == kKindIconList || c->kind == kKindImageList) InvalidateRect(c->window, nullptr, TRUE);
+    if (!shown || (!c->restrictionId && !c->lockStringId)) return;
+    if (ItemGetRaw(ctx, kItemOsKind, nullptr) - 1 < 2 && ItemGetRaw(ctx, kItemNoPermission, nullptr) == 1 &&
+        ItemGetRaw(ctx, kItemCallSrc, nullptr) == 1) {
+      // Without the right to change printer settings a lock tells nothing:
+      // this control never shows one while the context lives.
+      c->restrictionId = 0;
+      c->lockStringId = 0;
+      c->lockItemId = 0;
+      return;
+    }
+    if ((disabled && HasLockReason(c)) || ItemControlIsLocked(ctx, c))
+      GiveLockIcon(ctx, page, c);
+    else
+      TakeLockIcon(page, c);
+    return;
+  }
+  if (ItemControlIsLocked(ctx, c))
+    GiveLockIcon(ctx, page, c);
+  else if (!disabled || !HasLockReason(c))
+    TakeLockIcon(page, c);
+}
+
+void RefreshControl(DrvContext* ctx, PageDef* page, ControlDef* c, bool full, bool dirty) {
+  if (!c->window) c->window = GetDlgItem(page->window, c->controlId);
+  if (!c->window) return;
+  const bool shownNow = (c->state & 0x3) == 0;
+  if ((full || dirty) && c->kind == kKindIconList && shownNow) InvalidateRect(c->window, nullptr, FALSE);
+  const DWORD classes = c->flags & kChangeClasses;
+  const DWORD met = classes & CtxGetChangeFlags(ctx);
+  if (met) {
+    CtlInitControl(ctx, page, c);
+    CtxClearChangeFlags(ctx, met);
+  } else if (ItemDisabledChanged(ctx, page, c) || ItemHiddenChanged(ctx, c)) {
+    if (c->kind >= 42 && c->kind <= 49 && !(c->flags & kFlagNoRefill) && !(c->marks & kMarkUserChanged))
+      CtlInitControl(ctx, page, c);
+  } else if (!full && !Marked(c->item) && !DependencyMarked(ctx, page, c)) {
+    RECT update{};
+    if (c->controlId != kControlAlwaysDue && !GetUpdateRect(c->window, &update, FALSE)) return;
+  }
+  c->marks &= ~kMarkUserChanged;
+  if (c->node) {
+    c->state = static_cast<WORD>((c->state & ~0x3) | (ItemIsChoiceHidden(ctx, c->node, c->controlId) & 0x3));
+  }
+  if ((c->state & 0x3) == 0 && HiddenByTabs(page, c)) c->state = static_cast<WORD>((c->state & ~0x3) | 1);
+  struct {
+    PageDef* page;
+    ControlDef* control;
+  } event{page, c};
+  CtxBroadcastEvent(ctx, kEventControlShown, &event);
+  if (ctx->work->firstRunDialog && page->pageId == 1011 && c->controlId == IDCANCEL)
+    c->state = static_cast<WORD>((c->state & ~0x3) | 1);
+  const bool hidden = (c->state & 0x3) != 0;
+  const int disabled = hidden ? 1 : (ItemComputeDisabled(ctx, page, c) & 3);
+  c->state = static_cast<WORD>((c->state & ~0xC) | (disabled << 2));
+  EnableAndLock(ctx, page, c);
+  const bool visible = (GetWindowLongPtrW(c->window, GWL_STYLE) & WS_VISIBLE) != 0;
+  if (visible == hidden) ShowWindow(c->window, hidden ? SW_HIDE : SW_SHOW);
+  if ((!hidden || (c->flags & kCtlLengthInDisplayUnit)) && !(c->kind == kKindSpin && (c->state & 0xC) == 0x4))
+    CtlRefreshControl(ctx, page, c);
+}
+
+// Lock icons repaint after every refresh: their control may have moved on.
+void InvalidateLockIcons(PageDef* page) {
+  for (HWND h = GetWindow(page->window, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT)) {
+    const auto data = GetWindowLongPtrW(h, GWLP_USERDATA);
+    if (!data) continue;
+    for (int i = 0; i < page->controlCount; ++i) {
+      const ControlDef* c = &page->controls[i];
+      if (data == reinterpret_cast<LONG_PTR>(c) && h != c->window) {
+        InvalidateRect(h, nullptr, FALSE);
+        break;
+      }
+    }
+  }
+}
+
+// The focus leaves a window the refresh disabled for the next enabled one.
+void MoveFocusOff(HWND focus) {
+  if (!focus || !IsWindow(focus) || IsWindowEnabled(focus)) return;
+  HWND h = focus;
+  for (int wraps = 0; wraps < 2;) {
+    HWND next = GetWindow(h, GW_HWNDNEXT);
+    if (!next) {
+      next = GetWindow(focus, GW_HWNDFIRST);
+      ++wraps;
+    }
+    if (!next || next == focus) return;
+    if (IsWindowEnabled(next)) {
+      SetFocus(next);
+      return;
+    }
+    h = next;
+  }
+}
+
+}  // namespace
+
+void DlgRefreshPage(DrvContext* ctx, PageDef* page, int full) {
+  if (!ctx || !ctx->work || !ctx->items || !page || !page->window) return;
+  WorkRecord* w = ctx->work;
+  if (w->layoutPending) return;
+  HWND focus = GetFocus();
+  if (w->refreshRunning) return;
+  w->refreshRunning = 1;
+  PresetReset(ctx, page);
+  bool dirty = w->dirty != 0;
+  w->dirty = 0;
+  if (!AnyMarkedBesidesCopies(ctx)) dirty = false;
+  if (MarkedId(ctx, kItemOrientation)) {
+    if (PageDef* edit = CtxFindPage(ctx, 1003); edit && edit->window) {
+      for (WORD id : {2085, 2087})
+        if (ControlDef* c = CtxFindControlByDlgId(ctx, edit, id)) CtlInitControl(ctx, edit, c);
+    }
+  }
+  if (full) MarkAll(ctx, true);
+  for (int i = 0; i < page->controlCount && page->window; ++i)
+    RefreshControl(ctx, page, &page->controls[i], full != 0, dirty);
+  MarkAll(ctx, false);
+  if (page->window) InvalidateLockIcons(page);
+  MoveFocusOff(focus);
+  w->refreshRunning = 0;
+}
+
+namespace {
+HWND g_lastFocusedLockIcon = nullptr;
+}  // namespace
+
+LRESULT CALLBACK DlgLockIconProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto passOn = [&]() -> LRESULT {
+    return g_lockIconOldProc ? CallWindowProcW(g_lockIconOldProc, window, message, wParam, lParam)
+                             : DefWindowProcW(window, message, wParam, lParam);
+  };
+  auto* c = reinterpret_cast<ControlDef*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  HWND parent = GetParent(window);
+  auto* ctx = parent ? reinterpret_cast<DrvContext*>(GetWindowLongPtrW(parent, DWLP_USER)) : nullptr;
+  if (!c || !ctx || !ctx->work) return passOn();
+  WorkRecord* w = ctx->work;
+  HCURSOR hot = w->cursors[0], pressed = w->cursors[1];
+  switch (message) {
+    case WM_NCPAINT:
+      return 0;
+    case WM_SETFOCUS:
+      g_lastFocusedLockIcon = window;
+      [[fallthrough]];
+    case WM_KILLFOCUS: {
+      RECT r{};
+      GetWindowRect(window, &r);
+      MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
+      InvalidateRect(parent, &r, TRUE);
+      break;
+    }
+    case WM_PAINT: {
+      PAINTSTRUCT ps{};
+      BeginPaint(window, &ps);
+      // The lock bitmap (7006) comes from the picture painter; the focus
+      // mark goes with the next paint once shown.
+      if (g_lastFocusedLockIcon == window && GetFocus() == window) g_lastFocusedLockIcon = nullptr;
+      EndPaint(window, &ps);
+      passOn();
+      return 0;
+    }
+    case WM_NCHITTEST: {
+      const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+      RECT r{};
+      GetWindowRect(window, &r);
+      if (p.x >= r.left && p.y >= r.top && p.x < r.right && p.y < r.bottom && hot && GetCursor() != hot) {
+        HCURSOR before = SetCursor(hot);
+        if (before != hot && before != pressed) w->savedCursor = before;
+        SetCapture(window);
+      }
+      passOn();
+      return HTCLIENT;
+    }
+    case WM_MOUSEMOVE: {
+      RECT client{};
+      GetClientRect(window, &client);
+      const int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
+      if (x < 0 || y < 0 || x >= client.right || y >= client.bottom) {
+        if (GetCapture() == window) ReleaseCapture();
+        break;
+      }
+      passOn();
+      return 1;
+    }
+    case WM_LBUTTONDOWN:
+      if (hot && GetCursor() == hot) SetCursor(pressed);
+      break;
+    case WM_KEYUP:
+      if (wParam != VK_SPACE) break;
+      [[fallthrough]];
+    case WM_LBUTTONUP: {
+      if (pressed && GetCursor() == pressed) SetCursor(hot);
+      const bool locked = TblIsSwitchOn(ctx, 2, nullptr) && ((c->marks & kCtlMarkLockIcon) || ItemControlIsLocked(ctx, c));
+      WCHAR* text = w->scratch;
+      text[0] = 0;
+      ResLoadString(ctx, locked ? c->lockStringId : c->restrictionId, text, kScratchUnits, 1);
+      MessageBoxW(c->window ? c->window : window, text, PdataGetPrinterName(ctx), MB_ICONINFORMATION);
+      break;
+    }
+    default:
+      break;
+  }
+  return passOn();
+}
