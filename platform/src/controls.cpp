@@ -5,6 +5,7 @@
 // WM_SETTEXT on a single-line edit sends EN_UPDATE and EN_CHANGE (doc).
 #include <algorithm>
 #include <cstring>
+#include <map>
 
 #include "ui_internal.h"
 #include "zplat/winbase.h"
@@ -277,6 +278,63 @@ bool listMessage(HWND h, UINT msg, WPARAM wParam, LPARAM lParam, bool lb, LRESUL
 
 std::u16string& textOf(Window& w) { return w.title; }
 
+// Password characters set by EM_SETPASSWORDCHAR (0: shown in clear). An
+// ES_PASSWORD edit that was never given one shows the black circle of
+// version 6 of the common controls (doc).
+std::map<HWND, char16_t>& passwordChars() {
+  static std::map<HWND, char16_t> m;
+  return m;
+}
+
+constexpr char16_t kDefaultPasswordChar = 0x25CF;
+
+char16_t passwordCharOf(HWND h) {
+  Lock lk(lock());
+  auto it = passwordChars().find(h);
+  if (it != passwordChars().end()) return it->second;
+  Window* w = find(h);
+  return w && (w->style & ES_PASSWORD) ? kDefaultPasswordChar : 0;
+}
+
+// The clipboard's text, or empty when it has none.
+std::u16string clipboardText(HWND h) {
+  std::u16string text;
+  if (!OpenClipboard(h)) return text;
+  if (HANDLE mem = GetClipboardData(CF_UNICODETEXT)) {
+    auto* p = static_cast<const char16_t*>(GlobalLock(mem));
+    size_t n = GlobalSize(mem) / sizeof(char16_t), len = 0;
+    while (p && len < n && p[len]) ++len;
+    if (p) text.assign(p, len);
+    GlobalUnlock(mem);
+  }
+  CloseClipboard();
+  return text;
+}
+
+// The edit's selected text.
+std::u16string selectedText(HWND h) {
+  Lock lk(lock());
+  Window* w = find(h);
+  if (!w) return {};
+  DWORD n = static_cast<DWORD>(w->title.size());
+  DWORD a = std::min({w->selStart, w->selEnd, n}), b = std::min(std::max(w->selStart, w->selEnd), n);
+  return w->title.substr(a, b - a);
+}
+
+void copyToClipboard(HWND h, const std::u16string& text) {
+  if (!OpenClipboard(h)) return;
+  EmptyClipboard();
+  HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(char16_t));
+  if (mem) {
+    auto* p = static_cast<char16_t*>(GlobalLock(mem));
+    std::copy(text.begin(), text.end(), p);
+    p[text.size()] = 0;
+    GlobalUnlock(mem);
+    SetClipboardData(CF_UNICODETEXT, mem);
+  }
+  CloseClipboard();
+}
+
 void editChanged(HWND h) {
   notifyParent(h, EN_UPDATE);
   notifyParent(h, EN_CHANGE);
@@ -426,6 +484,8 @@ LRESULT CALLBACK staticProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       Lock lk(lock());
       Window* w = find(h);
       if (!w) return 0;
+      // A bitmap static takes bitmaps only (doc).
+      if (msg == STM_SETIMAGE && (w->style & SS_TYPEMASK) == SS_BITMAP && wParam != IMAGE_BITMAP) return 0;
       HANDLE old = w->image;
       w->image = reinterpret_cast<HANDLE>(msg == STM_SETICON ? static_cast<LPARAM>(wParam) : lParam);
       w->invalid = true;
@@ -441,6 +501,19 @@ LRESULT CALLBACK staticProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       DWORD type = styleOf(h) & SS_TYPEMASK;
       if (type == SS_OWNERDRAW) {
         paintOwnerDraw(h, ODT_STATIC);
+        return 0;
+      }
+      if (type == SS_BITMAP) {
+        HANDLE bitmap;
+        {
+          Lock lk(lock());
+          Window* w = find(h);
+          bitmap = w ? w->image : nullptr;
+        }
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(h, &ps);
+        if (bitmap) recordDraw("StaticBitmap", dc, 0, 0, reinterpret_cast<ULONG_PTR>(bitmap), nullptr);
+        EndPaint(h, &ps);
         return 0;
       }
       if (type == SS_ICON) {
@@ -543,14 +616,47 @@ LRESULT CALLBACK editProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       editReplace(h, lParam ? std::u16string(reinterpret_cast<LPCWSTR>(lParam)) : std::u16string(), false);
       return 0;
     case EM_LIMITTEXT: {
+      // Bounds what the user types or pastes; text already there and text
+      // set by WM_SETTEXT stay whole (doc). 0 is the largest limit of the
+      // edit's kind (doc).
       Lock lk(lock());
-      if (Window* w = find(h)) {
-        w->limit = wParam ? static_cast<UINT>(wParam) : 0x7FFFFFFE;
-        if (w->title.size() > w->limit) {
-          // Text already longer stays (doc); only typing is bounded.
-        }
-      }
+      if (Window* w = find(h))
+        w->limit = wParam ? static_cast<UINT>(wParam) : ((w->style & ES_MULTILINE) ? 0xFFFFFFFFu : 0x7FFFFFFEu);
       return 0;
+    }
+    case EM_SETPASSWORDCHAR: {
+      Lock lk(lock());
+      Window* w = find(h);
+      if (!w || (w->style & ES_MULTILINE)) return 0;  // single-line edits only (doc)
+      passwordChars()[h] = static_cast<char16_t>(wParam);
+      w->style = wParam ? (w->style | ES_PASSWORD) : (w->style & ~static_cast<DWORD>(ES_PASSWORD));
+      w->invalid = true;
+      return 0;
+    }
+    case EM_GETPASSWORDCHAR: return passwordCharOf(h);
+    case WM_PASTE: {
+      if (styleOf(h) & ES_READONLY) return 0;
+      std::u16string text = clipboardText(h);
+      // A single-line edit takes the first line only (observed).
+      if (!(styleOf(h) & ES_MULTILINE)) text = text.substr(0, text.find_first_of(u"\r\n"));
+      if (!text.empty()) editReplace(h, text, false);
+      return 0;
+    }
+    case WM_COPY:
+    case WM_CUT: {
+      // A password edit gives nothing away (doc).
+      if (passwordCharOf(h)) return 0;
+      copyToClipboard(h, selectedText(h));
+      if (msg == WM_CUT && !(styleOf(h) & ES_READONLY)) editReplace(h, u"", false);
+      return 0;
+    }
+    case WM_CLEAR:
+      if (!(styleOf(h) & ES_READONLY)) editReplace(h, u"", false);
+      return 0;
+    case WM_NCDESTROY: {
+      Lock lk(lock());
+      passwordChars().erase(h);
+      break;
     }
     case EM_GETLIMITTEXT: {
       Lock lk(lock());
@@ -777,6 +883,18 @@ LRESULT CALLBACK comboBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       if (changed) notifyParent(h, wParam ? CBN_DROPDOWN : CBN_CLOSEUP);
       return TRUE;
+    }
+    case CB_SETTOPINDEX: {
+      Lock lk(lock());
+      Window* w = find(h);
+      if (!w || wParam >= w->items.size()) return CB_ERR;
+      w->topIndex = static_cast<int>(wParam);
+      return 0;
+    }
+    case CB_GETTOPINDEX: {
+      Lock lk(lock());
+      Window* w = find(h);
+      return w ? w->topIndex : CB_ERR;
     }
     case CB_GETDROPPEDSTATE: {
       Lock lk(lock());

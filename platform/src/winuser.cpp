@@ -46,9 +46,12 @@ std::vector<WindowClass>& classes() {
     add(u"ComboBox", &comboBoxProc, Kind::ComboBox, 0);
     add(u"ListBox", &listBoxProc, Kind::ListBox, 0);
     add(u"#32770", &DefDlgProcW, Kind::Dialog, DLGWINDOWEXTRA);
+    add(u"ScrollBar", &scrollBarProc, Kind::Plain, 0);
+    add(u"msctls_trackbar32", &trackbarProc, Kind::Plain, 0);
+    add(u"SysTabControl32", &tabControlProc, Kind::Plain, 0);
+    add(u"SysTreeView32", &treeViewProc, Kind::Plain, 0);
     // Classes shown as plain windows until they get behaviour of their own.
-    for (const char16_t* name : {u"ScrollBar", u"SysTabControl32", u"msctls_trackbar32", u"msctls_updown32",
-                                 u"msctls_progress32", u"SysListView32", u"SysTreeView32", u"tooltips_class32"})
+    for (const char16_t* name : {u"msctls_updown32", u"msctls_progress32", u"SysListView32", u"tooltips_class32"})
       add(name, &DefWindowProcW, Kind::Plain, 0);
     return sys;
   }();

@@ -327,3 +327,92 @@ ZPLAT_API BOOL WINAPI TrackPopupMenu(HMENU hMenu, UINT uFlags, int x, int y, int
                                      const RECT* prcRect);
 // The help responder answers (the built-in one: TRUE); nothing is shown.
 ZPLAT_API BOOL WINAPI WinHelpW(HWND hWndMain, LPCWSTR lpszHelp, UINT uCommand, ULONG_PTR dwData);
+
+// ---- More controls: scroll bars, trackbars, tabs, trees, the clipboard -----
+// "ScrollBar" (SBS_VERT or horizontal) keeps its range, position, page and
+// arrow state; a press on an arrow or the track sends WM_HSCROLL/WM_VSCROLL
+// (line or page code, repeated while held under the clock's timer, then
+// SB_ENDSCROLL); a drag of the thumb sends SB_THUMBTRACK for each move and
+// SB_THUMBPOSITION on release (doc). SBM_ messages notify nobody.
+// "msctls_trackbar32" (range 0-100 at first), "SysTabControl32" (a click
+// selects a tab: TCN_SELCHANGING, then TCN_SELCHANGE unless the parent
+// answered TRUE), "SysTreeView32" (items read back through TVM_GETITEMW and
+// TVM_GETNEXTITEM).
+typedef struct tagSCROLLINFO {
+  UINT cbSize;
+  UINT fMask;
+  int nMin;
+  int nMax;
+  UINT nPage;
+  int nPos;
+  int nTrackPos;
+} SCROLLINFO, *LPSCROLLINFO;
+typedef const SCROLLINFO* LPCSCROLLINFO;
+typedef struct tagTCITEMW {
+  UINT mask;
+  DWORD dwState;
+  DWORD dwStateMask;
+  LPWSTR pszText;
+  int cchTextMax;
+  int iImage;
+  LPARAM lParam;
+} TCITEMW, *LPTCITEMW;
+typedef struct _TREEITEM* HTREEITEM;
+#define TVI_ROOT ((HTREEITEM)(ULONG_PTR)-0x10000)
+#define TVI_FIRST ((HTREEITEM)(ULONG_PTR)-0x0FFFF)
+#define TVI_LAST ((HTREEITEM)(ULONG_PTR)-0x0FFFE)
+#define TVI_SORT ((HTREEITEM)(ULONG_PTR)-0x0FFFD)
+typedef struct tagTVITEMW {
+  UINT mask;
+  HTREEITEM hItem;
+  UINT state;
+  UINT stateMask;
+  LPWSTR pszText;
+  int cchTextMax;
+  int iImage;
+  int iSelectedImage;
+  int cChildren;
+  LPARAM lParam;
+} TVITEMW, *LPTVITEMW;
+typedef struct tagTVITEMEXW {
+  UINT mask;
+  HTREEITEM hItem;
+  UINT state;
+  UINT stateMask;
+  LPWSTR pszText;
+  int cchTextMax;
+  int iImage;
+  int iSelectedImage;
+  int cChildren;
+  LPARAM lParam;
+  int iIntegral;
+  UINT uStateEx;
+  HWND hwnd;
+  int iExpandedImage;
+  int iReserved;
+} TVITEMEXW, *LPTVITEMEXW;
+typedef struct tagTVINSERTSTRUCTW {
+  HTREEITEM hParent;
+  HTREEITEM hInsertAfter;
+  union {
+    TVITEMEXW itemex;
+    TVITEMW item;
+  };
+} TVINSERTSTRUCTW, *LPTVINSERTSTRUCTW;
+#ifdef __cplusplus
+static_assert(sizeof(SCROLLINFO) == 28 && sizeof(TCITEMW) == 40);
+static_assert(sizeof(TVITEMW) == 56 && sizeof(TVITEMEXW) == 80 && sizeof(TVINSERTSTRUCTW) == 96);
+#endif
+// Scroll bars of the system metrics: 17 pixels, thumbs 17 (96 DPI).
+ZPLAT_API int WINAPI GetSystemMetrics(int nIndex);
+// The clipboard: one per process, opened by one window at a time. Text set
+// as CF_TEXT is also offered as CF_UNICODETEXT and the other way round
+// (converted through the ANSI code page, doc). SetClipboardData takes the
+// HGLOBAL over.
+ZPLAT_API BOOL WINAPI OpenClipboard(HWND hWndNewOwner);
+ZPLAT_API BOOL WINAPI CloseClipboard(void);
+ZPLAT_API BOOL WINAPI EmptyClipboard(void);
+ZPLAT_API HANDLE WINAPI SetClipboardData(UINT uFormat, HANDLE hMem);
+ZPLAT_API HANDLE WINAPI GetClipboardData(UINT uFormat);
+ZPLAT_API BOOL WINAPI IsClipboardFormatAvailable(UINT format);
+// ---- end of more controls ----
