@@ -2,13 +2,18 @@
 // bitmap and every tray layer composed off screen and shown with one copy,
 // and the page preview with a tiled text watermark; each beside one BitBlt
 // of the control's area onto the window (the floor: a paint ends in one).
+// And the preset icon list drawn with its 16 entries, beside loading the 16
+// presets once (each entry loads its preset under a snapshot).
 #include <benchmark/benchmark.h>
 
 #include "bench_kit.h"
 #include "fixture_queue.h"
 #include "model/model_image.h"
+#include "model/model_records.h"
 #include "pictures/pictures.h"
+#include "settings/ctx_services.h"
 #include "settings/item.h"
+#include "storage/user_lists.h"
 #include "settings/page_lookup.h"
 
 void DlgInitFlagTables(DrvContext* ctx);
@@ -112,5 +117,49 @@ void BM_WatermarkPreviewPaint(benchmark::State& state) {
   DeleteDC(mem);
 }
 BENCHMARK(BM_WatermarkPreviewPaint)->Arg(0)->Arg(1)->ArgNames({"preview"})->Unit(benchmark::kMicrosecond);
+
+// range(0): 0 the floor, the 16 presets loaded once; 1 the 16 entries drawn.
+void BM_PresetIconList(benchmark::State& state) {
+  DrvContext* ctx = fullSample();
+  PageDef* page = ctx ? CtxFindPage(ctx, 1001) : nullptr;
+  ControlDef* list = page ? CtxFindControlByDlgId(ctx, page, 2001) : nullptr;
+  if (!list) {
+    state.SkipWithError("no preset list");
+    return;
+  }
+  static OptionValue pageValue{nullptr, 6001, nullptr};
+  static OptionNode pageNode{};
+  pageNode.values = &pageValue;
+  pageNode.typeFlags = kUiPickMany;
+  auto* pages = TableRows<PageDef>(ctx->pages);
+  for (WORD i = 0; i < ctx->pages->count; ++i)
+    if (ControlDef* c = CtxFindControlByDlgId(ctx, &pages[i], 2039)) c->node = &pageNode;
+  list->window = CreateWindowExW(0, u"ListBox", u"", WS_VISIBLE, 0, 0, 120, 130, nullptr, nullptr, nullptr, nullptr);
+  WCHAR keys[16][16];
+  for (int i = 0; i < 16; ++i) {
+    std::u16string key = u"Preset " + std::u16string(1, static_cast<char16_t>(u'A' + i));
+    std::copy(key.c_str(), key.c_str() + key.size() + 1, keys[i]);
+    SendMessageW(list->window, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(keys[i]));
+  }
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bmp = CreateCompatibleBitmap(dc, 108, 107);
+  HGDIOBJ old = SelectObject(dc, bmp);
+  for (auto _ : state) {
+    for (UINT i = 0; i < 16; ++i) {
+      if (state.range(0) == 0) {
+        UlistLoadPreset(ctx, keys[i]);
+      } else {
+        DRAWITEMSTRUCT dis{ODT_LISTBOX, 2001, i, ODA_DRAWENTIRE, 0, list->window, dc, RECT{0, 0, 108, 107}, 119 + i};
+        DlgDrawPresetEntry(ctx, page, list, &dis);
+      }
+    }
+  }
+  SelectObject(dc, old);
+  DeleteObject(bmp);
+  DeleteDC(dc);
+  DestroyWindow(list->window);
+  list->window = nullptr;
+}
+BENCHMARK(BM_PresetIconList)->Arg(0)->Arg(1)->ArgNames({"drawn"})->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -71,6 +71,12 @@ void DlgFlushPicture(DrvContext* ctx, HWND window, const RECT* rect);
 // (owner-drawn entries), or into the control's own window with dc NULL.
 void DlgPaintPictureControl(DrvContext* ctx, PageDef* page, ControlDef* control, HDC dc, const RECT* rect);
 
+// One entry of the preset icon list (WM_DRAWITEM): the entry's preset
+// loaded under a snapshot, its picture (the linked preview control) above
+// its name. The change marks and the dirty flag come back as they were; a
+// refused snapshot push draws the name alone. Answers 1.
+int DlgDrawPresetEntry(DrvContext* ctx, PageDef* page, ControlDef* control, const DRAWITEMSTRUCT* dis);
+
 // ---- Colours -------------------------------------------------------------------------
 // A colour through the work record's colour balance (greyscale: all three
 // channels the luminance).
