@@ -237,8 +237,13 @@ void composeWindow(HDC dc, HWND root, HWND c) {
   RECT r{};
   GetWindowRect(c, &r);
   MapWindowPoints(nullptr, root, reinterpret_cast<POINT*>(&r), 2);
+  // A window that painted nothing of its own (one colour throughout) is
+  // shown by its frame and text.
   zplat::paint::Image own;
-  if (zplat::paint::windowImage(c, &own)) {
+  bool painted = zplat::paint::windowImage(c, &own) && !own.pixels.empty();
+  for (size_t k = 1; painted && k < own.pixels.size() && own.pixels[k] == own.pixels[0]; ++k)
+    if (k + 1 == own.pixels.size()) painted = false;
+  if (painted) {
     HDC src = GetDC(c);
     BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, src, 0, 0, SRCCOPY);
     ReleaseDC(c, src);
