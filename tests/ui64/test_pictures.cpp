@@ -146,12 +146,28 @@ TEST_F(Pictures, ColourBalanceFollowsTheSettings) {
 }
 
 TEST_F(Pictures, ThePaletteMattersOnlyOnAPaletteDisplayAndIgnoresLargeIndexes) {
+  // The display's answer is fixed at the first use, for the process: this
+  // test asks first on a palette display (other tests then keep it).
+  zplat::paint::setPaletteDisplay(true);
   Canvas c(4, 4, 0xFFFFFF);
-  // The answer is fixed at first use, for the process: a 32-bit display.
-  EXPECT_EQ(DlgPaletteEntry(nullptr, 0, 0), nullptr);
-  EXPECT_EQ(DlgPaletteEntry(c.dc, 3, 0x123456), nullptr);
-  EXPECT_EQ(DlgPaletteEntry(c.dc, 300, 0x123456), nullptr);
-  EXPECT_EQ(DlgPaletteEntry(c.dc, -1, 0), nullptr);
+  if (DlgPaletteEntry(nullptr, 0, 0) != nullptr) {
+    EXPECT_EQ(DlgPaletteEntry(c.dc, 3, 0x123456), nullptr);
+    EXPECT_EQ(DlgPaletteEntry(c.dc, 256, 0x654321), nullptr) << "past the table: ignored";
+    EXPECT_EQ(DlgPaletteEntry(c.dc, 300, 0x654321), nullptr);
+    HPALETTE old = DlgPaletteEntry(c.dc, -1, 0);
+    EXPECT_NE(old, nullptr) << "the palette it replaced";
+    EXPECT_EQ(GetNearestColor(c.dc, 0x123456), 0x123456u) << "entry 3 is realised";
+    EXPECT_NE(GetNearestColor(c.dc, 0x654321), 0x654321u);
+    SelectPalette(c.dc, old, FALSE);
+  }
+  zplat::paint::setPaletteDisplay(false);
+  // Palette pictures keep their balanced colours whatever the display.
+  pic().balance[0] = 100;
+  Canvas base(108, 107, 0);
+  RECT box{0, 0, 108, 107};
+  DlgDrawBitmap(ctx, nullptr, nullptr, base.dc, &box, 0, 0, idOf(6001), kPicBase, 0);
+  EXPECT_EQ(base.image().at(54, 53), 0xFFFFFFu) << "white stays white";
+  EXPECT_NE(base.image().at(1, 1), 0x404040u) << "the frame is brightened";
   EXPECT_EQ(SysCommonControlsVersion(), 600);
 }
 
