@@ -377,6 +377,30 @@ BOOL WINAPI SetFilePointerEx(HANDLE hFile, LARGE_INTEGER liDistanceToMove, PLARG
   return TRUE;
 }
 
+BOOL WINAPI GetFileInformationByHandle(HANDLE hFile, LPBY_HANDLE_FILE_INFORMATION lpFileInformation) {
+  auto f = fileOf(hFile);
+  struct stat st;
+  if (!f || !lpFileInformation) return fail(f ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
+  if (::fstat(f->fd, &st) != 0) return fail(hostfs::errnoToWin32(errno));
+  WIN32_FILE_ATTRIBUTE_DATA d{};
+  fillInfo(f->host, st, attrs::stored(f->host, st), d);
+  BY_HANDLE_FILE_INFORMATION& i = *lpFileInformation;
+  i = BY_HANDLE_FILE_INFORMATION{};
+  i.dwFileAttributes = d.dwFileAttributes;
+  i.ftCreationTime = d.ftCreationTime;
+  i.ftLastAccessTime = d.ftLastAccessTime;
+  i.ftLastWriteTime = d.ftLastWriteTime;
+  const uint64_t dev = static_cast<uint64_t>(st.st_dev);
+  i.dwVolumeSerialNumber = static_cast<DWORD>(dev ^ (dev >> 32));
+  i.nFileSizeHigh = d.nFileSizeHigh;
+  i.nFileSizeLow = d.nFileSizeLow;
+  i.nNumberOfLinks = static_cast<DWORD>(st.st_nlink);
+  const uint64_t ino = static_cast<uint64_t>(st.st_ino);
+  i.nFileIndexHigh = static_cast<DWORD>(ino >> 32);
+  i.nFileIndexLow = static_cast<DWORD>(ino);
+  return TRUE;
+}
+
 DWORD WINAPI GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh) {
   auto f = fileOf(hFile);
   struct stat st;

@@ -20,6 +20,7 @@
 #include "root.h"
 #include "pathmap.h"
 #include "zplat/compstui.h"
+#include "zplat/htmlhelp.h"
 #include "zplat/host.h"
 #include "zplat/winbase.h"
 
@@ -39,6 +40,7 @@ struct Module {
 struct BuiltinExport {
   const char* name;
   FARPROC proc;
+  uintptr_t ordinal = 0;  // 0: reached by name only
 };
 struct Builtin {
   const char16_t* name;
@@ -65,10 +67,12 @@ const BuiltinExport kUxTheme[] = {{"OpenThemeData", proc(&OpenThemeData)},
                                   {"DrawThemeBackground", proc(&DrawThemeBackground)},
                                   {"IsThemeActive", proc(&IsThemeActive)},
                                   {nullptr, nullptr}};
+const BuiltinExport kHhctrl[] = {{"HtmlHelpW", proc(&HtmlHelpW), 15}, {nullptr, nullptr}};
 const Builtin kBuiltins[] = {
     {u"comctl32.dll", kComctl32},
     {u"uxtheme.dll", kUxTheme},
     {u"userenv.dll", kUserEnv},
+    {u"hhctrl.ocx", kHhctrl},
     {u"compstui.dll", kCompstui},
     {u"shell32.dll", kShell32},
     {u"ole32.dll", kOle32},
@@ -207,7 +211,8 @@ HMODULE WINAPI LoadLibraryExW(LPCWSTR lpLibFileName, HANDLE, DWORD) {
         // Tests take the common property sheet UI away to see the
         // printer-interface entries answer without it.
         if ((std::u16string_view(b.name) == u"compstui.dll" && zplat::faults::hit("compstui")) ||
-            (std::u16string_view(b.name) == u"uxtheme.dll" && !zplat::paint::themeInstalled())) {
+            (std::u16string_view(b.name) == u"uxtheme.dll" && !zplat::paint::themeInstalled()) ||
+            (std::u16string_view(b.name) == u"hhctrl.ocx" && zplat::faults::hit("hhctrl"))) {
           SetLastError(ERROR_MOD_NOT_FOUND);
           return nullptr;
         }
@@ -221,6 +226,23 @@ HMODULE WINAPI LoadLibraryExW(LPCWSTR lpLibFileName, HANDLE, DWORD) {
     }
   } else {
     winPath = name;
+    // A built-in named by its path in the system folder (a registered
+    // server's InprocServer32 value) is the built-in.
+    if (folded(name) == folded(zplat::machine().windowsDir + u"\\System32\\" + base)) {
+      for (const Builtin& b : kBuiltins) {
+        if (folded(base) != b.name) continue;
+        if (std::u16string_view(b.name) == u"hhctrl.ocx" && zplat::faults::hit("hhctrl")) {
+          SetLastError(ERROR_MOD_NOT_FOUND);
+          return nullptr;
+        }
+        if (Module* m = findLoaded(base, nullptr)) {
+          ++m->refs;
+          return asHandle(m);
+        }
+        modules().push_back(Module{u"C:\\Windows\\System32\\" + base, base, std::string(), nullptr, 1, &b, nullptr});
+        return asHandle(&modules().back());
+      }
+    }
     if (zplat::fs::mapPath(name, hostPath) != ERROR_SUCCESS || !hostFileExists(hostPath)) {
       SetLastError(ERROR_MOD_NOT_FOUND);
       return nullptr;
@@ -311,6 +333,10 @@ FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
   uintptr_t ordinal = reinterpret_cast<uintptr_t>(lpProcName);
   if (ordinal >> 16 == 0) {
     // By ordinal: the module's own table of export names.
+    if (m->builtin) {
+      for (const BuiltinExport* e = m->builtin->exports; e->name; ++e)
+        if (e->ordinal && e->ordinal == ordinal) name = e->name;
+    }
     auto table = m->dl ? static_cast<const char* const*>(::dlsym(m->dl, "ZplatOrdinals")) : nullptr;
     for (uintptr_t i = 1; table && ordinal > 0 && table[i - 1]; ++i) {
       if (i == ordinal) {

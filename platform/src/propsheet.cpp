@@ -8,6 +8,7 @@
 #include "ui_internal.h"
 #include "zplat/compstui.h"
 #include "zplat/winbase.h"
+#include "zplat/resources.h"
 #include "zplat/wstr.h"
 
 namespace {
@@ -293,9 +294,15 @@ LONG_PTR CALLBACK comPropSheet(HANDLE hComPropSheet, UINT function, LPARAM lPara
 
 bool sheetEnded(void* arg) { return static_cast<Sheet*>(arg)->ended; }
 
+void makeFrame(Sheet& s, const std::u16string& title, bool noApply, bool contextHelp);
+
 void makeSheetWindow(Sheet& s, const PROPSHEETUI_INFO_HEADER& hdr) {
   std::u16string title = hdr.pTitle ? hdr.pTitle : u"";
   if ((hdr.Flags & PSUIHDRF_PROPTITLE) && !(hdr.Flags & PSUIHDRF_EXACT_PTITLE)) title += u" Properties";
+  makeFrame(s, title, hdr.Flags & PSUIHDRF_NOAPPLYNOW, false);
+}
+
+void makeFrame(Sheet& s, const std::u16string& title, bool noApply, bool contextHelp) {
   // The page area fits the largest page template (ours: a fixed frame
   // around it).
   int pw = 0, ph = 0;
@@ -306,7 +313,7 @@ void makeSheetWindow(Sheet& s, const PROPSHEETUI_INFO_HEADER& hdr) {
     ph = std::max(ph, MulDiv(rd(24), 13, 8));
   }
   int width = pw + 30, height = ph + 80;
-  s.window = CreateWindowExW(WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT, u"#32770", title.c_str(),
+  s.window = CreateWindowExW(WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT | (contextHelp ? WS_EX_CONTEXTHELP : 0), u"#32770", title.c_str(),
                              WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, width, height, s.owner, nullptr, nullptr, nullptr);
   if (!s.window) return;
   DLGPROC proc = &sheetProc;
@@ -319,7 +326,7 @@ void makeSheetWindow(Sheet& s, const PROPSHEETUI_INFO_HEADER& hdr) {
     DWORD style;
   } buttons[] = {{IDOK, u"OK", static_cast<DWORD>(BS_DEFPUSHBUTTON | WS_VISIBLE)},
                  {IDCANCEL, u"Cancel", static_cast<DWORD>(WS_VISIBLE)},
-                 {ID_APPLY_NOW, u"&Apply", static_cast<DWORD>(WS_DISABLED | ((hdr.Flags & PSUIHDRF_NOAPPLYNOW) ? 0 : WS_VISIBLE))},
+                 {ID_APPLY_NOW, u"&Apply", static_cast<DWORD>(WS_DISABLED | (noApply ? 0 : WS_VISIBLE))},
                  {IDHELP, u"Help", 0}};
   int x = width - 4 * 81;
   for (const Button& b : buttons) {
@@ -445,6 +452,103 @@ LONG WINAPI CommonPropertySheetUIW(HWND hWndOwner, PFNPROPSHEETUI pfnPropSheetUI
   }
   callSheetFunction(*s, PROPSHEETUI_REASON_DESTROY, shown && s->byButton ? 1 : 0);
   if (pResult) *pResult = static_cast<DWORD>(s->info.Result);
+  for (Page* p : s->pages) releasePage(p);
+  {
+    Lock lk(lock());
+    liveSheets().erase(s);
+  }
+  delete s;
+  return result;
+}
+
+namespace {
+
+// Runs a made sheet modally: the owner is disabled meanwhile, the pages
+// start at `start`. Returns the end result (CPSUI_OK, CPSUI_CANCEL).
+LONG runSheet(Sheet& s, HWND owner, int start) {
+  bool disabledOwner = owner && IsWindowEnabled(owner);
+  if (disabledOwner) EnableWindow(owner, FALSE);
+  HWND previous = GetActiveWindow();
+  ShowWindow(s.window, SW_SHOW);
+  SetActiveWindow(s.window);
+  showPage(s, start);
+  for (int i = 0; i < static_cast<int>(s.pages.size()) && s.current < 0; ++i) showPage(s, i);
+  {
+    Lock lk(lock());
+    ++threadState().modalDepth;
+  }
+  if (!runModalLoop(s.window, &sheetEnded, &s)) {
+    for (Page* p : std::vector<Page*>(s.created)) notifyPage(s, p, PSN_RESET, 0);
+    s.ended = true;
+    s.endResult = CPSUI_CANCEL;
+    s.byButton = false;
+  }
+  {
+    Lock lk(lock());
+    --threadState().modalDepth;
+  }
+  if (disabledOwner) EnableWindow(owner, TRUE);
+  for (Page* p : s.created)
+    if (p->window && IsWindow(p->window)) DestroyWindow(p->window);
+  if (IsWindow(s.window)) DestroyWindow(s.window);
+  SetActiveWindow(IsWindow(previous) ? previous : owner);
+  return s.endResult;
+}
+
+}  // namespace
+
+INT_PTR WINAPI PropertySheetW(LPCPROPSHEETHEADERW lppsph) {
+  const PROPSHEETHEADERW* h = lppsph;
+  if (!h || h->dwSize < offsetof(PROPSHEETHEADERW, pfnCallback) || h->dwSize > sizeof(PROPSHEETHEADERW) ||
+      (h->dwFlags & PSH_MODELESS) || !h->nPages || h->nPages > 100 || !h->ppsp) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return -1;
+  }
+  auto* s = new Sheet;
+  s->owner = h->hwndParent;
+  {
+    Lock lk(lock());
+    liveSheets().insert(s);
+  }
+  // Pages given as records follow each other, each dwSize bytes long.
+  const uint8_t* record = reinterpret_cast<const uint8_t*>(h->ppsp);
+  int start = 0;
+  for (UINT i = 0; i < h->nPages; ++i) {
+    Page* p;
+    if (h->dwFlags & PSH_PROPSHEETPAGE) {
+      auto* psp = reinterpret_cast<const PROPSHEETPAGEW*>(record);
+      p = pageOf(CreatePropertySheetPageW(psp));
+      record += psp->dwSize >= PROPSHEETPAGEW_V1_SIZE ? psp->dwSize : sizeof(PROPSHEETPAGEW);
+    } else {
+      p = pageOf(h->phpage[i]);
+    }
+    if (!p || p->taken) continue;
+    if (!locateTemplate(p)) {
+      releasePage(p);
+      continue;
+    }
+    if (i == (h->dwFlags & PSH_USEPSTARTPAGE ? 0 : h->nStartPage)) start = static_cast<int>(s->pages.size());
+    p->taken = true;
+    s->pages.push_back(p);
+  }
+  INT_PTR result = -1;
+  if (!s->pages.empty()) {
+    std::u16string title;
+    if (h->pszCaption && !IS_INTRESOURCE(h->pszCaption)) {
+      title = h->pszCaption;
+    } else if (h->pszCaption) {
+      WCHAR text[256] = {};
+      LoadStringW(h->hInstance, static_cast<UINT>(reinterpret_cast<ULONG_PTR>(h->pszCaption)), text, 256);
+      title = text;
+    }
+    if (h->dwFlags & PSH_PROPTITLE) title = u"Properties for " + title;
+    makeFrame(*s, title, h->dwFlags & PSH_NOAPPLYNOW, !(h->dwFlags & PSH_NOCONTEXTHELP));
+    if (s->window) {
+      if (!(h->dwFlags & PSH_HASHELP))
+        if (HWND help = GetDlgItem(s->window, IDHELP)) DestroyWindow(help);
+      result = runSheet(*s, h->hwndParent, start) == CPSUI_OK ? 1 : 0;
+    }
+  }
   for (Page* p : s->pages) releasePage(p);
   {
     Lock lk(lock());

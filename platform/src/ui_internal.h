@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "zplat/host.h"
 #include "zplat/winuser.h"
 
 namespace zplat::uisys {
@@ -142,6 +143,16 @@ void reportStall(const std::string& why);
 void recordAnswer(const char* kind, const std::u16string& text, long long answer);
 void recordDraw(const char* call, HDC dc, int x, int y, ULONG_PTR object, const RECT* rect);
 HWND windowOfDc(HDC dc);
+
+// Puts `actions` ahead of the rest of the calling thread's script, and
+// drops the first `count` actions (file dialogs, commdlg.cpp).
+void prependScript(const std::vector<ui::Action>& actions);
+void dropScriptFront(size_t count);
+// Clears the file-dialog scripts and records and the help calls (ui::reset).
+void resetCommonDialogs();
+// Records a WinHelpW or HtmlHelpW call (htmlhelp.cpp).
+void recordHelpCall(const char* api, HWND window, LPCWSTR file, UINT command, ULONG_PTR data);
+void resetHelpCalls();
 
 // Dialog templates (dialogs.cpp): the dialog's own procedure word.
 DLGPROC dialogProcOf(HWND dialog);

@@ -161,6 +161,7 @@ BOOL WINAPI WinHelpW(HWND hWndMain, LPCWSTR lpszHelp, UINT uCommand, ULONG_PTR d
     responder = g_helpResponder;
     context = g_helpContext;
   }
+  zplat::uisys::recordHelpCall("WinHelpW", hWndMain, lpszHelp, uCommand, dwData);
   BOOL answer = responder(request, context);
   zplat::uisys::recordAnswer("help", request.file, answer);
   return answer;

@@ -1,5 +1,6 @@
 // Scripted user input, the stall report, the record of answers and the
 // draw log.
+#include <algorithm>
 #include <cstdio>
 #include <map>
 
@@ -207,6 +208,19 @@ bool runNextAction() {
   return true;
 }
 
+void prependScript(const std::vector<ui::Action>& actions) {
+  Lock lk(lock());
+  auto& s = scripts()[std::this_thread::get_id()];
+  s.insert(s.begin(), actions.begin(), actions.end());
+}
+
+void dropScriptFront(size_t count) {
+  Lock lk(lock());
+  auto it = scripts().find(std::this_thread::get_id());
+  if (it == scripts().end()) return;
+  it->second.erase(it->second.begin(), it->second.begin() + static_cast<std::ptrdiff_t>(std::min(count, it->second.size())));
+}
+
 void reportStall(const std::string& why) {
   ui::StallHandler handler;
   void* context;
@@ -308,6 +322,7 @@ void reset() {
   uisys::answerLog().clear();
   uisys::draws().clear();
   resetResponders();
+  uisys::resetCommonDialogs();
 }
 
 }  // namespace zplat::ui

@@ -247,4 +247,102 @@ TEST(PropertySheetPages, BadRecordsAreRefused) {
   EXPECT_FALSE(DestroyPropertySheetPage(page));
 }
 
+// A nested sheet from page records: opened from inside a sheet's page,
+// without Apply, with the Help button for pages that have help.
+struct Nested {
+  std::vector<std::string> events;
+  HMODULE lib = nullptr;
+  INT_PTR innerResult = -5;
+  bool applyVisible = true;
+  bool helpVisible = false;
+};
+Nested* g_nested = nullptr;
+
+INT_PTR CALLBACK innerPageProc(HWND h, UINT msg, WPARAM, LPARAM l) {
+  if (msg == WM_INITDIALOG) {
+    HWND sheet = GetParent(h);
+    g_nested->applyVisible = IsWindowVisible(GetDlgItem(sheet, ID_APPLY_NOW));
+    g_nested->events.push_back("inner init " + std::to_string(reinterpret_cast<PROPSHEETPAGEW*>(l)->lParam));
+    return TRUE;
+  }
+  if (msg == WM_NOTIFY) {
+    auto* n = reinterpret_cast<PSHNOTIFY*>(l);
+    if (n->hdr.code == PSN_SETACTIVE) g_nested->helpVisible = IsWindowVisible(GetDlgItem(GetParent(h), IDHELP));
+    if (n->hdr.code == PSN_HELP) g_nested->events.push_back("inner help");
+    if (n->hdr.code == PSN_APPLY) g_nested->events.push_back("inner apply");
+    if (n->hdr.code == PSN_RESET) g_nested->events.push_back("inner reset");
+    SetWindowLongPtrW(h, DWLP_MSGRESULT, 0);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+INT_PTR runInner(HWND owner, UINT start) {
+  PROPSHEETPAGEW pages[2]{};
+  for (int i = 0; i < 2; ++i) {
+    pages[i].dwSize = sizeof(PROPSHEETPAGEW);
+    pages[i].dwFlags = PSP_HASHELP;
+    pages[i].hInstance = g_nested->lib;
+    pages[i].pszTemplate = MAKEINTRESOURCEW(202 + i);
+    pages[i].pfnDlgProc = innerPageProc;
+    pages[i].lParam = 10 + i;
+  }
+  PROPSHEETHEADERW hdr{};
+  hdr.dwSize = sizeof hdr;
+  hdr.dwFlags = PSH_PROPSHEETPAGE | PSH_NOAPPLYNOW | PSH_HASHELP | PSH_NOCONTEXTHELP;
+  hdr.hwndParent = owner;
+  hdr.hInstance = g_nested->lib;
+  hdr.pszCaption = u"Inner";
+  hdr.nPages = 2;
+  hdr.nStartPage = start;
+  hdr.ppsp = pages;
+  return PropertySheetW(&hdr);
+}
+
+INT_PTR CALLBACK outerPageProc(HWND h, UINT msg, WPARAM w, LPARAM) {
+  if (msg == WM_COMMAND && LOWORD(w) == 31 && HIWORD(w) == EN_CHANGE) {
+    EXPECT_TRUE(IsWindowEnabled(GetParent(h)));
+    g_nested->innerResult = runInner(GetParent(h), 1);
+    EXPECT_TRUE(IsWindowEnabled(GetParent(h)));  // the owner comes back
+  }
+  return FALSE;
+}
+
+TEST(NestedPropertySheet, RunsInsideAPageAndAnswersOkOrCancel) {
+  zplat::ui::reset();
+  Nested n;
+  g_nested = &n;
+  n.lib = loadUiLibrary("nested.dll", kScript);
+  PROPSHEETPAGEW outer{};
+  outer.dwSize = sizeof outer;
+  outer.hInstance = n.lib;
+  outer.pszTemplate = MAKEINTRESOURCEW(201);
+  outer.pfnDlgProc = outerPageProc;
+  PROPSHEETHEADERW hdr{};
+  hdr.dwSize = sizeof hdr;
+  hdr.dwFlags = PSH_PROPSHEETPAGE;
+  hdr.nPages = 1;
+  hdr.ppsp = &outer;
+  // Typing in the outer page opens the inner sheet on its second page;
+  // Help there, then OK; the outer sheet is then cancelled.
+  zplat::ui::setScript({zplat::ui::type(31, u"x"), zplat::ui::click(IDHELP), zplat::ui::click(IDOK),
+                        zplat::ui::click(IDCANCEL)});
+  EXPECT_EQ(PropertySheetW(&hdr), 0);
+  EXPECT_EQ(n.innerResult, 1);
+  EXPECT_FALSE(n.applyVisible);
+  EXPECT_TRUE(n.helpVisible);
+  EXPECT_EQ(n.events, (std::vector<std::string>{"inner init 11", "inner help", "inner apply"}));
+
+  n.events.clear();
+  zplat::ui::setScript({zplat::ui::click(IDCANCEL)});
+  EXPECT_EQ(runInner(nullptr, 0), 0);
+  EXPECT_EQ(n.events, (std::vector<std::string>{"inner init 10", "inner reset"}));
+  // No page to show: -1.
+  PROPSHEETHEADERW bad{};
+  bad.dwSize = sizeof bad;
+  EXPECT_EQ(PropertySheetW(&bad), -1);
+  zplat::ui::reset();
+  g_nested = nullptr;
+}
+
 }  // namespace

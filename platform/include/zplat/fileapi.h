@@ -68,12 +68,28 @@ typedef struct _WIN32_FILE_ATTRIBUTE_DATA {
   DWORD nFileSizeLow;
 } WIN32_FILE_ATTRIBUTE_DATA, *LPWIN32_FILE_ATTRIBUTE_DATA;
 
+// 52 bytes: 0 attributes, 4/12/20 creation/access/write times, 28 volume
+// serial, 32/36 size high/low, 40 links, 44/48 file index high/low.
+typedef struct _BY_HANDLE_FILE_INFORMATION {
+  DWORD dwFileAttributes;
+  FILETIME ftCreationTime;
+  FILETIME ftLastAccessTime;
+  FILETIME ftLastWriteTime;
+  DWORD dwVolumeSerialNumber;
+  DWORD nFileSizeHigh;
+  DWORD nFileSizeLow;
+  DWORD nNumberOfLinks;
+  DWORD nFileIndexHigh;
+  DWORD nFileIndexLow;
+} BY_HANDLE_FILE_INFORMATION, *LPBY_HANDLE_FILE_INFORMATION;
+
 typedef enum _GET_FILEEX_INFO_LEVELS { GetFileExInfoStandard, GetFileExMaxInfoLevel } GET_FILEEX_INFO_LEVELS;
 
 #ifdef __cplusplus
 static_assert(sizeof(WIN32_FIND_DATAW) == 592);
 static_assert(offsetof(WIN32_FIND_DATAW, cFileName) == 44);
 static_assert(sizeof(WIN32_FILE_ATTRIBUTE_DATA) == 36);
+static_assert(sizeof(BY_HANDLE_FILE_INFORMATION) == 52 && offsetof(BY_HANDLE_FILE_INFORMATION, nFileIndexLow) == 48);
 #endif
 
 // ---- Opening, reading, writing ---------------------------------------------
@@ -104,6 +120,11 @@ ZPLAT_API DWORD WINAPI SetFilePointer(HANDLE hFile, LONG lDistanceToMove, PLONG 
 ZPLAT_API BOOL WINAPI SetFilePointerEx(HANDLE hFile, LARGE_INTEGER liDistanceToMove, PLARGE_INTEGER lpNewFilePointer,
                                        DWORD dwMoveMethod);
 ZPLAT_API DWORD WINAPI GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh);
+// The volume serial number and file index come from the host file's device
+// and inode: two handles of one file (by whatever path) answer the same
+// pair, different files different pairs. ERROR_INVALID_HANDLE for a handle
+// that is not a file or folder.
+ZPLAT_API BOOL WINAPI GetFileInformationByHandle(HANDLE hFile, LPBY_HANDLE_FILE_INFORMATION lpFileInformation);
 ZPLAT_API BOOL WINAPI GetFileSizeEx(HANDLE hFile, PLARGE_INTEGER lpFileSize);
 ZPLAT_API BOOL WINAPI FlushFileBuffers(HANDLE hFile);
 // Deviation: cuts the file in place, even under another process's mapping.

@@ -224,9 +224,61 @@ struct LoggedMessage {
 ZPLAT_CXX_API void logMessages(HWND window, bool on);
 ZPLAT_CXX_API std::vector<LoggedMessage> messageLog(HWND window);
 ZPLAT_CXX_API void clearMessageLog(HWND window);
+// File dialogs (zplat/commdlg.h): each GetOpenFileNameW / GetSaveFileNameW
+// takes the next queued script of the calling thread and its steps run as
+// the user, ahead of the rest of the thread's script, once the dialog is
+// idle. A dialog with no script queued, or still open when its steps are
+// done, is a stall and ends as cancelled. Boxes the dialog or its hook
+// shows go to the message-box responder.
+struct FileStep {
+  enum Kind {
+    Name,    // types `text` into the name field (edt1)
+    Pick,    // selects the file-list entries named in `text` ('|' between names)
+    Folder,  // picks the folder-list entry `text` (the dialog moves there)
+    Type,    // picks the type combo box entry `text`
+    Press,   // clicks button `id` (IDOK, IDCANCEL or one of the template's)
+  };
+  Kind kind = Name;
+  std::u16string text;
+  int id = 0;
+};
+ZPLAT_CXX_API FileStep fileName(std::u16string text);
+ZPLAT_CXX_API FileStep filePick(std::u16string names);
+ZPLAT_CXX_API FileStep fileFolder(std::u16string entry);
+ZPLAT_CXX_API FileStep fileType(std::u16string filterName);
+ZPLAT_CXX_API FileStep filePress(int id);
+ZPLAT_CXX_API void queueFileDialog(std::vector<FileStep> steps);
+// Scripts still queued for dialogs that have not opened.
+ZPLAT_CXX_API size_t fileDialogsLeft();
+// What each file dialog of the process showed and how it ended, in order.
+struct FileDialogRecord {
+  bool save;
+  std::u16string title;
+  std::u16string folder;  // the folder it opened in
+  BOOL result;
+  DWORD error;            // CommDlgExtendedError
+  std::u16string file;    // lpstrFile after a TRUE result
+};
+ZPLAT_CXX_API std::vector<FileDialogRecord> fileDialogs();
+
+// Every WinHelpW and HtmlHelpW call, in order. `topic` is HtmlHelpW's
+// HH_DISPLAY_TOPIC text ("(null)" for a NULL one); `ids` the {control id,
+// help id} pairs of HELP_WM_HELP and HELP_CONTEXTMENU lists; `data` the
+// raw word (HELP_CONTEXT's id).
+struct HelpCall {
+  std::string api;  // "WinHelpW" or "HtmlHelpW"
+  HWND window;
+  std::u16string file;
+  UINT command;
+  ULONG_PTR data;
+  std::u16string topic;
+  std::vector<std::pair<DWORD, DWORD>> ids;
+};
+ZPLAT_CXX_API std::vector<HelpCall> helpCalls();
 
 // Destroys every window of the calling thread and empties its queue and
 // timers; clears the script, the stall count, the answers and the draw log,
+// the queued file-dialog scripts and records and the help calls,
 // and restores the built-in menu and help responders (the message-box
 // responder stays). Tests start from here.
 ZPLAT_CXX_API void reset();
@@ -257,7 +309,8 @@ ZPLAT_CXX_API bool useRealClock();
 //   count: how many calls then fail (-1: every call from then on)
 // Points in use: "alloc", "critsec", "mutex", "file.write", "spooler",
 // "spooler.setdata" (SetPrinterDataW only), "compstui" (LoadLibrary of the
-// built-in "compstui.dll" fails as for a missing module),
+// built-in "compstui.dll" fails as for a missing module), "hhctrl" (the same
+// for the built-in "hhctrl.ocx"),
 // "security.<step>" (one per security call), and the crash points that end
 // the process with exit code 86: "file.rename.kill" (a file replacement's
 // new bytes are written but not yet renamed over the old file) and

@@ -1,6 +1,7 @@
 // Modules: loading by name or path, exports, file names; the process
 // environment; the built-in system modules "UserEnv.dll", "shell32.dll",
-// "ole32.dll" and "compstui.dll" (zplat/compstui.h).
+// "ole32.dll", "compstui.dll" (zplat/compstui.h) and "hhctrl.ocx"
+// (zplat/htmlhelp.h).
 //
 // A module is a real shared library placed in the emulated file system
 // under a Windows name ("C:\...\TV00C150.dll" is an ELF file), or a

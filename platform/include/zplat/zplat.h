@@ -11,6 +11,8 @@
 #include "zplat/resources.h"
 #include "zplat/winuser.h"
 #include "zplat/prsht.h"
+#include "zplat/commdlg.h"
+#include "zplat/htmlhelp.h"
 #include "zplat/compstui.h"
 #include "zplat/registry.h"
 #include "zplat/security.h"
