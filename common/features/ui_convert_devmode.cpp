@@ -33,12 +33,6 @@ namespace {
 
 constexpr WORD kItemCustomFunc1 = 1505;
 
-// A DEVMODE block that may be used as the driver's: public 220 bytes, the
-// private 1,016 and a private part that passes the full check.
-bool IsDriverDevmode(const DEVMODEW* dm) {
-  return dm->dmSize == kDmPublicSize && dm->dmDriverExtra == kDmPrivateSize && DmCheckPrivateFull(dm) != 0;
-}
-
 bool ContainsClient(const WCHAR* name) {
   for (const WCHAR* p = name; p && *p; ++p)
     if (_wcsnicmp(p, u"\\Client", 7) == 0) return true;
@@ -74,7 +68,7 @@ int DriverDefault(OpenQueue& q, const WCHAR* printerName, DEVMODEW* out) {
     auto* server = reinterpret_cast<DEVMODEW*>(fetched);
     // A block from the server is used only when it is a DEVMODE of this
     // driver; otherwise the installation's default stays.
-    if (SrvFetchDevmode(ctx, fetched, &status) && IsDriverDevmode(server)) {
+    if (SrvFetchDevmode(ctx, fetched, &status) && UiIsDriverDevmode(server)) {
       const int c = SfileCompareDevmodeVersion(server);
       if (c == 1) {
         DWORD size = kDmDevmodeSize;
@@ -154,6 +148,12 @@ int Upgrade(OpenQueue& q, const WCHAR* printerName, const DEVMODEW* in, DEVMODEW
 }
 
 }  // namespace
+
+int UiIsDriverDevmode(const DEVMODEW* dm) {
+  return dm && dm->dmSize == kDmPublicSize && dm->dmDriverExtra == kDmPrivateSize && DmCheckPrivateFull(dm) != 0
+             ? 1
+             : 0;
+}
 
 BOOL UiConvertDevMode(const WCHAR* printerName, const DEVMODEW* in, DEVMODEW* out, LONG* needed, DWORD mode) {
   if (!needed) {

@@ -151,8 +151,8 @@ int32_t MediaReady(DrvContext* ctx, WCHAR* output) {
 // The context path: the queue prologue, the per-user check, a capability
 // context with the caller's DEVMODE merged, the answer, the epilogue.
 int32_t FromContext(HANDLE printer, WORD index, void* output, const DEVMODEW* devmode) {
-  UiQueueScope scope;
-  UiQueuePrologue(printer, &scope);
+  UiQueue scope;
+  UiQueueOpen(&scope, printer, 1);
   int32_t answer = -1;
   DrvContext* ctx = nullptr;
   if (scope.info && (SysPrinterRenamed(printer, scope.info) ||
@@ -210,7 +210,7 @@ int32_t FromContext(HANDLE printer, WORD index, void* output, const DEVMODEW* de
         break;
     }
   }
-  UiQueueEpilogue(&scope);
+  UiQueueClose(&scope);
   if (ctx) CtxReleaseMode(ctx, kCapsReleaseMode);
   return answer;
 }

@@ -114,22 +114,18 @@ INT UiDocumentEvent(HANDLE printer, HDC dc, INT escapeIn, ULONG, PVOID, ULONG, P
     case DOCUMENTEVENT_STARTDOCPOST:
       return 1;
     case DOCUMENTEVENT_STARTDOC: {
-      UiQueueScope scope;
-      UiQueuePrologue(printer, &scope);
-      SetupCheckUserInstall(printer, 1, scope.info, scope.driver);
+      UiQueueScope q(printer);
+      SetupCheckUserInstall(printer, 1, q->info, q->driver);
       ResSendStartDocTexts(printer, dc);
       if (!UiStartDocPrnMethodHeld(printer) && UiStartDocApiUseFlag(printer) == 0) {
         DWORD mode = 0;
         if (LockReadAuthenticationMode(printer, &mode) && mode != 0) JcCheckAuthAtStartDoc(printer);
       }
-      UiQueueEpilogue(&scope);
       return 1;
     }
     case DOCUMENTEVENT_STARTPAGE: {
-      UiQueueScope scope;
-      UiQueuePrologue(printer, &scope);
-      SetupCheckUserInstall(printer, 1, scope.info, scope.driver);
-      UiQueueEpilogue(&scope);
+      UiQueueScope q(printer);
+      SetupCheckUserInstall(printer, 1, q->info, q->driver);
       return 1;
     }
     default:

@@ -162,12 +162,11 @@ BOOL UiDevQueryPrintEx(DEVQUERYPRINT_INFO* info) {
   // No form lookup and no error text: the check never rejects a job, so
   // nothing it could find would change the answer.
   info->cchNeeded = 0;
-  UiQueueScope scope;
-  UiQueuePrologue(info->hPrinter, &scope);
+  UiQueueScope q(info->hPrinter);
   BOOL answer = TRUE;
-  if (SetupCheckUserInstall(info->hPrinter, 1, scope.info, scope.driver) == 1) {
-    DrvContext* ctx = CtxCreateWithDriver(info->hPrinter, info->hPrinter, nullptr, kKindGeneral, scope.info,
-                                          scope.driver);
+  if (SetupCheckUserInstall(info->hPrinter, 1, q->info, q->driver) == 1) {
+    DrvContext* ctx = CtxCreateWithDriver(info->hPrinter, info->hPrinter, nullptr, kKindGeneral, q->info,
+                                          q->driver);
     answer = FALSE;
     if (ctx) {
       const DEVMODEW* dm = info->pDevMode;
@@ -176,6 +175,5 @@ BOOL UiDevQueryPrintEx(DEVQUERYPRINT_INFO* info) {
       CtxReleaseMode(ctx, 0);
     }
   }
-  UiQueueEpilogue(&scope);
   return answer;
 }

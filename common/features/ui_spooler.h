@@ -48,3 +48,7 @@ int UiStartDocPrnMethodHeld(HANDLE printer);
 UINT UiStartDocApiUseFlag(HANDLE printer);
 // 1 when the named printer opens for reading and is a connection.
 int UiIsConnectionByName(const WCHAR* printerName);
+// 1 when `dm` may be used as this driver's DEVMODE: the public 220 bytes,
+// the private 1,016 and a private part that passes the full check (a block
+// a print server hands over is used only then).
+int UiIsDriverDevmode(const DEVMODEW* dm);

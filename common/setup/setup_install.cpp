@@ -46,22 +46,6 @@ struct ConnectionEvent {
   uint64_t answer;
 };
 
-// Whether the machine-wide data folder is set and is not the default one at
-// the system drive's root: only then is that default folder a leftover.
-bool DefaultFolderIsLeftover(void) {
-  WCHAR machine[kPathUnits + 1] = {};
-  if (!PdataReadDriverKey(u"_ZELTDirectory", machine, kPathUnits * sizeof(WCHAR))) return false;
-  machine[kPathUnits] = 0;
-  if (!machine[0]) return false;
-  WCHAR fallback[kPathUnits] = {};
-  if (!SfileGetDefaultDataDir(fallback, kPathUnits)) return false;
-  size_t a = static_cast<size_t>(lstrlenW(machine));
-  size_t b = static_cast<size_t>(lstrlenW(fallback));
-  while (a > 0 && machine[a - 1] == u'\\') machine[--a] = 0;
-  while (b > 0 && fallback[b - 1] == u'\\') fallback[--b] = 0;
-  return !SameText(machine, fallback);
-}
-
 void ZeroBidiState(HANDLE printer) {
   const DWORD zero = 0;
   const BYTE func = 0;
@@ -73,6 +57,20 @@ void ZeroBidiState(HANDLE printer) {
 std::atomic<DWORD> g_kindsRun{0};
 
 }  // namespace
+
+int SetupDefaultDataDirIsLeftover(void) {
+  WCHAR machine[kPathUnits + 1] = {};
+  if (!PdataReadDriverKey(u"_ZELTDirectory", machine, kPathUnits * sizeof(WCHAR))) return 0;
+  machine[kPathUnits] = 0;
+  if (!machine[0]) return 0;
+  WCHAR fallback[kPathUnits] = {};
+  if (!SfileGetDefaultDataDir(fallback, kPathUnits)) return 0;
+  size_t a = static_cast<size_t>(lstrlenW(machine));
+  size_t b = static_cast<size_t>(lstrlenW(fallback));
+  while (a > 0 && machine[a - 1] == u'\\') machine[--a] = 0;
+  while (b > 0 && fallback[b - 1] == u'\\') fallback[--b] = 0;
+  return SameText(machine, fallback) ? 0 : 1;
+}
 
 DWORD SetupKindsRun(int reset) { return reset ? g_kindsRun.exchange(0) : g_kindsRun.load(); }
 
@@ -108,7 +106,7 @@ int SetupInitialisePrinter(HANDLE printer, DEVMODEW* out, int kindIn, const PRIN
     // The default folder is removed only when the machine keeps its data in
     // another folder: an empty machine value means the default folder is
     // the live one, and a client folder alone says nothing about it.
-    if ((kind == kInstallFirst || clientFolder) && DefaultFolderIsLeftover()) SfileRemoveDefaultDataDir();
+    if ((kind == kInstallFirst || clientFolder) && SetupDefaultDataDirIsLeftover()) SfileRemoveDefaultDataDir();
   }
   if (kind == 3 || kind == 4) DmResetToDefaults(ctx);
   bool batch = SetupHasBatchSettings(section) != 0;

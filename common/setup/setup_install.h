@@ -83,3 +83,8 @@ int SetupListVersionDiffers(const WCHAR* file, void* unused, int* missing, DrvCo
 // The installation kinds this process ran (bit 1 << kind) since the last
 // call with `reset` 1, for tools that show what a check did.
 DWORD SetupKindsRun(int reset);
+// Whether the default data folder "_zelt" at the system drive's root is a
+// leftover the installation may delete: only when the machine-wide
+// "_ZELTDirectory" is set, non-empty and names another folder. An empty
+// value means the default folder is the live one.
+int SetupDefaultDataDirIsLeftover(void);

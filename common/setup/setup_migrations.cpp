@@ -80,6 +80,64 @@ void MoveFolderValue(const WCHAR* section, const WCHAR* key, const WCHAR* ini, c
   ProfWriteString(section, key, moved, ini);
 }
 
+// The default set's icon and quality files that the language section of the
+// queue's "DefaultRst" file names with "%sysdir%": each file named by the
+// text after the last '%' is copied from the old place into the per-user
+// data folder, overwriting. A set file or name that is not a plain file of
+// the driver folder (or an absolute path of this machine) is not followed.
+// False when a copy of a present file failed.
+bool CopyDefaultSetFiles(HANDLE printer, const WCHAR* userIni, const WCHAR* section, const WCHAR* langSection,
+                         const WCHAR* oldFolder, const WCHAR* newFolder) {
+  WCHAR name[kPathUnits + 1];
+  if (!ReadText(section, u"DefaultRst", name, kPathUnits + 1, userIni)) return true;
+  WCHAR setFile[kPathUnits];
+  if (IsSafeListPath(name)) {
+    lstrcpynW(setFile, name, int(kPathUnits));
+  } else {
+    for (const WCHAR* p = name; *p; ++p)
+      if (*p == u'\\' || *p == u'/' || *p == u':') return true;
+    if (name[0] == u'.') return true;
+    WCHAR driverDir[kPathUnits] = {};
+    if (!SfileQueryDriverDir(printer, driverDir, kPathUnits) || !driverDir[0]) return true;
+    if (!JoinPath(setFile, kPathUnits, driverDir, name)) return true;
+  }
+  if (!FileExists(setFile)) return true;
+  struct Family {
+    const WCHAR* count;
+    const WCHAR* key;
+  };
+  const Family families[2] = {{u"NumDeficonfiles", u"Deficonfiles%u"}, {u"NumDefqualityfiles", u"Defqualityfiles%u"}};
+  bool ok = true;
+  for (const Family& f : families) {
+    const int count = ReadCount(langSection, f.count, 65534, setFile);
+    for (int i = 1; i <= count; ++i) {
+      WCHAR key[32];
+      wsprintfW(key, f.key, unsigned(i));
+      WCHAR value[kPathUnits + 1];
+      if (!ReadText(langSection, key, value, kPathUnits + 1, setFile)) continue;
+      // "%sysdir%" marks a file that earlier versions kept beside the
+      // user's ini in the old place.
+      bool marked = false;
+      const WCHAR* last = nullptr;
+      for (const WCHAR* p = value; *p; ++p) {
+        if (*p == u'%') last = p;
+        if (!marked && _wcsnicmp(p, u"%sysdir%", 8) == 0) marked = true;
+      }
+      if (!marked || !last || !last[1]) continue;
+      const WCHAR* file = last + 1;
+      while (*file == u'\\') ++file;
+      bool plain = file[0] != u'.';
+      for (const WCHAR* p = file; *p && plain; ++p) plain = *p != u'\\' && *p != u'/' && *p != u':';
+      if (!plain) continue;
+      WCHAR from[kPathUnits], to[kPathUnits];
+      if (!JoinPath(from, kPathUnits, oldFolder, file) || !JoinPath(to, kPathUnits, newFolder, file)) continue;
+      if (!FileExists(from)) continue;
+      if (!CopyFileW(from, to, FALSE)) ok = false;
+    }
+  }
+  return ok;
+}
+
 }  // namespace
 
 int SetupSetUserWorkPaths(HANDLE printer) {
@@ -193,6 +251,7 @@ int SetupMigrateLocalLow(HANDLE printer, const PRINTER_INFO_2W* info) {
             if (!CopySection(oldIni, section, files.userIni, section, kSectionUnits)) done = false;
           }
         }
+        if (!CopyDefaultSetFiles(printer, files.userIni, files.section, langSection, low, user)) done = false;
       }
     }
     if (done) ProfWriteString(langSection, u"LocalLowCorrectDone", u"1", files.userIni);

@@ -67,6 +67,10 @@ KeyLock::~KeyLock() {
 void durableWrite() {
   detail::noteLocalWrite();
   if (faults::hit("durable.write.kill")) ::_exit(86);
+  // Tests of two processes at once shift the interleaving of their writes
+  // by a short wait that differs per process and per write.
+  if (faults::hit("durable.write.jitter"))
+    ::usleep((unsigned(::getpid()) * 7919u + unsigned(faults::calls("durable.write.jitter")) * 104729u) % 1500u);
 }
 
 int replaceFile(const std::string& path, const void* data, size_t size, bool keepAttrs, int* kept) {

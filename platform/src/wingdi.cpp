@@ -12,6 +12,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "document_events.h"
 #include "zplat/gdi_host.h"
 #include "zplat/libloader.h"
 #include "zplat/winbase.h"
@@ -23,6 +24,7 @@ namespace {
 
 struct DeviceContext {
   zplat::gdi::Simulator sim;
+  zplat::gdi::DocumentEvents events;  // the printer-interface library's DrvDocumentEvent
   std::u16string printer;
   bool inDocument = false;
   bool pageOpen = false;
@@ -66,6 +68,12 @@ zplat::gdi::Simulator::PdevRequest requestFor(const DeviceContext& dc, const DEV
   return r;
 }
 
+// One document event of the context's printer.
+int documentEvent(DeviceContext* dc, HDC hdc, int escape, ULONG cbIn = 0, PVOID pvIn = nullptr, ULONG cbOut = 0,
+                  PVOID pvOut = nullptr) {
+  return dc->events.call(dc->sim.printer(), hdc, escape, cbIn, pvIn, cbOut, pvOut);
+}
+
 // Ends the open document: the driver first, then the spooler's job, which
 // goes whatever the driver answered.
 bool closeDocument(DeviceContext* dc, bool abort) {
@@ -103,22 +111,42 @@ ZPLAT_API HDC WINAPI CreateDCW(LPCWSTR pwszDriver, LPCWSTR pwszDevice, LPCWSTR p
   dc->printer = pwszDevice;
   std::string why;
   DWORD error = 0;
-  if (!dc->sim.loadDriver(dc->printer, &why) || !dc->sim.enablePdev(requestFor(*dc, pdm), &why) ||
+  // The printer-interface library hears of the DC before the device is
+  // made, and may refuse it.
+  bool refused = false;
+  const bool loaded = dc->sim.loadDriver(dc->printer, &why);
+  if (loaded) {
+    dc->events.open(dc->printer);
+    std::u16string driver = pwszDriver ? pwszDriver : u"";
+    DOCEVENT_CREATEDCPRE pre{pwszDriver ? driver.data() : nullptr, dc->printer.data(), const_cast<PDEVMODEW>(pdm),
+                             FALSE};
+    PDEVMODEW chosen = nullptr;
+    refused = zplat::gdi::DocumentEvents::failed(
+        documentEvent(dc, nullptr, DOCUMENTEVENT_CREATEDCPRE, sizeof pre, &pre, sizeof chosen, &chosen));
+    if (refused && GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_INVALID_PARAMETER);
+  }
+  if (!loaded || refused || !dc->sim.enablePdev(requestFor(*dc, pdm), &why) ||
       !dc->sim.enableSurface(&why)) {
     error = GetLastError();
     delete dc;  // the simulator undoes what it enabled, in reverse order
     SetLastError(error ? error : ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  std::lock_guard<std::mutex> lock(tableLock());
-  table().insert(dc);
-  return reinterpret_cast<HDC>(dc);
+  {
+    std::lock_guard<std::mutex> lock(tableLock());
+    table().insert(dc);
+  }
+  const HDC hdc = reinterpret_cast<HDC>(dc);
+  PDEVMODEW used = const_cast<PDEVMODEW>(pdm);
+  documentEvent(dc, hdc, DOCUMENTEVENT_CREATEDCPOST, sizeof used, &used);
+  return hdc;
 }
 
 ZPLAT_API BOOL WINAPI DeleteDC(HDC hdc) {
   if (zplat::paint::deletePaintDc(hdc)) return TRUE;
   DeviceContext* dc = lookup(hdc);
   if (!dc) return FALSE;
+  documentEvent(dc, hdc, DOCUMENTEVENT_DELETEDC);
   {
     std::lock_guard<std::mutex> lock(tableLock());
     table().erase(dc);
@@ -139,6 +167,14 @@ ZPLAT_API int WINAPI StartDocW(HDC hdc, const DOCINFOW* lpdi) {
   const bool hasType = lpdi->cbSize >= static_cast<int>(offsetof(DOCINFOW, fwType));
   std::u16string name = lpdi->lpszDocName ? lpdi->lpszDocName : u"";
   std::u16string type = hasType && lpdi->lpszDatatype ? lpdi->lpszDatatype : u"";
+  // The printer-interface library's start of the document comes before the
+  // job and the graphics library's; its failure fails the call.
+  const DOCINFOW* info = lpdi;
+  if (zplat::gdi::DocumentEvents::failed(
+          documentEvent(dc, hdc, DOCUMENTEVENT_STARTDOC, sizeof info, const_cast<DOCINFOW**>(&info)))) {
+    if (GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_CANCELLED);
+    return SP_ERROR;
+  }
   DOC_INFO_1W di{};
   di.pDocName = lpdi->lpszDocName ? name.data() : nullptr;
   di.pOutputFile = nullptr;
@@ -157,6 +193,8 @@ ZPLAT_API int WINAPI StartDocW(HDC hdc, const DOCINFOW* lpdi) {
   dc->jobId = job;
   dc->hasDocName = lpdi->lpszDocName != nullptr;
   dc->docName = name;
+  DWORD jobId = job;
+  documentEvent(dc, hdc, DOCUMENTEVENT_STARTDOCPOST, sizeof jobId, &jobId);
   return static_cast<int>(job);
 }
 
@@ -165,6 +203,10 @@ ZPLAT_API int WINAPI StartPage(HDC hdc) {
   if (!dc) return SP_ERROR;
   if (!dc->inDocument || dc->pageOpen) {
     SetLastError(ERROR_INVALID_PARAMETER);
+    return SP_ERROR;
+  }
+  if (zplat::gdi::DocumentEvents::failed(documentEvent(dc, hdc, DOCUMENTEVENT_STARTPAGE))) {
+    if (GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_CANCELLED);
     return SP_ERROR;
   }
   std::string why;
@@ -180,6 +222,7 @@ ZPLAT_API int WINAPI EndPage(HDC hdc) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return SP_ERROR;
   }
+  documentEvent(dc, hdc, DOCUMENTEVENT_ENDPAGE);
   // The page is over whatever the driver answers: the next StartPage
   // reaches the driver, which knows whether its output still works.
   dc->pageOpen = false;
@@ -206,7 +249,12 @@ ZPLAT_API int WINAPI EndDoc(HDC hdc) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return SP_ERROR;
   }
-  return closeDocument(dc, false) ? 1 : SP_ERROR;
+  documentEvent(dc, hdc, DOCUMENTEVENT_ENDDOC);
+  const bool closed = closeDocument(dc, false);
+  const DWORD error = GetLastError();
+  documentEvent(dc, hdc, DOCUMENTEVENT_ENDDOCPOST);
+  SetLastError(error);
+  return closed ? 1 : SP_ERROR;
 }
 
 ZPLAT_API int WINAPI AbortDoc(HDC hdc) {
@@ -216,6 +264,7 @@ ZPLAT_API int WINAPI AbortDoc(HDC hdc) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return SP_ERROR;
   }
+  documentEvent(dc, hdc, DOCUMENTEVENT_ABORTDOC);
   return closeDocument(dc, true) ? 1 : SP_ERROR;
 }
 

@@ -36,6 +36,7 @@ class SetupRoot : public ::testing::Test {
   }
   void TearDown() override {
     for (HANDLE h : handles_) ClosePrinter(h);
+    handles_.clear();
     CtxCacheReset();
     zplat::faults::clear();
     unsetenv("ZELT_FAKE_TSE_ANSWER");

@@ -14,6 +14,7 @@
 #include "setup/setup_user.h"
 #include "setup_kit.h"
 #include "storage/data_folders.h"
+#include "zplat/identity_host.h"
 
 namespace {
 
@@ -21,6 +22,9 @@ using zelt::test::SetupRoot;
 namespace sp = zplat::spooler;
 
 constexpr const char* kRoleVar = "ZELT_SETUP_CRASH_ROLE";
+constexpr const char* kPairVar = "ZELT_SETUP_PAIR_ROLE";
+// Rounds of two processes per scenario, each with its own interleaving.
+constexpr int kPairRounds = 4;
 // Crash points per scenario unless every write is asked for.
 constexpr int kCrashPoints = 24;
 
@@ -137,6 +141,43 @@ void TerminalUserFirstUse() {
   unsetenv("ZELT_FAKE_TSE_ANSWER");
 }
 
+
+// ---- Two processes at once ---------------------------------------------------------
+// Each scenario has two parts, one per process; a clean run plays part 0
+// then part 1 in one process.
+void AsUser(const char16_t* name) {
+  zplat::identity::User u;
+  u.name = name;
+  zplat::identity::setProcessUser(u);
+}
+
+void DriverDefaultPart(int) {
+  std::vector<BYTE> out(1236);
+  LONG needed = 1236;
+  sp::convertDevMode(u"Office", nullptr, reinterpret_cast<DEVMODEW*>(out.data()), &needed, CDM_DRIVER_DEFAULT);
+}
+
+void UsersFirstUsePart(int part) {
+  AsUser(part == 0 ? u"alice" : u"bob");
+  ConnectionFirstUse();
+  zplat::identity::setProcessUser(std::nullopt);
+}
+
+void TerminalUserPart(int) { TerminalUserFirstUse(); }
+
+struct TwoProcessScenario {
+  const char* name;
+  void (*prepare)();
+  void (*part)(int);
+  bool samePart;  // both processes do the same: the clean run does it once
+};
+
+const TwoProcessScenario kTwoProcess[] = {
+    {"driver-default", AddLocal, DriverDefaultPart, true},
+    {"users-first-use", AddConnection, UsersFirstUsePart, false},
+    {"terminal-user-twice", PrepareTerminalUser, TerminalUserPart, true},
+};
+
 const Scenario kScenarios[] = {
     {"initialise-default", AddLocal, InitialiseAndDefault},
     {"add-connection", AddConnection, AddConnectionEvent},
@@ -251,6 +292,45 @@ class InstallCrashes : public SetupRoot {
       zelt::test::removeTree(root);
     }
   }
+
+  // Two processes run the scenario's parts at once on a copy of the base
+  // root, their writes jittered; every round ends where one clean run ends.
+  void TwoProcesses(const TwoProcessScenario& s) {
+    const Scenario base{s.name, s.prepare, nullptr};
+    const std::string baseRoot = BaseRoot(base);
+    // The clean runs: the parts one after the other, in either order when
+    // they differ (either process may come first).
+    // Each part runs in a process of its own, as in the pair, so that the
+    // clean run and the pair start from the same process state.
+    std::vector<Content> cleans;
+    for (int order = 0; order < (s.samePart ? 1 : 2); ++order) {
+      const std::string root = CopyOf(baseRoot, "clean" + std::to_string(order));
+      for (int part : {order, 1 - order}) {
+        if (s.samePart && part != order) break;
+        const pid_t child = zelt::test::spawnSelf("InstallCrashes.PairChild", kPairVar,
+                                                  std::string(s.name) + "|" + std::to_string(part) + "|" + root + "|calm");
+        ASSERT_EQ(zelt::test::waitChild(child), 0);
+      }
+      zplat::setRootDir(root);
+      cleans.push_back(Normalised(zplat::rootSnapshot()));
+    }
+    for (int round = 1; round <= kPairRounds; ++round) {
+      SCOPED_TRACE("round " + std::to_string(round));
+      const std::string root = CopyOf(baseRoot, "pair" + std::to_string(round));
+      pid_t children[2];
+      for (int part = 0; part < 2; ++part)
+        children[part] = zelt::test::spawnSelf("InstallCrashes.PairChild", kPairVar,
+                                               std::string(s.name) + "|" + std::to_string(part) + "|" + root);
+      for (int part = 0; part < 2; ++part) ASSERT_EQ(zelt::test::waitChild(children[part]), 0);
+      zplat::setRootDir(root);
+      const Content got = Normalised(zplat::rootSnapshot());
+      std::string diff = zelt::test::SnapshotDiff(cleans[0], got);
+      for (size_t i = 1; i < cleans.size() && !diff.empty(); ++i)
+        if (zelt::test::SnapshotDiff(cleans[i], got).empty()) diff.clear();
+      EXPECT_EQ(diff, "");
+      zelt::test::removeTree(root);
+    }
+  }
 };
 
 TEST_F(InstallCrashes, InitialiseEventThenDriverDefault) { EveryWrite(kScenarios[0]); }
@@ -258,6 +338,27 @@ TEST_F(InstallCrashes, AddConnectionEvent) { EveryWrite(kScenarios[1]); }
 TEST_F(InstallCrashes, ConnectionFirstUse) { EveryWrite(kScenarios[2]); }
 TEST_F(InstallCrashes, Rename) { EveryWrite(kScenarios[3]); }
 TEST_F(InstallCrashes, TerminalServerUserFirstUse) { EveryWrite(kScenarios[4]); }
+
+TEST_F(InstallCrashes, TwoProcessesDriverDefault) { TwoProcesses(kTwoProcess[0]); }
+TEST_F(InstallCrashes, TwoUsersFirstUseOfOneConnection) { TwoProcesses(kTwoProcess[1]); }
+TEST_F(InstallCrashes, OneTerminalServerUserTwice) { TwoProcesses(kTwoProcess[2]); }
+
+// One of two processes: "scenario|part|root", or a clean run's part:
+// "scenario|part|root|calm".
+TEST_F(InstallCrashes, PairChild) {
+  const char* role = std::getenv(kPairVar);
+  if (!role) GTEST_SKIP() << "runs as the two-process test's child";
+  const std::string r = role;
+  const size_t a = r.find('|'), b = r.find('|', a + 1), c = r.find('|', b + 1);
+  const std::string name = r.substr(0, a);
+  const int part = std::stoi(r.substr(a + 1, b - a - 1));
+  zplat::setRootDir(r.substr(b + 1, c == std::string::npos ? std::string::npos : c - b - 1));
+  // "calm": a clean run's part, without jitter.
+  if (c == std::string::npos) zplat::faults::arm("durable.write.jitter", 0, -1);
+  for (const TwoProcessScenario& s : kTwoProcess)
+    if (name == s.name) s.part(part);
+  std::_Exit(0);
+}
 
 // One crashing run: "scenario|k|root".
 TEST_F(InstallCrashes, Child) {

@@ -3,12 +3,16 @@
 
 #include <string>
 
+#include "csr_strip_kit.h"
 #include "setup/setup_user.h"
 #include "setup_kit.h"
 
 namespace {
 
+using zelt::test::ReadWholeFile;
 using zelt::test::SetupRoot;
+
+void WriteAll(const WCHAR* path, const std::string& bytes) { ASSERT_TRUE(zelt::test::WriteWholeFile(path, bytes)); }
 
 std::string Strip(const std::string& in) {
   std::string out(in.size(), '\0');
@@ -16,25 +20,6 @@ std::string Strip(const std::string& in) {
                                       reinterpret_cast<BYTE*>(out.data()));
   out.resize(n);
   return out;
-}
-
-std::string ReadAll(const WCHAR* path) {
-  std::string bytes;
-  HANDLE h = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return "<missing>";
-  char buf[4096];
-  DWORD got = 0;
-  while (ReadFile(h, buf, sizeof buf, &got, nullptr) && got) bytes.append(buf, got);
-  CloseHandle(h);
-  return bytes;
-}
-
-void WriteAll(const WCHAR* path, const std::string& bytes) {
-  HANDLE h = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(h, INVALID_HANDLE_VALUE);
-  DWORD done = 0;
-  ASSERT_TRUE(WriteFile(h, bytes.data(), DWORD(bytes.size()), &done, nullptr));
-  CloseHandle(h);
 }
 
 TEST(CsrStrip, DropsOnlyTheSectionsOfClientSideQueues) {
@@ -59,6 +44,8 @@ TEST(CsrStrip, DropsOnlyTheSectionsOfClientSideQueues) {
     SCOPED_TRACE(r.what);
     EXPECT_EQ(Strip(r.in), r.out);
     EXPECT_EQ(Strip(r.out), r.out);
+    // The fuzz target's reference agrees with the table.
+    EXPECT_EQ(zelt::test::CsrStripModel(r.in), r.out);
   }
 }
 
@@ -72,7 +59,7 @@ TEST_F(CsrFile, DoubleByteTrailBytesNeverOpenOrCloseASection) {
       "[A]\r\nv=\x81\x5b\x81\x5d\r\n[\\\\CSR|s\\q]\r\nw=\x81\x5b\r\n\x81\x5d[x]\r\n[B]\r\nz=\x81\x5d\r\n";
   WriteAll(path, in);
   EXPECT_EQ(SetupStripCsrSections(path), 1);
-  EXPECT_EQ(ReadAll(path), "[A]\r\nv=\x81\x5b\x81\x5d\r\n[B]\r\nz=\x81\x5d\r\n");
+  EXPECT_EQ(ReadWholeFile(path), "[A]\r\nv=\x81\x5b\x81\x5d\r\n[B]\r\nz=\x81\x5d\r\n");
 }
 
 TEST_F(CsrFile, NothingToDropWritesNothingAndAMissingFileFails) {
@@ -83,7 +70,7 @@ TEST_F(CsrFile, NothingToDropWritesNothingAndAMissingFileFails) {
   // A strip replaces the file whole: one durable write, no temporary left.
   WriteAll(path, "[\\\\CSR|q]\r\n[A]\r\n");
   EXPECT_EQ(DurableWrites([&] { EXPECT_EQ(SetupStripCsrSections(path), 1); }), 1);
-  EXPECT_EQ(ReadAll(path), "[A]\r\n");
+  EXPECT_EQ(ReadWholeFile(path), "[A]\r\n");
   EXPECT_EQ(GetFileAttributesW(u"C:\\Windows\\plain.ini.csr~"), INVALID_FILE_ATTRIBUTES);
 }
 

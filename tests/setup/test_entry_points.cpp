@@ -2,11 +2,17 @@
 // the spooler and GDI call them: through the loaded library.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "features/ui_device_caps.h"
 #include "features/ui_spooler.h"
+#include "settings/devmode_layout.h"
+#include "settings/devmode_records.h"
+#include "setup/setup_paths.h"
+#include "storage/data_folders.h"
 #include "zrc_compile.h"
 #include "setup_kit.h"
 #include "zplat/identity_host.h"
@@ -187,6 +193,130 @@ TEST_F(EntryPoints, OnlyTheLowSixteenBitsOfADocumentEscapeCount) {
   for (const Row& r : rows) EXPECT_EQ(event(h, nullptr, r.escape, 0, nullptr, 0, nullptr), r.answer) << r.escape;
   ClosePrinter(h);
   FreeLibrary(ui);
+}
+
+// The queue's DEVMODE as the spooler keeps it: the driver's default from a
+// first CDM_DRIVER_DEFAULT.
+std::vector<BYTE> DriverDefault(const char16_t* printer) {
+  std::vector<BYTE> dm(1236);
+  LONG needed = 1236;
+  EXPECT_TRUE(sp::convertDevMode(printer, nullptr, reinterpret_cast<DEVMODEW*>(dm.data()), &needed,
+                                 CDM_DRIVER_DEFAULT));
+  return dm;
+}
+
+// Under the N-up lock DC_NUP answers the count its fill writes: the value
+// of code 0, and the queue's own when its code is another row; a queue
+// DEVMODE that is missing, short or fails the private check answers 0 with
+// and without an output.
+TEST_F(EntryPoints, NupUnderTheLockCountsWhatItWrites) {
+  AddQueue(u"Office");
+  const std::vector<BYTE> good = DriverDefault(u"Office");
+  auto withCode = [&](BYTE code) {
+    std::string dm(good.begin(), good.end());
+    dm[446] = char(code);  // rdmNUPPOSTKind
+    return dm;
+  };
+  const std::string noPrivate = std::string(good.begin(), good.begin() + 220) + std::string(1016, '\0');
+  std::string shortOne(good.begin(), good.begin() + 220);
+  shortOne[70] = 0;  // dmDriverExtra 0: the public part alone
+  shortOne[71] = 0;
+  struct Row {
+    const char* what;
+    std::string devmode;
+    int count;
+    int32_t second;
+  } rows[] = {
+      {"code 0", withCode(0), 1, 0},          {"code 2", withCode(2), 2, 4},
+      {"code 4", withCode(4), 2, 16},         {"code 5, outside the table", withCode(5), 1, 0},
+      {"code 255", withCode(255), 1, 0},      {"no queue DEVMODE", "", 0, 0},
+      {"only the public part", shortOne, 0, 0}, {"a private part failing the check", noPrivate, 0, 0},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    zplat::spooler::PrinterSpec p;
+    p.name = u"Office";
+    p.driverName = zelt::test::kSetupDriver;
+    p.devmode = r.devmode;
+    ASSERT_TRUE(sp::addPrinter(p));
+    ASSERT_TRUE(sp::setData(u"Office", u"PrinterDriverData", u"rdmLock000InfoBit", REG_BINARY, std::string(1, '\x08')));
+    EXPECT_EQ(DeviceCapabilitiesW(u"Office", u"USB001", DC_NUP, nullptr, nullptr), r.count);
+    int32_t pages[7];
+    std::fill(std::begin(pages), std::end(pages), -7);
+    EXPECT_EQ(DeviceCapabilitiesW(u"Office", u"USB001", DC_NUP, reinterpret_cast<LPWSTR>(pages), nullptr), r.count);
+    if (r.count >= 1) {
+      EXPECT_EQ(pages[0], 1);
+    }
+    if (r.count == 2) {
+      EXPECT_EQ(pages[1], r.second);
+    }
+    EXPECT_EQ(pages[r.count], -7);  // nothing past the count
+  }
+}
+
+// A block a print server hands over is the driver default only when it is
+// this driver's DEVMODE: public 220 bytes, private 1,016, a private part
+// passing the check.
+TEST_F(EntryPoints, AServerDevmodeIsCheckedBeforeUse) {
+  AddQueue(u"Office");
+  const std::vector<BYTE> good = DriverDefault(u"Office");
+  auto changed = [&](size_t at, BYTE value) {
+    std::vector<BYTE> dm = good;
+    dm[at] = value;
+    return dm;
+  };
+  std::vector<BYTE> noPrivate(good.begin(), good.begin() + 220);
+  noPrivate.resize(1236, 0);
+  struct Row {
+    const char* what;
+    std::vector<BYTE> dm;
+    int ok;
+  } rows[] = {
+      {"the driver's own", good, 1},
+      {"dmSize 219", changed(68, 219), 0},
+      {"dmDriverExtra 1015", changed(70, 0xF7), 0},
+      {"a private part failing the check", noPrivate, 0},
+  };
+  for (const Row& r : rows) EXPECT_EQ(UiIsDriverDevmode(reinterpret_cast<const DEVMODEW*>(r.dm.data())), r.ok) << r.what;
+  EXPECT_EQ(UiIsDriverDevmode(nullptr), 0);
+}
+
+// The spooler's conversion of an older DEVMODE upgrades the queue once per
+// driver version: each comparison of its private version, and batch keys,
+// stamp their install type (terminal services stamp the shared ini).
+TEST_F(EntryPoints, UpgradeStampsTheInstallTypeOfEachComparison) {
+  TerminalServer(true);
+  HANDLE h = AddQueue(u"Office");
+  const std::vector<BYTE> good = DriverDefault(u"Office");
+  WCHAR shared[260] = {};
+  ASSERT_TRUE(SfileBuildPrinterIniPath(shared, nullptr, 0, h));
+  WCHAR batchIni[260] = {};
+  SetupMakeSystemPath(batchIni, 260, u"ZELT.ini");
+  const DWORD current = DmGetPrivateVersion(reinterpret_cast<const DEVMODEW*>(good.data()));
+  struct Row {
+    const char* what;
+    DWORD version;
+    bool batch;
+    const char16_t* type;
+  } rows[] = {
+      {"the same version (0)", current, false, u"2"},
+      {"an older minor version (1)", current - 1, false, u"2"},
+      {"another major version (2)", current - 100, false, u"1"},
+      {"batch keys for the printer", current, true, u"3"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    // The spooler hands the target in the driver's current form.
+    std::vector<BYTE> in = good, out = good;
+    DmWrite32(in.data() + kDmPrivateVersionAt, r.version);
+    DeleteFileW(batchIni);
+    if (r.batch) PutIni(batchIni, u"Office", u"SetUserID", u"alice");
+    PutIni(shared, u"Office", u"DrvInstType", u"none");
+    LONG needed = 1236;
+    EXPECT_TRUE(sp::convertDevMode(u"Office", reinterpret_cast<DEVMODEW*>(in.data()),
+                                   reinterpret_cast<DEVMODEW*>(out.data()), &needed, CDM_CONVERT));
+    EXPECT_EQ(Narrow(Ini(shared, u"Office", u"DrvInstType")), Narrow(r.type));
+  }
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 // nothing to do and write nothing.
 #include <gtest/gtest.h>
 
+#include "platform_files.h"
 #include "setup/setup_install.h"
+#include "setup/setup_internal.h"
 #include "setup/setup_user.h"
 #include "setup_kit.h"
 #include "storage/data_folders.h"
@@ -11,6 +13,7 @@
 
 namespace {
 
+using zelt::test::Narrow;
 using zelt::test::SetupRoot;
 
 class FirstUse : public SetupRoot {
@@ -164,6 +167,60 @@ TEST_F(FirstUse, LocalLowMarkersEachGuardTheirOwnSection) {
     EXPECT_EQ(Ini(user, u"us", u"LocalLowCorrectDone"), u"1");
     EXPECT_EQ(DurableWrites([&] { EXPECT_EQ(SetupMigrateLocalLow(h, nullptr), 1); }), 0);
   }
+}
+
+// The language section's LocalLow move also brings the default set's icon
+// and quality files that its "%sysdir%" entries name, overwriting the
+// user's; entries without the mark or naming another folder are not copied.
+TEST_F(FirstUse, LocalLowBringsTheDefaultSetsSysdirFiles) {
+  TerminalServer(true);
+  HANDLE h = AddQueue(u"Office");
+  const std::u16string user = UserIni(h);
+  MakeFolderOf(user);
+  const std::u16string userFolder = user.substr(0, user.rfind(u'\\') + 1);
+  WCHAR lowRoot[260] = {};
+  ASSERT_TRUE(SfileGetLocalLowDir(lowRoot, 260));
+  const std::u16string low = std::u16string(lowRoot) + u"\\_zelt\\";
+  const std::u16string old = low + user.substr(user.rfind(u'\\') + 1);
+  MakeFolderOf(old);
+  PutIni(old, u"us", u"FromLow", u"l");
+  PutIni(user, u"Office", u"DefaultRst", u"DefSet.ini");
+  PutIni(user, u"Office", u"LocalLowCorrectDone", u"1");
+  const std::u16string set = zelt::test::kDriverFolder + u"DefSet.ini";
+  PutIni(set, u"us", u"NumDeficonfiles", u"3");
+  PutIni(set, u"us", u"Deficonfiles1", u"%sysdir%\\icon.bmp");
+  PutIni(set, u"us", u"Deficonfiles2", u"plain.bmp");
+  PutIni(set, u"us", u"Deficonfiles3", u"%sysdir%..\\..\\evil.bmp");
+  PutIni(set, u"us", u"NumDefqualityfiles", u"1");
+  PutIni(set, u"us", u"Defqualityfiles1", u"%SYSDIR%q.rsq");
+  for (const char16_t* name : {u"icon.bmp", u"plain.bmp", u"q.rsq"})
+    zelt::test::WriteBytes((low + name).c_str(), "low " + Narrow(name));
+  zelt::test::WriteBytes((userFolder + u"icon.bmp").c_str(), "the user's older icon");
+  EXPECT_EQ(SetupMigrateLocalLow(h, nullptr), 1);
+  EXPECT_EQ(Ini(user, u"us", u"FromLow"), u"l");
+  EXPECT_EQ(zelt::test::ReadBytes((userFolder + u"icon.bmp").c_str()), "low icon.bmp");
+  EXPECT_EQ(zelt::test::ReadBytes((userFolder + u"q.rsq").c_str()), "low q.rsq");
+  EXPECT_EQ(zelt::test::ReadBytes((userFolder + u"plain.bmp").c_str()), "<missing>");
+  EXPECT_EQ(Ini(user, u"us", u"LocalLowCorrectDone"), u"1");
+}
+
+// A section that fills the read buffer is cut: it is never written, and
+// the target keeps what it had.
+TEST_F(FirstUse, ACutSectionIsNeverCopied) {
+  const std::u16string source = u"C:\\Windows\\big.ini", target = u"C:\\Windows\\target.ini";
+  std::string bytes = "[Big]\r\n";
+  for (int i = 0; i < 700; ++i) bytes += "Key" + std::to_string(i) + "=" + std::string(100, 'v') + "\r\n";
+  bytes += "[Small]\r\nk=1\r\n";
+  zelt::test::WriteBytes(source.c_str(), bytes);
+  PutIni(target, u"Big", u"Mine", u"old");
+  for (DWORD units : {30720u, 61440u}) {
+    SCOPED_TRACE(units);
+    EXPECT_EQ(setup_detail::CopySection(source.c_str(), u"Big", target.c_str(), u"Big", units), 0);
+    EXPECT_EQ(Ini(target, u"Big", u"Mine"), u"old");
+    EXPECT_EQ(Ini(target, u"Big", u"Key0"), u"<absent>");
+  }
+  EXPECT_EQ(setup_detail::CopySection(source.c_str(), u"Small", target.c_str(), u"Small", 30720), 1);
+  EXPECT_EQ(Ini(target, u"Small", u"k"), u"1");
 }
 
 }  // namespace

@@ -10,7 +10,10 @@
 #include <iterator>
 #include <string>
 
+#include "driver_kit.h"
 #include "zeltctl_run.h"
+#include "zplat/spooler_host.h"
+#include "zrc_compile.h"
 #include "zplat/zplat.h"
 
 namespace fs = std::filesystem;
@@ -124,6 +127,34 @@ TEST_F(ZeltctlPrint, FullSampleStreamGolden) {
   const std::string path = std::string(ZELT_TOOLS_DATA) + "/zelt-full-print.txt";
   if (std::getenv("ZELT_WRITE_GOLDEN")) std::ofstream(path, std::ios::binary) << show.out;
   EXPECT_EQ(show.out, fileText(path));
+}
+
+// GDI tells the printer-interface library of the document's start before
+// the graphics library's, and the library hands the start-of-document texts
+// of the help-named resource library over by its escape: the page form's
+// default row (731) carries string 15000 into the job header.
+TEST_F(ZeltctlPrint, StartOfDocumentTextsReachTheJobHeader) {
+  ASSERT_EQ(run(std::string("printer add Q1 --replace --model ") + ZELT_MODELS_DIR + "/zelt-small.zmd").code, 0);
+  const std::string file = zplat::rootDir() + "/texts.zelt";
+  auto r = run("print Q1 -o " + file);
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(readAll(file).find("@PJL SET PAGEFORM = \"\" \r\n"), std::string::npos);
+
+  std::string library, error;
+  ASSERT_TRUE(zrc::compile("STRINGTABLE\nBEGIN\n15000, \"Sheet heading\"\nEND\n", library, error)) << error;
+  const std::u16string dll = zelt::test::kDriverFolder + u"ZELTus.dll";
+  HANDLE f = CreateFileW(dll.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(f, INVALID_HANDLE_VALUE);
+  DWORD done = 0;
+  ASSERT_TRUE(WriteFile(f, library.data(), DWORD(library.size()), &done, nullptr));
+  CloseHandle(f);
+  const std::u16string help = u"ZELTus.chm";
+  ASSERT_TRUE(zplat::spooler::setData(u"Q1", u"PrinterDriverData", u"HelpFileName", REG_SZ,
+                                      std::string(reinterpret_cast<const char*>(help.c_str()), (help.size() + 1) * 2)));
+  r = run("print Q1 -o " + file);
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(readAll(file).find("@PJL SET PAGEFORM = \"Sheet heading\" \r\n"), std::string::npos);
+  EXPECT_NE(r.out.find("\n@PJL SET PAGEFORM = \"Sheet heading\" \n"), std::string::npos) << r.out;
 }
 
 TEST_F(ZeltctlPrint, BadCommandLinesAndFailedCalls) {

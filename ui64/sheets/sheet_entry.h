@@ -3,32 +3,10 @@
 // gets, the common property sheet UI and the sheet's pages.
 #pragma once
 
+#include "features/ui_queue_scope.h"
 #include "settings/context.h"
 #include "zplat/zplat.h"
 #include "zplat/winddiui.h"
-
-// ---- Queue prologue and epilogue --------------------------------------------------
-// What an entry point learns of its queue before it works and must clean up
-// after it, on every return.
-struct UiQueue {
-  HANDLE printer = nullptr;
-  int lacksDs = 0;           // no readable directory-service name
-  int clientSide = 0;        // a client-side-rendering queue
-  int nameChanged = 0;       // the queue was renamed since the printer data was written
-  PRINTER_INFO_2W* info = nullptr;
-  DRIVER_INFO_3W* driver = nullptr;
-};
-// Steps 1-3: the directory-service test, the information blocks, the
-// client-side test. Only the first step when `full` is 0.
-void UiQueueOpen(UiQueue* q, HANDLE printer, int full);
-// The rest of the prologue for the sheet bodies: fetches what UiQueueOpen
-// left out, the rename test and, unless renamed, the per-user check.
-// Returns 1 to go on; 0 when there is no level-2 information or the check
-// refused.
-int UiQueueCheckUser(UiQueue* q);
-// The epilogue: the left-over clean-up the tests asked for, then both
-// information blocks freed.
-void UiQueueClose(UiQueue* q);
 
 // ---- Steps every sheet body shares ----------------------------------------------
 // Resets a stored DEVMODE that is not this driver's 1,236 bytes, and

@@ -1,9 +1,9 @@
-// The queue prologue and epilogue around the entry points that work on a
-// queue: what they note of the queue first, and the clean-up they owe it on
-// every return.
+// The queue prologue and epilogue that every entry point working on a queue
+// runs: the property sheets and the spooler's calls share this one.
+#include "features/ui_queue_scope.h"
+
 #include "settings/sys_env.h"
 #include "setup/setup_queue.h"
-#include "sheets/sheet_entry.h"
 
 void UiQueueOpen(UiQueue* q, HANDLE printer, int full) {
   q->printer = printer;

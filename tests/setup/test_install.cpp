@@ -1,0 +1,262 @@
+// A queue's installation: what each installation kind leaves in the root
+// (pinned once checked against the table of files and keys), the
+// installation programs, and the default data folder that only a machine
+// keeping its data elsewhere may lose.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "setup/setup_install.h"
+#include "setup/setup_paths.h"
+#include "setup_kit.h"
+#include "storage/data_folders.h"
+#include "zplat/programs_host.h"
+
+namespace {
+
+using zelt::test::Narrow;
+using zelt::test::SetupRoot;
+
+class Install : public SetupRoot {
+ protected:
+  void SetUp() override {
+    SetupRoot::SetUp();
+    ASSERT_TRUE(zplat::updateMachine([](zplat::MachineState& m) { m.isAdmin = true; }));
+    std::string why;
+    ASSERT_TRUE(zelt::test::installDriver(zelt::test::kSetupDriver, ZELT_MODELS_DIR "/zelt-full.zmd", u"ZELT1.ZMD",
+                                          &why))
+        << why;
+  }
+  void TearDown() override {
+    zplat::clock::useRealClock();
+    SetupRoot::TearDown();
+  }
+  static std::u16string DefaultsIni() { return zelt::test::kDriverFolder + u"TV76D172.ini"; }
+};
+
+// The default folder "_zelt" at the system drive's root is deleted only
+// when the machine keeps its data in another, named folder.
+TEST_F(Install, TheDefaultDataFolderIsALeftoverOnlyBesideAnotherMachineFolder) {
+  WCHAR fallback[260] = {};
+  ASSERT_GT(SfileGetDefaultDataDir(fallback, 260), 0u);
+  const std::u16string live = fallback;
+  struct Row {
+    const char* what;
+    bool set;
+    std::u16string machine;
+    int leftover;
+  } rows[] = {
+      {"no machine value", false, u"", 0},
+      {"an empty machine value: the default folder is the live one", true, u"", 0},
+      {"the default folder itself", true, live, 0},
+      {"the default folder with a trailing backslash", true, live + u"\\", 0},
+      {"another folder", true, u"D:\\Data\\_zelt", 1},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    if (r.set)
+      ASSERT_TRUE(PdataWriteDriverKey(u"_ZELTDirectory", r.machine.c_str(),
+                                      DWORD((r.machine.size() + 1) * sizeof(WCHAR))));
+    EXPECT_EQ(SetupDefaultDataDirIsLeftover(), r.leftover);
+  }
+}
+
+// The installation programs of the defaults file: in list order, hidden,
+// each in its list's working folder, the system list first; an empty or
+// missing one is skipped.
+TEST_F(Install, ProgramsRunInListOrderHiddenInTheirFolders) {
+  HANDLE h = AddQueue(u"Office");
+  const std::u16string ini = DefaultsIni();
+  PutIni(ini, u"Expand File", u"SystemDirfiles", u"3");
+  PutIni(ini, u"Expand File", u"SystemDir1", u"second.exe");
+  PutIni(ini, u"Expand File", u"SystemDir2", u"");
+  PutIni(ini, u"Expand File", u"SystemDir3", u"first.exe");
+  PutIni(ini, u"Expand File", u"DriverDirfiles", u"2");
+  PutIni(ini, u"Expand File", u"DriverDir1", u"missing.exe");
+  PutIni(ini, u"Expand File", u"DriverDir2", u"third.exe");
+  for (const char16_t* name : {u"first.exe", u"second.exe", u"third.exe"}) {
+    const std::u16string path = zelt::test::kDriverFolder + name;
+    HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(f, INVALID_HANDLE_VALUE);
+    CloseHandle(f);
+  }
+  zplat::programs::clearRuns();
+  DrvContext* ctx = CtxCreateEx(h, h, nullptr, 0x300, kKindGeneral, nullptr, nullptr);
+  ASSERT_NE(ctx, nullptr);
+  SetupRunExpandPrograms(ctx);
+  CtxReleaseMode(ctx, 5);
+  WCHAR system[260] = {};
+  GetSystemDirectoryW(system, 260);
+  std::u16string driverFolder = zelt::test::kDriverFolder;
+  const auto runs = zplat::programs::runs();
+  std::vector<std::u16string> started;
+  for (const auto& run : runs) {
+    if (GetFileAttributesW(run.path.c_str()) == INVALID_FILE_ATTRIBUTES) continue;  // never started
+    started.push_back(run.path.substr(run.path.rfind(u'\\') + 1));
+    SCOPED_TRACE(Narrow(run.path));
+    EXPECT_EQ(run.showState, SW_HIDE);
+    EXPECT_EQ(run.commandLine, u"");
+    EXPECT_FALSE(run.inheritHandles);
+    EXPECT_EQ(run.creationFlags, 0u);
+    const bool systemList = run.path.find(u"third") == std::u16string::npos;
+    std::u16string folder = run.workingFolder;
+    while (!folder.empty() && folder.back() == u'\\') folder.pop_back();
+    std::u16string want = systemList ? std::u16string(system) : driverFolder;
+    while (!want.empty() && want.back() == u'\\') want.pop_back();
+    EXPECT_EQ(Narrow(folder), Narrow(want));
+  }
+  EXPECT_EQ(started, (std::vector<std::u16string>{u"second.exe", u"first.exe", u"third.exe"}));
+}
+
+// ---- What each installation kind leaves ------------------------------------------
+// A root's change as text: each file added, removed or changed; an ini file
+// by section, key and value; any other file by its size.
+std::map<std::string, std::map<std::string, std::string>> IniOf(const std::string& bytes) {
+  std::map<std::string, std::map<std::string, std::string>> ini;
+  std::string section;
+  size_t at = 0;
+  while (at < bytes.size()) {
+    size_t end = bytes.find('\n', at);
+    if (end == std::string::npos) end = bytes.size();
+    std::string line = bytes.substr(at, end - at);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty() && line[0] == '[') {
+      section = line;
+      ini[section];
+    } else if (line.find('=') != std::string::npos) {
+      ini[section][line.substr(0, line.find('='))] = line.substr(line.find('=') + 1);
+    }
+    at = end + 1;
+  }
+  return ini;
+}
+
+// A value file of the registry or of printer data ("ZRV1", a count, then
+// records of name units, type, data bytes, the UTF-16 name and the data) as
+// one section of "name=value" lines: texts as text, numbers in decimal,
+// other data in hex.
+std::map<std::string, std::map<std::string, std::string>> ValuesOf(const std::string& bytes) {
+  std::map<std::string, std::map<std::string, std::string>> out;
+  auto u32 = [&](size_t at) {
+    return at + 4 <= bytes.size() ? uint32_t(uint8_t(bytes[at])) | uint32_t(uint8_t(bytes[at + 1])) << 8 |
+                                        uint32_t(uint8_t(bytes[at + 2])) << 16 | uint32_t(uint8_t(bytes[at + 3])) << 24
+                                  : 0u;
+  };
+  if (bytes.compare(0, 4, "ZRV1") != 0) return out;
+  auto& section = out["(values)"];
+  size_t at = 12;
+  for (uint32_t i = 0, n = u32(8); i < n && at + 12 <= bytes.size(); ++i) {
+    const uint32_t units = u32(at), type = u32(at + 4), size = u32(at + 8);
+    at += 12;
+    if (at + units * 2 + size > bytes.size()) break;
+    std::string name;
+    for (uint32_t u = 0; u < units; ++u) name += char(bytes[at + 2 * u]);
+    at += units * 2;
+    const std::string data = bytes.substr(at, size);
+    at += size;
+    std::string shown;
+    if (type == REG_SZ) {
+      for (size_t u = 0; u + 1 < data.size() && data[u]; u += 2) shown += data[u];
+      shown = "\"" + shown + "\"";
+    } else if (type == REG_DWORD && size == 4) {
+      shown = std::to_string(u32(at - 4));
+    } else {
+      static const char* hex = "0123456789ABCDEF";
+      for (size_t b = 0; b < data.size() && b < 16; ++b) shown += std::string{hex[uint8_t(data[b]) >> 4], hex[data[b] & 15]};
+      if (data.size() > 16) shown += "... (" + std::to_string(data.size()) + " bytes)";
+    }
+    section[name] = "(type " + std::to_string(type) + ") " + shown;
+  }
+  return out;
+}
+
+bool IsValues(const std::string& path) {
+  return path.size() > 10 && path.compare(path.size() - 10, 10, "values.bin") == 0;
+}
+
+bool IsIni(const std::string& path) {
+  return path.size() > 4 && (path.compare(path.size() - 4, 4, ".ini") == 0 || path.compare(path.size() - 4, 4, ".INI") == 0);
+}
+
+// Files whose bytes follow the process rather than the installation: logs
+// of the stand-ins and the compiled-model cache.
+bool Ignored(const std::string& path) {
+  if (path.find(".log") != std::string::npos) return true;
+  return path.size() > 4 && (path.compare(path.size() - 4, 4, ".BCS") == 0 || path.compare(path.size() - 4, 4, ".tmp") == 0);
+}
+
+std::string Change(const std::map<std::string, std::string>& before, const std::map<std::string, std::string>& after) {
+  std::string out;
+  for (const auto& [path, bytes] : after) {
+    if (Ignored(path)) continue;
+    auto it = before.find(path);
+    if (it != before.end() && it->second == bytes) continue;
+    const char* mark = it == before.end() ? "+ " : "~ ";
+    if (!IsIni(path) && !IsValues(path)) {
+      out += mark + path + (path.back() == '/' ? "" : " (" + std::to_string(bytes.size()) + " bytes)") + "\n";
+      continue;
+    }
+    out += mark + path + "\n";
+    auto parse = IsValues(path) ? ValuesOf : IniOf;
+    const auto was = it == before.end() ? decltype(IniOf(bytes))() : parse(it->second);
+    const auto now = parse(bytes);
+    for (const auto& [section, keys] : now) {
+      auto ws = was.find(section);
+      for (const auto& [key, value] : keys) {
+        if (ws != was.end()) {
+          auto wk = ws->second.find(key);
+          if (wk != ws->second.end() && wk->second == value) continue;
+        }
+        out += "    " + section + " " + key + "=" + value + "\n";
+      }
+    }
+    for (const auto& [section, keys] : was)
+      for (const auto& [key, value] : keys)
+        if (!now.count(section) || !now.at(section).count(key)) out += "    " + section + " " + key + " (removed)\n";
+  }
+  for (const auto& [path, bytes] : before)
+    if (!Ignored(path) && !after.count(path)) out += "- " + path + "\n";
+  return out;
+}
+
+TEST_F(Install, EachKindLeavesItsPinnedFilesAndKeys) {
+  std::string all;
+  for (int kind = 0; kind <= 7; ++kind) {
+    SCOPED_TRACE("kind " + std::to_string(kind));
+    // A root of its own for each kind, on a fixed clock.
+    SetUp();
+    ASSERT_TRUE(zplat::clock::setLocalTime(SYSTEMTIME{2026, 12, 0, 13, 8, 0, 0, 0}));
+    const bool connection = kind == 2 || kind == 6 || kind == 7;
+    std::u16string name = connection ? u"\\\\srv\\Shared" : u"Office";
+    AddQueue(name, connection ? u"\\\\srv" : u"");
+    // The installation's callers hold the queue with every right.
+    PRINTER_DEFAULTSW rights{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    HANDLE h = nullptr;
+    ASSERT_TRUE(OpenPrinterW(name.data(), &h, &rights));
+    handles_.push_back(h);
+    auto* info = static_cast<PRINTER_INFO_2W*>(SysGetPrinterInfo(h, 2));
+    auto* driver = static_cast<DRIVER_INFO_3W*>(SysGetDriverInfo(h, 3));
+    HKEY k = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE", 0, KEY_READ, &k) == ERROR_SUCCESS) RegCloseKey(k);
+    const auto before = zplat::rootSnapshot();
+    std::vector<BYTE> out(1236);
+    EXPECT_EQ(SetupInitialisePrinter(h, reinterpret_cast<DEVMODEW*>(out.data()), kind, info, driver), 1);
+    SysFreeBlock(info);
+    SysFreeBlock(driver);
+    all += "== kind " + std::to_string(kind) + "\n" + Change(before, zplat::rootSnapshot());
+    TearDown();
+  }
+  const std::string golden = std::string(ZELT_SETUP_DATA) + "/install_kinds.txt";
+  if (std::getenv("ZELT_WRITE_GOLDEN")) std::ofstream(golden, std::ios::binary) << all;
+  std::ifstream in(golden, std::ios::binary);
+  const std::string pinned((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(all, pinned);
+  SetUp();
+}
+
+}  // namespace
