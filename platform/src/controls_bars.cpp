@@ -441,14 +441,3 @@ LRESULT CALLBACK trackbarProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 }  // namespace zplat::uisys
 
-int WINAPI GetSystemMetrics(int nIndex) {
-  switch (nIndex) {
-    case SM_CXVSCROLL:
-    case SM_CYHSCROLL:
-    case SM_CYVSCROLL:
-    case SM_CXHSCROLL:
-    case SM_CXHTHUMB:
-    case SM_CYVTHUMB: return zplat::uisys::kMetric;
-    default: return 0;
-  }
-}

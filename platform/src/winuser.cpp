@@ -1152,9 +1152,13 @@ int WINAPI GetSystemMetrics(int nIndex) {
   switch (nIndex) {
     case SM_CXSCREEN: return 1024;
     case SM_CYSCREEN: return 768;
+    // Scroll arrows and thumbs at 96 DPI; the scroll bars lay out with it.
     case SM_CXVSCROLL:
     case SM_CYHSCROLL:
-    case SM_CXHSCROLL: return 17;
+    case SM_CYVSCROLL:
+    case SM_CXHSCROLL:
+    case SM_CXHTHUMB:
+    case SM_CYVTHUMB: return 17;
     default: return 0;
   }
 }

@@ -234,7 +234,7 @@ ZPLAT_API BOOL WINAPI WaitMessage(void);
 // bit 0 toggled (GetKeyState); GetAsyncKeyState answers bit 15 the same way.
 ZPLAT_API SHORT WINAPI GetKeyState(int nVirtKey);
 ZPLAT_API SHORT WINAPI GetAsyncKeyState(int vKey);
-// The screen is 1024 x 768; scroll-bar arrows are 17 pixels.
+// The screen is 1024 x 768; scroll-bar arrows and thumbs are 17 pixels (96 DPI).
 ZPLAT_API int WINAPI GetSystemMetrics(int nIndex);
 ZPLAT_API BOOL WINAPI SetWindowTextW(HWND hWnd, LPCWSTR lpString);
 ZPLAT_API int WINAPI GetWindowTextW(HWND hWnd, LPWSTR lpString, int nMaxCount);
@@ -403,8 +403,6 @@ typedef struct tagTVINSERTSTRUCTW {
 static_assert(sizeof(SCROLLINFO) == 28 && sizeof(TCITEMW) == 40);
 static_assert(sizeof(TVITEMW) == 56 && sizeof(TVITEMEXW) == 80 && sizeof(TVINSERTSTRUCTW) == 96);
 #endif
-// Scroll bars of the system metrics: 17 pixels, thumbs 17 (96 DPI).
-ZPLAT_API int WINAPI GetSystemMetrics(int nIndex);
 // The clipboard: one per process, opened by one window at a time. Text set
 // as CF_TEXT is also offered as CF_UNICODETEXT and the other way round
 // (converted through the ANSI code page, doc). SetClipboardData takes the
