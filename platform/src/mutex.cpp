@@ -156,7 +156,9 @@ struct MutexObject : zplat::handles::Object {
       ssize_t n = ::pread(m->lockFd, mark, sizeof mark, 0);
       if (n > 0) abandoned = true;
       int len = std::snprintf(mark, sizeof mark, "%d %d", static_cast<int>(::getpid()), static_cast<int>(me));
-      if (::ftruncate(m->lockFd, 0) != 0 || ::pwrite(m->lockFd, mark, static_cast<size_t>(len), 0) != len) {
+      // A released lock file is empty (release truncates it): only a mark
+      // left behind needs cutting before the new one is written.
+      if ((n != 0 && ::ftruncate(m->lockFd, 0) != 0) || ::pwrite(m->lockFd, mark, static_cast<size_t>(len), 0) != len) {
         // The mark only serves abandonment detection; ownership stands.
       }
       lk.lock();
