@@ -19,6 +19,9 @@ void DlgRefreshPage(DrvContext* ctx, PageDef* page, int full);
 int DlgChangeOption(DrvContext* ctx, PageDef* page, ControlDef* control, uint64_t value, int set);
 void DlgRunTransacts(DrvContext* ctx, PageDef* page, const void* node, WORD command);
 int DlgShowAlertPrompt(DrvContext* ctx, const void* alert, HWND window);
+// Shows the node's fired alert, if any, and runs the chosen action; the
+// prompt's answer, 0 when no alert fired.
+int DlgRunNodeAlert(DrvContext* ctx, PageDef* page, const void* node);
 
 // ---- Tooltips, help and sub-dialogs --------------------------------------------------
 void DlgUpdateTooltip(DrvContext* ctx, ControlDef* control, HWND window, int x, int y);

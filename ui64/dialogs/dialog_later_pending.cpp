@@ -46,6 +46,7 @@ void DlgRunTransacts(DrvContext* ctx, PageDef* page, const void* node, WORD comm
 }
 
 int DlgShowAlertPrompt(DrvContext*, const void*, HWND) { return 0; }
+int DlgRunNodeAlert(DrvContext*, PageDef*, const void*) { return 0; }
 void DlgUpdateTooltip(DrvContext*, ControlDef*, HWND, int, int) {}
 void DlgPaintTooltip(DrvContext*) {}
 int DlgShowControlHelp(DrvContext*, HWND, HWND, UINT) { return 0; }
