@@ -1,6 +1,8 @@
 // The control-kind table and its lookups.
 #include "control_kinds.h"
 
+#include "kinds/kinds.h"
+
 #include "model/model_queries.h"
 #include "model/rules.h"
 #include "settings/item.h"
@@ -8,48 +10,56 @@
 
 namespace {
 
-// The handler slots of the kinds whose behaviour later work brings (choice,
-// list, button, edit and bar handlers) stay empty until it lands: such a
-// control is shown, subclassed and dispatched, and does nothing of its own.
-#define KIND(k, name, hot, proc) {k, hot, nullptr, nullptr, nullptr, nullptr, proc, name}
+// A null slot is a behaviour the kind does not have. The owner drawing of
+// the button, list and bar kinds is not answered yet (the system controls
+// draw their entries).
+#define KIND_WITH(k, name, hot, init, refresh, command, message, proc) \
+  {k, hot, init, refresh, command, message, proc, name}
 
 const ControlKind kKinds[kControlKindCount] = {
-    KIND(1, "CTLKIND_STATIC", nullptr, CtlSubclassProc),
-    KIND(2, "CTLKIND_BMP", CtlStepChoice, CtlSubclassProc),
-    KIND(3, "CTLKIND_ICON", CtlStepChoice, CtlSubclassProc),
-    KIND(4, "CTLKIND_GROUP", nullptr, CtlSubclassProc),
-    KIND(5, "CTLKIND_STATIC_EX1", nullptr, CtlSubclassProc),
-    KIND(6, "CTLKIND_STATIC_EX2", nullptr, CtlSubclassProc),
-    KIND(21, "CTLKIND_BUTTON", nullptr, CtlButtonProc),
-    KIND(24, "CTLKIND_BUTTON_LABEL", nullptr, CtlButtonProc),
-    KIND(22, "CTLKIND_CHECK", nullptr, CtlSubclassProc),
-    KIND(41, "CTLKIND_RADIO", nullptr, CtlSubclassProc),
-    KIND(42, "CTLKIND_LISTBOX", nullptr, CtlSubclassProc),
-    KIND(43, "CTLKIND_COMBO", nullptr, CtlSubclassProc),
-    KIND(44, "CTLKIND_LIST_LABEL1", nullptr, CtlSubclassProc),
-    KIND(45, "CTLKIND_COMBO_LABEL", nullptr, CtlSubclassProc),
-    KIND(46, "CTLKIND_LIST_LABEL2", nullptr, CtlSubclassProc),
-    KIND(47, "CTLKIND_IMAGE_LIST", nullptr, CtlSubclassProc),
-    KIND(48, "CTLKIND_CHOICE", nullptr, CtlSubclassProc),
-    KIND(49, "CTLKIND_HIDDEN_FUNC", nullptr, CtlSubclassProc),
-    KIND(50, "CTLKIND_ICONLIST", nullptr, CtlSubclassProc),
-    KIND(61, "CTLKIND_EDIT", nullptr, CtlSubclassProc),
-    KIND(62, "CTLKIND_EDIT_ALT", nullptr, CtlSubclassProc),
-    KIND(63, "CTLKIND_EDIT_NUMBER", nullptr, CtlSubclassProc),
-    KIND(23, "CTLKIND_SPIN", nullptr, CtlSubclassProc),
-    KIND(64, "CTLKIND_EDIT_LABEL1", nullptr, CtlSubclassProc),
-    KIND(65, "CTLKIND_EDIT_LABEL2", nullptr, CtlSubclassProc),
-    KIND(81, "CTLKIND_SPIN_PLAIN", nullptr, CtlSubclassProc),
-    KIND(82, "CTLKIND_SCROLLBAR", nullptr, CtlSubclassProc),
-    KIND(83, "CTLKIND_BAR_LABEL", nullptr, CtlSubclassProc),
-    KIND(84, "CTLKIND_SCROLLBAR_RANGE", nullptr, CtlSubclassProc),
-    KIND(85, "CTLKIND_TRACKBAR", nullptr, CtlSubclassProc),
-    KIND(101, "CTLKIND_OTHER_LABEL1", nullptr, CtlSubclassProc),
-    KIND(102, "CTLKIND_OTHER_LABEL2", nullptr, CtlSubclassProc),
-    KIND(104, "CTLKIND_TAB", nullptr, CtlSubclassProc),
-    KIND(105, "CTLKIND_TREE", nullptr, CtlSubclassProc),
+    KIND_WITH(1, "CTLKIND_STATIC", nullptr, nullptr, CtlCaptionRefresh, nullptr, nullptr, CtlSubclassProc),
+    KIND_WITH(2, "CTLKIND_BMP", CtlStepChoice, nullptr, CtlPictureRefresh, nullptr, nullptr, CtlSubclassProc),
+    KIND_WITH(3, "CTLKIND_ICON", CtlStepChoice, nullptr, CtlIconRefresh, nullptr, nullptr, CtlSubclassProc),
+    KIND_WITH(4, "CTLKIND_GROUP", nullptr, nullptr, CtlCaptionRefresh, nullptr, nullptr, CtlSubclassProc),
+    KIND_WITH(5, "CTLKIND_STATIC_EX1", nullptr, nullptr, CtlCaptionRefresh, nullptr, nullptr, CtlSubclassProc),
+    KIND_WITH(6, "CTLKIND_STATIC_EX2", nullptr, nullptr, CtlCaptionRefresh, nullptr, nullptr, CtlSubclassProc),
+    KIND_WITH(21, "CTLKIND_BUTTON", nullptr, CtlButtonInit, CtlCaptionRefresh, CtlButtonCommand, CtlButtonMessage,
+              CtlButtonProc),
+    KIND_WITH(24, "CTLKIND_BUTTON_LABEL", nullptr, CtlButtonLabelInit, CtlCaptionRefresh, CtlButtonCommand,
+              CtlButtonMessage, CtlButtonProc),
+    KIND_WITH(22, "CTLKIND_CHECK", CtlCheckClick, nullptr, CtlCheckRefresh, CtlCheckCommand, nullptr, CtlSubclassProc),
+    KIND_WITH(41, "CTLKIND_RADIO", CtlRadioClick, nullptr, CtlRadioRefresh, CtlRadioCommand, nullptr, CtlSubclassProc),
+    KIND_WITH(42, "CTLKIND_LISTBOX", nullptr, CtlListFill, CtlListSelectValue, CtlListCommand, nullptr, CtlSubclassProc),
+    KIND_WITH(43, "CTLKIND_COMBO", nullptr, CtlListFill, CtlComboSelectValue, CtlComboCommand, nullptr, CtlSubclassProc),
+    KIND_WITH(44, "CTLKIND_LIST_LABEL1", nullptr, nullptr, CtlCaptionRefresh, nullptr, nullptr, CtlSubclassProc),
+    KIND_WITH(45, "CTLKIND_COMBO_LABEL", nullptr, nullptr, CtlCaptionRefresh, nullptr, nullptr, CtlSubclassProc),
+    KIND_WITH(46, "CTLKIND_LIST_LABEL2", nullptr, nullptr, CtlCaptionRefresh, nullptr, nullptr, CtlSubclassProc),
+    KIND_WITH(47, "CTLKIND_IMAGE_LIST", nullptr, CtlListFill, nullptr, CtlListCommand, nullptr, CtlSubclassProc),
+    KIND_WITH(48, "CTLKIND_CHOICE", nullptr, CtlListFill, CtlChoiceSelectValue, CtlComboCommand, nullptr, CtlSubclassProc),
+    KIND_WITH(49, "CTLKIND_HIDDEN_FUNC", nullptr, CtlListFill, nullptr, CtlListCommand, CtlHiddenFunctionMessage,
+              CtlSubclassProc),
+    KIND_WITH(50, "CTLKIND_ICONLIST", nullptr, CtlPresetListFill, nullptr, CtlPresetListCommand, nullptr, CtlSubclassProc),
+    KIND_WITH(61, "CTLKIND_EDIT", nullptr, CtlTextEditInit, CtlTextEditRefresh, CtlTextEditCommand, nullptr,
+              CtlSubclassProc),
+    KIND_WITH(62, "CTLKIND_EDIT_ALT", nullptr, CtlTextEditInit, CtlTextEditRefresh, CtlTextEditCommand, nullptr,
+              CtlSubclassProc),
+    KIND_WITH(63, "CTLKIND_EDIT_NUMBER", nullptr, CtlNumberEditInit, CtlNumberEditRefresh, CtlNumberEditCommand,
+              CtlNumberEditCommit, CtlSubclassProc),
+    KIND_WITH(23, "CTLKIND_SPIN", nullptr, CtlSpinInit, CtlSpinRefresh, nullptr, CtlSpinScroll, CtlSubclassProc),
+    KIND_WITH(64, "CTLKIND_EDIT_LABEL1", nullptr, nullptr, CtlCaptionRefresh, nullptr, nullptr, CtlSubclassProc),
+    KIND_WITH(65, "CTLKIND_EDIT_LABEL2", nullptr, nullptr, CtlCaptionRefresh, nullptr, nullptr, CtlSubclassProc),
+    KIND_WITH(81, "CTLKIND_SPIN_PLAIN", nullptr, CtlSpinInit, CtlSpinRefresh, nullptr, CtlSpinScroll, CtlSubclassProc),
+    KIND_WITH(82, "CTLKIND_SCROLLBAR", nullptr, CtlBarInit, CtlBarRefresh, nullptr, CtlBarScroll, CtlSubclassProc),
+    KIND_WITH(83, "CTLKIND_BAR_LABEL", nullptr, nullptr, CtlCaptionRefresh, nullptr, nullptr, CtlSubclassProc),
+    KIND_WITH(84, "CTLKIND_SCROLLBAR_RANGE", nullptr, CtlBarInit, CtlBarRefresh, nullptr, CtlBarScroll, CtlSubclassProc),
+    KIND_WITH(85, "CTLKIND_TRACKBAR", nullptr, CtlTrackbarInit, CtlTrackbarRefresh, nullptr, CtlTrackbarScroll,
+              CtlSubclassProc),
+    KIND_WITH(101, "CTLKIND_OTHER_LABEL1", nullptr, nullptr, CtlCaptionRefresh, nullptr, nullptr, CtlSubclassProc),
+    KIND_WITH(102, "CTLKIND_OTHER_LABEL2", nullptr, nullptr, CtlCaptionRefresh, nullptr, nullptr, CtlSubclassProc),
+    KIND_WITH(104, "CTLKIND_TAB", nullptr, CtlTabFill, nullptr, nullptr, CtlTabMessage, CtlSubclassProc),
+    KIND_WITH(105, "CTLKIND_TREE", nullptr, CtlSettingsTreeFill, nullptr, nullptr, nullptr, CtlSubclassProc),
 };
-#undef KIND
+#undef KIND_WITH
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include "control_kinds.h"
 #include "dialogs/dialog_change.h"
 #include "dialogs/dialog_later.h"
+#include "kinds/kinds.h"
 #include "model/image_layout.h"
 #include "model/model_numeric.h"
 #include "model/model_queries.h"

@@ -2,12 +2,14 @@
 // text in CF_UNICODETEXT and CF_TEXT. Either text format set is offered in
 // the other too, converted through the ANSI code page when it is asked for
 // (doc: synthesized formats).
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <string>
 
 #include "ui_internal.h"
 #include "zplat/codepage.h"
+#include "zplat/beep.h"
 #include "zplat/winbase.h"
 
 namespace {
@@ -144,3 +146,18 @@ BOOL WINAPI IsClipboardFormatAvailable(UINT format) {
   if (c.data.count(format)) return TRUE;
   return (format == CF_TEXT && c.data.count(CF_UNICODETEXT)) || (format == CF_UNICODETEXT && c.data.count(CF_TEXT));
 }
+
+// A headless system has nothing to sound; the beep is counted so that a
+// test can see it was asked for.
+namespace {
+std::atomic<int> g_beeps{0};
+}
+
+BOOL WINAPI MessageBeep(UINT /*uType*/) {
+  ++g_beeps;
+  return TRUE;
+}
+
+namespace zplat::ui {
+int beepCount() { return g_beeps.load(); }
+}  // namespace zplat::ui

@@ -20,8 +20,10 @@ TEST(ControlKinds, ThirtyFourRowsInTableOrder) {
     EXPECT_EQ(rows[i].kind, order[i]) << i;
     // Kinds 21 and 24 have the button procedure, every other the common one.
     EXPECT_EQ(rows[i].windowProc, rows[i].kind == 21 || rows[i].kind == 24 ? CtlButtonProc : CtlSubclassProc);
-    // Only the picture kinds step through their values on a hot-spot click.
-    EXPECT_EQ(rows[i].hotSpot != nullptr, rows[i].kind == 2 || rows[i].kind == 3) << rows[i].kind;
+    // The picture kinds step through their values on a hot-spot click; a
+    // check box and a radio button take a click passed from a linked picture.
+    const bool clickable = rows[i].kind == 2 || rows[i].kind == 3 || rows[i].kind == 22 || rows[i].kind == 41;
+    EXPECT_EQ(rows[i].hotSpot != nullptr, clickable) << rows[i].kind;
   }
   EXPECT_STREQ(rows[0].name, "CTLKIND_STATIC");
   EXPECT_STREQ(rows[33].name, "CTLKIND_TREE");

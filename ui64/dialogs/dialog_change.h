@@ -64,6 +64,3 @@ void DlgUpdateTooltip(DrvContext* ctx, ControlDef* control, HWND owner, int x, i
 void DlgPaintTooltip(DrvContext* ctx);
 // Window procedure of the lock icons beside restricted controls.
 LRESULT CALLBACK DlgLockIconProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-// The step-button stepping of the kinds: each control of the button's step
-// list moves its setting by its step within its feature's bounds.
-int CtlStepLinkedSettings(DrvContext* ctx, PageDef* page, ControlDef* button);
