@@ -27,3 +27,8 @@ int SettingsBuilds(void) { return kSettingsBuildShared; }
 #include "model/pjl_table.h"
 
 const PjlTableHeader* PjlLibraryTable(void) { return PjlSharedTable(); }
+
+// This library draws no previews.
+#include "features/picture_events.h"
+
+const PreviewPainters* FmPreviewPainters(void) { return nullptr; }

@@ -1,4 +1,5 @@
 // The one-time completion of a context's page and item tables.
+#include <cstring>
 #include <initializer_list>
 
 #include "control_kinds.h"
@@ -48,6 +49,19 @@ void setFlags(DrvContext* ctx, std::initializer_list<WORD> ids, DWORD bits, bool
     for (WORD id : ids)
       if (c.controlId == id) c.flags = replace ? bits : (c.flags | bits);
   });
+}
+
+// The static record of a control's kind data (the context's copy may
+// already point at a converted one).
+const void* staticKindData(DrvContext*, WORD pageId, WORD controlId) {
+  WORD count = 0;
+  const PageDef* pages = PageStaticTable(&count);
+  for (WORD i = 0; pages && i < count; ++i) {
+    if (pages[i].pageId != pageId) continue;
+    for (SHORT j = 0; pages[i].controls && j < pages[i].controlCount; ++j)
+      if (pages[i].controls[j].controlId == controlId) return pages[i].controls[j].kindData;
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -124,6 +138,49 @@ void DlgInitFlagTables(DrvContext* ctx) {
     ControlDef* to = control(ctx, s.page, s.id);
     ControlDef* from = control(ctx, s.fromPage, s.fromId);
     if (to && from) to->symbol = from->symbol;
+  }
+  // 3.6 The colour sample's kind data, converted into the context's own
+  // record: control ids become their settings' ids, empty entries the
+  // balance settings 138-143 in turn.
+  if (PictureWork* pic = ctx->work ? &ctx->work->pictures : nullptr) {
+    pic->background = GetSysColor(COLOR_BTNFACE);
+    for (int32_t& v : pic->balance) v = 50;
+    ControlDef* sample = control(ctx, 1038, 2249);
+    if (const void* kd = sample ? staticKindData(ctx, 1038, 2249) : nullptr; kd && KindDataType(kd) == 1) {
+      KindDataSample converted;
+      std::memcpy(&converted, kd, sizeof converted);
+      for (int i = 0; i < 6; ++i) {
+        const WORD id = converted.entries[i];
+        ContextItem* item = nullptr;
+        if (id) eachControl(ctx, [&](PageDef&, ControlDef& c) {
+            if (!item && c.controlId == id) item = settingOf(ctx, &c);
+          });
+        converted.entries[i] = id ? (item ? static_cast<WORD>(item->id) : 0) : static_cast<WORD>(138 + i);
+      }
+      std::memcpy(pic->sampleKindData, &converted, sizeof converted);
+      sample->kindData = pic->sampleKindData;
+    }
+    // 3.7 The previews' kind data: symbol numbers become setting ids, the
+    // second entry the font name 965; the preset lists 2001 and 2139 and
+    // every preview 2039 read it.
+    if (const void* kd = staticKindData(ctx, 1002, 2039); kd && KindDataType(kd) == 8) {
+      KindDataPreview converted;
+      std::memcpy(&converted, kd, sizeof converted);
+      for (int i = 0; i < 14; ++i) {
+        if (i == 1) {
+          converted.entries[i] = 965;
+          continue;
+        }
+        ContextItem* item = converted.entries[i] ? ItemFindByControl(ctx, converted.entries[i]) : nullptr;
+        converted.entries[i] = item ? static_cast<WORD>(item->id) : 0;
+      }
+      std::memcpy(pic->previewKindData, &converted, sizeof converted);
+      if (ControlDef* c = control(ctx, 1001, 2001)) c->kindData = pic->previewKindData;
+      if (ControlDef* c = control(ctx, 1007, 2139)) c->kindData = pic->previewKindData;
+      eachControl(ctx, [&](PageDef&, ControlDef& c) {
+        if (c.controlId == 2039) c.kindData = pic->previewKindData;
+      });
+    }
   }
   // 3.9 The custom-size dialog's spare fields share the sizes' storage.
   const std::pair<WORD, WORD> sizes[] = {{2220, 2392}, {2221, 2393}, {2224, 2394}, {2225, 2395}};

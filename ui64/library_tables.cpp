@@ -23,3 +23,11 @@ int SettingsBuilds(void) { return kSettingsBuildShared; }
 #include "model/pjl_table.h"
 
 const PjlTableHeader* PjlLibraryTable(void) { return PjlSharedTable(); }
+
+// This library draws the watermark and copy-protect previews.
+#include "pictures/pictures.h"
+
+const PreviewPainters* FmPreviewPainters(void) {
+  static const PreviewPainters painters{DlgPaintWatermarkPreview, DlgPaintCopyProtectPreview};
+  return &painters;
+}

@@ -3,6 +3,7 @@
 // answers event 54, the chapter module the storage events 4, 5 and 6).
 #include "device/bidi_query.h"
 #include "features/fm_hooks.h"
+#include "features/picture_events.h"
 #include "settings/item.h"
 #include "storage/settings_file.h"
 #include "storage/storage_classes.h"
@@ -27,7 +28,18 @@ ZELT_FM_DIALOG(FmLockDialog) { return 0; }
 ZELT_FM_DIALOG(FmJobDialog) { return 0; }
 ZELT_FM_EVENT(FmNoEvent) { return 0; }
 ZELT_FM_EVENT(FmPresetEvent) { return 0; }
-ZELT_FM_EVENT(FmWmarkEvent) { return 0; }
+// Event 7, a page picture being painted: the watermark module answers by
+// drawing both previews into the paint's composition.
+ZELT_FM_EVENT(FmWmarkEvent) {
+  if (code != 7 || !param) return 0;
+  const PreviewPainters* painters = FmPreviewPainters();
+  auto* e = static_cast<PagePictureEvent*>(param);
+  if (painters) {
+    painters->watermark(ctx, e->control, e->pageWidth, e->pageHeight, e->dc, e->box);
+    painters->copyProtect(ctx, e->control, e->pageWidth, e->pageHeight, e->dc, e->box);
+  }
+  return 1;
+}
 ZELT_FM_EVENT(FmCmmEvent) { return 0; }
 ZELT_FM_EVENT(FmSizeEvent) { return 0; }
 // The chapter module's answers to the storage passes and settings files:

@@ -171,6 +171,39 @@ struct FitSlot {
 };
 static_assert(sizeof(FitSlot) == 16);
 
+// The picture painter's part of the work record, 128 bytes:
+//   off  size  field
+//     0     4  pending: the next draw starts the off-screen composition
+//     4     4  stretched: the composition is flushed by StretchBlt
+//     8     8  base width, height (i32 each): the base picture's size
+//    16     8  composition DC
+//    24     8  the bitmap the composition DC replaced
+//    32     8  preview bitmap (a preview draws into it; source 0 takes it)
+//    40     8  paint DC: used instead of GetDC while a paint supplies one
+//    48     4  background colour (COLORREF)
+//    52    24  colour balance: brightness, contrast, saturation, red, green,
+//              blue (0-100, 50 neutral)
+//    76     4  balanced-preview mark
+//    80    18  converted type-1 kind data of the colour sample
+//    98    30  converted type-8 kind data of the previews
+struct PictureWork {
+  int32_t pending;
+  int32_t stretched;
+  int32_t baseWidth;
+  int32_t baseHeight;
+  HDC compositionDc;
+  HGDIOBJ compositionOld;
+  HBITMAP previewBitmap;
+  HDC paintDc;
+  COLORREF background;
+  int32_t balance[6];
+  int32_t balancedMark;
+  WORD sampleKindData[9];
+  WORD previewKindData[15];
+};
+static_assert(sizeof(PictureWork) == 128 && offsetof(PictureWork, balance) == 52 &&
+              offsetof(PictureWork, sampleKindData) == 80 && offsetof(PictureWork, previewKindData) == 98);
+
 // A zero-filled block owned by one context. Fields shared by several parts
 // of the driver are named here; a field one part alone uses lives in that
 // part's block at the end (`reserved` shrinks as they are added).
@@ -300,6 +333,12 @@ struct WorkRecord {
   WORD lastCommandId;             // low word of the last WM_COMMAND
   WORD tooltipControlId;
   BYTE spareDialog[6];
+  // The picture painter (ui64/pictures/pictures.h): the composition of the
+  // paint in progress, the preview bitmap (deleted here when a context goes
+  // with one still held), the paint DC, the picture background colour, the
+  // colour balance and the per-context converted kind data of the colour
+  // sample (control 2249) and of the previews (control 2039).
+  PictureWork pictures;
   // Option changes, the page refresh and the tooltips (ui64: dialog_change*,
   // control_procs).
   int32_t refreshRunning;         // 1 while a page refresh runs: nested ones return
@@ -307,10 +346,9 @@ struct WorkRecord {
   int32_t tooltipKey;             // the tooltip's key: x, y or a list index
   int32_t noFollowUp;             // non-zero while transacts may open no follow-up dialog
   HCURSOR savedCursor;            // the cursor before the hot-spot cursor, or NULL
-  HDC paintDc;                    // the picture painter's DC while a control paints
   // Room for the fields of later parts; a new field takes its bytes from
   // here so that the record keeps its size.
-  BYTE reserved[8056 - 32];
+  BYTE reserved[8056 - 128 - 24];
 };
 static_assert(sizeof(WorkRecord) == kWorkRecordSize);
 

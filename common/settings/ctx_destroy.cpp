@@ -90,6 +90,15 @@ void CtxDestroy(DrvContext* ctx, WORD mode) {
   SysFreeBlock(ctx->devmode);
   ctx->devmode = nullptr;
   if (w) {
+    // A composition or preview bitmap a paint left behind.
+    PictureWork& pic = w->pictures;
+    if (pic.compositionDc) {
+      HGDIOBJ made = SelectObject(pic.compositionDc, pic.compositionOld);
+      DeleteDC(pic.compositionDc);
+      if (made) DeleteObject(made);
+    }
+    if (pic.previewBitmap) DeleteObject(pic.previewBitmap);
+    pic = PictureWork{};
     // The dialog framework's two brushes.
     for (HGDIOBJ& brush : w->gdiObjects) {
       if (brush) DeleteObject(brush);

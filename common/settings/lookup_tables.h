@@ -87,23 +87,24 @@ const ControlSizeRow* TblFindControlSize(WORD controlId);
 // ---- Picture bitmaps ------------------------------------------------------------------
 // Placement of one bitmap of the resource libraries, 24 bytes:
 //   off  field     meaning
-//     0  id        bitmap id 6001-8917
-//     2  reserved  0
-//     4  x, y      i16 offset added to the drawing position
-//     8  flags     ORed into the drawing flags
+//     0  id            bitmap id 6001-8917
+//     2  secondBitmap  a bitmap drawn under or over this one (0 in every row)
+//     4  x, y          i16 offset added to the drawing position
+//     8  flags         ORed into the drawing flags
 //    12  width, height
-//    16  kind      3: the value is copied into the work record (no row here)
-//    20  value
+//    16  kind          3: background is the composition's background colour
+//                      (no row here)
+//    20  background    COLORREF of a kind-3 row
 struct PictureBitmapRow {
   WORD id;
-  WORD reserved;
+  WORD secondBitmap;
   int16_t x;
   int16_t y;
   DWORD flags;
   WORD width;
   WORD height;
   DWORD kind;
-  DWORD value;
+  DWORD background;
 };
 static_assert(sizeof(PictureBitmapRow) == 24);
 constexpr size_t kPictureBitmapRows = 1151;  // without the zero row

@@ -1,5 +1,6 @@
 // Picture bitmaps: where and how large the dialog framework draws each
 // bitmap of the resource libraries.
+#include <algorithm>
 #include <iterator>
 
 #include "settings/lookup_tables.h"
@@ -18,7 +19,10 @@ const PictureBitmapRow* TblPictureBitmaps(void) { return kRows; }
 
 const PictureBitmapRow* TblFindPictureBitmap(WORD id) {
   if (id == 0) return nullptr;
-  for (const PictureBitmapRow* row = kRows; row->id != 0; ++row)
-    if (row->id == id) return row;
-  return nullptr;
+  // The rows ascend by id (the generator and a test hold them so): found by
+  // halving, not by a walk, as every picture of a paint asks.
+  const PictureBitmapRow* end = kRows + kPictureBitmapRows;
+  const PictureBitmapRow* row =
+      std::lower_bound(kRows, end, id, [](const PictureBitmapRow& r, WORD key) { return r.id < key; });
+  return row != end && row->id == id ? row : nullptr;
 }

@@ -1,3 +1,4 @@
+#include "zplat/paint_host.h"
 #include "zplat/identity_host.h"
 #include "zplat/libloader.h"
 
@@ -57,7 +58,16 @@ const BuiltinExport kOle32[] = {{"CoTaskMemAlloc", proc(&CoTaskMemAlloc)},
                                 {"CoUninitialize", proc(&CoUninitialize)},
                                 {nullptr, nullptr}};
 const BuiltinExport kCompstui[] = {{"CommonPropertySheetUIW", proc(&CommonPropertySheetUIW)}, {nullptr, nullptr}};
+const BuiltinExport kComctl32[] = {{"DllGetVersion", proc(&ZplatComctlDllGetVersion)}, {nullptr, nullptr}};
+// Present only while a test installs a theme (zplat::paint::installTheme).
+const BuiltinExport kUxTheme[] = {{"OpenThemeData", proc(&OpenThemeData)},
+                                  {"CloseThemeData", proc(&CloseThemeData)},
+                                  {"DrawThemeBackground", proc(&DrawThemeBackground)},
+                                  {"IsThemeActive", proc(&IsThemeActive)},
+                                  {nullptr, nullptr}};
 const Builtin kBuiltins[] = {
+    {u"comctl32.dll", kComctl32},
+    {u"uxtheme.dll", kUxTheme},
     {u"userenv.dll", kUserEnv},
     {u"compstui.dll", kCompstui},
     {u"shell32.dll", kShell32},
@@ -196,7 +206,8 @@ HMODULE WINAPI LoadLibraryExW(LPCWSTR lpLibFileName, HANDLE, DWORD) {
       if (folded(base) == b.name) {
         // Tests take the common property sheet UI away to see the
         // printer-interface entries answer without it.
-        if (std::u16string_view(b.name) == u"compstui.dll" && zplat::faults::hit("compstui")) {
+        if ((std::u16string_view(b.name) == u"compstui.dll" && zplat::faults::hit("compstui")) ||
+            (std::u16string_view(b.name) == u"uxtheme.dll" && !zplat::paint::themeInstalled())) {
           SetLastError(ERROR_MOD_NOT_FOUND);
           return nullptr;
         }

@@ -1,8 +1,11 @@
-// Window DCs, the draw log and the system colours. A DC here is a token
-// naming its window; drawing on it is recorded, not rendered.
+// Window DCs, the draw log and the system colours. A window DC draws on the
+// window's own surface (gdi_paint.cpp); DrawIcon and FillRect are also
+// recorded in the draw log.
 #include <map>
 
+#include "gdi_paint_internal.h"
 #include "ui_internal.h"
+#include "zplat/paint_host.h"
 #include "zplat/winbase.h"
 
 namespace zplat::uisys {
@@ -18,16 +21,22 @@ std::map<HDC, HWND>& dcs() {
   static std::map<HDC, HWND> m;
   return m;
 }
-uintptr_t g_nextDc = 0x7C010;
 
 // COLORREF values of the classic scheme (0x00BBGGRR).
 DWORD colourOf(int index) {
   switch (index) {
     case COLOR_WINDOW: return 0x00FFFFFF;
     case COLOR_WINDOWTEXT: return 0x00000000;
+    case COLOR_MENUTEXT: return 0x00000000;
+    case COLOR_HIGHLIGHT: return 0x00D77800;
+    case COLOR_HIGHLIGHTTEXT: return 0x00FFFFFF;
     case COLOR_BTNFACE: return 0x00F0F0F0;
+    case COLOR_BTNSHADOW: return 0x00A0A0A0;
     case COLOR_GRAYTEXT: return 0x006D6D6D;
     case COLOR_BTNTEXT: return 0x00000000;
+    case COLOR_BTNHIGHLIGHT: return 0x00FFFFFF;
+    case COLOR_3DDKSHADOW: return 0x00696969;
+    case COLOR_3DLIGHT: return 0x00E3E3E3;
     default: return 0x00C0C0C0;
   }
 }
@@ -43,29 +52,50 @@ HWND windowOfDc(HDC dc) {
 }  // namespace zplat::uisys
 
 HDC WINAPI GetDC(HWND hWnd) {
-  Lock lk(lock());
-  if (hWnd && !zplat::uisys::find(hWnd)) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return nullptr;
+  RECT client{0, 0, 1, 1};
+  {
+    Lock lk(lock());
+    if (hWnd && !zplat::uisys::find(hWnd)) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return nullptr;
+    }
   }
-  auto dc = reinterpret_cast<HDC>(g_nextDc);
-  g_nextDc += 4;
+  if (!hWnd) return zplat::paint::makeDisplayDc();
+  GetClientRect(hWnd, &client);
+  HDC dc = zplat::paint::makeWindowDc(hWnd, client.right - client.left, client.bottom - client.top);
+  Lock lk(lock());
   dcs()[dc] = hWnd;
   return dc;
 }
 
 int WINAPI ReleaseDC(HWND, HDC hDC) {
-  Lock lk(lock());
-  return dcs().erase(hDC) ? 1 : 0;
+  {
+    Lock lk(lock());
+    if (!dcs().erase(hDC)) return zplat::paint::deletePaintDc(hDC) ? 1 : 0;
+  }
+  return zplat::paint::releaseWindowDc(hDC) ? 1 : 0;
 }
 
+// The icon's place as a framed square of its size (ours: icons have no
+// pixels of their own here).
 BOOL WINAPI DrawIcon(HDC hDC, int X, int Y, HICON hIcon) {
   {
     Lock lk(lock());
-    if (!dcs().count(hDC) || !zplat::uisys::isIconHandle(hIcon)) {
+    if (!zplat::uisys::isIconHandle(hIcon)) {
       SetLastError(ERROR_INVALID_HANDLE);
       return FALSE;
     }
+  }
+  {
+    std::lock_guard<std::recursive_mutex> g(zplat::paint::lock());
+    zplat::paint::Dc* d = zplat::paint::dc(hDC);
+    zplat::paint::Surface* s = d ? zplat::paint::surfaceOf(*d) : nullptr;
+    if (!s) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return FALSE;
+    }
+    zplat::paint::fillRectPixels(*d, *s, RECT{X, Y, X + 32, Y + 32}, 0x000080);
+    zplat::paint::fillRectPixels(*d, *s, RECT{X + 4, Y + 4, X + 28, Y + 28}, 0xFFD700);
   }
   zplat::uisys::recordDraw("DrawIcon", hDC, X, Y, reinterpret_cast<ULONG_PTR>(hIcon), nullptr);
   return TRUE;
@@ -73,36 +103,22 @@ BOOL WINAPI DrawIcon(HDC hDC, int X, int Y, HICON hIcon) {
 
 int WINAPI FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr) {
   {
-    Lock lk(lock());
-    if (!dcs().count(hDC) || !lprc) {
+    std::lock_guard<std::recursive_mutex> g(zplat::paint::lock());
+    zplat::paint::Dc* d = zplat::paint::dc(hDC);
+    zplat::paint::Surface* s = d ? zplat::paint::surfaceOf(*d) : nullptr;
+    if (!s || !lprc) {
       SetLastError(ERROR_INVALID_HANDLE);
       return 0;
     }
+    bool isNull = false;
+    const COLORREF c = zplat::paint::brushColour(hbr, isNull);
+    if (!isNull) zplat::paint::fillRectPixels(*d, *s, *lprc, zplat::paint::toPixel(c));
   }
   zplat::uisys::recordDraw("FillRect", hDC, lprc->left, lprc->top, reinterpret_cast<ULONG_PTR>(hbr), lprc);
   return 1;
 }
 
 DWORD WINAPI GetSysColor(int nIndex) { return colourOf(nIndex); }
-
-static std::map<HBRUSH, COLORREF>& brushes() {
-  static std::map<HBRUSH, COLORREF> m;
-  return m;
-}
-static uintptr_t g_nextBrush = 0x7D010;
-
-HBRUSH WINAPI CreateSolidBrush(COLORREF color) {
-  Lock l(lock());
-  auto h = reinterpret_cast<HBRUSH>(g_nextBrush);
-  g_nextBrush += 4;  // handles are never reused
-  brushes()[h] = color & 0x00FFFFFF;
-  return h;
-}
-
-BOOL WINAPI DeleteObject(HGDIOBJ ho) {
-  Lock l(lock());
-  return brushes().erase(static_cast<HBRUSH>(ho)) ? TRUE : FALSE;
-}
 
 BOOL WINAPI PtInRect(const RECT* r, POINT p) {
   return r && p.x >= r->left && p.x < r->right && p.y >= r->top && p.y < r->bottom;

@@ -7,6 +7,7 @@
 #include <map>
 #include <tuple>
 
+#include "gdi_paint_internal.h"
 #include "ui_internal.h"
 #include "zplat/resources.h"
 #include "zplat/winbase.h"
@@ -222,9 +223,13 @@ HBITMAP WINAPI LoadBitmapW(HINSTANCE hInstance, LPCWSTR lpBitmapName) {
     SetLastError(ERROR_INVALID_DATA);
     return nullptr;
   }
+  // A device bitmap of the drawing objects, deleted with DeleteObject.
+  HBITMAP h = zplat::paint::bitmapFromPackedDib(bytes, size);
+  if (!h) {
+    SetLastError(ERROR_INVALID_DATA);
+    return nullptr;
+  }
   Lock lk(lock());
-  auto h = reinterpret_cast<HBITMAP>(g_nextImage);
-  g_nextImage += 4;
   bitmaps()[h] = img;
   return h;
 }

@@ -5,6 +5,7 @@
 // records' addresses, looked up in a table before use, so a stray or
 // deleted handle is refused rather than dereferenced. GDI serialises one
 // context's calls; the table has its own lock for contexts of many threads.
+#include "zplat/paint_host.h"
 #include <cstring>
 #include <functional>
 #include <mutex>
@@ -88,7 +89,9 @@ extern "C" {
 
 ZPLAT_API HDC WINAPI CreateDCW(LPCWSTR pwszDriver, LPCWSTR pwszDevice, LPCWSTR pszPort, const DEVMODEW* pdm) {
   (void)pszPort;
-  if (!pwszDevice || !*pwszDevice || (pwszDriver && lstrcmpiW(pwszDriver, u"DISPLAY") == 0)) {
+  // The display: a DC of the user interface's drawing (zplat/wingdi_paint.h).
+  if (pwszDriver && lstrcmpiW(pwszDriver, u"DISPLAY") == 0) return zplat::paint::makeDisplayDc();
+  if (!pwszDevice || !*pwszDevice) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
@@ -113,6 +116,7 @@ ZPLAT_API HDC WINAPI CreateDCW(LPCWSTR pwszDriver, LPCWSTR pwszDevice, LPCWSTR p
 }
 
 ZPLAT_API BOOL WINAPI DeleteDC(HDC hdc) {
+  if (zplat::paint::deletePaintDc(hdc)) return TRUE;
   DeviceContext* dc = lookup(hdc);
   if (!dc) return FALSE;
   {

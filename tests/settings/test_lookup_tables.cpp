@@ -233,9 +233,9 @@ TEST(PictureBitmaps, TableMatchesTheBuildsFigures) {
     if (i > 0) {
       ASSERT_GT(rows[i].id, rows[i - 1].id) << "row " << i;
     }
-    EXPECT_EQ(rows[i].reserved, 0);
+    EXPECT_EQ(rows[i].secondBitmap, 0);
     EXPECT_EQ(rows[i].kind, 0u);
-    EXPECT_EQ(rows[i].value, 0u);
+    EXPECT_EQ(rows[i].background, 0u);
     if (rows[i].x != 0 || rows[i].y != 0) ++offsets;
     if (rows[i].flags == 0x50) {
       ++flags50;

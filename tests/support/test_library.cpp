@@ -55,3 +55,16 @@ int StorageWriters(void) { return g_storageWriters; }
 int SettingsBuilds(void) { return g_settingsBuilds; }
 
 const PjlTableHeader* PjlLibraryTable(void) { return g_pjlTable ? g_pjlTable : PjlSharedTable(); }
+
+// The preview painters of the printer-interface library, when a test links
+// them (zelt::test::setPreviewPainters); none by default.
+#include "features/picture_events.h"
+
+namespace {
+const PreviewPainters* g_previewPainters = nullptr;
+}
+namespace zelt::test {
+void setPreviewPainters(const PreviewPainters* painters) { g_previewPainters = painters; }
+}  // namespace zelt::test
+
+const PreviewPainters* FmPreviewPainters(void) { return g_previewPainters; }

@@ -8,6 +8,7 @@
 #include "settings/page_def.h"
 
 struct PjlTableHeader;
+struct PreviewPainters;
 
 namespace zelt::test {
 
@@ -25,5 +26,8 @@ void setSettingsBuilds(int set);
 // Replaces the PJL command table the shared code reads (NULL restores the
 // shared table). A fixture holds exactly its header count of rows.
 void setPjlTable(const PjlTableHeader* table);
+// The preview painters the watermark module's event-7 answer calls (NULL,
+// the default: none, as in the libraries without dialogs).
+void setPreviewPainters(const PreviewPainters* painters);
 
 }  // namespace zelt::test

@@ -154,7 +154,7 @@ bad_cases=(
   "fakes add P bogus"
   "sheet P bogus"
   "sheet P click"
-  "sheet P render 1002 page.png"
+  "sheet P render 1002 page.bmp"
   "sheet P answer maybe"
   "sheet P --no-ui list"
   "sheet NoSuchPrinter list"

@@ -11,7 +11,9 @@
 #include "settings/item.h"
 #include "settings/name_tables.h"
 #include "settings/page_lookup.h"
+#include "stream_images.h"
 #include "zeltctl.h"
+#include "zplat/paint_host.h"
 #include "zplat/winddiui.h"
 
 namespace {
@@ -218,6 +220,98 @@ std::string svgOf(HWND root, HWND c) {
   return out;
 }
 
+// ---- render to pixels ----------------------------------------------------------
+// Every window of the tree painted again, so that the driver's own painting
+// (pictures, previews, labels) reaches the windows' surfaces.
+void repaintTree(HWND w) {
+  InvalidateRect(w, nullptr, TRUE);
+  UpdateWindow(w);
+  for (HWND c = GetWindow(w, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) repaintTree(c);
+}
+
+// Draws window `c` (and its children, bottom of the z-order first) into the
+// composite `dc` whose origin is `root`'s client origin: its own surface
+// where it has one, else a frame with its text.
+void composeWindow(HDC dc, HWND root, HWND c) {
+  if (!IsWindowVisible(c)) return;
+  RECT r{};
+  GetWindowRect(c, &r);
+  MapWindowPoints(nullptr, root, reinterpret_cast<POINT*>(&r), 2);
+  // A window that painted nothing of its own (one colour throughout) is
+  // shown by its frame and text.
+  zplat::paint::Image own;
+  bool painted = zplat::paint::windowImage(c, &own) && !own.pixels.empty();
+  for (size_t k = 1; painted && k < own.pixels.size() && own.pixels[k] == own.pixels[0]; ++k)
+    if (k + 1 == own.pixels.size()) painted = false;
+  if (painted) {
+    HDC src = GetDC(c);
+    BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, src, 0, 0, SRCCOPY);
+    ReleaseDC(c, src);
+  } else {
+    HBRUSH frame = CreateSolidBrush(0x808080);
+    FrameRect(dc, &r, frame);
+    DeleteObject(frame);
+    const std::u16string text = [&] {
+      WCHAR buf[256] = {};
+      GetWindowTextW(c, buf, 256);
+      return std::u16string(buf);
+    }();
+    RECT inner = r;
+    InflateRect(&inner, -2, -1);
+    SetBkMode(dc, TRANSPARENT);
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &inner, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+  }
+  std::vector<HWND> kids;
+  for (HWND k = GetWindow(c, GW_CHILD); k; k = GetWindow(k, GW_HWNDNEXT)) kids.push_back(k);
+  for (auto it = kids.rbegin(); it != kids.rend(); ++it) composeWindow(dc, root, *it);
+}
+
+// The pixels of `root` (or of its control `controlId`) as a PNG file.
+bool renderPng(HWND root, int controlId, const std::string& file, int* drawn, std::string* why) {
+  repaintTree(root);
+  HWND target = controlId ? GetDlgItem(root, controlId) : root;
+  if (!target) return false;
+  RECT client{};
+  GetClientRect(target, &client);
+  const int w = std::max<LONG>(client.right, 1), h = std::max<LONG>(client.bottom, 1);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bmp = CreateCompatibleBitmap(dc, w, h);
+  HGDIOBJ old = SelectObject(dc, bmp);
+  FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
+  if (controlId) {
+    composeWindow(dc, target, target);
+    *drawn = 1;
+  } else {
+    zplat::paint::Image own;
+    if (zplat::paint::windowImage(root, &own)) {
+      HDC src = GetDC(root);
+      BitBlt(dc, 0, 0, w, h, src, 0, 0, SRCCOPY);
+      ReleaseDC(root, src);
+    }
+    std::vector<HWND> kids;
+    for (HWND k = GetWindow(root, GW_CHILD); k; k = GetWindow(k, GW_HWNDNEXT)) kids.push_back(k);
+    for (auto it = kids.rbegin(); it != kids.rend(); ++it) composeWindow(dc, root, *it);
+    *drawn = static_cast<int>(kids.size());
+  }
+  zplat::paint::Image image;
+  zplat::paint::dcImage(dc, &image);
+  SelectObject(dc, old);
+  DeleteObject(bmp);
+  DeleteDC(dc);
+  zelt::stream::Pixels px;
+  px.width = static_cast<uint32_t>(image.width);
+  px.height = static_cast<uint32_t>(image.height);
+  px.grey = false;
+  px.bytes.reserve(image.pixels.size() * 3);
+  for (uint32_t v : image.pixels) {
+    px.bytes.push_back(static_cast<uint8_t>(v >> 16));
+    px.bytes.push_back(static_cast<uint8_t>(v >> 8));
+    px.bytes.push_back(static_cast<uint8_t>(v));
+  }
+  const std::vector<uint8_t> png = zelt::stream::pngFile(px);
+  return writeFileWhole(file, png.data(), png.size(), why);
+}
+
 void renderStep(void* index) {
   const size_t i = reinterpret_cast<uintptr_t>(index);
   const std::string& spec = g_run.renderIds[i];
@@ -232,6 +326,16 @@ void renderStep(void* index) {
   if (!root && sheet && GetDlgCtrlID(sheet) == pageId) root = sheet;
   if (!root) {
     if (g_run.failure.empty()) g_run.failure = "render: no open page or dialog " + std::to_string(pageId);
+    return;
+  }
+  if (file.size() >= 4 && file.compare(file.size() - 4, 4, ".png") == 0) {
+    int drawn = 0;
+    std::string why = "render: page " + std::to_string(pageId) + " has no control " + std::to_string(controlId);
+    if (!renderPng(root, controlId, file, &drawn, &why)) {
+      if (g_run.failure.empty()) g_run.failure = why;
+      return;
+    }
+    std::fprintf(stderr, "rendered %s into %s (%d windows)\n", spec.c_str(), file.c_str(), drawn);
     return;
   }
   RECT client{};
@@ -441,10 +545,9 @@ int parseActions(const std::vector<std::string>& a, std::vector<ui::Action>& scr
     } else if (w == "render") {
       if (!need(2) || !renderSpec(a[i + 1])) return fail(2, "render needs ID or ID:CONTROL and a file");
       const std::string& file = a[i + 2];
-      if (file.size() >= 4 && file.compare(file.size() - 4, 4, ".png") == 0)
-        return fail(2, "render draws .svg files only; pixels (.png) are not drawn yet");
-      if (file.size() < 4 || file.compare(file.size() - 4, 4, ".svg") != 0)
-        return fail(2, "render needs a file name ending in .svg");
+      const bool png = file.size() >= 4 && file.compare(file.size() - 4, 4, ".png") == 0;
+      if (!png && (file.size() < 4 || file.compare(file.size() - 4, 4, ".svg") != 0))
+        return fail(2, "render needs a file name ending in .png or .svg");
       std::string why;
       if (!acceptOutputPath(file, &why)) return fail(2, why);
       g_run.renderIds.push_back(a[i + 1]);

@@ -489,6 +489,68 @@ bool bitmapFile(const std::string& file, std::string& data, std::string& error) 
   return true;
 }
 
+// A sample bitmap drawn here rather than read from a file: a packed DIB of
+// `bits` (4 or 8) per pixel, `width` x `height`, for libraries whose
+// pictures only need the right size, depth and transparent colour. The
+// outer ring of pixels (the bottom-left one included) is the transparent
+// key: colour-table entry 0, red (0x0000FF) for 4 bits and 0x3300CC for 8
+// bits. Inside lie a dark frame, a fill whose colour follows `seed`, and a
+// white centre block, so that a drawn sample shows where it landed.
+std::string sampleBitmap(uint32_t width, uint32_t height, uint32_t bits, uint32_t seed) {
+  const uint32_t colours = 1u << bits;
+  std::string d;
+  zres::put32(d, 40);
+  zres::put32(d, width);
+  zres::put32(d, height);
+  zres::put16(d, 1);
+  zres::put16(d, static_cast<uint16_t>(bits));
+  zres::put32(d, 0);
+  const uint32_t stride = (width * bits + 31) / 32 * 4;
+  zres::put32(d, stride * height);
+  zres::put32(d, 0);
+  zres::put32(d, 0);
+  zres::put32(d, colours);
+  zres::put32(d, 0);
+  auto quad = [&](uint8_t r, uint8_t g, uint8_t b) {
+    d.push_back(static_cast<char>(b));
+    d.push_back(static_cast<char>(g));
+    d.push_back(static_cast<char>(r));
+    d.push_back('\0');
+  };
+  if (bits == 4) quad(0xFF, 0x00, 0x00);  // the key: red
+  else quad(0xCC, 0x00, 0x33);            // the key: COLORREF 0x3300CC
+  quad(0x40, 0x40, 0x40);                 // 1: frame
+  quad(0xFF, 0xFF, 0xFF);                 // 2: white
+  // 3: the fill, from the seed; never the key or the frame.
+  quad(static_cast<uint8_t>(0x30 + seed * 53 % 0xA0), static_cast<uint8_t>(0x50 + seed * 29 % 0x90),
+       static_cast<uint8_t>(0x60 + seed * 17 % 0x90));
+  for (uint32_t i = 4; i < colours; ++i) {
+    uint8_t v = static_cast<uint8_t>(i * 255 / (colours - 1));
+    quad(v, v, static_cast<uint8_t>(255 - v));
+  }
+  auto entryAt = [&](uint32_t x, uint32_t y) -> uint32_t {  // y from the top
+    if (x == 0 || y == 0 || x + 1 >= width || y + 1 >= height) return 0;
+    if (x == 1 || y == 1 || x + 2 == width || y + 2 == height) return 1;
+    if (x >= width / 3 && x < width - width / 3 && y >= height / 3 && y < height - height / 3) return 2;
+    return 3;
+  };
+  for (uint32_t row = 0; row < height; ++row) {  // bottom-up rows
+    uint32_t y = height - 1 - row;
+    std::string line(stride, '\0');
+    for (uint32_t x = 0; x < width; ++x) {
+      uint32_t e = entryAt(x, y);
+      if (bits == 8) {
+        line[x] = static_cast<char>(e);
+      } else {
+        uint8_t& b = reinterpret_cast<uint8_t&>(line[x / 2]);
+        b = static_cast<uint8_t>(x % 2 ? (b | e) : (b | e << 4));
+      }
+    }
+    d += line;
+  }
+  return d;
+}
+
 struct Image {
   uint8_t width, height, colors;
   uint16_t planes, bitCount;  // cursors: the hot spot
@@ -622,6 +684,20 @@ bool compile(std::string_view script, std::string& out, std::string& error, cons
     }
     if (kind != "BITMAP" && kind != "ICON" && kind != "CURSOR")
       return fail(lx, kind.empty() ? "expected a resource kind" : "unknown resource kind " + kind, error);
+    if (kind == "BITMAP" && lx.peek() != '"') {
+      // ID BITMAP SAMPLE width, height, bits [, seed]
+      if (lx.word() != "SAMPLE") return fail(lx, "expected a file name or SAMPLE after BITMAP", error);
+      uint32_t v[4] = {0, 0, 0, id};
+      for (int i = 0; i < 4; ++i) {
+        if (i == 3 && !moreOnLine(lx)) break;
+        if (!parseNumber(lx.word(), v[i])) return fail(lx, "SAMPLE takes width, height, bits and a seed", error);
+      }
+      if (v[0] == 0 || v[1] == 0 || v[0] > 4096 || v[1] > 4096 || (v[2] != 4 && v[2] != 8))
+        return fail(lx, "a SAMPLE bitmap is 1 to 4,096 pixels each way, of 4 or 8 bits", error);
+      if (!add(2, id, sampleBitmap(v[0], v[1], v[2], v[3])))
+        return fail(lx, "bitmap " + std::to_string(id) + " twice", error);
+      continue;
+    }
     std::u16string name16;
     if (!quoted(lx, name16, why)) return fail(lx, why, error);
     std::string name(name16.begin(), name16.end());

@@ -80,3 +80,4 @@ ZPLAT_API int WINAPI AbortDoc(HDC hdc);
 ZPLAT_API HDC WINAPI ResetDCW(HDC hdc, const DEVMODEW* lpdm);
 // What DrvEscape answers, as an int; 0 when the driver has no DrvEscape.
 ZPLAT_API int WINAPI ExtEscape(HDC hdc, int iEscape, int cjInput, LPCSTR lpInData, int cjOutput, LPSTR lpOutData);
+#include "zplat/wingdi_paint.h"

@@ -1,0 +1,50 @@
+// The host side of the user-interface drawing (zplat/wingdi_paint.h): the
+// switches tests turn and the pixels they read. Driver code never includes
+// this header.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "zplat/host.h"
+#include "zplat/wingdi.h"
+
+namespace zplat::paint {
+
+// 0x00RRGGBB pixels, rows top first.
+struct Image {
+  int width = 0;
+  int height = 0;
+  std::vector<uint32_t> pixels;
+  uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + x]; }
+};
+
+// The display becomes a 256-colour palette device (see wingdi_paint.h).
+ZPLAT_CXX_API void setPaletteDisplay(bool on);
+ZPLAT_CXX_API bool paletteDisplay();
+// "UxTheme.DLL" loads while installed; IsThemeActive answers `active`.
+ZPLAT_CXX_API void installTheme(bool installed, bool active = true);
+ZPLAT_CXX_API bool themeInstalled();
+ZPLAT_CXX_API bool themeActive();
+
+// Copies of the pixels of a bitmap, of the surface a DC draws on, and of a
+// window's own surface (made by its first GetDC or BeginPaint).
+ZPLAT_CXX_API bool bitmapImage(HBITMAP bitmap, Image* out);
+ZPLAT_CXX_API bool dcImage(HDC hdc, Image* out);
+ZPLAT_CXX_API bool windowImage(HWND window, Image* out);
+// Drops a destroyed window's surface.
+ZPLAT_CXX_API void forgetWindow(HWND window);
+// The smallest rectangle holding every pixel that differs from
+// `background` (0x00RRGGBB); all 0 when there is none.
+ZPLAT_CXX_API RECT inkBounds(const Image& image, uint32_t background);
+
+// Objects and memory or display DCs alive (stock objects and window DCs not
+// counted): a test compares them before and after.
+ZPLAT_CXX_API size_t liveObjects();
+ZPLAT_CXX_API size_t liveDcs();
+
+// The "DISPLAY" device's DC (CreateDCW) and its deletion, or a memory DC's.
+ZPLAT_CXX_API HDC makeDisplayDc();
+ZPLAT_CXX_API bool deletePaintDc(HDC hdc);
+
+}  // namespace zplat::paint

@@ -1,0 +1,1186 @@
+// The user interface's drawing objects and device contexts over 32-bit
+// surfaces: bitmaps, brushes, pens, fonts, palettes and rectangle regions;
+// memory, window and display DCs; clipping; the raster operations and DIBs.
+// Lines, shapes, paths and text are in gdi_paint_draw.cpp.
+#include <algorithm>
+#include <cstring>
+#include <map>
+
+#include "gdi_paint_internal.h"
+#include "ui_internal.h"
+#include "zplat/host.h"
+#include "zplat/paint_host.h"
+#include "zplat/winbase.h"
+
+namespace zplat::paint {
+
+namespace {
+
+std::map<HGDIOBJ, Object>& objects() {
+  static std::map<HGDIOBJ, Object> m;
+  return m;
+}
+std::map<HDC, Dc>& dcs() {
+  static std::map<HDC, Dc> m;
+  return m;
+}
+// Handles of their own ranges, never reused, apart from the window system's
+// tokens (icons, window DCs of the draw log).
+uintptr_t g_nextObject = 0x20000000;
+uintptr_t g_nextDc = 0x30000000;
+bool g_paletteDisplay = false;
+bool g_themeInstalled = false;
+bool g_themeActive = true;
+
+HGDIOBJ g_stock[20] = {};
+HGDIOBJ g_defaultBitmap = nullptr;
+
+// The 20 static colours of a palette display.
+const COLORREF kStatic[20] = {0x000000, 0x000080, 0x008000, 0x008080, 0x800000, 0x800080, 0x808000,
+                              0xC0C0C0, 0xC0DCC0, 0xF0CAA6, 0xF0FBFF, 0xA4A0A0, 0x808080, 0x0000FF,
+                              0x00FF00, 0x00FFFF, 0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF};
+
+void makeStock() {
+  if (g_stock[WHITE_BRUSH]) return;
+  auto brush = [](COLORREF c, bool null) {
+    Object o;
+    o.kind = Kind::Brush;
+    o.stock = true;
+    o.colour = c;
+    o.nullBrush = null;
+    return addObject(o);
+  };
+  auto pen = [](COLORREF c, int style) {
+    Object o;
+    o.kind = Kind::Pen;
+    o.stock = true;
+    o.colour = c;
+    o.penStyle = style;
+    return addObject(o);
+  };
+  g_stock[WHITE_BRUSH] = brush(0xFFFFFF, false);
+  g_stock[LTGRAY_BRUSH] = brush(0xC0C0C0, false);
+  g_stock[GRAY_BRUSH] = brush(0x808080, false);
+  g_stock[DKGRAY_BRUSH] = brush(0x404040, false);
+  g_stock[BLACK_BRUSH] = brush(0, false);
+  g_stock[NULL_BRUSH] = brush(0, true);
+  g_stock[WHITE_PEN] = pen(0xFFFFFF, PS_SOLID);
+  g_stock[BLACK_PEN] = pen(0, PS_SOLID);
+  g_stock[NULL_PEN] = pen(0, PS_NULL);
+  Object f;
+  f.kind = Kind::Font;
+  f.stock = true;
+  f.font.lfHeight = -11;
+  f.font.lfWeight = FW_NORMAL;
+  f.font.lfCharSet = DEFAULT_CHARSET;
+  const char16_t face[] = u"MS Shell Dlg";
+  std::memcpy(f.font.lfFaceName, face, sizeof face);
+  g_stock[DEFAULT_GUI_FONT] = addObject(f);
+  f.font.lfHeight = 16;
+  f.font.lfWeight = FW_BOLD;
+  g_stock[SYSTEM_FONT] = addObject(f);
+  Object p;
+  p.kind = Kind::Palette;
+  p.stock = true;
+  for (COLORREF c : kStatic) p.entries.push_back({GetRValue(c), GetGValue(c), GetBValue(c), 0});
+  g_stock[DEFAULT_PALETTE] = addObject(p);
+  Object b;
+  b.kind = Kind::Bitmap;
+  b.stock = true;
+  b.surface = std::make_shared<Surface>();
+  g_defaultBitmap = addObject(b);  // the 1 x 1 bitmap of a new memory DC
+}
+
+HGDIOBJ stockObject(int i) {
+  makeStock();
+  return i >= 0 && i < 20 ? g_stock[i] : nullptr;
+}
+
+HDC newDc(DcType type, HWND window) {
+  makeStock();
+  Dc d;
+  d.type = type;
+  d.window = window;
+  d.st.brush = static_cast<HBRUSH>(g_stock[WHITE_BRUSH]);
+  d.st.pen = static_cast<HPEN>(g_stock[BLACK_PEN]);
+  d.st.font = static_cast<HFONT>(g_stock[DEFAULT_GUI_FONT]);
+  d.st.palette = static_cast<HPALETTE>(g_stock[DEFAULT_PALETTE]);
+  d.st.bitmap = static_cast<HBITMAP>(g_defaultBitmap);
+  auto h = reinterpret_cast<HDC>(g_nextDc);
+  g_nextDc += 4;
+  dcs()[h] = std::move(d);
+  return h;
+}
+
+std::map<HWND, std::shared_ptr<Surface>>& windowSurfaces() {
+  static std::map<HWND, std::shared_ptr<Surface>> m;
+  return m;
+}
+Surface& displaySurface() {
+  static Surface s;
+  return s;
+}
+
+void resize(Surface& s, int w, int h, uint32_t fill) {
+  w = std::max(w, 1);
+  h = std::max(h, 1);
+  if (s.w == w && s.h == h && !s.px.empty()) return;
+  std::vector<uint32_t> px(static_cast<size_t>(w) * static_cast<size_t>(h), fill);
+  for (int y = 0; y < std::min(h, s.h); ++y)
+    for (int x = 0; x < std::min(w, s.w); ++x) px[static_cast<size_t>(y) * w + x] = s.px[static_cast<size_t>(y) * s.w + x];
+  s.w = w;
+  s.h = h;
+  s.px.swap(px);
+}
+
+// ---- Regions of disjoint rectangles --------------------------------------------------
+bool empty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+RECT meet(const RECT& a, const RECT& b) {
+  return RECT{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+}
+std::vector<RECT>& clipOf(Dc& d, Surface& s) {
+  if (!d.st.clipped) {
+    d.st.clipped = true;
+    d.st.clip.assign(1, RECT{0, 0, s.w, s.h});
+  }
+  return d.st.clip;
+}
+int regionKind(const Dc& d) {
+  if (!d.st.clipped) return SIMPLEREGION;
+  if (d.st.clip.empty()) return NULLREGION;
+  return d.st.clip.size() == 1 ? SIMPLEREGION : COMPLEXREGION;
+}
+
+// ---- Colours -----------------------------------------------------------------------------
+COLORREF nearestOf(const Dc* d, COLORREF c) {
+  c &= 0xFFFFFF;
+  if (!g_paletteDisplay) return c;
+  std::vector<COLORREF> set(std::begin(kStatic), std::end(kStatic));
+  if (d) {
+    if (Object* p = object(d->st.palette, Kind::Palette))
+      for (const PALETTEENTRY& e : p->entries) set.push_back(RGB(e.peRed, e.peGreen, e.peBlue));
+  }
+  COLORREF best = 0;
+  long bestD = -1;
+  for (COLORREF s : set) {
+    long dr = static_cast<long>(GetRValue(s)) - GetRValue(c), dg = static_cast<long>(GetGValue(s)) - GetGValue(c),
+         db = static_cast<long>(GetBValue(s)) - GetBValue(c);
+    long dist = dr * dr + dg * dg + db * db;
+    if (bestD < 0 || dist < bestD) best = s, bestD = dist;
+  }
+  return best;
+}
+
+// ---- DIBs -----------------------------------------------------------------------------------
+uint32_t rd32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
+
+// Decodes an uncompressed DIB whose rows lie at `bits` (`bitsSize` bytes
+// there; SIZE_MAX when the caller vouches for them). `palette` serves
+// DIB_PAL_COLORS. False for anything it does not read.
+bool decodeDib(const BITMAPINFO* bmi, const void* bits, size_t bitsSize, UINT usage, const Object* palette,
+               Surface& out) {
+  if (!bmi || !bits) return false;
+  const BITMAPINFOHEADER& h = bmi->bmiHeader;
+  if (h.biSize < 40 || h.biWidth <= 0 || h.biHeight == 0 || h.biWidth > 32768 || h.biHeight > 32768 ||
+      h.biHeight < -32768)
+    return false;
+  const int bpp = h.biBitCount;
+  if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return false;
+  if (h.biCompression != BI_RGB && !(h.biCompression == BI_BITFIELDS && (bpp == 16 || bpp == 32))) return false;
+  const int w = h.biWidth, ht = h.biHeight < 0 ? -h.biHeight : h.biHeight;
+  const bool topDown = h.biHeight < 0;
+  const uint8_t* table = reinterpret_cast<const uint8_t*>(bmi) + h.biSize;
+  uint32_t colours = bpp <= 8 ? (h.biClrUsed && h.biClrUsed < (1u << bpp) ? h.biClrUsed : (1u << bpp)) : 0;
+  std::vector<uint32_t> lut(colours);
+  for (uint32_t i = 0; i < colours; ++i) {
+    if (usage == DIB_PAL_COLORS) {
+      uint16_t idx = static_cast<uint16_t>(table[i * 2] | table[i * 2 + 1] << 8);
+      if (palette && idx < palette->entries.size()) {
+        const PALETTEENTRY& e = palette->entries[idx];
+        lut[i] = static_cast<uint32_t>(e.peRed) << 16 | e.peGreen << 8 | e.peBlue;
+      }
+    } else {
+      lut[i] = rd32(table + i * 4) & 0xFFFFFF;
+    }
+  }
+  uint32_t masks[3] = {0x7C00, 0x03E0, 0x001F};
+  if (bpp == 32) masks[0] = 0xFF0000, masks[1] = 0xFF00, masks[2] = 0xFF;
+  if (h.biCompression == BI_BITFIELDS)
+    for (int i = 0; i < 3; ++i) masks[i] = rd32(table + i * 4);
+  const size_t stride = (static_cast<size_t>(w) * bpp + 31) / 32 * 4;
+  if (bitsSize != SIZE_MAX && stride * static_cast<size_t>(ht) > bitsSize) return false;
+  out.w = w;
+  out.h = ht;
+  out.px.assign(static_cast<size_t>(w) * ht, 0);
+  auto channel = [](uint32_t v, uint32_t mask) -> uint32_t {
+    if (!mask) return 0;
+    int shift = 0;
+    while (!(mask & 1)) mask >>= 1, ++shift;
+    uint32_t max = mask;
+    return ((v >> shift) & mask) * 255 / max;
+  };
+  const auto* base = static_cast<const uint8_t*>(bits);
+  for (int y = 0; y < ht; ++y) {
+    const uint8_t* src = base + stride * static_cast<size_t>(topDown ? y : ht - 1 - y);
+    uint32_t* dst = out.row(y);
+    for (int x = 0; x < w; ++x) {
+      uint32_t v = 0;
+      switch (bpp) {
+        case 1: {
+          uint32_t i = (src[x / 8] >> (7 - x % 8)) & 1;
+          v = i < colours ? lut[i] : 0;
+          break;
+        }
+        case 4: {
+          uint32_t i = (src[x / 2] >> (x % 2 ? 0 : 4)) & 15;
+          v = i < colours ? lut[i] : 0;
+          break;
+        }
+        case 8: v = src[x] < colours ? lut[src[x]] : 0; break;
+        case 16: {
+          uint32_t p = src[x * 2] | src[x * 2 + 1] << 8;
+          v = channel(p, masks[0]) << 16 | channel(p, masks[1]) << 8 | channel(p, masks[2]);
+          break;
+        }
+        case 24: v = src[x * 3] | src[x * 3 + 1] << 8 | src[x * 3 + 2] << 16; break;
+        case 32: {
+          uint32_t p = rd32(src + x * 4);
+          v = channel(p, masks[0]) << 16 | channel(p, masks[1]) << 8 | channel(p, masks[2]);
+          break;
+        }
+      }
+      dst[x] = v;
+    }
+  }
+  return true;
+}
+
+// ---- Raster operations ----------------------------------------------------------------------
+uint32_t rop3(uint8_t code, uint32_t p, uint32_t s, uint32_t d) {
+  switch (code) {
+    case 0x00: return 0;
+    case 0xFF: return 0xFFFFFF;
+    case 0xCC: return s;
+    case 0xF0: return p;
+    case 0x88: return s & d;
+    case 0xEE: return s | d;
+    case 0x66: return s ^ d;
+    case 0x55: return ~d & 0xFFFFFF;
+    case 0x33: return ~s & 0xFFFFFF;
+    case 0xBB: return (~s | d) & 0xFFFFFF;
+    case 0xA0: return p & d;
+    case 0xFA: return p | d;
+    default: break;
+  }
+  uint32_t r = 0;
+  for (int i = 0; i < 8; ++i)
+    if (code >> i & 1) r |= ((i & 4) ? p : ~p) & ((i & 2) ? s : ~s) & ((i & 1) ? d : ~d);
+  return r & 0xFFFFFF;
+}
+bool usesSource(uint8_t code) { return ((code >> 2) ^ code) & 0x33; }
+bool usesPattern(uint8_t code) { return ((code >> 4) ^ code) & 0x0F; }
+
+// Copies `src` (a w x h picture, or a sampled one) onto the DC through a
+// ROP3. `sample(dx, dy, px&)` gives the source pixel for a destination
+// pixel offset; false leaves the pixel as it is.
+template <class Sample>
+bool blit(HDC hdc, RECT dst, DWORD rop, Sample sample) {
+  Dc* d = dc(hdc);
+  if (!d) return false;
+  Surface* s = surfaceOf(*d);
+  if (!s) return false;
+  const uint8_t code = static_cast<uint8_t>(rop >> 16);
+  uint32_t pattern = 0;
+  if (usesPattern(code)) {
+    bool isNull = false;
+    pattern = toPixel(brushColour(d->st.brush, isNull));
+    if (isNull) pattern = 0;
+  }
+  forEachPixel(*d, *s, dst, [&](int x, int y, uint32_t& px) {
+    uint32_t src = 0;
+    if (!sample(x - dst.left, y - dst.top, src)) return;
+    px = rop3(code, pattern, src, px);
+  });
+  return true;
+}
+
+}  // namespace
+
+// ---- Shared internals -----------------------------------------------------------------------
+std::recursive_mutex& lock() {
+  static std::recursive_mutex m;
+  return m;
+}
+
+Object* object(HGDIOBJ h, Kind kind) {
+  auto it = objects().find(h);
+  return it == objects().end() || it->second.kind != kind ? nullptr : &it->second;
+}
+
+Dc* dc(HDC h) {
+  auto it = dcs().find(h);
+  return it == dcs().end() ? nullptr : &it->second;
+}
+
+Surface* surfaceOf(Dc& d) {
+  switch (d.type) {
+    case DcType::Window: {
+      auto it = windowSurfaces().find(d.window);
+      return it == windowSurfaces().end() ? nullptr : it->second.get();
+    }
+    case DcType::Display: return &displaySurface();
+    case DcType::Memory: {
+      Object* b = object(d.st.bitmap, Kind::Bitmap);
+      return b ? b->surface.get() : nullptr;
+    }
+  }
+  return nullptr;
+}
+
+HGDIOBJ addObject(Object o) {
+  auto h = reinterpret_cast<HGDIOBJ>(g_nextObject);
+  g_nextObject += 4;
+  objects()[h] = std::move(o);
+  return h;
+}
+
+uint32_t toPixel(COLORREF c) { return (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF); }
+COLORREF toColour(uint32_t px) { return (px & 0xFF) << 16 | (px & 0xFF00) | (px >> 16 & 0xFF); }
+
+COLORREF brushColour(HBRUSH b, bool& isNull) {
+  isNull = false;
+  const auto v = reinterpret_cast<uintptr_t>(b);
+  if (v >= 0x7B000 && v <= 0x7B000 + 30 * 4 && v % 4 == 0) return GetSysColor(static_cast<int>((v - 0x7B000) / 4));
+  // A COLOR_ index + 1 in place of a brush (the class brush convention).
+  if (v >= 1 && v <= 31) return GetSysColor(static_cast<int>(v - 1));
+  Object* o = object(b, Kind::Brush);
+  if (!o) {
+    isNull = true;
+    return 0;
+  }
+  isNull = o->nullBrush;
+  return o->colour;
+}
+
+uint32_t mix(int rop2, uint32_t pen, uint32_t dst) {
+  switch (rop2) {
+    case R2_BLACK: return 0;
+    case R2_WHITE: return 0xFFFFFF;
+    case R2_NOT: return ~dst & 0xFFFFFF;
+    case R2_XORPEN: return (pen ^ dst) & 0xFFFFFF;
+    default: {
+      // The ROP2 as the truth table of pen and destination bits.
+      const int code = rop2 - 1;
+      if (code < 0 || code > 15) return pen;
+      uint32_t r = 0;
+      for (int i = 0; i < 4; ++i)
+        if (code >> i & 1) r |= ((i & 2) ? pen : ~pen) & ((i & 1) ? dst : ~dst);
+      return r & 0xFFFFFF;
+    }
+  }
+}
+
+void fillRectPixels(Dc& d, Surface& s, const RECT& r, uint32_t px) {
+  forEachPixel(d, s, r, [&](int, int, uint32_t& p) { p = px; });
+}
+
+bool inClip(const Dc& d, const Surface& s, int x, int y) {
+  if (x < 0 || y < 0 || x >= s.w || y >= s.h) return false;
+  if (!d.st.clipped) return true;
+  for (const RECT& c : d.st.clip)
+    if (x >= c.left && x < c.right && y >= c.top && y < c.bottom) return true;
+  return false;
+}
+
+HDC makeWindowDc(HWND window, int width, int height) {
+  std::lock_guard<std::recursive_mutex> lk(lock());
+  auto& slot = windowSurfaces()[window];
+  if (!slot) {
+    slot = std::make_shared<Surface>();
+    resize(*slot, width, height, toPixel(GetSysColor(COLOR_BTNFACE)));
+    std::fill(slot->px.begin(), slot->px.end(), toPixel(GetSysColor(COLOR_BTNFACE)));
+  } else {
+    resize(*slot, width, height, toPixel(GetSysColor(COLOR_BTNFACE)));
+  }
+  return newDc(DcType::Window, window);
+}
+
+bool releaseWindowDc(HDC h) {
+  std::lock_guard<std::recursive_mutex> lk(lock());
+  auto it = dcs().find(h);
+  if (it == dcs().end() || it->second.type != DcType::Window) return false;
+  dcs().erase(it);
+  return true;
+}
+
+HBITMAP bitmapFromPackedDib(const void* dib, size_t size) {
+  if (!dib || size < 40) return nullptr;
+  const auto* p = static_cast<const uint8_t*>(dib);
+  BITMAPINFOHEADER h;
+  std::memcpy(&h, p, sizeof h);
+  if (h.biSize < 40 || h.biSize > size) return nullptr;
+  size_t table = 0;
+  if (h.biBitCount <= 8) table = 4 * static_cast<size_t>(h.biClrUsed ? h.biClrUsed : (1u << h.biBitCount));
+  if (h.biCompression == BI_BITFIELDS && h.biSize == 40) table = 12;
+  if (h.biSize + table > size) return nullptr;
+  auto s = std::make_shared<Surface>();
+  if (!decodeDib(reinterpret_cast<const BITMAPINFO*>(p), p + h.biSize + table, size - h.biSize - table, DIB_RGB_COLORS,
+                 nullptr, *s))
+    return nullptr;
+  std::lock_guard<std::recursive_mutex> lk(lock());
+  Object o;
+  o.kind = Kind::Bitmap;
+  o.surface = std::move(s);
+  return static_cast<HBITMAP>(addObject(std::move(o)));
+}
+
+// ---- Host side ----------------------------------------------------------------------------------
+void setPaletteDisplay(bool on) {
+  std::lock_guard<std::recursive_mutex> lk(lock());
+  g_paletteDisplay = on;
+}
+bool paletteDisplay() { return g_paletteDisplay; }
+void installTheme(bool installed, bool active) {
+  std::lock_guard<std::recursive_mutex> lk(lock());
+  g_themeInstalled = installed;
+  g_themeActive = active;
+}
+bool themeInstalled() { return g_themeInstalled; }
+bool themeActive() { return g_themeActive; }
+
+namespace {
+bool imageOf(const Surface* s, Image* out) {
+  if (!s || !out) return false;
+  out->width = s->w;
+  out->height = s->h;
+  out->pixels = s->px;
+  return true;
+}
+}  // namespace
+
+bool bitmapImage(HBITMAP bitmap, Image* out) {
+  std::lock_guard<std::recursive_mutex> lk(lock());
+  Object* b = object(bitmap, Kind::Bitmap);
+  return imageOf(b ? b->surface.get() : nullptr, out);
+}
+
+bool dcImage(HDC hdc, Image* out) {
+  std::lock_guard<std::recursive_mutex> lk(lock());
+  Dc* d = dc(hdc);
+  return imageOf(d ? surfaceOf(*d) : nullptr, out);
+}
+
+bool windowImage(HWND window, Image* out) {
+  std::lock_guard<std::recursive_mutex> lk(lock());
+  auto it = windowSurfaces().find(window);
+  return imageOf(it == windowSurfaces().end() ? nullptr : it->second.get(), out);
+}
+
+void forgetWindow(HWND window) {
+  std::lock_guard<std::recursive_mutex> lk(lock());
+  windowSurfaces().erase(window);
+}
+
+size_t liveObjects() {
+  std::lock_guard<std::recursive_mutex> lk(lock());
+  size_t n = 0;
+  for (auto& [h, o] : objects()) n += o.stock ? 0 : 1;
+  return n;
+}
+
+size_t liveDcs() {
+  std::lock_guard<std::recursive_mutex> lk(lock());
+  size_t n = 0;
+  for (auto& [h, d] : dcs()) n += d.type == DcType::Window ? 0 : 1;
+  return n;
+}
+
+RECT inkBounds(const Image& image, uint32_t background) {
+  RECT r{image.width, image.height, 0, 0};
+  for (int y = 0; y < image.height; ++y)
+    for (int x = 0; x < image.width; ++x)
+      if (image.at(x, y) != background) {
+        r.left = std::min<LONG>(r.left, x);
+        r.top = std::min<LONG>(r.top, y);
+        r.right = std::max<LONG>(r.right, x + 1);
+        r.bottom = std::max<LONG>(r.bottom, y + 1);
+      }
+  if (r.right <= r.left) r = RECT{0, 0, 0, 0};
+  return r;
+}
+
+HDC makeDisplayDc() {
+  std::lock_guard<std::recursive_mutex> lk(lock());
+  return newDc(DcType::Display, nullptr);
+}
+
+bool deletePaintDc(HDC hdc) {
+  std::lock_guard<std::recursive_mutex> lk(lock());
+  auto it = dcs().find(hdc);
+  if (it == dcs().end() || it->second.type == DcType::Window) return false;
+  if (Object* b = object(it->second.st.bitmap, Kind::Bitmap)) b->selectedIn = nullptr;
+  dcs().erase(it);
+  return true;
+}
+
+}  // namespace zplat::paint
+
+using namespace zplat::paint;
+using Guard = std::lock_guard<std::recursive_mutex>;
+
+namespace {
+template <class T>
+T fail(T value, DWORD error = ERROR_INVALID_HANDLE) {
+  SetLastError(error);
+  return value;
+}
+bool allocFails() { return zplat::faults::hit("alloc"); }
+HBITMAP newBitmap(int w, int h, uint32_t fill) {
+  if (w <= 0 || h <= 0 || static_cast<int64_t>(w) * h > (int64_t{1} << 26)) return fail<HBITMAP>(nullptr, ERROR_INVALID_PARAMETER);
+  if (allocFails()) return fail<HBITMAP>(nullptr, ERROR_NOT_ENOUGH_MEMORY);
+  Object o;
+  o.kind = Kind::Bitmap;
+  o.surface = std::make_shared<Surface>();
+  o.surface->w = w;
+  o.surface->h = h;
+  o.surface->px.assign(static_cast<size_t>(w) * h, fill);
+  return static_cast<HBITMAP>(addObject(std::move(o)));
+}
+}  // namespace
+
+extern "C" {
+
+HBITMAP WINAPI CreateCompatibleBitmap(HDC hdc, int cx, int cy) {
+  Guard g(lock());
+  if (hdc && !dc(hdc)) return fail<HBITMAP>(nullptr);
+  return newBitmap(cx, cy, 0);
+}
+
+HBITMAP WINAPI CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UINT nBitCount, const void* lpBits) {
+  Guard g(lock());
+  if (nPlanes == 0 || nBitCount == 0) return fail<HBITMAP>(nullptr, ERROR_INVALID_PARAMETER);
+  HBITMAP h = newBitmap(nWidth, nHeight, 0);
+  if (!h || !lpBits) return h;
+  Surface& s = *object(h, Kind::Bitmap)->surface;
+  const auto* p = static_cast<const uint8_t*>(lpBits);
+  const size_t stride = (static_cast<size_t>(nWidth) * nBitCount + 15) / 16 * 2;
+  for (int y = 0; y < nHeight; ++y) {
+    const uint8_t* r = p + stride * y;
+    for (int x = 0; x < nWidth; ++x) {
+      uint32_t v = 0;
+      if (nBitCount == 1) v = (r[x / 8] >> (7 - x % 8) & 1) ? 0xFFFFFF : 0;
+      else if (nBitCount == 8) v = r[x] * 0x010101u;
+      else if (nBitCount == 24) v = r[x * 3] | r[x * 3 + 1] << 8 | r[x * 3 + 2] << 16;
+      else if (nBitCount == 32) v = (r[x * 4] | r[x * 4 + 1] << 8 | r[x * 4 + 2] << 16);
+      s.row(y)[x] = v;
+    }
+  }
+  return h;
+}
+
+HBITMAP WINAPI CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* pbmih, DWORD flInit, const void* pjBits,
+                              const BITMAPINFO* pbmi, UINT iUsage) {
+  Guard g(lock());
+  if (!pbmih) return fail<HBITMAP>(nullptr, ERROR_INVALID_PARAMETER);
+  Dc* d = hdc ? dc(hdc) : nullptr;
+  const int h = pbmih->biHeight < 0 ? -pbmih->biHeight : pbmih->biHeight;
+  HBITMAP bmp = newBitmap(pbmih->biWidth, h, 0);
+  if (!bmp || !(flInit & CBM_INIT)) return bmp;
+  Surface s;
+  if (!decodeDib(pbmi, pjBits, SIZE_MAX, iUsage, d ? object(d->st.palette, Kind::Palette) : nullptr, s)) {
+    objects().erase(bmp);
+    return fail<HBITMAP>(nullptr, ERROR_INVALID_PARAMETER);
+  }
+  Surface& t = *object(bmp, Kind::Bitmap)->surface;
+  for (int y = 0; y < std::min(s.h, t.h); ++y)
+    for (int x = 0; x < std::min(s.w, t.w); ++x) t.row(y)[x] = s.row(y)[x];
+  return bmp;
+}
+
+HBRUSH WINAPI CreateSolidBrush(COLORREF color) {
+  Guard g(lock());
+  if (allocFails()) return fail<HBRUSH>(nullptr, ERROR_NOT_ENOUGH_MEMORY);
+  Object o;
+  o.kind = Kind::Brush;
+  o.colour = color & 0xFFFFFF;
+  return static_cast<HBRUSH>(addObject(o));
+}
+
+HBRUSH WINAPI CreateBrushIndirect(const LOGBRUSH* lb) {
+  if (!lb) return fail<HBRUSH>(nullptr, ERROR_INVALID_PARAMETER);
+  Guard g(lock());
+  if (allocFails()) return fail<HBRUSH>(nullptr, ERROR_NOT_ENOUGH_MEMORY);
+  Object o;
+  o.kind = Kind::Brush;
+  o.colour = lb->lbColor & 0xFFFFFF;
+  o.nullBrush = lb->lbStyle == BS_NULL;
+  return static_cast<HBRUSH>(addObject(o));
+}
+
+HPEN WINAPI CreatePen(int iStyle, int cWidth, COLORREF color) {
+  Guard g(lock());
+  if (allocFails()) return fail<HPEN>(nullptr, ERROR_NOT_ENOUGH_MEMORY);
+  Object o;
+  o.kind = Kind::Pen;
+  o.penStyle = iStyle;
+  o.penWidth = std::max(cWidth, 1);
+  o.colour = color & 0xFFFFFF;
+  return static_cast<HPEN>(addObject(o));
+}
+
+HFONT WINAPI CreateFontIndirectW(const LOGFONTW* lplf) {
+  if (!lplf) return fail<HFONT>(nullptr, ERROR_INVALID_PARAMETER);
+  Guard g(lock());
+  if (allocFails()) return fail<HFONT>(nullptr, ERROR_NOT_ENOUGH_MEMORY);
+  Object o;
+  o.kind = Kind::Font;
+  o.font = *lplf;
+  return static_cast<HFONT>(addObject(o));
+}
+
+HPALETTE WINAPI CreatePalette(const LOGPALETTE* plpal) {
+  if (!plpal || plpal->palVersion != 0x300 || plpal->palNumEntries == 0)
+    return fail<HPALETTE>(nullptr, ERROR_INVALID_PARAMETER);
+  Guard g(lock());
+  if (allocFails()) return fail<HPALETTE>(nullptr, ERROR_NOT_ENOUGH_MEMORY);
+  Object o;
+  o.kind = Kind::Palette;
+  o.entries.assign(plpal->palPalEntry, plpal->palPalEntry + plpal->palNumEntries);
+  return static_cast<HPALETTE>(addObject(o));
+}
+
+UINT WINAPI SetPaletteEntries(HPALETTE hpal, UINT iStart, UINT cEntries, const PALETTEENTRY* pe) {
+  Guard g(lock());
+  Object* p = object(hpal, Kind::Palette);
+  if (!p || !pe || p->stock) return fail<UINT>(0);
+  UINT n = 0;
+  for (; n < cEntries && iStart + n < p->entries.size(); ++n) p->entries[iStart + n] = pe[n];
+  return n;
+}
+
+UINT WINAPI GetPaletteEntries(HPALETTE hpal, UINT iStart, UINT cEntries, LPPALETTEENTRY pe) {
+  Guard g(lock());
+  Object* p = object(hpal, Kind::Palette);
+  if (!p) return fail<UINT>(0);
+  if (!pe) return static_cast<UINT>(p->entries.size());
+  UINT n = 0;
+  for (; n < cEntries && iStart + n < p->entries.size(); ++n) pe[n] = p->entries[iStart + n];
+  return n;
+}
+
+HRGN WINAPI CreateRectRgn(int x1, int y1, int x2, int y2) {
+  Guard g(lock());
+  if (allocFails()) return fail<HRGN>(nullptr, ERROR_NOT_ENOUGH_MEMORY);
+  Object o;
+  o.kind = Kind::Region;
+  o.rect = RECT{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
+  return static_cast<HRGN>(addObject(o));
+}
+
+HGDIOBJ WINAPI GetStockObject(int i) {
+  Guard g(lock());
+  return stockObject(i);
+}
+
+int WINAPI GetObjectW(HANDLE h, int c, LPVOID pv) {
+  Guard g(lock());
+  auto it = objects().find(h);
+  if (it == objects().end()) return fail(0);
+  Object& o = it->second;
+  auto put = [&](const void* v, int size) {
+    if (!pv) return size;
+    if (c < size) return fail(0, ERROR_INSUFFICIENT_BUFFER);
+    std::memcpy(pv, v, static_cast<size_t>(size));
+    return size;
+  };
+  switch (o.kind) {
+    case Kind::Bitmap: {
+      BITMAP b{0, o.surface->w, o.surface->h, o.surface->w * 4, 1, 32, nullptr};
+      return put(&b, sizeof b);
+    }
+    case Kind::Font: return put(&o.font, sizeof o.font);
+    case Kind::Pen: {
+      LOGPEN p{static_cast<UINT>(o.penStyle), POINT{o.penWidth, 0}, o.colour};
+      return put(&p, sizeof p);
+    }
+    case Kind::Brush: {
+      LOGBRUSH b{o.nullBrush ? static_cast<UINT>(BS_NULL) : static_cast<UINT>(BS_SOLID), o.colour, 0};
+      return put(&b, sizeof b);
+    }
+    case Kind::Palette: {
+      WORD n = static_cast<WORD>(o.entries.size());
+      return put(&n, sizeof n);
+    }
+    case Kind::Region: return fail(0, ERROR_INVALID_PARAMETER);
+  }
+  return 0;
+}
+
+DWORD WINAPI GetObjectType(HGDIOBJ h) {
+  Guard g(lock());
+  if (Dc* d = dc(static_cast<HDC>(h))) return d->type == DcType::Memory ? OBJ_MEMDC : OBJ_DC;
+  auto it = objects().find(h);
+  if (it == objects().end()) return 0;
+  switch (it->second.kind) {
+    case Kind::Bitmap: return OBJ_BITMAP;
+    case Kind::Brush: return OBJ_BRUSH;
+    case Kind::Pen: return OBJ_PEN;
+    case Kind::Font: return OBJ_FONT;
+    case Kind::Palette: return OBJ_PAL;
+    case Kind::Region: return OBJ_REGION;
+  }
+  return 0;
+}
+
+// Brushes, pens, fonts, bitmaps, palettes and regions. A stock object
+// answers TRUE and stays; an object still selected into a DC stays and
+// answers FALSE (ours: Windows leaves that case undefined); the system
+// colour brushes are the system's (FALSE, doc).
+BOOL WINAPI DeleteObject(HGDIOBJ ho) {
+  Guard g(lock());
+  auto it = objects().find(ho);
+  if (it == objects().end()) return FALSE;
+  if (it->second.stock) return TRUE;
+  if (it->second.kind == Kind::Bitmap && it->second.selectedIn) return FALSE;
+  for (auto& [h, d] : dcs()) {
+    const DcState& s = d.st;
+    if (s.brush == ho || s.pen == ho || s.font == ho || s.palette == ho) return FALSE;
+  }
+  objects().erase(it);
+  return TRUE;
+}
+
+HDC WINAPI CreateCompatibleDC(HDC hdc) {
+  Guard g(lock());
+  if (hdc && !dc(hdc) && !zplat::uisys::windowOfDc(hdc)) return fail<HDC>(nullptr);
+  if (allocFails()) return fail<HDC>(nullptr, ERROR_NOT_ENOUGH_MEMORY);
+  return newDc(DcType::Memory, nullptr);
+}
+
+HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h) {
+  Guard g(lock());
+  Dc* d = dc(hdc);
+  if (!d) return fail<HGDIOBJ>(nullptr);
+  if (reinterpret_cast<uintptr_t>(h) >= 0x7B000 && reinterpret_cast<uintptr_t>(h) <= 0x7B000 + 30 * 4) {
+    HGDIOBJ old = d->st.brush;
+    d->st.brush = static_cast<HBRUSH>(h);
+    return old;
+  }
+  auto it = objects().find(h);
+  if (it == objects().end()) return fail<HGDIOBJ>(nullptr);
+  Object& o = it->second;
+  switch (o.kind) {
+    case Kind::Bitmap: {
+      if (d->type != DcType::Memory) return fail<HGDIOBJ>(nullptr, ERROR_INVALID_PARAMETER);
+      if (o.selectedIn && o.selectedIn != hdc && !o.stock) return fail<HGDIOBJ>(nullptr, ERROR_INVALID_PARAMETER);
+      HGDIOBJ old = d->st.bitmap;
+      if (Object* ob = object(old, Kind::Bitmap)) ob->selectedIn = nullptr;
+      if (!o.stock) o.selectedIn = hdc;
+      d->st.bitmap = static_cast<HBITMAP>(h);
+      d->st.clipped = false;  // a new surface: the clip starts whole
+      d->st.clip.clear();
+      return old;
+    }
+    case Kind::Brush: {
+      HGDIOBJ old = d->st.brush;
+      d->st.brush = static_cast<HBRUSH>(h);
+      return old;
+    }
+    case Kind::Pen: {
+      HGDIOBJ old = d->st.pen;
+      d->st.pen = static_cast<HPEN>(h);
+      return old;
+    }
+    case Kind::Font: {
+      HGDIOBJ old = d->st.font;
+      d->st.font = static_cast<HFONT>(h);
+      return old;
+    }
+    case Kind::Region:
+      SelectClipRgn(hdc, static_cast<HRGN>(h));
+      return reinterpret_cast<HGDIOBJ>(static_cast<uintptr_t>(SIMPLEREGION));
+    case Kind::Palette: return fail<HGDIOBJ>(nullptr, ERROR_INVALID_PARAMETER);
+  }
+  return nullptr;
+}
+
+HGDIOBJ WINAPI GetCurrentObject(HDC hdc, UINT type) {
+  Guard g(lock());
+  Dc* d = dc(hdc);
+  if (!d) return fail<HGDIOBJ>(nullptr);
+  switch (type) {
+    case OBJ_BITMAP: return d->st.bitmap;
+    case OBJ_BRUSH: return d->st.brush;
+    case OBJ_PEN: return d->st.pen;
+    case OBJ_FONT: return d->st.font;
+    case OBJ_PAL: return d->st.palette;
+    default: return fail<HGDIOBJ>(nullptr, ERROR_INVALID_PARAMETER);
+  }
+}
+
+int WINAPI SaveDC(HDC hdc) {
+  Guard g(lock());
+  Dc* d = dc(hdc);
+  if (!d) return fail(0);
+  d->saved.push_back(d->st);
+  return static_cast<int>(d->saved.size());
+}
+
+BOOL WINAPI RestoreDC(HDC hdc, int n) {
+  Guard g(lock());
+  Dc* d = dc(hdc);
+  if (!d) return fail(FALSE);
+  const int depth = static_cast<int>(d->saved.size());
+  const int level = n < 0 ? depth + n + 1 : n;
+  if (level < 1 || level > depth) return fail(FALSE, ERROR_INVALID_PARAMETER);
+  DcState s = d->saved[static_cast<size_t>(level - 1)];
+  d->saved.resize(static_cast<size_t>(level - 1));
+  if (s.bitmap != d->st.bitmap) {
+    if (Object* ob = object(d->st.bitmap, Kind::Bitmap)) ob->selectedIn = nullptr;
+    if (Object* nb = object(s.bitmap, Kind::Bitmap); nb && !nb->stock) nb->selectedIn = hdc;
+  }
+  d->st = std::move(s);
+  return TRUE;
+}
+
+int WINAPI GetDeviceCaps(HDC hdc, int index) {
+  Guard g(lock());
+  Dc* d = dc(hdc);
+  if (!d) return 0;
+  Surface* s = surfaceOf(*d);
+  switch (index) {
+    case HORZRES: return s ? s->w : 0;
+    case VERTRES: return s ? s->h : 0;
+    case BITSPIXEL: return g_paletteDisplay ? 8 : 32;
+    case PLANES: return 1;
+    case NUMCOLORS: return g_paletteDisplay ? 20 : -1;
+    case LOGPIXELSX:
+    case LOGPIXELSY: return 96;
+    case RASTERCAPS: return g_paletteDisplay ? RC_PALETTE : 0;
+    case SIZEPALETTE: return g_paletteDisplay ? 256 : 0;
+    default: return 0;
+  }
+}
+
+#define ZPLAT_DC_FIELD(Set, Get, Type, field, bad)   \
+  Type WINAPI Set(HDC hdc, Type v) {                 \
+    Guard g(lock());                                 \
+    Dc* d = dc(hdc);                                 \
+    if (!d) return fail<Type>(bad);                  \
+    Type old = d->st.field;                          \
+    d->st.field = v;                                 \
+    return old;                                      \
+  }                                                  \
+  Type WINAPI Get(HDC hdc) {                         \
+    Guard g(lock());                                 \
+    Dc* d = dc(hdc);                                 \
+    return d ? d->st.field : fail<Type>(bad);        \
+  }
+ZPLAT_DC_FIELD(SetTextColor, GetTextColor, COLORREF, text, CLR_INVALID)
+ZPLAT_DC_FIELD(SetBkColor, GetBkColor, COLORREF, bk, CLR_INVALID)
+ZPLAT_DC_FIELD(SetBkMode, GetBkMode, int, bkMode, 0)
+#undef ZPLAT_DC_FIELD
+
+int WINAPI SetROP2(HDC hdc, int rop2) {
+  Guard g(lock());
+  Dc* d = dc(hdc);
+  if (!d || rop2 < 1 || rop2 > 16) return fail(0, ERROR_INVALID_PARAMETER);
+  int old = d->st.rop2;
+  d->st.rop2 = rop2;
+  return old;
+}
+
+int WINAPI SetStretchBltMode(HDC hdc, int mode) {
+  Guard g(lock());
+  Dc* d = dc(hdc);
+  if (!d || mode < 1 || mode > 4) return fail(0, ERROR_INVALID_PARAMETER);
+  int old = d->st.stretchMode;
+  d->st.stretchMode = mode;
+  return old;
+}
+
+HPALETTE WINAPI SelectPalette(HDC hdc, HPALETTE hPal, BOOL) {
+  Guard g(lock());
+  Dc* d = dc(hdc);
+  if (!d || !object(hPal, Kind::Palette)) return fail<HPALETTE>(nullptr);
+  HPALETTE old = d->st.palette;
+  d->st.palette = hPal;
+  return old;
+}
+
+UINT WINAPI RealizePalette(HDC hdc) {
+  Guard g(lock());
+  Dc* d = dc(hdc);
+  if (!d) return fail<UINT>(0xFFFFFFFF);
+  Object* p = object(d->st.palette, Kind::Palette);
+  return g_paletteDisplay && p ? static_cast<UINT>(p->entries.size()) : 0;
+}
+
+COLORREF WINAPI GetNearestColor(HDC hdc, COLORREF color) {
+  Guard g(lock());
+  Dc* d = dc(hdc);
+  if (!d) return fail<COLORREF>(CLR_INVALID);
+  return nearestOf(d, color);
+}
+
+// ---- Clipping -----------------------------------------------------------------------------------
+int WINAPI ExcludeClipRect(HDC hdc, int left, int top, int right, int bottom) {
+  Guard g(lock());
+  Dc* d = dc(hdc);
+  Surface* s = d ? surfaceOf(*d) : nullptr;
+  if (!s) return fail(ERROR);
+  const RECT cut{std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)};
+  std::vector<RECT> out;
+  for (const RECT& r : clipOf(*d, *s)) {
+    RECT m = meet(r, cut);
+    if (empty(m)) {
+      out.push_back(r);
+      continue;
+    }
+    // What is left of r: a band above, one below, and the sides between.
+    if (r.top < m.top) out.push_back(RECT{r.left, r.top, r.right, m.top});
+    if (m.bottom < r.bottom) out.push_back(RECT{r.left, m.bottom, r.right, r.bottom});
+    if (r.left < m.left) out.push_back(RECT{r.left, m.top, m.left, m.bottom});
+    if (m.right < r.right) out.push_back(RECT{m.right, m.top, r.right, m.bottom});
+  }
+  d->st.clip.swap(out);
+  return regionKind(*d);
+}
+
+int WINAPI IntersectClipRect(HDC hdc, int left, int top, int right, int bottom) {
+  Guard g(lock());
+  Dc* d = dc(hdc);
+  Surface* s = d ? surfaceOf(*d) : nullptr;
+  if (!s) return fail(ERROR);
+  const RECT cut{std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)};
+  std::vector<RECT> out;
+  for (const RECT& r : clipOf(*d, *s)) {
+    RECT m = meet(r, cut);
+    if (!empty(m)) out.push_back(m);
+  }
+  d->st.clip.swap(out);
+  return regionKind(*d);
+}
+
+int WINAPI SelectClipRgn(HDC hdc, HRGN hrgn) {
+  Guard g(lock());
+  Dc* d = dc(hdc);
+  if (!d) return fail(ERROR);
+  d->st.clipped = false;
+  d->st.clip.clear();
+  if (!hrgn) return SIMPLEREGION;
+  Object* r = object(hrgn, Kind::Region);
+  if (!r) return fail(ERROR);
+  return IntersectClipRect(hdc, r->rect.left, r->rect.top, r->rect.right, r->rect.bottom);
+}
+
+int WINAPI GetClipBox(HDC hdc, LPRECT lprect) {
+  Guard g(lock());
+  Dc* d = dc(hdc);
+  Surface* s = d ? surfaceOf(*d) : nullptr;
+  if (!s || !lprect) return fail(ERROR);
+  if (!d->st.clipped) {
+    *lprect = RECT{0, 0, s->w, s->h};
+    return SIMPLEREGION;
+  }
+  RECT b{0, 0, 0, 0};
+  bool any = false;
+  for (const RECT& r : d->st.clip) {
+    if (empty(r)) continue;
+    b = any ? RECT{std::min(b.left, r.left), std::min(b.top, r.top), std::max(b.right, r.right),
+                   std::max(b.bottom, r.bottom)}
+            : r;
+    any = true;
+  }
+  *lprect = b;
+  return regionKind(*d);
+}
+
+// ---- Raster operations -------------------------------------------------------------------------
+BOOL WINAPI BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1, DWORD rop) {
+  Guard g(lock());
+  const uint8_t code = static_cast<uint8_t>(rop >> 16);
+  if (!dc(hdc)) return fail(FALSE);
+  if (!usesSource(code)) return blit(hdc, RECT{x, y, x + cx, y + cy}, rop, [](int, int, uint32_t&) { return true; });
+  Dc* sd = dc(hdcSrc);
+  Surface* ss = sd ? surfaceOf(*sd) : nullptr;
+  if (!ss) return fail(FALSE);
+  Dc* dd = dc(hdc);
+  Surface* ds = surfaceOf(*dd);
+  if (code == 0xCC && ds && ds != ss) {
+    // A plain copy: whole spans at a time.
+    auto copyRect = [&](RECT c) {
+      c = meet(c, RECT{x, y, x + cx, y + cy});
+      c = meet(c, RECT{0, 0, ds->w, ds->h});
+      // Where the source has pixels.
+      c = meet(c, RECT{x - x1, y - y1, x - x1 + ss->w, y - y1 + ss->h});
+      for (LONG row = c.top; row < c.bottom; ++row)
+        std::memcpy(ds->row(row) + c.left, ss->row(row - y + y1) + (c.left - x + x1),
+                    static_cast<size_t>(std::max<LONG>(c.right - c.left, 0)) * sizeof(uint32_t));
+    };
+    if (!dd->st.clipped) copyRect(RECT{0, 0, ds->w, ds->h});
+    else
+      for (const RECT& c : dd->st.clip) copyRect(c);
+    return TRUE;
+  }
+  // A source that is also the target is read as it was before the call.
+  Surface copy;
+  const Surface* src = ss;
+  if (ss == surfaceOf(*dc(hdc))) {
+    copy = *ss;
+    src = &copy;
+  }
+  return blit(hdc, RECT{x, y, x + cx, y + cy}, rop, [&](int dx, int dy, uint32_t& px) {
+    const int sx = x1 + dx, sy = y1 + dy;
+    if (sx < 0 || sy < 0 || sx >= src->w || sy >= src->h) return false;
+    px = src->px[static_cast<size_t>(sy) * src->w + sx];
+    return true;
+  });
+}
+
+BOOL WINAPI StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc, int xSrc, int ySrc,
+                       int wSrc, int hSrc, DWORD rop) {
+  Guard g(lock());
+  Dc* sd = dc(hdcSrc);
+  Surface* ss = sd ? surfaceOf(*sd) : nullptr;
+  if (!dc(hdcDest) || !ss) return fail(FALSE);
+  if (wDest == 0 || hDest == 0 || wSrc == 0 || hSrc == 0) return TRUE;
+  // The same size both ways is a plain blit.
+  if (wDest == wSrc && hDest == hSrc && wDest > 0 && hDest > 0)
+    return BitBlt(hdcDest, xDest, yDest, wDest, hDest, hdcSrc, xSrc, ySrc, rop);
+  // A source that is also the target is read as it was before the call.
+  Surface own;
+  if (ss == surfaceOf(*dc(hdcDest))) own = *ss;
+  const Surface& copy = ss == surfaceOf(*dc(hdcDest)) ? own : *ss;
+  // Mirrors: a negative extent on exactly one side flips the sampling.
+  const bool flipX = (wDest < 0) != (wSrc < 0), flipY = (hDest < 0) != (hSrc < 0);
+  RECT dst{std::min(xDest, xDest + wDest), std::min(yDest, yDest + hDest), std::max(xDest, xDest + wDest),
+           std::max(yDest, yDest + hDest)};
+  const int sx0 = std::min(xSrc, xSrc + wSrc), sy0 = std::min(ySrc, ySrc + hSrc);
+  const int64_t sw = std::abs(wSrc), sh = std::abs(hSrc), dw = dst.right - dst.left, dh = dst.bottom - dst.top;
+  // The source column and row of each destination column and row, worked
+  // out once (-1: outside the source).
+  if (dw > (int64_t{1} << 16) || dh > (int64_t{1} << 16)) return fail(FALSE, ERROR_INVALID_PARAMETER);
+  std::vector<int> cols(static_cast<size_t>(dw)), rows(static_cast<size_t>(dh));
+  for (int64_t i = 0; i < dw; ++i) {
+    int64_t k = (2 * i + 1) * sw / (2 * dw);
+    if (flipX) k = sw - 1 - k;
+    const int64_t sx = sx0 + k;
+    cols[static_cast<size_t>(i)] = sx < 0 || sx >= copy.w ? -1 : static_cast<int>(sx);
+  }
+  for (int64_t i = 0; i < dh; ++i) {
+    int64_t k = (2 * i + 1) * sh / (2 * dh);
+    if (flipY) k = sh - 1 - k;
+    const int64_t sy = sy0 + k;
+    rows[static_cast<size_t>(i)] = sy < 0 || sy >= copy.h ? -1 : static_cast<int>(sy);
+  }
+  return blit(hdcDest, dst, rop, [&](int dx, int dy, uint32_t& px) {
+    const int sx = cols[static_cast<size_t>(dx)], sy = rows[static_cast<size_t>(dy)];
+    if (sx < 0 || sy < 0) return false;
+    px = copy.px[static_cast<size_t>(sy) * copy.w + static_cast<size_t>(sx)];
+    return true;
+  });
+}
+
+BOOL WINAPI PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop) {
+  Guard g(lock());
+  if (!dc(hdc)) return fail(FALSE);
+  if (usesSource(static_cast<uint8_t>(rop >> 16))) return fail(FALSE, ERROR_INVALID_PARAMETER);
+  RECT r{std::min(x, x + w), std::min(y, y + h), std::max(x, x + w), std::max(y, y + h)};
+  return blit(hdc, r, rop, [](int, int, uint32_t&) { return true; });
+}
+
+int WINAPI StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth, int DestHeight, int xSrc, int ySrc,
+                         int SrcWidth, int SrcHeight, const void* lpBits, const BITMAPINFO* lpbmi, UINT iUsage,
+                         DWORD rop) {
+  Guard g(lock());
+  Dc* d = dc(hdc);
+  if (!d) return fail(0);
+  Surface s;
+  if (!decodeDib(lpbmi, lpBits, SIZE_MAX, iUsage, object(d->st.palette, Kind::Palette), s))
+    return fail(0, ERROR_INVALID_PARAMETER);
+  // Source rectangles of a bottom-up DIB count from its bottom row.
+  const int top = lpbmi->bmiHeader.biHeight > 0 ? s.h - ySrc - SrcHeight : ySrc;
+  HDC mem = CreateCompatibleDC(nullptr);
+  HBITMAP bmp = newBitmap(s.w, s.h, 0);
+  if (!mem || !bmp) {
+    if (mem) DeleteDC(mem);
+    if (bmp) DeleteObject(bmp);
+    return fail(0, ERROR_NOT_ENOUGH_MEMORY);
+  }
+  object(bmp, Kind::Bitmap)->surface->px = s.px;
+  HGDIOBJ old = SelectObject(mem, bmp);
+  BOOL ok = StretchBlt(hdc, xDest, yDest, DestWidth, DestHeight, mem, xSrc, top, SrcWidth, SrcHeight, rop);
+  SelectObject(mem, old);
+  DeleteObject(bmp);
+  zplat::paint::deletePaintDc(mem);
+  return ok ? std::abs(SrcHeight) : 0;
+}
+
+int WINAPI SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD w, DWORD h, int xSrc, int ySrc, UINT StartScan,
+                             UINT cLines, const void* lpvBits, const BITMAPINFO* lpbmi, UINT ColorUse) {
+  if (StartScan != 0 || !lpbmi) return fail(0, ERROR_INVALID_PARAMETER);
+  const LONG height = lpbmi->bmiHeader.biHeight < 0 ? -lpbmi->bmiHeader.biHeight : lpbmi->bmiHeader.biHeight;
+  if (cLines < static_cast<UINT>(height)) return fail(0, ERROR_INVALID_PARAMETER);
+  int n = StretchDIBits(hdc, xDest, yDest, static_cast<int>(w), static_cast<int>(h), xSrc, ySrc, static_cast<int>(w),
+                        static_cast<int>(h), lpvBits, lpbmi, ColorUse, SRCCOPY);
+  return n ? static_cast<int>(height) : 0;
+}
+
+COLORREF WINAPI GetPixel(HDC hdc, int x, int y) {
+  Guard g(lock());
+  Dc* d = dc(hdc);
+  Surface* s = d ? surfaceOf(*d) : nullptr;
+  if (!s || !inClip(*d, *s, x, y)) return CLR_INVALID;
+  return toColour(s->row(y)[x]);
+}
+
+COLORREF WINAPI SetPixel(HDC hdc, int x, int y, COLORREF color) {
+  Guard g(lock());
+  Dc* d = dc(hdc);
+  Surface* s = d ? surfaceOf(*d) : nullptr;
+  if (!s || !inClip(*d, *s, x, y)) return CLR_INVALID;
+  s->row(y)[x] = toPixel(color);
+  return color & 0xFFFFFF;
+}
+
+// ---- Themes and common controls --------------------------------------------------------------------
+HTHEME WINAPI OpenThemeData(HWND, LPCWSTR pszClassList) {
+  if (!g_themeInstalled || !pszClassList) return nullptr;
+  std::u16string cls(pszClassList);
+  for (auto& c : cls)
+    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
+  if (cls != u"TAB") return nullptr;
+  return reinterpret_cast<HTHEME>(uintptr_t{0x7E7A0});
+}
+
+HRESULT WINAPI CloseThemeData(HTHEME hTheme) { return hTheme ? S_OK : E_INVALIDARG; }
+
+HRESULT WINAPI DrawThemeBackground(HTHEME hTheme, HDC hdc, int iPartId, int, const RECT* pRect, const RECT* pClip) {
+  if (!hTheme || !pRect || iPartId != 9) return E_INVALIDARG;
+  Guard g(lock());
+  Dc* d = dc(hdc);
+  Surface* s = d ? surfaceOf(*d) : nullptr;
+  if (!s) return E_INVALIDARG;
+  RECT r = *pRect;
+  if (pClip) r = meet(r, *pClip);
+  const int h = std::max<LONG>(pRect->bottom - pRect->top, 1);
+  forEachPixel(*d, *s, r, [&](int, int y, uint32_t& px) {
+    const uint32_t v = 0xFC - static_cast<uint32_t>((y - pRect->top) * 8 / h);
+    px = v * 0x010101u;
+  });
+  return S_OK;
+}
+
+BOOL WINAPI IsThemeActive(void) { return g_themeInstalled && g_themeActive; }
+
+HRESULT WINAPI ZplatComctlDllGetVersion(DLLVERSIONINFO* pdvi) {
+  if (!pdvi || pdvi->cbSize < sizeof(DLLVERSIONINFO)) return E_INVALIDARG;
+  pdvi->dwMajorVersion = 6;
+  pdvi->dwMinorVersion = 0;
+  pdvi->dwBuildNumber = 7601;
+  pdvi->dwPlatformID = 2;
+  return S_OK;
+}
+
+}  // extern "C"

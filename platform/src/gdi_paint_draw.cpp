@@ -1,0 +1,570 @@
+// Lines, shapes, paths and text of the user interface's drawing
+// (zplat/wingdi_paint.h). Shapes become polygons, filled at pixel centres by
+// the alternate rule; pens draw from each segment's first pixel up to, not
+// including, its last. Text is one box per character cell.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "gdi_paint_internal.h"
+#include "zplat/winbase.h"
+
+namespace zplat::paint {
+namespace {
+
+using Guard = std::lock_guard<std::recursive_mutex>;
+
+struct PointF {
+  double x, y;
+};
+
+// Fills a set of closed polygons (alternate rule) with `px` through the
+// ROP2, each pixel once.
+void fillPolygons(Dc& d, Surface& s, const std::vector<std::vector<PointF>>& polys, uint32_t px, int rop2) {
+  double minY = 1e18, maxY = -1e18;
+  for (const auto& p : polys)
+    for (const PointF& q : p) minY = std::min(minY, q.y), maxY = std::max(maxY, q.y);
+  if (minY > maxY) return;
+  const int y0 = std::max(0, static_cast<int>(std::floor(minY))), y1 = std::min(s.h - 1, static_cast<int>(std::ceil(maxY)));
+  std::vector<double> xs;
+  for (int y = y0; y <= y1; ++y) {
+    const double cy = y + 0.5;
+    xs.clear();
+    for (const auto& p : polys) {
+      const size_t n = p.size();
+      for (size_t i = 0; i < n; ++i) {
+        const PointF& a = p[i];
+        const PointF& b = p[(i + 1) % n];
+        if ((a.y <= cy && b.y > cy) || (b.y <= cy && a.y > cy)) xs.push_back(a.x + (cy - a.y) * (b.x - a.x) / (b.y - a.y));
+      }
+    }
+    std::sort(xs.begin(), xs.end());
+    for (size_t i = 0; i + 1 < xs.size(); i += 2) {
+      // Pixels whose centre lies inside [xs[i], xs[i + 1]).
+      const int from = std::max(0, static_cast<int>(std::ceil(xs[i] - 0.5)));
+      const int to = std::min(s.w, static_cast<int>(std::ceil(xs[i + 1] - 0.5)));
+      for (int x = from; x < to; ++x)
+        if (inClip(d, s, x, y)) s.row(y)[x] = mix(rop2, px, s.row(y)[x]);
+    }
+  }
+}
+
+bool penOf(Dc& d, uint32_t& px, int& width) {
+  Object* p = object(d.st.pen, Kind::Pen);
+  if (!p || p->penStyle == PS_NULL) return false;
+  px = toPixel(p->colour);
+  width = p->penWidth;
+  return true;
+}
+
+bool brushOf(Dc& d, uint32_t& px) {
+  bool isNull = false;
+  COLORREF c = brushColour(d.st.brush, isNull);
+  px = toPixel(c);
+  return !isNull;
+}
+
+void plot(Dc& d, Surface& s, int x, int y, uint32_t px, int width) {
+  const int half = (width - 1) / 2;
+  for (int yy = y - half; yy < y - half + width; ++yy)
+    for (int xx = x - half; xx < x - half + width; ++xx)
+      if (inClip(d, s, xx, yy)) s.row(yy)[xx] = mix(d.st.rop2, px, s.row(yy)[xx]);
+}
+
+// One pen segment, its last pixel left out (Bresenham).
+void segment(Dc& d, Surface& s, POINT a, POINT b, uint32_t px, int width) {
+  int64_t x0 = a.x, y0 = a.y;
+  const int64_t x1 = b.x, y1 = b.y;
+  const int64_t dx = std::llabs(x1 - x0), dy = -std::llabs(y1 - y0);
+  const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+  int64_t err = dx + dy;
+  // Far-off coordinates are walked only over the surface's reach.
+  int64_t budget = 4 * (static_cast<int64_t>(s.w) + s.h) + std::max(dx, -dy) + 1;
+  if (std::max(dx, -dy) > (int64_t{1} << 20)) return;
+  while ((x0 != x1 || y0 != y1) && budget-- > 0) {
+    plot(d, s, static_cast<int>(x0), static_cast<int>(y0), px, width);
+    const int64_t e2 = 2 * err;
+    if (e2 >= dy) err += dy, x0 += sx;
+    if (e2 <= dx) err += dx, y0 += sy;
+  }
+}
+
+void strokeFigure(Dc& d, Surface& s, const Figure& f) {
+  uint32_t px;
+  int width;
+  if (!penOf(d, px, width) || f.points.empty()) return;
+  for (size_t i = 0; i + 1 < f.points.size(); ++i) segment(d, s, f.points[i], f.points[i + 1], px, width);
+  if (f.closed && f.points.size() > 1) segment(d, s, f.points.back(), f.points.front(), px, width);
+}
+
+std::vector<PointF> toF(const std::vector<POINT>& pts) {
+  std::vector<PointF> out;
+  out.reserve(pts.size());
+  for (const POINT& p : pts) out.push_back({static_cast<double>(p.x), static_cast<double>(p.y)});
+  return out;
+}
+
+// Points of an ellipse in the box, counter-clockwise (as seen on screen)
+// from angle a0 to a1 (radians, 0 at the right middle).
+std::vector<POINT> ellipsePoints(RECT box, double a0, double a1) {
+  const double cx = (box.left + box.right) / 2.0, cy = (box.top + box.bottom) / 2.0;
+  const double rx = (box.right - box.left) / 2.0, ry = (box.bottom - box.top) / 2.0;
+  while (a1 <= a0) a1 += 2 * M_PI;
+  const int steps = std::max(8, static_cast<int>(std::min(512.0, (rx + ry) * (a1 - a0) / 2)));
+  std::vector<POINT> out;
+  for (int i = 0; i <= steps; ++i) {
+    const double a = a0 + (a1 - a0) * i / steps;
+    out.push_back(POINT{static_cast<LONG>(std::lround(cx + rx * std::cos(a))),
+                        static_cast<LONG>(std::lround(cy - ry * std::sin(a)))});
+  }
+  return out;
+}
+
+// Adds a figure to the path, or draws it: outline with the pen, inside with
+// the brush when `fill`.
+void shape(Dc& d, Surface& s, const std::vector<POINT>& pts, bool closed, bool fill) {
+  if (d.inPath) {
+    d.path.push_back(Figure{pts, closed});
+    return;
+  }
+  uint32_t bpx;
+  if (fill && closed && brushOf(d, bpx)) fillPolygons(d, s, {toF(pts)}, bpx, d.st.rop2);
+  strokeFigure(d, s, Figure{pts, closed});
+}
+
+// ---- Fonts --------------------------------------------------------------------------------
+struct Metrics {
+  int height, ascent, avg;
+  bool bold, italic;
+  double angle;  // radians, counter-clockwise
+};
+
+Metrics metricsOf(Dc& d) {
+  Object* f = object(d.st.font, Kind::Font);
+  LOGFONTW lf = f ? f->font : LOGFONTW{};
+  Metrics m{};
+  m.height = lf.lfHeight == 0 ? 16 : static_cast<int>(std::min<int64_t>(std::llabs(lf.lfHeight), 4096));
+  m.ascent = m.height - m.height / 5;
+  m.avg = std::max(1, m.height / 2);
+  m.bold = lf.lfWeight >= 600;
+  m.italic = lf.lfItalic != 0;
+  m.angle = (lf.lfEscapement % 3600) * M_PI / 1800.0;
+  return m;
+}
+
+ABC abcOf(const Metrics& m, char16_t c) {
+  int b = m.avg;
+  if (c == u'i' || c == u'l' || c == u'.' || c == u',' || c == u'\'') b = std::max(1, m.avg / 2);
+  if (c == u'M' || c == u'W') b = m.avg + m.avg / 2;
+  if (m.bold) ++b;
+  ABC abc{0, static_cast<UINT>(b), m.italic ? -(m.height / 6) : 0};
+  return abc;
+}
+
+int advanceOf(const Metrics& m, char16_t c) {
+  ABC a = abcOf(m, c);
+  return a.abcA + static_cast<int>(a.abcB) + a.abcC;
+}
+
+int extentOf(const Metrics& m, std::u16string_view text) {
+  int w = 0;
+  for (char16_t c : text) w += advanceOf(m, c);
+  return w;
+}
+
+// The cell boxes of a text run at (x, y), rotated about (x, y).
+std::vector<std::vector<POINT>> textBoxes(const Metrics& m, int x, int y, std::u16string_view text, const INT* dx) {
+  std::vector<std::vector<POINT>> boxes;
+  const double c = std::cos(m.angle), s = std::sin(m.angle);
+  auto at = [&](double u, double v) {
+    return POINT{static_cast<LONG>(std::lround(x + u * c + v * s)), static_cast<LONG>(std::lround(y - u * s + v * c))};
+  };
+  double pen = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const ABC a = abcOf(m, text[i]);
+    if (text[i] != u' ' && text[i] != u'\t') {
+      const double l = pen + a.abcA, r = l + a.abcB, t = m.ascent / 4.0, b = m.ascent;
+      boxes.push_back({at(l, t), at(l, b), at(r, b), at(r, t)});
+    }
+    pen += dx ? dx[i] : advanceOf(m, text[i]);
+  }
+  return boxes;
+}
+
+void drawText(Dc& d, Surface& s, int x, int y, std::u16string_view text, const INT* dx) {
+  const Metrics m = metricsOf(d);
+  auto boxes = textBoxes(m, x, y, text, dx);
+  if (d.inPath) {
+    for (auto& b : boxes) d.path.push_back(Figure{b, true});
+    return;
+  }
+  if (d.st.bkMode == OPAQUE && !text.empty()) {
+    int w = 0;
+    for (size_t i = 0; i < text.size(); ++i) w += dx ? dx[i] : advanceOf(m, text[i]);
+    const double c = std::cos(m.angle), sn = std::sin(m.angle);
+    auto at = [&](double u, double v) { return PointF{x + u * c + v * sn, y - u * sn + v * c}; };
+    fillPolygons(d, s, {{at(0, 0), at(0, m.height), at(w, m.height), at(w, 0)}}, toPixel(d.st.bk), R2_COPYPEN);
+  }
+  std::vector<std::vector<PointF>> polys;
+  for (auto& b : boxes) polys.push_back(toF(b));
+  fillPolygons(d, s, polys, toPixel(d.st.text), R2_COPYPEN);
+}
+
+std::u16string_view textOf(LPCWSTR p, int c) {
+  if (!p) return {};
+  if (c < 0) return std::u16string_view(p);
+  return std::u16string_view(p, static_cast<size_t>(c));
+}
+
+}  // namespace
+}  // namespace zplat::paint
+
+using namespace zplat::paint;
+
+namespace {
+using Guard = std::lock_guard<std::recursive_mutex>;
+
+// The DC and its surface, under the lock; both null for a bad handle (the
+// last error is set).
+struct Target {
+  Guard g{lock()};
+  Dc* d = nullptr;
+  Surface* s = nullptr;
+  explicit Target(HDC h) {
+    d = dc(h);
+    s = d ? surfaceOf(*d) : nullptr;
+    if (!s) SetLastError(ERROR_INVALID_HANDLE);
+  }
+  explicit operator bool() const { return s != nullptr; }
+};
+}  // namespace
+
+extern "C" {
+
+BOOL WINAPI MoveToEx(HDC hdc, int x, int y, LPPOINT lppt) {
+  Target t(hdc);
+  if (!t) return FALSE;
+  if (lppt) *lppt = t.d->st.current;
+  t.d->st.current = POINT{x, y};
+  if (t.d->inPath) t.d->path.push_back(Figure{{POINT{x, y}}, false});
+  return TRUE;
+}
+
+BOOL WINAPI LineTo(HDC hdc, int x, int y) {
+  Target t(hdc);
+  if (!t) return FALSE;
+  const POINT from = t.d->st.current, to{x, y};
+  t.d->st.current = to;
+  if (t.d->inPath) {
+    if (t.d->path.empty() || t.d->path.back().closed) t.d->path.push_back(Figure{{from}, false});
+    t.d->path.back().points.push_back(to);
+    return TRUE;
+  }
+  uint32_t px;
+  int width;
+  if (penOf(*t.d, px, width)) segment(*t.d, *t.s, from, to, px, width);
+  return TRUE;
+}
+
+BOOL WINAPI Polyline(HDC hdc, const POINT* apt, int cpt) {
+  Target t(hdc);
+  if (!t || !apt || cpt < 2) return FALSE;
+  shape(*t.d, *t.s, std::vector<POINT>(apt, apt + cpt), false, false);
+  return TRUE;
+}
+
+BOOL WINAPI Polygon(HDC hdc, const POINT* apt, int cpt) {
+  Target t(hdc);
+  if (!t || !apt || cpt < 2) return FALSE;
+  shape(*t.d, *t.s, std::vector<POINT>(apt, apt + cpt), true, true);
+  return TRUE;
+}
+
+BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) {
+  Target t(hdc);
+  if (!t) return FALSE;
+  const int l = std::min(left, right), r = std::max(left, right), tp = std::min(top, bottom), b = std::max(top, bottom);
+  if (t.d->inPath) {
+    t.d->path.push_back(Figure{{POINT{l, tp}, POINT{l, b}, POINT{r, b}, POINT{r, tp}}, true});
+    return TRUE;
+  }
+  uint32_t bpx;
+  if (brushOf(*t.d, bpx))
+    forEachPixel(*t.d, *t.s, RECT{l, tp, r, b}, [&](int, int, uint32_t& p) { p = mix(t.d->st.rop2, bpx, p); });
+  // The outline inside the rectangle: right and bottom edges excluded.
+  strokeFigure(*t.d, *t.s, Figure{{POINT{l, tp}, POINT{l, b - 1}, POINT{r - 1, b - 1}, POINT{r - 1, tp}}, true});
+  return TRUE;
+}
+
+BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom) {
+  Target t(hdc);
+  if (!t) return FALSE;
+  shape(*t.d, *t.s, ellipsePoints(RECT{left, top, right - 1, bottom - 1}, 0, 2 * M_PI), true, true);
+  return TRUE;
+}
+
+BOOL WINAPI Arc(HDC hdc, int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4) {
+  Target t(hdc);
+  if (!t) return FALSE;
+  const double cx = (x1 + x2) / 2.0, cy = (y1 + y2) / 2.0;
+  double a0 = std::atan2(cy - y3, x3 - cx), a1 = std::atan2(cy - y4, x4 - cx);
+  if (a1 <= a0) a1 += 2 * M_PI;
+  if (x3 == x4 && y3 == y4) a1 = a0 + 2 * M_PI;
+  shape(*t.d, *t.s, ellipsePoints(RECT{x1, y1, x2 - 1, y2 - 1}, a0, a1), false, false);
+  return TRUE;
+}
+
+BOOL WINAPI BeginPath(HDC hdc) {
+  Target t(hdc);
+  if (!t) return FALSE;
+  t.d->inPath = true;
+  t.d->pathDone = false;
+  t.d->path.clear();
+  return TRUE;
+}
+
+BOOL WINAPI EndPath(HDC hdc) {
+  Target t(hdc);
+  if (!t || !t.d->inPath) return FALSE;
+  t.d->inPath = false;
+  t.d->pathDone = true;
+  return TRUE;
+}
+
+BOOL WINAPI AbortPath(HDC hdc) {
+  Target t(hdc);
+  if (!t) return FALSE;
+  t.d->inPath = t.d->pathDone = false;
+  t.d->path.clear();
+  return TRUE;
+}
+
+namespace {
+BOOL finishPath(HDC hdc, bool fill, bool stroke) {
+  Target t(hdc);
+  if (!t || !t.d->pathDone) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::vector<Figure> figures;
+  figures.swap(t.d->path);
+  t.d->pathDone = false;
+  uint32_t bpx;
+  if (fill && brushOf(*t.d, bpx)) {
+    std::vector<std::vector<PointF>> polys;
+    for (const Figure& f : figures) polys.push_back(toF(f.points));
+    fillPolygons(*t.d, *t.s, polys, bpx, t.d->st.rop2);
+  }
+  if (stroke)
+    for (const Figure& f : figures) strokeFigure(*t.d, *t.s, f);
+  return TRUE;
+}
+}  // namespace
+
+BOOL WINAPI StrokePath(HDC hdc) { return finishPath(hdc, false, true); }
+BOOL WINAPI FillPath(HDC hdc) { return finishPath(hdc, true, false); }
+BOOL WINAPI StrokeAndFillPath(HDC hdc) { return finishPath(hdc, true, true); }
+
+BOOL WINAPI GetTextMetricsW(HDC hdc, LPTEXTMETRICW tm) {
+  Target t(hdc);
+  if (!t || !tm) return FALSE;
+  const Metrics m = metricsOf(*t.d);
+  *tm = TEXTMETRICW{};
+  tm->tmHeight = m.height;
+  tm->tmAscent = m.ascent;
+  tm->tmDescent = m.height - m.ascent;
+  tm->tmAveCharWidth = m.avg + (m.bold ? 1 : 0);
+  tm->tmMaxCharWidth = m.avg + m.avg / 2 + (m.bold ? 1 : 0);
+  tm->tmWeight = m.bold ? FW_BOLD : FW_NORMAL;
+  tm->tmDigitizedAspectX = tm->tmDigitizedAspectY = 96;
+  tm->tmFirstChar = 0x20;
+  tm->tmLastChar = 0xFFFC;
+  tm->tmDefaultChar = u'?';
+  tm->tmBreakChar = u' ';
+  tm->tmItalic = m.italic ? 1 : 0;
+  tm->tmCharSet = DEFAULT_CHARSET;
+  return TRUE;
+}
+
+BOOL WINAPI GetTextExtentPoint32W(HDC hdc, LPCWSTR s, int c, LPSIZE sz) {
+  Target t(hdc);
+  if (!t || !sz || c < 0 || (!s && c > 0)) return FALSE;
+  const Metrics m = metricsOf(*t.d);
+  sz->cx = extentOf(m, textOf(s, c));
+  sz->cy = m.height;
+  return TRUE;
+}
+
+BOOL WINAPI GetCharABCWidthsW(HDC hdc, UINT first, UINT last, LPABC abc) {
+  Target t(hdc);
+  if (!t || !abc || last < first) return FALSE;
+  const Metrics m = metricsOf(*t.d);
+  for (UINT c = first; c <= last; ++c) abc[c - first] = abcOf(m, static_cast<char16_t>(c));
+  return TRUE;
+}
+
+BOOL WINAPI TextOutW(HDC hdc, int x, int y, LPCWSTR s, int c) {
+  Target t(hdc);
+  if (!t || c < 0 || (!s && c > 0)) return FALSE;
+  drawText(*t.d, *t.s, x, y, textOf(s, c), nullptr);
+  return TRUE;
+}
+
+BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* r, LPCWSTR s, UINT c, const INT* dx) {
+  Target t(hdc);
+  if (!t || (!s && c > 0)) return FALSE;
+  if ((options & ETO_OPAQUE) && r) fillRectPixels(*t.d, *t.s, *r, toPixel(t.d->st.bk));
+  const DcState saved = t.d->st;
+  if ((options & ETO_CLIPPED) && r) IntersectClipRect(hdc, r->left, r->top, r->right, r->bottom);
+  // The opaque rectangle already painted the background.
+  if ((options & ETO_OPAQUE) && r) t.d->st.bkMode = TRANSPARENT;
+  drawText(*t.d, *t.s, x, y, textOf(s, static_cast<int>(c)), dx);
+  t.d->st = saved;
+  return TRUE;
+}
+
+int WINAPI DrawTextW(HDC hdc, LPCWSTR text, int cch, LPRECT rc, UINT format) {
+  Target t(hdc);
+  if (!t || !rc || (!text && cch != 0)) return 0;
+  const Metrics m = metricsOf(*t.d);
+  std::u16string all(textOf(text, cch));
+  if (!(format & DT_NOPREFIX)) {
+    std::u16string out;
+    for (size_t i = 0; i < all.size(); ++i) {
+      if (all[i] == u'&' && i + 1 < all.size()) ++i;
+      else if (all[i] == u'&') continue;
+      out.push_back(all[i]);
+    }
+    all.swap(out);
+  }
+  const int width = rc->right - rc->left;
+  std::vector<std::u16string> lines;
+  if (format & DT_SINGLELINE) {
+    for (auto& ch : all)
+      if (ch == u'\r' || ch == u'\n') ch = u' ';
+    lines.push_back(all);
+  } else {
+    std::u16string line;
+    size_t i = 0;
+    while (i <= all.size()) {
+      if (i == all.size() || all[i] == u'\n') {
+        if (!line.empty() && line.back() == u'\r') line.pop_back();
+        lines.push_back(line);
+        line.clear();
+        ++i;
+        continue;
+      }
+      if ((format & DT_WORDBREAK) && all[i] == u' ' && !line.empty()) {
+        // The next word goes on this line only when it fits.
+        size_t end = all.find_first_of(u" \n", i + 1);
+        if (end == std::u16string::npos) end = all.size();
+        std::u16string trial = line + all.substr(i, end - i);
+        if (extentOf(m, trial) > width) {
+          lines.push_back(line);
+          line.clear();
+          ++i;
+          continue;
+        }
+      }
+      line.push_back(all[i]);
+      ++i;
+    }
+  }
+  if (format & DT_END_ELLIPSIS) {
+    for (auto& line : lines) {
+      if (extentOf(m, line) <= width) continue;
+      while (!line.empty() && extentOf(m, line + u"...") > width) line.pop_back();
+      line += u"...";
+    }
+  }
+  const int lineHeight = m.height;
+  const int total = lineHeight * static_cast<int>(lines.size());
+  if (format & DT_CALCRECT) {
+    int widest = 0;
+    for (auto& line : lines) widest = std::max(widest, extentOf(m, line));
+    rc->right = rc->left + widest;
+    rc->bottom = rc->top + total;
+    return total;
+  }
+  int y = rc->top;
+  if (format & DT_SINGLELINE) {
+    if (format & DT_VCENTER) y = rc->top + (rc->bottom - rc->top - lineHeight) / 2;
+    else if (format & DT_BOTTOM) y = rc->bottom - lineHeight;
+  }
+  const DcState saved = t.d->st;
+  if (!(format & DT_NOCLIP)) IntersectClipRect(hdc, rc->left, rc->top, rc->right, rc->bottom);
+  for (auto& line : lines) {
+    const int w = extentOf(m, line);
+    int x = rc->left;
+    if (format & DT_CENTER) x = rc->left + (width - w) / 2;
+    else if (format & DT_RIGHT) x = rc->right - w;
+    drawText(*t.d, *t.s, x, y, line, nullptr);
+    y += lineHeight;
+  }
+  t.d->st = saved;
+  return total;
+}
+
+int WINAPI FrameRect(HDC hDC, const RECT* r, HBRUSH hbr) {
+  Target t(hDC);
+  if (!t || !r) return 0;
+  bool isNull = false;
+  const uint32_t px = toPixel(brushColour(hbr, isNull));
+  if (isNull) return 0;
+  fillRectPixels(*t.d, *t.s, RECT{r->left, r->top, r->right, r->top + 1}, px);
+  fillRectPixels(*t.d, *t.s, RECT{r->left, r->bottom - 1, r->right, r->bottom}, px);
+  fillRectPixels(*t.d, *t.s, RECT{r->left, r->top, r->left + 1, r->bottom}, px);
+  fillRectPixels(*t.d, *t.s, RECT{r->right - 1, r->top, r->right, r->bottom}, px);
+  return 1;
+}
+
+BOOL WINAPI InvertRect(HDC hDC, const RECT* r) {
+  Target t(hDC);
+  if (!t || !r) return FALSE;
+  forEachPixel(*t.d, *t.s, *r, [](int, int, uint32_t& p) { p = ~p & 0xFFFFFF; });
+  return TRUE;
+}
+
+// A dotted frame drawn by XOR: every other pixel along the edges.
+BOOL WINAPI DrawFocusRect(HDC hDC, const RECT* r) {
+  Target t(hDC);
+  if (!t || !r) return FALSE;
+  auto dot = [&](int x, int y) {
+    if ((x + y) % 2 == 0 && inClip(*t.d, *t.s, x, y)) t.s->row(y)[x] ^= 0xFFFFFF;
+  };
+  for (int x = r->left; x < r->right; ++x) dot(x, r->top), dot(x, r->bottom - 1);
+  for (int y = r->top + 1; y < r->bottom - 1; ++y) dot(r->left, y), dot(r->right - 1, y);
+  return TRUE;
+}
+
+BOOL WINAPI SetRect(LPRECT r, int l, int t, int rr, int b) {
+  if (!r) return FALSE;
+  *r = RECT{l, t, rr, b};
+  return TRUE;
+}
+
+BOOL WINAPI OffsetRect(LPRECT r, int dx, int dy) {
+  if (!r) return FALSE;
+  r->left += dx, r->right += dx, r->top += dy, r->bottom += dy;
+  return TRUE;
+}
+
+BOOL WINAPI InflateRect(LPRECT r, int dx, int dy) {
+  if (!r) return FALSE;
+  r->left -= dx, r->right += dx, r->top -= dy, r->bottom += dy;
+  return TRUE;
+}
+
+BOOL WINAPI IntersectRect(LPRECT out, const RECT* a, const RECT* b) {
+  if (!out || !a || !b) return FALSE;
+  RECT m{std::max(a->left, b->left), std::max(a->top, b->top), std::min(a->right, b->right),
+         std::min(a->bottom, b->bottom)};
+  if (m.right <= m.left || m.bottom <= m.top) {
+    *out = RECT{0, 0, 0, 0};
+    return FALSE;
+  }
+  *out = m;
+  return TRUE;
+}
+
+}  // extern "C"

@@ -1,0 +1,136 @@
+// Internal: the objects and device contexts of the user-interface drawing
+// (zplat/wingdi_paint.h), shared by its files.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "zplat/wingdi.h"
+#include "zplat/winuser.h"
+
+namespace zplat::paint {
+
+// 0x00RRGGBB pixels, rows top first.
+struct Surface {
+  int w = 1;
+  int h = 1;
+  std::vector<uint32_t> px = std::vector<uint32_t>(1, 0);
+  uint32_t* row(int y) { return px.data() + static_cast<size_t>(y) * static_cast<size_t>(w); }
+};
+
+enum class Kind { Bitmap, Brush, Pen, Font, Palette, Region };
+
+struct Object {
+  Kind kind = Kind::Brush;
+  bool stock = false;
+  // Bitmap.
+  std::shared_ptr<Surface> surface;
+  HDC selectedIn = nullptr;
+  // Brush (nullBrush: draws nothing) and pen.
+  bool nullBrush = false;
+  COLORREF colour = 0;
+  int penStyle = PS_SOLID;
+  int penWidth = 1;
+  // Font.
+  LOGFONTW font{};
+  // Palette.
+  std::vector<PALETTEENTRY> entries;
+  // Region.
+  RECT rect{};
+};
+
+struct Figure {
+  std::vector<POINT> points;
+  bool closed = false;
+};
+
+struct DcState {
+  HBITMAP bitmap = nullptr;
+  HBRUSH brush = nullptr;
+  HPEN pen = nullptr;
+  HFONT font = nullptr;
+  HPALETTE palette = nullptr;
+  COLORREF text = 0;
+  COLORREF bk = 0x00FFFFFF;
+  int bkMode = OPAQUE;
+  int rop2 = R2_COPYPEN;
+  int stretchMode = BLACKONWHITE;
+  POINT current{};
+  bool clipped = false;
+  std::vector<RECT> clip;  // disjoint, in surface pixels, while clipped
+};
+
+enum class DcType { Memory, Window, Display };
+
+struct Dc {
+  DcType type = DcType::Memory;
+  HWND window = nullptr;
+  DcState st;
+  std::vector<DcState> saved;
+  bool inPath = false;
+  bool pathDone = false;
+  std::vector<Figure> path;
+};
+
+// The one lock of the drawing objects; never held while the window
+// system's lock is taken (window sizes are read before it is).
+std::recursive_mutex& lock();
+Object* object(HGDIOBJ h, Kind kind);
+Dc* dc(HDC h);
+// The surface a DC draws on (a window's is sized to its client area when
+// the DC is made).
+Surface* surfaceOf(Dc& d);
+HGDIOBJ addObject(Object o);
+
+// A window DC (GetDC, BeginPaint): registered with the window's size.
+HDC makeWindowDc(HWND window, int width, int height);
+bool releaseWindowDc(HDC h);
+// A device bitmap from a packed DIB (info header, colour table, bits);
+// NULL when the DIB is not one decodeDib reads.
+HBITMAP bitmapFromPackedDib(const void* dib, size_t size);
+
+// Pixels of one clipped drawing: calls `fn(x, y, pixel&)` for every pixel
+// of `r` (surface coordinates, right and bottom excluded) the clip lets
+// through.
+template <class F>
+void forEachPixel(Dc& d, Surface& s, RECT r, F fn);
+
+uint32_t toPixel(COLORREF c);
+COLORREF toColour(uint32_t px);
+COLORREF brushColour(HBRUSH b, bool& isNull);
+// Applies the DC's ROP2 of a pen or brush colour to one pixel.
+uint32_t mix(int rop2, uint32_t pen, uint32_t dst);
+
+// Drawing helpers of gdi_paint_draw.cpp used by the blits' file.
+void fillRectPixels(Dc& d, Surface& s, const RECT& r, uint32_t px);
+bool inClip(const Dc& d, const Surface& s, int x, int y);
+
+}  // namespace zplat::paint
+
+namespace zplat::paint {
+template <class F>
+void forEachPixel(Dc& d, Surface& s, RECT r, F fn) {
+  auto cut = [&](RECT c) {
+    c.left = std::max(c.left, r.left);
+    c.top = std::max(c.top, r.top);
+    c.right = std::min(c.right, r.right);
+    c.bottom = std::min(c.bottom, r.bottom);
+    c.left = std::max<LONG>(c.left, 0);
+    c.top = std::max<LONG>(c.top, 0);
+    c.right = std::min<LONG>(c.right, s.w);
+    c.bottom = std::min<LONG>(c.bottom, s.h);
+    for (LONG y = c.top; y < c.bottom; ++y) {
+      uint32_t* row = s.row(y);
+      for (LONG x = c.left; x < c.right; ++x) fn(static_cast<int>(x), static_cast<int>(y), row[x]);
+    }
+  };
+  if (!d.st.clipped) {
+    cut(RECT{0, 0, s.w, s.h});
+    return;
+  }
+  for (const RECT& c : d.st.clip) cut(c);
+}
+}  // namespace zplat::paint

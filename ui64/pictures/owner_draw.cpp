@@ -1,0 +1,138 @@
+// Small drawings of the owner-drawn controls: the button face, text
+// measurement, filled boxes, and the hot spots of the printer pictures.
+#include <string>
+
+#include "pictures/pictures.h"
+#include "settings/res_strings.h"
+
+const HotSpotRow* DlgFindHotSpot(DrvContext* ctx, RECT* out, POINT point, const HotSpotRow* table) {
+  const HotSpotRow* row = TblHitHotSpot(ctx, table, point.x, point.y);
+  if (row && out) {
+    // The rectangle as the hit test moved it by the shifts that apply.
+    RECT r{row->left, row->top, row->right, row->bottom};
+    for (const HotSpotShift* s = row->shifts; s && s->item != 0; ++s) {
+      if (ItemGetRaw(ctx, s->item, nullptr) != 1) continue;
+      OffsetRect(&r, s->dx, s->dy);
+    }
+    *out = r;
+  }
+  return row;
+}
+
+void DlgMeasureText(HDC dc, const WCHAR* text, SIZE* out) {
+  if (!out) return;
+  *out = SIZE{0, 0};
+  if (!dc) return;
+  if (text) {
+    int n = 0;
+    while (text[n]) ++n;
+    GetTextExtentPoint32W(dc, text, n, out);
+    return;
+  }
+  TEXTMETRICW tm{};
+  if (GetTextMetricsW(dc, &tm)) *out = SIZE{tm.tmAveCharWidth, tm.tmHeight};
+}
+
+void DlgFillBox(HDC dc, const RECT* rect, COLORREF colour) {
+  if (!dc || !rect) return;
+  HBRUSH brush = CreateSolidBrush(colour);
+  if (!brush) return;
+  FillRect(dc, rect, brush);
+  DeleteObject(brush);
+}
+
+int DlgIsSameHandle(const void*, const void* a, const void* b) { return a == b ? 1 : 0; }
+
+namespace {
+
+void line(HDC dc, COLORREF colour, POINT from, POINT mid, POINT to) {
+  HPEN pen = CreatePen(PS_SOLID, 1, colour);
+  HGDIOBJ old = SelectObject(dc, pen);
+  MoveToEx(dc, from.x, from.y, nullptr);
+  LineTo(dc, mid.x, mid.y);
+  LineTo(dc, to.x, to.y);
+  SelectObject(dc, old);
+  DeleteObject(pen);
+}
+
+// One two-line pair of the 3D edge.
+void edgePair(HDC dc, const RECT& r, COLORREF topLeft, COLORREF bottomRight) {
+  line(dc, topLeft, POINT{r.left, r.bottom - 2}, POINT{r.left, r.top}, POINT{r.right - 2, r.top});
+  line(dc, bottomRight, POINT{r.left, r.bottom - 1}, POINT{r.right - 1, r.bottom - 1}, POINT{r.right - 1, r.top});
+}
+
+}  // namespace
+
+int DlgDrawButtonFace(DrvContext* ctx, PageDef*, ControlDef*, HWND window, HDC dc, const RECT* rect, UINT style,
+                      int pressed, int focused) {
+  if (!dc || !rect) return 0;
+  RECT r = *rect;
+  HBRUSH face = GetSysColorBrush(COLOR_BTNFACE);
+  HGDIOBJ oldBrush = SelectObject(dc, face);
+  if (focused) InflateRect(&r, -1, -1);
+  Rectangle(dc, r.left, r.top, r.right, r.bottom);
+  SelectObject(dc, oldBrush);
+  if ((style & 0xF) == 2) {
+    if (!pressed) {
+      edgePair(dc, r, GetSysColor(COLOR_BTNHIGHLIGHT), GetSysColor(COLOR_3DDKSHADOW));
+      InflateRect(&r, -1, -1);
+      edgePair(dc, r, GetSysColor(COLOR_BTNFACE), GetSysColor(COLOR_BTNSHADOW));
+    } else {
+      edgePair(dc, r, GetSysColor(COLOR_BTNSHADOW), GetSysColor(COLOR_BTNFACE));
+      InflateRect(&r, -1, -1);
+      edgePair(dc, r, GetSysColor(COLOR_3DDKSHADOW), GetSysColor(COLOR_BTNHIGHLIGHT));
+    }
+  }
+  if (!window) return 0;
+  HGDIOBJ oldFont = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(window, WM_GETFONT, 0, 0)));
+  WCHAR caption[257] = {};
+  const WORD hint = ctx && ctx->work ? ctx->work->hintStringId : 0xFFFF;
+  if (hint == 0) {
+    caption[0] = caption[1] = caption[2] = u'.';
+  } else if (hint != 0xFFFF) {
+    ResLoadString(ctx, hint, caption, 256, 1);
+  }
+  int length = 0;
+  while (caption[length]) ++length;
+  SIZE extent{};
+  GetTextExtentPoint32W(dc, caption, length, &extent);
+  RECT text = r;
+  text.top = r.top + ((r.bottom - r.top) - extent.cy) / 2;
+  text.bottom = text.top + extent.cy;
+  SetBkMode(dc, TRANSPARENT);
+  if (length == 1 && (caption[0] == u'<' || caption[0] == u'>')) {
+    // A filled triangle as high as the rectangle is wide, pointing the
+    // caption's way.
+    const int w = r.right - r.left, midY = (r.top + r.bottom) / 2;
+    POINT tri[3];
+    if (caption[0] == u'<')
+      tri[0] = POINT{r.left, midY}, tri[1] = POINT{r.right, midY - w / 2}, tri[2] = POINT{r.right, midY + w / 2};
+    else
+      tri[0] = POINT{r.right, midY}, tri[1] = POINT{r.left, midY - w / 2}, tri[2] = POINT{r.left, midY + w / 2};
+    HBRUSH fill = GetSysColorBrush(COLOR_MENUTEXT);
+    HPEN pen = CreatePen(PS_SOLID, 1, GetTextColor(dc));
+    HGDIOBJ ob = SelectObject(dc, fill), op = SelectObject(dc, pen);
+    Polygon(dc, tri, 3);
+    SelectObject(dc, ob);
+    SelectObject(dc, op);
+    DeleteObject(pen);
+  } else if (length) {
+    if (!IsWindowEnabled(window)) {
+      const COLORREF old = SetTextColor(dc, 0xFFFFFF);
+      RECT moved = text;
+      OffsetRect(&moved, 1, 1);
+      DrawTextW(dc, caption, length, &moved, DT_CENTER | DT_WORDBREAK);
+      SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
+      DrawTextW(dc, caption, length, &text, DT_CENTER | DT_WORDBREAK);
+      SetTextColor(dc, old);
+    } else {
+      DrawTextW(dc, caption, length, &text, DT_CENTER | DT_WORDBREAK);
+    }
+  }
+  if (focused) {
+    InflateRect(&r, -2, -2);
+    DrawFocusRect(dc, &r);
+  }
+  SelectObject(dc, oldFont);
+  return extent.cx;
+}

@@ -1,0 +1,557 @@
+// Picture controls: placing a picture by its table row, composing the
+// layers of one paint off screen, masking transparent colours, the themed
+// background, and painting a control from its setting's values.
+#include <cstring>
+#include <vector>
+
+#include "features/res_libraries.h"
+#include "model/model_records.h"
+#include "model/rules.h"
+#include "pictures/pictures.h"
+#include "settings/ctx_services.h"
+#include "settings/item.h"
+
+namespace {
+
+PictureWork* work(DrvContext* ctx) { return ctx && ctx->work ? &ctx->work->pictures : nullptr; }
+
+int widthOf(const RECT& r) { return r.right - r.left; }
+int heightOf(const RECT& r) { return r.bottom - r.top; }
+
+// Joins the composition of the paint in progress: the first draw makes it
+// (a copy of what the target shows in the box); every draw of the paint
+// then goes into it with the box at (0, 0).
+void joinComposition(DrvContext* ctx, HDC& dc, RECT& box) {
+  PictureWork* pic = work(ctx);
+  if (!pic || !pic->pending) return;
+  if (!pic->compositionDc) {
+    const int w = std::max(widthOf(box), 1), h = std::max(heightOf(box), 1);
+    HDC comp = CreateCompatibleDC(dc);
+    HBITMAP bmp = comp ? CreateCompatibleBitmap(dc, w, h) : nullptr;
+    if (!comp || !bmp) {
+      if (comp) DeleteDC(comp);
+      return;  // drawn straight to the target instead
+    }
+    pic->compositionOld = SelectObject(comp, bmp);
+    BitBlt(comp, 0, 0, w, h, dc, box.left, box.top, SRCCOPY);
+    pic->compositionDc = comp;
+  }
+  dc = pic->compositionDc;
+  box = RECT{0, 0, widthOf(box), heightOf(box)};
+}
+
+// A loaded source: its bitmap, size, and the resource's DIB when it came
+// from a library (for the colour table and the mask).
+struct Source {
+  HBITMAP bitmap = nullptr;
+  int width = 0;
+  int height = 0;
+  bool file = false;
+  const BYTE* dib = nullptr;  // packed DIB of a resource, else null
+  DWORD dibSize = 0;
+};
+
+bool loadSource(DrvContext* ctx, const void* source, Source& out) {
+  PictureWork* pic = work(ctx);
+  const auto value = reinterpret_cast<uintptr_t>(source);
+  if (value == 0) {
+    // The preview's bitmap: taken from the work record.
+    if (!pic || !pic->previewBitmap) return false;
+    out.bitmap = pic->previewBitmap;
+    pic->previewBitmap = nullptr;
+  } else if (value < 0x10000) {
+    out.bitmap = ResLoadBitmapById(ctx, static_cast<int>(value));
+    out.dib = static_cast<const BYTE*>(ResLoadBitmapResource(ctx, static_cast<int>(value), &out.dibSize));
+  } else {
+    const auto* name = static_cast<const WCHAR*>(source);
+    if (name[0] && name[1] == u':') {
+      out.bitmap = DlgLoadBmpFile(name, &out.width, &out.height);
+      out.file = true;
+    } else {
+      out.bitmap = ResLoadBitmapByName(ctx, name);
+    }
+  }
+  if (!out.bitmap) return false;
+  BITMAP info{};
+  if (GetObjectW(out.bitmap, sizeof info, &info)) {
+    out.width = info.bmWidth;
+    out.height = info.bmHeight;
+  }
+  // A resource DIB is used only when it is whole: header, table and rows.
+  if (out.dib) {
+    BITMAPINFOHEADER h;
+    if (out.dibSize < sizeof h) {
+      out.dib = nullptr;
+    } else {
+      std::memcpy(&h, out.dib, sizeof h);
+      const uint64_t colours = h.biBitCount <= 8 ? (h.biClrUsed ? h.biClrUsed : (1u << h.biBitCount)) : 0;
+      const uint64_t rows = h.biHeight < 0 ? -static_cast<int64_t>(h.biHeight) : h.biHeight;
+      const uint64_t stride = (static_cast<uint64_t>(h.biWidth) * h.biBitCount + 31) / 32 * 4;
+      if (h.biSize != 40 || h.biCompression != BI_RGB || colours > 256 ||
+          40 + colours * 4 + stride * rows > out.dibSize)
+        out.dib = nullptr;
+    }
+  }
+  return true;
+}
+
+// A resource DIB of at most 8 bits, with a colour table of its own that the
+// caller may rewrite.
+struct PaletteDib {
+  std::vector<BYTE> info;  // header + colour table
+  const BYTE* bits = nullptr;
+  int bitCount = 0;
+  int colours = 0;
+  RGBQUAD* table() { return reinterpret_cast<RGBQUAD*>(info.data() + 40); }
+  const BITMAPINFO* bmi() const { return reinterpret_cast<const BITMAPINFO*>(info.data()); }
+};
+
+bool paletteDibOf(const Source& s, PaletteDib& out) {
+  if (!s.dib) return false;
+  BITMAPINFOHEADER h;
+  std::memcpy(&h, s.dib, sizeof h);
+  if (h.biBitCount > 8) return false;
+  out.bitCount = h.biBitCount;
+  out.colours = static_cast<int>(h.biClrUsed ? h.biClrUsed : (1u << h.biBitCount));
+  out.info.assign(s.dib, s.dib + 40 + out.colours * 4);
+  out.bits = s.dib + 40 + out.colours * 4;
+  return true;
+}
+
+COLORREF colourOfQuad(const RGBQUAD& q) { return RGB(q.rgbRed, q.rgbGreen, q.rgbBlue); }
+RGBQUAD quadOf(COLORREF c) { return RGBQUAD{GetBValue(c), GetGValue(c), GetRValue(c), 0}; }
+
+// The transparent colour: a 4-bit picture's first pixel of its rows (its
+// bottom-left one), otherwise the default key.
+COLORREF transparentOf(PaletteDib& p) {
+  if (p.bitCount == 4) {
+    const int index = p.bits[0] >> 4;
+    if (index < p.colours) return colourOfQuad(p.table()[index]);
+  }
+  return kPicTransparent;
+}
+
+// Draws the DIB's rows with `table` in place of its colour table.
+void drawWithTable(HDC dc, int x, int y, PaletteDib& p, const std::vector<RGBQUAD>& table) {
+  std::vector<BYTE> info = p.info;
+  std::memcpy(info.data() + 40, table.data(), table.size() * sizeof(RGBQUAD));
+  const auto* bmi = reinterpret_cast<const BITMAPINFO*>(info.data());
+  const int w = bmi->bmiHeader.biWidth;
+  const int h = bmi->bmiHeader.biHeight < 0 ? -bmi->bmiHeader.biHeight : bmi->bmiHeader.biHeight;
+  StretchDIBits(dc, x, y, w, h, 0, 0, w, h, p.bits, bmi, DIB_RGB_COLORS, SRCCOPY);
+}
+
+std::vector<RGBQUAD> maskTable(PaletteDib& p, COLORREF key, COLORREF onKey, COLORREF offKey) {
+  std::vector<RGBQUAD> t(static_cast<size_t>(p.colours));
+  for (int i = 0; i < p.colours; ++i) t[i] = quadOf(colourOfQuad(p.table()[i]) == key ? onKey : offKey);
+  return t;
+}
+
+bool isColourMachine(DrvContext* ctx) { return ItemGetRaw(ctx, 234, nullptr) != 0; }
+
+// The themed tab pane behind the control, when every condition holds:
+// drawn into `into` (box-sized) and answered true.
+bool drawThemedBackground(DrvContext* ctx, PageDef* page, ControlDef* control, HDC into, const RECT& box,
+                          int printing) {
+  if (!page || !control || !control->window || !page->window) return false;
+  HMODULE ux = LoadLibraryW(u"UxTheme.DLL");
+  if (!ux) return false;
+  using Open = HTHEME(WINAPI*)(HWND, LPCWSTR);
+  using Close = HRESULT(WINAPI*)(HTHEME);
+  using Draw = HRESULT(WINAPI*)(HTHEME, HDC, int, int, const RECT*, const RECT*);
+  using Active = BOOL(WINAPI*)(void);
+  auto open = reinterpret_cast<Open>(GetProcAddress(ux, "OpenThemeData"));
+  auto close = reinterpret_cast<Close>(GetProcAddress(ux, "CloseThemeData"));
+  auto draw = reinterpret_cast<Draw>(GetProcAddress(ux, "DrawThemeBackground"));
+  auto active = reinterpret_cast<Active>(GetProcAddress(ux, "IsThemeActive"));
+  bool drawn = false;
+  if (open && close && draw && active) {
+    HTHEME theme = open(page->window, u"Tab");
+    if (theme) {
+      if (!page->modalOpen && !printing && active() == 1 && SysCommonControlsVersion() >= 600 &&
+          work(ctx)->background == GetSysColor(COLOR_BTNFACE)) {
+        RECT pane{};
+        GetClientRect(page->window, &pane);
+        MapWindowPoints(page->window, control->window, reinterpret_cast<POINT*>(&pane), 2);
+        RECT clip{};
+        GetClientRect(control->window, &clip);
+        // Into the box's own coordinates.
+        OffsetRect(&pane, -box.left, -box.top);
+        OffsetRect(&clip, -box.left, -box.top);
+        drawn = SUCCEEDED(draw(theme, into, 9, 0, &pane, &clip));
+      }
+      close(theme);
+    }
+  }
+  FreeLibrary(ux);
+  return drawn;
+}
+
+// Aligns a position by a size: flags 0x20 / 0x10 on x, 0x80 / 0x40 on y.
+void align(DWORD flags, int w, int h, int& x, int& y) {
+  if (flags & kPicEndX) x -= w;
+  else if (flags & kPicCentreX) x -= w / 2;
+  if (flags & kPicEndY) y -= h;
+  else if (flags & kPicCentreY) y -= h / 2;
+}
+
+}  // namespace
+
+HDC DlgGetPaintDC(DrvContext* ctx, HWND window) {
+  PictureWork* pic = work(ctx);
+  if (pic && pic->paintDc) return pic->paintDc;
+  if (!window) return nullptr;
+  HDC dc = GetDC(window);
+  if (!dc) return nullptr;
+  RECT client{};
+  GetClientRect(window, &client);
+  IntersectClipRect(dc, client.left, client.top, client.right, client.bottom);
+  return dc;
+}
+
+void DlgReleasePaintDC(DrvContext* ctx, HWND window, HDC dc) {
+  PictureWork* pic = work(ctx);
+  if (!dc || (pic && dc == pic->paintDc)) return;
+  ReleaseDC(window, dc);
+}
+
+void DlgResetPictureBuffer(DrvContext* ctx) {
+  PictureWork* pic = work(ctx);
+  if (!pic) return;
+  pic->pending = 1;
+  pic->stretched = 0;
+}
+
+void DlgFlushPicture(DrvContext* ctx, HWND window, const RECT* rect) {
+  PictureWork* pic = work(ctx);
+  if (!pic || !pic->pending) return;
+  pic->pending = 0;
+  HDC comp = pic->compositionDc;
+  if (comp) {
+    RECT to{};
+    if (rect) to = *rect;
+    else if (window) GetClientRect(window, &to);
+    HDC dc = DlgGetPaintDC(ctx, window);
+    if (dc) {
+      if (pic->stretched)
+        StretchBlt(dc, to.left, to.top, widthOf(to), heightOf(to), comp, 0, 0, pic->baseWidth, pic->baseHeight,
+                   SRCCOPY);
+      else
+        BitBlt(dc, to.left, to.top, widthOf(to), heightOf(to), comp, 0, 0, SRCCOPY);
+      DlgReleasePaintDC(ctx, window, dc);
+    }
+    HGDIOBJ made = SelectObject(comp, pic->compositionOld);
+    DeleteDC(comp);
+    if (made) DeleteObject(made);
+  }
+  pic->compositionDc = nullptr;
+  pic->compositionOld = nullptr;
+  pic->stretched = 0;
+}
+
+void DlgDrawBitmap(DrvContext* ctx, PageDef* page, ControlDef* control, HDC dc, const RECT* rect, int x, int y,
+                   const void* source, DWORD flags, int printing) {
+  PictureWork* pic = work(ctx);
+  if (!pic || !dc || !rect) return;
+  const bool grey = !isColourMachine(ctx);
+  RECT box = *rect;
+  joinComposition(ctx, dc, box);
+  Source src;
+  const bool preview = source == nullptr;
+  if (!loadSource(ctx, source, src)) return;
+  if (preview) {
+    // The preview is centred in the box.
+    x = box.left + (widthOf(box) - src.width) / 2;
+    y = box.top + (heightOf(box) - src.height) / 2;
+  }
+  HDC mem = CreateCompatibleDC(dc);
+  if (!mem) {
+    DeleteObject(src.bitmap);
+    return;
+  }
+  HGDIOBJ memOld = SelectObject(mem, src.bitmap);
+  PaletteDib pdib;
+  const bool palette = paletteDibOf(src, pdib);
+
+  if (flags & kPicBase) {
+    if (src.file) {
+      // A file picture is stretched to the box.
+      StretchBlt(dc, box.left, box.top, widthOf(box), heightOf(box), mem, 0, 0, src.width, src.height, SRCCOPY);
+    } else {
+      if (palette) {
+        std::vector<RGBQUAD> balanced(static_cast<size_t>(pdib.colours));
+        for (int i = 0; i < pdib.colours; ++i) {
+          const COLORREF c = DlgBalanceColour(ctx, colourOfQuad(pdib.table()[i]), grey);
+          balanced[i] = quadOf(c);
+          DlgPaletteEntry(mem, i, c);
+        }
+        HPALETTE oldPal = DlgPaletteEntry(mem, -1, 0);
+        drawWithTable(mem, 0, 0, pdib, balanced);
+        if (oldPal) SelectPalette(mem, oldPal, FALSE);
+      }
+      HPALETTE targetOld = DlgPaletteEntry(dc, -1, 0);
+      pic->stretched = 1;
+      pic->baseWidth = src.width;
+      pic->baseHeight = src.height;
+      BitBlt(dc, 0, 0, src.width, src.height, mem, 0, 0, SRCCOPY);
+      if (targetOld) SelectPalette(dc, targetOld, FALSE);
+    }
+  } else do {
+    if (pic->stretched) box = RECT{0, 0, pic->baseWidth, pic->baseHeight};
+    align(flags, src.width, src.height, x, y);
+    const bool copyOfTarget = src.file || (flags & (kPicOpaque | kPicSecondAnd | kPicAnd | kPicMergePaint));
+    // Where the target keeps its pixels outside the bitmap (a mix that
+    // starts as the target, or transparency showing it), the mix covers
+    // only the bitmap's part of the box: the rest would come back as it
+    // was. A background fill covers the whole box.
+    RECT area{0, 0, widthOf(box), heightOf(box)};
+    if (copyOfTarget || (flags & kPicTransparentShowsTarget)) {
+      area = RECT{std::max(0, x), std::max(0, y), std::min<LONG>(widthOf(box), x + src.width),
+                  std::min<LONG>(heightOf(box), y + src.height)};
+      if (area.right <= area.left || area.bottom <= area.top) break;
+    }
+    const int bw = std::max(widthOf(area), 1), bh = std::max(heightOf(area), 1);
+    const LONG tx = box.left + area.left, ty = box.top + area.top;  // the mix's place on the target
+    x -= area.left;
+    y -= area.top;
+    HDC mix = CreateCompatibleDC(dc);
+    HBITMAP mixBmp = mix ? CreateCompatibleBitmap(dc, bw, bh) : nullptr;
+    if (!mixBmp) {
+      if (mix) DeleteDC(mix);
+      break;
+    }
+    HGDIOBJ mixOld = SelectObject(mix, mixBmp);
+    if (copyOfTarget) {
+      BitBlt(mix, 0, 0, bw, bh, dc, tx, ty, SRCCOPY);
+    } else {
+      PatBlt(mix, 0, 0, bw, bh, BLACKNESS);
+      COLORREF key = kPicTransparent;
+      if (palette) {
+        key = transparentOf(pdib);
+        drawWithTable(mix, x, y, pdib, maskTable(pdib, key, 0x000000, 0xFFFFFF));
+        BitBlt(mem, 0, 0, src.width, src.height, mix, x, y, SRCAND);
+      }
+      if (flags & kPicTransparentShowsTarget) {
+        PatBlt(mix, 0, 0, bw, bh, DSTINVERT);
+        BitBlt(mix, 0, 0, bw, bh, dc, tx, ty, SRCAND);
+      } else {
+        HDC temp = CreateCompatibleDC(dc);
+        HBITMAP tempBmp = temp ? CreateCompatibleBitmap(dc, bw, bh) : nullptr;
+        HGDIOBJ tempOld = tempBmp ? SelectObject(temp, tempBmp) : nullptr;
+        if (tempBmp && drawThemedBackground(ctx, page, control, temp, box, printing)) {
+          PatBlt(mix, 0, 0, bw, bh, DSTINVERT);
+          BitBlt(mix, 0, 0, bw, bh, temp, 0, 0, SRCAND);
+        } else {
+          HBRUSH back = CreateSolidBrush(pic->background);
+          RECT all{0, 0, bw, bh};
+          FillRect(mix, &all, back);
+          DeleteObject(back);
+          if (palette) drawWithTable(mix, x, y, pdib, maskTable(pdib, key, pic->background, 0x000000));
+        }
+        if (tempOld) SelectObject(temp, tempOld);
+        if (tempBmp) DeleteObject(tempBmp);
+        if (temp) DeleteDC(temp);
+      }
+    }
+    const DWORD rop = (flags & kPicOpaque) ? SRCCOPY : (flags & kPicAnd) ? SRCAND
+                                                   : (flags & kPicMergePaint) ? MERGEPAINT : SRCPAINT;
+    BitBlt(mix, x, y, src.width, src.height, mem, 0, 0, rop);
+    BitBlt(dc, tx, ty, bw, bh, mix, 0, 0, SRCCOPY);
+    SelectObject(mix, mixOld);
+    DeleteObject(mixBmp);
+    DeleteDC(mix);
+  } while (false);
+  SelectObject(mem, memOld);
+  DeleteDC(mem);
+  DeleteObject(src.bitmap);
+}
+
+void DlgDrawBalancedBitmap(DrvContext* ctx, HDC dc, const RECT* rect, int x, int y, int id, DWORD flags) {
+  PictureWork* pic = work(ctx);
+  if (!pic || !dc || !rect) return;
+  RECT box = *rect;
+  joinComposition(ctx, dc, box);
+  Source src;
+  if (!loadSource(ctx, reinterpret_cast<const void*>(static_cast<uintptr_t>(id & 0xFFFF)), src)) return;
+  if (flags) {
+    pic->stretched = 1;
+    pic->baseWidth = src.width;
+    pic->baseHeight = src.height;
+  }
+  if (pic->stretched) box = RECT{0, 0, pic->baseWidth, pic->baseHeight};
+  const int bw = std::max(widthOf(box), 1), bh = std::max(heightOf(box), 1);
+  HDC mem = CreateCompatibleDC(dc);
+  HDC mix = mem ? CreateCompatibleDC(dc) : nullptr;
+  HBITMAP mixBmp = mix ? CreateCompatibleBitmap(dc, bw, bh) : nullptr;
+  if (mixBmp) {
+    HGDIOBJ memOld = SelectObject(mem, src.bitmap);
+    HGDIOBJ mixOld = SelectObject(mix, mixBmp);
+    PatBlt(mix, 0, 0, bw, bh, BLACKNESS);
+    PaletteDib pdib;
+    if (paletteDibOf(src, pdib)) {
+      const COLORREF key = transparentOf(pdib);
+      drawWithTable(mix, x, y, pdib, maskTable(pdib, key, 0x000000, 0xFFFFFF));
+      if (flags & kPicBase) {
+        std::vector<RGBQUAD> balanced(static_cast<size_t>(pdib.colours));
+        for (int i = 0; i < pdib.colours; ++i) {
+          const COLORREF c = DlgBalanceColour(ctx, colourOfQuad(pdib.table()[i]), !isColourMachine(ctx));
+          balanced[i] = quadOf(c);
+          DlgPaletteEntry(mem, i, c);
+        }
+        HPALETTE oldPal = DlgPaletteEntry(mem, -1, 0);
+        drawWithTable(mem, 0, 0, pdib, balanced);
+        if (oldPal) SelectPalette(mem, oldPal, FALSE);
+      }
+    }
+    BitBlt(mem, 0, 0, src.width, src.height, mix, x, y, SRCAND);
+    PatBlt(mix, 0, 0, bw, bh, DSTINVERT);
+    BitBlt(mix, 0, 0, bw, bh, dc, box.left, box.top, SRCAND);
+    BitBlt(mix, x, y, src.width, src.height, mem, 0, 0, SRCPAINT);
+    BitBlt(dc, box.left, box.top, bw, bh, mix, 0, 0, SRCCOPY);
+    SelectObject(mix, mixOld);
+    SelectObject(mem, memOld);
+  }
+  if (mixBmp) DeleteObject(mixBmp);
+  if (mix) DeleteDC(mix);
+  if (mem) DeleteDC(mem);
+  DeleteObject(src.bitmap);
+}
+
+void DlgDrawPicture(DrvContext* ctx, PageDef* page, ControlDef* control, HWND window, const RECT* rect, int id,
+                    DWORD flags, int printing) {
+  PictureWork* pic = work(ctx);
+  if (!pic) return;
+  const COLORREF savedBackground = pic->background;
+  RECT box{};
+  if (window) {
+    GetClientRect(window, &box);
+  } else if (rect) {
+    box = *rect;
+    flags |= kPicCentreX | kPicCentreY;
+  } else {
+    return;
+  }
+  int x = 0, y = 0;
+  const PictureBitmapRow* row = TblFindPictureBitmap(static_cast<WORD>(id));
+  if (row) {
+    x += row->x;
+    y += row->y;
+    flags |= row->flags;
+  }
+  if (flags & kPicBase) {
+    // The bitmap's size from its resource header: no decode for a probe.
+    DWORD size = 0;
+    const void* dib = ResLoadBitmapResource(ctx, id, &size);
+    BITMAPINFOHEADER h{};
+    if (dib && size >= sizeof h) {
+      std::memcpy(&h, dib, sizeof h);
+      box = RECT{0, 0, h.biWidth, h.biHeight < 0 ? -h.biHeight : h.biHeight};
+    }
+  }
+  if (flags & kPicEndX) x += widthOf(box);
+  else if (flags & kPicCentreX) x += widthOf(box) / 2;
+  if (flags & kPicEndY) y += heightOf(box);
+  else if (flags & kPicCentreY) y += heightOf(box) / 2;
+  HDC dc = DlgGetPaintDC(ctx, window);
+  if (!dc) return;
+  DWORD mainFlags = flags;
+  if (row) {
+    if (row->kind == 3) pic->background = row->background;
+    if (row->secondBitmap) {
+      const void* second = reinterpret_cast<const void*>(static_cast<uintptr_t>(row->secondBitmap));
+      if (flags & kPicSecondAnd) {
+        DlgDrawBitmap(ctx, page, control, dc, &box, x, y, second, flags | kPicAnd, printing);
+        mainFlags = flags | kPicTransparentShowsTarget;
+      } else {
+        DlgDrawBitmap(ctx, page, control, dc, &box, x, y, second, flags | kPicMergePaint, printing);
+        mainFlags = flags | kPicAnd | kPicTransparentShowsTarget;
+      }
+    }
+  }
+  if (pic->balancedMark) {
+    DlgDrawBalancedBitmap(ctx, dc, &box, x, y, id, mainFlags);
+    pic->balancedMark = 0;
+  } else {
+    DlgDrawBitmap(ctx, page, control, dc, &box, x, y, reinterpret_cast<const void*>(static_cast<uintptr_t>(id & 0xFFFF)),
+                  mainFlags, printing);
+  }
+  DlgReleasePaintDC(ctx, window, dc);
+  pic->background = savedBackground;
+}
+
+namespace {
+
+const WORD kPortraitPictures[] = {6001, 6004, 6005, 6008, 6009, 6011, 6013, 6016, 6017, 6019, 6021,
+                                  6023, 6025, 6027, 6029, 6031, 6033, 6037, 6040, 6043, 6046, 7414};
+const WORD kLandscapePictures[] = {6002, 6003, 6006, 6007, 6010, 6012, 6014, 6015, 6018,
+                                   6020, 6022, 6024, 6026, 6028, 6030, 6032, 6034, 6035,
+                                   6036, 6038, 6039, 6041, 6042, 6044, 6045, 7415};
+
+bool listed(const WORD* first, const WORD* last, uint64_t id) {
+  for (const WORD* p = first; p != last; ++p)
+    if (*p == id) return true;
+  return false;
+}
+
+}  // namespace
+
+void DlgPaintPictureControl(DrvContext* ctx, PageDef* page, ControlDef* control, HDC dc, const RECT* rect) {
+  PictureWork* pic = work(ctx);
+  if (!pic || !control) return;
+  const COLORREF savedBackground = pic->background;
+  const OptionNode* node = control->node;
+  if (!node || !MdlIsListType(node->typeFlags) || !node->values) return;
+  const bool single = (node->typeFlags & kUiPickOne) != 0;
+  const uint64_t current = single && !control->postCommand ? ItemGetMappedValue(ctx, control->item) : 0;
+  DWORD flags = 0;
+  if (KindDataType(control->kindData) == 1) {
+    const auto* sample = static_cast<const KindDataSample*>(control->kindData);
+    for (int i = 0; i < 6; ++i) pic->balance[i] = static_cast<int32_t>(ItemGetRaw(ctx, sample->entries[i], nullptr)) + 50;
+    flags |= kPicBase;
+  }
+  if (dc) pic->paintDc = dc;
+  else if (KindDataType(control->kindData) == 8) pic->background = 0xFFFFFF;
+  DlgResetPictureBuffer(ctx);
+  bool pageEventRaised = false;
+  DWORD drawFlags = flags;
+  for (const auto* v = static_cast<const OptionValue*>(node->values); v; v = v->next) {
+    if (current != 0 && current != v->valueId) continue;
+    BalancedPictureEvent balanced{control, static_cast<WORD>(v->valueId), 0xFFFF};
+    CtxBroadcastEvent(ctx, 56, &balanced);
+    if (balanced.answer != 0xFFFF) {
+      pic->balance[0] = balanced.answer + 50;
+      for (int i = 1; i < 6; ++i) pic->balance[i] = 50;
+      drawFlags |= kPicBase;
+      pic->balancedMark = 1;
+    }
+    if (RuleIsExcluded(node, static_cast<WORD>(v->valueId), ctx)) continue;
+    RECT box{};
+    if (rect) box = *rect;
+    DlgDrawPicture(ctx, page, control, dc ? nullptr : control->window, dc ? &box : nullptr,
+                   static_cast<int>(v->valueId), drawFlags, 0);
+    const bool portrait = listed(std::begin(kPortraitPictures), std::end(kPortraitPictures), v->valueId);
+    const bool landscape = listed(std::begin(kLandscapePictures), std::end(kLandscapePictures), v->valueId);
+    if (!pageEventRaised && (portrait || landscape)) {
+      pageEventRaised = true;
+      RECT eventBox{};
+      if (rect) eventBox = RECT{0, 0, widthOf(*rect), heightOf(*rect)};
+      else if (control->window) GetClientRect(control->window, &eventBox);
+      const PictureBitmapRow* row = TblFindPictureBitmap(static_cast<WORD>(v->valueId));
+      PagePictureEvent e{control, portrait ? 50 : 68, portrait ? 69 : 50, dc, &eventBox,
+                         row ? static_cast<int32_t>(row - TblPictureBitmaps()) : -1};
+      CtxBroadcastEvent(ctx, 7, &e);
+    }
+    if (single) break;
+    drawFlags = flags | kPicTransparentShowsTarget;
+  }
+  if (rect) {
+    DlgFlushPicture(ctx, nullptr, rect);
+    pic->paintDc = nullptr;
+  } else {
+    DlgFlushPicture(ctx, control->window, nullptr);
+  }
+  pic->paintDc = dc ? nullptr : pic->paintDc;
+  for (int i = 0; i < 6; ++i) pic->balance[i] = 50;
+  pic->balancedMark = 0;
+  pic->background = savedBackground;
+}
