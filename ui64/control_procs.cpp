@@ -14,6 +14,7 @@
 #include "model/model_queries.h"
 #include "model/model_records.h"
 #include "model/rules.h"
+#include "pictures/pictures.h"
 #include "settings/ctx_services.h"
 #include "settings/item.h"
 #include "settings/item_predicates.h"
@@ -310,6 +311,18 @@ LRESULT PictureClick(DrvContext* ctx, PageDef* page, ControlDef* c, HWND window,
   return PassOn(c, window, message, wParam, lParam);
 }
 
+// A sibling drawn over the control (above it in z-order) is kept out of its
+// paint, unless it encloses the control whole (a frame or a tab pane).
+void ClipSiblingsAbove(HWND window, HDC dc) {
+  const RECT self = ScreenRect(window);
+  for (HWND h = GetWindow(window, GW_HWNDPREV); h; h = GetWindow(h, GW_HWNDPREV)) {
+    if (!IsWindowVisible(h)) continue;
+    const RECT r = ScreenRect(h);
+    if (r.left <= self.left && r.top <= self.top && r.right >= self.right && r.bottom >= self.bottom) continue;
+    ExcludeClipRect(dc, r.left - self.left, r.top - self.top, r.right - self.left, r.bottom - self.top);
+  }
+}
+
 // ---- Number and text input ------------------------------------------------------------
 
 // A number edit's arrow keys step its value within the feature's bounds,
@@ -501,13 +514,15 @@ LRESULT CALLBACK CtlSubclassProc(HWND window, UINT message, WPARAM wParam, LPARA
       if (c->kind != kKindBmp && c->kind != kKindBarRange) break;
       PAINTSTRUCT ps{};
       HDC dc = BeginPaint(window, &ps);
-      w->paintDc = dc;
+      ClipSiblingsAbove(window, dc);
+      w->pictures.paintDc = dc;
       RECT client{};
       GetClientRect(window, &client);
-      // The kind paints through the work record's paint DC: the picture
-      // painter for a picture, the bar with its arrows for a range bar.
-      CtlDispatchMessage(ctx, page, c, WM_PAINT, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(&client));
-      w->paintDc = nullptr;
+      if (c->kind == kKindBmp)
+        DlgPaintPictureControl(ctx, page, c, nullptr, nullptr);
+      else  // the bar with its arrows, drawn by its kind into the paint DC
+        CtlDispatchMessage(ctx, page, c, WM_PAINT, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(&client));
+      w->pictures.paintDc = nullptr;
       EndPaint(window, &ps);
       return 0;
     }

@@ -333,6 +333,12 @@ struct WorkRecord {
   WORD lastCommandId;             // low word of the last WM_COMMAND
   WORD tooltipControlId;
   BYTE spareDialog[6];
+  // The picture painter (ui64/pictures/pictures.h): the composition of the
+  // paint in progress, the preview bitmap (deleted here when a context goes
+  // with one still held), the paint DC, the picture background colour, the
+  // colour balance and the per-context converted kind data of the colour
+  // sample (control 2249) and of the previews (control 2039).
+  PictureWork pictures;
   // Option changes, the page refresh and the tooltips (ui64: dialog_change*,
   // control_procs).
   int32_t refreshRunning;         // 1 while a page refresh runs: nested ones return
@@ -340,16 +346,9 @@ struct WorkRecord {
   int32_t tooltipKey;             // the tooltip's key: x, y or a list index
   int32_t noFollowUp;             // non-zero while transacts may open no follow-up dialog
   HCURSOR savedCursor;            // the cursor before the hot-spot cursor, or NULL
-  HDC paintDc;                    // the picture painter's DC while a control paints
-  // The picture painter (ui64/pictures/pictures.h): the composition of the
-  // paint in progress, the preview bitmap (deleted here when a context goes
-  // with one still held), the paint DC, the picture background colour, the
-  // colour balance and the per-context converted kind data of the colour
-  // sample (control 2249) and of the previews (control 2039).
-  PictureWork pictures;
   // Room for the fields of later parts; a new field takes its bytes from
   // here so that the record keeps its size.
-  BYTE reserved[8056 - 32 - 128];
+  BYTE reserved[8056 - 128 - 24];
 };
 static_assert(sizeof(WorkRecord) == kWorkRecordSize);
 

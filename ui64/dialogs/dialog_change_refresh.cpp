@@ -12,6 +12,7 @@
 #include "settings/item_predicates.h"
 #include "settings/item_states.h"
 #include "settings/page_lookup.h"
+#include "pictures/pictures.h"
 #include "settings/res_strings.h"
 #include "storage/data_folders.h"
 #include "storage/user_lists.h"
@@ -33,6 +34,7 @@ constexpr DWORD kFlagNoRefill = 0x04000000;
 constexpr DWORD kMarkUserChanged = 0x2;
 constexpr DWORD kLockIconStyle = 0x5081000E;  // WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | SS_BITMAP
 constexpr int kLockIconSize = 20;
+constexpr WORD kLockBitmap = 7006;
 constexpr size_t kCopiesRow = 11;  // dmCopies, the twelfth row of the item table
 
 bool Marked(const ContextItem* item) { return item && (item->state & kItemStateChangeMask) != 0; }
@@ -347,12 +349,16 @@ LRESULT CALLBACK DlgLockIconProc(HWND window, UINT message, WPARAM wParam, LPARA
     }
     case WM_PAINT: {
       PAINTSTRUCT ps{};
-      BeginPaint(window, &ps);
-      // The lock bitmap (7006) comes from the picture painter; the focus
-      // mark goes with the next paint once shown.
-      if (g_lastFocusedLockIcon == window && GetFocus() == window) g_lastFocusedLockIcon = nullptr;
+      HDC dc = BeginPaint(window, &ps);
+      RECT client{};
+      GetClientRect(window, &client);
+      PageDef* page = CtxFindPageByWindow(ctx, parent);
+      DlgDrawBitmap(ctx, page, c, dc, &client, 0, 0, reinterpret_cast<const void*>(uintptr_t{kLockBitmap}), 0, 0);
+      if (g_lastFocusedLockIcon == window && GetFocus() == window) {
+        DrawFocusRect(dc, &client);
+        g_lastFocusedLockIcon = nullptr;
+      }
       EndPaint(window, &ps);
-      passOn();
       return 0;
     }
     case WM_NCHITTEST: {

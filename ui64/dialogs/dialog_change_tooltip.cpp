@@ -23,23 +23,32 @@ constexpr int kPresetCommentPart = 2;
 
 bool IsCombo(const ControlDef* c) { return c && (c->kind == kKindCombo || c->kind == kKindChoice); }
 
-// Width and height of lines of text in the owner's font. The headless window
-// system has no text metrics of its own yet: a character is the dialog base
-// unit wide and a line its height.
-SIZE MeasureLines(const std::u16string& text, char16_t lineEnd) {
-  const LONG units = GetDialogBaseUnits();
-  const int charWidth = LOWORD(units), lineHeight = HIWORD(units);
-  int lines = 1, longest = 0, current = 0;
-  for (char16_t ch : text) {
-    if (ch == lineEnd) {
-      ++lines;
-      current = 0;
-      continue;
-    }
-    if (ch == u'\r' || ch == u'\n') continue;
-    longest = std::max(longest, ++current);
+// Width and height of lines of text in `font`, measured in a memory DC: the
+// widest line, and the font's height times the lines.
+SIZE MeasureLines(HFONT font, const std::u16string& text, char16_t lineEnd) {
+  SIZE size{0, 0};
+  HDC dc = CreateCompatibleDC(nullptr);
+  if (!dc) return size;
+  HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
+  TEXTMETRICW tm{};
+  GetTextMetricsW(dc, &tm);
+  int lines = 0;
+  for (size_t start = 0; start <= text.size();) {
+    size_t end = text.find(lineEnd, start);
+    if (end == std::u16string::npos) end = text.size();
+    std::u16string line = text.substr(start, end - start);
+    line.erase(std::remove(line.begin(), line.end(), u'\n'), line.end());
+    line.erase(std::remove(line.begin(), line.end(), u'\r'), line.end());
+    SIZE extent{0, 0};
+    if (!line.empty()) GetTextExtentPoint32W(dc, line.c_str(), static_cast<int>(line.size()), &extent);
+    size.cx = std::max(size.cx, extent.cx);
+    ++lines;
+    start = end + 1;
   }
-  return SIZE{longest * charWidth, lines * lineHeight};
+  size.cy = tm.tmHeight * lines;
+  if (old) SelectObject(dc, old);
+  DeleteDC(dc);
+  return size;
 }
 
 struct CommentRead {
@@ -160,7 +169,8 @@ void DlgShowTooltip(DrvContext* ctx, ControlDef* control, HWND owner, int x, int
     if (!PresetComment(ctx, control->window, index, text)) return;
     lineEnd = u'\r';
   }
-  const SIZE size = MeasureLines(text, lineEnd);
+  auto* font = reinterpret_cast<HFONT>(SendMessageW(owner, WM_GETFONT, 0, 0));
+  const SIZE size = MeasureLines(font, text, lineEnd);
   if (size.cx == 0 && control->kind == kKindIconList) return;
 
   const RECT area = WorkArea();
@@ -170,7 +180,7 @@ void DlgShowTooltip(DrvContext* ctx, ControlDef* control, HWND owner, int x, int
   HWND popup = CreateWindowExW(0, u"STATIC", text.c_str(), WS_POPUP | WS_BORDER, anchor.x, anchor.y, size.cx + 8,
                                size.cy + 6, owner, nullptr, ResLoadLanguageDll(ctx), nullptr);
   if (!popup) return;
-  SendMessageW(popup, WM_SETFONT, static_cast<WPARAM>(SendMessageW(owner, WM_GETFONT, 0, 0)), 0);
+  SendMessageW(popup, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
   w->tooltipWindow = popup;
   w->tooltipControlId = control->controlId;
   w->tooltipKey = key;
@@ -193,6 +203,16 @@ void DlgPaintTooltip(DrvContext* ctx) {
       FillRect(dc, &client, fill);
       DeleteObject(fill);
     }
+    const int length = GetWindowTextLengthW(popup);
+    std::u16string text(static_cast<size_t>(length) + 1, u'\0');
+    GetWindowTextW(popup, text.data(), length + 1);
+    auto* font = reinterpret_cast<HFONT>(SendMessageW(popup, WM_GETFONT, 0, 0));
+    HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
+    SetTextColor(dc, 0);
+    SetBkMode(dc, TRANSPARENT);
+    RECT inside{client.left + 2, client.top + 2, client.right - 2, client.bottom - 2};
+    DrawTextW(dc, text.c_str(), length, &inside, DT_NOPREFIX | DT_NOCLIP | DT_EXPANDTABS);
+    if (old) SelectObject(dc, old);
     ReleaseDC(popup, dc);
   }
   ValidateRect(popup, nullptr);
