@@ -151,6 +151,9 @@ int32_t MediaReady(DrvContext* ctx, WCHAR* output) {
 // The context path: the queue prologue, the per-user check, a capability
 // context with the caller's DEVMODE merged, the answer, the epilogue.
 int32_t FromContext(HANDLE printer, WORD index, void* output, const DEVMODEW* devmode) {
+  // One read pass for the query: the prologue, the per-user check, the
+  // build and the clean-up ask for the same records many times over.
+  SysReadPass pass;
   UiQueue scope;
   UiQueueOpen(&scope, printer, 1);
   int32_t answer = -1;

@@ -114,6 +114,10 @@ INT UiDocumentEvent(HANDLE printer, HDC dc, INT escapeIn, ULONG, PVOID, ULONG, P
     case DOCUMENTEVENT_STARTDOCPOST:
       return 1;
     case DOCUMENTEVENT_STARTDOC: {
+      // One read pass for the event: the prologue, the per-user check and
+      // the clean-up ask for the same printer records, data folders and ini
+      // places many times over.
+      SysReadPass pass;
       UiQueueScope q(printer);
       SetupCheckUserInstall(printer, 1, q->info, q->driver);
       ResSendStartDocTexts(printer, dc);
@@ -124,6 +128,7 @@ INT UiDocumentEvent(HANDLE printer, HDC dc, INT escapeIn, ULONG, PVOID, ULONG, P
       return 1;
     }
     case DOCUMENTEVENT_STARTPAGE: {
+      SysReadPass pass;
       UiQueueScope q(printer);
       SetupCheckUserInstall(printer, 1, q->info, q->driver);
       return 1;

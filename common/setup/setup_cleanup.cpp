@@ -182,10 +182,29 @@ int SetupCleanup(HANDLE printer, const PRINTER_INFO_2W* infoIn, int mark, int ki
   return 0;
 }
 
-int SetupPurgeCsrEntries(HANDLE printer, const PRINTER_INFO_2W* info) {
+int SetupPurgeCsrEntries(HANDLE printer, const PRINTER_INFO_2W* infoIn) {
   if (!printer) return 1;
+  // The entry points purge at every return, a page start among them. When
+  // every file the purge strips is known to be as this process last found
+  // it, without a client-side-rendering section, the strips would change
+  // nothing: only the registry walks remain, which take no lock.
+  {
+    HeldInfo held(printer, infoIn);
+    const PRINTER_INFO_2W* info = held.get();
+    if (!info) return 1;
+    WCHAR folder[kPathUnits], names[kPathUnits], system[kPathUnits];
+    const bool known = SfileGetPrinterSharedDataDirEx(folder, kPathUnits, printer, info) &&
+                       JoinPath(names, kPathUnits, folder, u"TV00C170.ini") &&
+                       SetupMakeSystemPath(system, kPathUnits, u"ZELT.ini") && system[0];
+    if (known && SetupCsrIniKnownClean(printer, info, 0) && SetupCsrIniKnownClean(printer, info, 1) &&
+        SetupCsrFileKnownClean(names) && SetupCsrFileKnownClean(system)) {
+      SetupPurgeCsrJobCodesMachine();
+      SetupPurgeCsrJobCodes();
+      return 0;
+    }
+  }
   MutexScope m;
-  return SetupCleanup(printer, info, 0, kCleanupPurgeCsr);
+  return SetupCleanup(printer, infoIn, 0, kCleanupPurgeCsr);
 }
 
 int SetupPurgeJobCodes(HANDLE printer, const PRINTER_INFO_2W* info) {

@@ -1,6 +1,9 @@
 // Client-side-rendering sections that older versions left in the ini files:
 // their removal and its marker.
 #include <cstring>
+#include <mutex>
+#include <string>
+#include <unordered_map>
 
 #include "setup/setup_internal.h"
 #include "setup/setup_user.h"
@@ -44,7 +47,94 @@ int HeaderKind(const BYTE* in, size_t size, size_t at) {
   return 1;
 }
 
+// Files last read here without a client-side-rendering section, by path,
+// with the size and times they had then, and search masks of settings files
+// that found none, with their folder's fingerprint. The entry points strip
+// the same few files at every call (a page start among them); a file that
+// still has its size, write time and creation time is the one read before,
+// so it is not read again. Any write changes the write time, and the
+// platform's replacement of a file whole gives it a new creation time.
+struct Fingerprint {
+  DWORD sizeLow = 0, sizeHigh = 0;
+  FILETIME write = {}, creation = {};
+  bool operator==(const Fingerprint& o) const {
+    return sizeLow == o.sizeLow && sizeHigh == o.sizeHigh && write.dwLowDateTime == o.write.dwLowDateTime &&
+           write.dwHighDateTime == o.write.dwHighDateTime && creation.dwLowDateTime == o.creation.dwLowDateTime &&
+           creation.dwHighDateTime == o.creation.dwHighDateTime;
+  }
+};
+
+constexpr size_t kMaxKnownClean = 64;
+std::mutex g_cleanLock;
+std::unordered_map<std::u16string, Fingerprint>& KnownClean() {
+  static std::unordered_map<std::u16string, Fingerprint> files;
+  return files;
+}
+
+// A file's fingerprint, or with `folder` a folder's (whose write time moves
+// whenever an entry is added, removed or renamed).
+bool FingerprintOf(const WCHAR* path, Fingerprint* out, bool folder = false) {
+  WIN32_FILE_ATTRIBUTE_DATA d;
+  if (!GetFileAttributesExW(path, GetFileExInfoStandard, &d) ||
+      ((d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) != folder)
+    return false;
+  out->sizeLow = d.nFileSizeLow;
+  out->sizeHigh = d.nFileSizeHigh;
+  out->write = d.ftLastWriteTime;
+  out->creation = d.ftCreationTime;
+  return true;
+}
+
+bool IsKnownClean(const WCHAR* file, const Fingerprint& now) {
+  std::lock_guard<std::mutex> lock(g_cleanLock);
+  auto it = KnownClean().find(file);
+  return it != KnownClean().end() && it->second == now;
+}
+
+void NoteClean(const WCHAR* file, const Fingerprint& then, bool clean) {
+  std::lock_guard<std::mutex> lock(g_cleanLock);
+  auto& files = KnownClean();
+  if (!clean) {
+    files.erase(file);
+    return;
+  }
+  if (files.size() >= kMaxKnownClean && !files.count(file)) files.clear();
+  files[file] = then;
+}
+
+// The settings files of the same printer family as `ini`: its name's first
+// four characters, any middle, ".rsr", in `folder`, into mask[260].
+bool SettingsFileMask(const WCHAR* ini, const WCHAR* folder, WCHAR* mask) {
+  const WCHAR* name = SfileFindFileName(ini);
+  WCHAR pattern[12] = {};
+  int n = 0;
+  for (; n < 4 && name[n]; ++n) pattern[n] = name[n];
+  for (const WCHAR* s = u"*.rsr"; *s; ++s) pattern[n++] = *s;
+  return JoinPath(mask, kPathUnits, folder, pattern);
+}
+
 }  // namespace
+
+int SetupCsrFileKnownClean(const WCHAR* file) {
+  if (!file || !file[0]) return 0;
+  Fingerprint now;
+  if (!FingerprintOf(file, &now)) return GetFileAttributesW(file) == INVALID_FILE_ATTRIBUTES ? 1 : 0;
+  return IsKnownClean(file, now) ? 1 : 0;
+}
+
+int SetupCsrIniKnownClean(HANDLE printer, const PRINTER_INFO_2W* infoIn, int perUser) {
+  HeldInfo held(printer, infoIn);
+  WCHAR ini[kPathUnits], folder[kPathUnits], mask[kPathUnits];
+  if (!SfileBuildPrinterIniPathEx(ini, nullptr, perUser ? 1 : 0, printer, held.get())) return 0;
+  Fingerprint now;
+  if (!FingerprintOf(ini, &now)) return GetFileAttributesW(ini) == INVALID_FILE_ATTRIBUTES ? 1 : 0;
+  if (!IsKnownClean(ini, now)) return 0;
+  Fingerprint folderNow;
+  return FolderOf(ini, folder, kPathUnits) && SettingsFileMask(ini, folder, mask) &&
+                 FingerprintOf(folder, &folderNow, true) && IsKnownClean(mask, folderNow)
+             ? 1
+             : 0;
+}
 
 size_t SetupStripCsrBytes(const BYTE* in, size_t size, BYTE* out) {
   size_t kept = 0;
@@ -64,6 +154,11 @@ size_t SetupStripCsrBytes(const BYTE* in, size_t size, BYTE* out) {
 
 int SetupStripCsrSections(const WCHAR* file) {
   if (!file || !file[0]) return 0;
+  // Taken before the read: a change after it gives another fingerprint, so
+  // the file is read again next time.
+  Fingerprint before;
+  const bool fingerprinted = FingerprintOf(file, &before);
+  if (fingerprinted && IsKnownClean(file, before)) return 1;
   HANDLE h = CreateFileW(file, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return 0;
@@ -86,6 +181,7 @@ int SetupStripCsrSections(const WCHAR* file) {
     return 0;
   }
   const size_t kept = SetupStripCsrBytes(in, size, out);
+  if (fingerprinted) NoteClean(file, before, kept == size);
   int result = 1;
   if (kept != size) {
     // The kept text goes to a file beside the ini and is renamed over it, so
@@ -130,17 +226,12 @@ int SetupMigrateCsrIni(HANDLE printer, const PRINTER_INFO_2W* infoIn, int perUse
   WCHAR folder[kPathUnits];
   if (!FolderOf(ini, folder, kPathUnits)) return 1;
   if (!SetupStripCsrSections(ini)) return 1;
-  // The settings files of the same printer family: the ini name's first
-  // four characters, any middle, ".rsr".
-  const WCHAR* name = SfileFindFileName(ini);
-  WCHAR prefix[5] = {};
-  for (int i = 0; i < 4 && name[i]; ++i) prefix[i] = name[i];
   WCHAR mask[kPathUnits];
-  WCHAR pattern[12] = {};
-  int n = 0;
-  for (; prefix[n]; ++n) pattern[n] = prefix[n];
-  for (const WCHAR* s = u"*.rsr"; *s; ++s) pattern[n++] = *s;
-  if (!JoinPath(mask, kPathUnits, folder, pattern)) return 1;
+  if (!SettingsFileMask(ini, folder, mask)) return 1;
+  // A folder that had no such file and has not changed since has none.
+  Fingerprint folderBefore;
+  const bool folderKnown = FingerprintOf(folder, &folderBefore, true);
+  if (folderKnown && IsKnownClean(mask, folderBefore)) return 0;
   WIN32_FIND_DATAW found = {};
   HANDLE find = FindFirstFileW(mask, &found);
   int files = 0;
@@ -154,6 +245,7 @@ int SetupMigrateCsrIni(HANDLE printer, const PRINTER_INFO_2W* infoIn, int perUse
     } while (FindNextFileW(find, &found));
     FindClose(find);
   }
+  if (folderKnown) NoteClean(mask, folderBefore, files == 0);
   if (files > 0 && all) ProfWriteString(u"COMMON", u"CSRIniCorrectDone", mark ? u"1" : nullptr, ini);
   return 0;
 }

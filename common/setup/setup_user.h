@@ -59,6 +59,15 @@ int SetupMigrateCsrIni(HANDLE printer, const PRINTER_INFO_2W* info, int perUser,
 // Returns 1 (also when nothing was to remove), 0 when the file cannot be
 // read or replaced.
 int SetupStripCsrSections(const WCHAR* file);
+// 1 when a strip of `file` is known to change nothing without reading it: the
+// file is absent, or this process found it without a client-side-rendering
+// section and it is unchanged since. Needs no lock.
+int SetupCsrFileKnownClean(const WCHAR* file);
+// 1 when the CSR migration of the queue's shared (perUser 0) or per-user ini
+// is known to change nothing: the ini is absent, or known clean with a
+// folder that had no settings files to strip and is unchanged since. Needs
+// no lock.
+int SetupCsrIniKnownClean(HANDLE printer, const PRINTER_INFO_2W* info, int perUser);
 // The same on bytes in memory: kept bytes into `out` (as large as `in`).
 // Returns the kept length.
 size_t SetupStripCsrBytes(const BYTE* in, size_t size, BYTE* out);

@@ -225,7 +225,9 @@ int SetupCheckUserInstall(HANDLE printer, DWORD flags, const PRINTER_INFO_2W* in
   QueueInfo q(printer, infoIn, driverIn);
   const PRINTER_INFO_2W* info = q.info;
   const DRIVER_INFO_3W* driver = q.driver;
-  if (info && SysIsVistaOrLater()) {
+  // A shared ini known to be as this process last stripped it needs neither
+  // the strip nor its lock.
+  if (info && SysIsVistaOrLater() && !SetupCsrIniKnownClean(printer, info, 0)) {
     MutexScope m;
     const int csr = SetupCsrIniState(printer, info, 0);
     if (csr == 1) return 0;

@@ -143,8 +143,8 @@ void TerminalUserFirstUse() {
 
 
 // ---- Two processes at once ---------------------------------------------------------
-// Each scenario has two parts, one per process; a clean run plays part 0
-// then part 1 in one process.
+// Each scenario has two parts, one per process; a clean run plays them
+// one after the other.
 void AsUser(const char16_t* name) {
   zplat::identity::User u;
   u.name = name;

@@ -74,4 +74,25 @@ TEST_F(CsrFile, NothingToDropWritesNothingAndAMissingFileFails) {
   EXPECT_EQ(GetFileAttributesW(u"C:\\Windows\\plain.ini.csr~"), INVALID_FILE_ATTRIBUTES);
 }
 
+// A file found without a client-side-rendering section is not read again
+// while it stays as it was, and is read again once anyone changes it.
+TEST_F(CsrFile, AFileFoundCleanIsReadAgainOnceItChanges) {
+  const WCHAR* path = u"C:\\Windows\\watched.ini";
+  EXPECT_EQ(SetupCsrFileKnownClean(path), 1);  // absent: nothing to strip
+  WriteAll(path, "[A]\r\nk=1\r\n");
+  EXPECT_EQ(SetupCsrFileKnownClean(path), 0);
+  EXPECT_EQ(SetupStripCsrSections(path), 1);
+  EXPECT_EQ(SetupCsrFileKnownClean(path), 1);
+  // The platform's ini write replaces the file whole.
+  ASSERT_TRUE(WritePrivateProfileStringW(u"\\\\CSR|q", u"x", u"1", path));
+  EXPECT_EQ(SetupCsrFileKnownClean(path), 0);
+  EXPECT_EQ(SetupStripCsrSections(path), 1);
+  EXPECT_EQ(ReadWholeFile(path).find("CSR"), std::string::npos);
+  // A rewrite in place of the same file.
+  WriteAll(path, "[\\\\CSR|r]\r\n[A]\r\n");
+  EXPECT_EQ(SetupCsrFileKnownClean(path), 0);
+  EXPECT_EQ(SetupStripCsrSections(path), 1);
+  EXPECT_EQ(ReadWholeFile(path), "[A]\r\n");
+}
+
 }  // namespace

@@ -223,4 +223,41 @@ TEST_F(FirstUse, ACutSectionIsNeverCopied) {
   EXPECT_EQ(Ini(target, u"Small", u"k"), u"1");
 }
 
+// A client's upgrade by the settings version its shared ini records: a
+// missing or other major version installs the connection again (kind 2),
+// an older minor one refreshes the lists without installing, the same or a
+// newer minor one only when the driver version changed; each ends on the
+// driver's versions.
+TEST_F(FirstUse, AClientUpgradesByItsRecordedSettingsVersion) {
+  HANDLE h = AddQueue(u"\\\\srv\\Office", u"\\\\srv");
+  const std::u16string shared = SharedIni(h);
+  MakeFolderOf(shared);
+  WCHAR section[261] = {};
+  PdataQueryPrinterName(h, section, 261);
+  struct Row {
+    const char* what;
+    const char16_t* stored;  // nullptr: no "RstVersion"
+    const char16_t* driverVersion;
+    bool installs;
+    bool writes;
+  } rows[] = {
+      {"missing: another major version", nullptr, u"9.00", true, true},
+      {"another major version", u"230", u"9.00", true, true},
+      {"an older minor version", u"329", u"9.00", false, true},
+      {"the same version and driver", u"330", u"9.00", false, false},
+      {"a newer minor version, another driver", u"331", u"8.10", false, true},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    WritePrivateProfileStringW(section, u"RstVersion", r.stored, shared.c_str());
+    PutIni(shared, section, u"DrvInstVersion", r.driverVersion);
+    SetupKindsRun(1);
+    const int writes = DurableWrites([&] { EXPECT_EQ(SetupUpgradeClient(h, nullptr, nullptr, nullptr, nullptr), 1); });
+    EXPECT_EQ((SetupKindsRun(1) & (1u << 2)) != 0, r.installs);
+    EXPECT_EQ(writes > 0, r.writes);
+    EXPECT_EQ(Ini(shared, section, u"RstVersion"), r.writes ? u"330" : r.stored);
+    EXPECT_EQ(Ini(shared, section, u"DrvInstVersion"), u"9.00");
+  }
+}
+
 }  // namespace
