@@ -3,6 +3,7 @@
 // The platform loader calls it on the first load and the last free of the
 // library, as Windows does; the library has no ELF constructor of its own,
 // so attach and detach each run exactly once.
+#include "device/bidi_errors.h"
 #include "settings/module_state.h"
 
 extern "C" __attribute__((visibility("default"))) BOOL WINAPI DllMain(HINSTANCE hInstance, DWORD reason,
@@ -10,6 +11,8 @@ extern "C" __attribute__((visibility("default"))) BOOL WINAPI DllMain(HINSTANCE 
   switch (reason) {
     case DLL_PROCESS_ATTACH:
       DrvModuleAttach(hInstance);
+      // A failed query tells an application handle why.
+      BidiSetFailedSlotHook(ApiMapBidiError);
       break;
     case DLL_PROCESS_DETACH:
       DrvModuleDetach(reserved != nullptr);

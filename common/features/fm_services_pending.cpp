@@ -1,12 +1,35 @@
 // Stand-ins for the feature modules' named services until the modules land:
-// each records its call and finds, changes and answers nothing.
+// each records its call and finds, changes and answers nothing, except the
+// preset append, which adds the entry as the real one will.
 #include "features/fm_services.h"
 #include "settings/pending_calls.h"
+#include "settings/sys_env.h"
+#include "storage/data_folders.h"
+#include "storage/profile.h"
+#include "storage/user_lists.h"
 
 void FmChapResetDefaultTrays(DrvContext*) { DmPendingRecord("FmChapResetDefaultTrays"); }
-int FmPresetAppend(DrvContext*, const WCHAR*, const WCHAR*, const WCHAR*) {
+int FmPresetAppend(DrvContext* ctx, const WCHAR* file, const WCHAR* name, const WCHAR* comment) {
   DmPendingRecord("FmPresetAppend");
-  return 0;
+  const WCHAR* ini = ctx ? SfileGetPrinterIniPath(ctx) : nullptr;
+  if (!ini || !ini[0] || !file) return 0;
+  // The entry's keys first and the count last, under the settings mutex: a
+  // reader never counts an entry whose keys are not yet written.
+  SysAcquireSettingsMutex(ctx);
+  const int n = UlistGetPresetCount(ctx);
+  int ok = 0;
+  if (n < 16) {
+    WCHAR key[40];
+    const WCHAR* section = UlistGetSection(ctx);
+    ok = ProfWriteString(section, UlistFormatPresetKey(key, n, 0), file, ini) &&
+         ProfWriteString(section, UlistFormatPresetKey(key, n, 1), name ? name : u"", ini) &&
+         ProfWriteString(section, UlistFormatPresetKey(key, n, 2), comment ? comment : u"", ini);
+    WCHAR count[12];
+    wsprintfW(count, u"%d", n + 1);
+    ok = ok && ProfWriteString(section, u"Count", count, ini);
+  }
+  SysReleaseSettingsMutex(ctx);
+  return ok ? 1 : 0;
 }
 int FmPresetClearList(DrvContext*) {
   DmPendingRecord("FmPresetClearList");

@@ -346,9 +346,19 @@ struct WorkRecord {
   int32_t tooltipKey;             // the tooltip's key: x, y or a list index
   int32_t noFollowUp;             // non-zero while transacts may open no follow-up dialog
   HCURSOR savedCursor;            // the cursor before the hot-spot cursor, or NULL
+  // The batch installation (setup/setup_batch.h): 1 when "SetUserCode"
+  // applied or cleared a user code; the authentication keys it took (bits 1
+  // mode, 2 secure mode, 4 network key, 8 key emptied, 0x10 user name, 0x20
+  // name emptied); 1 when the user code came from the batch file; 1 while
+  // the default-preset refresh's preset dialog is open.
+  BYTE batchUserCode;
+  BYTE batchMask;
+  BYTE batchUserCodeFromFile;
+  BYTE presetRefreshDialog;
+  BYTE spareBatch[4];
   // Room for the fields of later parts; a new field takes its bytes from
   // here so that the record keeps its size.
-  BYTE reserved[8056 - 128 - 24];
+  BYTE reserved[8056 - 128 - 24 - 8];
 };
 static_assert(sizeof(WorkRecord) == kWorkRecordSize);
 

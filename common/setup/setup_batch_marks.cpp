@@ -1,4 +1,5 @@
-// The batch installation's markers and its batch-key test.
+// The batch installation's markers, its batch-key test and the install-path
+// questions that ask it.
 #include "setup/setup_batch.h"
 
 #include "setup/setup_internal.h"
@@ -63,4 +64,28 @@ int SetupMarkBatchInstallDoneEx(const WCHAR* file, const WCHAR* section, DWORD v
 int SetupIsBatchInstallDone(HANDLE printer) {
   DWORD value = 0;
   return PdataRead(printer, &value, sizeof value, u"BatchInstallDone") && value != 0 ? 1 : 0;
+}
+
+int SetupHasBatchSettings(const WCHAR* section) {
+  WCHAR ini[kPathUnits];
+  SetupMakeSystemPath(ini, kPathUnits, u"ZELT.ini");
+  return FileExists(ini) && section && section[0] && !SetupBatchSectionEmpty(ini, section) ? 1 : 0;
+}
+
+int SetupHasBatchSettingsIn(const WCHAR* section, HANDLE printer) {
+  WCHAR ini[kPathUnits] = {};
+  SfileBuildDefaultsIniPath(printer, ini);
+  return FileExists(ini) && section && section[0] && !SetupBatchSectionEmpty(ini, section) ? 1 : 0;
+}
+
+int SetupHasBatchSection(HANDLE printer) {
+  WCHAR ini[kPathUnits];
+  SetupMakeSystemPath(ini, kPathUnits, u"ZELT.ini");
+  if (!FileExists(ini)) return 0;
+  WCHAR name[kNameUnits] = {};
+  PdataQueryPrinterName(printer, name, kNameUnits);
+  if (!name[0]) return 0;
+  WCHAR probe[16];
+  if (GetPrivateProfileSectionW(name, probe, 16, ini) == 0) return 0;
+  return SetupBatchSectionEmpty(ini, name) ? 0 : 1;
 }

@@ -24,7 +24,9 @@ WCHAR* SetupMakeSharedDataPath(WCHAR* buffer, size_t size, const WCHAR* name, Dr
 int SetupMakeQualityFilePath(WCHAR* dest, const WCHAR* source, size_t size, DrvContext* ctx);
 
 // Copies the settings file `source` over `dest` through the context: the
-// [condition] and [disable] sections of `dest` become the source's, the
+// [condition] and [disable] sections of `dest` become the source's when the
+// source has non-empty ones (a section too long to read whole is not
+// copied), the
 // source is loaded and `dest` saved with `flags` plus 0x2000, the "Readonly"
 // key of the language section is copied, and the context's settings are
 // put back as they were.
@@ -44,6 +46,8 @@ void SetupApplyLocaleCountry(DrvContext* ctx);
 int SetupReadDefaultRstOfLanguage(WCHAR* out, DrvContext* ctx);
 
 // Replaces a path without a drive letter (second character not ':') in place
-// by the same name in the printer's driver folder, when that fits `size`.
+// by the same name in the printer's driver folder, when that fits `size`. A
+// relative name with a ".." component or a ':' is no driver file: the path
+// is emptied.
 // Returns `path`.
 WCHAR* SetupQualifyDriverPath(WCHAR* path, size_t size, DrvContext* ctx);

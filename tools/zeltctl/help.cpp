@@ -38,11 +38,13 @@ const CommandHelp kCommands[] = {
      "  --connection SERVER  add the connection \\\\SERVER\\NAME to a print server's queue\n"
      "  --replace      remove a queue of that name and its printer data first\n",
      "zeltctl printer add \"ZELT Sample\" --model models/zelt-full.zmd"},
-    {"printer install", "add a queue and install it as the spooler does", "NAME [--model FILE] [--connection SERVER]",
-     "Adds the queue when given a model, then acts as the spooler: the initialise event and the driver default stored as the queue's DEVMODE, or for a connection the add-connection event.",
+    {"printer install", "add a queue and install it as the spooler does",
+     "NAME [--model FILE] [--connection SERVER] [--batch FILE]",
+     "Adds the queue when given a model, then acts as the spooler: the initialise event and the driver default stored as the queue's DEVMODE, or for a connection the add-connection event. With --batch, prints the batch keys of the queue's section (names only), whether each was taken or left, and the markers.",
      "  NAME           the queue's name\n"
      "  --model FILE   add the queue first (as printer add)\n"
-     "  --connection SERVER  the queue is the connection \\\\SERVER\\NAME\n",
+     "  --connection SERVER  the queue is the connection \\\\SERVER\\NAME\n"
+     "  --batch FILE   put FILE as ZELT.ini into the system folder first\n",
      "zeltctl printer install \"ZELT Sample\" --model models/zelt-full.zmd"},
     {"printer rename", "rename a queue as the spooler does", "OLD NEW",
      "Renames the queue keeping its printer data, DEVMODE and driver; the driver notices at its next open.",
@@ -175,6 +177,25 @@ const CommandHelp kCommands[] = {
      "  --name NAME    the preset's name (the entry's own by default)\n"
      "  --comment TEXT the preset's comment (the entry's own by default)\n",
      "zeltctl presets save \"ZELT Sample\" 3 --name Draft"},
+    {"presets refresh", "rebuild the preset list from the default set once", "PRINTER [--type 0|1|2]",
+     "Runs the once-only refresh of a queue's preset list from its default set and prints the marker and\n"
+     "the list afterwards.",
+     "  PRINTER        the queue's name\n"
+     "  --type 0|1|2   0 as the document sheet opens (asks), 1 without asking (default), 2 as the device\n"
+     "                 sheet opens\n",
+     "zeltctl presets refresh \"ZELT Sample\" --type 1"},
+    {"scenario export", "save the settings with a scenario install set", "PRINTER SAVED_FILE",
+     "Saves a queue's settings into SAVED_FILE as the driver's file dialog does, with the scenario install\n"
+     "set (a default set, its preset and quality files) in the shared data folder and a list file beside\n"
+     "SAVED_FILE.",
+     "  PRINTER        the queue's name\n"
+     "  SAVED_FILE     the driver's path of the saved file (C:\\dir\\name.rst)\n",
+     "zeltctl scenario export \"ZELT Sample\" C:\\saved.rst"},
+    {"scenario delete", "delete a saved file's scenario install set", "SAVED_FILE",
+     "Deletes the set the list file beside SAVED_FILE names, and the list file, as the file dialog's\n"
+     "delete does.",
+     "  SAVED_FILE     the driver's path of the saved file\n",
+     "zeltctl scenario delete C:\\saved.rst"},
     {"whatif", "values of a PJL command that can be chosen now", "PRINTER COMMAND [--devmode FILE] [NAME=VALUE ...]",
      "Lists the values of a PJL command that can be chosen now and those that cannot (nothing is stored).",
      "  PRINTER        the queue's name\n"

@@ -217,12 +217,12 @@ int spoolerCommand(const std::vector<std::string>& args) {
 }
 
 int printerInstallCommand(const std::vector<std::string>& args) {
-  // printer install NAME [--model FILE] [--connection SERVER]
-  std::string name, model, server;
+  // printer install NAME [--model FILE] [--connection SERVER] [--batch FILE]
+  std::string name, model, server, batch;
   for (size_t i = 2; i < args.size(); ++i) {
-    if (args[i] == "--model" || args[i] == "--connection") {
+    if (args[i] == "--model" || args[i] == "--connection" || args[i] == "--batch") {
       if (i + 1 >= args.size()) return fail(2, args[i] + " needs a value");
-      (args[i] == "--model" ? model : server) = args[i + 1];
+      (args[i] == "--model" ? model : args[i] == "--batch" ? batch : server) = args[i + 1];
       ++i;
     } else if (name.empty() && args[i].rfind("--", 0) != 0) {
       name = args[i];
@@ -252,10 +252,52 @@ int printerInstallCommand(const std::vector<std::string>& args) {
     std::printf("add-connection event done\n");
     return 0;
   }
+  std::vector<BYTE> control;
+  if (!batch.empty()) {
+    std::string why;
+    if (!readFile(batch, control, 1 << 20, &why)) return fail(1, why);
+    if (control.size() > (1 << 20)) return fail(1, batch + " is larger than 1 MiB");
+    WCHAR system[MAX_PATH] = {};
+    GetSystemDirectoryW(system, MAX_PATH);
+    const std::u16string target = std::u16string(system) + u"\\ZELT.ini";
+    HANDLE f = CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD written = 0;
+    const bool ok = f != INVALID_HANDLE_VALUE && WriteFile(f, control.data(), DWORD(control.size()), &written, nullptr) &&
+                    written == control.size();
+    if (f != INVALID_HANDLE_VALUE) CloseHandle(f);
+    if (!ok) return fail(1, "cannot write ZELT.ini into the system folder");
+  }
+  // The batch keys of the queue's section, by name only: their values may be
+  // secrets.
+  static const char16_t* const kKeys[] = {
+      u"DefaultRst", u"SetUserCode", u"SetUserID", u"SetOwnerID", u"SetAuthenticationMode",
+      u"SetAuthenticationSecureMode", u"SetAuthenticationNetworkKey", u"SetAuthenticationUserName",
+      u"ZELTDirectory", u"ZELTDirectoryClient", u"SpoolDirectory", u"SpoolDirectoryAll"};
+  WCHAR system[MAX_PATH] = {};
+  GetSystemDirectoryW(system, MAX_PATH);
+  const std::u16string zeltIni = std::u16string(system) + u"\\ZELT.ini";
+  auto present = [&](const char16_t* key) {
+    WCHAR value[4] = {};
+    return GetPrivateProfileStringW(wname.c_str(), key, u"\x01", value, 4, zeltIni.c_str()) != 1 || value[0] != 1;
+  };
+  std::vector<const char16_t*> before;
+  if (!batch.empty())
+    for (const char16_t* key : kKeys)
+      if (present(key)) before.push_back(key);
   if (!sp::printerEvent(wname, PRINTER_EVENT_INITIALIZE, 0, 0))
     return fail(1, "the initialise event of " + full + " failed");
   std::printf("initialise event done\n");
-  return storeDriverDefault(wname, full);
+  const int rc = storeDriverDefault(wname, full);
+  if (!batch.empty()) {
+    for (const char16_t* key : before)
+      std::printf("%-28s %s\n", narrow(key).c_str(), present(key) ? "left" : "applied or dropped");
+    for (const char16_t* key : {u"BatchInstallDone", u"DrvInstSet", u"DefaultRstName"}) {
+      WCHAR value[MAX_PATH] = {};
+      GetPrivateProfileStringW(wname.c_str(), key, u"-", value, MAX_PATH, zeltIni.c_str());
+      std::printf("%-28s %s\n", narrow(key).c_str(), narrow(value).c_str());
+    }
+  }
+  return rc;
 }
 
 int printerRenameCommand(const std::vector<std::string>& args) {

@@ -23,6 +23,7 @@
 #include "settings/lookup_tables.h"
 #include "settings/name_tables.h"
 #include "settings/sys_env.h"
+#include "setup/setup_presets.h"
 #include "storage/data_folders.h"
 #include "storage/font_tables.h"
 #include "storage/locks.h"
@@ -589,7 +590,42 @@ int storeCommand(const std::vector<std::string>& args) {
   return fail(2, "usage: zeltctl store show PRINTER | store set PRINTER [--printer-sheet] NAME=VALUE ...");
 }
 
+// presets refresh PRINTER [--type 0|1|2]: the once-only rebuild of the
+// preset list from the printer's default set, as the sheets run it.
+int presetsRefresh(const std::vector<std::string>& args) {
+  std::string printer;
+  int type = 1;
+  for (size_t i = 2; i < args.size(); ++i) {
+    if (args[i] == "--type") {
+      if (i + 1 >= args.size() || args[i + 1].size() != 1 || args[i + 1][0] < '0' || args[i + 1][0] > '2')
+        return fail(2, "--type needs 0, 1 or 2");
+      type = args[++i][0] - '0';
+    } else if (printer.empty() && args[i].rfind("-", 0) != 0) {
+      printer = args[i];
+    } else {
+      return fail(2, "unexpected argument '" + args[i] + "'");
+    }
+  }
+  if (printer.empty()) return fail(2, "usage: zeltctl presets refresh PRINTER [--type 0|1|2]");
+  Session s;
+  if (int r = openContext(printer, s)) return r;
+  const WCHAR* ini = SfileGetPrinterIniPath(s.ctx);
+  const WCHAR* section = UlistGetSection(s.ctx);
+  const std::string before = iniText(section, u"PresetRefresh", ini);
+  SetupRefreshDefaultPresets(s.ctx, type);
+  const std::string after = iniText(section, u"PresetRefresh", ini);
+  std::printf("PresetRefresh %s -> %s\n", before.empty() ? "-" : before.c_str(), after.empty() ? "-" : after.c_str());
+  std::printf("count %d\n", UlistGetPresetCount(s.ctx));
+  for (int n = 0; n < UlistGetPresetCount(s.ctx); ++n) {
+    WCHAR key[40];
+    std::printf("%d\t%s\t%s\n", n, iniText(section, UlistFormatPresetKey(key, n, 1), ini).c_str(),
+                iniText(section, UlistFormatPresetKey(key, n, 0), ini).c_str());
+  }
+  return 0;
+}
+
 int presetsCommand(const std::vector<std::string>& args) {
+  if (args.size() >= 2 && args[1] == "refresh") return presetsRefresh(args);
   if (args.size() >= 2 && args[1] == "list") return presetsList(args);
   if (args.size() >= 2 && args[1] == "load") return presetsLoad(args);
   if (args.size() >= 2 && args[1] == "save") return presetsSave(args);

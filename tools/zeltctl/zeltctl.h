@@ -191,6 +191,7 @@ int storeCommand(const std::vector<std::string>& args);
 // queue's current settings as entry N (a user preset file given when it
 // has none).
 int presetsCommand(const std::vector<std::string>& args);
+int scenarioCommand(const std::vector<std::string>& args);
 
 // The static item a person names: its item-table name (dmCopies) or its
 // ZLD_ symbol (ZLD_dmCopies); NULL when it is neither.

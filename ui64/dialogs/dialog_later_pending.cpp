@@ -11,9 +11,4 @@ int DlgShowControlHelp(DrvContext*, HWND, HWND, UINT) { return 0; }
 INT_PTR DlgRunSubDialog(DrvContext*, int, WORD, HWND) { return IDCANCEL; }
 int DlgExtensionMatches(const PageDef*, const WCHAR*) { return 1; }
 
-int SetupSaveDefaultSection(DrvContext*) {
-  DmPendingRecord("SetupSaveDefaultSection");
-  return 1;
-}
-
 void* FmChapAllocTable(DWORD entries) { return SysAllocZero((size_t(entries) + 1) * 38); }

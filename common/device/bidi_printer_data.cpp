@@ -1,7 +1,9 @@
-// Until the installation and print-server work lands: the printer-data state
-// values read and written as the real ones will, and the batch test on the
-// per-printer ini.
+// The bidirectional state in printer data ("BidiFlag", "BidiFunc",
+// "BidiExFlag"), the deletion of the printer's section of the shared state
+// ini, and the batch test on the shared per-printer ini.
 #include "device/bidi_entry_pending.h"
+#include "device/bidi_shared_ini.h"
+#include "setup/setup_files.h"
 
 #include "storage/data_folders.h"
 #include "storage/locks.h"
@@ -45,9 +47,37 @@ int BidiPrinterExFlagSet(HANDLE printer, DrvContext*) {
 
 int SetupHasBatchInstRst(DrvContext* ctx) {
   if (!ctx || !ctx->work) return 0;
-  const WCHAR* ini = SfileGetPrinterIniPath(ctx);
-  if (!ini || !ini[0]) return 0;
+  // The shared data folder's per-printer ini, also in per-user mode: the
+  // batch set is the machine's, not a user's.
+  WCHAR ini[260] = {};
+  if (!SfileBuildPrinterIniPath(ini, nullptr, 0, ctx->printer) || !ini[0]) return 0;
   WCHAR value[8] = {};
   ProfGetString(ctx->work->printerSection, u"BatchInstRst", u"", value, 8, ini);
   return value[0] ? 1 : 0;
+}
+
+namespace {
+
+// The shared state ini's path into `buffer` (260 units); false when no
+// shared folder can be had.
+bool SharedIniPath(DrvContext* ctx, WCHAR* buffer) {
+  buffer[0] = 0;
+  SetupMakeSharedDataPath(buffer, 260, u"TV00C171.ini", ctx);
+  return buffer[0] && buffer[1] == u':';
+}
+
+const WCHAR* Section(DrvContext* ctx) { return ctx && ctx->work ? ctx->work->printerSection : nullptr; }
+
+}  // namespace
+
+int BidiClearSharedIni(DrvContext* ctx) {
+  WCHAR path[260];
+  if (Section(ctx) && SharedIniPath(ctx, path)) ProfWriteString(Section(ctx), nullptr, nullptr, path);
+  return 1;
+}
+
+int BidiPrinterFlagSet(DrvContext* ctx) {
+  // A value shorter than 4 bytes reads zero-extended: bit 0 is in the first.
+  DWORD flag = 0;
+  return ctx && BidiPrinterFlagGet(ctx->printer, &flag) ? int(flag & 1) : 0;
 }

@@ -1,5 +1,5 @@
-// Stand-ins for the setup services until the setup subsystem lands. Each
-// does what its callers in the settings core rely on.
+// "DrvInstSet" of a printer's section: 1 after batch user settings were
+// applied, read and reset by the next context build.
 #include "setup/setup_services.h"
 
 namespace {

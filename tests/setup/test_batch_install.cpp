@@ -1,0 +1,219 @@
+// The batch installation: "ZELT.ini"'s keys applied or dropped and then
+// deleted, a default set's presets and quality files registered, and the
+// paths a set lists kept inside their folders.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "features/ui_spooler.h"
+#include "settings/ctx_services.h"
+#include "settings/item.h"
+#include "setup/setup_batch.h"
+#include "setup/setup_batch_run.h"
+#include "setup_kit.h"
+#include "storage/data_folders.h"
+
+namespace {
+
+using zelt::test::SetupRoot;
+
+std::u16string U16(int n) {
+  const std::string s = std::to_string(n);
+  return std::u16string(s.begin(), s.end());
+}
+namespace sp = zplat::spooler;
+
+class BatchInstall : public SetupRoot {
+ protected:
+  void SetUp() override {
+    SetupRoot::SetUp();
+    ASSERT_TRUE(zplat::updateMachine([](zplat::MachineState& m) { m.isAdmin = true; }));
+    std::string why;
+    ASSERT_TRUE(zelt::test::installDriver(zelt::test::kSetupDriver, ZELT_MODELS_DIR "/zelt-full.zmd", u"ZELT1.ZMD",
+                                          &why))
+        << why;
+    printer_ = AddQueue(u"Office");
+    WCHAR folder[260] = {};
+    ASSERT_NE(SfileQueryDriverDir(printer_, folder, 260), nullptr);
+    driverDir_ = folder;
+    if (!driverDir_.empty() && driverDir_.back() == u'\\') driverDir_.pop_back();
+    WCHAR system[260] = {};
+    GetSystemDirectoryW(system, 260);
+    zeltIni_ = std::u16string(system) + u"\\ZELT.ini";
+  }
+  // A default set in the driver folder with `presets` preset files.
+  std::u16string MakeSet(int presets, const std::u16string& extra = u"") {
+    const std::u16string set = driverDir_ + u"\\BATCH.rsb";
+    PutIni(set, u"us", u"NumDeficonfiles", U16(presets));
+    for (int i = 1; i <= presets; ++i) {
+      const std::u16string file = u"PRE" + U16(i) + u".rsd";
+      PutIni(set, u"us", u"Deficonfiles" + U16(i), file);
+      PutIni(driverDir_ + u"\\" + file, u"us", u"setname", u"Preset " + U16(i));
+      PutIni(driverDir_ + u"\\" + file, u"us", u"setcomment", u"Comment");
+    }
+    PutIni(set, u"us", u"NumDefqualityfiles", u"1");
+    PutIni(set, u"us", u"Defqualityfiles1", u"QUAL1.rsq");
+    PutIni(driverDir_ + u"\\QUAL1.rsq", u"us", u"qualityname", u"Fine");
+    if (!extra.empty()) PutIni(set, u"us", u"Deficonfiles" + U16(presets + 1), extra);
+    return set;
+  }
+  bool Install() {
+    std::vector<BYTE> out(1236);
+    LONG needed = 1236;
+    return sp::convertDevMode(u"Office", nullptr, reinterpret_cast<DEVMODEW*>(out.data()), &needed,
+                              CDM_DRIVER_DEFAULT);
+  }
+  std::u16string PrinterIni() {
+    WCHAR path[260] = {};
+    SfileBuildPrinterIniPath(path, nullptr, 0, printer_);
+    return path;
+  }
+  HANDLE printer_ = nullptr;
+  std::u16string driverDir_, zeltIni_;
+};
+
+TEST_F(BatchInstall, KeysActOnceAndTheSetIsRegistered) {
+  const std::u16string set = MakeSet(2);
+  PutIni(zeltIni_, u"Office", u"DefaultRst", u"BATCH.rsb");
+  PutIni(zeltIni_, u"Office", u"SetUserCode", u"12345678901");
+  PutIni(zeltIni_, u"Office", u"SetUserID", u"ALICE01");
+  PutIni(zeltIni_, u"Office", u"SetOwnerID", u"Owner");
+  PutIni(zeltIni_, u"Office", u"SetAuthenticationMode", u"1");
+  PutIni(zeltIni_, u"Other", u"SetUserID", u"BOB");
+  SetFileAttributesW(zeltIni_.c_str(), FILE_ATTRIBUTE_READONLY);
+  ASSERT_TRUE(Install());
+
+  for (const char16_t* key : {u"DefaultRst", u"SetUserCode", u"SetUserID", u"SetOwnerID", u"SetAuthenticationMode"})
+    EXPECT_EQ(Ini(zeltIni_, u"Office", key), u"<absent>") << zelt::test::Narrow(key);
+  EXPECT_EQ(Ini(zeltIni_, u"Other", u"SetUserID"), u"BOB");  // other sections untouched
+  EXPECT_EQ(Ini(zeltIni_, u"Office", u"BatchInstallDone"), u"1");
+  // Written, and taken by the context build that followed.
+  EXPECT_NE(Ini(zeltIni_, u"Office", u"DrvInstSet"), u"<absent>");
+  EXPECT_EQ(Ini(zeltIni_, u"Office", u"DefaultRstName"), set);
+
+  const std::u16string ini = PrinterIni();
+  EXPECT_EQ(Ini(ini, u"Office", u"Count"), u"2");
+  EXPECT_EQ(Ini(ini, u"Office", u"PresetList0Name"), u"Preset 1");
+  EXPECT_NE(Ini(ini, u"Office", u"PresetList0").find(u"PRE1.rsr"), std::u16string::npos);
+  EXPECT_EQ(Ini(ini, u"Office", u"QualityCount"), u"1");
+  EXPECT_EQ(Ini(ini, u"Office", u"QualityList0Name"), u"Fine");
+  EXPECT_EQ(Ini(ini, u"Office", u"BatchInstRst"), set);
+  EXPECT_EQ(Ini(ini, u"Office", u"PackInstallDone"), u"1");
+}
+
+TEST_F(BatchInstall, UserCodeAndIdentityValues) {
+  struct Row {
+    const char16_t* key;
+    const char16_t* value;
+    WORD item;
+    const char16_t* expect;  // the item's text afterwards
+  } rows[] = {
+      {u"SetUserCode", u"12345678", 10003, u"12345678"},
+      {u"SetUserCode", u"123456789", 10003, u"12345678"},  // the first eight digits
+      {u"SetUserCode", u"12a4", 10003, u""},
+      {u"SetUserCode", u"+123", 10003, u""},
+      {u"SetUserCode", u"\u0661\u0662", 10003, u""},  // digits, but not ASCII
+      {u"SetUserID", u"ABCDEFGH", 202, u"ABCDEFGH"},
+      {u"SetUserID", u"ABCDEFGHI", 202, u""},
+      {u"SetUserID", u"AB-CD", 202, u""},
+      {u"SetOwnerID", u"0123456789ABCDEF", 204, u"0123456789ABCDEF"},
+      {u"SetOwnerID", u"0123456789ABCDEFG", 204, u""},
+      {u"SetAuthenticationUserName", u"user1", 1141, u"user1"},
+      {u"SetAuthenticationUserName", u"user 1", 1141, u""},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(zelt::test::Narrow(r.key) + "=" + zelt::test::Narrow(r.value));
+    DrvContext* ctx = CtxCreate(printer_, printer_, nullptr, 0);
+    ASSERT_NE(ctx, nullptr);
+    ItemSetText(ctx, ItemFind(ctx, r.item), u"");
+    PutIni(zeltIni_, u"Office", r.key, r.value);
+    const std::u16string stored = Ini(zeltIni_, u"Office", r.key);
+    BatchSection batch(zeltIni_.c_str(), u"Office");
+    SetupApplyBatchUserCodeIn(batch, nullptr, ctx);
+    SetupApplyBatchIdentityIn(batch, ctx);
+    EXPECT_EQ(Ini(zeltIni_, u"Office", r.key), stored);  // still there until stored
+    EXPECT_EQ(batch.DeleteTaken(), 1);
+    EXPECT_EQ(Ini(zeltIni_, u"Office", r.key), u"<absent>");
+    WCHAR text[200] = {};
+    ItemGetTextN(ctx, ItemFind(ctx, r.item), text, 200);
+    EXPECT_EQ(std::u16string(text), r.expect);
+    CtxReleaseMode(ctx, 5);
+  }
+}
+
+TEST_F(BatchInstall, NetworkKeyForcesBothModesAndHidesTheModeKeys) {
+  DrvContext* ctx = CtxCreate(printer_, printer_, nullptr, 0);
+  ASSERT_NE(ctx, nullptr);
+  PutIni(zeltIni_, u"Office", u"SetAuthenticationNetworkKey", u"KEY1");
+  PutIni(zeltIni_, u"Office", u"SetAuthenticationMode", u"0");
+  PutIni(zeltIni_, u"Office", u"SetAuthenticationSecureMode", u"0");
+  BatchSection batch(zeltIni_.c_str(), u"Office");
+  EXPECT_EQ(SetupApplyBatchIdentityIn(batch, ctx), 1);
+  EXPECT_EQ(ItemGet(ctx, 10354, nullptr), 1u);
+  EXPECT_EQ(ItemGet(ctx, 10355, nullptr), 1u);
+  EXPECT_EQ(ctx->work->batchMask, 7);
+  batch.DeleteTaken();
+  for (const char16_t* key : {u"SetAuthenticationNetworkKey", u"SetAuthenticationMode", u"SetAuthenticationSecureMode"})
+    EXPECT_EQ(Ini(zeltIni_, u"Office", key), u"<absent>");
+  CtxReleaseMode(ctx, 5);
+}
+
+TEST_F(BatchInstall, DuplicateKeysLeaveNoLine) {
+  DrvContext* ctx = CtxCreate(printer_, printer_, nullptr, 0);
+  ASSERT_NE(ctx, nullptr);
+  HANDLE f = CreateFileW(zeltIni_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(f, INVALID_HANDLE_VALUE);
+  const char text[] = "[Office]\r\nSetUserID=A1\r\nSetUserID=B2\r\nSetUserCode=1\r\nSetUserCode=2\r\n";
+  DWORD written = 0;
+  WriteFile(f, text, sizeof text - 1, &written, nullptr);
+  CloseHandle(f);
+  EXPECT_EQ(SetupApplyBatchIdentity(zeltIni_.c_str(), u"Office", ctx), 1);
+  SetupApplyBatchUserCode(zeltIni_.c_str(), u"Office", nullptr, ctx);
+  EXPECT_EQ(SetupBatchSectionEmpty(zeltIni_.c_str(), u"Office"), 1);
+  CtxReleaseMode(ctx, 5);
+}
+
+TEST_F(BatchInstall, ListedPathsStayInTheirFolders) {
+  DrvContext* ctx = CtxCreate(printer_, printer_, nullptr, 0);
+  ASSERT_NE(ctx, nullptr);
+  struct Row {
+    const char16_t* path;
+    int ok;
+  } rows[] = {
+      {u"PRE1.rsd", 1},          {u".\\PRE1.rsd", 1},         {u"%sysdir%PRE1.rsd", 1},
+      {u"%windir%PRE1.rsd", 1},  {u"..\\PRE1.rsd", 1},        {u"C:\\x\\PRE1.rsd", 1},
+      {u"..\\..\\..\\x.rsd", 0}, {u"sub\\..\\..\\x.rsd", 0},  {u"%sysdir%..\\x.rsd", 0},
+      {u"x\\a:b.rsd", 0},           {u"%windir%\\..\\x.rsd", 0}, {u"PRE1", 0},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(zelt::test::Narrow(r.path));
+    WCHAR path[300] = {};
+    lstrcpynW(path, r.path, 300);
+    EXPECT_EQ(SetupResolveInstallPath(path, 260, ctx), r.ok);
+    if (r.ok) {
+      EXPECT_EQ(path[1], u':');
+      EXPECT_EQ(std::u16string(path).find(u".."), std::u16string::npos);
+    }
+  }
+  WCHAR longName[400];
+  for (int i = 0; i < 300; ++i) longName[i] = u'a';
+  lstrcpynW(longName + 300, u".rsd", 10);
+  EXPECT_EQ(SetupResolveInstallPath(longName, 400, ctx), 0);
+  CtxReleaseMode(ctx, 5);
+}
+
+TEST_F(BatchInstall, HostileSetCountsAreBounded) {
+  const std::u16string set = driverDir_ + u"\\H.rsb";
+  struct Row {
+    const char16_t* value;
+    int expect;
+  } rows[] = {{u"-1", 0}, {u"65535", 0xFFFE}, {u"99999999", 0xFFFE}, {u"12", 12}, {u" 3x", 0}};
+  for (const Row& r : rows) {
+    PutIni(set, u"us", u"NumDeficonfiles", r.value);
+    EXPECT_EQ(SetupReadSetCount(u"us", u"NumDeficonfiles", 0xFFFE, 0, set.c_str()), r.expect);
+  }
+  EXPECT_EQ(SetupReadSetCount(u"us", u"Missing", 16, -1, set.c_str()), -1);
+}
+
+}  // namespace
