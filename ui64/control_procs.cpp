@@ -486,16 +486,6 @@ ControlDef* CtlHitTest(DrvContext* ctx, PageDef* page, int x, int y) {
   return nullptr;
 }
 
-int CtlNumericCharAllowed(DrvContext* ctx, WCHAR character) {
-  // Only the Latin-1 range can be a digit or a sign here: a character above
-  // it whose low byte looks like one is refused.
-  if (character > 0xFF) return 0;
-  if ((character >= u'0' && character <= u'9') || character == 8) return 1;
-  if (character == (ItemUsesDecimalComma(ctx) ? u',' : u'.')) return 1;
-  if (character == u'-' && ctx && ctx->work && ctx->work->signedAdjustItem) return 1;
-  return 0;
-}
-
 LRESULT CALLBACK CtlSubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   auto* c = reinterpret_cast<ControlDef*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (!c) return 0;

@@ -138,7 +138,7 @@ TEST_F(ZeltctlPrint, StartOfDocumentTextsReachTheJobHeader) {
   const std::string file = zplat::rootDir() + "/texts.zelt";
   auto r = run("print Q1 -o " + file);
   ASSERT_EQ(r.code, 0) << r.out;
-  EXPECT_NE(readAll(file).find("@PJL SET PAGEFORM = \"\" \r\n"), std::string::npos);
+  EXPECT_NE(fileText(file).find("@PJL SET PAGEFORM = \"\" \r\n"), std::string::npos);
 
   std::string library, error;
   ASSERT_TRUE(zrc::compile("STRINGTABLE\nBEGIN\n15000, \"Sheet heading\"\nEND\n", library, error)) << error;
@@ -153,7 +153,7 @@ TEST_F(ZeltctlPrint, StartOfDocumentTextsReachTheJobHeader) {
                                       std::string(reinterpret_cast<const char*>(help.c_str()), (help.size() + 1) * 2)));
   r = run("print Q1 -o " + file);
   ASSERT_EQ(r.code, 0) << r.out;
-  EXPECT_NE(readAll(file).find("@PJL SET PAGEFORM = \"Sheet heading\" \r\n"), std::string::npos);
+  EXPECT_NE(fileText(file).find("@PJL SET PAGEFORM = \"Sheet heading\" \r\n"), std::string::npos);
   EXPECT_NE(r.out.find("\n@PJL SET PAGEFORM = \"Sheet heading\" \n"), std::string::npos) << r.out;
 }
 

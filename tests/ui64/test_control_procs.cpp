@@ -7,6 +7,7 @@
 
 #include "control_kinds.h"
 #include "dialogs/dialog_change.h"
+#include "kinds/kinds.h"
 #include "dialogs/dialog_proc.h"
 #include "message_boxes.h"
 #include "model_context.h"

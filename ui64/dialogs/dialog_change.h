@@ -52,10 +52,6 @@ int DlgWithSettingsSnapshot(DrvContext* ctx, int (*work)(DrvContext* ctx, void* 
 // (x, y) (left and top inclusive), searching from the last control to the
 // first; NULL when none or without a page.
 ControlDef* CtlHitTest(DrvContext* ctx, PageDef* page, int x, int y);
-// 1 when a number edit accepts `character`: digits, backspace, the decimal
-// separator of the display language, '-' while a signed adjustment control
-// is noted. Characters above U+00FF are refused.
-int CtlNumericCharAllowed(DrvContext* ctx, WCHAR character);
 // Prepares, moves or removes the tooltip of a control; x and y are in the
 // owner's client coordinates; `listIndex` -1 takes a combo's selection.
 void DlgShowTooltip(DrvContext* ctx, ControlDef* control, HWND owner, int x, int y, int listIndex);
