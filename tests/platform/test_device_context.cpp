@@ -329,9 +329,13 @@ TEST_F(DeviceContext, BadCalls) {
   SetLastError(0);
   EXPECT_EQ(CreateDCW(nullptr, u"No such printer", nullptr, nullptr), nullptr);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PRINTER_NAME));
-  EXPECT_EQ(CreateDCW(u"DISPLAY", kQueue.c_str(), nullptr, nullptr), nullptr);
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  // "DISPLAY" is the screen's drawing DC, never a printer's.
+  HDC display = CreateDCW(u"DISPLAY", kQueue.c_str(), nullptr, nullptr);
+  EXPECT_NE(display, nullptr);
+  EXPECT_TRUE(DeleteDC(display));
+  SetLastError(0);
   EXPECT_EQ(CreateDCW(nullptr, nullptr, nullptr, nullptr), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
   log();
 
   HDC dc = CreateDCW(nullptr, kQueue.c_str(), nullptr, nullptr);

@@ -31,8 +31,8 @@
 //   document's start), so ResetDCW between documents disables and enables
 //   the surface too.
 // - Only printers: pwszDriver is not read ("WINSPOOL", NULL or the printer's
-//   driver name all do), except that "DISPLAY" fails with
-//   ERROR_INVALID_PARAMETER. pszPort is not used.
+//   driver name all do), except that "DISPLAY" gives the display's drawing
+//   DC (zplat/wingdi_paint.h). pszPort is not used.
 // - A handle that is not a live device context fails with
 //   ERROR_INVALID_HANDLE.
 #pragma once
