@@ -1,6 +1,6 @@
-// Stand-ins for the flag tables, page refresh, tooltips, sub-dialogs and
-// help until they land: the refresh shows the controls their state does not
-// hide, no option change is refused and no sub-dialog or help opens.
+// Stand-ins for the flag tables, page refresh and tooltips until they land:
+// the refresh shows the controls their state does not hide and no option
+// change is refused.
 #include "control_kinds.h"
 #include "dialogs/dialog_later.h"
 #include "features/dialog_services.h"
@@ -48,9 +48,6 @@ void DlgRunTransacts(DrvContext* ctx, PageDef* page, const void* node, WORD comm
 int DlgShowAlertPrompt(DrvContext*, const void*, HWND) { return 0; }
 void DlgUpdateTooltip(DrvContext*, ControlDef*, HWND, int, int) {}
 void DlgPaintTooltip(DrvContext*) {}
-int DlgShowControlHelp(DrvContext*, HWND, HWND, UINT) { return 0; }
-INT_PTR DlgRunSubDialog(DrvContext*, int, WORD, HWND) { return IDCANCEL; }
-int DlgExtensionMatches(const PageDef*, const WCHAR*) { return 1; }
 
 int SetupSaveDefaultSection(DrvContext*) {
   DmPendingRecord("SetupSaveDefaultSection");
