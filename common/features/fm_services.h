@@ -21,6 +21,8 @@ int32_t FmPresetFindByName(DrvContext* ctx, const WCHAR* name, int32_t preferred
 WCHAR* FmPresetLastFileName(DrvContext* ctx);
 // Keeps the file dialog's file-name offset of a multiple selection.
 void FmPresetSetLastFileOffset(DWORD offset);
+// The offset FmPresetSetLastFileOffset kept (tests of the stand-in).
+DWORD FmPresetPendingLastFileOffset();
 // A preset's name (part 1) or comment (part 2) into `out`. Returns 1 when read.
 int FmPresetReadEntryText(DrvContext* ctx, HWND list, int32_t listIndex, int32_t part, WCHAR* out);
 // The index of a preset whose name another preset also has; negative: none.

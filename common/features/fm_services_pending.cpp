@@ -39,11 +39,18 @@ int32_t FmPresetFindByName(DrvContext*, const WCHAR*, int32_t) {
   DmPendingRecord("FmPresetFindByName");
   return -1;
 }
-WCHAR* FmPresetLastFileName(DrvContext*) {
+WCHAR* FmPresetLastFileName(DrvContext* ctx) {
   DmPendingRecord("FmPresetLastFileName");
-  return nullptr;
+  return ctx && ctx->work ? ctx->work->lastFile : nullptr;
 }
-void FmPresetSetLastFileOffset(DWORD) { DmPendingRecord("FmPresetSetLastFileOffset"); }
+namespace {
+DWORD g_lastFileOffset = 0;
+}
+void FmPresetSetLastFileOffset(DWORD offset) {
+  DmPendingRecord("FmPresetSetLastFileOffset");
+  g_lastFileOffset = offset;
+}
+DWORD FmPresetPendingLastFileOffset() { return g_lastFileOffset; }
 int FmPresetReadEntryText(DrvContext*, HWND, int32_t, int32_t, WCHAR* out) {
   DmPendingRecord("FmPresetReadEntryText");
   if (out) out[0] = 0;

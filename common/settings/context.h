@@ -356,9 +356,17 @@ struct WorkRecord {
   BYTE batchUserCodeFromFile;
   BYTE presetRefreshDialog;
   BYTE spareBatch[4];
+  // The sub-dialog runner's file dialogs (ui64/subdialogs): the action the
+  // hook chose for the dialog's close (0, 5001 save, 5002 load, 5003
+  // delete), the path the last file dialog gave and the offset of its file
+  // name there, kept for the presets module.
+  int32_t fileAction;
+  DWORD lastFileOffset;
+  WCHAR lastFile[1025];
+  BYTE spareSubDialog[6];
   // Room for the fields of later parts; a new field takes its bytes from
   // here so that the record keeps its size.
-  BYTE reserved[8056 - 128 - 24 - 8];
+  BYTE reserved[8056 - 128 - 24 - 8 - 2064];
 };
 static_assert(sizeof(WorkRecord) == kWorkRecordSize);
 

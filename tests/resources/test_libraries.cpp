@@ -183,6 +183,14 @@ TEST_F(Libraries, EveryPageHasATemplateHoldingItsRows) {
   for (WORD i = 0; i < n; ++i) {
     const PageDef& page = pages[i];
     std::vector<TemplateItem> items = templateItems(us, page.pageId);
+    if (page.flags & kPageFileDialogs) {
+      // A file dialog's template is the platform's dialog: the standard
+      // name field, file and folder lists, OK and Cancel.
+      std::set<DWORD> ids;
+      for (const TemplateItem& it : items) ids.insert(it.id);
+      for (DWORD id : {1152u, 1120u, 1121u, 1u, 2u}) EXPECT_TRUE(ids.count(id)) << page.pageId << ":" << id;
+      continue;
+    }
     ASSERT_EQ(items.size(), static_cast<size_t>(page.controlCount)) << page.pageId;
     std::map<DWORD, std::u16string> byId;
     for (const TemplateItem& it : items) byId[it.id] = it.cls;

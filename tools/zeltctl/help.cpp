@@ -252,7 +252,8 @@ const CommandHelp kCommands[] = {
      "  --devmode FILE the application's DEVMODE (pdmIn)\n"
      "  -o FILE        write the output DEVMODE whole when the driver wrote it\n"
      "  ACTION         list | page ID | click ID | choose ID TEXT | type ID TEXT | key ID KEY |\n"
-     "                 answer ok|cancel|yes|no | wait MS | apply | render ID[:CONTROL] FILE.png|FILE.svg | ok | cancel\n",
+     "                 answer ok|cancel|yes|no | wait MS | apply | render ID[:CONTROL] FILE.png|FILE.svg | ok | cancel\n"
+     "                 file PATH[,new|read|delete] | file cancel (the next file dialog)\n",
      "zeltctl sheet \"ZELT Sample\" -o out.dm list render 1002 basic.png ok"},
     {"pdev", "the graphics library's device for a queue", "PRINTER [--devmode FILE]",
      "Enables the graphics library's driver, device and surface through the GDI simulator and prints one NAME VALUE line per field: snapshot, GDIINFO, DEVINFO, surface, hooks and bands.",

@@ -24,6 +24,7 @@ namespace ui = zplat::ui;
 struct SheetRun {
   DrvContext* ctx = nullptr;  // zeltctl's own context of the queue: symbols and settings by control
   std::deque<std::pair<std::string, int>> answers;  // queued answers to the next boxes
+  std::vector<std::vector<ui::FileStep>> fileScripts;  // the `file` actions, in order
   std::vector<std::string> renderIds;
   std::vector<std::string> renderFiles;
   std::string failure;  // the first action that could not run
@@ -138,6 +139,26 @@ void answerStep(void* answer) {
   const int a = static_cast<int>(reinterpret_cast<intptr_t>(answer));
   static const char* names[] = {"", "ok", "cancel", "", "", "", "yes", "no"};
   g_run.answers.emplace_back(a >= 0 && a < 8 ? names[a] : "?", a);
+}
+
+// Queues the user of the next file dialog (one `file` action).
+void fileStep(void* index) {
+  ui::queueFileDialog(g_run.fileScripts[reinterpret_cast<uintptr_t>(index)]);
+}
+
+// Each file dialog and help call of the run, after the sheet closed.
+void printDialogsAndHelp() {
+  for (const ui::FileDialogRecord& d : ui::fileDialogs())
+    std::printf("file dialog \"%s\" in %s: %s%s%s\n", text16(d.title).c_str(), text16(d.folder).c_str(),
+                d.result ? "chosen " : "cancelled", d.result ? text16(d.file).c_str() : "",
+                d.error ? (" (error " + std::to_string(d.error) + ")").c_str() : "");
+  for (const ui::HelpCall& h : ui::helpCalls()) {
+    std::printf("help %s command %u", h.api.c_str(), h.command);
+    if (!h.topic.empty()) std::printf(" topic %s", text16(h.topic).c_str());
+    for (const auto& [control, help] : h.ids) std::printf(" id %lu:%lu", static_cast<unsigned long>(control), static_cast<unsigned long>(help));
+    if (h.api == "WinHelpW" && h.ids.empty()) std::printf(" data %llu", static_cast<unsigned long long>(h.data));
+    std::printf("\n");
+  }
 }
 
 // ---- render --------------------------------------------------------------------
@@ -538,6 +559,30 @@ int parseActions(const std::vector<std::string>& a, std::vector<ui::Action>& scr
       if (!value) return fail(2, "answer needs ok, cancel, yes or no");
       script.push_back(ui::call(answerStep, reinterpret_cast<void*>(value)));
       ++i;
+    } else if (w == "file") {
+      if (!need(1) || a[i + 1].empty()) return fail(2, "file needs PATH[,new|read|delete] or cancel");
+      std::vector<ui::FileStep> steps;
+      if (a[i + 1] == "cancel") {
+        steps.push_back(ui::filePress(IDCANCEL));
+      } else {
+        std::string path = a[i + 1];
+        int button = IDOK;
+        const size_t comma = path.rfind(',');
+        if (comma != std::string::npos) {
+          const std::string how = path.substr(comma + 1);
+          button = how == "new" ? 5001 : how == "read" ? 5002 : how == "delete" ? 5003 : 0;
+          if (!button) return fail(2, "file takes new, read or delete after the comma, not '" + how + "'");
+          path.resize(comma);
+        }
+        std::u16string text;
+        if (path.empty() || path.size() > 1024 || !widen(path, text))
+          return fail(2, "the file action's path must be 1 to 1024 characters of UTF-8");
+        steps.push_back(ui::fileName(text));
+        steps.push_back(ui::filePress(button));
+      }
+      g_run.fileScripts.push_back(steps);
+      script.push_back(ui::call(fileStep, reinterpret_cast<void*>(uintptr_t(g_run.fileScripts.size() - 1))));
+      ++i;
     } else if (w == "wait") {
       if (!need(1) || !number(a[i + 1], 3600000, &id)) return fail(2, "wait needs milliseconds (at most 3600000)");
       script.push_back(ui::wait(static_cast<uint32_t>(id)));
@@ -658,6 +703,7 @@ int sheetCommand(const std::vector<std::string>& args) {
       }
     }
   }
+  printDialogsAndHelp();
   for (HWND h : g_watch.logged) zplat::ui::logMessages(h, false);
   g_watch = Watch{};
   // Reports queued after the last action that ran are not actions of the user.
