@@ -678,6 +678,115 @@ BOOL WINAPI SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Com
   return err == ERROR_SUCCESS ? TRUE : failWith(err);
 }
 
+namespace {
+// Driver records this thread's read pass has built, by printer folder and
+// level. One operation asks for its driver's record a dozen times (each a
+// sizing call and a fetch); within one pass the record cannot change under
+// it, so it is built once and copied out, its string pointers moved to the
+// caller's block.
+struct DriverRecord {
+  std::string folder;
+  DWORD level = 0;
+  std::u16string environment;
+  std::vector<BYTE> bytes;
+};
+struct DriverMemo {
+  uint64_t pass = 0;
+  std::vector<DriverRecord> records;
+};
+thread_local DriverMemo t_driverMemo;
+constexpr size_t kDriverMemoRecords = 8;
+
+// Lays out a driver's record of `level` (2 or 3) as the spooler hands it
+// out: the fixed part, then its strings.
+DWORD layDriverRecord(const zplat::spooler::DriverSpec& d, DWORD level, std::vector<BYTE>& out) {
+  std::u16string dependents, empty, datatype = u"RAW";
+  // A MULTI_SZ: each name with its NUL, then one more (added by Block).
+  for (const auto& f : d.dependentFiles) {
+    dependents += f;
+    dependents.push_back(0);
+  }
+  std::vector<const std::u16string*> strings = {&d.name, &d.environment, &d.driverPath, &d.dataFile, &d.configFile};
+  if (level == 3) strings.insert(strings.end(), {&d.helpFile, &dependents, &empty, &datatype});
+  Block b(level == 2 ? sizeof(DRIVER_INFO_2W) : sizeof(DRIVER_INFO_3W), 0, strings);
+  if (b.size() > 0xFFFFFFFFu) return ERROR_NOT_ENOUGH_MEMORY;
+  out.assign(b.size(), 0);
+  b.begin(out.data());
+  auto* info = reinterpret_cast<DRIVER_INFO_3W*>(out.data());  // level 2 is its prefix
+  info->cVersion = d.version;
+  info->pName = b.str(&d.name);
+  info->pEnvironment = b.str(&d.environment);
+  info->pDriverPath = b.str(&d.driverPath);
+  info->pDataFile = b.str(&d.dataFile);
+  info->pConfigFile = b.str(&d.configFile);
+  if (level == 3) {
+    info->pHelpFile = b.str(&d.helpFile);
+    info->pDependentFiles = b.str(&dependents);
+    info->pMonitorName = b.str(&empty);
+    info->pDefaultDataType = b.str(&datatype);
+  }
+  return ERROR_SUCCESS;
+}
+
+// Copies a built record into the caller's block and points its strings
+// into that block.
+void copyDriverRecord(const DriverRecord& r, BYTE* to) {
+  std::memcpy(to, r.bytes.data(), r.bytes.size());
+  auto* info = reinterpret_cast<DRIVER_INFO_3W*>(to);
+  const BYTE* from = r.bytes.data();
+  auto move = [&](LPWSTR& field) {
+    if (field) field = reinterpret_cast<LPWSTR>(to + (reinterpret_cast<const BYTE*>(field) - from));
+  };
+  move(info->pName);
+  move(info->pEnvironment);
+  move(info->pDriverPath);
+  move(info->pDataFile);
+  move(info->pConfigFile);
+  if (r.level == 3) {
+    move(info->pHelpFile);
+    move(info->pDependentFiles);
+    move(info->pMonitorName);
+    move(info->pDefaultDataType);
+  }
+}
+
+// The record for a printer and level: the pass's own when it built one,
+// else built now. Callers ask for both levels, so a pass keeps both.
+// `scratch.environment` is the driver's once the driver is found, even when
+// the level is refused.
+const DriverRecord* driverRecord(const PrinterObject& p, DWORD level, DriverRecord& scratch, DWORD& err) {
+  const uint64_t pass = zplat::detail::readPassStamp();
+  DriverMemo& m = t_driverMemo;
+  if (pass != 0 && m.pass == pass) {
+    for (const auto& r : m.records)
+      if (r.level == level && r.folder == p.folder) return &r;
+  }
+  zplat::spooler::DriverSpec d;
+  if (!zplat::spooler::getDriver(zplat::spooler::driverOf(p.name), d)) {
+    err = ERROR_UNKNOWN_PRINTER_DRIVER;
+    return nullptr;
+  }
+  scratch.environment = d.environment;
+  if (level != 2 && level != 3) {
+    err = ERROR_INVALID_LEVEL;
+    return nullptr;
+  }
+  scratch.folder = p.folder;
+  scratch.level = level;
+  if ((err = layDriverRecord(d, level, scratch.bytes)) != ERROR_SUCCESS) return nullptr;
+  if (pass == 0) return &scratch;
+  DriverRecord other{p.folder, level == 2 ? DWORD(3) : DWORD(2), d.environment, {}};
+  bool both = layDriverRecord(d, other.level, other.bytes) == ERROR_SUCCESS;
+  if (m.pass != pass || m.records.size() + 2 > kDriverMemoRecords) {
+    m.records.clear();
+    m.pass = pass;
+  }
+  if (both) m.records.push_back(std::move(other));
+  m.records.push_back(std::move(scratch));
+  return &m.records.back();
+}
+}  // namespace
+
 BOOL WINAPI GetPrinterDriverW(HANDLE hPrinter, LPWSTR pEnvironment, DWORD Level, LPBYTE pDriverInfo, DWORD cbBuf,
                               LPDWORD pcbNeeded) {
   auto p = printerOf(hPrinter);
@@ -686,34 +795,16 @@ BOOL WINAPI GetPrinterDriverW(HANDLE hPrinter, LPWSTR pEnvironment, DWORD Level,
   BOOL r;
   if (scripted(pcbNeeded, r)) return r;
   if (zplat::faults::hit("spooler")) return failWith(ERROR_NOT_ENOUGH_MEMORY);
-  zplat::spooler::DriverSpec d;
-  if (!zplat::spooler::getDriver(zplat::spooler::driverOf(p->name), d)) return failWith(ERROR_UNKNOWN_PRINTER_DRIVER);
-  if (pEnvironment && !vs::equalNoCase(pEnvironment, d.environment)) return failWith(ERROR_UNKNOWN_PRINTER_DRIVER);
-  std::u16string dependents, empty, datatype = u"RAW";
-  for (const auto& f : d.dependentFiles) {
-    dependents += f;
-    dependents.push_back(0);
-  }
-  // A MULTI_SZ: each name with its NUL, then one more (added by Block).
-  if (Level != 2 && Level != 3) return failWith(ERROR_INVALID_LEVEL);
-  std::vector<const std::u16string*> strings = {&d.name, &d.environment, &d.driverPath, &d.dataFile, &d.configFile};
-  if (Level == 3) strings.insert(strings.end(), {&d.helpFile, &dependents, &empty, &datatype});
-  Block b(Level == 2 ? sizeof(DRIVER_INFO_2W) : sizeof(DRIVER_INFO_3W), 0, strings);
-  if (!fits(b, pDriverInfo, cbBuf, pcbNeeded)) return FALSE;
-  b.begin(pDriverInfo);
-  auto* info = reinterpret_cast<DRIVER_INFO_3W*>(pDriverInfo);  // level 2 is its prefix
-  info->cVersion = d.version;
-  info->pName = b.str(&d.name);
-  info->pEnvironment = b.str(&d.environment);
-  info->pDriverPath = b.str(&d.driverPath);
-  info->pDataFile = b.str(&d.dataFile);
-  info->pConfigFile = b.str(&d.configFile);
-  if (Level == 3) {
-    info->pHelpFile = b.str(&d.helpFile);
-    info->pDependentFiles = b.str(&dependents);
-    info->pMonitorName = b.str(&empty);
-    info->pDefaultDataType = b.str(&datatype);
-  }
+  DriverRecord scratch;
+  DWORD err = ERROR_SUCCESS;
+  const DriverRecord* rec = driverRecord(*p, Level, scratch, err);
+  if (err == ERROR_UNKNOWN_PRINTER_DRIVER) return failWith(err);
+  if (pEnvironment && !vs::equalNoCase(pEnvironment, rec ? rec->environment : scratch.environment))
+    return failWith(ERROR_UNKNOWN_PRINTER_DRIVER);
+  if (!rec) return failWith(err);
+  *pcbNeeded = static_cast<DWORD>(rec->bytes.size());
+  if (!pDriverInfo || cbBuf < rec->bytes.size()) return failWith(ERROR_INSUFFICIENT_BUFFER);
+  copyDriverRecord(*rec, pDriverInfo);
   return TRUE;
 }
 

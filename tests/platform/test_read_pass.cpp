@@ -2,10 +2,12 @@
 // another process writes is seen once the pass ends, or after a wait.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "child_process.h"
 #include "zplat/host.h"
@@ -126,6 +128,87 @@ TEST(ReadPass, OwnWritesAreSeenInsideThePass) {
             static_cast<LSTATUS>(ERROR_SUCCESS));
   RegCloseKey(key);
   ClosePrinter(h);
+}
+
+// A driver record by the two-call protocol, its string pointers made block
+// offsets so that two fetches compare byte for byte.
+std::vector<BYTE> driverRecord(HANDLE h, DWORD level) {
+  DWORD needed = 0;
+  EXPECT_FALSE(GetPrinterDriverW(h, nullptr, level, nullptr, 0, &needed));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+  std::vector<BYTE> block(needed);
+  if (!needed || !GetPrinterDriverW(h, nullptr, level, block.data(), needed, &needed)) {
+    ADD_FAILURE() << "level " << level;
+    return {};
+  }
+  auto* info = reinterpret_cast<DRIVER_INFO_3W*>(block.data());
+  LPWSTR* fields[] = {&info->pName,     &info->pEnvironment,    &info->pDriverPath,
+                      &info->pDataFile, &info->pConfigFile,     &info->pHelpFile,
+                      &info->pDependentFiles, &info->pMonitorName, &info->pDefaultDataType};
+  for (size_t i = 0; i < (level == 2 ? 5u : 9u); ++i) {
+    auto at = reinterpret_cast<const BYTE*>(*fields[i]);
+    EXPECT_TRUE(at >= block.data() + (level == 2 ? sizeof(DRIVER_INFO_2W) : sizeof(DRIVER_INFO_3W)) &&
+                at < block.data() + block.size())
+        << "field " << i;
+    *fields[i] = reinterpret_cast<LPWSTR>(static_cast<uintptr_t>(at - block.data()));
+  }
+  return block;
+}
+
+std::u16string dataFileOf(HANDLE h) {
+  DWORD needed = 0;
+  GetPrinterDriverW(h, nullptr, 2, nullptr, 0, &needed);
+  std::vector<BYTE> block(needed);
+  if (!needed || !GetPrinterDriverW(h, nullptr, 2, block.data(), needed, &needed)) return u"(none)";
+  return reinterpret_cast<const DRIVER_INFO_2W*>(block.data())->pDataFile;
+}
+
+// The driver record a pass hands out again is the record a plain fetch
+// makes, in the caller's own block; a rebinding this process writes is seen
+// inside the pass, one another process writes by the next pass.
+TEST(ReadPass, DriverRecordsAreReusedUntilAWrite) {
+  HANDLE h = openQueue();
+  ASSERT_NE(h, nullptr);
+  const std::vector<BYTE> plain2 = driverRecord(h, 2), plain3 = driverRecord(h, 3);
+  {
+    Pass pass;
+    for (int round = 0; round < 2; ++round) {
+      EXPECT_EQ(driverRecord(h, 3), plain3);
+      EXPECT_EQ(driverRecord(h, 2), plain2);
+    }
+    DWORD needed = 0;
+    EXPECT_FALSE(GetPrinterDriverW(h, const_cast<LPWSTR>(u"Windows NT x86"), 2, nullptr, 0, &needed));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_UNKNOWN_PRINTER_DRIVER));
+    EXPECT_FALSE(GetPrinterDriverW(h, nullptr, 4, nullptr, 0, &needed));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_LEVEL));
+
+    sp::DriverSpec d;
+    d.name = u"ZELT Pass";
+    d.dataFile = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\ZELT2.ZMD";
+    ASSERT_TRUE(sp::addDriver(d));
+    EXPECT_EQ(dataFileOf(h), d.dataFile);
+  }
+  {
+    Pass pass;
+    EXPECT_EQ(dataFileOf(h), u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\ZELT2.ZMD");
+    ASSERT_EQ(zelt::test::waitChild(
+                  zelt::test::spawnSelf("DriverPassChild.*", "ZELT_DRIVER_PASS_CHILD", zplat::rootDir())),
+              0);
+  }
+  Pass pass;
+  EXPECT_EQ(dataFileOf(h), u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\ZELT3.ZMD");
+  ClosePrinter(h);
+}
+
+// Runs only as the child of the test above.
+TEST(DriverPassChild, RebindsTheDriver) {
+  const char* root = std::getenv("ZELT_DRIVER_PASS_CHILD");
+  if (!root) GTEST_SKIP() << "runs as a child process only";
+  zplat::setRootDir(root);
+  sp::DriverSpec d;
+  d.name = u"ZELT Pass";
+  d.dataFile = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\ZELT3.ZMD";
+  EXPECT_TRUE(sp::addDriver(d));
 }
 
 // Printer data written by another process between two passes: the second
