@@ -41,6 +41,14 @@ class SetupRoot : public ::testing::Test {
     zplat::faults::clear();
     unsetenv("ZELT_FAKE_TSE_ANSWER");
   }
+#ifdef ZELT_MODELS_DIR
+  // The driver with the full sample, installed by an administrator.
+  static void InstallFullSampleAsAdmin() {
+    ASSERT_TRUE(zplat::updateMachine([](zplat::MachineState& m) { m.isAdmin = true; }));
+    std::string why;
+    ASSERT_TRUE(installDriver(kSetupDriver, ZELT_MODELS_DIR "/zelt-full.zmd", u"ZELT1.ZMD", &why)) << why;
+  }
+#endif
   HANDLE AddQueue(const std::u16string& name, const std::u16string& server = u"") {
     zplat::spooler::PrinterSpec p;
     p.name = name;

@@ -28,11 +28,7 @@ class BatchInstall : public SetupRoot {
  protected:
   void SetUp() override {
     SetupRoot::SetUp();
-    ASSERT_TRUE(zplat::updateMachine([](zplat::MachineState& m) { m.isAdmin = true; }));
-    std::string why;
-    ASSERT_TRUE(zelt::test::installDriver(zelt::test::kSetupDriver, ZELT_MODELS_DIR "/zelt-full.zmd", u"ZELT1.ZMD",
-                                          &why))
-        << why;
+    ASSERT_NO_FATAL_FAILURE(InstallFullSampleAsAdmin());
     printer_ = AddQueue(u"Office");
     WCHAR folder[260] = {};
     ASSERT_NE(SfileQueryDriverDir(printer_, folder, 260), nullptr);

@@ -28,11 +28,7 @@ class EntryPoints : public SetupRoot {
   void SetUp() override {
     SetupRoot::SetUp();
     // The spooler's calls come from an administrator installing a queue.
-    ASSERT_TRUE(zplat::updateMachine([](zplat::MachineState& m) { m.isAdmin = true; }));
-    std::string why;
-    ASSERT_TRUE(zelt::test::installDriver(zelt::test::kSetupDriver, ZELT_MODELS_DIR "/zelt-full.zmd", u"ZELT1.ZMD",
-                                          &why))
-        << why;
+    ASSERT_NO_FATAL_FAILURE(InstallFullSampleAsAdmin());
   }
   static std::u16string Who() {
     WCHAR name[300] = {};

@@ -72,11 +72,7 @@ class ScenarioExport : public SetupRoot {
  protected:
   void SetUp() override {
     SetupRoot::SetUp();
-    ASSERT_TRUE(zplat::updateMachine([](zplat::MachineState& m) { m.isAdmin = true; }));
-    std::string why;
-    ASSERT_TRUE(zelt::test::installDriver(zelt::test::kSetupDriver, ZELT_MODELS_DIR "/zelt-full.zmd", u"ZELT1.ZMD",
-                                          &why))
-        << why;
+    ASSERT_NO_FATAL_FAILURE(InstallFullSampleAsAdmin());
   }
   bool Install(const char16_t* queue) {
     std::vector<BYTE> out(1236);
