@@ -597,14 +597,6 @@ HBITMAP WINAPI CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* pbmih, DWORD flIn
   return bmp;
 }
 
-HBRUSH WINAPI CreateSolidBrush(COLORREF color) {
-  Guard g(lock());
-  if (allocFails()) return fail<HBRUSH>(nullptr, ERROR_NOT_ENOUGH_MEMORY);
-  Object o;
-  o.kind = Kind::Brush;
-  o.colour = color & 0xFFFFFF;
-  return static_cast<HBRUSH>(addObject(o));
-}
 
 HBRUSH WINAPI CreateBrushIndirect(const LOGBRUSH* lb) {
   if (!lb) return fail<HBRUSH>(nullptr, ERROR_INVALID_PARAMETER);
@@ -615,6 +607,11 @@ HBRUSH WINAPI CreateBrushIndirect(const LOGBRUSH* lb) {
   o.colour = lb->lbColor & 0xFFFFFF;
   o.nullBrush = lb->lbStyle == BS_NULL;
   return static_cast<HBRUSH>(addObject(o));
+}
+
+HBRUSH WINAPI CreateSolidBrush(COLORREF color) {
+  const LOGBRUSH solid{BS_SOLID, color, 0};
+  return CreateBrushIndirect(&solid);
 }
 
 HPEN WINAPI CreatePen(int iStyle, int cWidth, COLORREF color) {
