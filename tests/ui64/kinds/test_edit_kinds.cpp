@@ -348,6 +348,7 @@ TEST_F(EditRecords, HostileNumberRecordsKeepTheEditAndTheSettingSound) {
       {"0 \"4 100 25 400 0 0\"", u"150", 150, u"", 4},
       {"0 \"4 100 25 400 250 1\"", u"1", 400, u"", 4},   // 250 reads three decimals: 1000
       {"0 \"5000 100 25 400 1 1\"", u"399", 399, u"", 5000},
+      {"0 \"0 100 25 400 1 1\"", u"150", 150, u"", 0x7FFFFFFE},  // 0: the edit's own largest limit
       // 10205 is a sentence: only its first 16 characters are the unit.
       {"10205 \"4 100 25 400 1 1\"", u"20", 25, u"The administrato", 4 + 16},
   };
