@@ -198,4 +198,30 @@ TEST_F(ZeltctlSheet, AChoicesPromptAnsweredOkKeepsTheValueAndCancelTakesItBack) 
   }
 }
 
+
+// On a landscape sheet, choosing Tray 1 runs the tray's transact, which turns
+// the paper back to portrait: the orientation choice is refreshed and shows it.
+TEST_F(ZeltctlSheet, AChoicesTransactMovesAnotherSettingAndThePageShowsIt) {
+  auto r = run("sheet Hiding page 1002 choose 3318 'Orientation 2' choose 2007 'Tray 1' list cancel");
+  ASSERT_EQ(r.code, 0) << r.out;
+  const size_t second = r.out.find("  changed: dmDefaultSource ALL (7) -> TRAY1 (1)\n");
+  ASSERT_NE(second, std::string::npos) << r.out;
+  // The report of the tray choice (the lines after the first action's
+  // "refreshed:" line).
+  const size_t from = r.out.rfind("  refreshed:", second);
+  ASSERT_NE(from, std::string::npos) << r.out;
+  const size_t to = r.out.find("  refreshed:", second);
+  ASSERT_NE(to, std::string::npos) << r.out;
+  const std::string report = r.out.substr(from + 1, r.out.find('\n', to) - from);
+  EXPECT_NE(report.find("  changed: dmOrientation LANDSCAPE (2) -> PORTRAIT (1)\n"), std::string::npos) << report;
+  const std::string refreshed = report.substr(report.find("  refreshed:", 1));
+  EXPECT_NE(refreshed.find(" 3318"), std::string::npos) << refreshed;
+  EXPECT_NE(refreshed.find(" 2007"), std::string::npos) << refreshed;
+  const size_t combo = r.out.find("\n     3318 ");
+  ASSERT_NE(combo, std::string::npos) << r.out;
+  EXPECT_NE(r.out.substr(combo, r.out.find('\n', combo + 1) - combo).find("selection 0 \"Orientation 1\""),
+            std::string::npos)
+      << r.out;
+}
+
 }  // namespace
