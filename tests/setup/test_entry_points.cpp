@@ -47,13 +47,28 @@ class EntryPoints : public SetupRoot {
   }
 };
 
+// The queue's DEVMODE as the spooler keeps it: the driver's default from a
+// first CDM_DRIVER_DEFAULT.
+std::vector<BYTE> DriverDefault(const char16_t* printer) {
+  std::vector<BYTE> dm(1236);
+  LONG needed = 1236;
+  EXPECT_TRUE(sp::convertDevMode(printer, nullptr, reinterpret_cast<DEVMODEW*>(dm.data()), &needed,
+                                 CDM_DRIVER_DEFAULT));
+  return dm;
+}
+
+// Each mode one byte short and exact: the size checks answer through the
+// last error and *pcbNeeded, a conversion to the old form writes its
+// header; a null pcbNeeded is refused in every mode.
 TEST_F(EntryPoints, ConvertDevModeSizeChecks) {
   AddQueue(u"Office");
-  std::vector<BYTE> out(2000);
-  auto* dm = reinterpret_cast<DEVMODEW*>(out.data());
-  SetLastError(0);
-  EXPECT_FALSE(sp::convertDevMode(u"Office", nullptr, dm, nullptr, CDM_DRIVER_DEFAULT));
-  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+  const std::vector<BYTE> good = DriverDefault(u"Office");
+  for (DWORD mode : {CDM_CONVERT, CDM_CONVERT351, CDM_DRIVER_DEFAULT}) {
+    std::vector<BYTE> out(good);
+    SetLastError(0);
+    EXPECT_FALSE(sp::convertDevMode(u"Office", nullptr, reinterpret_cast<DEVMODEW*>(out.data()), nullptr, mode));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER)) << mode;
+  }
   struct Row {
     DWORD mode;
     LONG size;
@@ -61,21 +76,54 @@ TEST_F(EntryPoints, ConvertDevModeSizeChecks) {
     LONG needed;
     DWORD error;
   } rows[] = {
+      {CDM_CONVERT, 1235, FALSE, 1235, ERROR_INVALID_PARAMETER},
+      {CDM_CONVERT, 1236, TRUE, 1236, 0},
       {CDM_CONVERT351, 1203, FALSE, 1204, ERROR_INSUFFICIENT_BUFFER},
+      {CDM_CONVERT351, 1204, TRUE, 1204, 0},
       {CDM_DRIVER_DEFAULT, 1235, FALSE, 1236, ERROR_INSUFFICIENT_BUFFER},
       {CDM_DRIVER_DEFAULT, 1236, TRUE, 1236, 0},
       {8, 1236, FALSE, 1236, 0},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(std::to_string(r.mode) + " " + std::to_string(r.size));
+    // The target's own header (its sizes) and nothing else of a record.
+    std::vector<BYTE> in(good), out(2000, 0xEE);
+    std::memcpy(out.data(), good.data(), 72);
     LONG needed = r.size;
     SetLastError(0);
-    EXPECT_EQ(sp::convertDevMode(u"Office", nullptr, dm, &needed, r.mode), r.ok);
+    EXPECT_EQ(sp::convertDevMode(u"Office", r.mode == CDM_DRIVER_DEFAULT ? nullptr : reinterpret_cast<DEVMODEW*>(in.data()),
+                                 reinterpret_cast<DEVMODEW*>(out.data()), &needed, r.mode),
+              r.ok);
     EXPECT_EQ(needed, r.needed);
     if (r.error) {
       EXPECT_EQ(GetLastError(), r.error);
     }
+    const auto* dm = reinterpret_cast<const DEVMODEW*>(out.data());
+    if (r.ok && r.mode == CDM_CONVERT351) {
+      EXPECT_EQ(dm->dmSpecVersion, 0x320);
+      EXPECT_EQ(dm->dmSize, 188);
+      EXPECT_EQ(dm->dmDriverVersion, 0x350);
+      EXPECT_EQ(dm->dmDriverExtra, 1016);
+    }
+    if (r.ok) {
+      EXPECT_EQ(out[size_t(needed)], 0xEE) << "written past the size";
+    }
   }
+}
+
+// A connection's driver default is the model's: it installs nothing.
+TEST_F(EntryPoints, AConnectionsDriverDefaultInstallsNothing) {
+  AddQueue(u"\\\\srv\\Shared", u"\\\\srv");
+  std::vector<BYTE> out(1236);
+  LONG needed = 1236;
+  EXPECT_TRUE(sp::convertDevMode(u"\\\\srv\\Shared", nullptr, reinterpret_cast<DEVMODEW*>(out.data()), &needed,
+                                 CDM_DRIVER_DEFAULT));
+  const auto* dm = reinterpret_cast<const DEVMODEW*>(out.data());
+  EXPECT_EQ(dm->dmSize, 220);
+  EXPECT_EQ(dm->dmDriverExtra, 1016);
+  EXPECT_EQ(dm->dmPaperSize, 9);  // the model's A4
+  EXPECT_EQ(PrinterDword(u"\\\\srv\\Shared", u"BatchInstallDone"), 0xFFFFFFFFu);
+  EXPECT_EQ(PrinterDword(u"\\\\srv\\Shared", u"RCapability"), 0xFFFFFFFFu);
 }
 
 TEST_F(EntryPoints, TheFirstDriverDefaultInstallsOnceAndMarksItLast) {
@@ -128,48 +176,132 @@ TEST_F(EntryPoints, PrinterEventsReturnToTheClient) {
   EXPECT_EQ(PrinterDword(u"Office", u"BatchInstallDone"), 1u);
 }
 
-TEST_F(EntryPoints, DeviceCapabilitiesTable) {
+
+// What an application's DeviceCapabilitiesW learns through the loaded
+// library for every index 0-34, on the full sample as the spooler keeps
+// it (the driver default as the queue's DEVMODE, a print rate in the
+// defaults file). Checked once by hand against the sample model:
+// - papers: dmPaperSize's values in model order; sizes their PageMMValue,
+//   the custom sizes 256 and 384-393 their empty slots; names the language
+//   library's strings of the value ids (the user sizes unnamed);
+// - bins: dmDefaultSource's values in model order with their strings;
+//   resolutions: rdmDstResolutionW's three values;
+// - fields: the model record's public default dmFields (0x7F03);
+// - collate and staple 0: every sort and staple value but off needs memory
+//   or a hard disk, which the sample does not describe; media ready 0: no
+//   tray has a paper set; TrueType 1: rdmFrontFunc bit 0 is clear;
+// - duplex 0: "Duplex" stored as 0 and no lock; colour 0: the sample sets
+//   no colour machine type; N-up: no lock, all five page counts;
+// - 0, 23, 24, 28 and 34 (media type names) are not answered.
+// Template answers ask nothing of the queue and queue answers build no
+// context: a context build allocates well over a hundred blocks, they a
+// handful at most.
+TEST_F(EntryPoints, DeviceCapabilitiesAnswerEveryIndexExactly) {
   AddQueue(u"Office");
+  const std::vector<BYTE> kept = DriverDefault(u"Office");
+  sp::PrinterSpec p;
+  p.name = u"Office";
+  p.driverName = zelt::test::kSetupDriver;
+  p.devmode = std::string(kept.begin(), kept.end());
+  ASSERT_TRUE(sp::addPrinter(p));
+  PutIni(zelt::test::kDriverFolder + u"TV76D172.ini", zelt::test::kSetupDriver, u"PPM", u"45");
+  enum Source { kTemplate, kQueue, kContext };
+  enum Shape { kNone, kWords, kPoints, kExtent, kPairs, kNames24, kNames32, kNames64, kLongs };
   struct Row {
     WORD index;
-    int answer;  // INT_MIN: any answer of the context path but -1
-  } rows[] = {
-      {0, -1},
-      {DC_FIELDS, INT32_MIN},
-      {DC_PAPERS, INT32_MIN},
-      {DC_SIZE, 220},
-      {DC_EXTRA, 1016},
-      {DC_VERSION, 0x401},
-      {DC_DRIVER, 0x400},
-      {DC_FILEDEPENDENCIES, 0},
-      {DC_TRUETYPE, INT32_MIN},
-      {DC_ORIENTATION, 90},
-      {DC_COPIES, 999},
-      {DC_BINADJUST, -1},
-      {DC_EMF_COMPLIANT, -1},
-      {DC_DATATYPE_PRODUCED, -1},
-      {DC_MANUFACTURER, -1},
-      {DC_MODEL, -1},
-      {DC_PERSONALITY, 1},
-      {DC_PRINTRATEUNIT, 1},
-      {DC_PRINTERMEM, -1},
-      {DC_NUP, 5},
-      {34, -1},
+    int answer;
+    Source source;
+    Shape shape;
+    const char* list;
   };
+  const std::string tenEmpty = "|||||||||";
+  const std::string tenZero = " 0x0 0x0 0x0 0x0 0x0 0x0 0x0 0x0 0x0 0x0";
+  const std::string papers = "8 9 11 12 13 1 5 512 256 384 385 386 387 388 389 390 391 392 393";
+  const std::string sizes = "2970x4200 2100x2970 1480x2100 2570x3640 1820x2570 2159x2794 2159x3556 3048x4572 0x0" + tenZero;
+  const std::string paperNames = "A3|A4|A5|B4 (JIS)|B5 (JIS)|Letter|Legal|12 x 18 in|Custom Paper Size|" + tenEmpty;
+  const Row rows[] = {
+      {0, -1, kTemplate, kNone, ""},
+      {DC_FIELDS, 0x7F03, kContext, kNone, ""},
+      {DC_PAPERS, 19, kContext, kWords, papers.c_str()},
+      {DC_PAPERSIZE, 19, kContext, kPoints, sizes.c_str()},
+      {DC_MINEXTENT, 900 | (1480 << 16), kTemplate, kExtent, "900x1480"},
+      {DC_MAXEXTENT, 3050 | (6000 << 16), kTemplate, kExtent, "3050x6000"},
+      {DC_BINS, 7, kContext, kWords, "7 1 3 2 256 11 4"},
+      {DC_DUPLEX, 0, kQueue, kNone, ""},
+      {DC_SIZE, 220, kTemplate, kNone, ""},
+      {DC_EXTRA, 1016, kTemplate, kNone, ""},
+      {DC_VERSION, 0x401, kTemplate, kNone, ""},
+      {DC_DRIVER, 0x400, kTemplate, kNone, ""},
+      {DC_BINNAMES, 7, kContext, kNames24, "Auto Tray Select|Tray 1|Tray 3|Tray 2|Tray 4|Large Capacity Tray|Bypass Tray"},
+      {DC_ENUMRESOLUTIONS, 3, kContext, kPairs, "300x300 600x600 1200x1200"},
+      {DC_FILEDEPENDENCIES, 0, kTemplate, kNone, ""},
+      {DC_TRUETYPE, DCTT_BITMAP, kContext, kNone, ""},
+      {DC_PAPERNAMES, 19, kContext, kNames64, paperNames.c_str()},
+      {DC_ORIENTATION, 90, kTemplate, kNone, ""},
+      {DC_COPIES, 999, kTemplate, kNone, ""},
+      {DC_BINADJUST, -1, kContext, kNone, ""},
+      {DC_EMF_COMPLIANT, -1, kContext, kNone, ""},
+      {DC_DATATYPE_PRODUCED, -1, kContext, kNone, ""},
+      {DC_COLLATE, 0, kContext, kNone, ""},
+      {DC_MANUFACTURER, -1, kTemplate, kNone, ""},
+      {DC_MODEL, -1, kTemplate, kNone, ""},
+      {DC_PERSONALITY, 1, kTemplate, kNames32, "ZELT"},
+      {DC_PRINTRATE, 45, kQueue, kNone, ""},
+      {DC_PRINTRATEUNIT, PRINTRATEUNIT_PPM, kTemplate, kNone, ""},
+      {DC_PRINTERMEM, -1, kTemplate, kNone, ""},
+      {DC_MEDIAREADY, 0, kContext, kNames64, ""},
+      {DC_STAPLE, 0, kContext, kNone, ""},
+      {DC_PRINTRATEPPM, 45, kQueue, kNone, ""},
+      {DC_COLORDEVICE, 0, kQueue, kNone, ""},
+      {DC_NUP, 5, kQueue, kLongs, "1 2 4 9 16"},
+      {34, -1, kTemplate, kNone, ""},
+  };
+  ASSERT_EQ(std::size(rows), 35u);
   for (const Row& r : rows) {
-    SCOPED_TRACE(r.index);
-    const int got = DeviceCapabilitiesW(u"Office", u"USB001", r.index, nullptr, nullptr);
-    if (r.answer == INT32_MIN) EXPECT_GE(got, 0);
-    else EXPECT_EQ(got, r.answer);
+    SCOPED_TRACE("index " + std::to_string(r.index));
+    zplat::faults::arm("alloc", 1 << 30);  // counts, never fails
+    EXPECT_EQ(DeviceCapabilitiesW(u"Office", u"USB001", r.index, nullptr, nullptr), r.answer);
+    const int allocations = zplat::faults::calls("alloc");
+    zplat::faults::disarm("alloc");
+    if (r.source == kTemplate) EXPECT_EQ(allocations, 0);
+    if (r.source == kQueue) EXPECT_LT(allocations, 10);
+    if (r.source == kContext) EXPECT_GT(allocations, 100);
+    if (r.shape == kNone) continue;
+    // The fill writes exactly what the count-only call answered.
+    std::vector<BYTE> out(64 * 128 + 64, 0xEE);
+    const int got = DeviceCapabilitiesW(u"Office", u"USB001", r.index, reinterpret_cast<LPWSTR>(out.data()), nullptr);
+    EXPECT_EQ(got, r.answer);
+    const int entries = r.shape == kExtent || r.shape == kNames32 ? 1 : got;
+    const size_t cell[] = {0, 2, 8, 4, 8, 48, 64, 128, 4};
+    ASSERT_LT(size_t(entries) * cell[r.shape], out.size());
+    EXPECT_EQ(out[size_t(entries) * cell[r.shape]], 0xEE) << "written past the count";
+    auto i16 = [&](size_t at) { int16_t v; std::memcpy(&v, out.data() + at, 2); return int(v); };
+    auto i32 = [&](size_t at) { int32_t v; std::memcpy(&v, out.data() + at, 4); return int(v); };
+    std::string shown;
+    for (int e = 0; e < entries; ++e) {
+      const size_t at = size_t(e) * cell[r.shape];
+      std::string one;
+      switch (r.shape) {
+        case kWords: one = std::to_string(uint16_t(i16(at))); break;
+        case kExtent: one = std::to_string(i16(at)) + "x" + std::to_string(i16(at + 2)); break;
+        case kPoints:
+        case kPairs: one = std::to_string(i32(at)) + "x" + std::to_string(i32(at + 4)); break;
+        case kLongs: one = std::to_string(i32(at)); break;
+        default:  // a name, zero-filled to the end of its cell
+          for (size_t u = 0; u < cell[r.shape] / 2; ++u) {
+            const uint16_t c = uint16_t(i16(at + 2 * u));
+            if (!c) {
+              for (size_t rest = u; rest < cell[r.shape] / 2; ++rest) EXPECT_EQ(i16(at + 2 * rest), 0);
+              break;
+            }
+            one += char(c);
+          }
+      }
+      const bool names = r.shape == kNames24 || r.shape == kNames32 || r.shape == kNames64;
+      shown += (e ? (names ? "|" : " ") : "") + one;
+    }
+    EXPECT_EQ(shown, r.list);
   }
-  WCHAR personality[32];
-  std::memset(personality, 0xFF, sizeof personality);
-  EXPECT_EQ(DeviceCapabilitiesW(u"Office", u"USB001", DC_PERSONALITY, personality, nullptr), 1);
-  EXPECT_EQ(std::u16string(personality), u"ZELT");
-  EXPECT_EQ(personality[31], 0);
-  int32_t pages[5] = {};
-  EXPECT_EQ(DeviceCapabilitiesW(u"Office", u"USB001", DC_NUP, reinterpret_cast<LPWSTR>(pages), nullptr), 5);
-  EXPECT_EQ(pages[4], 16);
 }
 
 TEST_F(EntryPoints, OnlyTheLowSixteenBitsOfADocumentEscapeCount) {
@@ -191,15 +323,6 @@ TEST_F(EntryPoints, OnlyTheLowSixteenBitsOfADocumentEscapeCount) {
   FreeLibrary(ui);
 }
 
-// The queue's DEVMODE as the spooler keeps it: the driver's default from a
-// first CDM_DRIVER_DEFAULT.
-std::vector<BYTE> DriverDefault(const char16_t* printer) {
-  std::vector<BYTE> dm(1236);
-  LONG needed = 1236;
-  EXPECT_TRUE(sp::convertDevMode(printer, nullptr, reinterpret_cast<DEVMODEW*>(dm.data()), &needed,
-                                 CDM_DRIVER_DEFAULT));
-  return dm;
-}
 
 // Under the N-up lock DC_NUP answers the count its fill writes: the value
 // of code 0, and the queue's own when its code is another row; a queue

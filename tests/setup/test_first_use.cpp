@@ -3,6 +3,9 @@
 // nothing to do and write nothing.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
+#include "child_process.h"
 #include "platform_files.h"
 #include "setup/setup_install.h"
 #include "setup/setup_internal.h"
@@ -15,6 +18,8 @@ namespace {
 
 using zelt::test::Narrow;
 using zelt::test::SetupRoot;
+
+constexpr const char* kCachedAnswerRole = "ZELT_FIRST_USE_CACHED_ANSWER";
 
 class FirstUse : public SetupRoot {
  protected:
@@ -257,6 +262,60 @@ TEST_F(FirstUse, AClientUpgradesByItsRecordedSettingsVersion) {
     EXPECT_EQ(writes > 0, r.writes);
     EXPECT_EQ(Ini(shared, section, u"RstVersion"), r.writes ? u"330" : r.stored);
     EXPECT_EQ(Ini(shared, section, u"DrvInstVersion"), u"9.00");
+  }
+}
+
+// The installations the per-user check runs on its own behalf (kind 6 of a
+// terminal-server user's full refresh, kind 2 of a client's upgrade) seed
+// the shared ini, never the user's, whatever terminal-server answer an
+// earlier call left in the process. The answer is kept once per process,
+// so each case runs in a child of its own: "refresh" or "upgrade", with the
+// answer first cached as yes or no.
+TEST_F(FirstUse, ItsInstallationsSeedTheSharedIniWhateverTheCachedAnswer) {
+  const char* role = std::getenv(kCachedAnswerRole);
+  if (!role) {
+    for (const char* r : {"refresh|yes", "refresh|no", "upgrade|yes", "upgrade|no"}) {
+      SCOPED_TRACE(r);
+      const pid_t child = zelt::test::spawnSelf(
+          "FirstUse.ItsInstallationsSeedTheSharedIniWhateverTheCachedAnswer", kCachedAnswerRole, r);
+      ASSERT_GT(child, 0);
+      EXPECT_EQ(zelt::test::waitChild(child), 0);
+    }
+    return;
+  }
+  const std::string what = role;
+  const bool refresh = what.rfind("refresh", 0) == 0, cachedYes = what.find("|yes") != std::string::npos;
+  // A root of the child's own: the parent's stays as it was.
+  zplat::setRootDir(zelt::test::useFreshRoot() + "/cached-" + what.substr(0, what.find('|')) + (cachedYes ? "-yes" : "-no"));
+  ASSERT_TRUE(zplat::resetMachine());
+  SysInitLocks();
+  CtxCacheReset();
+  std::string why;
+  ASSERT_TRUE(zelt::test::installDriver(zelt::test::kSetupDriver, "", u"ZELT1.ZMD", &why)) << why;
+  HANDLE h = refresh ? AddQueue(u"Office") : AddQueue(u"\\\\srv\\Office", u"\\\\srv");
+  TerminalServer(cachedYes);
+  ASSERT_EQ(SysIsTerminalServerCached(h), cachedYes ? 1 : 0);
+  WCHAR section[261] = {};
+  PdataQueryPrinterName(h, section, 261);
+  const std::u16string shared = SharedIni(h), user = UserIni(h);
+  if (refresh) {
+    // A terminal-server user without a per-user ini: state 1, a full refresh.
+    TerminalServer(true);
+    SetupKindsRun(1);
+    EXPECT_EQ(SetupCheckUserInstall(h, 1, nullptr, nullptr), 1);
+    EXPECT_TRUE(SetupKindsRun(1) & (1u << 6));
+  } else {
+    // A connection without "RstVersion": installed again as kind 2.
+    TerminalServer(false);
+    MakeFolderOf(shared);
+    SetupKindsRun(1);
+    EXPECT_EQ(SetupUpgradeClient(h, nullptr, nullptr, nullptr, nullptr), 1);
+    EXPECT_TRUE(SetupKindsRun(1) & (1u << 2));
+  }
+  for (const char16_t* key : {u"MergeKey", u"APIUseFlag", u"PresetRefresh"}) {
+    SCOPED_TRACE(Narrow(key));
+    EXPECT_NE(Ini(shared, section, key), u"<absent>");
+    EXPECT_EQ(Ini(user, section, key), u"<absent>");
   }
 }
 
