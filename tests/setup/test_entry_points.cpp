@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
 #include <cstring>
 #include <iterator>
 #include <vector>
@@ -55,6 +60,99 @@ std::vector<BYTE> DriverDefault(const char16_t* printer) {
   EXPECT_TRUE(sp::convertDevMode(printer, nullptr, reinterpret_cast<DEVMODEW*>(dm.data()), &needed,
                                  CDM_DRIVER_DEFAULT));
   return dm;
+}
+
+// The spooler's other calls through the loaded library: each answers as
+// the spooler expects, its store calls reach the job-control library, and
+// the caller is the client again afterwards on every path.
+TEST_F(EntryPoints, SpoolerCallsStoreAndReturnToTheClient) {
+  std::filesystem::copy_file(ZELT_FAKE_JOBCTL, zplat::rootDir() + "/fs/C/Windows/System32/spool/drivers/x64/3/TORJC64.DLL",
+                             std::filesystem::copy_options::overwrite_existing);
+  AddQueue(u"Office");
+  AddQueue(u"\\\\srv\\Shared", u"\\\\srv");
+  const std::u16string me = Who();
+  const std::string log = zplat::rootDir() + "/fakes/jobctl/calls.log";
+  auto query = [&](const std::vector<BYTE>* dm) {
+    std::u16string n = u"Office";
+    HANDLE h = nullptr;
+    if (!OpenPrinterW(n.data(), &h, nullptr)) return FALSE;
+    // The job's record alone, in a block of exactly its own sizes.
+    std::unique_ptr<BYTE[]> own;
+    DEVQUERYPRINT_INFO info = {};
+    info.cbSize = sizeof info;
+    info.hPrinter = h;
+    if (dm) {
+      own.reset(new BYTE[dm->size()]);
+      std::memcpy(own.get(), dm->data(), dm->size());
+      info.pDevMode = reinterpret_cast<DEVMODEW*>(own.get());
+    }
+    const BOOL ok = sp::devQueryPrintEx(u"Office", &info);
+    ClosePrinter(h);
+    return ok;
+  };
+  std::vector<BYTE> good, publicOnly;
+  // The store sessions a call opened, in order: the items each set or
+  // deleted ("-" for none), "|" between sessions.
+  auto sessions = [&] {
+    std::ifstream in(log);
+    std::string line, out, ops;
+    int opened = 0, loaded = 0;
+    while (std::getline(in, line)) {
+      const std::string verb = line.substr(0, line.find(' '));
+      if (verb == "interface") ++loaded;
+      if (verb == "dispose") --loaded;
+      if (verb == "open") ++opened, ops.clear();
+      if ((verb == "set" || verb == "delete") && line.find("item=") != std::string::npos) {
+        const std::string item = line.substr(line.find("item=") + 5, line.find(' ', line.find("item=")) - line.find("item=") - 5);
+        ops += (ops.empty() ? verb : "") + " " + item;
+      }
+      if (verb == "close") --opened, out += (out.empty() ? "" : " | ") + (ops.empty() ? "-" : ops);
+    }
+    if (opened || loaded) out += " (left open)";
+    return out;
+  };
+  struct Row {
+    const char* what;
+    std::function<BOOL()> call;
+    const char* sessions;
+  } rows[] = {
+      {"initialise event", [] { return sp::printerEvent(u"Office", PRINTER_EVENT_INITIALIZE, 0, 0); },
+       "set 256 257 258"},
+      {"driver default of the installed queue",
+       [&] {
+         good = DriverDefault(u"Office");
+         publicOnly.assign(good.begin(), good.begin() + 220);
+         publicOnly[70] = publicOnly[71] = 0;  // dmDriverExtra 0
+         return TRUE;
+       },
+       "set 256 257 258"},
+      {"print check with the queue's record", [&] { return query(&good); }, ""},
+      {"print check with a public part alone", [&] { return query(&publicOnly); }, ""},
+      {"print check without a record", [&] { return query(nullptr); }, ""},
+      {"driver upgrade", [] { return sp::upgradePrinter(u"Office", u"C:\\old"); }, ""},
+      {"add-connection event", [] { return sp::printerEvent(u"\\\\srv\\Shared", PRINTER_EVENT_ADD_CONNECTION, 0, 0); },
+       "set 256 257 258 | set 2 3 4 5 8 | - | set 256 257 258 | set 256 257 258"},
+      {"delete-connection event",
+       [] { return sp::printerEvent(u"\\\\srv\\Shared", PRINTER_EVENT_DELETE_CONNECTION, 0, 0); },
+       "delete 2 3 4 5 8 9 10"},
+      {"delete event", [] { return sp::printerEvent(u"Office", PRINTER_EVENT_DELETE, 0, 0); }, "delete 256 257 258"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    std::remove(log.c_str());
+    EXPECT_TRUE(r.call());
+    EXPECT_EQ(Who(), me);
+    EXPECT_EQ(sessions(), r.sessions);
+  }
+  // The upgrade stored the library names the spooler loads.
+  std::u16string n = u"Office";
+  HANDLE h = nullptr;
+  ASSERT_TRUE(OpenPrinterW(n.data(), &h, nullptr));
+  DWORD type = 0, needed = 0;
+  EXPECT_EQ(GetPrinterDataW(h, const_cast<LPWSTR>(u"SPLUserModePrinterDriver"), &type, nullptr, 0, &needed),
+            DWORD(ERROR_MORE_DATA));
+  EXPECT_GT(needed, 2u);
+  ClosePrinter(h);
 }
 
 // Each mode one byte short and exact: the size checks answer through the
