@@ -209,6 +209,54 @@ TEST_F(EntryPoints, ConvertDevModeSizeChecks) {
   }
 }
 
+// The spooler's records are read and written only within the sizes they
+// declare: an input without a private part carries no version (taken as
+// the driver's own), and an output declaring less than the whole record
+// keeps what the conversion wrote, nothing past it, whatever the upgrade.
+TEST_F(EntryPoints, ConversionsStayWithinTheDeclaredSizes) {
+  AddQueue(u"Office");
+  const std::vector<BYTE> good = DriverDefault(u"Office");
+  const DWORD current = DmGetPrivateVersion(reinterpret_cast<const DEVMODEW*>(good.data()));
+  auto withVersion = [&](DWORD version) {
+    std::vector<BYTE> dm = good;
+    DmWrite32(dm.data() + kDmPrivateVersionAt, version);
+    return dm;
+  };
+  std::vector<BYTE> publicOnly(good.begin(), good.begin() + 220);
+  publicOnly[70] = publicOnly[71] = 0;  // dmDriverExtra 0
+  struct Row {
+    const char* what;
+    std::vector<BYTE> in;
+    size_t outDeclared;
+  } rows[] = {
+      {"a public part alone in", publicOnly, 1236},
+      {"another major version, a public part alone out", withVersion(current - 100), 220},
+      {"an older minor version, a public part alone out", withVersion(current - 1), 220},
+      {"another major version, the whole record out", withVersion(current - 100), 1236},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    std::unique_ptr<BYTE[]> in(new BYTE[r.in.size()]);  // exactly its own size
+    std::memcpy(in.get(), r.in.data(), r.in.size());
+    std::vector<BYTE> out(2000, 0xEE);
+    std::memcpy(out.data(), good.data(), 72);
+    out[70] = BYTE((r.outDeclared - 220) & 0xFF);
+    out[71] = BYTE((r.outDeclared - 220) >> 8);
+    LONG needed = LONG(r.outDeclared);
+    EXPECT_TRUE(sp::convertDevMode(u"Office", reinterpret_cast<DEVMODEW*>(in.get()),
+                                   reinterpret_cast<DEVMODEW*>(out.data()), &needed, CDM_CONVERT));
+    EXPECT_EQ(needed, LONG(r.outDeclared));
+    const auto* dm = reinterpret_cast<const DEVMODEW*>(out.data());
+    EXPECT_EQ(dm->dmSize, 220);
+    EXPECT_EQ(size_t(dm->dmDriverExtra), r.outDeclared - 220);
+    for (size_t at = r.outDeclared; at < out.size(); ++at)
+      if (out[at] != 0xEE) {
+        ADD_FAILURE() << "written past the declared size at " << at;
+        break;
+      }
+  }
+}
+
 // A connection's driver default is the model's: it installs nothing.
 TEST_F(EntryPoints, AConnectionsDriverDefaultInstallsNothing) {
   AddQueue(u"\\\\srv\\Shared", u"\\\\srv");
