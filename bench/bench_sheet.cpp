@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bench_kit.h"
+#include "features/ui_queue_scope.h"
 #include "settings/context.h"
 #include "settings/res_strings.h"
 #include "sheets/sheet_entry.h"
@@ -154,6 +155,30 @@ void BM_FloorContextAndCommit(benchmark::State& state) {
 }
 void BM_FloorContextWarm(benchmark::State& state) { floor(state, false); }
 
+// The queue prologue and epilogue every sheet callback runs, with nothing
+// to purge, beside the floor of one look at the queue's shared ini.
+void BM_QueueScope(benchmark::State& state) {
+  HANDLE h = sheetQueue();
+  if (!h) return state.SkipWithError("no queue of the full sample");
+  for (auto _ : state) {
+    SysReadPass pass;
+    UiQueue q;
+    UiQueueOpen(&q, h, 1);
+    UiQueueClose(&q);
+  }
+}
+
+void BM_FloorIniStat(benchmark::State& state) {
+  HANDLE h = sheetQueue();
+  if (!h) return state.SkipWithError("no queue of the full sample");
+  WCHAR ini[MAX_PATH];
+  if (!SfileBuildPrinterIniPath(ini, nullptr, 0, h)) return state.SkipWithError("no ini path");
+  for (auto _ : state) {
+    WIN32_FILE_ATTRIBUTE_DATA d;
+    benchmark::DoNotOptimize(GetFileAttributesExW(ini, GetFileExInfoStandard, &d));
+  }
+}
+
 // ---- The string loader --------------------------------------------------------------
 struct Strings {
   DrvContext ctx{};
@@ -205,6 +230,8 @@ BENCHMARK(BM_FloorContextCold)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DocumentSheetWarm)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FloorContextWarm)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FloorContextAndCommit)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_QueueScope)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FloorIniStat)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadString)->Arg(100)->Arg(5000);
 BENCHMARK(BM_FloorCopyString)->Arg(100)->Arg(5000);
 
