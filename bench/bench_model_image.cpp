@@ -96,8 +96,7 @@ void BM_LoadFromBcs(benchmark::State& state, const char* label) {
   for (auto _ : state) {
     uint32_t size = 0;
     BYTE* image = MdlReadCacheFile(f->win.c_str(), &size);
-    if (!image || !MdlValidateImage(image, size, nullptr)) state.SkipWithError("BCS refused");
-    benchmark::DoNotOptimize(MdlRelocateImage(reinterpret_cast<ModelImage*>(image)));
+    if (!image || !MdlValidateAndRelocate(image, size, nullptr)) state.SkipWithError("BCS refused");
     SysFreeBlock(image);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f->bcsBytes));
@@ -134,8 +133,7 @@ void BM_ValidateAndRelocate(benchmark::State& state, const char* label) {
   for (auto _ : state) {
     std::memcpy(work, kept, size);
     const auto start = std::chrono::steady_clock::now();
-    if (!MdlValidateImage(work, size, nullptr)) state.SkipWithError("refused");
-    benchmark::DoNotOptimize(MdlRelocateImage(reinterpret_cast<ModelImage*>(work)));
+    if (!MdlValidateAndRelocate(work, size, nullptr)) state.SkipWithError("refused");
     state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
   SysFreeBlock(work);

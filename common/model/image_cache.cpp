@@ -134,9 +134,13 @@ ModelImage* LoadCacheFile(DrvContext* ctx, const WCHAR* path, int* mayWrite) {
   *mayWrite = _wcsicmp(dataVersion, ExpectedVersion(ctx)) == 0;
   WCHAR imageVersion[kHdrFileVersionUnits];
   HeaderVersion(image, imageVersion);
-  if (*mayWrite && !_wcsicmp(imageVersion, dataVersion) && MdlValidateImage(image, size, nullptr)) {
-    ++g_cacheLoads;
-    return MdlRelocateImage(reinterpret_cast<ModelImage*>(image));
+  if (*mayWrite && !_wcsicmp(imageVersion, dataVersion)) {
+    // Checked and relocated in one walk; a refused image is partly
+    // relocated and goes.
+    if (ModelImage* loaded = MdlValidateAndRelocate(image, size, nullptr)) {
+      ++g_cacheLoads;
+      return loaded;
+    }
   }
   SysFreeBlock(image);
   MdlDeleteCacheFile(path);
