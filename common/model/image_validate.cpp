@@ -62,6 +62,12 @@ enum ClaimKind : BYTE {
 
 enum ClaimResult { kClaimFresh, kClaimSeen, kClaimBad };
 
+#if defined(__SSE2__)
+// Lane masks of four judge cells: the cells before cell k, for k = 0-4.
+const __m128i kCellsBefore[5] = {_mm_setr_epi32(0, 0, 0, 0), _mm_setr_epi32(-1, 0, 0, 0), _mm_setr_epi32(-1, -1, 0, 0),
+                                 _mm_setr_epi32(-1, -1, -1, 0), _mm_setr_epi32(-1, -1, -1, -1)};
+#endif
+
 struct Validator {
   BYTE* image;  // written only by the walk that relocates
   uint64_t size;
@@ -282,24 +288,31 @@ int Program(Validator* v, uint64_t fieldAt) {
   uint32_t bad = 0;
 #if defined(__SSE2__)
   {
-    // Four cells at a time until the four that hold the end cell: the
-    // counts after each cell are a running sum of +1 and -1 steps.
+    // Four cells at a time up to the four that hold the end cell, whose
+    // cells from the end cell on take no step: the counts after each cell
+    // are a running sum of +1 and -1 steps.
     const __m128i endCell = _mm_set1_epi32(static_cast<int>(kEndCell)), low = _mm_set1_epi32(0xFFFF);
     const __m128i op = _mm_set1_epi32(kCellOperator), one = _mm_set1_epi32(1), most = _mm_set1_epi32(127);
     __m128i run = _mm_setzero_si128();  // the count pending, in every lane
     __m128i wrong = _mm_setzero_si128();
     for (; end + 16 <= v->size; end += 16) {
       const __m128i cells = _mm_loadu_si128(reinterpret_cast<const __m128i*>(image + end));
-      if (_mm_movemask_epi8(_mm_cmpeq_epi32(cells, endCell))) break;
+      const int ends = _mm_movemask_epi8(_mm_cmpeq_epi32(cells, endCell));
+      const __m128i keep = kCellsBefore[ends ? __builtin_ctz(static_cast<unsigned>(ends)) >> 2 : 4];
       const __m128i kind = _mm_and_si128(cells, low);
       const __m128i isOp = _mm_cmpeq_epi32(kind, op);
-      wrong = _mm_or_si128(wrong, _mm_or_si128(_mm_cmplt_epi32(kind, one), _mm_cmpgt_epi32(kind, op)));
-      __m128i step = _mm_add_epi32(one, _mm_add_epi32(isOp, isOp));
+      __m128i step = _mm_and_si128(_mm_add_epi32(one, _mm_add_epi32(isOp, isOp)), keep);
       step = _mm_add_epi32(step, _mm_slli_si128(step, 4));
       step = _mm_add_epi32(step, _mm_slli_si128(step, 8));
       const __m128i after = _mm_add_epi32(run, step);
-      wrong = _mm_or_si128(wrong, _mm_or_si128(_mm_cmplt_epi32(after, one), _mm_cmpgt_epi32(after, most)));
+      const __m128i outside = _mm_or_si128(_mm_or_si128(_mm_cmplt_epi32(kind, one), _mm_cmpgt_epi32(kind, op)),
+                                           _mm_or_si128(_mm_cmplt_epi32(after, one), _mm_cmpgt_epi32(after, most)));
+      wrong = _mm_or_si128(wrong, _mm_and_si128(outside, keep));
       run = _mm_shuffle_epi32(after, 0xFF);
+      if (ends) {
+        end += static_cast<uint64_t>(__builtin_ctz(static_cast<unsigned>(ends)) & ~3);  // on the end cell
+        break;
+      }
     }
     pending = _mm_cvtsi128_si32(run);
     bad = _mm_movemask_epi8(wrong) != 0;
