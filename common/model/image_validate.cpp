@@ -462,6 +462,13 @@ int IsListStart(BYTE kind) {
 }
 
 int Options(Validator* v) {
+  // Variant and Identity nodes share the list of the node they derive from,
+  // which comes later: a variant whose list is not claimed yet is checked
+  // once every list is. Past this many, the list is walked again instead.
+  constexpr size_t kLaterMax = 512;
+  uint64_t later[kLaterMax];
+  size_t laterCount = 0;
+  bool walkAgain = false;
   const uint64_t head = PlainField(v, kHdrNodeList);
   for (uint64_t node = head; node && !v->failed; node = PlainField(v, node)) {
     if (!ClaimOnce(v, node, kImgOptionNodeSize, kNode)) return 0;
@@ -474,10 +481,20 @@ int Options(Validator* v) {
     if (rules && (KindAt(v, rules) & kKindMask) != kRuleNodeRec)
       return Fail(v, "a node's RuleNode field names no RuleNode", node);
     const uint64_t values = PlainField(v, node + 24);
-    if (values && !ImgI16(v->image, node + 34)) NodeValues(v, node, values);
+    if (!values) continue;
+    if (!ImgI16(v->image, node + 34))
+      NodeValues(v, node, values);
+    else if (!IsListStart(KindAt(v, values) & kKindMask) && laterCount < kLaterMax)
+      later[laterCount++] = node;
+    else if (!IsListStart(KindAt(v, values) & kKindMask))
+      walkAgain = true;
   }
-  // Variant and Identity nodes share the list of the node they derive from.
-  for (uint64_t node = head; node && !v->failed; node = CheckedField(v, node)) {
+  // A list start stays one, so a variant that passed stays passed; the
+  // first to fail is the first in list order either way.
+  for (size_t i = 0; i < laterCount && !walkAgain && !v->failed; ++i)
+    if (!IsListStart(KindAt(v, CheckedField(v, later[i] + 24)) & kKindMask))
+      return Fail(v, "a variant node's list is no list of the image", later[i]);
+  for (uint64_t node = head; walkAgain && node && !v->failed; node = CheckedField(v, node)) {
     const uint64_t values = CheckedField(v, node + 24);
     if (values && ImgI16(v->image, node + 34) && !IsListStart(KindAt(v, values) & kKindMask))
       return Fail(v, "a variant node's list is no list of the image", node);
