@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -14,6 +15,8 @@
 #include "setup/setup_user.h"
 #include "setup_kit.h"
 #include "storage/data_folders.h"
+#include "settings/host_services.h"
+#include "storage/locks.h"
 #include "zplat/identity_host.h"
 
 namespace {
@@ -27,12 +30,17 @@ constexpr const char* kPairVar = "ZELT_SETUP_PAIR_ROLE";
 constexpr int kPairRounds = 4;
 // Crash points per scenario unless every write is asked for.
 constexpr int kCrashPoints = 24;
+// The per-printer ini of the kit's driver, as the print server holds it.
+constexpr const char* kServerIni = "TV76D170.ini";
+constexpr const char16_t* kServerIniW = u"TV76D170.ini";
 
-// The scenarios: a queue made before the run, and the run.
+// The scenarios: a queue made before the run, and the run; `afterCrash`,
+// when given, checks the root a crash left before the run is repeated.
 struct Scenario {
   const char* name;
   void (*prepare)();
   void (*run)();
+  void (*afterCrash)() = nullptr;
 };
 
 void AddLocal() {
@@ -141,6 +149,65 @@ void TerminalUserFirstUse() {
   unsetenv("ZELT_FAKE_TSE_ANSWER");
 }
 
+// A terminal server whose queue synchronises with its print server (the
+// server fake, two list files on the server).
+void PrepareServerSync() {
+  setenv("ZELT_FAKE_TSE_ANSWER", "1", 1);
+  AddLocal();
+  std::ifstream in(ZELT_FAKE_SERVER, std::ios::binary);
+  const std::string library((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (const char16_t* name : {u"C:\\Windows\\System32\\QWBIDISS.dll", u"C:\\Windows\\System32\\NEXCOMSV.dll"}) {
+    HANDLE h = CreateFileW(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD written = 0;
+    EXPECT_TRUE(h != INVALID_HANDLE_VALUE && WriteFile(h, library.data(), DWORD(library.size()), &written, nullptr));
+    CloseHandle(h);
+  }
+  const DWORD one = 1;
+  EXPECT_TRUE(PdataWriteMachineValue(u"Software\\TORVA\\Vantro Printer Driver", u"QWBIDI_FLG", &one, 4, REG_DWORD));
+  const std::filesystem::path home = std::filesystem::path(zplat::rootDir()) / "fakes" / "server";
+  std::filesystem::create_directories(home);
+  std::ofstream(home / "script.ini", std::ios::binary)
+      << "file.%SystemDrive%\\_zelt\\TV00C171.ini=[Office]\\nBidiFlag=1\\n\n"
+         "file.%SystemDrive%\\_zelt\\" << kServerIni << "=[Office]\\nCount=2\\n"
+         "PresetList0=%SystemDrive%\\_zelt\\A.rsd\\nPresetList1=%SystemDrive%\\_zelt\\B.rsd\\n\n"
+         "file.%SystemDrive%\\_zelt\\A.rsd=[Office]\\nRstVersion=1\\n\n"
+         "file.%SystemDrive%\\_zelt\\B.rsd=[Office]\\nRstVersion=1\\n\n"
+         "value.Logging=05000000\n";
+  unsetenv("ZELT_FAKE_TSE_ANSWER");
+}
+
+// The full synchronisation alone, as the initialise event runs it, so that
+// the crash points fall among its own writes.
+void ServerSync() {
+  setenv("ZELT_FAKE_TSE_ANSWER", "1", 1);
+  std::u16string n = u"Office";
+  HANDLE h = nullptr;
+  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  if (OpenPrinterW(n.data(), &h, &all)) {
+    if (DrvContext* ctx = CtxCreateEx(h, h, nullptr, 0x303, kKindGeneral, nullptr, nullptr)) {
+      CtxRunServerSync(7, nullptr, ctx);
+      CtxReleaseMode(ctx, 5);
+    }
+    ClosePrinter(h);
+  }
+  unsetenv("ZELT_FAKE_TSE_ANSWER");
+}
+
+// A queue marked synchronised has every file of the server.
+void ServerFilesWhenMarked() {
+  std::u16string n = u"Office";
+  HANDLE h = nullptr;
+  ASSERT_TRUE(OpenPrinterW(n.data(), &h, nullptr));
+  DWORD connected = 0, type = 0, needed = 0;
+  const bool marked = GetPrinterDataW(h, const_cast<LPWSTR>(u"NexcomConnection"), &type,
+                                      reinterpret_cast<LPBYTE>(&connected), 4, &needed) == ERROR_SUCCESS &&
+                      connected == 1;
+  ClosePrinter(h);
+  if (!marked) return;
+  for (const char16_t* file : {u"TV00C171.ini", kServerIniW, u"A.rsd", u"B.rsd"})
+    EXPECT_NE(GetFileAttributesW((std::u16string(u"C:\\_zelt\\Office\\") + file).c_str()), INVALID_FILE_ATTRIBUTES)
+        << zelt::test::Narrow(file);
+}
 
 // ---- Two processes at once ---------------------------------------------------------
 // Each scenario has two parts, one per process; a clean run plays them
@@ -184,6 +251,7 @@ const Scenario kScenarios[] = {
     {"connection-first-use", AddConnection, ConnectionFirstUse},
     {"rename", PrepareRename, Rename},
     {"terminal-user", PrepareTerminalUser, TerminalUserFirstUse},
+    {"server-sync", PrepareServerSync, ServerSync, ServerFilesWhenMarked},
 };
 
 // An ini file as sections of keys and values; any other file as its bytes.
@@ -287,6 +355,7 @@ class InstallCrashes : public SetupRoot {
                                                 std::string(s.name) + "|" + std::to_string(k) + "|" + root);
       ASSERT_EQ(zelt::test::waitChild(child), 86);
       zplat::setRootDir(root);
+      if (s.afterCrash) s.afterCrash();
       s.run();
       EXPECT_EQ(zelt::test::SnapshotDiff(clean, Normalised(zplat::rootSnapshot())), "");
       zelt::test::removeTree(root);
@@ -338,6 +407,7 @@ TEST_F(InstallCrashes, AddConnectionEvent) { EveryWrite(kScenarios[1]); }
 TEST_F(InstallCrashes, ConnectionFirstUse) { EveryWrite(kScenarios[2]); }
 TEST_F(InstallCrashes, Rename) { EveryWrite(kScenarios[3]); }
 TEST_F(InstallCrashes, TerminalServerUserFirstUse) { EveryWrite(kScenarios[4]); }
+TEST_F(InstallCrashes, FullServerSynchronisation) { EveryWrite(kScenarios[5]); }
 
 TEST_F(InstallCrashes, TwoProcessesDriverDefault) { TwoProcesses(kTwoProcess[0]); }
 TEST_F(InstallCrashes, TwoUsersFirstUseOfOneConnection) { TwoProcesses(kTwoProcess[1]); }

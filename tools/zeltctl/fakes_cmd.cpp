@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "storage/data_folders.h"
+#include "storage/locks.h"
 #include "zeltctl.h"
+#include "zplat/identity_host.h"
 
 namespace {
 
@@ -29,19 +31,24 @@ const Fake kFakes[] = {
     {"filter", "fakes/zeltflt/ZELTFLT.so", u"ZELTFLT.dll", Folder::Driver},
     {"filter2", "fakes/zeltflt/ZELTFLT2.so", u"ZELTFLT2.dll", Folder::Driver},
     {"bidi", "fakes/bidi/tv4man64.dll", u"tv4man64.dll", Folder::Driver},
+    {"server", "fakes/server/QWBIDISS.dll", u"QWBIDISS.dll", Folder::System},
 };
-constexpr char kFakeNames[] = "jobctl, notify, tintblock, uicontrol, uicontrol2, filter, filter2, bidi";
+constexpr char kFakeNames[] = "jobctl, notify, tintblock, uicontrol, uicontrol2, filter, filter2, bidi, server";
+// The server fake also answers under the older service's name.
+constexpr char16_t kServerSecondName[] = u"NEXCOMSV.dll";
 
 const char kHelp[] =
     "usage: zeltctl fakes add PRINTER NAME... [--script FILE]\n"
     "       zeltctl fakes remove PRINTER NAME...\n"
     "       zeltctl fakes log NAME\n"
     "Puts built fakes of the maker's libraries where the driver looks for them\n"
-    "(notify: the system folder; jobctl, tintblock, uicontrol, uicontrol2,\n"
+    "(notify and server: the system folder; jobctl, tintblock, uicontrol, uicontrol2,\n"
     "filter, filter2 and bidi: the driver folder), with FILE as their script.ini; remove takes\n"
     "them away; log prints a fake's calls.log. Plug-ins also need an entry:\n"
     "zeltctl plugins add. bidi also names its model in the driver's defaults ini and\n"
-    "switches the queue's bidirectional support on.\n"
+    "switches the queue's bidirectional support on; server is also placed as NEXCOMSV.dll,\n"
+    "switches synchronisation on (\"QWBIDI_FLG\") and puts the terminal-server probe's\n"
+    "stand-in beside the driver when it has none.\n"
     "example: zeltctl fakes add Office jobctl --script answers.ini\n";
 
 const Fake* findFake(const std::string& name) {
@@ -74,6 +81,31 @@ bool writeMachineFile(const std::u16string& path, const std::vector<BYTE>& bytes
     DeleteFileW(tmp.c_str());
     return false;
   }
+  return true;
+}
+
+// What the server fake needs beside its file: the second name, the switch,
+// and the terminal-server probe (the synchronisation is a terminal
+// server's); the probe answers from ZELT_FAKE_TSE_ANSWER, which `server
+// sync` sets.
+bool prepareServer(DrvContext* ctx, const std::u16string& path, const std::vector<BYTE>& bytes, std::string* why) {
+  const std::u16string second = path.substr(0, path.rfind(u'\\') + 1) + kServerSecondName;
+  if (!writeMachineFile(second, bytes)) return *why = "cannot place the server fake as NEXCOMSV.dll", false;
+  // The switch is setup work, done as the spooler's own identity.
+  zplat::identity::setThreadUser(zplat::identity::spoolerUser());
+  struct Back {
+    ~Back() { zplat::identity::setThreadUser(std::nullopt); }
+  } back;
+  const DWORD one = 1;
+  if (!PdataWriteMachineValue(u"Software\\TORVA\\Vantro Printer Driver", u"QWBIDI_FLG", &one, sizeof one, REG_DWORD))
+    return *why = "cannot switch the synchronisation on (QWBIDI_FLG)", false;
+  const WCHAR* dir = SfileGetDriverDir(ctx);
+  if (!dir) return *why = "no driver folder", false;
+  const std::u16string probe = std::u16string(dir) + u"TV00C150.dll";
+  if (GetFileAttributesW(probe.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+  std::vector<BYTE> probeBytes;
+  if (!readFile(std::string(ZELT_BUILD_LIBDIR) + "/fakes/tv00c150/TV00C150.so", probeBytes, 64u << 20, why)) return false;
+  if (!writeMachineFile(probe, probeBytes)) return *why = "cannot place the terminal-server probe", false;
   return true;
 }
 
@@ -118,6 +150,7 @@ int addCommand(const std::vector<std::string>& args) {
         return fail(1, why.empty() ? "cannot write the script of " + std::string(f->name) : why);
     }
     if (std::string(f->name) == "bidi" && !prepareBidiPrinter(s.ctx, scriptBytes, &why)) return fail(1, why);
+    if (std::string(f->name) == "server" && !prepareServer(s.ctx, path, bytes, &why)) return fail(1, why);
     std::printf("added %s as %s\n", f->name, narrow(path).c_str());
   }
   return 0;
@@ -132,6 +165,8 @@ int removeCommand(const std::vector<std::string>& args) {
   if (int rc = openContext(args[2], s)) return rc;
   for (const Fake* f : fakes) {
     const std::u16string path = target(s.ctx, *f);
+    if (std::string(f->name) == "server")
+      DeleteFileW((path.substr(0, path.rfind(u'\\') + 1) + kServerSecondName).c_str());
     if (!path.empty() && DeleteFileW(path.c_str()))
       std::printf("removed %s\n", f->name);
     else

@@ -310,19 +310,19 @@ const CommandHelp kCommands[] = {
      "  ITEM           an item name as jobctl set takes it\n",
      "zeltctl jobctl clear \"ZELT Sample\" job-password"},
     {"fakes add", "put fakes of the maker's libraries where the driver looks", "PRINTER NAME... [--script FILE]",
-     "Puts built fakes of the maker's libraries where the driver looks for them (notify: the system folder; the others: the driver folder). Plug-in fakes also need an entry (plugins add); bidi also names its model in the driver's defaults ini and switches the queue's bidirectional support on.",
+     "Puts built fakes of the maker's libraries where the driver looks for them (notify and server: the system folder; the others: the driver folder). Plug-in fakes also need an entry (plugins add); bidi also names its model in the driver's defaults ini and switches the queue's bidirectional support on; server (the system folder, also as NEXCOMSV.dll) switches the synchronisation on and puts the terminal-server probe's stand-in beside the driver.",
      "  PRINTER        the queue's name\n"
-     "  NAME           jobctl, notify, tintblock, uicontrol, uicontrol2, filter, filter2 or bidi\n"
+     "  NAME           jobctl, notify, tintblock, uicontrol, uicontrol2, filter, filter2, bidi or server\n"
      "  --script FILE  the fakes' script.ini (answers and failure switches)\n",
      "zeltctl fakes add \"ZELT Sample\" jobctl --script answers.ini"},
     {"fakes remove", "take fakes of the maker's libraries away", "PRINTER NAME...",
      "Removes the named fakes from where the driver looks for them.",
      "  PRINTER        the queue's name\n"
-     "  NAME           jobctl, notify, tintblock, uicontrol, uicontrol2, filter, filter2 or bidi\n",
+     "  NAME           jobctl, notify, tintblock, uicontrol, uicontrol2, filter, filter2, bidi or server\n",
      "zeltctl fakes remove \"ZELT Sample\" jobctl"},
     {"fakes log", "what a fake was asked", "NAME",
      "Prints a fake's calls.log: entries, items, sizes and statuses, never a value.",
-     "  NAME           jobctl, notify, tintblock, uicontrol, uicontrol2, filter, filter2 or bidi\n",
+     "  NAME           jobctl, notify, tintblock, uicontrol, uicontrol2, filter, filter2, bidi or server\n",
      "zeltctl fakes log jobctl"},
     {"bidi query", "ask the printer through the bidirectional library", "PRINTER [--quiet|--options] [--script FILE]",
      "Runs the device query against the library in the driver folder (the bidi fake: fakes add PRINTER bidi), as the device sheet does (--quiet: as the quick settings do; --options: the version query), then prints the settings it set and the stored state. Exit 1 when the query failed.",
@@ -335,6 +335,11 @@ const CommandHelp kCommands[] = {
      "Prints printer data BidiFlag, BidiFunc and BidiExFlag, rdmBiDirect and rdmBidiFunc of a fresh context, and the printer's section of the shared state ini TV00C171.ini.",
      "  PRINTER        the queue's name\n",
      "zeltctl bidi show \"ZELT Sample\""},
+    {"server sync", "synchronise a queue with its print server", "PRINTER [--script FILE]",
+     "Runs the full print-server synchronisation as the printer-initialise event does (the spooler's administrator, a terminal server) against the library in the system folder (the server fake: fakes add PRINTER server), then prints the outcome, the files in the download folder and the markers NexcomConnection, NexcomIni and NexcomFlg. Exit 1 when nothing was synchronised.",
+     "  PRINTER        the queue's name\n"
+     "  --script FILE  the server fake's script.ini (the server it describes and its faults)\n",
+     "zeltctl server sync \"ZELT Sample\" --script server.ini"},
     {"plugins list", "the plug-ins a queue's driver finds", "PRINTER [--category C]",
      "Lists the plug-ins discovery finds for the queue's driver folder: registry records first, then ZELTPLUG.ini; an id in both once, from the registry. One line each: category, id, source, name, install path, force-RAW.",
      "  PRINTER        the queue's name\n"

@@ -385,6 +385,7 @@ int stateCommand(const std::vector<std::string>& args) {
   show("display", display, q, u"ZeltInstDone");
   for (const char16_t* value : {u"BatchInstallDone", u"ZELTPrinterName", u"DriverName", u"RCapability"})
     showData(h, value);
+  printServerMarkers(h);
   ClosePrinter(h);
   return 0;
 }

@@ -276,6 +276,12 @@ int bidiCommand(const std::vector<std::string>& args);
 // fake's own) as the driver's "Models" entry of the defaults ini when it has
 // none, and bidirectional support switched on. Returns 1, or 0 with `why`.
 int prepareBidiPrinter(DrvContext* ctx, const std::vector<BYTE>& script, std::string* why);
+// zeltctl server sync PRINTER [--script FILE]: the full print-server
+// synchronisation against the server fake, and its markers.
+int serverCommand(const std::vector<std::string>& args);
+// Prints the print-server client's markers of a queue ("NexcomConnection",
+// "NexcomIni", the downloaded ini's "NexcomFlg"), one `state` line each.
+void printServerMarkers(HANDLE printer);
 // zeltctl plugins list|add|remove: the plug-ins of a queue's driver
 // (registry and ZELTPLUG.ini), installed and removed as an administrator would.
 int pluginsCommand(const std::vector<std::string>& args);
