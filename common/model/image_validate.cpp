@@ -115,9 +115,15 @@ bool AnyCovered(const Validator* v, uint64_t at, uint64_t length) {
 
 // 1 when [at, at + length) lies inside the one claim that starts at `at`:
 // every byte covered and no other claim starting after `at`.
+// A word of the maps at a time, as claims are marked.
 bool InsideClaimAt(const Validator* v, uint64_t at, uint64_t length) {
-  for (uint64_t i = at + 1; i < at + length; ++i)
-    if (!((v->covered[i >> 6] >> (i & 63)) & 1) || StartsAt(v, i)) return false;
+  if (length <= 1) return true;
+  const uint64_t from = at + 1, end = at + length;
+  const uint64_t first = from >> 6, last = (end - 1) >> 6;
+  for (uint64_t word = first; word <= last; ++word) {
+    const uint64_t mask = (word == first ? FirstWordMask(from) : ~0ull) & (word == last ? LastWordMask(end) : ~0ull);
+    if ((~v->covered[word] & mask) || (v->starts[word] & mask)) return false;
+  }
   return true;
 }
 
