@@ -62,6 +62,86 @@ TEST_F(Install, TheDefaultDataFolderIsALeftoverOnlyBesideAnotherMachineFolder) {
   }
 }
 
+// The data-folder and spool-folder keys are used once: each applied as the
+// installation says, then deleted, the file keeping its last-write time.
+// "%SYSTEMDRIVE%" is the drive of the Windows folder (D: here); a folder
+// that does not exist stores nothing; "SpoolDirectoryAll" counts only as
+// "ON" exactly.
+TEST_F(Install, FolderOverridesApplyOnceAndKeepTheFilesTime) {
+  AddQueue(u"Office");
+  // The installation's callers hold the queue with every right.
+  PRINTER_DEFAULTSW rights{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  std::u16string name = u"Office";
+  HANDLE h = nullptr;
+  ASSERT_TRUE(OpenPrinterW(name.data(), &h, &rights));
+  handles_.push_back(h);
+  ASSERT_TRUE(zplat::updateMachine([](zplat::MachineState& m) { m.windowsDir = u"D:\\Windows"; }));
+  ASSERT_TRUE(CreateDirectoryW(u"D:\\Data", nullptr));
+  ASSERT_TRUE(CreateDirectoryW(u"D:\\Spool", nullptr));
+  const std::u16string ini = u"C:\\Overrides.ini";
+  DrvContext* ctx = CtxCreateEx(h, h, nullptr, 0x300, kKindGeneral, nullptr, nullptr);
+  ASSERT_NE(ctx, nullptr);
+  auto machine = [](const char16_t* name) {
+    WCHAR value[260] = {};
+    return PdataReadDriverKey(name, value, sizeof value) ? std::u16string(value) : std::u16string(u"<absent>");
+  };
+  auto printerValue = [&](const char16_t* name) {
+    WCHAR value[260] = {};
+    DWORD type = 0, needed = 0;
+    return GetPrinterDataW(h, const_cast<LPWSTR>(name), &type, reinterpret_cast<BYTE*>(value), sizeof value,
+                           &needed) == ERROR_SUCCESS
+               ? std::u16string(value)
+               : std::u16string(u"<absent>");
+  };
+  struct Row {
+    const char* what;
+    const char16_t* key;
+    const char16_t* value;
+    const char16_t* all;  // "SpoolDirectoryAll", or nullptr
+    const char16_t* machineName;
+    const char16_t* machineValue;
+    const char16_t* printerName;
+    const char16_t* printerValue;
+  } rows[] = {
+      {"data folder on the system drive", u"ZELTDirectory", u"%SYSTEMDRIVE%\\Data", nullptr, u"_ZELTDirectory",
+       u"D:\\Data\\_zelt", nullptr, nullptr},
+      {"data folder that does not exist", u"ZELTDirectory", u"%systemdrive%\\Absent", nullptr, u"_ZELTDirectory",
+       u"D:\\Data\\_zelt", nullptr, nullptr},
+      {"empty data folder", u"ZELTDirectory", u"", nullptr, u"_ZELTDirectory", u"", nullptr, nullptr},
+      {"spool folder, \"on\" in lower case", u"SpoolDirectory", u"%SYSTEMDRIVE%\\Spool", u"on", u"SpoolDirectory",
+       u"<absent>", u"SpoolDirectory", u"D:\\Spool"},
+      {"spool folder for every printer", u"SpoolDirectory", u"D:\\Spool", u"ON", u"SpoolDirectory", u"D:\\Spool",
+       nullptr, nullptr},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    PutIni(ini, u"Office", r.key, r.value);
+    if (r.all) PutIni(ini, u"Office", u"SpoolDirectoryAll", r.all);
+    PutIni(ini, u"Other", u"Keep", u"1");
+    HANDLE f = CreateFileW(ini.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(f, INVALID_HANDLE_VALUE);
+    const FILETIME old = {0x12345678, 0x01D00000};
+    ASSERT_TRUE(SetFileTime(f, nullptr, nullptr, &old));
+    CloseHandle(f);
+    if (r.all) EXPECT_EQ(SetupApplySpoolDirectory(ini.c_str(), u"Office", ctx, 1), 1);
+    else EXPECT_EQ(SetupApplyDataDirectory(h, u"Office", ini.c_str(), nullptr, 1), 1);
+    EXPECT_EQ(Narrow(machine(r.machineName)), Narrow(r.machineValue));
+    if (r.printerName) EXPECT_EQ(Narrow(printerValue(r.printerName)), Narrow(r.printerValue));
+    EXPECT_EQ(Ini(ini, u"Office", r.key), u"<absent>");
+    EXPECT_EQ(Ini(ini, u"Office", u"SpoolDirectoryAll"), u"<absent>");
+    EXPECT_EQ(Ini(ini, u"Other", u"Keep"), u"1");
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    ASSERT_TRUE(GetFileAttributesExW(ini.c_str(), GetFileExInfoStandard, &data));
+    EXPECT_EQ(data.ftLastWriteTime.dwLowDateTime, old.dwLowDateTime);
+    EXPECT_EQ(data.ftLastWriteTime.dwHighDateTime, old.dwHighDateTime);
+  }
+  // A file that is not there is not made to delete a key from it.
+  EXPECT_EQ(SetupApplyDataDirectory(h, u"Office", u"C:\\Absent.ini", nullptr, 1), 1);
+  EXPECT_EQ(SetupApplySpoolDirectory(u"C:\\Absent.ini", u"Office", ctx, 0), 1);
+  EXPECT_EQ(GetFileAttributesW(u"C:\\Absent.ini"), INVALID_FILE_ATTRIBUTES);
+  CtxReleaseMode(ctx, 5);
+}
+
 // The installation programs of the defaults file: in list order, hidden,
 // each in its list's working folder, the system list first; an empty or
 // missing one is skipped.
