@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "settings/item.h"
 #include "setup/setup_install.h"
 #include "setup/setup_paths.h"
 #include "setup_kit.h"
@@ -139,6 +140,48 @@ TEST_F(Install, FolderOverridesApplyOnceAndKeepTheFilesTime) {
   EXPECT_EQ(SetupApplyDataDirectory(h, u"Office", u"C:\\Absent.ini", nullptr, 1), 1);
   EXPECT_EQ(SetupApplySpoolDirectory(u"C:\\Absent.ini", u"Office", ctx, 0), 1);
   EXPECT_EQ(GetFileAttributesW(u"C:\\Absent.ini"), INVALID_FILE_ATTRIBUTES);
+  CtxReleaseMode(ctx, 5);
+}
+
+// A new printer's display defaults: the user locale's country code by its
+// first digit (52 counts as 5, 44 as none) sets unit and locale digit;
+// stored defaults waiting in "TV00C170.ini" win, read within bounds (a
+// user code of at most eight characters, numbers no file can stretch),
+// and are taken once.
+TEST_F(Install, DisplayDefaultsFollowTheCountryOrTheStoredHandOver) {
+  HANDLE h = AddQueue(u"Office");
+  ASSERT_TRUE(SfileCreateSharedDataDir(h));
+  DrvContext* ctx = CtxCreateEx(h, h, nullptr, 0x300, kKindGeneral, nullptr, nullptr);
+  ASSERT_NE(ctx, nullptr);
+  WCHAR folder[260] = {};
+  ASSERT_TRUE(SfileGetPrinterSharedDataDir(folder, 260, h));
+  const std::u16string display = std::u16string(folder) + u"\\TV00C170.ini";
+  struct Row {
+    int country;
+    uint64_t unit, digit;
+  } rows[] = {{1, 1, 1}, {52, 1, 5}, {2, 1, 2}, {44, 0, 0}, {81, 0, 0}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.country);
+    ASSERT_TRUE(zplat::updateMachine([&](zplat::MachineState& m) { m.country = r.country; }));
+    DeleteFileW(display.c_str());
+    SetupInitDisplayDefaults(u"Office", ctx);
+    EXPECT_EQ(ItemGetRaw(ctx, 171, nullptr), r.unit);   // rdmDspUnit
+    EXPECT_EQ(ItemGetRaw(ctx, 172, nullptr), r.digit);  // rdmLocaleID
+    EXPECT_EQ(Ini(display, u"Office", u"DefUnit"), r.unit ? u"1" : u"0");
+  }
+  // A hand-over waiting, written by anyone: bounded, then taken.
+  PutIni(display, u"Office", u"ZeltInstDone", u"0");
+  PutIni(display, u"Office", u"DispLang", u"99999999");
+  PutIni(display, u"Office", u"DefUnit", u"-1");
+  PutIni(display, u"Office", u"UserCode", u"999");
+  PutIni(display, u"Office", u"UserCodeString", std::u16string(500, u'7'));
+  SetupInitDisplayDefaults(u"Office", ctx);
+  EXPECT_EQ(Ini(display, u"Office", u"ZeltInstDone"), u"1");
+  WCHAR code[300] = {};
+  ItemGetTextN(ctx, ItemFind(ctx, 10003), code, 300);  // rdmLogCode
+  EXPECT_EQ(std::u16string(code), u"77777777");
+  EXPECT_LE(ItemGetRaw(ctx, 171, nullptr), 1u);
+  EXPECT_LE(ItemGetRaw(ctx, 10002, nullptr), 255u);  // rdmLogCodeUse
   CtxReleaseMode(ctx, 5);
 }
 
