@@ -185,6 +185,73 @@ TEST_F(Install, DisplayDefaultsFollowTheCountryOrTheStoredHandOver) {
   CtxReleaseMode(ctx, 5);
 }
 
+// The model registry file: every "Models%d" naming the driver writes its
+// model's section (leading blanks skipped), bounded however many sections
+// the defaults file holds; without one, "Models" names the single model.
+// Seeding in refresh mode fills only the keys the defaults file lacks
+// (keys that are also settings, "APIUseFlag" say, then take the setting's
+// stored value, as the class save that ends the seeding writes it).
+TEST_F(Install, ModelRegistryAndSeedingFollowTheDefaultsFile) {
+  HANDLE h = AddQueue(u"Office");
+  ASSERT_TRUE(SfileCreateSharedDataDir(h));
+  DrvContext* ctx = CtxCreateEx(h, h, nullptr, 0x300, kKindGeneral, nullptr, nullptr);
+  ASSERT_NE(ctx, nullptr);
+  const std::u16string defaults = zelt::test::kDriverFolder + u"TV76D172.ini";
+  const std::u16string install = zelt::test::kDriverFolder + u"TVINST.INI";
+  WCHAR registryPath[260] = {};
+  SetupMakeSystemPath(registryPath, 260, u"tordb.ini");
+  const std::u16string registry = registryPath;
+  const std::u16string driver = zelt::test::kSetupDriver;
+  PutIni(install, u"C4500", u"LoadDll32", u"c45.dll");
+  PutIni(install, u"C4500", u"Version32", u"4.5");
+  PutIni(install, u"C5500", u"LoadDll32", u"c55.dll");
+  PutIni(defaults, u"C5500", u"ResDll", u"res55.dll");
+  // Every "Models%d" section names the driver: the walk stops at its bound.
+  for (int i = 1; i <= 100; ++i) {
+    const std::string number = std::to_string(i);
+    PutIni(defaults, u"Models" + std::u16string(number.begin(), number.end()), driver, i == 1 ? u"  C4500" : u"C5500");
+  }
+  // The model record names a model library, so the multi-model form writes.
+  const WCHAR* library = MdlText(ctx->model, kMdlModelLibraryName);
+  ASSERT_TRUE(library && library[0]);
+  EXPECT_EQ(SetupWriteModelRegistry(ctx), 1);
+  EXPECT_EQ(Ini(registry, u"C4500", u"LoadDll"), u"c45.dll");
+  EXPECT_EQ(Ini(registry, u"C4500", u"Version"), u"4.5");
+  EXPECT_EQ(Ini(registry, u"C5500", u"ResDll"), u"res55.dll");
+  EXPECT_EQ(Ini(registry, u"C5500", u"Version"), u"<absent>");  // empty values are not written
+  // No "Models1": the single model of "Models".
+  DeleteFileW(defaults.c_str());
+  DeleteFileW(registry.c_str());
+  EXPECT_EQ(SetupWriteModelRegistry(ctx), 0);  // no model at all
+  PutIni(defaults, u"Models", driver, u"C4500");
+  EXPECT_EQ(SetupWriteModelRegistry(ctx), 1);
+  EXPECT_EQ(Ini(registry, u"C4500", u"LoadDll"), u"c45.dll");
+  EXPECT_EQ(Ini(registry, u"C4500", u"ResDll"), std::u16string(library));
+
+  // Seeding: installation writes every key; a refresh only those the
+  // defaults file lacks (left empty), keeping the others.
+  const WCHAR* iniPath = SfileGetPrinterIniPath(ctx);
+  ASSERT_TRUE(iniPath && iniPath[0]);
+  const std::u16string printerIni = iniPath;
+  const WCHAR* langCode = SfileGetLanguageCode(ctx);
+  ASSERT_TRUE(langCode && langCode[0]);
+  const std::u16string lang = langCode;
+  PutIni(defaults, lang, u"MergeKey", u"m1");
+  PutIni(defaults, lang, u"DrvDefJobMergePath2k", u"C:\\Merge");
+  EXPECT_EQ(SetupSeedPrinterIni(ctx, 0, nullptr), 1);
+  EXPECT_EQ(Ini(printerIni, u"Office", u"MergeKey"), u"m1");
+  EXPECT_EQ(Ini(printerIni, u"Office", u"DrvDefJobMergePath"), u"C:\\Merge");
+  EXPECT_EQ(Ini(printerIni, u"Office", u"MergeSubKey"), u"");
+  EXPECT_EQ(Ini(printerIni, u"Office", u"PresetRefresh"), u"0");
+  PutIni(printerIni, u"Office", u"MergeKey", u"mine");
+  PutIni(printerIni, u"Office", u"MergeSubKey", u"mine too");
+  EXPECT_EQ(SetupSeedPrinterIni(ctx, 2, nullptr), 1);
+  EXPECT_EQ(Ini(printerIni, u"Office", u"MergeKey"), u"mine");  // the defaults file has it
+  EXPECT_EQ(Ini(printerIni, u"Office", u"MergeSubKey"), u"");    // it lacks it: emptied
+  EXPECT_EQ(Ini(printerIni, u"Office", u"PresetRefresh"), u"1");
+  CtxReleaseMode(ctx, 5);
+}
+
 // The installation programs of the defaults file: in list order, hidden,
 // each in its list's working folder, the system list first; an empty or
 // missing one is skipped.
