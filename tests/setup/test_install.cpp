@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "settings/item.h"
 #include "setup/setup_install.h"
 #include "setup/setup_paths.h"
 #include "setup_kit.h"
@@ -60,6 +61,195 @@ TEST_F(Install, TheDefaultDataFolderIsALeftoverOnlyBesideAnotherMachineFolder) {
                                       DWORD((r.machine.size() + 1) * sizeof(WCHAR))));
     EXPECT_EQ(SetupDefaultDataDirIsLeftover(), r.leftover);
   }
+}
+
+// The data-folder and spool-folder keys are used once: each applied as the
+// installation says, then deleted, the file keeping its last-write time.
+// "%SYSTEMDRIVE%" is the drive of the Windows folder (D: here); a folder
+// that does not exist stores nothing; "SpoolDirectoryAll" counts only as
+// "ON" exactly.
+TEST_F(Install, FolderOverridesApplyOnceAndKeepTheFilesTime) {
+  AddQueue(u"Office");
+  // The installation's callers hold the queue with every right.
+  PRINTER_DEFAULTSW rights{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  std::u16string name = u"Office";
+  HANDLE h = nullptr;
+  ASSERT_TRUE(OpenPrinterW(name.data(), &h, &rights));
+  handles_.push_back(h);
+  ASSERT_TRUE(zplat::updateMachine([](zplat::MachineState& m) { m.windowsDir = u"D:\\Windows"; }));
+  ASSERT_TRUE(CreateDirectoryW(u"D:\\Data", nullptr));
+  ASSERT_TRUE(CreateDirectoryW(u"D:\\Spool", nullptr));
+  const std::u16string ini = u"C:\\Overrides.ini";
+  DrvContext* ctx = CtxCreateEx(h, h, nullptr, 0x300, kKindGeneral, nullptr, nullptr);
+  ASSERT_NE(ctx, nullptr);
+  auto machine = [](const char16_t* name) {
+    WCHAR value[260] = {};
+    return PdataReadDriverKey(name, value, sizeof value) ? std::u16string(value) : std::u16string(u"<absent>");
+  };
+  auto printerValue = [&](const char16_t* name) {
+    WCHAR value[260] = {};
+    DWORD type = 0, needed = 0;
+    return GetPrinterDataW(h, const_cast<LPWSTR>(name), &type, reinterpret_cast<BYTE*>(value), sizeof value,
+                           &needed) == ERROR_SUCCESS
+               ? std::u16string(value)
+               : std::u16string(u"<absent>");
+  };
+  struct Row {
+    const char* what;
+    const char16_t* key;
+    const char16_t* value;
+    const char16_t* all;  // "SpoolDirectoryAll", or nullptr
+    const char16_t* machineName;
+    const char16_t* machineValue;
+    const char16_t* printerName;
+    const char16_t* printerValue;
+  } rows[] = {
+      {"data folder on the system drive", u"ZELTDirectory", u"%SYSTEMDRIVE%\\Data", nullptr, u"_ZELTDirectory",
+       u"D:\\Data\\_zelt", nullptr, nullptr},
+      {"data folder that does not exist", u"ZELTDirectory", u"%systemdrive%\\Absent", nullptr, u"_ZELTDirectory",
+       u"D:\\Data\\_zelt", nullptr, nullptr},
+      {"empty data folder", u"ZELTDirectory", u"", nullptr, u"_ZELTDirectory", u"", nullptr, nullptr},
+      {"spool folder, \"on\" in lower case", u"SpoolDirectory", u"%SYSTEMDRIVE%\\Spool", u"on", u"SpoolDirectory",
+       u"<absent>", u"SpoolDirectory", u"D:\\Spool"},
+      {"spool folder for every printer", u"SpoolDirectory", u"D:\\Spool", u"ON", u"SpoolDirectory", u"D:\\Spool",
+       nullptr, nullptr},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    PutIni(ini, u"Office", r.key, r.value);
+    if (r.all) PutIni(ini, u"Office", u"SpoolDirectoryAll", r.all);
+    PutIni(ini, u"Other", u"Keep", u"1");
+    HANDLE f = CreateFileW(ini.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(f, INVALID_HANDLE_VALUE);
+    const FILETIME old = {0x12345678, 0x01D00000};
+    ASSERT_TRUE(SetFileTime(f, nullptr, nullptr, &old));
+    CloseHandle(f);
+    if (r.all) EXPECT_EQ(SetupApplySpoolDirectory(ini.c_str(), u"Office", ctx, 1), 1);
+    else EXPECT_EQ(SetupApplyDataDirectory(h, u"Office", ini.c_str(), nullptr, 1), 1);
+    EXPECT_EQ(Narrow(machine(r.machineName)), Narrow(r.machineValue));
+    if (r.printerName) EXPECT_EQ(Narrow(printerValue(r.printerName)), Narrow(r.printerValue));
+    EXPECT_EQ(Ini(ini, u"Office", r.key), u"<absent>");
+    EXPECT_EQ(Ini(ini, u"Office", u"SpoolDirectoryAll"), u"<absent>");
+    EXPECT_EQ(Ini(ini, u"Other", u"Keep"), u"1");
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    ASSERT_TRUE(GetFileAttributesExW(ini.c_str(), GetFileExInfoStandard, &data));
+    EXPECT_EQ(data.ftLastWriteTime.dwLowDateTime, old.dwLowDateTime);
+    EXPECT_EQ(data.ftLastWriteTime.dwHighDateTime, old.dwHighDateTime);
+  }
+  // A file that is not there is not made to delete a key from it.
+  EXPECT_EQ(SetupApplyDataDirectory(h, u"Office", u"C:\\Absent.ini", nullptr, 1), 1);
+  EXPECT_EQ(SetupApplySpoolDirectory(u"C:\\Absent.ini", u"Office", ctx, 0), 1);
+  EXPECT_EQ(GetFileAttributesW(u"C:\\Absent.ini"), INVALID_FILE_ATTRIBUTES);
+  CtxReleaseMode(ctx, 5);
+}
+
+// A new printer's display defaults: the user locale's country code by its
+// first digit (52 counts as 5, 44 as none) sets unit and locale digit;
+// stored defaults waiting in "TV00C170.ini" win, read within bounds (a
+// user code of at most eight characters, numbers no file can stretch),
+// and are taken once.
+TEST_F(Install, DisplayDefaultsFollowTheCountryOrTheStoredHandOver) {
+  HANDLE h = AddQueue(u"Office");
+  ASSERT_TRUE(SfileCreateSharedDataDir(h));
+  DrvContext* ctx = CtxCreateEx(h, h, nullptr, 0x300, kKindGeneral, nullptr, nullptr);
+  ASSERT_NE(ctx, nullptr);
+  WCHAR folder[260] = {};
+  ASSERT_TRUE(SfileGetPrinterSharedDataDir(folder, 260, h));
+  const std::u16string display = std::u16string(folder) + u"\\TV00C170.ini";
+  struct Row {
+    int country;
+    uint64_t unit, digit;
+  } rows[] = {{1, 1, 1}, {52, 1, 5}, {2, 1, 2}, {44, 0, 0}, {81, 0, 0}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.country);
+    ASSERT_TRUE(zplat::updateMachine([&](zplat::MachineState& m) { m.country = r.country; }));
+    DeleteFileW(display.c_str());
+    SetupInitDisplayDefaults(u"Office", ctx);
+    EXPECT_EQ(ItemGetRaw(ctx, 171, nullptr), r.unit);   // rdmDspUnit
+    EXPECT_EQ(ItemGetRaw(ctx, 172, nullptr), r.digit);  // rdmLocaleID
+    EXPECT_EQ(Ini(display, u"Office", u"DefUnit"), r.unit ? u"1" : u"0");
+  }
+  // A hand-over waiting, written by anyone: bounded, then taken.
+  PutIni(display, u"Office", u"ZeltInstDone", u"0");
+  PutIni(display, u"Office", u"DispLang", u"99999999");
+  PutIni(display, u"Office", u"DefUnit", u"-1");
+  PutIni(display, u"Office", u"UserCode", u"999");
+  PutIni(display, u"Office", u"UserCodeString", std::u16string(500, u'7'));
+  SetupInitDisplayDefaults(u"Office", ctx);
+  EXPECT_EQ(Ini(display, u"Office", u"ZeltInstDone"), u"1");
+  WCHAR code[300] = {};
+  ItemGetTextN(ctx, ItemFind(ctx, 10003), code, 300);  // rdmLogCode
+  EXPECT_EQ(std::u16string(code), u"77777777");
+  EXPECT_LE(ItemGetRaw(ctx, 171, nullptr), 1u);
+  EXPECT_LE(ItemGetRaw(ctx, 10002, nullptr), 255u);  // rdmLogCodeUse
+  CtxReleaseMode(ctx, 5);
+}
+
+// The model registry file: every "Models%d" naming the driver writes its
+// model's section (leading blanks skipped), bounded however many sections
+// the defaults file holds; without one, "Models" names the single model.
+// Seeding in refresh mode fills only the keys the defaults file lacks
+// (keys that are also settings, "APIUseFlag" say, then take the setting's
+// stored value, as the class save that ends the seeding writes it).
+TEST_F(Install, ModelRegistryAndSeedingFollowTheDefaultsFile) {
+  HANDLE h = AddQueue(u"Office");
+  ASSERT_TRUE(SfileCreateSharedDataDir(h));
+  DrvContext* ctx = CtxCreateEx(h, h, nullptr, 0x300, kKindGeneral, nullptr, nullptr);
+  ASSERT_NE(ctx, nullptr);
+  const std::u16string defaults = zelt::test::kDriverFolder + u"TV76D172.ini";
+  const std::u16string install = zelt::test::kDriverFolder + u"TVINST.INI";
+  WCHAR registryPath[260] = {};
+  SetupMakeSystemPath(registryPath, 260, u"tordb.ini");
+  const std::u16string registry = registryPath;
+  const std::u16string driver = zelt::test::kSetupDriver;
+  PutIni(install, u"C4500", u"LoadDll32", u"c45.dll");
+  PutIni(install, u"C4500", u"Version32", u"4.5");
+  PutIni(install, u"C5500", u"LoadDll32", u"c55.dll");
+  PutIni(defaults, u"C5500", u"ResDll", u"res55.dll");
+  // Every "Models%d" section names the driver: the walk stops at its bound.
+  for (int i = 1; i <= 100; ++i) {
+    const std::string number = std::to_string(i);
+    PutIni(defaults, u"Models" + std::u16string(number.begin(), number.end()), driver, i == 1 ? u"  C4500" : u"C5500");
+  }
+  // The model record names a model library, so the multi-model form writes.
+  const WCHAR* library = MdlText(ctx->model, kMdlModelLibraryName);
+  ASSERT_TRUE(library && library[0]);
+  EXPECT_EQ(SetupWriteModelRegistry(ctx), 1);
+  EXPECT_EQ(Ini(registry, u"C4500", u"LoadDll"), u"c45.dll");
+  EXPECT_EQ(Ini(registry, u"C4500", u"Version"), u"4.5");
+  EXPECT_EQ(Ini(registry, u"C5500", u"ResDll"), u"res55.dll");
+  EXPECT_EQ(Ini(registry, u"C5500", u"Version"), u"<absent>");  // empty values are not written
+  // No "Models1": the single model of "Models".
+  DeleteFileW(defaults.c_str());
+  DeleteFileW(registry.c_str());
+  EXPECT_EQ(SetupWriteModelRegistry(ctx), 0);  // no model at all
+  PutIni(defaults, u"Models", driver, u"C4500");
+  EXPECT_EQ(SetupWriteModelRegistry(ctx), 1);
+  EXPECT_EQ(Ini(registry, u"C4500", u"LoadDll"), u"c45.dll");
+  EXPECT_EQ(Ini(registry, u"C4500", u"ResDll"), std::u16string(library));
+
+  // Seeding: installation writes every key; a refresh only those the
+  // defaults file lacks (left empty), keeping the others.
+  const WCHAR* iniPath = SfileGetPrinterIniPath(ctx);
+  ASSERT_TRUE(iniPath && iniPath[0]);
+  const std::u16string printerIni = iniPath;
+  const WCHAR* langCode = SfileGetLanguageCode(ctx);
+  ASSERT_TRUE(langCode && langCode[0]);
+  const std::u16string lang = langCode;
+  PutIni(defaults, lang, u"MergeKey", u"m1");
+  PutIni(defaults, lang, u"DrvDefJobMergePath2k", u"C:\\Merge");
+  EXPECT_EQ(SetupSeedPrinterIni(ctx, 0, nullptr), 1);
+  EXPECT_EQ(Ini(printerIni, u"Office", u"MergeKey"), u"m1");
+  EXPECT_EQ(Ini(printerIni, u"Office", u"DrvDefJobMergePath"), u"C:\\Merge");
+  EXPECT_EQ(Ini(printerIni, u"Office", u"MergeSubKey"), u"");
+  EXPECT_EQ(Ini(printerIni, u"Office", u"PresetRefresh"), u"0");
+  PutIni(printerIni, u"Office", u"MergeKey", u"mine");
+  PutIni(printerIni, u"Office", u"MergeSubKey", u"mine too");
+  EXPECT_EQ(SetupSeedPrinterIni(ctx, 2, nullptr), 1);
+  EXPECT_EQ(Ini(printerIni, u"Office", u"MergeKey"), u"mine");  // the defaults file has it
+  EXPECT_EQ(Ini(printerIni, u"Office", u"MergeSubKey"), u"");    // it lacks it: emptied
+  EXPECT_EQ(Ini(printerIni, u"Office", u"PresetRefresh"), u"1");
+  CtxReleaseMode(ctx, 5);
 }
 
 // The installation programs of the defaults file: in list order, hidden,
