@@ -1120,6 +1120,26 @@ BOOL WINAPI PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop) {
   if (!dc(hdc)) return fail(FALSE);
   if (usesSource(static_cast<uint8_t>(rop >> 16))) return fail(FALSE, ERROR_INVALID_PARAMETER);
   RECT r{std::min(x, x + w), std::min(y, y + h), std::max(x, x + w), std::max(y, y + h)};
+  const uint8_t code = static_cast<uint8_t>(rop >> 16);
+  Dc* d = dc(hdc);
+  Surface* s = surfaceOf(*d);
+  if (s && (code == 0x00 || code == 0xFF || code == 0x55)) {
+    // Black, white and inverting: whole spans, no pattern to read.
+    auto span = [&](RECT c) {
+      c = meet(meet(c, r), RECT{0, 0, s->w, s->h});
+      for (LONG row = c.top; row < c.bottom; ++row) {
+        uint32_t* p = s->row(row);
+        if (code == 0x55)
+          for (LONG i = c.left; i < c.right; ++i) p[i] = ~p[i] & 0xFFFFFF;
+        else
+          std::fill(p + c.left, p + std::max(c.left, c.right), code ? 0xFFFFFFu : 0u);
+      }
+    };
+    if (!d->st.clipped) span(RECT{0, 0, s->w, s->h});
+    else
+      for (const RECT& c : d->st.clip) span(c);
+    return TRUE;
+  }
   return blit(hdc, r, rop, [](int, int, uint32_t&) { return true; });
 }
 
