@@ -42,7 +42,9 @@ HWND pictureWindow(int w, int h) {
 }
 
 // range(0): 0 the floor, one BitBlt of 108 x 107 onto the window; 1 the
-// printer picture 6001 with the nine tray layers 6495-6503.
+// printer picture 6001 with the nine tray layers 6495-6503. Each bitmap is
+// decoded once per context (the first paint), so a paint is the
+// composition, its layers and the one copy to the window.
 void BM_PrinterPicturePaint(benchmark::State& state) {
   DrvContext* ctx = fullSample();
   if (!ctx) {
@@ -59,11 +61,16 @@ void BM_PrinterPicturePaint(benchmark::State& state) {
       BitBlt(dc, 0, 0, 108, 107, mem, 0, 0, SRCCOPY);
       ReleaseDC(wnd, dc);
     } else {
+      // As the control's WM_PAINT does: its paint DC held for the paint.
+      HDC dc = GetDC(wnd);
+      ctx->work->pictures.paintDc = dc;
       DlgResetPictureBuffer(ctx);
       DlgDrawPicture(ctx, nullptr, nullptr, wnd, nullptr, 6001, kPicBase, 0);
       for (int id = 6495; id <= 6503; ++id)
         DlgDrawPicture(ctx, nullptr, nullptr, wnd, nullptr, id, kPicTransparentShowsTarget, 0);
       DlgFlushPicture(ctx, wnd, nullptr);
+      ctx->work->pictures.paintDc = nullptr;
+      ReleaseDC(wnd, dc);
     }
   }
   SelectObject(mem, old);
@@ -106,10 +113,14 @@ void BM_WatermarkPreviewPaint(benchmark::State& state) {
       BitBlt(dc, 0, 0, 108, 107, mem, 0, 0, SRCCOPY);
       ReleaseDC(wnd, dc);
     } else {
+      HDC dc = GetDC(wnd);
+      ctx->work->pictures.paintDc = dc;
       DlgResetPictureBuffer(ctx);
       DlgDrawPicture(ctx, page, preview, wnd, nullptr, 6001, 0, 0);
       benchmark::DoNotOptimize(DlgPaintWatermarkPreview(ctx, preview, 50, 69, nullptr, &box));
       DlgFlushPicture(ctx, wnd, nullptr);
+      ctx->work->pictures.paintDc = nullptr;
+      ReleaseDC(wnd, dc);
     }
   }
   SelectObject(mem, old);

@@ -2,6 +2,7 @@
 #include "control_kinds.h"
 
 #include "kinds/kinds.h"
+#include "pictures/pictures.h"
 
 #include "model/model_queries.h"
 #include "model/rules.h"
@@ -10,9 +11,7 @@
 
 namespace {
 
-// A null slot is a behaviour the kind does not have. The owner drawing of
-// the button, list and bar kinds is not answered yet (the system controls
-// draw their entries).
+// A null slot is a behaviour the kind does not have.
 #define KIND_WITH(k, name, hot, init, refresh, command, message, proc) \
   {k, hot, init, refresh, command, message, proc, name}
 
@@ -23,10 +22,10 @@ const ControlKind kKinds[kControlKindCount] = {
     KIND_WITH(4, "CTLKIND_GROUP", nullptr, nullptr, CtlCaptionRefresh, nullptr, nullptr, CtlSubclassProc),
     KIND_WITH(5, "CTLKIND_STATIC_EX1", nullptr, nullptr, CtlCaptionRefresh, nullptr, nullptr, CtlSubclassProc),
     KIND_WITH(6, "CTLKIND_STATIC_EX2", nullptr, nullptr, CtlCaptionRefresh, nullptr, nullptr, CtlSubclassProc),
-    KIND_WITH(21, "CTLKIND_BUTTON", nullptr, CtlButtonInit, CtlCaptionRefresh, CtlButtonCommand, CtlButtonMessage,
+    KIND_WITH(21, "CTLKIND_BUTTON", nullptr, CtlButtonInit, CtlCaptionRefresh, CtlButtonCommand, CtlButtonDrawMessage,
               CtlButtonProc),
     KIND_WITH(24, "CTLKIND_BUTTON_LABEL", nullptr, CtlButtonLabelInit, CtlCaptionRefresh, CtlButtonCommand,
-              CtlButtonMessage, CtlButtonProc),
+              CtlButtonDrawMessage, CtlButtonProc),
     KIND_WITH(22, "CTLKIND_CHECK", CtlCheckClick, nullptr, CtlCheckRefresh, CtlCheckCommand, nullptr, CtlSubclassProc),
     KIND_WITH(41, "CTLKIND_RADIO", CtlRadioClick, nullptr, CtlRadioRefresh, CtlRadioCommand, nullptr, CtlSubclassProc),
     KIND_WITH(42, "CTLKIND_LISTBOX", nullptr, CtlListFill, CtlListSelectValue, CtlListCommand, nullptr, CtlSubclassProc),
@@ -34,11 +33,14 @@ const ControlKind kKinds[kControlKindCount] = {
     KIND_WITH(44, "CTLKIND_LIST_LABEL1", nullptr, nullptr, CtlCaptionRefresh, nullptr, nullptr, CtlSubclassProc),
     KIND_WITH(45, "CTLKIND_COMBO_LABEL", nullptr, nullptr, CtlCaptionRefresh, nullptr, nullptr, CtlSubclassProc),
     KIND_WITH(46, "CTLKIND_LIST_LABEL2", nullptr, nullptr, CtlCaptionRefresh, nullptr, nullptr, CtlSubclassProc),
-    KIND_WITH(47, "CTLKIND_IMAGE_LIST", nullptr, CtlListFill, nullptr, CtlListCommand, nullptr, CtlSubclassProc),
-    KIND_WITH(48, "CTLKIND_CHOICE", nullptr, CtlListFill, CtlChoiceSelectValue, CtlComboCommand, nullptr, CtlSubclassProc),
-    KIND_WITH(49, "CTLKIND_HIDDEN_FUNC", nullptr, CtlListFill, nullptr, CtlListCommand, CtlHiddenFunctionMessage,
+    KIND_WITH(47, "CTLKIND_IMAGE_LIST", nullptr, CtlListFill, nullptr, CtlListCommand, CtlImageListMessage,
               CtlSubclassProc),
-    KIND_WITH(50, "CTLKIND_ICONLIST", nullptr, CtlPresetListFill, nullptr, CtlPresetListCommand, nullptr, CtlSubclassProc),
+    KIND_WITH(48, "CTLKIND_CHOICE", nullptr, CtlListFill, CtlChoiceSelectValue, CtlComboCommand, CtlChoiceDrawMessage,
+              CtlSubclassProc),
+    KIND_WITH(49, "CTLKIND_HIDDEN_FUNC", nullptr, CtlListFill, nullptr, CtlListCommand, CtlHiddenFunctionDrawMessage,
+              CtlSubclassProc),
+    KIND_WITH(50, "CTLKIND_ICONLIST", nullptr, CtlPresetListFill, nullptr, CtlPresetListCommand, CtlPresetListMessage,
+              CtlSubclassProc),
     KIND_WITH(61, "CTLKIND_EDIT", nullptr, CtlTextEditInit, CtlTextEditRefresh, CtlTextEditCommand, nullptr,
               CtlSubclassProc),
     KIND_WITH(62, "CTLKIND_EDIT_ALT", nullptr, CtlTextEditInit, CtlTextEditRefresh, CtlTextEditCommand, nullptr,
@@ -51,7 +53,8 @@ const ControlKind kKinds[kControlKindCount] = {
     KIND_WITH(81, "CTLKIND_SPIN_PLAIN", nullptr, CtlSpinInit, CtlSpinRefresh, nullptr, CtlSpinScroll, CtlSubclassProc),
     KIND_WITH(82, "CTLKIND_SCROLLBAR", nullptr, CtlBarInit, CtlBarRefresh, nullptr, CtlBarScroll, CtlSubclassProc),
     KIND_WITH(83, "CTLKIND_BAR_LABEL", nullptr, nullptr, CtlCaptionRefresh, nullptr, nullptr, CtlSubclassProc),
-    KIND_WITH(84, "CTLKIND_SCROLLBAR_RANGE", nullptr, CtlBarInit, CtlBarRefresh, nullptr, CtlBarScroll, CtlSubclassProc),
+    KIND_WITH(84, "CTLKIND_SCROLLBAR_RANGE", nullptr, CtlBarInit, CtlBarRefresh, nullptr, CtlBarRangeMessage,
+              CtlSubclassProc),
     KIND_WITH(85, "CTLKIND_TRACKBAR", nullptr, CtlTrackbarInit, CtlTrackbarRefresh, nullptr, CtlTrackbarScroll,
               CtlSubclassProc),
     KIND_WITH(101, "CTLKIND_OTHER_LABEL1", nullptr, nullptr, CtlCaptionRefresh, nullptr, nullptr, CtlSubclassProc),

@@ -1,5 +1,6 @@
 #include "features/res_libraries.h"
 
+#include "features/res_bitmap_cache.h"
 #include "storage/data_folders.h"
 
 namespace {
@@ -28,6 +29,9 @@ HMODULE ResLoadNeutralDll(DrvContext* ctx) {
 
 void ResFreeResourceDlls(DrvContext* ctx) {
   if (!ctx) return;
+  // The decoded bitmaps point into the libraries and are keyed by their
+  // handles, which a later load may give again: they go first.
+  ResReleaseBitmapCache(ctx);
   if (ctx->langLibrary) FreeLibrary(ctx->langLibrary);
   if (ctx->neutralLibrary) FreeLibrary(ctx->neutralLibrary);
   ctx->langLibrary = nullptr;

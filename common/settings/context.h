@@ -364,9 +364,12 @@ struct WorkRecord {
   DWORD lastFileOffset;
   WCHAR lastFile[1025];
   BYTE spareSubDialog[6];
+  // The bitmaps of the resource libraries decoded once for this context
+  // (features/res_bitmap_cache.h); freed with the libraries.
+  struct ResBitmapCache* bitmapCache;
   // Room for the fields of later parts; a new field takes its bytes from
   // here so that the record keeps its size.
-  BYTE reserved[8056 - 128 - 24 - 8 - 2064];
+  BYTE reserved[8056 - 128 - 24 - 8 - 2064 - 8];
 };
 static_assert(sizeof(WorkRecord) == kWorkRecordSize);
 

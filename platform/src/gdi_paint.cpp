@@ -1004,16 +1004,29 @@ BOOL WINAPI BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, in
   if (!ss) return fail(FALSE);
   Dc* dd = dc(hdc);
   Surface* ds = surfaceOf(*dd);
-  if (code == 0xCC && ds && ds != ss) {
-    // A plain copy: whole spans at a time.
+  if (ds && ds != ss && !usesPattern(code)) {
+    // Source and target only: whole spans at a time, a copy by memcpy and
+    // the masking operations of transparent drawing in tight loops.
     auto copyRect = [&](RECT c) {
       c = meet(c, RECT{x, y, x + cx, y + cy});
       c = meet(c, RECT{0, 0, ds->w, ds->h});
       // Where the source has pixels.
       c = meet(c, RECT{x - x1, y - y1, x - x1 + ss->w, y - y1 + ss->h});
-      for (LONG row = c.top; row < c.bottom; ++row)
-        std::memcpy(ds->row(row) + c.left, ss->row(row - y + y1) + (c.left - x + x1),
-                    static_cast<size_t>(std::max<LONG>(c.right - c.left, 0)) * sizeof(uint32_t));
+      const size_t n = static_cast<size_t>(std::max<LONG>(c.right - c.left, 0));
+      for (LONG row = c.top; row < c.bottom && n; ++row) {
+        uint32_t* to = ds->row(row) + c.left;
+        const uint32_t* from = ss->row(row - y + y1) + (c.left - x + x1);
+        switch (code) {
+          case 0xCC: std::memcpy(to, from, n * sizeof(uint32_t)); break;
+          case 0x88: for (size_t i = 0; i < n; ++i) to[i] &= from[i]; break;
+          case 0xEE: for (size_t i = 0; i < n; ++i) to[i] |= from[i]; break;
+          case 0x66: for (size_t i = 0; i < n; ++i) to[i] ^= from[i]; break;
+          case 0x22: for (size_t i = 0; i < n; ++i) to[i] &= ~from[i] & 0xFFFFFF; break;
+          default:
+            for (size_t i = 0; i < n; ++i) to[i] = rop3(code, 0, from[i], to[i]);
+            break;
+        }
+      }
     };
     if (!dd->st.clipped) copyRect(RECT{0, 0, ds->w, ds->h});
     else
@@ -1071,6 +1084,29 @@ BOOL WINAPI StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, 
     const int64_t sy = sy0 + k;
     rows[static_cast<size_t>(i)] = sy < 0 || sy >= copy.h ? -1 : static_cast<int>(sy);
   }
+  const uint8_t code = static_cast<uint8_t>(rop >> 16);
+  Dc* dd = dc(hdcDest);
+  Surface* ds = surfaceOf(*dd);
+  if (code == 0xCC && ds) {
+    // A plain stretched copy: row by row through the sampling tables.
+    auto copyRect = [&](RECT c) {
+      c = meet(meet(c, dst), RECT{0, 0, ds->w, ds->h});
+      for (LONG y = c.top; y < c.bottom; ++y) {
+        const int sy = rows[static_cast<size_t>(y - dst.top)];
+        if (sy < 0) continue;
+        uint32_t* to = ds->row(y);
+        const uint32_t* from = copy.px.data() + static_cast<size_t>(sy) * copy.w;
+        for (LONG x = c.left; x < c.right; ++x) {
+          const int sx = cols[static_cast<size_t>(x - dst.left)];
+          if (sx >= 0) to[x] = from[sx];
+        }
+      }
+    };
+    if (!dd->st.clipped) copyRect(RECT{0, 0, ds->w, ds->h});
+    else
+      for (const RECT& c : dd->st.clip) copyRect(c);
+    return TRUE;
+  }
   return blit(hdcDest, dst, rop, [&](int dx, int dy, uint32_t& px) {
     const int sx = cols[static_cast<size_t>(dx)], sy = rows[static_cast<size_t>(dy)];
     if (sx < 0 || sy < 0) return false;
@@ -1084,6 +1120,26 @@ BOOL WINAPI PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop) {
   if (!dc(hdc)) return fail(FALSE);
   if (usesSource(static_cast<uint8_t>(rop >> 16))) return fail(FALSE, ERROR_INVALID_PARAMETER);
   RECT r{std::min(x, x + w), std::min(y, y + h), std::max(x, x + w), std::max(y, y + h)};
+  const uint8_t code = static_cast<uint8_t>(rop >> 16);
+  Dc* d = dc(hdc);
+  Surface* s = surfaceOf(*d);
+  if (s && (code == 0x00 || code == 0xFF || code == 0x55)) {
+    // Black, white and inverting: whole spans, no pattern to read.
+    auto span = [&](RECT c) {
+      c = meet(meet(c, r), RECT{0, 0, s->w, s->h});
+      for (LONG row = c.top; row < c.bottom; ++row) {
+        uint32_t* p = s->row(row);
+        if (code == 0x55)
+          for (LONG i = c.left; i < c.right; ++i) p[i] = ~p[i] & 0xFFFFFF;
+        else
+          std::fill(p + c.left, p + std::max(c.left, c.right), code ? 0xFFFFFFu : 0u);
+      }
+    };
+    if (!d->st.clipped) span(RECT{0, 0, s->w, s->h});
+    else
+      for (const RECT& c : d->st.clip) span(c);
+    return TRUE;
+  }
   return blit(hdc, r, rop, [](int, int, uint32_t&) { return true; });
 }
 

@@ -22,15 +22,40 @@ struct PointF {
 // ROP2, each pixel once.
 void fillPolygons(Dc& d, Surface& s, const std::vector<std::vector<PointF>>& polys, uint32_t px, int rop2) {
   double minY = 1e18, maxY = -1e18;
-  for (const auto& p : polys)
-    for (const PointF& q : p) minY = std::min(minY, q.y), maxY = std::max(maxY, q.y);
+  // Each polygon's rows, so that a scan line looks only at the polygons
+  // it crosses (a text run is many small boxes).
+  std::vector<std::pair<double, double>> rows(polys.size(), {1e18, -1e18});
+  for (size_t k = 0; k < polys.size(); ++k)
+    for (const PointF& q : polys[k]) {
+      rows[k].first = std::min(rows[k].first, q.y), rows[k].second = std::max(rows[k].second, q.y);
+      minY = std::min(minY, q.y), maxY = std::max(maxY, q.y);
+    }
   if (minY > maxY) return;
   const int y0 = std::max(0, static_cast<int>(std::floor(minY))), y1 = std::min(s.h - 1, static_cast<int>(std::ceil(maxY)));
   std::vector<double> xs;
+  // Pixels [from, to) of row y, within the clip, through the ROP2.
+  auto span = [&](int y, int from, int to) {
+    auto run = [&](int a, int b) {
+      uint32_t* row = s.row(y);
+      if (rop2 == R2_COPYPEN)
+        for (int x = a; x < b; ++x) row[x] = px;
+      else
+        for (int x = a; x < b; ++x) row[x] = mix(rop2, px, row[x]);
+    };
+    if (!d.st.clipped) {
+      run(from, to);
+      return;
+    }
+    // The clip is a region of disjoint rectangles: each pixel once.
+    for (const RECT& c : d.st.clip)
+      if (y >= c.top && y < c.bottom) run(std::max<int>(from, c.left), std::min<int>(to, c.right));
+  };
   for (int y = y0; y <= y1; ++y) {
     const double cy = y + 0.5;
     xs.clear();
-    for (const auto& p : polys) {
+    for (size_t k = 0; k < polys.size(); ++k) {
+      if (cy < rows[k].first || cy > rows[k].second) continue;
+      const auto& p = polys[k];
       const size_t n = p.size();
       for (size_t i = 0; i < n; ++i) {
         const PointF& a = p[i];
@@ -43,8 +68,7 @@ void fillPolygons(Dc& d, Surface& s, const std::vector<std::vector<PointF>>& pol
       // Pixels whose centre lies inside [xs[i], xs[i + 1]).
       const int from = std::max(0, static_cast<int>(std::ceil(xs[i] - 0.5)));
       const int to = std::min(s.w, static_cast<int>(std::ceil(xs[i + 1] - 0.5)));
-      for (int x = from; x < to; ++x)
-        if (inClip(d, s, x, y)) s.row(y)[x] = mix(rop2, px, s.row(y)[x]);
+      if (from < to) span(y, from, to);
     }
   }
 }

@@ -23,6 +23,9 @@ std::map<HDC, HWND>& dcs() {
 }
 
 // COLORREF values of the classic scheme (0x00BBGGRR).
+// COLOR_SCROLLBAR: a scroll bar's track.
+constexpr int kColourScrollbar = 0;
+
 DWORD colourOf(int index) {
   switch (index) {
     case COLOR_WINDOW: return 0x00FFFFFF;
@@ -37,6 +40,7 @@ DWORD colourOf(int index) {
     case COLOR_BTNHIGHLIGHT: return 0x00FFFFFF;
     case COLOR_3DDKSHADOW: return 0x00696969;
     case COLOR_3DLIGHT: return 0x00E3E3E3;
+    case kColourScrollbar: return 0x00C8C8C8;
     default: return 0x00C0C0C0;
   }
 }

@@ -8,6 +8,7 @@
 
 #include "ui_internal.h"
 #include "zplat/host.h"
+#include "zplat/paint_host.h"
 #include "zplat/winbase.h"
 #include "zplat/wstr.h"
 #include "root.h"
@@ -509,15 +510,20 @@ BOOL WINAPI DestroyWindow(HWND hWnd) {
   // WM_DESTROY parent first, then the children (doc); WM_NCDESTROY last.
   for (HWND h : tree) SendMessageW(h, WM_DESTROY, 0, 0);
   for (auto it = tree.rbegin(); it != tree.rend(); ++it) SendMessageW(*it, WM_NCDESTROY, 0, 0);
-  std::lock_guard<std::recursive_mutex> lk(lock());
-  for (auto it = tree.rbegin(); it != tree.rend(); ++it) {
-    Window* w = find(*it);
-    if (!w) continue;
-    auto& sib = siblingsOf(*w);
-    sib.erase(std::remove(sib.begin(), sib.end(), *it), sib.end());
-    removeTimersOf(*it);
-    windows().erase(*it);
+  {
+    std::lock_guard<std::recursive_mutex> lk(lock());
+    for (auto it = tree.rbegin(); it != tree.rend(); ++it) {
+      Window* w = find(*it);
+      if (!w) continue;
+      auto& sib = siblingsOf(*w);
+      sib.erase(std::remove(sib.begin(), sib.end(), *it), sib.end());
+      removeTimersOf(*it);
+      windows().erase(*it);
+    }
   }
+  // The pixels each window painted go with it; taken outside the window
+  // lock, as GetDC takes the drawing side's lock.
+  for (HWND h : tree) zplat::paint::forgetWindow(h);
   return TRUE;
 }
 

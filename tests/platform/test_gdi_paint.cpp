@@ -238,3 +238,26 @@ TEST(GdiPaint, TheThemeLibraryLoadsOnlyWhenInstalledAndComctlIsSix) {
 }
 
 }  // namespace
+
+TEST(GdiPaint, AWindowsSurfaceGoesWithTheWindowAndItsChildren) {
+  HWND parent = CreateWindowExW(0, u"Static", u"", WS_VISIBLE, 0, 0, 40, 30, nullptr, nullptr, nullptr, nullptr);
+  HWND child = CreateWindowExW(0, u"Static", u"", WS_CHILD | WS_VISIBLE, 2, 2, 10, 10, parent, nullptr, nullptr,
+                               nullptr);
+  ASSERT_TRUE(parent && child);
+  RECT all{0, 0, 40, 30};
+  for (HWND w : {parent, child}) {
+    HDC dc = GetDC(w);
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    ReleaseDC(w, dc);
+  }
+  Image i;
+  ASSERT_TRUE(zplat::paint::windowImage(parent, &i));
+  ASSERT_TRUE(zplat::paint::windowImage(child, &i));
+  // A DC still held when the window goes draws nowhere once it has gone.
+  HDC held = GetDC(child);
+  EXPECT_TRUE(DestroyWindow(parent));
+  EXPECT_FALSE(zplat::paint::windowImage(parent, &i));
+  EXPECT_FALSE(zplat::paint::windowImage(child, &i));
+  FillRect(held, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  ReleaseDC(child, held);
+}

@@ -40,4 +40,23 @@ TEST(ZeltctlRender, PagesAndControlsBecomePngFiles) {
   EXPECT_NE(r.out.find(".png or .svg"), std::string::npos) << r.out;
 }
 
+TEST(ZeltctlRender, ATableDialogNothingOpenedIsMadeForTheRenderAndClosed) {
+  ASSERT_EQ(run("printer add Full --model " + kFull).code, 0);
+  const std::string dir = zplat::rootDir();
+  // The copy-protect dialog comes from a feature module: render makes it
+  // over the open page, draws it and closes it; the sheet goes on.
+  auto r = run("sheet Full page 1002 render 4017 " + dir + "/dialog.png render 1002 " + dir + "/page.png ok");
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find("rendered 4017 into"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("changed:"), std::string::npos) << "drawing the dialog moves no setting\n" << r.out;
+  const std::string png = fileText(dir + "/dialog.png");
+  ASSERT_GT(png.size(), 33u);
+  EXPECT_EQ(png.substr(1, 3), "PNG");
+  EXPECT_GT(be32(png, 16), 0u);
+  // File dialogs are not made this way.
+  r = run("sheet Full render 4001 " + dir + "/file.png cancel");
+  EXPECT_EQ(r.code, 1) << r.out;
+  EXPECT_NE(r.out.find("no open page or dialog 4001"), std::string::npos) << r.out;
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "control_kinds.h"
+#include "features/res_bitmap_cache.h"
 #include "features/res_libraries.h"
 #include "model_context.h"
 #include "pictures/pictures.h"
@@ -240,8 +241,39 @@ TEST_F(Pictures, APaintComposesOffScreenAndFlushesOnce) {
   zplat::paint::windowImage(wnd, &after);
   EXPECT_EQ(after.at(0, 0), 0xFF0000u) << "the first layer at the origin";
   EXPECT_EQ(after.at(39, 29), 0xFF0000u) << "the second ends at the corner";
-  EXPECT_EQ(zplat::paint::liveObjects(), objects);
+  // The two decoded bitmaps stay in the context's cache; nothing else does.
+  EXPECT_EQ(zplat::paint::liveObjects(), objects + ResBitmapCacheSize(ctx));
   EXPECT_EQ(zplat::paint::liveDcs(), dcs);
+  ResReleaseBitmapCache(ctx);
+  EXPECT_EQ(zplat::paint::liveObjects(), objects);
+  DestroyWindow(wnd);
+}
+
+TEST_F(Pictures, EachBitmapIsDecodedOncePerContextUntilItsLibraryGoes) {
+  HWND wnd = CreateWindowExW(0, u"Static", u"", WS_VISIBLE, 0, 0, 108, 107, nullptr, nullptr, nullptr, nullptr);
+  auto paint = [&] {
+    DlgResetPictureBuffer(ctx);
+    DlgDrawPicture(ctx, nullptr, nullptr, wnd, nullptr, 6001, kPicBase, 0);
+    for (int id = 6495; id <= 6503; ++id)
+      DlgDrawPicture(ctx, nullptr, nullptr, wnd, nullptr, id, kPicTransparentShowsTarget, 0);
+    DlgFlushPicture(ctx, wnd, nullptr);
+    Image i;
+    zplat::paint::windowImage(wnd, &i);
+    return i;
+  };
+  const Image first = paint();
+  EXPECT_EQ(ResBitmapCacheSize(ctx), 10u) << "the base and nine tray layers";
+  const size_t objects = zplat::paint::liveObjects();
+  const Image second = paint();
+  EXPECT_EQ(second.pixels, first.pixels) << "the cached layers draw the same pixels";
+  EXPECT_EQ(ResBitmapCacheSize(ctx), 10u);
+  EXPECT_EQ(zplat::paint::liveObjects(), objects) << "a second paint decodes nothing";
+  // The cache goes with the libraries (a later load may reuse a handle),
+  // and a paint after that decodes again.
+  ResFreeResourceDlls(ctx);
+  EXPECT_EQ(ResBitmapCacheSize(ctx), 0u);
+  EXPECT_EQ(paint().pixels, first.pixels);
+  EXPECT_EQ(ResBitmapCacheSize(ctx), 10u);
   DestroyWindow(wnd);
 }
 

@@ -11,6 +11,7 @@
 #include "settings/item.h"
 #include "settings/name_tables.h"
 #include "settings/page_lookup.h"
+#include "sheet_dialogs.h"
 #include "stream_images.h"
 #include "zeltctl.h"
 #include "zplat/paint_host.h"
@@ -345,6 +346,19 @@ void renderStep(void* index) {
   for (const auto& p : sheetPages(sheet))
     if (p.first == pageId) root = p.second;
   if (!root && sheet && GetDlgCtrlID(sheet) == pageId) root = sheet;
+  // A dialog of the page table that nothing has opened is made for the
+  // render over a created page, and closed after it.
+  struct Opened {
+    SheetDialog dialog;
+    ~Opened() { SheetCloseDialog(&dialog); }
+  } opened;
+  const PageDef* def = g_run.ctx ? CtxFindPage(g_run.ctx, static_cast<DWORD>(pageId)) : nullptr;
+  if (!root && def && (def->flags & kPageDialog) && !(def->flags & kPageFileDialogs))
+    for (const auto& p : sheetPages(sheet))
+      if (p.second && SheetOpenDialog(p.second, pageId, &opened.dialog)) {
+        root = opened.dialog.window;
+        break;
+      }
   if (!root) {
     if (g_run.failure.empty()) g_run.failure = "render: no open page or dialog " + std::to_string(pageId);
     return;

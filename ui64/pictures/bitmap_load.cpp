@@ -1,6 +1,7 @@
 // Bitmaps by id from the two resource libraries, and bitmap files.
 #include <cstring>
 
+#include "features/res_bitmap_cache.h"
 #include "features/res_libraries.h"
 #include "pictures/bitmap_ranges.h"
 #include "pictures/pictures.h"
@@ -35,6 +36,12 @@ HBITMAP ResLoadBitmapById(DrvContext* ctx, int id) {
     if (HMODULE library = libraryOf(ctx, *row)) return LoadBitmapW(library, MAKEINTRESOURCEW(id));
   }
   return nullptr;
+}
+
+ResBitmapEntry* ResCachedBitmapById(DrvContext* ctx, int id) {
+  const BitmapRangeRow* row = BitmapRangeOf(id);
+  HMODULE library = row ? libraryOf(ctx, *row) : nullptr;
+  return library ? ResCachedBitmap(ctx, library, id) : nullptr;
 }
 
 const void* ResLoadBitmapResource(DrvContext* ctx, int id, DWORD* size) {

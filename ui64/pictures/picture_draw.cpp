@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "features/res_bitmap_cache.h"
 #include "features/res_libraries.h"
 #include "model/model_records.h"
 #include "model/rules.h"
@@ -40,15 +41,30 @@ void joinComposition(DrvContext* ctx, HDC& dc, RECT& box) {
   box = RECT{0, 0, widthOf(box), heightOf(box)};
 }
 
-// A loaded source: its bitmap, size, and the resource's DIB when it came
-// from a library (for the colour table and the mask).
+// A loaded source: its bitmap and size, and for a bitmap of the resource
+// libraries its cache entry (decoded once per context) with the resource's
+// DIB (for the colour table and the masks). A source that is not cached
+// (a file, a named bitmap, the preview's bitmap, or an id when the cache
+// cannot take it) is owned here and deleted after the draw.
 struct Source {
   HBITMAP bitmap = nullptr;
   int width = 0;
   int height = 0;
   bool file = false;
-  const BYTE* dib = nullptr;  // packed DIB of a resource, else null
+  ResBitmapEntry* entry = nullptr;  // the cached entry or `own`
+  ResBitmapEntry own{};
+  const BYTE* dib = nullptr;  // packed DIB of a resource when whole, else null
   DWORD dibSize = 0;
+  Source() = default;
+  Source(const Source&) = delete;
+  Source& operator=(const Source&) = delete;
+  ~Source() {
+    if (entry == &own || !entry) {
+      if (bitmap) DeleteObject(bitmap);
+      if (own.masked) DeleteObject(own.masked);
+      if (own.keyMask) DeleteObject(own.keyMask);
+    }
+  }
 };
 
 bool loadSource(DrvContext* ctx, const void* source, Source& out) {
@@ -60,8 +76,17 @@ bool loadSource(DrvContext* ctx, const void* source, Source& out) {
     out.bitmap = pic->previewBitmap;
     pic->previewBitmap = nullptr;
   } else if (value < 0x10000) {
-    out.bitmap = ResLoadBitmapById(ctx, static_cast<int>(value));
-    out.dib = static_cast<const BYTE*>(ResLoadBitmapResource(ctx, static_cast<int>(value), &out.dibSize));
+    if (ResBitmapEntry* cached = ResCachedBitmapById(ctx, static_cast<int>(value))) {
+      out.entry = cached;
+      out.bitmap = cached->bitmap;
+      out.width = cached->width;
+      out.height = cached->height;
+      out.dib = cached->dib;
+      out.dibSize = cached->dibSize;
+    } else {
+      out.bitmap = ResLoadBitmapById(ctx, static_cast<int>(value));
+      out.dib = static_cast<const BYTE*>(ResLoadBitmapResource(ctx, static_cast<int>(value), &out.dibSize));
+    }
   } else {
     const auto* name = static_cast<const WCHAR*>(source);
     if (name[0] && name[1] == u':') {
@@ -72,10 +97,13 @@ bool loadSource(DrvContext* ctx, const void* source, Source& out) {
     }
   }
   if (!out.bitmap) return false;
-  BITMAP info{};
-  if (GetObjectW(out.bitmap, sizeof info, &info)) {
-    out.width = info.bmWidth;
-    out.height = info.bmHeight;
+  if (!out.entry) {
+    out.entry = &out.own;
+    BITMAP info{};
+    if (GetObjectW(out.bitmap, sizeof info, &info)) {
+      out.width = info.bmWidth;
+      out.height = info.bmHeight;
+    }
   }
   // A resource DIB is used only when it is whole: header, table and rows.
   if (out.dib) {
@@ -145,6 +173,47 @@ std::vector<RGBQUAD> maskTable(PaletteDib& p, COLORREF key, COLORREF onKey, COLO
   std::vector<RGBQUAD> t(static_cast<size_t>(p.colours));
   for (int i = 0; i < p.colours; ++i) t[i] = quadOf(colourOfQuad(p.table()[i]) == key ? onKey : offKey);
   return t;
+}
+
+// What transparency needs of a source, made once per cached bitmap: for a
+// palette bitmap its transparent colour, the bitmap with those pixels black
+// and a mask white there and black elsewhere; a bitmap of more bits is
+// combined without a mask (both left NULL). False when a bitmap could not
+// be made (nothing is drawn). `bitmapDc` holds the source's bitmap (a
+// bitmap is selected into one DC at a time).
+bool deriveMasks(HDC like, Source& s, HDC bitmapDc) {
+  ResBitmapEntry* e = s.entry;
+  if (e->derived) return true;
+  PaletteDib p;
+  e->key = kPicTransparent;
+  if (!paletteDibOf(s, p)) {
+    e->derived = 1;
+    return true;
+  }
+  e->key = transparentOf(p);
+  HDC a = CreateCompatibleDC(like);
+  HDC b = a ? CreateCompatibleDC(like) : nullptr;
+  HBITMAP masked = b ? CreateCompatibleBitmap(like, s.width, s.height) : nullptr;
+  HBITMAP keyMask = masked ? CreateCompatibleBitmap(like, s.width, s.height) : nullptr;
+  if (keyMask) {
+    HGDIOBJ oldA = SelectObject(a, keyMask), oldB = SelectObject(b, masked);
+    // Opaque pixels white, transparent ones black: the bitmap ANDed with it
+    // loses its transparent colour; inverted, it keeps the target there.
+    drawWithTable(a, 0, 0, p, maskTable(p, e->key, 0x000000, 0xFFFFFF));
+    BitBlt(b, 0, 0, s.width, s.height, bitmapDc, 0, 0, SRCCOPY);
+    BitBlt(b, 0, 0, s.width, s.height, a, 0, 0, SRCAND);
+    PatBlt(a, 0, 0, s.width, s.height, DSTINVERT);
+    SelectObject(a, oldA);
+    SelectObject(b, oldB);
+    e->masked = masked;
+    e->keyMask = keyMask;
+    e->derived = 1;
+  } else if (masked) {
+    DeleteObject(masked);
+  }
+  if (b) DeleteDC(b);
+  if (a) DeleteDC(a);
+  return e->derived != 0;
 }
 
 bool isColourMachine(DrvContext* ctx) { return ItemGetRaw(ctx, 234, nullptr) != 0; }
@@ -249,6 +318,43 @@ void DlgFlushPicture(DrvContext* ctx, HWND window, const RECT* rect) {
   pic->stretched = 0;
 }
 
+namespace {
+
+// A DC with `bitmap` selected, given back on scope exit.
+struct SelectedDc {
+  HDC dc = nullptr;
+  HGDIOBJ old = nullptr;
+  SelectedDc(HDC like, HBITMAP bitmap) {
+    if (!bitmap) return;
+    dc = CreateCompatibleDC(like);
+    if (dc) old = SelectObject(dc, bitmap);
+  }
+  ~SelectedDc() {
+    if (!dc) return;
+    SelectObject(dc, old);
+    DeleteDC(dc);
+  }
+  SelectedDc(const SelectedDc&) = delete;
+  SelectedDc& operator=(const SelectedDc&) = delete;
+};
+
+// The colour table through the colour balance, each entry also into the
+// shared palette. True when it differs from the bitmap's own.
+bool balancedTable(DrvContext* ctx, HDC dc, PaletteDib& p, bool grey, std::vector<RGBQUAD>& out) {
+  out.assign(static_cast<size_t>(p.colours), RGBQUAD{});
+  bool changed = false;
+  for (int i = 0; i < p.colours; ++i) {
+    const COLORREF before = colourOfQuad(p.table()[i]);
+    const COLORREF c = DlgBalanceColour(ctx, before, grey);
+    out[i] = quadOf(c);
+    changed = changed || c != before;
+    DlgPaletteEntry(dc, i, c);
+  }
+  return changed;
+}
+
+}  // namespace
+
 void DlgDrawBitmap(DrvContext* ctx, PageDef* page, ControlDef* control, HDC dc, const RECT* rect, int x, int y,
                    const void* source, DWORD flags, int printing) {
   PictureWork* pic = work(ctx);
@@ -264,106 +370,85 @@ void DlgDrawBitmap(DrvContext* ctx, PageDef* page, ControlDef* control, HDC dc, 
     x = box.left + (widthOf(box) - src.width) / 2;
     y = box.top + (heightOf(box) - src.height) / 2;
   }
-  HDC mem = CreateCompatibleDC(dc);
-  if (!mem) {
-    DeleteObject(src.bitmap);
-    return;
-  }
-  HGDIOBJ memOld = SelectObject(mem, src.bitmap);
-  PaletteDib pdib;
-  const bool palette = paletteDibOf(src, pdib);
+  SelectedDc mem(dc, src.bitmap);
+  if (!mem.dc) return;
 
   if (flags & kPicBase) {
     if (src.file) {
       // A file picture is stretched to the box.
-      StretchBlt(dc, box.left, box.top, widthOf(box), heightOf(box), mem, 0, 0, src.width, src.height, SRCCOPY);
+      StretchBlt(dc, box.left, box.top, widthOf(box), heightOf(box), mem.dc, 0, 0, src.width, src.height, SRCCOPY);
+      return;
+    }
+    HPALETTE targetOld = DlgPaletteEntry(dc, -1, 0);
+    PaletteDib pdib;
+    std::vector<RGBQUAD> balanced;
+    // Palette colours pass through the balance; a neutral balance leaves
+    // the decoded bitmap as it is, copied without a second decode (on a
+    // palette display the rows are always drawn through the palette).
+    if (paletteDibOf(src, pdib) &&
+        (balancedTable(ctx, dc, pdib, grey, balanced) || DlgPaletteEntry(nullptr, 0, 0) != nullptr)) {
+      drawWithTable(dc, 0, 0, pdib, balanced);
     } else {
-      if (palette) {
-        std::vector<RGBQUAD> balanced(static_cast<size_t>(pdib.colours));
-        for (int i = 0; i < pdib.colours; ++i) {
-          const COLORREF c = DlgBalanceColour(ctx, colourOfQuad(pdib.table()[i]), grey);
-          balanced[i] = quadOf(c);
-          DlgPaletteEntry(mem, i, c);
-        }
-        HPALETTE oldPal = DlgPaletteEntry(mem, -1, 0);
-        drawWithTable(mem, 0, 0, pdib, balanced);
-        if (oldPal) SelectPalette(mem, oldPal, FALSE);
-      }
-      HPALETTE targetOld = DlgPaletteEntry(dc, -1, 0);
-      pic->stretched = 1;
-      pic->baseWidth = src.width;
-      pic->baseHeight = src.height;
-      BitBlt(dc, 0, 0, src.width, src.height, mem, 0, 0, SRCCOPY);
-      if (targetOld) SelectPalette(dc, targetOld, FALSE);
+      BitBlt(dc, 0, 0, src.width, src.height, mem.dc, 0, 0, SRCCOPY);
     }
-  } else do {
-    if (pic->stretched) box = RECT{0, 0, pic->baseWidth, pic->baseHeight};
-    align(flags, src.width, src.height, x, y);
-    const bool copyOfTarget = src.file || (flags & (kPicOpaque | kPicSecondAnd | kPicAnd | kPicMergePaint));
-    // Where the target keeps its pixels outside the bitmap (a mix that
-    // starts as the target, or transparency showing it), the mix covers
-    // only the bitmap's part of the box: the rest would come back as it
-    // was. A background fill covers the whole box.
-    RECT area{0, 0, widthOf(box), heightOf(box)};
-    if (copyOfTarget || (flags & kPicTransparentShowsTarget)) {
-      area = RECT{std::max(0, x), std::max(0, y), std::min<LONG>(widthOf(box), x + src.width),
-                  std::min<LONG>(heightOf(box), y + src.height)};
-      if (area.right <= area.left || area.bottom <= area.top) break;
-    }
-    const int bw = std::max(widthOf(area), 1), bh = std::max(heightOf(area), 1);
-    const LONG tx = box.left + area.left, ty = box.top + area.top;  // the mix's place on the target
-    x -= area.left;
-    y -= area.top;
-    HDC mix = CreateCompatibleDC(dc);
-    HBITMAP mixBmp = mix ? CreateCompatibleBitmap(dc, bw, bh) : nullptr;
-    if (!mixBmp) {
-      if (mix) DeleteDC(mix);
-      break;
-    }
-    HGDIOBJ mixOld = SelectObject(mix, mixBmp);
-    if (copyOfTarget) {
-      BitBlt(mix, 0, 0, bw, bh, dc, tx, ty, SRCCOPY);
-    } else {
-      PatBlt(mix, 0, 0, bw, bh, BLACKNESS);
-      COLORREF key = kPicTransparent;
-      if (palette) {
-        key = transparentOf(pdib);
-        drawWithTable(mix, x, y, pdib, maskTable(pdib, key, 0x000000, 0xFFFFFF));
-        BitBlt(mem, 0, 0, src.width, src.height, mix, x, y, SRCAND);
-      }
-      if (flags & kPicTransparentShowsTarget) {
-        PatBlt(mix, 0, 0, bw, bh, DSTINVERT);
-        BitBlt(mix, 0, 0, bw, bh, dc, tx, ty, SRCAND);
-      } else {
-        HDC temp = CreateCompatibleDC(dc);
-        HBITMAP tempBmp = temp ? CreateCompatibleBitmap(dc, bw, bh) : nullptr;
-        HGDIOBJ tempOld = tempBmp ? SelectObject(temp, tempBmp) : nullptr;
-        if (tempBmp && drawThemedBackground(ctx, page, control, temp, box, printing)) {
-          PatBlt(mix, 0, 0, bw, bh, DSTINVERT);
-          BitBlt(mix, 0, 0, bw, bh, temp, 0, 0, SRCAND);
-        } else {
-          HBRUSH back = CreateSolidBrush(pic->background);
-          RECT all{0, 0, bw, bh};
-          FillRect(mix, &all, back);
-          DeleteObject(back);
-          if (palette) drawWithTable(mix, x, y, pdib, maskTable(pdib, key, pic->background, 0x000000));
-        }
-        if (tempOld) SelectObject(temp, tempOld);
-        if (tempBmp) DeleteObject(tempBmp);
-        if (temp) DeleteDC(temp);
-      }
-    }
+    if (targetOld) SelectPalette(dc, targetOld, FALSE);
+    pic->stretched = 1;
+    pic->baseWidth = src.width;
+    pic->baseHeight = src.height;
+    return;
+  }
+
+  if (pic->stretched) box = RECT{0, 0, pic->baseWidth, pic->baseHeight};
+  align(flags, src.width, src.height, x, y);
+  // Every layer draws straight into the target (the composition during a
+  // paint), limited to where the bitmap meets the box.
+  const RECT within{std::max<LONG>(0, x), std::max<LONG>(0, y), std::min<LONG>(widthOf(box), x + src.width),
+                    std::min<LONG>(heightOf(box), y + src.height)};
+  const bool meets = within.right > within.left && within.bottom > within.top;
+  const int cw = widthOf(within), ch = heightOf(within);
+  const int sx = within.left - x, sy = within.top - y;           // in the bitmap
+  const LONG tx = box.left + within.left, ty = box.top + within.top;  // on the target
+  const bool copyOfTarget = src.file || (flags & (kPicOpaque | kPicSecondAnd | kPicAnd | kPicMergePaint));
+  if (copyOfTarget) {
+    // The target's pixels combined with the bitmap as it is.
     const DWORD rop = (flags & kPicOpaque) ? SRCCOPY : (flags & kPicAnd) ? SRCAND
-                                                   : (flags & kPicMergePaint) ? MERGEPAINT : SRCPAINT;
-    BitBlt(mix, x, y, src.width, src.height, mem, 0, 0, rop);
-    BitBlt(dc, tx, ty, bw, bh, mix, 0, 0, SRCCOPY);
-    SelectObject(mix, mixOld);
-    DeleteObject(mixBmp);
-    DeleteDC(mix);
-  } while (false);
-  SelectObject(mem, memOld);
-  DeleteDC(mem);
-  DeleteObject(src.bitmap);
+                                                    : (flags & kPicMergePaint) ? MERGEPAINT : SRCPAINT;
+    if (meets) BitBlt(dc, tx, ty, cw, ch, mem.dc, sx, sy, rop);
+    return;
+  }
+  if (!deriveMasks(dc, src, mem.dc)) return;
+  const ResBitmapEntry* e = src.entry;
+  SelectedDc masked(dc, e->masked), keyMask(dc, e->keyMask);
+  HDC bits = masked.dc ? masked.dc : mem.dc;
+  if (flags & kPicTransparentShowsTarget) {
+    // The target stays where the bitmap is transparent.
+    if (!meets) return;
+    if (keyMask.dc) BitBlt(dc, tx, ty, cw, ch, keyMask.dc, sx, sy, SRCAND);
+    BitBlt(dc, tx, ty, cw, ch, bits, sx, sy, SRCPAINT);
+    return;
+  }
+  // Transparent pixels show the themed tab pane or the background colour,
+  // over the whole box.
+  const int bw = std::max(widthOf(box), 1), bh = std::max(heightOf(box), 1);
+  HDC temp = CreateCompatibleDC(dc);
+  HBITMAP tempBmp = temp ? CreateCompatibleBitmap(dc, bw, bh) : nullptr;
+  HGDIOBJ tempOld = tempBmp ? SelectObject(temp, tempBmp) : nullptr;
+  if (tempBmp && drawThemedBackground(ctx, page, control, temp, box, printing)) {
+    if (meets && keyMask.dc) BitBlt(temp, within.left, within.top, cw, ch, keyMask.dc, sx, sy, SRCAND);
+    else if (meets) PatBlt(temp, within.left, within.top, cw, ch, BLACKNESS);
+    if (meets) BitBlt(temp, within.left, within.top, cw, ch, bits, sx, sy, SRCPAINT);
+    BitBlt(dc, box.left, box.top, bw, bh, temp, 0, 0, SRCCOPY);
+  } else {
+    HBRUSH back = CreateSolidBrush(pic->background);
+    RECT all{box.left, box.top, box.left + bw, box.top + bh};
+    FillRect(dc, &all, back);
+    DeleteObject(back);
+    if (meets && keyMask.dc) BitBlt(dc, tx, ty, cw, ch, keyMask.dc, sx, sy, SRCAND);
+    if (meets) BitBlt(dc, tx, ty, cw, ch, bits, sx, sy, SRCPAINT);
+  }
+  if (tempOld) SelectObject(temp, tempOld);
+  if (tempBmp) DeleteObject(tempBmp);
+  if (temp) DeleteDC(temp);
 }
 
 void DlgDrawBalancedBitmap(DrvContext* ctx, HDC dc, const RECT* rect, int x, int y, int id, DWORD flags) {
@@ -379,42 +464,48 @@ void DlgDrawBalancedBitmap(DrvContext* ctx, HDC dc, const RECT* rect, int x, int
     pic->baseHeight = src.height;
   }
   if (pic->stretched) box = RECT{0, 0, pic->baseWidth, pic->baseHeight};
-  const int bw = std::max(widthOf(box), 1), bh = std::max(heightOf(box), 1);
-  HDC mem = CreateCompatibleDC(dc);
-  HDC mix = mem ? CreateCompatibleDC(dc) : nullptr;
-  HBITMAP mixBmp = mix ? CreateCompatibleBitmap(dc, bw, bh) : nullptr;
-  if (mixBmp) {
-    HGDIOBJ memOld = SelectObject(mem, src.bitmap);
-    HGDIOBJ mixOld = SelectObject(mix, mixBmp);
-    PatBlt(mix, 0, 0, bw, bh, BLACKNESS);
-    PaletteDib pdib;
-    if (paletteDibOf(src, pdib)) {
-      const COLORREF key = transparentOf(pdib);
-      drawWithTable(mix, x, y, pdib, maskTable(pdib, key, 0x000000, 0xFFFFFF));
-      if (flags & kPicBase) {
-        std::vector<RGBQUAD> balanced(static_cast<size_t>(pdib.colours));
-        for (int i = 0; i < pdib.colours; ++i) {
-          const COLORREF c = DlgBalanceColour(ctx, colourOfQuad(pdib.table()[i]), !isColourMachine(ctx));
-          balanced[i] = quadOf(c);
-          DlgPaletteEntry(mem, i, c);
-        }
-        HPALETTE oldPal = DlgPaletteEntry(mem, -1, 0);
-        drawWithTable(mem, 0, 0, pdib, balanced);
-        if (oldPal) SelectPalette(mem, oldPal, FALSE);
-      }
-    }
-    BitBlt(mem, 0, 0, src.width, src.height, mix, x, y, SRCAND);
-    PatBlt(mix, 0, 0, bw, bh, DSTINVERT);
-    BitBlt(mix, 0, 0, bw, bh, dc, box.left, box.top, SRCAND);
-    BitBlt(mix, x, y, src.width, src.height, mem, 0, 0, SRCPAINT);
-    BitBlt(dc, box.left, box.top, bw, bh, mix, 0, 0, SRCCOPY);
-    SelectObject(mix, mixOld);
-    SelectObject(mem, memOld);
+  {
+    SelectedDc own(dc, src.bitmap);
+    if (!own.dc || !deriveMasks(dc, src, own.dc)) return;
   }
-  if (mixBmp) DeleteObject(mixBmp);
-  if (mix) DeleteDC(mix);
+  const ResBitmapEntry* e = src.entry;
+  // The bitmap's own pixels, or with the base flag its rows drawn again
+  // through the balance, with the transparent ones black.
+  const int w = src.width, h = src.height;
+  HDC mem = CreateCompatibleDC(dc);
+  HBITMAP memBmp = mem ? CreateCompatibleBitmap(dc, w, h) : nullptr;
+  if (memBmp) {
+    HGDIOBJ memOld = SelectObject(mem, memBmp);
+    PaletteDib pdib;
+    std::vector<RGBQUAD> balanced;
+    if ((flags & kPicBase) && paletteDibOf(src, pdib)) {
+      balancedTable(ctx, mem, pdib, !isColourMachine(ctx), balanced);
+      HPALETTE oldPal = DlgPaletteEntry(mem, -1, 0);
+      drawWithTable(mem, 0, 0, pdib, balanced);
+      if (oldPal) SelectPalette(mem, oldPal, FALSE);
+      if (e->keyMask) {
+        SelectedDc keyMask(dc, e->keyMask);
+        BitBlt(mem, 0, 0, w, h, keyMask.dc, 0, 0, 0x00220326);  // DSna: the mask's white clears
+      }
+    } else {
+      SelectedDc bits(dc, e->masked ? e->masked : src.bitmap);
+      BitBlt(mem, 0, 0, w, h, bits.dc, 0, 0, SRCCOPY);
+    }
+    // Where the bitmap is transparent (and outside it) the target stays.
+    const RECT within{std::max<LONG>(0, x), std::max<LONG>(0, y), std::min<LONG>(widthOf(box), x + w),
+                      std::min<LONG>(heightOf(box), y + h)};
+    if (within.right > within.left && within.bottom > within.top) {
+      const int cw = widthOf(within), ch = heightOf(within), sx = within.left - x, sy = within.top - y;
+      if (e->keyMask) {
+        SelectedDc keyMask(dc, e->keyMask);
+        BitBlt(dc, box.left + within.left, box.top + within.top, cw, ch, keyMask.dc, sx, sy, SRCAND);
+      }
+      BitBlt(dc, box.left + within.left, box.top + within.top, cw, ch, mem, sx, sy, SRCPAINT);
+    }
+    SelectObject(mem, memOld);
+    DeleteObject(memBmp);
+  }
   if (mem) DeleteDC(mem);
-  DeleteObject(src.bitmap);
 }
 
 void DlgDrawPicture(DrvContext* ctx, PageDef* page, ControlDef* control, HWND window, const RECT* rect, int id,
@@ -439,13 +530,17 @@ void DlgDrawPicture(DrvContext* ctx, PageDef* page, ControlDef* control, HWND wi
     flags |= row->flags;
   }
   if (flags & kPicBase) {
-    // The bitmap's size from its resource header: no decode for a probe.
-    DWORD size = 0;
-    const void* dib = ResLoadBitmapResource(ctx, id, &size);
-    BITMAPINFOHEADER h{};
-    if (dib && size >= sizeof h) {
-      std::memcpy(&h, dib, sizeof h);
-      box = RECT{0, 0, h.biWidth, h.biHeight < 0 ? -h.biHeight : h.biHeight};
+    // The bitmap's size, from the decode the draw below uses as well.
+    if (const ResBitmapEntry* e = ResCachedBitmapById(ctx, id)) {
+      box = RECT{0, 0, e->width, e->height};
+    } else {
+      DWORD size = 0;
+      const void* dib = ResLoadBitmapResource(ctx, id, &size);
+      BITMAPINFOHEADER h{};
+      if (dib && size >= sizeof h) {
+        std::memcpy(&h, dib, sizeof h);
+        box = RECT{0, 0, h.biWidth, h.biHeight < 0 ? -h.biHeight : h.biHeight};
+      }
     }
   }
   if (flags & kPicEndX) x += widthOf(box);

@@ -32,6 +32,9 @@ inline constexpr LONG kBmpFileMaxSide = 16384;
 // row covering the id (ui64/pictures/bitmap_ranges.h); NULL when no row
 // covers it or the library is not loaded. The caller deletes it.
 HBITMAP ResLoadBitmapById(DrvContext* ctx, int id);
+// The same bitmap decoded once for the context (features/res_bitmap_cache.h):
+// owned by the context's cache, never deleted by the caller; NULL as above.
+struct ResBitmapEntry* ResCachedBitmapById(DrvContext* ctx, int id);
 // The packed DIB bytes of a bitmap resource (RT_BITMAP) from the library of
 // its range; NULL when no range covers the id, the library is missing or
 // it lacks the bitmap. `size` (may be NULL) receives the byte count.
@@ -76,6 +79,32 @@ void DlgPaintPictureControl(DrvContext* ctx, PageDef* page, ControlDef* control,
 // its name. The change marks and the dirty flag come back as they were; a
 // refused snapshot push draws the name alone. Answers 1.
 int DlgDrawPresetEntry(DrvContext* ctx, PageDef* page, ControlDef* control, const DRAWITEMSTRUCT* dis);
+
+// ---- Owner drawing of the control kinds (message handlers of the kind table) --------
+// Push buttons (21, 24): WM_DRAWITEM draws the face, the label or hint
+// caption and the feature's pictures; other messages go to CtlButtonMessage.
+LRESULT CtlButtonDrawMessage(DrvContext* ctx, PageDef* page, ControlDef* control, UINT message, WPARAM wParam,
+                             LPARAM lParam);
+// The picture choice (48): each entry's text and image-choice picture; a
+// value the rules disable under a refusing kind data greyed with its mark.
+LRESULT CtlChoiceDrawMessage(DrvContext* ctx, PageDef* page, ControlDef* control, UINT message, WPARAM wParam,
+                             LPARAM lParam);
+// The image list (47): entries with their value pictures or texts, and its
+// background brush (WM_CTLCOLORLISTBOX, as the page's dialog result).
+LRESULT CtlImageListMessage(DrvContext* ctx, PageDef* page, ControlDef* control, UINT message, WPARAM wParam,
+                            LPARAM lParam);
+// The hidden-function list (49): check pictures and texts, its background
+// brush; clicks and the space key go to CtlHiddenFunctionMessage.
+LRESULT CtlHiddenFunctionDrawMessage(DrvContext* ctx, PageDef* page, ControlDef* control, UINT message,
+                                     WPARAM wParam, LPARAM lParam);
+// The preset icon list (50): DlgDrawPresetEntry for each entry.
+LRESULT CtlPresetListMessage(DrvContext* ctx, PageDef* page, ControlDef* control, UINT message, WPARAM wParam,
+                             LPARAM lParam);
+// The painted bar (84): WM_PAINT (wParam the paint DC, lParam the client
+// rectangle) draws arrows, track and thumb; WM_CTLCOLORSCROLLBAR answers the
+// null brush for a bar with a track bitmap; scrolling goes to CtlBarScroll.
+LRESULT CtlBarRangeMessage(DrvContext* ctx, PageDef* page, ControlDef* control, UINT message, WPARAM wParam,
+                           LPARAM lParam);
 
 // ---- Colours -------------------------------------------------------------------------
 // A colour through the work record's colour balance (greyscale: all three
