@@ -74,19 +74,13 @@ void durableWrite() {
 }
 
 namespace {
-// Puts the finished file `from` in the place of `to` in one step. A regular
-// file already there is swapped with it and the old content deleted under
-// the temporary name; readers see the old file or the new one, as with a
-// rename. A rename over a file makes ext4 write the new file's data out
-// there and then (its replace-by-rename heuristic), several times the cost
-// of the swap; like the rename, nothing here promises the data reached the
-// disk before the call returns. Anywhere the swap is refused the rename
-// does the work.
-int moveOver(const std::string& from, const std::string& to, bool regularThere) {
-  if (regularThere && ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) == 0) {
-    ::unlink(from.c_str());
-    return 0;
-  }
+// Puts the finished file `from` in the place of `to` in one step: readers
+// see the old file or the new one. A plain rename, not a swap of the two
+// names: over an existing file ext4 then starts writing the new data out
+// within the call, so a power cut just after a save does not leave the
+// user's settings file empty. That costs more than a swap would, and it is
+// kept for that reason.
+int moveOver(const std::string& from, const std::string& to, bool /*regularThere*/) {
   return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 }  // namespace
