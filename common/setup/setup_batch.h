@@ -53,9 +53,15 @@ int SetupImportDefaultSetFiles(DrvContext* ctx, const WCHAR* setFile, DWORD flag
 // The user-code keys of "TV00C170.ini" as the installation writes them.
 void SetupWriteUserCodeInstall(DrvContext* ctx, const WCHAR* file, const WCHAR* section);
 // ---- User lists from the defaults ----------------------------------------------------
-// The repair of the custom-size and watermark lists against the defaults
-// (later work: a stand-in).
-void SetupCheckListsAgainstDefaults(DrvContext* ctx);
+// Repairs the per-printer ini's custom-size and watermark lists against
+// the defaults ini: a custom-size slot without its width, length, tray or
+// orientation reloads the defaults' slots ("FreeSizeCount" := 10 when the
+// defaults have exactly 10, else 0); an empty watermark list, or an entry
+// without one of its values, is completed from the defaults' entries under
+// the printer's own values. The working settings stay as they were.
+//   ctx  in-out: context (its printer, language and ini paths known)
+// Returns 1; 0 when a name is unknown or no snapshot could be pushed.
+int SetupRepairUserLists(DrvContext* ctx);
 // Seeds the target ini's custom-size and watermark lists from the defaults
 // ini when the target is missing or of another list version (event 15
 // lets the modules copy their own lists).

@@ -336,7 +336,14 @@ int SetupLoadBatchCustomSizes(const WCHAR* set, const WCHAR* language, DrvContex
       }
     WCHAR section[64];
     wsprintfW(section, u"FreeSize%d%s", i, language);
-    if (LoadSetSection(set, section, kSfileCustomTarget, ctx)) UlistSaveCustomSizeByIndex(ctx, i);
+    // A size without a user name is a whole size: the load reports the
+    // empty name as a key it could not read, so the slot counts as loaded
+    // when the section gives its width and length.
+    const bool loaded = LoadSetSection(set, section, kSfileCustomTarget, ctx) != 0;
+    WCHAR width[16] = {}, length[16] = {};
+    if (loaded || (ReadText(section, u"wdmFreeSizeWidth", width, 16, set) &&
+                   ReadText(section, u"wdmFreeSizeLength", length, 16, set)))
+      UlistSaveCustomSizeByIndex(ctx, i);
   }
   return 1;
 }

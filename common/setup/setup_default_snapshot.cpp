@@ -73,7 +73,9 @@ int SetupSaveDefaultSection(DrvContext* ctx) {
   SfileCopyText(ini, SfileGetPrinterIniPath(ctx), kPathUnits);
   if (!ini[0]) return 0;
   return WithSnapshotSection(ctx, [&](const WCHAR* section) {
-    SfileSave(ctx->printer, ini, kSfileWrite, ctx);
+    // The snapshot is this printer's: it stays in its own section, not in
+    // the driver's, which every queue of the driver shares.
+    SfileSave(ctx->printer, ini, kSfileWrite | kSfileKeepSection, ctx);
     TransferPrinterItems(ini, kSfileWrite | kSfileDefaults, ctx, section);
     return 1;
   });
@@ -87,7 +89,7 @@ int SetupLoadDefaultSection(DrvContext* ctx) {
   if (!ini[0] || !key) return 0;
   return WithSnapshotSection(ctx, [&](const WCHAR* section) {
     if (!HasKey(section, key, ini)) return 0;
-    SfileLoad(ctx->printer, ini, kSfileRead, ctx);
+    SfileLoad(ctx->printer, ini, kSfileRead | kSfileKeepSection, ctx);
     TransferPrinterItems(ini, kSfileRead | kSfileDefaults, ctx, section);
     return 1;
   });

@@ -150,7 +150,7 @@ int SetupInitialisePrinter(HANDLE printer, DEVMODEW* out, int kindIn, const PRIN
     }
     if (session) JcCloseSession(ctx);
   }
-  SetupCheckListsAgainstDefaults(ctx);
+  SetupRepairUserLists(ctx);
   CtxBroadcastEvent(ctx, 48, nullptr);
   if (deviceKind) {
     NotifQueryPrinter(ctx, 0);

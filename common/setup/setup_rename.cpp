@@ -52,7 +52,7 @@ int SetupHandleRename(DrvContext* ctx) {
         CopySection(bidi, from, bidi, section, kBidiSectionUnits);
       }
       SetupReimportDefaultSet(ctx, 0x10, -1);
-      SetupCheckListsAgainstDefaults(ctx);
+      SetupRepairUserLists(ctx);
       SetupSaveDisplayDefaults(section, ctx);
       ctx->work->kind = kind;
       if (SetupStampInstall(printer, 1, 2, info, nullptr) == 1) {

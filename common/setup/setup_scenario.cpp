@@ -209,8 +209,18 @@ int SetupExportScenario(const WCHAR* saved, const WCHAR* rsb, DrvContext* ctx) {
     }
   }
   if (ok) {
-    ok = ProfWriteString(lang, u"FreeSizeCount", u"10", rsb);
-    for (int slot = 0; ok && slot < 10; ++slot) {
+    // A queue that never had a custom-size list (its defaults gave none)
+    // exports an empty one; a list with a hole still fails the export.
+    int present = 0;
+    for (int slot = 0; slot < 10; ++slot) {
+      WCHAR name[kNameUnits];
+      UlistFormatCustomSizeSection(name, slot, nullptr, ctx);
+      if (GetPrivateProfileSectionW(name, buffer, 4, ini) > 0) ++present;
+    }
+    const int sizes = present == 0 ? 0 : 10;
+    wsprintfW(number, u"%d", sizes);
+    ok = ProfWriteString(lang, u"FreeSizeCount", number, rsb);
+    for (int slot = 0; ok && slot < sizes; ++slot) {
       WCHAR name[kNameUnits];
       UlistFormatCustomSizeSection(name, slot, nullptr, ctx);
       ok = CopyWholeSection(buffer, ini, name, rsb, name);

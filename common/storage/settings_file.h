@@ -31,6 +31,10 @@ enum : DWORD {
   kSfileQuiet = 0x8000,
   kSfileLanguageSection = 0x10000,  // save procedure only
   kSfilePresetOnly = 0x20000,
+  // Load and save procedures only: a whole import or export stays in the
+  // section the caller put in the printer-name buffer (a snapshot section)
+  // instead of moving to the driver's name.
+  kSfileKeepSection = 0x40000,
 };
 
 // SfileLoadStatus values.

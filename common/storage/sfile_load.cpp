@@ -210,8 +210,10 @@ int SfileLoadEx(HANDLE printer, const WCHAR* file, DWORD flags, DrvContext* ctx,
 
   // A whole import has no bit but 0x1 and 0x8000 (0x8000 alone is a quiet
   // one).
+  const bool keepSection = (flags & kSfileKeepSection) != 0;
+  flags &= ~DWORD(kSfileKeepSection);
   const bool whole = SfileIsWholeImport(flags | kSfileRead) != 0;
-  if (whole || (flags & kSfilePresetOnly)) {
+  if (!keepSection && (whole || (flags & kSfilePresetOnly))) {
     // A file exported from this driver keeps its settings under the driver's
     // name; RstVersion there says so.
     ProfGetString(scope.driverName, u"RstVersion", u"*", scope.probe, kNameUnits, file);

@@ -142,6 +142,8 @@ void SfileRestoreOverrides(DrvContext* ctx) {
 int SfileSave(HANDLE printer, const WCHAR* file, DWORD flags, DrvContext* ctx) {
   if (!file || !ctx || !ctx->work || !ctx->devmode) return 0;
   SaveScope scope(ctx);
+  const bool keepSection = (flags & kSfileKeepSection) != 0;
+  flags &= ~DWORD(kSfileKeepSection);
 
   const bool wholeExport = (flags & ~DWORD(kSfileLanguageSection)) == 0;
   if (wholeExport && SfileCustomMediaMode(ctx) && ItemGetRaw(ctx, kHidden2Func21, nullptr) == 0) {
@@ -157,7 +159,7 @@ int SfileSave(HANDLE printer, const WCHAR* file, DWORD flags, DrvContext* ctx) {
     CopyName(scope.otherName, CtxGetLangSection(ctx));
     scope.Swap(scope.otherName);
     flags &= ~DWORD(kSfileLanguageSection);
-  } else if (SfileIsWholeExport(flags | kSfileWrite)) {
+  } else if (!keepSection && SfileIsWholeExport(flags | kSfileWrite)) {
     // A whole export keeps its settings under the driver's name, so any
     // printer of this driver finds them.
     CopyName(scope.otherName, PdataGetDriverName(ctx));

@@ -3,15 +3,22 @@
 // another queue.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "features/ui_spooler.h"
 #include "settings/ctx_services.h"
+#include "setup/setup_batch.h"
 #include "setup/setup_scenario.h"
 #include "setup_kit.h"
 #include "storage/data_folders.h"
+#include "settings/item.h"
 #include "storage/settings_file.h"
+#include "storage/storage_classes.h"
+#include "storage/user_lists.h"
+#include "zplat/host.h"
 
 namespace {
 
@@ -216,6 +223,230 @@ TEST_F(ScenarioExport, RoundTripThroughTheBatchInstallation) {
   EXPECT_EQ(Ini(iniB, u"B", u"QualityList0Name"), u"Fine");
   const std::u16string copy = Ini(iniB, u"B", u"PresetList1");
   EXPECT_EQ(Ini(copy, u"B", u"rdmFuncSelectDuplex"), u"1");
+}
+
+// ---- The round trip on a fresh root ----------------------------------------------
+// Everything a queue's lists and printer-side items hold, by file section:
+// the preset and quality lists with each entry's settings, the custom sizes,
+// the watermarks, and the printer-side items of a new context.
+struct QueueLists {
+  std::map<std::string, std::string> entries;  // "what" -> value
+};
+
+std::string N8(const std::u16string& s) { return Narrow(s); }
+
+// The keys and values of a whole section, one "key=value" per line.
+std::string SectionText(const std::u16string& file, const std::u16string& section) {
+  std::vector<WCHAR> buf(0x8000);
+  const DWORD got = GetPrivateProfileSectionW(section.c_str(), buf.data(), DWORD(buf.size()), file.c_str());
+  std::map<std::string, std::string> keys;
+  for (DWORD at = 0; at < got && buf[at];) {
+    const std::u16string line = buf.data() + at;
+    at += DWORD(line.size() + 1);
+    const size_t eq = line.find(u'=');
+    keys[N8(line.substr(0, eq))] = eq == std::u16string::npos ? "" : N8(line.substr(eq + 1));
+  }
+  std::string out;
+  for (const auto& [k, v] : keys) out += k + "=" + v + "\n";
+  return out;
+}
+
+QueueLists ReadLists(const char16_t* queue, const std::set<std::string>& skipKeys) {
+  QueueLists q;
+  std::u16string n = queue;
+  HANDLE h = nullptr;
+  EXPECT_TRUE(OpenPrinterW(n.data(), &h, nullptr));
+  DrvContext* ctx = CtxCreate(h, h, nullptr, 0);
+  EXPECT_NE(ctx, nullptr);
+  if (!ctx) return q;
+  const std::u16string ini = SfileGetPrinterIniPath(ctx);
+  auto get = [&](const std::u16string& file, const std::u16string& section, const std::u16string& key) {
+    WCHAR v[600] = {};
+    GetPrivateProfileStringW(section.c_str(), key.c_str(), u"<absent>", v, 600, file.c_str());
+    return N8(v);
+  };
+  // A section without the keys the installation sets itself.
+  auto settings = [&](const std::u16string& file, const std::u16string& section) {
+    std::string text = SectionText(file, section), out;
+    size_t at = 0;
+    while (at < text.size()) {
+      const size_t end = text.find('\n', at);
+      const std::string line = text.substr(at, end - at);
+      if (!skipKeys.count(line.substr(0, line.find('=')))) out += line + "\n";
+      at = end + 1;
+    }
+    return out;
+  };
+  auto count = [](const std::string& v) { return v == "<absent>" || v.empty() ? 0 : std::stoi(v); };
+  q.entries["preset count"] = get(ini, queue, u"Count");
+  const int presets = count(q.entries["preset count"]);
+  for (int i = 0; i < presets; ++i) {
+    const std::u16string key = u"PresetList" + std::u16string(1, char16_t(u'0' + i));
+    q.entries["preset " + std::to_string(i) + " name"] = get(ini, queue, key + u"Name");
+    q.entries["preset " + std::to_string(i) + " comment"] = get(ini, queue, key + u"Comment");
+    const std::string path = get(ini, queue, key);
+    q.entries["preset " + std::to_string(i) + " settings"] = settings(std::u16string(path.begin(), path.end()), queue);
+  }
+  q.entries["quality count"] = get(ini, queue, u"QualityCount");
+  const int qualities = count(q.entries["quality count"]);
+  for (int i = 0; i < qualities; ++i) {
+    const std::u16string key = u"QualityList" + std::u16string(1, char16_t(u'0' + i));
+    q.entries["quality " + std::to_string(i) + " name"] = get(ini, queue, key + u"Name");
+    const std::string path = get(ini, queue, key);
+    q.entries["quality " + std::to_string(i) + " settings"] = settings(std::u16string(path.begin(), path.end()), queue);
+  }
+  for (int slot = 0; slot < 10; ++slot) {
+    const std::u16string section = u"FreeSize" + std::u16string(1, char16_t(u'0' + slot)) + u"us";
+    q.entries["custom size " + std::to_string(slot)] = settings(ini, section);
+  }
+  q.entries["watermark count"] = get(ini, u"us", u"StampCount");
+  const int stamps = count(q.entries["watermark count"]);
+  for (int n = 0; n < stamps; ++n)
+    q.entries["watermark " + std::to_string(n)] = settings(ini, u"Stamp" + std::u16string(1, char16_t(u'0' + n)) + u"us");
+  auto item = [&](WORD id) {
+    ContextItem* it = ItemFind(ctx, id);
+    const WCHAR* name = ItemGetName(ctx, id);
+    if (!it || skipKeys.count(N8(name ? name : u""))) return;
+    std::string value;
+    if (ItemIsTextType(ItemType(it))) {
+      WCHAR text[600] = {};
+      ItemGetTextN(ctx, it, text, 600);
+      value = N8(text);
+    } else {
+      value = std::to_string(ItemGetRaw(ctx, id, nullptr));
+    }
+    q.entries["item " + std::to_string(id) + " " + N8(name ? name : u"")] = value;
+  };
+  for (WORD id = 10001; id <= 10434; ++id) item(id);
+  for (WORD id = 1495; id <= 1585; ++id) item(id);
+  CtxReleaseMode(ctx, 5);
+  ClosePrinter(h);
+  return q;
+}
+
+enum : WORD { kFuncSelectDuplex = 58, kWmKind = 117, kSmoothing = 182, kFreeSizeWidth = 936, kWmChar = 949 };
+
+TEST_F(ScenarioExport, RoundTripOnAFreshRootKeepsEveryList) {
+  // What the installation of B sets itself, so B's differs from A's: the
+  // font tables, which never travel through a file (their keys say 0) and
+  // which each installation builds from the model for its own queue.
+  const std::set<std::string> installs = {"rdmFontTable", "rdmDeviceFont", "rdmOptionFont"};
+  HANDLE a = AddQueue(u"A");
+  ASSERT_TRUE(Install(u"A"));
+  DrvContext* ctx = CtxCreate(a, a, nullptr, 0);
+  ASSERT_NE(ctx, nullptr);
+  // A's lists as the driver writes them for a queue in use.
+  {
+    const std::u16string ini = SfileGetPrinterIniPath(ctx);
+    const std::u16string shared = Folder(ctx);
+    CreateDirectoryW(shared.c_str(), nullptr);
+    PutIni(ini, u"A", u"Count", u"2");
+    for (int i = 0; i < 2; ++i) {
+      const std::u16string n(1, char16_t(u'0' + i));
+      PutIni(ini, u"A", u"PresetList" + n, shared + u"\\USER" + n + u".rsr");
+      PutIni(ini, u"A", u"PresetList" + n + u"Name", u"Mine " + n);
+      PutIni(ini, u"A", u"PresetList" + n + u"Comment", u"Note " + n);
+      ItemSetRaw(ctx, kFuncSelectDuplex, i);
+      UlistSavePresetValues(ctx, i);
+    }
+    PutIni(ini, u"A", u"QualityCount", u"1");
+    PutIni(ini, u"A", u"QualityList0", shared + u"\\Q0.rsr");
+    PutIni(ini, u"A", u"QualityList0Name", u"Fine");
+    ItemSetRaw(ctx, kSmoothing, 0);
+    UlistSaveQualityValues(ctx, 0);
+    UlistSetCustomSizeCount(ctx, 10);
+    for (int slot = 0; slot < 10; ++slot) {
+      ItemSetRaw(ctx, kFreeSizeWidth, 2100 + slot);
+      ItemSetRaw(ctx, kFreeSizeWidth + 1, 2970);
+      UlistSaveCustomSizeByIndex(ctx, slot);
+    }
+    ItemSetRaw(ctx, kWmKind, 1);
+    ItemSetText(ctx, ItemFind(ctx, kWmChar), u"DRAFT");
+    UlistSaveWatermarkByIndex(ctx, 0);
+  }
+  // A's printer side: a lock and a tray the device reported, stored.
+  ItemSetRaw(ctx, 10386, 5);
+  ItemSetRaw(ctx, 10116, 1);
+  ASSERT_EQ(PdataSaveClass(a, ctx, 2, 0), 1);
+  CtxReleaseMode(ctx, 5);
+  const QueueLists before = ReadLists(u"A", installs);
+
+  ctx = CtxCreate(a, a, nullptr, 0);
+  ASSERT_NE(ctx, nullptr);
+  WCHAR rsb[260] = {};
+  ASSERT_EQ(SetupMakeExportPath(u"C:\\saved.rst", rsb, ctx), 1);
+  ASSERT_EQ(SfileSave(a, rsb, kSfileLanguageSection, ctx), 1);
+  ASSERT_EQ(SetupExportScenario(u"C:\\saved.rst", rsb, ctx), 1);
+  CtxReleaseMode(ctx, 5);
+  // The set's files as bytes: what an administrator carries to another machine.
+  const std::u16string set = rsb;
+  const std::u16string folder = set.substr(0, set.rfind(u'\\'));
+  std::map<std::string, std::string> files;
+  WIN32_FIND_DATAW found = {};
+  HANDLE find = FindFirstFileW((folder + u"\\*.*").c_str(), &found);
+  ASSERT_NE(find, INVALID_HANDLE_VALUE);
+  do {
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+    HANDLE f = CreateFileW((folder + u"\\" + found.cFileName).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(f, INVALID_HANDLE_VALUE);
+    std::string bytes(found.nFileSizeLow, '\0');
+    DWORD got = 0;
+    ReadFile(f, bytes.data(), DWORD(bytes.size()), &got, nullptr);
+    CloseHandle(f);
+    files[Narrow(found.cFileName)] = bytes;
+  } while (FindNextFileW(find, &found));
+  FindClose(find);
+  ASSERT_GE(files.size(), 4u);  // the set, two presets, a quality file
+
+  // A fresh root: the driver, queue B, the set's files in the driver folder
+  // and in the shared data folder ("%sysdir%" in install mode).
+  TearDown();
+  SetUp();
+  HANDLE b = AddQueue(u"B");
+  ctx = CtxCreate(b, b, nullptr, 0);
+  ASSERT_NE(ctx, nullptr);
+  const std::u16string shared = Folder(ctx);
+  CtxReleaseMode(ctx, 5);
+  ASSERT_TRUE(CreateDirectoryW(shared.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+  for (const auto& [name, bytes] : files) {
+    const std::u16string wname(name.begin(), name.end());
+    for (const std::u16string& dir : {std::u16string(zelt::test::kDriverFolder), shared + u"\\"}) {
+      HANDLE f = CreateFileW((dir + wname).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+      ASSERT_NE(f, INVALID_HANDLE_VALUE);
+      DWORD written = 0;
+      WriteFile(f, bytes.data(), DWORD(bytes.size()), &written, nullptr);
+      CloseHandle(f);
+    }
+  }
+  WCHAR system[260] = {};
+  GetSystemDirectoryW(system, 260);
+  PutIni(std::u16string(system) + u"\\ZELT.ini", u"B", u"DefaultRst", set.substr(set.rfind(u'\\') + 1));
+  ASSERT_TRUE(Install(u"B"));
+  const QueueLists after = ReadLists(u"B", installs);
+  std::string differs;
+  for (const auto& [what, value] : before.entries) {
+    auto it = after.entries.find(what);
+    if (it == after.entries.end()) {
+      differs += what + ": missing in B\n";
+    } else if (what.find(" settings") != std::string::npos) {
+      // A registered copy holds the items of its kind (preset or quality
+      // items): each must carry A's value.
+      size_t at = 0;
+      if (it->second.empty()) differs += what + ": empty in B\n";
+      while (at < it->second.size()) {
+        const size_t end = it->second.find('\n', at);
+        const std::string line = it->second.substr(at, end - at);
+        if (("\n" + value).find("\n" + line + "\n") == std::string::npos) differs += what + ": B has " + line + "\n";
+        at = end + 1;
+      }
+    } else if (it->second != value) {
+      differs += what + ":\n  A " + value + "\n  B " + it->second + "\n";
+    }
+  }
+  for (const auto& [what, value] : after.entries)
+    if (!before.entries.count(what)) differs += what + ": only in B\n";
+  EXPECT_EQ(differs, "");
 }
 
 }  // namespace

@@ -1,10 +1,14 @@
 // What "zeltctl printer add" puts in the driver folder besides the three
 // libraries: the spool-side writer module under the model record's name.
+// An installation with a batch control file: its identity values reach the
+// job-control store and nothing else.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "zeltctl_run.h"
 #include "zplat/host.h"
@@ -28,6 +32,67 @@ TEST(ZeltctlInstall, PrinterAddInstallsTheSpoolModule) {
   EXPECT_NE(GetProcAddress(lib, "DrvSplStartDocEx"), nullptr);
   EXPECT_NE(GetProcAddress(lib, "DrvSplWritePrinter"), nullptr);
   FreeLibrary(lib);
+}
+
+// The identity values of "ZELT.ini" are secrets: after the batch
+// installation each is in the job-control store (and the user code in
+// "TV00C170.ini"'s user-code keys, where the installation writes it), in no
+// other file of the root, and never in zeltctl's output or a fake's log.
+TEST(ZeltctlInstall, BatchIdentityValuesReachOnlyTheStore) {
+  namespace fs = std::filesystem;
+  using zelt::test::run;
+  ASSERT_EQ(run("machine set isAdmin=1").code, 0);
+  ASSERT_EQ(run(std::string("printer add Office --model ") + ZELT_MODELS_DIR + "/zelt-full.zmd").code, 0);
+  const std::string script = zplat::rootDir() + "/script.ini";
+  std::ofstream(script) << "[attributes]\n";
+  ASSERT_EQ(run("fakes add Office jobctl --script " + script).code, 0);
+  struct Canary {
+    const char* key;
+    const char* value;
+  } canaries[] = {
+      {"SetUserCode", "73915502"},
+      {"SetUserID", "QZUID71"},
+      {"SetOwnerID", "QZOWNER72"},
+      {"SetAuthenticationNetworkKey", "QZNETKEY73"},
+      {"SetAuthenticationUserName", "QZUSERNAME74"},
+  };
+  const std::string batch = zplat::rootDir() + "/batch.ini";
+  {
+    std::ofstream out(batch);
+    out << "[Office]\r\n";
+    for (const Canary& c : canaries) out << c.key << "=" << c.value << "\r\n";
+  }
+  const auto install = run("printer install Office --batch " + batch);
+  ASSERT_EQ(install.code, 0) << install.out;
+  EXPECT_NE(install.out.find("SetOwnerID"), std::string::npos) << install.out;  // keys by name
+  fs::remove(batch);
+  fs::remove(script);
+  const auto state = run("state Office");
+  const auto log = run("fakes log jobctl");
+  EXPECT_EQ(state.code, 0) << state.out;
+  for (const Canary& c : canaries) {
+    SCOPED_TRACE(c.key);
+    const std::string v = c.value;
+    for (const std::string* out : {&install.out, &state.out, &log.out})
+      EXPECT_EQ(out->find(v), std::string::npos) << *out;
+    std::string wide;
+    for (char ch : v) wide += {ch, '\0'};
+    std::vector<std::string> holders;
+    for (const auto& e : fs::recursive_directory_iterator(zplat::rootDir())) {
+      if (!e.is_regular_file()) continue;
+      std::ifstream in(e.path(), std::ios::binary);
+      const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      if (data.find(v) == std::string::npos && data.find(wide) == std::string::npos) continue;
+      const std::string name = e.path().filename().string();
+      if (e.path().extension() == ".store") continue;
+      // The user code in the user-code keys the installation writes.
+      if (name == "TV00C170.ini" && std::string(c.key) == "SetUserCode" &&
+          data.find("UserCodeString=" + v) != std::string::npos)
+        continue;
+      holders.push_back(e.path().string());
+    }
+    EXPECT_TRUE(holders.empty()) << holders.front();
+  }
 }
 
 }  // namespace

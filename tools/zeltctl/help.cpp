@@ -236,7 +236,7 @@ const CommandHelp kCommands[] = {
      "  --as USER      run as USER (USER:admin for an administrator)\n",
      "zeltctl user check \"ZELT Sample\" --as alice"},
     {"state", "a queue's once-only markers and stamps", "PRINTER [--as USER[:admin]]",
-     "Shows each once-only marker and install stamp of a queue (shared and per-user ini, TV00C170.ini, printer data), its value or absent.",
+     "Shows each once-only marker, install stamp and state flag of a queue (shared and per-user ini, TV00C170.ini, ZELT.ini, the defaults ini, the shared state ini TV00C171.ini, printer data), its value or absent; secrets never.",
      "  PRINTER        the queue's name\n"
      "  --as USER      the per-user files of USER\n",
      "zeltctl state \"ZELT Sample\" --as alice"},

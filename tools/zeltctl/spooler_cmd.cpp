@@ -202,6 +202,11 @@ void showData(HANDLE h, const char16_t* value) {
     text = std::to_string(v);
   } else if (rc == ERROR_SUCCESS && type == REG_SZ) {
     text = narrow(reinterpret_cast<const WCHAR*>(data));
+  } else if (rc == ERROR_SUCCESS && type == REG_BINARY && needed >= 1 && needed <= 4) {
+    // The state flags are small binary values: shown as their number.
+    DWORD v = 0;
+    std::memcpy(&v, data, needed);
+    text = std::to_string(v);
   } else if (rc == ERROR_SUCCESS) {
     text = std::to_string(needed) + " bytes";
   }
@@ -383,7 +388,25 @@ int stateCommand(const std::vector<std::string>& args) {
     show("user", user, u"COMMON", u"CSRIniCorrectDone");
   }
   show("display", display, q, u"ZeltInstDone");
-  for (const char16_t* value : {u"BatchInstallDone", u"ZELTPrinterName", u"DriverName", u"RCapability"})
+  // The batch installation, the default set and the preset refresh.
+  for (const char16_t* key : {u"DefaultRst", u"BatchInstRst", u"PresetRefresh"}) show("shared", shared, q, key);
+  const std::u16string snapshot = q + u".DefaultSection";
+  WCHAR probe[4] = {};
+  std::printf("%-10s %-22s %s\n", "shared", "DefaultSection",
+              GetPrivateProfileSectionW(snapshot.c_str(), probe, 4, shared) ? "present" : "absent");
+  WCHAR system[MAX_PATH] = {};
+  GetSystemDirectoryW(system, MAX_PATH);
+  const std::u16string zeltIni = std::u16string(system) + u"\\ZELT.ini";
+  for (const char16_t* key : {u"BatchInstallDone", u"DrvInstSet", u"DefaultRstName"}) show("ZELT.ini", zeltIni, q, key);
+  WCHAR defaults[MAX_PATH] = {};
+  SfileBuildDefaultsIniPath(h, defaults);
+  show("defaults", defaults, u"BatchInstallDone", u"BatchInstallDone");
+  // The device query's stored state: printer data, and the shared state ini
+  // of users who may not write printer data.
+  const std::u16string stateIni = folder[0] ? std::u16string(folder) + u"\\TV00C171.ini" : u"";
+  for (const char16_t* key : {u"BidiFlag", u"BidiFunc", u"BidiExFlag"}) show("state ini", stateIni, q, key);
+  for (const char16_t* value : {u"BatchInstallDone", u"ZELTPrinterName", u"DriverName", u"RCapability",
+                                u"PresetRefresh", u"BidiFlag", u"BidiFunc", u"BidiExFlag", u"LockDefaultData"})
     showData(h, value);
   printServerMarkers(h);
   ClosePrinter(h);
