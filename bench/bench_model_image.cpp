@@ -1,6 +1,6 @@
-// Loading a model image: from a valid BCS file (freshness test, map, copy,
-// validate, relocate) beside a plain read of the BCS bytes (map and copy
-// into a new block); validation and relocation alone beside one memcpy of
+// Loading a model image: from a valid BCS file (freshness test, read,
+// validate, relocate) beside a plain read of the BCS bytes (one read into a
+// new block; and the older floor, map and copy); validation and relocation alone beside one memcpy of
 // the same bytes; and compiling the description and building the image.
 // Writing the BCS file whole beside its floor, one write and one flush of
 // the same bytes. Files: the full sample ("full") and the generated large
@@ -89,15 +89,35 @@ void BM_PlainReadBcs(benchmark::State& state, const char* label) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f->bcsBytes));
 }
 
-// The load of a process that finds a valid BCS file.
+// The floor of a load, read as the loader reads: the BCS file opened, its
+// size asked, and its bytes read in one call into a block of their own.
+void BM_FloorReadFileBcs(benchmark::State& state, const char* label) {
+  const ModelFile* f = fileNamed(state, label);
+  if (!f) return;
+  for (auto _ : state) {
+    HANDLE h = CreateFileW(f->bcs.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
+    LARGE_INTEGER length{};
+    if (h == INVALID_HANDLE_VALUE || !GetFileSizeEx(h, &length)) state.SkipWithError("no BCS");
+    auto* copy = static_cast<BYTE*>(SysAllocUnfilled(static_cast<size_t>(length.QuadPart)));
+    DWORD got = 0;
+    if (!ReadFile(h, copy, static_cast<DWORD>(length.QuadPart), &got, nullptr)) state.SkipWithError("cannot read");
+    benchmark::DoNotOptimize(copy);
+    CloseHandle(h);
+    SysFreeBlock(copy);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f->bcsBytes));
+}
+
+// The load of a process that finds a valid BCS file: the freshness test,
+// the read, the check and relocation.
 void BM_LoadFromBcs(benchmark::State& state, const char* label) {
   const ModelFile* f = fileNamed(state, label);
   if (!f) return;
   for (auto _ : state) {
     uint32_t size = 0;
     BYTE* image = MdlReadCacheFile(f->win.c_str(), &size);
-    if (!image || !MdlValidateImage(image, size, nullptr)) state.SkipWithError("BCS refused");
-    benchmark::DoNotOptimize(MdlRelocateImage(reinterpret_cast<ModelImage*>(image)));
+    if (!image || !MdlValidateAndRelocate(image, size, nullptr)) state.SkipWithError("BCS refused");
     SysFreeBlock(image);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f->bcsBytes));
@@ -134,8 +154,7 @@ void BM_ValidateAndRelocate(benchmark::State& state, const char* label) {
   for (auto _ : state) {
     std::memcpy(work, kept, size);
     const auto start = std::chrono::steady_clock::now();
-    if (!MdlValidateImage(work, size, nullptr)) state.SkipWithError("refused");
-    benchmark::DoNotOptimize(MdlRelocateImage(reinterpret_cast<ModelImage*>(work)));
+    if (!MdlValidateAndRelocate(work, size, nullptr)) state.SkipWithError("refused");
     state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
   SysFreeBlock(work);
@@ -199,6 +218,8 @@ void BM_WriteBcs(benchmark::State& state, const char* label) {
 
 BENCHMARK_CAPTURE(BM_PlainReadBcs, full, "full")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_PlainReadBcs, large, "large")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_FloorReadFileBcs, full, "full")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_FloorReadFileBcs, large, "large")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_LoadFromBcs, full, "full")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_LoadFromBcs, large, "large")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_FloorMemcpyBcs, full, "full")->UseManualTime()->Unit(benchmark::kMicrosecond);

@@ -1,8 +1,11 @@
 // One document sheet end to end as an application opens it on a queue of
-// the full sample: the request, the context, the first page created, laid
-// out and refreshed, OK and the output DEVMODE written. Floors: one context
-// build and release on that queue, cold (the cache emptied first) and warm
-// (taken from the cache). Also the string loader with value substitution
+// the full sample, with the 80 pages and 1,449 controls of the page table
+// and the built language and neutral libraries: the request, the context,
+// the first page created, laid out and refreshed, OK and the output DEVMODE
+// written. Floors: one context build and release on that queue, cold (the
+// cache emptied first) and warm (taken from the cache, with the commit OK
+// makes). Also the queue scope every callback opens and closes, beside one
+// look at the queue's ini, and the string loader with value substitution
 // beside a copy of the same text, on libraries of 100 and 5,000 strings.
 #include <benchmark/benchmark.h>
 
@@ -11,6 +14,8 @@
 #include <vector>
 
 #include "bench_kit.h"
+#include "driver_install.h"
+#include "features/ui_queue_scope.h"
 #include "settings/context.h"
 #include "settings/res_strings.h"
 #include "sheets/sheet_entry.h"
@@ -23,37 +28,6 @@
 namespace {
 
 namespace ui = zplat::ui;
-
-// Five document pages (each with a few controls) and the device page, as the
-// sheet's page table; their templates in the language library.
-// The controls show settings of the model (dmOrientation, dmPaperSize,
-// dmCopies, dmDefaultSource), so they bind to option nodes as the real
-// pages' controls do.
-ControlDef g_controls[5][4] = {
-    {{11, 3001}, {12, 3002}, {16, 3003}, {17, 3004}}, {{11, 3011}, {12, 3012}, {16, 3013}, {17, 3014}},
-    {{11, 3021}, {12, 3022}, {16, 3023}, {17, 3024}}, {{11, 3031}, {12, 3032}, {16, 3033}, {17, 3034}},
-    {{11, 3041}, {12, 3042}, {16, 3043}, {17, 3044}}};
-PageDef g_pages[5] = {
-    {1001, 544, 0x1, "ZLD_IDD_PRESET", 20101, g_controls[0], 0, 4},
-    {1002, 545, 0x11, "ZLD_IDD_BASIC", 22001, g_controls[1], 0, 4},
-    {1003, 546, 0x11, "ZLD_IDD_EDIT", 22301, g_controls[2], 0, 4},
-    {1004, 547, 0x11, "ZLD_IDD_FINISH", 22701, g_controls[3], 0, 4},
-    {1005, 549, 0x11, "ZLD_IDD_OTHERS", 22801, g_controls[4], 0, 4},
-};
-
-std::string pageTemplates() {
-  std::string s;
-  for (int p = 0; p < 5; ++p) {
-    const int base = 3001 + p * 10;
-    s += std::to_string(g_pages[p].pageId) + " DIALOGEX 0, 0, 240, 180\nSTYLE WS_CHILD | DS_CONTROL\nBEGIN\n";
-    s += "  AUTOCHECKBOX \"Check\", " + std::to_string(base) + ", 4, 4, 80, 10\n";
-    s += "  COMBOBOX " + std::to_string(base + 1) + ", 4, 20, 80, 60, CBS_DROPDOWNLIST\n";
-    s += "  EDITTEXT " + std::to_string(base + 2) + ", 4, 40, 80, 12\n";
-    s += "  LTEXT \"Label\", " + std::to_string(base + 3) + ", 100, 4, 80, 8\n";
-    s += "END\n";
-  }
-  return s;
-}
 
 bool writeLibrary(const std::u16string& path, const std::string& script) {
   std::string out, error;
@@ -73,13 +47,18 @@ HANDLE sheetQueue() {
     zelt::bench::benchQueue();
     HANDLE q = zelt::bench::sampleQueue("sheet", std::string(ZELT_MODELS_DIR) + "/zelt-full.zmd");
     if (!q) return q;
-    zelt::test::setPageTable(g_pages, 5);
+    WORD count = 0;
+    const PageDef* rows = PageSharedTable(&count);
+    zelt::test::setPageTable(rows, count);
     DrvContext* c = CtxBuild(q, q, nullptr, 0x0300, kKindGeneral, 0, nullptr, nullptr);
     if (!c) return static_cast<HANDLE>(nullptr);
     const std::u16string path = SfileGetLanguageDllPath(c);
+    const std::u16string neutral = SfileGetNeutralDllPath(c);
     CtxFree(c, 5);
     CtxCacheFlush(1);
-    if (path.empty() || !writeLibrary(path, pageTemplates())) return static_cast<HANDLE>(nullptr);
+    if (path.empty() || !zelt::install::copyIn(ZELT_RESOURCE_DIR "/TV76C1us.DLL", path) ||
+        !zelt::install::copyIn(ZELT_RESOURCE_DIR "/TV76C1XX.DLL", neutral))
+      return static_cast<HANDLE>(nullptr);
     return q;
   }();
   return h;
@@ -154,6 +133,30 @@ void BM_FloorContextAndCommit(benchmark::State& state) {
 }
 void BM_FloorContextWarm(benchmark::State& state) { floor(state, false); }
 
+// The queue prologue and epilogue every sheet callback runs, with nothing
+// to purge, beside the floor of one look at the queue's shared ini.
+void BM_QueueScope(benchmark::State& state) {
+  HANDLE h = sheetQueue();
+  if (!h) return state.SkipWithError("no queue of the full sample");
+  for (auto _ : state) {
+    SysReadPass pass;
+    UiQueue q;
+    UiQueueOpen(&q, h, 1);
+    UiQueueClose(&q);
+  }
+}
+
+void BM_FloorIniStat(benchmark::State& state) {
+  HANDLE h = sheetQueue();
+  if (!h) return state.SkipWithError("no queue of the full sample");
+  WCHAR ini[MAX_PATH];
+  if (!SfileBuildPrinterIniPath(ini, nullptr, 0, h)) return state.SkipWithError("no ini path");
+  for (auto _ : state) {
+    WIN32_FILE_ATTRIBUTE_DATA d;
+    benchmark::DoNotOptimize(GetFileAttributesExW(ini, GetFileExInfoStandard, &d));
+  }
+}
+
 // ---- The string loader --------------------------------------------------------------
 struct Strings {
   DrvContext ctx{};
@@ -205,6 +208,8 @@ BENCHMARK(BM_FloorContextCold)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DocumentSheetWarm)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FloorContextWarm)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FloorContextAndCommit)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_QueueScope)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FloorIniStat)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadString)->Arg(100)->Arg(5000);
 BENCHMARK(BM_FloorCopyString)->Arg(100)->Arg(5000);
 

@@ -146,14 +146,42 @@ DWORD JcNegotiate(JcGetInterfaceFn get, const WORD* versions, int count, WORD* v
   return status;
 }
 
+namespace {
+thread_local JcMissingLibraryScope* t_missingScope = nullptr;
+
+// The innermost scope of this thread for `b`, or NULL.
+JcMissingLibraryScope* missingScopeOf(const JobControlBinding* b) {
+  return t_missingScope && t_missingScope->binding == b ? t_missingScope : nullptr;
+}
+
+DWORD noteMissing(const JobControlBinding* b, DWORD status) {
+  if (JcMissingLibraryScope* s = missingScopeOf(b)) {
+    s->missing = true;
+    s->status = status;
+    s->lastError = GetLastError();
+  }
+  return status;
+}
+}  // namespace
+
+JcMissingLibraryScope::JcMissingLibraryScope(DrvContext* ctx) : binding(bindingOf(ctx)), outer_(t_missingScope) {
+  t_missingScope = this;
+}
+
+JcMissingLibraryScope::~JcMissingLibraryScope() { t_missingScope = outer_; }
+
 DWORD JcLoadLibrary(JobControlBinding* b, DrvContext* ctx) {
   if (!b) return ERROR_INVALID_PARAMETER;
   if (b->module) return b->table ? 0 : ERROR_INVALID_FUNCTION;
   std::memset(b, 0, sizeof(*b));
+  if (const JcMissingLibraryScope* s = missingScopeOf(b); s && s->missing) {
+    SetLastError(s->lastError);
+    return s->status;
+  }
   WCHAR path[MAX_PATH];
-  if (!libraryPath(SfileGetDriverDir(ctx), path)) return ERROR_MOD_NOT_FOUND;
+  if (!libraryPath(SfileGetDriverDir(ctx), path)) return noteMissing(b, ERROR_MOD_NOT_FOUND);
   b->module = LoadLibraryW(path);
-  if (!b->module) return loadError();
+  if (!b->module) return noteMissing(b, loadError());
   DWORD status = bindModule(b);
   if (status != 0) JcUnloadLibrary(b, ctx);
   return status;

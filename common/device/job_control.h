@@ -75,6 +75,26 @@ const JobItemRow* JobItemTable(void);
 // or the last status when no version is accepted; on failure the binding is
 // released.
 DWORD JcLoadLibrary(JobControlBinding* binding, DrvContext* ctx);
+// While one lives on this thread, a load for `ctx` that found no library
+// answers every later load for it the same (status and last error) without
+// looking again: one operation, such as a sheet's commit, runs the library
+// several times, and a missing library costs a folder query and a path
+// search each time. A library that loads is loaded and freed as before.
+class JcMissingLibraryScope {
+ public:
+  explicit JcMissingLibraryScope(DrvContext* ctx);
+  ~JcMissingLibraryScope();
+  JcMissingLibraryScope(const JcMissingLibraryScope&) = delete;
+  JcMissingLibraryScope& operator=(const JcMissingLibraryScope&) = delete;
+
+  const JobControlBinding* binding = nullptr;
+  bool missing = false;
+  DWORD status = 0;
+  DWORD lastError = 0;
+
+ private:
+  JcMissingLibraryScope* outer_ = nullptr;
+};
 // Disposes of the table and frees the library. Returns 0.
 DWORD JcUnloadLibrary(JobControlBinding* binding, DrvContext* ctx);
 // The negotiation loop every client shares: each version of `versions` in

@@ -88,10 +88,20 @@ int DriverDefault(OpenQueue& q, const WCHAR* printerName, DEVMODEW* out) {
   return SetupStampInstall(q.printer, 1, mode, q.info, q.driver);
 }
 
+// How the spooler's record compares with the driver's version, read only
+// within the sizes the record declares: one too short to carry a version
+// counts as the driver's own.
+int InputVersion(const DEVMODEW* in) {
+  if (!in || size_t(in->dmSize) + in->dmDriverExtra < kDmPrivateVersionAt + sizeof(DWORD)) return 0;
+  return SfileCompareDevmodeVersion(in);
+}
+
 // The upgrade of a DEVMODE the spooler converts: the queue follows its
 // driver's new version once.
+//   out  in-out: the converted record when it is a whole one of this
+//        driver (1,236 bytes declared), else NULL
 int Upgrade(OpenQueue& q, const WCHAR* printerName, const DEVMODEW* in, DEVMODEW* out) {
-  const int c = in ? SfileCompareDevmodeVersion(in) : 0;
+  const int c = InputVersion(in);
   const ACCESS_MASK read[] = {PRINTER_READ, 0};
   const ACCESS_MASK all[] = {PRINTER_ALL_ACCESS, 0};
   if (!q.Open(printerName, UiIsConnectionByName(printerName) ? read : all)) return 0;
@@ -167,7 +177,11 @@ BOOL UiConvertDevMode(const WCHAR* printerName, const DEVMODEW* in, DEVMODEW* ou
   if (conversion == 2 && mode != CDM_DRIVER_DEFAULT) return FALSE;
   if (conversion == 1 && mode != CDM_CONVERT) return TRUE;
   OpenQueue q;
-  const int result = conversion == 2 ? DriverDefault(q, printerName, out) : Upgrade(q, printerName, in, out);
+  // The upgrade reads and writes the caller's record only when it declares
+  // the whole of ours; a smaller one keeps what the conversion wrote.
+  DEVMODEW* whole =
+      out && size >= kDmDevmodeSize && size_t(out->dmSize) + out->dmDriverExtra >= kDmDevmodeSize ? out : nullptr;
+  const int result = conversion == 2 ? DriverDefault(q, printerName, out) : Upgrade(q, printerName, in, whole);
   if (q.printer && SysIsVistaOrLater()) {
     if (SetupLacksDsPrinterName(q.printer)) {
       MutexScope m;

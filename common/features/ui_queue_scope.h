@@ -14,6 +14,7 @@ struct UiQueue {
   int nameChanged = 0;  // the queue was renamed since the printer data was written
   PRINTER_INFO_2W* info = nullptr;
   DRIVER_INFO_3W* driver = nullptr;
+  int open = 0;  // counted among this thread's open queue scopes
 };
 
 // The prologue's first three steps: the directory-service test, the
@@ -32,7 +33,10 @@ int UiQueueCheckUser(UiQueue* q);
 
 // The epilogue, on every return after the prologue: a queue without a
 // directory-service name gets the client-side clean-up, else a client-side
-// queue its job codes purged; then both information blocks are freed.
+// queue its job codes purged; then both information blocks are freed. An
+// entry point called back inside another one's scope on the same queue and
+// thread (a sheet's callbacks inside the document properties) leaves the
+// client-side clean-up to that outer scope's epilogue, which runs after it.
 void UiQueueClose(UiQueue* q);
 
 // The prologue and epilogue as one scope, for bodies with several returns.

@@ -134,9 +134,13 @@ ModelImage* LoadCacheFile(DrvContext* ctx, const WCHAR* path, int* mayWrite) {
   *mayWrite = _wcsicmp(dataVersion, ExpectedVersion(ctx)) == 0;
   WCHAR imageVersion[kHdrFileVersionUnits];
   HeaderVersion(image, imageVersion);
-  if (*mayWrite && !_wcsicmp(imageVersion, dataVersion) && MdlValidateImage(image, size, nullptr)) {
-    ++g_cacheLoads;
-    return MdlRelocateImage(reinterpret_cast<ModelImage*>(image));
+  if (*mayWrite && !_wcsicmp(imageVersion, dataVersion)) {
+    // Checked and relocated in one walk; a refused image is partly
+    // relocated and goes.
+    if (ModelImage* loaded = MdlValidateAndRelocate(image, size, nullptr)) {
+      ++g_cacheLoads;
+      return loaded;
+    }
   }
   SysFreeBlock(image);
   MdlDeleteCacheFile(path);
@@ -196,26 +200,32 @@ BYTE* MdlReadCacheFile(const WCHAR* path, uint32_t* size) {
   BYTE* copy = nullptr;
   HANDLE data = OpenForRead(path);
   HANDLE cache = data != INVALID_HANDLE_VALUE ? OpenForRead(cachePath) : INVALID_HANDLE_VALUE;
-  int fresh = 0;
   if (cache != INVALID_HANDLE_VALUE) {
     FILETIME dataTime{}, cacheTime{};
+    LARGE_INTEGER length{};
     // Equal times are fresh; a time that cannot be read counts as stale.
-    fresh = GetFileTime(data, nullptr, nullptr, &dataTime) && GetFileTime(cache, nullptr, nullptr, &cacheTime) &&
-            FileTimeValue(cacheTime) >= FileTimeValue(dataTime);
+    const bool fresh = GetFileTime(data, nullptr, nullptr, &dataTime) &&
+                       GetFileTime(cache, nullptr, nullptr, &cacheTime) &&
+                       FileTimeValue(cacheTime) >= FileTimeValue(dataTime);
+    // The file whose times were tested is the one read, with one read into
+    // a block that is not filled first: no mapping to set up and tear down.
+    // BCS files are replaced by renaming, never rewritten in place, so the
+    // open file keeps its length.
+    if (fresh && GetFileSizeEx(cache, &length) && length.QuadPart > kModelHeaderSize &&
+        length.QuadPart <= static_cast<LONGLONG>(kImgMaxSize) &&
+        (copy = static_cast<BYTE*>(SysAllocUnfilled(static_cast<size_t>(length.QuadPart)))) != nullptr) {
+      const auto bytes = static_cast<DWORD>(length.QuadPart);
+      DWORD got = 0;
+      if (ReadFile(cache, copy, bytes, &got, nullptr) && got == bytes && ImgU32(copy, kHdrTotalSize) == bytes) {
+        if (size) *size = bytes;
+      } else {
+        SysFreeBlock(copy);
+        copy = nullptr;
+      }
+    }
     CloseHandle(cache);
   }
   if (data != INVALID_HANDLE_VALUE) CloseHandle(data);
-  const BYTE* view = nullptr;
-  const BYTE* cursor = nullptr;
-  uint32_t length = 0;
-  if (fresh && MdlMapFile(cachePath, &view, &cursor, &length)) {
-    if (length > kModelHeaderSize && ImgU32(view, kHdrTotalSize) == length &&
-        (copy = static_cast<BYTE*>(SysAllocUnfilled(length))) != nullptr) {
-      std::memcpy(copy, view, length);  // every byte: no zero fill before it
-      if (size) *size = length;
-    }
-    UnmapViewOfFile(view);
-  }
   SysFreeBlock(cachePath);
   return copy;
 }

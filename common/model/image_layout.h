@@ -151,6 +151,13 @@ BYTE* MdlBuildUnrelocated(CompileState* state, uint32_t* size);
 // Returns 1 when the image is safe to relocate and read, else 0 (also when
 // memory for the check is short).
 int MdlValidateImage(const BYTE* image, uint64_t size, char* why);
+// Checks an unrelocated image as MdlValidateImage does and relocates it in
+// the same walk (the loader's path: one pass over the bytes).
+//   image  in-out: `size` bytes, unrelocated
+//   why    out, optional: the reason of a refusal (at least 128 bytes)
+// Returns the relocated image, or NULL when MdlValidateImage would refuse
+// it: the bytes are then partly relocated and must be thrown away.
+ModelImage* MdlValidateAndRelocate(BYTE* image, uint64_t size, char* why);
 
 // ---- Relocation (image_relocate.cpp) -------------------------------------------
 // Turns every offset of a serialised (or validated) image into an address.

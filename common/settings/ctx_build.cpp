@@ -4,6 +4,7 @@
 // of these fails whole and frees what it made: every other part of the
 // driver dereferences these members without checking.
 #include <cstring>
+#include <vector>
 
 #include "device/job_control.h"
 #include "model/model_image.h"
@@ -83,6 +84,33 @@ PRINTER_INFO_2W* copyPrinterInfo(const PRINTER_INFO_2W* in) {
   return out;
 }
 
+// The rows every context's item table starts from, made once from the
+// template's constant table: a build copies them whole instead of filling
+// each row from its definition.
+struct RowsImage {
+  const void* defs = nullptr;
+  WORD count = 0;
+  std::vector<ContextItem> rows;  // valueInfo NULL: the context points its own
+  std::vector<ItemValueInfo> infos;
+};
+
+const RowsImage& rowsImage(const TableRef* from) {
+  static const RowsImage image = [from] {
+    RowsImage made;
+    made.defs = from->rows;
+    made.count = from->count;
+    made.rows.resize(from->count);
+    made.infos.resize(from->count);
+    const auto* defs = TableRows<const ItemDef>(from);
+    for (WORD i = 0; i < from->count; ++i) {
+      ItemCopyFromDef(&made.rows[i], &defs[i], &made.infos[i]);
+      made.rows[i].valueInfo = nullptr;
+    }
+    return made;
+  }();
+  return image;
+}
+
 // The context's own item table: one ContextItem per ItemDef, and the value
 // information of all items in one block.
 TableRef* copyItems(const TableRef* from) {
@@ -100,8 +128,15 @@ TableRef* copyItems(const TableRef* from) {
     SysFreeBlock(infos);
     return nullptr;
   }
-  const auto* defs = TableRows<const ItemDef>(from);
-  for (WORD i = 0; i < n; ++i) ItemCopyFromDef(&rows[i], &defs[i], &infos[i]);
+  const RowsImage& image = rowsImage(CtxGetTemplate()->items);
+  if (n && image.defs == from->rows && image.count == n) {
+    std::memcpy(rows, image.rows.data(), sizeof(ContextItem) * n);
+    std::memcpy(infos, image.infos.data(), sizeof(ItemValueInfo) * n);
+    for (WORD i = 0; i < n; ++i) rows[i].valueInfo = &infos[i];
+  } else {
+    const auto* defs = TableRows<const ItemDef>(from);
+    for (WORD i = 0; i < n; ++i) ItemCopyFromDef(&rows[i], &defs[i], &infos[i]);
+  }
   ref->count = n;
   ref->rows = rows;
   return ref;

@@ -201,59 +201,85 @@ void walkItems(DrvContext* ctx, DefaultsEntry* record, int* opens) {
   }
 }
 
-// The item rows as the walk sees them: each row's own value-information
-// block is the context's, so its contents stand in for its address.
+// The item rows as the walk sees them, kept as two runs: every row with
+// its value-information address cleared, then every row's value
+// information (the block is the context's own, so its contents stand in
+// for its address).
+constexpr size_t kRowWords = sizeof(ContextItem) / 8;
+constexpr size_t kInfoWord = offsetof(ContextItem, valueInfo) / 8;
+static_assert(sizeof(ContextItem) % 8 == 0 && sizeof(ItemValueInfo) == 16);
+static_assert(kRowWords == 11 && kInfoWord == 9);
+
 std::vector<BYTE> rowsOf(const DrvContext* ctx) {
   const auto* rows = static_cast<const ContextItem*>(ctx->items->rows);
-  std::vector<BYTE> out(ctx->items->count * (sizeof(ContextItem) + sizeof(ItemValueInfo)));
-  BYTE* at = out.data();
-  for (WORD i = 0; i < ctx->items->count; ++i) {
+  const size_t n = ctx->items->count;
+  std::vector<BYTE> out(n * (sizeof(ContextItem) + sizeof(ItemValueInfo)));
+  auto* keptRows = reinterpret_cast<ContextItem*>(out.data());
+  auto* keptInfos = reinterpret_cast<ItemValueInfo*>(out.data() + n * sizeof(ContextItem));
+  for (size_t i = 0; i < n; ++i) {
     ContextItem row = rows[i];
-    ItemValueInfo info = row.valueInfo ? *row.valueInfo : ItemValueInfo{};
+    keptInfos[i] = row.valueInfo ? *row.valueInfo : ItemValueInfo{};
     row.valueInfo = nullptr;
-    std::memcpy(at, &row, sizeof row);
-    std::memcpy(at + sizeof row, &info, sizeof info);
-    at += sizeof row + sizeof info;
+    std::memcpy(&keptRows[i], &row, sizeof row);
   }
   return out;
 }
 
-// One row against its kept form (as rowsOf wrote it), a word at a time: the
-// rows are all 8-byte fields, and the key is checked on every build.
-constexpr size_t kRowWords = sizeof(ContextItem) / 8;
-constexpr size_t kInfoWord = offsetof(ContextItem, valueInfo) / 8;
-static_assert(sizeof(ContextItem) % 8 == 0 && sizeof(ItemValueInfo) == 16);
-
-bool sameRow(const BYTE* kept, const ContextItem& row) {
-  uint64_t mine[kRowWords + 2], theirs[kRowWords + 2];
-  std::memcpy(mine, &row, sizeof row);
-  const ItemValueInfo info = row.valueInfo ? *row.valueInfo : ItemValueInfo{};
-  std::memcpy(mine + kRowWords, &info, sizeof info);
-  mine[kInfoWord] = 0;  // the kept form holds no address
-  std::memcpy(theirs, kept, sizeof theirs);
-  uint64_t differ = 0;
-  for (size_t w = 0; w < kRowWords + 2; ++w) differ |= mine[w] ^ theirs[w];
-  return differ == 0;
-}
-
+// The context's rows against their kept form, on every build: the rows a
+// word at a time with the address word skipped, and the value information
+// as one block when it is laid out as a build lays it out (row i's at
+// position i of one block), else row by row.
 bool sameRows(const std::vector<BYTE>& kept, const DrvContext* ctx) {
   const auto* rows = static_cast<const ContextItem*>(ctx->items->rows);
-  constexpr size_t kStride = sizeof(ContextItem) + sizeof(ItemValueInfo);
-  if (kept.size() != ctx->items->count * kStride) return false;
-  const BYTE* at = kept.data();
-  for (WORD i = 0; i < ctx->items->count; ++i, at += kStride)
-    if (!sameRow(at, rows[i])) return false;
+  const size_t n = ctx->items->count;
+  if (kept.size() != n * (sizeof(ContextItem) + sizeof(ItemValueInfo))) return false;
+  const BYTE* keptInfos = kept.data() + n * sizeof(ContextItem);
+  const ItemValueInfo* infos = n ? rows[0].valueInfo : nullptr;
+  const uintptr_t base = reinterpret_cast<uintptr_t>(infos);
+  uint64_t differ = 0, moved = 0;
+  for (size_t i = 0; i < n; ++i) {
+    uint64_t mine[kRowWords], theirs[kRowWords];
+    std::memcpy(mine, &rows[i], sizeof mine);
+    std::memcpy(theirs, kept.data() + i * sizeof(ContextItem), sizeof theirs);
+    differ |= (mine[0] ^ theirs[0]) | (mine[1] ^ theirs[1]) | (mine[2] ^ theirs[2]) | (mine[3] ^ theirs[3]) |
+              (mine[4] ^ theirs[4]) | (mine[5] ^ theirs[5]) | (mine[6] ^ theirs[6]) | (mine[7] ^ theirs[7]) |
+              (mine[8] ^ theirs[8]) | (mine[10] ^ theirs[10]);
+    moved |= mine[kInfoWord] ^ (base + i * sizeof(ItemValueInfo));
+  }
+  if (differ != 0) return false;
+  const bool laidOut = infos && moved == 0;
+  if (n == 0) return true;
+  if (laidOut) return std::memcmp(infos, keptInfos, n * sizeof(ItemValueInfo)) == 0;
+  for (size_t i = 0; i < n; ++i) {
+    const ItemValueInfo info = rows[i].valueInfo ? *rows[i].valueInfo : ItemValueInfo{};
+    if (std::memcmp(&info, keptInfos + i * sizeof(ItemValueInfo), sizeof info) != 0) return false;
+  }
   return true;
 }
 
+// The kept value information of every row equals the other kept form's.
+bool sameInfos(const std::vector<BYTE>& a, const std::vector<BYTE>& b, size_t n) {
+  const size_t at = n * sizeof(ContextItem);
+  return a.size() == b.size() && std::memcmp(a.data() + at, b.data() + at, n * sizeof(ItemValueInfo)) == 0;
+}
+
+// Puts the kept rows back, each row keeping its own value-information
+// address (checked the same as the key's by sameRows).
 void restoreRows(DrvContext* ctx, const std::vector<BYTE>& from) {
   auto* rows = static_cast<ContextItem*>(ctx->items->rows);
-  const BYTE* at = from.data();
-  for (WORD i = 0; i < ctx->items->count; ++i) {
+  const size_t n = ctx->items->count;
+  ItemValueInfo* infos = n ? rows[0].valueInfo : nullptr;
+  bool laidOut = infos != nullptr;
+  for (size_t i = 0; laidOut && i < n; ++i) laidOut = rows[i].valueInfo == infos + i;
+  if (laidOut) {
+    std::memcpy(rows, from.data(), n * sizeof(ContextItem));
+    for (size_t i = 0; i < n; ++i) rows[i].valueInfo = infos + i;
+    return;
+  }
+  for (size_t i = 0; i < n; ++i) {
     ItemValueInfo* own = rows[i].valueInfo;
-    std::memcpy(&rows[i], at, sizeof(ContextItem));
+    std::memcpy(&rows[i], from.data() + i * sizeof(ContextItem), sizeof(ContextItem));
     rows[i].valueInfo = own;
-    at += sizeof(ContextItem) + sizeof(ItemValueInfo);
   }
 }
 
@@ -332,10 +358,7 @@ void resetItemsFromModel(DrvContext* ctx) {
   for (auto& s : e.strings) s.second = loadedText(ctx->langLibrary, s.first);
   e.rowsOut = rowsOf(ctx);
   // The walk reads the value lists, never moves them.
-  for (size_t at = 0; at < e.rowsIn.size(); at += sizeof(ContextItem) + sizeof(ItemValueInfo))
-    if (std::memcmp(&e.rowsIn[at + sizeof(ContextItem)], &e.rowsOut[at + sizeof(ContextItem)],
-                    sizeof(ItemValueInfo)) != 0)
-      return;
+  if (!sameInfos(e.rowsIn, e.rowsOut, ctx->items->count)) return;
   e.devmodeOut = bytesOf(ctx->devmode, 1);
   e.dirtyOut = w->dirty;
   e.changeFlagsOut = w->changeFlags;

@@ -10,9 +10,11 @@ unsigned ItemGetOptionNodeKind(DrvContext* ctx, WORD symbol, WORD* unitLabelId) 
   const OptionNode* node = MdlFindNodeByKey(symbol, ctx);
   if (!node) return kNodeNone;
   const unsigned kind = MdlNodeTypeFlags(node) & 0xFF;
-  // A number names its unit label by the fifth number of its NumericValue.
+  // A number names its unit label by the first field of its parameter block
+  // (the lead number of its NumericValue), where the number edits read it:
+  // the block's third field is the edits' scale.
   const BYTE* block = MdlNodeValues(node);
-  if (MdlNodeKind(node) == kUiNumeric && block && unitLabelId) *unitLabelId = ImgU16(block, 4);
+  if (MdlNodeKind(node) == kUiNumeric && block && unitLabelId) *unitLabelId = ImgU16(block, 0);
   return kind;
 }
 

@@ -21,7 +21,8 @@ enum : unsigned {
 // The kind of the first option node of feature `symbol` in the context's
 // model image.
 //   unitLabelId  out, optional: for number nodes the string id of the unit
-//                label (the fifth number of the NumericValue statement; 0 none),
+//                label (the parameter block's first field, the lead number of
+//                the NumericValue statement; 0 none),
 // Returns kNodeNone without an image or a node.
 unsigned ItemGetOptionNodeKind(DrvContext* ctx, WORD symbol, WORD* unitLabelId);
 

@@ -57,6 +57,17 @@ bool PopLevel(void) {
   return (t_ownedBits[level / 64] >> (level % 64)) & 1;
 }
 
+// Whether an open level of this thread owns the mutex.
+bool OwnedBelow(void) {
+  const uint32_t levels = t_depth < kMaxDepth ? t_depth : kMaxDepth;
+  for (uint32_t w = 0; w * 64 < levels; ++w) {
+    const uint32_t bits = levels - w * 64 >= 64 ? 64 : levels - w * 64;
+    const uint64_t mask = bits == 64 ? ~uint64_t{0} : (uint64_t{1} << bits) - 1;
+    if (t_ownedBits[w] & mask) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 HANDLE SysCreateSettingsMutex(void) {
@@ -76,6 +87,13 @@ void SysAcquireSettingsMutex(DrvContext* ctx) {
   if (!TakesMutex(ctx)) return;
   if (t_depth >= kMaxDepth) {
     SysDebugLog(u"ZELT: settings mutex nested too deeply; level not taken");
+    PushLevel(false);
+    return;
+  }
+  if (OwnedBelow()) {
+    // The mutex is recursive and an outer level of this thread holds it:
+    // the take cannot wait, and nobody else wrote under it since that
+    // level's wait, so the reads of the pass stay good.
     PushLevel(false);
     return;
   }

@@ -123,7 +123,10 @@ int SetupInitialisePrinter(HANDLE printer, DEVMODEW* out, int kindIn, const PRIN
   BidiClearSharedIni(ctx);
 
   if (SetupInstallDefaultFiles(ctx, 0)) {
-    JcWriteItems(ctx, kJobIdentityMask);
+    // The identity items reach the store in a pass of their own: no session
+    // is open here, and a write into none would store nothing.
+    JcRun(ctx, kJcRunResetFlags, 0);
+    JcWriteItemsOnce(ctx, kJobIdentityMask);
     if (connectionKind && !refresh) {
       JcOpenSession(ctx);
       JcWriteItemsOf(ctx, kJobOwnerMask, 1);

@@ -274,7 +274,12 @@ int SetupUpgradeClient(HANDLE printer, const WCHAR* iniPath, const WCHAR* sectio
     SetupInstallDefaultFiles(ctx, 0x1000);
     SetupCopyDefaultUserLists(printer, printer, 1, ctx, info, driver);
   } else {
-    if (!SetupInitialisePrinter(printer, nullptr, 2, info, driver)) return 0;
+    int initialised = 0;
+    {
+      InstallFlagScope installing;  // installs on the check's behalf, as the refresh does
+      initialised = SetupInitialisePrinter(printer, nullptr, 2, info, driver);
+    }
+    if (!initialised) return 0;
     if (!(ctx = StepContext(printer, 0, info, driver))) return 0;
     JcInitStore(ctx);
   }

@@ -53,7 +53,16 @@ int SetupRefreshFromShared(HANDLE printer, DWORD state, const PRINTER_INFO_2W* i
   NotifQueryPrinter(ctx, 1);
   int answer = 1;
   if (full) {
-    if (!SetupInitialisePrinter(printer, nullptr, 6, info, driver)) answer = 0;
+    int initialised = 0;
+    {
+      // The refresh installs on the check's behalf: its context files into
+      // the shared folder as every installation's does, whatever an earlier
+      // call left in the process's terminal-server answer. The user's own
+      // copy comes next, through this call's context.
+      InstallFlagScope installing;
+      initialised = SetupInitialisePrinter(printer, nullptr, 6, info, driver);
+    }
+    if (!initialised) answer = 0;
     else SetupCopyDefaultUserListsLocked(printer, printer, 0, ctx, 1, info, driver);
   } else if (c == 1) {
     SetupInstallDefaultFiles(ctx, 0x1000);

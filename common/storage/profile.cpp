@@ -166,18 +166,27 @@ BOOL ProfWriteStringKeepTime(const WCHAR* section, const WCHAR* key, const WCHAR
                              int mode) {
   FILETIME kept = {};
   bool haveTime = false;
-  HANDLE h = CreateFileW(file, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+  // Only an existing file has a time to keep: opening to read it must not
+  // create the file (a driver that ships no defaults file would otherwise
+  // gain an empty one at every installation).
+  HANDLE h = CreateFileW(file, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h != INVALID_HANDLE_VALUE) {
     haveTime = GetFileTime(h, nullptr, nullptr, &kept) != FALSE;
     CloseHandle(h);
+  } else if (GetFileAttributesW(file) == INVALID_FILE_ATTRIBUTES &&
+             (GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND)) {
+    // A missing file has no time to keep: a delete has nothing to do, a
+    // value makes the file as a plain write does.
+    if (!value) return TRUE;
+    return mode == 0 || mode == 1 ? ProfWriteString(section, key, value, file) : FALSE;
   } else if (mode == 1) {
     return FALSE;
   }
   BOOL ok = FALSE;
   if (mode == 0 || (mode == 1 && haveTime)) ok = ProfWriteString(section, key, value, file);
   if (haveTime) {
-    h = CreateFileW(file, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+    h = CreateFileW(file, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                     nullptr);
     if (h != INVALID_HANDLE_VALUE) {
       SetFileTime(h, nullptr, nullptr, &kept);

@@ -66,7 +66,10 @@ void ProfBeginUnicodeFile(const WCHAR* section, const WCHAR* file);
 // only reach the file at the scope's end.
 //   mode in: 0 writes even when the file could not be opened; 1 writes only
 //            when the time was read; any other mode writes nothing
-// Returns the write's result; 0 when nothing was written.
+// Never creates the file to read its time: a missing file is made only by
+// writing a value into it, and a delete (value NULL) from a missing file
+// does nothing and answers 1. Returns the write's result; 0 when nothing
+// was written.
 BOOL ProfWriteStringKeepTime(const WCHAR* section, const WCHAR* key, const WCHAR* value, const WCHAR* file,
                              int mode);
 

@@ -184,6 +184,7 @@ int PdataApplyOk(DrvContext* ctx) {
   // The commit reads the driver's folders, the queue and its ini files over
   // and over between its writes: once each per stretch without a write.
   SysReadPass pass;
+  JcMissingLibraryScope jobControl(ctx);
   DWORD presentMode = CtxGetPresentUIMode(ctx);
   ctx->work->sheetCommitted = 1;
   int result = PdataApplySheet(ctx);

@@ -161,12 +161,17 @@ int PdataSaveDocumentClasses(HANDLE printer, DrvContext* ctx) {
   if (!ctx) return 0;
   // The document classes live in the per-printer ini: their keys are
   // written as one replacement of it, not one each.
+  // One take of the settings mutex covers both classes and the file's
+  // replacement: the classes' own takes nest inside it.
+  SysAcquireSettingsMutex(ctx);
   WCHAR ini[kIniPathUnits];
   CopyIniPath(ctx, ini);
   ProfHeldWrites held(sfile_text::IsAbsolute(ini) ? ini : nullptr);
   PdataSaveClass(printer, ctx, 3, 0);
   PdataSaveClass(printer, ctx, 1, 0);
-  if (!held.Finish() && ctx->items) {
+  const bool written = held.Finish();
+  SysReleaseSettingsMutex(ctx);
+  if (!written && ctx->items) {
     // None of the held keys reached the file: each is noted as a failed
     // write, as its own write would have been.
     ContextItem* rows = TableRows<ContextItem>(ctx->items);

@@ -73,6 +73,24 @@ void durableWrite() {
     ::usleep((unsigned(::getpid()) * 7919u + unsigned(faults::calls("durable.write.jitter")) * 104729u) % 1500u);
 }
 
+namespace {
+// Puts the finished file `from` in the place of `to` in one step. A regular
+// file already there is swapped with it and the old content deleted under
+// the temporary name; readers see the old file or the new one, as with a
+// rename. A rename over a file makes ext4 write the new file's data out
+// there and then (its replace-by-rename heuristic), several times the cost
+// of the swap; like the rename, nothing here promises the data reached the
+// disk before the call returns. Anywhere the swap is refused the rename
+// does the work.
+int moveOver(const std::string& from, const std::string& to, bool regularThere) {
+  if (regularThere && ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) == 0) {
+    ::unlink(from.c_str());
+    return 0;
+  }
+  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+}  // namespace
+
 int replaceFile(const std::string& path, const void* data, size_t size, bool keepAttrs, int* kept) {
   struct Noted {
     Noted() { detail::noteLocalWrite(); }
@@ -88,7 +106,9 @@ int replaceFile(const std::string& path, const void* data, size_t size, bool kee
   // and its Windows attributes, which belong to the inode the rename replaces.
   struct stat st;
   mode_t mode;
+  bool regularThere = false;
   if (::stat(path.c_str(), &st) == 0) {
+    regularThere = S_ISREG(st.st_mode);
     mode = st.st_mode & 07777;
     if (DWORD bits = keepAttrs ? attrs::stored(path, st) : 0) {
       struct stat tst;
@@ -110,8 +130,7 @@ int replaceFile(const std::string& path, const void* data, size_t size, bool kee
     return err;
   }
   if (faults::hit("file.rename.kill")) ::_exit(86);
-  if (::rename(tmp.c_str(), path.c_str()) != 0) {
-    err = errno;
+  if ((err = moveOver(tmp, path, regularThere)) != 0) {
     if (keep >= 0) ::close(keep);
     ::unlink(tmp.c_str());
     return err;

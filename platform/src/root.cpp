@@ -85,7 +85,14 @@ std::atomic<uint64_t> g_passSerial{0};
 thread_local int t_passDepth = 0;
 thread_local uint64_t t_passStamp = 0;
 thread_local uint64_t t_passWrites = 0;
+thread_local uint64_t t_passSession = 0;
 }  // namespace
+
+uint64_t readPassSession() {
+  if (t_passDepth == 0) return 0;
+  if (t_passSession == 0) t_passSession = g_passSerial.fetch_add(1, std::memory_order_relaxed) + 1;
+  return t_passSession;
+}
 
 uint64_t readPassStamp() {
   if (t_passDepth == 0) return 0;
@@ -97,7 +104,10 @@ uint64_t readPassStamp() {
   return t_passStamp;
 }
 
-void restartReadPass() { t_passStamp = 0; }
+void restartReadPass() {
+  t_passStamp = 0;
+  t_passSession = 0;
+}
 
 void noteLocalWrite() { g_localWrites.fetch_add(1, std::memory_order_acq_rel); }
 
@@ -109,10 +119,10 @@ void onRootChange(void (*reset)()) {
 }  // namespace zplat
 
 ZPLAT_API void WINAPI zplat_BeginReadPass(void) {
-  if (zplat::detail::t_passDepth++ == 0) zplat::detail::t_passStamp = 0;
+  if (zplat::detail::t_passDepth++ == 0) zplat::detail::t_passStamp = zplat::detail::t_passSession = 0;
 }
 
 ZPLAT_API void WINAPI zplat_EndReadPass(void) {
   if (zplat::detail::t_passDepth == 0) return;
-  if (--zplat::detail::t_passDepth == 0) zplat::detail::t_passStamp = 0;
+  if (--zplat::detail::t_passDepth == 0) zplat::detail::t_passStamp = zplat::detail::t_passSession = 0;
 }

@@ -38,4 +38,10 @@ void noteLocalWrite();
 // Ends the reuse for this thread's open pass only: called after a wait for
 // an object another process may hold while it writes.
 void restartReadPass();
+
+// The stamp of this thread's open pass that this process's own writes leave
+// alone: 0 when none is open; otherwise a number no other pass or thread
+// ever gets, which changes only when the pass restarts. A cache keyed by it
+// must end its reuse itself at the local writes that change what it read.
+uint64_t readPassSession();
 }  // namespace zplat::detail

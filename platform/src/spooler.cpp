@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -148,9 +149,26 @@ std::shared_ptr<const Snapshot> snapshotNow(const std::string& folder, DWORD& er
   return snap;
 }
 
+// Writes of this process to the spooler's records other than printer data
+// (printers, drivers, jobs): the driver records a read pass built stay good
+// across the process's own writes until this moves.
+std::atomic<uint64_t> g_recordWrites{0};
+
+bool isDataFolder(const std::string& folder) { return folder.find("/data/") != std::string::npos; }
+
 // Read-modify-write of a folder's values under its lock.
 template <class F>
 DWORD modify(const std::string& folder, F change) {
+  // Counted before the write lands and again after, as the pass stamp is.
+  struct Counted {
+    bool on;
+    explicit Counted(bool record) : on(record) {
+      if (on) g_recordWrites.fetch_add(1, std::memory_order_acq_rel);
+    }
+    ~Counted() {
+      if (on) g_recordWrites.fetch_add(1, std::memory_order_acq_rel);
+    }
+  } counted(!isDataFolder(folder));
   if (int e = zplat::hostfs::makeDirs(folder)) return zplat::hostfs::errnoToWin32(e);
   zplat::hostfs::KeyLock lock(folder);
   std::vector<vs::Value> values;
@@ -470,6 +488,7 @@ bool addPrinter(const PrinterSpec& p, std::string* error) {
 }
 
 bool removePrinter(const std::u16string& name) {
+  g_recordWrites.fetch_add(1, std::memory_order_acq_rel);
   std::error_code ec;
   return std::filesystem::remove_all(printerFolder(name), ec) > 0 && !ec;
 }
@@ -488,9 +507,12 @@ bool renamePrinter(const std::u16string& oldName, const std::u16string& newName,
     std::error_code ec;
     if (std::filesystem::exists(to, ec)) return fail("a printer of that name exists");
     zplat::hostfs::durableWrite();
+    g_recordWrites.fetch_add(1, std::memory_order_acq_rel);
     // One rename moves the printer data, DEVMODE and driver binding
     // together: they live in the printer's folder.
-    if (::rename(from.c_str(), to.c_str()) != 0) return fail("cannot rename the printer's folder");
+    const int moved = ::rename(from.c_str(), to.c_str());
+    g_recordWrites.fetch_add(1, std::memory_order_acq_rel);
+    if (moved != 0) return fail("cannot rename the printer's folder");
   }
   err = modify(to, [&](std::vector<vs::Value>& v) {
     put(v, u"Name", REG_SZ, textBytes(newName));
@@ -683,7 +705,9 @@ namespace {
 // level. One operation asks for its driver's record a dozen times (each a
 // sizing call and a fetch); within one pass the record cannot change under
 // it, so it is built once and copied out, its string pointers moved to the
-// caller's block.
+// caller's block. The process's own writes end the reuse only when they
+// touch the spooler's records: writes of printer data and files, which an
+// operation makes between its reads of the record, leave it standing.
 struct DriverRecord {
   std::string folder;
   DWORD level = 0;
@@ -692,6 +716,7 @@ struct DriverRecord {
 };
 struct DriverMemo {
   uint64_t pass = 0;
+  uint64_t recordWrites = 0;
   std::vector<DriverRecord> records;
 };
 thread_local DriverMemo t_driverMemo;
@@ -755,9 +780,15 @@ void copyDriverRecord(const DriverRecord& r, BYTE* to) {
 // `scratch.environment` is the driver's once the driver is found, even when
 // the level is refused.
 const DriverRecord* driverRecord(const PrinterObject& p, DWORD level, DriverRecord& scratch, DWORD& err) {
-  const uint64_t pass = zplat::detail::readPassStamp();
+  const uint64_t pass = zplat::detail::readPassSession();
+  const uint64_t writes = g_recordWrites.load(std::memory_order_acquire);
   DriverMemo& m = t_driverMemo;
-  if (pass != 0 && m.pass == pass) {
+  if (pass != 0 && (m.pass != pass || m.recordWrites != writes)) {
+    m.records.clear();
+    m.pass = pass;
+    m.recordWrites = writes;
+  }
+  if (pass != 0) {
     for (const auto& r : m.records)
       if (r.level == level && r.folder == p.folder) return &r;
   }
@@ -777,10 +808,9 @@ const DriverRecord* driverRecord(const PrinterObject& p, DWORD level, DriverReco
   if (pass == 0) return &scratch;
   DriverRecord other{p.folder, level == 2 ? DWORD(3) : DWORD(2), d.environment, {}};
   bool both = layDriverRecord(d, other.level, other.bytes) == ERROR_SUCCESS;
-  if (m.pass != pass || m.records.size() + 2 > kDriverMemoRecords) {
-    m.records.clear();
-    m.pass = pass;
-  }
+  // A write that landed while the record was built leaves it out.
+  if (writes != g_recordWrites.load(std::memory_order_acquire)) return &scratch;
+  if (m.records.size() + 2 > kDriverMemoRecords) m.records.clear();
   if (both) m.records.push_back(std::move(other));
   m.records.push_back(std::move(scratch));
   return &m.records.back();

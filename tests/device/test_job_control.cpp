@@ -255,6 +255,33 @@ TEST_F(JcFakeStore, WithoutTheLibraryNothingChanges) {
   EXPECT_EQ(JcCanOpenStore(ctx()), 0);
 }
 
+// One operation looks for a missing library once: within the scope a
+// library placed after the first look stays unseen, with the same answer;
+// the next operation finds it. A library that loads is freed after each run
+// as without the scope.
+TEST_F(JcFakeStore, AMissingLibraryIsLookedForOncePerScope) {
+  const fs::path kept = libraryFile_.string() + ".kept";
+  fs::rename(libraryFile_, kept);
+  JobControlBinding* b = &ctx()->work->jobControlBinding;
+  {
+    JcMissingLibraryScope scope(ctx());
+    const DWORD first = JcLoadLibrary(b, ctx());
+    EXPECT_NE(first, 0u);
+    fs::rename(kept, libraryFile_);
+    SetLastError(0);
+    EXPECT_EQ(JcLoadLibrary(b, ctx()), first);
+    EXPECT_NE(GetLastError(), 0u);
+    EXPECT_EQ(b->module, nullptr);
+  }
+  {
+    JcMissingLibraryScope scope(ctx());
+    ASSERT_EQ(JcWriteItemsOnce(ctx(), 0x389F), 0u);
+    EXPECT_EQ(b->module, nullptr);  // unloaded after the run
+    ASSERT_EQ(JcReadItemsOnce(ctx(), 0x389F), 0u);
+    EXPECT_EQ(b->module, nullptr);
+  }
+}
+
 TEST_F(JcFakeStore, RefusedOrTablelessVersionsFailAndUnload) {
   for (const char* script : {"[interface]\nrefuse=0x205\n", "[interface]\nnull=0x205\n"}) {
     Script(script);

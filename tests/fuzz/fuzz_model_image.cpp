@@ -5,7 +5,9 @@
 //          relocates and dumps the same at two addresses;
 //   other  the rest is a BCS file (its total-size field is set to its length
 //          so that inputs reach past the size test): anything the validator
-//          accepts must relocate and dump without a fault.
+//          accepts must relocate and dump without a fault, and the loader's
+//          walk (check and relocation in one) must refuse the same inputs and
+//          relocate the others to the same bytes.
 // Invariants: no crash, no leak, no out-of-bounds access (the bytes sit in a
 // block of exactly their size).
 #include <cstdint>
@@ -52,7 +54,21 @@ void fromBcs(const uint8_t* data, size_t size) {
   if (size) std::memcpy(bytes, data, size);
   if (size >= kModelHeaderSize) ImgPutU32(bytes, kHdrTotalSize, static_cast<uint32_t>(size));
   char why[128];
-  if (MdlValidateImage(bytes, size, why)) (void)relocatedDump(bytes, size);
+  const int valid = MdlValidateImage(bytes, size, why);
+  if (valid) (void)relocatedDump(bytes, size);
+  auto* walked = static_cast<BYTE*>(std::malloc(size ? size : 1));
+  if (size) std::memcpy(walked, bytes, size);
+  if ((MdlValidateAndRelocate(walked, size, nullptr) != nullptr) != (valid != 0)) std::abort();
+  if (valid) {
+    // Relocated again at the same address by the separate pass.
+    auto* relocated = static_cast<BYTE*>(std::malloc(size));
+    std::memcpy(relocated, walked, size);
+    std::memcpy(walked, bytes, size);
+    MdlRelocateImage(reinterpret_cast<ModelImage*>(walked));
+    if (std::memcmp(walked, relocated, size)) std::abort();
+    std::free(relocated);
+  }
+  std::free(walked);
   std::free(bytes);
 }
 

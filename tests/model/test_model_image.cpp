@@ -224,6 +224,77 @@ TEST(ModelImage, ValidatorRefusesOffsetsThatLeaveTheImage) {
   }
 }
 
+// The command-string nodes of the image's five command blocks (top level
+// only), in walk order.
+std::vector<uint64_t> commandStringNodes(const std::vector<BYTE>& image) {
+  std::vector<uint64_t> nodes;
+  const BYTE* b = image.data();
+  for (uint32_t slot = kHdrJobStart; slot <= kHdrPageEnd; slot += 8)
+    if (const uint64_t block = ImgU64(b, slot))
+      for (uint64_t list = 8; list <= 16; list += 8)
+        for (uint64_t node = ImgU64(b, block + list); node; node = ImgU64(b, node))
+          if (ImgU64(b, node + 8) == kCmdString) nodes.push_back(node);
+  return nodes;
+}
+
+// Command nodes share their numbered strings. One that starts on a string
+// already claimed but runs on past its end, over the records after it, was
+// let through: relocation then wrote addresses into its bytes, which the
+// printer would receive as command text. Both the check and the loader's
+// walk refuse it now; the same share at the same length stays accepted.
+TEST(ModelImage, ASharedCommandStringMustEndInsideTheStringItShares) {
+  const std::vector<BYTE> image = imageOf(sample("zelt-full.zmd"));
+  ASSERT_FALSE(image.empty());
+  const std::vector<uint64_t> nodes = commandStringNodes(image);
+  ASSERT_GE(nodes.size(), 2u);
+  const uint64_t first = nodes[0], second = nodes[1];
+  const uint64_t text = ImgU64(image.data(), first + 24);
+  const uint64_t length = ImgU64(image.data(), first + 16);
+  ASSERT_NE(text, 0u);
+  ASSERT_EQ(image.back(), 0);  // the last byte ends the long string below
+  struct Case {
+    const char* what;
+    uint64_t length;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"the same string", length, true},
+      {"running on to the image end", image.size() - text, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<BYTE> shared(image);
+    ImgPutU64(shared.data(), second + 24, text);
+    ImgPutU64(shared.data(), second + 16, c.length);
+    std::string why;
+    EXPECT_EQ(validate(shared, &why) != 0, c.accepted) << why;
+    std::vector<BYTE> loaded(shared);
+    EXPECT_EQ(MdlValidateAndRelocate(loaded.data(), loaded.size(), nullptr) != nullptr, c.accepted);
+  }
+}
+
+// The loader's walk relocates exactly as relocation after the check does,
+// and refuses what the check refuses.
+TEST(ModelImage, TheLoadersWalkRelocatesAsRelocationDoes) {
+  for (const char* name : {"zelt-small.zmd", "zelt-full.zmd"}) {
+    SCOPED_TRACE(name);
+    const std::vector<BYTE> image = imageOf(sample(name));
+    ASSERT_FALSE(image.empty());
+    auto* block = static_cast<BYTE*>(SysAllocUnfilled(image.size()));
+    ASSERT_NE(block, nullptr);
+    std::memcpy(block, image.data(), image.size());
+    MdlRelocateImage(reinterpret_cast<ModelImage*>(block));
+    const std::vector<BYTE> relocated(block, block + image.size());
+    std::memcpy(block, image.data(), image.size());
+    EXPECT_EQ(MdlValidateAndRelocate(block, image.size(), nullptr), reinterpret_cast<ModelImage*>(block));
+    EXPECT_EQ(std::memcmp(block, relocated.data(), image.size()), 0);
+    std::vector<BYTE> cut(image.begin(), image.end() - 8);
+    ImgPutU32(cut.data(), kHdrTotalSize, static_cast<uint32_t>(cut.size()));
+    EXPECT_EQ(MdlValidateAndRelocate(cut.data(), cut.size(), nullptr), nullptr);
+    SysFreeBlock(block);
+  }
+}
+
 TEST(ModelImage, EverySingleByteMutationIsRefusedOrStillSafeToRelocateAndDump) {
   const std::vector<BYTE> image = imageOf(sample("zelt-small.zmd"));
   ASSERT_FALSE(image.empty());

@@ -200,7 +200,30 @@ TEST(ReadPass, DriverRecordsAreReusedUntilAWrite) {
   ClosePrinter(h);
 }
 
-// Runs only as the child of the test above.
+// This process's writes of printer data leave the pass's driver records
+// standing: a driver rebound meanwhile by another process shows from the
+// next pass on, as before.
+TEST(ReadPass, DriverRecordsOutliveWritesOfPrinterData) {
+  HANDLE h = openQueue();
+  ASSERT_NE(h, nullptr);
+  {
+    Pass pass;
+    EXPECT_EQ(dataFileOf(h), u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\ZELT1.ZMD");
+    ASSERT_EQ(zelt::test::waitChild(
+                  zelt::test::spawnSelf("DriverPassChild.*", "ZELT_DRIVER_PASS_CHILD", zplat::rootDir())),
+              0);
+    DWORD value = 1;
+    EXPECT_EQ(SetPrinterDataW(h, const_cast<LPWSTR>(u"OwnKey"), REG_DWORD, reinterpret_cast<LPBYTE>(&value),
+                              sizeof value),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_EQ(dataFileOf(h), u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\ZELT1.ZMD");
+  }
+  Pass pass;
+  EXPECT_EQ(dataFileOf(h), u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\ZELT3.ZMD");
+  ClosePrinter(h);
+}
+
+// Runs only as the child of the tests above.
 TEST(DriverPassChild, RebindsTheDriver) {
   const char* root = std::getenv("ZELT_DRIVER_PASS_CHILD");
   if (!root) GTEST_SKIP() << "runs as a child process only";

@@ -295,6 +295,8 @@ TEST(PageTable, TheNamedControlsAreOnTheirPages) {
       {4031, {3148}, 48},
       {4031, {3142, 3146, 3144, 3150, 3154}, 1},
       {4031, {3157, 3158}, 21},
+      {1019, {2241, 2423, 2243, 2532, 3058, 3059, 3107, 2245, 2533, 3060, 3108}, 61},
+      {4022, {3003, 3006}, 61},
   };
   for (const Named& n : named)
     for (WORD id : n.ids) {
@@ -350,8 +352,22 @@ TEST(PageTable, KindDataRecordsSitOnTheirControls) {
   ASSERT_EQ(KindDataType(sample), 1);
   EXPECT_EQ(sample->entries[0], 2264);
   EXPECT_EQ(sample->entries[1], 2267);
-  for (WORD p : {1002, 1003, 1004, 1005, 1022, 1023})
-    EXPECT_EQ(KindDataType(control(p, 2039)->kindData), 8) << p;
+  // The page preview names the thirteen watermark settings its painter
+  // reads, in that order, and nothing in the fourteenth entry.
+  const std::vector<std::string> watermark = {
+      "ZLD_wdmWmChar",  "ZLD_wdmWmFontName",  "ZLD_wdmWmFontStyle", "ZLD_wdmWmEffect", "ZLD_wdmWmColor",
+      "ZLD_wdmWmDensity", "ZLD_wdmWmAngle",   "ZLD_wdmWmFontPoint", "ZLD_wdmWmImage",  "ZLD_wdmWmFontScale",
+      "ZLD_wdmWmPosi",  "ZLD_wdmWmPosiTile", "ZLD_wdmWmOpaque",    "-"};
+  for (WORD p : {1002, 1003, 1004, 1005, 1022, 1023}) {
+    auto* preview = static_cast<const KindDataPreview*>(control(p, 2039)->kindData);
+    ASSERT_EQ(KindDataType(preview), 8) << p;
+    std::vector<std::string> names;
+    for (WORD symbol : preview->entries) {
+      const SymbolDef* s = symbol ? TblFindSymbolById(symbol) : nullptr;
+      names.push_back(s ? s->name : "-");
+    }
+    EXPECT_EQ(names, watermark) << p;
+  }
   auto* list = static_cast<const KindDataSettingList*>(control(1065, 2817)->kindData);
   ASSERT_EQ(KindDataType(list), 349);
   EXPECT_EQ(list->ids[31], 380);
@@ -371,7 +387,7 @@ TEST(PageTable, LengthFlagsSitOnTheLengthEditsAndSpins) {
   EXPECT_EQ(lengths, 35);
 }
 
-constexpr int kRowsWithSetting = 47;
+constexpr int kRowsWithSetting = 53;
 
 TEST(PageTable, CountsByKindAndField) {
   // The counts the table aims at; where the sources leave a row's meaning
@@ -431,6 +447,24 @@ TEST(PageTable, ReinitialisationListsEndWithPageZero) {
     for (auto [p, c] : pairs(list)) {
       EXPECT_NE(control(static_cast<WORD>(p), static_cast<WORD>(c)), nullptr) << p << ":" << c;
     }
+}
+
+// The job-type dialog's edits show the settings the feature module names;
+// those the full sample has no feature for keep the page's own symbol.
+TEST(PageTable, TheJobTypeEditsShowTheirSettings) {
+  const struct {
+    WORD id;
+    const char* symbol;
+  } edits[] = {{2241, "ZLD_rdmUserID"},       {2245, "ZLD_rdmJOBPassword"},  {2532, "ZLD_rdmDocumentName"},
+               {3058, "ZLD_rdmDocumentName"}, {3059, "ZLD_rdmDocumentName"}, {3107, "ZLD_rdmDocumentName"},
+               {2423, "ZLD_IDD_DIALOG_PRINTTYPE"}, {2243, "ZLD_IDD_DIALOG_PRINTTYPE"},
+               {2533, "ZLD_IDD_DIALOG_PRINTTYPE"}, {3060, "ZLD_IDD_DIALOG_PRINTTYPE"},
+               {3108, "ZLD_IDD_DIALOG_PRINTTYPE"}};
+  for (const auto& e : edits) {
+    const ControlDef* c = control(1019, e.id);
+    ASSERT_NE(c, nullptr) << e.id;
+    EXPECT_STREQ(TblFindSymbolById(c->symbol)->name, e.symbol) << e.id;
+  }
 }
 
 namespace {

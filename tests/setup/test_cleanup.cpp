@@ -3,6 +3,7 @@
 
 #include "setup/setup_cleanup.h"
 #include "setup/setup_files.h"
+#include "setup/setup_services.h"
 #include "setup_kit.h"
 #include "storage/data_folders.h"
 #include "zplat/identity_host.h"
@@ -129,6 +130,74 @@ TEST_F(Cleanup, ARenameThatCannotBeRecordedChangesNothing) {
   EXPECT_EQ(zelt::test::SnapshotDiff(before, zplat::rootSnapshot()), "");
   CtxReleaseMode(ctx, 1);
   zplat::identity::setProcessUser(std::nullopt);
+}
+
+// Printer-data values every administrator tool may write, over-long or
+// without their terminator: each is read within its buffer and taken as
+// the Part's reading says (a value that does not fit counts as absent).
+TEST_F(Cleanup, OverLongAndUnterminatedQueueValuesAreReadSafely) {
+  ASSERT_TRUE(zplat::updateMachine([](zplat::MachineState& m) { m.isAdmin = true; }));
+  AddQueue(u"Old");
+  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  std::u16string o = u"Old";
+  HANDLE h = nullptr;
+  ASSERT_TRUE(OpenPrinterW(o.data(), &h, &all));
+  handles_.push_back(h);
+  ASSERT_TRUE(SfileCreateSharedDataDir(h));
+  auto units = [](const std::u16string& text, bool terminated) {
+    std::string bytes(reinterpret_cast<const char*>(text.data()), text.size() * 2);
+    if (terminated) bytes += std::string(2, '\0');
+    return bytes;
+  };
+  const std::u16string longName(600, u'A');
+  enum Check { kClientName, kLacksDsName, kRename };
+  struct Row {
+    const char* what;
+    const char16_t* key;
+    const char16_t* value;
+    std::string bytes;
+    Check check;
+    int answer;
+  } rows[] = {
+      {"ClientName of 600 units", u"PrinterDriverData", u"ClientName", units(longName, true), kClientName, 0},
+      {"ClientName unterminated", u"PrinterDriverData", u"ClientName", units(u"PC7", false), kClientName, 1},
+      {"printerName of 600 units", u"DsSpooler", u"printerName", units(longName, true), kLacksDsName, 1},
+      {"printerName unterminated", u"DsSpooler", u"printerName", units(u"Old", false), kLacksDsName, 0},
+      {"ZELTPrinterName of 600 units", u"PrinterDriverData", u"ZELTPrinterName", units(longName, true), kRename, 1},
+      {"ZELTPrinterName of 261 units, unterminated", u"PrinterDriverData", u"ZELTPrinterName",
+       units(std::u16string(261, u'O'), false), kRename, 1},
+      {"ZELTPrinterName unterminated, the queue's name", u"PrinterDriverData", u"ZELTPrinterName",
+       units(u"Old", false), kRename, 0},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    ASSERT_TRUE(zplat::spooler::setData(u"Old", r.key, r.value, REG_SZ, r.bytes));
+    switch (r.check) {
+      case kClientName:
+        EXPECT_EQ(SetupHasClientName(h), r.answer);
+        zplat::spooler::setData(u"Old", r.key, r.value, REG_SZ, units(u"", true));
+        break;
+      case kLacksDsName:
+        EXPECT_EQ(SetupLacksDsPrinterName(h), r.answer);
+        break;
+      case kRename: {
+        DrvContext* ctx = CtxCreateEx(h, h, nullptr, 0x300, kKindGeneral, nullptr, nullptr);
+        ASSERT_NE(ctx, nullptr);
+        EXPECT_EQ(SetupHandleRename(ctx), r.answer);
+        CtxReleaseMode(ctx, 1);
+        if (r.answer) {
+          // Recorded as the queue's name: the next open does nothing.
+          WCHAR recorded[300] = {};
+          DWORD type = 0, needed = 0;
+          EXPECT_EQ(GetPrinterDataW(h, const_cast<LPWSTR>(u"ZELTPrinterName"), &type,
+                                    reinterpret_cast<BYTE*>(recorded), sizeof recorded, &needed),
+                    DWORD(ERROR_SUCCESS));
+          EXPECT_EQ(std::u16string(recorded), u"Old");
+        }
+        break;
+      }
+    }
+  }
 }
 
 }  // namespace

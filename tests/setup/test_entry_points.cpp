@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
 #include <cstring>
 #include <iterator>
 #include <vector>
@@ -47,13 +52,121 @@ class EntryPoints : public SetupRoot {
   }
 };
 
+// The queue's DEVMODE as the spooler keeps it: the driver's default from a
+// first CDM_DRIVER_DEFAULT.
+std::vector<BYTE> DriverDefault(const char16_t* printer) {
+  std::vector<BYTE> dm(1236);
+  LONG needed = 1236;
+  EXPECT_TRUE(sp::convertDevMode(printer, nullptr, reinterpret_cast<DEVMODEW*>(dm.data()), &needed,
+                                 CDM_DRIVER_DEFAULT));
+  return dm;
+}
+
+// The spooler's other calls through the loaded library: each answers as
+// the spooler expects, its store calls reach the job-control library, and
+// the caller is the client again afterwards on every path.
+TEST_F(EntryPoints, SpoolerCallsStoreAndReturnToTheClient) {
+  std::filesystem::copy_file(ZELT_FAKE_JOBCTL, zplat::rootDir() + "/fs/C/Windows/System32/spool/drivers/x64/3/TORJC64.DLL",
+                             std::filesystem::copy_options::overwrite_existing);
+  AddQueue(u"Office");
+  AddQueue(u"\\\\srv\\Shared", u"\\\\srv");
+  const std::u16string me = Who();
+  const std::string log = zplat::rootDir() + "/fakes/jobctl/calls.log";
+  auto query = [&](const std::vector<BYTE>* dm) {
+    std::u16string n = u"Office";
+    HANDLE h = nullptr;
+    if (!OpenPrinterW(n.data(), &h, nullptr)) return FALSE;
+    // The job's record alone, in a block of exactly its own sizes.
+    std::unique_ptr<BYTE[]> own;
+    DEVQUERYPRINT_INFO info = {};
+    info.cbSize = sizeof info;
+    info.hPrinter = h;
+    if (dm) {
+      own.reset(new BYTE[dm->size()]);
+      std::memcpy(own.get(), dm->data(), dm->size());
+      info.pDevMode = reinterpret_cast<DEVMODEW*>(own.get());
+    }
+    const BOOL ok = sp::devQueryPrintEx(u"Office", &info);
+    ClosePrinter(h);
+    return ok;
+  };
+  std::vector<BYTE> good, publicOnly;
+  // The store sessions a call opened, in order: the items each set or
+  // deleted ("-" for none), "|" between sessions.
+  auto sessions = [&] {
+    std::ifstream in(log);
+    std::string line, out, ops;
+    int opened = 0, loaded = 0;
+    while (std::getline(in, line)) {
+      const std::string verb = line.substr(0, line.find(' '));
+      if (verb == "interface") ++loaded;
+      if (verb == "dispose") --loaded;
+      if (verb == "open") ++opened, ops.clear();
+      if ((verb == "set" || verb == "delete") && line.find("item=") != std::string::npos) {
+        const std::string item = line.substr(line.find("item=") + 5, line.find(' ', line.find("item=")) - line.find("item=") - 5);
+        ops += (ops.empty() ? verb : "") + " " + item;
+      }
+      if (verb == "close") --opened, out += (out.empty() ? "" : " | ") + (ops.empty() ? "-" : ops);
+    }
+    if (opened || loaded) out += " (left open)";
+    return out;
+  };
+  struct Row {
+    const char* what;
+    std::function<BOOL()> call;
+    const char* sessions;
+  } rows[] = {
+      {"initialise event", [] { return sp::printerEvent(u"Office", PRINTER_EVENT_INITIALIZE, 0, 0); },
+       "set 256 257 258"},
+      {"driver default of the installed queue",
+       [&] {
+         good = DriverDefault(u"Office");
+         publicOnly.assign(good.begin(), good.begin() + 220);
+         publicOnly[70] = publicOnly[71] = 0;  // dmDriverExtra 0
+         return TRUE;
+       },
+       "set 256 257 258"},
+      {"print check with the queue's record", [&] { return query(&good); }, ""},
+      {"print check with a public part alone", [&] { return query(&publicOnly); }, ""},
+      {"print check without a record", [&] { return query(nullptr); }, ""},
+      {"driver upgrade", [] { return sp::upgradePrinter(u"Office", u"C:\\old"); }, ""},
+      {"add-connection event", [] { return sp::printerEvent(u"\\\\srv\\Shared", PRINTER_EVENT_ADD_CONNECTION, 0, 0); },
+       "set 256 257 258 | set 2 3 4 5 8 | - | set 256 257 258 | set 256 257 258"},
+      {"delete-connection event",
+       [] { return sp::printerEvent(u"\\\\srv\\Shared", PRINTER_EVENT_DELETE_CONNECTION, 0, 0); },
+       "delete 2 3 4 5 8 9 10"},
+      {"delete event", [] { return sp::printerEvent(u"Office", PRINTER_EVENT_DELETE, 0, 0); }, "delete 256 257 258"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    std::remove(log.c_str());
+    EXPECT_TRUE(r.call());
+    EXPECT_EQ(Who(), me);
+    EXPECT_EQ(sessions(), r.sessions);
+  }
+  // The upgrade stored the library names the spooler loads.
+  std::u16string n = u"Office";
+  HANDLE h = nullptr;
+  ASSERT_TRUE(OpenPrinterW(n.data(), &h, nullptr));
+  DWORD type = 0, needed = 0;
+  EXPECT_EQ(GetPrinterDataW(h, const_cast<LPWSTR>(u"SPLUserModePrinterDriver"), &type, nullptr, 0, &needed),
+            DWORD(ERROR_MORE_DATA));
+  EXPECT_GT(needed, 2u);
+  ClosePrinter(h);
+}
+
+// Each mode one byte short and exact: the size checks answer through the
+// last error and *pcbNeeded, a conversion to the old form writes its
+// header; a null pcbNeeded is refused in every mode.
 TEST_F(EntryPoints, ConvertDevModeSizeChecks) {
   AddQueue(u"Office");
-  std::vector<BYTE> out(2000);
-  auto* dm = reinterpret_cast<DEVMODEW*>(out.data());
-  SetLastError(0);
-  EXPECT_FALSE(sp::convertDevMode(u"Office", nullptr, dm, nullptr, CDM_DRIVER_DEFAULT));
-  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+  const std::vector<BYTE> good = DriverDefault(u"Office");
+  for (DWORD mode : {CDM_CONVERT, CDM_CONVERT351, CDM_DRIVER_DEFAULT}) {
+    std::vector<BYTE> out(good);
+    SetLastError(0);
+    EXPECT_FALSE(sp::convertDevMode(u"Office", nullptr, reinterpret_cast<DEVMODEW*>(out.data()), nullptr, mode));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER)) << mode;
+  }
   struct Row {
     DWORD mode;
     LONG size;
@@ -61,21 +174,102 @@ TEST_F(EntryPoints, ConvertDevModeSizeChecks) {
     LONG needed;
     DWORD error;
   } rows[] = {
+      {CDM_CONVERT, 1235, FALSE, 1235, ERROR_INVALID_PARAMETER},
+      {CDM_CONVERT, 1236, TRUE, 1236, 0},
       {CDM_CONVERT351, 1203, FALSE, 1204, ERROR_INSUFFICIENT_BUFFER},
+      {CDM_CONVERT351, 1204, TRUE, 1204, 0},
       {CDM_DRIVER_DEFAULT, 1235, FALSE, 1236, ERROR_INSUFFICIENT_BUFFER},
       {CDM_DRIVER_DEFAULT, 1236, TRUE, 1236, 0},
       {8, 1236, FALSE, 1236, 0},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(std::to_string(r.mode) + " " + std::to_string(r.size));
+    // The target's own header (its sizes) and nothing else of a record.
+    std::vector<BYTE> in(good), out(2000, 0xEE);
+    std::memcpy(out.data(), good.data(), 72);
     LONG needed = r.size;
     SetLastError(0);
-    EXPECT_EQ(sp::convertDevMode(u"Office", nullptr, dm, &needed, r.mode), r.ok);
+    EXPECT_EQ(sp::convertDevMode(u"Office", r.mode == CDM_DRIVER_DEFAULT ? nullptr : reinterpret_cast<DEVMODEW*>(in.data()),
+                                 reinterpret_cast<DEVMODEW*>(out.data()), &needed, r.mode),
+              r.ok);
     EXPECT_EQ(needed, r.needed);
     if (r.error) {
       EXPECT_EQ(GetLastError(), r.error);
     }
+    const auto* dm = reinterpret_cast<const DEVMODEW*>(out.data());
+    if (r.ok && r.mode == CDM_CONVERT351) {
+      EXPECT_EQ(dm->dmSpecVersion, 0x320);
+      EXPECT_EQ(dm->dmSize, 188);
+      EXPECT_EQ(dm->dmDriverVersion, 0x350);
+      EXPECT_EQ(dm->dmDriverExtra, 1016);
+    }
+    if (r.ok) {
+      EXPECT_EQ(out[size_t(needed)], 0xEE) << "written past the size";
+    }
   }
+}
+
+// The spooler's records are read and written only within the sizes they
+// declare: an input without a private part carries no version (taken as
+// the driver's own), and an output declaring less than the whole record
+// keeps what the conversion wrote, nothing past it, whatever the upgrade.
+TEST_F(EntryPoints, ConversionsStayWithinTheDeclaredSizes) {
+  AddQueue(u"Office");
+  const std::vector<BYTE> good = DriverDefault(u"Office");
+  const DWORD current = DmGetPrivateVersion(reinterpret_cast<const DEVMODEW*>(good.data()));
+  auto withVersion = [&](DWORD version) {
+    std::vector<BYTE> dm = good;
+    DmWrite32(dm.data() + kDmPrivateVersionAt, version);
+    return dm;
+  };
+  std::vector<BYTE> publicOnly(good.begin(), good.begin() + 220);
+  publicOnly[70] = publicOnly[71] = 0;  // dmDriverExtra 0
+  struct Row {
+    const char* what;
+    std::vector<BYTE> in;
+    size_t outDeclared;
+  } rows[] = {
+      {"a public part alone in", publicOnly, 1236},
+      {"another major version, a public part alone out", withVersion(current - 100), 220},
+      {"an older minor version, a public part alone out", withVersion(current - 1), 220},
+      {"another major version, the whole record out", withVersion(current - 100), 1236},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    std::unique_ptr<BYTE[]> in(new BYTE[r.in.size()]);  // exactly its own size
+    std::memcpy(in.get(), r.in.data(), r.in.size());
+    std::vector<BYTE> out(2000, 0xEE);
+    std::memcpy(out.data(), good.data(), 72);
+    out[70] = BYTE((r.outDeclared - 220) & 0xFF);
+    out[71] = BYTE((r.outDeclared - 220) >> 8);
+    LONG needed = LONG(r.outDeclared);
+    EXPECT_TRUE(sp::convertDevMode(u"Office", reinterpret_cast<DEVMODEW*>(in.get()),
+                                   reinterpret_cast<DEVMODEW*>(out.data()), &needed, CDM_CONVERT));
+    EXPECT_EQ(needed, LONG(r.outDeclared));
+    const auto* dm = reinterpret_cast<const DEVMODEW*>(out.data());
+    EXPECT_EQ(dm->dmSize, 220);
+    EXPECT_EQ(size_t(dm->dmDriverExtra), r.outDeclared - 220);
+    for (size_t at = r.outDeclared; at < out.size(); ++at)
+      if (out[at] != 0xEE) {
+        ADD_FAILURE() << "written past the declared size at " << at;
+        break;
+      }
+  }
+}
+
+// A connection's driver default is the model's: it installs nothing.
+TEST_F(EntryPoints, AConnectionsDriverDefaultInstallsNothing) {
+  AddQueue(u"\\\\srv\\Shared", u"\\\\srv");
+  std::vector<BYTE> out(1236);
+  LONG needed = 1236;
+  EXPECT_TRUE(sp::convertDevMode(u"\\\\srv\\Shared", nullptr, reinterpret_cast<DEVMODEW*>(out.data()), &needed,
+                                 CDM_DRIVER_DEFAULT));
+  const auto* dm = reinterpret_cast<const DEVMODEW*>(out.data());
+  EXPECT_EQ(dm->dmSize, 220);
+  EXPECT_EQ(dm->dmDriverExtra, 1016);
+  EXPECT_EQ(dm->dmPaperSize, 9);  // the model's A4
+  EXPECT_EQ(PrinterDword(u"\\\\srv\\Shared", u"BatchInstallDone"), 0xFFFFFFFFu);
+  EXPECT_EQ(PrinterDword(u"\\\\srv\\Shared", u"RCapability"), 0xFFFFFFFFu);
 }
 
 TEST_F(EntryPoints, TheFirstDriverDefaultInstallsOnceAndMarksItLast) {
@@ -128,48 +322,132 @@ TEST_F(EntryPoints, PrinterEventsReturnToTheClient) {
   EXPECT_EQ(PrinterDword(u"Office", u"BatchInstallDone"), 1u);
 }
 
-TEST_F(EntryPoints, DeviceCapabilitiesTable) {
+
+// What an application's DeviceCapabilitiesW learns through the loaded
+// library for every index 0-34, on the full sample as the spooler keeps
+// it (the driver default as the queue's DEVMODE, a print rate in the
+// defaults file). Checked once by hand against the sample model:
+// - papers: dmPaperSize's values in model order; sizes their PageMMValue,
+//   the custom sizes 256 and 384-393 their empty slots; names the language
+//   library's strings of the value ids (the user sizes unnamed);
+// - bins: dmDefaultSource's values in model order with their strings;
+//   resolutions: rdmDstResolutionW's three values;
+// - fields: the model record's public default dmFields (0x7F03);
+// - collate and staple 0: every sort and staple value but off needs memory
+//   or a hard disk, which the sample does not describe; media ready 0: no
+//   tray has a paper set; TrueType 1: rdmFrontFunc bit 0 is clear;
+// - duplex 0: "Duplex" stored as 0 and no lock; colour 0: the sample sets
+//   no colour machine type; N-up: no lock, all five page counts;
+// - 0, 23, 24, 28 and 34 (media type names) are not answered.
+// Template answers ask nothing of the queue and queue answers build no
+// context: a context build allocates well over a hundred blocks, they a
+// handful at most.
+TEST_F(EntryPoints, DeviceCapabilitiesAnswerEveryIndexExactly) {
   AddQueue(u"Office");
+  const std::vector<BYTE> kept = DriverDefault(u"Office");
+  sp::PrinterSpec p;
+  p.name = u"Office";
+  p.driverName = zelt::test::kSetupDriver;
+  p.devmode = std::string(kept.begin(), kept.end());
+  ASSERT_TRUE(sp::addPrinter(p));
+  PutIni(zelt::test::kDriverFolder + u"TV76D172.ini", zelt::test::kSetupDriver, u"PPM", u"45");
+  enum Source { kTemplate, kQueue, kContext };
+  enum Shape { kNone, kWords, kPoints, kExtent, kPairs, kNames24, kNames32, kNames64, kLongs };
   struct Row {
     WORD index;
-    int answer;  // INT_MIN: any answer of the context path but -1
-  } rows[] = {
-      {0, -1},
-      {DC_FIELDS, INT32_MIN},
-      {DC_PAPERS, INT32_MIN},
-      {DC_SIZE, 220},
-      {DC_EXTRA, 1016},
-      {DC_VERSION, 0x401},
-      {DC_DRIVER, 0x400},
-      {DC_FILEDEPENDENCIES, 0},
-      {DC_TRUETYPE, INT32_MIN},
-      {DC_ORIENTATION, 90},
-      {DC_COPIES, 999},
-      {DC_BINADJUST, -1},
-      {DC_EMF_COMPLIANT, -1},
-      {DC_DATATYPE_PRODUCED, -1},
-      {DC_MANUFACTURER, -1},
-      {DC_MODEL, -1},
-      {DC_PERSONALITY, 1},
-      {DC_PRINTRATEUNIT, 1},
-      {DC_PRINTERMEM, -1},
-      {DC_NUP, 5},
-      {34, -1},
+    int answer;
+    Source source;
+    Shape shape;
+    const char* list;
   };
+  const std::string tenEmpty = "|||||||||";
+  const std::string tenZero = " 0x0 0x0 0x0 0x0 0x0 0x0 0x0 0x0 0x0 0x0";
+  const std::string papers = "8 9 11 12 13 1 5 512 256 384 385 386 387 388 389 390 391 392 393";
+  const std::string sizes = "2970x4200 2100x2970 1480x2100 2570x3640 1820x2570 2159x2794 2159x3556 3048x4572 0x0" + tenZero;
+  const std::string paperNames = "A3|A4|A5|B4 (JIS)|B5 (JIS)|Letter|Legal|12 x 18 in|Custom Paper Size|" + tenEmpty;
+  const Row rows[] = {
+      {0, -1, kTemplate, kNone, ""},
+      {DC_FIELDS, 0x7F03, kContext, kNone, ""},
+      {DC_PAPERS, 19, kContext, kWords, papers.c_str()},
+      {DC_PAPERSIZE, 19, kContext, kPoints, sizes.c_str()},
+      {DC_MINEXTENT, 900 | (1480 << 16), kTemplate, kExtent, "900x1480"},
+      {DC_MAXEXTENT, 3050 | (6000 << 16), kTemplate, kExtent, "3050x6000"},
+      {DC_BINS, 7, kContext, kWords, "7 1 3 2 256 11 4"},
+      {DC_DUPLEX, 0, kQueue, kNone, ""},
+      {DC_SIZE, 220, kTemplate, kNone, ""},
+      {DC_EXTRA, 1016, kTemplate, kNone, ""},
+      {DC_VERSION, 0x401, kTemplate, kNone, ""},
+      {DC_DRIVER, 0x400, kTemplate, kNone, ""},
+      {DC_BINNAMES, 7, kContext, kNames24, "Auto Tray Select|Tray 1|Tray 3|Tray 2|Tray 4|Large Capacity Tray|Bypass Tray"},
+      {DC_ENUMRESOLUTIONS, 3, kContext, kPairs, "300x300 600x600 1200x1200"},
+      {DC_FILEDEPENDENCIES, 0, kTemplate, kNone, ""},
+      {DC_TRUETYPE, DCTT_BITMAP, kContext, kNone, ""},
+      {DC_PAPERNAMES, 19, kContext, kNames64, paperNames.c_str()},
+      {DC_ORIENTATION, 90, kTemplate, kNone, ""},
+      {DC_COPIES, 999, kTemplate, kNone, ""},
+      {DC_BINADJUST, -1, kContext, kNone, ""},
+      {DC_EMF_COMPLIANT, -1, kContext, kNone, ""},
+      {DC_DATATYPE_PRODUCED, -1, kContext, kNone, ""},
+      {DC_COLLATE, 0, kContext, kNone, ""},
+      {DC_MANUFACTURER, -1, kTemplate, kNone, ""},
+      {DC_MODEL, -1, kTemplate, kNone, ""},
+      {DC_PERSONALITY, 1, kTemplate, kNames32, "ZELT"},
+      {DC_PRINTRATE, 45, kQueue, kNone, ""},
+      {DC_PRINTRATEUNIT, PRINTRATEUNIT_PPM, kTemplate, kNone, ""},
+      {DC_PRINTERMEM, -1, kTemplate, kNone, ""},
+      {DC_MEDIAREADY, 0, kContext, kNames64, ""},
+      {DC_STAPLE, 0, kContext, kNone, ""},
+      {DC_PRINTRATEPPM, 45, kQueue, kNone, ""},
+      {DC_COLORDEVICE, 0, kQueue, kNone, ""},
+      {DC_NUP, 5, kQueue, kLongs, "1 2 4 9 16"},
+      {34, -1, kTemplate, kNone, ""},
+  };
+  ASSERT_EQ(std::size(rows), 35u);
   for (const Row& r : rows) {
-    SCOPED_TRACE(r.index);
-    const int got = DeviceCapabilitiesW(u"Office", u"USB001", r.index, nullptr, nullptr);
-    if (r.answer == INT32_MIN) EXPECT_GE(got, 0);
-    else EXPECT_EQ(got, r.answer);
+    SCOPED_TRACE("index " + std::to_string(r.index));
+    zplat::faults::arm("alloc", 1 << 30);  // counts, never fails
+    EXPECT_EQ(DeviceCapabilitiesW(u"Office", u"USB001", r.index, nullptr, nullptr), r.answer);
+    const int allocations = zplat::faults::calls("alloc");
+    zplat::faults::disarm("alloc");
+    if (r.source == kTemplate) EXPECT_EQ(allocations, 0);
+    if (r.source == kQueue) EXPECT_LT(allocations, 10);
+    if (r.source == kContext) EXPECT_GT(allocations, 100);
+    if (r.shape == kNone) continue;
+    // The fill writes exactly what the count-only call answered.
+    std::vector<BYTE> out(64 * 128 + 64, 0xEE);
+    const int got = DeviceCapabilitiesW(u"Office", u"USB001", r.index, reinterpret_cast<LPWSTR>(out.data()), nullptr);
+    EXPECT_EQ(got, r.answer);
+    const int entries = r.shape == kExtent || r.shape == kNames32 ? 1 : got;
+    const size_t cell[] = {0, 2, 8, 4, 8, 48, 64, 128, 4};
+    ASSERT_LT(size_t(entries) * cell[r.shape], out.size());
+    EXPECT_EQ(out[size_t(entries) * cell[r.shape]], 0xEE) << "written past the count";
+    auto i16 = [&](size_t at) { int16_t v; std::memcpy(&v, out.data() + at, 2); return int(v); };
+    auto i32 = [&](size_t at) { int32_t v; std::memcpy(&v, out.data() + at, 4); return int(v); };
+    std::string shown;
+    for (int e = 0; e < entries; ++e) {
+      const size_t at = size_t(e) * cell[r.shape];
+      std::string one;
+      switch (r.shape) {
+        case kWords: one = std::to_string(uint16_t(i16(at))); break;
+        case kExtent: one = std::to_string(i16(at)) + "x" + std::to_string(i16(at + 2)); break;
+        case kPoints:
+        case kPairs: one = std::to_string(i32(at)) + "x" + std::to_string(i32(at + 4)); break;
+        case kLongs: one = std::to_string(i32(at)); break;
+        default:  // a name, zero-filled to the end of its cell
+          for (size_t u = 0; u < cell[r.shape] / 2; ++u) {
+            const uint16_t c = uint16_t(i16(at + 2 * u));
+            if (!c) {
+              for (size_t rest = u; rest < cell[r.shape] / 2; ++rest) EXPECT_EQ(i16(at + 2 * rest), 0);
+              break;
+            }
+            one += char(c);
+          }
+      }
+      const bool names = r.shape == kNames24 || r.shape == kNames32 || r.shape == kNames64;
+      shown += (e ? (names ? "|" : " ") : "") + one;
+    }
+    EXPECT_EQ(shown, r.list);
   }
-  WCHAR personality[32];
-  std::memset(personality, 0xFF, sizeof personality);
-  EXPECT_EQ(DeviceCapabilitiesW(u"Office", u"USB001", DC_PERSONALITY, personality, nullptr), 1);
-  EXPECT_EQ(std::u16string(personality), u"ZELT");
-  EXPECT_EQ(personality[31], 0);
-  int32_t pages[5] = {};
-  EXPECT_EQ(DeviceCapabilitiesW(u"Office", u"USB001", DC_NUP, reinterpret_cast<LPWSTR>(pages), nullptr), 5);
-  EXPECT_EQ(pages[4], 16);
 }
 
 TEST_F(EntryPoints, OnlyTheLowSixteenBitsOfADocumentEscapeCount) {
@@ -191,15 +469,6 @@ TEST_F(EntryPoints, OnlyTheLowSixteenBitsOfADocumentEscapeCount) {
   FreeLibrary(ui);
 }
 
-// The queue's DEVMODE as the spooler keeps it: the driver's default from a
-// first CDM_DRIVER_DEFAULT.
-std::vector<BYTE> DriverDefault(const char16_t* printer) {
-  std::vector<BYTE> dm(1236);
-  LONG needed = 1236;
-  EXPECT_TRUE(sp::convertDevMode(printer, nullptr, reinterpret_cast<DEVMODEW*>(dm.data()), &needed,
-                                 CDM_DRIVER_DEFAULT));
-  return dm;
-}
 
 // Under the N-up lock DC_NUP answers the count its fill writes: the value
 // of code 0, and the queue's own when its code is another row; a queue

@@ -3,6 +3,9 @@
 // nothing to do and write nothing.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
+#include "child_process.h"
 #include "platform_files.h"
 #include "setup/setup_install.h"
 #include "setup/setup_internal.h"
@@ -15,6 +18,8 @@ namespace {
 
 using zelt::test::Narrow;
 using zelt::test::SetupRoot;
+
+constexpr const char* kCachedAnswerRole = "ZELT_FIRST_USE_CACHED_ANSWER";
 
 class FirstUse : public SetupRoot {
  protected:
@@ -257,6 +262,174 @@ TEST_F(FirstUse, AClientUpgradesByItsRecordedSettingsVersion) {
     EXPECT_EQ(writes > 0, r.writes);
     EXPECT_EQ(Ini(shared, section, u"RstVersion"), r.writes ? u"330" : r.stored);
     EXPECT_EQ(Ini(shared, section, u"DrvInstVersion"), u"9.00");
+  }
+}
+
+// The terminal-server migration moves only the entries of the shared data
+// folder (their file's sections copied, the old file kept); one elsewhere
+// keeps its path. An entry without a name ends it with outcome 3, which the
+// check takes as a user without an ini: a full refresh, then the marker.
+TEST_F(FirstUse, TerminalServerMigrationAndOutcomeThree) {
+  TerminalServer(true);
+  HANDLE h = AddQueue(u"Office");
+  ASSERT_TRUE(SfileCreateSharedDataDir(h));
+  const std::u16string user = UserIni(h);
+  MakeFolderOf(user);
+  WCHAR sharedFolder[260] = {};
+  ASSERT_TRUE(SfileGetPrinterSharedDataDir(sharedFolder, 260, h));
+  const std::u16string inShared = std::u16string(sharedFolder) + u"\\P0.rsd";
+  const std::u16string elsewhere = u"C:\\Presets\\P1.rsd";
+  PutIni(inShared, u"Office", u"dmCopies", u"2");
+  PutIni(inShared, u"condition", u"c", u"1");
+  EXPECT_EQ(SetupTsIniState(h, nullptr), 3);  // no per-user ini
+  PutIni(user, u"Office", u"Other", u"1");
+  EXPECT_EQ(SetupTsIniState(h, nullptr), 3);  // no "Count": nothing to move
+  PutIni(user, u"Office", u"Count", u"2");
+  PutIni(user, u"Office", u"PresetList0", inShared);
+  PutIni(user, u"Office", u"PresetList0Name", u"Two copies");
+  PutIni(user, u"Office", u"PresetList1", elsewhere);
+  PutIni(user, u"Office", u"PresetList1Name", u"Elsewhere");
+  EXPECT_EQ(SetupTsIniState(h, nullptr), 2);
+  EXPECT_EQ(SetupMigrateTsIni(h, nullptr), 0);
+  const std::u16string moved = user.substr(0, user.rfind(u'\\')) + u"\\P0.rsd";
+  EXPECT_EQ(Ini(user, u"Office", u"PresetList0"), moved);
+  EXPECT_EQ(Ini(moved, u"Office", u"dmCopies"), u"2");
+  EXPECT_EQ(Ini(moved, u"condition", u"c"), u"1");
+  EXPECT_EQ(Ini(inShared, u"Office", u"dmCopies"), u"2");  // the old file stays
+  EXPECT_EQ(Ini(user, u"Office", u"PresetList1"), elsewhere);
+  EXPECT_EQ(Ini(user, u"Office", u"TSIniCorrectDone"), u"1");
+  EXPECT_EQ(SetupTsIniState(h, nullptr), 0);
+
+  // An entry without a name: outcome 3, no marker, the entry as it was.
+  WritePrivateProfileStringW(u"Office", u"TSIniCorrectDone", nullptr, user.c_str());
+  WritePrivateProfileStringW(u"Office", u"PresetList1Name", nullptr, user.c_str());
+  EXPECT_EQ(SetupMigrateTsIni(h, nullptr), 3);
+  EXPECT_EQ(Ini(user, u"Office", u"TSIniCorrectDone"), u"<absent>");
+  EXPECT_EQ(Ini(user, u"Office", u"PresetList1"), elsewhere);
+  // The check then refreshes the user whole, and marks it.
+  SetupKindsRun(1);
+  EXPECT_EQ(SetupCheckUserInstall(h, 1, nullptr, nullptr), 1);
+  EXPECT_TRUE(SetupKindsRun(1) & (1u << 6));
+  EXPECT_EQ(Ini(user, u"Office", u"TSIniCorrectDone"), u"1");
+  EXPECT_EQ(DurableWrites([&] { EXPECT_EQ(SetupCheckUserInstall(h, 1, nullptr, nullptr), 1); }), 0);
+}
+
+// Files every user may write, with hostile values: counts of -1 and
+// 99999999, stamps and versions that are no numbers or too long, list
+// entries relative, UNC, over 259 units or climbing out with "..". The
+// check finishes, follows no such entry, and changes no file outside the
+// shared and per-user data folders.
+TEST_F(FirstUse, HostileUserFilesAreBoundedAndStayInTheirFolders) {
+  TerminalServer(true);
+  HANDLE h = AddQueue(u"Office");
+  ASSERT_TRUE(SfileCreateSharedDataDir(h));
+  const std::u16string shared = SharedIni(h), user = UserIni(h);
+  MakeFolderOf(user);
+  // A file each hostile entry could reach if it were followed.
+  const std::u16string bait = u"C:\\Windows\\bait.rsd";
+  PutIni(bait, u"Office", u"dmCopies", u"9");
+  const std::u16string entries[] = {
+      u"..\\..\\Windows\\bait.rsd",
+      u"\\\\host\\share\\bait.rsd",
+      u"C:\\" + std::u16string(300, u'p') + u"\\bait.rsd",
+      SharedIni(h).substr(0, SharedIni(h).rfind(u'\\')) + u"\\..\\Windows\\bait.rsd",
+  };
+  PutIni(user, u"Office", u"Count", u"99999999");
+  PutIni(user, u"Office", u"QualityCount", u"-1");
+  for (int i = 0; i < 4; ++i) {
+    const std::u16string key = u"PresetList" + std::u16string(1, char16_t(u'0' + i));
+    PutIni(user, u"Office", key, entries[i]);
+    PutIni(user, u"Office", key + u"Name", u"n");
+  }
+  PutIni(user, u"Office", u"DrvInstTime", u"2026121308000099999");
+  PutIni(user, u"Office", u"DrvInstType", u"abc");
+  PutIni(user, u"us", u"RstVersion", u"999999999999");
+  PutIni(shared, u"Office", u"Count", u"-1");
+  PutIni(shared, u"Office", u"QualityCount", u"99999999");
+  PutIni(shared, u"Office", u"PresetList0", entries[0]);
+  PutIni(shared, u"Office", u"RstVersion", u"huge");
+  PutIni(shared, u"Office", u"DrvInstTime", u"99999999999999999999999");
+  PutIni(shared, u"Office", u"DrvFirstInstTime", u"abc");
+  PutIni(shared, u"us", u"RstVersion", u"-1");
+  HKEY k = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE", 0, KEY_READ, &k) == ERROR_SUCCESS) RegCloseKey(k);
+  const auto before = zplat::rootSnapshot();
+  SetupCheckUserInstall(h, 1, nullptr, nullptr);
+  // Each file changed lies in one of the two data folders.
+  auto folderOf = [](const std::u16string& file) {
+    std::string out = "fs/";
+    out += char(file[0]);
+    for (size_t i = 2; i < file.rfind(u'\\'); ++i) out += file[i] == u'\\' ? '/' : char(file[i]);
+    return out + "/";
+  };
+  const std::string sharedFolder = folderOf(shared), userFolder = folderOf(user);
+  for (const auto& [path, bytes] : zplat::rootSnapshot()) {
+    if (path.rfind("fs/", 0) != 0 || path.back() == '/') continue;
+    auto was = before.find(path);
+    if (was != before.end() && was->second == bytes) continue;
+    if (path.find(".log") != std::string::npos || path.find(".BCS") != std::string::npos) continue;
+    EXPECT_TRUE(path.rfind(sharedFolder, 0) == 0 || path.rfind(userFolder, 0) == 0) << path;
+  }
+  // No hostile entry was followed: the bait was copied nowhere.
+  const std::u16string userCopy = user.substr(0, user.rfind(u'\\')) + u"\\bait.rsd";
+  EXPECT_EQ(Ini(userCopy, u"Office", u"dmCopies"), u"<absent>");
+  for (int i = 0; i < 4; ++i) {
+    const std::u16string key = u"PresetList" + std::u16string(1, char16_t(u'0' + i));
+    EXPECT_NE(Ini(user, u"Office", key), userCopy);
+  }
+}
+
+// The installations the per-user check runs on its own behalf (kind 6 of a
+// terminal-server user's full refresh, kind 2 of a client's upgrade) seed
+// the shared ini, never the user's, whatever terminal-server answer an
+// earlier call left in the process. The answer is kept once per process,
+// so each case runs in a child of its own: "refresh" or "upgrade", with the
+// answer first cached as yes or no.
+TEST_F(FirstUse, ItsInstallationsSeedTheSharedIniWhateverTheCachedAnswer) {
+  const char* role = std::getenv(kCachedAnswerRole);
+  if (!role) {
+    for (const char* r : {"refresh|yes", "refresh|no", "upgrade|yes", "upgrade|no"}) {
+      SCOPED_TRACE(r);
+      const pid_t child = zelt::test::spawnSelf(
+          "FirstUse.ItsInstallationsSeedTheSharedIniWhateverTheCachedAnswer", kCachedAnswerRole, r);
+      ASSERT_GT(child, 0);
+      EXPECT_EQ(zelt::test::waitChild(child), 0);
+    }
+    return;
+  }
+  const std::string what = role;
+  const bool refresh = what.rfind("refresh", 0) == 0, cachedYes = what.find("|yes") != std::string::npos;
+  // A root of the child's own: the parent's stays as it was.
+  zplat::setRootDir(zelt::test::useFreshRoot() + "/cached-" + what.substr(0, what.find('|')) + (cachedYes ? "-yes" : "-no"));
+  ASSERT_TRUE(zplat::resetMachine());
+  SysInitLocks();
+  CtxCacheReset();
+  std::string why;
+  ASSERT_TRUE(zelt::test::installDriver(zelt::test::kSetupDriver, "", u"ZELT1.ZMD", &why)) << why;
+  HANDLE h = refresh ? AddQueue(u"Office") : AddQueue(u"\\\\srv\\Office", u"\\\\srv");
+  TerminalServer(cachedYes);
+  ASSERT_EQ(SysIsTerminalServerCached(h), cachedYes ? 1 : 0);
+  WCHAR section[261] = {};
+  PdataQueryPrinterName(h, section, 261);
+  const std::u16string shared = SharedIni(h), user = UserIni(h);
+  if (refresh) {
+    // A terminal-server user without a per-user ini: state 1, a full refresh.
+    TerminalServer(true);
+    SetupKindsRun(1);
+    EXPECT_EQ(SetupCheckUserInstall(h, 1, nullptr, nullptr), 1);
+    EXPECT_TRUE(SetupKindsRun(1) & (1u << 6));
+  } else {
+    // A connection without "RstVersion": installed again as kind 2.
+    TerminalServer(false);
+    MakeFolderOf(shared);
+    SetupKindsRun(1);
+    EXPECT_EQ(SetupUpgradeClient(h, nullptr, nullptr, nullptr, nullptr), 1);
+    EXPECT_TRUE(SetupKindsRun(1) & (1u << 2));
+  }
+  for (const char16_t* key : {u"MergeKey", u"APIUseFlag", u"PresetRefresh"}) {
+    SCOPED_TRACE(Narrow(key));
+    EXPECT_NE(Ini(shared, section, key), u"<absent>");
+    EXPECT_EQ(Ini(user, section, key), u"<absent>");
   }
 }
 

@@ -388,6 +388,15 @@ TEST(Profile, KeepTimeWritesAndKeepsTheLastWriteTime) {
   // A missing file is created and written in either mode.
   EXPECT_TRUE(ProfWriteStringKeepTime(u"S", u"K", u"v", u"C:\\fresh.ini", 1));
   EXPECT_EQ(ReadBytes(u"C:\\fresh.ini"), "[S]\r\nK=v\r\n");
+  // Reading the time of a missing file never makes it: a delete from it
+  // answers 1 and leaves no file, whatever the mode, whatever the section
+  // (one outside the code page would begin a Unicode file).
+  for (int mode : {0, 1})
+    for (const char16_t* section : {u"S", u"B\u00fcro \u2713"}) {
+      SCOPED_TRACE(mode);
+      EXPECT_TRUE(ProfWriteStringKeepTime(section, u"K", nullptr, u"C:\\absent.ini", mode));
+      EXPECT_EQ(GetFileAttributesW(u"C:\\absent.ini"), INVALID_FILE_ATTRIBUTES);
+    }
 }
 
 }  // namespace

@@ -142,4 +142,86 @@ TEST_F(ZeltctlSheet, Page1002IsDrawnWithEachVisibleControlAtItsTemplateRectangle
   EXPECT_EQ(checked, 54);  // every control of the page is shown on a fresh queue
 }
 
+
+// The full sample with one more alert on a choice: turning the paper to
+// landscape asks OK or Cancel; OK's action turns collation on, Cancel's
+// turns colour off.
+const char* kTurnAlert = R"(
+*Judge 901=TurnedLandscape: ZLD_dmOrientation == DMORIENTATION_2
+*Judge 902=AnyCopies: ZLD_dmCopies >= 0
+*Action 901=CollateOnOk: { { ZLD_dmCollate DMCOLLATE_1 } }
+*Action 902=MonoOnCancel: { { ZLD_dmColor DMCOLOR_1 } }
+*Transact 901=TurnKept: { { AnyCopies CollateOnOk } }
+*Transact 902=TurnRefused: { { AnyCopies MonoOnCancel } }
+*AlertAction 901=TurnAnswers: { { IDOKBUTTON TurnKept NULL NULL } { IDCANCELBUTTON TurnRefused NULL NULL } }
+*Alert 901=TurnWarnings: {
+ { TurnedLandscape ZLD_LockPaperSizeFreeMessage MB_ICONQUESTION MB_OKCANCEL AlertProperty TurnAnswers }
+}
+*Exclusive: {
+ { ZLD_dmOrientation NULL NULL NULL TurnWarnings NULL NULL NULL }
+}
+)";
+
+TEST_F(ZeltctlSheet, AChoicesPromptAnsweredOkKeepsTheValueAndCancelTakesItBack) {
+  const std::string model = root + "/zelt-turn.zmd";
+  std::ofstream(model, std::ios::binary) << fileText(std::string(ZELT_MODELS_DIR) + "/zelt-full.zmd") << kTurnAlert;
+  ASSERT_EQ(run("printer add Turn --replace --model " + model).code, 0);
+  const std::string prompt =
+      "message box \"Turn\": The administrator has locked the paper size: a custom size cannot be chosen. [OK Cancel]";
+  struct {
+    const char* answer;  // "" when the script gives none
+    const char* shown;   // how the prompt was answered
+    bool kept;
+    const char* action;  // what the answer's action moved
+  } cases[] = {
+      {"ok", "-> ok (answered)", true, "  changed: dmCollate DMCOLLATE_0 -> DMCOLLATE_1\n"},
+      {"cancel", "-> cancel (answered)", false, "  changed: dmColor DMCOLOR_2 -> MONO (1)\n"},
+      // No answer scripted: the box takes its default button (OK) and the
+      // run goes on.
+      {"", "-> ok (default)", true, "  changed: dmCollate DMCOLLATE_0 -> DMCOLLATE_1\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string answer = *c.answer ? std::string("answer ") + c.answer + " " : "";
+    auto r = run("sheet Turn page 1002 " + answer + "choose 3318 'Orientation 2' list ok");
+    ASSERT_EQ(r.code, 0) << r.out;
+    EXPECT_NE(r.out.find(prompt + " " + c.shown + "\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("message box", r.out.find("message box") + 1), std::string::npos) << "one prompt only\n" << r.out;
+    EXPECT_EQ(r.out.find("  changed: dmOrientation PORTRAIT (1) -> LANDSCAPE (2)\n") != std::string::npos, c.kept)
+        << r.out;
+    EXPECT_NE(r.out.find(c.action), std::string::npos) << r.out;
+    // The combo shows what the setting holds.
+    const std::string shown = c.kept ? "selection 1 \"Orientation 2\"" : "selection 0 \"Orientation 1\"";
+    const size_t combo = r.out.find("\n     3318 ");
+    ASSERT_NE(combo, std::string::npos) << r.out;
+    EXPECT_NE(r.out.substr(combo, r.out.find('\n', combo + 1) - combo).find(shown), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("result: 1 (IDOK)"), std::string::npos) << r.out;
+  }
+}
+
+
+// On a landscape sheet, choosing Tray 1 runs the tray's transact, which turns
+// the paper back to portrait: the orientation choice is refreshed and shows it.
+TEST_F(ZeltctlSheet, AChoicesTransactMovesAnotherSettingAndThePageShowsIt) {
+  auto r = run("sheet Hiding page 1002 choose 3318 'Orientation 2' choose 2007 'Tray 1' list cancel");
+  ASSERT_EQ(r.code, 0) << r.out;
+  const size_t second = r.out.find("  changed: dmDefaultSource ALL (7) -> TRAY1 (1)\n");
+  ASSERT_NE(second, std::string::npos) << r.out;
+  // The report of the tray choice (the lines after the first action's
+  // "refreshed:" line).
+  const size_t from = r.out.rfind("  refreshed:", second);
+  ASSERT_NE(from, std::string::npos) << r.out;
+  const size_t to = r.out.find("  refreshed:", second);
+  ASSERT_NE(to, std::string::npos) << r.out;
+  const std::string report = r.out.substr(from + 1, r.out.find('\n', to) - from);
+  EXPECT_NE(report.find("  changed: dmOrientation LANDSCAPE (2) -> PORTRAIT (1)\n"), std::string::npos) << report;
+  const std::string refreshed = report.substr(report.find("  refreshed:", 1));
+  EXPECT_NE(refreshed.find(" 3318"), std::string::npos) << refreshed;
+  EXPECT_NE(refreshed.find(" 2007"), std::string::npos) << refreshed;
+  const size_t combo = r.out.find("\n     3318 ");
+  ASSERT_NE(combo, std::string::npos) << r.out;
+  EXPECT_NE(r.out.substr(combo, r.out.find('\n', combo + 1) - combo).find("selection 0 \"Orientation 1\""),
+            std::string::npos)
+      << r.out;
+}
+
 }  // namespace

@@ -106,7 +106,10 @@ class Change : public zelt::test::ModelContextTest {
   bool heardEvent(DWORD code) const {
     return std::find(g_heard.events.begin(), g_heard.events.end(), code) != g_heard.events.end();
   }
-
+  bool heardRefusal() const {
+    return std::find_if(g_heard.dialog.begin(), g_heard.dialog.end(),
+                        [](const auto& d) { return d.first == WM_APP + 7; }) != g_heard.dialog.end();
+  }
   DrvContext* ctx = nullptr;
   std::vector<PageDef*> opened;
 };
@@ -397,6 +400,116 @@ TEST_F(Change, AControlUnderAnUnselectedTabIsHiddenUnlessTheSelectedTabListsIt) 
   tab->kindData = data;
   DlgRefreshPage(ctx, page, 1);
   EXPECT_TRUE(IsWindowVisible(b->window));
+}
+
+
+// The full sample with one more alert on a choice: turning the paper to
+// landscape asks OK or Cancel; OK's action turns collation on, Cancel's
+// turns colour off.
+const char* kTurnAlert = R"(
+*Judge 901=TurnedLandscape: ZLD_dmOrientation == DMORIENTATION_2
+*Judge 902=AnyCopies: ZLD_dmCopies >= 0
+*Action 901=CollateOnOk: { { ZLD_dmCollate DMCOLLATE_1 } }
+*Action 902=MonoOnCancel: { { ZLD_dmColor DMCOLOR_1 } }
+*Transact 901=TurnKept: { { AnyCopies CollateOnOk } }
+*Transact 902=TurnRefused: { { AnyCopies MonoOnCancel } }
+*AlertAction 901=TurnAnswers: { { IDOKBUTTON TurnKept NULL NULL } { IDCANCELBUTTON TurnRefused NULL NULL } }
+*Alert 901=TurnWarnings: {
+ { TurnedLandscape ZLD_LockPaperSizeFreeMessage MB_ICONQUESTION MB_OKCANCEL AlertProperty TurnAnswers }
+}
+*Exclusive: {
+ { ZLD_dmOrientation NULL NULL NULL TurnWarnings NULL NULL NULL }
+}
+)";
+constexpr WORD kItemOrientation = 7, kItemColor = 15, kItemPunch = 62;
+
+TEST_F(Change, AChoicesPromptKeepsTheValueOnOkAndTakesItBackOnCancel) {
+  ctx = buildOn(zelt::test::sampleText("zelt-full.zmd") + kTurnAlert);
+  ASSERT_NE(ctx, nullptr);
+  DlgInitPageOnce(ctx, nullptr);
+  ctx->work->layoutPending = 0;
+  PageDef* page = open(1002);
+  ASSERT_NE(page, nullptr);
+  ControlDef* turn = control(page, 3318);  // the orientation combo
+  ASSERT_TRUE(turn && turn->node);
+  const ValueNameDef* portrait = TblFindValueNameByName("DMORIENTATION_1");
+  const ValueNameDef* landscape = TblFindValueNameByName("DMORIENTATION_2");
+  ASSERT_TRUE(portrait && landscape);
+  const uint64_t collate = ItemGetRaw(ctx, kItemCollate, nullptr), color = ItemGetRaw(ctx, kItemColor, nullptr);
+  ASSERT_NE(collate, 1u);
+  ASSERT_NE(color, 1u);
+  struct {
+    int answer;
+    int refused;
+    uint64_t orientation, collate, color;
+  } cases[] = {
+      {IDCANCEL, 1, 1, collate, 1},  // the old value back, Cancel's action ran
+      {IDOK, 0, 2, 1, color},        // the value kept, OK's action ran
+  };
+  for (const auto& c : cases) {
+    ItemSetRaw(ctx, kItemOrientation, 1);
+    ItemSetRaw(ctx, kItemCollate, collate);
+    ItemSetRaw(ctx, kItemColor, color);
+    g_heard = Heard{};
+    ScriptedMessageBoxes boxes{ExpectedBox{u"", u"", MB_ICONQUESTION | MB_OKCANCEL, c.answer}};
+    EXPECT_EQ(DlgChangeOption(ctx, page, turn, static_cast<uint64_t>(landscape->valueId), 1), c.refused) << c.answer;
+    EXPECT_EQ(boxes.left(), 0u);
+    EXPECT_EQ(ItemGetRaw(ctx, kItemOrientation, nullptr), c.orientation) << c.answer;
+    EXPECT_EQ(ItemGetRaw(ctx, kItemCollate, nullptr), c.collate) << c.answer;
+    EXPECT_EQ(ItemGetRaw(ctx, kItemColor, nullptr), c.color) << c.answer;
+    EXPECT_EQ(heardEvent(42), c.refused != 0) << c.answer;
+    EXPECT_EQ(heardRefusal(), c.refused != 0) << c.answer;
+  }
+  // A prompt no test scripted fails the test; it takes its default button
+  // (OK) and returns.
+  ItemSetRaw(ctx, kItemOrientation, 1);
+  EXPECT_NONFATAL_FAILURE(DlgChangeOption(ctx, page, turn, static_cast<uint64_t>(landscape->valueId), 1),
+                          "unexpected message box");
+  // Back to portrait raises no alert: nothing is shown.
+  EXPECT_EQ(DlgChangeOption(ctx, page, turn, static_cast<uint64_t>(portrait->valueId), 1), 0);
+  EXPECT_EQ(ItemGetRaw(ctx, kItemOrientation, nullptr), 1u);
+}
+
+// Notes the active window, then changes a setting as the user would in it.
+struct OpenDialog {
+  DrvContext* ctx;
+  HWND window = nullptr;
+};
+void changeInDialog(void* arg) {
+  auto* d = static_cast<OpenDialog*>(arg);
+  d->window = GetActiveWindow();
+  ItemSetRaw(d->ctx, 62, 0);  // punch off
+}
+
+TEST_F(Change, ACancelledFollowUpDialogRefreshesItsPageFully) {
+  PageDef* page = open(1010);
+  const OptionNode* punch = node("ZLD_rdmFuncSelectPunch");
+  ASSERT_NE(punch, nullptr);
+  DlgRefreshPage(ctx, page, 1);
+  pump();
+  ItemSetRaw(ctx, kItemPunch, 1);
+  const int depth = CtxSnapshotDepth(ctx);
+  g_heard = Heard{};
+  OpenDialog seen{ctx};
+  // The finisher page opens as a modal dialog; the user turns punch off in
+  // it and leaves it with Escape.
+  zplat::ui::setScript({zplat::ui::call(&changeInDialog, &seen), zplat::ui::key(2039, VK_ESCAPE)});
+  EXPECT_EQ(DlgRunTransacts(ctx, page, punch, 0), 1);
+  EXPECT_EQ(zplat::ui::actionsLeft(), 0u);  // the dialog opened and its Cancel was pressed
+  zplat::ui::setScript({});
+  ASSERT_NE(seen.window, nullptr);
+  EXPECT_NE(seen.window, page->window);
+  EXPECT_FALSE(IsWindow(seen.window));
+  EXPECT_EQ(CtxSnapshotDepth(ctx), depth);
+  EXPECT_TRUE(heardEvent(34));   // rolled back
+  EXPECT_FALSE(heardEvent(35));  // not kept
+  EXPECT_EQ(ItemGetRaw(ctx, kItemPunch, nullptr), 1u);  // the dialog's changes rolled back
+  // Every control of the page was refreshed after the dialog closed.
+  for (int i = 0; i < page->controlCount; ++i)
+    EXPECT_NE(std::find(g_heard.refreshed.begin(), g_heard.refreshed.end(), page->controls[i].controlId),
+              g_heard.refreshed.end())
+        << page->controls[i].controlId;
+  EXPECT_EQ(ctx->work->followUpNode, nullptr);  // the dialog's Cancel cleared the guard
 }
 
 }  // namespace

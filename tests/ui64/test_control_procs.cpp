@@ -142,12 +142,12 @@ TEST_F(Procs, AStepLoopEndsOnALostCaptureADestroyedButtonOrQuit) {
   control(2503)->window = nullptr;
   // The release message alone does nothing, and so does a press elsewhere.
   EXPECT_EQ(SendMessageW(control(2502)->window, kMsgStep, 0, 0), 0);
-  EXPECT_EQ(SendMessageW(control(2245)->window, kMsgStep, WM_LBUTTONDOWN, 0), 0);
+  EXPECT_EQ(SendMessageW(control(3612)->window, kMsgStep, WM_LBUTTONDOWN, 0), 0);
 }
 
 TEST_F(Procs, ATooltipShowsAfterASecondOnlyWhileThePointerIsOnItsControl) {
   ASSERT_NE(open(1038), nullptr);
-  ControlDef* c = control(2245);
+  ControlDef* c = control(3612);
   c->tooltipId = 10031;
   RECT r{};
   GetWindowRect(c->window, &r);

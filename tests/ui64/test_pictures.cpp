@@ -3,6 +3,7 @@
 // the plain and themed backgrounds, the composition of a paint, hot spots.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -316,7 +317,12 @@ TEST_F(Pictures, TheSampleAndPreviewKindDataNameSettings) {
     ControlDef* c = control(page, id);
     ASSERT_NE(c, nullptr) << id;
     ASSERT_EQ(KindDataType(c->kindData), 8) << id;
-    EXPECT_EQ(static_cast<const KindDataPreview*>(c->kindData)->entries[1], 965) << id;
+    // The thirteen watermark settings in the order the preview reads them,
+    // whatever the model makes of the font name's symbol.
+    const WORD* e = static_cast<const KindDataPreview*>(c->kindData)->entries;
+    EXPECT_EQ(std::vector<WORD>(e, e + 14),
+              (std::vector<WORD>{949, 965, 971, 958, 967, 957, 964, 966, 950, 972, 959, 960, 955, 0}))
+        << id;
   }
   EXPECT_EQ(pic().balance[0], 50);
   EXPECT_EQ(pic().background, GetSysColor(COLOR_BTNFACE));
@@ -353,9 +359,10 @@ class Previews : public Pictures {
     preview = CtxFindControlByDlgId(ctx, page, 2039);
     ASSERT_NE(preview, nullptr);
     ASSERT_EQ(KindDataType(preview->kindData), 8);
-    // The watermark's settings in the order the preview reads them.
-    preview->kindData = &kWatermarkData;
-    e = kWatermarkData.entries;
+    // The table's own record, as the sheet converts it, names the
+    // watermark's settings in the order the preview reads them.
+    e = static_cast<const KindDataPreview*>(preview->kindData)->entries;
+    ASSERT_TRUE(std::equal(e, e + 14, kWatermarkData.entries));
     wnd = CreateWindowExW(0, u"Static", u"", WS_VISIBLE, 0, 0, 108, 107, nullptr, nullptr, nullptr, nullptr);
     ItemSetRaw(ctx, 60, 1);   // rdmFuncSelectWaterMark
     ItemSetRaw(ctx, 117, 1);  // text

@@ -8,8 +8,15 @@
 // (ui64/pictures/bitmap_ranges.h) as compiled in. Writes
 // OUT_DIR/zelt-samples-us.rc and OUT_DIR/zelt-samples-neutral.rc. It stops
 // at the first line it dislikes and names it; nothing is written then.
+//
+// The file dialogs share one old-style layout with the standard ids (name
+// field 1152, file list 1120, folder list 1121, type combo box 1136, OK and
+// Cancel); a dialog line adds a caption, a multiple-selection file list, a
+// check box below the type combo box and up to three buttons stacked below
+// Cancel.
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -50,6 +57,95 @@ std::string quotedRest(const std::string& file, int line, const std::string& tex
   return text.substr(open, close - open + 1);
 }
 
+// The words of a line, a quoted text being one word with its quotes.
+std::vector<std::string> quotedTokens(const std::string& file, int line, const std::string& text) {
+  std::vector<std::string> out;
+  size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] == ' ' || text[i] == '\t') {
+      ++i;
+      continue;
+    }
+    size_t end;
+    if (text[i] == '"') {
+      end = text.find('"', i + 1);
+      if (end == std::string::npos) gen::fail(file, line, "a quoted text without its closing quote");
+      ++end;
+      if (end < text.size() && text[end] != ' ' && text[end] != '\t') gen::fail(file, line, "text right after a quote");
+    } else {
+      end = text.find_first_of(" \t", i);
+      if (end == std::string::npos) end = text.size();
+    }
+    out.push_back(text.substr(i, end - i));
+    i = end;
+  }
+  return out;
+}
+
+bool quoted(const std::string& word) { return word.size() >= 3 && word.front() == '"' && word.back() == '"'; }
+
+// One file-dialog template.
+struct FileDialog {
+  int id = 0;
+  std::string caption;  // quoted
+  bool multi = false;
+  int checkId = 0;
+  std::string checkText;
+  std::vector<std::pair<int, std::string>> buttons;
+};
+
+// dialog ID "CAPTION" [multi] [check ID "TEXT"] [button ID "TEXT"]...
+FileDialog parseDialog(const std::string& file, int line, const std::vector<std::string>& w, int lastId) {
+  FileDialog d;
+  if (w.size() < 3 || !quoted(w[2])) gen::fail(file, line, "dialog takes an id and a quoted caption");
+  d.id = number(file, line, w[1]);
+  if (d.id < 4001 || d.id > 4015) gen::fail(file, line, "a file dialog's id lies in 4001-4015: " + w[1]);
+  if (d.id <= lastId) gen::fail(file, line, "dialog ids must ascend: " + w[1]);
+  d.caption = w[2];
+  // The ids of the shared layout, which an added control may not take.
+  std::set<int> used = {1, 2, 1089, 1090, 1120, 1121, 1136, 1152, 65535};
+  for (size_t i = 3; i < w.size(); ++i) {
+    if (w[i] == "multi" && !d.multi) {
+      d.multi = true;
+      continue;
+    }
+    if ((w[i] != "check" && w[i] != "button") || i + 2 >= w.size() || !quoted(w[i + 2]))
+      gen::fail(file, line, "expected multi, check ID \"TEXT\" or button ID \"TEXT\": " + w[i]);
+    const int id = number(file, line, w[i + 1]);
+    if (!used.insert(id).second) gen::fail(file, line, "control id " + w[i + 1] + " is taken");
+    if (w[i] == "check") {
+      if (d.checkId) gen::fail(file, line, "one check box per dialog");
+      d.checkId = id;
+      d.checkText = w[i + 2];
+    } else {
+      if (d.buttons.size() == 3) gen::fail(file, line, "at most three buttons below Cancel");
+      d.buttons.emplace_back(id, w[i + 2]);
+    }
+    i += 2;
+  }
+  return d;
+}
+
+std::string dialogScript(const FileDialog& d) {
+  const std::string list = "LBS_NOTIFY | WS_VSCROLL | WS_TABSTOP";
+  std::string s = std::to_string(d.id) + " DIALOGEX 0, 0, 230, 190\n" +
+                  "STYLE WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT\n" + "CAPTION " + d.caption +
+                  "\nFONT 8, \"MS Shell Dlg\"\nBEGIN\n" + "  LTEXT \"File &name:\", 1090, 6, 6, 76, 9\n" +
+                  "  EDITTEXT 1152, 6, 16, 90, 12, ES_AUTOHSCROLL\n" + "  LISTBOX 1120, 6, 32, 90, 68, " + list +
+                  (d.multi ? " | LBS_EXTENDEDSEL" : "") + "\n" + "  LTEXT \"&Folders:\", 65535, 110, 6, 92, 9\n" +
+                  "  LISTBOX 1121, 110, 32, 92, 68, " + list + "\n" +
+                  "  LTEXT \"Files of &type:\", 1089, 6, 104, 90, 9\n" +
+                  "  COMBOBOX 1136, 6, 114, 90, 60, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP\n";
+  if (d.checkId) s += "  AUTOCHECKBOX " + d.checkText + ", " + std::to_string(d.checkId) + ", 6, 134, 150, 10\n";
+  s += "  DEFPUSHBUTTON \"OK\", 1, 172, 6, 50, 14\n  PUSHBUTTON \"Cancel\", 2, 172, 24, 50, 14\n";
+  int y = 120;
+  for (const auto& [id, text] : d.buttons) {
+    s += "  PUSHBUTTON " + text + ", " + std::to_string(id) + ", 172, " + std::to_string(y) + ", 50, 14\n";
+    y += 18;
+  }
+  return s + "END\n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -64,9 +160,12 @@ int main(int argc, char** argv) {
   };
   std::vector<DepthRule> depths;
   std::map<int, std::string> strings;
+  std::vector<FileDialog> dialogs;
   for (const auto& [n, text] : gen::readSource(source)) {
     auto words = gen::tokens(text);
-    if (words[0] == "depth") {
+    if (words[0] == "dialog") {
+      dialogs.push_back(parseDialog(source, n, quotedTokens(source, n, text), dialogs.empty() ? 0 : dialogs.back().id));
+    } else if (words[0] == "depth") {
       if (words.size() != 3) gen::fail(source, n, "depth takes BITS and an id range");
       int bits = number(source, n, words[1]), first, last;
       if (bits != 4 && bits != 8) gen::fail(source, n, "a sample bitmap has 4 or 8 bits");
@@ -114,9 +213,15 @@ int main(int argc, char** argv) {
     for (const auto& [id, text] : strings) us += "  " + std::to_string(id) + ", " + text + "\n";
     us += "END\n";
   }
+  if (!dialogs.empty()) {
+    us += "\n// The file dialogs: old-style templates with the standard ids (name field\n"
+          "// 1152, file list 1120, folder list 1121, type combo box 1136).\n";
+    for (const FileDialog& d : dialogs) us += "\n" + dialogScript(d);
+  }
   const std::string out(argv[2]);
   gen::writeFile(out + "/zelt-samples-us.rc", us);
   gen::writeFile(out + "/zelt-samples-neutral.rc", neutral);
-  std::printf("gen_samples: %d language and %d neutral bitmaps, %zu strings\n", count[0], count[1], strings.size());
+  std::printf("gen_samples: %d language and %d neutral bitmaps, %zu strings, %zu file dialogs\n", count[0], count[1],
+              strings.size(), dialogs.size());
   return 0;
 }

@@ -9,6 +9,8 @@
 #include "kinds/number_parse.h"
 #include "model_context.h"
 #include "settings/item.h"
+#include "settings/item_format.h"
+#include "settings/item_node.h"
 #include "settings/item_states.h"
 #include "settings/name_tables.h"
 #include "settings/page_lookup.h"
@@ -280,6 +282,92 @@ TEST_F(EditKinds, CommitLimitsToTheRecordsBounds) {
   SetWindowTextW(c.window, u"");
   CtlNumberEditRefresh(ctx, page, &c);
   EXPECT_EQ(shown(c), u"25");
+}
+
+
+// A number's unit string is the first field of its parameter block (the
+// lead number of NumericValue); the third is the edits' scale. The scale
+// here (1) is also a string id ("Auto Tray Select"), so a reader that took
+// the third field for the unit would show that text instead.
+// The full sample with dmScale's NumericValue statement replaced by
+// `numericValue`, and page 1002's window again.
+class EditRecords : public EditKinds {
+ protected:
+  void rebuildWithScale(const std::string& numericValue) {
+    std::string model = zelt::test::sampleText("zelt-full.zmd");
+    const std::string plain = "*NumericValue: \"0 100 25 400 0 0\"";
+    const size_t at = model.find(plain);
+    ASSERT_NE(at, std::string::npos);
+    model.replace(at, plain.size(), "*NumericValue: " + numericValue);
+    if (page && page->window) DestroyWindow(page->window);
+    page = nullptr;
+    ctx = buildOn(model);
+    ASSERT_NE(ctx, nullptr);
+    page = CtxFindPage(ctx, 1002);
+    ASSERT_NE(page, nullptr);
+    page->window = CreateWindowExW(0, u"#32770", u"", WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr, nullptr, nullptr);
+  }
+};
+
+TEST_F(EditRecords, TheUnitStringIsTheParameterBlocksFirstFieldForEveryReader) {
+  rebuildWithScale("153 \"4 100 25 400 1 1\"");  // string 153: " mm"
+  ControlDef c = bind("ZLD_dmScale", 63);
+  ASSERT_NE(c.item, nullptr);
+  // The item store's display text.
+  WORD unit = 0;
+  EXPECT_EQ(ItemGetOptionNodeKind(ctx, c.symbol, &unit), kNodeNumber);
+  EXPECT_EQ(unit, 153);
+  WCHAR text[64] = {};
+  ItemFormatValueText(ctx, c.symbol, text, 64);
+  EXPECT_EQ(std::u16string(text), u"100 mm");
+  // The number edit's limit (text length plus unit) and its text.
+  CtlNumberEditInit(ctx, page, &c);
+  EXPECT_EQ(SendMessageW(c.window, EM_GETLIMITTEXT, 0, 0), 4 + 3);
+  CtlNumberEditRefresh(ctx, page, &c);
+  EXPECT_EQ(shown(c), u"100 mm");
+}
+
+
+// Hostile number records: bounds inverted or at the 32-bit limits, a scale
+// of 0 or not a power of ten, text lengths of 0 or past 1,024, a unit
+// string past 16 characters. The edit's limit stays the text length plus at
+// most 16 units, the stored value stays within the record (when it bounds
+// anything) and the 16-bit setting, and the shown text ends with the unit.
+TEST_F(EditRecords, HostileNumberRecordsKeepTheEditAndTheSettingSound) {
+  struct {
+    const char* record;  // NumericValue: lead (unit string id), "text length, default, min, max, scale, step"
+    const char16_t* typed;
+    uint64_t stored;     // as a 16-bit setting holds it
+    const char16_t* unit;
+    LRESULT limit;
+  } cases[] = {
+      {"153 \"4 100 25 400 1 1\"", u"1000", 400, u" mm", 4 + 3},
+      {"153 \"4 100 400 25 1 1\"", u"1000", 1000, u" mm", 4 + 3},  // inverted: bounds nothing
+      {"0 \"11 0 -2147483648 2147483647 1 1\"", u"70000", 32767, u"", 11},
+      {"0 \"11 0 -2147483648 2147483647 1 1\"", u"-70000", static_cast<uint16_t>(-32768), u"", 11},
+      {"0 \"4 100 25 400 0 0\"", u"150", 150, u"", 4},
+      {"0 \"4 100 25 400 250 1\"", u"1", 400, u"", 4},   // 250 reads three decimals: 1000
+      {"0 \"5000 100 25 400 1 1\"", u"399", 399, u"", 5000},
+      {"0 \"0 100 25 400 1 1\"", u"150", 150, u"", 0x7FFFFFFE},  // 0: the edit's own largest limit
+      // 10205 is a sentence: only its first 16 characters are the unit.
+      {"10205 \"4 100 25 400 1 1\"", u"20", 25, u"The administrato", 4 + 16},
+  };
+  for (const auto& k : cases) {
+    rebuildWithScale(k.record);
+    ControlDef c = bind("ZLD_dmScale", 63);
+    ASSERT_NE(c.item, nullptr) << k.record;
+    CtlNumberEditInit(ctx, page, &c);
+    EXPECT_EQ(SendMessageW(c.window, EM_GETLIMITTEXT, 0, 0), k.limit) << k.record;
+    SetWindowTextW(c.window, k.typed);
+    CtlNumberEditCommit(ctx, page, &c, WM_KILLFOCUS, 0, 0);
+    EXPECT_EQ(static_cast<uint16_t>(ItemGetMappedValue(ctx, c.item)), k.stored) << k.record;
+    SetWindowTextW(c.window, u"");
+    CtlNumberEditRefresh(ctx, page, &c);
+    const std::u16string text = shown(c);
+    const std::u16string unit = k.unit;
+    EXPECT_TRUE(text.size() > unit.size() && text.compare(text.size() - unit.size(), unit.size(), unit) == 0)
+        << k.record << ": " << std::string(text.begin(), text.end());
+  }
 }
 
 }  // namespace
