@@ -28,7 +28,7 @@ constexpr const char* kName = "bidi";
 
 // ---- Script ------------------------------------------------------------------------
 
-using Script = std::map<std::string, std::string>;
+using Script = zelt::fakes::Script;
 
 // The printer of the bundled full sample, answered without a script.
 const Script& defaults() {
@@ -53,28 +53,12 @@ const Script& defaults() {
 
 Script readScript() {
   Script s = defaults();
-  std::ifstream in(zelt::fakes::fakeHome(kName) / "script.ini");
-  std::string line;
-  while (std::getline(in, line)) {
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
-    size_t b = line.find_first_not_of(' ');
-    if (b == std::string::npos || line[b] == ';' || line[b] == '#' || line[b] == '[') continue;
-    size_t eq = line.find('=');
-    if (eq == std::string::npos) continue;
-    std::string key = line.substr(b, eq - b);
-    while (!key.empty() && key.back() == ' ') key.pop_back();
-    std::string value = line.substr(eq + 1);
-    size_t vb = value.find_first_not_of(' ');
-    s[key] = vb == std::string::npos ? "" : value.substr(vb);
-  }
+  zelt::fakes::readScriptInto(kName, s);
   return s;
 }
 
-bool has(const Script& s, const std::string& key) { return s.count(key) != 0; }
-long number(const Script& s, const std::string& key, long fallback) {
-  auto it = s.find(key);
-  return it == s.end() || it->second.empty() ? fallback : std::strtol(it->second.c_str(), nullptr, 0);
-}
+bool has(const Script& s, const std::string& key) { return zelt::fakes::scriptHas(s, key); }
+long number(const Script& s, const std::string& key, long fallback) { return zelt::fakes::scriptNumber(s, key, fallback); }
 std::string text(const Script& s, const std::string& key) {
   auto it = s.find(key);
   return it == s.end() ? std::string() : it->second;
