@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "mem_canvas.h"
 #include "zplat/paint_host.h"
 #include "zplat/zplat.h"
 
@@ -12,29 +13,7 @@ namespace {
 
 using zplat::paint::Image;
 
-struct Mem {
-  HDC dc = CreateCompatibleDC(nullptr);
-  HBITMAP bmp;
-  HGDIOBJ old;
-  Mem(int w, int h, COLORREF fill = 0xFFFFFF) {
-    bmp = CreateCompatibleBitmap(dc, w, h);
-    old = SelectObject(dc, bmp);
-    HBRUSH b = CreateSolidBrush(fill);
-    RECT r{0, 0, w, h};
-    FillRect(dc, &r, b);
-    DeleteObject(b);
-  }
-  ~Mem() {
-    SelectObject(dc, old);
-    DeleteObject(bmp);
-    DeleteDC(dc);
-  }
-  Image image() const {
-    Image i;
-    zplat::paint::dcImage(dc, &i);
-    return i;
-  }
-};
+using Mem = zelt::test::MemCanvas;
 
 TEST(GdiPaint, EveryRop3WorksBitwiseOnPatternSourceAndTarget) {
   struct Case {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "kinds/kinds_fixture.h"
+#include "mem_canvas.h"
 #include "pictures/pictures.h"
 #include "settings/context.h"
 #include "zplat/paint_host.h"
@@ -34,28 +35,9 @@ class KindDrawing : public KindsTest {
     EXPECT_EQ(send(c, WM_DRAWITEM, c.controlId, reinterpret_cast<LPARAM>(&dis)), 1);
     return canvas.image();
   }
-  struct Canvas {
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bmp;
-    HGDIOBJ old;
-    Canvas(int w, int h) {
-      bmp = CreateCompatibleBitmap(dc, w, h);
-      old = SelectObject(dc, bmp);
-      RECT all{0, 0, w, h};
-      HBRUSH green = CreateSolidBrush(0x00FF00);
-      FillRect(dc, &all, green);
-      DeleteObject(green);
-    }
-    ~Canvas() {
-      SelectObject(dc, old);
-      DeleteObject(bmp);
-      DeleteDC(dc);
-    }
-    Image image() const {
-      Image i;
-      zplat::paint::dcImage(dc, &i);
-      return i;
-    }
+  // Green shows where a drawing left the background.
+  struct Canvas : zelt::test::MemCanvas {
+    Canvas(int w, int h) : MemCanvas(w, h, 0x00FF00) {}
   };
 };
 

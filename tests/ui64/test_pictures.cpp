@@ -12,6 +12,7 @@
 #include "control_kinds.h"
 #include "features/res_bitmap_cache.h"
 #include "features/res_libraries.h"
+#include "mem_canvas.h"
 #include "model_context.h"
 #include "pictures/pictures.h"
 #include "settings/context.h"
@@ -41,27 +42,7 @@ class Pictures : public zelt::test::ModelContextTest {
   DrvContext* ctx = nullptr;
 };
 
-// A memory DC over a w x h bitmap filled with `fill`.
-struct Canvas {
-  HDC dc = CreateCompatibleDC(nullptr);
-  HBITMAP bmp;
-  HGDIOBJ old;
-  Canvas(int w, int h, COLORREF fill) {
-    bmp = CreateCompatibleBitmap(dc, w, h);
-    old = SelectObject(dc, bmp);
-    DlgFillBox(dc, std::make_unique<RECT>(RECT{0, 0, w, h}).get(), fill);
-  }
-  ~Canvas() {
-    SelectObject(dc, old);
-    DeleteObject(bmp);
-    DeleteDC(dc);
-  }
-  Image image() const {
-    Image i;
-    zplat::paint::dcImage(dc, &i);
-    return i;
-  }
-};
+using Canvas = zelt::test::MemCanvas;
 
 const void* idOf(int id) { return reinterpret_cast<const void*>(static_cast<uintptr_t>(id)); }
 
