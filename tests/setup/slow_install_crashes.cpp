@@ -46,6 +46,14 @@ struct Scenario {
   // acts once: run again after its keys went, it is a plain installation,
   // which forgets the batch markers as a second installation always does.
   void (*afterRerun)() = nullptr;
+  // Crash points unless every write is asked for (0: kCrashPoints). Each
+  // point of an installation costs seconds under the sanitizers.
+  int crashPoints = 0;
+  // A context build whose write count varies by a write or two between
+  // processes (caches filled by whichever process comes first): a child
+  // that ends before its crash point has nothing left to crash, and the
+  // root it leaves is still checked.
+  bool countVaries = false;
 };
 
 void AddLocal() {
@@ -278,9 +286,14 @@ void BatchKeysNeverLost() {
     WCHAR v[8] = {};
     return GetPrivateProfileStringW(u"Office", key, u"\x01", v, 8, zelt.c_str()) == 1 && v[0] == 1;
   };
-  for (const BatchKey& k : kBatchKeys)
-    if (absent(k.key)) EXPECT_TRUE(StoredElsewhere(k.value)) << zelt::test::Narrow(k.key) << " went unstored";
-  if (absent(u"DefaultRst")) EXPECT_FALSE(absent(u"DefaultRstName"));
+  for (const BatchKey& k : kBatchKeys) {
+    if (absent(k.key)) {
+      EXPECT_TRUE(StoredElsewhere(k.value)) << zelt::test::Narrow(k.key) << " went unstored";
+    }
+  }
+  if (absent(u"DefaultRst")) {
+    EXPECT_FALSE(absent(u"DefaultRstName"));
+  }
   WCHAR other[16] = {};
   GetPrivateProfileStringW(u"Other", u"SetUserID", u"", other, 16, zelt.c_str());
   EXPECT_EQ(std::u16string(other), u"OTHER1");
@@ -473,10 +486,12 @@ const Scenario kScenarios[] = {
     {"connection-first-use", AddConnection, ConnectionFirstUse},
     {"rename", PrepareRename, Rename},
     {"terminal-user", PrepareTerminalUser, TerminalUserFirstUse},
-    {"batch-first", PrepareBatchFirst, InitialiseAndDefault, BatchKeysNeverLost, BatchApplied},
-    {"batch-convert", PrepareBatchConvert, BatchConvert, BatchKeysNeverLost, BatchApplied},
+    // Ten points each (the first and the last among them) keep these inside
+    // a few minutes under the sanitizers; ZELT_CRASH_EVERY_WRITE=1 runs all.
+    {"batch-first", PrepareBatchFirst, InitialiseAndDefault, BatchKeysNeverLost, BatchApplied, 10, true},
+    {"batch-convert", PrepareBatchConvert, BatchConvert, BatchKeysNeverLost, BatchApplied, 10, true},
     {"preset-rebuild", PrepareRebuild, Rebuild, UserPresetsListed},
-    {"bidi-hand-over", PrepareHandOver, HandOver, StateNeverLost},
+    {"bidi-hand-over", PrepareHandOver, HandOver, StateNeverLost, nullptr, 10, true},
 };
 
 // An ini file as sections of keys and values; any other file as its bytes.
@@ -568,7 +583,8 @@ class InstallCrashes : public SetupRoot {
     // points (the first and the last among them) keeps the suite inside its
     // time; ZELT_CRASH_EVERY_WRITE=1 crashes at every one.
     const char* every = std::getenv("ZELT_CRASH_EVERY_WRITE");
-    const int points = every && std::string(every) == "1" ? n : std::min(n, kCrashPoints);
+    const int points =
+        every && std::string(every) == "1" ? n : std::min(n, s.crashPoints ? s.crashPoints : kCrashPoints);
     int last = 0;
     for (int p = 1; p <= points; ++p) {
       const int k = points == n ? p : 1 + static_cast<int>(int64_t(p - 1) * (n - 1) / (points - 1 > 0 ? points - 1 : 1));
@@ -578,7 +594,10 @@ class InstallCrashes : public SetupRoot {
       const std::string root = CopyOf(base, std::to_string(k));
       const pid_t child = zelt::test::spawnSelf("InstallCrashes.Child", kRoleVar,
                                                 std::string(s.name) + "|" + std::to_string(k) + "|" + root);
-      ASSERT_EQ(zelt::test::waitChild(child), 86);
+      const int status = zelt::test::waitChild(child);
+      if (!(s.countVaries && status == 1)) {
+        ASSERT_EQ(status, 86);
+      }
       zplat::setRootDir(root);
       if (s.afterCrash) s.afterCrash();
       s.run();
