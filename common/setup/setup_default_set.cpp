@@ -166,6 +166,16 @@ int RegisterDefaultPreset(const WCHAR* copy, const WCHAR* listed, const WCHAR* n
   return FmPresetAppend(ctx, copy, name && name[0] ? name : u"NoName", comment ? comment : u"");
 }
 
+// 1 when one of the first `count` preset entries names `copy`.
+bool ListsCopy(const WCHAR* copy, int count, DrvContext* ctx) {
+  for (int n = 0; n < count; ++n) {
+    WCHAR key[32], path[kUlistPathUnits];
+    UlistFormatPresetKey(key, n, 0);
+    if (UlistReadEntryPath(ctx, key, path) && SameText(path, copy)) return true;
+  }
+  return false;
+}
+
 // Installs a listed file and its registered copy as the import flags ask.
 int InstallListed(const WCHAR* listed, const WCHAR* copy, DWORD flags, DrvContext* ctx, DWORD copyFlags) {
   const bool batch = (flags & kImportBatch) != 0;
@@ -216,7 +226,9 @@ int SetupImportDefaultPresets(const WCHAR* set, const WCHAR* language, DWORD fla
         if (SetupPresetNotDisabled(listed, ctx) && SetupCheckPresetConditions(listed, ctx) &&
             SetupCheckPresetTintBlock(listed, ctx)) {
           if (batch) {
-            add = true;
+            // A batch installation keeps the list it finds: one the spooler
+            // runs again after a crash already lists the copies it made.
+            add = !ListsCopy(copy, c, ctx);
           } else if (!SetupFindPresetDuplicate(copy, name, count, entries, nullptr) && i != 1 &&
                      (flags & kImportRebuild)) {
             add = true;

@@ -6,12 +6,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "child_process.h"
+#include "fixture_queue.h"
+#include "device/bidi_entry_pending.h"
+#include "settings/ctx_services.h"
 #include "setup/setup_cleanup.h"
+#include "setup/setup_presets.h"
 #include "setup/setup_user.h"
 #include "setup_kit.h"
 #include "storage/data_folders.h"
@@ -40,7 +45,21 @@ struct Scenario {
   const char* name;
   void (*prepare)();
   void (*run)();
+  // What must hold in the root a crash left, before the rerun (may be null).
   void (*afterCrash)() = nullptr;
+  // What must hold after the rerun, for a run that is not the same twice
+  // (may be null: the root then equals a clean run's). A batch installation
+  // acts once: run again after its keys went, it is a plain installation,
+  // which forgets the batch markers as a second installation always does.
+  void (*afterRerun)() = nullptr;
+  // Crash points unless every write is asked for (0: kCrashPoints). Each
+  // point of an installation costs seconds under the sanitizers.
+  int crashPoints = 0;
+  // A context build whose write count varies by a write or two between
+  // processes (caches filled by whichever process comes first): a child
+  // that ends before its crash point has nothing left to crash, and the
+  // root it leaves is still checked.
+  bool countVaries = false;
 };
 
 void AddLocal() {
@@ -208,6 +227,265 @@ void ServerFilesWhenMarked() {
     EXPECT_NE(GetFileAttributesW((std::u16string(u"C:\\_zelt\\Office\\") + file).c_str()), INVALID_FILE_ATTRIBUTES)
         << zelt::test::Narrow(file);
 }
+// ---- The batch installation, the preset rebuild and the device-query hand-over ----
+void Put(const std::u16string& file, const char16_t* section, const char16_t* key, const std::u16string& value) {
+  WritePrivateProfileStringW(section, key, value.c_str(), file.c_str());
+}
+
+std::u16string SystemFile(const char16_t* name) {
+  WCHAR system[260] = {};
+  GetSystemDirectoryW(system, 260);
+  return std::u16string(system) + u"\\" + name;
+}
+
+std::u16string PrinterIni() {
+  std::u16string n = u"Office";
+  HANDLE h = nullptr;
+  WCHAR path[260] = {};
+  if (OpenPrinterW(n.data(), &h, nullptr)) {
+    SfileBuildPrinterIniPath(path, nullptr, 0, h);
+    ClosePrinter(h);
+  }
+  return path;
+}
+
+// The batch keys of "ZELT.ini" and their values, each found in no other file
+// before the installation stores it.
+struct BatchKey {
+  const char16_t* key;
+  const char16_t* value;
+};
+const BatchKey kBatchKeys[] = {
+    {u"SetUserCode", u"73915502"},
+    {u"SetUserID", u"QZUSER71"},
+    {u"SetOwnerID", u"QZOWNER72"},
+    {u"SetAuthenticationNetworkKey", u"QZNETKEY73"},
+    {u"SetAuthenticationUserName", u"QZUSERNAME74"},
+};
+
+// A default set in the driver folder (two presets, a quality file, a custom
+// size and a watermark) that "ZELT.ini" names for queue "Office".
+void PutBatch() {
+  const std::u16string dir = zelt::test::kDriverFolder;
+  // The job-control library the identity values are stored through.
+  {
+    std::ifstream in(ZELT_FAKE_JOBCTL, std::ios::binary);
+    const std::string lib((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_FALSE(lib.empty());
+    zelt::test::putFile((dir + u"TORJC64.DLL").c_str(), lib.data(), lib.size());
+  }
+  const std::u16string set = dir + u"BATCH.rsb";
+  Put(set, u"us", u"NumDeficonfiles", u"2");
+  for (int i = 1; i <= 2; ++i) {
+    const std::u16string n(1, char16_t(u'0' + i));
+    Put(set, u"us", (u"Deficonfiles" + n).c_str(), u"PRE" + n + u".rsd");
+    Put(dir + u"PRE" + n + u".rsd", u"us", u"setname", u"Preset " + n);
+    Put(dir + u"PRE" + n + u".rsd", u"us", u"setcomment", u"Comment " + n);
+    Put(dir + u"PRE" + n + u".rsd", u"us", u"dmCopies", n);
+  }
+  Put(set, u"us", u"NumDefqualityfiles", u"1");
+  Put(set, u"us", u"Defqualityfiles1", u"QUAL1.rsq");
+  Put(dir + u"QUAL1.rsq", u"us", u"qualityname", u"Fine");
+  Put(set, u"us", u"FreeSizeCount", u"1");
+  Put(set, u"FreeSize0us", u"wdmFreeSizeWidth", u"2100");
+  Put(set, u"FreeSize0us", u"wdmFreeSizeLength", u"2970");
+  Put(set, u"us", u"StampCount", u"1");
+  Put(set, u"Stamp0us", u"wdmWmChar", u"BATCH");
+  const std::u16string zelt = SystemFile(u"ZELT.ini");
+  Put(zelt, u"Office", u"DefaultRst", u"BATCH.rsb");
+  for (const BatchKey& k : kBatchKeys) Put(zelt, u"Office", k.key, k.value);
+  Put(zelt, u"Other", u"SetUserID", u"OTHER1");
+}
+
+void PrepareBatchFirst() {
+  AddLocal();
+  PutBatch();
+}
+
+// Kind 5: a queue installed before, whose DEVMODE the spooler converts
+// while "ZELT.ini" holds batch keys for it. The DEVMODE stored at the first
+// installation waits in a file of the root for the run's process.
+constexpr const char16_t* kStoredDefault = u"C:\\stored.devmode";
+void PrepareBatchConvert() {
+  AddLocal();
+  sp::printerEvent(u"Office", PRINTER_EVENT_INITIALIZE, 0, 0);
+  std::vector<BYTE> dm(1236);
+  LONG needed = 1236;
+  sp::convertDevMode(u"Office", nullptr, reinterpret_cast<DEVMODEW*>(dm.data()), &needed, CDM_DRIVER_DEFAULT);
+  zelt::test::putFile(kStoredDefault, dm.data(), dm.size());
+  PutBatch();
+}
+void BatchConvert() {
+  std::vector<BYTE> in(1236), out(1236);
+  HANDLE f = CreateFileW(kStoredDefault, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  DWORD got = 0;
+  if (f != INVALID_HANDLE_VALUE) {
+    ReadFile(f, in.data(), DWORD(in.size()), &got, nullptr);
+    CloseHandle(f);
+  }
+  // The output names the form to convert to: the driver's own.
+  out = in;
+  LONG needed = 1236;
+  sp::convertDevMode(u"Office", reinterpret_cast<DEVMODEW*>(in.data()), reinterpret_cast<DEVMODEW*>(out.data()),
+                     &needed, CDM_CONVERT);
+}
+
+// Whether `value` is held by a file under the root other than "ZELT.ini"
+// (as UTF-8 or UTF-16 text).
+bool StoredElsewhere(const std::u16string& value) {
+  const std::string narrow(value.begin(), value.end());
+  std::string wide;
+  for (char16_t c : value) wide += {char(c & 0xFF), char(c >> 8)};
+  for (const auto& [path, bytes] : zplat::rootSnapshot()) {
+    if (path.find("ZELT.ini") != std::string::npos) continue;
+    if (bytes.find(narrow) != std::string::npos || bytes.find(wide) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// A batch key leaves "ZELT.ini" only once its value is stored; the set's
+// name leaves with "DefaultRstName" written.
+void BatchKeysNeverLost() {
+  const std::u16string zelt = SystemFile(u"ZELT.ini");
+  auto absent = [&](const char16_t* key) {
+    WCHAR v[8] = {};
+    return GetPrivateProfileStringW(u"Office", key, u"\x01", v, 8, zelt.c_str()) == 1 && v[0] == 1;
+  };
+  for (const BatchKey& k : kBatchKeys) {
+    if (absent(k.key)) {
+      EXPECT_TRUE(StoredElsewhere(k.value)) << zelt::test::Narrow(k.key) << " went unstored";
+    }
+  }
+  if (absent(u"DefaultRst")) {
+    EXPECT_FALSE(absent(u"DefaultRstName"));
+  }
+  WCHAR other[16] = {};
+  GetPrivateProfileStringW(u"Other", u"SetUserID", u"", other, 16, zelt.c_str());
+  EXPECT_EQ(std::u16string(other), u"OTHER1");
+}
+
+// After the rerun the set is registered once. (The identity values are
+// checked after the crash: an installation run again clears the job
+// settings, as every repeated installation does.)
+void BatchApplied() {
+  const std::u16string ini = PrinterIni();
+  EXPECT_EQ(GetPrivateProfileIntW(u"Office", u"Count", 0, ini.c_str()), 2u);
+  EXPECT_EQ(GetPrivateProfileIntW(u"Office", u"QualityCount", 0, ini.c_str()), 1u);
+}
+
+// The preset rebuild: a list of two default presets and two of the user's
+// own; the set drops nothing and adds its third preset.
+const char16_t* const kUserPresets[] = {u"USER1.rsr", u"USER2.rsr"};
+void PrepareRebuild() {
+  AddLocal();
+  sp::printerEvent(u"Office", PRINTER_EVENT_INITIALIZE, 0, 0);
+  const std::u16string ini = PrinterIni();
+  WCHAR folder[260] = {};
+  std::u16string n = u"Office";
+  HANDLE h = nullptr;
+  if (OpenPrinterW(n.data(), &h, nullptr)) {
+    SfileGetPrinterSharedDataDir(folder, 260, h);
+    ClosePrinter(h);
+  }
+  const std::u16string shared = folder;
+  const std::u16string dir = zelt::test::kDriverFolder;
+  const std::u16string set = dir + u"SET.rsb";
+  Put(set, u"us", u"NumDeficonfiles", u"3");
+  for (int i = 1; i <= 3; ++i) {
+    const std::u16string d(1, char16_t(u'0' + i));
+    Put(set, u"us", (u"Deficonfiles" + d).c_str(), u"DEF" + d + u".rsd");
+    Put(dir + u"DEF" + d + u".rsd", u"us", u"setname", u"Default " + d);
+    Put(shared + u"\\DEF" + d + u".rsr", u"Office", u"dmCopies", d);
+  }
+  Put(ini, u"Office", u"DefaultRst", set);
+  Put(ini, u"Office", u"Count", u"4");
+  const std::u16string entries[] = {shared + u"\\DEF1.rsr", shared + u"\\" + kUserPresets[0],
+                                    shared + u"\\DEF2.rsr", shared + u"\\" + kUserPresets[1]};
+  for (int i = 0; i < 4; ++i) {
+    const std::u16string d(1, char16_t(u'0' + i));
+    Put(ini, u"Office", (u"PresetList" + d).c_str(), entries[i]);
+    Put(ini, u"Office", (u"PresetList" + d + u"Name").c_str(), u"Entry " + d);
+    if (i == 1 || i == 3) Put(entries[i], u"Office", u"dmCopies", u"1");
+  }
+}
+void Rebuild() {
+  std::u16string n = u"Office";
+  HANDLE h = nullptr;
+  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  if (!OpenPrinterW(n.data(), &h, &all)) return;
+  if (DrvContext* ctx = CtxCreateEx(h, h, nullptr, 0x300, kKindGeneral, nullptr, nullptr)) {
+    SetupRebuildPresetList(ctx, 0);
+    CtxReleaseMode(ctx, 5);
+  }
+  ClosePrinter(h);
+}
+// Each of the user's presets is listed after every crash.
+void UserPresetsListed() {
+  const std::u16string ini = PrinterIni();
+  const int count = int(GetPrivateProfileIntW(u"Office", u"Count", 0, ini.c_str()));
+  for (const char16_t* user : kUserPresets) {
+    bool listed = false;
+    for (int i = 0; i < count && i < 16; ++i) {
+      WCHAR key[32], path[260] = {};
+      wsprintfW(key, u"PresetList%d", i);
+      GetPrivateProfileStringW(u"Office", key, u"", path, 260, ini.c_str());
+      const std::u16string p = path;
+      if (p.size() >= std::char_traits<char16_t>::length(user) &&
+          p.compare(p.size() - std::char_traits<char16_t>::length(user), std::u16string::npos, user) == 0)
+        listed = true;
+    }
+    EXPECT_TRUE(listed) << zelt::test::Narrow(user) << " is no longer listed";
+  }
+}
+
+// The hand-over: results a user who may not write printer data left in the
+// shared state ini, taken by an administrator's next context.
+std::u16string StateIni() {
+  std::u16string n = u"Office";
+  HANDLE h = nullptr;
+  WCHAR folder[260] = {};
+  if (OpenPrinterW(n.data(), &h, nullptr)) {
+    SfileGetPrinterSharedDataDir(folder, 260, h);
+    ClosePrinter(h);
+  }
+  return std::u16string(folder) + u"\\TV00C171.ini";
+}
+void PrepareHandOver() {
+  AddLocal();
+  sp::printerEvent(u"Office", PRINTER_EVENT_INITIALIZE, 0, 0);
+  const std::u16string ini = StateIni();
+  Put(ini, u"Office", u"BidiFlag", u"1");
+  Put(ini, u"Office", u"BidiFunc", u"5");
+  Put(ini, u"Office", u"BidiExFlag", u"1");
+  Put(ini, u"Office", u"rdmTrayField0", u"1");
+  Put(ini, u"Office", u"rdmTrayField5", u"1");
+}
+void HandOver() {
+  std::u16string n = u"Office";
+  HANDLE h = nullptr;
+  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  if (!OpenPrinterW(n.data(), &h, &all)) return;
+  if (DrvContext* ctx = CtxCreate(h, h, nullptr, 0)) CtxReleaseMode(ctx, 5);
+  ClosePrinter(h);
+}
+// The waiting results leave the ini only once printer data holds them.
+void StateNeverLost() {
+  const std::u16string ini = StateIni();
+  WCHAR v[8] = {};
+  GetPrivateProfileStringW(u"Office", u"BidiFlag", u"", v, 8, ini.c_str());
+  if (v[0]) return;
+  std::u16string n = u"Office";
+  HANDLE h = nullptr;
+  ASSERT_TRUE(OpenPrinterW(n.data(), &h, nullptr));
+  DWORD flag = 0;
+  BYTE func = 0;
+  EXPECT_EQ(BidiPrinterFlagGet(h, &flag), 1);
+  EXPECT_EQ(flag & 1, 1u);
+  EXPECT_EQ(BidiPrinterFuncGet(h, &func), 1);
+  EXPECT_EQ(func, 5);
+  ClosePrinter(h);
+}
+
 
 // ---- Two processes at once ---------------------------------------------------------
 // Each scenario has two parts, one per process; a clean run plays them
@@ -232,6 +510,27 @@ void UsersFirstUsePart(int part) {
 
 void TerminalUserPart(int) { TerminalUserFirstUse(); }
 
+// Two users open the document sheet of a queue due for the default-preset
+// refresh (installed by a package: no question is asked); the list is
+// rebuilt once, each entry listed once.
+void PrepareRefresh() {
+  PrepareRebuild();
+  Put(PrinterIni(), u"Office", u"PackInstallDone", u"1");
+}
+void RefreshPart(int part) {
+  AsUser(part == 0 ? u"alice" : u"bob");
+  std::u16string n = u"Office";
+  HANDLE h = nullptr;
+  if (OpenPrinterW(n.data(), &h, nullptr)) {
+    if (DrvContext* ctx = CtxCreate(h, h, nullptr, 0)) {
+      SetupRefreshDefaultPresets(ctx, 0);
+      CtxReleaseMode(ctx, 5);
+    }
+    ClosePrinter(h);
+  }
+  zplat::identity::setProcessUser(std::nullopt);
+}
+
 struct TwoProcessScenario {
   const char* name;
   void (*prepare)();
@@ -243,6 +542,7 @@ const TwoProcessScenario kTwoProcess[] = {
     {"driver-default", AddLocal, DriverDefaultPart, true},
     {"users-first-use", AddConnection, UsersFirstUsePart, false},
     {"terminal-user-twice", PrepareTerminalUser, TerminalUserPart, true},
+    {"preset-refresh", PrepareRefresh, RefreshPart, false},
 };
 
 const Scenario kScenarios[] = {
@@ -252,6 +552,12 @@ const Scenario kScenarios[] = {
     {"rename", PrepareRename, Rename},
     {"terminal-user", PrepareTerminalUser, TerminalUserFirstUse},
     {"server-sync", PrepareServerSync, ServerSync, ServerFilesWhenMarked},
+    // Ten points each (the first and the last among them) keep these inside
+    // a few minutes under the sanitizers; ZELT_CRASH_EVERY_WRITE=1 runs all.
+    {"batch-first", PrepareBatchFirst, InitialiseAndDefault, BatchKeysNeverLost, BatchApplied, 10, true},
+    {"batch-convert", PrepareBatchConvert, BatchConvert, BatchKeysNeverLost, BatchApplied, 10, true},
+    {"preset-rebuild", PrepareRebuild, Rebuild, UserPresetsListed},
+    {"bidi-hand-over", PrepareHandOver, HandOver, StateNeverLost, nullptr, 10, true},
 };
 
 // An ini file as sections of keys and values; any other file as its bytes.
@@ -343,7 +649,8 @@ class InstallCrashes : public SetupRoot {
     // points (the first and the last among them) keeps the suite inside its
     // time; ZELT_CRASH_EVERY_WRITE=1 crashes at every one.
     const char* every = std::getenv("ZELT_CRASH_EVERY_WRITE");
-    const int points = every && std::string(every) == "1" ? n : std::min(n, kCrashPoints);
+    const int points =
+        every && std::string(every) == "1" ? n : std::min(n, s.crashPoints ? s.crashPoints : kCrashPoints);
     int last = 0;
     for (int p = 1; p <= points; ++p) {
       const int k = points == n ? p : 1 + static_cast<int>(int64_t(p - 1) * (n - 1) / (points - 1 > 0 ? points - 1 : 1));
@@ -353,11 +660,15 @@ class InstallCrashes : public SetupRoot {
       const std::string root = CopyOf(base, std::to_string(k));
       const pid_t child = zelt::test::spawnSelf("InstallCrashes.Child", kRoleVar,
                                                 std::string(s.name) + "|" + std::to_string(k) + "|" + root);
-      ASSERT_EQ(zelt::test::waitChild(child), 86);
+      const int status = zelt::test::waitChild(child);
+      if (!(s.countVaries && status == 1)) {
+        ASSERT_EQ(status, 86);
+      }
       zplat::setRootDir(root);
       if (s.afterCrash) s.afterCrash();
       s.run();
-      EXPECT_EQ(zelt::test::SnapshotDiff(clean, Normalised(zplat::rootSnapshot())), "");
+      if (s.afterRerun) s.afterRerun();
+      else EXPECT_EQ(zelt::test::SnapshotDiff(clean, Normalised(zplat::rootSnapshot())), "");
       zelt::test::removeTree(root);
     }
   }
@@ -408,10 +719,15 @@ TEST_F(InstallCrashes, ConnectionFirstUse) { EveryWrite(kScenarios[2]); }
 TEST_F(InstallCrashes, Rename) { EveryWrite(kScenarios[3]); }
 TEST_F(InstallCrashes, TerminalServerUserFirstUse) { EveryWrite(kScenarios[4]); }
 TEST_F(InstallCrashes, FullServerSynchronisation) { EveryWrite(kScenarios[5]); }
+TEST_F(InstallCrashes, BatchInstallationKind0) { EveryWrite(kScenarios[6]); }
+TEST_F(InstallCrashes, BatchInstallationKind5ThroughConvert) { EveryWrite(kScenarios[7]); }
+TEST_F(InstallCrashes, PresetRebuildWithUserPresets) { EveryWrite(kScenarios[8]); }
+TEST_F(InstallCrashes, BidiHandOver) { EveryWrite(kScenarios[9]); }
 
 TEST_F(InstallCrashes, TwoProcessesDriverDefault) { TwoProcesses(kTwoProcess[0]); }
 TEST_F(InstallCrashes, TwoUsersFirstUseOfOneConnection) { TwoProcesses(kTwoProcess[1]); }
 TEST_F(InstallCrashes, OneTerminalServerUserTwice) { TwoProcesses(kTwoProcess[2]); }
+TEST_F(InstallCrashes, TwoUsersOpenADocumentSheetDueForThePresetRefresh) { TwoProcesses(kTwoProcess[3]); }
 
 // One of two processes: "scenario|part|root", or a clean run's part:
 // "scenario|part|root|calm".

@@ -3,6 +3,7 @@
 // paths a set lists kept inside their folders.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -210,6 +211,116 @@ TEST_F(BatchInstall, HostileSetCountsAreBounded) {
     EXPECT_EQ(SetupReadSetCount(u"us", u"NumDeficonfiles", 0xFFFE, 0, set.c_str()), r.expect);
   }
   EXPECT_EQ(SetupReadSetCount(u"us", u"Missing", 16, -1, set.c_str()), -1);
+}
+
+// Hostile control files: each key is applied or dropped as the rules say,
+// then deleted; the other sections stay as they were.
+TEST_F(BatchInstall, HostileControlFilesAreTakenOnceAndChangeNothingElse) {
+  const std::u16string huge(100000, u'7');
+  struct Row {
+    const char* what;
+    const char16_t* key;
+    std::u16string value;
+    WORD item;
+    const char16_t* expect;  // the item's text (or number) afterwards
+  } rows[] = {
+      {"a 100,000-digit user code: its first eight digits", u"SetUserCode", huge, 10003, u"77777777"},
+      {"a 100,000-character user ID", u"SetUserID", huge, 202, u""},
+      {"a 100,000-character owner", u"SetOwnerID", huge, 204, u""},
+      {"a 100,000-character network key", u"SetAuthenticationNetworkKey", huge, 1141 + 2, nullptr},
+      {"a user code with blanks", u"SetUserCode", u"12 34", 10003, u""},
+      {"a user code with a sign", u"SetUserCode", u"-1234", 10003, u""},
+      // Eight double-byte characters are 16 bytes in the ANSI code page.
+      {"a 16-byte double-byte owner", u"SetOwnerID", u"\u65e5\u672c\u65e5\u672c\u65e5\u672c\u65e5\u672c", 204, nullptr},
+      {"mode key 01", u"SetAuthenticationMode", u"01", 0, nullptr},
+      // A profile read drops the blanks around a value: " 1" reads as "1".
+      {"mode key blank 1", u"SetAuthenticationMode", u" 1", 0, u"1"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    DeleteFileW(zeltIni_.c_str());
+    PutIni(zeltIni_, u"Other", u"SetUserID", u"BOB");
+    PutIni(zeltIni_, u"Other", u"Keep", r.value);
+    PutIni(zeltIni_, u"Office", r.key, r.value);
+    const std::u16string other = Ini(zeltIni_, u"Other", u"Keep", u"");
+    DrvContext* ctx = CtxCreate(printer_, printer_, nullptr, 0);
+    ASSERT_NE(ctx, nullptr);
+    const uint64_t mode = ItemGet(ctx, 10354, nullptr);
+    SetupApplyBatchUserCode(zeltIni_.c_str(), u"Office", nullptr, ctx);
+    SetupApplyBatchIdentity(zeltIni_.c_str(), u"Office", ctx);
+    EXPECT_EQ(Ini(zeltIni_, u"Office", r.key), u"<absent>");
+    EXPECT_EQ(Ini(zeltIni_, u"Other", u"SetUserID"), u"BOB");
+    EXPECT_EQ(Ini(zeltIni_, u"Other", u"Keep", u""), other);
+    if (r.item && r.expect) {
+      WCHAR text[200] = {};
+      ItemGetTextN(ctx, ItemFind(ctx, r.item), text, 200);
+      EXPECT_EQ(std::u16string(text), r.expect);
+    }
+    // A mode is "0" or "1" exactly; anything else changes no mode.
+    if (!r.item) {
+      EXPECT_EQ(ItemGet(ctx, 10354, nullptr), r.expect ? 1u : mode);
+    }
+    CtxReleaseMode(ctx, 5);
+  }
+}
+
+TEST_F(BatchInstall, AUtf16ControlFileIsReadAndItsKeysDeleted) {
+  const std::u16string text = u"\uFEFF[Office]\r\nSetUserID=ALICE02\r\nSetOwnerID=Owner\r\n[Other]\r\nSetUserID=BOB\r\n";
+  HANDLE f = CreateFileW(zeltIni_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(f, INVALID_HANDLE_VALUE);
+  DWORD written = 0;
+  WriteFile(f, text.data(), DWORD(text.size() * sizeof(char16_t)), &written, nullptr);
+  CloseHandle(f);
+  DrvContext* ctx = CtxCreate(printer_, printer_, nullptr, 0);
+  ASSERT_NE(ctx, nullptr);
+  EXPECT_EQ(SetupApplyBatchIdentity(zeltIni_.c_str(), u"Office", ctx), 1);
+  WCHAR id[32] = {};
+  ItemGetTextN(ctx, ItemFind(ctx, 202), id, 32);
+  EXPECT_EQ(std::u16string(id), u"ALICE02");
+  EXPECT_EQ(SetupBatchSectionEmpty(zeltIni_.c_str(), u"Office"), 1);
+  EXPECT_EQ(Ini(zeltIni_, u"Other", u"SetUserID"), u"BOB");
+  CtxReleaseMode(ctx, 5);
+}
+
+// A hostile default set: entries that leave their folders, do not fit,
+// repeat or name the set; condition lines at and past their limits; a
+// disable value that is no number. The import ends, registers only copies
+// in the data folder, stays within the list's 16 entries and makes no file
+// outside its folders.
+TEST_F(BatchInstall, HostileDefaultSetsRegisterOnlyWhatBelongs) {
+  const std::u16string set = driverDir_ + u"\\H.rsb";
+  const std::u16string longName = std::u16string(300, u'a') + u".rsd";
+  const std::u16string entries[] = {u"\\\\srv\\share\\X.rsd", u"..\\..\\..\\X.rsd", longName, u"sub\\..\\..\\X.rsd",
+                                    u"PRE1.rsd", u"PRE1.rsd", u"H.rsb", u"%sysdir%..\\X.rsd", u"PRE2.rsd"};
+  PutIni(set, u"us", u"NumDeficonfiles", U16(int(std::size(entries))));
+  for (size_t i = 0; i < std::size(entries); ++i) PutIni(set, u"us", u"Deficonfiles" + U16(int(i + 1)), entries[i]);
+  PutIni(driverDir_ + u"\\PRE1.rsd", u"us", u"setname", u"One");
+  PutIni(driverDir_ + u"\\PRE1.rsd", u"disable", u"ZELT Printer", u"abc");
+  PutIni(driverDir_ + u"\\PRE2.rsd", u"us", u"setname", u"Two");
+  std::u16string tokens;
+  for (int i = 0; i < 1000; ++i) tokens += i ? u"|NAME" : u"NAME";
+  PutIni(driverDir_ + u"\\PRE2.rsd", u"condition", u"ConditionOption0_0", std::u16string(259, u'N'));
+  PutIni(driverDir_ + u"\\PRE2.rsd", u"condition", u"ConditionOption0_1", tokens);
+  PutIni(driverDir_ + u"\\PRE2.rsd", u"condition", u"ConditionOption0_2", u"&|!&|");
+  DrvContext* ctx = CtxCreate(printer_, printer_, nullptr, 0);
+  ASSERT_NE(ctx, nullptr);
+  // Entries that cannot be installed make the result 0; the import ends.
+  SetupImportDefaultPresets(set.c_str(), u"us", kImportRegister | kImportInstall | kImportQualify | kImportBatch, ctx, 0,
+                            nullptr);
+  WCHAR folder[260] = {};
+  ASSERT_TRUE(SfileResolveSharedDataDir(folder, 260, ctx));
+  const std::u16string ini = PrinterIni();
+  const int count = int(GetPrivateProfileIntW(u"Office", u"Count", 0, ini.c_str()));
+  EXPECT_LE(count, 16);
+  for (int i = 0; i < count; ++i) {
+    const std::u16string path = Ini(ini, u"Office", u"PresetList" + U16(i));
+    EXPECT_EQ(path.rfind(u'\\'), std::u16string(folder).size()) << zelt::test::Narrow(path);
+    EXPECT_EQ(path.find(u".."), std::u16string::npos);
+  }
+  // No file was made outside the driver and data folders.
+  for (const char16_t* outside : {u"C:\\X.rsd", u"C:\\Windows\\X.rsd", u"C:\\Windows\\System32\\X.rsd"})
+    EXPECT_EQ(GetFileAttributesW(outside), INVALID_FILE_ATTRIBUTES);
+  CtxReleaseMode(ctx, 5);
 }
 
 }  // namespace

@@ -70,6 +70,11 @@ TEST(ZeltctlInstall, BatchIdentityValuesReachOnlyTheStore) {
   const auto state = run("state Office");
   const auto log = run("fakes log jobctl");
   EXPECT_EQ(state.code, 0) << state.out;
+  // The batch markers and the device-query state, by name and value.
+  for (const char* line : {"ZELT.ini   DrvInstSet             0", "shared     PresetRefresh          0",
+                           "shared     DefaultSection", "state ini  BidiFlag               absent",
+                           "printer    BidiFlag               0", "printer    BidiFunc               0"})
+    EXPECT_NE(state.out.find(line), std::string::npos) << line << "\n" << state.out;
   for (const Canary& c : canaries) {
     SCOPED_TRACE(c.key);
     const std::string v = c.value;
