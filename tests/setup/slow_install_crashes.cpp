@@ -556,7 +556,7 @@ const Scenario kScenarios[] = {
     // a few minutes under the sanitizers; ZELT_CRASH_EVERY_WRITE=1 runs all.
     {"batch-first", PrepareBatchFirst, InitialiseAndDefault, BatchKeysNeverLost, BatchApplied, 10, true},
     {"batch-convert", PrepareBatchConvert, BatchConvert, BatchKeysNeverLost, BatchApplied, 10, true},
-    {"preset-rebuild", PrepareRebuild, Rebuild, UserPresetsListed},
+    {"preset-rebuild", PrepareRebuild, Rebuild, UserPresetsListed, nullptr, 0, true},
     {"bidi-hand-over", PrepareHandOver, HandOver, StateNeverLost, nullptr, 10, true},
 };
 
