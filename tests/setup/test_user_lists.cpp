@@ -74,19 +74,25 @@ class UserLists : public SetupRoot {
     return std::vector<BYTE>(b, b + sizeof(DevmodeBuffer));
   }
   // The defaults: ten custom sizes and two watermarks, every value given.
-  void GiveDefaults(int sizeCount) {
-    PutIni(defaults_, u"us", u"FreeSizeCount", N(sizeCount));
+  void GiveDefaults(int sizeCount) { GiveLists(defaults_, sizeCount, u"Default ", 3000, u"DEFAULT"); }
+  // The printer's list: what the defaults seed at installation.
+  void GivePrinterLists() { GiveLists(ini_, 10, u"Mine ", 5000, u"MINE"); }
+  // Ten custom-size slots (width `width` + slot, length 1000 more) under a
+  // count of `sizeCount`, and two text watermarks.
+  void GiveLists(const std::u16string& file, int sizeCount, const std::u16string& sizeName, int width,
+                 const std::u16string& stampText) {
+    PutIni(file, u"us", u"FreeSizeCount", N(sizeCount));
     for (int slot = 0; slot < 10; ++slot) {
       const std::u16string s = u"FreeSize" + N(slot) + u"us";
-      PutIni(defaults_, s, u"wdmFreeSizeName", u"Default " + N(slot));
-      PutIni(defaults_, s, u"wdmFreeSizeWidth", N(3000 + slot));
-      PutIni(defaults_, s, u"wdmFreeSizeLength", N(4000 + slot));
-      PutIni(defaults_, s, u"wdmFreeSizeTray", u"0");
-      PutIni(defaults_, s, u"wdmFreeSizeOrient", u"0");
+      PutIni(file, s, u"wdmFreeSizeName", sizeName + N(slot));
+      PutIni(file, s, u"wdmFreeSizeWidth", N(width + slot));
+      PutIni(file, s, u"wdmFreeSizeLength", N(width + 1000 + slot));
+      PutIni(file, s, u"wdmFreeSizeTray", u"0");
+      PutIni(file, s, u"wdmFreeSizeOrient", u"0");
     }
-    PutIni(defaults_, u"us", u"StampCount", u"2");
+    PutIni(file, u"us", u"StampCount", u"2");
     for (int n = 0; n < 2; ++n) {
-      ASSERT_NO_FATAL_FAILURE(GiveWatermark(defaults_, n, u"DEFAULT" + N(n)));
+      ASSERT_NO_FATAL_FAILURE(GiveWatermark(file, n, stampText + N(n)));
     }
   }
   // Watermark n of `file` as the list writer stores it, kind 1 (text).
@@ -103,22 +109,6 @@ class UserLists : public SetupRoot {
     PutIni(file, s, u"wdmWmFontName", u"Arial");
     PutIni(file, s, u"wdmWmChar", text);
     PutIni(file, s, u"wdmWmCharName", text);
-  }
-  // The printer's list: what the defaults seed at installation.
-  void GivePrinterLists() {
-    PutIni(ini_, u"us", u"FreeSizeCount", u"10");
-    for (int slot = 0; slot < 10; ++slot) {
-      const std::u16string s = u"FreeSize" + N(slot) + u"us";
-      PutIni(ini_, s, u"wdmFreeSizeName", u"Mine " + N(slot));
-      PutIni(ini_, s, u"wdmFreeSizeWidth", N(5000 + slot));
-      PutIni(ini_, s, u"wdmFreeSizeLength", N(6000 + slot));
-      PutIni(ini_, s, u"wdmFreeSizeTray", u"0");
-      PutIni(ini_, s, u"wdmFreeSizeOrient", u"0");
-    }
-    PutIni(ini_, u"us", u"StampCount", u"2");
-    for (int n = 0; n < 2; ++n) {
-      ASSERT_NO_FATAL_FAILURE(GiveWatermark(ini_, n, u"MINE" + N(n)));
-    }
   }
   HANDLE printer_ = nullptr;
   DrvContext* ctx_ = nullptr;
