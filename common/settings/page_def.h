@@ -70,6 +70,8 @@ inline constexpr DWORD kCtlMarkLockIcon = 0x1;
 //   type 6 (KindDataTabs, 16 bytes)    type, tab count, 0, 0, pointer to the tab rows
 //   type 8 (KindDataPreview, 30 bytes) type, 14 entries naming settings
 //          (symbol numbers in the static record)
+//   type 9 (KindDataButtonLabel, 10 bytes) type, first string id, second
+//          string id, 0, underline flag
 //   type 349 (KindDataSettingList, 192 bytes) 96 setting ids; the first, 349,
 //          is also the type word
 struct KindDataSample {
@@ -128,6 +130,15 @@ struct KindDataPreview {
   WORD entries[14];
 };
 static_assert(sizeof(KindDataPreview) == 30);
+
+struct KindDataButtonLabel {
+  WORD type;  // 9
+  WORD firstString;
+  WORD secondString;
+  WORD zero;
+  WORD underline;
+};
+static_assert(sizeof(KindDataButtonLabel) == 10);
 
 struct KindDataSettingList {
   WORD ids[96];  // ids[0] == 349 is also the type

@@ -19,17 +19,6 @@ namespace {
 
 constexpr size_t kTextUnits = 1025;
 
-// Type 9, button label (10 bytes): type, first string id, second string
-// id, 0, underline flag.
-struct KindDataButtonLabel {
-  WORD type;  // 9
-  WORD firstString;
-  WORD secondString;
-  WORD zero;
-  WORD underline;
-};
-static_assert(sizeof(KindDataButtonLabel) == 10);
-
 // A value of the feature's list that the rules do not exclude now.
 bool offered(DrvContext* ctx, const OptionNode* node, const BYTE* choice, WORD* value) {
   const RuleItem* rules = nullptr;

@@ -29,17 +29,6 @@ constexpr int kColourScrollbar = 0;
 // on disabled.
 constexpr int kCheckOff = 7001, kCheckOffDisabled = 7002, kCheckOn = 7003, kCheckOnDisabled = 7004;
 
-// Type 9, button label (10 bytes): type, first string id, second string
-// id, 0, underline flag.
-struct KindDataButtonLabel {
-  WORD type;  // 9
-  WORD firstString;
-  WORD secondString;
-  WORD zero;
-  WORD underline;
-};
-static_assert(sizeof(KindDataButtonLabel) == 10);
-
 const void* idOf(int id) { return reinterpret_cast<const void*>(static_cast<uintptr_t>(id & 0xFFFF)); }
 
 bool disabled(const ControlDef* control) { return (control->state & 0xC) != 0; }
