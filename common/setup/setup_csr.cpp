@@ -124,8 +124,14 @@ int SetupCsrFileKnownClean(const WCHAR* file) {
 
 int SetupCsrIniKnownClean(HANDLE printer, const PRINTER_INFO_2W* infoIn, int perUser) {
   HeldInfo held(printer, infoIn);
-  WCHAR ini[kPathUnits], folder[kPathUnits], mask[kPathUnits];
+  WCHAR ini[kPathUnits];
   if (!SfileBuildPrinterIniPathEx(ini, nullptr, perUser ? 1 : 0, printer, held.get())) return 0;
+  return SetupCsrIniPathKnownClean(ini);
+}
+
+int SetupCsrIniPathKnownClean(const WCHAR* ini) {
+  if (!ini || !ini[0]) return 0;
+  WCHAR folder[kPathUnits], mask[kPathUnits];
   Fingerprint now;
   if (!FingerprintOf(ini, &now)) return GetFileAttributesW(ini) == INVALID_FILE_ATTRIBUTES ? 1 : 0;
   if (!IsKnownClean(ini, now)) return 0;

@@ -68,6 +68,8 @@ int SetupCsrFileKnownClean(const WCHAR* file);
 // folder that had no settings files to strip and is unchanged since. Needs
 // no lock.
 int SetupCsrIniKnownClean(HANDLE printer, const PRINTER_INFO_2W* info, int perUser);
+// The same for an ini path the caller already built.
+int SetupCsrIniPathKnownClean(const WCHAR* ini);
 // The same on bytes in memory: kept bytes into `out` (as large as `in`).
 // Returns the kept length.
 size_t SetupStripCsrBytes(const BYTE* in, size_t size, BYTE* out);

@@ -222,19 +222,26 @@ int UserBranch(HANDLE printer, const QueueFiles& files, const PRINTER_INFO_2W* i
 }  // namespace
 
 int SetupCheckUserInstall(HANDLE printer, DWORD flags, const PRINTER_INFO_2W* infoIn, const DRIVER_INFO_3W* driverIn) {
+  // Every entry point runs the check, nearly always on a queue with nothing
+  // to do: its reads of the spooler's records, the data folders and the ini
+  // places are taken once (writes, when due, still read afresh).
+  SysReadPass pass;
   QueueInfo q(printer, infoIn, driverIn);
   const PRINTER_INFO_2W* info = q.info;
   const DRIVER_INFO_3W* driver = q.driver;
+  // The places of the queue's files depend on its records only, not on what
+  // the strip below changes inside the shared ini: built once here.
+  QueueFiles files;
+  const bool known = QueueFilesOf(printer, info, files);
   // A shared ini known to be as this process last stripped it needs neither
   // the strip nor its lock.
-  if (info && SysIsVistaOrLater() && !SetupCsrIniKnownClean(printer, info, 0)) {
+  if (info && SysIsVistaOrLater() &&
+      !(files.sharedIni[0] ? SetupCsrIniPathKnownClean(files.sharedIni) : SetupCsrIniKnownClean(printer, info, 0))) {
     MutexScope m;
     const int csr = SetupCsrIniState(printer, info, 0);
     if (csr == 1) return 0;
     if (csr == 2 && SetupMigrateCsrIni(printer, info, 0, 1) != 0) return 0;
   }
-  QueueFiles files;
-  const bool known = QueueFilesOf(printer, info, files);
   if ((flags & 1) && info && SysInfoHasServer(info) && known) {
     if (!ConnectionBranch(printer, files, info, driver)) return 0;
   }
