@@ -121,6 +121,34 @@ Surface& displaySurface() {
   return s;
 }
 
+// Pixel buffers of destroyed windows by size, for the next window of that
+// size: dialogs come and go with the same controls. Bounded in bytes.
+constexpr size_t kSpareLimit = size_t{32} << 20;
+size_t g_spareBytes = 0;
+std::map<size_t, std::vector<std::vector<uint32_t>>>& spareBuffers() {
+  static std::map<size_t, std::vector<std::vector<uint32_t>>> m;
+  return m;
+}
+
+void keepSpareBuffer(std::vector<uint32_t>&& px) {
+  const size_t bytes = px.size() * sizeof(uint32_t);
+  if (px.empty() || bytes > kSpareLimit - g_spareBytes) return;
+  g_spareBytes += bytes;
+  spareBuffers()[px.size()].push_back(std::move(px));
+}
+
+// A buffer of `n` pixels of colour `fill`, filled once.
+std::vector<uint32_t> takeSpareBuffer(size_t n, uint32_t fill) {
+  auto it = spareBuffers().find(n);
+  if (it == spareBuffers().end()) return std::vector<uint32_t>(n, fill);
+  std::vector<uint32_t> px = std::move(it->second.back());
+  it->second.pop_back();
+  if (it->second.empty()) spareBuffers().erase(it);
+  g_spareBytes -= n * sizeof(uint32_t);
+  std::fill(px.begin(), px.end(), fill);
+  return px;
+}
+
 void resize(Surface& s, int w, int h, uint32_t fill) {
   w = std::max(w, 1);
   h = std::max(h, 1);
@@ -322,11 +350,21 @@ Dc* dc(HDC h) {
   return it == dcs().end() ? nullptr : &it->second;
 }
 
+// A window's pixels at their first use: a buffer of a destroyed window of
+// the same size, already in memory, spares the page faults of a fresh one.
+Surface* made(Surface* s) {
+  if (s && s->unmade) {
+    s->px = takeSpareBuffer(static_cast<size_t>(s->w) * static_cast<size_t>(s->h), s->fill);
+    s->unmade = false;
+  }
+  return s;
+}
+
 Surface* surfaceOf(Dc& d) {
   switch (d.type) {
     case DcType::Window: {
       auto it = windowSurfaces().find(d.window);
-      return it == windowSurfaces().end() ? nullptr : it->second.get();
+      return it == windowSurfaces().end() ? nullptr : made(it->second.get());
     }
     case DcType::Display: return &displaySurface();
     case DcType::Memory: {
@@ -396,9 +434,17 @@ HDC makeWindowDc(HWND window, int width, int height) {
   std::lock_guard<std::recursive_mutex> lk(lock());
   auto& slot = windowSurfaces()[window];
   if (!slot) {
+    // Most paints draw nothing (a dialog's or a frame's default paint): the
+    // pixels are made when something draws or looks at them.
     slot = std::make_shared<Surface>();
-    resize(*slot, width, height, toPixel(GetSysColor(COLOR_BTNFACE)));
-    std::fill(slot->px.begin(), slot->px.end(), toPixel(GetSysColor(COLOR_BTNFACE)));
+    slot->w = std::max(width, 1);
+    slot->h = std::max(height, 1);
+    slot->px.clear();
+    slot->unmade = true;
+    slot->fill = toPixel(GetSysColor(COLOR_BTNFACE));
+  } else if (slot->unmade) {
+    slot->w = std::max(width, 1);
+    slot->h = std::max(height, 1);
   } else {
     resize(*slot, width, height, toPixel(GetSysColor(COLOR_BTNFACE)));
   }
@@ -473,12 +519,15 @@ bool dcImage(HDC hdc, Image* out) {
 bool windowImage(HWND window, Image* out) {
   std::lock_guard<std::recursive_mutex> lk(lock());
   auto it = windowSurfaces().find(window);
-  return imageOf(it == windowSurfaces().end() ? nullptr : it->second.get(), out);
+  return imageOf(it == windowSurfaces().end() ? nullptr : made(it->second.get()), out);
 }
 
 void forgetWindow(HWND window) {
   std::lock_guard<std::recursive_mutex> lk(lock());
-  windowSurfaces().erase(window);
+  auto it = windowSurfaces().find(window);
+  if (it == windowSurfaces().end()) return;
+  if (it->second.use_count() == 1 && !it->second->unmade) keepSpareBuffer(std::move(it->second->px));
+  windowSurfaces().erase(it);
 }
 
 size_t liveObjects() {

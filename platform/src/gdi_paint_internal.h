@@ -18,6 +18,10 @@ struct Surface {
   int w = 1;
   int h = 1;
   std::vector<uint32_t> px = std::vector<uint32_t>(1, 0);
+  // A window's surface not drawn into yet: px is empty and stands for w x h
+  // pixels of `fill`, made at the first drawing or look at them.
+  bool unmade = false;
+  uint32_t fill = 0;
   uint32_t* row(int y) { return px.data() + static_cast<size_t>(y) * static_cast<size_t>(w); }
 };
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <unordered_map>
 
 #include "ui_internal.h"
 #include "zplat/host.h"
@@ -59,8 +60,14 @@ std::vector<WindowClass>& classes() {
   return c;
 }
 
+// The windows in creation order (handles grow and are never reused), and
+// hashed by handle for the lookup every call makes.
 std::map<HWND, std::unique_ptr<Window>>& windows() {
   static std::map<HWND, std::unique_ptr<Window>> w;
+  return w;
+}
+std::unordered_map<HWND, Window*>& windowIndex() {
+  static std::unordered_map<HWND, Window*> w;
   return w;
 }
 std::vector<HWND>& topLevel() {
@@ -229,8 +236,8 @@ std::recursive_mutex& lock() {
 
 Window* find(HWND h) {
   if (!h) return nullptr;
-  auto it = windows().find(h);
-  return it == windows().end() ? nullptr : it->second.get();
+  auto it = windowIndex().find(h);
+  return it == windowIndex().end() ? nullptr : it->second;
 }
 
 ThreadState& threadState() {
@@ -465,6 +472,7 @@ HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWind
     w->isDialog = c->kind == Kind::Dialog;
     proc = w->proc;
     Window* raw = w.get();
+    windowIndex()[h] = raw;
     windows()[h] = std::move(w);
     siblingsOf(*raw).push_back(h);
     if (dwStyle & WS_VISIBLE) raw->invalid = true, raw->update = clientOf(*raw), raw->erase = true;
@@ -518,6 +526,7 @@ BOOL WINAPI DestroyWindow(HWND hWnd) {
       auto& sib = siblingsOf(*w);
       sib.erase(std::remove(sib.begin(), sib.end(), *it), sib.end());
       removeTimersOf(*it);
+      windowIndex().erase(*it);
       windows().erase(*it);
     }
   }
