@@ -118,3 +118,17 @@ int SetupShowWarningWithText(DrvContext* ctx, HWND owner, UINT id, const WCHAR* 
 int SetupShowMessageBox(DrvContext* ctx, HWND owner, UINT id, UINT icon, UINT buttons) {
   return Wrapper(ctx, owner, id, icon, buttons, nullptr);
 }
+
+int SetupShowSystemError(DrvContext* ctx, DWORD code, HWND owner) {
+  LPWSTR text = nullptr;
+  const DWORD units = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                         FORMAT_MESSAGE_IGNORE_INSERTS,
+                                     nullptr, code, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
+                                     reinterpret_cast<LPWSTR>(&text), 0, nullptr);
+  if (units && text) {
+    const WCHAR* name = ctx && ctx->work ? PdataGetPrinterName(ctx) : nullptr;
+    MessageBoxW(owner, text, name ? name : u"", MB_ICONWARNING);
+  }
+  if (text) LocalFree(text);
+  return 1;
+}

@@ -33,3 +33,7 @@ int SetupAskOkCancel(DrvContext* ctx, HWND owner, UINT id);
 // String `id` as the format of `text` (its "%s").
 int SetupShowWarningWithText(DrvContext* ctx, HWND owner, UINT id, const WCHAR* text);
 int SetupShowMessageBox(DrvContext* ctx, HWND owner, UINT id, UINT icon, UINT buttons);
+// Shows the system's text for Win32 error `code` in a warning box owned by
+// `owner` (NULL allowed), captioned with the printer name. A code the system
+// cannot describe shows nothing. Always 1.
+int SetupShowSystemError(DrvContext* ctx, DWORD code, HWND owner);

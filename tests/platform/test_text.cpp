@@ -119,4 +119,61 @@ TEST(WideStrings, CaseInsensitiveCompareOneRule) {
   EXPECT_EQ(_wcsnicmp(u"ab", u"AB", 10), 0);  // stops at the terminator
 }
 
+TEST(FormatMessage, SystemTableIntoCallerAndAllocatedBuffers) {
+  const DWORD system = FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
+  const DWORD neutral = MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT);
+  const std::u16string denied = u"Access is denied.\r\n";
+
+  WCHAR buffer[64] = {};
+  ASSERT_EQ(FormatMessageW(system, nullptr, ERROR_ACCESS_DENIED, neutral, buffer, 64, nullptr), denied.size());
+  EXPECT_EQ(std::u16string(buffer), denied);
+  // Exactly the text and its NUL fits; one unit less does not.
+  EXPECT_EQ(FormatMessageW(system, nullptr, ERROR_ACCESS_DENIED, 0, buffer, DWORD(denied.size() + 1), nullptr),
+            denied.size());
+  SetLastError(0);
+  EXPECT_EQ(FormatMessageW(system, nullptr, ERROR_ACCESS_DENIED, 0, buffer, DWORD(denied.size()), nullptr), 0u);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INSUFFICIENT_BUFFER));
+
+  // The system allocates at least nSize units; LocalFree takes the block.
+  LPWSTR allocated = nullptr;
+  ASSERT_EQ(FormatMessageW(system | FORMAT_MESSAGE_ALLOCATE_BUFFER, nullptr, ERROR_FILE_NOT_FOUND, neutral,
+                           reinterpret_cast<LPWSTR>(&allocated), 200, nullptr),
+            44u);
+  ASSERT_NE(allocated, nullptr);
+  EXPECT_EQ(std::u16string(allocated), u"The system cannot find the file specified.\r\n");
+  EXPECT_GE(LocalSize(allocated), 200 * sizeof(WCHAR));
+  EXPECT_EQ(LocalFree(allocated), nullptr);
+
+  // A width mask keeps the text on one line.
+  ASSERT_EQ(FormatMessageW(system | FORMAT_MESSAGE_MAX_WIDTH_MASK, nullptr, ERROR_ACCESS_DENIED, 0, buffer, 64,
+                           nullptr),
+            denied.size() - 1);
+  EXPECT_EQ(std::u16string(buffer), u"Access is denied. ");
+}
+
+TEST(FormatMessage, FailuresSetTheLastErrorAndAllocateNothing) {
+  struct Case {
+    DWORD flags;
+    DWORD id;
+    DWORD language;
+    DWORD error;
+  } cases[] = {
+      {FORMAT_MESSAGE_FROM_SYSTEM, 0xDEAD, 0, ERROR_MR_MID_NOT_FOUND},
+      {FORMAT_MESSAGE_FROM_SYSTEM, ERROR_ACCESS_DENIED, MAKELANGID(LANG_GERMAN, SUBLANG_DEFAULT),
+       ERROR_RESOURCE_LANG_NOT_FOUND},
+      {FORMAT_MESSAGE_FROM_STRING, ERROR_ACCESS_DENIED, 0, ERROR_INVALID_PARAMETER},
+      {FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_FROM_HMODULE, ERROR_ACCESS_DENIED, 0, ERROR_INVALID_PARAMETER},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    LPWSTR allocated = nullptr;
+    SetLastError(0);
+    EXPECT_EQ(FormatMessageW(c.flags | FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, c.id,
+                             c.language, reinterpret_cast<LPWSTR>(&allocated), 0, nullptr),
+              0u);
+    EXPECT_EQ(GetLastError(), c.error);
+    EXPECT_EQ(allocated, nullptr);
+  }
+}
+
 }  // namespace

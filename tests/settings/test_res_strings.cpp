@@ -224,3 +224,27 @@ TEST_F(ResStrings, WrappersCaptionWithThePrinterName) {
   EXPECT_EQ(boxes.shown()[0].type, UINT(MB_ICONEXCLAMATION | MB_OKCANCEL));
   EXPECT_EQ(boxes.shown()[1].text, u"File b.ini is locked");
 }
+
+TEST_F(ResStrings, SystemErrorShowsTheSystemTextOrNothing) {
+  struct Case {
+    DWORD code;
+    std::u16string text;  // empty: no box
+  } cases[] = {
+      {ERROR_SHARING_VIOLATION, u"The process cannot access the file because it is being used by another process.\r\n"},
+      {ERROR_ACCESS_DENIED, u"Access is denied.\r\n"},
+      {0xDEAD, u""},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.code);
+    zelt::test::ScriptedMessageBoxes boxes(k.text.empty() ? std::vector<int>{} : std::vector<int>{IDOK});
+    EXPECT_EQ(SetupShowSystemError(c, k.code, nullptr), 1);
+    if (k.text.empty()) {
+      EXPECT_TRUE(boxes.shown().empty());
+      continue;
+    }
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].text, k.text);
+    EXPECT_EQ(boxes.shown()[0].caption, u"Q1");
+    EXPECT_EQ(boxes.shown()[0].type, UINT(MB_ICONWARNING | MB_OK));
+  }
+}

@@ -65,7 +65,3 @@ HWND DlgHtmlHelp(HWND caller, const WCHAR* file, UINT command, DWORD_PTR data);
 // Forgets the binding and its failure (tests start from an unbound state).
 void DlgResetHtmlHelp();
 
-// ---- Other subsystems (stand-in: subdialog_pending.cpp) ---------------------
-// Shows the system's message for a Win32 error code (warning box, caption
-// the printer name). Always 1.
-int SetupShowSystemError(DrvContext* ctx, DWORD code, HWND owner);

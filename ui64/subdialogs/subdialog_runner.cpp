@@ -12,6 +12,7 @@
 #include "settings/lookup_tables.h"
 #include "settings/page_lookup.h"
 #include "setup/setup_scenario.h"
+#include "setup/setup_warning.h"
 #include "settings/res_strings.h"
 #include "settings/sys_env.h"
 #include "storage/settings_file.h"

@@ -84,6 +84,8 @@
 #define ERROR_RESOURCE_TYPE_NOT_FOUND 1813L
 #define ERROR_RESOURCE_NAME_NOT_FOUND 1814L
 #define ERROR_INVALID_USER_BUFFER 1784L
+#define ERROR_MR_MID_NOT_FOUND 317L
+#define ERROR_RESOURCE_LANG_NOT_FOUND 15100L
 
 // ---- Memory ---------------------------------------------------------------
 #define GMEM_FIXED 0x0000

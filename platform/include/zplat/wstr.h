@@ -24,6 +24,7 @@
 
 #include <stdlib.h>
 
+#include <cstdarg>
 #include <cstddef>
 #include <cstdlib>
 
@@ -41,6 +42,29 @@ ZPLAT_API int WINAPI lstrlenW(LPCWSTR lpString);
 ZPLAT_API LPWSTR WINAPI lstrcpynW(LPWSTR lpString1, LPCWSTR lpString2, int iMaxLength);
 // -1, 0 or 1; NULL sorts before every string and equals NULL.
 ZPLAT_API int WINAPI lstrcmpiW(LPCWSTR lpString1, LPCWSTR lpString2);
+// The system's text for a message id (FormatMessageW).
+#define FORMAT_MESSAGE_ALLOCATE_BUFFER 0x00000100
+#define FORMAT_MESSAGE_IGNORE_INSERTS 0x00000200
+#define FORMAT_MESSAGE_FROM_STRING 0x00000400
+#define FORMAT_MESSAGE_FROM_HMODULE 0x00000800
+#define FORMAT_MESSAGE_FROM_SYSTEM 0x00001000
+#define FORMAT_MESSAGE_ARGUMENT_ARRAY 0x00002000
+#define FORMAT_MESSAGE_MAX_WIDTH_MASK 0x000000FF
+// Returns the units stored without the NUL, 0 on failure with the last
+// error set. With FORMAT_MESSAGE_ALLOCATE_BUFFER, lpBuffer is an LPWSTR*
+// that receives a LocalAlloc block of at least nSize units (the caller frees
+// it with LocalFree); else nSize is the buffer's capacity in units and a
+// short buffer fails with ERROR_INSUFFICIENT_BUFFER. Each system text ends
+// with "\r\n", as Windows' do; a non-zero width mask turns that line break
+// into one space. An id the table lacks fails with ERROR_MR_MID_NOT_FOUND;
+// a language other than 0, neutral or English with
+// ERROR_RESOURCE_LANG_NOT_FOUND.
+// Deviations: only FORMAT_MESSAGE_FROM_SYSTEM is served (a string or module
+// source fails with ERROR_INVALID_PARAMETER); the system message table is a
+// small English one of the common file, memory and printer errors; its texts
+// hold no inserts, so Arguments is never read; a width mask never wraps.
+ZPLAT_API DWORD WINAPI FormatMessageW(DWORD dwFlags, LPCVOID lpSource, DWORD dwMessageId, DWORD dwLanguageId,
+                                      LPWSTR lpBuffer, DWORD nSize, va_list* Arguments);
 // Difference of the first differing upper-cased units (0: equal).
 ZPLAT_API int _wcsicmp(const WCHAR* string1, const WCHAR* string2);
 ZPLAT_API int _wcsnicmp(const WCHAR* string1, const WCHAR* string2, size_t count);
