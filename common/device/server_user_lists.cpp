@@ -74,23 +74,17 @@ struct ListCopy {
   }
 };
 
-void CopyCustomSizes(const ListCopy& c) {
-  c.key(c.language, u"FreeSizeCount");
-  const int n = c.count(c.language, u"FreeSizeCount", kCustomSizeSlots);
-  for (int slot = 0; slot < n; ++slot) {
-    WCHAR section[261];
-    UlistFormatCustomSizeSection(section, slot, nullptr, c.ctx);
-    c.entry(section, kCustomSizeItems, sizeof kCustomSizeItems / sizeof kCustomSizeItems[0]);
-  }
-}
-
-void CopyWatermarks(const ListCopy& c) {
-  c.key(c.language, u"StampCount");
-  const int n = c.count(c.language, u"StampCount", kWatermarks);
+// One list: its count key (bounded to `slots`), then each entry's section
+// as `format` names it, with the entry's items.
+template <size_t N>
+void CopyList(const ListCopy& c, const WCHAR* countKey, int slots,
+              WCHAR* (*format)(WCHAR*, int, void*, DrvContext*), const WORD (&items)[N]) {
+  c.key(c.language, countKey);
+  const int n = c.count(c.language, countKey, slots);
   for (int i = 0; i < n; ++i) {
     WCHAR section[261];
-    UlistFormatWatermarkSection(section, i, nullptr, c.ctx);
-    c.entry(section, kWatermarkItems, sizeof kWatermarkItems / sizeof kWatermarkItems[0]);
+    format(section, i, nullptr, c.ctx);
+    c.entry(section, items, N);
   }
 }
 
@@ -159,8 +153,8 @@ int SrvCopyServerLists(ServerSyncState* s, DrvContext* ctx) {
   auto* value = static_cast<WCHAR*>(SysAllocZero(kValueUnits * sizeof(WCHAR)));
   if (!value) return 0;
   const ListCopy c{ctx, source, dest, s->queueName, own, language, value};
-  CopyCustomSizes(c);
-  CopyWatermarks(c);
+  CopyList(c, u"FreeSizeCount", kCustomSizeSlots, UlistFormatCustomSizeSection, kCustomSizeItems);
+  CopyList(c, u"StampCount", kWatermarks, UlistFormatWatermarkSection, kWatermarkItems);
   // The list files are loaded into the working settings one after another;
   // the user's own settings come back afterwards.
   const int depth = CtxSnapshotDepth(ctx);
