@@ -3,7 +3,6 @@
 // the quick settings do, and shows the query state the driver keeps in
 // printer data and in the shared state ini.
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -30,17 +29,11 @@ const char kHelp[] =
 // The fake's model name when its script names none (docs/fakes.md).
 constexpr char kFakeModel[] = "ZELT Full";
 
-std::string scriptHome() { return zplat::rootDir() + "/fakes/bidi"; }
-
 int putScript(const std::string& file) {
   std::vector<BYTE> bytes;
   std::string why;
   if (!readFile(file, bytes, 1 << 20, &why)) return fail(1, why);
-  std::error_code ec;
-  std::filesystem::create_directories(scriptHome(), ec);
-  if (ec || !writeFileWhole(scriptHome() + "/script.ini", bytes.data(), bytes.size(), &why))
-    return fail(1, why.empty() ? "cannot write the bidi fake's script" : why);
-  return 0;
+  return writeFakeScript("bidi", bytes.data(), bytes.size(), &why) ? 0 : fail(1, why);
 }
 
 std::string numberText(bool read, DWORD v) { return read ? std::to_string(v) : std::string("(absent)"); }

@@ -2,7 +2,6 @@
 // outside libraries where the driver looks for them (docs/fakes.md), takes
 // them away again, and shows what they were asked.
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -142,13 +141,8 @@ int addCommand(const std::vector<std::string>& args) {
       return fail(1, std::string("the ") + f->name + " fake is not built: " + why);
     const std::u16string path = target(s.ctx, *f);
     if (path.empty() || !writeMachineFile(path, bytes)) return fail(1, std::string("cannot place the ") + f->name + " fake");
-    const std::string home = zplat::rootDir() + "/fakes/" + f->name;
-    if (!script.empty()) {
-      std::error_code ec;
-      std::filesystem::create_directories(home, ec);
-      if (ec || !writeFileWhole(home + "/script.ini", scriptBytes.data(), scriptBytes.size(), &why))
-        return fail(1, why.empty() ? "cannot write the script of " + std::string(f->name) : why);
-    }
+    if (!script.empty() && !writeFakeScript(f->name, scriptBytes.data(), scriptBytes.size(), &why))
+      return fail(1, why);
     if (std::string(f->name) == "bidi" && !prepareBidiPrinter(s.ctx, scriptBytes, &why)) return fail(1, why);
     if (std::string(f->name) == "server" && !prepareServer(s.ctx, path, bytes, &why)) return fail(1, why);
     std::printf("added %s as %s\n", f->name, narrow(path).c_str());

@@ -23,10 +23,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "zeltctl.h"
+#include "zplat/host.h"
 
 namespace {
 
@@ -222,4 +224,13 @@ bool sameFile(const std::string& a, const std::string& b) {
 bool fileExists(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0;
+}
+
+bool writeFakeScript(const std::string& fake, const BYTE* data, size_t size, std::string* why) {
+  const std::string home = zplat::rootDir() + "/fakes/" + fake;
+  std::error_code ec;
+  std::filesystem::create_directories(home, ec);
+  if (!ec && writeFileWhole(home + "/script.ini", data, size, why)) return true;
+  if (why->empty()) *why = "cannot write the script of the " + fake + " fake";
+  return false;
 }

@@ -4,7 +4,6 @@
 // the markers the client keeps, which `state` prints too.
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -65,11 +64,7 @@ int syncCommand(const std::vector<std::string>& args) {
     std::vector<BYTE> bytes;
     std::string why;
     if (!readFile(script, bytes, 1 << 20, &why)) return fail(1, why);
-    const std::string home = zplat::rootDir() + "/fakes/server";
-    std::error_code ec;
-    std::filesystem::create_directories(home, ec);
-    if (ec || !writeFileWhole(home + "/script.ini", bytes.data(), bytes.size(), &why))
-      return fail(1, why.empty() ? "cannot write the server fake's script" : why);
+    if (!writeFakeScript("server", bytes.data(), bytes.size(), &why)) return fail(1, why);
   }
   // The synchronisation belongs to terminal servers: the probe's stand-in
   // answers from the environment.

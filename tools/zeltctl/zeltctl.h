@@ -43,6 +43,9 @@ bool acceptOutputPath(const std::string& path, std::string* why);
 // link); "-" writes standard output. Returns false with `why` on failure,
 // leaving the target as it was.
 bool writeFileWhole(const std::string& path, const BYTE* data, size_t size, std::string* why);
+// Places `data` as the script.ini of the fake named `fake` (its folder under
+// the emulation's root, made when missing). Returns false with `why`.
+bool writeFakeScript(const std::string& fake, const BYTE* data, size_t size, std::string* why);
 // Whether `a` and `b` name the same file (the same text, or one existing
 // file reached both ways).
 bool sameFile(const std::string& a, const std::string& b);
