@@ -156,6 +156,54 @@ TEST_F(ScenarioExport, WritesTheSetAndDeletesIt) {
   CtxReleaseMode(ctx, 5);
 }
 
+// The custom-size list as the export finds it: none at all (a queue whose
+// defaults gave none) is an empty list in the set; the ten slots are copied
+// whole; a list with a hole fails the export.
+TEST_F(ScenarioExport, CustomSizesAreAllNoneOrAFailure) {
+  HANDLE a = AddQueue(u"A");
+  ASSERT_TRUE(Install(u"A"));
+  struct Row {
+    const char* what;
+    int slots;  // slots 0 .. slots-1 hold a size
+    int hole;   // a slot left out (-1: none)
+    int result;
+    const char16_t* count;  // "FreeSizeCount" of the set
+  } rows[] = {
+      {"no custom sizes", 0, -1, 1, u"0"},
+      {"all ten", 10, -1, 1, u"10"},
+      {"a hole in slot 4", 10, 4, 0, nullptr},
+      {"only the first slot", 1, -1, 0, nullptr},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    DrvContext* ctx = CtxCreate(a, a, nullptr, 0);
+    ASSERT_NE(ctx, nullptr);
+    const std::u16string ini = SfileGetPrinterIniPath(ctx);
+    for (int slot = 0; slot < 10; ++slot) {
+      const std::u16string section = u"FreeSize" + std::u16string(1, char16_t(u'0' + slot)) + u"us";
+      ASSERT_TRUE(WritePrivateProfileStringW(section.c_str(), nullptr, nullptr, ini.c_str()));
+      if (slot < r.slots && slot != r.hole) {
+        PutIni(ini, section, u"wdmFreeSizeWidth", u"2100");
+        PutIni(ini, section, u"wdmFreeSizeLength", u"2970");
+      }
+    }
+    WCHAR rsb[260] = {};
+    const std::u16string saved = u"C:\\sizes" + std::u16string(1, char16_t(u'0' + (&r - rows))) + u".rst";
+    ASSERT_EQ(SetupMakeExportPath(saved.c_str(), rsb, ctx), 1);
+    ASSERT_EQ(SfileSave(a, rsb, kSfileLanguageSection, ctx), 1);
+    EXPECT_EQ(SetupExportScenario(saved.c_str(), rsb, ctx), r.result);
+    if (r.count) {
+      EXPECT_EQ(Ini(rsb, u"us", u"FreeSizeCount"), r.count);
+      EXPECT_EQ(Ini(rsb, u"FreeSize0us", u"wdmFreeSizeWidth"), r.slots ? u"2100" : u"<absent>");
+      EXPECT_EQ(Ini(rsb, u"FreeSize9us", u"wdmFreeSizeLength"), r.slots ? u"2970" : u"<absent>");
+      // The rest of the set is written after the sizes.
+      EXPECT_EQ(Ini(rsb, u"ScenarioInstallData", u"DefaultRstName"), saved);
+    }
+    SetupRemoveExportFolder(rsb);
+    CtxReleaseMode(ctx, 5);
+  }
+}
+
 TEST_F(ScenarioExport, ADeletedListFileEmptiesOnlyAnExportFolder) {
   HANDLE a = AddQueue(u"A");
   DrvContext* ctx = CtxCreate(a, a, nullptr, 0);
