@@ -286,8 +286,11 @@ TEST_F(BatchInstall, AUtf16ControlFileIsReadAndItsKeysDeleted) {
 // repeat or name the set; condition lines at and past their limits; a
 // disable value that is no number. The import ends, registers only copies
 // in the data folder, stays within the list's 16 entries and makes no file
-// outside its folders.
+// outside its folders; the sound preset beside them is registered once, and
+// the one whose lines hold no true name is not.
 TEST_F(BatchInstall, HostileDefaultSetsRegisterOnlyWhatBelongs) {
+  // An installed queue, as the import finds it: its data folder exists.
+  ASSERT_TRUE(Install());
   const std::u16string set = driverDir_ + u"\\H.rsb";
   const std::u16string longName = std::u16string(300, u'a') + u".rsd";
   const std::u16string entries[] = {u"\\\\srv\\share\\X.rsd", u"..\\..\\..\\X.rsd", longName, u"sub\\..\\..\\X.rsd",
@@ -312,11 +315,32 @@ TEST_F(BatchInstall, HostileDefaultSetsRegisterOnlyWhatBelongs) {
   const std::u16string ini = PrinterIni();
   const int count = int(GetPrivateProfileIntW(u"Office", u"Count", 0, ini.c_str()));
   EXPECT_LE(count, 16);
+  int one = 0, two = 0;
   for (int i = 0; i < count; ++i) {
     const std::u16string path = Ini(ini, u"Office", u"PresetList" + U16(i));
     EXPECT_EQ(path.rfind(u'\\'), std::u16string(folder).size()) << zelt::test::Narrow(path);
     EXPECT_EQ(path.find(u".."), std::u16string::npos);
+    // No entry names a copy that was never made: the set may list a file
+    // the driver folder does not hold.
+    EXPECT_NE(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES) << zelt::test::Narrow(path);
+    const std::u16string name = Ini(ini, u"Office", u"PresetList" + U16(i) + u"Name");
+    one += name == u"One";
+    two += name == u"Two";
   }
+  // Listed twice, registered once, with its copy made.
+  EXPECT_EQ(one, 1);
+  EXPECT_EQ(two, 0);
+  EXPECT_NE(GetFileAttributesW((std::u16string(folder) + u"\\PRE1.rsr").c_str()), INVALID_FILE_ATTRIBUTES);
+  // The quality files alike: only the one the driver folder holds is listed.
+  PutIni(set, u"us", u"NumDefqualityfiles", u"3");
+  PutIni(set, u"us", u"Defqualityfiles1", u"MISSING.rsq");
+  PutIni(set, u"us", u"Defqualityfiles2", u"..\\..\\X.rsq");
+  PutIni(set, u"us", u"Defqualityfiles3", u"QUAL1.rsq");
+  PutIni(driverDir_ + u"\\QUAL1.rsq", u"us", u"qualityname", u"Fine");
+  SetupImportDefaultQuality(set.c_str(), u"us", kImportRegister | kImportInstall | kImportBatch, ctx);
+  EXPECT_EQ(Ini(ini, u"Office", u"QualityCount"), u"1");
+  EXPECT_EQ(Ini(ini, u"Office", u"QualityList0Name"), u"Fine");
+  EXPECT_EQ(Ini(ini, u"Office", u"QualityList0"), std::u16string(folder) + u"\\QUAL1.rsr");
   // No file was made outside the driver and data folders.
   for (const char16_t* outside : {u"C:\\X.rsd", u"C:\\Windows\\X.rsd", u"C:\\Windows\\System32\\X.rsd"})
     EXPECT_EQ(GetFileAttributesW(outside), INVALID_FILE_ATTRIBUTES);
