@@ -124,7 +124,10 @@ int BidiMergeSharedIni(DrvContext* ctx) {
 
 int BidiMergeIniFile(const WCHAR* iniPath, DrvContext* ctx) {
   if (!iniPath || !ctx || !ctx->work || !ctx->devmode) return 0;
-  const int loaded = SfileLoad(ctx->printer, iniPath, kSfilePrinterSide, ctx);
+  // A file the driver fetched for itself, read while nobody watches (an
+  // installation, a sheet opening): a refused one is the caller's to judge,
+  // not a message box.
+  const int loaded = SfileLoad(ctx->printer, iniPath, kSfilePrinterSide | kSfileQuiet, ctx);
   CtxSetBidiFunc(ctx, ProfGetInt(ctx->work->printerSection, u"BidiFunc", 0, iniPath) & 0xFF);
   return loaded;
 }
