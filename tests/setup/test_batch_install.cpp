@@ -15,6 +15,7 @@
 #include "setup_kit.h"
 #include "storage/data_folders.h"
 #include "storage/locks.h"
+#include "storage/settings_file.h"
 
 namespace {
 
@@ -622,6 +623,42 @@ TEST_F(BatchInstall, HostileListCountsStopAtTheirSlots) {
     EXPECT_EQ(Ini(ini, u"FreeSize9us", u"wdmFreeSizeWidth") == u"2100", r.sizes);
     EXPECT_EQ(Ini(ini, u"FreeSize10us", u"wdmFreeSizeWidth"), u"<absent>");
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A registered quality copy that fails its header check is rebuilt from the
+// file of its name with the extension "rsq" in the shared data folder; the
+// copy it replaces is kept beside it.
+TEST_F(BatchInstall, ARefusedQualityCopyIsRebuiltFromItsDefaultFile) {
+  ASSERT_NO_FATAL_FAILURE(MakeDataFolder());
+  DrvContext* ctx = CtxCreate(printer_, printer_, nullptr, 0);
+  ASSERT_NE(ctx, nullptr);
+  WCHAR folder[260] = {};
+  ASSERT_TRUE(SfileResolveSharedDataDir(folder, 260, ctx));
+  const std::u16string copy = std::u16string(folder) + u"\\Q1.rsr";
+  const std::u16string source = std::u16string(folder) + u"\\Q1.rsq";
+  const WCHAR* smoothing = ItemGetName(ctx, 182);  // a quality item
+  ASSERT_NE(smoothing, nullptr);
+  PutIni(copy, u"Office", u"RstMachine", u"1");  // another machine's
+  PutIni(copy, u"Office", smoothing, u"0");
+  PutIni(source, u"us", smoothing, u"1");
+  PutIni(source, u"us", u"qualityname", u"Fine");
+  SfileLoad(printer_, copy.c_str(), kSfileRead | kSfileQuality, ctx);
+  CtxReleaseMode(ctx, 5);
+  EXPECT_EQ(Ini(copy, u"Office", smoothing), u"1");
+  EXPECT_EQ(Ini(copy + u".bak", u"Office", u"RstMachine"), u"1");
+  // Without the default file the copy stays as it is.
+  DeleteFileW(source.c_str());
+  PutIni(copy, u"Office", smoothing, u"0");
+  ctx = CtxCreate(printer_, printer_, nullptr, 0);
+  ASSERT_NE(ctx, nullptr);
+  PutIni(copy, u"Office", u"RstMachine", u"1");
+  SfileLoad(printer_, copy.c_str(), kSfileRead | kSfileQuality, ctx);
+  CtxReleaseMode(ctx, 5);
+  EXPECT_EQ(Ini(copy, u"Office", smoothing), u"0");
 }
 
 }  // namespace
