@@ -7,8 +7,11 @@
 // and flag byte together).
 //
 // The processes meet at named pipes under the root (a byte written, a byte
-// read); nothing waits for time. A wait that never ends (a child gone)
-// fails the test after a minute instead of hanging it.
+// read); nothing waits for time. The platform's per-write shift for runs
+// of two processes ("durable.write.jitter") varies how their writes
+// interleave, so that a fault shows in most runs; a correct driver passes
+// whatever the interleaving. A wait that never ends (a child gone) fails
+// the test after a minute instead of hanging it.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -45,6 +48,7 @@ namespace id = zplat::identity;
 constexpr const char* kRoleVar = "ZELT_BIDI_INI_ROLE";
 constexpr int kGuardMs = 60000;  // a wait this long means the other side is gone
 constexpr WORD kMemory = 10012;  // rdmPrinterMemory, in KB
+constexpr int kRounds = 3;      // rounds of the query and the hand-over side by side
 constexpr WORD kTrayField0 = 10111;
 
 // The two printers the query may meet: the fake's own (trays 3, 4, 5, 1;
@@ -68,7 +72,10 @@ std::string PointPath(const char* name) {
                                                     : zplat::rootDir() + "/point-" + name;
 }
 
-bool MakePoint(const char* name) { return ::mkfifo(PointPath(name).c_str(), 0600) == 0; }
+bool MakePoint(const char* name) {
+  ::unlink(PointPath(name).c_str());  // a byte left by an earlier test of this process
+  return ::mkfifo(PointPath(name).c_str(), 0600) == 0;
+}
 
 int OpenPoint(const char* name) { return ::open(PointPath(name).c_str(), O_RDWR | O_CLOEXEC); }
 
@@ -79,6 +86,10 @@ bool Await(int fd) {
   char c = 0;
   return ::read(fd, &c, 1) == 1;
 }
+
+// Writes one byte into a point this side holds open (the other side may not
+// have opened it yet: the byte waits for it).
+bool Send(int fd) { return fd >= 0 && ::write(fd, "x", 1) == 1; }
 
 bool Signal(const char* name) {
   const int fd = ::open(PointPath(name).c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
@@ -100,6 +111,7 @@ int MergeEvent(DrvContext*, DWORD code, void* param, void*) {
   const std::u16string file = e && e->file ? e->file : u"";
   if ((e->flags & kSfileRead) && file.find(u"TV00C171.ini") != std::u16string::npos) {
     g_mergeSeen = true;
+    if (g_mergeGo < 0) return 0;  // rounds: no stop
     if (!Signal("merging") || !Await(g_mergeGo)) std::_Exit(21);
     // The rest of the hand-over writes slowly (the platform's per-write
     // shift for runs of two processes), so that a save of hers that is not
@@ -164,6 +176,43 @@ TEST(BidiSharedIniChild, Play) {
   std::_Exit(0);
 }
 
+// The rounds: each child waits for its go byte, runs once and answers with
+// a done byte, kRounds times. "query-rounds" queries the printer as
+// scripted for the round; "merge-rounds" opens the queue as the
+// administrator and, when its load merged the ini, checks it took one whole
+// save. Both write slowly (the platform's per-write shift), so that their
+// writes interleave differently from round to round.
+TEST(BidiSharedIniChild, Rounds) {
+  const std::string role = Role();
+  if (role != "query-rounds" && role != "merge-rounds") GTEST_SKIP() << "runs only as a child process";
+  const bool query = role == "query-rounds";
+  const int go = OpenPoint(query ? "round-query-go" : "round-merge-go");
+  if (go < 0) std::_Exit(2);
+  zelt::test::QueueSide side;
+  if (!query) zelt::test::setModuleTable(kMergeModule, 1);
+  if (!(query ? OpenAsAnn(side) : OpenAsAdmin(side))) std::_Exit(3);
+  DWORD funcs[2] = {};
+  std::ifstream(FuncPath()) >> funcs[0] >> funcs[1];
+  zplat::faults::arm("durable.write.jitter", 0, -1);
+  for (int round = 0; round < kRounds; ++round) {
+    if (!Await(go)) std::_Exit(4);
+    if (query) {
+      if (BidiQueryQuiet(side.ctx) != 1) std::_Exit(5);
+    } else {
+      g_mergeSeen = false;
+      DrvContext* ctx = side.build();
+      if (!ctx) std::_Exit(6);
+      const bool whole = !g_mergeSeen || OneWholeState(ctx, funcs[0], funcs[1]);
+      CtxFree(ctx, 5);
+      if (!whole) std::_Exit(7);
+    }
+    if (!Signal(query ? "round-query-done" : "round-merge-done")) std::_Exit(8);
+  }
+  side.close();
+  zelt::test::setModuleTable(nullptr, 0);
+  std::_Exit(0);
+}
+
 namespace {
 
 class BidiSharedIniProcesses : public ::testing::Test {
@@ -177,7 +226,8 @@ class BidiSharedIniProcesses : public ::testing::Test {
     for (const char16_t* name : {u"BidiFlag", u"BidiExFlag"})
       ASSERT_TRUE(zplat::spooler::setData(u"Q1", u"PrinterDriverData", name, REG_BINARY, std::string(4, '\0')));
     std::filesystem::create_directories(zelt::test::bidiHome());
-    for (const char* point : {"query.at", "query.go", "merging", "merge-go"}) ASSERT_TRUE(MakePoint(point));
+    for (const char* point : {"query.at", "query.go", "merging", "merge-go", "round-query-go", "round-merge-go",
+                              "round-query-done", "round-merge-done"}) ASSERT_TRUE(MakePoint(point));
   }
   void TearDown() override {
     zelt::test::setModuleTable(nullptr, 0);
@@ -203,10 +253,27 @@ class BidiSharedIniProcesses : public ::testing::Test {
     ProfGetString(ctx->work->printerSection, key, u"(absent)", v, 64, path);
     return v;
   }
+  // The flag bytes of the two printers, for the children too, and Ann's
+  // query of the old printer waiting in the ini.
+  void OldStateWaiting() {
+    zelt::test::QueueSide ann;
+    ASSERT_TRUE(OpenAsAnn(ann));
+    oldFunc_ = FuncOf(ann, "");
+    newFunc_ = FuncOf(ann, kNewPrinter);
+    ASSERT_NE(oldFunc_, 0xFFFFu);
+    ASSERT_NE(newFunc_, 0xFFFFu);
+    ASSERT_NE(oldFunc_, newFunc_);
+    std::ofstream(FuncPath()) << oldFunc_ << " " << newFunc_ << "\n";
+    zelt::test::bidiScript("");
+    ASSERT_EQ(BidiQueryQuiet(ann.ctx), 1);
+    ASSERT_EQ(IniValue(ann.ctx, u"BidiFlag"), u"1");
+    ASSERT_EQ(IniValue(ann.ctx, u"rdmPrinterMemory"), Decimal(kOldMemory));
+  }
   static std::u16string Decimal(uint64_t n) {
     const std::string s = std::to_string(n);
     return std::u16string(s.begin(), s.end());
   }
+  DWORD oldFunc_ = 0, newFunc_ = 0;
 };
 
 // The administrator's hand-over runs while Ann's query stores a newer
@@ -214,22 +281,7 @@ class BidiSharedIniProcesses : public ::testing::Test {
 // outlive his deletion of the section (they wait for the next hand-over),
 // and his merge took one whole state.
 TEST_F(BidiSharedIniProcesses, AQuerySavedDuringAHandOverIsNotLost) {
-  DWORD oldFunc = 0, newFunc = 0;
-  {
-    // Ann's earlier query of the old printer waits in the ini.
-    zelt::test::QueueSide ann;
-    ASSERT_TRUE(OpenAsAnn(ann));
-    oldFunc = FuncOf(ann, "");
-    newFunc = FuncOf(ann, kNewPrinter);
-    ASSERT_NE(oldFunc, 0xFFFFu);
-    ASSERT_NE(newFunc, 0xFFFFu);
-    ASSERT_NE(oldFunc, newFunc);
-    zelt::test::bidiScript("");
-    ASSERT_EQ(BidiQueryQuiet(ann.ctx), 1);
-    ASSERT_EQ(IniValue(ann.ctx, u"BidiFlag"), u"1");
-    ASSERT_EQ(IniValue(ann.ctx, u"rdmPrinterMemory"), Decimal(kOldMemory));
-  }
-  std::ofstream(FuncPath()) << oldFunc << " " << newFunc << "\n";
+  ASSERT_NO_FATAL_FAILURE(OldStateWaiting());
 
   // Her next query meets the new printer; it stops at its close, right
   // before it stores.
@@ -263,14 +315,59 @@ TEST_F(BidiSharedIniProcesses, AQuerySavedDuringAHandOverIsNotLost) {
     ASSERT_TRUE(OpenAsAnn(ann));
     EXPECT_EQ(IniValue(ann.ctx, u"BidiFlag"), u"1");
     EXPECT_EQ(IniValue(ann.ctx, u"rdmPrinterMemory"), Decimal(kNewMemory));
-    EXPECT_EQ(IniValue(ann.ctx, u"BidiFunc"), Decimal(newFunc));
+    EXPECT_EQ(IniValue(ann.ctx, u"BidiFunc"), Decimal(newFunc_));
   }
   ASSERT_TRUE(OpenAsAdmin(admin));
   EXPECT_EQ(ItemGetRaw(admin.ctx, kMemory, nullptr), kNewMemory);
   EXPECT_EQ(IniValue(admin.ctx, u"BidiFlag"), u"(absent)");
   BYTE func = 0;
   EXPECT_TRUE(BidiPrinterFuncGet(admin.printer, &func));
-  EXPECT_EQ(func, newFunc);
+  EXPECT_EQ(func, newFunc_);
+}
+
+// Queries and hand-overs side by side, round after round, the printer
+// changing every round: whatever the order of their writes, every merge
+// takes one whole save, and after each round the state Ann's next sheet
+// sees (printer data with the ini merged over it) is the round's printer.
+TEST_F(BidiSharedIniProcesses, QueriesAndHandOversSideBySideLoseNothing) {
+  ASSERT_NO_FATAL_FAILURE(OldStateWaiting());
+  const int queryDone = OpenPoint("round-query-done");
+  const int mergeDone = OpenPoint("round-merge-done");
+  const int queryGo = OpenPoint("round-query-go");
+  const int mergeGo = OpenPoint("round-merge-go");
+  ASSERT_GE(queryDone, 0);
+  ASSERT_GE(mergeDone, 0);
+  ASSERT_GE(queryGo, 0);
+  ASSERT_GE(mergeGo, 0);
+  const pid_t query = zelt::test::spawnSelf("BidiSharedIniChild.Rounds", kRoleVar, "query-rounds");
+  const pid_t merge = zelt::test::spawnSelf("BidiSharedIniChild.Rounds", kRoleVar, "merge-rounds");
+  bool ran = true;
+  for (int round = 0; round < kRounds && ran; ++round) {
+    SCOPED_TRACE(round);
+    const bool small = round % 2 == 0;
+    zelt::test::bidiScript(small ? kNewPrinter : "");
+    ran = Send(queryGo) && Send(mergeGo) && Await(queryDone) && Await(mergeDone);
+    if (!ran) break;
+    zelt::test::QueueSide ann;
+    ASSERT_TRUE(OpenAsAnn(ann));
+    EXPECT_EQ(ItemGetRaw(ann.ctx, kMemory, nullptr), small ? kNewMemory : kOldMemory);
+    if (IniValue(ann.ctx, u"BidiFlag") == u"1") {
+      EXPECT_EQ(IniValue(ann.ctx, u"rdmPrinterMemory"), Decimal(small ? kNewMemory : kOldMemory));
+      EXPECT_EQ(IniValue(ann.ctx, u"BidiFunc"), Decimal(small ? newFunc_ : oldFunc_));
+    } else {
+      BYTE func = 0;
+      EXPECT_TRUE(BidiPrinterFuncGet(ann.printer, &func));
+      EXPECT_EQ(func, small ? newFunc_ : oldFunc_);
+    }
+  }
+  if (!ran) {
+    if (query > 0) ::kill(query, SIGKILL);
+    if (merge > 0) ::kill(merge, SIGKILL);
+  }
+  EXPECT_EQ(zelt::test::waitChild(query), 0);
+  EXPECT_EQ(zelt::test::waitChild(merge), 0);
+  for (int fd : {queryDone, mergeDone, queryGo, mergeGo}) ::close(fd);
+  EXPECT_TRUE(ran);
 }
 
 }  // namespace
