@@ -7,6 +7,7 @@
 #include "device/bidi_state.h"
 #include "settings/devmode_layout.h"
 #include "settings/item.h"
+#include "settings/sys_env.h"
 #include "setup/setup_files.h"
 #include "storage/profile.h"
 #include "storage/settings_file.h"
@@ -68,6 +69,16 @@ struct LockValues {
   }
 };
 
+// The settings mutex for one operation on the shared ini: another process's
+// save, merge or hand-over of the same section never runs in between.
+struct SettingsLock {
+  DrvContext* ctx;
+  explicit SettingsLock(DrvContext* c) : ctx(c) { SysAcquireSettingsMutex(ctx); }
+  ~SettingsLock() { SysReleaseSettingsMutex(ctx); }
+  SettingsLock(const SettingsLock&) = delete;
+  SettingsLock& operator=(const SettingsLock&) = delete;
+};
+
 }  // namespace
 
 int BidiSharedIniHasFlag(DrvContext* ctx) {
@@ -101,6 +112,10 @@ int BidiLoadSharedFunc(DrvContext* ctx) {
 int BidiSaveSharedIni(DrvContext* ctx) {
   SharedIni ini(ctx);
   if (!ini.allocated() || !ini.usable()) return 0;
+  // The settings replace the whole section, flags included, and the flags
+  // follow: a merge between the two would take the new settings with the
+  // old flag byte, and a hand-over would delete them unseen.
+  SettingsLock lock(ctx);
   const int saved = SfileSave(ctx->printer, ini.path, kSfilePrinterSide, ctx);
   // A result claimed without its settings would stop every later sheet from
   // asking the printer again.
@@ -113,6 +128,8 @@ int BidiSaveSharedIni(DrvContext* ctx) {
 int BidiMergeSharedIni(DrvContext* ctx) {
   SharedIni ini(ctx);
   if (!ini.allocated() || !ini.usable() || !ctx->devmode) return 0;
+  // The settings and the flag byte of one save.
+  SettingsLock lock(ctx);
   LockValues locks;
   locks.take(ctx);
   // The driver's own file: nothing in it is worth a message box.
@@ -124,7 +141,10 @@ int BidiMergeSharedIni(DrvContext* ctx) {
 
 int BidiMergeIniFile(const WCHAR* iniPath, DrvContext* ctx) {
   if (!iniPath || !ctx || !ctx->work || !ctx->devmode) return 0;
-  const int loaded = SfileLoad(ctx->printer, iniPath, kSfilePrinterSide, ctx);
+  // A file the driver fetched for itself, read while nobody watches (an
+  // installation, a sheet opening): a refused one is the caller's to judge,
+  // not a message box.
+  const int loaded = SfileLoad(ctx->printer, iniPath, kSfilePrinterSide | kSfileQuiet, ctx);
   CtxSetBidiFunc(ctx, ProfGetInt(ctx->work->printerSection, u"BidiFunc", 0, iniPath) & 0xFF);
   return loaded;
 }

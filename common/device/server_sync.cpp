@@ -10,10 +10,13 @@
 #include "device/server_sync.h"
 #include "settings/ctx_services.h"
 #include "settings/devmode_buffer.h"
+#include "settings/devmode_layout.h"
+#include "settings/item_predicates.h"
 #include "settings/sys_env.h"
 #include "storage/data_folders.h"
 #include "storage/devmode_storage.h"
 #include "storage/profile.h"
+#include "storage/settings_file.h"
 #include "storage/storage_classes.h"
 #include "zplat/wstr.h"
 
@@ -141,17 +144,32 @@ int SrvFetchFiles(ServerSyncState* s, DrvContext* ctx) {
 }
 
 int SrvApplySharedIni(const WCHAR* copy, ServerSyncState* s, DrvContext* ctx) {
-  if (int(ProfGetInt(s->queueName, u"BidiFlag", 7, copy)) == 7) {
-    BidiClearSharedIni(ctx);
-    return 1;
+  // Only a copy that holds a result and loads whole gives the local state a
+  // result: one without a flag, with a flag of 0 (the server's own save
+  // failed) or that this driver refuses leaves none, so the next sheet asks
+  // the printer instead of trusting items the server never sent.
+  const int flag = int(ProfGetInt(s->queueName, u"BidiFlag", 7, copy));
+  bool taken = false;
+  if (flag != 7 && (flag & 1)) {
+    WorkRecord* w = ctx->work;
+    WCHAR own[261];
+    SfileCopyText(own, w->printerSection, 261);
+    SfileCopyText(w->printerSection, s->queueName, 261);
+    const DWORD func = CtxGetBidiFunc(ctx);
+    // Keys the copy lacks fail the load's result but not the copy: the
+    // status says whether the file itself was taken.
+    CtxSetLoadStatus(ctx, kSfileUnreadable);
+    BidiMergeIniFile(copy, ctx);
+    taken = CtxGetLoadStatus(ctx) == kSfileAccepted;
+    if (!taken) CtxSetBidiFunc(ctx, func);
+    SfileCopyText(w->printerSection, own, 261);
   }
-  WorkRecord* w = ctx->work;
-  WCHAR own[261];
-  SfileCopyText(own, w->printerSection, 261);
-  SfileCopyText(w->printerSection, s->queueName, 261);
-  BidiMergeIniFile(copy, ctx);
-  SfileCopyText(w->printerSection, own, 261);
-  BidiSaveSharedIni(ctx);
+  if (!taken) {
+    BidiClearSharedIni(ctx);
+    if (flag == 7) return 1;
+  } else {
+    BidiSaveSharedIni(ctx);
+  }
   SrvMarkPresetRefresh(ctx);
   return 1;
 }

@@ -11,8 +11,17 @@ constexpr unsigned kFeatureBits = 128;
 
 // The feature bits that are on; every other bit of the 128 is off. Bits 64
 // and above are part of the set although no operation here tests them.
+// ZELT_OLDER_SERVER_SERVICE builds the set for the print server's older
+// synchronisation service ("NEXCOMSV.dll"): bit 0 in place of bit 7. No
+// product library is built so; a test program is, to run that service's
+// path through the entry that starts it.
 constexpr unsigned kFeaturesOn[] = {
-    7,   8,   10,  11,  12,  13,  14,  15,  16,  20,  23,                                 //
+#ifdef ZELT_OLDER_SERVER_SERVICE
+    0,
+#else
+    7,
+#endif
+    8,   10,  11,  12,  13,  14,  15,  16,  20,  23,                                      //
     64,  70,  72,  73,  74,  77,  80,  81,  82,  83,  84,  85,  86,  87,  88,  89,  90,  //
     91,  92,  93,  94,  95,  96,  98,  113, 118, 120, 121, 122, 125,
 };

@@ -239,6 +239,9 @@ int SetupImportDefaultPresets(const WCHAR* set, const WCHAR* language, DWORD fla
       } else {
         add = SetupPresetNotDisabled(listed, ctx) != 0;
       }
+      // A file the set lists but the driver folder does not hold, with no
+      // copy made earlier, would be an entry that loads nothing.
+      if (add && !FileExists(listed) && !FileExists(copy)) add = false;
       if (add) {
         if (c + 1 > kPresetLimit) break;
         if (RegisterDefaultPreset(copy, listed, name, comment, flags, ctx)) ++c;
@@ -275,7 +278,7 @@ int SetupImportDefaultQuality(const WCHAR* set, const WCHAR* language, DWORD fla
     if (flags & kImportRegister) {
       WCHAR name[kPathUnits] = {};
       ProfGetString(language, u"qualityname", u"", name, kPathUnits, listed);
-      if (c < 256) {
+      if (c < 256 && (FileExists(listed) || FileExists(copy))) {
         // The entry's keys first, the count last: a reader never counts an
         // entry without its keys.
         WCHAR entry[40], count[12];

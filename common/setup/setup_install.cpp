@@ -180,8 +180,17 @@ int SetupInitialisePrinter(HANDLE printer, DEVMODEW* out, int kindIn, const PRIN
   }
   SfileSecureSharedData(ctx);
   if (!refresh) {
-    if (kind == 1) CtxRunServerSync(7, nullptr, ctx);
-    else if (connectionKind && !firstUse && SrvGetConnectionState(ctx) == 1) SrvRefreshConnection(ctx);
+    if (kind == 1) {
+      CtxRunServerSync(7, nullptr, ctx);
+    } else if (connectionKind && !firstUse) {
+      // A build for the older service (bit 0 without 7) synchronises the
+      // connection here, with the service's basic synchronisation.
+      if (TblIsFeatureBit(7)) {
+        if (SrvGetConnectionState(ctx) == 1) SrvRefreshConnection(ctx);
+      } else {
+        CtxRunServerSync(0, nullptr, ctx);
+      }
+    }
   }
   if (connectionKind && !refresh && SysIsPrinterConnection(ctx)) {
     LockLoadValues(printer, ctx);

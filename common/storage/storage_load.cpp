@@ -313,15 +313,21 @@ int loadAll(DrvContext* ctx, bool handOver) {
   // state ini; a caller who may write printer data stores them for everyone.
   // The state moves whole: the settings, then the flag and the flag byte;
   // the section goes only when every write landed, or the results would be
-  // lost with it.
+  // lost with it. The settings mutex is held from the merge to the delete
+  // (the flag asked again under it): a query of another process saving
+  // newer results in between would lose them with the section.
   if (handOver && CtxGetServerClientMode(ctx) != 1 && BidiSharedIniFlagSet(ctx)) {
-    BidiMergeSharedIni(ctx);
-    if (BidiProbeWriteAccess(ctx)) {
-      PdataSaveClass(ctx->printer, ctx, 2, kPdataForce | kPdataPrinterSide);
-      const bool stored = PdataGetFailedWrites(ctx, nullptr, 0) == 0 && BidiPrinterFlagPut(ctx->printer, 1) &&
-                          BidiPrinterFuncPut(ctx->printer, static_cast<BYTE>(CtxGetBidiFunc(ctx)));
-      if (stored) BidiClearSharedIni(ctx);
+    SysAcquireSettingsMutex(ctx);
+    if (BidiSharedIniFlagSet(ctx)) {
+      BidiMergeSharedIni(ctx);
+      if (BidiProbeWriteAccess(ctx)) {
+        PdataSaveClass(ctx->printer, ctx, 2, kPdataForce | kPdataPrinterSide);
+        const bool stored = PdataGetFailedWrites(ctx, nullptr, 0) == 0 && BidiPrinterFlagPut(ctx->printer, 1) &&
+                            BidiPrinterFuncPut(ctx->printer, static_cast<BYTE>(CtxGetBidiFunc(ctx)));
+        if (stored) BidiClearSharedIni(ctx);
+      }
     }
+    SysReleaseSettingsMutex(ctx);
   }
   return 1;
 }

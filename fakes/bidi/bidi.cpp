@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -24,7 +25,13 @@
 
 namespace {
 
-constexpr const char* kName = "bidi";
+// The folder under <root>/fakes/ that holds this build's script and log: a
+// second build ("bidi2") answers for a second library, so that two queues
+// on two drivers can each have a printer of their own.
+#ifndef ZELT_FAKE_NAME
+#define ZELT_FAKE_NAME "bidi"
+#endif
+constexpr const char* kName = ZELT_FAKE_NAME;
 
 // ---- Script ------------------------------------------------------------------------
 
@@ -167,6 +174,23 @@ std::string key(const char* prefix, DWORD item) { return std::string(prefix) + "
 // ---- The slots --------------------------------------------------------------------------
 
 int g_device, g_query, g_category;  // their addresses are the handles
+bool g_queried = false;             // a query was opened on the open device
+
+// "pause=NAME": a run that opened a query stops at its close until the test
+// lets it go. The fake writes one byte into the named pipe
+// <home>/NAME.at and reads one from <home>/NAME.go; the test makes both and
+// keeps NAME.at open, so the write never waits. The read end of NAME.go is
+// opened for reading and writing, so its open never waits either.
+void pauseAtClose(const Script& s) {
+  const std::string name = text(s, "pause");
+  if (name.empty()) return;
+  const std::filesystem::path home = zelt::fakes::fakeHome(kName);
+  std::fstream go(home / (name + ".go"), std::ios::in | std::ios::out | std::ios::binary);
+  { std::ofstream(home / (name + ".at"), std::ios::binary) << 'x'; }
+  char c = 0;
+  go.get(c);
+  logLine("paused " + name);
+}
 
 BOOL WINAPI openDevice(const WCHAR* printer, HANDLE* device, DWORD* ready) {
   Script s = readScript();
@@ -178,6 +202,7 @@ BOOL WINAPI openDevice(const WCHAR* printer, HANDLE* device, DWORD* ready) {
     return FALSE;
   }
   if (device) *device = &g_device;
+  g_queried = false;
   DWORD r = DWORD(number(s, "ready", 1));
   if (ready) *ready = r;
   logLine("open printer=" + name + " ready=" + std::to_string(r) + " result=1");
@@ -185,6 +210,8 @@ BOOL WINAPI openDevice(const WCHAR* printer, HANDLE* device, DWORD* ready) {
 }
 
 BOOL WINAPI closeDevice(HANDLE device) {
+  if (g_queried) pauseAtClose(readScript());
+  g_queried = false;
   logLine(std::string("close") + (device == &g_device ? "" : " unknown"));
   return TRUE;
 }
@@ -197,6 +224,7 @@ BOOL WINAPI openQuery(HANDLE device, HANDLE* query, DWORD kind, ULONG_PTR* ignor
     logLine("query kind=" + hex(kind) + " result=0 error=" + std::to_string(GetLastError()));
     return FALSE;
   }
+  g_queried = true;
   logLine("query kind=" + hex(kind) + " result=1");
   return TRUE;
 }

@@ -305,3 +305,19 @@ TEST_F(BidiStateTest, AHandOverFailingAtAnyWriteLosesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// Server-client mode 1 never saves into the shared state ini, but a query
+// by a user who may write printer data still deletes the section there.
+TEST_F(BidiStateTest, ServerClientModeStillClearsTheSectionForAWriter) {
+  putIni(u"BidiFlag", u"1");
+  putIni(u"rdmTrayField5", u"1");
+  CtxSetServerClientMode(ctx, 1);
+  ASSERT_EQ(BidiQueryQuiet(ctx), 1);
+  EXPECT_EQ(iniValue(u"BidiFlag"), u"(absent)");
+  EXPECT_EQ(iniValue(u"rdmTrayField5"), u"(absent)");
+  EXPECT_EQ(flagData(), 1u);
+}
+
+}  // namespace

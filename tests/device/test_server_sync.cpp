@@ -424,6 +424,52 @@ TEST_F(ServerUserLists, EachUserGetsTheListsOnce) {
   EXPECT_EQ(Ini(u"C:\\_zelt\\TV00C171.ini", u"Office", u"BidiFunc"), u"3");
 }
 
+// The server's shared state ini as the user's sheet applies it: a copy the
+// driver cannot take (no flag, a flag of 0, a header of another machine)
+// leaves no state that claims a result, so the next sheet asks the printer;
+// and nothing is shown to the user meanwhile (any box fails the test).
+TEST_F(ServerUserLists, TheServersStateIsTakenOnlyWhenItHoldsAResult) {
+  const struct {
+    const char* what;
+    const char* flag;  // "BidiFlag" of the copy, nullptr: absent
+    bool header;       // the copy's header keys are this driver's
+    const char16_t* localFlag;
+  } cases[] = {
+      {"a result", "1", true, u"1"},
+      {"no state", nullptr, true, u"<absent>"},
+      {"a failed save on the server", "0", true, u"<absent>"},
+      {"another machine's header", "1", false, u"<absent>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ServerSettingsFile("TV00C171.ini", kSfilePrinterSide, 0, false);
+    std::ifstream in(ServerHome() / "TV00C171.ini", std::ios::binary);
+    std::stringstream b;
+    b << in.rdbuf();
+    std::string copy = b.str();
+    const size_t body = copy.find('\n', copy.find("[SRV-Office]"));
+    ASSERT_NE(body, std::string::npos);
+    if (c.flag) copy.insert(body + 1, std::string("BidiFlag=") + c.flag + "\r\nBidiFunc=3\r\n");
+    if (!c.header) {
+      const size_t at = copy.find("RstMachine=");
+      ASSERT_NE(at, std::string::npos);
+      copy.insert(at + 11, "9");
+    }
+    ServerFile("TV00C171.ini", copy);
+    Script("queue=SRV-Office\nfile.%SystemDrive%\\_zelt\\TV00C171.ini=@TV00C171.ini\n");
+    ASSERT_TRUE(zplat::spooler::setData(u"Office", u"PrinterDriverData", u"NexcomConnection", REG_BINARY,
+                                        std::string(4, '\0')));
+    ASSERT_EQ(FullSync(), 1);
+    // A state of an earlier query waits in the local shared ini.
+    PutIni(u"C:\\_zelt\\TV00C171.ini", u"Office", u"BidiFlag", u"1");
+    // A user of its own each time: the lists come once per user.
+    const std::u16string user = u"user" + std::u16string(1, char16_t(u'0' + (&c - cases)));
+    EXPECT_EQ(OpenSheetAs(user.c_str()), 1);
+    EXPECT_EQ(Ini(u"C:\\_zelt\\TV00C171.ini", u"Office", u"BidiFlag"), c.localFlag);
+    if (c.localFlag[0] == u'1') EXPECT_EQ(Ini(u"C:\\_zelt\\TV00C171.ini", u"Office", u"BidiFunc"), u"3");
+  }
+}
+
 TEST_F(ServerUserLists, AMovedDataFolderIsWhereEveryoneLooks) {
   const std::u16string moved = u"C:\\PrintData";
   ASSERT_TRUE(CreateDirectoryW(moved.c_str(), nullptr));

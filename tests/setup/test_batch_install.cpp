@@ -14,6 +14,8 @@
 #include "setup/setup_batch_run.h"
 #include "setup_kit.h"
 #include "storage/data_folders.h"
+#include "storage/locks.h"
+#include "storage/settings_file.h"
 
 namespace {
 
@@ -60,6 +62,13 @@ class BatchInstall : public SetupRoot {
     LONG needed = 1236;
     return sp::convertDevMode(u"Office", nullptr, reinterpret_cast<DEVMODEW*>(out.data()), &needed,
                               CDM_DRIVER_DEFAULT);
+  }
+  // The queue's shared data folder, as an installation leaves it.
+  void MakeDataFolder() {
+    DrvContext* ctx = CtxCreate(printer_, printer_, nullptr, 0);
+    ASSERT_NE(ctx, nullptr);
+    EXPECT_EQ(SfileCreateSharedDataDirCtx(ctx), 1);
+    CtxReleaseMode(ctx, 5);
   }
   std::u16string PrinterIni() {
     WCHAR path[260] = {};
@@ -286,8 +295,11 @@ TEST_F(BatchInstall, AUtf16ControlFileIsReadAndItsKeysDeleted) {
 // repeat or name the set; condition lines at and past their limits; a
 // disable value that is no number. The import ends, registers only copies
 // in the data folder, stays within the list's 16 entries and makes no file
-// outside its folders.
+// outside its folders; the sound preset beside them is registered once, and
+// the one whose lines hold no true name is not.
 TEST_F(BatchInstall, HostileDefaultSetsRegisterOnlyWhatBelongs) {
+  // The queue as the import finds it: its data folder exists.
+  ASSERT_NO_FATAL_FAILURE(MakeDataFolder());
   const std::u16string set = driverDir_ + u"\\H.rsb";
   const std::u16string longName = std::u16string(300, u'a') + u".rsd";
   const std::u16string entries[] = {u"\\\\srv\\share\\X.rsd", u"..\\..\\..\\X.rsd", longName, u"sub\\..\\..\\X.rsd",
@@ -312,15 +324,341 @@ TEST_F(BatchInstall, HostileDefaultSetsRegisterOnlyWhatBelongs) {
   const std::u16string ini = PrinterIni();
   const int count = int(GetPrivateProfileIntW(u"Office", u"Count", 0, ini.c_str()));
   EXPECT_LE(count, 16);
+  int one = 0, two = 0;
   for (int i = 0; i < count; ++i) {
     const std::u16string path = Ini(ini, u"Office", u"PresetList" + U16(i));
     EXPECT_EQ(path.rfind(u'\\'), std::u16string(folder).size()) << zelt::test::Narrow(path);
     EXPECT_EQ(path.find(u".."), std::u16string::npos);
+    // No entry names a copy that was never made: the set may list a file
+    // the driver folder does not hold.
+    EXPECT_NE(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES) << zelt::test::Narrow(path);
+    const std::u16string name = Ini(ini, u"Office", u"PresetList" + U16(i) + u"Name");
+    one += name == u"One";
+    two += name == u"Two";
   }
+  // Listed twice, registered once, with its copy made.
+  EXPECT_EQ(one, 1);
+  EXPECT_EQ(two, 0);
+  EXPECT_NE(GetFileAttributesW((std::u16string(folder) + u"\\PRE1.rsr").c_str()), INVALID_FILE_ATTRIBUTES);
+  // The quality files alike: only the one the driver folder holds is listed.
+  PutIni(set, u"us", u"NumDefqualityfiles", u"3");
+  PutIni(set, u"us", u"Defqualityfiles1", u"MISSING.rsq");
+  PutIni(set, u"us", u"Defqualityfiles2", u"..\\..\\X.rsq");
+  PutIni(set, u"us", u"Defqualityfiles3", u"QUAL1.rsq");
+  PutIni(driverDir_ + u"\\QUAL1.rsq", u"us", u"qualityname", u"Fine");
+  SetupImportDefaultQuality(set.c_str(), u"us", kImportRegister | kImportInstall | kImportBatch, ctx);
+  EXPECT_EQ(Ini(ini, u"Office", u"QualityCount"), u"1");
+  EXPECT_EQ(Ini(ini, u"Office", u"QualityList0Name"), u"Fine");
+  EXPECT_EQ(Ini(ini, u"Office", u"QualityList0"), std::u16string(folder) + u"\\QUAL1.rsr");
   // No file was made outside the driver and data folders.
   for (const char16_t* outside : {u"C:\\X.rsd", u"C:\\Windows\\X.rsd", u"C:\\Windows\\System32\\X.rsd"})
     EXPECT_EQ(GetFileAttributesW(outside), INVALID_FILE_ATTRIBUTES);
   CtxReleaseMode(ctx, 5);
+}
+
+}  // namespace
+
+namespace {
+
+// The batch-key test: which values make a printer's section one the batch
+// run acts on. The spool-folder keys and the markers never do; "*" is absent.
+TEST_F(BatchInstall, OnlyBatchKeysMakeASectionNonEmpty) {
+  struct Row {
+    const char16_t* key;  // nullptr: an empty section
+    const char16_t* value;
+    int empty;
+  } rows[] = {
+      {nullptr, nullptr, 1},
+      {u"SpoolDirectory", u"D:\\Spool", 1},
+      {u"SpoolDirectoryAll", u"1", 1},
+      {u"BatchInstallDone", u"1", 1},
+      {u"DrvInstSet", u"1", 1},
+      {u"DefaultRst", u"", 1},
+      {u"DefaultRst", u"SET.rsb", 0},
+      {u"SetUserCode", u"*", 1},
+      {u"SetUserCode", u"", 0},  // an empty code clears the user's
+      {u"SetUserID", u"", 1},
+      {u"SetUserID", u"A1", 0},
+      {u"SetOwnerID", u"", 1},
+      {u"SetOwnerID", u"Owner", 0},
+      {u"SetAuthenticationMode", u"*", 1},
+      {u"SetAuthenticationMode", u"", 0},
+      {u"SetAuthenticationSecureMode", u"0", 0},
+      {u"SetAuthenticationNetworkKey", u"*", 1},
+      {u"SetAuthenticationUserName", u"", 0},
+      {u"ZELTDirectory", u"*", 1},
+      {u"ZELTDirectory", u"D:\\Data", 0},
+      {u"ZELTDirectoryClient", u"D:\\Data", 0},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(zelt::test::Narrow(r.key ? r.key : u"(none)") + "=" + zelt::test::Narrow(r.value ? r.value : u""));
+    DeleteFileW(zeltIni_.c_str());
+    PutIni(zeltIni_, u"Other", u"SetUserID", u"BOB");
+    PutIni(zeltIni_, u"Office", u"Keep", u"1");
+    if (r.key) PutIni(zeltIni_, u"Office", r.key, r.value);
+    EXPECT_EQ(SetupBatchSectionEmpty(zeltIni_.c_str(), u"Office"), r.empty);
+  }
+}
+
+// "*" is no user code at all; an empty one clears the user's code, in the
+// context and in "TV00C170.ini". Either way the key goes.
+TEST_F(BatchInstall, AStarIsNoUserCodeAndAnEmptyOneClearsIt) {
+  ASSERT_NO_FATAL_FAILURE(MakeDataFolder());
+  WCHAR folder[260] = {};
+  DrvContext* probe = CtxCreate(printer_, printer_, nullptr, 0);
+  ASSERT_NE(probe, nullptr);
+  ASSERT_TRUE(SfileResolveSharedDataDir(folder, 260, probe));
+  CtxReleaseMode(probe, 5);
+  const std::u16string codes = std::u16string(folder) + u"\\TV00C170.ini";
+  struct Row {
+    const char16_t* value;
+    int changed;
+    const char16_t* code;    // rdmLogCode afterwards
+    uint64_t use;            // rdmLogCodeUse afterwards
+    const char16_t* stored;  // "UserCode" of "TV00C170.ini"
+  } rows[] = {
+      {u"*", 0, u"4711", 1, u"<absent>"},
+      {u"", 1, u"", 0, u"0"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE("SetUserCode=" + zelt::test::Narrow(r.value));
+    WritePrivateProfileStringW(u"Office", nullptr, nullptr, codes.c_str());
+    DrvContext* ctx = CtxCreate(printer_, printer_, nullptr, 0);
+    ASSERT_NE(ctx, nullptr);
+    ItemSetText(ctx, ItemFind(ctx, 10003), u"4711");
+    ItemSetRaw(ctx, 10002, 1);
+    PutIni(zeltIni_, u"Office", u"SetUserCode", r.value);
+    int changed = -1;
+    EXPECT_EQ(SetupApplyBatchUserCode(zeltIni_.c_str(), u"Office", &changed, ctx), 1);
+    EXPECT_EQ(changed, r.changed);
+    EXPECT_EQ(Ini(zeltIni_, u"Office", u"SetUserCode"), u"<absent>");
+    WCHAR text[16] = {};
+    ItemGetTextN(ctx, ItemFind(ctx, 10003), text, 16);
+    EXPECT_EQ(std::u16string(text), r.code);
+    EXPECT_EQ(ItemGetRaw(ctx, 10002, nullptr), r.use);
+    EXPECT_EQ(Ini(codes, u"Office", u"UserCode"), r.stored);
+    if (r.stored[0] != u'<') EXPECT_EQ(Ini(codes, u"Office", u"UserCodeFIX"), u"0");
+    CtxReleaseMode(ctx, 5);
+  }
+}
+
+// Where each listed form is taken from: in install mode the driver folder
+// and the shared data folder; otherwise the system and Windows folders.
+TEST_F(BatchInstall, ListedPathsResolveIntoTheirFolders) {
+  DrvContext* ctx = CtxCreate(printer_, printer_, nullptr, 0);
+  ASSERT_NE(ctx, nullptr);
+  WCHAR shared[260] = {}, windows[260] = {}, system[260] = {};
+  ASSERT_TRUE(SfileResolveSharedDataDir(shared, 260, ctx));
+  GetWindowsDirectoryW(windows, 260);
+  GetSystemDirectoryW(system, 260);
+  const std::u16string above = std::u16string(system).substr(0, std::u16string(system).rfind(u'\\'));
+  struct Row {
+    const char16_t* path;
+    std::u16string install;  // in install mode
+    std::u16string plain;    // otherwise
+  } rows[] = {
+      {u"%sysdir%A.rsd", std::u16string(shared) + u"\\A.rsd", std::u16string(system) + u"\\A.rsd"},
+      {u"%SYSDIR%sub\\A.rsd", std::u16string(shared) + u"\\sub\\A.rsd", std::u16string(system) + u"\\sub\\A.rsd"},
+      {u"%windir%A.rsd", driverDir_ + u"\\A.rsd", std::u16string(windows) + u"\\A.rsd"},
+      {u".\\A.rsd", driverDir_ + u"\\A.rsd", std::u16string(system) + u"\\A.rsd"},
+      {u"A.rsd", driverDir_ + u"\\A.rsd", std::u16string(system) + u"\\A.rsd"},
+      {u"..\\A.rsd", above + u"\\A.rsd", above + u"\\A.rsd"},
+      {u"D:\\x\\A.rsd", u"D:\\x\\A.rsd", u"D:\\x\\A.rsd"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(zelt::test::Narrow(r.path));
+    WCHAR path[300] = {};
+    lstrcpynW(path, r.path, 300);
+    ASSERT_EQ(SetupResolveInstallPath(path, 260, ctx), 1);
+    EXPECT_EQ(std::u16string(path), r.install);
+    lstrcpynW(path, r.path, 300);
+    ASSERT_EQ(SetupResolveListedPathPlain(path, 260, ctx), 1);
+    EXPECT_EQ(std::u16string(path), r.plain);
+  }
+  CtxReleaseMode(ctx, 5);
+}
+
+// A default set of 20 presets that all qualify: the list takes 16, the
+// presets it already holds counted when it is kept.
+TEST_F(BatchInstall, TwentyQualifyingPresetsFillTheListToSixteen) {
+  ASSERT_NO_FATAL_FAILURE(MakeDataFolder());
+  const std::u16string set = MakeSet(20);
+  struct Row {
+    const char* what;
+    DWORD flags;
+    int before;  // entries already listed
+    int added;   // presets of the set listed afterwards
+  } rows[] = {
+      {"the list emptied first", kImportRegister, 3, 16},
+      {"the list kept (batch qualification)", kImportRegister | kImportQualify | kImportBatch, 3, 13},
+  };
+  const std::u16string ini = PrinterIni();
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    PutIni(ini, u"Office", u"Count", U16(r.before));
+    for (int i = 0; i < r.before; ++i) {
+      PutIni(ini, u"Office", u"PresetList" + U16(i), u"C:\\_zelt\\OWN" + U16(i) + u".rsr");
+      PutIni(ini, u"Office", u"PresetList" + U16(i) + u"Name", u"Own " + U16(i));
+    }
+    DrvContext* ctx = CtxCreate(printer_, printer_, nullptr, 0);
+    ASSERT_NE(ctx, nullptr);
+    SetupImportDefaultPresets(set.c_str(), u"us", r.flags, ctx, 0, nullptr);
+    CtxReleaseMode(ctx, 5);
+    EXPECT_EQ(Ini(ini, u"Office", u"Count"), u"16");
+    int added = 0;
+    for (int i = 0; i < 16; ++i) added += Ini(ini, u"Office", u"PresetList" + U16(i) + u"Name").rfind(u"Preset ", 0) == 0;
+    EXPECT_EQ(added, r.added);
+    EXPECT_EQ(Ini(ini, u"Office", u"PresetList" + U16(16)), u"<absent>");
+  }
+}
+
+// A batch installation whose import fails: the settings are as they were
+// before it, byte for byte, and the queue is still marked as done.
+TEST_F(BatchInstall, AFailedImportRestoresTheSettingsAndStillMarks) {
+  ASSERT_TRUE(Install());
+  const std::u16string set = MakeSet(1, u"MISSING.rsd");
+  PutIni(set, u"us", u"NumDeficonfiles", u"2");
+  PutIni(set, u"us", u"rdmTrayField5", u"1");  // a printer-side item of the set
+  PutIni(zeltIni_, u"Office", u"DefaultRst", u"BATCH.rsb");
+  ASSERT_TRUE(sp::setData(u"Office", u"PrinterDriverData", u"BatchInstallDone", REG_BINARY, std::string(4, '\0')));
+  WritePrivateProfileStringW(u"Office", u"BatchInstallDone", nullptr, PrinterIni().c_str());
+  // The installation's handle: one that may write printer data.
+  std::u16string name = u"Office";
+  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  HANDLE admin = nullptr;
+  ASSERT_TRUE(OpenPrinterW(name.data(), &admin, &all));
+  handles_.push_back(admin);
+  DrvContext* ctx = CtxCreate(admin, admin, nullptr, 0);
+  ASSERT_NE(ctx, nullptr);
+  ASSERT_EQ(ItemGetRaw(ctx, 10116, nullptr), 0u);
+  const std::vector<BYTE> before(ctx->devmode->bytes, ctx->devmode->bytes + sizeof ctx->devmode->bytes);
+  // The listed file that is missing fails its installation.
+  EXPECT_EQ(SetupApplyBatchInstall(kImportQualify | kImportInstall, ctx, 1), 0);
+  const std::vector<BYTE> after(ctx->devmode->bytes, ctx->devmode->bytes + sizeof ctx->devmode->bytes);
+  size_t first = 0;
+  while (first < before.size() && before[first] == after[first]) ++first;
+  EXPECT_EQ(first, before.size()) << "byte " << first << " changed";
+  CtxReleaseMode(ctx, 5);
+  EXPECT_EQ(Ini(zeltIni_, u"Office", u"BatchInstallDone"), u"1");
+  EXPECT_EQ(Ini(zeltIni_, u"Office", u"DefaultRstName"), set);
+  EXPECT_EQ(Ini(zeltIni_, u"Office", u"DefaultRst"), u"<absent>");
+  EXPECT_EQ(Ini(PrinterIni(), u"Office", u"BatchInstallDone"), u"1");
+  DWORD done = 0, got = 0;
+  EXPECT_TRUE(PdataReadZeroed(admin, &done, 4, u"BatchInstallDone", &got));
+  EXPECT_EQ(done, 1u);
+  // Nothing of the set reached the printer's side or the job items.
+  EXPECT_EQ(Ini(zeltIni_, u"Office", u"DrvInstSet"), u"<absent>");
+}
+
+}  // namespace
+
+namespace {
+
+// In a double-byte code page an owner counts its bytes, not its
+// characters: 16 bytes are taken, 17 or more dropped (and deleted alike).
+TEST_F(BatchInstall, DoubleByteOwnersCountTheirBytes) {
+  ASSERT_TRUE(zplat::updateMachine([](zplat::MachineState& m) { m.ansiCodePage = 932; }));
+  const std::u16string eight = u"\u65e5\u672c\u65e5\u672c\u65e5\u672c\u65e5\u672c";  // 16 bytes
+  struct Row {
+    const char* what;
+    std::u16string value;
+    bool taken;
+  } rows[] = {
+      {"eight double-byte characters", eight, true},
+      {"nine double-byte characters", eight + u"\u65e5", false},
+      {"fifteen letters and one double-byte character", std::u16string(15, u'a') + u"\u65e5", false},
+      {"fourteen letters and one double-byte character", std::u16string(14, u'a') + u"\u65e5", true},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    DrvContext* ctx = CtxCreate(printer_, printer_, nullptr, 0);
+    ASSERT_NE(ctx, nullptr);
+    ItemSetText(ctx, ItemFind(ctx, 204), u"");
+    PutIni(zeltIni_, u"Office", u"SetOwnerID", r.value);
+    EXPECT_EQ(SetupApplyBatchIdentity(zeltIni_.c_str(), u"Office", ctx), 1);
+    EXPECT_EQ(Ini(zeltIni_, u"Office", u"SetOwnerID"), u"<absent>");
+    WCHAR text[40] = {};
+    ItemGetTextN(ctx, ItemFind(ctx, 204), text, 40);
+    EXPECT_EQ(std::u16string(text), r.taken ? r.value : u"");
+    CtxReleaseMode(ctx, 5);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The set's list counts through the readers that use them: custom sizes
+// stop at the ten slots, watermarks at 256; signs and letters count 0.
+TEST_F(BatchInstall, HostileListCountsStopAtTheirSlots) {
+  ASSERT_NO_FATAL_FAILURE(MakeDataFolder());
+  const std::u16string set = driverDir_ + u"\\H.rsb";
+  for (int slot = 0; slot <= 10; ++slot) {
+    const std::u16string section = u"FreeSize" + U16(slot) + u"us";
+    PutIni(set, section, u"wdmFreeSizeWidth", u"2100");
+    PutIni(set, section, u"wdmFreeSizeLength", u"2970");
+  }
+  const std::u16string ini = PrinterIni();
+  struct Row {
+    const char16_t* count;
+    const char16_t* stamps;  // the per-printer ini's "StampCount" afterwards (it held 2)
+    bool sizes;              // slots 0-9 were saved
+  } rows[] = {
+      {u"99999999", u"256", true}, {u"65535", u"256", true}, {u"-1", u"2", false}, {u"+3", u"2", false},
+      {u"3x", u"2", false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(zelt::test::Narrow(r.count));
+    for (int slot = 0; slot <= 10; ++slot)
+      WritePrivateProfileStringW((u"FreeSize" + U16(slot) + u"us").c_str(), nullptr, nullptr, ini.c_str());
+    PutIni(ini, u"us", u"StampCount", u"2");
+    PutIni(set, u"us", u"FreeSizeCount", r.count);
+    PutIni(set, u"us", u"StampCount", r.count);
+    DrvContext* ctx = CtxCreate(printer_, printer_, nullptr, 0);
+    ASSERT_NE(ctx, nullptr);
+    EXPECT_EQ(SetupLoadBatchCustomSizes(set.c_str(), u"us", ctx), 1);
+    EXPECT_EQ(SetupLoadBatchWatermarks(set.c_str(), u"us", ctx), 1);
+    CtxReleaseMode(ctx, 5);
+    EXPECT_EQ(Ini(ini, u"us", u"StampCount"), r.stamps);
+    EXPECT_EQ(Ini(ini, u"FreeSize9us", u"wdmFreeSizeWidth") == u"2100", r.sizes);
+    EXPECT_EQ(Ini(ini, u"FreeSize10us", u"wdmFreeSizeWidth"), u"<absent>");
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A registered quality copy that fails its header check is rebuilt from the
+// file of its name with the extension "rsq" in the shared data folder; the
+// copy it replaces is kept beside it.
+TEST_F(BatchInstall, ARefusedQualityCopyIsRebuiltFromItsDefaultFile) {
+  ASSERT_NO_FATAL_FAILURE(MakeDataFolder());
+  DrvContext* ctx = CtxCreate(printer_, printer_, nullptr, 0);
+  ASSERT_NE(ctx, nullptr);
+  WCHAR folder[260] = {};
+  ASSERT_TRUE(SfileResolveSharedDataDir(folder, 260, ctx));
+  const std::u16string copy = std::u16string(folder) + u"\\Q1.rsr";
+  const std::u16string source = std::u16string(folder) + u"\\Q1.rsq";
+  const WCHAR* smoothing = ItemGetName(ctx, 182);  // a quality item
+  ASSERT_NE(smoothing, nullptr);
+  PutIni(copy, u"Office", u"RstMachine", u"1");  // another machine's
+  PutIni(copy, u"Office", smoothing, u"0");
+  PutIni(source, u"us", smoothing, u"1");
+  PutIni(source, u"us", u"qualityname", u"Fine");
+  SfileLoad(printer_, copy.c_str(), kSfileRead | kSfileQuality, ctx);
+  CtxReleaseMode(ctx, 5);
+  EXPECT_EQ(Ini(copy, u"Office", smoothing), u"1");
+  EXPECT_EQ(Ini(copy + u".bak", u"Office", u"RstMachine"), u"1");
+  // Without the default file the copy stays as it is.
+  DeleteFileW(source.c_str());
+  PutIni(copy, u"Office", smoothing, u"0");
+  ctx = CtxCreate(printer_, printer_, nullptr, 0);
+  ASSERT_NE(ctx, nullptr);
+  PutIni(copy, u"Office", u"RstMachine", u"1");
+  SfileLoad(printer_, copy.c_str(), kSfileRead | kSfileQuality, ctx);
+  CtxReleaseMode(ctx, 5);
+  EXPECT_EQ(Ini(copy, u"Office", smoothing), u"0");
 }
 
 }  // namespace

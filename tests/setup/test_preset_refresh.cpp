@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <thread>
 
 #include "settings/ctx_services.h"
 #include "settings/item.h"
@@ -190,6 +191,42 @@ TEST_F(PresetRefresh, RunsOncePerPrinterByType) {
   TerminalServer(false);
   EXPECT_EQ(SetupRefreshDefaultPresets(ctx_, 1), 1);
   EXPECT_EQ(Names(), u"Default 1;Default 2;Mine;");
+}
+
+}  // namespace
+
+namespace {
+
+std::u16string g_listIni;
+bool g_mutexFree = false;
+
+// Question 10017 answered OK while another process adds a preset to the
+// list and the question is open.
+int ConfirmWhileAnotherAdds(DrvContext*) {
+  WritePrivateProfileStringW(u"Office", u"PresetList3", u"C:\\_zelt\\LATE.rsr", g_listIni.c_str());
+  WritePrivateProfileStringW(u"Office", u"PresetList3Name", u"Late", g_listIni.c_str());
+  WritePrivateProfileStringW(u"Office", u"Count", u"4", g_listIni.c_str());
+  std::thread probe([] {
+    HANDLE m = CreateMutexW(nullptr, FALSE, u"Global\\ZeltMutexTse");
+    if (!m) return;
+    if (WaitForSingleObject(m, 0) == WAIT_OBJECT_0) {
+      g_mutexFree = true;
+      ReleaseMutex(m);
+    }
+    CloseHandle(m);
+  });
+  probe.join();
+  return IDOK;
+}
+
+// The question is asked without the settings mutex, and after it only the
+// entries asked about leave the list: one added meanwhile stays.
+TEST_F(PresetRefresh, OnlyTheEntriesAskedAboutLeaveAfterTheQuestion) {
+  g_listIni = ini_;
+  g_mutexFree = false;
+  EXPECT_EQ(SetupRebuildPresetListWith(ctx_, ConfirmWhileAnotherAdds), 1);
+  EXPECT_TRUE(g_mutexFree);
+  EXPECT_EQ(Names(), u"Default 1;Mine;Late;Default 3;");
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "storage/settings_file.h"
 #include "storage/storage_classes.h"
 #include "storage/user_lists.h"
+#include "test_library.h"
 #include "zplat/host.h"
 
 namespace {
@@ -154,6 +155,54 @@ TEST_F(ScenarioExport, WritesTheSetAndDeletesIt) {
   EXPECT_EQ(GetFileAttributesW(folder.c_str()), INVALID_FILE_ATTRIBUTES);
   EXPECT_EQ(GetFileAttributesW(u"C:\\saved.lst"), INVALID_FILE_ATTRIBUTES);
   CtxReleaseMode(ctx, 5);
+}
+
+// The custom-size list as the export finds it: none at all (a queue whose
+// defaults gave none) is an empty list in the set; the ten slots are copied
+// whole; a list with a hole fails the export.
+TEST_F(ScenarioExport, CustomSizesAreAllNoneOrAFailure) {
+  HANDLE a = AddQueue(u"A");
+  ASSERT_TRUE(Install(u"A"));
+  struct Row {
+    const char* what;
+    int slots;  // slots 0 .. slots-1 hold a size
+    int hole;   // a slot left out (-1: none)
+    int result;
+    const char16_t* count;  // "FreeSizeCount" of the set
+  } rows[] = {
+      {"no custom sizes", 0, -1, 1, u"0"},
+      {"all ten", 10, -1, 1, u"10"},
+      {"a hole in slot 4", 10, 4, 0, nullptr},
+      {"only the first slot", 1, -1, 0, nullptr},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    DrvContext* ctx = CtxCreate(a, a, nullptr, 0);
+    ASSERT_NE(ctx, nullptr);
+    const std::u16string ini = SfileGetPrinterIniPath(ctx);
+    for (int slot = 0; slot < 10; ++slot) {
+      const std::u16string section = u"FreeSize" + std::u16string(1, char16_t(u'0' + slot)) + u"us";
+      ASSERT_TRUE(WritePrivateProfileStringW(section.c_str(), nullptr, nullptr, ini.c_str()));
+      if (slot < r.slots && slot != r.hole) {
+        PutIni(ini, section, u"wdmFreeSizeWidth", u"2100");
+        PutIni(ini, section, u"wdmFreeSizeLength", u"2970");
+      }
+    }
+    WCHAR rsb[260] = {};
+    const std::u16string saved = u"C:\\sizes" + std::u16string(1, char16_t(u'0' + (&r - rows))) + u".rst";
+    ASSERT_EQ(SetupMakeExportPath(saved.c_str(), rsb, ctx), 1);
+    ASSERT_EQ(SfileSave(a, rsb, kSfileLanguageSection, ctx), 1);
+    EXPECT_EQ(SetupExportScenario(saved.c_str(), rsb, ctx), r.result);
+    if (r.count) {
+      EXPECT_EQ(Ini(rsb, u"us", u"FreeSizeCount"), r.count);
+      EXPECT_EQ(Ini(rsb, u"FreeSize0us", u"wdmFreeSizeWidth"), r.slots ? u"2100" : u"<absent>");
+      EXPECT_EQ(Ini(rsb, u"FreeSize9us", u"wdmFreeSizeLength"), r.slots ? u"2970" : u"<absent>");
+      // The rest of the set is written after the sizes.
+      EXPECT_EQ(Ini(rsb, u"ScenarioInstallData", u"DefaultRstName"), saved);
+    }
+    SetupRemoveExportFolder(rsb);
+    CtxReleaseMode(ctx, 5);
+  }
 }
 
 TEST_F(ScenarioExport, ADeletedListFileEmptiesOnlyAnExportFolder) {
@@ -447,6 +496,141 @@ TEST_F(ScenarioExport, RoundTripOnAFreshRootKeepsEveryList) {
   for (const auto& [what, value] : after.entries)
     if (!before.entries.count(what)) differs += what + ": only in B\n";
   EXPECT_EQ(differs, "");
+}
+
+}  // namespace
+
+namespace {
+
+// The names an export takes: the folder's time text and the set's code come
+// from one reading of the clock; two saves in one second into two files get
+// two folders and one code; twelve presets take the index characters 0-9,
+// A and B; an empty preset list gives no preset file.
+TEST_F(ScenarioExport, NamesFollowTheTimeAndTheEntryIndex) {
+  HANDLE a = AddQueue(u"A");
+  ASSERT_TRUE(Install(u"A"));
+  DrvContext* ctx = CtxCreate(a, a, nullptr, 0);
+  ASSERT_NE(ctx, nullptr);
+  const std::u16string ini = SfileGetPrinterIniPath(ctx);
+  const std::u16string shared = Folder(ctx);
+  PutIni(ini, u"A", u"Count", u"12");
+  for (int i = 0; i < 12; ++i) {
+    const std::u16string n = std::u16string(1, char16_t(u'A' + i));
+    const std::u16string key = u"PresetList" + (i < 10 ? std::u16string(1, char16_t(u'0' + i)) : u"1" + std::u16string(1, char16_t(u'0' + i - 10)));
+    PutIni(ini, u"A", key, shared + u"\\OWN" + n + u".rsr");
+    PutIni(ini, u"A", key + u"Name", u"Mine " + n);
+    PutIni(shared + u"\\OWN" + n + u".rsr", u"A", u"rdmFuncSelectDuplex", u"1");
+  }
+  PutIni(ini, u"A", u"QualityCount", u"0");
+  CreateDirectoryW(u"C:\\d", nullptr);
+  // Two folders in one second: a second boundary between the two calls is
+  // seen in their time texts, and the pair is taken again.
+  std::u16string first, second;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    WCHAR one[260] = {}, two[260] = {};
+    ASSERT_EQ(SetupMakeExportPath(u"C:\\d\\first.rst", one, ctx), 1);
+    ASSERT_EQ(SetupMakeExportPath(u"C:\\d\\second.rst", two, ctx), 1);
+    first = one;
+    second = two;
+    const size_t at = shared.size() + 6;  // behind "\zelt\"
+    if (first.substr(at, 14) == second.substr(at, 14)) break;
+  }
+  const size_t at = shared.size() + 6;
+  const std::u16string stamp = first.substr(at, 14);
+  ASSERT_EQ(second.substr(at, 14), stamp);
+  auto number = [&](size_t from, size_t n) { return WORD(std::stoi(Narrow(stamp.substr(from, n)))); };
+  const std::u16string code = Code(number(0, 4), number(4, 2), number(6, 2), number(8, 2), number(10, 2), number(12, 2));
+  EXPECT_EQ(first, shared + u"\\zelt\\" + stamp + u"first\\R" + code + u"1.rsb");
+  EXPECT_EQ(second, shared + u"\\zelt\\" + stamp + u"second\\R" + code + u"1.rsb");
+
+  ASSERT_EQ(SfileSave(a, first.c_str(), kSfileLanguageSection, ctx), 1);
+  ASSERT_EQ(SetupExportScenario(u"C:\\d\\first.rst", first.c_str(), ctx), 1);
+  const std::u16string folder = first.substr(0, first.rfind(u'\\'));
+  EXPECT_EQ(Ini(first, u"us", u"NumDeficonfiles"), u"12");
+  const char16_t index[] = u"0123456789AB";
+  for (int i = 0; i < 12; ++i) {
+    const std::u16string rsd = u"R" + code + std::u16string(1, index[i]) + u".rsd";
+    const std::string n = std::to_string(i + 1);
+    EXPECT_EQ(Ini(first, u"us", u"Deficonfiles" + std::u16string(n.begin(), n.end())), u"%sysdir%" + rsd);
+    EXPECT_EQ(Ini(folder + u"\\" + rsd, u"us", u"setname"), u"Mine " + std::u16string(1, char16_t(u'A' + i)));
+  }
+  EXPECT_EQ(Ini(first, u"us", u"Deficonfiles13"), u"<absent>");
+  EXPECT_EQ(Ini(u"C:\\d\\first.lst", u"ScenarioInstallData", u"OtherFiles12"), folder + u"\\R" + code + u"B.rsd");
+
+  // The same queue with no presets.
+  PutIni(ini, u"A", u"Count", u"0");
+  ASSERT_EQ(SfileSave(a, second.c_str(), kSfileLanguageSection, ctx), 1);
+  ASSERT_EQ(SetupExportScenario(u"C:\\d\\second.rst", second.c_str(), ctx), 1);
+  EXPECT_EQ(Ini(second, u"us", u"NumDeficonfiles"), u"0");
+  EXPECT_EQ(Ini(second, u"us", u"Deficonfiles1"), u"<absent>");
+  const std::u16string other = second.substr(0, second.rfind(u'\\'));
+  WIN32_FIND_DATAW found = {};
+  HANDLE find = FindFirstFileW((other + u"\\*.rsd").c_str(), &found);
+  EXPECT_EQ(find, INVALID_HANDLE_VALUE);
+  if (find != INVALID_HANDLE_VALUE) FindClose(find);
+  EXPECT_EQ(Ini(u"C:\\d\\second.lst", u"ScenarioInstallData", u"OtherFiles1"), u"<absent>");
+  CtxReleaseMode(ctx, 5);
+}
+
+}  // namespace
+
+namespace {
+
+std::u16string g_lockEvents;  // "63 PATH" and "64 PATH" lines, in order
+int RecordLockEvents(DrvContext*, DWORD code, void* param, void*) {
+  if ((code == 63 || code == 64) && param)
+    g_lockEvents += (code == 63 ? u"63 " : u"64 ") + std::u16string(static_cast<const WCHAR*>(param)) + u"\n";
+  return 0;
+}
+
+// With a lock set the lock module hears of the last preset file and the
+// last quality file an export wrote, the set itself when a list is empty;
+// without one it hears nothing.
+TEST_F(ScenarioExport, ALockedExportNamesItsLastFilesToTheLockModule) {
+  HANDLE a = AddQueue(u"A");
+  ASSERT_TRUE(Install(u"A"));
+  const FeatureModule rows[1] = {{0, nullptr, nullptr, nullptr, RecordLockEvents}};
+  zelt::test::setModuleTable(rows, 1);
+  struct Restore {
+    ~Restore() { zelt::test::setModuleTable(nullptr, 0); }
+  } restore;
+  CreateDirectoryW(u"C:\\d", nullptr);
+  struct Row {
+    const char* what;
+    bool lists;
+    bool locked;
+  } cases[] = {{"two presets, one quality set", true, true}, {"empty lists", false, true}, {"no lock", true, false}};
+  for (const Row& r : cases) {
+    SCOPED_TRACE(r.what);
+    DrvContext* ctx = CtxCreate(a, a, nullptr, 0);
+    ASSERT_NE(ctx, nullptr);
+    GiveLists(ctx);
+    const std::u16string ini = SfileGetPrinterIniPath(ctx);
+    if (!r.lists) {
+      PutIni(ini, u"A", u"Count", u"0");
+      PutIni(ini, u"A", u"QualityCount", u"0");
+    }
+    ItemSetRaw(ctx, 10419, r.locked ? 1 : 0);  // the tray lock
+    const std::u16string saved = u"C:\\d\\locked" + std::u16string(1, char16_t(u'0' + (&r - cases))) + u".rst";
+    WCHAR rsb[260] = {};
+    ASSERT_EQ(SetupMakeExportPath(saved.c_str(), rsb, ctx), 1);
+    ASSERT_EQ(SfileSave(a, rsb, kSfileLanguageSection, ctx), 1);
+    g_lockEvents.clear();
+    ASSERT_EQ(SetupExportScenario(saved.c_str(), rsb, ctx), 1);
+    const std::u16string set = rsb;
+    const std::u16string folder = set.substr(0, set.rfind(u'\\'));
+    const std::u16string code = set.substr(set.rfind(u'\\') + 2, 6);
+    WCHAR next[8];
+    lstrcpynW(next, code.c_str(), 8);
+    SetupIncrementBase36(next);
+    std::u16string expect;
+    if (r.locked && r.lists)
+      expect = u"63 " + folder + u"\\R" + code + u"1.rsd\n64 " + folder + u"\\R" + next + u"0.rsq\n";
+    else if (r.locked)
+      expect = u"63 " + set + u"\n64 " + set + u"\n";
+    EXPECT_EQ(Narrow(g_lockEvents), Narrow(expect));
+    CtxReleaseMode(ctx, 5);
+  }
 }
 
 }  // namespace

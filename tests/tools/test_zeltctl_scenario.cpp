@@ -1,0 +1,73 @@
+// zeltctl's scenario and preset-refresh commands on the full sample: the
+// file dialog's save and delete actions without its window, and the
+// once-only refresh of the preset list with its marker.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "zeltctl_run.h"
+#include "zplat/host.h"
+
+namespace {
+
+using zelt::test::run;
+namespace fs = std::filesystem;
+
+// A drive path of the root as a host path.
+fs::path Host(std::string path) {
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  return fs::path(zplat::rootDir()) / "fs" / path.substr(0, 1) / path.substr(3);
+}
+
+TEST(ZeltctlScenario, ExportAndDeleteOnTheSample) {
+  ASSERT_EQ(run(std::string("printer add Office --model ") + ZELT_MODELS_DIR + "/zelt-full.zmd").code, 0);
+  const auto exported = run("scenario export Office 'C:\\saved.rst'");
+  ASSERT_EQ(exported.code, 0) << exported.out;
+  const size_t at = exported.out.find("set       ");
+  ASSERT_NE(at, std::string::npos) << exported.out;
+  const std::string set = exported.out.substr(at + 10, exported.out.find('\n', at) - at - 10);
+  EXPECT_EQ(set.rfind("C:\\_zelt\\zelt\\", 0), 0u) << set;
+  EXPECT_NE(exported.out.find("list file C:\\saved.lst"), std::string::npos) << exported.out;
+  EXPECT_TRUE(fs::exists(Host(set))) << set;
+  EXPECT_TRUE(fs::exists(Host("C:\\saved.lst")));
+  EXPECT_TRUE(fs::exists(Host("C:\\saved.rst")));
+
+  const auto deleted = run("scenario delete 'C:\\saved.rst'");
+  EXPECT_EQ(deleted.code, 0) << deleted.out;
+  EXPECT_NE(deleted.out.find("deleted the set of C:\\saved.rst"), std::string::npos) << deleted.out;
+  EXPECT_FALSE(fs::exists(Host(set).parent_path()));
+  EXPECT_FALSE(fs::exists(Host("C:\\saved.lst")));
+  EXPECT_TRUE(fs::exists(Host("C:\\saved.rst")));  // the saved settings stay
+  const auto again = run("scenario delete 'C:\\saved.rst'");
+  EXPECT_EQ(again.code, 0);
+  EXPECT_NE(again.out.find("no list file"), std::string::npos) << again.out;
+}
+
+TEST(ZeltctlPresets, RefreshRunsOncePerQueue) {
+  ASSERT_EQ(run(std::string("printer add Refreshed --model ") + ZELT_MODELS_DIR + "/zelt-full.zmd").code, 0);
+  const auto first = run("presets refresh Refreshed --type 1");
+  ASSERT_EQ(first.code, 0) << first.out;
+  EXPECT_NE(first.out.find("PresetRefresh - -> 1\n"), std::string::npos) << first.out;
+  const auto second = run("presets refresh Refreshed");
+  ASSERT_EQ(second.code, 0) << second.out;
+  EXPECT_NE(second.out.find("PresetRefresh 1 -> 1\n"), std::string::npos) << second.out;
+}
+
+TEST(ZeltctlScenario, BadCommandLines) {
+  for (const char* args : {"scenario", "scenario frob", "scenario export", "scenario export Office",
+                           "scenario export Office relative.rst", "scenario export Office 'C:\\a.rst' extra",
+                           "scenario delete", "presets refresh", "presets refresh Office --type 3",
+                           "presets refresh Office --type", "presets refresh Office Other"})
+    EXPECT_EQ(run(args).code, 2) << args;
+  EXPECT_EQ(run("scenario export Nowhere 'C:\\a.rst'").code, 1);
+  EXPECT_EQ(run("presets refresh Nowhere").code, 1);
+  for (const char* help : {"scenario export --help", "scenario delete --help", "presets refresh --help"}) {
+    const auto h = run(help);
+    EXPECT_EQ(h.code, 0) << help;
+    EXPECT_NE(h.out.find("example:"), std::string::npos) << help << "\n" << h.out;
+  }
+}
+
+}  // namespace
