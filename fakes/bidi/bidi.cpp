@@ -174,7 +174,7 @@ std::string key(const char* prefix, DWORD item) { return std::string(prefix) + "
 // ---- The slots --------------------------------------------------------------------------
 
 int g_device, g_query, g_category;  // their addresses are the handles
-bool g_queried = false;             // a query was opened on the open device
+thread_local bool g_queried = false;  // a query was opened on this thread's open device
 
 // "pause=NAME": a run that opened a query stops at its close until the test
 // lets it go. The fake writes one byte into the named pipe
