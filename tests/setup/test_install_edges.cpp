@@ -280,4 +280,41 @@ TEST_F(InstallEdges, TheDriverDefaultsHoldIsTakenAgainWithoutBlocking) {
   EXPECT_TRUE(free);
 }
 
+// The display hand-over's marker in "TV00C170.ini", which every user may
+// write, read as a number the way every profile reader reads one: text
+// that is no number reads 0 (a waiting hand-over), a number past 32 bits
+// none. Whichever way, the values taken stay within their bounds and the
+// marker ends taken ("1") exactly when the hand-over was taken.
+TEST_F(InstallEdges, AHostileHandOverMarkerIsReadAsANumber) {
+  HANDLE h = AddQueue(u"Office");
+  ASSERT_TRUE(SfileCreateSharedDataDir(h));
+  WCHAR folder[260] = {};
+  ASSERT_TRUE(SfileGetPrinterSharedDataDir(folder, 260, h));
+  const std::u16string display = std::u16string(folder) + u"\\TV00C170.ini";
+  struct Row {
+    const char16_t* marker;
+    bool taken;
+  } rows[] = {
+      {u"0", true}, {u"1", false}, {u"abc", true}, {u"99999999999999999999", false}, {u"-1", false}, {u" 0x", true},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(Narrow(r.marker));
+    DeleteFileW(display.c_str());
+    PutIni(display, u"Office", u"ZeltInstDone", r.marker);
+    PutIni(display, u"Office", u"DispLang", u"4");
+    PutIni(display, u"Office", u"DefUnit", u"99999999999999999999");
+    PutIni(display, u"Office", u"UserCodeString", std::u16string(70000, u'9'));
+    DrvContext* ctx = CtxCreateEx(h, h, nullptr, 0x300, kKindGeneral, nullptr, nullptr);
+    ASSERT_NE(ctx, nullptr);
+    EXPECT_EQ(SetupTakeStoredDisplayDefaults(u"Office", ctx), r.taken ? 1 : 0);
+    EXPECT_EQ(Narrow(Ini(display, u"Office", u"ZeltInstDone")), r.taken ? "1" : Narrow(r.marker));
+    SetupInitDisplayDefaults(u"Office", ctx);
+    EXPECT_LE(ItemGetRaw(ctx, 171, nullptr), 1u);  // rdmDspUnit
+    WCHAR code[300] = {};
+    ItemGetTextN(ctx, ItemFind(ctx, 10003), code, 300);  // rdmLogCode
+    EXPECT_LE(std::u16string(code).size(), 8u);
+    CtxReleaseMode(ctx, 5);
+  }
+}
+
 }  // namespace
