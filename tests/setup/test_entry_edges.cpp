@@ -4,13 +4,16 @@
 // the client they were.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "features/ui_device_caps.h"
+#include "settings/devmode_public.h"
 #include "setup_kit.h"
 #include "zplat/identity_host.h"
 
@@ -114,6 +117,60 @@ TEST_F(EntryEdges, CallsThatStopAtTheirFirstStepReturnToTheClient) {
   }
   FreeLibrary(ui);
   zplat::identity::setProcessUser(std::nullopt);
+}
+
+// The print check never rejects a job, so it writes no error text: a job
+// whose paper no form matches (an unknown index, a name, a custom size)
+// prints, with no characters needed and the caller's buffer as it was.
+TEST_F(EntryEdges, ThePrintCheckWritesNoErrorText) {
+  AddQueue(u"Office");
+  std::vector<BYTE> good(1236);
+  LONG needed = 1236;
+  ASSERT_TRUE(sp::convertDevMode(u"Office", nullptr, reinterpret_cast<DEVMODEW*>(good.data()), &needed,
+                                 CDM_DRIVER_DEFAULT));
+  auto with = [&](auto change) {
+    std::vector<BYTE> dm = good;
+    change(reinterpret_cast<DEVMODEW*>(dm.data()));
+    return dm;
+  };
+  struct Row {
+    const char* what;
+    std::vector<BYTE> dm;
+  } rows[] = {
+      {"the queue's own paper", good},
+      {"a form index past the forms", with([](DEVMODEW* d) { d->dmFields |= DM_PAPERSIZE; d->dmPaperSize = 30000; })},
+      {"a form name no form has", with([](DEVMODEW* d) {
+         d->dmFields |= DM_FORMNAME;
+         const std::u16string name = u"No such form";
+         std::memcpy(d->dmFormName, name.c_str(), (name.size() + 1) * 2);
+       })},
+      {"a custom size", with([](DEVMODEW* d) {
+         d->dmFields |= DM_PAPERLENGTH | DM_PAPERWIDTH;
+         d->dmPaperLength = 12345;
+         d->dmPaperWidth = 321;
+       })},
+  };
+  std::u16string n = u"Office";
+  HANDLE h = nullptr;
+  ASSERT_TRUE(OpenPrinterW(n.data(), &h, nullptr));
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    std::vector<BYTE> dm = r.dm;
+    WCHAR error[64];
+    std::fill(std::begin(error), std::end(error), u'#');
+    DEVQUERYPRINT_INFO info = {};
+    info.cbSize = sizeof info;
+    info.Level = 1;
+    info.hPrinter = h;
+    info.pDevMode = reinterpret_cast<DEVMODEW*>(dm.data());
+    info.pszErrorStr = error;
+    info.cchErrorStr = 64;
+    info.cchNeeded = 77;
+    EXPECT_TRUE(sp::devQueryPrintEx(u"Office", &info));
+    EXPECT_EQ(info.cchNeeded, 0u);
+    EXPECT_EQ(std::u16string(error, 64), std::u16string(64, u'#'));
+  }
+  ClosePrinter(h);
 }
 
 }  // namespace
