@@ -183,6 +183,12 @@ int SetupSeedPrinterIni(DrvContext* ctx, int mode, const WCHAR* value) {
     const DWORD got = ProfGetString(lang, source, u"", text, kPathUnits + 1, defaults);
     if (mode == 0 || got == 0) ProfWriteString(section, row->name, text, ini);
   }
+  // The class saves end every seeding, the refresh's too: a key that is
+  // also a setting ("APIUseFlag", rdmAPIUseFlag) then holds the setting's
+  // value, not the empty text the refresh wrote for a key the defaults file
+  // lacks. Kept so on purpose: every reader takes an empty key and "0"
+  // alike, and a value the queue held is the setting's own, which a refresh
+  // of the defaults must not lose.
   PdataSaveClass(ctx->printer, ctx, 3, 0);
   PdataSaveClass(ctx->printer, ctx, 1, 0);
   return 1;

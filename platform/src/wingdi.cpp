@@ -35,6 +35,9 @@ struct DeviceContext {
   // The page's text calls on a banding surface, played into every band at
   // EndPage with the band's origin, after the host's fill.
   std::vector<std::function<bool(SURFOBJ* band, POINTL origin)>> bandDrawing;
+  // The escapes sent, once the host asked to keep them.
+  bool keepEscapes = false;
+  std::vector<zplat::gdi::SentEscape> escapes;
 };
 
 std::mutex& tableLock() {
@@ -285,6 +288,13 @@ ZPLAT_API HDC WINAPI ResetDCW(HDC hdc, const DEVMODEW* lpdm) {
 ZPLAT_API int WINAPI ExtEscape(HDC hdc, int iEscape, int cjInput, LPCSTR lpInData, int cjOutput, LPSTR lpOutData) {
   DeviceContext* dc = lookup(hdc);
   if (!dc) return 0;
+  if (dc->keepEscapes) {
+    zplat::gdi::SentEscape sent;
+    sent.escape = iEscape;
+    if (lpInData && cjInput > 0) sent.input.assign(lpInData, static_cast<size_t>(cjInput));
+    sent.outputSize = cjOutput;
+    dc->escapes.push_back(std::move(sent));
+  }
   return static_cast<int>(dc->sim.escape(static_cast<ULONG>(iEscape), static_cast<ULONG>(cjInput),
                                          const_cast<LPSTR>(lpInData), static_cast<ULONG>(cjOutput), lpOutData));
 }
@@ -329,6 +339,19 @@ BOOL dcDrawText(HDC hdc, const TextCall& call, ULONG foreColor, ULONG opaqueColo
 Simulator* contextSimulator(HDC hdc) {
   DeviceContext* dc = lookup(hdc);
   return dc ? &dc->sim : nullptr;
+}
+
+bool keepContextEscapes(HDC hdc) {
+  DeviceContext* dc = lookup(hdc);
+  if (!dc) return false;
+  dc->keepEscapes = true;
+  dc->escapes.clear();
+  return true;
+}
+
+std::vector<SentEscape> contextEscapes(HDC hdc) {
+  DeviceContext* dc = lookup(hdc);
+  return dc ? dc->escapes : std::vector<SentEscape>{};
 }
 
 bool setContextBandFill(HDC hdc, Simulator::BandFill fill) {

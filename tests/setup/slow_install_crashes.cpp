@@ -763,4 +763,57 @@ TEST_F(InstallCrashes, Child) {
   std::_Exit(1);  // the crash point was never reached
 }
 
+// ---- Every file a crash leaves parses --------------------------------------------------
+// Whether every ini and settings file under the root reads as whole lines
+// of sections, keys and comments (a UTF-16 file with its mark as such): a
+// write cut short would leave a line that is neither.
+void EveryFileParses() {
+  for (const auto& [path, bytes] : zplat::rootSnapshot()) {
+    if (path.rfind("fs/", 0) != 0) continue;
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos) continue;
+    std::string ext = path.substr(dot);
+    for (char& c : ext) c = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+    if (ext != ".ini" && ext != ".rst" && ext != ".rsd" && ext != ".rsq" && ext != ".rsb" && ext != ".rsr") continue;
+    std::string text = bytes;
+    if (text.size() >= 2 && static_cast<unsigned char>(text[0]) == 0xFF && static_cast<unsigned char>(text[1]) == 0xFE) {
+      EXPECT_EQ(text.size() % 2, 0u) << path << ": half a UTF-16 unit";
+      std::string narrow;
+      for (size_t i = 2; i + 1 < text.size(); i += 2)
+        narrow += text[i + 1] == 0 ? text[i] : '?';
+      text = narrow;
+    }
+    size_t at = 0;
+    while (at < text.size()) {
+      size_t end = text.find('\n', at);
+      if (end == std::string::npos) end = text.size();
+      std::string line = text.substr(at, end - at);
+      at = end + 1;
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      const size_t first = line.find_first_not_of(" \t");
+      if (first == std::string::npos || line[first] == ';') continue;
+      const bool header = line[first] == '[' && line.find(']', first) != std::string::npos;
+      EXPECT_TRUE(header || line.find('=') != std::string::npos) << path << ": \"" << line << "\"";
+    }
+  }
+}
+
+// The crash runs again at a few points each (the first and the last among
+// them), the root a crash left checked file by file before the rerun. One
+// test each: a process keeps answers for its life (the terminal-server
+// probe's among them) that another scenario's machine would change.
+const Scenario kParsing[] = {
+    {"initialise-default", AddLocal, InitialiseAndDefault, EveryFileParses, nullptr, 3},
+    {"add-connection", AddConnection, AddConnectionEvent, EveryFileParses, nullptr, 3},
+    {"connection-first-use", AddConnection, ConnectionFirstUse, EveryFileParses, nullptr, 3},
+    {"rename", PrepareRename, Rename, EveryFileParses, nullptr, 3},
+    {"terminal-user", PrepareTerminalUser, TerminalUserFirstUse, EveryFileParses, nullptr, 3},
+};
+
+TEST_F(InstallCrashes, EveryFileParsesAfterACrashOfTheInitialiseEventThenDriverDefault) { EveryWrite(kParsing[0]); }
+TEST_F(InstallCrashes, EveryFileParsesAfterACrashOfTheAddConnectionEvent) { EveryWrite(kParsing[1]); }
+TEST_F(InstallCrashes, EveryFileParsesAfterACrashOfAConnectionFirstUse) { EveryWrite(kParsing[2]); }
+TEST_F(InstallCrashes, EveryFileParsesAfterACrashOfARename) { EveryWrite(kParsing[3]); }
+TEST_F(InstallCrashes, EveryFileParsesAfterACrashOfATerminalServerUserFirstUse) { EveryWrite(kParsing[4]); }
+
 }  // namespace

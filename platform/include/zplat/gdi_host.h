@@ -467,6 +467,22 @@ ZPLAT_CXX_API Simulator* contextSimulator(HDC hdc);
 // leaves the bands as the driver made them. False for no live context.
 ZPLAT_CXX_API bool setContextBandFill(HDC hdc, Simulator::BandFill fill);
 
+// The escapes an application sends through a context's ExtEscape, as the
+// host keeps them once asked: the escape number, the input bytes (cjInput
+// of them; none for a NULL input or a size of 0 or below) and the output
+// size. Every call is kept whatever the driver answers.
+struct SentEscape {
+  int escape = 0;
+  std::string input;
+  int outputSize = 0;
+};
+// Starts keeping the context's escapes, dropping any kept before. False for
+// no live context.
+ZPLAT_CXX_API bool keepContextEscapes(HDC hdc);
+// The escapes kept since, in the order they were sent (none for no live
+// context or one not asked to keep them).
+ZPLAT_CXX_API std::vector<SentEscape> contextEscapes(HDC hdc);
+
 // ---- A recording writer ------------------------------------------------------------
 // The write function of an output module: (job handle, bytes, count, out
 // written) -> BOOL. Bind `write` with the writer's address as the job
