@@ -2,43 +2,68 @@
 // entry point runs it, and a page start of a printing application, each
 // beside its floor: reading the shared and the per-user ini once each.
 // None may make a durable write.
+//
+// The queues are installed as a printer installation leaves them: the
+// driver folder holds the terminal-server probe, the local queue had its
+// first driver default (its shared data folder and shared ini exist), and
+// the terminal-server user's queue had its first use (the per-user ini
+// exists) under a shared ini of 2,000 keys more. The floor reads those two
+// files.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "bench_kit.h"
+#include "driver_install.h"
+#include "driver_kit.h"
 #include "features/ui_spooler.h"
+#include "setup/setup_install.h"
 #include "setup/setup_user.h"
 #include "storage/data_folders.h"
 
 namespace {
 
+// What the stand-in probe answers; the local queue's figures are taken with
+// it answering no. Each change gives the probe a new write time, so the
+// driver asks it again.
+void TerminalServer(bool on) { zelt::test::setTerminalAnswer(on ? "1" : nullptr); }
+
 HANDLE queueOnce() {
   static HANDLE h = [] {
     zelt::bench::benchQueue();  // the fresh root and the cache locks
+    TerminalServer(false);
+    std::string why;
+    if (!zelt::install::copyIn(FAKE_TSE_PROBE, zelt::install::kDriverFolder + u"TV00C150.dll", &why)) std::abort();
     HANDLE q = zelt::bench::sampleQueue("setup", std::string(ZELT_MODELS_DIR) + "/zelt-full.zmd");
-    if (q) SetupCheckUserInstall(q, 1, nullptr, nullptr);
+    if (!q) return q;
+    std::vector<BYTE> dm(1236);
+    SetupInitialisePrinter(q, reinterpret_cast<DEVMODEW*>(dm.data()), kInstallFirst, nullptr, nullptr);
+    SetupCheckUserInstall(q, 1, nullptr, nullptr);
     return q;
   }();
   return h;
 }
 
-// A terminal-server user's queue whose shared ini holds 2,000 keys.
+// A terminal-server user's queue whose shared ini holds 2,000 keys more
+// than its installation wrote.
 HANDLE terminalQueueOnce() {
   static HANDLE h = [] {
     queueOnce();
-    setenv("ZELT_FAKE_TSE_ANSWER", "1", 1);
+    TerminalServer(true);
     HANDLE q = zelt::bench::sampleQueue("setupts", std::string(ZELT_MODELS_DIR) + "/zelt-full.zmd");
     if (!q) return q;
+    SfileCreateSharedDataDir(q);
     WCHAR shared[260] = {};
     SfileBuildPrinterIniPath(shared, nullptr, 0, q);
     for (int i = 0; i < 2000; ++i) {
       WCHAR key[16];
       wsprintfW(key, u"Key%d", i);
-      WritePrivateProfileStringW(u"Bulk", key, u"value", shared);
+      if (!WritePrivateProfileStringW(u"Bulk", key, u"value", shared)) std::abort();
     }
     SetupCheckUserInstall(q, 1, nullptr, nullptr);
+    TerminalServer(false);
     return q;
   }();
   return h;
@@ -53,20 +78,21 @@ void Check(benchmark::State& state, HANDLE h) {
 }
 
 void BM_CheckUserInstallLocal(benchmark::State& state) {
-  unsetenv("ZELT_FAKE_TSE_ANSWER");
-  Check(state, queueOnce());
+  HANDLE h = queueOnce();
+  TerminalServer(false);
+  Check(state, h);
 }
 
 void BM_CheckUserInstallTerminalUser(benchmark::State& state) {
   HANDLE h = terminalQueueOnce();
-  setenv("ZELT_FAKE_TSE_ANSWER", "1", 1);
+  TerminalServer(true);
   Check(state, h);
-  unsetenv("ZELT_FAKE_TSE_ANSWER");
+  TerminalServer(false);
 }
 
 void BM_StartPageEvent(benchmark::State& state) {
-  unsetenv("ZELT_FAKE_TSE_ANSWER");
   HANDLE h = queueOnce();
+  TerminalServer(false);
   if (!h) return state.SkipWithError("no queue of the full sample");
   zplat::faults::arm("durable.write.kill", 1 << 30);
   for (auto _ : state) benchmark::DoNotOptimize(UiDocumentEvent(h, nullptr, 6, 0, nullptr, 0, nullptr));
@@ -74,17 +100,22 @@ void BM_StartPageEvent(benchmark::State& state) {
   zplat::faults::disarm("durable.write.kill");
 }
 
-// Floor: one key read from the shared ini and one from the per-user ini.
+// Floor: one key read from the terminal-server user's shared ini (its last
+// key) and one from that user's per-user ini; both files exist.
 void BM_FloorReadSharedAndUserIni(benchmark::State& state) {
   HANDLE h = terminalQueueOnce();
   if (!h) return state.SkipWithError("no queue of the full sample");
+  TerminalServer(true);
   WCHAR shared[260] = {}, user[260] = {};
   SfileBuildPrinterIniPath(shared, nullptr, 0, h);
   SfileBuildPrinterIniPath(user, nullptr, 1, h);
+  TerminalServer(false);
+  if (GetFileAttributesW(shared) == INVALID_FILE_ATTRIBUTES || GetFileAttributesW(user) == INVALID_FILE_ATTRIBUTES)
+    return state.SkipWithError("the shared or the per-user ini is missing");
   WCHAR value[64];
   for (auto _ : state) {
     benchmark::DoNotOptimize(GetPrivateProfileStringW(u"Bulk", u"Key1999", u"", value, 64, shared));
-    benchmark::DoNotOptimize(GetPrivateProfileStringW(u"Bulk", u"DrvInstTime", u"", value, 64, user));
+    benchmark::DoNotOptimize(GetPrivateProfileStringW(u"ZELT setupts", u"DrvInstTime", u"", value, 64, user));
   }
 }
 

@@ -4,6 +4,7 @@
 // there.
 #include <atomic>
 #include <cstring>
+#include <mutex>
 
 #include "settings/sys_env.h"
 
@@ -50,6 +51,79 @@ bool ProbePath(HANDLE printer, const DRIVER_INFO_3W* driver, WCHAR* path) {
   return ok;
 }
 
+// The probe's answer is a property of the machine, which cannot change while
+// the driver runs; what can change is the probe file itself (a driver
+// update replaces it). Every entry point asks (the per-user check among
+// them, a page start too), and a load and unload of the library costs
+// tens of times what the rest of the check does. So the answer is kept per
+// probe file with the file's size, write time and creation time, and the
+// file is loaded again whenever any of them differs: a probe another
+// process replaced or removed since is asked at the next test. A file
+// written within kRacyUnits of the answer is not kept: the file system's
+// clock may not have moved between two writes that close together.
+struct ProbeFingerprint {
+  DWORD sizeLow = 0, sizeHigh = 0;
+  FILETIME write = {}, creation = {};
+  bool operator==(const ProbeFingerprint& o) const {
+    return sizeLow == o.sizeLow && sizeHigh == o.sizeHigh && write.dwLowDateTime == o.write.dwLowDateTime &&
+           write.dwHighDateTime == o.write.dwHighDateTime && creation.dwLowDateTime == o.creation.dwLowDateTime &&
+           creation.dwHighDateTime == o.creation.dwHighDateTime;
+  }
+};
+struct ProbeAnswer {
+  WCHAR path[kPathUnits] = {};
+  ProbeFingerprint file;
+  int answer = 0;
+};
+constexpr int kProbeAnswers = 4;  // one driver folder per driver installed
+constexpr ULONGLONG kRacyUnits = 1000000;  // 100 ms in FILETIME units
+std::mutex g_probeLock;
+ProbeAnswer g_probeAnswers[kProbeAnswers];
+int g_probeNext = 0;
+
+ULONGLONG Units(const FILETIME& t) { return (ULONGLONG(t.dwHighDateTime) << 32) | t.dwLowDateTime; }
+
+// The probe file's fingerprint; false when it cannot be read (then nothing
+// is kept and the loader decides).
+bool FingerprintProbe(const WCHAR* path, ProbeFingerprint* out) {
+  WIN32_FILE_ATTRIBUTE_DATA d;
+  if (!GetFileAttributesExW(path, GetFileExInfoStandard, &d) || (d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    return false;
+  out->sizeLow = d.nFileSizeLow;
+  out->sizeHigh = d.nFileSizeHigh;
+  out->write = d.ftLastWriteTime;
+  out->creation = d.ftCreationTime;
+  return true;
+}
+
+bool KnownAnswer(const WCHAR* path, const ProbeFingerprint& now, int* answer) {
+  std::lock_guard<std::mutex> lock(g_probeLock);
+  for (const ProbeAnswer& a : g_probeAnswers)
+    if (a.path[0] && lstrcmpiW(a.path, path) == 0 && a.file == now) {
+      *answer = a.answer;
+      return true;
+    }
+  return false;
+}
+
+void KeepAnswer(const WCHAR* path, const ProbeFingerprint& then, int answer) {
+  FILETIME nowTime;
+  GetSystemTimeAsFileTime(&nowTime);
+  const ULONGLONG now = Units(nowTime);
+  if (Units(then.write) + kRacyUnits > now || Units(then.creation) + kRacyUnits > now) return;
+  std::lock_guard<std::mutex> lock(g_probeLock);
+  ProbeAnswer* slot = nullptr;
+  for (ProbeAnswer& a : g_probeAnswers)
+    if (a.path[0] && lstrcmpiW(a.path, path) == 0) slot = &a;
+  if (!slot) {
+    slot = &g_probeAnswers[g_probeNext];
+    g_probeNext = (g_probeNext + 1) % kProbeAnswers;
+  }
+  lstrcpynW(slot->path, path, kPathUnits);
+  slot->file = then;
+  slot->answer = answer;
+}
+
 // Loads the probe by its full path, asks it once and unloads it. A probe
 // that cannot be found, loaded or asked means no terminal server.
 int AskProbe(HANDLE printer, const DRIVER_INFO_3W* driver) {
@@ -57,11 +131,18 @@ int AskProbe(HANDLE printer, const DRIVER_INFO_3W* driver) {
   if (!path) return 0;
   int answer = 0;
   if (ProbePath(printer, driver, path)) {
-    HMODULE probe = LoadLibraryW(path);
-    if (probe) {
-      FARPROC isTerminal = GetProcAddress(probe, kProbeExport);
-      if (isTerminal && isTerminal() == 1) answer = 1;
-      FreeLibrary(probe);
+    // Taken before the load: a probe replaced after it gives another
+    // fingerprint, so the next test loads it again.
+    ProbeFingerprint before;
+    const bool fingerprinted = FingerprintProbe(path, &before);
+    if (!fingerprinted || !KnownAnswer(path, before, &answer)) {
+      HMODULE probe = LoadLibraryW(path);
+      if (probe) {
+        FARPROC isTerminal = GetProcAddress(probe, kProbeExport);
+        if (isTerminal && isTerminal() == 1) answer = 1;
+        FreeLibrary(probe);
+      }
+      if (fingerprinted) KeepAnswer(path, before, answer);
     }
   }
   SysFreeBlock(path);

@@ -1,5 +1,6 @@
 // Client-side-rendering sections that older versions left in the ini files:
 // their removal and its marker.
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -10,6 +11,7 @@
 #include "storage/data_folders.h"
 #include "storage/file_ops.h"
 #include "storage/profile.h"
+#include "zplat/readpass_stamp.h"
 
 using namespace setup_detail;
 
@@ -71,18 +73,25 @@ std::unordered_map<std::u16string, Fingerprint>& KnownClean() {
   return files;
 }
 
+// What a look at a path found.
+enum class Look { kAbsent, kOther, kFound };
+
 // A file's fingerprint, or with `folder` a folder's (whose write time moves
-// whenever an entry is added, removed or renamed).
-bool FingerprintOf(const WCHAR* path, Fingerprint* out, bool folder = false) {
+// whenever an entry is added, removed or renamed). kAbsent when nothing can
+// be found there, kOther when it is not of the kind asked for.
+Look LookAt(const WCHAR* path, Fingerprint* out, bool folder = false) {
   WIN32_FILE_ATTRIBUTE_DATA d;
-  if (!GetFileAttributesExW(path, GetFileExInfoStandard, &d) ||
-      ((d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) != folder)
-    return false;
+  if (!GetFileAttributesExW(path, GetFileExInfoStandard, &d)) return Look::kAbsent;
+  if (((d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) != folder) return Look::kOther;
   out->sizeLow = d.nFileSizeLow;
   out->sizeHigh = d.nFileSizeHigh;
   out->write = d.ftLastWriteTime;
   out->creation = d.ftCreationTime;
-  return true;
+  return Look::kFound;
+}
+
+bool FingerprintOf(const WCHAR* path, Fingerprint* out, bool folder = false) {
+  return LookAt(path, out, folder) == Look::kFound;
 }
 
 bool IsKnownClean(const WCHAR* file, const Fingerprint& now) {
@@ -91,7 +100,12 @@ bool IsKnownClean(const WCHAR* file, const Fingerprint& now) {
   return it != KnownClean().end() && it->second == now;
 }
 
+// Moves whenever a file's entry changes, so that no answer taken from the
+// entries before outlives them.
+std::atomic<uint64_t> g_cleanChanges{0};
+
 void NoteClean(const WCHAR* file, const Fingerprint& then, bool clean) {
+  g_cleanChanges.fetch_add(1, std::memory_order_relaxed);
   std::lock_guard<std::mutex> lock(g_cleanLock);
   auto& files = KnownClean();
   if (!clean) {
@@ -100,6 +114,60 @@ void NoteClean(const WCHAR* file, const Fingerprint& then, bool clean) {
   }
   if (files.size() >= kMaxKnownClean && !files.count(file)) files.clear();
   files[file] = then;
+}
+
+// The known-clean answers of one read pass. A page start asks about the
+// shared ini twice (the per-user check, then the epilogue's clean-up), each
+// time looking at the file and its folder again. A read pass already lets a
+// change another process makes while it is open be seen only by the next
+// pass, so the first answer is kept for the pass's length; it is dropped
+// when the pass's stamp moves (any write of this process, a wait for an
+// object another process may hold) or an entry above changes.
+struct PassAnswer {
+  WCHAR path[kPathUnits];
+  bool withFolder;
+  int answer;
+};
+constexpr int kPassAnswers = 8;
+thread_local ULONGLONG t_passStamp = 0;
+thread_local uint64_t t_passChanges = 0;
+thread_local int t_passCount = 0;
+thread_local PassAnswer t_passAnswers[kPassAnswers];
+
+bool SameUnits(const WCHAR* a, const WCHAR* b) {
+  while (*a && *a == *b) ++a, ++b;
+  return *a == *b;
+}
+
+// The answer this pass already gave for `path`; false when there is none.
+bool PassAnswerOf(const WCHAR* path, bool withFolder, int* answer) {
+  const ULONGLONG stamp = zplat_ReadPassStamp();
+  const uint64_t changes = g_cleanChanges.load(std::memory_order_relaxed);
+  if (stamp == 0 || stamp != t_passStamp || changes != t_passChanges) {
+    t_passStamp = stamp;
+    t_passChanges = changes;
+    t_passCount = 0;
+    return false;
+  }
+  for (int i = 0; i < t_passCount; ++i)
+    if (t_passAnswers[i].withFolder == withFolder && SameUnits(t_passAnswers[i].path, path)) {
+      *answer = t_passAnswers[i].answer;
+      return true;
+    }
+  return false;
+}
+
+// Keeps `answer` for the rest of the pass when nothing moved since the
+// lookup before it (`stamp` and `changes` as they were then).
+void KeepPassAnswer(const WCHAR* path, bool withFolder, int answer, ULONGLONG stamp, uint64_t changes) {
+  if (stamp == 0 || stamp != zplat_ReadPassStamp() || changes != g_cleanChanges.load(std::memory_order_relaxed) ||
+      stamp != t_passStamp || changes != t_passChanges || t_passCount >= kPassAnswers ||
+      lstrlenW(path) >= static_cast<int>(kPathUnits))
+    return;
+  PassAnswer& a = t_passAnswers[t_passCount++];
+  lstrcpynW(a.path, path, kPathUnits);
+  a.withFolder = withFolder;
+  a.answer = answer;
 }
 
 // The settings files of the same printer family as `ini`: its name's first
@@ -115,11 +183,56 @@ bool SettingsFileMask(const WCHAR* ini, const WCHAR* folder, WCHAR* mask) {
 
 }  // namespace
 
+namespace {
+
+int FileKnownClean(const WCHAR* file) {
+  Fingerprint now;
+  switch (LookAt(file, &now)) {
+    case Look::kAbsent:
+      return 1;
+    case Look::kOther:
+      return 0;
+    case Look::kFound:
+      break;
+  }
+  return IsKnownClean(file, now) ? 1 : 0;
+}
+
+int IniKnownClean(const WCHAR* ini) {
+  WCHAR folder[kPathUnits], mask[kPathUnits];
+  Fingerprint now;
+  switch (LookAt(ini, &now)) {
+    case Look::kAbsent:
+      return 1;
+    case Look::kOther:
+      return 0;
+    case Look::kFound:
+      break;
+  }
+  if (!IsKnownClean(ini, now)) return 0;
+  Fingerprint folderNow;
+  return FolderOf(ini, folder, kPathUnits) && SettingsFileMask(ini, folder, mask) &&
+                 FingerprintOf(folder, &folderNow, true) && IsKnownClean(mask, folderNow)
+             ? 1
+             : 0;
+}
+
+// `test` of `path`, answered once per read pass.
+int OncePerPass(const WCHAR* path, bool withFolder, int (*test)(const WCHAR*)) {
+  int answer = 0;
+  if (PassAnswerOf(path, withFolder, &answer)) return answer;
+  const ULONGLONG stamp = t_passStamp;
+  const uint64_t changes = t_passChanges;
+  answer = test(path);
+  KeepPassAnswer(path, withFolder, answer, stamp, changes);
+  return answer;
+}
+
+}  // namespace
+
 int SetupCsrFileKnownClean(const WCHAR* file) {
   if (!file || !file[0]) return 0;
-  Fingerprint now;
-  if (!FingerprintOf(file, &now)) return GetFileAttributesW(file) == INVALID_FILE_ATTRIBUTES ? 1 : 0;
-  return IsKnownClean(file, now) ? 1 : 0;
+  return OncePerPass(file, false, FileKnownClean);
 }
 
 int SetupCsrIniKnownClean(HANDLE printer, const PRINTER_INFO_2W* infoIn, int perUser) {
@@ -131,15 +244,7 @@ int SetupCsrIniKnownClean(HANDLE printer, const PRINTER_INFO_2W* infoIn, int per
 
 int SetupCsrIniPathKnownClean(const WCHAR* ini) {
   if (!ini || !ini[0]) return 0;
-  WCHAR folder[kPathUnits], mask[kPathUnits];
-  Fingerprint now;
-  if (!FingerprintOf(ini, &now)) return GetFileAttributesW(ini) == INVALID_FILE_ATTRIBUTES ? 1 : 0;
-  if (!IsKnownClean(ini, now)) return 0;
-  Fingerprint folderNow;
-  return FolderOf(ini, folder, kPathUnits) && SettingsFileMask(ini, folder, mask) &&
-                 FingerprintOf(folder, &folderNow, true) && IsKnownClean(mask, folderNow)
-             ? 1
-             : 0;
+  return OncePerPass(ini, true, IniKnownClean);
 }
 
 size_t SetupStripCsrBytes(const BYTE* in, size_t size, BYTE* out) {

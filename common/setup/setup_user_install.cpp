@@ -159,7 +159,13 @@ int ConnectionBranch(HANDLE printer, const QueueFiles& files, const PRINTER_INFO
 // Whether a terminal-server user has anything due (read only).
 bool UserWorkDue(HANDLE printer, const PRINTER_INFO_2W* info, const QueueFiles& files) {
   if (SysIsVistaOrLater()) {
-    if (SetupCsrIniState(printer, info, 1) != 0) return true;
+    // A per-user ini this process found without client-side-rendering
+    // sections, beside no settings file, and unchanged since, has nothing to
+    // strip: its migration would write nothing (not even its marker, which
+    // goes in only after settings files were stripped), so it alone makes
+    // no work due.
+    if (!(files.userIni[0] && SetupCsrIniPathKnownClean(files.userIni)) && SetupCsrIniState(printer, info, 1) != 0)
+      return true;
     if (!files.userIni[0] || ProfGetInt(files.section, u"LocalLowCorrectDone", 0, files.userIni) == 0) return true;
   }
   const int ts = SetupTsIniState(printer, info);

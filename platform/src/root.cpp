@@ -11,6 +11,7 @@
 #include "root.h"
 #include "zplat/host.h"
 #include "zplat/readpass.h"
+#include "zplat/readpass_stamp.h"
 
 namespace zplat {
 namespace {
@@ -126,3 +127,5 @@ ZPLAT_API void WINAPI zplat_EndReadPass(void) {
   if (zplat::detail::t_passDepth == 0) return;
   if (--zplat::detail::t_passDepth == 0) zplat::detail::t_passStamp = zplat::detail::t_passSession = 0;
 }
+
+ZPLAT_API ULONGLONG WINAPI zplat_ReadPassStamp(void) { return zplat::detail::readPassStamp(); }

@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "child_process.h"
 #include "driver_kit.h"
 #include "settings/sys_env.h"
 #include "setup/setup_services.h"
@@ -425,7 +426,7 @@ class Terminal : public SysEnv {
     AddQueue(u"Office");
     h_ = Open(u"Office");
   }
-  void Answer(const char* value) { setenv("ZELT_FAKE_TSE_ANSWER", value, 1); }
+  void Answer(const char* value) { zelt::test::setTerminalAnswer(value); }
   void SetSuite(WORD suite) {
     ASSERT_TRUE(zplat::updateMachine([&](zplat::MachineState& m) { m.suiteMask = suite; }));
   }
@@ -441,10 +442,7 @@ TEST_F(Terminal, ProbeDecidesOnServersAndNewSystems) {
   SetSuite(VER_SUITE_TERMINAL);  // the version service would say yes: it is not asked
   for (const Row& r : rows) {
     SCOPED_TRACE(r.answer ? r.answer : "unset");
-    if (r.answer)
-      Answer(r.answer);
-    else
-      unsetenv("ZELT_FAKE_TSE_ANSWER");
+    Answer(r.answer);
     EXPECT_EQ(SysIsTerminalServer(h_), r.expected);
     EXPECT_FALSE(ProbeLoaded());  // unloaded after its one call
   }
@@ -536,6 +534,37 @@ TEST_F(Terminal, FirstCachedAnswerHoldsForTheProcess) {
   EXPECT_EQ(SysIsTerminalServerCached(nullptr), 1);
   EXPECT_EQ(SysIsTerminalServerForDriverCached(nullptr, nullptr), 1);
   EXPECT_EQ(SysIsTerminalServer(h_), 0);  // the uncached test asks again
+}
+
+// The child side of the two-process probe test: replaces the probe in the
+// parent's root by a copy of its own bytes, a new file.
+TEST(TerminalChild, Play) {
+  const char* role = std::getenv("ZELT_SYS_TERMINAL_ROLE");
+  if (!role) GTEST_SKIP() << "runs only as a child process";
+  ASSERT_EQ(std::string(role), "replace-probe");
+  const std::u16string probe = kFolder + u"TV00C150.dll", copy = kFolder + u"TV00C150.new";
+  ASSERT_TRUE(CopyFileW(probe.c_str(), copy.c_str(), FALSE));
+  ASSERT_TRUE(MoveFileExW(copy.c_str(), probe.c_str(), MOVEFILE_REPLACE_EXISTING));
+}
+
+TEST_F(Terminal, TheAnswerIsKeptPerProbeFileUntilAnotherProcessReplacesIt) {
+  Answer("1");
+  // A probe written within the last 100 ms is asked at every test (two
+  // writes that close together may leave the same times): this one is older.
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  EXPECT_EQ(SysIsTerminalServer(h_), 1);
+  EXPECT_FALSE(ProbeLoaded());
+  // The same probe file is not asked again: what the stand-in would answer
+  // now is not seen.
+  setenv("ZELT_FAKE_TSE_ANSWER", "0", 1);
+  EXPECT_EQ(SysIsTerminalServer(h_), 1);
+  EXPECT_EQ(SysIsTerminalServerForDriver(h_, nullptr), 1);
+  // Another process replaces it with the same bytes: the next test asks it.
+  const pid_t child = zelt::test::spawnSelf("TerminalChild.Play", "ZELT_SYS_TERMINAL_ROLE", "replace-probe");
+  ASSERT_GT(child, 0);
+  ASSERT_EQ(zelt::test::waitChild(child), 0);
+  EXPECT_EQ(SysIsTerminalServer(h_), 0);
+  EXPECT_FALSE(ProbeLoaded());
 }
 
 // ---- Administrator ------------------------------------------------------------------

@@ -62,10 +62,7 @@ class SetupRoot : public ::testing::Test {
     if (h) handles_.push_back(h);
     return h;
   }
-  static void TerminalServer(bool on) {
-    if (on) setenv("ZELT_FAKE_TSE_ANSWER", "1", 1);
-    else unsetenv("ZELT_FAKE_TSE_ANSWER");
-  }
+  static void TerminalServer(bool on) { setTerminalAnswer(on ? "1" : nullptr); }
   static std::u16string Ini(const std::u16string& file, const std::u16string& section, const std::u16string& key,
                             const std::u16string& def = u"<absent>") {
     WCHAR buf[600] = {};

@@ -1,9 +1,11 @@
 // The strip of client-side-rendering sections from an ANSI ini file.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 #include "csr_strip_kit.h"
+#include "settings/sys_env.h"
 #include "setup/setup_user.h"
 #include "setup_kit.h"
 
@@ -93,6 +95,32 @@ TEST_F(CsrFile, AFileFoundCleanIsReadAgainOnceItChanges) {
   EXPECT_EQ(SetupCsrFileKnownClean(path), 0);
   EXPECT_EQ(SetupStripCsrSections(path), 1);
   EXPECT_EQ(ReadWholeFile(path), "[A]\r\n");
+}
+
+// Within one read pass a file is looked at once: a change from outside
+// the process is seen by the next pass, and a write of this process ends
+// the reuse at once.
+TEST_F(CsrFile, AReadPassLooksOnceUntilThisProcessWrites) {
+  const WCHAR* path = u"C:\\Windows\\passed.ini";
+  WriteAll(path, "[A]\r\nk=1\r\n");
+  EXPECT_EQ(SetupStripCsrSections(path), 1);  // found clean
+  {
+    SysReadPass pass;
+    EXPECT_EQ(SetupCsrFileKnownClean(path), 1);
+    // Another process's write, straight to the file.
+    std::ofstream(zplat::rootDir() + "/fs/C/Windows/passed.ini", std::ios::binary | std::ios::app)
+        << "[\\\\CSR|q]\r\nx=1\r\n";
+    EXPECT_EQ(SetupCsrFileKnownClean(path), 1);
+  }
+  {
+    SysReadPass pass;
+    EXPECT_EQ(SetupCsrFileKnownClean(path), 0);
+    EXPECT_EQ(SetupStripCsrSections(path), 1);  // strips it
+    EXPECT_EQ(SetupStripCsrSections(path), 1);  // finds it clean
+    EXPECT_EQ(SetupCsrFileKnownClean(path), 1);
+    ASSERT_TRUE(WritePrivateProfileStringW(u"\\\\CSR|r", u"x", u"1", path));
+    EXPECT_EQ(SetupCsrFileKnownClean(path), 0);
+  }
 }
 
 }  // namespace

@@ -20,6 +20,7 @@ using zelt::test::Narrow;
 using zelt::test::SetupRoot;
 
 constexpr const char* kCachedAnswerRole = "ZELT_FIRST_USE_CACHED_ANSWER";
+constexpr const char* kAddSectionRole = "ZELT_FIRST_USE_ADD_SECTION";
 
 class FirstUse : public SetupRoot {
  protected:
@@ -431,6 +432,39 @@ TEST_F(FirstUse, ItsInstallationsSeedTheSharedIniWhateverTheCachedAnswer) {
     EXPECT_NE(Ini(shared, section, key), u"<absent>");
     EXPECT_EQ(Ini(user, section, key), u"<absent>");
   }
+}
+
+// The child side of the next test: in the root and the ini its role names
+// ("root|ini"), adds a client-side-rendering section as another process.
+TEST(FirstUseChild, AddsASection) {
+  const char* role = std::getenv(kAddSectionRole);
+  if (!role) GTEST_SKIP() << "runs only as a child process";
+  const std::string what = role;
+  const size_t bar = what.find('|');
+  ASSERT_NE(bar, std::string::npos);
+  zplat::setRootDir(what.substr(0, bar));
+  const std::string ini = what.substr(bar + 1);
+  const std::u16string file(ini.begin(), ini.end());
+  ASSERT_TRUE(WritePrivateProfileStringW(u"\\\\CSR|srv\\q", u"Stale", u"1", file.c_str()));
+}
+
+// A per-user ini found without sections makes no work due while it stays as
+// it was; a section another process adds since is stripped at the next check.
+TEST_F(FirstUse, AUserIniFoundCleanIsStrippedAgainOnceAnotherProcessChangesIt) {
+  TerminalServer(true);
+  HANDLE h = AddQueue(u"Office");
+  EXPECT_EQ(SetupCheckUserInstall(h, 1, nullptr, nullptr), 1);
+  const std::u16string user = UserIni(h);
+  EXPECT_EQ(SetupCheckUserInstall(h, 1, nullptr, nullptr), 1);
+  EXPECT_EQ(DurableWrites([&] { EXPECT_EQ(SetupCheckUserInstall(h, 1, nullptr, nullptr), 1); }), 0);
+  const pid_t child = zelt::test::spawnSelf("FirstUseChild.AddsASection", kAddSectionRole,
+                                            zplat::rootDir() + "|" + Narrow(user));
+  ASSERT_GT(child, 0);
+  ASSERT_EQ(zelt::test::waitChild(child), 0);
+  ASSERT_EQ(Ini(user, u"\\\\CSR|srv\\q", u"Stale"), u"1");
+  EXPECT_EQ(SetupCheckUserInstall(h, 1, nullptr, nullptr), 1);
+  EXPECT_EQ(Ini(user, u"\\\\CSR|srv\\q", u"Stale"), u"<absent>");
+  EXPECT_EQ(Ini(user, u"Office", u"TSIniCorrectDone"), u"1");
 }
 
 }  // namespace

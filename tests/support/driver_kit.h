@@ -17,4 +17,12 @@ using zelt::install::kDriverFolder;
 bool installDriver(const std::u16string& driverName, const std::string& modelFile, const std::u16string& dataFileName,
                    std::string* error = nullptr);
 
+// Sets what the stand-in terminal-server probe answers (nullptr: unset, which
+// answers 0). The driver keeps the probe's answer per probe file for as long
+// as the file stays as it was (a machine's role does not change while it
+// runs), so a change of answer also gives the probe in the driver folder a
+// write time of its own, as a replaced probe would have. Every change of
+// answer after the driver may have asked goes through here.
+void setTerminalAnswer(const char* answer);
+
 }  // namespace zelt::test
