@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "control_kinds.h"
+#include "kinds/kinds.h"
 #include "dialogs/dialog_proc.h"
 #include "message_boxes.h"
 #include "model_context.h"
 #include "settings/context.h"
 #include "settings/page_lookup.h"
+#include "test_library.h"
 #include "zplat/host.h"
 #include "zplat/paint_host.h"
 
@@ -162,6 +164,38 @@ TEST_F(BarArrowPopup, RepeatedPressesLeaveNothingBehind) {
   EXPECT_EQ(topLevelWindows(), windows);
   EXPECT_EQ(zplat::paint::liveObjects(), objects);
   EXPECT_EQ(ctx->work->barArrowPopup, nullptr);
+}
+
+// A module says the bar runs reversed (event 58): the left arrow raises the
+// value, so its popup has the plus and the right one has none.
+int reversedBars(DrvContext*, DWORD code, void* param, void*) {
+  if (code == 58) static_cast<CtlControlEvent*>(param)->value = 1;
+  return 0;
+}
+const FeatureModule kReversing[1] = {{0, nullptr, nullptr, nullptr, reversedBars}};
+
+class ReversedBarArrowPopup : public BarArrowPopup {
+ protected:
+  void SetUp() override {
+    zelt::test::setModuleTable(kReversing, 1);
+    BarArrowPopup::SetUp();
+  }
+  void TearDown() override {
+    BarArrowPopup::TearDown();
+    zelt::test::setModuleTable(nullptr, 0);
+  }
+};
+
+TEST_F(ReversedBarArrowPopup, TheLeftArrowCarriesThePlus) {
+  const uint32_t ink = pixelOf(GetSysColor(COLOR_MENUTEXT));
+  const int centre = GetSystemMetrics(SM_CXHSCROLL) / 2;
+  for (const bool right : {false, true}) {
+    press(right ? kBarWidth - 3 : 2);
+    ASSERT_TRUE(seen.existed) << right;
+    EXPECT_EQ(seen.image.at(5, kBarHeight / 2), ink) << "the minus on both";
+    EXPECT_EQ(seen.image.at(centre, 5) == ink, !right) << "the plus's upright";
+    EXPECT_FALSE(IsWindow(seen.popup));
+  }
 }
 
 // A hidden or disabled bar swallows the press: no tracking, no popup.
