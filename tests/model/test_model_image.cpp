@@ -295,6 +295,57 @@ TEST(ModelImage, TheLoadersWalkRelocatesAsRelocationDoes) {
   }
 }
 
+// The item lists of the full sample's RuleNodes, in walk order: each list's
+// records from its head.
+std::vector<std::vector<uint64_t>> itemLists(const std::vector<BYTE>& image) {
+  std::vector<std::vector<uint64_t>> lists;
+  const BYTE* b = image.data();
+  for (uint64_t node = ImgU64(b, kHdrRuleNodes); node; node = ImgU64(b, node)) {
+    std::vector<uint64_t> list;
+    for (uint64_t field = ImgU64(b, node + 24); field; field = ImgU64(b, ImgUntag(field))) list.push_back(ImgUntag(field));
+    if (!list.empty()) lists.push_back(list);
+  }
+  return lists;
+}
+
+// A rule list may run into a list already checked (the lists share their
+// tail), but never back into itself: both walks refuse a list whose last
+// record leads to its own head or to itself, and accept one whose last
+// record leads into another list, walked before or after it.
+TEST(ModelImage, RuleListsMayMergeButNeverCycle) {
+  const std::vector<BYTE> image = imageOf(sample("zelt-full.zmd"));
+  ASSERT_FALSE(image.empty());
+  const std::vector<std::vector<uint64_t>> lists = itemLists(image);
+  size_t longer = lists.size();
+  for (size_t i = 1; i + 1 < lists.size() && longer == lists.size(); ++i)
+    if (lists[i].size() >= 2) longer = i;
+  ASSERT_LT(longer, lists.size());
+  const std::vector<uint64_t>& list = lists[longer];
+  const uint64_t before = lists.front().front();
+  const uint64_t after = lists.back().front();
+  ASSERT_NE(after, list.front());
+  struct Case {
+    const char* what;
+    uint64_t target;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"back to its head", list.front(), false},
+      {"to itself", list.back(), false},
+      {"into a list walked before", before, true},
+      {"into a list walked after", after, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<BYTE> linked(image);
+    ImgPutU64(linked.data(), list.back(), ImgTag(c.target));
+    std::string why;
+    EXPECT_EQ(validate(linked, &why) != 0, c.accepted) << why;
+    std::vector<BYTE> loaded(linked);
+    EXPECT_EQ(MdlValidateAndRelocate(loaded.data(), loaded.size(), nullptr) != nullptr, c.accepted);
+  }
+}
+
 TEST(ModelImage, EverySingleByteMutationIsRefusedOrStillSafeToRelocateAndDump) {
   const std::vector<BYTE> image = imageOf(sample("zelt-small.zmd"));
   ASSERT_FALSE(image.empty());
