@@ -15,6 +15,15 @@
 // byte the walk reads before claiming it is inside the claim that follows,
 // so a byte already relocated can only be read where the claim overlaps a
 // record: the walk refuses exactly the images the check alone refuses.
+//
+// Texts and judge programs are checked in batches after the records that
+// reach them (their checks decide nothing the walk of records does). That
+// refuses the same images as checking each where it is met: two claims
+// that overlap are refused in either order, and so is a text or program
+// whose bytes a record's relocation changed, since its claim then overlaps
+// that record. Texts and command strings keep their order among themselves,
+// as a command string that starts on a text is held to the length of
+// whichever was claimed first.
 #include "model/image_layout.h"
 #include "model/rule_compiler.h"
 #include "settings/context.h"
@@ -84,10 +93,21 @@ struct Ctx {
   BYTE* kinds;
 };
 
+// Texts and judge programs met by the walk wait in these queues and are
+// checked in batches (when a queue fills, and at the end). Their checks
+// steer nothing the walk does, so the walk of records runs on without
+// waiting for their bytes, and the batch reads them with no record's
+// pointer to follow.
+constexpr uint32_t kLeafQueue = 512;
+
 struct Validator {
   Ctx c;
   char* why;
   int failed;
+  uint32_t texts, programs;  // queued
+  uint64_t text[kLeafQueue];
+  uint64_t textLength[kLeafQueue];  // a command string's length; 0: up to the NUL
+  uint64_t program[kLeafQueue];
 };
 
 // The walking functions take `kRelocate`: true in the loader's walk, where
@@ -214,21 +234,15 @@ ZELT_INLINE uint64_t NulFrom(const Ctx& c, uint64_t at) {
   return c.size;
 }
 
-ZELT_INLINE int Ansi(Validator* v, const Ctx& c, uint64_t at) {
-  if (!at) return 1;
+ZELT_INLINE int CheckText(Validator* v, const Ctx& c, uint64_t at) {
   if (at >= c.size) return Fail(v, "a text lies outside the image", at);
   const uint64_t end = NulFrom(c, at);
   if (end == c.size) return Fail(v, "a text has no end", at);
   return Claim(v, c, at, end - at + 1, kAnsi) != kClaimBad;
 }
 
-// A command string: `length` bytes including its NUL, which may hold NULs of
-// its own; its last byte must be the NUL.
-int AnsiN(Validator* v, uint64_t at, uint64_t length) {
-  const Ctx c = v->c;
-  if (!at) return 1;
-  if (at >= c.size || length == 0 || length > c.size - at) return Fail(v, "a text lies outside the image", at);
-  if (c.image[at + length - 1] != 0) return Fail(v, "a command string does not end in its NUL", at);
+// The claim of a command string whose bounds and NUL are checked.
+int CheckCommandString(Validator* v, const Ctx& c, uint64_t at, uint64_t length) {
   const ClaimResult r = Claim(v, c, at, length, kAnsi);
   // Command nodes share their numbered strings; one that starts on a text
   // already claimed must end inside it, or its bytes would run over records
@@ -236,6 +250,45 @@ int AnsiN(Validator* v, uint64_t at, uint64_t length) {
   if (r == kClaimSeen && !InsideClaimAt(c, at, length))
     return Fail(v, "a command string runs past the text it shares", at);
   return r != kClaimBad;
+}
+
+// The queued texts and command strings, in the order met: which of two
+// sharing a start is claimed first decides whether the second is checked
+// against the first's length.
+void CheckTexts(Validator* v) {
+  const Ctx c = v->c;
+  const uint32_t count = v->texts;
+  v->texts = 0;
+  for (uint32_t i = 0; i < count && !v->failed; ++i) {
+    if (!v->textLength[i])
+      CheckText(v, c, v->text[i]);
+    else
+      CheckCommandString(v, c, v->text[i], v->textLength[i]);
+  }
+}
+
+// A text at `at` (0: none), checked with the next batch: an ANSI text up to
+// its NUL (`length` 0), or a command string of `length` bytes.
+ZELT_INLINE void QueueText(Validator* v, uint64_t at, uint64_t length) {
+  v->text[v->texts] = at;
+  v->textLength[v->texts++] = length;
+  if (v->texts == kLeafQueue) CheckTexts(v);
+}
+
+ZELT_INLINE void Ansi(Validator* v, uint64_t at) {
+  if (at) QueueText(v, at, 0);
+}
+
+// A command string: `length` bytes including its NUL, which may hold NULs of
+// its own; its last byte must be the NUL. Its bounds and NUL are checked
+// now, before later records are relocated; its claim waits with the texts.
+int AnsiN(Validator* v, uint64_t at, uint64_t length) {
+  const Ctx c = v->c;
+  if (!at) return 1;
+  if (at >= c.size || length == 0 || length > c.size - at) return Fail(v, "a text lies outside the image", at);
+  if (c.image[at + length - 1] != 0) return Fail(v, "a command string does not end in its NUL", at);
+  QueueText(v, at, length);
+  return !v->failed;
 }
 
 int Wide(Validator* v, uint64_t at) {
@@ -292,11 +345,7 @@ uint64_t CheckedField(const Ctx& c, uint64_t at) {
 // expression check (RuleCheckExpression's rule: at most 127 values pending,
 // exactly one left at the end cell), both found in one pass over the cells
 // in place; a program met again is not checked again.
-template <bool kRelocate>
-int Program(Validator* v, uint64_t fieldAt) {
-  const Ctx c = v->c;
-  const uint64_t at = TaggedField<kRelocate>(v, c, fieldAt);
-  if (!at) return !v->failed;
+ZELT_INLINE int CheckProgram(Validator* v, const Ctx& c, uint64_t at) {
   // Programs are shared: one met again was scanned and claimed already.
   if (StartsAt(c, at) && c.kinds[at] == kProgram) return 1;
   // A cell pushes a value (item, literal) or takes two and pushes one
@@ -355,6 +404,23 @@ int Program(Validator* v, uint64_t fieldAt) {
   return !bad && pending == 1 ? 1 : Fail(v, "a judge program fails the expression check", at);
 }
 
+void CheckPrograms(Validator* v) {
+  const Ctx c = v->c;
+  const uint32_t count = v->programs;
+  v->programs = 0;
+  for (uint32_t i = 0; i < count && !v->failed; ++i) CheckProgram(v, c, v->program[i]);
+}
+
+// The judge program of the tagged field at `fieldAt`, checked with the next
+// batch.
+template <bool kRelocate>
+ZELT_INLINE void Program(Validator* v, const Ctx& c, uint64_t fieldAt) {
+  const uint64_t at = TaggedField<kRelocate>(v, c, fieldAt);
+  if (!at) return;
+  v->program[v->programs++] = at;
+  if (v->programs == kLeafQueue) CheckPrograms(v);
+}
+
 const uint32_t kChainSize[] = {kImgRuleItemSize, kImgRuleActionSize, kImgRuleTransactSize, kImgRuleAlertActionSize,
                                kImgRuleAlertSize};
 const BYTE kChainClaim[] = {kRuleItem, kRuleAction, kRuleTransact, kRuleAlertAction, kRuleAlert};
@@ -388,16 +454,16 @@ int Chain(Validator* v, uint64_t fieldAt) {
       break;
     }
     if constexpr (kKind == kItems) {
-      Program<kRelocate>(v, record + 8);
-      Program<kRelocate>(v, record + 16);
-      Program<kRelocate>(v, record + 24);
+      Program<kRelocate>(v, c, record + 8);
+      Program<kRelocate>(v, c, record + 16);
+      Program<kRelocate>(v, c, record + 24);
     } else if constexpr (kKind == kTransacts) {
-      Program<kRelocate>(v, record + 8);
+      Program<kRelocate>(v, c, record + 8);
       Chain<kRelocate, kActions>(v, record + 16);
     } else if constexpr (kKind == kAlertActions) {
       Chain<kRelocate, kTransacts>(v, record + 16);
     } else if constexpr (kKind == kAlerts) {
-      Program<kRelocate>(v, record + 8);
+      Program<kRelocate>(v, c, record + 8);
       Chain<kRelocate, kAlertActions>(v, record + 24);
     }
     before = record;
@@ -412,9 +478,9 @@ int Rules(Validator* v) {
   uint64_t node = PlainField<kRelocate>(v, c, kHdrRuleNodes);
   while (node && !v->failed) {
     if (!ClaimOnce(v, c, node, kImgRuleNodeSize, kRuleNodeRec)) return 0;
-    Program<kRelocate>(v, node + 8);
-    Program<kRelocate>(v, node + 16);
-    Program<kRelocate>(v, node + 56);
+    Program<kRelocate>(v, c, node + 8);
+    Program<kRelocate>(v, c, node + 16);
+    Program<kRelocate>(v, c, node + 56);
     Chain<kRelocate, kItems>(v, node + 24);
     Chain<kRelocate, kAlerts>(v, node + 32);
     Chain<kRelocate, kTransacts>(v, node + 40);
@@ -439,7 +505,7 @@ int Values(Validator* v, uint64_t value, uint16_t kind) {
                                            : kValue24;
   while (value && !v->failed) {
     if (!ClaimOnce(v, c, value, size, claim)) return 0;
-    Ansi(v, c, PlainField<kRelocate>(v, c, value + 16));
+    Ansi(v, PlainField<kRelocate>(v, c, value + 16));
     if (kind == kUiPickPage) {
       for (uint64_t area = PlainField<kRelocate>(v, c, value + 32); area && !v->failed;
            area = PlainField<kRelocate>(v, c, area))
@@ -457,7 +523,7 @@ int Values(Validator* v, uint64_t value, uint16_t kind) {
           continue;
         }
         if (!ClaimOnce(v, c, array, 8ull * count, kFontArray)) return 0;
-        for (int32_t i = 0; i < count && !v->failed; ++i) Ansi(v, c, PlainField<kRelocate>(v, c, array + 8ull * i));
+        for (int32_t i = 0; i < count && !v->failed; ++i) Ansi(v, PlainField<kRelocate>(v, c, array + 8ull * i));
       }
     }
     value = PlainField<kRelocate>(v, c, value);
@@ -480,8 +546,9 @@ ZELT_INLINE int NodeValues(Validator* v, const Ctx& c, uint64_t node, uint64_t v
       return Values<kRelocate>(v, values, kind);
     case kUiBoolean:
       if (!ClaimOnce(v, c, values, kImgBooleanSize, kBoolean)) return 0;
-      return Ansi(v, c, PlainField<kRelocate>(v, c, values + 8)) &&
-             Ansi(v, c, PlainField<kRelocate>(v, c, values + 16));
+      Ansi(v, PlainField<kRelocate>(v, c, values + 8));
+      Ansi(v, PlainField<kRelocate>(v, c, values + 16));
+      return !v->failed;
     case kUiNumeric:
       return ClaimOnce(v, c, values, kImgNumericSize, kNumeric);
     case kUiString:
@@ -511,8 +578,8 @@ int Options(Validator* v) {
     if (!ClaimOnce(v, c, node, kImgOptionNodeSize, kNode)) return 0;
     if (const uint64_t command = PlainField<kRelocate>(v, c, node + 8)) {
       if (!ClaimOnce(v, c, command, kImgOptionCommandSize, kOptionCommand)) return 0;
-      Ansi(v, c, PlainField<kRelocate>(v, c, command));
-      Ansi(v, c, PlainField<kRelocate>(v, c, command + 8));
+      Ansi(v, PlainField<kRelocate>(v, c, command));
+      Ansi(v, PlainField<kRelocate>(v, c, command + 8));
     }
     const uint64_t rules = PlainField<kRelocate>(v, c, node + 16);
     if (rules && KindAt(c, rules) != kRuleNodeRec) return Fail(v, "a node's RuleNode field names no RuleNode", node);
@@ -548,7 +615,7 @@ int Block(Validator* v, uint64_t block, int depth) {
   if (!block) return 1;
   if (depth > kImgMaxCommandDepth) return Fail(v, "command blocks nest too deep", block);
   if (!ClaimOnce(v, c, block, kImgCommandBlockSize, kBlock)) return 0;
-  Program<kRelocate>(v, block);
+  Program<kRelocate>(v, c, block);
   for (uint64_t list = 8; list <= 16 && !v->failed; list += 8) {
     for (uint64_t node = PlainField<kRelocate>(v, c, block + list); node && !v->failed;
          node = PlainField<kRelocate>(v, c, node)) {
@@ -582,7 +649,7 @@ int Fonts(Validator* v, uint32_t slot, uint32_t countSlot) {
     const uint64_t entry = PlainField<kRelocate>(v, c, array + 8ull * i);
     if (!entry) break;
     if (!ClaimOnce(v, c, entry, kImgFontEntrySize, kFontEntry)) return 0;
-    Ansi(v, c, PlainField<kRelocate>(v, c, entry + 8));
+    Ansi(v, PlainField<kRelocate>(v, c, entry + 8));
   }
   return !v->failed;
 }
@@ -603,7 +670,7 @@ template <bool kRelocate>
 int Walk(BYTE* image, uint64_t size, char* why) {
   if (why) why[0] = 0;
   Validator v{{image, size, static_cast<uint64_t>(reinterpret_cast<uintptr_t>(image)), nullptr, nullptr, nullptr}, why,
-              0};
+              0, 0, 0, {}, {}, {}};
   if (!image) return Fail(&v, "no image", 0);
   if (!Header(&v)) return 0;
   // One block: the two bit maps, zero-filled, then the kinds, not filled.
@@ -623,6 +690,8 @@ int Walk(BYTE* image, uint64_t size, char* why) {
     if (!v.failed) Fonts<kRelocate>(&v, kHdrDeviceFonts, kHdrDeviceFontCount);
     if (!v.failed) Fonts<kRelocate>(&v, kHdrFontCartridge, kHdrCartridgeCount);
   }
+  if (!v.failed) CheckPrograms(&v);
+  if (!v.failed) CheckTexts(&v);
   SysFreeBlock(block);
   return v.failed ? 0 : 1;
 }

@@ -273,6 +273,47 @@ TEST(ModelImage, ASharedCommandStringMustEndInsideTheStringItShares) {
   }
 }
 
+// A command string may also start on an option's text, which the walk
+// meets long before the command blocks: it is held to that text's length
+// just the same, in both walks.
+TEST(ModelImage, ACommandStringOnAnOptionsTextMustEndInsideIt) {
+  const std::vector<BYTE> image = imageOf(sample("zelt-full.zmd"));
+  ASSERT_FALSE(image.empty());
+  const std::vector<uint64_t> nodes = commandStringNodes(image);
+  ASSERT_FALSE(nodes.empty());
+  // A value's text whose zero padding runs past its NUL.
+  uint64_t text = 0;
+  const BYTE* b = image.data();
+  for (uint64_t n = ImgU64(b, kHdrNodeList); n && !text; n = ImgU64(b, n)) {
+    if (ImgI16(b, n + 34) || MdlValueKind(ImgU16(b, n + 38)) != kUiPickOne) continue;
+    for (uint64_t value = ImgU64(b, n + 24); value && !text; value = ImgU64(b, value)) {
+      const uint64_t at = ImgU64(b, value + 16);
+      if (at && (std::strlen(reinterpret_cast<const char*>(b + at)) + 1) % 8) text = at;
+    }
+  }
+  ASSERT_NE(text, 0u);
+  const uint64_t length = std::strlen(reinterpret_cast<const char*>(b + text)) + 1;
+  struct Case {
+    const char* what;
+    uint64_t length;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"the text and its NUL", length, true},
+      {"on into the text's padding", ImgAnsiSize(reinterpret_cast<const char*>(b + text)), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<BYTE> shared(image);
+    ImgPutU64(shared.data(), nodes[0] + 24, text);
+    ImgPutU64(shared.data(), nodes[0] + 16, c.length);
+    std::string why;
+    EXPECT_EQ(validate(shared, &why) != 0, c.accepted) << why;
+    std::vector<BYTE> loaded(shared);
+    EXPECT_EQ(MdlValidateAndRelocate(loaded.data(), loaded.size(), nullptr) != nullptr, c.accepted);
+  }
+}
+
 // The loader's walk relocates exactly as relocation after the check does,
 // and refuses what the check refuses.
 TEST(ModelImage, TheLoadersWalkRelocatesAsRelocationDoes) {
