@@ -1,6 +1,7 @@
 // Loading a model image: from a valid BCS file (freshness test, read,
-// validate, relocate) beside a plain read of the BCS bytes (one read into a
-// new block; and the older floor, map and copy); validation and relocation alone beside one memcpy of
+// validate, relocate) and its file side alone (freshness test and read)
+// beside a plain read of the BCS bytes (one read into a new block; and the
+// older floor, map and copy); validation and relocation alone beside one memcpy of
 // the same bytes; and compiling the description and building the image.
 // Writing the BCS file whole beside its floor, one write and one flush of
 // the same bytes. Files: the full sample ("full") and the generated large
@@ -123,6 +124,21 @@ void BM_LoadFromBcs(benchmark::State& state, const char* label) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f->bcsBytes));
 }
 
+// The file side of that load alone: the freshness test and the read into a
+// block of its own, beside the floor's open, size and read.
+void BM_ReadCacheFile(benchmark::State& state, const char* label) {
+  const ModelFile* f = fileNamed(state, label);
+  if (!f) return;
+  for (auto _ : state) {
+    uint32_t size = 0;
+    BYTE* image = MdlReadCacheFile(f->win.c_str(), &size);
+    if (!image) state.SkipWithError("no BCS");
+    benchmark::DoNotOptimize(image);
+    SysFreeBlock(image);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f->bcsBytes));
+}
+
 // The floor of validation and relocation: one copy of the BCS bytes from
 // memory into memory. Timed by hand like its neighbour, so that both
 // figures count the same clock.
@@ -222,6 +238,8 @@ BENCHMARK_CAPTURE(BM_FloorReadFileBcs, full, "full")->Unit(benchmark::kMicroseco
 BENCHMARK_CAPTURE(BM_FloorReadFileBcs, large, "large")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_LoadFromBcs, full, "full")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_LoadFromBcs, large, "large")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ReadCacheFile, full, "full")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ReadCacheFile, large, "large")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_FloorMemcpyBcs, full, "full")->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_FloorMemcpyBcs, large, "large")->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_ValidateAndRelocate, full, "full")->UseManualTime()->Unit(benchmark::kMicrosecond);

@@ -15,6 +15,15 @@
 // byte the walk reads before claiming it is inside the claim that follows,
 // so a byte already relocated can only be read where the claim overlaps a
 // record: the walk refuses exactly the images the check alone refuses.
+//
+// Texts and judge programs are checked in batches after the records that
+// reach them (their checks decide nothing the walk of records does). That
+// refuses the same images as checking each where it is met: two claims
+// that overlap are refused in either order, and so is a text or program
+// whose bytes a record's relocation changed, since its claim then overlaps
+// that record. Texts and command strings keep their order among themselves,
+// as a command string that starts on a text is held to the length of
+// whichever was claimed first.
 #include "model/image_layout.h"
 #include "model/rule_compiler.h"
 #include "settings/context.h"
@@ -56,8 +65,6 @@ enum ClaimKind : BYTE {
   kFontEntry,
   kFontListArray,
   kKindMask = 0x3F,
-  kCovered = 0x40,     // the byte belongs to a claim
-  kInProgress = 0x80,  // a rule record of the chain being walked
 };
 
 enum ClaimResult { kClaimFresh, kClaimSeen, kClaimBad };
@@ -68,22 +75,43 @@ const __m128i kCellsBefore[5] = {_mm_setr_epi32(0, 0, 0, 0), _mm_setr_epi32(-1, 
                                  _mm_setr_epi32(-1, -1, -1, 0), _mm_setr_epi32(-1, -1, -1, -1)};
 #endif
 
-struct Validator {
+// What every step of the walk reads. Each walking function copies it into
+// a local first: the walk writes image bytes and map words, which the
+// compiler must otherwise assume may change these fields, reloading them
+// after every write.
+struct Ctx {
   BYTE* image;  // written only by the walk that relocates
   uint64_t size;
   uint64_t address;  // the image's address as a number (relocating walks)
   // One bit per image byte, set when the byte belongs to a claim; and one
-  // bit per byte set at the first byte of each claim, whose ClaimKind (with
-  // kInProgress while a rule chain walks through it) is then kinds[at].
+  // bit per byte set at the first byte of each claim, whose ClaimKind is
+  // then kinds[at].
   // The kinds are not filled first: one is read only where its start bit
   // says it was written. Claims are checked and marked a word at a time.
   uint64_t* covered;
   uint64_t* starts;
   BYTE* kinds;
+};
+
+// Texts and judge programs met by the walk wait in these queues and are
+// checked in batches (when a queue fills, and at the end). Their checks
+// steer nothing the walk does, so the walk of records runs on without
+// waiting for their bytes, and the batch reads them with no record's
+// pointer to follow.
+constexpr uint32_t kLeafQueue = 512;
+
+struct Validator {
+  Ctx c;
   char* why;
   int failed;
-  bool relocate;  // each checked field becomes an address
+  uint32_t texts, programs;  // queued
+  uint64_t text[kLeafQueue];
+  uint64_t textLength[kLeafQueue];  // a command string's length; 0: up to the NUL
+  uint64_t program[kLeafQueue];
 };
+
+// The walking functions take `kRelocate`: true in the loader's walk, where
+// each checked field becomes an address.
 
 __attribute__((noinline, cold)) int Fail(Validator* v, const char* what, uint64_t at) {
   if (!v->failed && v->why) _snprintf(v->why, 127, "%s (at offset %llu)", what, static_cast<unsigned long long>(at));
@@ -91,204 +119,242 @@ __attribute__((noinline, cold)) int Fail(Validator* v, const char* what, uint64_
   return 0;
 }
 
-ZELT_INLINE bool StartsAt(const Validator* v, uint64_t at) { return (v->starts[at >> 6] >> (at & 63)) & 1; }
+ZELT_INLINE bool StartsAt(const Ctx& c, uint64_t at) { return (c.starts[at >> 6] >> (at & 63)) & 1; }
 
-// The kind of the claim that starts at `at` (with its kInProgress bit), or
-// kFree where none starts (inside a claim too).
-ZELT_INLINE BYTE KindAt(const Validator* v, uint64_t at) { return at < v->size && StartsAt(v, at) ? v->kinds[at] : BYTE(kFree); }
+// The kind of the claim that starts at `at`, or kFree where none starts
+// (inside a claim too).
+ZELT_INLINE BYTE KindAt(const Ctx& c, uint64_t at) { return at < c.size && StartsAt(c, at) ? c.kinds[at] : BYTE(kFree); }
 
 // The masks of the bits [at, end) in the words holding at and end - 1.
 ZELT_INLINE uint64_t FirstWordMask(uint64_t at) { return ~0ull << (at & 63); }
 ZELT_INLINE uint64_t LastWordMask(uint64_t end) { return ~0ull >> (63 - ((end - 1) & 63)); }
 
-bool AnyCovered(const Validator* v, uint64_t at, uint64_t length) {
+bool AnyCovered(const Ctx& c, uint64_t at, uint64_t length) {
   if (!length) return false;
   const uint64_t end = at + length;
   uint64_t word = at >> 6;
   const uint64_t last = (end - 1) >> 6;
-  if (word == last) return (v->covered[word] & FirstWordMask(at) & LastWordMask(end)) != 0;
-  if (v->covered[word] & FirstWordMask(at)) return true;
+  if (word == last) return (c.covered[word] & FirstWordMask(at) & LastWordMask(end)) != 0;
+  if (c.covered[word] & FirstWordMask(at)) return true;
   for (++word; word < last; ++word)
-    if (v->covered[word]) return true;
-  return (v->covered[last] & LastWordMask(end)) != 0;
+    if (c.covered[word]) return true;
+  return (c.covered[last] & LastWordMask(end)) != 0;
 }
 
 // 1 when [at, at + length) lies inside the one claim that starts at `at`:
 // every byte covered and no other claim starting after `at`.
 // A word of the maps at a time, as claims are marked.
-bool InsideClaimAt(const Validator* v, uint64_t at, uint64_t length) {
+bool InsideClaimAt(const Ctx& c, uint64_t at, uint64_t length) {
   if (length <= 1) return true;
   const uint64_t from = at + 1, end = at + length;
   const uint64_t first = from >> 6, last = (end - 1) >> 6;
   for (uint64_t word = first; word <= last; ++word) {
     const uint64_t mask = (word == first ? FirstWordMask(from) : ~0ull) & (word == last ? LastWordMask(end) : ~0ull);
-    if ((~v->covered[word] & mask) || (v->starts[word] & mask)) return false;
+    if ((~c.covered[word] & mask) || (c.starts[word] & mask)) return false;
   }
   return true;
 }
 
-void Cover(Validator* v, uint64_t at, uint64_t length) {
+void Cover(const Ctx& c, uint64_t at, uint64_t length) {
   if (!length) return;
   const uint64_t end = at + length;
   uint64_t word = at >> 6;
   const uint64_t last = (end - 1) >> 6;
   if (word == last) {
-    v->covered[word] |= FirstWordMask(at) & LastWordMask(end);
+    c.covered[word] |= FirstWordMask(at) & LastWordMask(end);
     return;
   }
-  v->covered[word] |= FirstWordMask(at);
-  for (++word; word < last; ++word) v->covered[word] = ~0ull;
-  v->covered[last] |= LastWordMask(end);
+  c.covered[word] |= FirstWordMask(at);
+  for (++word; word < last; ++word) c.covered[word] = ~0ull;
+  c.covered[last] |= LastWordMask(end);
 }
 
-ZELT_INLINE ClaimResult Claim(Validator* v, uint64_t at, uint64_t length, BYTE kind) {
-  if (at < kModelHeaderSize || at >= v->size || length > v->size - at) {
-    Fail(v, "a record lies outside the image", at);
-    return kClaimBad;
-  }
-  const uint64_t word = at >> 6;
-  const uint64_t bit = 1ull << (at & 63);
-  const bool started = (v->starts[word] & bit) != 0;
-  if (started && (v->kinds[at] & kKindMask) == kind) return kClaimSeen;
-  const uint64_t end = at + length;
-  // Most records lie inside one or two words of the map.
-  if (!started && length) {
-    const uint64_t last = (end - 1) >> 6;
-    if (last == word) {
-      const uint64_t mask = FirstWordMask(at) & LastWordMask(end);
-      if (!(v->covered[word] & mask)) {
-        v->covered[word] |= mask;
-        v->starts[word] |= bit;
-        v->kinds[at] = kind;
-        return kClaimFresh;
-      }
-    } else if (last == word + 1) {
-      const uint64_t first = FirstWordMask(at);
-      const uint64_t second = LastWordMask(end);
-      if (!(v->covered[word] & first) && !(v->covered[last] & second)) {
-        v->covered[word] |= first;
-        v->covered[last] |= second;
-        v->starts[word] |= bit;
-        v->kinds[at] = kind;
-        return kClaimFresh;
-      }
-    }
-  }
-  if (AnyCovered(v, at, length)) {
+// A claim the fast path of Claim does not settle: a start already taken,
+// more than two map words, or an overlap.
+__attribute__((noinline)) ClaimResult ClaimSlow(Validator* v, const Ctx& c, uint64_t at, uint64_t length, BYTE kind) {
+  const bool started = StartsAt(c, at);
+  if (started && c.kinds[at] == kind) return kClaimSeen;
+  if (AnyCovered(c, at, length)) {
     Fail(v, "a record overlaps another", at);
     return kClaimBad;
   }
-  Cover(v, at, length);
-  v->kinds[at] = static_cast<BYTE>((started ? v->kinds[at] : 0) | kind);
-  v->starts[at >> 6] |= 1ull << (at & 63);
+  Cover(c, at, length);
+  c.kinds[at] = kind;
+  c.starts[at >> 6] |= 1ull << (at & 63);
   return kClaimFresh;
 }
 
+// Claims [at, at + length) for a record of `kind`; `at` is an offset a
+// field check has let through (inside the image, past the header).
+ZELT_INLINE ClaimResult Claim(Validator* v, const Ctx& c, uint64_t at, uint64_t length, BYTE kind) {
+  if (at < kModelHeaderSize || at >= c.size || length > c.size - at) {
+    Fail(v, "a record lies outside the image", at);
+    return kClaimBad;
+  }
+  // Most records lie inside one or two words of the map and start where
+  // no claim starts.
+  const uint64_t word = at >> 6;
+  const uint64_t bit = 1ull << (at & 63);
+  const uint64_t end = at + length;
+  const uint64_t last = (end - 1) >> 6;
+  if (!(c.starts[word] & bit) && length && last <= word + 1) {
+    const uint64_t first = FirstWordMask(at) & (last == word ? LastWordMask(end) : ~0ull);
+    const uint64_t second = last == word ? 0 : LastWordMask(end);
+    if (!(c.covered[word] & first) && !(c.covered[last] & second)) {
+      c.covered[word] |= first;
+      c.covered[last] |= second;
+      c.starts[word] |= bit;
+      c.kinds[at] = kind;
+      return kClaimFresh;
+    }
+  }
+  return ClaimSlow(v, c, at, length, kind);
+}
+
 // A record reached by a plain offset: must be new.
-ZELT_INLINE int ClaimOnce(Validator* v, uint64_t at, uint64_t length, BYTE kind) {
-  const ClaimResult r = Claim(v, at, length, kind);
+ZELT_INLINE int ClaimOnce(Validator* v, const Ctx& c, uint64_t at, uint64_t length, BYTE kind) {
+  const ClaimResult r = Claim(v, c, at, length, kind);
   if (r == kClaimSeen) return Fail(v, "a record is reached twice", at);
   return r == kClaimFresh;
 }
 
 // The offset of the first NUL at or after `at`, or the size when none:
-// texts are short, so eight bytes at a time in place of a library call.
-ZELT_INLINE uint64_t NulFrom(const Validator* v, uint64_t at) {
-  constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
-  for (; at + 8 <= v->size; at += 8) {
-    const uint64_t word = ImgU64(v->image, at);
-    const uint64_t zeros = (word - kOnes) & ~word & kHighs;
-    if (zeros) return at + (__builtin_ctzll(zeros) >> 3);
+// texts are short, so sixteen bytes at a time in place of a library call.
+ZELT_INLINE uint64_t NulFrom(const Ctx& c, uint64_t at) {
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (; at + 16 <= c.size; at += 16) {
+    const int zeros =
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c.image + at)), zero));
+    if (zeros) return at + static_cast<uint64_t>(__builtin_ctz(static_cast<unsigned>(zeros)));
   }
-  for (; at < v->size; ++at)
-    if (!v->image[at]) return at;
-  return v->size;
+#endif
+  for (; at < c.size; ++at)
+    if (!c.image[at]) return at;
+  return c.size;
 }
 
-int Ansi(Validator* v, uint64_t at) {
-  if (!at) return 1;
-  if (at >= v->size) return Fail(v, "a text lies outside the image", at);
-  const uint64_t end = NulFrom(v, at);
-  if (end == v->size) return Fail(v, "a text has no end", at);
-  return Claim(v, at, end - at + 1, kAnsi) != kClaimBad;
+ZELT_INLINE int CheckText(Validator* v, const Ctx& c, uint64_t at) {
+  if (at >= c.size) return Fail(v, "a text lies outside the image", at);
+  const uint64_t end = NulFrom(c, at);
+  if (end == c.size) return Fail(v, "a text has no end", at);
+  return Claim(v, c, at, end - at + 1, kAnsi) != kClaimBad;
 }
 
-// A command string: `length` bytes including its NUL, which may hold NULs of
-// its own; its last byte must be the NUL.
-int AnsiN(Validator* v, uint64_t at, uint64_t length) {
-  if (!at) return 1;
-  if (at >= v->size || length == 0 || length > v->size - at) return Fail(v, "a text lies outside the image", at);
-  if (v->image[at + length - 1] != 0) return Fail(v, "a command string does not end in its NUL", at);
-  const ClaimResult r = Claim(v, at, length, kAnsi);
+// The claim of a command string whose bounds and NUL are checked.
+int CheckCommandString(Validator* v, const Ctx& c, uint64_t at, uint64_t length) {
+  const ClaimResult r = Claim(v, c, at, length, kAnsi);
   // Command nodes share their numbered strings; one that starts on a text
   // already claimed must end inside it, or its bytes would run over records
   // that nothing checks it against.
-  if (r == kClaimSeen && !InsideClaimAt(v, at, length))
+  if (r == kClaimSeen && !InsideClaimAt(c, at, length))
     return Fail(v, "a command string runs past the text it shares", at);
   return r != kClaimBad;
 }
 
+// The queued texts and command strings, in the order met: which of two
+// sharing a start is claimed first decides whether the second is checked
+// against the first's length.
+void CheckTexts(Validator* v) {
+  const Ctx c = v->c;
+  const uint32_t count = v->texts;
+  v->texts = 0;
+  for (uint32_t i = 0; i < count && !v->failed; ++i) {
+    if (!v->textLength[i])
+      CheckText(v, c, v->text[i]);
+    else
+      CheckCommandString(v, c, v->text[i], v->textLength[i]);
+  }
+}
+
+// A text at `at` (0: none), checked with the next batch: an ANSI text up to
+// its NUL (`length` 0), or a command string of `length` bytes.
+ZELT_INLINE void QueueText(Validator* v, uint64_t at, uint64_t length) {
+  v->text[v->texts] = at;
+  v->textLength[v->texts++] = length;
+  if (v->texts == kLeafQueue) CheckTexts(v);
+}
+
+ZELT_INLINE void Ansi(Validator* v, uint64_t at) {
+  if (at) QueueText(v, at, 0);
+}
+
+// A command string: `length` bytes including its NUL, which may hold NULs of
+// its own; its last byte must be the NUL. Its bounds and NUL are checked
+// now, before later records are relocated; its claim waits with the texts.
+int AnsiN(Validator* v, uint64_t at, uint64_t length) {
+  const Ctx c = v->c;
+  if (!at) return 1;
+  if (at >= c.size || length == 0 || length > c.size - at) return Fail(v, "a text lies outside the image", at);
+  if (c.image[at + length - 1] != 0) return Fail(v, "a command string does not end in its NUL", at);
+  QueueText(v, at, length);
+  return !v->failed;
+}
+
 int Wide(Validator* v, uint64_t at) {
+  const Ctx c = v->c;
   if (!at) return 1;
   if (at % 2) return Fail(v, "a UTF-16 text is misaligned", at);
   uint64_t i = at;
-  while (i + 1 < v->size && ImgU16(v->image, i)) i += 2;
-  if (i + 1 >= v->size) return Fail(v, "a UTF-16 text has no end", at);
-  return Claim(v, at, i + 2 - at, kWide) != kClaimBad;
+  while (i + 1 < c.size && ImgU16(c.image, i)) i += 2;
+  if (i + 1 >= c.size) return Fail(v, "a UTF-16 text has no end", at);
+  return Claim(v, c, at, i + 2 - at, kWide) != kClaimBad;
 }
 
 // A plain field: 0 or an offset inside the image past the header.
-ZELT_INLINE uint64_t PlainField(Validator* v, uint64_t at) {
-  const uint64_t offset = ImgU64(v->image, at);
-  if (offset && (offset < kModelHeaderSize || offset >= v->size)) {
-    Fail(v, "an offset points outside the image", at);
+template <bool kRelocate>
+ZELT_INLINE uint64_t PlainField(Validator* v, const Ctx& c, uint64_t at) {
+  const uint64_t offset = ImgU64(c.image, at);
+  // One test for both bounds; 0 passes below the header.
+  if (offset - kModelHeaderSize >= c.size - kModelHeaderSize) {
+    if (offset) Fail(v, "an offset points outside the image", at);
     return 0;
   }
-  if (v->relocate && offset) ImgPutU64(v->image, at, v->address + offset);
+  if (kRelocate) ImgPutU64(c.image, at, c.address + offset);
   return offset;
 }
 
 // A tagged field: 0 or ((offset << 4) | 1) with an even offset inside the
 // image.
-ZELT_INLINE uint64_t TaggedField(Validator* v, uint64_t at) {
-  const uint64_t field = ImgU64(v->image, at);
+template <bool kRelocate>
+ZELT_INLINE uint64_t TaggedField(Validator* v, const Ctx& c, uint64_t at) {
+  const uint64_t field = ImgU64(c.image, at);
   if (!field) return 0;
   const uint64_t offset = ImgUntag(field);
-  if (!(field & 1) || field != ImgTag(offset)) {
+  if (field != ImgTag(offset)) {
     Fail(v, "a tagged field has no tag", at);
     return 0;
   }
-  if (offset < kModelHeaderSize || offset >= v->size || offset % 2) {
+  if (offset - kModelHeaderSize >= c.size - kModelHeaderSize || offset % 2) {
     Fail(v, "a tagged offset points outside the image", at);
     return 0;
   }
-  if (v->relocate) ImgPutU64(v->image, at, v->address + offset);
+  if (kRelocate) ImgPutU64(c.image, at, c.address + offset);
   return offset;
 }
 
 // The offset held by a field the walk has checked (and relocated, when it
 // relocates) already.
-uint64_t CheckedField(const Validator* v, uint64_t at) {
-  const uint64_t field = ImgU64(v->image, at);
-  return v->relocate && field ? field - v->address : field;
+template <bool kRelocate>
+uint64_t CheckedField(const Ctx& c, uint64_t at) {
+  const uint64_t field = ImgU64(c.image, at);
+  return kRelocate && field ? field - c.address : field;
 }
 
 // A judge program: ends with its end cell inside the image and passes the
 // expression check (RuleCheckExpression's rule: at most 127 values pending,
 // exactly one left at the end cell), both found in one pass over the cells
 // in place; a program met again is not checked again.
-int Program(Validator* v, uint64_t fieldAt) {
-  const uint64_t at = TaggedField(v, fieldAt);
-  if (!at) return !v->failed;
+ZELT_INLINE int CheckProgram(Validator* v, const Ctx& c, uint64_t at) {
   // Programs are shared: one met again was scanned and claimed already.
-  if (StartsAt(v, at) && (v->kinds[at] & kKindMask) == kProgram) return 1;
+  if (StartsAt(c, at) && c.kinds[at] == kProgram) return 1;
   // A cell pushes a value (item, literal) or takes two and pushes one
   // (operator); the count pending must stay within 1-127 after every cell,
   // which is the same as taking two only where two are pending. Counted
   // without a branch per cell: only the end cell stops the loop.
   constexpr uint32_t kEndCell = (uint32_t{kOpEnd} << 16) | kCellOperator;
-  const BYTE* image = v->image;
-  const uint64_t last = v->size - 4;  // the size is past the header
+  const BYTE* image = c.image;
+  const uint64_t last = c.size - 4;  // the size is past the header
   uint64_t end = at;
   int64_t pending = 0;
   uint32_t bad = 0;
@@ -301,7 +367,7 @@ int Program(Validator* v, uint64_t fieldAt) {
     const __m128i op = _mm_set1_epi32(kCellOperator), one = _mm_set1_epi32(1), most = _mm_set1_epi32(127);
     __m128i run = _mm_setzero_si128();  // the count pending, in every lane
     __m128i wrong = _mm_setzero_si128();
-    for (; end + 16 <= v->size; end += 16) {
+    for (; end + 16 <= c.size; end += 16) {
       const __m128i cells = _mm_loadu_si128(reinterpret_cast<const __m128i*>(image + end));
       const int ends = _mm_movemask_epi8(_mm_cmpeq_epi32(cells, endCell));
       const __m128i keep = kCellsBefore[ends ? __builtin_ctz(static_cast<unsigned>(ends)) >> 2 : 4];
@@ -333,9 +399,26 @@ int Program(Validator* v, uint64_t fieldAt) {
     bad |= static_cast<uint32_t>(static_cast<uint64_t>(pending - 1) > 126u);
   }
   if (end > last) return Fail(v, "a judge program has no end cell", at);
-  const ClaimResult r = Claim(v, at, end + 4 - at, kProgram);
+  const ClaimResult r = Claim(v, c, at, end + 4 - at, kProgram);
   if (r != kClaimFresh) return r == kClaimSeen;
   return !bad && pending == 1 ? 1 : Fail(v, "a judge program fails the expression check", at);
+}
+
+void CheckPrograms(Validator* v) {
+  const Ctx c = v->c;
+  const uint32_t count = v->programs;
+  v->programs = 0;
+  for (uint32_t i = 0; i < count && !v->failed; ++i) CheckProgram(v, c, v->program[i]);
+}
+
+// The judge program of the tagged field at `fieldAt`, checked with the next
+// batch.
+template <bool kRelocate>
+ZELT_INLINE void Program(Validator* v, const Ctx& c, uint64_t fieldAt) {
+  const uint64_t at = TaggedField<kRelocate>(v, c, fieldAt);
+  if (!at) return;
+  v->program[v->programs++] = at;
+  if (v->programs == kLeafQueue) CheckPrograms(v);
 }
 
 const uint32_t kChainSize[] = {kImgRuleItemSize, kImgRuleActionSize, kImgRuleTransactSize, kImgRuleAlertActionSize,
@@ -343,66 +426,75 @@ const uint32_t kChainSize[] = {kImgRuleItemSize, kImgRuleActionSize, kImgRuleTra
 const BYTE kChainClaim[] = {kRuleItem, kRuleAction, kRuleTransact, kRuleAlertAction, kRuleAlert};
 enum { kItems, kActions, kTransacts, kAlertActions, kAlerts };
 
+// The next field of a rule record the walk has passed: relocated already
+// when the walk relocates.
+template <bool kRelocate>
+uint64_t PassedNext(const Ctx& c, uint64_t record) {
+  return kRelocate ? CheckedField<kRelocate>(c, record) : ImgUntag(ImgU64(c.image, record));
+}
+
 // A rule list from the tagged field at `fieldAt`. Lists may merge into one
-// already checked; a chain that meets itself is refused.
-int Chain(Validator* v, uint64_t fieldAt, int kind) {
-  const uint64_t head = TaggedField(v, fieldAt);
-  uint64_t record = head;
+// already checked; a chain that meets itself is refused. A record met again
+// belongs to this chain exactly when the records this walk claimed, from
+// the head to the one before, include it: lists nest only inside lists of
+// other kinds, so no other chain of this kind is walked meanwhile. Merges
+// are rare, and each walk back covers only records this chain claimed.
+template <bool kRelocate, int kKind>
+int Chain(Validator* v, uint64_t fieldAt) {
+  const Ctx c = v->c;
+  const uint64_t head = TaggedField<kRelocate>(v, c, fieldAt);
+  uint64_t record = head, before = 0;
   while (record && !v->failed) {
-    const ClaimResult r = Claim(v, record, kChainSize[kind], kChainClaim[kind]);
+    const ClaimResult r = Claim(v, c, record, kChainSize[kKind], kChainClaim[kKind]);
     if (r == kClaimBad) return 0;
     if (r == kClaimSeen) {
-      if (v->kinds[record] & kInProgress) return Fail(v, "a rule list cycles", record);
+      for (uint64_t walked = before ? head : 0; walked;
+           walked = walked == before ? 0 : PassedNext<kRelocate>(c, walked))
+        if (walked == record) return Fail(v, "a rule list cycles", record);
       break;
     }
-    v->kinds[record] |= kInProgress;
-    switch (kind) {
-      case kItems:
-        for (uint64_t f = 8; f <= 24; f += 8) Program(v, record + f);
-        break;
-      case kTransacts:
-        Program(v, record + 8);
-        Chain(v, record + 16, kActions);
-        break;
-      case kAlertActions:
-        Chain(v, record + 16, kTransacts);
-        break;
-      case kAlerts:
-        Program(v, record + 8);
-        Chain(v, record + 24, kAlertActions);
-        break;
-      default:
-        break;
+    if constexpr (kKind == kItems) {
+      Program<kRelocate>(v, c, record + 8);
+      Program<kRelocate>(v, c, record + 16);
+      Program<kRelocate>(v, c, record + 24);
+    } else if constexpr (kKind == kTransacts) {
+      Program<kRelocate>(v, c, record + 8);
+      Chain<kRelocate, kActions>(v, record + 16);
+    } else if constexpr (kKind == kAlertActions) {
+      Chain<kRelocate, kTransacts>(v, record + 16);
+    } else if constexpr (kKind == kAlerts) {
+      Program<kRelocate>(v, c, record + 8);
+      Chain<kRelocate, kAlertActions>(v, record + 24);
     }
-    record = TaggedField(v, record);
-  }
-  if (v->failed) return 0;
-  for (record = head; record && (KindAt(v, record) & kInProgress);) {
-    v->kinds[record] &= static_cast<BYTE>(~kInProgress);
-    record = v->relocate ? CheckedField(v, record) : ImgUntag(ImgU64(v->image, record));
+    before = record;
+    record = TaggedField<kRelocate>(v, c, record);
   }
   return !v->failed;
 }
 
+template <bool kRelocate>
 int Rules(Validator* v) {
-  uint64_t node = PlainField(v, kHdrRuleNodes);
+  const Ctx c = v->c;
+  uint64_t node = PlainField<kRelocate>(v, c, kHdrRuleNodes);
   while (node && !v->failed) {
-    if (!ClaimOnce(v, node, kImgRuleNodeSize, kRuleNodeRec)) return 0;
-    Program(v, node + 8);
-    Program(v, node + 16);
-    Program(v, node + 56);
-    Chain(v, node + 24, kItems);
-    Chain(v, node + 32, kAlerts);
-    Chain(v, node + 40, kTransacts);
-    Chain(v, node + 48, kTransacts);
-    const uint64_t next = PlainField(v, node);
+    if (!ClaimOnce(v, c, node, kImgRuleNodeSize, kRuleNodeRec)) return 0;
+    Program<kRelocate>(v, c, node + 8);
+    Program<kRelocate>(v, c, node + 16);
+    Program<kRelocate>(v, c, node + 56);
+    Chain<kRelocate, kItems>(v, node + 24);
+    Chain<kRelocate, kAlerts>(v, node + 32);
+    Chain<kRelocate, kTransacts>(v, node + 40);
+    Chain<kRelocate, kTransacts>(v, node + 48);
+    const uint64_t next = PlainField<kRelocate>(v, c, node);
     if (next && next != node + kImgRuleNodeSize) return Fail(v, "a RuleNode's next is not the record after it", node);
     node = next;
   }
   return !v->failed;
 }
 
+template <bool kRelocate>
 int Values(Validator* v, uint64_t value, uint16_t kind) {
+  const Ctx c = v->c;
   const uint32_t size = kind == kUiPickPage   ? kImgPageValueSize
                         : kind == kUiPickSlot ? kImgSlotValueSize
                         : kind == kUiFontTbl  ? kImgFontTblValueSize
@@ -412,28 +504,29 @@ int Values(Validator* v, uint64_t value, uint16_t kind) {
                      : kind == kUiFontTbl  ? kValueFont
                                            : kValue24;
   while (value && !v->failed) {
-    if (!ClaimOnce(v, value, size, claim)) return 0;
-    Ansi(v, PlainField(v, value + 16));
+    if (!ClaimOnce(v, c, value, size, claim)) return 0;
+    Ansi(v, PlainField<kRelocate>(v, c, value + 16));
     if (kind == kUiPickPage) {
-      for (uint64_t area = PlainField(v, value + 32); area && !v->failed; area = PlainField(v, area))
-        if (!ClaimOnce(v, area, kImgPageAreaSize, kArea)) return 0;
+      for (uint64_t area = PlainField<kRelocate>(v, c, value + 32); area && !v->failed;
+           area = PlainField<kRelocate>(v, c, area))
+        if (!ClaimOnce(v, c, area, kImgPageAreaSize, kArea)) return 0;
     } else if (kind == kUiPickSlot || kind == kUiFontTbl) {
-      const int32_t count = ImgI32(v->image, value + 24);
-      if (count < 0 || static_cast<uint64_t>(count) > v->size / 2)
+      const int32_t count = ImgI32(c.image, value + 24);
+      if (count < 0 || static_cast<uint64_t>(count) > c.size / 2)
         return Fail(v, "a value's count is out of range", value);
       for (uint64_t field = value + 32; field <= value + (kind == kUiFontTbl ? 40u : 32u); field += 8) {
-        const uint64_t array = PlainField(v, field);
+        const uint64_t array = PlainField<kRelocate>(v, c, field);
         if (count && !array) return Fail(v, "a value's array is missing", value);
         if (!count || !array) continue;
         if (kind == kUiPickSlot) {
-          if (!ClaimOnce(v, array, 2ull * count, kSlotArray)) return 0;
+          if (!ClaimOnce(v, c, array, 2ull * count, kSlotArray)) return 0;
           continue;
         }
-        if (!ClaimOnce(v, array, 8ull * count, kFontArray)) return 0;
-        for (int32_t i = 0; i < count && !v->failed; ++i) Ansi(v, PlainField(v, array + 8ull * i));
+        if (!ClaimOnce(v, c, array, 8ull * count, kFontArray)) return 0;
+        for (int32_t i = 0; i < count && !v->failed; ++i) Ansi(v, PlainField<kRelocate>(v, c, array + 8ull * i));
       }
     }
-    value = PlainField(v, value);
+    value = PlainField<kRelocate>(v, c, value);
   }
   return !v->failed;
 }
@@ -441,33 +534,38 @@ int Values(Validator* v, uint64_t value, uint16_t kind) {
 // The value list or parameter block of a node that owns it, by the same
 // dispatch as relocation; a kind the serialiser has no writer for must
 // hold none.
-int NodeValues(Validator* v, uint64_t node, uint64_t values) {
-  const uint16_t kind = MdlValueKind(ImgU16(v->image, node + 38));
+template <bool kRelocate>
+ZELT_INLINE int NodeValues(Validator* v, const Ctx& c, uint64_t node, uint64_t values) {
+  const uint16_t kind = MdlValueKind(ImgU16(c.image, node + 38));
   switch (kind) {
     case kUiPickOne:
     case kUiPickMany:
     case kUiPickPage:
     case kUiPickSlot:
     case kUiFontTbl:
-      return Values(v, values, kind);
+      return Values<kRelocate>(v, values, kind);
     case kUiBoolean:
-      if (!ClaimOnce(v, values, kImgBooleanSize, kBoolean)) return 0;
-      return Ansi(v, PlainField(v, values + 8)) && Ansi(v, PlainField(v, values + 16));
+      if (!ClaimOnce(v, c, values, kImgBooleanSize, kBoolean)) return 0;
+      Ansi(v, PlainField<kRelocate>(v, c, values + 8));
+      Ansi(v, PlainField<kRelocate>(v, c, values + 16));
+      return !v->failed;
     case kUiNumeric:
-      return ClaimOnce(v, values, kImgNumericSize, kNumeric);
+      return ClaimOnce(v, c, values, kImgNumericSize, kNumeric);
     case kUiString:
-      return ClaimOnce(v, values, kImgStringSize, kString);
+      return ClaimOnce(v, c, values, kImgStringSize, kString);
     default:
       return Fail(v, "a node of a kind without values holds a value list", node);
   }
 }
 
-int IsListStart(BYTE kind) {
+ZELT_INLINE int IsListStart(BYTE kind) {
   return kind == kValue24 || kind == kValuePage || kind == kValueSlot || kind == kValueFont || kind == kBoolean ||
          kind == kNumeric || kind == kString;
 }
 
+template <bool kRelocate>
 int Options(Validator* v) {
+  const Ctx c = v->c;
   // Variant and Identity nodes share the list of the node they derive from,
   // which comes later: a variant whose list is not claimed yet is checked
   // once every list is. Past this many, the list is walked again instead.
@@ -475,123 +573,125 @@ int Options(Validator* v) {
   uint64_t later[kLaterMax];
   size_t laterCount = 0;
   bool walkAgain = false;
-  const uint64_t head = PlainField(v, kHdrNodeList);
-  for (uint64_t node = head; node && !v->failed; node = PlainField(v, node)) {
-    if (!ClaimOnce(v, node, kImgOptionNodeSize, kNode)) return 0;
-    if (const uint64_t command = PlainField(v, node + 8)) {
-      if (!ClaimOnce(v, command, kImgOptionCommandSize, kOptionCommand)) return 0;
-      Ansi(v, PlainField(v, command));
-      Ansi(v, PlainField(v, command + 8));
+  const uint64_t head = PlainField<kRelocate>(v, c, kHdrNodeList);
+  for (uint64_t node = head; node && !v->failed; node = PlainField<kRelocate>(v, c, node)) {
+    if (!ClaimOnce(v, c, node, kImgOptionNodeSize, kNode)) return 0;
+    if (const uint64_t command = PlainField<kRelocate>(v, c, node + 8)) {
+      if (!ClaimOnce(v, c, command, kImgOptionCommandSize, kOptionCommand)) return 0;
+      Ansi(v, PlainField<kRelocate>(v, c, command));
+      Ansi(v, PlainField<kRelocate>(v, c, command + 8));
     }
-    const uint64_t rules = PlainField(v, node + 16);
-    if (rules && (KindAt(v, rules) & kKindMask) != kRuleNodeRec)
-      return Fail(v, "a node's RuleNode field names no RuleNode", node);
-    const uint64_t values = PlainField(v, node + 24);
+    const uint64_t rules = PlainField<kRelocate>(v, c, node + 16);
+    if (rules && KindAt(c, rules) != kRuleNodeRec) return Fail(v, "a node's RuleNode field names no RuleNode", node);
+    const uint64_t values = PlainField<kRelocate>(v, c, node + 24);
     if (!values) continue;
-    if (!ImgI16(v->image, node + 34))
-      NodeValues(v, node, values);
-    else if (!IsListStart(KindAt(v, values) & kKindMask) && laterCount < kLaterMax)
+    if (!ImgI16(c.image, node + 34))
+      NodeValues<kRelocate>(v, c, node, values);
+    else if (!IsListStart(KindAt(c, values)) && laterCount < kLaterMax)
       later[laterCount++] = node;
-    else if (!IsListStart(KindAt(v, values) & kKindMask))
+    else if (!IsListStart(KindAt(c, values)))
       walkAgain = true;
   }
   // A list start stays one, so a variant that passed stays passed; the
   // first to fail is the first in list order either way.
   for (size_t i = 0; i < laterCount && !walkAgain && !v->failed; ++i)
-    if (!IsListStart(KindAt(v, CheckedField(v, later[i] + 24)) & kKindMask))
+    if (!IsListStart(KindAt(c, CheckedField<kRelocate>(c, later[i] + 24))))
       return Fail(v, "a variant node's list is no list of the image", later[i]);
-  for (uint64_t node = head; walkAgain && node && !v->failed; node = CheckedField(v, node)) {
-    const uint64_t values = CheckedField(v, node + 24);
-    if (values && ImgI16(v->image, node + 34) && !IsListStart(KindAt(v, values) & kKindMask))
+  for (uint64_t node = head; walkAgain && node && !v->failed; node = CheckedField<kRelocate>(c, node)) {
+    const uint64_t values = CheckedField<kRelocate>(c, node + 24);
+    if (values && ImgI16(c.image, node + 34) && !IsListStart(KindAt(c, values)))
       return Fail(v, "a variant node's list is no list of the image", node);
   }
   for (uint64_t slot = kHdrSlotsLow; slot < kHdrUiResDllName && !v->failed; slot += 8) {
-    const uint64_t node = PlainField(v, slot);
-    if (node && (KindAt(v, node) & kKindMask) != kNode) return Fail(v, "an option slot names no node", slot);
+    const uint64_t node = PlainField<kRelocate>(v, c, slot);
+    if (node && KindAt(c, node) != kNode) return Fail(v, "an option slot names no node", slot);
   }
   return !v->failed;
 }
 
+template <bool kRelocate>
 int Block(Validator* v, uint64_t block, int depth) {
+  const Ctx c = v->c;
   if (!block) return 1;
   if (depth > kImgMaxCommandDepth) return Fail(v, "command blocks nest too deep", block);
-  if (!ClaimOnce(v, block, kImgCommandBlockSize, kBlock)) return 0;
-  Program(v, block);
+  if (!ClaimOnce(v, c, block, kImgCommandBlockSize, kBlock)) return 0;
+  Program<kRelocate>(v, c, block);
   for (uint64_t list = 8; list <= 16 && !v->failed; list += 8) {
-    for (uint64_t node = PlainField(v, block + list); node && !v->failed; node = PlainField(v, node)) {
-      if (node + 16 > v->size) return Fail(v, "a command node lies outside the image", node);
-      const uint64_t kind = ImgU64(v->image, node + 8);
+    for (uint64_t node = PlainField<kRelocate>(v, c, block + list); node && !v->failed;
+         node = PlainField<kRelocate>(v, c, node)) {
+      if (node + 16 > c.size) return Fail(v, "a command node lies outside the image", node);
+      const uint64_t kind = ImgU64(c.image, node + 8);
       const size_t size = MdlCommandNodeSize(kind);
       if (!size) return Fail(v, "a command node has an unknown kind", node);
-      if (!ClaimOnce(v, node, size, kCmdNode)) return 0;
+      if (!ClaimOnce(v, c, node, size, kCmdNode)) return 0;
       if (kind == kCmdString) {
-        const uint64_t text = PlainField(v, node + 24);
-        if (text && ImgU64(v->image, node + 16) > v->size - text)
+        const uint64_t text = PlainField<kRelocate>(v, c, node + 24);
+        if (text && ImgU64(c.image, node + 16) > c.size - text)
           return Fail(v, "a command string's length passes the image end", node);
-        AnsiN(v, text, ImgU64(v->image, node + 16));
+        AnsiN(v, text, ImgU64(c.image, node + 16));
       } else if (kind == kCmdBlock) {
-        Block(v, PlainField(v, node + 16), depth + 1);
+        Block<kRelocate>(v, PlainField<kRelocate>(v, c, node + 16), depth + 1);
       }
     }
   }
   return !v->failed;
 }
 
+template <bool kRelocate>
 int Fonts(Validator* v, uint32_t slot, uint32_t countSlot) {
-  const uint64_t array = PlainField(v, slot);
-  const uint32_t count = ImgU32(v->image, countSlot);
+  const Ctx c = v->c;
+  const uint64_t array = PlainField<kRelocate>(v, c, slot);
+  const uint32_t count = ImgU32(c.image, countSlot);
   if (!array) return !v->failed;
   if (!count) return Fail(v, "a font list without entries has an array", slot);
-  if (!ClaimOnce(v, array, 8ull * count, kFontListArray)) return 0;
+  if (!ClaimOnce(v, c, array, 8ull * count, kFontListArray)) return 0;
   for (uint32_t i = 0; i < count && !v->failed; ++i) {
-    const uint64_t entry = PlainField(v, array + 8ull * i);
+    const uint64_t entry = PlainField<kRelocate>(v, c, array + 8ull * i);
     if (!entry) break;
-    if (!ClaimOnce(v, entry, kImgFontEntrySize, kFontEntry)) return 0;
-    Ansi(v, PlainField(v, entry + 8));
+    if (!ClaimOnce(v, c, entry, kImgFontEntrySize, kFontEntry)) return 0;
+    Ansi(v, PlainField<kRelocate>(v, c, entry + 8));
   }
   return !v->failed;
 }
 
 int Header(Validator* v) {
-  if (v->size < kModelHeaderSize) return Fail(v, "the image is shorter than its header", v->size);
-  if (v->size > kImgMaxSize) return Fail(v, "the image is larger than 2 GB", v->size);
-  if (ImgU32(v->image, kHdrTotalSize) != v->size)
-    return Fail(v, "the total size is not the image's size", kHdrTotalSize);
-  if (ImgU32(v->image, kHdrZero) != 0) return Fail(v, "the reserved word is not zero", kHdrZero);
+  const Ctx c = v->c;
+  if (c.size < kModelHeaderSize) return Fail(v, "the image is shorter than its header", c.size);
+  if (c.size > kImgMaxSize) return Fail(v, "the image is larger than 2 GB", c.size);
+  if (ImgU32(c.image, kHdrTotalSize) != c.size) return Fail(v, "the total size is not the image's size", kHdrTotalSize);
+  if (ImgU32(c.image, kHdrZero) != 0) return Fail(v, "the reserved word is not zero", kHdrZero);
   int ended = 0;
-  for (uint32_t i = 0; i < kHdrFileVersionUnits && !ended; ++i) ended = !ImgU16(v->image, 2 * i);
+  for (uint32_t i = 0; i < kHdrFileVersionUnits && !ended; ++i) ended = !ImgU16(c.image, 2 * i);
   if (!ended) return Fail(v, "the FileVersion has no end", kHdrFileVersion);
   return 1;
 }
 
-}  // namespace
-
-namespace {
-
-int Walk(BYTE* image, uint64_t size, char* why, bool relocate) {
+template <bool kRelocate>
+int Walk(BYTE* image, uint64_t size, char* why) {
   if (why) why[0] = 0;
-  Validator v{image, size, static_cast<uint64_t>(reinterpret_cast<uintptr_t>(image)), nullptr, nullptr, nullptr, why, 0,
-              relocate};
+  Validator v{{image, size, static_cast<uint64_t>(reinterpret_cast<uintptr_t>(image)), nullptr, nullptr, nullptr}, why,
+              0, 0, 0, {}, {}, {}};
   if (!image) return Fail(&v, "no image", 0);
   if (!Header(&v)) return 0;
   // One block: the two bit maps, zero-filled, then the kinds, not filled.
   const size_t words = static_cast<size_t>((size + 63) / 64);
   auto* block = static_cast<BYTE*>(SysAllocUnfilled(2 * words * sizeof(uint64_t) + static_cast<size_t>(size)));
-  if (block) {
-    std::memset(block, 0, 2 * words * sizeof(uint64_t));
-    v.covered = reinterpret_cast<uint64_t*>(block);
-    v.starts = v.covered + words;
-    v.kinds = block + 2 * words * sizeof(uint64_t);
+  if (!block) return Fail(&v, "no memory for the check", 0);
+  std::memset(block, 0, 2 * words * sizeof(uint64_t));
+  v.c.covered = reinterpret_cast<uint64_t*>(block);
+  v.c.starts = v.c.covered + words;
+  v.c.kinds = block + 2 * words * sizeof(uint64_t);
+  if (Rules<kRelocate>(&v) && Options<kRelocate>(&v)) {
+    const Ctx c = v.c;
+    Wide(&v, PlainField<kRelocate>(&v, c, kHdrUiResDllName));
+    Wide(&v, PlainField<kRelocate>(&v, c, kHdrExcDepDllName));
+    for (uint32_t slot = kHdrJobStart; slot <= kHdrPageEnd && !v.failed; slot += 8)
+      Block<kRelocate>(&v, PlainField<kRelocate>(&v, c, slot), 0);
+    if (!v.failed) Fonts<kRelocate>(&v, kHdrDeviceFonts, kHdrDeviceFontCount);
+    if (!v.failed) Fonts<kRelocate>(&v, kHdrFontCartridge, kHdrCartridgeCount);
   }
-  if (!block) {
-    Fail(&v, "no memory for the check", 0);
-  } else if (Rules(&v) && Options(&v)) {
-    Wide(&v, PlainField(&v, kHdrUiResDllName));
-    Wide(&v, PlainField(&v, kHdrExcDepDllName));
-    for (uint32_t slot = kHdrJobStart; slot <= kHdrPageEnd && !v.failed; slot += 8) Block(&v, PlainField(&v, slot), 0);
-    if (!v.failed) Fonts(&v, kHdrDeviceFonts, kHdrDeviceFontCount);
-    if (!v.failed) Fonts(&v, kHdrFontCartridge, kHdrCartridgeCount);
-  }
+  if (!v.failed) CheckPrograms(&v);
+  if (!v.failed) CheckTexts(&v);
   SysFreeBlock(block);
   return v.failed ? 0 : 1;
 }
@@ -600,9 +700,9 @@ int Walk(BYTE* image, uint64_t size, char* why, bool relocate) {
 
 // The walk that only checks writes nothing.
 int MdlValidateImage(const BYTE* image, uint64_t size, char* why) {
-  return Walk(const_cast<BYTE*>(image), size, why, false);
+  return Walk<false>(const_cast<BYTE*>(image), size, why);
 }
 
 ModelImage* MdlValidateAndRelocate(BYTE* image, uint64_t size, char* why) {
-  return Walk(image, size, why, true) ? reinterpret_cast<ModelImage*>(image) : nullptr;
+  return Walk<true>(image, size, why) ? reinterpret_cast<ModelImage*>(image) : nullptr;
 }

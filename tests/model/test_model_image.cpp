@@ -273,6 +273,47 @@ TEST(ModelImage, ASharedCommandStringMustEndInsideTheStringItShares) {
   }
 }
 
+// A command string may also start on an option's text, which the walk
+// meets long before the command blocks: it is held to that text's length
+// just the same, in both walks.
+TEST(ModelImage, ACommandStringOnAnOptionsTextMustEndInsideIt) {
+  const std::vector<BYTE> image = imageOf(sample("zelt-full.zmd"));
+  ASSERT_FALSE(image.empty());
+  const std::vector<uint64_t> nodes = commandStringNodes(image);
+  ASSERT_FALSE(nodes.empty());
+  // A value's text whose zero padding runs past its NUL.
+  uint64_t text = 0;
+  const BYTE* b = image.data();
+  for (uint64_t n = ImgU64(b, kHdrNodeList); n && !text; n = ImgU64(b, n)) {
+    if (ImgI16(b, n + 34) || MdlValueKind(ImgU16(b, n + 38)) != kUiPickOne) continue;
+    for (uint64_t value = ImgU64(b, n + 24); value && !text; value = ImgU64(b, value)) {
+      const uint64_t at = ImgU64(b, value + 16);
+      if (at && (std::strlen(reinterpret_cast<const char*>(b + at)) + 1) % 8) text = at;
+    }
+  }
+  ASSERT_NE(text, 0u);
+  const uint64_t length = std::strlen(reinterpret_cast<const char*>(b + text)) + 1;
+  struct Case {
+    const char* what;
+    uint64_t length;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"the text and its NUL", length, true},
+      {"on into the text's padding", ImgAnsiSize(reinterpret_cast<const char*>(b + text)), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<BYTE> shared(image);
+    ImgPutU64(shared.data(), nodes[0] + 24, text);
+    ImgPutU64(shared.data(), nodes[0] + 16, c.length);
+    std::string why;
+    EXPECT_EQ(validate(shared, &why) != 0, c.accepted) << why;
+    std::vector<BYTE> loaded(shared);
+    EXPECT_EQ(MdlValidateAndRelocate(loaded.data(), loaded.size(), nullptr) != nullptr, c.accepted);
+  }
+}
+
 // The loader's walk relocates exactly as relocation after the check does,
 // and refuses what the check refuses.
 TEST(ModelImage, TheLoadersWalkRelocatesAsRelocationDoes) {
@@ -292,6 +333,57 @@ TEST(ModelImage, TheLoadersWalkRelocatesAsRelocationDoes) {
     ImgPutU32(cut.data(), kHdrTotalSize, static_cast<uint32_t>(cut.size()));
     EXPECT_EQ(MdlValidateAndRelocate(cut.data(), cut.size(), nullptr), nullptr);
     SysFreeBlock(block);
+  }
+}
+
+// The item lists of the full sample's RuleNodes, in walk order: each list's
+// records from its head.
+std::vector<std::vector<uint64_t>> itemLists(const std::vector<BYTE>& image) {
+  std::vector<std::vector<uint64_t>> lists;
+  const BYTE* b = image.data();
+  for (uint64_t node = ImgU64(b, kHdrRuleNodes); node; node = ImgU64(b, node)) {
+    std::vector<uint64_t> list;
+    for (uint64_t field = ImgU64(b, node + 24); field; field = ImgU64(b, ImgUntag(field))) list.push_back(ImgUntag(field));
+    if (!list.empty()) lists.push_back(list);
+  }
+  return lists;
+}
+
+// A rule list may run into a list already checked (the lists share their
+// tail), but never back into itself: both walks refuse a list whose last
+// record leads to its own head or to itself, and accept one whose last
+// record leads into another list, walked before or after it.
+TEST(ModelImage, RuleListsMayMergeButNeverCycle) {
+  const std::vector<BYTE> image = imageOf(sample("zelt-full.zmd"));
+  ASSERT_FALSE(image.empty());
+  const std::vector<std::vector<uint64_t>> lists = itemLists(image);
+  size_t longer = lists.size();
+  for (size_t i = 1; i + 1 < lists.size() && longer == lists.size(); ++i)
+    if (lists[i].size() >= 2) longer = i;
+  ASSERT_LT(longer, lists.size());
+  const std::vector<uint64_t>& list = lists[longer];
+  const uint64_t before = lists.front().front();
+  const uint64_t after = lists.back().front();
+  ASSERT_NE(after, list.front());
+  struct Case {
+    const char* what;
+    uint64_t target;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"back to its head", list.front(), false},
+      {"to itself", list.back(), false},
+      {"into a list walked before", before, true},
+      {"into a list walked after", after, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<BYTE> linked(image);
+    ImgPutU64(linked.data(), list.back(), ImgTag(c.target));
+    std::string why;
+    EXPECT_EQ(validate(linked, &why) != 0, c.accepted) << why;
+    std::vector<BYTE> loaded(linked);
+    EXPECT_EQ(MdlValidateAndRelocate(loaded.data(), loaded.size(), nullptr) != nullptr, c.accepted);
   }
 }
 
