@@ -134,6 +134,7 @@ struct DefaultsEntry {
   std::vector<std::pair<UINT, std::u16string>> strings;  // id, text (empty: none)
   // Result.
   std::vector<BYTE> rowsOut;
+  std::vector<uint32_t> rowsChanged;  // positions where rowsOut differs from rowsIn
   std::vector<BYTE> devmodeOut;
   int32_t dirtyOut = 0;
   DWORD changeFlagsOut = 0;
@@ -259,22 +260,24 @@ bool sameInfos(const std::vector<BYTE>& a, const std::vector<BYTE>& b, size_t n)
   return a.size() == b.size() && std::memcmp(a.data() + at, b.data() + at, n * sizeof(ItemValueInfo)) == 0;
 }
 
+// The rows the walk changed: those whose kept form after it differs from
+// the one before it (the value information is the same, see sameInfos).
+std::vector<uint32_t> changedRows(const std::vector<BYTE>& in, const std::vector<BYTE>& out, size_t n) {
+  std::vector<uint32_t> changed;
+  for (size_t i = 0; i < n; ++i)
+    if (std::memcmp(in.data() + i * sizeof(ContextItem), out.data() + i * sizeof(ContextItem), sizeof(ContextItem)))
+      changed.push_back(static_cast<uint32_t>(i));
+  return changed;
+}
+
 // Puts the kept rows back, each row keeping its own value-information
-// address (checked the same as the key's by sameRows).
-void restoreRows(DrvContext* ctx, const std::vector<BYTE>& from) {
+// address. The context's rows equal the key's (sameRows said so), so only
+// the rows the walk changed are written.
+void restoreRows(DrvContext* ctx, const std::vector<BYTE>& from, const std::vector<uint32_t>& changed) {
   auto* rows = static_cast<ContextItem*>(ctx->items->rows);
-  const size_t n = ctx->items->count;
-  ItemValueInfo* infos = n ? rows[0].valueInfo : nullptr;
-  bool laidOut = infos != nullptr;
-  for (size_t i = 0; laidOut && i < n; ++i) laidOut = rows[i].valueInfo == infos + i;
-  if (laidOut) {
-    std::memcpy(rows, from.data(), n * sizeof(ContextItem));
-    for (size_t i = 0; i < n; ++i) rows[i].valueInfo = infos + i;
-    return;
-  }
-  for (size_t i = 0; i < n; ++i) {
+  for (uint32_t i : changed) {
     ItemValueInfo* own = rows[i].valueInfo;
-    std::memcpy(&rows[i], from.data() + i * sizeof(ContextItem), sizeof(ContextItem));
+    std::memcpy(&rows[i], from.data() + size_t(i) * sizeof(ContextItem), sizeof(ContextItem));
     rows[i].valueInfo = own;
   }
 }
@@ -320,7 +323,7 @@ void resetItemsFromModel(DrvContext* ctx) {
     for (const DefaultsEntry& e : g_defaults) {
       if (!keyMatches(e, ctx, generation, builds) || !textsStillHold(e, ctx)) continue;
       std::memcpy(ctx->devmode, e.devmodeOut.data(), e.devmodeOut.size());
-      restoreRows(ctx, e.rowsOut);
+      restoreRows(ctx, e.rowsOut, e.rowsChanged);
       w->dirty = e.dirtyOut;
       w->changeFlags = e.changeFlagsOut;
       std::memcpy(w->judgeCache, e.judgesOut.data(), e.judgesOut.size());
@@ -355,6 +358,7 @@ void resetItemsFromModel(DrvContext* ctx) {
   e.rowsOut = rowsOf(ctx);
   // The walk reads the value lists, never moves them.
   if (!sameInfos(e.rowsIn, e.rowsOut, ctx->items->count)) return;
+  e.rowsChanged = changedRows(e.rowsIn, e.rowsOut, ctx->items->count);
   e.devmodeOut = bytesOf(ctx->devmode, 1);
   e.dirtyOut = w->dirty;
   e.changeFlagsOut = w->changeFlags;
