@@ -142,33 +142,41 @@ TableRef* copyItems(const TableRef* from) {
   return ref;
 }
 
-// The context's own page table, each page with its own control array.
+// The context's own page table: the pages and, after them in the same block,
+// each page's own copy of its control array. One block instead of one per
+// page: a build makes a context for nearly every call, and the release frees
+// the table whole.
 TableRef* copyPages(const TableRef* from) {
   WORD n = from->count;
+  const auto* pages = TableRows<const PageDef>(from);
+  const size_t head = (sizeof(PageDef) * (n ? n : 1) + alignof(ControlDef) - 1) / alignof(ControlDef) *
+                      alignof(ControlDef);
+  size_t controlsTotal = 0;
+  for (WORD i = 0; i < n; ++i)
+    if (pages[i].controlCount > 0 && pages[i].controls) controlsTotal += static_cast<size_t>(pages[i].controlCount);
   auto* ref = static_cast<TableRef*>(SysAllocZero(sizeof(TableRef)));
-  auto* rows = static_cast<PageDef*>(SysAllocZero(sizeof(PageDef) * (n ? n : 1)));
-  if (!ref || !rows) {
+  // Every page row and control row is written whole below, and the gap
+  // between the two runs is cleared: the block is not zero-filled first.
+  auto* block = static_cast<BYTE*>(SysAllocUnfilled(head + sizeof(ControlDef) * controlsTotal));
+  if (!ref || !block) {
     SysFreeBlock(ref);
-    SysFreeBlock(rows);
+    SysFreeBlock(block);
     return nullptr;
   }
+  auto* rows = reinterpret_cast<PageDef*>(block);
+  std::memset(block, 0, head);
+  auto* controls = reinterpret_cast<ControlDef*>(block + head);
   ref->count = n;
   ref->rows = rows;
-  const auto* pages = TableRows<const PageDef>(from);
   for (WORD i = 0; i < n; ++i) {
     rows[i] = pages[i];
-    // A page never keeps the template's array: release frees each page's.
+    // A page never keeps the template's array.
     rows[i].controls = nullptr;
     if (pages[i].controlCount <= 0 || !pages[i].controls) continue;
-    auto* controls = static_cast<ControlDef*>(SysAllocZero(sizeof(ControlDef) * static_cast<size_t>(pages[i].controlCount)));
-    if (!controls) {
-      for (WORD j = 0; j < i; ++j) SysFreeBlock(rows[j].controls);
-      SysFreeBlock(rows);
-      SysFreeBlock(ref);
-      return nullptr;
-    }
-    std::memcpy(controls, pages[i].controls, sizeof(ControlDef) * static_cast<size_t>(pages[i].controlCount));
+    const auto count = static_cast<size_t>(pages[i].controlCount);
+    std::memcpy(controls, pages[i].controls, sizeof(ControlDef) * count);
     rows[i].controls = controls;
+    controls += count;
   }
   return ref;
 }

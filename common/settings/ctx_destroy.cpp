@@ -73,8 +73,7 @@ void CtxDestroy(DrvContext* ctx, WORD mode) {
     ctx->items = nullptr;
   }
   if (ctx->pages) {
-    auto* pages = TableRows<PageDef>(ctx->pages);
-    for (WORD i = 0; pages && i < ctx->pages->count; ++i) SysFreeBlock(pages[i].controls);
+    // The pages' control arrays live in the table's own block.
     freeTable(ctx->pages);
     ctx->pages = nullptr;
   }

@@ -134,6 +134,7 @@ struct DefaultsEntry {
   std::vector<std::pair<UINT, std::u16string>> strings;  // id, text (empty: none)
   // Result.
   std::vector<BYTE> rowsOut;
+  std::vector<uint32_t> rowsChanged;  // positions where rowsOut differs from rowsIn
   std::vector<BYTE> devmodeOut;
   int32_t dirtyOut = 0;
   DWORD changeFlagsOut = 0;
@@ -205,10 +206,8 @@ void walkItems(DrvContext* ctx, DefaultsEntry* record, int* opens) {
 // its value-information address cleared, then every row's value
 // information (the block is the context's own, so its contents stand in
 // for its address).
-constexpr size_t kRowWords = sizeof(ContextItem) / 8;
-constexpr size_t kInfoWord = offsetof(ContextItem, valueInfo) / 8;
-static_assert(sizeof(ContextItem) % 8 == 0 && sizeof(ItemValueInfo) == 16);
-static_assert(kRowWords == 11 && kInfoWord == 9);
+// Rows and value information hold no padding, so they compare as bytes.
+static_assert(sizeof(ContextItem) == 11 * 8 && sizeof(ItemValueInfo) == 16);
 
 std::vector<BYTE> rowsOf(const DrvContext* ctx) {
   const auto* rows = static_cast<const ContextItem*>(ctx->items->rows);
@@ -225,33 +224,31 @@ std::vector<BYTE> rowsOf(const DrvContext* ctx) {
   return out;
 }
 
-// The context's rows against their kept form, on every build: the rows a
-// word at a time with the address word skipped, and the value information
-// as one block when it is laid out as a build lays it out (row i's at
-// position i of one block), else row by row.
+// The context's rows against their kept form, on every build. When the
+// value information is laid out as a build lays it out (row i's at position
+// i of one block), each row's address word is cleared for the compare and
+// put back after it, so the rows compare as one run and the value
+// information as one block; otherwise row by row with the address skipped.
 bool sameRows(const std::vector<BYTE>& kept, const DrvContext* ctx) {
-  const auto* rows = static_cast<const ContextItem*>(ctx->items->rows);
+  auto* rows = static_cast<ContextItem*>(ctx->items->rows);
   const size_t n = ctx->items->count;
   if (kept.size() != n * (sizeof(ContextItem) + sizeof(ItemValueInfo))) return false;
-  const BYTE* keptInfos = kept.data() + n * sizeof(ContextItem);
-  const ItemValueInfo* infos = n ? rows[0].valueInfo : nullptr;
-  const uintptr_t base = reinterpret_cast<uintptr_t>(infos);
-  uint64_t differ = 0, moved = 0;
-  for (size_t i = 0; i < n; ++i) {
-    uint64_t mine[kRowWords], theirs[kRowWords];
-    std::memcpy(mine, &rows[i], sizeof mine);
-    std::memcpy(theirs, kept.data() + i * sizeof(ContextItem), sizeof theirs);
-    differ |= (mine[0] ^ theirs[0]) | (mine[1] ^ theirs[1]) | (mine[2] ^ theirs[2]) | (mine[3] ^ theirs[3]) |
-              (mine[4] ^ theirs[4]) | (mine[5] ^ theirs[5]) | (mine[6] ^ theirs[6]) | (mine[7] ^ theirs[7]) |
-              (mine[8] ^ theirs[8]) | (mine[10] ^ theirs[10]);
-    moved |= mine[kInfoWord] ^ (base + i * sizeof(ItemValueInfo));
-  }
-  if (differ != 0) return false;
-  const bool laidOut = infos && moved == 0;
   if (n == 0) return true;
-  if (laidOut) return std::memcmp(infos, keptInfos, n * sizeof(ItemValueInfo)) == 0;
+  const BYTE* keptInfos = kept.data() + n * sizeof(ContextItem);
+  ItemValueInfo* infos = rows[0].valueInfo;
+  bool laidOut = infos != nullptr;
+  for (size_t i = 0; laidOut && i < n; ++i) laidOut = rows[i].valueInfo == infos + i;
+  if (laidOut) {
+    for (size_t i = 0; i < n; ++i) rows[i].valueInfo = nullptr;
+    const bool same = std::memcmp(rows, kept.data(), n * sizeof(ContextItem)) == 0;
+    for (size_t i = 0; i < n; ++i) rows[i].valueInfo = infos + i;
+    return same && std::memcmp(infos, keptInfos, n * sizeof(ItemValueInfo)) == 0;
+  }
   for (size_t i = 0; i < n; ++i) {
-    const ItemValueInfo info = rows[i].valueInfo ? *rows[i].valueInfo : ItemValueInfo{};
+    ContextItem row = rows[i];
+    const ItemValueInfo info = row.valueInfo ? *row.valueInfo : ItemValueInfo{};
+    row.valueInfo = nullptr;
+    if (std::memcmp(&row, kept.data() + i * sizeof(ContextItem), sizeof row) != 0) return false;
     if (std::memcmp(&info, keptInfos + i * sizeof(ItemValueInfo), sizeof info) != 0) return false;
   }
   return true;
@@ -263,22 +260,24 @@ bool sameInfos(const std::vector<BYTE>& a, const std::vector<BYTE>& b, size_t n)
   return a.size() == b.size() && std::memcmp(a.data() + at, b.data() + at, n * sizeof(ItemValueInfo)) == 0;
 }
 
+// The rows the walk changed: those whose kept form after it differs from
+// the one before it (the value information is the same, see sameInfos).
+std::vector<uint32_t> changedRows(const std::vector<BYTE>& in, const std::vector<BYTE>& out, size_t n) {
+  std::vector<uint32_t> changed;
+  for (size_t i = 0; i < n; ++i)
+    if (std::memcmp(in.data() + i * sizeof(ContextItem), out.data() + i * sizeof(ContextItem), sizeof(ContextItem)))
+      changed.push_back(static_cast<uint32_t>(i));
+  return changed;
+}
+
 // Puts the kept rows back, each row keeping its own value-information
-// address (checked the same as the key's by sameRows).
-void restoreRows(DrvContext* ctx, const std::vector<BYTE>& from) {
+// address. The context's rows equal the key's (sameRows said so), so only
+// the rows the walk changed are written.
+void restoreRows(DrvContext* ctx, const std::vector<BYTE>& from, const std::vector<uint32_t>& changed) {
   auto* rows = static_cast<ContextItem*>(ctx->items->rows);
-  const size_t n = ctx->items->count;
-  ItemValueInfo* infos = n ? rows[0].valueInfo : nullptr;
-  bool laidOut = infos != nullptr;
-  for (size_t i = 0; laidOut && i < n; ++i) laidOut = rows[i].valueInfo == infos + i;
-  if (laidOut) {
-    std::memcpy(rows, from.data(), n * sizeof(ContextItem));
-    for (size_t i = 0; i < n; ++i) rows[i].valueInfo = infos + i;
-    return;
-  }
-  for (size_t i = 0; i < n; ++i) {
+  for (uint32_t i : changed) {
     ItemValueInfo* own = rows[i].valueInfo;
-    std::memcpy(&rows[i], from.data() + i * sizeof(ContextItem), sizeof(ContextItem));
+    std::memcpy(&rows[i], from.data() + size_t(i) * sizeof(ContextItem), sizeof(ContextItem));
     rows[i].valueInfo = own;
   }
 }
@@ -324,7 +323,7 @@ void resetItemsFromModel(DrvContext* ctx) {
     for (const DefaultsEntry& e : g_defaults) {
       if (!keyMatches(e, ctx, generation, builds) || !textsStillHold(e, ctx)) continue;
       std::memcpy(ctx->devmode, e.devmodeOut.data(), e.devmodeOut.size());
-      restoreRows(ctx, e.rowsOut);
+      restoreRows(ctx, e.rowsOut, e.rowsChanged);
       w->dirty = e.dirtyOut;
       w->changeFlags = e.changeFlagsOut;
       std::memcpy(w->judgeCache, e.judgesOut.data(), e.judgesOut.size());
@@ -359,6 +358,7 @@ void resetItemsFromModel(DrvContext* ctx) {
   e.rowsOut = rowsOf(ctx);
   // The walk reads the value lists, never moves them.
   if (!sameInfos(e.rowsIn, e.rowsOut, ctx->items->count)) return;
+  e.rowsChanged = changedRows(e.rowsIn, e.rowsOut, ctx->items->count);
   e.devmodeOut = bytesOf(ctx->devmode, 1);
   e.dirtyOut = w->dirty;
   e.changeFlagsOut = w->changeFlags;

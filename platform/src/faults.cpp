@@ -1,3 +1,4 @@
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <string>
@@ -16,7 +17,9 @@ std::map<std::string, Point>& points() {
   static std::map<std::string, Point> p;
   return p;
 }
-bool g_any = false;  // keeps hit() cheap when no test armed anything
+// Keeps hit() cheap when no test armed anything: every allocation of the
+// driver asks, so the common answer takes no lock.
+std::atomic<bool> g_any{false};
 }  // namespace
 
 void arm(const char* point, int skip, int count) {
@@ -38,8 +41,8 @@ void clear() {
 }
 
 bool hit(const char* point) {
+  if (!g_any.load(std::memory_order_acquire)) return false;
   std::lock_guard<std::mutex> lk(g_mu);
-  if (!g_any) return false;
   auto it = points().find(point);
   if (it == points().end()) return false;
   Point& p = it->second;

@@ -3,7 +3,9 @@
 // Every block is recorded in one table keyed by its handle, so that a bad or
 // stale handle is refused with ERROR_INVALID_HANDLE instead of being passed to
 // free(). A fixed block's handle is its address; a movable block's handle is
-// the address of its record, which can never be a block address.
+// the address of a small record of its own, which can never be a block
+// address. The records live in the table, so a fixed block costs the
+// allocator one block besides the table's entry.
 //
 // The table keeps block addresses disguised (xor-ed with a constant), so
 // that the leak checker, which looks for pointers in live memory, still sees
@@ -27,16 +29,24 @@ void* show(uintptr_t v) { return reinterpret_cast<void*>(v ^ kDisguise); }
 
 std::atomic<bool> g_abortOnBadFree{false};
 
+// A block's record, held in the table itself. A movable block's handle is
+// the address of a record of its own (`handle`), which can never be a block
+// address.
 struct Block {
   uintptr_t data = 0;  // disguised address
   SIZE_T size = 0;
   bool movable = false;
   unsigned locks = 0;
+  char* handle = nullptr;  // a movable block's handle
 };
 
 std::mutex g_mu;
-std::unordered_map<uintptr_t, Block*>& blocks() {
-  static auto* m = new std::unordered_map<uintptr_t, Block*>;  // outlives every static
+std::unordered_map<uintptr_t, Block>& blocks() {
+  static auto* m = [] {
+    auto* made = new std::unordered_map<uintptr_t, Block>;  // outlives every static
+    made->reserve(1024);
+    return made;
+  }();
   return *m;
 }
 
@@ -52,8 +62,9 @@ HANDLE allocate(UINT flags, SIZE_T bytes, bool setError) {
     if (setError) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
-  auto* b = new Block{hide(data), bytes, (flags & GMEM_MOVEABLE) != 0, 0};
-  void* handle = b->movable ? static_cast<void*>(b) : data;
+  Block b{hide(data), bytes, (flags & GMEM_MOVEABLE) != 0, 0, nullptr};
+  if (b.movable) b.handle = new char(0);
+  void* handle = b.movable ? static_cast<void*>(b.handle) : data;
   std::lock_guard<std::mutex> lk(g_mu);
   blocks()[hide(handle)] = b;
   return handle;
@@ -66,7 +77,7 @@ Block* find(HANDLE h) {
     SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;
   }
-  return it->second;
+  return &it->second;
 }
 
 LPVOID lock(HANDLE h) {
@@ -105,21 +116,23 @@ SIZE_T sizeOf(HANDLE h) {
 // True when freed (or nothing to free).
 bool release(HANDLE h) {
   if (!h) return true;
-  Block* b;
+  Block b;
   {
     std::lock_guard<std::mutex> lk(g_mu);
-    b = find(h);
-    if (!b) {
+    auto it = blocks().find(hide(h));
+    if (it == blocks().end()) {
+      SetLastError(ERROR_INVALID_HANDLE);
       if (g_abortOnBadFree) {
         std::fprintf(stderr, "zplat: freeing a block that is not allocated (%p): a double free\n", h);
         std::abort();
       }
       return false;
     }
-    blocks().erase(hide(h));
+    b = it->second;
+    blocks().erase(it);
   }
-  std::free(show(b->data));
-  delete b;
+  std::free(show(b.data));
+  delete b.handle;
   return true;
 }
 
@@ -172,5 +185,5 @@ SIZE_T WINAPI HeapSize(HANDLE hHeap, DWORD dwFlags, LPCVOID lpMem) {
   if (hHeap != &g_processHeap) return static_cast<SIZE_T>(-1);
   std::lock_guard<std::mutex> lk(g_mu);
   auto it = blocks().find(hide(lpMem));
-  return it == blocks().end() ? static_cast<SIZE_T>(-1) : it->second->size;
+  return it == blocks().end() ? static_cast<SIZE_T>(-1) : it->second.size;
 }

@@ -624,8 +624,10 @@ DWORD locateNow(const std::u16string& full, std::string& host, struct stat& st, 
     }
   }
   if (!missing.host.empty()) {
+    // Every missing file under the same folder checks that folder: once a
+    // pass is enough.
     struct stat folder;
-    if (::stat(missing.host.c_str(), &folder) == 0 && S_ISDIR(folder.st_mode) && folder.st_dev == missing.dev &&
+    if (detail::passStat(missing.host, folder) == 0 && S_ISDIR(folder.st_mode) && folder.st_dev == missing.dev &&
         folder.st_ino == missing.ino && mtimeNs(folder) == missing.mtime && ctimeNs(folder) == missing.ctime) {
       std::memset(&st, 0, sizeof st);
       absent = true;

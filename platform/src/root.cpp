@@ -1,10 +1,14 @@
+#include <sys/stat.h>
+
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "hostfs.h"
@@ -108,6 +112,41 @@ uint64_t readPassStamp() {
 void restartReadPass() {
   t_passStamp = 0;
   t_passSession = 0;
+}
+
+namespace {
+struct PassStatus {
+  int err = 0;
+  struct stat st {};
+};
+struct PassStatuses {
+  uint64_t pass = 0;
+  std::unordered_map<std::string, PassStatus> paths;
+};
+thread_local PassStatuses t_passStatuses;
+constexpr size_t kPassStatusesMax = 1024;
+}  // namespace
+
+int passStat(const std::string& path, struct stat& st) {
+  const uint64_t pass = readPassStamp();
+  if (pass == 0) return ::stat(path.c_str(), &st) == 0 ? 0 : errno;
+  PassStatuses& m = t_passStatuses;
+  if (m.pass != pass) {
+    m.paths.clear();
+    m.pass = pass;
+  } else if (auto it = m.paths.find(path); it != m.paths.end()) {
+    st = it->second.st;
+    return it->second.err;
+  }
+  PassStatus s;
+  if (::stat(path.c_str(), &s.st) != 0) s.err = errno;
+  // A write that landed during the stat leaves the answer out.
+  if (readPassStamp() == pass) {
+    if (m.paths.size() >= kPassStatusesMax) m.paths.clear();
+    m.paths[path] = s;
+  }
+  st = s.st;
+  return s.err;
 }
 
 void noteLocalWrite() { g_localWrites.fetch_add(1, std::memory_order_acq_rel); }

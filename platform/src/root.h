@@ -1,8 +1,11 @@
 // Internal: hooks that depend on the root folder.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace zplat {
 struct MachineState;
@@ -44,4 +47,15 @@ void restartReadPass();
 // ever gets, which changes only when the pass restarts. A cache keyed by it
 // must end its reuse itself at the local writes that change what it read.
 uint64_t readPassSession();
+}  // namespace zplat::detail
+
+namespace zplat::detail {
+// The status of host path `path` (stat, following links) as this thread's
+// open read pass first found it: 0 and `st` filled, or the errno value of
+// the failed stat. Outside a pass it is a plain stat. Any caller that checks
+// a file or folder within a pass may ask here: many files of one operation
+// share a folder (every missing ini of a drive checks the same deepest
+// existing folder), and each is then checked once per pass. It ends with the
+// pass stamp, so the next pass, or a write of this process, checks again.
+int passStat(const std::string& path, struct stat& st);
 }  // namespace zplat::detail

@@ -19,6 +19,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -88,6 +89,12 @@ struct Snapshot {
     auto it = index.find(vs::upcase(name));
     return it == index.end() ? nullptr : &values[it->second];
   }
+  // A printer's record of level 2 as GetPrinterW hands it out, laid out at
+  // its first request: one operation asks for it many times (each a sizing
+  // call and a fetch), and a snapshot never changes once made, so the record
+  // of the same file is the same bytes.
+  mutable std::once_flag printer2Once;
+  mutable std::vector<BYTE> printer2;
 };
 
 struct Identity {
@@ -606,6 +613,63 @@ BOOL WINAPI ClosePrinter(HANDLE hPrinter) {
   return e == ERROR_SUCCESS ? TRUE : failWith(e);
 }
 
+namespace {
+// Lays out the level-2 record of a printer's values into `out`.
+void layPrinterRecord2(const Snapshot& s, std::vector<BYTE>& out) {
+  std::u16string server = text(s, u"ServerName"), name = text(s, u"Name"), share = text(s, u"ShareName"),
+                 port = text(s, u"PortName"), driver = text(s, u"DriverName"), comment = text(s, u"Comment"),
+                 empty, processor = u"winprint", datatype = u"RAW";
+  const vs::Value* dm = s.find(u"DevMode");
+  std::string devmode = dm ? dm->data : std::string();
+  const std::u16string* serverPtr = server.empty() ? nullptr : &server;
+  Block b(sizeof(PRINTER_INFO_2W), devmode.size(),
+          {serverPtr, &name, &share, &port, &driver, &comment, &empty, &empty, &processor, &datatype, &empty});
+  out.assign(b.size(), 0);
+  b.begin(out.data());
+  auto* info = reinterpret_cast<PRINTER_INFO_2W*>(out.data());
+  info->pDevMode = static_cast<LPDEVMODEW>(b.devmode(devmode));
+  info->pServerName = b.str(serverPtr);  // NULL for a local queue
+  info->pPrinterName = b.str(&name);
+  info->pShareName = b.str(&share);
+  info->pPortName = b.str(&port);
+  info->pDriverName = b.str(&driver);
+  info->pComment = b.str(&comment);
+  info->pLocation = b.str(&empty);
+  info->pSepFile = b.str(&empty);
+  info->pPrintProcessor = b.str(&processor);
+  info->pDatatype = b.str(&datatype);
+  info->pParameters = b.str(&empty);
+  info->Attributes = dword(s, u"Attributes");
+  info->Priority = 1;
+  info->DefaultPriority = 1;
+}
+
+// Copies a laid-out level-2 record into the caller's block and points its
+// members into that block.
+void copyPrinterRecord2(const std::vector<BYTE>& r, BYTE* to) {
+  std::memcpy(to, r.data(), r.size());
+  auto* info = reinterpret_cast<PRINTER_INFO_2W*>(to);
+  const BYTE* from = r.data();
+  auto move = [&](auto*& field) {
+    if (field)
+      field = reinterpret_cast<std::remove_reference_t<decltype(field)>>(
+          to + (reinterpret_cast<const BYTE*>(field) - from));
+  };
+  move(info->pServerName);
+  move(info->pPrinterName);
+  move(info->pShareName);
+  move(info->pPortName);
+  move(info->pDriverName);
+  move(info->pComment);
+  move(info->pLocation);
+  move(info->pDevMode);
+  move(info->pSepFile);
+  move(info->pPrintProcessor);
+  move(info->pDatatype);
+  move(info->pParameters);
+}
+}  // namespace
+
 BOOL WINAPI GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPDWORD pcbNeeded) {
   auto p = printerOf(hPrinter);
   if (!p) return failWith(ERROR_INVALID_HANDLE);
@@ -616,12 +680,19 @@ BOOL WINAPI GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbB
   DWORD err = ERROR_SUCCESS;
   auto s = snapshot(p->folder, err);
   if (!s || !s->find(u"Name")) return failWith(s ? ERROR_INVALID_PRINTER_NAME : err);
+  if (Level == 2) {
+    std::call_once(s->printer2Once, [&] { layPrinterRecord2(*s, s->printer2); });
+    const std::vector<BYTE>& record = s->printer2;
+    if (record.size() > 0xFFFFFFFFu) return failWith(ERROR_NOT_ENOUGH_MEMORY);
+    *pcbNeeded = static_cast<DWORD>(record.size());
+    if (!pPrinter || cbBuf < record.size()) return failWith(ERROR_INSUFFICIENT_BUFFER);
+    copyPrinterRecord2(record, pPrinter);
+    return TRUE;
+  }
 
   std::u16string server = text(*s, u"ServerName"), name = text(*s, u"Name"), share = text(*s, u"ShareName"),
                  port = text(*s, u"PortName"), driver = text(*s, u"DriverName"), comment = text(*s, u"Comment"),
                  empty, processor = u"winprint", datatype = u"RAW";
-  const vs::Value* dm = s->find(u"DevMode");
-  std::string devmode = dm ? dm->data : std::string();
   switch (Level) {
     case 1: {
       std::u16string description = name + u"," + driver + u",";
@@ -632,30 +703,6 @@ BOOL WINAPI GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbB
       info->pDescription = b.str(&description);
       info->pName = b.str(&name);
       info->pComment = b.str(&comment);
-      return TRUE;
-    }
-    case 2: {
-      const std::u16string* serverPtr = server.empty() ? nullptr : &server;
-      Block b(sizeof(PRINTER_INFO_2W), devmode.size(),
-              {serverPtr, &name, &share, &port, &driver, &comment, &empty, &empty, &processor, &datatype, &empty});
-      if (!fits(b, pPrinter, cbBuf, pcbNeeded)) return FALSE;
-      b.begin(pPrinter);
-      auto* info = reinterpret_cast<PRINTER_INFO_2W*>(pPrinter);
-      info->pDevMode = static_cast<LPDEVMODEW>(b.devmode(devmode));
-      info->pServerName = b.str(serverPtr);  // NULL for a local queue
-      info->pPrinterName = b.str(&name);
-      info->pShareName = b.str(&share);
-      info->pPortName = b.str(&port);
-      info->pDriverName = b.str(&driver);
-      info->pComment = b.str(&comment);
-      info->pLocation = b.str(&empty);
-      info->pSepFile = b.str(&empty);
-      info->pPrintProcessor = b.str(&processor);
-      info->pDatatype = b.str(&datatype);
-      info->pParameters = b.str(&empty);
-      info->Attributes = dword(*s, u"Attributes");
-      info->Priority = 1;
-      info->DefaultPriority = 1;
       return TRUE;
     }
     case 7: {

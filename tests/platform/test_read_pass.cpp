@@ -2,11 +2,13 @@
 // another process writes is seen once the pass ends, or after a wait.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "child_process.h"
@@ -266,6 +268,79 @@ TEST(ReadPassChild, WritesPrinterData) {
   EXPECT_EQ(SetPrinterDataW(h, const_cast<LPWSTR>(u"ChildKey"), REG_SZ, reinterpret_cast<LPBYTE>(value), sizeof value),
             static_cast<DWORD>(ERROR_SUCCESS));
   ClosePrinter(h);
+}
+
+// The comment of the queue's record of level 2 by the two-call protocol,
+// after checking that every member points into the caller's block.
+std::u16string commentOf(HANDLE h) {
+  DWORD needed = 0;
+  EXPECT_FALSE(GetPrinterW(h, 2, nullptr, 0, &needed));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+  std::vector<BYTE> block(needed);
+  if (!needed || !GetPrinterW(h, 2, block.data(), needed, &needed)) return u"(none)";
+  auto* info = reinterpret_cast<PRINTER_INFO_2W*>(block.data());
+  const void* members[] = {info->pPrinterName, info->pShareName, info->pPortName, info->pDriverName,
+                           info->pComment,     info->pLocation,  info->pSepFile,  info->pPrintProcessor,
+                           info->pDatatype,    info->pParameters};
+  for (const void* m : members) {
+    auto at = static_cast<const BYTE*>(m);
+    EXPECT_TRUE(at >= block.data() + sizeof(PRINTER_INFO_2W) && at < block.data() + block.size());
+  }
+  EXPECT_EQ(std::u16string(info->pPrinterName), kQueue);
+  return info->pComment;
+}
+
+// A queue's record, and ini files missing from one folder, as one pass saw
+// them: another process that changes the queue and makes the files between
+// two passes is seen by the second.
+TEST(ReadPass, PrinterRecordsAndMissingFilesFollowAnotherProcess) {
+  HANDLE h = openQueue();
+  ASSERT_NE(h, nullptr);
+  WCHAR text[32] = {};
+  // A folder changed in the last 100 ms does not answer for the files it
+  // lacks; after the pause the drive's folder (made by the first look) does,
+  // so the second pass checks it once for both files.
+  EXPECT_EQ(GetPrivateProfileStringW(u"S", u"K", u"none", text, 32, u"C:\\PassShared\\a.ini"), 4u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  for (int round = 0; round < 2; ++round) {
+    Pass pass;
+    for (int twice = 0; twice < 2; ++twice) {
+      EXPECT_EQ(commentOf(h), u"");
+      EXPECT_EQ(GetPrivateProfileStringW(u"S", u"K", u"none", text, 32, u"C:\\PassShared\\a.ini"), 4u);
+      EXPECT_EQ(GetPrivateProfileStringW(u"S", u"K", u"none", text, 32, u"C:\\PassShared\\b.ini"), 4u);
+    }
+  }
+  ASSERT_EQ(zelt::test::waitChild(
+                zelt::test::spawnSelf("SharedPassChild.*", "ZELT_SHARED_PASS_CHILD", zplat::rootDir())),
+            0);
+  Pass pass;
+  EXPECT_EQ(commentOf(h), u"from the child");
+  EXPECT_EQ(GetPrivateProfileStringW(u"S", u"K", u"none", text, 32, u"C:\\PassShared\\a.ini"), 1u);
+  EXPECT_EQ(std::u16string(text), u"a");
+  EXPECT_EQ(GetPrivateProfileStringW(u"S", u"K", u"none", text, 32, u"C:\\PassShared\\b.ini"), 1u);
+  EXPECT_EQ(std::u16string(text), u"b");
+  ClosePrinter(h);
+}
+
+// Runs only as the child of the test above.
+TEST(SharedPassChild, ChangesTheQueueAndMakesTheFiles) {
+  const char* root = std::getenv("ZELT_SHARED_PASS_CHILD");
+  if (!root) GTEST_SKIP() << "runs as a child process only";
+  zplat::setRootDir(root);
+  HANDLE h = openQueue(false);
+  ASSERT_NE(h, nullptr);
+  DWORD needed = 0;
+  GetPrinterW(h, 2, nullptr, 0, &needed);
+  std::vector<BYTE> block(needed);
+  ASSERT_TRUE(needed && GetPrinterW(h, 2, block.data(), needed, &needed));
+  auto* info = reinterpret_cast<PRINTER_INFO_2W*>(block.data());
+  WCHAR comment[] = u"from the child";
+  info->pComment = comment;
+  EXPECT_TRUE(SetPrinterW(h, 2, block.data(), 0));
+  ClosePrinter(h);
+  ASSERT_TRUE(CreateDirectoryW(u"C:\\PassShared", nullptr));
+  EXPECT_TRUE(WritePrivateProfileStringW(u"S", u"K", u"a", u"C:\\PassShared\\a.ini"));
+  EXPECT_TRUE(WritePrivateProfileStringW(u"S", u"K", u"b", u"C:\\PassShared\\b.ini"));
 }
 
 }  // namespace
