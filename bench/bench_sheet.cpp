@@ -54,9 +54,12 @@ HANDLE sheetQueue() {
     if (!c) return static_cast<HANDLE>(nullptr);
     const std::u16string path = SfileGetLanguageDllPath(c);
     const std::u16string neutral = SfileGetNeutralDllPath(c);
+    // The installation makes the shared data folder: without it every
+    // commit's ini writes would fail and be retried at DESTROY.
+    const int folder = SfileCreateSharedDataDirCtx(c);
     CtxFree(c, 5);
     CtxCacheFlush(1);
-    if (path.empty() || !zelt::install::copyIn(ZELT_RESOURCE_DIR "/TV76C1us.DLL", path) ||
+    if (!folder || path.empty() || !zelt::install::copyIn(ZELT_RESOURCE_DIR "/TV76C1us.DLL", path) ||
         !zelt::install::copyIn(ZELT_RESOURCE_DIR "/TV76C1XX.DLL", neutral))
       return static_cast<HANDLE>(nullptr);
     return q;
