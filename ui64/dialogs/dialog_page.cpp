@@ -15,6 +15,7 @@
 #include "settings/name_tables.h"
 #include "settings/page_lookup.h"
 #include "settings/res_strings.h"
+#include "settings/sys_env.h"
 #include "storage/data_folders.h"
 #include "storage/devmode_storage.h"
 #include "storage/profile.h"
@@ -232,7 +233,16 @@ int DlgInitPageOnce(DrvContext* ctx, PageDef* page) {
   DlgInitFlagTables(ctx);
   BindControls(ctx);
   CtxAddChangeFlags(ctx, 0);
-  UlistLoadCustomSizes(ctx);
+  {
+    // Each custom size is a section of the per-printer ini, loaded under
+    // the settings mutex: one take for all of them (the loads' own takes
+    // nest inside it) and one read pass, so the folders and the file are
+    // found once rather than once per size.
+    SysReadPass pass;
+    SysAcquireSettingsMutex(ctx);
+    UlistLoadCustomSizes(ctx);
+    SysReleaseSettingsMutex(ctx);
+  }
 
   HMODULE library = ResLoadLanguageDll(ctx);
   if (!w->cursors[0] && library) w->cursors[0] = LoadCursorW(library, MAKEINTRESOURCEW(8000));
