@@ -3,7 +3,8 @@
 // and the built language and neutral libraries: the request, the context,
 // the first page created, laid out and refreshed, OK and the output DEVMODE
 // written. Floors: one context build and release on that queue, cold (the
-// cache emptied first) and warm (taken from the cache, with the commit OK
+// cache emptied first; beside it one plain read of the language library the
+// cold sheet loads) and warm (taken from the cache, with the commit OK
 // makes). Also the queue scope every callback opens and closes, beside one
 // look at the queue's ini, and the string loader with value substitution
 // beside a copy of the same text, on libraries of 100 and 5,000 strings.
@@ -42,6 +43,9 @@ bool writeLibrary(const std::u16string& path, const std::string& script) {
   return written == out.size();
 }
 
+// The installed language library of the sheet's queue (set by sheetQueue).
+std::u16string g_languageLibrary;
+
 HANDLE sheetQueue() {
   static HANDLE h = [] {
     zelt::bench::benchQueue();
@@ -62,6 +66,7 @@ HANDLE sheetQueue() {
     if (!folder || path.empty() || !zelt::install::copyIn(ZELT_RESOURCE_DIR "/TV76C1us.DLL", path) ||
         !zelt::install::copyIn(ZELT_RESOURCE_DIR "/TV76C1XX.DLL", neutral))
       return static_cast<HANDLE>(nullptr);
+    g_languageLibrary = path;
     return q;
   }();
   return h;
@@ -116,6 +121,24 @@ void floor(benchmark::State& state, bool cold) {
   CtxCacheFlush(1);
 }
 void BM_FloorContextCold(benchmark::State& state) { floor(state, true); }
+
+// The part of a cold sheet no context build makes: the language library,
+// which the cold sheet loads, read whole once (open, read, close).
+void BM_FloorReadLanguageLibrary(benchmark::State& state) {
+  if (!sheetQueue() || g_languageLibrary.empty()) return state.SkipWithError("no queue of the full sample");
+  std::vector<BYTE> bytes;
+  for (auto _ : state) {
+    HANDLE f = CreateFileW(g_languageLibrary.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return state.SkipWithError("the library cannot be opened");
+    bytes.resize(GetFileSize(f, nullptr));
+    DWORD got = 0;
+    ReadFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr);
+    CloseHandle(f);
+    benchmark::DoNotOptimize(bytes.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
+}
 
 // The part of OK no sheet can skip: the warm context and the commit that
 // stores the settings (public DEVMODE, output DEVMODE, storage classes).
@@ -208,6 +231,7 @@ void BM_FloorCopyString(benchmark::State& state) {
 
 BENCHMARK(BM_DocumentSheetCold)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FloorContextCold)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FloorReadLanguageLibrary)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DocumentSheetWarm)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FloorContextWarm)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FloorContextAndCommit)->Unit(benchmark::kMicrosecond);
