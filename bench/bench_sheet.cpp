@@ -5,7 +5,7 @@
 // written. Floors: one context build and release on that queue, cold (the
 // cache emptied first; beside it one plain read of the language library the
 // cold sheet loads) and warm (taken from the cache, with the commit OK
-// makes). Also the queue scope every callback opens and closes, beside one
+// makes, and the first page's windows made from its template). Also the queue scope every callback opens and closes, beside one
 // look at the queue's ini, and the string loader with value substitution
 // beside a copy of the same text, on libraries of 100 and 5,000 strings.
 #include <benchmark/benchmark.h>
@@ -18,6 +18,7 @@
 #include "driver_install.h"
 #include "features/ui_queue_scope.h"
 #include "settings/context.h"
+#include "settings/item_states.h"
 #include "settings/res_strings.h"
 #include "sheets/sheet_entry.h"
 #include "storage/data_folders.h"
@@ -43,8 +44,10 @@ bool writeLibrary(const std::u16string& path, const std::string& script) {
   return written == out.size();
 }
 
-// The installed language library of the sheet's queue (set by sheetQueue).
+// The installed language library of the sheet's queue and the template of
+// the document sheet's first page (both set by sheetQueue).
 std::u16string g_languageLibrary;
+WORD g_firstPage = 0;
 
 HANDLE sheetQueue() {
   static HANDLE h = [] {
@@ -58,6 +61,10 @@ HANDLE sheetQueue() {
     if (!c) return static_cast<HANDLE>(nullptr);
     const std::u16string path = SfileGetLanguageDllPath(c);
     const std::u16string neutral = SfileGetNeutralDllPath(c);
+    // The first page the document sheet adds: the first of its rows the
+    // model does not hide.
+    for (WORD i = 0; i < count && !g_firstPage; ++i)
+      if ((rows[i].flags & 1) && ItemIsHidden(c, rows[i].symbol) != 1) g_firstPage = rows[i].pageId;
     // The installation makes the shared data folder: without it every
     // commit's ini writes would fail and be retried at DESTROY.
     const int folder = SfileCreateSharedDataDirCtx(c);
@@ -159,6 +166,20 @@ void BM_FloorContextAndCommit(benchmark::State& state) {
 }
 void BM_FloorContextWarm(benchmark::State& state) { floor(state, false); }
 
+// The windows a sheet cannot do without: its first page made from the
+// page's template (every control of it) with no procedure, and destroyed.
+void BM_FloorCreateFirstPage(benchmark::State& state) {
+  if (!sheetQueue() || !g_firstPage) return state.SkipWithError("no queue of the full sample");
+  static HMODULE library = LoadLibraryW(g_languageLibrary.c_str());
+  if (!library) return state.SkipWithError("the library cannot be loaded");
+  for (auto _ : state) {
+    HWND page = CreateDialogParamW(library, MAKEINTRESOURCEW(g_firstPage), nullptr, nullptr, 0);
+    if (!page) return state.SkipWithError("the page cannot be made");
+    DestroyWindow(page);
+  }
+  state.SetLabel("page " + std::to_string(g_firstPage));
+}
+
 // The queue prologue and epilogue every sheet callback runs, with nothing
 // to purge, beside the floor of one look at the queue's shared ini.
 void BM_QueueScope(benchmark::State& state) {
@@ -235,6 +256,7 @@ BENCHMARK(BM_FloorReadLanguageLibrary)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DocumentSheetWarm)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FloorContextWarm)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FloorContextAndCommit)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FloorCreateFirstPage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_QueueScope)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FloorIniStat)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadString)->Arg(100)->Arg(5000);
