@@ -3,8 +3,9 @@
 // and the built language and neutral libraries: the request, the context,
 // the first page created, laid out and refreshed, OK and the output DEVMODE
 // written. Floors: one context build and release on that queue, cold (the
-// cache emptied first) and warm (taken from the cache, with the commit OK
-// makes). Also the queue scope every callback opens and closes, beside one
+// cache emptied first; beside it one plain read of the language library the
+// cold sheet loads) and warm (taken from the cache, with the commit OK
+// makes, and the first page's windows made from its template). Also the queue scope every callback opens and closes, beside one
 // look at the queue's ini, and the string loader with value substitution
 // beside a copy of the same text, on libraries of 100 and 5,000 strings.
 #include <benchmark/benchmark.h>
@@ -17,6 +18,7 @@
 #include "driver_install.h"
 #include "features/ui_queue_scope.h"
 #include "settings/context.h"
+#include "settings/item_states.h"
 #include "settings/res_strings.h"
 #include "sheets/sheet_entry.h"
 #include "storage/data_folders.h"
@@ -42,6 +44,11 @@ bool writeLibrary(const std::u16string& path, const std::string& script) {
   return written == out.size();
 }
 
+// The installed language library of the sheet's queue and the template of
+// the document sheet's first page (both set by sheetQueue).
+std::u16string g_languageLibrary;
+WORD g_firstPage = 0;
+
 HANDLE sheetQueue() {
   static HANDLE h = [] {
     zelt::bench::benchQueue();
@@ -54,11 +61,19 @@ HANDLE sheetQueue() {
     if (!c) return static_cast<HANDLE>(nullptr);
     const std::u16string path = SfileGetLanguageDllPath(c);
     const std::u16string neutral = SfileGetNeutralDllPath(c);
+    // The first page the document sheet adds: the first of its rows the
+    // model does not hide.
+    for (WORD i = 0; i < count && !g_firstPage; ++i)
+      if ((rows[i].flags & 1) && ItemIsHidden(c, rows[i].symbol) != 1) g_firstPage = rows[i].pageId;
+    // The installation makes the shared data folder: without it every
+    // commit's ini writes would fail and be retried at DESTROY.
+    const int folder = SfileCreateSharedDataDirCtx(c);
     CtxFree(c, 5);
     CtxCacheFlush(1);
-    if (path.empty() || !zelt::install::copyIn(ZELT_RESOURCE_DIR "/TV76C1us.DLL", path) ||
+    if (!folder || path.empty() || !zelt::install::copyIn(ZELT_RESOURCE_DIR "/TV76C1us.DLL", path) ||
         !zelt::install::copyIn(ZELT_RESOURCE_DIR "/TV76C1XX.DLL", neutral))
       return static_cast<HANDLE>(nullptr);
+    g_languageLibrary = path;
     return q;
   }();
   return h;
@@ -114,6 +129,24 @@ void floor(benchmark::State& state, bool cold) {
 }
 void BM_FloorContextCold(benchmark::State& state) { floor(state, true); }
 
+// The part of a cold sheet no context build makes: the language library,
+// which the cold sheet loads, read whole once (open, read, close).
+void BM_FloorReadLanguageLibrary(benchmark::State& state) {
+  if (!sheetQueue() || g_languageLibrary.empty()) return state.SkipWithError("no queue of the full sample");
+  std::vector<BYTE> bytes;
+  for (auto _ : state) {
+    HANDLE f = CreateFileW(g_languageLibrary.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return state.SkipWithError("the library cannot be opened");
+    bytes.resize(GetFileSize(f, nullptr));
+    DWORD got = 0;
+    ReadFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr);
+    CloseHandle(f);
+    benchmark::DoNotOptimize(bytes.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
+}
+
 // The part of OK no sheet can skip: the warm context and the commit that
 // stores the settings (public DEVMODE, output DEVMODE, storage classes).
 void BM_FloorContextAndCommit(benchmark::State& state) {
@@ -132,6 +165,20 @@ void BM_FloorContextAndCommit(benchmark::State& state) {
   CtxCacheFlush(1);
 }
 void BM_FloorContextWarm(benchmark::State& state) { floor(state, false); }
+
+// The windows a sheet cannot do without: its first page made from the
+// page's template (every control of it) with no procedure, and destroyed.
+void BM_FloorCreateFirstPage(benchmark::State& state) {
+  if (!sheetQueue() || !g_firstPage) return state.SkipWithError("no queue of the full sample");
+  static HMODULE library = LoadLibraryW(g_languageLibrary.c_str());
+  if (!library) return state.SkipWithError("the library cannot be loaded");
+  for (auto _ : state) {
+    HWND page = CreateDialogParamW(library, MAKEINTRESOURCEW(g_firstPage), nullptr, nullptr, 0);
+    if (!page) return state.SkipWithError("the page cannot be made");
+    DestroyWindow(page);
+  }
+  state.SetLabel("page " + std::to_string(g_firstPage));
+}
 
 // The queue prologue and epilogue every sheet callback runs, with nothing
 // to purge, beside the floor of one look at the queue's shared ini.
@@ -205,9 +252,11 @@ void BM_FloorCopyString(benchmark::State& state) {
 
 BENCHMARK(BM_DocumentSheetCold)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FloorContextCold)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FloorReadLanguageLibrary)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DocumentSheetWarm)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FloorContextWarm)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FloorContextAndCommit)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FloorCreateFirstPage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_QueueScope)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FloorIniStat)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadString)->Arg(100)->Arg(5000);

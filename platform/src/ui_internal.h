@@ -43,6 +43,7 @@ struct Window {
   DWORD style = 0;
   DWORD exStyle = 0;
   std::vector<HWND> children;  // in z-order, top child first
+  size_t siblingHint = 0;      // where this window last stood among its siblings (checked before use)
   RECT rect{};                 // in the parent's client coordinates (top level: screen)
   RECT update{};               // bounding rectangle of the update region
   bool invalid = false;

@@ -160,9 +160,13 @@ bool takePaint(MSG& msg, HWND filter, UINT min, UINT max) {
   auto self = std::this_thread::get_id();
   for (auto& [h, w] : windows()) {
     if (!w->invalid || w->thread != self || !visibleChain(h)) continue;
-    MSG m = makeMsg(h, WM_PAINT, 0, 0);
+    // The time is read only for the message taken: the clock may cost a
+    // look at the machine file.
+    MSG m{};
+    m.hwnd = h;
+    m.message = WM_PAINT;
     if (!matches(m, filter, min, max)) continue;
-    msg = m;
+    msg = makeMsg(h, WM_PAINT, 0, 0);
     return true;
   }
   return false;
@@ -560,14 +564,27 @@ HWND WINAPI GetWindow(HWND hWnd, UINT uCmd) {
   if (uCmd == GW_CHILD) return w->children.empty() ? nullptr : w->children.front();
   if (uCmd == GW_OWNER) return w->owner;
   auto& sib = siblingsOf(*w);
-  auto it = std::find(sib.begin(), sib.end(), hWnd);
-  switch (uCmd) {
-    case GW_HWNDFIRST: return sib.front();
-    case GW_HWNDLAST: return sib.back();
-    case GW_HWNDNEXT: return it + 1 == sib.end() ? nullptr : *(it + 1);
-    case GW_HWNDPREV: return it == sib.begin() ? nullptr : *(it - 1);
-    default: SetLastError(ERROR_INVALID_PARAMETER); return nullptr;
+  if (uCmd == GW_HWNDFIRST) return sib.front();
+  if (uCmd == GW_HWNDLAST) return sib.back();
+  if (uCmd != GW_HWNDNEXT && uCmd != GW_HWNDPREV) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
   }
+  // A walk over the siblings asks for each one's neighbour in turn: the
+  // position noted at the previous step saves a search of the list.
+  size_t pos = w->siblingHint;
+  if (pos >= sib.size() || sib[pos] != hWnd) {
+    pos = static_cast<size_t>(std::find(sib.begin(), sib.end(), hWnd) - sib.begin());
+    w->siblingHint = pos;
+  }
+  if (uCmd == GW_HWNDPREV) {
+    if (pos == 0) return nullptr;
+    if (Window* prev = find(sib[pos - 1])) prev->siblingHint = pos - 1;
+    return sib[pos - 1];
+  }
+  if (pos + 1 >= sib.size()) return nullptr;
+  if (Window* next = find(sib[pos + 1])) next->siblingHint = pos + 1;
+  return sib[pos + 1];
 }
 
 HWND WINAPI GetTopWindow(HWND hWnd) {

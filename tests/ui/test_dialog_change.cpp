@@ -324,6 +324,32 @@ TEST_F(Change, AnAlertWithAnUnknownStyleIsShownWithOkAndNoIcon) {
   EXPECT_EQ(DlgShowAlertPrompt(ctx, &alert, nullptr), 0);
 }
 
+// The binding indexes the item table and the model's nodes once: every
+// control of every page gets what the one-at-a-time lookups give, the first
+// item carrying its symbol (else the item its symbol row names) and the
+// first node of its feature key (a spin's linked control's key).
+TEST_F(Change, EveryControlIsBoundAsTheLookupsOfItsSymbolAnswer) {
+  auto* pages = TableRows<PageDef>(ctx->pages);
+  int items = 0, nodes = 0, controls = 0;
+  for (WORD p = 0; p < ctx->pages->count; ++p) {
+    PageDef* page = &pages[p];
+    for (int i = 0; i < page->controlCount; ++i) {
+      const ControlDef& c = page->controls[i];
+      WORD key = c.symbol;
+      if (c.kind == 23 && c.linkedId)
+        if (const ControlDef* linked = CtxFindControlByDlgId(ctx, page, c.linkedId)) key = linked->symbol;
+      EXPECT_EQ(c.item, ItemFindByControl(ctx, c.symbol)) << page->pageId << ":" << c.controlId;
+      EXPECT_EQ(c.node, ItemGetOptionNode(ctx, key)) << page->pageId << ":" << c.controlId;
+      items += c.item != nullptr;
+      nodes += c.node != nullptr;
+      ++controls;
+    }
+  }
+  EXPECT_EQ(controls, 1449);
+  EXPECT_GE(items, 53);
+  EXPECT_GE(nodes, 53);
+}
+
 // The lock icon of a control: a 20 x 20 child of the page carrying the
 // control as its user data under another id.
 HWND lockIconOf(PageDef* page, const ControlDef* c) {

@@ -3,6 +3,7 @@
 // repainted, from the change marks the item store keeps per setting. A
 // partial refresh leaves alone every control nothing it depends on changed.
 #include <cstring>
+#include <vector>
 
 #include "dialogs/dialog_change.h"
 #include "dialogs/dialog_later.h"
@@ -155,12 +156,63 @@ bool HiddenByTabs(PageDef* page, const ControlDef* c) {
 
 // A lock icon is a child of the page carrying the control's ControlDef as its
 // user data under another id than the control's.
-HWND LockIconOf(PageDef* page, const ControlDef* c) {
+bool IsLockIconOf(HWND h, const ControlDef* c) {
+  return h != c->window && GetWindowLongPtrW(h, GWLP_USERDATA) == reinterpret_cast<LONG_PTR>(c) &&
+         GetDlgCtrlID(h) != c->controlId;
+}
+
+HWND FindLockIcon(PageDef* page, const ControlDef* c) {
   for (HWND h = GetWindow(page->window, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT))
-    if (h != c->window && GetWindowLongPtrW(h, GWLP_USERDATA) == reinterpret_cast<LONG_PTR>(c) &&
-        GetDlgCtrlID(h) != c->controlId)
-      return h;
+    if (IsLockIconOf(h, c)) return h;
   return nullptr;
+}
+
+// The index of the current page's control of `data` (a ControlDef
+// pointer); -1 for any other value.
+int ControlIndexOf(const PageDef* page, LONG_PTR data) {
+  const auto at = static_cast<uintptr_t>(data), base = reinterpret_cast<uintptr_t>(page->controls);
+  if (!page->controls || at < base) return -1;
+  const uintptr_t offset = at - base;
+  if (offset % sizeof(ControlDef) != 0 || offset / sizeof(ControlDef) >= static_cast<uintptr_t>(page->controlCount))
+    return -1;
+  return static_cast<int>(offset / sizeof(ControlDef));
+}
+
+// The lock icons of the page being refreshed, found by one walk over its
+// children instead of one walk per control: the first icon of each control
+// in z-order. Only this file makes or destroys lock icons, and it keeps the
+// index up to date as it does.
+struct LockIconIndex {
+  PageDef* page = nullptr;
+  std::vector<HWND> icons;
+};
+thread_local LockIconIndex* g_lockIcons = nullptr;  // set while this thread refreshes a page
+
+void IndexLockIcons(LockIconIndex& index, PageDef* page) {
+  index.page = page;
+  index.icons.assign(static_cast<size_t>(page->controlCount > 0 ? page->controlCount : 0), nullptr);
+  for (HWND h = GetWindow(page->window, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT)) {
+    const int i = ControlIndexOf(page, GetWindowLongPtrW(h, GWLP_USERDATA));
+    if (i >= 0 && !index.icons[i] && IsLockIconOf(h, &page->controls[i])) index.icons[i] = h;
+  }
+}
+
+HWND LockIconOf(PageDef* page, const ControlDef* c) {
+  if (g_lockIcons && g_lockIcons->page == page) {
+    const int i = ControlIndexOf(page, reinterpret_cast<LONG_PTR>(c));
+    if (i >= 0) {
+      HWND h = g_lockIcons->icons[i];
+      // The control's own window may have been found since the walk.
+      if (!h || IsLockIconOf(h, c)) return h;
+    }
+  }
+  return FindLockIcon(page, c);
+}
+
+void NoteLockIcon(PageDef* page, const ControlDef* c) {
+  if (!g_lockIcons || g_lockIcons->page != page) return;
+  const int i = ControlIndexOf(page, reinterpret_cast<LONG_PTR>(c));
+  if (i >= 0) g_lockIcons->icons[i] = FindLockIcon(page, c);
 }
 
 WNDPROC g_lockIconOldProc = nullptr;
@@ -181,10 +233,14 @@ void GiveLockIcon(DrvContext* ctx, PageDef* page, ControlDef* c) {
   const auto previous = reinterpret_cast<WNDPROC>(
       SetWindowLongPtrW(icon, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&DlgLockIconProc)));
   if (previous != &DlgLockIconProc) g_lockIconOldProc = previous;
+  NoteLockIcon(page, c);
 }
 
 void TakeLockIcon(PageDef* page, const ControlDef* c) {
-  if (HWND icon = LockIconOf(page, c)) DestroyWindow(icon);
+  if (HWND icon = LockIconOf(page, c)) {
+    DestroyWindow(icon);
+    NoteLockIcon(page, c);
+  }
 }
 
 bool HasLockReason(const ControlDef* c) { return c->restrictionId || (c->marks & kCtlMarkLockIcon); }
@@ -260,15 +316,8 @@ void RefreshControl(DrvContext* ctx, PageDef* page, ControlDef* c, bool full, bo
 // Lock icons repaint after every refresh: their control may have moved on.
 void InvalidateLockIcons(PageDef* page) {
   for (HWND h = GetWindow(page->window, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT)) {
-    const auto data = GetWindowLongPtrW(h, GWLP_USERDATA);
-    if (!data) continue;
-    for (int i = 0; i < page->controlCount; ++i) {
-      const ControlDef* c = &page->controls[i];
-      if (data == reinterpret_cast<LONG_PTR>(c) && h != c->window) {
-        InvalidateRect(h, nullptr, FALSE);
-        break;
-      }
-    }
+    const int i = ControlIndexOf(page, GetWindowLongPtrW(h, GWLP_USERDATA));
+    if (i >= 0 && h != page->controls[i].window) InvalidateRect(h, nullptr, FALSE);
   }
 }
 
@@ -311,8 +360,15 @@ void DlgRefreshPage(DrvContext* ctx, PageDef* page, int full) {
     }
   }
   if (full) MarkAll(ctx, true);
+  LockIconIndex icons;
+  LockIconIndex* outer = g_lockIcons;
+  if (page->window) {
+    IndexLockIcons(icons, page);
+    g_lockIcons = &icons;
+  }
   for (int i = 0; i < page->controlCount && page->window; ++i)
     RefreshControl(ctx, page, &page->controls[i], full != 0, dirty);
+  g_lockIcons = outer;
   MarkAll(ctx, false);
   if (page->window) InvalidateLockIcons(page);
   MoveFocusOff(focus);

@@ -2,16 +2,20 @@
 // the once-per-context preparation, the deferred layout and the change
 // marks.
 #include <cstdio>
+#include <vector>
 
 #include "dialogs/dialog_later.h"
 #include "dialogs/dialog_proc.h"
 #include "features/res_libraries.h"
+#include "model/model_queries.h"
 #include "settings/ctx_services.h"
 #include "settings/item.h"
 #include "settings/item_predicates.h"
 #include "settings/item_states.h"
+#include "settings/name_tables.h"
 #include "settings/page_lookup.h"
 #include "settings/res_strings.h"
+#include "settings/sys_env.h"
 #include "storage/data_folders.h"
 #include "storage/devmode_storage.h"
 #include "storage/profile.h"
@@ -85,15 +89,72 @@ void AddPresetButtons(DrvContext* ctx, HWND page) {
   w->changeFlags |= kChangeSavePending;
 }
 
-// Binds every control of every page to its setting and option node.
+// A map from a 16-bit key to the first pointer recorded for it, open
+// addressing over a power-of-two table: the binding below asks it once per
+// control instead of walking the item table and the model's node chain.
+template <typename T>
+class FirstByKey {
+ public:
+  explicit FirstByKey(size_t expected) {
+    size_t n = 16;
+    while (n < expected * 2) n <<= 1;
+    slots_.assign(n, Slot{});
+  }
+  // Records `value` for `key` unless the key already has one.
+  void addFirst(WORD key, T* value) {
+    Slot& s = slot(key);
+    if (s.used) return;
+    s = Slot{key, true, value};
+  }
+  bool has(WORD key) { return slot(key).used; }
+  // The value recorded for `key`; NULL when none was.
+  T* find(WORD key) {
+    Slot& s = slot(key);
+    return s.used ? s.value : nullptr;
+  }
+
+ private:
+  struct Slot {
+    WORD key = 0;
+    bool used = false;
+    T* value = nullptr;
+  };
+  Slot& slot(WORD key) {
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = (key * 40503u) & mask;; i = (i + 1) & mask)
+      if (!slots_[i].used || slots_[i].key == key) return slots_[i];
+  }
+  std::vector<Slot> slots_;
+};
+
+// Binds every control of every page to its setting and option node. The
+// setting is the one ItemFindByControl gives (the first item carrying the
+// symbol, else the item the first symbol row names) and the node the one
+// ItemGetOptionNode gives (the first node of the feature key): both are
+// indexed once here, first match kept, for the page table's 1,449 controls.
 void BindControls(DrvContext* ctx) {
   auto* pages = TableRows<PageDef>(ctx->pages);
   const WORD count = ctx->pages ? ctx->pages->count : 0;
+  ContextItem* rows = ctx->items ? TableRows<ContextItem>(ctx->items) : nullptr;
+  const WORD itemCount = rows ? ctx->items->count : 0;
+  const SymbolDef* symbols = TableRows<const SymbolDef>(ctx->symbols);
+  const WORD symbolCount = symbols ? ctx->symbols->count : 0;
+  FirstByKey<ContextItem> items(static_cast<size_t>(itemCount) + symbolCount);
+  for (WORD i = 0; i < itemCount; ++i)
+    if (const WORD symbol = static_cast<WORD>(rows[i].symbol)) items.addFirst(symbol, &rows[i]);
+  for (WORD i = 0; i < symbolCount; ++i) {
+    const WORD symbol = symbols[i].symbol;
+    if (symbol && !items.has(symbol))
+      items.addFirst(symbol, symbols[i].itemId ? ItemFind(ctx, symbols[i].itemId) : nullptr);
+  }
+  FirstByKey<const OptionNode> nodes(256);
+  for (const OptionNode* n = ctx->image ? MdlFirstNode(ctx) : nullptr; n; n = MdlNodeNext(n))
+    nodes.addFirst(MdlNodeFeatureKey(n), n);
   for (WORD p = 0; p < count; ++p) {
     PageDef* page = &pages[p];
     for (int i = 0; page->controls && i < page->controlCount; ++i) {
       ControlDef* c = &page->controls[i];
-      c->item = ItemFindByControl(ctx, c->symbol);
+      c->item = c->symbol ? items.find(c->symbol) : nullptr;
       c->node = nullptr;
       if (ctx->image) {
         WORD key = c->symbol;
@@ -101,7 +162,7 @@ void BindControls(DrvContext* ctx) {
           const ControlDef* linked = CtxFindControlByDlgId(ctx, page, c->linkedId);
           if (linked) key = linked->symbol;
         }
-        c->node = const_cast<OptionNode*>(ItemGetOptionNode(ctx, key));
+        c->node = const_cast<OptionNode*>(nodes.find(key));
       }
       if (c->alternateId == 0) c->alternateId = c->controlId;
     }
@@ -172,7 +233,16 @@ int DlgInitPageOnce(DrvContext* ctx, PageDef* page) {
   DlgInitFlagTables(ctx);
   BindControls(ctx);
   CtxAddChangeFlags(ctx, 0);
-  UlistLoadCustomSizes(ctx);
+  {
+    // Each custom size is a section of the per-printer ini, loaded under
+    // the settings mutex: one take for all of them (the loads' own takes
+    // nest inside it) and one read pass, so the folders and the file are
+    // found once rather than once per size.
+    SysReadPass pass;
+    SysAcquireSettingsMutex(ctx);
+    UlistLoadCustomSizes(ctx);
+    SysReleaseSettingsMutex(ctx);
+  }
 
   HMODULE library = ResLoadLanguageDll(ctx);
   if (!w->cursors[0] && library) w->cursors[0] = LoadCursorW(library, MAKEINTRESOURCEW(8000));

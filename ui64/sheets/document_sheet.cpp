@@ -351,10 +351,19 @@ LONG UiShowDocumentSheet(HWND window, HANDLE printer, LPWSTR deviceName, PDEVMOD
 LONG UiDocumentProperties(HWND window, HANDLE printer, LPWSTR deviceName, PDEVMODEW out, PDEVMODEW in, DWORD mode) {
   if (mode == 0 || !out) return kDmDevmodeSize;
   UiQueue q;
-  UiQueueOpen(&q, printer, 1);
-  UiQueueCheckUser(&q);  // its answer is not asked here
+  // The prologue and the epilogue each read the queue's records, folders
+  // and ini places several times: once each per read pass, until a write.
+  // The sheet between them runs outside both: the user's time passes there.
+  {
+    SysReadPass pass;
+    UiQueueOpen(&q, printer, 1);
+    UiQueueCheckUser(&q);  // its answer is not asked here
+  }
   const LONG r = UiShowDocumentSheet(window, printer, deviceName, out, in, mode, q.info, q.driver);
-  UiQueueClose(&q);
+  {
+    SysReadPass pass;
+    UiQueueClose(&q);
+  }
   if (r > 0) return IDOK;
   if (r == 0) return IDCANCEL;
   return r;
