@@ -6,6 +6,7 @@
 // <root>/fakes/bidi/calls.log. Without a script it answers as the bundled
 // full sample's printer. docs/fakes.md holds the contract. Its structs are
 // its own: it shares no header with the driver.
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -174,7 +175,7 @@ std::string key(const char* prefix, DWORD item) { return std::string(prefix) + "
 // ---- The slots --------------------------------------------------------------------------
 
 int g_device, g_query, g_category;  // their addresses are the handles
-thread_local bool g_queried = false;  // a query was opened on this thread's open device
+std::atomic<bool> g_queried{false};  // a query was opened on the open device
 
 // "pause=NAME": a run that opened a query stops at its close until the test
 // lets it go. The fake writes one byte into the named pipe

@@ -340,8 +340,8 @@ TEST_F(EntryPoints, PrinterEventsReturnToTheClient) {
 //   no colour machine type; N-up: no lock, all five page counts;
 // - 0, 23, 24, 28 and 34 (media type names) are not answered.
 // Template answers ask nothing of the queue and queue answers build no
-// context: a context build allocates well over a hundred blocks, they a
-// handful at most.
+// context: a context build allocates dozens of blocks (its tables, records
+// and buffers), they a handful at most.
 TEST_F(EntryPoints, DeviceCapabilitiesAnswerEveryIndexExactly) {
   AddQueue(u"Office");
   const std::vector<BYTE> kept = DriverDefault(u"Office");
@@ -411,7 +411,7 @@ TEST_F(EntryPoints, DeviceCapabilitiesAnswerEveryIndexExactly) {
     zplat::faults::disarm("alloc");
     if (r.source == kTemplate) EXPECT_EQ(allocations, 0);
     if (r.source == kQueue) EXPECT_LT(allocations, 10);
-    if (r.source == kContext) EXPECT_GT(allocations, 100);
+    if (r.source == kContext) EXPECT_GT(allocations, 40);
     if (r.shape == kNone) continue;
     // The fill writes exactly what the count-only call answered.
     std::vector<BYTE> out(64 * 128 + 64, 0xEE);

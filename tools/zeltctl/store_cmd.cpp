@@ -281,7 +281,8 @@ int storeSet(const std::vector<std::string>& args) {
     }
   }
   if (printer.empty() || changes.empty())
-    return fail(2, "usage: zeltctl store set PRINTER [--printer-sheet | --watermark N] NAME=VALUE ...");
+    return fail(2, "usage: zeltctl store set PRINTER [--printer-sheet] NAME=VALUE ... (--watermark N NAME=VALUE ... "
+                   "for a watermark list entry)");
   if (watermark >= 0 && printerSheet) return fail(2, "--watermark takes no --printer-sheet: the list is a document one");
   if (watermark >= 0) return storeSetWatermark(printer, watermark, changes);
   Session s;
