@@ -68,6 +68,11 @@ struct QueueFiles {
 // Fills `files` for the printer. Returns true when the section and the
 // shared ini are known.
 bool QueueFilesOf(HANDLE printer, const PRINTER_INFO_2W* info, QueueFiles& files);
+// SetupTsIniState on places already built by QueueFilesOf (which succeeded).
+int TsIniStateOf(const QueueFiles& files);
+// SetupCompareInstallTimes on places already built by QueueFilesOf (which
+// succeeded): *state as there. Returns 1.
+int CompareInstallTimesOf(HANDLE printer, const QueueFiles& files, DWORD* state);
 
 // `value` as decimal text into out[12].
 void DecimalText(DWORD value, WCHAR* out);

@@ -156,13 +156,17 @@ int SetupSetUserWorkPaths(HANDLE printer) {
   return a && b ? 1 : 0;
 }
 
-int SetupTsIniState(HANDLE printer, const PRINTER_INFO_2W* info) {
-  QueueFiles files;
-  if (!QueueFilesOf(printer, info, files)) return 1;
+int setup_detail::TsIniStateOf(const QueueFiles& files) {
   if (!files.userIni[0] || !FileExists(files.userIni)) return 3;
   if (HasKey(files.section, u"TSIniCorrectDone", files.userIni)) return 0;
   if (HasKey(files.section, u"Count", files.userIni)) return 2;
   return 3;
+}
+
+int SetupTsIniState(HANDLE printer, const PRINTER_INFO_2W* info) {
+  QueueFiles files;
+  if (!QueueFilesOf(printer, info, files)) return 1;
+  return TsIniStateOf(files);
 }
 
 int SetupMigrateTsIni(HANDLE printer, const PRINTER_INFO_2W* infoIn) {

@@ -168,10 +168,10 @@ bool UserWorkDue(HANDLE printer, const PRINTER_INFO_2W* info, const QueueFiles& 
       return true;
     if (!files.userIni[0] || ProfGetInt(files.section, u"LocalLowCorrectDone", 0, files.userIni) == 0) return true;
   }
-  const int ts = SetupTsIniState(printer, info);
-  if (ts != 0) return true;
+  // The places built once by the check serve its read-only questions too.
+  if (TsIniStateOf(files) != 0) return true;
   DWORD state = 0;
-  return !SetupCompareInstallTimes(printer, &state, info) || state != 0;
+  return !CompareInstallTimesOf(printer, files, &state) || state != 0;
 }
 
 int UserBranch(HANDLE printer, const QueueFiles& files, const PRINTER_INFO_2W* info, const DRIVER_INFO_3W* driver) {
@@ -341,6 +341,11 @@ int SetupCompareInstallTimes(HANDLE printer, DWORD* state, const PRINTER_INFO_2W
   *state = 0;
   QueueFiles files;
   if (!QueueFilesOf(printer, info, files)) return 0;
+  return CompareInstallTimesOf(printer, files, state);
+}
+
+int setup_detail::CompareInstallTimesOf(HANDLE printer, const QueueFiles& files, DWORD* state) {
+  *state = 0;
   if (!files.userIni[0] || !FileExists(files.userIni)) {
     *state = 1;
     return 1;
