@@ -21,7 +21,7 @@
 #include "page/page_control.h"
 #include "pdev/gr_pdev.h"
 #include "settings/context.h"
-#include "stream/stream_device_pending.h"
+#include "stream/stream_bare_device.h"
 
 namespace {
 

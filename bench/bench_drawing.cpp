@@ -12,7 +12,7 @@
 #include "image/icm.h"
 #include "pdev/gr_pdev.h"
 #include "pdev/later_hooks.h"
-#include "stream/stream_device_pending.h"
+#include "stream/stream_bare_device.h"
 #include "test_root.h"
 #include "zplat/gdi_host.h"
 

@@ -17,7 +17,7 @@
 
 #include "pdev/gr_pdev.h"
 #include "pdev/gr_pool.h"
-#include "stream/stream_device_pending.h"
+#include "stream/stream_bare_device.h"
 #include "text/glyph_cache.h"
 #include "text/glyph_coder.h"
 #include "zplat/freetype_font.h"

@@ -13,7 +13,7 @@
 #include "driver_kit.h"
 #include "page/page_control.h"
 #include "pdev/gr_pdev.h"
-#include "stream/stream_device_pending.h"
+#include "stream/stream_bare_device.h"
 #include "test_root.h"
 #include "zplat/gdi_host.h"
 #include "zplat/spooler_host.h"

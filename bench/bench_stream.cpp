@@ -12,7 +12,7 @@
 
 #include "pdev/gr_pool.h"
 #include "stream/gr_stream.h"
-#include "stream/stream_device_pending.h"
+#include "stream/stream_bare_device.h"
 #include "zplat/host.h"
 
 namespace {

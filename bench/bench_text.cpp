@@ -13,7 +13,7 @@
 
 #include "pdev/gr_pdev.h"
 #include "pdev/later_hooks.h"
-#include "stream/stream_device_pending.h"
+#include "stream/stream_bare_device.h"
 #include "test_root.h"
 #include "zplat/font_host.h"
 #include "zplat/gdi_host.h"

@@ -1,6 +1,6 @@
 // Services of the installation work that the device query and its stored
-// state call, until those land (PENDING.md): the printer-data state values
-// and the batch-governed test.
+// state call: the printer-data state values, the batch-governed test and the
+// print-server connection state.
 #pragma once
 
 #include "settings/context.h"
@@ -18,6 +18,6 @@ int BidiPrinterExFlagPut(HANDLE printer, DWORD value);
 int BidiPrinterExFlagSet(HANDLE printer, DrvContext* ctx);
 // 1 when the printer's section of the per-printer ini holds "BatchInstRst".
 int SetupHasBatchInstRst(DrvContext* ctx);
-// The print-server client's connection state (device/server_state.cpp):
+// The print-server client's connection state (device/server_library.cpp):
 // 1 while the queue is a synchronised client of a print server, else 0.
 int SrvGetConnectionState(DrvContext* ctx);

@@ -19,7 +19,7 @@
 #include "glyph_decoder.h"
 #include "pdev/gr_pdev.h"
 #include "stream/le_bytes.h"
-#include "stream/stream_device_pending.h"
+#include "stream/stream_bare_device.h"
 #include "text/bitmap_text.h"
 #include "text/glyph_cache.h"
 #include "zplat/host.h"

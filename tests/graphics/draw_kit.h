@@ -13,7 +13,7 @@
 #include "pdev/later_hooks.h"
 #include "pdev/gr_pdev.h"
 #include "stream/le_bytes.h"
-#include "stream/stream_device_pending.h"
+#include "stream/stream_bare_device.h"
 #include "stream_kit.h"
 #include "zplat/gdi_host.h"
 

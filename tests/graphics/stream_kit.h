@@ -10,7 +10,7 @@
 #include "pdev/gr_pool.h"
 #include "stream/le_bytes.h"
 #include "stream/gr_stream.h"
-#include "stream/stream_device_pending.h"
+#include "stream/stream_bare_device.h"
 
 namespace zelt::test {
 

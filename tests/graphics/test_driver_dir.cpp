@@ -4,7 +4,7 @@
 #include <string>
 
 #include "pdev/gr_pdev.h"
-#include "stream/stream_device_pending.h"
+#include "stream/stream_bare_device.h"
 #include "test_root.h"
 #include "zplat/spooler_host.h"
 

@@ -3,7 +3,7 @@
 
 #include "pdev/gr_pdev.h"
 #include "pdev/later_hooks.h"
-#include "stream/stream_device_pending.h"
+#include "stream/stream_bare_device.h"
 
 namespace {
 struct Device {

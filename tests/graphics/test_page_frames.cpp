@@ -11,7 +11,7 @@
 #include "page/page_control.h"
 #include "pdev/gr_pdev.h"
 #include "settings/item.h"
-#include "stream/stream_device_pending.h"
+#include "stream/stream_bare_device.h"
 #include "stream_kit.h"
 #include "text/glyph_cache.h"
 

@@ -9,7 +9,7 @@
 #include "page/page_control.h"
 #include "pdev/gr_pdev.h"
 #include "pdev/later_hooks.h"
-#include "stream/stream_device_pending.h"
+#include "stream/stream_bare_device.h"
 #include "test_root.h"
 #include "text/unicode_ansi.h"
 #include "stream_decoder.h"

@@ -5,7 +5,7 @@
 #include "model_context.h"
 #include "pdev/gr_pdev.h"
 #include "settings/item.h"
-#include "stream/stream_device_pending.h"
+#include "stream/stream_bare_device.h"
 
 namespace {
 

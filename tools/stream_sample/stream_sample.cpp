@@ -7,7 +7,7 @@
 #include "stream/gr_stream.h"
 #include "stream/le_bytes.h"
 #include "stream/record_layout.h"
-#include "stream/stream_device_pending.h"
+#include "stream/stream_bare_device.h"
 
 namespace zelt::stream {
 namespace {

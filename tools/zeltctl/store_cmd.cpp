@@ -6,7 +6,7 @@
 // settings through the item store and commits them as OK on a document
 // sheet (the default) or a printer sheet would, then reports each value
 // stored and each write that failed.
-// zeltctl presets list|load|save PRINTER ...: the preset list by hand.
+// zeltctl presets list|load|save|refresh PRINTER ...: the preset list by hand.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -681,7 +681,7 @@ int presetsCommand(const std::vector<std::string>& args) {
   if (args.size() >= 2 && args[1] == "list") return presetsList(args);
   if (args.size() >= 2 && args[1] == "load") return presetsLoad(args);
   if (args.size() >= 2 && args[1] == "save") return presetsSave(args);
-  return fail(2, "usage: zeltctl presets list|load|save PRINTER ...");
+  return fail(2, "usage: zeltctl presets list|load|save|refresh PRINTER ...");
 }
 
 ContextItem* findSettingByName(DrvContext* ctx, const std::string& name) { return findByName(ctx, name); }

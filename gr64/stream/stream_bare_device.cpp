@@ -1,6 +1,6 @@
 // A bare device for the stream's own tests: a zero-filled device record on
 // a pool, without context, whose stream facts a test sets directly.
-#include "stream/stream_device_pending.h"
+#include "stream/stream_bare_device.h"
 
 #include <cstring>
 

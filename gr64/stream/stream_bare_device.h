@@ -1,12 +1,12 @@
-// A stand-in device record for the stream until the device record lands:
-// just the pool, the state flags and the facts the stream reads.
+// A bare device record for the stream's own tests and benchmarks: just the
+// pool, the state flags and the facts the stream reads, with no context.
 #pragma once
 
 #include "stream/gr_stream.h"
 
 struct GrPool;
 
-// A stand-in device on `pool`, allocated from it (NULL when that fails).
+// A bare device on `pool`, allocated from it (NULL when that fails).
 GrPdev* GrPendingDeviceCreate(GrPool* pool);
 // Sets the facts GrPdevStreamFacts answers.
 void GrPendingDeviceSetFacts(GrPdev* pdev, const GrStreamDeviceFacts* facts);
