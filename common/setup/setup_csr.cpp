@@ -185,9 +185,13 @@ bool SettingsFileMask(const WCHAR* ini, const WCHAR* folder, WCHAR* mask) {
 
 namespace {
 
-int FileKnownClean(const WCHAR* file) {
+// 1 when `path` is absent, or present and unchanged since it was found
+// clean; 0 when it cannot be looked at or has changed. `found` says whether
+// it is present.
+int PathKnownClean(const WCHAR* path, bool* found) {
   Fingerprint now;
-  switch (LookAt(file, &now)) {
+  *found = false;
+  switch (LookAt(path, &now)) {
     case Look::kAbsent:
       return 1;
     case Look::kOther:
@@ -195,21 +199,21 @@ int FileKnownClean(const WCHAR* file) {
     case Look::kFound:
       break;
   }
-  return IsKnownClean(file, now) ? 1 : 0;
+  *found = true;
+  return IsKnownClean(path, now) ? 1 : 0;
+}
+
+int FileKnownClean(const WCHAR* file) {
+  bool found = false;
+  return PathKnownClean(file, &found);
 }
 
 int IniKnownClean(const WCHAR* ini) {
   WCHAR folder[kPathUnits], mask[kPathUnits];
-  Fingerprint now;
-  switch (LookAt(ini, &now)) {
-    case Look::kAbsent:
-      return 1;
-    case Look::kOther:
-      return 0;
-    case Look::kFound:
-      break;
-  }
-  if (!IsKnownClean(ini, now)) return 0;
+  bool found = false;
+  const int clean = PathKnownClean(ini, &found);
+  // An absent ini has nothing to strip; a changed one needs a look.
+  if (!clean || !found) return clean;
   Fingerprint folderNow;
   return FolderOf(ini, folder, kPathUnits) && SettingsFileMask(ini, folder, mask) &&
                  FingerprintOf(folder, &folderNow, true) && IsKnownClean(mask, folderNow)

@@ -8,7 +8,7 @@
 #include "kinds/kinds.h"
 #include "dialogs/dialog_proc.h"
 #include "message_boxes.h"
-#include "model_context.h"
+#include "sample_pages.h"
 #include "settings/context.h"
 #include "settings/page_lookup.h"
 #include "test_library.h"
@@ -33,16 +33,11 @@ struct Seen {
   Image image;
 };
 
-class BarArrowPopup : public zelt::test::ModelContextTest {
+class BarArrowPopup : public zelt::test::SamplePagesTest {
  protected:
   void SetUp() override {
-    ModelContextTest::SetUp();
-    ui::reset();
-    zelt::test::failOnUnexpectedMessageBoxes();
-    ctx = buildOnSample("zelt-full.zmd");
-    ASSERT_NE(ctx, nullptr);
-    DlgInitPageOnce(ctx, nullptr);
-    ctx->work->layoutPending = 0;
+    SamplePagesTest::SetUp();
+    if (HasFatalFailure()) return;
     // The colour-balance dialog's brightness bar, as a real scroll bar
     // under the subclass procedure.
     page = CtxFindPage(ctx, 1038);
@@ -66,8 +61,7 @@ class BarArrowPopup : public zelt::test::ModelContextTest {
   }
   void TearDown() override {
     if (page && page->window) DestroyWindow(page->window);
-    ui::reset();
-    ModelContextTest::TearDown();
+    SamplePagesTest::TearDown();
   }
 
   // Presses the bar at x (its client coordinates) and releases it from
@@ -104,7 +98,6 @@ class BarArrowPopup : public zelt::test::ModelContextTest {
   }
 
   static inline BarArrowPopup* self = nullptr;
-  DrvContext* ctx = nullptr;
   PageDef* page = nullptr;
   ControlDef* bar = nullptr;
   Seen seen;

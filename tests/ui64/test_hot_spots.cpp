@@ -7,7 +7,7 @@
 #include "control_kinds.h"
 #include "dialogs/dialog_proc.h"
 #include "message_boxes.h"
-#include "model_context.h"
+#include "sample_pages.h"
 #include "settings/item.h"
 #include "settings/item_states.h"
 #include "settings/lookup_tables.h"
@@ -20,16 +20,11 @@ namespace ui = zplat::ui;
 constexpr WORD kPicture = 2067, kSource = 2007;
 constexpr WORD kItemDefaultSource = 13, kItemLockedSource = 1233, kItemLockTray = 10419;
 
-class HotSpots : public zelt::test::ModelContextTest {
+class HotSpots : public zelt::test::SamplePagesTest {
  protected:
   void SetUp() override {
-    ModelContextTest::SetUp();
-    ui::reset();
-    zelt::test::failOnUnexpectedMessageBoxes();
-    ctx = buildOnSample("zelt-full.zmd");
-    ASSERT_NE(ctx, nullptr);
-    DlgInitPageOnce(ctx, nullptr);
-    ctx->work->layoutPending = 0;
+    SamplePagesTest::SetUp();
+    if (HasFatalFailure()) return;
     page = CtxFindPage(ctx, 1002);
     ASSERT_NE(page, nullptr);
     ctx->currentPage = 1002;  // the page on show
@@ -65,8 +60,7 @@ class HotSpots : public zelt::test::ModelContextTest {
     if (source) source->item = saved.item, source->node = saved.node;
     if (page) page->window = nullptr;
     if (sheet) DestroyWindow(sheet);
-    ui::reset();
-    ModelContextTest::TearDown();
+    SamplePagesTest::TearDown();
   }
   // A click on the picture at (x, y) of the picture's own coordinates.
   void click(int x, int y) {
@@ -90,7 +84,6 @@ class HotSpots : public zelt::test::ModelContextTest {
     return ~uint64_t{0};
   }
 
-  DrvContext* ctx = nullptr;
   PageDef* page = nullptr;
   HWND sheet = nullptr;
   ControlDef* picture = nullptr;

@@ -10,7 +10,7 @@
 #include "dialogs/dialog_change.h"
 #include "dialogs/dialog_proc.h"
 #include "message_boxes.h"
-#include "model_context.h"
+#include "sample_pages.h"
 #include "settings/page_lookup.h"
 #include "settings/pending_calls.h"
 #include "zplat/host.h"
@@ -28,16 +28,11 @@ LRESULT CALLBACK NoTopIndex(HWND h, UINT m, WPARAM w, LPARAM l) {
   return CallWindowProcW(g_listProc, h, m, w, l);
 }
 
-class IconListTooltip : public zelt::test::ModelContextTest {
+class IconListTooltip : public zelt::test::SamplePagesTest {
  protected:
   void SetUp() override {
-    ModelContextTest::SetUp();
-    zplat::ui::reset();
-    zelt::test::failOnUnexpectedMessageBoxes();
-    ctx = buildOnSample("zelt-full.zmd");
-    ASSERT_NE(ctx, nullptr);
-    DlgInitPageOnce(ctx, nullptr);
-    ctx->work->layoutPending = 0;
+    SamplePagesTest::SetUp();
+    if (HasFatalFailure()) return;
     page = CtxFindPage(ctx, 1001);
     ASSERT_NE(page, nullptr);
     list = CtxFindControlByDlgId(ctx, page, kIconList);
@@ -55,8 +50,7 @@ class IconListTooltip : public zelt::test::ModelContextTest {
     if (ctx) DlgUpdateTooltip(ctx, nullptr, page ? page->window : nullptr, 0, 0);
     if (list) list->window = nullptr;
     if (page && page->window) DestroyWindow(page->window), page->window = nullptr;
-    zplat::ui::reset();
-    ModelContextTest::TearDown();
+    SamplePagesTest::TearDown();
   }
   // How often the entry's comment was read for a pointer at (x, y).
   int readsAt(int x, int y) {
@@ -70,7 +64,6 @@ class IconListTooltip : public zelt::test::ModelContextTest {
     return n;
   }
 
-  DrvContext* ctx = nullptr;
   PageDef* page = nullptr;
   ControlDef* list = nullptr;
 };

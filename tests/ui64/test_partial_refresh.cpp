@@ -8,23 +8,18 @@
 #include "dialogs/dialog_change.h"
 #include "dialogs/dialog_proc.h"
 #include "message_boxes.h"
-#include "model_context.h"
+#include "sample_pages.h"
 #include "settings/item.h"
 #include "settings/page_lookup.h"
 #include "zplat/host.h"
 
 namespace {
 
-class PartialRefresh : public zelt::test::ModelContextTest {
+class PartialRefresh : public zelt::test::SamplePagesTest {
  protected:
   void SetUp() override {
-    ModelContextTest::SetUp();
-    zplat::ui::reset();
-    zelt::test::failOnUnexpectedMessageBoxes();
-    ctx = buildOnSample("zelt-full.zmd");
-    ASSERT_NE(ctx, nullptr);
-    DlgInitPageOnce(ctx, nullptr);
-    ctx->work->layoutPending = 0;
+    SamplePagesTest::SetUp();
+    if (HasFatalFailure()) return;
     page = CtxFindPage(ctx, 1001);
     ASSERT_NE(page, nullptr);
     page->window = CreateWindowExW(0, u"#32770", u"", WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
@@ -46,8 +41,7 @@ class PartialRefresh : public zelt::test::ModelContextTest {
   }
   void TearDown() override {
     if (page && page->window) DestroyWindow(page->window);
-    zplat::ui::reset();
-    ModelContextTest::TearDown();
+    SamplePagesTest::TearDown();
   }
   void validateAll() {
     for (int i = 0; i < page->controlCount; ++i) ValidateRect(page->controls[i].window, nullptr);
@@ -62,7 +56,6 @@ class PartialRefresh : public zelt::test::ModelContextTest {
     ASSERT_NE(item, nullptr);
     item->state |= kItemStateChanged;
   }
-  DrvContext* ctx = nullptr;
   PageDef* page = nullptr;
   ControlDef* list = nullptr;
 };
