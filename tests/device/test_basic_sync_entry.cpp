@@ -12,6 +12,7 @@
 #include <string>
 
 #include "../setup/setup_kit.h"
+#include "server_fake_kit.h"
 #include "features/ui_spooler.h"
 #include "settings/ctx_services.h"
 #include "storage/locks.h"
@@ -20,7 +21,7 @@ namespace {
 
 using zelt::test::SetupRoot;
 
-std::filesystem::path ServerHome() { return std::filesystem::path(zplat::rootDir()) / "fakes" / "server"; }
+using zelt::test::ServerHome;
 
 class BasicSyncEntry : public SetupRoot {
  protected:
@@ -29,31 +30,13 @@ class BasicSyncEntry : public SetupRoot {
     ASSERT_NO_FATAL_FAILURE(InstallFullSampleAsAdmin());
     TerminalServer(true);
     // The service's library in the system folder, switched on by its own key.
-    std::ifstream in(ZELT_FAKE_SERVER, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ASSERT_FALSE(bytes.empty());
-    HANDLE h = CreateFileW(u"C:\\Windows\\System32\\NEXCOMSV.dll", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(h, INVALID_HANDLE_VALUE);
-    DWORD written = 0;
-    EXPECT_TRUE(WriteFile(h, bytes.data(), DWORD(bytes.size()), &written, nullptr));
-    CloseHandle(h);
-    const DWORD one = 1;
-    ASSERT_TRUE(PdataWriteMachineValue(u"Software\\TORVA\\Vantro Printer Driver", u"NEXCOM_FLG", &one, 4, REG_DWORD));
+    ASSERT_TRUE(zelt::test::PlaceServerFake(ZELT_FAKE_SERVER, {u"C:\\Windows\\System32\\NEXCOMSV.dll"}, u"NEXCOM_FLG"));
   }
   static void Script(const std::string& text) {
-    std::filesystem::create_directories(ServerHome());
-    std::ofstream(ServerHome() / "script.ini", std::ios::binary) << text;
-    std::error_code ec;
-    std::filesystem::remove(ServerHome() / "calls.log", ec);
+    zelt::test::PlaceServerFile("script.ini", text);
+    zelt::test::ClearServerLog();
   }
-  // The exports called, one name a line.
-  static std::string Calls() {
-    std::ifstream in(ServerHome() / "calls.log", std::ios::binary);
-    std::string line, out;
-    while (std::getline(in, line)) out += line.substr(0, line.find(' ')) + "\n";
-    return out;
-  }
+  static std::string Calls() { return zelt::test::ServerCalls(); }
   static DWORD Marker(HANDLE queue, const char16_t* name) {
     DWORD v = 0, got = 0;
     return PdataReadZeroed(queue, &v, 4, name, &got) ? v : 0xFFFFFFFFu;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../setup/setup_kit.h"
+#include "server_fake_kit.h"
 #include "features/ui_spooler.h"
 #include "storage/locks.h"
 #include "zplat/spooler_host.h"
@@ -29,7 +30,7 @@ constexpr DWORD kFieldCopies = 0x100;
 constexpr DWORD kFieldDuplex = 0x1000;
 constexpr short kDuplexLongEdge = 2;
 
-std::filesystem::path ServerHome() { return std::filesystem::path(zplat::rootDir()) / "fakes" / "server"; }
+using zelt::test::ServerHome;
 
 class ConvertServerDevmode : public SetupRoot {
  protected:
@@ -62,31 +63,15 @@ class ConvertServerDevmode : public SetupRoot {
   static DEVMODEW* Dm(std::vector<BYTE>& bytes) { return reinterpret_cast<DEVMODEW*>(bytes.data()); }
   // The library in the system folder under both names, switched on.
   static bool PlaceFake() {
-    std::ifstream in(ZELT_FAKE_SERVER, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    for (const char16_t* name : {u"C:\\Windows\\System32\\QWBIDISS.dll", u"C:\\Windows\\System32\\NEXCOMSV.dll"}) {
-      HANDLE h = CreateFileW(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-      DWORD written = 0;
-      const bool ok = h != INVALID_HANDLE_VALUE && WriteFile(h, bytes.data(), DWORD(bytes.size()), &written, nullptr);
-      if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
-      if (!ok || bytes.empty()) return false;
-    }
-    const DWORD one = 1;
-    return PdataWriteMachineValue(u"Software\\TORVA\\Vantro Printer Driver", u"QWBIDI_FLG", &one, 4, REG_DWORD);
+    return zelt::test::PlaceServerFake(ZELT_FAKE_SERVER,
+                                       {u"C:\\Windows\\System32\\QWBIDISS.dll", u"C:\\Windows\\System32\\NEXCOMSV.dll"},
+                                       u"QWBIDI_FLG");
   }
   static void Script(const std::string& text) {
-    std::filesystem::create_directories(ServerHome());
-    std::ofstream(ServerHome() / "script.ini", std::ios::binary) << text;
-    std::error_code ec;
-    std::filesystem::remove(ServerHome() / "calls.log", ec);
+    zelt::test::PlaceServerFile("script.ini", text);
+    zelt::test::ClearServerLog();
   }
-  // The exports called, one name a line.
-  static std::string Calls() {
-    std::ifstream in(ServerHome() / "calls.log", std::ios::binary);
-    std::string line, out;
-    while (std::getline(in, line)) out += line.substr(0, line.find(' ')) + "\n";
-    return out;
-  }
+  static std::string Calls() { return zelt::test::ServerCalls(); }
   // The spooler's first CDM_DRIVER_DEFAULT of a queue: the size, then the
   // record into a buffer of that size.
   static std::vector<BYTE> DriverDefault(const char16_t* queue) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../setup/setup_kit.h"
+#include "server_fake_kit.h"
 #include "device/server_copy.h"
 #include "device/server_sync.h"
 #include "settings/ctx_services.h"
@@ -30,7 +31,7 @@ namespace id = zplat::identity;
 constexpr DWORD kInstallFlags = 0x303;  // the printer-initialise event's context
 constexpr WORD kDuplexSelected = 58;  // rdmFuncSelectDuplex, a preset member
 
-std::filesystem::path ServerHome() { return std::filesystem::path(zplat::rootDir()) / "fakes" / "server"; }
+using zelt::test::ServerHome;
 
 class ServerSync : public SetupRoot {
  protected:
@@ -51,17 +52,9 @@ class ServerSync : public SetupRoot {
   }
   // The fake under both names in the system folder, switched on.
   static bool PlaceFake() {
-    std::ifstream in(ZELT_FAKE_SERVER, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    for (const char16_t* name : {u"C:\\Windows\\System32\\QWBIDISS.dll", u"C:\\Windows\\System32\\NEXCOMSV.dll"}) {
-      HANDLE h = CreateFileW(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-      DWORD written = 0;
-      const bool ok = h != INVALID_HANDLE_VALUE && WriteFile(h, bytes.data(), DWORD(bytes.size()), &written, nullptr);
-      if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
-      if (!ok || bytes.empty()) return false;
-    }
-    const DWORD one = 1;
-    return PdataWriteMachineValue(u"Software\\TORVA\\Vantro Printer Driver", u"QWBIDI_FLG", &one, 4, REG_DWORD);
+    return zelt::test::PlaceServerFake(ZELT_FAKE_SERVER,
+                                       {u"C:\\Windows\\System32\\QWBIDISS.dll", u"C:\\Windows\\System32\\NEXCOMSV.dll"},
+                                       u"QWBIDI_FLG");
   }
   HANDLE AdminQueue(const std::u16string& name) {
     AddQueue(name);
@@ -72,31 +65,11 @@ class ServerSync : public SetupRoot {
     handles_.push_back(h);
     return h;
   }
-  static void Script(const std::string& text) {
-    std::filesystem::create_directories(ServerHome());
-    std::ofstream(ServerHome() / "script.ini", std::ios::binary) << text;
-  }
-  static void ServerFile(const std::string& name, const std::string& bytes) {
-    std::filesystem::create_directories(ServerHome());
-    std::ofstream(ServerHome() / name, std::ios::binary) << bytes;
-  }
-  static std::string Log() {
-    std::ifstream in(ServerHome() / "calls.log", std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  static void ClearLog() {
-    std::error_code ec;
-    std::filesystem::remove(ServerHome() / "calls.log", ec);
-  }
-  // The exports called, one name a line.
-  static std::string Calls() {
-    std::stringstream in(Log());
-    std::string line, out;
-    while (std::getline(in, line)) out += line.substr(0, line.find(' ')) + "\n";
-    return out;
-  }
+  static void Script(const std::string& text) { zelt::test::PlaceServerFile("script.ini", text); }
+  static void ServerFile(const std::string& name, const std::string& bytes) { zelt::test::PlaceServerFile(name, bytes); }
+  static std::string Log() { return zelt::test::ServerLog(); }
+  static void ClearLog() { zelt::test::ClearServerLog(); }
+  static std::string Calls() { return zelt::test::ServerCalls(); }
   std::string Narrow(const std::u16string& s) const { return zelt::test::Narrow(s); }
   // A settings file as the server's driver writes it: this queue's
   // settings, duplex selection `duplex`, saved under the server's section into the
