@@ -297,6 +297,15 @@ TEST(PageTable, TheNamedControlsAreOnTheirPages) {
       {4031, {3157, 3158}, 21},
       {1019, {2241, 2423, 2243, 2532, 3058, 3059, 3107, 2245, 2533, 3060, 3108}, 61},
       {4022, {3003, 3006}, 61},
+      // The page preview is a picture wherever it sits: its page picture is
+      // painted first and the previews draw over it.
+      {1001, {2039}, 2},
+      {1002, {2039}, 2},
+      {1003, {2039}, 2},
+      {1004, {2039}, 2},
+      {1005, {2039}, 2},
+      {1022, {2039}, 2},
+      {1023, {2039}, 2},
   };
   for (const Named& n : named)
     for (WORD id : n.ids) {
