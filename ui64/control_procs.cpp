@@ -466,7 +466,18 @@ LRESULT Press(DrvContext* ctx, PageDef* page, ControlDef* c, HWND window, UINT m
     ClientToScreen(window, &screen);
     if (ArrowBlocked(ctx, c, screen)) return 0;
     DlgUpdateTooltip(ctx, nullptr, page->window, 0, 0);
-    CtlDispatchMessage(ctx, page, c, WM_LBUTTONDOWN, wParam, lParam);
+    // The dispatch keeps a bar's presses from its kind; the arrow feedback
+    // is asked for here, straight from the kind's own handler.
+    const ControlKind* kind = CtlFindKind(c->kind);
+    if (kind && kind->message) kind->message(ctx, page, c, WM_LBUTTONDOWN, wParam, lParam);
+    HWND popup = ctx->work->barArrowPopup;
+    const LRESULT tracked = PassOn(c, window, message, wParam, lParam);
+    // The tracking runs a loop of its own: the bar (and with it the page and
+    // the context) may be gone when it returns. The popup goes in any case;
+    // the record is touched only while the bar still stands.
+    if (popup && IsWindow(popup)) DestroyWindow(popup);
+    if (IsWindow(window) && ctx->work->barArrowPopup == popup) ctx->work->barArrowPopup = nullptr;
+    return tracked;
   }
   return PassOn(c, window, message, wParam, lParam);
 }

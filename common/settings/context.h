@@ -367,9 +367,13 @@ struct WorkRecord {
   // The bitmaps of the resource libraries decoded once for this context
   // (features/res_bitmap_cache.h); freed with the libraries.
   struct ResBitmapCache* bitmapCache;
+  // The pressed-arrow popup of a painted bar (ui64/pictures/kind_drawing.cpp):
+  // made by the bar's press and destroyed by the subclass procedure once the
+  // scroll bar's own tracking has returned; NULL otherwise.
+  HWND barArrowPopup;
   // Room for the fields of later parts; a new field takes its bytes from
   // here so that the record keeps its size.
-  BYTE reserved[8056 - 128 - 24 - 8 - 2064 - 8];
+  BYTE reserved[8056 - 128 - 24 - 8 - 2064 - 8 - 8];
 };
 static_assert(sizeof(WorkRecord) == kWorkRecordSize);
 

@@ -523,4 +523,34 @@ TEST_F(SubDialogs, ExtensionAndExistenceChecks) {
   EXPECT_EQ(DlgFileExists(u"C:\\docs\\\u0131\u4e2d.rst"), 1);
 }
 
+// Names a person may type that name no file to save: a wild card '?', a
+// folder (a final '\\') and nothing at all. Each keeps the dialog open and
+// writes nothing; a name through ".." is the file it names.
+TEST_F(SubDialogs, NamesThatNameNoFileWriteNothing) {
+  auto files = [] {
+    WIN32_FIND_DATAW found{};
+    HANDLE any = FindFirstFileW(u"C:\\docs\\*", &found);
+    int n = 0;
+    if (any != INVALID_HANDLE_VALUE) {
+      do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) ++n;
+      } while (FindNextFileW(any, &found));
+      FindClose(any);
+    }
+    return n;
+  };
+  const int before = files();
+  zelt::test::ScriptedMessageBoxes boxes(std::vector<int>{});  // none is shown
+  ui::queueFileDialog({ui::fileName(u"C:\\docs\\what?.rst"), ui::filePress(IDOK),
+                       ui::fileName(u"C:\\docs\\"), ui::filePress(IDOK),
+                       ui::fileName(u""), ui::filePress(IDOK), ui::filePress(IDCANCEL)});
+  EXPECT_EQ(DlgRunSubDialog(ctx, 4, 4009, nullptr), 0);
+  EXPECT_EQ(ctx->work->fileAction, 0);
+  EXPECT_EQ(files(), before);
+  // Through "..": the file the path names.
+  ui::queueFileDialog({ui::fileName(u"C:\\docs\\..\\docs\\dotted.rst"), ui::filePress(IDOK)});
+  EXPECT_EQ(DlgRunSubDialog(ctx, 4, 4009, nullptr), IDOK);
+  EXPECT_TRUE(exists(u"C:\\docs\\dotted.rst"));
+}
+
 }  // namespace

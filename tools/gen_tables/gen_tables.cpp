@@ -643,15 +643,18 @@ void EmitNameTables(const std::string& path, const std::vector<Item>& items, con
       if (s.kind == kind) symbols.push_back({s.itemId, numbers.at(s.name), s.name});
 
   // Value names: one per offered entry of an item's first run, named by the
-  // item and the stored value; the flag items 724-742 get OFF and ON.
+  // item and the stored value (an item without a name, a dialog control's
+  // working value, by its symbol without "ZLD_"); the flag items 724-742 get
+  // OFF and ON.
   std::vector<ValueNameRow> values;
   std::vector<ValueNameRow> bitNames;
   for (const Item& it : items) {
-    if (!it.list.empty() && !it.name.empty()) {
+    const std::string valueStem = !it.name.empty() ? Upper(it.name) : it.symbol.size() > 4 ? Upper(it.symbol.substr(4)) : "";
+    if (!it.list.empty() && !valueStem.empty()) {
       for (auto& e : lists.at(it.list).portrait) {
         if (e.valueId == 0xFFFF) continue;
         std::string v = e.stored < 0 ? "M" + std::to_string(-e.stored) : std::to_string(e.stored);
-        values.push_back({it.id, it.symbolNumber, e.valueId, 1, Upper(it.name) + "_" + v, e.stored});
+        values.push_back({it.id, it.symbolNumber, e.valueId, 1, valueStem + "_" + v, e.stored});
       }
     }
     if (it.id >= 724 && it.id <= 742) {

@@ -151,11 +151,16 @@ const CommandHelp kCommands[] = {
      "Shows what a queue stores outside its DEVMODE, each setting marked with its store.",
      "  PRINTER        the queue's name\n",
      "zeltctl store show \"ZELT Sample\""},
-    {"store set", "change settings and commit them as OK", "PRINTER [--printer-sheet] NAME=VALUE ...",
-     "Changes settings and commits them as OK on a document sheet (or a printer sheet) would.",
+    {"store set", "change settings and commit them as OK", "PRINTER [--printer-sheet | --watermark N] NAME=VALUE ...",
+     "Changes settings and commits them as OK on a document sheet (or a printer sheet) would; with --watermark, "
+     "saves entry N of the watermark list with the watermark settings given.",
      "  PRINTER          the queue's name\n"
      "  --printer-sheet  commit printer settings (printer data; needs an administrator:\n"
      "                   zeltctl machine set isAdmin=1); without it, document settings (per-printer ini)\n"
+     "  --watermark N    change entry N of the watermark list (an existing one, or the next new one,\n"
+     "                   0 to 255) and save it whole; takes the watermark's own settings only\n"
+     "                   (wdmWmChar, wdmWmFontPoint, rdmWmKind, ...). A sheet or job shows it with\n"
+     "                   --set rdmFuncSelectWaterMark=1 --set rdmWmKind=1 --set rdmWmID=N\n"
      ZELTCTL_CHANGE_RULE
      "                 It takes the settings store show lists: [document] ones without --printer-sheet,\n"
      "                 [printer] ones with it.\n",
@@ -241,7 +246,7 @@ const CommandHelp kCommands[] = {
      "  --as USER      the per-user files of USER\n",
      "zeltctl state \"ZELT Sample\" --as alice"},
     {"sheet", "open a property sheet and run user actions on it",
-     "PRINTER [--device] [--no-ui] [--devmode FILE] [-o FILE] ACTION...",
+     "PRINTER [--device] [--no-ui] [--devmode FILE] [--set NAME=VALUE]... [-o FILE] ACTION...",
      "Opens the document sheet as an application does (DocumentPropertiesW with DM_PROMPT), or the device sheet "
      "(--device), and runs the actions in order as a user would; message boxes and conflict prompts are answered "
      "by the `answer` actions in order or take their default button. After each action it prints the settings "
@@ -250,6 +255,10 @@ const CommandHelp kCommands[] = {
      "  --device       the device sheet (PrinterProperties) in place of the document sheet\n"
      "  --no-ui        the document request without a sheet (no actions)\n"
      "  --devmode FILE the application's DEVMODE (pdmIn)\n"
+     "  --set NAME=VALUE a setting written into that DEVMODE (the queue's settings without\n"
+     "                 --devmode), named as store set takes it (repeatable; --set\n"
+     "                 rdmFuncSelectWaterMark=1 --set rdmWmKind=1 --set rdmWmID=0 opens with\n"
+     "                 watermark entry 0 on)\n"
      "  -o FILE        write the output DEVMODE whole when the driver wrote it\n"
      "  ACTION         list | page ID | click ID | choose ID TEXT | type ID TEXT | key ID KEY |\n"
      "                 answer ok|cancel|yes|no | wait MS | apply | render ID[:CONTROL] FILE.png|FILE.svg | ok | cancel\n"

@@ -104,8 +104,8 @@ int readScript(const std::string& file, const std::string& testPage, const TextP
   return 0;
 }
 
-// The queue's settings with the DEVMODE file merged and each --set written,
-// as the job's DEVMODE.
+}  // namespace
+
 int settingsDevmode(const std::string& name, const std::string& devmodeFile, const std::vector<std::string>& sets,
                     std::vector<BYTE>* record) {
   Session s;
@@ -124,6 +124,8 @@ int settingsDevmode(const std::string& name, const std::string& devmodeFile, con
   record->assign(s.ctx->devmode->bytes, s.ctx->devmode->bytes + kDmDevmodeSize);
   return 0;
 }
+
+namespace {
 
 // One call's answer as the hook gave it.
 std::string answer(BOOL v) { return v == TRUE ? "TRUE" : v == FALSE ? "FALSE" : std::to_string(v); }

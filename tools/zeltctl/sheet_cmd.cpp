@@ -1,5 +1,5 @@
-// zeltctl sheet PRINTER [--device] [--no-ui] [--devmode FILE] [-o FILE]
-// ACTION...: opens the document sheet as an application does
+// zeltctl sheet PRINTER [--device] [--no-ui] [--devmode FILE]
+// [--set NAME=VALUE]... [-o FILE] ACTION...: opens the document sheet as an application does
 // (DocumentPropertiesW with DM_IN_BUFFER | DM_OUT_BUFFER | DM_PROMPT), or
 // the device sheet through the driver's PrinterProperties, and runs the
 // actions in order as user input and host steps of the window system.
@@ -626,11 +626,14 @@ int parseActions(const std::vector<std::string>& a, std::vector<ui::Action>& scr
 int sheetCommand(const std::vector<std::string>& args) {
   std::string name, devmodeFile, outFile;
   bool device = false, noUi = false;
-  std::vector<std::string> actions;
+  std::vector<std::string> actions, sets;
   size_t i = 1;
   for (; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == "--device") {
+    if (a == "--set") {
+      if (i + 1 >= args.size()) return fail(2, "--set needs NAME=VALUE");
+      sets.push_back(args[++i]);
+    } else if (a == "--device") {
       device = true;
     } else if (a == "--no-ui") {
       noUi = true;
@@ -647,8 +650,8 @@ int sheetCommand(const std::vector<std::string>& args) {
   }
   if (name.empty()) return fail(2, "sheet needs a printer name");
   actions.assign(args.begin() + long(i), args.end());
-  if (device && (noUi || !devmodeFile.empty() || !outFile.empty()))
-    return fail(2, "--device takes no --no-ui, --devmode or -o: the device sheet has no DEVMODE of its own");
+  if (device && (noUi || !devmodeFile.empty() || !outFile.empty() || !sets.empty()))
+    return fail(2, "--device takes no --no-ui, --devmode, --set or -o: the device sheet has no DEVMODE of its own");
   if (noUi && !actions.empty()) return fail(2, "--no-ui opens no sheet, so it takes no actions");
   std::vector<ui::Action> parsed;
   if (int r = parseActions(actions, parsed, device)) return r;
@@ -667,7 +670,13 @@ int sheetCommand(const std::vector<std::string>& args) {
   std::string why;
   if (!outFile.empty() && !acceptOutputPath(outFile, &why)) return fail(1, why);
   std::vector<BYTE> in;
-  if (!devmodeFile.empty() && !readDevmodeFile(devmodeFile, in, &why)) return fail(1, why);
+  if (!sets.empty()) {
+    // The sheet opens on the application's DEVMODE with each --set written
+    // into it, as print hands its job over.
+    if (int r = settingsDevmode(name, devmodeFile, sets, &in)) return r;
+  } else if (!devmodeFile.empty() && !readDevmodeFile(devmodeFile, in, &why)) {
+    return fail(1, why);
+  }
 
   Session s;
   if (int r = openContext(name, s)) return r;

@@ -69,6 +69,7 @@ constexpr WORD kLockInfo = 10386;
 constexpr WORD kUserCodeItems[] = {10001, 10002, 10003, 10273};  // ServerLogCode, LogCodeUse, LogCode, DllLogCode
 constexpr WORD kCustomMediaMax = 1536, kCustomMediaCount = 1537;
 constexpr WORD kPresetNameItem = 945, kPresetCommentItem = 946;
+constexpr WORD kItemWatermarkEntry = 118;  // rdmWmID: the entry a watermark save names
 
 // The setting a person names: its item name or its ZLD_ symbol.
 ContextItem* findByName(DrvContext* ctx, const std::string& name) {
@@ -186,6 +187,8 @@ ContextItem* storedAs(DrvContext* ctx, ContextItem* item) {
 // class (2), a document sheet the document classes (1 and 3); only items
 // with a store and a key name are stored at all.
 const char* notStoredWhy(const ContextItem* item, bool printerSheet) {
+  if ((item->state & kItemStateWatermark) && item->id != kItemWatermarkEntry)
+    return "is a watermark setting, kept in an entry of the watermark list (store set --watermark N)";
   if (item->storageKind == kStoreNone || !item->key || !item->key[0])
     return "is kept in no store (store set takes the settings store show lists)";
   const unsigned section = ItemSection(item);
@@ -215,14 +218,60 @@ int openAdmin(const std::string& name, Session& s) {
   return 0;
 }
 
+// store set PRINTER --watermark N NAME=VALUE ...: the watermark items
+// live in no store of their own but in the entries of the watermark list
+// ("Stamp<N>" sections of the per-printer ini). Entry N (an existing one, or
+// the next new one) is loaded, changed and saved whole, as the watermark
+// dialog saves it; the count follows the section.
+int storeSetWatermark(const std::string& printer, int entry,
+                      const std::vector<std::pair<std::string, std::string>>& changes) {
+  Session s;
+  if (int r = openContext(printer, s, 0x0200)) return r;
+  DrvContext* ctx = s.ctx;
+  const int count = UlistGetWatermarkCount(ctx);
+  if (entry > count)
+    return fail(1, "watermark " + std::to_string(entry) + " would leave a gap: the list of " + printer + " holds " +
+                       std::to_string(count) + " entr" + (count == 1 ? "y" : "ies") + " (give an entry 0 to " +
+                       std::to_string(count) + "); nothing stored");
+  if (entry < count) UlistLoadWatermarkByIndex(ctx, entry);
+  std::vector<ContextItem*> items;
+  for (const auto& [name, value] : changes) {
+    ContextItem* item = findByName(ctx, name);
+    if (!item) return fail(1, "no setting named '" + name + "'; nothing stored");
+    if (!(item->state & kItemStateWatermark))
+      return fail(1, name + " is kept in no watermark entry (store set --watermark takes the watermark's own "
+                            "settings); nothing stored");
+    if (item->id == kItemWatermarkEntry)
+      return fail(1, name + " is the entry's own number, given by --watermark; nothing stored");
+    std::string why = writeSetting(ctx, item, name, value);
+    if (!why.empty()) return fail(1, why + "; nothing stored");
+    items.push_back(item);
+  }
+  SfileCreateSharedDataDirCtx(ctx);
+  UlistSaveWatermarkByIndex(ctx, entry);
+  // The save answers nothing: the count shows whether the entry is there.
+  if (UlistGetWatermarkCount(ctx) <= entry)
+    return fail(1, "watermark " + std::to_string(entry) + " of " + printer + " could not be stored");
+  for (ContextItem* item : items)
+    std::printf("stored: watermark %d: %s = %s\n", entry, itemName(ctx, item).c_str(), itemValueText(ctx, item).c_str());
+  return 0;
+}
+
 int storeSet(const std::vector<std::string>& args) {
   std::string printer;
   bool printerSheet = false;
+  int watermark = -1;
   std::vector<std::pair<std::string, std::string>> changes;
   for (size_t i = 2; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "--printer-sheet") {
       printerSheet = true;
+    } else if (a == "--watermark") {
+      long long n = -1;
+      if (i + 1 >= args.size() || !parseNumber(args[i + 1], n) || n < 0 || n >= kWatermarkMaxCount)
+        return fail(2, "--watermark needs an entry number, 0 to " + std::to_string(kWatermarkMaxCount - 1));
+      watermark = static_cast<int>(n);
+      ++i;
     } else if (printer.empty() && a.rfind("-", 0) != 0 && a.find('=') == std::string::npos) {
       printer = a;
     } else if (!printer.empty() && a.find('=') != std::string::npos && a.find('=') > 0) {
@@ -232,7 +281,10 @@ int storeSet(const std::vector<std::string>& args) {
     }
   }
   if (printer.empty() || changes.empty())
-    return fail(2, "usage: zeltctl store set PRINTER [--printer-sheet] NAME=VALUE ...");
+    return fail(2, "usage: zeltctl store set PRINTER [--printer-sheet] NAME=VALUE ... (--watermark N NAME=VALUE ... "
+                   "for a watermark list entry)");
+  if (watermark >= 0 && printerSheet) return fail(2, "--watermark takes no --printer-sheet: the list is a document one");
+  if (watermark >= 0) return storeSetWatermark(printer, watermark, changes);
   Session s;
   if (int r = printerSheet ? openAdmin(printer, s) : openContext(printer, s, 0x0200)) return r;
   DrvContext* ctx = s.ctx;

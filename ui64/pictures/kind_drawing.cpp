@@ -17,6 +17,7 @@
 #include "settings/item.h"
 #include "settings/item_states.h"
 #include "settings/lookup_tables.h"
+#include "settings/page_lookup.h"
 #include "settings/res_strings.h"
 
 namespace {
@@ -194,6 +195,44 @@ LRESULT paintBar(DrvContext* ctx, PageDef* page, ControlDef* control, HDC dc, co
     }
   }
   return 1;
+}
+
+// The pressed arrow's feedback: a popup over the arrow under the press
+// (bar-relative x `at`), painted as a pressed face with its minus, and its
+// plus where the arrow raises the value. A press between the arrows makes
+// none. The subclass procedure destroys the popup once the scroll bar's own
+// tracking has returned.
+void arrowPopup(DrvContext* ctx, PageDef* page, ControlDef* control, int at) {
+  if (!control->window) return;
+  WorkRecord* w = ctx->work;
+  // A popup an interrupted press left behind goes before a new one is made.
+  if (w->barArrowPopup) {
+    if (IsWindow(w->barArrowPopup)) DestroyWindow(w->barArrowPopup);
+    w->barArrowPopup = nullptr;
+  }
+  RECT client{};
+  GetClientRect(control->window, &client);
+  const int width = widthOf(client), height = heightOf(client);
+  const int cx = GetSystemMetrics(SM_CXHSCROLL);
+  const bool left = at < cx;
+  if (!left && at < width - cx) return;
+  PageDef* current = CtxFindPage(ctx, ctx->currentPage);
+  HWND owner = current && current->window ? current->window : page ? page->window : nullptr;
+  POINT origin{left ? 0 : width - cx, 0};
+  ClientToScreen(control->window, &origin);
+  HWND popup = CreateWindowExW(0, u"STATIC", u"", WS_POPUP, origin.x, origin.y, cx, height, owner, nullptr, nullptr,
+                               nullptr);
+  if (!popup) return;
+  w->barArrowPopup = popup;
+  ShowWindow(popup, SW_SHOWNOACTIVATE);
+  if (HDC dc = GetDC(popup)) {
+    const RECT face{0, 0, cx, height};
+    DlgDrawButtonFace(ctx, page, control, nullptr, dc, &face, 2, 1, 0);
+    // The right arrow raises the value, the left one on a reversed bar.
+    arrowSign(dc, face, left == reversedBar(ctx, control));
+    ReleaseDC(popup, dc);
+  }
+  ValidateRect(popup, nullptr);
 }
 
 // The pictures of a push button's feature: each value the rules do not
@@ -379,6 +418,10 @@ LRESULT CtlBarRangeMessage(DrvContext* ctx, PageDef* page, ControlDef* control, 
   if (!control || !ctx || !ctx->work) return 0;
   if (message == WM_PAINT)
     return paintBar(ctx, page, control, reinterpret_cast<HDC>(wParam), reinterpret_cast<const RECT*>(lParam));
+  if (message == WM_LBUTTONDOWN) {
+    arrowPopup(ctx, page, control, GET_X_LPARAM(lParam));
+    return 0;
+  }
   if (message == WM_CTLCOLORSCROLLBAR) {
     // A bar with a track bitmap paints its own track: no brush under it.
     const auto* bar = static_cast<const KindDataBar*>(CtlGetKindData(control, 3));

@@ -1,0 +1,159 @@
+// Turning a watermark on with zeltctl: the watermark's own settings are
+// kept per entry of the watermark list (store set --watermark N), whether a
+// document shows one is its DEVMODE's choice (sheet --set). The plain store
+// set refuses them and says where they go; bad entries change nothing. The
+// printer picture rendered to PNG shows its drawing (checked by pixels).
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "zeltctl_run.h"
+#include "zplat/host.h"
+
+namespace {
+
+using zelt::test::fileText;
+using zelt::test::run;
+
+const std::string kFull = std::string(ZELT_MODELS_DIR) + "/zelt-full.zmd";
+
+// An RGB PNG as zeltctl writes it (stored deflate blocks, no row filter),
+// read back into 0xRRGGBB pixels; empty when it is not one.
+struct Png {
+  uint32_t width = 0, height = 0;
+  std::vector<uint32_t> pixels;
+  uint32_t at(uint32_t x, uint32_t y) const { return pixels[size_t(y) * width + x]; }
+  size_t count(uint32_t colour) const {
+    size_t n = 0;
+    for (uint32_t p : pixels) n += p == colour;
+    return n;
+  }
+};
+Png readPng(const std::string& png) {
+  Png out;
+  const auto* p = reinterpret_cast<const uint8_t*>(png.data());
+  auto be32 = [](const uint8_t* q) { return uint32_t(q[0]) << 24 | uint32_t(q[1]) << 16 | uint32_t(q[2]) << 8 | q[3]; };
+  if (png.size() < 33 || png.compare(1, 3, "PNG") != 0 || p[25] != 2) return out;
+  std::string raw;
+  for (size_t at = 8; at + 12 <= png.size();) {
+    const uint32_t n = be32(p + at);
+    if (png.compare(at + 4, 4, "IDAT") == 0) raw += png.substr(at + 8, n);
+    at += 12 + size_t(n);
+  }
+  std::string rows;
+  for (size_t at = 2; at + 5 <= raw.size();) {
+    const size_t n = size_t(uint8_t(raw[at + 1])) | size_t(uint8_t(raw[at + 2])) << 8;
+    rows += raw.substr(at + 5, n);
+    const bool last = raw[at] & 1;
+    at += 5 + n;
+    if (last) break;
+  }
+  const uint32_t w = be32(p + 16), h = be32(p + 20);
+  if (rows.size() != (size_t(w) * 3 + 1) * h) return out;
+  out.width = w, out.height = h;
+  for (uint32_t y = 0; y < h; ++y)
+    for (uint32_t x = 0; x < w; ++x) {
+      const auto* px = reinterpret_cast<const uint8_t*>(&rows[y * (size_t(w) * 3 + 1) + 1 + size_t(x) * 3]);
+      out.pixels.push_back(uint32_t(px[0]) << 16 | uint32_t(px[1]) << 8 | px[2]);
+    }
+  return out;
+}
+
+// The fill colour of sample bitmap `id` (the resource compiler's seed).
+uint32_t sampleFill(uint32_t id) {
+  return (0x30 + id * 53 % 0xA0) << 16 | (0x50 + id * 29 % 0x90) << 8 | (0x60 + id * 17 % 0x90);
+}
+
+class ZeltctlWatermark : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(run("printer add Full --model " + kFull).code, 0); }
+  // The per-printer ini, where the list lives.
+  static std::string ini() { return fileText(zplat::rootDir() + "/fs/C/_zelt/TV76D170.ini"); }
+  // "NAME VALUE" of `names` in a DEVMODE file, as devmode show prints them.
+  static std::string shown(const std::string& file, const std::string& names) {
+    return run("devmode show " + file + " " + names).out;
+  }
+};
+
+TEST_F(ZeltctlWatermark, AnEntryIsSavedWholeAndChangedInPlace) {
+  auto r = run("store set Full --watermark 0 wdmWmChar=CONFIDENTIAL wdmWmFontPoint=36 wdmWmAngle=45 rdmWmKind=1");
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find("stored: watermark 0: wdmWmChar = \"CONFIDENTIAL\""), std::string::npos) << r.out;
+  std::string text = ini();
+  EXPECT_NE(text.find("[Stamp0us]"), std::string::npos) << text;
+  EXPECT_NE(text.find("wdmWmChar=CONFIDENTIAL"), std::string::npos) << text;
+  EXPECT_NE(text.find("StampCount=1"), std::string::npos) << text;
+  EXPECT_NE(run("store show Full").out.find("watermarks: 1"), std::string::npos);
+  // A second change of the entry keeps what it did not name; the next entry
+  // is new.
+  ASSERT_EQ(run("store set Full --watermark 0 wdmWmAngle=30").code, 0);
+  ASSERT_EQ(run("store set Full --watermark 1 wdmWmChar=DRAFT rdmWmKind=1").code, 0);
+  text = ini();
+  EXPECT_NE(text.find("wdmWmChar=CONFIDENTIAL"), std::string::npos) << text;
+  EXPECT_NE(text.find("wdmWmAngle=30"), std::string::npos) << text;
+  EXPECT_NE(text.find("[Stamp1us]"), std::string::npos) << text;
+  EXPECT_NE(text.find("StampCount=2"), std::string::npos) << text;
+}
+
+TEST_F(ZeltctlWatermark, RefusalsSayWhyAndStoreNothing) {
+  const zelt::test::Case cases[] = {
+      {"store set Full wdmWmChar=X", 1, "store set --watermark N"},
+      {"store set Full --watermark 1 wdmWmChar=X", 1, "would leave a gap"},
+      {"store set Full --watermark 0 dmCopies=2", 1, "kept in no watermark entry"},
+      {"store set Full --watermark 0 rdmWmID=3", 1, "the entry's own number"},
+      {"store set Full --watermark 0 wdmWmFontPoint=70000", 1, "outside"},
+      {"store set Full --watermark 0 wdmWmChar=" + std::string(40, 'W'), 1, "too long"},
+      {"store set Full --watermark 256 wdmWmChar=X", 2, "0 to 255"},
+      {"store set Full --watermark -1 wdmWmChar=X", 2, "0 to 255"},
+      {"store set Full --watermark wdmWmChar=X", 2, "entry number"},
+      {"store set Full --watermark 0 --printer-sheet wdmWmChar=X", 2, "--printer-sheet"},
+  };
+  for (const auto& c : cases) {
+    auto r = run(c.args);
+    EXPECT_EQ(r.code, c.code) << c.args << "\n" << r.out;
+    EXPECT_NE(r.out.find(c.output), std::string::npos) << c.args << "\n" << r.out;
+  }
+  EXPECT_EQ(ini().find("Stamp"), std::string::npos) << "nothing stored";
+}
+
+TEST_F(ZeltctlWatermark, TheSheetKeepsAWatermarkItsListHoldsAndDropsOneItDoesNot) {
+  const std::string dir = zplat::rootDir();
+  const std::string on = " --set rdmFuncSelectWaterMark=1 --set rdmWmKind=1 --set rdmWmID=0 -o ";
+  // No entry yet: opening the sheet turns the watermark off.
+  auto r = run("sheet Full" + on + dir + "/none.dm ok");
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(shown(dir + "/none.dm", "rdmFuncSelectWaterMark").find("rdmFuncSelectWaterMark                   0"),
+            std::string::npos);
+  ASSERT_EQ(run("store set Full --watermark 0 wdmWmChar=CONFIDENTIAL rdmWmKind=1").code, 0);
+  r = run("sheet Full" + on + dir + "/on.dm ok");
+  ASSERT_EQ(r.code, 0) << r.out;
+  const std::string fields = shown(dir + "/on.dm", "rdmFuncSelectWaterMark rdmWmID");
+  EXPECT_NE(fields.find("rdmFuncSelectWaterMark                   1"), std::string::npos) << fields;
+  EXPECT_NE(fields.find("rdmWmID                                  0"), std::string::npos) << fields;
+  // --set is the DEVMODE's: the device sheet has none, and a name must be a
+  // setting.
+  r = run("sheet Full --device --set rdmFuncSelectWaterMark=1 ok");
+  EXPECT_EQ(r.code, 2) << r.out;
+  r = run("sheet Full --set nothing=1 ok");
+  EXPECT_EQ(r.code, 2) << r.out;
+  r = run("sheet Full --set");
+  EXPECT_EQ(r.code, 2) << r.out;
+}
+
+TEST_F(ZeltctlWatermark, ThePrinterPictureShowsItsDrawing) {
+  const std::string dir = zplat::rootDir();
+  auto r = run("sheet Full page 1002 render 1002:2067 " + dir + "/printer.png cancel");
+  ASSERT_EQ(r.code, 0) << r.out;
+  const Png printer = readPng(fileText(dir + "/printer.png"));
+  ASSERT_GT(printer.width, 0u) << r.out;
+  // The printer's drawing (picture 6001, 108 pixels wide: a frame, its
+  // fill, a white centre) at the control's left; before the control showed
+  // a setting it stayed an empty frame.
+  EXPECT_GT(printer.count(sampleFill(6001)), size_t{40} * printer.height);
+  EXPECT_EQ(printer.at(50, printer.height / 4), sampleFill(6001));
+  EXPECT_GT(printer.count(0xFFFFFF), 0u) << "the drawing's white centre";
+}
+
+}  // namespace
