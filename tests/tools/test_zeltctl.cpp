@@ -706,8 +706,12 @@ Stored storedFiles(const char* only = nullptr) {
     const std::filesystem::path dir = std::filesystem::path(zplat::rootDir()) / top;
     if (!std::filesystem::exists(dir)) continue;
     for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
-      if (e.is_regular_file())
-        files[e.path().string()] = std::hash<std::string>{}(zelt::test::fileText(e.path().string()));
+      if (e.is_regular_file()) {
+        // Read whole at once: the emulated disk holds fonts of megabytes.
+        std::string bytes(static_cast<size_t>(e.file_size()), '\0');
+        std::ifstream(e.path(), std::ios::binary).read(bytes.data(), std::streamsize(bytes.size()));
+        files[e.path().string()] = std::hash<std::string>{}(bytes);
+      }
   }
   return files;
 }
