@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 
 #include "zeltctl_run.h"
@@ -684,12 +685,88 @@ TEST(Zeltctl, AQueuesLifeThroughTheSpooler) {
       {"printer rename Life Later", 0, "renamed printer Life to Later"},
       {"printer rename Life Again", 1, ""},
       {"state Later", 0, "printer    ZELTPrinterName        Life"},
+      {"sheet Later --device cancel", 0, "result: FALSE (nothing stored)"},
+      {"state Later", 0, "printer    ZELTPrinterName        Later"},
       {"user check Later --as", 2, "--as needs USER or USER:admin"},
       {"printer delete Later", 0, "deleted printer Later"},
       {"state Later", 1, "no printer named Later"},
       {"printer install Missing", 1, "no printer named Missing"},
   };
   zelt::test::expectCases(cases);
+}
+
+// The root's stored files (the emulated disk, the spooler's records and the
+// registry, or only the folder `only` of them), each path with a hash of
+// its bytes, without the lock files that any open leaves.
+using Stored = std::map<std::string, size_t>;
+Stored storedFiles(const char* only = nullptr) {
+  Stored files;
+  for (const char* top : {"fs", "spool", "registry"}) {
+    if (only && std::string(only) != top) continue;
+    const std::filesystem::path dir = std::filesystem::path(zplat::rootDir()) / top;
+    if (!std::filesystem::exists(dir)) continue;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
+      if (e.is_regular_file()) {
+        // Read whole at once: the emulated disk holds fonts of megabytes.
+        std::string bytes(static_cast<size_t>(e.file_size()), '\0');
+        std::ifstream(e.path(), std::ios::binary).read(bytes.data(), std::streamsize(bytes.size()));
+        files[e.path().string()] = std::hash<std::string>{}(bytes);
+      }
+  }
+  return files;
+}
+
+// The paths that differ between two listings, for the failure message.
+std::string changedFiles(const Stored& a, const Stored& b) {
+  std::string out;
+  for (const auto& [path, hash] : a)
+    if (!b.count(path) || b.at(path) != hash) out += path + "\n";
+  for (const auto& [path, hash] : b)
+    if (!a.count(path)) out += path + "\n";
+  return out;
+}
+
+// The device sheet opens the queue as the printer folder does: with full
+// access for a user who may administer it, so the driver records a rename
+// it notices, once; for any other user on a default handle, recording
+// nothing and noticing the rename again at the next open.
+TEST(Zeltctl, TheDeviceSheetRecordsARenameOnlyForAnAdministrator) {
+  ASSERT_EQ(run("machine set isAdmin=1").code, 0);
+  ASSERT_EQ(run("printer install Before --model " + std::string(ZELT_MODELS_DIR) + "/zelt-full.zmd").code, 0);
+  ASSERT_EQ(run("printer rename Before After").code, 0);
+  const Case first[] = {
+      {"state After", 0, "printer    ZELTPrinterName        Before"},
+      {"sheet After --device cancel", 0, "result: FALSE (nothing stored)"},
+      {"state After", 0, "printer    ZELTPrinterName        After"},
+  };
+  expectCases(first);
+  // Handled once: a second open finds the rename recorded and writes nothing.
+  Stored before = storedFiles();
+  ASSERT_EQ(run("sheet After --device cancel").code, 0);
+  EXPECT_EQ(changedFiles(before, storedFiles()), "");
+
+  ASSERT_EQ(run("printer rename After Third").code, 0);
+  ASSERT_EQ(run("machine set isAdmin=0").code, 0);
+  // A rename is recorded in printer data. The user's own settings land in
+  // the per-printer ini at the first open, as on any queue, and not again.
+  const Stored data = storedFiles("spool");
+  for (int open = 0; open < 2; ++open) {
+    before = storedFiles();
+    const Outcome r = run("sheet Third --device cancel");
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_NE(r.out.find("result: FALSE (nothing stored)"), std::string::npos) << r.out;
+    EXPECT_EQ(changedFiles(data, storedFiles("spool")), "") << "open " << open;
+    if (open) {
+      EXPECT_EQ(changedFiles(before, storedFiles()), "");
+    }
+  }
+  const Outcome state = run("state Third");
+  EXPECT_NE(state.out.find("printer    ZELTPrinterName        After\n"), std::string::npos) << state.out;
+
+  // The administrator's next open records it.
+  ASSERT_EQ(run("machine set isAdmin=1").code, 0);
+  ASSERT_EQ(run("sheet Third --device cancel").code, 0);
+  EXPECT_NE(run("state Third").out.find("printer    ZELTPrinterName        Third\n"), std::string::npos);
 }
 
 }  // namespace

@@ -91,7 +91,16 @@ TEST_F(ZeltctlSheet, TheDeviceSheetsOkKeepsWhatTheStoreShows) {
   EXPECT_NE(sheet.out.find("result: TRUE"), std::string::npos) << sheet.out;
   auto after = run("store show Hiding");
   ASSERT_EQ(after.code, 0) << after.out;
-  EXPECT_EQ(after.out, before.out);
+  // An administrator's OK stores the queue's settings whole, so values that
+  // were defaults before may now be listed too; none that was shown moves.
+  size_t line = 0;
+  while (line < before.out.size()) {
+    const size_t end = before.out.find('\n', line);
+    const std::string text = before.out.substr(line, end == std::string::npos ? std::string::npos : end - line + 1);
+    EXPECT_NE(after.out.find(text), std::string::npos) << text;
+    if (end == std::string::npos) break;
+    line = end + 1;
+  }
 }
 
 // Pixels from dialog units by the window system's fixed base (6 across and

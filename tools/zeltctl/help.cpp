@@ -252,7 +252,11 @@ const CommandHelp kCommands[] = {
      "by the `answer` actions in order or take their default button. After each action it prints the settings "
      "that moved and the controls refreshed. A script that ends with the sheet open cancels it and exits 1.",
      "  PRINTER        the queue's name\n"
-     "  --device       the device sheet (PrinterProperties) in place of the document sheet\n"
+     "  --device       the device sheet (PrinterProperties) in place of the document sheet,\n"
+     "                 on a handle with full access when the user may administer the queue\n"
+     "                 (the driver then stores settings and records a rename), else with\n"
+     "                 default access (a sheet that stores nothing); --device cancel opens\n"
+     "                 and closes it\n"
      "  --no-ui        the document request without a sheet (no actions)\n"
      "  --devmode FILE the application's DEVMODE (pdmIn)\n"
      "  --set NAME=VALUE a setting written into that DEVMODE (the queue's settings without\n"

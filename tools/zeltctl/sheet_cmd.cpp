@@ -1,7 +1,8 @@
 // zeltctl sheet PRINTER [--device] [--no-ui] [--devmode FILE]
 // [--set NAME=VALUE]... [-o FILE] ACTION...: opens the document sheet as an application does
 // (DocumentPropertiesW with DM_IN_BUFFER | DM_OUT_BUFFER | DM_PROMPT), or
-// the device sheet through the driver's PrinterProperties, and runs the
+// the device sheet through the driver's PrinterProperties (on a handle with
+// full access for a user who may administer the queue), and runs the
 // actions in order as user input and host steps of the window system.
 #include <cstdio>
 #include <deque>
@@ -701,7 +702,22 @@ int sheetCommand(const std::vector<std::string>& args) {
       if (library) FreeLibrary(library);
       return fail(1, "the driver of " + name + " has no PrinterProperties");
     }
-    const BOOL r = props(nullptr, s.printer);
+    // The printer folder opens the device settings with full access for a
+    // user who may administer the queue, so the driver can store them and
+    // record what it notices (a rename); any other user gets a read-only
+    // sheet on a default handle.
+    HANDLE admin = nullptr;
+    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    if (!OpenPrinterW(wname.data(), &admin, &all)) {
+      const DWORD error = GetLastError();
+      if (error != ERROR_ACCESS_DENIED) {
+        FreeLibrary(library);
+        return fail(1, "cannot open " + name + " for its device settings (last error " + std::to_string(error) + ")");
+      }
+      admin = nullptr;
+    }
+    const BOOL r = props(nullptr, admin ? admin : s.printer);
+    if (admin) ClosePrinter(admin);
     FreeLibrary(library);
     std::printf("result: %s\n", r ? "TRUE (stored)" : "FALSE (nothing stored)");
   } else {
