@@ -8,6 +8,8 @@
 // that does not parse makes the whole file count as malformed, and the machine
 // falls back to the defaults rather than to half of a file.
 #include <fcntl.h>
+#include <pthread.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -369,7 +371,24 @@ struct Cache {
   // the path. Every write of the file replaces it by rename, which takes
   // the old file's last link; an edit in place changes its stamp.
   int fd = -1;
+  // A watch on the root folder: while it is armed and quiet, nothing has
+  // happened to the machine file since the last look, and the hot calls
+  // answer without a look at the file system. Any sign of trouble (no
+  // watch, a lost one, an overflowing queue) falls back to the look.
+  int watchFd = -1;
+  int watchWd = -1;
+  bool watchUnavailable = false;
 };
+
+// Set in a forked child: the watch's queue is shared with the parent, so the
+// child makes its own rather than take the parent's news.
+bool g_forkedChild = false;
+
+void closeWatch(Cache& c) {
+  if (c.watchFd >= 0) ::close(c.watchFd);
+  c.watchFd = -1;
+  c.watchWd = -1;
+}
 
 Cache& cache() {
   static Cache* c = [] {
@@ -380,9 +399,11 @@ Cache& cache() {
       k.loaded = false;
       if (k.fd >= 0) ::close(k.fd);
       k.fd = -1;
+      closeWatch(k);
       k.state.reset();
       k.error.clear();
     });
+    ::pthread_atfork(nullptr, nullptr, [] { g_forkedChild = true; });
     return new Cache;  // never destroyed: other statics may ask at exit
   }();
   return *c;
@@ -411,12 +432,72 @@ thread_local uint64_t t_checkedInPass = 0;
 
 void refreshNow(Cache& c);
 
+constexpr uint32_t kWatchMask = IN_CREATE | IN_DELETE | IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_MOVED_FROM |
+                                IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+
+// Arms the watch on the root folder when it is not; the caller holds c.mu
+// and looks at the file right after, so no change slips between the two.
+void armWatch(Cache& c) {
+  if (g_forkedChild) {
+    g_forkedChild = false;
+    closeWatch(c);
+    c.watchUnavailable = false;
+  }
+  if (c.watchUnavailable) return;
+  if (c.watchFd < 0) {
+    c.watchFd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (c.watchFd < 0) {
+      c.watchUnavailable = true;  // out of instances: look at the file each time
+      return;
+    }
+  }
+  if (c.watchWd < 0) c.watchWd = ::inotify_add_watch(c.watchFd, rootDir().c_str(), kWatchMask);
+}
+
+// True when the armed watch saw nothing that touches the machine file since
+// the last call; drains the queue of the root folder's other news.
+bool watchQuiet(Cache& c) {
+  if (g_forkedChild || c.watchWd < 0) return false;
+  alignas(struct inotify_event) char buf[4096];
+  bool quiet = true;
+  for (;;) {
+    const ssize_t n = ::read(c.watchFd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN) return quiet;
+      closeWatch(c);
+      return false;
+    }
+    if (n == 0) return false;
+    for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(struct inotify_event)) <= n;) {
+      const auto* ev = reinterpret_cast<const struct inotify_event*>(buf + at);
+      if (ev->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)) {
+        // The folder went away or moved: the path may name another one now.
+        if (c.watchWd >= 0 && !(ev->mask & IN_IGNORED)) ::inotify_rm_watch(c.watchFd, c.watchWd);
+        c.watchWd = -1;
+        quiet = false;
+      } else if (ev->mask & IN_Q_OVERFLOW) {
+        quiet = false;
+      } else if (ev->len > 0 && std::strcmp(ev->name, "machine.ini") == 0) {
+        quiet = false;
+      }
+      at += static_cast<ssize_t>(sizeof(struct inotify_event) + ev->len);
+    }
+  }
+}
+
 // Brings the cache up to date; the caller holds c.mu. Checked once per read
 // pass: the hot calls (code pages, the tick, the version) come many times
-// in one operation.
+// in one operation. Outside a pass the folder's watch answers when it is
+// armed, so a tick or a code page costs no look at the file.
 void refresh(Cache& c) {
   const uint64_t pass = detail::readPassStamp();
   if (pass != 0 && c.loaded && t_checkedInPass == pass) return;
+  if (c.loaded && watchQuiet(c)) {
+    t_checkedInPass = pass;
+    return;
+  }
+  armWatch(c);
   refreshNow(c);
   t_checkedInPass = pass;
 }

@@ -6,6 +6,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,6 +30,38 @@ struct ListItem {
 
 enum class Kind { Plain, Button, Static, Edit, ListBox, ComboBox, Dialog };
 
+// The windows that wait for WM_PAINT, in creation order (handles grow), so
+// that a message loop finds the next one without a walk of every window.
+// Guarded by lock().
+std::set<HWND>& pendingPaints();
+
+// A window's "needs painting" flag: every change keeps pendingPaints() in
+// step, whoever makes it.
+class PaintFlag {
+ public:
+  PaintFlag() = default;
+  PaintFlag(const PaintFlag&) = delete;
+  PaintFlag& operator=(const PaintFlag&) = delete;
+  ~PaintFlag() {
+    if (on_) pendingPaints().erase(handle_);
+  }
+  void bind(HWND h) { handle_ = h; }
+  PaintFlag& operator=(bool v) {
+    if (v == on_) return *this;
+    on_ = v;
+    if (v)
+      pendingPaints().insert(handle_);
+    else
+      pendingPaints().erase(handle_);
+    return *this;
+  }
+  operator bool() const { return on_; }
+
+ private:
+  HWND handle_ = nullptr;
+  bool on_ = false;
+};
+
 struct Window {
   HWND handle = nullptr;
   std::u16string className;
@@ -46,7 +79,7 @@ struct Window {
   size_t siblingHint = 0;      // where this window last stood among its siblings (checked before use)
   RECT rect{};                 // in the parent's client coordinates (top level: screen)
   RECT update{};               // bounding rectangle of the update region
-  bool invalid = false;
+  PaintFlag invalid;
   bool erase = false;
   std::thread::id thread;
   std::vector<uint8_t> extra;  // cbWndExtra bytes (dialogs: DLGWINDOWEXTRA)

@@ -158,8 +158,9 @@ bool takeFrom(std::deque<MSG>& q, MSG& msg, HWND filter, UINT min, UINT max, boo
 // order), when the filter admits it.
 bool takePaint(MSG& msg, HWND filter, UINT min, UINT max) {
   auto self = std::this_thread::get_id();
-  for (auto& [h, w] : windows()) {
-    if (!w->invalid || w->thread != self || !visibleChain(h)) continue;
+  for (HWND h : pendingPaints()) {
+    Window* w = find(h);
+    if (!w || w->thread != self || !visibleChain(h)) continue;
     // The time is read only for the message taken: the clock may cost a
     // look at the machine file.
     MSG m{};
@@ -232,6 +233,11 @@ bool takeTimer(ThreadState& ts, MSG& msg, HWND filter, UINT min, UINT max, bool 
 }
 
 }  // namespace
+
+std::set<HWND>& pendingPaints() {
+  static auto* p = new std::set<HWND>;  // never destroyed: windows may outlive it at exit
+  return *p;
+}
 
 std::recursive_mutex& lock() {
   static std::recursive_mutex m;
@@ -459,6 +465,7 @@ HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWind
     g_nextHandle += 4;
     auto w = std::make_unique<Window>();
     w->handle = h;
+    w->invalid.bind(h);
     w->className = c->name;
     w->kind = c->kind;
     w->title = lpWindowName ? lpWindowName : u"";

@@ -266,3 +266,61 @@ TEST(MachineCache, ConcurrentUpdatesLoseNothing) {
   for (auto& t : threads) t.join();
   EXPECT_EQ(GetTickCount(), 100u);
 }
+
+// Outside a read pass the cached machine stands while the root folder's
+// watch is quiet: every way the file can change under it must still be
+// seen by the very next call.
+TEST(MachineCache, ChangesByHandAreSeenByTheNextCall) {
+  const std::string file = machineFile();
+  std::filesystem::remove(file);
+  ASSERT_FALSE(zplat::machine().fakeClock);
+  ASSERT_NE(GetTickCount(), 7u);
+
+  writeAll(file, "fakeClock=1\nfakeTick=7\nend\n");  // made by hand
+  EXPECT_EQ(GetTickCount(), 7u);
+  writeAll(file, "fakeClock=1\nfakeTick=8\nend\n");  // edited in place
+  EXPECT_EQ(GetTickCount(), 8u);
+  writeAll(file + ".new", "fakeClock=1\nfakeTick=9\nend\n");
+  std::filesystem::rename(file + ".new", file);  // replaced by rename
+  EXPECT_EQ(GetTickCount(), 9u);
+  std::filesystem::remove(file);  // removed: the defaults
+  EXPECT_FALSE(zplat::machine().fakeClock);
+
+  // The whole root folder taken away and made again.
+  const std::string root = zplat::rootDir();
+  const std::string aside = root + "-aside";
+  std::filesystem::rename(root, aside);
+  std::filesystem::create_directories(root);
+  writeAll(file, "fakeClock=1\nfakeTick=10\nend\n");
+  EXPECT_EQ(GetTickCount(), 10u);
+  writeAll(file, "fakeClock=1\nfakeTick=11\nend\n");
+  EXPECT_EQ(GetTickCount(), 11u);
+  std::filesystem::remove_all(root);
+  std::filesystem::rename(aside, root);
+  EXPECT_FALSE(zplat::machine().fakeClock);
+}
+
+// A forked child must not take the parent's news of a change: each process
+// learns of a change made by a third hand.
+TEST(MachineCache, ForkedChildAndParentBothSeeAChange) {
+  const std::string file = machineFile();
+  writeAll(file, "fakeClock=1\nfakeTick=1\nend\n");
+  ASSERT_EQ(GetTickCount(), 1u);
+  int go[2];
+  ASSERT_EQ(::pipe(go), 0);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    char c;
+    if (::read(go[0], &c, 1) != 1) ::_exit(3);
+    ::_exit(GetTickCount() == 5u ? 0 : 1);
+  }
+  writeAll(file, "fakeClock=1\nfakeTick=5\nend\n");
+  ASSERT_EQ(::write(go[1], "g", 1), 1);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ::close(go[0]);
+  ::close(go[1]);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(GetTickCount(), 5u);
+}
