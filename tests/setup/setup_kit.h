@@ -103,4 +103,16 @@ inline std::string SnapshotDiff(const std::map<std::string, std::string>& before
 
 inline std::string Narrow(const std::u16string& s) { return std::string(s.begin(), s.end()); }
 
+#ifdef ZELT_MODELS_DIR
+// A fresh root with the full sample installed by an administrator: where
+// the spooler's entry points find a queue.
+class InstalledSampleRoot : public SetupRoot {
+ protected:
+  void SetUp() override {
+    SetupRoot::SetUp();
+    ASSERT_NO_FATAL_FAILURE(InstallFullSampleAsAdmin());
+  }
+};
+#endif
+
 }  // namespace zelt::test

@@ -22,13 +22,7 @@ namespace {
 using zelt::test::SetupRoot;
 namespace sp = zplat::spooler;
 
-class EntryEdges : public SetupRoot {
- protected:
-  void SetUp() override {
-    SetupRoot::SetUp();
-    ASSERT_NO_FATAL_FAILURE(InstallFullSampleAsAdmin());
-  }
-};
+class EntryEdges : public zelt::test::InstalledSampleRoot {};
 
 // A public part alone, an older public size or a private part of another
 // driver answers as the queue's own settings do, and nothing past the

@@ -28,13 +28,8 @@ using zelt::test::Narrow;
 using zelt::test::SetupRoot;
 namespace sp = zplat::spooler;
 
-class EntryPoints : public SetupRoot {
+class EntryPoints : public zelt::test::InstalledSampleRoot {
  protected:
-  void SetUp() override {
-    SetupRoot::SetUp();
-    // The spooler's calls come from an administrator installing a queue.
-    ASSERT_NO_FATAL_FAILURE(InstallFullSampleAsAdmin());
-  }
   static std::u16string Who() {
     WCHAR name[300] = {};
     DWORD n = 300;

@@ -25,12 +25,8 @@ using zelt::test::Narrow;
 using zelt::test::SetupRoot;
 namespace sp = zplat::spooler;
 
-class InstallEdges : public SetupRoot {
+class InstallEdges : public zelt::test::InstalledSampleRoot {
  protected:
-  void SetUp() override {
-    SetupRoot::SetUp();
-    ASSERT_NO_FATAL_FAILURE(InstallFullSampleAsAdmin());
-  }
   static std::u16string DefaultsIni() { return zelt::test::kDriverFolder + u"TV76D172.ini"; }
   // The queue as the installation's callers hold it: with every right.
   HANDLE OpenAll(std::u16string name) {

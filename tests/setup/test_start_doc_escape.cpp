@@ -19,12 +19,8 @@ namespace {
 using zelt::test::SetupRoot;
 namespace gdi = zplat::gdi;
 
-class StartDocEscape : public SetupRoot {
+class StartDocEscape : public zelt::test::InstalledSampleRoot {
  protected:
-  void SetUp() override {
-    SetupRoot::SetUp();
-    ASSERT_NO_FATAL_FAILURE(InstallFullSampleAsAdmin());
-  }
   void TearDown() override {
     if (dc_) DeleteDC(dc_);
     if (ui_) FreeLibrary(ui_);
