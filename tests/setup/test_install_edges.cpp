@@ -36,6 +36,14 @@ class InstallEdges : public zelt::test::InstalledSampleRoot {
     if (h) handles_.push_back(h);
     return h;
   }
+  // The display defaults' ini "TV00C170.ini" in queue `h`'s shared data
+  // folder, which is made here.
+  static void DisplayIni(HANDLE h, std::u16string& path) {
+    ASSERT_TRUE(SfileCreateSharedDataDir(h));
+    WCHAR folder[260] = {};
+    ASSERT_TRUE(SfileGetPrinterSharedDataDir(folder, 260, h));
+    path = std::u16string(folder) + u"\\TV00C170.ini";
+  }
   static int Initialise(HANDLE h, int kind) {
     auto* info = static_cast<PRINTER_INFO_2W*>(SysGetPrinterInfo(h, 2));
     auto* driver = static_cast<DRIVER_INFO_3W*>(SysGetDriverInfo(h, 3));
@@ -103,10 +111,8 @@ TEST_F(InstallEdges, TheFirstUseKindStoresLikeAConnectionAndTheRefreshKindDoesNo
 // driver type is 0, which makes the paper A4 in every row.)
 TEST_F(InstallEdges, AHelpFileOfLanguageZeroSetsLanguageZeroA4AndUnitZero) {
   HANDLE h = AddQueue(u"Office");
-  ASSERT_TRUE(SfileCreateSharedDataDir(h));
-  WCHAR folder[260] = {};
-  ASSERT_TRUE(SfileGetPrinterSharedDataDir(folder, 260, h));
-  const std::u16string display = std::u16string(folder) + u"\\TV00C170.ini";
+  std::u16string display;
+  ASSERT_NO_FATAL_FAILURE(DisplayIni(h, display));
   struct Row {
     const char16_t* help;
     int country;
@@ -283,10 +289,8 @@ TEST_F(InstallEdges, TheDriverDefaultsHoldIsTakenAgainWithoutBlocking) {
 // marker ends taken ("1") exactly when the hand-over was taken.
 TEST_F(InstallEdges, AHostileHandOverMarkerIsReadAsANumber) {
   HANDLE h = AddQueue(u"Office");
-  ASSERT_TRUE(SfileCreateSharedDataDir(h));
-  WCHAR folder[260] = {};
-  ASSERT_TRUE(SfileGetPrinterSharedDataDir(folder, 260, h));
-  const std::u16string display = std::u16string(folder) + u"\\TV00C170.ini";
+  std::u16string display;
+  ASSERT_NO_FATAL_FAILURE(DisplayIni(h, display));
   struct Row {
     const char16_t* marker;
     bool taken;

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "features/ui_spooler.h"
+#include "help_library.h"
 #include "setup_kit.h"
 #include "zplat/gdi_host.h"
-#include "zrc_compile.h"
 
 namespace {
 
@@ -25,21 +25,6 @@ class StartDocEscape : public zelt::test::InstalledSampleRoot {
     if (dc_) DeleteDC(dc_);
     if (ui_) FreeLibrary(ui_);
     SetupRoot::TearDown();
-  }
-  // A help-named resource library in the driver folder with the texts of
-  // strings 15000-15002 (a missing one stays empty).
-  static void PlaceHelpLibrary(const std::string& strings) {
-    std::string library, error;
-    ASSERT_TRUE(zrc::compile("STRINGTABLE\nBEGIN\n" + strings + "END\n", library, error)) << error;
-    const std::u16string dll = zelt::test::kDriverFolder + u"ZELTus.dll";
-    HANDLE f = CreateFileW(dll.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(f, INVALID_HANDLE_VALUE);
-    DWORD done = 0;
-    ASSERT_TRUE(WriteFile(f, library.data(), DWORD(library.size()), &done, nullptr));
-    CloseHandle(f);
-    const std::u16string help = u"ZELTus.chm";
-    ASSERT_TRUE(zplat::spooler::setData(u"Office", u"PrinterDriverData", u"HelpFileName", REG_SZ,
-                                        std::string(reinterpret_cast<const char*>(help.c_str()), (help.size() + 1) * 2)));
   }
   // The table as the graphics library must receive it: three rows {key,
   // string id, text zero-filled to 261 units} and a zero row.
@@ -71,7 +56,9 @@ class StartDocEscape : public zelt::test::InstalledSampleRoot {
 // after the document's start and unknown escapes send nothing.
 TEST_F(StartDocEscape, AnEscapeCountsByItsLowWordAndSendsTheStartOfDocumentTexts) {
   HANDLE h = AddQueue(u"Office");
-  ASSERT_NO_FATAL_FAILURE(PlaceHelpLibrary("15000, \"" + std::string(300, 'x') + "\"\n15001, \"Second\"\n"));
+  // Strings 15000 and 15001; 15002 is missing and stays empty.
+  ASSERT_NO_FATAL_FAILURE(
+      zelt::test::PlaceHelpLibrary(u"Office", "15000, \"" + std::string(300, 'x') + "\"\n15001, \"Second\"\n"));
   const std::u16string texts[3] = {std::u16string(260, u'x'), u"Second", u""};
   const std::string expected = Table(texts);
 

@@ -11,9 +11,9 @@
 #include <string>
 
 #include "driver_kit.h"
+#include "help_library.h"
 #include "zeltctl_run.h"
 #include "zplat/spooler_host.h"
-#include "zrc_compile.h"
 #include "zplat/zplat.h"
 
 namespace fs = std::filesystem;
@@ -140,17 +140,7 @@ TEST_F(ZeltctlPrint, StartOfDocumentTextsReachTheJobHeader) {
   ASSERT_EQ(r.code, 0) << r.out;
   EXPECT_NE(fileText(file).find("@PJL SET PAGEFORM = \"\" \r\n"), std::string::npos);
 
-  std::string library, error;
-  ASSERT_TRUE(zrc::compile("STRINGTABLE\nBEGIN\n15000, \"Sheet heading\"\nEND\n", library, error)) << error;
-  const std::u16string dll = zelt::test::kDriverFolder + u"ZELTus.dll";
-  HANDLE f = CreateFileW(dll.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(f, INVALID_HANDLE_VALUE);
-  DWORD done = 0;
-  ASSERT_TRUE(WriteFile(f, library.data(), DWORD(library.size()), &done, nullptr));
-  CloseHandle(f);
-  const std::u16string help = u"ZELTus.chm";
-  ASSERT_TRUE(zplat::spooler::setData(u"Q1", u"PrinterDriverData", u"HelpFileName", REG_SZ,
-                                      std::string(reinterpret_cast<const char*>(help.c_str()), (help.size() + 1) * 2)));
+  ASSERT_NO_FATAL_FAILURE(zelt::test::PlaceHelpLibrary(u"Q1", "15000, \"Sheet heading\"\n"));
   r = run("print Q1 -o " + file);
   ASSERT_EQ(r.code, 0) << r.out;
   EXPECT_NE(fileText(file).find("@PJL SET PAGEFORM = \"Sheet heading\" \r\n"), std::string::npos);
