@@ -156,6 +156,10 @@ int SysIsTerminalServerForDriver(HANDLE printer, const DRIVER_INFO_3W* driver);
 // The first answer of either cached variant, kept for the process.
 int SysIsTerminalServerCached(HANDLE printer);
 int SysIsTerminalServerForDriverCached(HANDLE printer, const DRIVER_INFO_3W* driver);
+// Forgets every kept answer (the cached variants' and the probe files'), so
+// the next test asks again: for a host that moves the process to another
+// machine, as a test does.
+void SysForgetTerminalServerAnswers(void);
 
 // ---- Administrator ---------------------------------------------------------------
 // 1 when the caller counts as an administrator: always for a context built

@@ -180,3 +180,10 @@ int SysIsTerminalServerCached(HANDLE printer) { return Cached(printer, nullptr);
 int SysIsTerminalServerForDriverCached(HANDLE printer, const DRIVER_INFO_3W* driver) {
   return Cached(printer, driver);
 }
+
+void SysForgetTerminalServerAnswers(void) {
+  g_terminal.store(0, std::memory_order_relaxed);
+  std::lock_guard<std::mutex> lock(g_probeLock);
+  for (ProbeAnswer& a : g_probeAnswers) a = ProbeAnswer{};
+  g_probeNext = 0;
+}

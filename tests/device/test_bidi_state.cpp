@@ -21,6 +21,7 @@
 #include "storage/data_folders.h"
 #include "storage/profile.h"
 #include "storage/settings_file.h"
+#include "test_root.h"
 #include "zplat/host.h"
 #include "zplat/identity_host.h"
 #include "zplat/spooler_host.h"
@@ -41,6 +42,9 @@ enum : WORD {
 class BidiStateTest : public zelt::test::ModelContextTest {
  protected:
   void SetUp() override {
+    // A machine of its own: the printer data, the per-printer and shared
+    // state ini an earlier test of the process left would decide its query.
+    zelt::test::useTestRoot();
     ModelContextTest::SetUp();
     asUser(true);
     // Installation: the three values 0, no ini section.

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "test_root.h"
 #include "zplat/host.h"
 #include "zplat/zplat.h"
 
@@ -82,6 +83,10 @@ int inChild(F body) {
 class Profile : public ::testing::Test {
  protected:
   void SetUp() override {
+    // A machine of its own: every test starts without the file, whatever an
+    // earlier test of the process wrote there, and with the parse cache of
+    // the old root dropped.
+    zelt::test::useTestRoot();
     std::filesystem::create_directories(zplat::rootDir() + "/fs/C/prof");
     zplat::updateMachine([](zplat::MachineState& m) { m.ansiCodePage = 1252; });
   }

@@ -272,8 +272,10 @@ TEST_F(CtxBuildTest, AgeRuleHoldsAcrossTheTickWrap) {
   zplat::clock::advance(0x200);  // the tick wrapped; 512 ms passed
   long before = CtxDestroyedCount();
   DrvContext* b = build(h1, 0x0804);
-  EXPECT_NE(a, b);
+  // The aged context is destroyed, not taken; its block may come back for
+  // the new one, so the address alone tells nothing.
   EXPECT_EQ(CtxDestroyedCount(), before + 1);
+  EXPECT_FALSE(b == a && CtxDestroyedCount() == before);
   CtxFree(b, 0);
   zplat::clock::advance(100);  // young, across no wrap
   DrvContext* c = build(h1, 0x0804);

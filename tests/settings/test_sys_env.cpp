@@ -17,6 +17,7 @@
 #include "settings/sys_env.h"
 #include "setup/setup_services.h"
 #include "storage/storage_services.h"
+#include "test_root.h"
 #include "zplat/security_host.h"
 #include "zplat/spooler_host.h"
 #include "zplat/zplat.h"
@@ -50,9 +51,16 @@ std::string bytesOf(const std::u16string& text) {
 class SysEnv : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Each test on a machine of its own (the queues and printer data of an
+    // earlier test would answer its queries), with no terminal-server
+    // answer kept and without the cache locks, as a process before the
+    // driver's first initialisation: an earlier context build creates them.
+    zelt::test::useTestRoot();
     ASSERT_TRUE(zplat::resetMachine());
     zplat::faults::clear();
     unsetenv("ZELT_FAKE_TSE_ANSWER");
+    SysForgetTerminalServerAnswers();
+    SysDeleteLocks();
   }
   void TearDown() override {
     zplat::faults::clear();
@@ -656,6 +664,30 @@ TEST_F(Admin, EveryFailingStepAnswersNoAndReleasesEverything) {
 
 // ---- Cache locks --------------------------------------------------------------------
 
+// Leaves cache lock `n`, which the calling thread holds, and tells whether
+// another thread that asked for it meanwhile got in only after that: the
+// other thread reads, once inside, a mark the holder sets just before it
+// leaves. A sound lock passes however the threads are scheduled; a lock
+// that lets the other thread in at once is seen whenever that thread gets
+// in while the holder still gives it the chance.
+bool LeftKeepsAnotherThreadOut(int n) {
+  std::atomic<bool> asking{false}, inside{false}, leaving{false};
+  bool inBeforeLeaving = false;
+  std::thread other([&] {
+    asking = true;
+    SysEnterCacheLock(n);
+    inBeforeLeaving = !leaving.load();
+    inside = true;
+    SysLeaveCacheLock(n);
+  });
+  while (!asking.load()) std::this_thread::yield();
+  for (int i = 0; i < 100 && !inside.load(); ++i) std::this_thread::yield();
+  leaving = true;
+  SysLeaveCacheLock(n);
+  other.join();
+  return !inBeforeLeaving;
+}
+
 TEST_F(SysEnv, CacheLocksExcludeAndAreCreatedAgainAfterAFailure) {
   zplat::faults::arm("critsec", 0, 2);
   SysInitLocks();  // both creations fail
@@ -663,17 +695,7 @@ TEST_F(SysEnv, CacheLocksExcludeAndAreCreatedAgainAfterAFailure) {
   SysEnterCacheLock(2);  // created now
   EXPECT_EQ(zplat::faults::calls("critsec"), 3);
 
-  std::atomic<bool> inside{false};
-  std::thread other([&] {
-    SysEnterCacheLock(2);
-    inside = true;
-    SysLeaveCacheLock(2);
-  });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_FALSE(inside.load());
-  SysLeaveCacheLock(2);
-  other.join();
-  EXPECT_TRUE(inside.load());
+  EXPECT_TRUE(LeftKeepsAnotherThreadOut(2));
 
   // Lock 1 is independent; other numbers do nothing.
   SysEnterCacheLock(1);
@@ -762,16 +784,7 @@ TEST_F(SysEnv, SecondInitialisationCreatesOnlyWhatIsMissing) {
   zplat::faults::arm("critsec", 0, 0);  // counts without failing
   SysInitLocks();
   EXPECT_EQ(zplat::faults::calls("critsec"), 1);  // lock 1 only
-  std::atomic<bool> inside{false};
-  std::thread other([&] {
-    SysEnterCacheLock(2);
-    inside = true;
-    SysLeaveCacheLock(2);
-  });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_FALSE(inside.load());  // lock 2 is still the one held
-  SysLeaveCacheLock(2);
-  other.join();
+  EXPECT_TRUE(LeftKeepsAnotherThreadOut(2));  // lock 2 is still the one held
   SysInitLocks();
   EXPECT_EQ(zplat::faults::calls("critsec"), 1);
   SysDeleteLocks();

@@ -29,6 +29,10 @@ class SetupRoot : public ::testing::Test {
     ASSERT_TRUE(zplat::resetMachine());
     zplat::faults::clear();
     unsetenv("ZELT_FAKE_TSE_ANSWER");
+    // A new machine: the terminal-server answer an earlier test of the
+    // process kept (its cached variants keep the first for the process)
+    // would decide where this one's per-user files go.
+    SysForgetTerminalServerAnswers();
     SysInitLocks();
     CtxCacheReset();
     std::string why;

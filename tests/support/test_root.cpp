@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -37,6 +38,19 @@ const std::string& useFreshRoot() {
   setenv("ZELT_WAIT_WATCHDOG_MS", "120000", 0);
   zplat::setRootDir(g_root);
   return g_root;
+}
+
+std::string useTestRoot() {
+  static std::atomic<int> tests{0};
+  const std::string root = useFreshRoot() + "/test" + std::to_string(++tests);
+  removeTree(root);
+  std::filesystem::create_directories(root);
+  setenv("ZELT_PLATFORM_ROOT", root.c_str(), 1);
+  zplat::setRootDir(root);
+  // useFreshRoot() keeps the process's root for removal at exit; a child
+  // started from here takes this folder as its root instead.
+  setenv("ZELT_TEST_SHARED_ROOT", root.c_str(), 1);
+  return root;
 }
 
 void removeTree(const std::string& dir) {

@@ -11,6 +11,13 @@ namespace zelt::test {
 // folder.
 const std::string& useFreshRoot();
 
+// Points the platform at a new, empty folder inside the process's root,
+// for one test: nothing an earlier test of the process left on the emulated
+// machine (queues, files, printer data) is seen, and the platform's caches
+// of the old root are dropped. Child processes the test starts work in the
+// new folder too. Returns the folder.
+std::string useTestRoot();
+
 // Removes a folder tree (best effort).
 void removeTree(const std::string& dir);
 
