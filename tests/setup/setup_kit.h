@@ -107,6 +107,29 @@ inline std::string SnapshotDiff(const std::map<std::string, std::string>& before
 
 inline std::string Narrow(const std::u16string& s) { return std::string(s.begin(), s.end()); }
 
+// An ini file's bytes as its sections (by header line, "[Name]") of keys and
+// values: line ends of either kind, a later key of a name replacing an
+// earlier one, lines that are neither skipped.
+inline std::map<std::string, std::map<std::string, std::string>> IniSections(const std::string& bytes) {
+  std::map<std::string, std::map<std::string, std::string>> ini;
+  std::string section;
+  size_t at = 0;
+  while (at < bytes.size()) {
+    size_t end = bytes.find('\n', at);
+    if (end == std::string::npos) end = bytes.size();
+    std::string line = bytes.substr(at, end - at);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty() && line[0] == '[') {
+      section = line;
+      ini[section];
+    } else if (line.find('=') != std::string::npos) {
+      ini[section][line.substr(0, line.find('='))] = line.substr(line.find('=') + 1);
+    }
+    at = end + 1;
+  }
+  return ini;
+}
+
 #ifdef ZELT_MODELS_DIR
 // A fresh root with the full sample installed by an administrator: where
 // the spooler's entry points find a queue.

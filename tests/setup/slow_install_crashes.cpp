@@ -13,6 +13,7 @@
 
 #include "child_process.h"
 #include "fixture_queue.h"
+#include "server_fake_kit.h"
 #include "device/bidi_entry_pending.h"
 #include "settings/ctx_services.h"
 #include "setup/setup_cleanup.h"
@@ -173,25 +174,16 @@ void TerminalUserFirstUse() {
 void PrepareServerSync() {
   setenv("ZELT_FAKE_TSE_ANSWER", "1", 1);
   AddLocal();
-  std::ifstream in(ZELT_FAKE_SERVER, std::ios::binary);
-  const std::string library((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  for (const char16_t* name : {u"C:\\Windows\\System32\\QWBIDISS.dll", u"C:\\Windows\\System32\\NEXCOMSV.dll"}) {
-    HANDLE h = CreateFileW(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    DWORD written = 0;
-    EXPECT_TRUE(h != INVALID_HANDLE_VALUE && WriteFile(h, library.data(), DWORD(library.size()), &written, nullptr));
-    CloseHandle(h);
-  }
-  const DWORD one = 1;
-  EXPECT_TRUE(PdataWriteMachineValue(u"Software\\TORVA\\Vantro Printer Driver", u"QWBIDI_FLG", &one, 4, REG_DWORD));
-  const std::filesystem::path home = std::filesystem::path(zplat::rootDir()) / "fakes" / "server";
-  std::filesystem::create_directories(home);
-  std::ofstream(home / "script.ini", std::ios::binary)
-      << "file.%SystemDrive%\\_zelt\\TV00C171.ini=[Office]\\nBidiFlag=1\\n\n"
-         "file.%SystemDrive%\\_zelt\\" << kServerIni << "=[Office]\\nCount=2\\n"
-         "PresetList0=%SystemDrive%\\_zelt\\A.rsd\\nPresetList1=%SystemDrive%\\_zelt\\B.rsd\\n\n"
-         "file.%SystemDrive%\\_zelt\\A.rsd=[Office]\\nRstVersion=1\\n\n"
-         "file.%SystemDrive%\\_zelt\\B.rsd=[Office]\\nRstVersion=1\\n\n"
-         "value.Logging=05000000\n";
+  EXPECT_TRUE(zelt::test::PlaceServerFake(
+      ZELT_FAKE_SERVER, {u"C:\\Windows\\System32\\QWBIDISS.dll", u"C:\\Windows\\System32\\NEXCOMSV.dll"}, u"QWBIDI_FLG"));
+  zelt::test::PlaceServerFile(
+      "script.ini",
+      "file.%SystemDrive%\\_zelt\\TV00C171.ini=[Office]\\nBidiFlag=1\\n\n"
+      "file.%SystemDrive%\\_zelt\\" + std::string(kServerIni) + "=[Office]\\nCount=2\\n"
+      "PresetList0=%SystemDrive%\\_zelt\\A.rsd\\nPresetList1=%SystemDrive%\\_zelt\\B.rsd\\n\n"
+      "file.%SystemDrive%\\_zelt\\A.rsd=[Office]\\nRstVersion=1\\n\n"
+      "file.%SystemDrive%\\_zelt\\B.rsd=[Office]\\nRstVersion=1\\n\n"
+      "value.Logging=05000000\n");
   unsetenv("ZELT_FAKE_TSE_ANSWER");
 }
 
@@ -575,24 +567,8 @@ Content Normalised(const std::map<std::string, std::string>& snapshot) {
     // a run in this process finds the image already in memory.
     if (path.size() > 4 && path.compare(path.size() - 4, 4, ".BCS") == 0) continue;
     if (path.size() > 4 && (path.compare(path.size() - 4, 4, ".ini") == 0 || path.compare(path.size() - 4, 4, ".INI") == 0)) {
-      std::map<std::string, std::map<std::string, std::string>> ini;
-      std::string section;
-      size_t at = 0;
-      while (at < bytes.size()) {
-        size_t end = bytes.find('\n', at);
-        if (end == std::string::npos) end = bytes.size();
-        std::string line = bytes.substr(at, end - at);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (!line.empty() && line[0] == '[') {
-          section = line;
-          ini[section];
-        } else if (line.find('=') != std::string::npos) {
-          ini[section][line.substr(0, line.find('='))] = line.substr(line.find('=') + 1);
-        }
-        at = end + 1;
-      }
       std::string flat;
-      for (auto& [s, keys] : ini) {
+      for (auto& [s, keys] : zelt::test::IniSections(bytes)) {
         flat += s + "\n";
         for (auto& [k, v] : keys) flat += "  " + k + "=" + v + "\n";
       }

@@ -302,25 +302,6 @@ TEST_F(Install, ProgramsRunInListOrderHiddenInTheirFolders) {
 // ---- What each installation kind leaves ------------------------------------------
 // A root's change as text: each file added, removed or changed; an ini file
 // by section, key and value; any other file by its size.
-std::map<std::string, std::map<std::string, std::string>> IniOf(const std::string& bytes) {
-  std::map<std::string, std::map<std::string, std::string>> ini;
-  std::string section;
-  size_t at = 0;
-  while (at < bytes.size()) {
-    size_t end = bytes.find('\n', at);
-    if (end == std::string::npos) end = bytes.size();
-    std::string line = bytes.substr(at, end - at);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty() && line[0] == '[') {
-      section = line;
-      ini[section];
-    } else if (line.find('=') != std::string::npos) {
-      ini[section][line.substr(0, line.find('='))] = line.substr(line.find('=') + 1);
-    }
-    at = end + 1;
-  }
-  return ini;
-}
 
 // A value file of the registry or of printer data ("ZRV1", a count, then
 // records of name units, type, data bytes, the UTF-16 name and the data) as
@@ -388,8 +369,8 @@ std::string Change(const std::map<std::string, std::string>& before, const std::
       continue;
     }
     out += mark + path + "\n";
-    auto parse = IsValues(path) ? ValuesOf : IniOf;
-    const auto was = it == before.end() ? decltype(IniOf(bytes))() : parse(it->second);
+    auto parse = IsValues(path) ? ValuesOf : zelt::test::IniSections;
+    const auto was = it == before.end() ? decltype(zelt::test::IniSections(bytes))() : parse(it->second);
     const auto now = parse(bytes);
     for (const auto& [section, keys] : now) {
       auto ws = was.find(section);

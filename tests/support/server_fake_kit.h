@@ -1,5 +1,5 @@
-// The print-server fake (fakes/server) as the device tests place and read
-// it: its home folder, its script and files, the exports it logged.
+// The print-server fake (fakes/server) as tests place and read it: its home
+// folder, its script and files, the exports it logged.
 #pragma once
 
 #include <filesystem>
