@@ -191,9 +191,16 @@ TEST_F(ZeltctlWatermark, ThePagePreviewDrawsTheWatermarkOnThePageOfTheOrientatio
   ASSERT_EQ(r.code, 0) << r.out;
   r = run("sheet Full --set rdmFuncSelectWaterMark=1 --set rdmWmKind=1 --set rdmWmID=0" + renders("marked"));
   ASSERT_EQ(r.code, 0) << r.out;
-  EXPECT_NE(r.out.find("  changed: item 1593 IDC_BASIC_STATIC_PREVIEW_1 -> IDC_BASIC_STATIC_PREVIEW_2\n"),
+  const std::string toLandscape = "  changed: item 1593 IDC_BASIC_STATIC_PREVIEW_1 -> IDC_BASIC_STATIC_PREVIEW_2\n";
+  EXPECT_NE(r.out.find(toLandscape), std::string::npos) << "the preview follows the orientation\n" << r.out;
+  // Tray 1's transact turns a landscape paper back to portrait: the preview
+  // follows that too.
+  r = run("sheet Full page 1002 choose 3318 'Orientation 2' choose 2007 'Tray 1' cancel");
+  ASSERT_EQ(r.code, 0) << r.out;
+  const size_t back = r.out.find("  changed: dmOrientation LANDSCAPE (2) -> PORTRAIT (1)\n", r.out.find(toLandscape));
+  ASSERT_NE(back, std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("  changed: item 1593 IDC_BASIC_STATIC_PREVIEW_2 -> IDC_BASIC_STATIC_PREVIEW_1\n", back),
             std::string::npos)
-      << "the preview follows the orientation\n"
       << r.out;
   // The page of the picture: W x H = (page width - 2) x (page height - 2),
   // placed about the centre of the 108 x 107 control.
