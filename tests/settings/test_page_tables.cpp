@@ -396,7 +396,7 @@ TEST(PageTable, LengthFlagsSitOnTheLengthEditsAndSpins) {
   EXPECT_EQ(lengths, 35);
 }
 
-constexpr int kRowsWithSetting = 54;
+constexpr int kRowsWithSetting = 61;
 
 TEST(PageTable, CountsByKindAndField) {
   // The counts the table aims at; where the sources leave a row's meaning

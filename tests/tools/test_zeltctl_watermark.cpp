@@ -2,9 +2,11 @@
 // kept per entry of the watermark list (store set --watermark N), whether a
 // document shows one is its DEVMODE's choice (sheet --set). The plain store
 // set refuses them and says where they go; bad entries change nothing. The
-// printer picture rendered to PNG shows its drawing (checked by pixels).
+// printer picture and the page preview rendered to PNG show their drawings
+// (checked by pixels).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -64,6 +66,22 @@ Png readPng(const std::string& png) {
 // The fill colour of sample bitmap `id` (the resource compiler's seed).
 uint32_t sampleFill(uint32_t id) {
   return (0x30 + id * 53 % 0xA0) << 16 | (0x50 + id * 29 % 0x90) << 8 | (0x60 + id * 17 % 0x90);
+}
+
+// The bounding box (right and bottom exclusive) of the pixels where two
+// renders of one size differ; all zero when none does.
+struct Box {
+  uint32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+Box inkBetween(const Png& a, const Png& b) {
+  Box box{a.width, a.height, 0, 0};
+  for (uint32_t y = 0; y < a.height; ++y)
+    for (uint32_t x = 0; x < a.width; ++x)
+      if (a.at(x, y) != b.at(x, y)) {
+        box.left = std::min(box.left, x), box.top = std::min(box.top, y);
+        box.right = std::max(box.right, x + 1), box.bottom = std::max(box.bottom, y + 1);
+      }
+  return box.right ? box : Box{};
 }
 
 class ZeltctlWatermark : public ::testing::Test {
@@ -154,6 +172,73 @@ TEST_F(ZeltctlWatermark, ThePrinterPictureShowsItsDrawing) {
   EXPECT_GT(printer.count(sampleFill(6001)), size_t{40} * printer.height);
   EXPECT_EQ(printer.at(50, printer.height / 4), sampleFill(6001));
   EXPECT_GT(printer.count(0xFFFFFF), 0u) << "the drawing's white centre";
+}
+
+TEST_F(ZeltctlWatermark, ThePagePreviewDrawsTheWatermarkOnThePageOfTheOrientation) {
+  const std::string dir = zplat::rootDir();
+  ASSERT_EQ(run("store set Full --watermark 0 wdmWmChar=CONFIDENTIAL wdmWmFontPoint=36 wdmWmAngle=45 wdmWmPosiTile=1 "
+                "wdmWmColor=1 wdmWmDensity=100 rdmWmKind=1")
+                .code,
+            0);
+  // The preview on a portrait page, then on the page a click turns to
+  // landscape; once without the watermark and once with it. The destination
+  // paper gives the preview its scale.
+  auto renders = [&](const std::string& name) {
+    return " --set rdmOutPaperSize=A4 page 1002 render 1002:2039 " + dir + "/" + name +
+           "-portrait.png choose 3318 'Orientation 2' render 1002:2039 " + dir + "/" + name + "-landscape.png cancel";
+  };
+  auto r = run("sheet Full" + renders("plain"));
+  ASSERT_EQ(r.code, 0) << r.out;
+  r = run("sheet Full --set rdmFuncSelectWaterMark=1 --set rdmWmKind=1 --set rdmWmID=0" + renders("marked"));
+  ASSERT_EQ(r.code, 0) << r.out;
+  const std::string toLandscape = "  changed: item 1593 IDC_BASIC_STATIC_PREVIEW_1 -> IDC_BASIC_STATIC_PREVIEW_2\n";
+  EXPECT_NE(r.out.find(toLandscape), std::string::npos) << "the preview follows the orientation\n" << r.out;
+  // Tray 1's transact turns a landscape paper back to portrait: the preview
+  // follows that too.
+  r = run("sheet Full page 1002 choose 3318 'Orientation 2' choose 2007 'Tray 1' cancel");
+  ASSERT_EQ(r.code, 0) << r.out;
+  const size_t back = r.out.find("  changed: dmOrientation LANDSCAPE (2) -> PORTRAIT (1)\n", r.out.find(toLandscape));
+  ASSERT_NE(back, std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("  changed: item 1593 IDC_BASIC_STATIC_PREVIEW_2 -> IDC_BASIC_STATIC_PREVIEW_1\n", back),
+            std::string::npos)
+      << r.out;
+  // The page of the picture: W x H = (page width - 2) x (page height - 2),
+  // placed about the centre of the 108 x 107 control.
+  const struct {
+    const char* orientation;
+    uint32_t picture, other;
+    Box page;
+  } cases[] = {
+      {"portrait", 6001, 6002, {29, 18, 77, 85}},
+      {"landscape", 6002, 6001, {20, 26, 86, 74}},
+  };
+  Box inks[2];
+  for (int k = 0; k < 2; ++k) {
+    const auto& c = cases[k];
+    const Png plain = readPng(fileText(dir + "/plain-" + c.orientation + ".png"));
+    const Png marked = readPng(fileText(dir + "/marked-" + c.orientation + ".png"));
+    ASSERT_EQ(plain.width, 108u) << c.orientation << ": the control is as large as its page pictures";
+    ASSERT_EQ(plain.height, 107u) << c.orientation;
+    ASSERT_EQ(marked.width, plain.width) << c.orientation;
+    ASSERT_EQ(marked.height, plain.height) << c.orientation;
+    // The page picture of the orientation, and no watermark without one.
+    EXPECT_GT(plain.count(sampleFill(c.picture)), size_t{4000}) << c.orientation;
+    EXPECT_EQ(plain.count(sampleFill(c.other)), 0u) << c.orientation;
+    EXPECT_EQ(plain.count(0xFF0000), 0u) << c.orientation;
+    // The watermark: its red where it crosses the picture's white, all of its
+    // ink inside the page, which it tiles.
+    EXPECT_GT(marked.count(0xFF0000), size_t{20}) << c.orientation;
+    const Box ink = inks[k] = inkBetween(plain, marked);
+    EXPECT_GE(ink.left, c.page.left) << c.orientation;
+    EXPECT_GE(ink.top, c.page.top) << c.orientation;
+    EXPECT_LE(ink.right, c.page.right) << c.orientation;
+    EXPECT_LE(ink.bottom, c.page.bottom) << c.orientation;
+    EXPECT_GT(ink.right - ink.left, (c.page.right - c.page.left) / 2) << c.orientation;
+    EXPECT_GT(ink.bottom - ink.top, (c.page.bottom - c.page.top) / 2) << c.orientation;
+  }
+  const Box &portrait = inks[0], &landscape = inks[1];
+  EXPECT_LT(portrait.right - portrait.left, portrait.bottom - portrait.top) << "a portrait page is higher than wide";
+  EXPECT_GT(landscape.right - landscape.left, landscape.bottom - landscape.top) << "a landscape page is wider than high";
 }
 
 }  // namespace

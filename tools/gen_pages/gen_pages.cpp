@@ -464,6 +464,10 @@ std::string textOf(const Page& p, const Control& c) {
 }
 
 const int kColumnWidth = 200, kColumnGap = 6, kMargin = 7, kColumnHeight = 190, kLabelWidth = 70;
+// The page preview is as large as its page pictures (108 x 107 pixels): the
+// previews find the page from the control's centre, where the picture's
+// page must lie.
+const int kPagePreviewId = 2039, kPagePreviewWidth = 72, kPagePreviewHeight = 66;
 
 std::string pagesRc(const std::vector<Page>& pages) {
   std::string out =
@@ -488,7 +492,8 @@ std::string pagesRc(const std::vector<Page>& pages) {
     for (size_t i = 0; i < p.controls.size(); ++i) {
       const Control& c = p.controls[i];
       bool pair = isLabelKind(c.kind) && i + 1 < p.controls.size() && !isLabelKind(p.controls[i + 1].kind);
-      int h = templateOf(c.kind).height;
+      const bool preview = c.id == kPagePreviewId;
+      int h = preview ? kPagePreviewHeight : templateOf(c.kind).height;
       int lineH = pair ? std::max(h, templateOf(p.controls[i + 1].kind).height) : h;
       if (y + lineH > kColumnHeight && y > kMargin) {
         ++col;
@@ -500,7 +505,7 @@ std::string pagesRc(const std::vector<Page>& pages) {
         const Control& next = p.controls[++i];
         place(next, x + kLabelWidth + 4, y, kColumnWidth - kLabelWidth - 4, templateOf(next.kind).height);
       } else {
-        place(c, x, y, kColumnWidth, h);
+        place(c, x, y, preview ? kPagePreviewWidth : kColumnWidth, h);
       }
       y += lineH + 3;
     }
