@@ -195,19 +195,24 @@ WCHAR* MdlMakeCachePath(const WCHAR* path) {
 }
 
 BYTE* MdlReadCacheFile(const WCHAR* path, uint32_t* size) {
+  // The data file is asked for its time alone: a look at its attributes
+  // costs one path lookup and no handle, where opening it took a lookup, a
+  // handle and a status of the handle besides. Equal times are fresh; a time
+  // that cannot be read counts as stale.
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!path || !GetFileAttributesExW(path, GetFileExInfoStandard, &data) ||
+      (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    return nullptr;
   WCHAR* cachePath = MdlMakeCachePath(path);
   if (!cachePath) return nullptr;
   BYTE* copy = nullptr;
-  HANDLE data = OpenForRead(path);
-  HANDLE cache = data != INVALID_HANDLE_VALUE ? OpenForRead(cachePath) : INVALID_HANDLE_VALUE;
+  HANDLE cache = OpenForRead(cachePath);
   if (cache != INVALID_HANDLE_VALUE) {
-    FILETIME dataTime{}, cacheTime{};
+    FILETIME cacheTime{};
     LARGE_INTEGER length{};
-    // Equal times are fresh; a time that cannot be read counts as stale.
-    const bool fresh = GetFileTime(data, nullptr, nullptr, &dataTime) &&
-                       GetFileTime(cache, nullptr, nullptr, &cacheTime) &&
-                       FileTimeValue(cacheTime) >= FileTimeValue(dataTime);
-    // The file whose times were tested is the one read, with one read into
+    const bool fresh = GetFileTime(cache, nullptr, nullptr, &cacheTime) &&
+                       FileTimeValue(cacheTime) >= FileTimeValue(data.ftLastWriteTime);
+    // The file whose time was tested is the one read, with one read into
     // a block that is not filled first: no mapping to set up and tear down.
     // BCS files are replaced by renaming, never rewritten in place, so the
     // open file keeps its length.
@@ -225,7 +230,6 @@ BYTE* MdlReadCacheFile(const WCHAR* path, uint32_t* size) {
     }
     CloseHandle(cache);
   }
-  if (data != INVALID_HANDLE_VALUE) CloseHandle(data);
   SysFreeBlock(cachePath);
   return copy;
 }
