@@ -102,6 +102,58 @@ WCHAR* MakeTempPath(const WCHAR* cachePath) {
   return temp;
 }
 
+// The BCS file of the data file `path` when it is not older than
+// `dataTime`, longer than the header and as long as its total-size field
+// says, read whole into a block of its own; NULL otherwise. `size` (out,
+// optional) gets its length.
+BYTE* ReadFreshCache(const WCHAR* path, const FILETIME& dataTime, uint32_t* size) {
+  WCHAR* cachePath = MdlMakeCachePath(path);
+  if (!cachePath) return nullptr;
+  BYTE* copy = nullptr;
+  HANDLE cache = OpenForRead(cachePath);
+  if (cache != INVALID_HANDLE_VALUE) {
+    FILETIME cacheTime{};
+    LARGE_INTEGER length{};
+    // Equal times are fresh; a time that cannot be read counts as stale.
+    const bool fresh = GetFileTime(cache, nullptr, nullptr, &cacheTime) &&
+                       FileTimeValue(cacheTime) >= FileTimeValue(dataTime);
+    // The file whose time was tested is the one read, with one read into
+    // a block that is not filled first: no mapping to set up and tear down.
+    // BCS files are replaced by renaming, never rewritten in place, so the
+    // open file keeps its length.
+    if (fresh && GetFileSizeEx(cache, &length) && length.QuadPart > kModelHeaderSize &&
+        length.QuadPart <= static_cast<LONGLONG>(kImgMaxSize) &&
+        (copy = static_cast<BYTE*>(SysAllocUnfilled(static_cast<size_t>(length.QuadPart)))) != nullptr) {
+      const auto bytes = static_cast<DWORD>(length.QuadPart);
+      DWORD got = 0;
+      if (ReadFile(cache, copy, bytes, &got, nullptr) && got == bytes && ImgU32(copy, kHdrTotalSize) == bytes) {
+        if (size) *size = bytes;
+      } else {
+        SysFreeBlock(copy);
+        copy = nullptr;
+      }
+    }
+    CloseHandle(cache);
+  }
+  SysFreeBlock(cachePath);
+  return copy;
+}
+
+// The FileVersion of the open data file `data` (left empty when the file
+// cannot be mapped or names none), read as MdlReadFileVersion reads it.
+void ReadDataVersion(HANDLE data, WCHAR* version) {
+  LARGE_INTEGER length{};
+  // The reader counts bytes in 32 bits; a larger file is no description.
+  if (!GetFileSizeEx(data, &length) || length.QuadPart <= 0 || length.QuadPart > 0xFFFFFFFFLL) return;
+  HANDLE mapping = CreateFileMappingW(data, nullptr, PAGE_READONLY, 0, 0, nullptr);
+  if (!mapping) return;
+  void* bytes = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
+  CloseHandle(mapping);  // the view outlives the mapping's handle
+  if (!bytes) return;
+  MdlReadFileVersionBuffer(bytes, static_cast<uint32_t>(length.QuadPart), version);
+  UnmapViewOfFile(bytes);
+}
+
 // Compiles, serialises, writes and relocates under the caller's locks.
 ModelImage* Build(DrvContext* ctx, const WCHAR* path, int mayWrite) {
   CompileState* state = nullptr;
@@ -123,14 +175,23 @@ ModelImage* Build(DrvContext* ctx, const WCHAR* path, int mayWrite) {
 }
 
 // A BCS image that passes every test, relocated; NULL otherwise, with
-// `mayWrite` set as the rebuild must use it.
+// `mayWrite` set as the rebuild must use it. The data file is opened once:
+// its handle gives the time the BCS file is tested against and the bytes
+// its FileVersion is read from.
 ModelImage* LoadCacheFile(DrvContext* ctx, const WCHAR* path, int* mayWrite) {
   *mayWrite = 1;
+  HANDLE data = OpenForRead(path);
+  if (data == INVALID_HANDLE_VALUE) return nullptr;
+  FILETIME dataTime{};
   uint32_t size = 0;
-  BYTE* image = MdlReadCacheFile(path, &size);
-  if (!image) return nullptr;
+  BYTE* image = GetFileTime(data, nullptr, nullptr, &dataTime) ? ReadFreshCache(path, dataTime, &size) : nullptr;
+  if (!image) {
+    CloseHandle(data);
+    return nullptr;
+  }
   WCHAR dataVersion[16] = {};
-  MdlReadFileVersion(path, dataVersion);
+  ReadDataVersion(data, dataVersion);
+  CloseHandle(data);
   *mayWrite = _wcsicmp(dataVersion, ExpectedVersion(ctx)) == 0;
   WCHAR imageVersion[kHdrFileVersionUnits];
   HeaderVersion(image, imageVersion);
@@ -195,39 +256,14 @@ WCHAR* MdlMakeCachePath(const WCHAR* path) {
 }
 
 BYTE* MdlReadCacheFile(const WCHAR* path, uint32_t* size) {
-  WCHAR* cachePath = MdlMakeCachePath(path);
-  if (!cachePath) return nullptr;
-  BYTE* copy = nullptr;
-  HANDLE data = OpenForRead(path);
-  HANDLE cache = data != INVALID_HANDLE_VALUE ? OpenForRead(cachePath) : INVALID_HANDLE_VALUE;
-  if (cache != INVALID_HANDLE_VALUE) {
-    FILETIME dataTime{}, cacheTime{};
-    LARGE_INTEGER length{};
-    // Equal times are fresh; a time that cannot be read counts as stale.
-    const bool fresh = GetFileTime(data, nullptr, nullptr, &dataTime) &&
-                       GetFileTime(cache, nullptr, nullptr, &cacheTime) &&
-                       FileTimeValue(cacheTime) >= FileTimeValue(dataTime);
-    // The file whose times were tested is the one read, with one read into
-    // a block that is not filled first: no mapping to set up and tear down.
-    // BCS files are replaced by renaming, never rewritten in place, so the
-    // open file keeps its length.
-    if (fresh && GetFileSizeEx(cache, &length) && length.QuadPart > kModelHeaderSize &&
-        length.QuadPart <= static_cast<LONGLONG>(kImgMaxSize) &&
-        (copy = static_cast<BYTE*>(SysAllocUnfilled(static_cast<size_t>(length.QuadPart)))) != nullptr) {
-      const auto bytes = static_cast<DWORD>(length.QuadPart);
-      DWORD got = 0;
-      if (ReadFile(cache, copy, bytes, &got, nullptr) && got == bytes && ImgU32(copy, kHdrTotalSize) == bytes) {
-        if (size) *size = bytes;
-      } else {
-        SysFreeBlock(copy);
-        copy = nullptr;
-      }
-    }
-    CloseHandle(cache);
-  }
-  if (data != INVALID_HANDLE_VALUE) CloseHandle(data);
-  SysFreeBlock(cachePath);
-  return copy;
+  // The data file is asked for its time alone: a look at its attributes
+  // costs one path lookup and no handle. A time that cannot be read counts
+  // as stale.
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!path || !GetFileAttributesExW(path, GetFileExInfoStandard, &data) ||
+      (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    return nullptr;
+  return ReadFreshCache(path, data.ftLastWriteTime, size);
 }
 
 void MdlWriteCacheFile(const BYTE* image, uint32_t size, const WCHAR* path) {

@@ -16,14 +16,14 @@
 // so a byte already relocated can only be read where the claim overlaps a
 // record: the walk refuses exactly the images the check alone refuses.
 //
-// Texts and judge programs are checked in batches after the records that
-// reach them (their checks decide nothing the walk of records does). That
-// refuses the same images as checking each where it is met: two claims
-// that overlap are refused in either order, and so is a text or program
-// whose bytes a record's relocation changed, since its claim then overlaps
-// that record. Texts and command strings keep their order among themselves,
-// as a command string that starts on a text is held to the length of
-// whichever was claimed first.
+// Judge programs are checked in batches after the records that reach them
+// (their checks decide nothing the walk of records does). That refuses the
+// same images as checking each where it is met: two claims that overlap
+// are refused in either order, and so is a program whose bytes a record's
+// relocation changed, since its claim then overlaps that record. Texts are
+// checked where they are met, so texts and command strings keep the walk's
+// order among themselves: a command string that starts on a text is held to
+// the length of whichever was claimed first.
 #include "model/image_layout.h"
 #include "model/rule_compiler.h"
 #include "settings/context.h"
@@ -93,20 +93,17 @@ struct Ctx {
   BYTE* kinds;
 };
 
-// Texts and judge programs met by the walk wait in these queues and are
-// checked in batches (when a queue fills, and at the end). Their checks
-// steer nothing the walk does, so the walk of records runs on without
-// waiting for their bytes, and the batch reads them with no record's
-// pointer to follow.
+// Judge programs met by the walk wait in this queue and are checked in
+// batches (when the queue fills, and at the end). Their checks steer
+// nothing the walk does, so the walk of records runs on without waiting for
+// their bytes, and the batch reads them with no record's pointer to follow.
 constexpr uint32_t kLeafQueue = 512;
 
 struct Validator {
   Ctx c;
   char* why;
   int failed;
-  uint32_t texts, programs;  // queued
-  uint64_t text[kLeafQueue];
-  uint64_t textLength[kLeafQueue];  // a command string's length; 0: up to the NUL
+  uint32_t programs;  // queued
   uint64_t program[kLeafQueue];
 };
 
@@ -187,25 +184,33 @@ __attribute__((noinline)) ClaimResult ClaimSlow(Validator* v, const Ctx& c, uint
 // Claims [at, at + length) for a record of `kind`; `at` is an offset a
 // field check has let through (inside the image, past the header).
 ZELT_INLINE ClaimResult Claim(Validator* v, const Ctx& c, uint64_t at, uint64_t length, BYTE kind) {
-  if (at < kModelHeaderSize || at >= c.size || length > c.size - at) {
+  // One test for both bounds: an offset below the header wraps past the size.
+  if (at - kModelHeaderSize >= c.size - kModelHeaderSize || length > c.size - at) {
     Fail(v, "a record lies outside the image", at);
     return kClaimBad;
   }
-  // Most records lie inside one or two words of the map and start where
-  // no claim starts.
-  const uint64_t word = at >> 6;
-  const uint64_t bit = 1ull << (at & 63);
-  const uint64_t end = at + length;
-  const uint64_t last = (end - 1) >> 6;
-  if (!(c.starts[word] & bit) && length && last <= word + 1) {
-    const uint64_t first = FirstWordMask(at) & (last == word ? LastWordMask(end) : ~0ull);
-    const uint64_t second = last == word ? 0 : LastWordMask(end);
-    if (!(c.covered[word] & first) && !(c.covered[last] & second)) {
-      c.covered[word] |= first;
-      c.covered[last] |= second;
-      c.starts[word] |= bit;
-      c.kinds[at] = kind;
-      return kClaimFresh;
+  // Most records are short: their bits lie in one or two words of the map.
+  const uint64_t word = at >> 6, shift = at & 63;
+  const uint64_t startBit = 1ull << shift;
+  uint64_t* const covered = c.covered + word;
+  if (!(c.starts[word] & startBit)) {
+    if (length - 1 < 64 - shift) {
+      const uint64_t mask = (~0ull >> (64 - length)) << shift;
+      if (!(covered[0] & mask)) {
+        covered[0] |= mask;
+        c.starts[word] |= startBit;
+        c.kinds[at] = kind;
+        return kClaimFresh;
+      }
+    } else if (length - 1 < 128 - shift) {
+      const uint64_t firstMask = ~0ull << shift, secondMask = ~0ull >> (128 - shift - length);
+      if (!(covered[0] & firstMask) && !(covered[1] & secondMask)) {
+        covered[0] |= firstMask;
+        covered[1] |= secondMask;
+        c.starts[word] |= startBit;
+        c.kinds[at] = kind;
+        return kClaimFresh;
+      }
     }
   }
   return ClaimSlow(v, c, at, length, kind);
@@ -252,43 +257,19 @@ int CheckCommandString(Validator* v, const Ctx& c, uint64_t at, uint64_t length)
   return r != kClaimBad;
 }
 
-// The queued texts and command strings, in the order met: which of two
-// sharing a start is claimed first decides whether the second is checked
-// against the first's length.
-void CheckTexts(Validator* v) {
-  const Ctx c = v->c;
-  const uint32_t count = v->texts;
-  v->texts = 0;
-  for (uint32_t i = 0; i < count && !v->failed; ++i) {
-    if (!v->textLength[i])
-      CheckText(v, c, v->text[i]);
-    else
-      CheckCommandString(v, c, v->text[i], v->textLength[i]);
-  }
-}
-
-// A text at `at` (0: none), checked with the next batch: an ANSI text up to
-// its NUL (`length` 0), or a command string of `length` bytes.
-ZELT_INLINE void QueueText(Validator* v, uint64_t at, uint64_t length) {
-  v->text[v->texts] = at;
-  v->textLength[v->texts++] = length;
-  if (v->texts == kLeafQueue) CheckTexts(v);
-}
-
-ZELT_INLINE void Ansi(Validator* v, uint64_t at) {
-  if (at) QueueText(v, at, 0);
+// A text at `at` (0: none), up to its NUL, checked where the walk meets it.
+ZELT_INLINE void Ansi(Validator* v, const Ctx& c, uint64_t at) {
+  if (at) CheckText(v, c, at);
 }
 
 // A command string: `length` bytes including its NUL, which may hold NULs of
-// its own; its last byte must be the NUL. Its bounds and NUL are checked
-// now, before later records are relocated; its claim waits with the texts.
+// its own; its last byte must be the NUL.
 int AnsiN(Validator* v, uint64_t at, uint64_t length) {
   const Ctx c = v->c;
   if (!at) return 1;
   if (at >= c.size || length == 0 || length > c.size - at) return Fail(v, "a text lies outside the image", at);
   if (c.image[at + length - 1] != 0) return Fail(v, "a command string does not end in its NUL", at);
-  QueueText(v, at, length);
-  return !v->failed;
+  return CheckCommandString(v, c, at, length);
 }
 
 int Wide(Validator* v, uint64_t at) {
@@ -341,6 +322,42 @@ uint64_t CheckedField(const Ctx& c, uint64_t at) {
   return kRelocate && field ? field - c.address : field;
 }
 
+// Programs whose end cell is among their first four cells, by the classes
+// of those cells: bit k of the index's low four bits says cell k is the end
+// cell, of the next four that its kind is the operator's, of the top four
+// that it is a value's. An entry is 0 where none of the four ends the
+// program; otherwise kShortEnded, the cells before the end cell in its low
+// two bits, and kShortPasses when the expression check passes (every cell
+// before the end cell a value or an operator, one value or more pending
+// after each, exactly one at the end cell).
+constexpr BYTE kShortEnded = 0x80, kShortPasses = 0x40;
+struct ShortProgramTable {
+  BYTE entry[4096];
+};
+constexpr ShortProgramTable MakeShortPrograms() {
+  ShortProgramTable t{};
+  for (int index = 0; index < 4096; ++index) {
+    int end = 0;
+    while (end < 4 && !((index >> end) & 1)) ++end;
+    if (end == 4) continue;
+    int pending = 0;
+    bool passes = true;
+    for (int cell = 0; cell < end; ++cell) {
+      if ((index >> (8 + cell)) & 1)
+        ++pending;
+      else if ((index >> (4 + cell)) & 1)
+        --pending;
+      else
+        passes = false;
+      passes = passes && pending >= 1;
+    }
+    passes = passes && pending == 1;
+    t.entry[index] = static_cast<BYTE>(kShortEnded | (passes ? kShortPasses : 0) | end);
+  }
+  return t;
+}
+constexpr ShortProgramTable kShortPrograms = MakeShortPrograms();
+
 // A judge program: ends with its end cell inside the image and passes the
 // expression check (RuleCheckExpression's rule: at most 127 values pending,
 // exactly one left at the end cell), both found in one pass over the cells
@@ -359,6 +376,64 @@ ZELT_INLINE int CheckProgram(Validator* v, const Ctx& c, uint64_t at) {
   int64_t pending = 0;
   uint32_t bad = 0;
 #if defined(__SSE2__)
+  // The commonest program is one test, ended within its first four cells:
+  // those four cells' classes (value, operator, end cell) index a table of
+  // where the program ends and whether it passes.
+  if (at + 16 <= c.size) {
+    const __m128i cells = _mm_loadu_si128(reinterpret_cast<const __m128i*>(image + at));
+    const __m128i kind = _mm_and_si128(cells, _mm_set1_epi32(0xFFFF));
+    const int ends = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(cells, _mm_set1_epi32(static_cast<int>(kEndCell)))));
+    const int ops = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(kind, _mm_set1_epi32(kCellOperator))));
+    const int values = _mm_movemask_ps(_mm_castsi128_ps(
+        _mm_or_si128(_mm_cmpeq_epi32(kind, _mm_set1_epi32(1)), _mm_cmpeq_epi32(kind, _mm_set1_epi32(2)))));
+    const BYTE shape = kShortPrograms.entry[ends | ops << 4 | values << 8];
+    if (shape) {
+      const ClaimResult r = Claim(v, c, at, 4 * static_cast<uint64_t>(shape & 3) + 4, kProgram);
+      if (r != kClaimFresh) return r == kClaimSeen;
+      return shape & kShortPasses ? 1 : Fail(v, "a judge program fails the expression check", at);
+    }
+  }
+  // Most programs end within their first sixteen cells: those are checked
+  // in one straight run, their kinds packed into bytes, with no loop whose
+  // end the processor must guess.
+  if (at + 64 <= c.size) {
+    const __m128i endCell = _mm_set1_epi32(static_cast<int>(kEndCell)), low = _mm_set1_epi32(0xFFFF);
+    const __m128i c0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(image + at));
+    const __m128i c1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(image + at + 16));
+    const __m128i c2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(image + at + 32));
+    const __m128i c3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(image + at + 48));
+    const int ends = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(c0, endCell))) |
+                     _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(c1, endCell))) << 4 |
+                     _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(c2, endCell))) << 8 |
+                     _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(c3, endCell))) << 12;
+    if (ends) {
+      const int cells = __builtin_ctz(static_cast<unsigned>(ends));  // before the end cell
+      // Each kind as a byte: saturation turns any kind above 255 into 255,
+      // which is as wrong as the kind itself.
+      const __m128i kinds = _mm_packus_epi16(_mm_packs_epi32(_mm_and_si128(c0, low), _mm_and_si128(c1, low)),
+                                             _mm_packs_epi32(_mm_and_si128(c2, low), _mm_and_si128(c3, low)));
+      const __m128i isOp = _mm_cmpeq_epi8(kinds, _mm_set1_epi8(static_cast<char>(kCellOperator)));
+      const __m128i known = _mm_or_si128(
+          isOp, _mm_or_si128(_mm_cmpeq_epi8(kinds, _mm_set1_epi8(1)), _mm_cmpeq_epi8(kinds, _mm_set1_epi8(2))));
+      // +1 or -1 per cell before the end cell, 0 from it on; the running
+      // sums are the counts pending (at most 15, so bytes hold them).
+      const __m128i before = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(cells)),
+                                            _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+      __m128i run = _mm_and_si128(_mm_sub_epi8(_mm_set1_epi8(1), _mm_and_si128(isOp, _mm_set1_epi8(2))), before);
+      run = _mm_add_epi8(run, _mm_slli_si128(run, 1));
+      run = _mm_add_epi8(run, _mm_slli_si128(run, 2));
+      run = _mm_add_epi8(run, _mm_slli_si128(run, 4));
+      run = _mm_add_epi8(run, _mm_slli_si128(run, 8));
+      const unsigned fine = static_cast<unsigned>(
+          _mm_movemask_epi8(_mm_and_si128(known, _mm_cmpgt_epi8(run, _mm_setzero_si128()))));
+      const unsigned want = (1u << cells) - 1;
+      const int left = static_cast<int8_t>(_mm_extract_epi16(run, 7) >> 8);
+      end = at + 4 * static_cast<uint64_t>(cells);
+      const ClaimResult r = Claim(v, c, at, end + 4 - at, kProgram);
+      if (r != kClaimFresh) return r == kClaimSeen;
+      return (fine & want) == want && left == 1 ? 1 : Fail(v, "a judge program fails the expression check", at);
+    }
+  }
   {
     // Four cells at a time up to the four that hold the end cell, whose
     // cells from the end cell on take no step: the counts after each cell
@@ -408,7 +483,21 @@ void CheckPrograms(Validator* v) {
   const Ctx c = v->c;
   const uint32_t count = v->programs;
   v->programs = 0;
-  for (uint32_t i = 0; i < count && !v->failed; ++i) CheckProgram(v, c, v->program[i]);
+  // The programs lie scattered over the rule section: each is asked for a
+  // few programs ahead, so its bytes and its map words are on their way
+  // while earlier ones are checked.
+  constexpr uint32_t kAhead = 8;
+  for (uint32_t i = 0; i < count && i < kAhead; ++i) {
+    __builtin_prefetch(c.image + v->program[i]);
+    __builtin_prefetch(c.kinds + v->program[i]);
+  }
+  for (uint32_t i = 0; i < count && !v->failed; ++i) {
+    if (i + kAhead < count) {
+      __builtin_prefetch(c.image + v->program[i + kAhead]);
+      __builtin_prefetch(c.kinds + v->program[i + kAhead]);
+    }
+    CheckProgram(v, c, v->program[i]);
+  }
 }
 
 // The judge program of the tagged field at `fieldAt`, checked with the next
@@ -440,8 +529,7 @@ uint64_t PassedNext(const Ctx& c, uint64_t record) {
 // other kinds, so no other chain of this kind is walked meanwhile. Merges
 // are rare, and each walk back covers only records this chain claimed.
 template <bool kRelocate, int kKind>
-int Chain(Validator* v, uint64_t fieldAt) {
-  const Ctx c = v->c;
+ZELT_INLINE int Chain(Validator* v, const Ctx& c, uint64_t fieldAt) {
   const uint64_t head = TaggedField<kRelocate>(v, c, fieldAt);
   uint64_t record = head, before = 0;
   while (record && !v->failed) {
@@ -459,12 +547,12 @@ int Chain(Validator* v, uint64_t fieldAt) {
       Program<kRelocate>(v, c, record + 24);
     } else if constexpr (kKind == kTransacts) {
       Program<kRelocate>(v, c, record + 8);
-      Chain<kRelocate, kActions>(v, record + 16);
+      Chain<kRelocate, kActions>(v, c, record + 16);
     } else if constexpr (kKind == kAlertActions) {
-      Chain<kRelocate, kTransacts>(v, record + 16);
+      Chain<kRelocate, kTransacts>(v, c, record + 16);
     } else if constexpr (kKind == kAlerts) {
       Program<kRelocate>(v, c, record + 8);
-      Chain<kRelocate, kAlertActions>(v, record + 24);
+      Chain<kRelocate, kAlertActions>(v, c, record + 24);
     }
     before = record;
     record = TaggedField<kRelocate>(v, c, record);
@@ -481,10 +569,10 @@ int Rules(Validator* v) {
     Program<kRelocate>(v, c, node + 8);
     Program<kRelocate>(v, c, node + 16);
     Program<kRelocate>(v, c, node + 56);
-    Chain<kRelocate, kItems>(v, node + 24);
-    Chain<kRelocate, kAlerts>(v, node + 32);
-    Chain<kRelocate, kTransacts>(v, node + 40);
-    Chain<kRelocate, kTransacts>(v, node + 48);
+    Chain<kRelocate, kItems>(v, c, node + 24);
+    Chain<kRelocate, kAlerts>(v, c, node + 32);
+    Chain<kRelocate, kTransacts>(v, c, node + 40);
+    Chain<kRelocate, kTransacts>(v, c, node + 48);
     const uint64_t next = PlainField<kRelocate>(v, c, node);
     if (next && next != node + kImgRuleNodeSize) return Fail(v, "a RuleNode's next is not the record after it", node);
     node = next;
@@ -505,7 +593,7 @@ int Values(Validator* v, uint64_t value, uint16_t kind) {
                                            : kValue24;
   while (value && !v->failed) {
     if (!ClaimOnce(v, c, value, size, claim)) return 0;
-    Ansi(v, PlainField<kRelocate>(v, c, value + 16));
+    Ansi(v, c, PlainField<kRelocate>(v, c, value + 16));
     if (kind == kUiPickPage) {
       for (uint64_t area = PlainField<kRelocate>(v, c, value + 32); area && !v->failed;
            area = PlainField<kRelocate>(v, c, area))
@@ -523,7 +611,7 @@ int Values(Validator* v, uint64_t value, uint16_t kind) {
           continue;
         }
         if (!ClaimOnce(v, c, array, 8ull * count, kFontArray)) return 0;
-        for (int32_t i = 0; i < count && !v->failed; ++i) Ansi(v, PlainField<kRelocate>(v, c, array + 8ull * i));
+        for (int32_t i = 0; i < count && !v->failed; ++i) Ansi(v, c, PlainField<kRelocate>(v, c, array + 8ull * i));
       }
     }
     value = PlainField<kRelocate>(v, c, value);
@@ -546,8 +634,8 @@ ZELT_INLINE int NodeValues(Validator* v, const Ctx& c, uint64_t node, uint64_t v
       return Values<kRelocate>(v, values, kind);
     case kUiBoolean:
       if (!ClaimOnce(v, c, values, kImgBooleanSize, kBoolean)) return 0;
-      Ansi(v, PlainField<kRelocate>(v, c, values + 8));
-      Ansi(v, PlainField<kRelocate>(v, c, values + 16));
+      Ansi(v, c, PlainField<kRelocate>(v, c, values + 8));
+      Ansi(v, c, PlainField<kRelocate>(v, c, values + 16));
       return !v->failed;
     case kUiNumeric:
       return ClaimOnce(v, c, values, kImgNumericSize, kNumeric);
@@ -578,8 +666,8 @@ int Options(Validator* v) {
     if (!ClaimOnce(v, c, node, kImgOptionNodeSize, kNode)) return 0;
     if (const uint64_t command = PlainField<kRelocate>(v, c, node + 8)) {
       if (!ClaimOnce(v, c, command, kImgOptionCommandSize, kOptionCommand)) return 0;
-      Ansi(v, PlainField<kRelocate>(v, c, command));
-      Ansi(v, PlainField<kRelocate>(v, c, command + 8));
+      Ansi(v, c, PlainField<kRelocate>(v, c, command));
+      Ansi(v, c, PlainField<kRelocate>(v, c, command + 8));
     }
     const uint64_t rules = PlainField<kRelocate>(v, c, node + 16);
     if (rules && KindAt(c, rules) != kRuleNodeRec) return Fail(v, "a node's RuleNode field names no RuleNode", node);
@@ -649,7 +737,7 @@ int Fonts(Validator* v, uint32_t slot, uint32_t countSlot) {
     const uint64_t entry = PlainField<kRelocate>(v, c, array + 8ull * i);
     if (!entry) break;
     if (!ClaimOnce(v, c, entry, kImgFontEntrySize, kFontEntry)) return 0;
-    Ansi(v, PlainField<kRelocate>(v, c, entry + 8));
+    Ansi(v, c, PlainField<kRelocate>(v, c, entry + 8));
   }
   return !v->failed;
 }
@@ -670,11 +758,13 @@ template <bool kRelocate>
 int Walk(BYTE* image, uint64_t size, char* why) {
   if (why) why[0] = 0;
   Validator v{{image, size, static_cast<uint64_t>(reinterpret_cast<uintptr_t>(image)), nullptr, nullptr, nullptr}, why,
-              0, 0, 0, {}, {}, {}};
+              0, 0, {}};
   if (!image) return Fail(&v, "no image", 0);
   if (!Header(&v)) return 0;
   // One block: the two bit maps, zero-filled, then the kinds, not filled.
-  const size_t words = static_cast<size_t>((size + 63) / 64);
+  // Each map has a spare word at its end: a claim's second word may lie
+  // past the last word that holds an image byte's bit.
+  const size_t words = static_cast<size_t>((size + 63) / 64) + 1;
   auto* block = static_cast<BYTE*>(SysAllocUnfilled(2 * words * sizeof(uint64_t) + static_cast<size_t>(size)));
   if (!block) return Fail(&v, "no memory for the check", 0);
   std::memset(block, 0, 2 * words * sizeof(uint64_t));
@@ -691,7 +781,6 @@ int Walk(BYTE* image, uint64_t size, char* why) {
     if (!v.failed) Fonts<kRelocate>(&v, kHdrFontCartridge, kHdrCartridgeCount);
   }
   if (!v.failed) CheckPrograms(&v);
-  if (!v.failed) CheckTexts(&v);
   SysFreeBlock(block);
   return v.failed ? 0 : 1;
 }

@@ -387,6 +387,76 @@ TEST(ModelImage, RuleListsMayMergeButNeverCycle) {
   }
 }
 
+// The judge programs named by RuleNodes and their item lists, by offset.
+std::vector<uint64_t> namedPrograms(const std::vector<BYTE>& image) {
+  std::vector<uint64_t> programs;
+  const BYTE* b = image.data();
+  for (uint64_t node = ImgU64(b, kHdrRuleNodes); node; node = ImgU64(b, node)) {
+    for (uint64_t field : {8u, 16u, 56u})
+      if (const uint64_t tagged = ImgU64(b, node + field)) programs.push_back(ImgUntag(tagged));
+    for (uint64_t item = ImgU64(b, node + 24); item; item = ImgU64(b, ImgUntag(item)))
+      for (uint64_t field : {8u, 16u, 24u})
+        if (const uint64_t tagged = ImgU64(b, ImgUntag(item) + field)) programs.push_back(ImgUntag(tagged));
+  }
+  return programs;
+}
+
+// A judge program passes when every cell before its end cell pushes a value
+// or applies an operator, one value or more is pending after each, and
+// exactly one at the end cell: programs of one to four cells, of up to
+// sixteen and longer ones are held to the same rule. Each case is written
+// over the longest program the sample names.
+TEST(ModelImage, JudgeProgramsPassByTheirCellsWhateverTheirLength) {
+  const std::vector<BYTE> image = imageOf(sample("zelt-full.zmd"));
+  ASSERT_FALSE(image.empty());
+  uint64_t program = 0, room = 0;  // room: its cells, the end cell included
+  for (const uint64_t at : namedPrograms(image)) {
+    uint64_t cells = 1;
+    while (ImgU32(image.data(), at + 4 * (cells - 1)) != ((uint32_t{kOpEnd} << 16) | kCellOperator)) ++cells;
+    if (cells > room) program = at, room = cells;
+  }
+  ASSERT_GE(room, 20u);
+  const RuleCell v{kCellItem, 1}, l{kCellLiteral, 5}, o{kCellOperator, 1}, e{kCellOperator, kOpEnd};
+  const RuleCell unknown{4, 1}, none{0, 0}, wide{0x103, 1};
+  struct Case {
+    const char* what;
+    std::vector<RuleCell> cells;
+    bool accepted;
+  };
+  std::vector<RuleCell> longPasses{v}, longFails{v};
+  for (int i = 0; i < 9; ++i) longPasses.insert(longPasses.end(), {l, o});
+  longFails = longPasses;
+  longPasses.push_back(e);
+  longFails.insert(longFails.end(), {l, e});
+  const Case cases[] = {
+      {"the end cell alone", {e}, false},
+      {"one value", {v, e}, true},
+      {"a literal", {l, e}, true},
+      {"two values left", {v, l, e}, false},
+      {"an operator with one value", {v, o, e}, false},
+      {"an operator first", {o, v, e}, false},
+      {"a test", {v, l, o, e}, true},
+      {"an unknown kind", {unknown, e}, false},
+      {"a zero cell", {v, none, e}, false},
+      {"a kind past a byte", {wide, e}, false},
+      {"two tests joined", {v, l, o, v, l, o, o, e}, true},
+      {"two tests not joined", {v, l, o, v, l, o, e}, false},
+      {"three values then three operators", {v, l, l, l, o, o, o, e}, true},
+      {"nineteen cells", longPasses, true},
+      {"nineteen cells, two left", longFails, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_LE(c.cells.size(), room);
+    std::vector<BYTE> written(image);
+    std::memcpy(written.data() + program, c.cells.data(), 4 * c.cells.size());
+    std::string why;
+    EXPECT_EQ(validate(written, &why) != 0, c.accepted) << why;
+    std::vector<BYTE> loaded(written);
+    EXPECT_EQ(MdlValidateAndRelocate(loaded.data(), loaded.size(), nullptr) != nullptr, c.accepted);
+  }
+}
+
 TEST(ModelImage, EverySingleByteMutationIsRefusedOrStillSafeToRelocateAndDump) {
   const std::vector<BYTE> image = imageOf(sample("zelt-small.zmd"));
   ASSERT_FALSE(image.empty());
