@@ -84,11 +84,17 @@ int g_probeNext = 0;
 ULONGLONG Units(const FILETIME& t) { return (ULONGLONG(t.dwHighDateTime) << 32) | t.dwLowDateTime; }
 
 // The probe file's fingerprint; false when it cannot be read (then nothing
-// is kept and the loader decides).
-bool FingerprintProbe(const WCHAR* path, ProbeFingerprint* out) {
+// is kept and the loader decides). `absent` says that nothing lies at the
+// path, nor its folder: no load could find a library there either.
+bool FingerprintProbe(const WCHAR* path, ProbeFingerprint* out, bool* absent) {
   WIN32_FILE_ATTRIBUTE_DATA d;
-  if (!GetFileAttributesExW(path, GetFileExInfoStandard, &d) || (d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+  *absent = false;
+  if (!GetFileAttributesExW(path, GetFileExInfoStandard, &d)) {
+    const DWORD error = GetLastError();
+    *absent = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
     return false;
+  }
+  if (d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return false;
   out->sizeLow = d.nFileSizeLow;
   out->sizeHigh = d.nFileSizeHigh;
   out->write = d.ftLastWriteTime;
@@ -133,9 +139,12 @@ int AskProbe(HANDLE printer, const DRIVER_INFO_3W* driver) {
   if (ProbePath(printer, driver, path)) {
     // Taken before the load: a probe replaced after it gives another
     // fingerprint, so the next test loads it again.
+    // A probe that is not there answers no at once: a machine without one
+    // would otherwise send the loader looking for it at every entry point.
     ProbeFingerprint before;
-    const bool fingerprinted = FingerprintProbe(path, &before);
-    if (!fingerprinted || !KnownAnswer(path, before, &answer)) {
+    bool absent = false;
+    const bool fingerprinted = FingerprintProbe(path, &before, &absent);
+    if (!absent && (!fingerprinted || !KnownAnswer(path, before, &answer))) {
       HMODULE probe = LoadLibraryW(path);
       if (probe) {
         FARPROC isTerminal = GetProcAddress(probe, kProbeExport);

@@ -192,11 +192,15 @@ int SetupPurgeCsrEntries(HANDLE printer, const PRINTER_INFO_2W* infoIn) {
     HeldInfo held(printer, infoIn);
     const PRINTER_INFO_2W* info = held.get();
     if (!info) return 1;
+    // The ini places the entry point's check built in the same read pass.
+    QueueFiles files;
+    QueueFilesOf(printer, info, files);
     WCHAR folder[kPathUnits], names[kPathUnits], system[kPathUnits];
-    const bool known = SfileGetPrinterSharedDataDirEx(folder, kPathUnits, printer, info) &&
+    const bool known = files.sharedIni[0] && files.userIni[0] &&
+                       SfileGetPrinterSharedDataDirEx(folder, kPathUnits, printer, info) &&
                        JoinPath(names, kPathUnits, folder, u"TV00C170.ini") &&
                        SetupMakeSystemPath(system, kPathUnits, u"ZELT.ini") && system[0];
-    if (known && SetupCsrIniKnownClean(printer, info, 0) && SetupCsrIniKnownClean(printer, info, 1) &&
+    if (known && SetupCsrIniPathKnownClean(files.sharedIni) && SetupCsrIniPathKnownClean(files.userIni) &&
         SetupCsrFileKnownClean(names) && SetupCsrFileKnownClean(system)) {
       SetupPurgeCsrJobCodesMachine();
       SetupPurgeCsrJobCodes();

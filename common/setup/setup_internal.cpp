@@ -3,6 +3,7 @@
 
 #include "storage/data_folders.h"
 #include "storage/profile.h"
+#include "zplat/readpass_stamp.h"
 
 namespace setup_detail {
 
@@ -13,12 +14,86 @@ const WCHAR* DriverVersionText(void) {
 
 DWORD SettingsVersion(void) { return static_cast<DWORD>(MdlNumber(MdlStaticRecord(), kMdlSettingsFileVersion)); }
 
-bool QueueFilesOf(HANDLE printer, const PRINTER_INFO_2W* info, QueueFiles& files) {
-  void* own = info ? nullptr : SysGetPrinterInfo(printer, 2);
-  if (!info) info = static_cast<const PRINTER_INFO_2W*>(own);
+namespace {
+
+// The places of one queue as this thread's read pass last built them. An
+// entry point asks for them in its check and again in its clean-up: they
+// come from the spooler's record, printer data, the registry and the user's
+// profile, all of which the pass answers from its first reads anyway. They
+// are kept while the pass's stamp holds (no write of this process, no wait
+// since), for the same queue record and the same user: a thread may take
+// the spooler's identity, whose per-user folder is another.
+struct KeptFiles {
+  ULONGLONG stamp = 0;
+  HANDLE printer = nullptr;
+  DWORD attributes = 0;
+  WCHAR printerName[kNameUnits] = {};
+  WCHAR serverName[kNameUnits] = {};
+  WCHAR driverName[kNameUnits] = {};
+  WCHAR user[kNameUnits] = {};
+  QueueFiles files;
+};
+thread_local KeptFiles t_kept;
+
+// `text` into out[kNameUnits]; false when it does not fit (then nothing is
+// kept).
+bool KeyText(WCHAR* out, const WCHAR* text) {
+  size_t n = 0;
+  for (; text && text[n]; ++n) {
+    if (n + 1 >= kNameUnits) return false;
+    out[n] = text[n];
+  }
+  out[n] = 0;
+  return true;
+}
+
+// The key of `printer` with `info` for the open pass into `key`; false
+// when there is no pass or a part does not fit.
+bool KeyOf(HANDLE printer, const PRINTER_INFO_2W* info, KeptFiles& key) {
+  key.stamp = zplat_ReadPassStamp();
+  if (key.stamp == 0 || !info) return false;
+  DWORD units = kNameUnits;
+  if (!GetUserNameW(key.user, &units)) return false;
+  key.printer = printer;
+  key.attributes = info->Attributes;
+  return KeyText(key.printerName, info->pPrinterName) && KeyText(key.serverName, info->pServerName) &&
+         KeyText(key.driverName, info->pDriverName);
+}
+
+bool SameUnits(const WCHAR* a, const WCHAR* b) {
+  while (*a && *a == *b) ++a, ++b;
+  return *a == *b;
+}
+
+bool SameKey(const KeptFiles& a, const KeptFiles& b) {
+  return a.stamp == b.stamp && a.printer == b.printer && a.attributes == b.attributes &&
+         SameUnits(a.printerName, b.printerName) && SameUnits(a.serverName, b.serverName) &&
+         SameUnits(a.driverName, b.driverName) && SameUnits(a.user, b.user);
+}
+
+void BuildFiles(HANDLE printer, const PRINTER_INFO_2W* info, QueueFiles& files) {
   PdataQueryPrinterNameEx(printer, files.section, kNameUnits, info);
   if (!SfileBuildPrinterIniPathEx(files.sharedIni, nullptr, 0, printer, info)) files.sharedIni[0] = 0;
   if (!SfileBuildPrinterIniPathEx(files.userIni, nullptr, 1, printer, info)) files.userIni[0] = 0;
+}
+
+}  // namespace
+
+bool QueueFilesOf(HANDLE printer, const PRINTER_INFO_2W* info, QueueFiles& files) {
+  void* own = info ? nullptr : SysGetPrinterInfo(printer, 2);
+  if (!info) info = static_cast<const PRINTER_INFO_2W*>(own);
+  KeptFiles key;
+  const bool keyed = KeyOf(printer, info, key);
+  if (keyed && SameKey(key, t_kept)) {
+    files = t_kept.files;
+  } else {
+    BuildFiles(printer, info, files);
+    // Kept only when nothing moved while they were built.
+    if (keyed && key.stamp == zplat_ReadPassStamp()) {
+      key.files = files;
+      t_kept = key;
+    }
+  }
   SysFreeBlock(own);
   return files.section[0] != 0 && files.sharedIni[0] != 0;
 }

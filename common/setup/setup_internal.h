@@ -71,8 +71,10 @@ bool QueueFilesOf(HANDLE printer, const PRINTER_INFO_2W* info, QueueFiles& files
 // SetupTsIniState on places already built by QueueFilesOf (which succeeded).
 int TsIniStateOf(const QueueFiles& files);
 // SetupCompareInstallTimes on places already built by QueueFilesOf (which
-// succeeded): *state as there. Returns 1.
-int CompareInstallTimesOf(HANDLE printer, const QueueFiles& files, DWORD* state);
+// succeeded): *state as there. `locked` reads the stamps under the settings
+// mutex; a read-only look that decides again under the locks before any
+// work passes false. Returns 1.
+int CompareInstallTimesOf(HANDLE printer, const QueueFiles& files, DWORD* state, bool locked);
 
 // `value` as decimal text into out[12].
 void DecimalText(DWORD value, WCHAR* out);

@@ -157,7 +157,9 @@ int SetupSetUserWorkPaths(HANDLE printer) {
 }
 
 int setup_detail::TsIniStateOf(const QueueFiles& files) {
-  if (!files.userIni[0] || !FileExists(files.userIni)) return 3;
+  // A missing per-user ini has neither key and answers 3 below: no separate
+  // look at the file.
+  if (!files.userIni[0]) return 3;
   if (HasKey(files.section, u"TSIniCorrectDone", files.userIni)) return 0;
   if (HasKey(files.section, u"Count", files.userIni)) return 2;
   return 3;

@@ -3,6 +3,8 @@
 // a terminal-server user from the shared installation.
 #include "setup/setup_user.h"
 
+#include <optional>
+
 #include "device/job_control.h"
 #include "device/print_notify.h"
 #include "settings/item_predicates.h"
@@ -169,9 +171,13 @@ bool UserWorkDue(HANDLE printer, const PRINTER_INFO_2W* info, const QueueFiles& 
     if (!files.userIni[0] || ProfGetInt(files.section, u"LocalLowCorrectDone", 0, files.userIni) == 0) return true;
   }
   // The places built once by the check serve its read-only questions too.
+  // The stamps are compared without the settings mutex: each ini read sees
+  // one whole file, and an answer taken while another process is midway
+  // through its stamps only delays what that process is finishing anyway;
+  // work found due is decided again under the locks.
   if (TsIniStateOf(files) != 0) return true;
   DWORD state = 0;
-  return !CompareInstallTimesOf(printer, files, &state) || state != 0;
+  return !CompareInstallTimesOf(printer, files, &state, false) || state != 0;
 }
 
 int UserBranch(HANDLE printer, const QueueFiles& files, const PRINTER_INFO_2W* info, const DRIVER_INFO_3W* driver) {
@@ -341,16 +347,19 @@ int SetupCompareInstallTimes(HANDLE printer, DWORD* state, const PRINTER_INFO_2W
   *state = 0;
   QueueFiles files;
   if (!QueueFilesOf(printer, info, files)) return 0;
-  return CompareInstallTimesOf(printer, files, state);
+  return CompareInstallTimesOf(printer, files, state, true);
 }
 
-int setup_detail::CompareInstallTimesOf(HANDLE printer, const QueueFiles& files, DWORD* state) {
+int setup_detail::CompareInstallTimesOf(HANDLE printer, const QueueFiles& files, DWORD* state, bool locked) {
   *state = 0;
-  if (!files.userIni[0] || !FileExists(files.userIni)) {
+  // A per-user ini that is missing reads as one without a stamp: state 1
+  // either way, so no separate look at the file is needed.
+  if (!files.userIni[0]) {
     *state = 1;
     return 1;
   }
-  MutexScope m;
+  std::optional<MutexScope> m;
+  if (locked) m.emplace();
   WCHAR user[kStampUnits + 1], first[kStampUnits + 1], shared[kStampUnits + 1];
   ReadStamp(files.section, u"DrvInstTime", files.userIni, user);
   ReadStamp(files.section, u"DrvFirstInstTime", files.sharedIni, first);

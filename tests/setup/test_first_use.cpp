@@ -98,6 +98,45 @@ TEST_F(FirstUse, StampsOnlyUnderTerminalServices) {
   zplat::clock::useRealClock();
 }
 
+// An entry point's check and its clean-up share the queue's places for the
+// read pass: they follow the thread's user, and a write ends them.
+TEST_F(FirstUse, TheQueuesPlacesKeptForAReadPassFollowTheUserAndEndAtAWrite) {
+  HANDLE h = AddQueue(u"Office");
+  zplat::identity::User alice;
+  alice.name = u"alice";
+  alice.admin = true;  // may move the shared folder below
+  zplat::identity::setProcessUser(alice);
+  auto places = [&] {
+    setup_detail::QueueFiles f;
+    EXPECT_TRUE(setup_detail::QueueFilesOf(h, nullptr, f));
+    return std::make_pair(std::u16string(f.sharedIni), std::u16string(f.userIni));
+  };
+  {
+    SysReadPass pass;
+    const auto first = places();
+    EXPECT_EQ(first.first.rfind(u"C:\\_zelt\\", 0), 0u) << Narrow(first.first);
+    EXPECT_EQ(first.second.rfind(u"C:\\Users\\alice\\", 0), 0u) << Narrow(first.second);
+    HANDLE client = RevertToPrinterSelf();
+    ASSERT_NE(client, nullptr);
+    const auto spooler = places();
+    EXPECT_EQ(spooler.first, first.first);
+    EXPECT_EQ(spooler.second.find(u"alice"), std::u16string::npos) << Narrow(spooler.second);
+    ASSERT_TRUE(ImpersonatePrinterClient(client));
+    EXPECT_EQ(places(), first);
+    // The installation moves the shared folder: the next ask sees it.
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\TORVA\\ZeltDrv", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &key, nullptr),
+              ERROR_SUCCESS);
+    const WCHAR folder[] = u"C:\\Elsewhere";
+    ASSERT_EQ(RegSetValueExW(key, u"_ZELTDirectory", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder), sizeof folder),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    EXPECT_EQ(places().first.rfind(u"C:\\Elsewhere\\", 0), 0u) << Narrow(places().first);
+  }
+  zplat::identity::setProcessUser(std::nullopt);
+}
+
 TEST_F(FirstUse, ATerminalServerUserWithoutProfileFolderPassesAndWritesNothing) {
   TerminalServer(true);
   HANDLE h = AddQueue(u"Office");
