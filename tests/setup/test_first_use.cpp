@@ -439,8 +439,12 @@ TEST_F(FirstUse, ItsInstallationsSeedTheSharedIniWhateverTheCachedAnswer) {
   }
   const std::string what = role;
   const bool refresh = what.rfind("refresh", 0) == 0, cachedYes = what.find("|yes") != std::string::npos;
-  // A root of the child's own: the parent's stays as it was.
-  zplat::setRootDir(zelt::test::useFreshRoot() + "/cached-" + what.substr(0, what.find('|')) + (cachedYes ? "-yes" : "-no"));
+  // A root of the child's own, emptied first (a repeated run names it
+  // again): the parent's stays as it was.
+  const std::string root =
+      zelt::test::useFreshRoot() + "/cached-" + what.substr(0, what.find('|')) + (cachedYes ? "-yes" : "-no");
+  zelt::test::removeTree(root);
+  zplat::setRootDir(root);
   ASSERT_TRUE(zplat::resetMachine());
   SysInitLocks();
   CtxCacheReset();

@@ -153,7 +153,8 @@ TEST_F(PresetRefresh, AnUnresolvableDefaultStopsTheRebuild) {
 }
 
 TEST_F(PresetRefresh, RunsOncePerPrinterByType) {
-  static int notices = 0;
+  static int notices;
+  notices = 0;  // a repeated run counts afresh
   zplat::setMessageBoxResponder(
       [](const zplat::MessageBoxRequest&, void*) {
         ++notices;
