@@ -382,7 +382,8 @@ ZELT_INLINE int CheckProgram(Validator* v, const Ctx& c, uint64_t at) {
   if (at + 16 <= c.size) {
     const __m128i cells = _mm_loadu_si128(reinterpret_cast<const __m128i*>(image + at));
     const __m128i kind = _mm_and_si128(cells, _mm_set1_epi32(0xFFFF));
-    const int ends = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(cells, _mm_set1_epi32(static_cast<int>(kEndCell)))));
+    const __m128i endCell = _mm_set1_epi32(static_cast<int>(kEndCell));
+    const int ends = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(cells, endCell)));
     const int ops = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(kind, _mm_set1_epi32(kCellOperator))));
     const int values = _mm_movemask_ps(_mm_castsi128_ps(
         _mm_or_si128(_mm_cmpeq_epi32(kind, _mm_set1_epi32(1)), _mm_cmpeq_epi32(kind, _mm_set1_epi32(2)))));

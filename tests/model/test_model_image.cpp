@@ -412,7 +412,8 @@ TEST(ModelImage, JudgeProgramsPassByTheirCellsWhateverTheirLength) {
   uint64_t program = 0, room = 0;  // room: its cells, the end cell included
   for (const uint64_t at : namedPrograms(image)) {
     uint64_t cells = 1;
-    while (ImgU32(image.data(), at + 4 * (cells - 1)) != ((uint32_t{kOpEnd} << 16) | kCellOperator)) ++cells;
+    const uint32_t endCell = (uint32_t{kOpEnd} << 16) | kCellOperator;
+    while (ImgU32(image.data(), at + 4 * (cells - 1)) != endCell) ++cells;
     if (cells > room) program = at, room = cells;
   }
   ASSERT_GE(room, 20u);
