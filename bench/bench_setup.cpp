@@ -11,8 +11,10 @@
 // files.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench_kit.h"
@@ -27,15 +29,23 @@ namespace {
 
 // What the stand-in probe answers; the local queue's figures are taken with
 // it answering no. Each change gives the probe a new write time, so the
-// driver asks it again.
-void TerminalServer(bool on) { zelt::test::setTerminalAnswer(on ? "1" : nullptr); }
+// driver asks it again; a probe changed within the last 100 ms is loaded at
+// every test (its times may not have moved yet), so after a change the
+// figures wait until it is older, as a machine's probe is.
+void TerminalServer(bool on) {
+  static int current = -1;
+  if (current == int(on)) return;
+  current = int(on);
+  zelt::test::setTerminalAnswer(on ? "1" : nullptr);
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+}
 
 HANDLE queueOnce() {
   static HANDLE h = [] {
     zelt::bench::benchQueue();  // the fresh root and the cache locks
-    TerminalServer(false);
     std::string why;
     if (!zelt::install::copyIn(FAKE_TSE_PROBE, zelt::install::kDriverFolder + u"TV00C150.dll", &why)) std::abort();
+    TerminalServer(false);
     HANDLE q = zelt::bench::sampleQueue("setup", std::string(ZELT_MODELS_DIR) + "/zelt-full.zmd");
     if (!q) return q;
     std::vector<BYTE> dm(1236);
