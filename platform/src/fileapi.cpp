@@ -504,14 +504,15 @@ BOOL WINAPI GetFileAttributesExW(LPCWSTR lpFileName, GET_FILEEX_INFO_LEVELS fInf
   if (DWORD e = fs::resolve(lpFileName, r); e != ERROR_SUCCESS) return fail(e);
   if (!r.exists) return fail(notFound(r));
   auto* d = static_cast<WIN32_FILE_ATTRIBUTE_DATA*>(lpFileInformation);
-  fillInfo(r.host, r.st, attrs::stored(r.host, r.st), *d);
+  fillInfo(r.host, r.st, attrs::stored(r.host, r.st), *d, r.hasBirthTime ? &r.birthTime : nullptr);
   return TRUE;
 }
 
 namespace zplat::files {
-void fillInfo(const std::string& host, const struct stat& st, DWORD storedBits, WIN32_FILE_ATTRIBUTE_DATA& d) {
+void fillInfo(const std::string& host, const struct stat& st, DWORD storedBits, WIN32_FILE_ATTRIBUTE_DATA& d,
+              const struct timespec* birth) {
   d.dwFileAttributes = attrs::report(storedBits, st);
-  d.ftCreationTime = toFiletime(birthTime(AT_FDCWD, host.c_str(), 0, st));
+  d.ftCreationTime = toFiletime(birth ? *birth : birthTime(AT_FDCWD, host.c_str(), 0, st));
   d.ftLastAccessTime = toFiletime(st.st_atim);
   d.ftLastWriteTime = toFiletime(st.st_mtim);
   uint64_t size = S_ISDIR(st.st_mode) ? 0 : static_cast<uint64_t>(st.st_size);

@@ -29,6 +29,8 @@ class FileObject : public handles::Object {
 FILETIME toFiletime(const struct timespec& ts);
 struct timespec fromFiletime(const FILETIME& ft);
 BOOL fail(DWORD err);
-void fillInfo(const std::string& host, const struct stat& st, DWORD storedBits, WIN32_FILE_ATTRIBUTE_DATA& d);
+// `birth`, when given, is the creation time already known; else it is asked.
+void fillInfo(const std::string& host, const struct stat& st, DWORD storedBits, WIN32_FILE_ATTRIBUTE_DATA& d,
+              const struct timespec* birth = nullptr);
 
 }  // namespace zplat::files

@@ -1,13 +1,17 @@
 #include "fileattrs.h"
 
 #include <sys/xattr.h>
+#include <time.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <sstream>
+#include <unordered_map>
 
 #include "hostfs.h"
+#include "root.h"
 #include "zplat/host.h"
 #include "zplat/wincodes.h"
 
@@ -80,12 +84,72 @@ DWORD decode(const unsigned char* b, ssize_t n) {
 }
 }  // namespace
 
+namespace {
+// The bits lately read from files' attributes, by file identity, with the
+// file's change time at the read. Every change of an extended attribute sets
+// its file's change time to the clock's now, so while a status taken since
+// shows the same change time the bits are the ones read, and a file's
+// attributes cost no call beyond its status. A change time within a coarse
+// clock tick of the read could be given again to a change right after it:
+// such a file is read every time.
+struct KnownBits {
+  int64_t ctime;
+  DWORD bits;
+};
+struct FileKey {
+  dev_t dev;
+  ino_t ino;
+  bool operator==(const FileKey& o) const { return dev == o.dev && ino == o.ino; }
+};
+struct FileKeyHash {
+  size_t operator()(const FileKey& k) const { return std::hash<uint64_t>()(uint64_t(k.ino) * 31 + uint64_t(k.dev)); }
+};
+constexpr int64_t kRacyNs = 100'000'000;  // well above any coarse file-system clock tick
+constexpr size_t kKnownMax = 4096;
+std::mutex g_knownMu;
+std::unordered_map<FileKey, KnownBits, FileKeyHash>& knownBits() {
+  static auto* m = [] {
+    auto* made = new std::unordered_map<FileKey, KnownBits, FileKeyHash>;
+    detail::onRootChange([] {
+      std::lock_guard<std::mutex> lk(g_knownMu);
+      knownBits().clear();
+    });
+    return made;
+  }();
+  return *m;
+}
+
+int64_t ctimeNs(const struct stat& st) { return int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec; }
+
+// This process's own changes drop what it knew at once.
+void forgetKnown(const struct stat& st) {
+  std::lock_guard<std::mutex> lk(g_knownMu);
+  knownBits().erase(FileKey{st.st_dev, st.st_ino});
+}
+}  // namespace
+
 DWORD stored(const std::string& host, const struct stat& st) {
   if (forced()) return tableGet(st);
+  const FileKey key{st.st_dev, st.st_ino};
+  const int64_t ctime = ctimeNs(st);
+  {
+    std::lock_guard<std::mutex> lk(g_knownMu);
+    auto it = knownBits().find(key);
+    if (it != knownBits().end() && it->second.ctime == ctime) return it->second.bits;
+  }
   unsigned char b[4];
-  ssize_t n = ::getxattr(host.c_str(), kName, b, sizeof b);
-  if (n < 0) return unsupported(errno) ? tableGet(st) : 0;
-  return decode(b, n);
+  const ssize_t n = ::getxattr(host.c_str(), kName, b, sizeof b);
+  if (n < 0 && unsupported(errno)) return tableGet(st);
+  if (n < 0 && errno != ENODATA) return 0;  // no file to ask: nothing to keep
+  const DWORD bits = n < 0 ? 0 : decode(b, n);
+  struct timespec now;
+  ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+  if (ctime + kRacyNs < int64_t(now.tv_sec) * 1000000000 + now.tv_nsec) {
+    std::lock_guard<std::mutex> lk(g_knownMu);
+    if (knownBits().size() >= kKnownMax) knownBits().clear();
+    knownBits()[key] = KnownBits{ctime, bits};
+  }
+  return bits;
 }
 
 DWORD storedFd(int fd, const struct stat& st) {
@@ -99,6 +163,7 @@ DWORD storedFd(int fd, const struct stat& st) {
 namespace {
 template <class Set, class Remove>
 int storeWith(const struct stat& st, DWORD bits, Set set, Remove rm) {
+  forgetKnown(st);
   bits &= kKept;
   if (forced()) return tableSet(st, bits);
   unsigned char b[4] = {static_cast<unsigned char>(bits), static_cast<unsigned char>(bits >> 8),
@@ -123,6 +188,7 @@ int storeFd(int fd, const struct stat& st, DWORD bits) {
 }
 
 void forget(const struct stat& st) {
+  forgetKnown(st);
   struct stat probe;
   if (::stat(tablePath().c_str(), &probe) != 0) return;  // no table: nothing to drop
   tableSet(st, 0);

@@ -5,6 +5,8 @@
 #include <unordered_map>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/sysmacros.h>
 #include <time.h>
 #include <limits.h>
 #include <stdlib.h>
@@ -14,6 +16,7 @@
 #include <cstring>
 
 #include "hostfs.h"
+#include "pathmemo.h"
 #include "root.h"
 #include "zplat/host.h"
 #include "zplat/wincodes.h"
@@ -454,7 +457,117 @@ DWORD resolve(const WinPath& p, Resolved& out) {
 }
 
 namespace {
+// Resolves `p` through the kept folders (pathmemo.h): no disk access but the
+// status of the last part when it exists. False when the memo cannot answer
+// (no watch, a link or an entry of unknown kind on the way, a UNC path); then
+// `out` is left to the walk that asks the disk, which answers the same.
+// lstat of `r.host` into `r.st`, with the creation time in the same call
+// (a caller asking for the file's times needs no second look).
+bool statWithBirth(Resolved& r) {
+  struct statx sx;
+  if (::statx(AT_FDCWD, r.host.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return false;
+  if ((sx.stx_mask & STATX_BASIC_STATS) != STATX_BASIC_STATS) return ::lstat(r.host.c_str(), &r.st) == 0;
+  struct stat& st = r.st;
+  st = {};
+  st.st_dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+  st.st_ino = sx.stx_ino;
+  st.st_mode = sx.stx_mode;
+  st.st_nlink = sx.stx_nlink;
+  st.st_uid = sx.stx_uid;
+  st.st_gid = sx.stx_gid;
+  st.st_rdev = makedev(sx.stx_rdev_major, sx.stx_rdev_minor);
+  st.st_size = static_cast<off_t>(sx.stx_size);
+  st.st_blksize = static_cast<blksize_t>(sx.stx_blksize);
+  st.st_blocks = static_cast<blkcnt_t>(sx.stx_blocks);
+  st.st_atim = {sx.stx_atime.tv_sec, sx.stx_atime.tv_nsec};
+  st.st_mtim = {sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec};
+  st.st_ctim = {sx.stx_ctime.tv_sec, sx.stx_ctime.tv_nsec};
+  r.hasBirthTime = true;
+  r.birthTime = (sx.stx_mask & STATX_BTIME) ? timespec{sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec} : st.st_mtim;
+  return true;
+}
+
+bool resolveKept(const WinPath& p, Resolved& out, DWORD& err) {
+  if (p.unc) return false;
+  out = Resolved{};
+  err = ERROR_SUCCESS;
+  bool statLast = false;
+  {
+    memo::Walk walk;
+    if (!walk.usable()) return false;
+    const std::string key = rootDir() + "/fs/" + static_cast<char>(foldCase(p.drive));
+    memo::Folder* f = walk.base(key);
+    if (!f) {
+      const std::string root = realRoot();
+      std::string real;
+      if (!realFolder(key, real) || !inside(real, root + "/fs")) return false;
+      f = walk.addBase(key, real);
+      if (!f) return false;
+    }
+    std::string cur = memo::Walk::path(f);
+    out.isRoot = p.parts.empty();
+    out.parent = cur;
+    out.existing = cur;
+    bool missing = false;
+    std::string exact, name;
+    for (size_t k = 0; k < p.parts.size(); ++k) {
+      const bool last = k + 1 == p.parts.size();
+      if (!toUtf8(p.parts[k], exact)) {
+        err = ERROR_INVALID_NAME;
+        return true;
+      }
+      unsigned char type = DT_UNKNOWN;
+      if (!missing && walk.find(f, p.parts[k], exact, name, type)) {
+        if (type == DT_LNK || (type == DT_UNKNOWN && !last)) return false;  // links are followed on disk
+        std::string next = cur + "/" + name;
+        if (last) {
+          out.parent = std::move(cur);
+          out.name = std::move(name);
+          out.host = std::move(next);
+          statLast = true;
+          break;
+        }
+        cur = std::move(next);
+        out.parent = cur;
+        if (type == DT_DIR) {
+          f = walk.child(f, name);
+          if (!f) return false;
+          out.existing = cur;
+        } else {
+          missing = true;  // a file used as a folder
+        }
+        continue;
+      }
+      if (exact.size() > kMaxComponent) {
+        err = ERROR_FILENAME_EXCED_RANGE;
+        return true;
+      }
+      if (last) {
+        out.parentExists = !missing;
+        out.name = exact;
+        out.host = cur + "/" + exact;
+        return true;
+      }
+      missing = true;
+      cur += "/" + exact;
+      out.parent = cur;
+    }
+    if (out.isRoot) out.host = cur;
+  }
+  // The status of what the path names, asked after the walk lets go of the
+  // memo; a link, or an entry gone since, is left to the disk walk.
+  if (out.isRoot) {
+    out.exists = out.parentExists = true;
+    ::lstat(out.host.c_str(), &out.st);
+    return true;
+  }
+  if (!statLast || !statWithBirth(out) || S_ISLNK(out.st.st_mode)) return false;
+  out.exists = out.parentExists = true;
+  return true;
+}
+
 DWORD resolveNow(const WinPath& p, Resolved& out) {
+  if (DWORD err; resolveKept(p, out, err)) return err;
   out = Resolved{};
   const std::string root = realRoot();
   const std::string fsTop = root + "/fs";

@@ -20,9 +20,11 @@
 //    prefix; some calls report ERROR_PATH_NOT_FOUND instead, this layer
 //    always gives 206).
 //  - Drives and shares exist on demand: "X:\" is an empty drive until used.
-//  - No directory cache: each component is tried under its exact spelling
-//    first and, when that misses, matched by scanning its folder. Nothing can
-//    go stale, whoever changes the tree.
+//  - Each component is matched under its exact spelling first and, when
+//    that misses, by the smallest host name equal without case. The folders
+//    walked are kept across calls while a watch on each says nothing changed
+//    in them (pathmemo.h); where no watch can be had, each lookup asks the
+//    disk. Either way, whoever changes the tree, the next lookup sees it.
 #pragma once
 
 #include <sys/stat.h>
@@ -71,6 +73,8 @@ struct Resolved {
   bool exists = false;     // the last part exists (lstat succeeded)
   bool parentExists = false;
   struct stat st {};       // lstat of `host` when exists
+  bool hasBirthTime = false;  // `birthTime` holds the creation time of `host`
+  struct timespec birthTime {};  // (its mtime where the file system keeps none)
   std::string existing;    // host path of the deepest folder on the way that exists
 };
 
