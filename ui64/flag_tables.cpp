@@ -44,10 +44,58 @@ void shareStorage(ContextItem* from, ContextItem* to, bool descriptor) {
   to->offset = from->offset;
 }
 
-void setFlags(DrvContext* ctx, std::initializer_list<WORD> ids, DWORD bits, bool replace) {
-  eachControl(ctx, [&](PageDef&, ControlDef& c) {
-    for (WORD id : ids)
-      if (c.controlId == id) c.flags = replace ? bits : (c.flags | bits);
+// Control flags by control id on every page: `replace` sets the word,
+// otherwise the bits are added. No id is in two rows that replace, and no
+// id that a row replaces is in another row, so the rows' order is free.
+struct FlagRow {
+  WORD controlId;
+  DWORD bits;
+  bool replace;
+};
+// clang-format off
+constexpr FlagRow kFlagRows[] = {
+    {2032, 0x100000, true}, {2041, 0x100000, true}, {2100, 0x10000, true}, {2102, 0x20000, true},
+    {2895, 0x1000000, true},
+    {2038, kCtlPresetSave, false}, {2080, kCtlPresetSave, false}, {2097, kCtlPresetSave, false},
+    {2115, kCtlPresetSave, false}, {2715, kCtlPresetSave, false}, {2923, kCtlPresetSave, false},
+    {3115, kCtlPresetSave, false},
+    {2263, kCtlNoArrowStep, false}, {2266, kCtlNoArrowStep, false}, {2269, kCtlNoArrowStep, false},
+    {2272, kCtlNoArrowStep, false}, {2274, kCtlNoArrowStep, false}, {2276, kCtlNoArrowStep, false},
+    {2322, kCtlNoArrowStep, false}, {2325, kCtlNoArrowStep, false}, {2328, kCtlNoArrowStep, false},
+    {2344, kCtlNoArrowStep, false}, {2419, kCtlNoArrowStep, false}, {2421, kCtlNoArrowStep, false},
+    {2470, kCtlNoArrowStep, false}, {2602, kCtlNoArrowStep, false}, {2649, kCtlNoArrowStep, false},
+    {2935, kCtlNoArrowStep, false}, {2953, kCtlNoArrowStep, false}, {2956, kCtlNoArrowStep, false},
+    {2965, kCtlNoArrowStep, false}, {3031, kCtlNoArrowStep, false}, {3034, kCtlNoArrowStep, false},
+    {3037, kCtlNoArrowStep, false},
+    {2341, kCtlFileNameEdit, false}, {2586, kCtlFileNameEdit, false},
+    {2243, kCtlKeepBlanks, false}, {2423, kCtlKeepBlanks, false}, {2532, kCtlKeepBlanks, false},
+    {2988, kCtlKeepBlanks, false}, {2996, kCtlKeepBlanks, false}, {2999, kCtlKeepBlanks, false},
+    {3003, kCtlKeepBlanks, false}, {3006, kCtlKeepBlanks, false}, {3058, kCtlKeepBlanks, false},
+    {3059, kCtlKeepBlanks, false}, {3107, kCtlKeepBlanks, false},
+};
+// clang-format on
+// The lowest and highest id of the rows: most controls fall outside and
+// are passed over without a look at the rows.
+constexpr WORD kFlagRowsLow = 2032, kFlagRowsHigh = 3115;
+
+bool anyOf(WORD id, std::initializer_list<WORD> ids) {
+  for (WORD x : ids)
+    if (x == id) return true;
+  return false;
+}
+
+// The flags of every control in one walk: the rows above, then the marks
+// that depend on a control's kind and page.
+void setControlFlags(DrvContext* ctx) {
+  eachControl(ctx, [&](PageDef& page, ControlDef& c) {
+    const WORD id = c.controlId;
+    if (id >= kFlagRowsLow && id <= kFlagRowsHigh)
+      for (const FlagRow& row : kFlagRows)
+        if (row.controlId == id) c.flags = row.replace ? row.bits : (c.flags | row.bits);
+    if (c.kind == 47 && anyOf(id, {2085, 2087, 2100, 2102, 2895, 2941, 2457})) c.flags |= kCtlValuePictures;
+    if (c.kind >= 42 && c.kind <= 49 && anyOf(id, {2164, 2036, 2078, 2095, 2921, 3112, 2109, 2713, 2134, 2384}))
+      c.flags |= kCtlNoRuleReinit;
+    if (page.pageId == 4031 && c.lockStringId) c.marks |= kCtlMarkLockIcon;
   });
 }
 
@@ -83,29 +131,13 @@ void DlgInitFlagTables(DrvContext* ctx) {
   for (WORD id : {96, 97, 98, 99, 691, 692, 703, 704, 705, 706}) mark(id, kLength);
   for (WORD id : {701, 702, 708}) mark(id, kSignedLength);
 
-  // 2. Control flags by control id on every page.
-  setFlags(ctx, {2032, 2041}, 0x100000, true);
-  setFlags(ctx, {2100}, 0x10000, true);
-  setFlags(ctx, {2102}, 0x20000, true);
-  setFlags(ctx, {2895}, 0x1000000, true);
-  setFlags(ctx, {2038, 2080, 2097, 2115, 2715, 2923, 3115}, kCtlPresetSave, false);
-  setFlags(ctx, {2263, 2266, 2269, 2272, 2274, 2276, 2322, 2325, 2328, 2344, 2419,
-                 2421, 2470, 2602, 2649, 2935, 2953, 2956, 2965, 3031, 3034, 3037},
-           kCtlNoArrowStep, false);
-  setFlags(ctx, {2341, 2586}, kCtlFileNameEdit, false);
-  setFlags(ctx, {2243, 2423, 2532, 2988, 2996, 2999, 3003, 3006, 3058, 3059, 3107}, kCtlKeepBlanks, false);
+  // 2. Control flags by control id on every page; then single controls.
+  setControlFlags(ctx);
   if (ControlDef* c = control(ctx, 1039, 2667)) c->flags |= kCtlKeepBlanks;
   if (ItemGetRaw(ctx, 738, nullptr) == 0) {  // rdmPropertyType: a document context
     if (ControlDef* c = control(ctx, 1025, 2361)) c->flags |= kCtlHiddenFunctionTarget;
     if (ControlDef* c = control(ctx, 4027, 3085)) c->flags |= kCtlHiddenFunctionTarget;
   }
-  eachControl(ctx, [&](PageDef& page, ControlDef& c) {
-    for (WORD id : {2085, 2087, 2100, 2102, 2895, 2941, 2457})
-      if (c.kind == 47 && c.controlId == id) c.flags |= kCtlValuePictures;
-    for (WORD id : {2164, 2036, 2078, 2095, 2921, 3112, 2109, 2713, 2134, 2384})
-      if (c.kind >= 42 && c.kind <= 49 && c.controlId == id) c.flags |= kCtlNoRuleReinit;
-    if (page.pageId == 4031 && c.lockStringId) c.marks |= kCtlMarkLockIcon;
-  });
 
   // 3.1 The preset list, on rdmPresetNo and on the maintenance dialog's list.
   for (ContextItem* item : {ItemFind(ctx, 37), settingOf(ctx, control(ctx, 1007, 2139))})

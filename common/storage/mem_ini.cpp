@@ -7,6 +7,7 @@
 
 #include "settings/context.h"
 #include "storage/profile.h"
+#include "zplat/readpass_stamp.h"
 
 namespace {
 
@@ -181,16 +182,70 @@ ProfMemSectionScope::~ProfMemSectionScope() {
   t_index = static_cast<SectionIndex*>(saved_);
 }
 
+namespace {
+thread_local ProfMemKeptFile* t_kept = nullptr;
+
+bool SamePath(const WCHAR* a, const WCHAR* b) {
+  while (*a && *a == *b) ++a, ++b;
+  return *a == *b;
+}
+
+// The size check of a read: a file over the bound would make size + 1 wrap
+// and holds no settings section a writer could have made.
+bool SizeAccepted(long long size, int minSize) {
+  return size >= 0 && size <= kProfMemMaxFileBytes && !(minSize && size <= 0xFFFF);
+}
+}  // namespace
+
+ProfMemKeptFile::ProfMemKeptFile(const WCHAR* path) : saved_(t_kept) {
+  path_[0] = 0;
+  if (path) SfileCopyText(path_, path, sizeof path_ / sizeof path_[0]);
+  t_kept = this;
+}
+
+ProfMemKeptFile::~ProfMemKeptFile() {
+  SysFreeBlock(text_);
+  t_kept = saved_;
+}
+
+char* ProfMemKeptFile::Take(const WCHAR* path, int minSize) {
+  ProfMemKeptFile* k = t_kept;
+  if (!k || !k->text_ || !path || !SamePath(k->path_, path) || !SizeAccepted(k->bytes_, minSize)) return nullptr;
+  const ULONGLONG stamp = zplat_ReadPassStamp();
+  if (stamp == 0 || stamp != k->stamp_) return nullptr;
+  char* text = static_cast<char*>(SysAllocUnfilled(static_cast<size_t>(k->bytes_) + 1));
+  if (!text) return nullptr;
+  std::memcpy(text, k->text_, static_cast<size_t>(k->bytes_) + 1);
+  return text;
+}
+
+void ProfMemKeptFile::Keep(const WCHAR* path, const char* text, DWORD bytes, ULONGLONG stamp) {
+  ProfMemKeptFile* k = t_kept;
+  if (!k || !text || stamp == 0 || !path || !k->path_[0] || !SamePath(k->path_, path)) return;
+  char* copy = static_cast<char*>(SysAllocUnfilled(static_cast<size_t>(bytes) + 1));
+  if (!copy) return;
+  std::memcpy(copy, text, static_cast<size_t>(bytes) + 1);
+  SysFreeBlock(k->text_);
+  k->text_ = copy;
+  k->bytes_ = bytes;
+  k->stamp_ = stamp;
+}
+
 char* ProfMemReadFile(const void*, int minSize, const WCHAR* path) {
   if (!path) return nullptr;
-  HANDLE h = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (char* kept = ProfMemKeptFile::Take(path, minSize)) return kept;
+  // Taken before the read: a write of this process from here on, the
+  // creation of a missing file included, keeps the text from being reused.
+  const ULONGLONG stamp = t_kept ? zplat_ReadPassStamp() : 0;
+  // An open that may create the file counts as a write, which would end the
+  // read pass's reuse for every reader: only a missing file is created.
+  HANDLE h = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_NOT_FOUND)
+    h = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return nullptr;
   char* text = nullptr;
   LARGE_INTEGER size = {};
-  // The size comes from the end position; a file over the bound would make
-  // size + 1 wrap and holds no settings section a writer could have made.
-  if (SetFilePointerEx(h, LARGE_INTEGER{}, &size, FILE_END) && size.QuadPart >= 0 &&
-      size.QuadPart <= kProfMemMaxFileBytes && !(minSize && size.QuadPart <= 0xFFFF) &&
+  if (SetFilePointerEx(h, LARGE_INTEGER{}, &size, FILE_END) && SizeAccepted(size.QuadPart, minSize) &&
       SetFilePointerEx(h, LARGE_INTEGER{}, nullptr, FILE_BEGIN)) {
     const DWORD bytes = static_cast<DWORD>(size.QuadPart);
     text = static_cast<char*>(SysAllocZero(static_cast<size_t>(bytes) + 1));
@@ -201,6 +256,7 @@ char* ProfMemReadFile(const void*, int minSize, const WCHAR* path) {
         text = nullptr;
       }
     }
+    if (text) ProfMemKeptFile::Keep(path, text, bytes, stamp);
   }
   CloseHandle(h);
   return text;

@@ -157,6 +157,33 @@ char* ProfMemReadFile(const void* unused, int minSize, const WCHAR* path);
 // Frees a block of ProfMemLoad. Returns 1.
 int ProfMemFree(char* text);
 
+// Keeps the text of `path` for this thread's ProfMemLoad calls while it
+// lives: the first load reads the file, later loads of the same path get a
+// copy of that text as long as this process has written nothing since (the
+// read pass's stamp stays the same). Outside a read pass it keeps nothing.
+// For a run of loads of one file, such as a list's sections one by one.
+// Scopes nest; the innermost keeps.
+class ProfMemKeptFile {
+ public:
+  explicit ProfMemKeptFile(const WCHAR* path);
+  ~ProfMemKeptFile();
+  ProfMemKeptFile(const ProfMemKeptFile&) = delete;
+  ProfMemKeptFile& operator=(const ProfMemKeptFile&) = delete;
+
+  // ProfMemLoad's answer from the kept text (a new block), or NULL when
+  // this thread keeps no text of `path` that is still current.
+  static char* Take(const WCHAR* path, int minSize);
+  // Keeps a copy of `text` (`bytes` long), read with the pass at `stamp`.
+  static void Keep(const WCHAR* path, const char* text, DWORD bytes, ULONGLONG stamp);
+
+ private:
+  WCHAR path_[261];
+  char* text_ = nullptr;
+  DWORD bytes_ = 0;
+  ULONGLONG stamp_ = 0;
+  ProfMemKeptFile* saved_;
+};
+
 // Finds a section.
 //   section in: name, compared without regard to case after conversion to ANSI
 //   text    in: MemIniText

@@ -12,6 +12,7 @@
 #include "settings/pending_calls.h"
 #include "settings/public_model.h"
 #include "settings/res_strings.h"
+#include "settings/sys_env.h"
 #include "settings/units.h"
 #include "storage/devmode_storage.h"
 #include "storage/profile.h"
@@ -223,10 +224,16 @@ int UlistLoadCustomSizes(DrvContext* ctx) {
   if (!ctx || !ctx->work) return 0;
   if (CtxGetChangeFlags(ctx) & kChangeCustomSizesLoaded) return 1;
   if (!CtxPushSnapshot(ctx)) return 0;
-  WCHAR section[ulist::kSectionUnits];
-  for (int slot = 0; slot < kCustomSizeSlots; ++slot) {
-    UlistLoadCustomSizeSection(ctx, SectionOf(ctx, slot, section));
-    ItemsToCache(ctx, slot, kFreeSizeName, true);
+  {
+    // The ten sections lie in one file: it is read once for all of them
+    // while nothing is written in between.
+    SysReadPass pass;
+    ProfMemKeptFile kept(SfileGetPrinterIniPath(ctx));
+    WCHAR section[ulist::kSectionUnits];
+    for (int slot = 0; slot < kCustomSizeSlots; ++slot) {
+      UlistLoadCustomSizeSection(ctx, SectionOf(ctx, slot, section));
+      ItemsToCache(ctx, slot, kFreeSizeName, true);
+    }
   }
   CtxPopSnapshot(ctx, 1);
   // The restore brought back the user items and the change-flag word, so

@@ -7,10 +7,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <ctime>
 #include <cstring>
 #include <list>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -131,15 +135,91 @@ bool hostFileExists(const std::string& host) {
   return ::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// The first bytes of a regular file (shorter files read as zeros).
-bool readHead(const std::string& host, char (&head)[4]) {
-  int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return false;
-  struct stat st;
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  if (ok) ok = ::read(fd, head, sizeof head) >= 0;
-  ::close(fd);
-  return ok;
+// Parsed resource libraries by host path and file identity, the most
+// recently used first. Each document sheet loads its language library anew
+// and frees it at the end; while the file is the one read, a load takes the
+// parsed image again instead of reading and parsing megabytes.
+struct ImageStamp {
+  dev_t dev;
+  ino_t ino;
+  off_t size;
+  struct timespec mtime, ctime;
+};
+struct CachedImage {
+  std::string hostPath;
+  ImageStamp stamp;
+  std::shared_ptr<const zplat::modules::ResourceImage> image;
+};
+constexpr size_t kCachedImages = 4;
+// A file's times come from a clock that may run a tick behind the real
+// one: a change made within a tick of the times we saw could carry the same
+// times. So a file is kept only once its last change is this much older
+// than the moment its read began; any later change then shows in its times.
+constexpr long long kSettledNs = 50'000'000;
+
+std::list<CachedImage>& cachedImages() {
+  static std::list<CachedImage> c;
+  return c;
+}
+
+ImageStamp stampOf(const struct stat& st) { return {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim}; }
+
+bool sameTime(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool sameFile(const ImageStamp& a, const ImageStamp& b) {
+  return a.dev == b.dev && a.ino == b.ino && a.size == b.size && sameTime(a.mtime, b.mtime) &&
+         sameTime(a.ctime, b.ctime);
+}
+
+long long nsOf(const struct timespec& t) { return static_cast<long long>(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
+
+bool settled(const ImageStamp& s, const struct timespec& readBegan) {
+  const long long changed = std::max(nsOf(s.mtime), nsOf(s.ctime));
+  return changed + kSettledNs < nsOf(readBegan);
+}
+
+// The checked image of the open resource library `fd` at `hostPath` whose
+// status is `st`: the kept one while the file is unchanged, else read (into
+// storage that is not zero-filled), checked and indexed. Null when the
+// file cannot be read or is not a sound library.
+std::shared_ptr<const zplat::modules::ResourceImage> imageOf(int fd, const std::string& hostPath,
+                                                             const struct stat& st) {
+  const ImageStamp stamp = stampOf(st);
+  auto& cache = cachedImages();
+  for (auto it = cache.begin(); it != cache.end(); ++it) {
+    if (it->hostPath != hostPath) continue;
+    if (sameFile(it->stamp, stamp)) {
+      cache.splice(cache.begin(), cache, it);
+      return cache.front().image;
+    }
+    cache.erase(it);
+    break;
+  }
+  struct timespec began{};
+  ::clock_gettime(CLOCK_REALTIME, &began);
+  if (zplat::faults::hit("library.read")) return nullptr;
+  auto image = std::make_shared<zplat::modules::ResourceImage>();
+  const size_t size = static_cast<size_t>(st.st_size);
+  image->storage = std::make_unique_for_overwrite<char[]>(size ? size : 1);
+  size_t got = 0;
+  while (got < size) {
+    ssize_t r = ::pread(fd, image->storage.get() + got, size - got, static_cast<off_t>(got));
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) return nullptr;
+    if (r == 0) break;
+    got += static_cast<size_t>(r);
+  }
+  image->size = got;
+  std::string why;
+  if (!zplat::zres::parse(image->bytes(), image->entries, why)) return nullptr;
+  image->index();
+  if (got == size && settled(stamp, began)) {
+    cache.push_front(CachedImage{hostPath, stamp, image});
+    if (cache.size() > kCachedImages) cache.pop_back();
+  }
+  return image;
 }
 
 Module* findLoaded(const std::u16string& baseName, const std::string* hostPath) {
@@ -253,23 +333,26 @@ HMODULE WINAPI LoadLibraryExW(LPCWSTR lpLibFileName, HANDLE, DWORD) {
     }
   }
 
-  char head[4] = {};
-  if (!readHead(hostPath, head)) {
+  // One open serves the type check, the first bytes and a library's read.
+  int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  struct stat st{};
+  char head[4] = {};  // a shorter file reads as zeros
+  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::pread(fd, head, sizeof head, 0) < 0) {
+    if (fd >= 0) ::close(fd);
     SetLastError(ERROR_MOD_NOT_FOUND);
     return nullptr;
   }
   if (zplat::zres::hasMagic(std::string_view(head, 4))) {
-    auto image = std::make_shared<zplat::modules::ResourceImage>();
-    std::string why;
-    if (zplat::hostfs::readFile(hostPath, image->bytes) != 0 ||
-        !zplat::zres::parse(image->bytes, image->entries, why)) {
+    std::shared_ptr<const zplat::modules::ResourceImage> image = imageOf(fd, hostPath, st);
+    ::close(fd);
+    if (!image) {
       SetLastError(ERROR_BAD_EXE_FORMAT);
       return nullptr;
     }
-    image->index();
     modules().push_back(Module{winPath, base, hostPath, nullptr, 1, nullptr, std::move(image)});
     return asHandle(&modules().back());
   }
+  ::close(fd);
   if (std::memcmp(head, "\x7f" "ELF", 4) != 0) {
     SetLastError(ERROR_BAD_EXE_FORMAT);
     return nullptr;
@@ -570,8 +653,16 @@ HRESULT WINAPI CoInitialize(LPVOID) { return S_OK; }
 void WINAPI CoUninitialize(void) {}
 
 namespace {
-// The environment is seeded from the machine of the current root.
+// The environment is seeded from the machine of the current root; the kept
+// library images belong to the root they were read from.
+void resetImages() {
+  std::lock_guard<std::recursive_mutex> lk(g_mu);
+  cachedImages().clear();
+}
 struct EnvRootHook {
-  EnvRootHook() { zplat::detail::onRootChange(&resetEnv); }
+  EnvRootHook() {
+    zplat::detail::onRootChange(&resetEnv);
+    zplat::detail::onRootChange(&resetImages);
+  }
 } g_envRootHook;
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -11,9 +12,14 @@
 
 namespace zplat::modules {
 
-// A resource library's bytes and its checked entry table.
+// A resource library's bytes and its checked entry table. The bytes are
+// read straight into storage that is never zero-filled first: a language
+// library is megabytes, and every byte is overwritten by the read.
 struct ResourceImage {
-  std::string bytes;
+  std::unique_ptr<char[]> storage;
+  size_t size = 0;
+  const char* data() const { return storage.get(); }
+  std::string_view bytes() const { return {storage.get(), size}; }
   std::vector<zres::Entry> entries;
   // Entries of integer id by (type, id): the first in file order with
   // language 0 and the first of any language (-1: none). A string lookup

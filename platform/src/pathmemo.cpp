@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 #include <sys/inotify.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -44,7 +45,7 @@ constexpr size_t kMaxFolders = 4096;
 struct Memo {
   std::mutex mu;
   int fd = -1;
-  bool unavailable = false;  // no inotify instance could be had
+  bool unavailable = false;  // no inotify instance, or a root whose changes it cannot hear
   bool forked = false;       // this is a forked child: the queue is the parent's
   std::string root;          // the root the kept folders belong to
   Folder top;                // "/", never watched: it cannot move
@@ -223,6 +224,24 @@ Folder* kid(Memo& m, Folder* up, const std::string& name, bool& made) {
   return slot.get();
 }
 
+// Whether `path` lies on a file system whose every change passes through
+// this kernel, so that its watches hear of all of them.
+bool localFileSystem(const std::string& path) {
+  struct statfs fs;
+  if (::statfs(path.c_str(), &fs) != 0) return false;
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0xEF53:      // ext2/3/4
+    case 0x01021994:  // tmpfs
+    case 0x58465342:  // xfs
+    case 0x9123683E:  // btrfs
+    case 0x794C7630:  // overlayfs
+    case 0xF2F52010:  // f2fs
+      return true;
+    default:
+      return false;
+  }
+}
+
 // The read pass in which this thread last took in the queue.
 thread_local uint64_t t_drainedInPass = 0;
 
@@ -268,6 +287,12 @@ Folder* Walk::base(const std::string& key) {
 Folder* Walk::addBase(const std::string& key, const std::string& real) {
   Memo& m = memo();
   if (real.size() < 2 || real[0] != '/') return nullptr;
+  if (!localFileSystem(real)) {
+    // Changes made on another machine raise no notice here: ask the disk.
+    reset(m);
+    m.unavailable = true;
+    return nullptr;
+  }
   Folder* f = &m.top;
   size_t at = 1;
   while (at < real.size()) {

@@ -69,7 +69,7 @@ HGLOBAL WINAPI LoadResource(HMODULE hModule, HRSRC hResInfo) {
     return nullptr;
   }
   const auto* e = reinterpret_cast<const Entry*>(hResInfo);
-  return const_cast<char*>(img->bytes.data() + e->offset);
+  return const_cast<char*>(img->data() + e->offset);
 }
 
 LPVOID WINAPI LockResource(HGLOBAL hResData) { return hResData; }
@@ -95,7 +95,7 @@ int WINAPI LoadStringW(HINSTANCE hInstance, UINT uID, LPWSTR lpBuffer, int cchBu
   if (e) {
     // Walk the block's 16 length-prefixed strings; the entry was checked to
     // lie inside the file, and every step stays inside the entry.
-    auto* p = reinterpret_cast<const uint8_t*>(img->bytes.data() + e->offset);
+    auto* p = reinterpret_cast<const uint8_t*>(img->data() + e->offset);
     size_t left = e->size;
     for (UINT i = 0; i < 16 && left >= 2; ++i) {
       size_t len = zplat::zres::get16(p);

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -622,6 +623,31 @@ TEST_F(Profile, HeldRunThatEndsWhereItStartedWritesNothing) {
   zplat::faults::disarm("file.write");
   EXPECT_EQ(readRaw(), "[Sec]\r\nplain=old\r\n");
   std::filesystem::remove(hostPath());
+}
+
+// A write that leaves the file's bytes as they are replaces nothing (a
+// failing write would fail the call), whatever edit led there.
+TEST_F(Profile, AWriteThatLeavesTheBytesReplacesNothing) {
+  const std::string file = "[s]\r\na=1\r\nb=2\r\n[t]\r\nz=9\r\n";
+  const struct {
+    const char* name;
+    std::function<BOOL()> write;
+  } cases[] = {
+      {"the same value", [] { return WritePrivateProfileStringW(u"s", u"a", u"1", kFile); }},
+      {"the key in another case", [] { return WritePrivateProfileStringW(u"S", u"B", u"2", kFile); }},
+      {"a missing key deleted", [] { return WritePrivateProfileStringW(u"s", u"q", nullptr, kFile); }},
+      {"a missing section deleted", [] { return WritePrivateProfileStringW(u"x", nullptr, nullptr, kFile); }},
+      {"the same section", [] { return WritePrivateProfileSectionW(u"s", u"a=1\0b=2\0", kFile); }},
+      {"the last section again", [] { return WritePrivateProfileSectionW(u"t", u"z=9\0", kFile); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeRaw(file);
+    zplat::faults::arm("file.write", 0, -1);
+    EXPECT_TRUE(c.write());
+    zplat::faults::disarm("file.write");
+    EXPECT_EQ(readRaw(), file);
+  }
 }
 
 TEST_F(Profile, HeldRunIsSeenByOthersOnlyAtItsEnd) {

@@ -2,9 +2,11 @@
 // of damaged libraries fail cleanly.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "ui_library.h"
 #include "zplat/host.h"
@@ -116,6 +118,30 @@ TEST(Resources, DamagedLibrariesAreRefused) {
     EXPECT_EQ(LoadLibraryW(path.c_str()), nullptr) << c.name;
     EXPECT_EQ(GetLastError(), ERROR_BAD_EXE_FORMAT) << c.name;  // 193 (doc: not a valid module)
   }
+}
+
+// A library freed and loaded again (every document sheet does so) is read
+// and parsed once while its file stays the same; a rewrite in place, of the
+// same size and at once, is read again.
+TEST(Resources, AnUnchangedLibraryIsReadOnceAndARewriteIsSeen) {
+  writeLibrary("kept.dll", compiled("STRINGTABLE\nBEGIN\n  1, \"Aaaa\"\nEND\n"));
+  // Older than the tick within which a change could keep the file's times.
+  std::this_thread::sleep_for(std::chrono::milliseconds(80));
+  zplat::faults::arm("library.read", 1 << 30);  // counts, never fails
+  for (int i = 0; i < 3; ++i) {
+    HMODULE h = LoadLibraryW(u"C:\\res\\kept.dll");
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(load(h, 1), u"Aaaa");
+    FreeLibrary(h);
+  }
+  EXPECT_EQ(zplat::faults::calls("library.read"), 1);
+  writeLibrary("kept.dll", compiled("STRINGTABLE\nBEGIN\n  1, \"Bbbb\"\nEND\n"));
+  HMODULE h = LoadLibraryW(u"C:\\res\\kept.dll");
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(load(h, 1), u"Bbbb");
+  FreeLibrary(h);
+  EXPECT_EQ(zplat::faults::calls("library.read"), 2);
+  zplat::faults::disarm("library.read");
 }
 
 TEST(Resources, ScriptErrorsNameTheLine) {

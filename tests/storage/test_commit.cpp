@@ -22,6 +22,7 @@
 #include "storage/sheet_commit.h"
 #include "storage/storage_classes.h"
 #include "pjl_fixture.h"
+#include "platform_files.h"
 #include "test_library.h"
 #include "zplat/host.h"
 #include "zplat/spooler_host.h"
@@ -231,6 +232,39 @@ TEST_F(CommitTest, JobTextsNeverLeave) {
     EXPECT_LT(cleared, reread) << log;
     EXPECT_LT(log.find("JcWriteItems"), cleared) << log;
   }
+}
+
+// A document OK that changes nothing leaves the per-printer ini as it is:
+// no replacement, no durable write at all. One changed setting is written.
+TEST_F(CommitTest, AnUnchangedDocumentOkWritesNothingAChangedOneWrites) {
+  // A number setting of the document classes kept under its own ini key.
+  ContextItem* rows = TableRows<ContextItem>(ctx->items);
+  ContextItem* item = nullptr;
+  for (WORD i = 0; i < ctx->items->count && !item; ++i) {
+    ContextItem* r = &rows[i];
+    if (ItemSection(r) == 1 && r->storageKind == kStoreIni && r->key && r->key[0] && !ItemIsBitType(ItemType(r)) &&
+        ItemSize(r) == 4)
+      item = r;
+  }
+  ASSERT_NE(item, nullptr);
+  const WORD id = static_cast<WORD>(item->id);
+  const std::u16string key = item->key;
+  sheet(kSheetDocument, DM_COPY);
+  ASSERT_EQ(PdataApplyOk(ctx), 1);  // the first OK may bring the file up to date
+  const std::string before = ReadBytes(SfileGetPrinterIniPath(ctx));
+  zplat::faults::arm("durable.write.kill", 1 << 30);  // counts, never ends the process
+  ASSERT_EQ(PdataApplyOk(ctx), 1);
+  EXPECT_EQ(zplat::faults::calls("durable.write.kill"), 0);
+  EXPECT_EQ(ReadBytes(SfileGetPrinterIniPath(ctx)), before);
+
+  const uint64_t changed = ItemGetRaw(ctx, id, nullptr) + 1;
+  ItemSetRaw(ctx, id, changed);
+  ASSERT_EQ(PdataApplyOk(ctx), 1);
+  EXPECT_GT(zplat::faults::calls("durable.write.kill"), 0);
+  zplat::faults::disarm("durable.write.kill");
+  EXPECT_NE(ReadBytes(SfileGetPrinterIniPath(ctx)), before);
+  EXPECT_NE(iniValue(key), u"<missing>");
+  EXPECT_EQ(ItemGetSavedRaw(ctx, id, nullptr), changed);
 }
 
 // The collation fields of the returned record (and of the working record

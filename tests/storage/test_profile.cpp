@@ -2,12 +2,14 @@
 // write, and the in-memory reader against the profile engine.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "storage/profile.h"
 #include "zplat/host.h"
 #include "platform_files.h"
+#include "zplat/readpass.h"
 #include "zplat/zplat.h"
 
 namespace {
@@ -235,6 +237,38 @@ TEST(ProfMem, LoadPathRules) {
   zplat::faults::arm("alloc");
   EXPECT_EQ(ProfMemLoad(kIni, 0), nullptr);
   zplat::faults::clear();
+}
+
+// A run of loads of one file inside a read pass reads it once: a change
+// made by another process shows in the next stretch; a write of this
+// process ends the reuse at once; without a pass nothing is kept.
+TEST(ProfMem, AKeptFileIsReadOncePerStretchWithoutWrites) {
+  const std::string host = zplat::rootDir() + "/fs/C/prof.ini";
+  auto fromOutside = [&](const char* text) { std::ofstream(host, std::ios::binary) << text; };
+  auto loaded = [] {
+    Mem mem(kIni);
+    return std::string(mem.text ? mem.text : "<null>");
+  };
+  WriteBytes(kIni, "[S]\r\nK=1\r\n");
+  zplat_BeginReadPass();
+  {
+    ProfMemKeptFile kept(kIni);
+    EXPECT_EQ(loaded(), "[S]\r\nK=1\r\n");
+    fromOutside("[S]\r\nK=2\r\n");
+    EXPECT_EQ(loaded(), "[S]\r\nK=1\r\n");
+    WriteBytes(kIni, "[S]\r\nK=3\r\n");
+    EXPECT_EQ(loaded(), "[S]\r\nK=3\r\n");
+    fromOutside("[S]\r\nK=4\r\n");
+    EXPECT_EQ(loaded(), "[S]\r\nK=3\r\n");
+    EXPECT_EQ(ProfMemLoad(kIni, 1), nullptr);  // the size rule holds for a kept text
+  }
+  EXPECT_EQ(loaded(), "[S]\r\nK=4\r\n");
+  zplat_EndReadPass();
+  ProfMemKeptFile kept(kIni);
+  fromOutside("[S]\r\nK=5\r\n");
+  EXPECT_EQ(loaded(), "[S]\r\nK=5\r\n");
+  fromOutside("[S]\r\nK=6\r\n");
+  EXPECT_EQ(loaded(), "[S]\r\nK=6\r\n");
 }
 
 TEST(ProfMem, NamesThatDoNotFitAreNotFound) {

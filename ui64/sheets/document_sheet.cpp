@@ -113,6 +113,9 @@ DrvContext* BuildDocumentContext(UiQueue* q, DOCUMENTPROPERTYHEADER* header, int
     CtxReleaseMode(ctx, 5);
     return nullptr;
   }
+  // The build's merge and companions run the job-control library several
+  // times: a missing one is looked for once.
+  JcMissingLibraryScope jobControl(ctx);
   UiCheckStoredDevmode(ctx);
   if (q->nameChanged) SetupHandleRename(ctx);
   if (TblIsFeatureBit(7)) SrvSyncUserLists(ctx, q->info, q->driver);
@@ -296,6 +299,9 @@ LONG UiDocumentPropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam) {
     info->UserData = reinterpret_cast<ULONG_PTR>(ctx);
   }
 
+  // One callback is one operation: a missing job-control library is looked
+  // for once in it, however often the reason runs the library.
+  JcMissingLibraryScope jobControl(ctx);
   if ((TblBuildFlags & 2) && TblIsSwitchOn(ctx, 0, nullptr) && (header->fMode & DM_PROMPT) &&
       ItemGetRaw(ctx, kItemAuthMode, nullptr) != 0)
     ItemSetRaw(ctx, kItemCardAuth, JcIsAuthUserFlagged(ctx) ? 1 : 0);

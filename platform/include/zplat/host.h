@@ -310,7 +310,9 @@ ZPLAT_CXX_API bool useRealClock();
 // Points in use: "alloc", "critsec", "mutex", "file.write", "spooler",
 // "spooler.setdata" (SetPrinterDataW only), "compstui" (LoadLibrary of the
 // built-in "compstui.dll" fails as for a missing module), "hhctrl" (the same
-// for the built-in "hhctrl.ocx"),
+// for the built-in "hhctrl.ocx"), "library.read" (a resource library's
+// bytes are about to be read: a failure refuses the load; calls() counts
+// the reads),
 // "security.<step>" (one per security call), and the crash points that end
 // the process with exit code 86: "file.rename.kill" (a file replacement's
 // new bytes are written but not yet renamed over the old file) and
