@@ -6,14 +6,11 @@
 //   spool/jobs/<id>/values.bin                 an open job (printer, document, ...)
 // A key is the name upper-cased and escaped (see folderKey), so names that
 // differ only in case name one printer, and no name can leave its folder.
-#include <pthread.h>
-#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -26,6 +23,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "folder_watch.h"
 #include "handles.h"
 #include "hostfs.h"
 #include "root.h"
@@ -142,164 +140,42 @@ std::shared_ptr<const Snapshot> snapshot(const std::string& folder, DWORD& err) 
 }
 
 // ---- Snapshots kept across read passes ---------------------------------------
-// Each operation opens a read pass, and each pass looked at every values file
-// it read once more (one stat of a deep path). An inotify watch on the file's
-// folder and on every folder above it up to the spool folder answers instead
-// whether anything there changed since the snapshot was taken: one read of
-// the watch's queue stands for the stats of every file. Any event at all
-// (this process's writes or another's), a lost watch or an overflowed queue
-// moves the generation, and a kept snapshot of an older generation is looked
-// at again. The kernel queues an event before the call that made the change
-// returns, so a change another process has made is seen by the next pass
-// that reads the file, as with the stat. A missing folder is covered by its
-// parent's watch, armed from the spool folder down so that a folder made
-// meanwhile is either watched or reported. Without a watch (no instance
-// left, or the spool folder missing) every pass looks at the file itself.
+// A pass reads each values file it needs once; the next pass takes the
+// snapshot a previous one made while the process's folder watch reports no
+// change on the way to the file (folder_watch.h), instead of a stat of it.
 
-constexpr uint32_t kSpoolWatchMask = IN_CREATE | IN_DELETE | IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_MOVED_FROM |
-                                     IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 constexpr size_t kKeptSnapshots = 256;
 
-struct SpoolWatch {
+struct KeptSnapshots {
   std::mutex mu;
-  int fd = -1;
-  bool unavailable = false;
-  uint64_t generation = 1;
-  std::unordered_map<std::string, int> folders;  // watched host folder -> watch descriptor
-  std::unordered_map<std::string, std::pair<uint64_t, std::shared_ptr<const Snapshot>>> kept;
+  std::unordered_map<std::string, std::pair<uint64_t, std::shared_ptr<const Snapshot>>> folders;
 };
-std::atomic<bool> g_spoolForked{false};
 
-void closeSpoolWatch(SpoolWatch& w) {
-  if (w.fd >= 0) ::close(w.fd);
-  w.fd = -1;
-  w.folders.clear();
-  w.kept.clear();
-  ++w.generation;
-}
-
-SpoolWatch& spoolWatch() {
-  static SpoolWatch* w = [] {
+KeptSnapshots& keptSnapshots() {
+  static KeptSnapshots* k = [] {
     zplat::detail::onRootChange([] {
-      SpoolWatch& k = spoolWatch();
-      std::lock_guard<std::mutex> lk(k.mu);
-      closeSpoolWatch(k);
-      k.unavailable = false;
+      KeptSnapshots& s = keptSnapshots();
+      std::lock_guard<std::mutex> lk(s.mu);
+      s.folders.clear();
     });
-    // A child shares the parent's queue: it must read a queue of its own.
-    ::pthread_atfork(nullptr, nullptr, [] { g_spoolForked.store(true); });
-    return new SpoolWatch;  // never destroyed: other statics may read at exit
+    return new KeptSnapshots;  // never destroyed: other statics may read at exit
   }();
-  return *w;
+  return *k;
 }
-
-// Forgets a watch the kernel dropped or whose folder moved away from its path.
-void dropWatchDescriptor(SpoolWatch& w, int wd) {
-  for (auto it = w.folders.begin(); it != w.folders.end();) {
-    if (it->second == wd) {
-      it = w.folders.erase(it);
-    } else {
-      ++it;
-    }
-  }
-}
-
-// Reads what the queue holds; any news moves the generation. The caller
-// holds w.mu.
-void drainSpoolWatch(SpoolWatch& w) {
-  if (g_spoolForked.exchange(false)) {
-    // The inherited descriptor is the parent's queue too; this process
-    // closes its own reference only.
-    closeSpoolWatch(w);
-    w.unavailable = false;
-  }
-  if (w.fd < 0) return;
-  alignas(struct inotify_event) char buf[4096];
-  for (;;) {
-    const ssize_t n = ::read(w.fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      if (errno != EAGAIN) closeSpoolWatch(w);
-      return;
-    }
-    if (n == 0) return;
-    ++w.generation;
-    for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(struct inotify_event)) <= n;) {
-      const auto* ev = reinterpret_cast<const struct inotify_event*>(buf + at);
-      if (ev->mask & IN_Q_OVERFLOW) {
-        // Lost events may have dropped watches this map still names.
-        closeSpoolWatch(w);
-        return;
-      }
-      if (ev->mask & IN_IGNORED) {
-        dropWatchDescriptor(w, ev->wd);
-      } else if (ev->mask & (IN_MOVE_SELF | IN_DELETE_SELF | IN_UNMOUNT)) {
-        ::inotify_rm_watch(w.fd, ev->wd);
-        dropWatchDescriptor(w, ev->wd);
-      }
-      at += static_cast<ssize_t>(sizeof(struct inotify_event) + ev->len);
-    }
-  }
-}
-
-// Watches the spool folder and every folder below it on the way to
-// `folder`, down to the first that is missing. False when the chain cannot
-// be covered. The caller holds w.mu.
-bool armSpoolWatch(SpoolWatch& w, const std::string& folder) {
-  if (g_spoolForked.load()) drainSpoolWatch(w);
-  if (w.unavailable) return false;
-  if (w.fd < 0) {
-    w.fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (w.fd < 0) {
-      w.unavailable = true;  // out of instances: every pass looks at its files
-      return false;
-    }
-  }
-  const std::string top = spoolDir();
-  if (folder.compare(0, top.size(), top) != 0 || (folder.size() > top.size() && folder[top.size()] != '/'))
-    return false;
-  size_t end = top.size();
-  for (;;) {
-    const std::string dir = folder.substr(0, end);
-    if (!w.folders.count(dir)) {
-      const int wd = ::inotify_add_watch(w.fd, dir.c_str(), kSpoolWatchMask);
-      if (wd < 0) return errno == ENOENT && end > top.size();  // the parent's watch reports its making
-      w.folders[dir] = wd;
-    }
-    if (end >= folder.size()) return true;
-    end = folder.find('/', end + 1);
-    if (end == std::string::npos) end = folder.size();
-  }
-}
-
-// The pass stamp at which this thread last read the queue: a pass takes the
-// news once, when it first needs a file (and again after each write of the
-// process or wait, which move the stamp), so the files one pass reads are
-// as they stood together.
-thread_local uint64_t t_spoolDrained = 0;
 
 std::shared_ptr<const Snapshot> snapshotWatched(const std::string& folder, uint64_t pass, DWORD& err) {
-  SpoolWatch& w = spoolWatch();
-  uint64_t generation = 0;
-  {
-    std::lock_guard<std::mutex> lk(w.mu);
-    if (t_spoolDrained != pass || g_spoolForked.load()) {
-      drainSpoolWatch(w);
-      t_spoolDrained = pass;
-    }
-    if (auto it = w.kept.find(folder); it != w.kept.end() && it->second.first == w.generation)
-      return it->second.second;
-    // Armed before the file is looked at: a change after the look is news.
-    if (armSpoolWatch(w, folder)) {
-      drainSpoolWatch(w);
-      generation = w.generation;
-    }
+  KeptSnapshots& k = keptSnapshots();
+  if (const uint64_t now = zplat::detail::watchGeneration(pass)) {
+    std::lock_guard<std::mutex> lk(k.mu);
+    if (auto it = k.folders.find(folder); it != k.folders.end() && it->second.first == now) return it->second.second;
   }
+  // Armed before the file is looked at: a change after the look is news.
+  const uint64_t generation = zplat::detail::watchArm(spoolDir(), folder);
   auto snap = snapshotNow(folder, err);
   if (!snap || generation == 0) return snap;
-  std::lock_guard<std::mutex> lk(w.mu);
-  if (w.kept.size() >= kKeptSnapshots) w.kept.clear();
-  w.kept[folder] = {generation, snap};
+  std::lock_guard<std::mutex> lk(k.mu);
+  if (k.folders.size() >= kKeptSnapshots) k.folders.clear();
+  k.folders[folder] = {generation, snap};
   return snap;
 }
 

@@ -1,6 +1,7 @@
-// The spooler's records kept across read passes: whatever another process
-// does to a queue's folder between two passes (replace its record, remove
-// the queue and make it again), the next pass reads what is there now.
+// What read passes keep across passes under the folder watch (the spooler's
+// records, the registry's keys): whatever another process does between two
+// passes (replace a queue's record, remove the queue and make it again, make
+// or delete a key), the next pass reads what is there now.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,6 +10,7 @@
 
 #include "child_process.h"
 #include "zplat/host.h"
+#include "zplat/registry.h"
 #include "zplat/spooler_host.h"
 #include "zplat/zplat.h"
 
@@ -17,7 +19,7 @@ namespace {
 namespace sp = zplat::spooler;
 
 const std::u16string kQueue = u"Watch Queue";
-constexpr char kRoleVar[] = "ZELT_SPOOL_WATCH_CHILD";
+constexpr char kRoleVar[] = "ZELT_FOLDER_WATCH_CHILD";
 
 struct Pass {
   Pass() { zplat_BeginReadPass(); }
@@ -46,11 +48,11 @@ std::u16string commentOf(HANDLE h) {
 }
 
 int runChild(const char* test) {
-  return zelt::test::waitChild(zelt::test::spawnSelf(std::string("SpoolWatchChild.") + test, kRoleVar,
+  return zelt::test::waitChild(zelt::test::spawnSelf(std::string("FolderWatchChild.") + test, kRoleVar,
                                                      zplat::rootDir()));
 }
 
-TEST(SpoolWatch, AnotherProcessReplacingOrRemakingTheQueueIsSeenByTheNextPass) {
+TEST(FolderWatch, AnotherProcessReplacingOrRemakingTheQueueIsSeenByTheNextPass) {
   addQueue(u"first");
   HANDLE h = nullptr;
   std::u16string name = kQueue;
@@ -76,15 +78,53 @@ TEST(SpoolWatch, AnotherProcessReplacingOrRemakingTheQueueIsSeenByTheNextPass) {
   ClosePrinter(h);
 }
 
-// Run only as children of the test above.
-TEST(SpoolWatchChild, ReplacesTheRecord) {
+// A key under a missing parent, made and deleted by other processes: the
+// deepest existing folder's watch reports the making, the key's own watch
+// the deletion.
+TEST(FolderWatch, KeysMadeAndDeletedByAnotherProcessAreSeenByTheNextPass) {
+  const auto opens = [] {
+    Pass pass;
+    HKEY key = nullptr;
+    const LSTATUS status = RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Watch\\Key", 0, KEY_READ, &key);
+    if (status == ERROR_SUCCESS) RegCloseKey(key);
+    return status == ERROR_SUCCESS;
+  };
+  // The children write the machine's hive.
+  ASSERT_TRUE(zplat::updateMachine([](zplat::MachineState& m) { m.isAdmin = true; }));
+  for (int round = 0; round < 2; ++round) EXPECT_FALSE(opens());
+  ASSERT_EQ(runChild("MakesTheKey"), 0);
+  for (int round = 0; round < 2; ++round) EXPECT_TRUE(opens());
+  ASSERT_EQ(runChild("DeletesTheKey"), 0);
+  for (int round = 0; round < 2; ++round) EXPECT_FALSE(opens());
+}
+
+// Run only as children of the tests above.
+TEST(FolderWatchChild, ReplacesTheRecord) {
   const char* root = std::getenv(kRoleVar);
   if (!root) GTEST_SKIP() << "runs as a child process only";
   zplat::setRootDir(root);
   addQueue(u"replaced");
 }
 
-TEST(SpoolWatchChild, RemakesTheQueue) {
+TEST(FolderWatchChild, MakesTheKey) {
+  const char* root = std::getenv(kRoleVar);
+  if (!root) GTEST_SKIP() << "runs as a child process only";
+  zplat::setRootDir(root);
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Watch\\Key", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                            nullptr),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+}
+
+TEST(FolderWatchChild, DeletesTheKey) {
+  const char* root = std::getenv(kRoleVar);
+  if (!root) GTEST_SKIP() << "runs as a child process only";
+  zplat::setRootDir(root);
+  EXPECT_EQ(RegDeleteKeyW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Watch\\Key"), ERROR_SUCCESS);
+}
+
+TEST(FolderWatchChild, RemakesTheQueue) {
   const char* root = std::getenv(kRoleVar);
   if (!root) GTEST_SKIP() << "runs as a child process only";
   zplat::setRootDir(root);
