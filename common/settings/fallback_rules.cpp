@@ -176,7 +176,7 @@ void ItemApplyFallbackRules(const DEVMODEW*, DrvContext* ctx, int mode) {
     ContextItem* item = ItemFind(ctx, id);
     if (!item) continue;
     const uint64_t stored = ItemReadValue(ctx, item);
-    if (ItemValidateAndFix(id, static_cast<int32_t>(stored), ctx) != 2) continue;
+    if (ItemValidateAndFixItem(item, id, static_cast<int32_t>(stored), ctx) != 2) continue;
     const FallbackRule& row = kTable[k];
     if (row.handler) row.handler(id, stored, item, row.def, mode, ctx);
   }

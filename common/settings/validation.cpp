@@ -129,8 +129,9 @@ void fixPresetNo(DrvContext* ctx, int32_t value) {
 
 // Steps 1 and 2 shared by the four entry points: the item, its model link
 // and its node. Returns 0 to go on, else the answer (2 or 3).
+// `*item` may come found already (a walk that holds it); else it is found here.
 int findLinked(WORD id, DrvContext* ctx, bool simple, ContextItem** item, const OptionNode** node) {
-  *item = ItemFind(ctx, id);
+  if (!*item) *item = ItemFind(ctx, id);
   if (!*item || (*item)->symbol == 0) return 2;
   *node = MdlFindOptionNode(id, ctx);
   if (!*node) return 3;
@@ -234,8 +235,10 @@ void ItemClampScale(DrvContext* ctx, ContextItem* item, WORD id, int32_t value) 
   ItemResetToModelDefault(ctx, id);
 }
 
-int ItemValidateAndFix(WORD id, int32_t value, DrvContext* ctx) {
-  ContextItem* item = nullptr;
+int ItemValidateAndFix(WORD id, int32_t value, DrvContext* ctx) { return ItemValidateAndFixItem(nullptr, id, value, ctx); }
+
+int ItemValidateAndFixItem(ContextItem* found, WORD id, int32_t value, DrvContext* ctx) {
+  ContextItem* item = found;
   const OptionNode* node = nullptr;
   if (int r = findLinked(id, ctx, false, &item, &node)) return r;
   const int r = ItemCheckChoice(item, id, value, ctx, node, 1);

@@ -44,6 +44,9 @@ int ItemCheckValue(WORD id, int32_t value, DrvContext* ctx);
 //   ctx    in-out: the context
 // Returns 1 (valid or corrected), 2 no model link, 3 no node.
 int ItemValidateAndFix(WORD id, int32_t value, DrvContext* ctx);
+// The same for a walk that holds the item already: `item` is the context's
+// item `id` (ItemFind's answer), or NULL to have it found.
+int ItemValidateAndFixItem(ContextItem* item, WORD id, int32_t value, DrvContext* ctx);
 // ItemCheckValue (above) is the same check, special cases included, with no
 // change to any item.
 

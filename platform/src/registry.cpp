@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "codepage.h"
+#include "folder_watch.h"
 #include "hostfs.h"
 #include "root.h"
 #include "valuestore.h"
@@ -84,6 +85,45 @@ struct PassDirs {
 };
 thread_local PassDirs t_passDirs;
 
+// What earlier passes found, kept while the process's folder watch reports
+// no change on the way to the key (folder_watch.h): the next operation asks
+// the watch once instead of looking at each key folder again.
+struct KeptDirs {
+  std::mutex mu;
+  std::unordered_map<std::string, std::pair<uint64_t, bool>> dirs;
+};
+constexpr size_t kKeptDirs = 512;
+
+KeptDirs& keptDirs() {
+  static KeptDirs* k = [] {
+    zplat::detail::onRootChange([] {
+      KeptDirs& d = keptDirs();
+      std::lock_guard<std::mutex> lk(d.mu);
+      d.dirs.clear();
+    });
+    return new KeptDirs;  // never destroyed: other statics may read at exit
+  }();
+  return *k;
+}
+
+bool isDirWatched(const std::string& p, uint64_t pass) {
+  KeptDirs& k = keptDirs();
+  if (const uint64_t now = zplat::detail::watchGeneration(pass)) {
+    std::lock_guard<std::mutex> lk(k.mu);
+    if (auto it = k.dirs.find(p); it != k.dirs.end() && it->second.first == now) return it->second.second;
+  }
+  // Armed before the folder is looked at: a change after the look is news.
+  const uint64_t generation = zplat::detail::watchArm(zplat::rootDir() + "/registry", p);
+  struct stat st;
+  const bool dir = ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  if (generation != 0) {
+    std::lock_guard<std::mutex> lk(k.mu);
+    if (k.dirs.size() >= kKeptDirs) k.dirs.clear();
+    k.dirs[p] = {generation, dir};
+  }
+  return dir;
+}
+
 bool isDir(const std::string& p) {
   const uint64_t pass = zplat::detail::readPassStamp();
   PassDirs& m = t_passDirs;
@@ -95,9 +135,12 @@ bool isDir(const std::string& p) {
       return it->second;
     }
   }
-  struct stat st;
-  bool dir = ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-  if (pass != 0) m.dirs.emplace(p, dir);
+  if (pass == 0) {
+    struct stat st;
+    return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  }
+  const bool dir = isDirWatched(p, pass);
+  m.dirs.emplace(p, dir);
   return dir;
 }
 

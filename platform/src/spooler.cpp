@@ -23,6 +23,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "folder_watch.h"
 #include "handles.h"
 #include "hostfs.h"
 #include "root.h"
@@ -121,6 +122,7 @@ struct PassMemo {
 thread_local PassMemo t_passMemo;
 
 std::shared_ptr<const Snapshot> snapshotNow(const std::string& folder, DWORD& err);
+std::shared_ptr<const Snapshot> snapshotWatched(const std::string& folder, uint64_t pass, DWORD& err);
 
 std::shared_ptr<const Snapshot> snapshot(const std::string& folder, DWORD& err) {
   const uint64_t pass = zplat::detail::readPassStamp();
@@ -132,8 +134,48 @@ std::shared_ptr<const Snapshot> snapshot(const std::string& folder, DWORD& err) 
   } else if (auto it = m.folders.find(folder); it != m.folders.end()) {
     return it->second;
   }
-  auto snap = snapshotNow(folder, err);
+  auto snap = snapshotWatched(folder, pass, err);
   if (snap) m.folders.emplace(folder, snap);
+  return snap;
+}
+
+// ---- Snapshots kept across read passes ---------------------------------------
+// A pass reads each values file it needs once; the next pass takes the
+// snapshot a previous one made while the process's folder watch reports no
+// change on the way to the file (folder_watch.h), instead of a stat of it.
+
+constexpr size_t kKeptSnapshots = 256;
+
+struct KeptSnapshots {
+  std::mutex mu;
+  std::unordered_map<std::string, std::pair<uint64_t, std::shared_ptr<const Snapshot>>> folders;
+};
+
+KeptSnapshots& keptSnapshots() {
+  static KeptSnapshots* k = [] {
+    zplat::detail::onRootChange([] {
+      KeptSnapshots& s = keptSnapshots();
+      std::lock_guard<std::mutex> lk(s.mu);
+      s.folders.clear();
+    });
+    return new KeptSnapshots;  // never destroyed: other statics may read at exit
+  }();
+  return *k;
+}
+
+std::shared_ptr<const Snapshot> snapshotWatched(const std::string& folder, uint64_t pass, DWORD& err) {
+  KeptSnapshots& k = keptSnapshots();
+  if (const uint64_t now = zplat::detail::watchGeneration(pass)) {
+    std::lock_guard<std::mutex> lk(k.mu);
+    if (auto it = k.folders.find(folder); it != k.folders.end() && it->second.first == now) return it->second.second;
+  }
+  // Armed before the file is looked at: a change after the look is news.
+  const uint64_t generation = zplat::detail::watchArm(spoolDir(), folder);
+  auto snap = snapshotNow(folder, err);
+  if (!snap || generation == 0) return snap;
+  std::lock_guard<std::mutex> lk(k.mu);
+  if (k.folders.size() >= kKeptSnapshots) k.folders.clear();
+  k.folders[folder] = {generation, snap};
   return snap;
 }
 
