@@ -12,6 +12,7 @@
 #include <string>
 
 #include "zeltctl_run.h"
+#include "sample_orientation_row.h"
 #include "zplat/zplat.h"
 
 using zelt::test::fileText;
@@ -170,20 +171,10 @@ const char* kTurnAlert = R"(
  { ZLD_dmOrientation NULL NULL NULL TurnWarnings PreviewFollowsOrientation NULL NULL }
 }
 )";
-// A feature's first rule row is the one that counts: the sample's own row for
-// the orientation (the page preview's transact) makes way for the one above,
-// which keeps that transact.
-std::string withOwnOrientationRow(std::string text) {
-  const std::string row = " { ZLD_dmOrientation NULL NULL NULL NULL PreviewFollowsOrientation NULL NULL }\n";
-  const size_t at = text.find(row);
-  EXPECT_NE(at, std::string::npos) << "the sample's orientation row";
-  if (at != std::string::npos) text.erase(at, row.size());
-  return text;
-}
 
 TEST_F(ZeltctlSheet, AChoicesPromptAnsweredOkKeepsTheValueAndCancelTakesItBack) {
   const std::string model = root + "/zelt-turn.zmd";
-  std::ofstream(model, std::ios::binary) << withOwnOrientationRow(fileText(std::string(ZELT_MODELS_DIR) + "/zelt-full.zmd"))
+  std::ofstream(model, std::ios::binary) << zelt::test::withOwnOrientationRow(fileText(std::string(ZELT_MODELS_DIR) + "/zelt-full.zmd"))
                                           << kTurnAlert;
   ASSERT_EQ(run("printer add Turn --replace --model " + model).code, 0);
   const std::string prompt =

@@ -12,6 +12,7 @@
 #include "features/feature_module.h"
 #include "message_boxes.h"
 #include "model_context.h"
+#include "sample_orientation_row.h"
 #include "settings/item.h"
 #include "settings/ctx_services.h"
 #include "settings/item_states.h"
@@ -447,20 +448,10 @@ const char* kTurnAlert = R"(
  { ZLD_dmOrientation NULL NULL NULL TurnWarnings PreviewFollowsOrientation NULL NULL }
 }
 )";
-// A feature's first rule row is the one that counts: the sample's own row for
-// the orientation (the page preview's transact) makes way for the one above,
-// which keeps that transact.
-std::string withOwnOrientationRow(std::string text) {
-  const std::string row = " { ZLD_dmOrientation NULL NULL NULL NULL PreviewFollowsOrientation NULL NULL }\n";
-  const size_t at = text.find(row);
-  EXPECT_NE(at, std::string::npos) << "the sample's orientation row";
-  if (at != std::string::npos) text.erase(at, row.size());
-  return text;
-}
 constexpr WORD kItemOrientation = 7, kItemColor = 15, kItemPunch = 62;
 
 TEST_F(Change, AChoicesPromptKeepsTheValueOnOkAndTakesItBackOnCancel) {
-  ctx = buildOn(withOwnOrientationRow(zelt::test::sampleText("zelt-full.zmd")) + kTurnAlert);
+  ctx = buildOn(zelt::test::withOwnOrientationRow(zelt::test::sampleText("zelt-full.zmd")) + kTurnAlert);
   ASSERT_NE(ctx, nullptr);
   DlgInitPageOnce(ctx, nullptr);
   ctx->work->layoutPending = 0;
