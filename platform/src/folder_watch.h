@@ -1,5 +1,6 @@
-// Internal: one inotify watch of the process over the folders whose reads
-// are kept across read passes (the spooler's values files, registry keys).
+// Internal: the process's watches over the folders whose reads are kept
+// across read passes (the spooler's values files, registry keys), held in
+// its change queue (change_queue.h).
 #pragma once
 
 #include <cstdint>
@@ -10,9 +11,9 @@ namespace zplat::detail {
 // read once more (one stat of a deep path). A watch on the file's folder and
 // on every folder above it up to a top folder (spool/, registry/) answers
 // instead whether anything there changed since a reader kept what it found:
-// one read of the watch's queue stands for the stats of every file. Any event
-// at all (this process's writes or another's), a lost watch or an overflowed
-// queue moves the generation, and whatever was kept at an older generation
+// one look at the change queue stands for the stats of every file. Any notice
+// at all (this process's writes or another's), a lost watch or a lost queue
+// moves the generation, and whatever was kept at an older generation
 // is looked at again. The kernel queues an event before the call that made
 // the change returns, so a change another process has made is seen by the
 // next pass that reads the file, as with the stat. A missing folder is

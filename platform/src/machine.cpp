@@ -8,7 +8,6 @@
 // that does not parse makes the whole file count as malformed, and the machine
 // falls back to the defaults rather than to half of a file.
 #include <fcntl.h>
-#include <pthread.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -25,7 +24,9 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
+#include "change_queue.h"
 #include "civiltime.h"
 #include "hostfs.h"
 #include "root.h"
@@ -375,18 +376,14 @@ struct Cache {
   // happened to the machine file since the last look, and the hot calls
   // answer without a look at the file system. Any sign of trouble (no
   // watch, a lost one, an overflowing queue) falls back to the look.
-  int watchFd = -1;
+  // Held in the process's change queue, made at its epoch `watchEpoch`.
   int watchWd = -1;
-  bool watchUnavailable = false;
+  uint64_t watchEpoch = 0;
+  std::vector<detail::changes::Notice> notices;  // kept for its capacity
 };
 
-// Set in a forked child: the watch's queue is shared with the parent, so the
-// child makes its own rather than take the parent's news.
-bool g_forkedChild = false;
-
 void closeWatch(Cache& c) {
-  if (c.watchFd >= 0) ::close(c.watchFd);
-  c.watchFd = -1;
+  if (c.watchWd >= 0) detail::changes::release(detail::changes::kMachine, c.watchEpoch, c.watchWd);
   c.watchWd = -1;
 }
 
@@ -403,7 +400,6 @@ Cache& cache() {
       k.state.reset();
       k.error.clear();
     });
-    ::pthread_atfork(nullptr, nullptr, [] { g_forkedChild = true; });
     return new Cache;  // never destroyed: other statics may ask at exit
   }();
   return *c;
@@ -438,52 +434,39 @@ constexpr uint32_t kWatchMask = IN_CREATE | IN_DELETE | IN_MODIFY | IN_ATTRIB | 
 // Arms the watch on the root folder when it is not; the caller holds c.mu
 // and looks at the file right after, so no change slips between the two.
 void armWatch(Cache& c) {
-  if (g_forkedChild) {
-    g_forkedChild = false;
-    closeWatch(c);
-    c.watchUnavailable = false;
-  }
-  if (c.watchUnavailable) return;
-  if (c.watchFd < 0) {
-    c.watchFd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (c.watchFd < 0) {
-      c.watchUnavailable = true;  // out of instances: look at the file each time
-      return;
-    }
-  }
-  if (c.watchWd < 0) c.watchWd = ::inotify_add_watch(c.watchFd, rootDir().c_str(), kWatchMask);
+  bool lost = false;
+  c.notices.clear();
+  const uint64_t epoch = detail::changes::take(detail::changes::kMachine, c.notices, lost);
+  if (epoch != c.watchEpoch || lost) closeWatch(c);
+  c.watchEpoch = epoch;
+  if (epoch == 0) return;  // no instance: look at the file each time
+  if (c.watchWd < 0) c.watchWd = detail::changes::add(detail::changes::kMachine, epoch, rootDir().c_str(), kWatchMask);
 }
 
 // True when the armed watch saw nothing that touches the machine file since
-// the last call; drains the queue of the root folder's other news.
+// the last call; drops the root folder's other news.
 bool watchQuiet(Cache& c) {
-  if (g_forkedChild || c.watchWd < 0) return false;
-  alignas(struct inotify_event) char buf[4096];
+  if (c.watchWd < 0 || detail::changes::moved(c.watchEpoch)) return false;
+  bool lost = false;
+  c.notices.clear();
+  if (detail::changes::take(detail::changes::kMachine, c.notices, lost) != c.watchEpoch) return false;
+  if (lost) {
+    closeWatch(c);
+    return false;
+  }
   bool quiet = true;
-  for (;;) {
-    const ssize_t n = ::read(c.watchFd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      if (errno == EAGAIN) return quiet;
-      closeWatch(c);
-      return false;
-    }
-    if (n == 0) return false;
-    for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(struct inotify_event)) <= n;) {
-      const auto* ev = reinterpret_cast<const struct inotify_event*>(buf + at);
-      if (ev->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)) {
-        // The folder went away or moved: the path may name another one now.
-        if (c.watchWd >= 0 && !(ev->mask & IN_IGNORED)) ::inotify_rm_watch(c.watchFd, c.watchWd);
-        c.watchWd = -1;
-        quiet = false;
-      } else if (ev->mask & IN_Q_OVERFLOW) {
-        quiet = false;
-      } else if (ev->len > 0 && std::strcmp(ev->name, "machine.ini") == 0) {
-        quiet = false;
-      }
-      at += static_cast<ssize_t>(sizeof(struct inotify_event) + ev->len);
+  for (const detail::changes::Notice& n : c.notices) {
+    if (n.wd != c.watchWd) continue;
+    if (n.mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)) {
+      // The folder went away or moved: the path may name another one now.
+      if (!(n.mask & IN_IGNORED)) closeWatch(c);
+      c.watchWd = -1;
+      quiet = false;
+    } else if (n.name == "machine.ini") {
+      quiet = false;
     }
   }
+  return quiet;
 }
 
 // Brings the cache up to date; the caller holds c.mu. Checked once per read

@@ -3,7 +3,6 @@
 #include <pthread.h>
 #include <sys/inotify.h>
 #include <sys/vfs.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -11,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "change_queue.h"
 #include "pathmap.h"
 #include "root.h"
 #include "zplat/host.h"
@@ -38,15 +38,15 @@ namespace {
 constexpr uint32_t kSelfEvents = IN_DELETE_SELF | IN_MOVE_SELF;
 // IN_MASK_ADD: a folder watched for both reasons keeps both.
 constexpr uint32_t kWayMask = kSelfEvents | IN_ONLYDIR | IN_MASK_ADD;
-constexpr uint32_t kListMask = kSelfEvents | IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ONLYDIR | IN_MASK_ADD;
+constexpr uint32_t kEntryEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
+constexpr uint32_t kListMask = kSelfEvents | kEntryEvents | IN_ONLYDIR | IN_MASK_ADD;
 // Beyond this many folders everything is dropped and kept again as walked.
 constexpr size_t kMaxFolders = 4096;
 
 struct Memo {
   std::mutex mu;
-  int fd = -1;
-  bool unavailable = false;  // no inotify instance, or a root whose changes it cannot hear
-  bool forked = false;       // this is a forked child: the queue is the parent's
+  uint64_t epoch = 0;        // the change queue's, when the folders were watched; 0: none
+  bool unavailable = false;  // a root whose changes the queue cannot hear
   std::string root;          // the root the kept folders belong to
   Folder top;                // "/", never watched: it cannot move
   std::unordered_map<int, Folder*> byWd;
@@ -55,15 +55,15 @@ struct Memo {
   // folder has been dropped since (`dropped` counts drops).
   uint64_t dropped = 0;
   std::unordered_map<std::string, std::pair<Folder*, uint64_t>> bases;
+  std::vector<detail::changes::Notice> notices;  // kept for its capacity
 };
 
 Memo& memo();
 
-// Forgets everything. The queue's descriptor is closed without removing a
-// watch: in a forked child the instance is still the parent's.
+// Forgets everything. Watches of an older epoch are gone already (in a
+// forked child the instance is still the parent's): the queue ignores them.
 void reset(Memo& m) {
-  if (m.fd >= 0) ::close(m.fd);
-  m.fd = -1;
+  for (const auto& [wd, f] : m.byWd) detail::changes::release(detail::changes::kPaths, m.epoch, wd);
   m.top.kids.clear();
   m.byWd.clear();
   m.bases.clear();
@@ -81,12 +81,10 @@ Memo& memo() {
       k.unavailable = false;
     });
     // A fork while another thread walks must not leave the child's lock
-    // held; the child then makes its own queue.
-    ::pthread_atfork([] { memo().mu.lock(); }, [] { memo().mu.unlock(); },
-                     [] {
-                       memo().forked = true;
-                       memo().mu.unlock();
-                     });
+    // held; the child's queue tells it of the fork. The queue's handlers are
+    // registered first, so this lock is taken before the queue's.
+    (void)detail::changes::moved(0);
+    ::pthread_atfork([] { memo().mu.lock(); }, [] { memo().mu.unlock(); }, [] { memo().mu.unlock(); });
     return made;
   }();
   return *m;
@@ -97,7 +95,7 @@ void forgetWatches(Memo& m, Folder& f) {
     auto it = m.byWd.find(f.wd);
     if (it != m.byWd.end() && it->second == &f) {
       m.byWd.erase(it);
-      ::inotify_rm_watch(m.fd, f.wd);
+      detail::changes::release(detail::changes::kPaths, m.epoch, f.wd);
     }
   }
   --m.count;
@@ -148,47 +146,46 @@ void removeName(Folder& f, const std::string& name) {
 
 // Takes in every change the watches reported since the last walk.
 void drain(Memo& m) {
-  alignas(struct inotify_event) char buf[16384];
-  while (m.fd >= 0) {
-    const ssize_t n = ::read(m.fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EAGAIN) return;
-    if (n <= 0) return reset(m);
-    for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(struct inotify_event)) <= n;) {
-      const auto* ev = reinterpret_cast<const struct inotify_event*>(buf + at);
-      at += static_cast<ssize_t>(sizeof(struct inotify_event) + ev->len);
-      if (ev->mask & IN_Q_OVERFLOW) return reset(m);  // changes were lost
-      auto it = m.byWd.find(ev->wd);
-      if (it == m.byWd.end()) continue;  // a watch dropped already
-      Folder* f = it->second;
-      if (ev->mask & (kSelfEvents | IN_UNMOUNT | IN_IGNORED)) {
-        // Its path names another folder now, or none.
-        drop(m, f);
-        continue;
-      }
-      if (ev->len == 0 || !f->listed) continue;
-      const std::string name(ev->name);
-      // Whatever was kept under the name is no longer what it names (a
-      // folder moved over another replaces it in one step).
-      if (auto k = f->kids.find(name); k != f->kids.end()) drop(m, k->second.get());
-      if (ev->mask & (IN_CREATE | IN_MOVED_TO))
-        addName(*f, name, (ev->mask & IN_ISDIR) ? DT_DIR : DT_UNKNOWN);
-      else if (ev->mask & (IN_DELETE | IN_MOVED_FROM))
-        removeName(*f, name);
+  bool lost = false;
+  m.notices.clear();
+  const uint64_t epoch = detail::changes::take(detail::changes::kPaths, m.notices, lost);
+  if (epoch != m.epoch || lost) {
+    reset(m);  // changes were lost
+    m.epoch = epoch;
+  }
+  for (const detail::changes::Notice& n : m.notices) {
+    auto it = m.byWd.find(n.wd);
+    if (it == m.byWd.end()) continue;  // a watch dropped already
+    Folder* f = it->second;
+    if (n.mask & (kSelfEvents | IN_UNMOUNT | IN_IGNORED)) {
+      // Its path names another folder now, or none.
+      drop(m, f);
+      continue;
     }
+    // The queue also tells of what other holders of the folder asked for.
+    if (n.name.empty() || !f->listed || !(n.mask & kEntryEvents)) continue;
+    // Whatever was kept under the name is no longer what it names (a
+    // folder moved over another replaces it in one step).
+    if (auto k = f->kids.find(n.name); k != f->kids.end()) drop(m, k->second.get());
+    if (n.mask & (IN_CREATE | IN_MOVED_TO))
+      addName(*f, n.name, (n.mask & IN_ISDIR) ? DT_DIR : DT_UNKNOWN);
+    else
+      removeName(*f, n.name);
   }
 }
 
 // Watches `f` with `mask`; false when no watch can be had.
 bool watch(Memo& m, Folder& f, uint32_t mask) {
-  const int wd = ::inotify_add_watch(m.fd, f.path.c_str(), mask);
+  const int wd = detail::changes::add(detail::changes::kPaths, m.epoch, f.path.c_str(), mask);
   if (wd < 0) return false;
   auto it = m.byWd.find(wd);
   if (it != m.byWd.end() && it->second != &f) {
     // One folder under two kept paths (a mount seen twice): keep neither.
+    // Letting the other go may remove the watch itself.
     for (Folder* up = f.up; up; up = up->up)
       if (up == it->second) return false;
     drop(m, it->second);
+    return false;
   }
   f.wd = wd;
   m.byWd[wd] = &f;
@@ -249,30 +246,20 @@ thread_local uint64_t t_drainedInPass = 0;
 
 Walk::Walk() : lock_(memo().mu) {
   Memo& m = memo();
-  if (m.forked) {
-    m.forked = false;
-    reset(m);
-    m.unavailable = false;
-  }
   if (m.root != rootDir()) {
     reset(m);
     m.root = rootDir();
   }
-  if (m.fd < 0 && !m.unavailable) {
-    m.fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    m.unavailable = m.fd < 0;  // out of instances: ask the disk each time
-  }
   // Inside a read pass another process's changes wait for the pass to end,
   // and every write of this process gives the pass a new stamp: one look at
-  // the queue per stamp is enough.
+  // the queue per stamp is enough, unless the queue lost its watches since.
   const uint64_t pass = detail::readPassStamp();
-  if (pass == 0 || pass != t_drainedInPass) {
+  if (pass == 0 || pass != t_drainedInPass || detail::changes::moved(m.epoch)) {
     drain(m);
     t_drainedInPass = pass;
   }
   if (m.count > kMaxFolders) reset(m);
-  if (m.fd < 0 && !m.unavailable) m.fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  usable_ = m.fd >= 0;
+  usable_ = m.epoch != 0 && !m.unavailable;  // else ask the disk each time
 }
 
 Walk::~Walk() = default;

@@ -6,17 +6,18 @@
 // through are kept here: each with its entries by case-folded name, as the
 // folder's own listing gave them.
 //
-// Why a kept folder cannot go stale: every kept folder carries an inotify
-// watch for the changes of its entries (created, deleted, moved in or out)
-// and of itself (deleted, moved), and each folder on the way from "/" to it
-// carries a watch for its own deletion and moves. The kernel queues such a
-// change inside the call that makes it, whichever process makes it, so a
-// lookup that first reads the queue (one read(2), nothing queued in the
-// usual case) knows of every change that ended before it began:
+// Why a kept folder cannot go stale: every kept folder carries a watch in
+// the process's change queue (change_queue.h) for the changes of its
+// entries (created, deleted, moved in or out) and of itself (deleted,
+// moved), and each folder on the way from "/" to it carries a watch for its
+// own deletion and moves. The kernel queues such a change inside the call
+// that makes it, whichever process makes it, so a lookup that first takes
+// in the queue's notices (one read(2), nothing queued in the usual case)
+// knows of every change that ended before it began:
 //  - an entry made or removed updates the folder's names;
 //  - a folder deleted or moved drops what is kept of it and below it (its
 //    path now names something else, or nothing);
-//  - a lost queue (overflow), a root change or a fork drops everything.
+//  - a lost queue (overflow, a root change, a fork) drops everything.
 // No timestamps are compared, so the file-system clock's granularity plays
 // no part. Where a watch cannot be had (out of inotify instances or
 // watches) the memo stands aside and lookups ask the disk as before.
