@@ -3,8 +3,15 @@
 // its change queue (change_queue.h).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <unordered_map>
+#include <utility>
+
+#include "root.h"
 
 namespace zplat::detail {
 // Each operation opens a read pass, and each pass looked at every file it
@@ -32,4 +39,52 @@ uint64_t watchGeneration(uint64_t pass);
 // what it keeps: the generation to keep it with, or 0 when the chain cannot
 // be covered (then nothing may be kept).
 uint64_t watchArm(const std::string& top, const std::string& folder);
+
+// What earlier passes found by host path, one map per kind of value, never
+// destroyed (other statics may read at exit), emptied at a root change and
+// whenever `Limit` entries are kept.
+template <typename V, size_t Limit>
+struct WatchKept {
+  std::mutex mu;
+  std::unordered_map<std::string, std::pair<uint64_t, V>> items;
+
+  static WatchKept& instance() {
+    static WatchKept* k = [] {
+      onRootChange([] {
+        WatchKept& d = instance();
+        std::lock_guard<std::mutex> lk(d.mu);
+        d.items.clear();
+      });
+      return new WatchKept;
+    }();
+    return *k;
+  }
+};
+
+inline bool watchKeepable(bool) { return true; }
+template <typename T>
+bool watchKeepable(const std::shared_ptr<T>& p) {
+  return p != nullptr;
+}
+
+// The value pass `pass` may take for `path` under `top`: the one kept while
+// the watch reports no change on the way to it, else what `look()` finds
+// now, kept when the way could be watched (and, for pointers, found).
+template <typename V, size_t Limit, typename Look>
+V keptWhileWatched(const std::string& top, const std::string& path, uint64_t pass, Look&& look) {
+  WatchKept<V, Limit>& k = WatchKept<V, Limit>::instance();
+  if (const uint64_t now = watchGeneration(pass)) {
+    std::lock_guard<std::mutex> lk(k.mu);
+    if (auto it = k.items.find(path); it != k.items.end() && it->second.first == now) return it->second.second;
+  }
+  // Armed before the look: a change after the look is news.
+  const uint64_t generation = watchArm(top, path);
+  V found = look();
+  if (generation != 0 && watchKeepable(found)) {
+    std::lock_guard<std::mutex> lk(k.mu);
+    if (k.items.size() >= Limit) k.items.clear();
+    k.items[path] = {generation, found};
+  }
+  return found;
+}
 }  // namespace zplat::detail

@@ -85,43 +85,14 @@ struct PassDirs {
 };
 thread_local PassDirs t_passDirs;
 
-// What earlier passes found, kept while the process's folder watch reports
-// no change on the way to the key (folder_watch.h): the next operation asks
-// the watch once instead of looking at each key folder again.
-struct KeptDirs {
-  std::mutex mu;
-  std::unordered_map<std::string, std::pair<uint64_t, bool>> dirs;
-};
-constexpr size_t kKeptDirs = 512;
-
-KeptDirs& keptDirs() {
-  static KeptDirs* k = [] {
-    zplat::detail::onRootChange([] {
-      KeptDirs& d = keptDirs();
-      std::lock_guard<std::mutex> lk(d.mu);
-      d.dirs.clear();
-    });
-    return new KeptDirs;  // never destroyed: other statics may read at exit
-  }();
-  return *k;
-}
-
+// What earlier passes found is kept while the process's folder watch
+// reports no change on the way to the key (folder_watch.h): the next
+// operation asks the watch once instead of looking at each key folder again.
 bool isDirWatched(const std::string& p, uint64_t pass) {
-  KeptDirs& k = keptDirs();
-  if (const uint64_t now = zplat::detail::watchGeneration(pass)) {
-    std::lock_guard<std::mutex> lk(k.mu);
-    if (auto it = k.dirs.find(p); it != k.dirs.end() && it->second.first == now) return it->second.second;
-  }
-  // Armed before the folder is looked at: a change after the look is news.
-  const uint64_t generation = zplat::detail::watchArm(zplat::rootDir() + "/registry", p);
-  struct stat st;
-  const bool dir = ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-  if (generation != 0) {
-    std::lock_guard<std::mutex> lk(k.mu);
-    if (k.dirs.size() >= kKeptDirs) k.dirs.clear();
-    k.dirs[p] = {generation, dir};
-  }
-  return dir;
+  return zplat::detail::keptWhileWatched<bool, 512>(zplat::rootDir() + "/registry", p, pass, [&] {
+    struct stat st;
+    return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  });
 }
 
 bool isDir(const std::string& p) {

@@ -144,39 +144,9 @@ std::shared_ptr<const Snapshot> snapshot(const std::string& folder, DWORD& err) 
 // snapshot a previous one made while the process's folder watch reports no
 // change on the way to the file (folder_watch.h), instead of a stat of it.
 
-constexpr size_t kKeptSnapshots = 256;
-
-struct KeptSnapshots {
-  std::mutex mu;
-  std::unordered_map<std::string, std::pair<uint64_t, std::shared_ptr<const Snapshot>>> folders;
-};
-
-KeptSnapshots& keptSnapshots() {
-  static KeptSnapshots* k = [] {
-    zplat::detail::onRootChange([] {
-      KeptSnapshots& s = keptSnapshots();
-      std::lock_guard<std::mutex> lk(s.mu);
-      s.folders.clear();
-    });
-    return new KeptSnapshots;  // never destroyed: other statics may read at exit
-  }();
-  return *k;
-}
-
 std::shared_ptr<const Snapshot> snapshotWatched(const std::string& folder, uint64_t pass, DWORD& err) {
-  KeptSnapshots& k = keptSnapshots();
-  if (const uint64_t now = zplat::detail::watchGeneration(pass)) {
-    std::lock_guard<std::mutex> lk(k.mu);
-    if (auto it = k.folders.find(folder); it != k.folders.end() && it->second.first == now) return it->second.second;
-  }
-  // Armed before the file is looked at: a change after the look is news.
-  const uint64_t generation = zplat::detail::watchArm(spoolDir(), folder);
-  auto snap = snapshotNow(folder, err);
-  if (!snap || generation == 0) return snap;
-  std::lock_guard<std::mutex> lk(k.mu);
-  if (k.folders.size() >= kKeptSnapshots) k.folders.clear();
-  k.folders[folder] = {generation, snap};
-  return snap;
+  return zplat::detail::keptWhileWatched<std::shared_ptr<const Snapshot>, 256>(
+      spoolDir(), folder, pass, [&] { return snapshotNow(folder, err); });
 }
 
 std::shared_ptr<const Snapshot> snapshotNow(const std::string& folder, DWORD& err) {
