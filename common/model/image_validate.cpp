@@ -105,6 +105,8 @@ struct Validator {
   int failed;
   uint32_t programs;  // queued
   uint64_t program[kLeafQueue];
+  // The RuleNode records lie one after another: [ruleNodes, ruleNodesEnd).
+  uint64_t ruleNodes, ruleNodesEnd;
 };
 
 // The walking functions take `kRelocate`: true in the loader's walk, where
@@ -190,27 +192,28 @@ ZELT_INLINE ClaimResult Claim(Validator* v, const Ctx& c, uint64_t at, uint64_t 
     return kClaimBad;
   }
   // Most records are short: their bits lie in one or two words of the map.
+  // Every claim covers its own first byte, so one whose bytes are all free
+  // starts where no other claim does: the start map is asked only on the
+  // slow path (a record met again is found there by its covered bytes).
   const uint64_t word = at >> 6, shift = at & 63;
   const uint64_t startBit = 1ull << shift;
   uint64_t* const covered = c.covered + word;
-  if (!(c.starts[word] & startBit)) {
-    if (length - 1 < 64 - shift) {
-      const uint64_t mask = (~0ull >> (64 - length)) << shift;
-      if (!(covered[0] & mask)) {
-        covered[0] |= mask;
-        c.starts[word] |= startBit;
-        c.kinds[at] = kind;
-        return kClaimFresh;
-      }
-    } else if (length - 1 < 128 - shift) {
-      const uint64_t firstMask = ~0ull << shift, secondMask = ~0ull >> (128 - shift - length);
-      if (!(covered[0] & firstMask) && !(covered[1] & secondMask)) {
-        covered[0] |= firstMask;
-        covered[1] |= secondMask;
-        c.starts[word] |= startBit;
-        c.kinds[at] = kind;
-        return kClaimFresh;
-      }
+  if (length - 1 < 64 - shift) {
+    const uint64_t mask = (~0ull >> (64 - length)) << shift;
+    if (!(covered[0] & mask)) {
+      covered[0] |= mask;
+      c.starts[word] |= startBit;
+      c.kinds[at] = kind;
+      return kClaimFresh;
+    }
+  } else if (length - 1 < 128 - shift) {
+    const uint64_t firstMask = ~0ull << shift, secondMask = ~0ull >> (128 - shift - length);
+    if (!(covered[0] & firstMask) && !(covered[1] & secondMask)) {
+      covered[0] |= firstMask;
+      covered[1] |= secondMask;
+      c.starts[word] |= startBit;
+      c.kinds[at] = kind;
+      return kClaimFresh;
     }
   }
   return ClaimSlow(v, c, at, length, kind);
@@ -565,6 +568,7 @@ template <bool kRelocate>
 int Rules(Validator* v) {
   const Ctx c = v->c;
   uint64_t node = PlainField<kRelocate>(v, c, kHdrRuleNodes);
+  v->ruleNodes = v->ruleNodesEnd = node;
   while (node && !v->failed) {
     if (!ClaimOnce(v, c, node, kImgRuleNodeSize, kRuleNodeRec)) return 0;
     Program<kRelocate>(v, c, node + 8);
@@ -576,6 +580,7 @@ int Rules(Validator* v) {
     Chain<kRelocate, kTransacts>(v, c, node + 48);
     const uint64_t next = PlainField<kRelocate>(v, c, node);
     if (next && next != node + kImgRuleNodeSize) return Fail(v, "a RuleNode's next is not the record after it", node);
+    v->ruleNodesEnd = node + kImgRuleNodeSize;
     node = next;
   }
   return !v->failed;
@@ -647,6 +652,12 @@ ZELT_INLINE int NodeValues(Validator* v, const Ctx& c, uint64_t node, uint64_t v
   }
 }
 
+// 1 when a RuleNode starts at `at`: the walk of the rules claimed them one
+// after another, each where the one before it ends.
+ZELT_INLINE int IsRuleNode(const Validator* v, uint64_t at) {
+  return at - v->ruleNodes < v->ruleNodesEnd - v->ruleNodes && (at - v->ruleNodes) % kImgRuleNodeSize == 0;
+}
+
 ZELT_INLINE int IsListStart(BYTE kind) {
   return kind == kValue24 || kind == kValuePage || kind == kValueSlot || kind == kValueFont || kind == kBoolean ||
          kind == kNumeric || kind == kString;
@@ -671,7 +682,7 @@ int Options(Validator* v) {
       Ansi(v, c, PlainField<kRelocate>(v, c, command + 8));
     }
     const uint64_t rules = PlainField<kRelocate>(v, c, node + 16);
-    if (rules && KindAt(c, rules) != kRuleNodeRec) return Fail(v, "a node's RuleNode field names no RuleNode", node);
+    if (rules && !IsRuleNode(v, rules)) return Fail(v, "a node's RuleNode field names no RuleNode", node);
     const uint64_t values = PlainField<kRelocate>(v, c, node + 24);
     if (!values) continue;
     if (!ImgI16(c.image, node + 34))

@@ -1,11 +1,16 @@
 // The model image: sizing, serialisation, relocation and the validator.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "image_kit.h"
+#include "test_root.h"
 #include "model/compile_state.h"
 #include "model/image_layout.h"
 #include "zplat/host.h"
@@ -332,6 +337,53 @@ TEST(ModelImage, TheLoadersWalkRelocatesAsRelocationDoes) {
     std::vector<BYTE> cut(image.begin(), image.end() - 8);
     ImgPutU32(cut.data(), kHdrTotalSize, static_cast<uint32_t>(cut.size()));
     EXPECT_EQ(MdlValidateAndRelocate(cut.data(), cut.size(), nullptr), nullptr);
+    SysFreeBlock(block);
+  }
+}
+
+// The images of every sample description (the malformed ones that still
+// build an image too) and of the generated large description at 1 and 8
+// times its judges, with their labels.
+std::vector<std::pair<std::string, std::vector<BYTE>>> everyModelImage() {
+  std::vector<std::pair<std::string, std::vector<BYTE>>> images;
+  for (const char* folder : {"", "/malformed"}) {
+    std::vector<std::filesystem::path> paths;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(ZELT_MODELS_DIR) + folder))
+      if (entry.path().extension() == ".zmd") paths.push_back(entry.path());
+    std::sort(paths.begin(), paths.end());
+    for (const auto& path : paths)
+      if (std::vector<BYTE> image = imageOf(readHostFile(path.string())); !image.empty())
+        images.emplace_back(path.filename().string(), std::move(image));
+  }
+  const std::string out = zelt::test::useFreshRoot() + "/generated.zmd";
+  for (const int scale : {1, 8}) {
+    const std::string command = std::string("\"") + ZELT_GEN_LARGE_MODEL + "\" \"" + ZELT_ITEMS_TSV + "\" \"" +
+                                ZELT_NAME_TABLES + "\" \"" + out + "\" " + std::to_string(scale) + " >/dev/null";
+    if (std::system(command.c_str()) == 0)
+      images.emplace_back("generated x" + std::to_string(scale), imageOf(readHostFile(out)));
+  }
+  return images;
+}
+
+// The loader's walk leaves every image byte for byte as relocation after
+// the check does, for every description at hand, the large ones included.
+TEST(ModelImage, EveryModelLoadsAsRelocationMakesIt) {
+  const auto images = everyModelImage();
+  ASSERT_GE(images.size(), 4u);
+  EXPECT_EQ(images[images.size() - 2].first, "generated x1");
+  EXPECT_EQ(images.back().first, "generated x8");
+  for (const auto& [label, image] : images) {
+    SCOPED_TRACE(label);
+    ASSERT_FALSE(image.empty());
+    auto* block = static_cast<BYTE*>(SysAllocUnfilled(image.size()));
+    ASSERT_NE(block, nullptr);
+    std::memcpy(block, image.data(), image.size());
+    ASSERT_TRUE(MdlValidateImage(block, image.size(), nullptr));
+    MdlRelocateImage(reinterpret_cast<ModelImage*>(block));
+    const std::vector<BYTE> relocated(block, block + image.size());
+    std::memcpy(block, image.data(), image.size());
+    EXPECT_EQ(MdlValidateAndRelocate(block, image.size(), nullptr), reinterpret_cast<ModelImage*>(block));
+    EXPECT_EQ(std::memcmp(block, relocated.data(), image.size()), 0);
     SysFreeBlock(block);
   }
 }
