@@ -439,6 +439,45 @@ TEST(ModelImage, RuleListsMayMergeButNeverCycle) {
   }
 }
 
+// A node's RuleNode field must name one of the RuleNode records, which lie
+// one after another: any of them passes, a place inside one, before the
+// first or just past the last does not, in both walks.
+TEST(ModelImage, ANodesRuleNodeFieldNamesARuleNode) {
+  const std::vector<BYTE> image = imageOf(sample("zelt-full.zmd"));
+  ASSERT_FALSE(image.empty());
+  const BYTE* b = image.data();
+  const uint64_t first = ImgU64(b, kHdrRuleNodes);
+  uint64_t last = first;
+  while (ImgU64(b, last)) last = ImgU64(b, last);
+  ASSERT_GT(last, first);
+  uint64_t node = ImgU64(b, kHdrNodeList);
+  while (node && !ImgU64(b, node + 16)) node = ImgU64(b, node);
+  ASSERT_NE(node, 0u);
+  struct Case {
+    const char* what;
+    uint64_t target;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"the first", first, true},
+      {"the last", last, true},
+      {"one between", first + kImgRuleNodeSize, true},
+      {"inside the first", first + 8, false},
+      {"just past the last", last + kImgRuleNodeSize, false},
+      {"just before the first", first - kImgRuleNodeSize, false},
+      {"the node itself", node, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<BYTE> pointed(image);
+    ImgPutU64(pointed.data(), node + 16, c.target);
+    std::string why;
+    EXPECT_EQ(validate(pointed, &why) != 0, c.accepted) << why;
+    std::vector<BYTE> loaded(pointed);
+    EXPECT_EQ(MdlValidateAndRelocate(loaded.data(), loaded.size(), nullptr) != nullptr, c.accepted);
+  }
+}
+
 // The judge programs named by RuleNodes and their item lists, by offset.
 std::vector<uint64_t> namedPrograms(const std::vector<BYTE>& image) {
   std::vector<uint64_t> programs;
