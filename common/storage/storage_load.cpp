@@ -149,17 +149,24 @@ int LoadPacked(HANDLE printer, DrvContext* ctx, ContextItem* first, int store, u
   // per-item keys; rebuilding from them over a packed value of another
   // size would lose the administrator's locks.
   if (status == ReadStatus::kAbsent) {
+    bool found = false;
     for (unsigned id = firstId; id <= lastId; ++id) {
       ContextItem* item = ItemFind(ctx, static_cast<WORD>(id));
-      if (!item) continue;
+      if (!item || !HasKey(item)) continue;
       if (fromIni)
-        ProfLoadItem(ctx, item, ini, nullptr, nullptr);
+        found |= ProfLoadItem(ctx, item, ini, nullptr, nullptr) == 1;
       else
-        LoadFromPrinterData(printer, ctx, item, 0, nullptr);
+        found |= LoadFromPrinterData(printer, ctx, item, 0, nullptr) == ReadStatus::kLoaded;
     }
-    packed();
-    PdataSaveItem(printer, ctx, first, ini);
-    restore();
+    // A store that holds none of the old keys either has nothing to move:
+    // the items keep their defaults, and the store is left as it is. A
+    // write here would be tried again by every build of a queue the user
+    // may not change.
+    if (found) {
+      packed();
+      PdataSaveItem(printer, ctx, first, ini);
+      restore();
+    }
   }
   return 1;
 }

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "codepage.h"
+#include "folder_watch.h"
 #include "fileattrs.h"
 #include "hostfs.h"
 #include "pathmap.h"
@@ -611,6 +612,19 @@ DWORD locate(const WCHAR* file, std::string& host, struct stat& st, bool& isFile
 
 int64_t ctimeNs(const struct stat& st) { return int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec; }
 
+int watchedFolderStat(const std::string& dir, struct stat& st) {
+  const uint64_t pass = detail::readPassStamp();
+  if (pass == 0) return detail::passStat(dir, st);
+  auto kept = detail::keptWhileWatched<std::shared_ptr<const struct stat>, 256>(
+      rootDir() + "/fs", dir, pass, [&]() -> std::shared_ptr<const struct stat> {
+        auto now = std::make_shared<struct stat>();
+        return ::stat(dir.c_str(), now.get()) == 0 ? now : nullptr;
+      });
+  if (!kept) return detail::passStat(dir, st);
+  st = *kept;
+  return 0;
+}
+
 DWORD locateNow(const std::u16string& full, std::string& host, struct stat& st, bool& isFile, bool& absent) {
   absent = false;
   PathMemo& m = pathMemo();
@@ -625,9 +639,10 @@ DWORD locateNow(const std::u16string& full, std::string& host, struct stat& st, 
   }
   if (!missing.host.empty()) {
     // Every missing file under the same folder checks that folder: once a
-    // pass is enough.
+    // pass is enough, and no pass at all while the folder watch reports no
+    // change on the way to it (folder_watch.h).
     struct stat folder;
-    if (detail::passStat(missing.host, folder) == 0 && S_ISDIR(folder.st_mode) && folder.st_dev == missing.dev &&
+    if (watchedFolderStat(missing.host, folder) == 0 && S_ISDIR(folder.st_mode) && folder.st_dev == missing.dev &&
         folder.st_ino == missing.ino && mtimeNs(folder) == missing.mtime && ctimeNs(folder) == missing.ctime) {
       std::memset(&st, 0, sizeof st);
       absent = true;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "font_table_fixture.h"
+#include "platform_files.h"
 #include "settings/item.h"
 #include "storage/data_folders.h"
 #include "storage/devmode_storage.h"
@@ -225,6 +226,59 @@ TEST_F(StorageClassTest, PackedValueOfAnotherSizeWipesNoLock) {
     EXPECT_EQ(ItemGetRaw(ctx, 10386, nullptr), c.item);
     EXPECT_EQ(writes, 0);
   }
+}
+
+// A store without the packed value moves only what it holds of the old
+// per-item keys: with none of them there is nothing to move, the items keep
+// their values and the store is not written (a queue the user may not
+// change would see the write tried by every build).
+TEST_F(StorageClassTest, MigrationWritesOnlyWhenAnOldKeyIsFound) {
+  struct Case {
+    const char* what;
+    bool ini;                // the actions in the per-printer ini, else printer data
+    const char16_t* packed;  // the packed value's name
+    const char16_t* oldKey;  // an old key holding 1; NULL: none stored
+    WORD item;               // the item that key belongs to
+  };
+  const Case cases[] = {
+      {"lock info, nothing stored", false, u"rdmLockInfo", nullptr, 10386},
+      {"lock bits 000, nothing stored", false, u"rdmLock000InfoBit", nullptr, 10419},
+      {"lock bits 001, nothing stored", false, u"rdmLock001InfoBit", nullptr, 10426},
+      {"actions, nothing stored", true, u"rdmAction", nullptr, 212},
+      {"lock bits 000 from LockSourceTray", false, u"rdmLock000InfoBit", u"LockSourceTray", 10419},
+      {"actions from ACT_PROOFPRINT", true, u"rdmAction", u"ACT_PROOFPRINT", 212},
+  };
+  // The queue outlives the test: each case starts, and the test ends, with
+  // none of the groups' values stored.
+  auto clear = [&] {
+    for (const PdataPackedGroup& g : kPdataLockGroups) {
+      drop(g.name);
+      for (WORD id = g.first; id <= g.last; ++id)
+        if (ItemFind(ctx, id)->key) drop(ItemFind(ctx, id)->key);
+    }
+    setIni(u"rdmAction", nullptr);
+    for (WORD id = 211; id <= 226; ++id) setIni(ItemFind(ctx, id)->key, nullptr);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    clear();
+    if (c.oldKey && c.ini) setIni(c.oldKey, u"1");
+    if (c.oldKey && !c.ini) put(c.oldKey, le(1, 4));
+    ItemSetRaw(ctx, c.item, 0);
+    const std::string iniBefore = ReadBytes(ini().c_str());
+
+    const int writes = writesOf([&] { ASSERT_EQ(PdataLoadClass(admin, ctx, c.ini ? 1 : 2, 0), 1); });
+    const std::string iniAfter = ReadBytes(ini().c_str());
+    EXPECT_EQ(ItemGetRaw(ctx, c.item, nullptr), c.oldKey ? 1u : 0u);
+    if (c.ini) {
+      EXPECT_EQ(iniValue(c.packed) != u"<missing>", c.oldKey != nullptr);
+      EXPECT_EQ(iniAfter != iniBefore, c.oldKey != nullptr);
+    } else {
+      EXPECT_EQ(has(c.packed), c.oldKey != nullptr);
+      EXPECT_EQ(writes, c.oldKey ? 1 : 0);
+    }
+  }
+  clear();
 }
 
 TEST_F(StorageClassTest, ActionBitsAreOneDecimalU16InTheIni) {

@@ -4,10 +4,12 @@
 // a value another process writes between two builds reaches the second.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -212,6 +214,38 @@ TEST(StoreViewProcesses, AValueAnotherProcessWroteReachesTheNextBuild) {
   ASSERT_NE(after, nullptr);
   EXPECT_EQ(ItemGetRaw(after, dataId, nullptr), 9u);
   EXPECT_EQ(ItemGetRaw(after, keyId, nullptr), 11u);
+  CtxFree(after, 5);
+}
+
+// The per-printer ini missing from a folder unchanged for a while: builds
+// after the first take its absence from what the folder watch kept, and the
+// file another process then makes reaches the next build all the same.
+TEST(StoreViewProcesses, AnIniAnotherProcessMakesReachesTheNextBuild) {
+  ASSERT_TRUE(zplat::updateMachine([](zplat::MachineState& m) { m.isAdmin = true; }));
+  QueueSide side;
+  ASSERT_TRUE(side.open(true, 0x0300));
+  ASSERT_EQ(SfileCreateSharedDataDirCtx(side.ctx), 1);
+  ContextItem* data = pick(side.ctx, 2, kStorePrinterData, [](unsigned t) { return t == 4 || t == 1; });
+  ContextItem* key = pick(side.ctx, 3, kStoreIni, [](unsigned t) { return t >= 1 && t <= 6; });
+  ASSERT_TRUE(data && key);
+  const WORD dataId = static_cast<WORD>(data->id), keyId = static_cast<WORD>(key->id);
+  const std::u16string ini = SfileGetPrinterIniPath(side.ctx);
+  ASSERT_EQ(GetFileAttributesW(ini.c_str()), INVALID_FILE_ATTRIBUTES);
+  // Past the moment a folder's stamps can be trusted for what it lacks.
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  for (int round = 0; round < 3; ++round) {
+    DrvContext* before = side.build();
+    ASSERT_NE(before, nullptr);
+    EXPECT_NE(ItemGetRaw(before, keyId, nullptr), 11u);
+    CtxFree(before, 5);
+  }
+  setenv("ZELT_VIEW_DATA", std::to_string(dataId).c_str(), 1);
+  setenv("ZELT_VIEW_INI", std::to_string(keyId).c_str(), 1);
+  ASSERT_EQ(waitChild(spawnSelf("StoreViewChild.Play", kRoleVar, "write")), 0);
+  DrvContext* after = side.build();
+  ASSERT_NE(after, nullptr);
+  EXPECT_EQ(ItemGetRaw(after, keyId, nullptr), 11u);
+  EXPECT_EQ(ItemGetRaw(after, dataId, nullptr), 9u);
   CtxFree(after, 5);
 }
 
