@@ -19,12 +19,27 @@ namespace {
 // cache between two looks); beyond, the client is told they were lost.
 constexpr size_t kMaxPending = 16384;
 
+// What each client asked to hear of one watch (with kAlwaysTold); a client
+// with an empty mask does not hold it.
+struct Holders {
+  uint32_t mask[kClientCount] = {};
+  bool any() const {
+    for (uint32_t m : mask)
+      if (m) return true;
+    return false;
+  }
+};
+
+// Told to every holder whatever it asked for: the watch ended, or the
+// folder's file system went away.
+constexpr uint32_t kAlwaysTold = IN_IGNORED | IN_UNMOUNT;
+
 struct Queue {
   std::mutex mu;
   int fd = -1;
   bool unavailable = false;  // out of instances: until the root changes
   std::atomic<uint64_t> epoch{1};
-  std::unordered_map<int, unsigned> holders;  // watch descriptor -> bit per client
+  std::unordered_map<int, Holders> holders;  // by watch descriptor
   std::vector<Notice> pending[kClientCount];
   bool missed[kClientCount] = {};
 };
@@ -80,13 +95,19 @@ bool ready(Queue& q) {
   return q.fd >= 0;
 }
 
+// The reads of the instance this thread took to its end.
+thread_local uint64_t t_reads = 0;
+
 // Sorts what the instance holds into the holders' pending notices.
 void readAll(Queue& q) {
   alignas(struct inotify_event) char buf[16384];
   while (q.fd >= 0) {
     const ssize_t n = ::read(q.fd, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EAGAIN) return;
+    if (n < 0 && errno == EAGAIN) {
+      ++t_reads;
+      return;
+    }
     if (n <= 0) return lose(q);
     for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(struct inotify_event)) <= n;) {
       const auto* ev = reinterpret_cast<const struct inotify_event*>(buf + at);
@@ -95,7 +116,8 @@ void readAll(Queue& q) {
       auto it = q.holders.find(ev->wd);
       if (it == q.holders.end()) continue;  // let go of already
       for (unsigned c = 0; c < kClientCount; ++c) {
-        if (!(it->second & (1u << c)) || q.missed[c]) continue;
+        const uint32_t asked = it->second.mask[c];
+        if (!(ev->mask & asked) || q.missed[c]) continue;
         if (q.pending[c].size() >= kMaxPending) {
           q.pending[c].clear();
           q.missed[c] = true;
@@ -110,12 +132,12 @@ void readAll(Queue& q) {
 
 }  // namespace
 
-uint64_t take(Client client, std::vector<Notice>& out, bool& lost) {
+uint64_t take(Client client, std::vector<Notice>& out, bool& lost, bool read) {
   Queue& q = queue();
   std::lock_guard<std::mutex> lk(q.mu);
   lost = false;
   if (!ready(q)) return 0;
-  readAll(q);
+  if (read) readAll(q);
   if (!ready(q)) return 0;  // a failed read lost the instance; a new one is open now
   out.swap(q.pending[client]);
   q.pending[client].clear();
@@ -133,7 +155,7 @@ int add(Client client, uint64_t epoch, const char* path, uint32_t mask) {
   }
   // IN_MASK_ADD: another holder of the same folder keeps what it asked for.
   const int wd = ::inotify_add_watch(q.fd, path, mask | IN_MASK_ADD);
-  if (wd >= 0) q.holders[wd] |= 1u << client;
+  if (wd >= 0) q.holders[wd].mask[client] |= (mask & IN_ALL_EVENTS) | kAlwaysTold;
   return wd;
 }
 
@@ -142,13 +164,15 @@ void release(Client client, uint64_t epoch, int wd) {
   std::lock_guard<std::mutex> lk(q.mu);
   if (g_forked.load() || q.fd < 0 || epoch != q.epoch.load()) return;
   auto it = q.holders.find(wd);
-  if (it == q.holders.end() || !(it->second & (1u << client))) return;
-  it->second &= ~(1u << client);
-  if (it->second == 0) {
+  if (it == q.holders.end() || !it->second.mask[client]) return;
+  it->second.mask[client] = 0;
+  if (!it->second.any()) {
     q.holders.erase(it);
     ::inotify_rm_watch(q.fd, wd);
   }
 }
+
+uint64_t readsHere() { return t_reads; }
 
 bool moved(uint64_t epoch) { return g_forked.load(std::memory_order_relaxed) || queue().epoch.load(std::memory_order_relaxed) != epoch; }
 

@@ -1,13 +1,13 @@
 // Internal: the process's one queue of change notices (inotify), shared by
 // every user that keeps what it read of the root across calls: the machine
-// cache (the root folder), the path memo (the folders lookups walked) and
-// the folder watch (values files, registry keys).
+// cache (the root folder), the path memo (the folders lookups walked), the
+// folder watch (values files, registry keys) and the kept files (library
+// images, attribute bits: kept_file.h).
 //
 // The queue owns the instance, reads it, and hands each user only the
-// notices of the watches it holds. A watch on a folder two users hold is
-// one watch of the instance (masks add up), removed when its last holder
-// lets it go; a user may therefore get notices beyond what it asked for,
-// and filters them. The queue's epoch moves whenever every watch was lost
+// notices of the watches it holds, of the kinds it asked for. A watch on a
+// folder two users hold is one watch of the instance (masks add up),
+// removed when its last holder lets it go. The queue's epoch moves whenever every watch was lost
 // at once (the queue overflowed or failed, the root changed, the process is
 // a forked child, whose inherited instance is the parent's): a user whose
 // watches carry an older epoch forgets them without letting them go.
@@ -19,7 +19,7 @@
 
 namespace zplat::detail::changes {
 
-enum Client : unsigned { kMachine, kPaths, kFolders, kClientCount };
+enum Client : unsigned { kMachine, kPaths, kFolders, kImages, kAttrs, kClientCount };
 
 struct Notice {
   int wd;
@@ -31,12 +31,19 @@ struct Notice {
 // `out`. `lost` is set when notices of the client's were dropped (it held
 // more than the queue keeps for it): its watches still stand, but what it
 // kept must be looked at again. Returns the epoch, 0 when no instance can
-// be had (the client then asks the disk itself).
-uint64_t take(Client client, std::vector<Notice>& out, bool& lost);
+// be had (the client then asks the disk itself). With `read` false the
+// instance is not read: the caller knows it was read since what it asks
+// about began (readsHere()).
+uint64_t take(Client client, std::vector<Notice>& out, bool& lost, bool read = true);
+
+// How many times this thread read the instance to its end: a call that
+// sees the count move knows of every change that ended before the read.
+uint64_t readsHere();
 
 // Watches host folder `path` for `mask` on behalf of `client` at epoch
 // `epoch` (as take() returned it): the watch descriptor, or -1 (errno set;
-// ESTALE when the epoch has moved).
+// ESTALE when the epoch has moved). The client is told of the events of
+// `mask` (of every call for the folder) and of the watch's end.
 int add(Client client, uint64_t epoch, const char* path, uint32_t mask);
 
 // Lets go of `client`'s watch `wd` made at `epoch`.

@@ -495,7 +495,7 @@ DWORD WINAPI GetFileAttributesW(LPCWSTR lpFileName) {
     SetLastError(notFound(r));
     return INVALID_FILE_ATTRIBUTES;
   }
-  return attrs::report(attrs::stored(r.host, r.st), r.st);
+  return attrs::report(attrs::stored(r.host, r.st, r.heard), r.st);
 }
 
 BOOL WINAPI GetFileAttributesExW(LPCWSTR lpFileName, GET_FILEEX_INFO_LEVELS fInfoLevelId, LPVOID lpFileInformation) {
@@ -504,7 +504,7 @@ BOOL WINAPI GetFileAttributesExW(LPCWSTR lpFileName, GET_FILEEX_INFO_LEVELS fInf
   if (DWORD e = fs::resolve(lpFileName, r); e != ERROR_SUCCESS) return fail(e);
   if (!r.exists) return fail(notFound(r));
   auto* d = static_cast<WIN32_FILE_ATTRIBUTE_DATA*>(lpFileInformation);
-  fillInfo(r.host, r.st, attrs::stored(r.host, r.st), *d, r.hasBirthTime ? &r.birthTime : nullptr);
+  fillInfo(r.host, r.st, attrs::stored(r.host, r.st, r.heard), *d, r.hasBirthTime ? &r.birthTime : nullptr);
   return TRUE;
 }
 

@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "hostfs.h"
+#include "kept_file.h"
 #include "root.h"
 #include "zplat/host.h"
 #include "zplat/wincodes.h"
@@ -86,15 +87,21 @@ DWORD decode(const unsigned char* b, ssize_t n) {
 
 namespace {
 // The bits lately read from files' attributes, by file identity, with the
-// file's change time at the read. Every change of an extended attribute sets
-// its file's change time to the clock's now, so while a status taken since
-// shows the same change time the bits are the ones read, and a file's
-// attributes cost no call beyond its status. A change time within a coarse
-// clock tick of the read could be given again to a change right after it:
-// such a file is read every time.
+// file's change time at the read and the mark of the watch on its folder
+// armed before it (kept_file.h): while the watch tells of nothing touching
+// the file and a status taken since shows the same change time, the bits
+// are the ones read, and a file's attributes cost no call beyond its status
+// and a look at the change queue.
+//
+// Where no watch can be placed the change time alone answers: every change
+// of an extended attribute sets it to the clock's now, but a change time
+// within a coarse clock tick of the read could be given again to a change
+// right after it, so such a file is then read every time.
 struct KnownBits {
   int64_t ctime;
   DWORD bits;
+  std::string host;  // the path the bits were read by
+  detail::kept::Mark mark;
 };
 struct FileKey {
   dev_t dev;
@@ -126,28 +133,48 @@ void forgetKnown(const struct stat& st) {
   std::lock_guard<std::mutex> lk(g_knownMu);
   knownBits().erase(FileKey{st.st_dev, st.st_ino});
 }
-}  // namespace
 
-DWORD stored(const std::string& host, const struct stat& st) {
-  if (forced()) return tableGet(st);
-  const FileKey key{st.st_dev, st.st_ino};
-  const int64_t ctime = ctimeNs(st);
+// The bits kept for the file of status `st` at `host`, when they still hold.
+bool knownNow(const std::string& host, const struct stat& st, bool heard, DWORD& bits) {
+  detail::kept::Mark mark;
+  DWORD known = 0;
   {
     std::lock_guard<std::mutex> lk(g_knownMu);
-    auto it = knownBits().find(key);
-    if (it != knownBits().end() && it->second.ctime == ctime) return it->second.bits;
+    auto it = knownBits().find(FileKey{st.st_dev, st.st_ino});
+    if (it == knownBits().end() || it->second.ctime != ctimeNs(st)) return false;
+    known = it->second.bits;
+    if (it->second.mark && it->second.host != host) return false;
+    mark = it->second.mark;
   }
+  // The queue is read outside the lock: a fork meanwhile finds it free.
+  if (mark && (!detail::kept::markable(st) ||
+               !detail::kept::unchanged(detail::changes::kAttrs, host, mark, detail::readPassStamp(), heard)))
+    return false;
+  bits = known;
+  return true;
+}
+}  // namespace
+
+DWORD stored(const std::string& host, const struct stat& st, bool heard) {
+  if (forced()) return tableGet(st);
+  DWORD bits = 0;
+  if (knownNow(host, st, heard, bits)) return bits;
+  // Armed before the read: a change after it is news.
+  const detail::kept::Mark mark =
+      detail::kept::markable(st) ? detail::kept::arm(detail::changes::kAttrs, host) : detail::kept::Mark{};
+  if (faults::hit("attrs.read")) return 0;  // as a file gone meanwhile; tests count the reads
   unsigned char b[4];
   const ssize_t n = ::getxattr(host.c_str(), kName, b, sizeof b);
   if (n < 0 && unsupported(errno)) return tableGet(st);
   if (n < 0 && errno != ENODATA) return 0;  // no file to ask: nothing to keep
-  const DWORD bits = n < 0 ? 0 : decode(b, n);
+  bits = n < 0 ? 0 : decode(b, n);
+  const int64_t ctime = ctimeNs(st);
   struct timespec now;
   ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
-  if (ctime + kRacyNs < int64_t(now.tv_sec) * 1000000000 + now.tv_nsec) {
+  if (mark || ctime + kRacyNs < int64_t(now.tv_sec) * 1000000000 + now.tv_nsec) {
     std::lock_guard<std::mutex> lk(g_knownMu);
     if (knownBits().size() >= kKnownMax) knownBits().clear();
-    knownBits()[key] = KnownBits{ctime, bits};
+    knownBits()[FileKey{st.st_dev, st.st_ino}] = KnownBits{ctime, bits, host, mark};
   }
   return bits;
 }

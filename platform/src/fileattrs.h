@@ -17,8 +17,10 @@
 
 namespace zplat::attrs {
 
-// The bits stored; anything else is derived from the host object.
-DWORD stored(const std::string& host, const struct stat& st);
+// The bits stored; anything else is derived from the host object. `heard`:
+// the change queue was read during the caller's call, before `st` was
+// taken (Resolved::heard), so the bits kept need no second read of it.
+DWORD stored(const std::string& host, const struct stat& st, bool heard = false);
 DWORD storedFd(int fd, const struct stat& st);
 
 // Replaces the stored bits. Returns 0 or errno.

@@ -20,6 +20,7 @@
 #include <string>
 
 #include "hostfs.h"
+#include "kept_file.h"
 #include "modules.h"
 #include "root.h"
 #include "pathmap.h"
@@ -139,6 +140,10 @@ bool hostFileExists(const std::string& host) {
 // recently used first. Each document sheet loads its language library anew
 // and frees it at the end; while the file is the one read, a load takes the
 // parsed image again instead of reading and parsing megabytes.
+//
+// "The one read": the same identity, size and times, and nothing told of
+// it by the watch on its folder armed before the read (kept_file.h), so a
+// rewrite by any process is seen by the next load, however soon.
 struct ImageStamp {
   dev_t dev;
   ino_t ino;
@@ -148,13 +153,15 @@ struct ImageStamp {
 struct CachedImage {
   std::string hostPath;
   ImageStamp stamp;
+  zplat::detail::kept::Mark mark;  // empty: kept by its times alone
   std::shared_ptr<const zplat::modules::ResourceImage> image;
 };
 constexpr size_t kCachedImages = 4;
-// A file's times come from a clock that may run a tick behind the real
-// one: a change made within a tick of the times we saw could carry the same
-// times. So a file is kept only once its last change is this much older
-// than the moment its read began; any later change then shows in its times.
+// Where no watch can be placed the times alone answer, and they come from a
+// clock that may run a tick behind the real one: a change made within a
+// tick of the times we saw could carry the same times. So such a file is
+// kept only once its last change is this much older than the moment its
+// read began; any later change then shows in its times.
 constexpr long long kSettledNs = 50'000'000;
 
 std::list<CachedImage>& cachedImages() {
@@ -180,6 +187,15 @@ bool settled(const ImageStamp& s, const struct timespec& readBegan) {
   return changed + kSettledNs < nsOf(readBegan);
 }
 
+// Whether kept image `c` is still the file of status `st`.
+bool stillTheFile(const CachedImage& c, const struct stat& st) {
+  if (!sameFile(c.stamp, stampOf(st))) return false;
+  if (!c.mark) return true;
+  return zplat::detail::kept::markable(st) &&
+         zplat::detail::kept::unchanged(zplat::detail::changes::kImages, c.hostPath, c.mark,
+                                        zplat::detail::readPassStamp());
+}
+
 // The checked image of the open resource library `fd` at `hostPath` whose
 // status is `st`: the kept one while the file is unchanged, else read (into
 // storage that is not zero-filled), checked and indexed. Null when the
@@ -190,13 +206,17 @@ std::shared_ptr<const zplat::modules::ResourceImage> imageOf(int fd, const std::
   auto& cache = cachedImages();
   for (auto it = cache.begin(); it != cache.end(); ++it) {
     if (it->hostPath != hostPath) continue;
-    if (sameFile(it->stamp, stamp)) {
+    if (stillTheFile(*it, st)) {
       cache.splice(cache.begin(), cache, it);
       return cache.front().image;
     }
     cache.erase(it);
     break;
   }
+  // Armed before the read: a change after it is news.
+  const zplat::detail::kept::Mark mark = zplat::detail::kept::markable(st)
+                                             ? zplat::detail::kept::arm(zplat::detail::changes::kImages, hostPath)
+                                             : zplat::detail::kept::Mark{};
   struct timespec began{};
   ::clock_gettime(CLOCK_REALTIME, &began);
   if (zplat::faults::hit("library.read")) return nullptr;
@@ -215,8 +235,8 @@ std::shared_ptr<const zplat::modules::ResourceImage> imageOf(int fd, const std::
   std::string why;
   if (!zplat::zres::parse(image->bytes(), image->entries, why)) return nullptr;
   image->index();
-  if (got == size && settled(stamp, began)) {
-    cache.push_front(CachedImage{hostPath, stamp, image});
+  if (got == size && (mark || settled(stamp, began))) {
+    cache.push_front(CachedImage{hostPath, stamp, mark, image});
     if (cache.size() > kCachedImages) cache.pop_back();
   }
   return image;

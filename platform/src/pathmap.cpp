@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "change_queue.h"
 #include "hostfs.h"
 #include "pathmemo.h"
 #include "root.h"
@@ -457,10 +458,28 @@ DWORD resolve(const WinPath& p, Resolved& out) {
 }
 
 namespace {
-// Resolves `p` through the kept folders (pathmemo.h): no disk access but the
-// status of the last part when it exists. False when the memo cannot answer
-// (no watch, a link or an entry of unknown kind on the way, a UNC path); then
-// `out` is left to the walk that asks the disk, which answers the same.
+// Component `name` of a path, found on disk in no spelling (or below a file
+// used as a folder), as both walks take it: the whole path when it is the
+// last one, else one more folder to come. True when the walk ends there,
+// with `err`; a name too long for a component ends it with an error.
+bool missingPart(const std::string& name, bool last, bool& missing, std::string& cur, Resolved& out, DWORD& err) {
+  err = ERROR_SUCCESS;
+  if (name.size() > kMaxComponent) {
+    err = ERROR_FILENAME_EXCED_RANGE;
+    return true;
+  }
+  if (last) {
+    out.parentExists = !missing;
+    out.name = name;
+    out.host = cur + "/" + name;
+    return true;
+  }
+  missing = true;
+  cur += "/" + name;
+  out.parent = cur;
+  return false;
+}
+
 // lstat of `r.host` into `r.st`, with the creation time in the same call
 // (a caller asking for the file's times needs no second look).
 bool statWithBirth(Resolved& r) {
@@ -487,14 +506,20 @@ bool statWithBirth(Resolved& r) {
   return true;
 }
 
+// Resolves `p` through the kept folders (pathmemo.h): no disk access but the
+// status of the last part when it exists. False when the memo cannot answer
+// (no watch, a link or an entry of unknown kind on the way, a UNC path); then
+// `out` is left to the walk that asks the disk, which answers the same.
 bool resolveKept(const WinPath& p, Resolved& out, DWORD& err) {
   if (p.unc) return false;
   out = Resolved{};
   err = ERROR_SUCCESS;
   bool statLast = false;
   {
+    const uint64_t reads = detail::changes::readsHere();
     memo::Walk walk;
     if (!walk.usable()) return false;
+    out.heard = detail::changes::readsHere() != reads;
     const std::string key = rootDir() + "/fs/" + static_cast<char>(foldCase(p.drive));
     memo::Folder* f = walk.base(key);
     if (!f) {
@@ -538,19 +563,7 @@ bool resolveKept(const WinPath& p, Resolved& out, DWORD& err) {
         }
         continue;
       }
-      if (exact.size() > kMaxComponent) {
-        err = ERROR_FILENAME_EXCED_RANGE;
-        return true;
-      }
-      if (last) {
-        out.parentExists = !missing;
-        out.name = exact;
-        out.host = cur + "/" + exact;
-        return true;
-      }
-      missing = true;
-      cur += "/" + exact;
-      out.parent = cur;
+      if (missingPart(exact, last, missing, cur, out, err)) return true;
     }
     if (out.isRoot) out.host = cur;
   }
@@ -625,16 +638,7 @@ DWORD resolveNow(const WinPath& p, Resolved& out) {
       if (!missing) out.existing = cur;
     } else {
       if (!toUtf8(p.parts[k], name)) return ERROR_INVALID_NAME;
-      if (name.size() > kMaxComponent) return ERROR_FILENAME_EXCED_RANGE;
-      if (last) {
-        out.parentExists = !missing;
-        out.name = name;
-        out.host = cur + "/" + name;
-        return ERROR_SUCCESS;
-      }
-      missing = true;
-      cur += "/" + name;
-      out.parent = cur;
+      if (DWORD err; missingPart(name, last, missing, cur, out, err)) return err;
     }
   }
   // The drive or share root.

@@ -76,6 +76,9 @@ struct Resolved {
   bool hasBirthTime = false;  // `birthTime` holds the creation time of `host`
   struct timespec birthTime {};  // (its mtime where the file system keeps none)
   std::string existing;    // host path of the deepest folder on the way that exists
+  // The lookup read the change queue (change_queue.h) to its end: whatever
+  // it keeps of `host` needs no second read of the queue in this call.
+  bool heard = false;
 };
 
 // Resolves a parsed path: every folder matched without case; links followed

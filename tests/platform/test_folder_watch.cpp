@@ -4,11 +4,11 @@
 // or delete a key), the next pass reads what is there now.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "child_process.h"
+#include "plain_queue.h"
 #include "zplat/host.h"
 #include "zplat/registry.h"
 #include "zplat/spooler_host.h"
@@ -27,14 +27,8 @@ struct Pass {
 };
 
 void addQueue(const std::u16string& comment) {
-  sp::DriverSpec d;
-  d.name = u"ZELT Watch";
-  EXPECT_TRUE(sp::addDriver(d));
-  sp::PrinterSpec p;
-  p.name = kQueue;
-  p.driverName = d.name;
-  p.comment = comment;
-  EXPECT_TRUE(sp::addPrinter(p));
+  std::string why;
+  EXPECT_TRUE(zelt::test::addQueueOn({.name = u"ZELT Watch"}, {.name = kQueue, .comment = comment}, &why)) << why;
 }
 
 // The comment of the queue's record of level 2, by the two-call protocol.
@@ -48,8 +42,7 @@ std::u16string commentOf(HANDLE h) {
 }
 
 int runChild(const char* test) {
-  return zelt::test::waitChild(zelt::test::spawnSelf(std::string("FolderWatchChild.") + test, kRoleVar,
-                                                     zplat::rootDir()));
+  return zelt::test::runSelf(std::string("FolderWatchChild.") + test, kRoleVar, zplat::rootDir());
 }
 
 TEST(FolderWatch, AnotherProcessReplacingOrRemakingTheQueueIsSeenByTheNextPass) {
@@ -100,16 +93,12 @@ TEST(FolderWatch, KeysMadeAndDeletedByAnotherProcessAreSeenByTheNextPass) {
 
 // Run only as children of the tests above.
 TEST(FolderWatchChild, ReplacesTheRecord) {
-  const char* root = std::getenv(kRoleVar);
-  if (!root) GTEST_SKIP() << "runs as a child process only";
-  zplat::setRootDir(root);
+  if (!zelt::test::enterParentRoot(kRoleVar)) GTEST_SKIP() << "runs as a child process only";
   addQueue(u"replaced");
 }
 
 TEST(FolderWatchChild, MakesTheKey) {
-  const char* root = std::getenv(kRoleVar);
-  if (!root) GTEST_SKIP() << "runs as a child process only";
-  zplat::setRootDir(root);
+  if (!zelt::test::enterParentRoot(kRoleVar)) GTEST_SKIP() << "runs as a child process only";
   HKEY key = nullptr;
   ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Watch\\Key", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
                             nullptr),
@@ -118,16 +107,12 @@ TEST(FolderWatchChild, MakesTheKey) {
 }
 
 TEST(FolderWatchChild, DeletesTheKey) {
-  const char* root = std::getenv(kRoleVar);
-  if (!root) GTEST_SKIP() << "runs as a child process only";
-  zplat::setRootDir(root);
+  if (!zelt::test::enterParentRoot(kRoleVar)) GTEST_SKIP() << "runs as a child process only";
   EXPECT_EQ(RegDeleteKeyW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Watch\\Key"), ERROR_SUCCESS);
 }
 
 TEST(FolderWatchChild, RemakesTheQueue) {
-  const char* root = std::getenv(kRoleVar);
-  if (!root) GTEST_SKIP() << "runs as a child process only";
-  zplat::setRootDir(root);
+  if (!zelt::test::enterParentRoot(kRoleVar)) GTEST_SKIP() << "runs as a child process only";
   ASSERT_TRUE(sp::removePrinter(kQueue));
   addQueue(u"remade");
 }

@@ -1,8 +1,5 @@
 // The machine file: persistence across processes, strict parsing, the cache.
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -16,8 +13,6 @@
 #include "test_root.h"
 #include "zplat/host.h"
 #include "zplat/zplat.h"
-
-extern char** environ;
 
 namespace {
 
@@ -38,7 +33,7 @@ void writeAll(const std::string& path, const std::string& bytes) {
 // Runs this test binary again on one test, with the child marker set to
 // `root`; returns its exit status (-1 when it did not exit normally).
 int runChild(const char* filter, const std::string& root) {
-  int code = zelt::test::waitChild(zelt::test::spawnSelf(filter, "ZELT_MACHINE_CHILD", root));
+  const int code = zelt::test::runSelf(filter, "ZELT_MACHINE_CHILD", root);
   return code >= 128 ? -1 : code;
 }
 
@@ -70,9 +65,7 @@ TEST(MachineProcesses, ChildSeesParentAndParentSeesChild) {
 
 // Runs only as the child of the test above.
 TEST(MachineChild, SeesParentThenChanges) {
-  const char* root = std::getenv("ZELT_MACHINE_CHILD");
-  if (!root) GTEST_SKIP() << "runs as a child process only";
-  zplat::setRootDir(root);
+  if (!zelt::test::enterParentRoot("ZELT_MACHINE_CHILD")) GTEST_SKIP() << "runs as a child process only";
   const zplat::MachineState m = zplat::machine();
   EXPECT_EQ(m.userName, u"Zoë Müller 東京");
   EXPECT_TRUE(m.isAdmin);
@@ -306,21 +299,8 @@ TEST(MachineCache, ForkedChildAndParentBothSeeAChange) {
   const std::string file = machineFile();
   writeAll(file, "fakeClock=1\nfakeTick=1\nend\n");
   ASSERT_EQ(GetTickCount(), 1u);
-  int go[2];
-  ASSERT_EQ(::pipe(go), 0);
-  const pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    char c;
-    if (::read(go[0], &c, 1) != 1) ::_exit(3);
-    ::_exit(GetTickCount() == 5u ? 0 : 1);
-  }
-  writeAll(file, "fakeClock=1\nfakeTick=5\nend\n");
-  ASSERT_EQ(::write(go[1], "g", 1), 1);
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  ::close(go[0]);
-  ::close(go[1]);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(zelt::test::forkAfterWord([] { return GetTickCount() == 5u ? 0 : 1; },
+                                      [&] { writeAll(file, "fakeClock=1\nfakeTick=5\nend\n"); }),
+            0);
   EXPECT_EQ(GetTickCount(), 5u);
 }

@@ -2,15 +2,13 @@
 // process changes in them (entries made, removed, renamed, folders moved or
 // replaced) is seen by the next lookup, in both processes.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
 
+#include "child_process.h"
 #include "zplat/host.h"
 #include "zplat/zplat.h"
 
@@ -92,24 +90,14 @@ TEST(PathMemo, AnotherProcessChangeIsSeenByTheNextLookupOfBoth) {
     // Twice: the second lookup answers from the kept folders.
     ASSERT_EQ(readText(c.path), c.before);
     ASSERT_EQ(readText(c.path), c.before);
-    int go[2];
-    ASSERT_EQ(::pipe(go), 0);
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      // The child inherits the parent's kept folders; after the change it
-      // looks too, and must not take the parent's notice of it.
-      char byte;
-      if (::read(go[0], &byte, 1) != 1) ::_exit(3);
-      c.change();
-      ::_exit(readText(c.path) == c.after ? 0 : 1);
-    }
-    ASSERT_EQ(::write(go[1], "g", 1), 1);
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ::close(go[0]);
-    ::close(go[1]);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child saw the old tree";
+    // The child inherits the parent's kept folders; after the change it
+    // looks too, and must not take the parent's notice of it.
+    EXPECT_EQ(zelt::test::forkAfterWord([&] {
+                c.change();
+                return readText(c.path) == c.after ? 0 : 1;
+              }),
+              0)
+        << "the child saw the old tree";
     EXPECT_EQ(readText(c.path), c.after);
   }
 }

@@ -2,11 +2,9 @@
 // of damaged libraries fail cleanly.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 
 #include "ui_library.h"
 #include "zplat/host.h"
@@ -125,8 +123,6 @@ TEST(Resources, DamagedLibrariesAreRefused) {
 // same size and at once, is read again.
 TEST(Resources, AnUnchangedLibraryIsReadOnceAndARewriteIsSeen) {
   writeLibrary("kept.dll", compiled("STRINGTABLE\nBEGIN\n  1, \"Aaaa\"\nEND\n"));
-  // Older than the tick within which a change could keep the file's times.
-  std::this_thread::sleep_for(std::chrono::milliseconds(80));
   zplat::faults::arm("library.read", 1 << 30);  // counts, never fails
   for (int i = 0; i < 3; ++i) {
     HMODULE h = LoadLibraryW(u"C:\\res\\kept.dll");

@@ -7,25 +7,19 @@
 #include <string>
 #include <vector>
 
+#include "plain_queue.h"
 #include "zplat/host.h"
 #include "zplat/spooler_host.h"
 #include "zplat/zplat.h"
 
 namespace {
 
-namespace sp = zplat::spooler;
-
 void addQueue(const std::u16string& name, const std::string& devmode = std::string()) {
-  sp::DriverSpec d;
-  d.name = u"ZELT Jobs";
-  d.driverPath = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\zeltgr.dll";
-  ASSERT_TRUE(sp::addDriver(d));
-  sp::PrinterSpec p;
-  p.name = name;
-  p.driverName = d.name;
-  p.devmode = devmode;
   std::string why;
-  ASSERT_TRUE(sp::addPrinter(p, &why)) << why;
+  ASSERT_TRUE(zelt::test::addQueueOn(
+      {.name = u"ZELT Jobs", .driverPath = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\zeltgr.dll"},
+      {.name = name, .devmode = devmode}, &why))
+      << why;
 }
 
 HANDLE open(std::u16string name) {
