@@ -4,7 +4,8 @@
 // between them. Files: the full sample ("full"), the generated large sample
 // ("large", tools/gen_large_model), the generator's description at 8 times
 // the judges and exclusive groups ("large8x", generated at set-up: its MB/s
-// beside the large one's shows whether the compile stays linear), and a
+// beside the large one's shows whether the compile stays linear; the
+// compile also reads it at 2 and 4 times), and a
 // synthetic description of about 800 KB that the benchmark writes itself
 // (names that resolve and names that do not).
 #include <benchmark/benchmark.h>
@@ -82,8 +83,10 @@ const std::vector<ModelFile>& files() {
     if (zelt::bench::readHostText(path, text)) add(label, text);
   }
   add("synthetic", synthetic());
-  ModelFile large8x;
-  if (generateLarge("large8x", 8, large8x)) made.push_back(large8x);
+  for (int scale : {2, 4, 8}) {
+    ModelFile scaled;
+    if (generateLarge("large" + std::to_string(scale) + "x", scale, scaled)) made.push_back(scaled);
+  }
   return made;
 }
 
@@ -168,5 +171,9 @@ ZELT_MODEL_BENCH(BM_PlainRead);
 ZELT_MODEL_BENCH(BM_ScanInMemory);
 ZELT_MODEL_BENCH(BM_ReadStatements);
 ZELT_MODEL_BENCH(BM_CompileFile);
+// The steps between the large sample and its 8-times description: the
+// MB/s of the four side by side show where a compile stops being linear.
+BENCHMARK_CAPTURE(BM_CompileFile, large2x, "large2x")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CompileFile, large4x, "large4x")->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -220,8 +220,8 @@ void MdlClearNameRegistries(CompileState* state) {
   for (int r = 0; r < kRegistryCount; ++r) {
     state->registries[r] = nullptr;
     state->registryTails[r] = nullptr;
-    state->registryBuckets[r] = nullptr;  // arena memory: goes with the arena
-    state->registryBucketCounts[r] = 0;
+    state->registrySlots[r] = nullptr;  // arena memory: goes with the arena
+    state->registryCapacity[r] = 0;
     state->registryNames[r] = 0;
   }
 }

@@ -112,19 +112,31 @@ enum MdlRegistryKind {
 };
 
 // One registered name: {next; name (its text, right behind the entry in the
-// arena); i32 number}, and its link in the registry's hash chain (a compile
-// registers thousands of judges and looks each name up again and again).
-// Only the first entry of a name is chained: it is the one a lookup answers.
+// arena); i32 number}. The list keeps every registration in statement order.
 struct NameEntry {
   NameEntry* next;
   char* name;
   int32_t number;
-  uint32_t hash;
-  NameEntry* hashNext;
 };
-// Chains of a registry's first table; the table doubles whenever it holds
-// more distinct names than chains.
-constexpr uint32_t kRegistryBuckets = 256;
+
+// One slot of a registry's name table: the first registration of a name,
+// its number, and the name itself where it is short. A compile registers
+// thousands of judges and looks each name up again and again, most often a
+// name the cache no longer holds: a name of up to 8 bytes is matched within
+// its slot (one memory access), a longer one through its text.
+constexpr uint32_t kRegistryInlineBytes = 8;
+struct MdlNameSlot {
+  uint32_t key;    // the name's hash, its low byte replaced by its length (at most 255); 0: an empty slot
+  int32_t number;
+  union {
+    char text[kRegistryInlineBytes];  // length <= 8: the name, zero after its end
+    const char* name;                 // longer: the entry's text
+  };
+};
+static_assert(sizeof(MdlNameSlot) == 16);
+// Slots of a registry's first table; the table doubles whenever it would
+// be more than half full.
+constexpr uint32_t kRegistryFirstSlots = 64;
 
 // ---- Diagnostics -------------------------------------------------------------
 // Receives one note: the line of the statement (1-based) and why it was
@@ -172,9 +184,9 @@ struct CompileState {
   // The name registries of this compilation (kRegJudges ... kRegAlerts).
   NameEntry* registries[kRegistryCount];
   NameEntry* registryTails[kRegistryCount];    // last entry of each list
-  NameEntry** registryBuckets[kRegistryCount];  // hash chains of each, from the arena
-  uint32_t registryBucketCounts[kRegistryCount];
-  uint32_t registryNames[kRegistryCount];       // distinct names chained
+  MdlNameSlot* registrySlots[kRegistryCount];  // name table of each, from the arena
+  uint32_t registryCapacity[kRegistryCount];   // its slots: 0 or a power of two
+  uint32_t registryNames[kRegistryCount];      // distinct names in it
   MdlArena arena;
   RuleCell* scratchCells;        // a judge program being built (SysAllocUnfilled; freed with the state)
   uint32_t scratchCellCapacity;  // cells it holds

@@ -15,10 +15,6 @@
 
 namespace {
 
-const NameValueEntry kOperators[] = {
-    {"==", 1}, {"!=", 2}, {"&&", 3}, {"||", 4}, {"!", 5}, {">", 6}, {"<", 7}, {">=", 8}, {"<=", 9}, {nullptr, 0},
-};
-
 bool IsOperatorByte(char byte) {
   return byte == '=' || byte == '!' || byte == '&' || byte == '|' || byte == '>' || byte == '<';
 }
@@ -145,7 +141,7 @@ int RuleScanToken(TokenBuffer* value, char* text, int* atEnd) {
   const char* end = value->text + value->length;
   const char* p = start;
   int kind;
-  if (MdlIsNumberToken(start)) {
+  if (*p >= '0' && *p <= '9' && MdlIsNumberToken(start)) {
     while (p < end && *p >= '0' && *p <= '9') ++p;
     kind = kRuleTokenNumber;
   } else if (MdlIsClass(static_cast<unsigned char>(*p), kMdlKeywordChar)) {
@@ -169,7 +165,21 @@ int RuleScanToken(TokenBuffer* value, char* text, int* atEnd) {
   return kind;
 }
 
-int RuleLookupOperator(const char* text) { return MdlLookupWord(kOperators, text); }
+int RuleLookupOperator(const char* text) {
+  // Every operator is one or two bytes: read by hand, as the compile meets
+  // one between nearly every pair of operands.
+  if (!text || !text[0] || (text[1] && text[2])) return 0;
+  const char second = text[1];
+  switch (text[0]) {
+    case '=': return second == '=' ? 1 : 0;
+    case '!': return second == '=' ? 2 : second == 0 ? 5 : 0;
+    case '&': return second == '&' ? 3 : 0;
+    case '|': return second == '|' ? 4 : 0;
+    case '>': return second == '=' ? 8 : second == 0 ? 6 : 0;
+    case '<': return second == '=' ? 9 : second == 0 ? 7 : 0;
+    default: return 0;
+  }
+}
 
 RuleCell* RuleCompileExpression(CompileState* state, TokenBuffer* value, uint32_t* cells) {
   if (cells) *cells = 0;

@@ -37,6 +37,10 @@ uint16_t ValueIdOf(const char* name) {
   return row ? static_cast<uint16_t>(row->valueId) : 0;
 }
 
+bool IsPageSymbol(const SymbolDef* symbol) {
+  return symbol && symbol->symbol >= kPageSymbolFirst && symbol->symbol <= kPageSymbolLast;
+}
+
 DrvContext* TemplateContext() { return const_cast<DrvContext*>(CtxGetTemplate()); }
 
 // A new statement record; the handler links it once its body was taken.
@@ -75,11 +79,15 @@ int FillAction(void* context, int field, const char* text) {
   RuleAction* action = chain->At(field);
   if (!action) return 0;
   if (field == 0) {
-    if (const PageDef* page = CtxFindPageByName(nullptr, text)) {
+    // A page is named by its own symbol, one of the page range: only such a
+    // name can find a page, and the page table is scanned for it alone.
+    const SymbolDef* symbol = TblFindSymbolByName(text);
+    const PageDef* page = IsPageSymbol(symbol) ? CtxFindPageByName(nullptr, text) : nullptr;
+    if (page) {
       action->targetId = page->pageId;
       action->targetKind = 1;
-    } else if (const SymbolDef* feature = TblFindSymbolByName(text)) {
-      action->targetId = feature->itemId;
+    } else if (symbol) {
+      action->targetId = symbol->itemId;
     } else {
       MdlLintf(chain->state, "Action: unknown target \"%s\" (target 0)", text);
     }

@@ -29,12 +29,18 @@ const NameValueEntry kTimingWords[] = {
     {"AlertAtOnce", 0}, {"AlertProperty", 1}, {"AlertOkApply", 2}, {"AlertDialog", 3}, {nullptr, -1},
 };
 
+// 1 when `word` begins with `prefix`.
+bool StartsWith(const char* word, const char* prefix) {
+  for (; *prefix; ++word, ++prefix)
+    if (*word != *prefix) return false;
+  return true;
+}
 }  // namespace
 
 uint32_t MdlParseRefWord(const char* word) {
   if (!word) return kRefName;
   for (const RefPrefix& row : kRefPrefixes) {
-    if (std::strncmp(word, row.prefix, std::strlen(row.prefix)) != 0) continue;
+    if (word[0] != row.prefix[0] || !StartsWith(word, row.prefix)) continue;
     if (!row.code) return 0;
     return row.code | (static_cast<uint32_t>(MdlParseRefNumber(word)) & 0xFFFF);
   }
@@ -60,72 +66,93 @@ int RuleIsKnownWord(const NameValueEntry* table, const char* word) {
 }
 
 namespace {
-uint32_t nameHash(const char* name) {
+// A name's slot key: FNV-1a of its bytes with the low byte replaced by its
+// length (255 for any longer), never 0 for a name of one byte or more.
+uint32_t NameKey(const char* name, uint32_t* length) {
   uint32_t h = 2166136261u;
-  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p; ++p) h = (h ^ *p) * 16777619u;
-  return h;
-}
-}  // namespace
-
-namespace {
-// The first entry named `name` (hash `h`) in the registry's chains, or NULL.
-NameEntry* FindChained(const CompileState* state, const char* name, uint32_t h, MdlRegistryKind registry) {
-  NameEntry* const* buckets = state->registryBuckets[registry];
-  if (!buckets) return nullptr;
-  for (NameEntry* entry = buckets[h & (state->registryBucketCounts[registry] - 1)]; entry; entry = entry->hashNext)
-    if (entry->hash == h && std::strcmp(entry->name, name) == 0) return entry;
-  return nullptr;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(name);
+  for (; *p; ++p) h = (h ^ *p) * 16777619u;
+  *length = static_cast<uint32_t>(p - reinterpret_cast<const unsigned char*>(name));
+  return (h & ~0xFFu) | (*length < 255 ? *length : 255);
 }
 
-// Makes the chains of a registry at least as many as its distinct names
-// after one more; 0 when memory is short.
-int GrowChains(CompileState* state, MdlRegistryKind registry) {
-  const uint32_t count = state->registryBucketCounts[registry];
-  if (count && state->registryNames[registry] < count) return 1;
-  const uint32_t grown = count ? count * 2 : kRegistryBuckets;
-  auto** buckets = static_cast<NameEntry**>(MdlAlloc(state, sizeof(NameEntry*) * grown));
-  if (!buckets) return 0;
-  // Each chain holds distinct names, so their order within a chain does
-  // not matter; the old table stays in the arena.
-  for (uint32_t b = 0; b < count; ++b) {
-    for (NameEntry* entry = state->registryBuckets[registry][b]; entry;) {
-      NameEntry* next = entry->hashNext;
-      NameEntry** at = &buckets[entry->hash & (grown - 1)];
-      entry->hashNext = *at;
-      *at = entry;
-      entry = next;
-    }
+// The first slot to probe for `key`: its hash bits spread again, so names
+// that differ in their last bytes alone still land far apart.
+uint32_t FirstSlot(uint32_t key, uint32_t capacity) {
+  uint32_t x = (key >> 8) * 0x9E3779B1u;
+  return (x ^ x >> 16) & (capacity - 1);
+}
+
+// The slot holding `name`, or the empty slot where it would go (NULL when
+// the registry has no table yet). A name of up to 8 bytes is compared
+// zero-padded within the slot.
+MdlNameSlot* FindSlot(const CompileState* state, const char* name, uint32_t key, uint32_t length,
+                      MdlRegistryKind registry) {
+  MdlNameSlot* slots = state->registrySlots[registry];
+  if (!slots) return nullptr;
+  char inlined[kRegistryInlineBytes] = {};
+  if (length <= kRegistryInlineBytes) std::memcpy(inlined, name, length);
+  const uint32_t mask = state->registryCapacity[registry] - 1;
+  for (uint32_t at = FirstSlot(key, mask + 1);; at = (at + 1) & mask) {
+    MdlNameSlot& slot = slots[at];
+    if (!slot.key) return &slot;
+    if (slot.key != key) continue;
+    if (length <= kRegistryInlineBytes ? std::memcmp(slot.text, inlined, sizeof(inlined)) == 0
+                                       : std::strcmp(slot.name, name) == 0)
+      return &slot;
   }
-  state->registryBuckets[registry] = buckets;
-  state->registryBucketCounts[registry] = grown;
+}
+
+// Makes room in a registry's table for one more name: at most half full
+// after it. 0 when memory is short.
+int GrowTable(CompileState* state, MdlRegistryKind registry) {
+  const uint32_t capacity = state->registryCapacity[registry];
+  if (capacity && (state->registryNames[registry] + 1) * 2 <= capacity) return 1;
+  const uint32_t grown = capacity ? capacity * 2 : kRegistryFirstSlots;
+  auto* slots = static_cast<MdlNameSlot*>(MdlAlloc(state, sizeof(MdlNameSlot) * grown));
+  if (!slots) return 0;
+  // The names of a table are distinct: each goes to the first free slot of
+  // its probe. The old table stays in the arena.
+  for (uint32_t i = 0; i < capacity; ++i) {
+    const MdlNameSlot& old = state->registrySlots[registry][i];
+    if (!old.key) continue;
+    uint32_t at = FirstSlot(old.key, grown);
+    while (slots[at].key) at = (at + 1) & (grown - 1);
+    slots[at] = old;
+  }
+  state->registrySlots[registry] = slots;
+  state->registryCapacity[registry] = grown;
   return 1;
 }
 }  // namespace
 
 int MdlRegisterName(CompileState* state, const char* name, int32_t number, MdlRegistryKind registry) {
   if (!name || !name[0] || registry < 0 || registry >= kRegistryCount) return 1;
-  if (!GrowChains(state, registry)) return 0;
-  const size_t length = std::strlen(name);
-  // The name right behind its entry: a lookup that finds the entry finds
-  // its text in the same cache line.
-  auto* entry = static_cast<NameEntry*>(MdlAlloc(state, sizeof(NameEntry) + length + 1));
+  if (!GrowTable(state, registry)) return 0;
+  uint32_t length = 0;
+  const uint32_t key = NameKey(name, &length);
+  // The name right behind its entry, in the arena.
+  auto* entry = static_cast<NameEntry*>(MdlAlloc(state, sizeof(NameEntry) + size_t(length) + 1));
   if (!entry) return 0;
   char* copy = reinterpret_cast<char*>(entry + 1);
   std::memcpy(copy, name, length);
   entry->name = copy;
   entry->number = number;
-  entry->hash = nameHash(copy);
-  // Appended at the end of the list; chained only when it is the first
-  // registration of its name, which is the one a lookup finds.
+  // Appended at the end of the list; entered in the table only when it is
+  // the first registration of its name, which is the one a lookup finds.
   if (NameEntry* tail = state->registryTails[registry])
     tail->next = entry;
   else
     state->registries[registry] = entry;
   state->registryTails[registry] = entry;
-  if (!FindChained(state, copy, entry->hash, registry)) {
-    NameEntry** at = &state->registryBuckets[registry][entry->hash & (state->registryBucketCounts[registry] - 1)];
-    entry->hashNext = *at;
-    *at = entry;
+  MdlNameSlot* slot = FindSlot(state, copy, key, length, registry);
+  if (!slot->key) {
+    slot->key = key;
+    slot->number = number;
+    if (length <= kRegistryInlineBytes)
+      std::memcpy(slot->text, copy, length);
+    else
+      slot->name = copy;
     ++state->registryNames[registry];
   }
   return 1;
@@ -133,8 +160,11 @@ int MdlRegisterName(CompileState* state, const char* name, int32_t number, MdlRe
 
 int32_t MdlFindRegisteredName(const CompileState* state, const char* name, MdlRegistryKind registry) {
   if (!name || registry < 0 || registry >= kRegistryCount) return 0;
-  const NameEntry* entry = FindChained(state, name, nameHash(name), registry);
-  return entry ? entry->number : 0;
+  uint32_t length = 0;
+  const uint32_t key = NameKey(name, &length);
+  if (!length) return 0;  // the empty name is never entered
+  const MdlNameSlot* slot = FindSlot(state, name, key, length, registry);
+  return slot && slot->key ? slot->number : 0;
 }
 
 const char* MdlNameAfterEquals(const char* text) {

@@ -18,21 +18,34 @@
 namespace {
 
 // An open-addressing hash of one static table's names: each slot holds a
-// row number plus one (0: empty), and the first row of equal names is the
-// one kept, so the first match in table order is found. Static storage:
+// row number plus one in its low 16 bits (0: empty) and the high 16 bits of
+// the name's hash above them, so a probe compares text only where the tags
+// agree: a name of no row (a judge's name, say, tried as a symbol first)
+// costs no string compare at all. The first row of equal names is the one
+// kept, so the first match in table order is found. Static storage:
 // building it allocates nothing that could fail.
 constexpr size_t kMaxIndexedRows = 8192;
 constexpr size_t kIndexSlots = 2 * kMaxIndexedRows;  // a power of two, at most half full
-static_assert((kIndexSlots & (kIndexSlots - 1)) == 0);
+static_assert((kIndexSlots & (kIndexSlots - 1)) == 0 && kMaxIndexedRows < 0x10000);
 struct NameIndex {
-  std::array<WORD, kIndexSlots> slots{};
+  std::array<uint32_t, kIndexSlots> slots{};
   bool usable = false;  // false: the table is larger than the index, scan it
 };
 
-size_t hashName(const char* name) {
+uint32_t Tag(uint32_t h) { return h & 0xFFFF0000u; }
+uint32_t RowOf(uint32_t slot) { return (slot & 0xFFFFu) - 1; }
+
+// FNV-1a of a name read up to the bound a table name can have; false when
+// it runs on past the bound.
+bool hashBounded(const char* name, uint32_t* hash) {
   uint32_t h = 2166136261u;
-  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p; ++p) h = (h ^ *p) * 16777619u;
-  return h & (kIndexSlots - 1);
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(name);
+  for (size_t i = 0; p[i]; ++i) {
+    if (i == kMaxTableNameLength) return false;
+    h = (h ^ p[i]) * 16777619u;
+  }
+  *hash = h;
+  return true;
 }
 
 template <class Row>
@@ -40,31 +53,30 @@ void buildIndex(const TableRef* table, NameIndex& index) {
   const Row* rows = TableRows<const Row>(table);
   if (!rows || table->count > kMaxIndexedRows) return;
   for (WORD i = 0; i < table->count; ++i) {
-    if (!rows[i].name) continue;
-    size_t slot = hashName(rows[i].name);
+    uint32_t h = 0;
+    // A table name past the bound can never be matched: it gets no slot.
+    if (!rows[i].name || !hashBounded(rows[i].name, &h)) continue;
+    size_t slot = h & (kIndexSlots - 1);
     bool seen = false;
     for (; index.slots[slot] != 0; slot = (slot + 1) & (kIndexSlots - 1))
-      if (std::strcmp(rows[index.slots[slot] - 1].name, rows[i].name) == 0) {
+      if (Tag(index.slots[slot]) == Tag(h) && std::strcmp(rows[RowOf(index.slots[slot])].name, rows[i].name) == 0) {
         seen = true;
         break;
       }
-    if (!seen) index.slots[slot] = static_cast<WORD>(i + 1);
+    if (!seen) index.slots[slot] = Tag(h) | (uint32_t(i) + 1);
   }
   index.usable = true;
 }
 
-// The first row named `name` through the index; -1 when none. `name` is
-// known to end within the bound.
+// The first row named `name` (hash `h`) through the index; -1 when none.
 template <class Row>
-int findIndexed(const TableRef* table, const NameIndex& index, const char* name) {
+int findIndexed(const TableRef* table, const NameIndex& index, const char* name, uint32_t h) {
   const Row* rows = TableRows<const Row>(table);
-  for (size_t slot = hashName(name); index.slots[slot] != 0; slot = (slot + 1) & (kIndexSlots - 1))
-    if (std::strcmp(rows[index.slots[slot] - 1].name, name) == 0) return index.slots[slot] - 1;
+  for (size_t slot = h & (kIndexSlots - 1); index.slots[slot] != 0; slot = (slot + 1) & (kIndexSlots - 1))
+    if (Tag(index.slots[slot]) == Tag(h) && std::strcmp(rows[RowOf(index.slots[slot])].name, name) == 0)
+      return static_cast<int>(RowOf(index.slots[slot]));
   return -1;
 }
-
-// 1 when `name` ends within the bound a table name can have.
-bool boundedName(const char* name) { return name && strnlen(name, kMaxTableNameLength + 1) <= kMaxTableNameLength; }
 
 struct Indexes {
   NameIndex symbols, valueNames, bitNames;
@@ -90,11 +102,11 @@ const ValueNameDef* findValue(const TableRef* table, WORD itemId, WORD valueId) 
   return nullptr;
 }
 
-const ValueNameDef* findValueByName(const TableRef* table, const NameIndex& index, const char* name) {
+const ValueNameDef* findValueByName(const TableRef* table, const NameIndex& index, const char* name, uint32_t h) {
   const ValueNameDef* rows = TableRows<const ValueNameDef>(table);
   if (!rows) return nullptr;
   if (index.usable) {
-    int row = findIndexed<ValueNameDef>(table, index, name);
+    int row = findIndexed<ValueNameDef>(table, index, name, h);
     return row < 0 ? nullptr : &rows[row];
   }
   for (WORD i = 0; i < table->count; ++i)
@@ -128,9 +140,10 @@ const SymbolDef* TblFindSymbolById(DWORD symbol) {
 const SymbolDef* TblFindSymbolByName(const char* name) {
   const TableRef* table = TemplateSymbols();
   const SymbolDef* rows = TableRows<const SymbolDef>(table);
-  if (!boundedName(name) || !rows) return nullptr;
+  uint32_t h = 0;
+  if (!name || !hashBounded(name, &h) || !rows) return nullptr;
   if (const NameIndex& index = indexes().symbols; index.usable) {
-    int row = findIndexed<SymbolDef>(table, index, name);
+    int row = findIndexed<SymbolDef>(table, index, name, h);
     return row < 0 ? nullptr : &rows[row];
   }
   for (WORD i = 0; i < table->count; ++i)
@@ -146,11 +159,12 @@ const ValueNameDef* TblFindValueName(DWORD itemId, DWORD valueId) {
 }
 
 const ValueNameDef* TblFindValueNameByName(const char* name) {
-  if (!boundedName(name)) return nullptr;
+  uint32_t h = 0;
+  if (!name || !hashBounded(name, &h)) return nullptr;
   const DrvContext* t = CtxGetTemplate();
   const Indexes& idx = indexes();
-  if (const ValueNameDef* row = findValueByName(t->valueNames, idx.valueNames, name)) return row;
-  return findValueByName(t->bitNames, idx.bitNames, name);
+  if (const ValueNameDef* row = findValueByName(t->valueNames, idx.valueNames, name, h)) return row;
+  return findValueByName(t->bitNames, idx.bitNames, name, h);
 }
 
 const MessageDef* CtxFindMessageById(const DrvContext* ctx, DWORD id) {

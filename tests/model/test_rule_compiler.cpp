@@ -4,6 +4,7 @@
 // every allocation of a compile.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,59 @@ TEST(RuleCompiler, ReferenceWords) {
   EXPECT_EQ(RuleLookupIcon("MB_ICONNONE"), -1);
   EXPECT_STREQ(MdlNameAfterEquals("3=Name=x"), "Name=x");
   EXPECT_EQ(MdlNameAfterEquals("3"), nullptr);
+}
+
+TEST(RuleCompiler, OperatorTexts) {
+  struct Case {
+    const char* text;
+    int code;
+  } cases[] = {
+      {"==", 1}, {"!=", 2}, {"&&", 3}, {"||", 4}, {"!", 5},  {">", 6},   {"<", 7},  {">=", 8}, {"<=", 9},
+      {"=", 0},  {"&", 0},  {"|", 0},  {"!!", 0}, {"=>", 0}, {"===", 0}, {"<=<", 0}, {"", 0},  {nullptr, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RuleLookupOperator(c.text), c.code) << (c.text ? c.text : "NULL");
+}
+
+// Thousands of names through each registry, as a large description
+// registers them: the first number of a name stays, names alike in their
+// first bytes or their length stay apart, and the registries do not mix.
+TEST(RuleCompiler, RegistriesKeepTheFirstNumberOfEachName) {
+  CompileState* state = MdlNewCompileState();
+  ASSERT_TRUE(state);
+  std::map<std::string, int32_t> first[kRegistryCount];
+  auto enter = [&](const std::string& name, int32_t number, MdlRegistryKind registry) {
+    ASSERT_EQ(MdlRegisterName(state, name.c_str(), number, registry), 1);
+    first[registry].emplace(name, number);
+  };
+  for (int i = 1; i <= 5000; ++i) {
+    enter("J" + std::to_string(i), i, kRegJudges);
+    enter("ConditionForTheTray" + std::to_string(i), 100000 + i, kRegJudges);  // past the slot's own bytes
+    if (i % 3 == 0) enter("J" + std::to_string(i / 3), -i, kRegJudges);        // a repeat: the first stays
+    if (i % 7 == 0) enter("J" + std::to_string(i), 7 * i, kRegAlerts);
+  }
+  const std::string long255(255, 'N'), long300(300, 'N');
+  enter("12345678", 8, kRegItems);
+  enter("1234567", 7, kRegItems);
+  enter("123456789", 9, kRegItems);
+  enter(long255, 255, kRegItems);
+  enter(long300, 300, kRegItems);
+  enter(long255 + "M", 256, kRegItems);
+  for (int r = 0; r < kRegistryCount; ++r) {
+    const auto registry = static_cast<MdlRegistryKind>(r);
+    for (const auto& [name, number] : first[r])
+      ASSERT_EQ(MdlFindRegisteredName(state, name.c_str(), registry), number) << r << " " << name.substr(0, 40);
+  }
+  const char* misses[] = {"J0", "J5001", "j1", "J1 ", "1234", "123456", "ConditionForTheTray", "", "NULL"};
+  for (const char* name : misses) EXPECT_EQ(MdlFindRegisteredName(state, name, kRegJudges), 0) << name;
+  EXPECT_EQ(MdlFindRegisteredName(state, "J1", kRegActions), 0);
+  for (const std::string& name : {long255 + "N", long300.substr(0, 299), std::string("123456789A")})
+    EXPECT_EQ(MdlFindRegisteredName(state, name.c_str(), kRegItems), 0) << name.size();
+  EXPECT_EQ(MdlFindRegisteredName(state, nullptr, kRegJudges), 0);
+  // The empty name is never entered.
+  EXPECT_EQ(MdlRegisterName(state, "", 5, kRegJudges), 1);
+  EXPECT_EQ(MdlFindRegisteredName(state, "", kRegJudges), 0);
+  EXPECT_FALSE(state->outOfMemory);
+  MdlFreeCompileState(state);
 }
 
 TEST(RuleCompiler, GroupStatements) {

@@ -112,6 +112,52 @@ TEST(SymbolLookup, ByIdAndByName) {
   for (const char* name : misses) EXPECT_EQ(TblFindSymbolByName(name), nullptr) << (name ? name : "NULL");
 }
 
+// The lookups by name answer what a scan of the table in order answers:
+// for every name of the tables, and for names one byte longer or shorter.
+TEST(SymbolLookup, ByNameAgreesWithTableOrder) {
+  std::vector<std::string> names;
+  for (const SymbolDef& row : rowsOf<SymbolDef>(NameSymbolTable())) names.push_back(row.name);
+  for (const TableRef* t : {NameValueNameTable(), NameBitFieldTable()})
+    for (const ValueNameDef& row : rowsOf<ValueNameDef>(t)) names.push_back(row.name);
+  const SymbolDef* symbols = TableRows<const SymbolDef>(NameSymbolTable());
+  const ValueNameDef* values = TableRows<const ValueNameDef>(NameValueNameTable());
+  const ValueNameDef* bits = TableRows<const ValueNameDef>(NameBitFieldTable());
+  auto firstSymbol = [&](const std::string& name) -> const SymbolDef* {
+    for (WORD i = 0; i < NameSymbolTable()->count; ++i)
+      if (TblNameEquals(symbols[i].name, name.c_str())) return &symbols[i];
+    return nullptr;
+  };
+  auto firstValue = [&](const std::string& name) -> const ValueNameDef* {
+    for (WORD i = 0; i < NameValueNameTable()->count; ++i)
+      if (TblNameEquals(values[i].name, name.c_str())) return &values[i];
+    for (WORD i = 0; i < NameBitFieldTable()->count; ++i)
+      if (TblNameEquals(bits[i].name, name.c_str())) return &bits[i];
+    return nullptr;
+  };
+  size_t checked = 0;
+  for (const std::string& name : names) {
+    for (const std::string& probe : {name, name + "X", name.substr(0, name.size() - 1)}) {
+      ASSERT_EQ(TblFindSymbolByName(probe.c_str()), firstSymbol(probe)) << probe;
+      ASSERT_EQ(TblFindValueNameByName(probe.c_str()), firstValue(probe)) << probe;
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 3u * 2000);
+}
+
+// A page is named by its symbol, which lies in the page range: the model
+// compile looks a name up among the pages only when its symbol does.
+TEST(SymbolLookup, EveryPageNameIsASymbolOfThePageRange) {
+  const TableRef* pages = CtxGetTemplate()->pages;
+  ASSERT_TRUE(pages && pages->count == kPageSymbolLast - kPageSymbolFirst + 1);
+  for (const PageDef& page : rowsOf<PageDef>(pages)) {
+    const SymbolDef* symbol = TblFindSymbolByName(page.name);
+    ASSERT_NE(symbol, nullptr) << page.name;
+    EXPECT_GE(symbol->symbol, kPageSymbolFirst) << page.name;
+    EXPECT_LE(symbol->symbol, kPageSymbolLast) << page.name;
+  }
+}
+
 // Names come from model-description files: an over-long argument matches
 // nothing, even when a table name is its prefix.
 TEST(SymbolLookup, OverLongNamesNeverMatch) {
