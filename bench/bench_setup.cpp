@@ -6,7 +6,8 @@
 // The queues are installed as a printer installation leaves them: the
 // driver folder holds the terminal-server probe, the local queue had its
 // first driver default (its shared data folder and shared ini exist), and
-// the terminal-server user's queue had its first use (the per-user ini
+// the connection to the same printer on a print server had its first use
+// on this machine, the terminal-server user's queue had its first use (the per-user ini
 // exists) under a shared ini of 2,000 keys more. The floor reads those two
 // files.
 #include <benchmark/benchmark.h>
@@ -79,6 +80,26 @@ HANDLE terminalQueueOnce() {
   return h;
 }
 
+// A connection to the full sample's printer on a print server, after its
+// first use on this machine (its shared ini holds the marker).
+HANDLE connectionQueueOnce() {
+  static HANDLE h = [] {
+    if (!queueOnce()) return HANDLE(nullptr);
+    TerminalServer(false);
+    zplat::spooler::PrinterSpec p;
+    p.name = u"\\\\srv\\ZELT setup";
+    p.serverName = u"\\\\srv";
+    p.driverName = u"ZELT setup";
+    if (!zplat::spooler::addPrinter(p)) return HANDLE(nullptr);
+    HANDLE q = nullptr;
+    std::u16string name = p.name;
+    if (!OpenPrinterW(name.data(), &q, nullptr)) return HANDLE(nullptr);
+    if (SetupCheckUserInstall(q, 1, nullptr, nullptr) != 1) std::abort();
+    return q;
+  }();
+  return h;
+}
+
 void Check(benchmark::State& state, HANDLE h) {
   if (!h) return state.SkipWithError("no queue of the full sample");
   zplat::faults::arm("durable.write.kill", 1 << 30);
@@ -89,6 +110,12 @@ void Check(benchmark::State& state, HANDLE h) {
 
 void BM_CheckUserInstallLocal(benchmark::State& state) {
   HANDLE h = queueOnce();
+  TerminalServer(false);
+  Check(state, h);
+}
+
+void BM_CheckUserInstallConnection(benchmark::State& state) {
+  HANDLE h = connectionQueueOnce();
   TerminalServer(false);
   Check(state, h);
 }
@@ -130,6 +157,7 @@ void BM_FloorReadSharedAndUserIni(benchmark::State& state) {
 }
 
 BENCHMARK(BM_CheckUserInstallLocal);
+BENCHMARK(BM_CheckUserInstallConnection);
 BENCHMARK(BM_CheckUserInstallTerminalUser);
 BENCHMARK(BM_StartPageEvent);
 BENCHMARK(BM_FloorReadSharedAndUserIni);

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "settings/sys_env.h"
+#include "zplat/change_stamp.h"
 
 namespace {
 
@@ -60,7 +61,10 @@ bool ProbePath(HANDLE printer, const DRIVER_INFO_3W* driver, WCHAR* path) {
 // file is loaded again whenever any of them differs: a probe another
 // process replaced or removed since is asked at the next test. A file
 // written within kRacyUnits of the answer is not kept: the file system's
-// clock may not have moved between two writes that close together.
+// clock may not have moved between two writes that close together. Inside
+// a read pass the path's change stamp answers first: while it comes back as
+// it was before the look that kept the answer, nothing on the way to the
+// probe changed and the file is not looked at.
 struct ProbeFingerprint {
   DWORD sizeLow = 0, sizeHigh = 0;
   FILETIME write = {}, creation = {};
@@ -73,6 +77,7 @@ struct ProbeFingerprint {
 struct ProbeAnswer {
   WCHAR path[kPathUnits] = {};
   ProbeFingerprint file;
+  ULONGLONG stamp = 0;  // the path's change stamp before the look (0: none)
   int answer = 0;
 };
 constexpr int kProbeAnswers = 4;  // one driver folder per driver installed
@@ -102,17 +107,34 @@ bool FingerprintProbe(const WCHAR* path, ProbeFingerprint* out, bool* absent) {
   return true;
 }
 
-bool KnownAnswer(const WCHAR* path, const ProbeFingerprint& now, int* answer) {
+// The answer kept for `path` with fingerprint `now`; a hit takes `stamp`
+// (taken before the fingerprint) as the answer's change stamp.
+bool KnownAnswer(const WCHAR* path, const ProbeFingerprint& now, ULONGLONG stamp, int* answer) {
   std::lock_guard<std::mutex> lock(g_probeLock);
-  for (const ProbeAnswer& a : g_probeAnswers)
+  for (ProbeAnswer& a : g_probeAnswers)
     if (a.path[0] && lstrcmpiW(a.path, path) == 0 && a.file == now) {
+      a.stamp = stamp;
       *answer = a.answer;
       return true;
     }
   return false;
 }
 
-void KeepAnswer(const WCHAR* path, const ProbeFingerprint& then, int answer) {
+// The answer kept for `path` while its change stamp comes back as it was
+// before the look that kept it: nothing on the way to the probe changed, so
+// neither its fingerprint nor the answer did.
+bool KnownAnswerByStamp(const WCHAR* path, ULONGLONG stamp, int* answer) {
+  if (stamp == 0) return false;
+  std::lock_guard<std::mutex> lock(g_probeLock);
+  for (const ProbeAnswer& a : g_probeAnswers)
+    if (a.path[0] && a.stamp == stamp && lstrcmpiW(a.path, path) == 0) {
+      *answer = a.answer;
+      return true;
+    }
+  return false;
+}
+
+void KeepAnswer(const WCHAR* path, const ProbeFingerprint& then, ULONGLONG stamp, int answer) {
   FILETIME nowTime;
   GetSystemTimeAsFileTime(&nowTime);
   const ULONGLONG now = Units(nowTime);
@@ -127,6 +149,7 @@ void KeepAnswer(const WCHAR* path, const ProbeFingerprint& then, int answer) {
   }
   lstrcpynW(slot->path, path, kPathUnits);
   slot->file = then;
+  slot->stamp = stamp;
   slot->answer = answer;
 }
 
@@ -141,17 +164,20 @@ int AskProbe(HANDLE printer, const DRIVER_INFO_3W* driver) {
     // fingerprint, so the next test loads it again.
     // A probe that is not there answers no at once: a machine without one
     // would otherwise send the loader looking for it at every entry point.
+    const ULONGLONG stamp = zplat_PathChangeStamp(path, FALSE);
     ProbeFingerprint before;
     bool absent = false;
-    const bool fingerprinted = FingerprintProbe(path, &before, &absent);
-    if (!absent && (!fingerprinted || !KnownAnswer(path, before, &answer))) {
+    bool fingerprinted = false;
+    if (!KnownAnswerByStamp(path, stamp, &answer) &&
+        !((fingerprinted = FingerprintProbe(path, &before, &absent)) && KnownAnswer(path, before, stamp, &answer)) &&
+        !absent) {
       HMODULE probe = LoadLibraryW(path);
       if (probe) {
         FARPROC isTerminal = GetProcAddress(probe, kProbeExport);
         if (isTerminal && isTerminal() == 1) answer = 1;
         FreeLibrary(probe);
       }
-      if (fingerprinted) KeepAnswer(path, before, answer);
+      if (fingerprinted) KeepAnswer(path, before, stamp, answer);
     }
   }
   SysFreeBlock(path);

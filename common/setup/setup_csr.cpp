@@ -11,6 +11,7 @@
 #include "storage/data_folders.h"
 #include "storage/file_ops.h"
 #include "storage/profile.h"
+#include "zplat/change_stamp.h"
 #include "zplat/readpass_stamp.h"
 
 using namespace setup_detail;
@@ -76,10 +77,24 @@ std::unordered_map<std::u16string, Fingerprint>& KnownClean() {
 // What a look at a path found.
 enum class Look { kAbsent, kOther, kFound };
 
-// A file's fingerprint, or with `folder` a folder's (whose write time moves
-// whenever an entry is added, removed or renamed). kAbsent when nothing can
-// be found there, kOther when it is not of the kind asked for.
-Look LookAt(const WCHAR* path, Fingerprint* out, bool folder = false) {
+// What earlier looks found, by path and kind, with the change stamp taken
+// before each look. The entry points look at the same few files and folders
+// at every call (a page start among them), each look a lookup of every
+// folder on the way: while the stamp comes back the same, nothing on the way
+// changed, by this process or another, and the look found then stands.
+struct KeptLook {
+  ULONGLONG stamp = 0;
+  Look look = Look::kAbsent;
+  Fingerprint print;
+};
+constexpr size_t kMaxKeptLooks = 64;
+std::mutex g_lookLock;
+std::unordered_map<std::u16string, KeptLook>& KeptLooks() {
+  static std::unordered_map<std::u16string, KeptLook> looks;
+  return looks;
+}
+
+Look LookNow(const WCHAR* path, Fingerprint* out, bool folder) {
   WIN32_FILE_ATTRIBUTE_DATA d;
   if (!GetFileAttributesExW(path, GetFileExInfoStandard, &d)) return Look::kAbsent;
   if (((d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) != folder) return Look::kOther;
@@ -88,6 +103,34 @@ Look LookAt(const WCHAR* path, Fingerprint* out, bool folder = false) {
   out->write = d.ftLastWriteTime;
   out->creation = d.ftCreationTime;
   return Look::kFound;
+}
+
+// A file's fingerprint, or with `folder` a folder's (whose write time moves
+// whenever an entry is added, removed or renamed). kAbsent when nothing can
+// be found there, kOther when it is not of the kind asked for.
+Look LookAt(const WCHAR* path, Fingerprint* out, bool folder = false) {
+  const ULONGLONG stamp = zplat_PathChangeStamp(path, folder ? TRUE : FALSE);
+  std::u16string key;
+  if (stamp != 0) {
+    key = path;
+    key.push_back(folder ? u'1' : u'0');
+    std::lock_guard<std::mutex> lock(g_lookLock);
+    auto it = KeptLooks().find(key);
+    if (it != KeptLooks().end() && it->second.stamp == stamp) {
+      *out = it->second.print;
+      return it->second.look;
+    }
+  }
+  Fingerprint found;
+  const Look look = LookNow(path, &found, folder);
+  if (look == Look::kFound) *out = found;
+  if (stamp != 0) {
+    std::lock_guard<std::mutex> lock(g_lookLock);
+    auto& looks = KeptLooks();
+    if (looks.size() >= kMaxKeptLooks && !looks.count(key)) looks.clear();
+    looks[key] = KeptLook{stamp, look, found};
+  }
+  return look;
 }
 
 bool FingerprintOf(const WCHAR* path, Fingerprint* out, bool folder = false) {

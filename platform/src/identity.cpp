@@ -1,9 +1,11 @@
 // Process and thread identities over the machine file's user.
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 
 #include "handles.h"
+#include "root.h"
 #include "zplat/identity_host.h"
 #include "zplat/winbase.h"
 #include "zplat/winsplp.h"
@@ -22,8 +24,10 @@ User current() {
     std::lock_guard<std::mutex> lk(g_mu);
     if (g_process) return *g_process;
   }
-  MachineState m = machine();
-  return User{m.userName, m.isAdmin, u""};
+  // Two fields of the machine, read in place rather than copying it whole:
+  // every per-user path and registry key asks here.
+  const std::shared_ptr<const MachineState> m = detail::machineRef();
+  return User{m->userName, m->isAdmin, u""};
 }
 
 std::u16string profileOf(const User& u) { return u.profile.empty() ? u"C:\\Users\\" + u.name : u.profile; }
@@ -37,7 +41,7 @@ void setThreadUser(const std::optional<User>& u) { t_thread = u; }
 std::optional<User> threadUser() { return t_thread; }
 
 User spoolerUser() {
-  return User{u"SYSTEM", true, machine().windowsDir + u"\\System32\\config\\systemprofile"};
+  return User{u"SYSTEM", true, detail::machineRef()->windowsDir + u"\\System32\\config\\systemprofile"};
 }
 
 bool parseUser(const std::string& text, User& out) {

@@ -30,6 +30,7 @@
 #include "hostfs.h"
 #include "pathmap.h"
 #include "root.h"
+#include "zplat/change_stamp.h"
 #include "zplat/host.h"
 
 namespace zplat::profile {
@@ -531,9 +532,20 @@ struct MissingFolder {
   int64_t mtime = 0;
   int64_t ctime = 0;
 };
+// What the last look found, kept under the path's change stamp taken before
+// it: while the stamp comes back the same, nothing changed in any folder on
+// the way to the file (nor the file itself, an entry of the last one), so the
+// status stands without a stat, across read passes.
+struct StampedLook {
+  uint64_t stamp = 0;  // 0: nothing kept
+  struct stat st {};
+  bool isFile = false;
+  bool absent = false;
+};
 struct MemoEntry {
   std::string host;
   MissingFolder missing;
+  StampedLook look;
 };
 struct PathMemo {
   std::mutex mu;
@@ -625,16 +637,33 @@ int watchedFolderStat(const std::string& dir, struct stat& st) {
   return 0;
 }
 
+// Keeps what the look under `stamp` found for `full` (its memo entry made).
+void stampLook(const std::u16string& full, uint64_t stamp, const struct stat& st, bool isFile, bool absent) {
+  if (stamp == 0) return;
+  PathMemo& m = pathMemo();
+  std::lock_guard<std::mutex> lk(m.mu);
+  if (auto it = m.map.find(full); it != m.map.end()) it->second.look = StampedLook{stamp, st, isFile, absent};
+}
+
 DWORD locateNow(const std::u16string& full, std::string& host, struct stat& st, bool& isFile, bool& absent) {
   absent = false;
   PathMemo& m = pathMemo();
   MissingFolder missing;
+  // Taken before any look: a change after it gives another stamp.
+  const uint64_t stamp = zplat_PathChangeStamp(full.c_str(), FALSE);
   {
     std::lock_guard<std::mutex> lk(m.mu);
     auto it = m.map.find(full);
     if (it != m.map.end()) {
       host = it->second.host;
       missing = it->second.missing;
+      const StampedLook& look = it->second.look;
+      if (stamp != 0 && look.stamp == stamp) {
+        st = look.st;
+        isFile = look.isFile;
+        absent = look.absent;
+        return ERROR_SUCCESS;
+      }
     }
   }
   if (!missing.host.empty()) {
@@ -646,10 +675,12 @@ DWORD locateNow(const std::u16string& full, std::string& host, struct stat& st, 
         folder.st_ino == missing.ino && mtimeNs(folder) == missing.mtime && ctimeNs(folder) == missing.ctime) {
       std::memset(&st, 0, sizeof st);
       absent = true;
+      stampLook(full, stamp, st, false, true);
       return ERROR_SUCCESS;
     }
   } else if (!host.empty() && ::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode) && cachedInode(host, st)) {
     isFile = true;
+    stampLook(full, stamp, st, true, false);
     return ERROR_SUCCESS;
   }
   fs::Resolved where;
@@ -664,6 +695,13 @@ DWORD locateNow(const std::u16string& full, std::string& host, struct stat& st, 
   if (absent && !where.existing.empty() && ::stat(where.existing.c_str(), &folder) == 0 && S_ISDIR(folder.st_mode) &&
       mtimeNs(folder) + kRacyNs < seenAt && ctimeNs(folder) + kRacyNs < seenAt)
     entry.missing = MissingFolder{where.existing, folder.st_dev, folder.st_ino, mtimeNs(folder), ctimeNs(folder)};
+  // A file found by a full lookup is kept only with a missing folder's
+  // stamps or as the parse cache's inode, as above: under the change stamp
+  // it needs neither.
+  if (stamp != 0 && (statResult == 0 || absent)) {
+    entry.look = StampedLook{stamp, st, isFile, absent};
+    if (absent) std::memset(&entry.look.st, 0, sizeof entry.look.st);
+  }
   std::lock_guard<std::mutex> lk(m.mu);
   if (m.map.size() >= 4 * kCacheMax) m.map.clear();
   m.map[full] = std::move(entry);

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -426,14 +427,34 @@ FILETIME lastWrite(const std::string& path) {
   return ft;
 }
 
+using Values = std::shared_ptr<const std::vector<Value>>;
+
+// The values of the key at `path` for a reader. A read pass takes what an
+// earlier pass read while the folder watch reports no change in the key's
+// folder (its values file lies in it) or any folder above it: the driver
+// reads the same few values (its data folders among them) at every entry
+// point. Writers load afresh under the key's lock.
+LSTATUS readValues(const std::string& path, Values& out) {
+  LSTATUS status = ERROR_SUCCESS;
+  const auto look = [&]() -> Values {
+    auto values = std::make_shared<std::vector<Value>>();
+    status = zplat::valuestore::load(path, *values);
+    return status == ERROR_SUCCESS ? Values(std::move(values)) : nullptr;
+  };
+  const uint64_t pass = zplat::detail::readPassStamp();
+  out = pass == 0 ? look()
+                  : zplat::detail::keptWhileWatched<Values, 256>(zplat::rootDir() + "/registry", path, pass, look);
+  return out ? ERROR_SUCCESS : status;
+}
+
 LSTATUS queryValue(HKEY hKey, std::u16string_view name, LPDWORD lpType, Value& out) {
   Key k;
   if (LSTATUS r = keyFor(hKey, KEY_QUERY_VALUE, false, k)) return r;
-  std::vector<Value> values;
-  if (LSTATUS r = zplat::valuestore::load(k.path, values)) return r;
-  int i = zplat::valuestore::find(values, name);
+  Values values;
+  if (LSTATUS r = readValues(k.path, values)) return r;
+  int i = zplat::valuestore::find(*values, name);
   if (i < 0) return ERROR_FILE_NOT_FOUND;
-  out = std::move(values[i]);
+  out = (*values)[i];
   if (lpType) *lpType = out.type;
   return ERROR_SUCCESS;
 }
@@ -482,8 +503,9 @@ LSTATUS queryInfo(HKEY hKey, Ch* cls, LPDWORD cchClass, LPDWORD subKeys, LPDWORD
                   LPDWORD nValues, LPDWORD maxValueName, LPDWORD maxValue, LPDWORD secDesc, PFILETIME ft) {
   Key k;
   if (LSTATUS r = keyFor(hKey, KEY_QUERY_VALUE, false, k)) return r;
-  std::vector<Value> values;
-  if (LSTATUS r = zplat::valuestore::load(k.path, values)) return r;
+  Values kept;
+  if (LSTATUS r = readValues(k.path, kept)) return r;
+  const std::vector<Value>& values = *kept;
   auto len = [](std::u16string_view s) -> DWORD {
     if constexpr (Ansi) return static_cast<DWORD>(zplat::cp::fromWide(0, s).size());
     return static_cast<DWORD>(s.size());
@@ -646,10 +668,10 @@ LSTATUS WINAPI RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWO
   if (lpData && !lpcbData) return ERROR_INVALID_PARAMETER;
   Key k;
   if (LSTATUS r = keyFor(hKey, KEY_QUERY_VALUE, false, k)) return r;
-  std::vector<Value> values;
-  if (LSTATUS r = zplat::valuestore::load(k.path, values)) return r;
-  if (dwIndex >= values.size()) return ERROR_NO_MORE_ITEMS;
-  const Value& v = values[dwIndex];
+  Values values;
+  if (LSTATUS r = readValues(k.path, values)) return r;
+  if (dwIndex >= values->size()) return ERROR_NO_MORE_ITEMS;
+  const Value& v = (*values)[dwIndex];
   if (LSTATUS r = putName<WCHAR>(v.name, lpValueName, lpcchValueName)) return r;
   if (lpType) *lpType = v.type;
   return zplat::valuestore::copyOut(v.data, lpData, lpcbData);

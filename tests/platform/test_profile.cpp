@@ -425,6 +425,36 @@ TEST_F(Profile, MissingFilesAppearWhenMadeBehindTheLayer) {
   }
 }
 
+// Reads in read passes take what earlier passes found while nothing on the
+// way to the file changed: whatever another process does between two passes
+// (a write of the layer, a rewrite in place of the same size, a delete, a
+// file made again behind the layer) is read by the next pass.
+TEST_F(Profile, ReadsInPassesSeeWhatAnotherProcessChangedBetweenThem) {
+  ASSERT_TRUE(WritePrivateProfileStringW(u"s", u"k", u"0", kFile));
+  const auto inPass = [] {
+    zplat_BeginReadPass();
+    const std::u16string v = getStr(u"s", u"k");
+    zplat_EndReadPass();
+    return v;
+  };
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    const char16_t* seen;
+  } steps[] = {
+      {"layer write", [] { _exit(WritePrivateProfileStringW(u"s", u"k", u"1", kFile) ? 0 : 1); }, u"1"},
+      {"rewrite in place", [] { writeRaw("[s]\r\nk=2\r\n"); }, u"2"},
+      {"delete", [] { std::filesystem::remove(hostPath()); }, u"<none>"},
+      {"made behind the layer", [] { writeRaw("[s]\r\nk=3\r\n"); }, u"3"},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    for (int round = 0; round < 2; ++round) (void)inPass();
+    ASSERT_EQ(inChild(step.change), 0);
+    for (int round = 0; round < 2; ++round) EXPECT_EQ(inPass(), step.seen);
+  }
+}
+
 TEST_F(Profile, ConcurrentWritersLoseNoKey) {
   constexpr int kProcs = 2, kKeys = 200;
   std::vector<pid_t> kids;

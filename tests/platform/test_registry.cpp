@@ -5,11 +5,13 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "child_process.h"
 #include "zplat/host.h"
 #include "zplat/zplat.h"
 
@@ -502,6 +504,71 @@ TEST_F(Registry, ConcurrentWritersLoseNothing) {
   ASSERT_EQ(ERROR_SUCCESS, RegQueryInfoKeyW(key_, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values,
                                             nullptr, nullptr, nullptr, nullptr));
   EXPECT_EQ(DWORD{2 * kEach}, values);
+}
+
+// Values a read pass takes from earlier passes: whatever another process
+// writes between two passes (a value changed, added, deleted, the values
+// file damaged), the next pass reads what is there now.
+TEST_F(Registry, ValuesAnotherProcessWritesAreSeenByTheNextPass) {
+  setSz(key_, u"Name", u"first");
+  const auto read = [&](const char16_t* name) {
+    zplat_BeginReadPass();
+    WCHAR text[32] = {};
+    DWORD cb = sizeof text;
+    const LSTATUS r = RegQueryValueExW(key_, name, nullptr, nullptr, reinterpret_cast<BYTE*>(text), &cb);
+    DWORD values = 0;
+    RegQueryInfoKeyW(key_, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr, nullptr, nullptr,
+                     nullptr);
+    zplat_EndReadPass();
+    return std::to_string(r) + ":" + std::string(text, text + lstrlenW(text)) + "/" + std::to_string(values);
+  };
+  for (int round = 0; round < 2; ++round) EXPECT_EQ(read(u"Name"), "0:first/1");
+  const struct {
+    const char* step;
+    const char16_t* name;
+    const char* seen;
+  } steps[] = {
+      {"change", u"Name", "0:second/1"},
+      {"add", u"Added", "0:added/2"},
+      {"delete", u"Name", "2:/1"},
+      {"damage", u"Added", "1015:/0"},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.step);
+    const std::string role = zplat::rootDir() + "|" + s.step + "|" + keyFolder();
+    const pid_t child = zelt::test::spawnSelf("RegistryChild.WritesTheKey", "ZELT_REGISTRY_CHILD", role);
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(zelt::test::waitChild(child), 0);
+    for (int round = 0; round < 2; ++round) EXPECT_EQ(read(s.name), s.seen);
+  }
+}
+
+// Run only as a child of the test above: writes the key at the given folder
+// as another process would.
+TEST(RegistryChild, WritesTheKey) {
+  const char* role = std::getenv("ZELT_REGISTRY_CHILD");
+  if (!role) GTEST_SKIP() << "runs as a child process only";
+  std::string what = role;
+  const size_t first = what.find('|'), second = what.find('|', first + 1);
+  ASSERT_NE(second, std::string::npos);
+  zplat::setRootDir(what.substr(0, first));
+  const std::string step = what.substr(first + 1, second - first - 1), folder = what.substr(second + 1);
+  if (step == "damage") {
+    std::ofstream(folder + "/values.bin", std::ios::binary | std::ios::trunc) << "XRV1";
+    return;
+  }
+  HKEY key = nullptr;
+  const char16_t* path = u"Software\\ZeltTest\\ValuesAnotherProcessWritesAreSeenByTheNextPass";
+  ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_CURRENT_USER, path, 0, KEY_ALL_ACCESS, &key));
+  const std::u16string text = step == "change" ? u"second" : u"added";
+  const BYTE* bytes = reinterpret_cast<const BYTE*>(text.c_str());
+  const DWORD cb = static_cast<DWORD>((text.size() + 1) * 2);
+  LSTATUS r = ERROR_INVALID_FUNCTION;
+  if (step == "change") r = RegSetValueExW(key, u"Name", 0, REG_SZ, bytes, cb);
+  if (step == "add") r = RegSetValueExW(key, u"Added", 0, REG_SZ, bytes, cb);
+  if (step == "delete") r = RegDeleteValueW(key, u"Name");
+  EXPECT_EQ(ERROR_SUCCESS, r);
+  RegCloseKey(key);
 }
 
 }  // namespace
