@@ -62,19 +62,22 @@ struct Reader {
     return lo | (static_cast<DWORD>(u16()) << 16);
   }
   short s16() { return static_cast<short>(u16()); }
-  void text(std::u16string& out) {
-    out.clear();
+  // A zero-terminated text into `out`, or only stepped over when `out` is
+  // null; the count of its characters either way.
+  size_t text(std::u16string* out) {
+    if (out) out->clear();
+    const size_t start = at;
     for (;;) {
       WORD c = u16();
-      if (!ok || c == 0) return;
-      out.push_back(static_cast<char16_t>(c));
+      if (!ok || c == 0) return (at - start) / 2 - (ok ? 1 : 0);
+      if (out) out->push_back(static_cast<char16_t>(c));
     }
   }
   // sz_Or_Ord: 0 none, 0xFFFF then an ordinal, else a text.
-  void textOrOrdinal(std::u16string& out, int& ordinal) {
-    out.clear();
+  size_t textOrOrdinal(std::u16string* out, int& ordinal) {
+    if (out) out->clear();
     ordinal = -1;
-    if (!need(2)) return;
+    if (!need(2)) return 0;
     WORD first = static_cast<WORD>(p[at] | (p[at + 1] << 8));
     if (first == 0) {
       at += 2;
@@ -82,8 +85,9 @@ struct Reader {
       at += 2;
       ordinal = u16();
     } else {
-      text(out);
+      return text(out);
     }
+    return 0;
   }
   void align4() { at = (at + 3) & ~static_cast<size_t>(3); }
 };
@@ -100,7 +104,10 @@ const char16_t* classOfAtom(int atom) {
   }
 }
 
-bool parse(const uint8_t* bytes, size_t size, Template& t) {
+// Reads a template into `t`; with `keep` false it only checks it, by the
+// same rules, and keeps no text or item (a sheet checks every page's
+// template before it makes any).
+bool parse(const uint8_t* bytes, size_t size, Template& t, bool keep = true) {
   Reader r{bytes, size};
   if (r.u16() != 1 || r.u16() != 0xFFFF) return false;  // dlgVer 1, signature 0xFFFF: extended only
   t.helpId = r.u32();
@@ -111,20 +118,19 @@ bool parse(const uint8_t* bytes, size_t size, Template& t) {
   t.y = r.s16();
   t.cx = r.s16();
   t.cy = r.s16();
-  std::u16string menu;
   int ord;
-  r.textOrOrdinal(menu, ord);
-  r.textOrOrdinal(t.cls, ord);
+  r.textOrOrdinal(nullptr, ord);  // the menu
+  r.textOrOrdinal(keep ? &t.cls : nullptr, ord);
   if (ord >= 0) return false;  // a class atom for the dialog itself is not kept here
-  r.text(t.title);
+  r.text(keep ? &t.title : nullptr);
   if (t.style & (DS_SETFONT | DS_SHELLFONT)) {
     t.pointSize = r.u16();
     r.u16();  // weight
     r.u16();  // italic, charset
-    r.text(t.face);
+    r.text(keep ? &t.face : nullptr);
   }
   if (!r.ok) return false;
-  t.items.reserve(std::min<size_t>(count, size / 24));
+  if (keep) t.items.reserve(std::min<size_t>(count, size / 24));
   for (WORD i = 0; i < count; ++i) {
     r.align4();
     Item it;
@@ -137,18 +143,20 @@ bool parse(const uint8_t* bytes, size_t size, Template& t) {
     it.cy = r.s16();
     it.id = r.u32();
     int atom;
-    r.textOrOrdinal(it.cls, atom);
+    const size_t classLength = r.textOrOrdinal(keep ? &it.cls : nullptr, atom);
     if (atom >= 0) {
       const char16_t* name = classOfAtom(atom);
       if (!name) return false;
-      it.cls = name;
+      if (keep) it.cls = name;
+    } else if (classLength == 0) {
+      return false;
     }
-    if (!r.ok || it.cls.empty()) return false;
-    r.textOrOrdinal(it.title, it.titleOrdinal);
+    if (!r.ok) return false;
+    r.textOrOrdinal(keep ? &it.title : nullptr, it.titleOrdinal);
     WORD extra = r.u16();
     if (!r.need(extra)) return false;
     r.at += extra;
-    t.items.push_back(std::move(it));
+    if (keep) t.items.push_back(std::move(it));
   }
   return r.ok;
 }
@@ -207,7 +215,7 @@ bool belongsTo(HWND dlg, HWND h) { return h == dlg || IsChild(dlg, h); }
 
 bool templateIsValid(const uint8_t* bytes, size_t size) {
   Template t;
-  return bytes && parse(bytes, size, t);
+  return bytes && parse(bytes, size, t, false);
 }
 
 bool findTemplate(HINSTANCE instance, LPCWSTR name, const uint8_t*& bytes, size_t& size) {
@@ -242,8 +250,7 @@ HWND createDialog(HINSTANCE instance, const uint8_t* bytes, size_t size, HWND pa
   }
   std::vector<HWND> controls;
   for (const Item& it : t.items) {
-    std::u16string title = it.title;
-    HWND c = CreateWindowExW(it.exStyle, it.cls.c_str(), title.c_str(), it.style | WS_CHILD, duX(it.x), duY(it.y),
+    HWND c = CreateWindowExW(it.exStyle, it.cls.c_str(), it.title.c_str(), it.style | WS_CHILD, duX(it.x), duY(it.y),
                              duX(it.cx), duY(it.cy), dlg, reinterpret_cast<HMENU>(static_cast<uintptr_t>(it.id)),
                              instance, nullptr);
     if (!c) {

@@ -24,8 +24,37 @@ std::vector<ui::Answer>& answerLog() {
   static std::vector<ui::Answer> a;
   return a;
 }
-std::vector<ui::DrawRecord>& draws() {
-  static std::vector<ui::DrawRecord> d;
+// The draw log keeps the latest kDrawsKept draws in a ring: every paint of
+// every window in the process adds to it, and a host that never reads it
+// must not grow for ever nor pay for a copy of the whole log as it grows.
+// The call names are the callers' literals, kept as pointers.
+constexpr size_t kDrawsKept = 4096;
+struct Draw {
+  const char* call;
+  HWND window;
+  int x;
+  int y;
+  ULONG_PTR object;
+  RECT rect;
+};
+struct DrawRing {
+  std::vector<Draw> slots;  // at most kDrawsKept, oldest at `next` once full
+  size_t next = 0;
+  void add(const Draw& d) {
+    if (slots.size() < kDrawsKept) {
+      slots.push_back(d);
+      return;
+    }
+    slots[next] = d;
+    next = (next + 1) % kDrawsKept;
+  }
+  void clear() {
+    slots.clear();
+    next = 0;
+  }
+};
+DrawRing& draws() {
+  static DrawRing d;
   return d;
 }
 
@@ -243,7 +272,7 @@ void recordAnswer(const char* kind, const std::u16string& text, long long answer
 
 void recordDraw(const char* call, HDC dc, int x, int y, ULONG_PTR object, const RECT* rect) {
   Lock lk(lock());
-  draws().push_back({call, windowOfDc(dc), x, y, object, rect ? *rect : RECT{}});
+  draws().add({call, windowOfDc(dc), x, y, object, rect ? *rect : RECT{}});
 }
 
 }  // namespace zplat::uisys
@@ -298,7 +327,14 @@ std::vector<Answer> answers() {
 
 std::vector<DrawRecord> drawLog() {
   std::lock_guard<std::recursive_mutex> lk(lock());
-  return uisys::draws();
+  const auto& ring = uisys::draws();
+  std::vector<DrawRecord> out;
+  out.reserve(ring.slots.size());
+  for (size_t i = 0; i < ring.slots.size(); ++i) {
+    const uisys::Draw& d = ring.slots[(ring.next + i) % ring.slots.size()];
+    out.push_back({d.call, d.window, d.x, d.y, d.object, d.rect});
+  }
+  return out;
 }
 
 void resetResponders();  // ui_menus.cpp

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
-#include <unordered_map>
 
 #include "ui_internal.h"
 #include "zplat/host.h"
@@ -66,8 +65,66 @@ std::map<HWND, std::unique_ptr<Window>>& windows() {
   static std::map<HWND, std::unique_ptr<Window>> w;
   return w;
 }
-std::unordered_map<HWND, Window*>& windowIndex() {
-  static std::unordered_map<HWND, Window*> w;
+// Handles go up by 4 from one start, so their bits above the lowest two
+// spread over a power-of-two table by themselves: open addressing with
+// linear probing, at most half full, and deletion by shifting the run back
+// (no tombstones), answers each lookup without a division or a node.
+class WindowIndex {
+ public:
+  Window* find(HWND h) const {
+    if (slots_.empty()) return nullptr;
+    for (size_t i = home(h);; i = (i + 1) & mask()) {
+      if (slots_[i].key == h) return slots_[i].value;
+      if (!slots_[i].key) return nullptr;
+    }
+  }
+  void set(HWND h, Window* w) {
+    if ((used_ + 1) * 2 > slots_.size()) grow();
+    size_t i = home(h);
+    while (slots_[i].key && slots_[i].key != h) i = (i + 1) & mask();
+    if (!slots_[i].key) ++used_;
+    slots_[i] = Slot{h, w};
+  }
+  void erase(HWND h) {
+    if (slots_.empty()) return;
+    size_t i = home(h);
+    while (slots_[i].key != h) {
+      if (!slots_[i].key) return;
+      i = (i + 1) & mask();
+    }
+    // Each later entry of the run moves into the hole unless its home lies
+    // cyclically after the hole and at or before its own place.
+    for (size_t j = (i + 1) & mask(); slots_[j].key; j = (j + 1) & mask()) {
+      const size_t k = home(slots_[j].key);
+      const bool stays = i <= j ? (i < k && k <= j) : (i < k || k <= j);
+      if (stays) continue;
+      slots_[i] = slots_[j];
+      i = j;
+    }
+    slots_[i] = Slot{};
+    --used_;
+  }
+
+ private:
+  struct Slot {
+    HWND key = nullptr;
+    Window* value = nullptr;
+  };
+  size_t mask() const { return slots_.size() - 1; }
+  size_t home(HWND h) const { return (reinterpret_cast<uintptr_t>(h) >> 2) & mask(); }
+  void grow() {
+    std::vector<Slot> old;
+    old.swap(slots_);
+    slots_.assign(old.empty() ? 256 : old.size() * 2, Slot{});
+    used_ = 0;
+    for (const Slot& s : old)
+      if (s.key) set(s.key, s.value);
+  }
+  std::vector<Slot> slots_;
+  size_t used_ = 0;
+};
+WindowIndex& windowIndex() {
+  static WindowIndex w;
   return w;
 }
 std::vector<HWND>& topLevel() {
@@ -246,8 +303,7 @@ std::recursive_mutex& lock() {
 
 Window* find(HWND h) {
   if (!h) return nullptr;
-  auto it = windowIndex().find(h);
-  return it == windowIndex().end() ? nullptr : it->second;
+  return windowIndex().find(h);
 }
 
 ThreadState& threadState() {
@@ -483,7 +539,7 @@ HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWind
     w->isDialog = c->kind == Kind::Dialog;
     proc = w->proc;
     Window* raw = w.get();
-    windowIndex()[h] = raw;
+    windowIndex().set(h, raw);
     windows()[h] = std::move(w);
     siblingsOf(*raw).push_back(h);
     if (dwStyle & WS_VISIBLE) raw->invalid = true, raw->update = clientOf(*raw), raw->erase = true;

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <gtest/gtest-spi.h>
 
+#include <algorithm>
+
 #include "message_boxes.h"
 #include "ui_library.h"
 #include "zplat/zplat.h"
@@ -223,6 +225,35 @@ TEST_F(Queue, StateOfShownEnabledMovedAndTextWindows) {
   EXPECT_EQ(GetWindowTextW(h, buf, 4), 3);
   EXPECT_EQ(std::u16string(buf), u"Tit");
   EXPECT_EQ(GetWindowTextLengthW(h), 5);
+}
+
+// The draw log names each draw's window and call, oldest first, and keeps
+// only the latest 4,096 of them however long the process paints.
+TEST_F(Queue, TheDrawLogKeepsTheLatestDrawsInOrder) {
+  HBRUSH brush = GetSysColorBrush(COLOR_WINDOW);
+  for (const int total : {3, 4096 + 7}) {
+    zplat::ui::reset();
+    HWND w = make();
+    HDC dc = GetDC(w);
+    ASSERT_NE(dc, nullptr);
+    for (int i = 0; i < total; ++i) {
+      const RECT r{i % 50, 0, i % 50 + 1, 1};
+      FillRect(dc, &r, brush);
+    }
+    const auto log = zplat::ui::drawLog();
+    const int kept = std::min(total, 4096);
+    ASSERT_EQ(log.size(), static_cast<size_t>(kept)) << total;
+    for (int i = 0; i < kept; ++i) {
+      const int drawn = total - kept + i;
+      ASSERT_EQ(log[i].call, "FillRect");
+      ASSERT_EQ(log[i].window, w);
+      ASSERT_EQ(log[i].x, drawn % 50) << total << " " << i;
+      ASSERT_EQ(log[i].object, reinterpret_cast<ULONG_PTR>(brush));
+    }
+    ReleaseDC(w, dc);
+  }
+  zplat::ui::reset();
+  EXPECT_TRUE(zplat::ui::drawLog().empty());
 }
 
 TEST_F(Queue, AWaitJumpsTheFakeClockToTheNextTimerAndTimersAloneEndAfterABound) {
