@@ -193,23 +193,40 @@ TEST(StoreViewChild, Play) {
                                          SfileGetPrinterIniPath(side.ctx)));
 }
 
-TEST(StoreViewProcesses, AValueAnotherProcessWroteReachesTheNextBuild) {
-  ASSERT_TRUE(zplat::updateMachine([](zplat::MachineState& m) { m.isAdmin = true; }));
+// An administrator's queue with its shared data folder, and one printer-data
+// and one ini item for a child process to write.
+struct ViewSide {
   QueueSide side;
-  ASSERT_TRUE(side.open(true, 0x0300));
-  ASSERT_EQ(SfileCreateSharedDataDirCtx(side.ctx), 1);
-  ContextItem* data = pick(side.ctx, 2, kStorePrinterData, [](unsigned t) { return t == 4 || t == 1; });
-  ContextItem* key = pick(side.ctx, 3, kStoreIni, [](unsigned t) { return t >= 1 && t <= 6; });
-  ASSERT_TRUE(data && key);
-  const WORD dataId = static_cast<WORD>(data->id), keyId = static_cast<WORD>(key->id);
+  WORD dataId = 0, keyId = 0;
+  void open() {
+    ASSERT_TRUE(zplat::updateMachine([](zplat::MachineState& m) { m.isAdmin = true; }));
+    ASSERT_TRUE(side.open(true, 0x0300));
+    ASSERT_EQ(SfileCreateSharedDataDirCtx(side.ctx), 1);
+    ContextItem* data = pick(side.ctx, 2, kStorePrinterData, [](unsigned t) { return t == 4 || t == 1; });
+    ContextItem* key = pick(side.ctx, 3, kStoreIni, [](unsigned t) { return t >= 1 && t <= 6; });
+    ASSERT_TRUE(data && key);
+    dataId = static_cast<WORD>(data->id);
+    keyId = static_cast<WORD>(key->id);
+  }
+  // Another process writes 9 to the printer-data item and 11 to the ini item.
+  void childWrites() const {
+    setenv("ZELT_VIEW_DATA", std::to_string(dataId).c_str(), 1);
+    setenv("ZELT_VIEW_INI", std::to_string(keyId).c_str(), 1);
+    ASSERT_EQ(waitChild(spawnSelf("StoreViewChild.Play", kRoleVar, "write")), 0);
+  }
+};
+
+TEST(StoreViewProcesses, AValueAnotherProcessWroteReachesTheNextBuild) {
+  ViewSide view;
+  ASSERT_NO_FATAL_FAILURE(view.open());
+  QueueSide& side = view.side;
+  const WORD dataId = view.dataId, keyId = view.keyId;
   DrvContext* before = side.build();
   ASSERT_NE(before, nullptr);
   EXPECT_NE(ItemGetRaw(before, dataId, nullptr), 9u);
   EXPECT_NE(ItemGetRaw(before, keyId, nullptr), 11u);
   CtxFree(before, 5);
-  setenv("ZELT_VIEW_DATA", std::to_string(dataId).c_str(), 1);
-  setenv("ZELT_VIEW_INI", std::to_string(keyId).c_str(), 1);
-  ASSERT_EQ(waitChild(spawnSelf("StoreViewChild.Play", kRoleVar, "write")), 0);
+  ASSERT_NO_FATAL_FAILURE(view.childWrites());
   DrvContext* after = side.build();
   ASSERT_NE(after, nullptr);
   EXPECT_EQ(ItemGetRaw(after, dataId, nullptr), 9u);
@@ -221,15 +238,12 @@ TEST(StoreViewProcesses, AValueAnotherProcessWroteReachesTheNextBuild) {
 // after the first take its absence from what the folder watch kept, and the
 // file another process then makes reaches the next build all the same.
 TEST(StoreViewProcesses, AnIniAnotherProcessMakesReachesTheNextBuild) {
-  ASSERT_TRUE(zplat::updateMachine([](zplat::MachineState& m) { m.isAdmin = true; }));
-  QueueSide side;
-  ASSERT_TRUE(side.open(true, 0x0300));
-  ASSERT_EQ(SfileCreateSharedDataDirCtx(side.ctx), 1);
-  ContextItem* data = pick(side.ctx, 2, kStorePrinterData, [](unsigned t) { return t == 4 || t == 1; });
-  ContextItem* key = pick(side.ctx, 3, kStoreIni, [](unsigned t) { return t >= 1 && t <= 6; });
-  ASSERT_TRUE(data && key);
-  const WORD dataId = static_cast<WORD>(data->id), keyId = static_cast<WORD>(key->id);
+  ViewSide view;
+  ASSERT_NO_FATAL_FAILURE(view.open());
+  QueueSide& side = view.side;
+  const WORD dataId = view.dataId, keyId = view.keyId;
   const std::u16string ini = SfileGetPrinterIniPath(side.ctx);
+  DeleteFileW(ini.c_str());  // a test before this one in the process may have written it
   ASSERT_EQ(GetFileAttributesW(ini.c_str()), INVALID_FILE_ATTRIBUTES);
   // Past the moment a folder's stamps can be trusted for what it lacks.
   std::this_thread::sleep_for(std::chrono::milliseconds(150));
@@ -239,9 +253,7 @@ TEST(StoreViewProcesses, AnIniAnotherProcessMakesReachesTheNextBuild) {
     EXPECT_NE(ItemGetRaw(before, keyId, nullptr), 11u);
     CtxFree(before, 5);
   }
-  setenv("ZELT_VIEW_DATA", std::to_string(dataId).c_str(), 1);
-  setenv("ZELT_VIEW_INI", std::to_string(keyId).c_str(), 1);
-  ASSERT_EQ(waitChild(spawnSelf("StoreViewChild.Play", kRoleVar, "write")), 0);
+  ASSERT_NO_FATAL_FAILURE(view.childWrites());
   DrvContext* after = side.build();
   ASSERT_NE(after, nullptr);
   EXPECT_EQ(ItemGetRaw(after, keyId, nullptr), 11u);
