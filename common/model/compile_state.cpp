@@ -190,7 +190,7 @@ void* MdlIndexFind(const MdlKeyIndex* index, uint32_t key) {
 
 int MdlIndexAddFirst(CompileState* state, MdlKeyIndex* index, uint32_t key, void* record) {
   if (!state || !index || !record) return 0;
-  if ((index->count + 1) * 2 > index->capacity) {
+  if ((index->count + 1) * 4 > index->capacity * 3) {
     const uint32_t capacity = index->capacity ? index->capacity * 2 : kIndexFirstCapacity;
     auto* slots = static_cast<MdlIndexSlot*>(MdlAlloc(state, sizeof(MdlIndexSlot) * capacity));
     if (!slots) return 0;

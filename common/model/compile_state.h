@@ -85,7 +85,7 @@ struct MdlArena {
 
 // ---- Key index --------------------------------------------------------------
 // The first record entered under each 32-bit key: open addressing over a
-// power-of-two table from the arena, grown at half load. A compile finds
+// power-of-two table from the arena, grown at three-quarter load. A compile finds
 // features, variants and judges by key through these, never by walking a
 // list from its head.
 struct MdlIndexSlot {
@@ -135,7 +135,7 @@ struct MdlNameSlot {
 };
 static_assert(sizeof(MdlNameSlot) == 16);
 // Slots of a registry's first table; the table doubles whenever it would
-// be more than half full.
+// be more than three quarters full.
 constexpr uint32_t kRegistryFirstSlots = 64;
 
 // ---- Diagnostics -------------------------------------------------------------

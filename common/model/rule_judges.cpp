@@ -130,15 +130,19 @@ JudgeRecord** JudgeListTail(CompileState* state, uint64_t* totalCells) {
 int RuleScanToken(TokenBuffer* value, char* text, int* atEnd) {
   if (atEnd) *atEnd = 0;
   text[0] = 0;
-  while (value->cursor < value->length &&
-         MdlIsClass(static_cast<unsigned char>(value->text[value->cursor]), kMdlBlank | kMdlEndOfLine))
-    ++value->cursor;
-  if (value->cursor >= value->length) {
+  // Read through locals: the token's bytes may alias anything.
+  char* const bytes = value->text;
+  const uint32_t length = value->length;
+  uint32_t cursor = value->cursor;
+  while (cursor < length && MdlIsClass(static_cast<unsigned char>(bytes[cursor]), kMdlBlank | kMdlEndOfLine))
+    ++cursor;
+  value->cursor = cursor;
+  if (cursor >= length) {
     if (atEnd) *atEnd = 1;
     return kRuleTokenOther;
   }
-  char* start = value->text + value->cursor;
-  const char* end = value->text + value->length;
+  char* start = bytes + cursor;
+  const char* end = bytes + length;
   const char* p = start;
   int kind;
   if (*p >= '0' && *p <= '9' && MdlIsNumberToken(start)) {
@@ -157,11 +161,11 @@ int RuleScanToken(TokenBuffer* value, char* text, int* atEnd) {
     ++p;
     kind = kRuleTokenOther;
   }
-  const auto length = static_cast<uint32_t>(p - start);
-  if (length > static_cast<uint32_t>(kRuleTokenMax)) kind = kRuleTokenTooLong;
-  else std::memcpy(text, start, length), text[length] = 0;
-  std::memset(start, ' ', length);
-  value->cursor += length;
+  const auto taken = static_cast<uint32_t>(p - start);
+  if (taken > static_cast<uint32_t>(kRuleTokenMax)) kind = kRuleTokenTooLong;
+  else std::memcpy(text, start, taken), text[taken] = 0;
+  std::memset(start, ' ', taken);
+  value->cursor = cursor + taken;
   return kind;
 }
 

@@ -103,11 +103,12 @@ MdlNameSlot* FindSlot(const CompileState* state, const char* name, uint32_t key,
   }
 }
 
-// Makes room in a registry's table for one more name: at most half full
-// after it. 0 when memory is short.
+// Makes room in a registry's table for one more name: at most three
+// quarters full after it (a denser table stays in cache, and the slot holds
+// the short name, so a longer probe costs little). 0 when memory is short.
 int GrowTable(CompileState* state, MdlRegistryKind registry) {
   const uint32_t capacity = state->registryCapacity[registry];
-  if (capacity && (state->registryNames[registry] + 1) * 2 <= capacity) return 1;
+  if (capacity && (state->registryNames[registry] + 1) * 4 <= capacity * 3) return 1;
   const uint32_t grown = capacity ? capacity * 2 : kRegistryFirstSlots;
   auto* slots = static_cast<MdlNameSlot*>(MdlAlloc(state, sizeof(MdlNameSlot) * grown));
   if (!slots) return 0;

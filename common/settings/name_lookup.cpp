@@ -35,16 +35,29 @@ struct NameIndex {
 uint32_t Tag(uint32_t h) { return h & 0xFFFF0000u; }
 uint32_t RowOf(uint32_t slot) { return (slot & 0xFFFFu) - 1; }
 
-// FNV-1a of a name read up to the bound a table name can have; false when
-// it runs on past the bound.
+// The hash of a name read up to the bound a table name can have, eight
+// bytes at a time (the names of the tables run to twenty bytes and more);
+// false when the name runs on past the bound.
 bool hashBounded(const char* name, uint32_t* hash) {
-  uint32_t h = 2166136261u;
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(name);
-  for (size_t i = 0; p[i]; ++i) {
-    if (i == kMaxTableNameLength) return false;
-    h = (h ^ p[i]) * 16777619u;
+  const size_t length = strnlen(name, kMaxTableNameLength + 1);
+  if (length > kMaxTableNameLength) return false;
+  uint64_t h = 0x9E3779B97F4A7C15ull ^ length;
+  size_t i = 0;
+  for (; i + 8 <= length; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, name + i, 8);
+    h = (h ^ word) * 0xFF51AFD7ED558CCDull;
+    h ^= h >> 32;
   }
-  *hash = h;
+  if (i < length) {
+    uint64_t word = 0;
+    std::memcpy(&word, name + i, length - i);
+    h = (h ^ word) * 0xFF51AFD7ED558CCDull;
+  }
+  h ^= h >> 29;
+  h *= 0xC4CEB9FE1A85EC53ull;
+  h ^= h >> 32;
+  *hash = static_cast<uint32_t>(h);
   return true;
 }
 
