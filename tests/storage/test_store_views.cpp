@@ -214,24 +214,24 @@ struct ViewSide {
     setenv("ZELT_VIEW_INI", std::to_string(keyId).c_str(), 1);
     ASSERT_EQ(waitChild(spawnSelf("StoreViewChild.Play", kRoleVar, "write")), 0);
   }
+  // A build sees the child's values, or none of those it checks.
+  void expectBuildSees(bool written, bool dataToo = true) {
+    DrvContext* ctx = side.build();
+    ASSERT_NE(ctx, nullptr);
+    if (dataToo) {
+      EXPECT_EQ(ItemGetRaw(ctx, dataId, nullptr) == 9u, written);
+    }
+    EXPECT_EQ(ItemGetRaw(ctx, keyId, nullptr) == 11u, written);
+    CtxFree(ctx, 5);
+  }
 };
 
 TEST(StoreViewProcesses, AValueAnotherProcessWroteReachesTheNextBuild) {
   ViewSide view;
   ASSERT_NO_FATAL_FAILURE(view.open());
-  QueueSide& side = view.side;
-  const WORD dataId = view.dataId, keyId = view.keyId;
-  DrvContext* before = side.build();
-  ASSERT_NE(before, nullptr);
-  EXPECT_NE(ItemGetRaw(before, dataId, nullptr), 9u);
-  EXPECT_NE(ItemGetRaw(before, keyId, nullptr), 11u);
-  CtxFree(before, 5);
+  view.expectBuildSees(false);
   ASSERT_NO_FATAL_FAILURE(view.childWrites());
-  DrvContext* after = side.build();
-  ASSERT_NE(after, nullptr);
-  EXPECT_EQ(ItemGetRaw(after, dataId, nullptr), 9u);
-  EXPECT_EQ(ItemGetRaw(after, keyId, nullptr), 11u);
-  CtxFree(after, 5);
+  view.expectBuildSees(true);
 }
 
 // The per-printer ini missing from a folder unchanged for a while: builds
@@ -240,25 +240,14 @@ TEST(StoreViewProcesses, AValueAnotherProcessWroteReachesTheNextBuild) {
 TEST(StoreViewProcesses, AnIniAnotherProcessMakesReachesTheNextBuild) {
   ViewSide view;
   ASSERT_NO_FATAL_FAILURE(view.open());
-  QueueSide& side = view.side;
-  const WORD dataId = view.dataId, keyId = view.keyId;
-  const std::u16string ini = SfileGetPrinterIniPath(side.ctx);
+  const std::u16string ini = SfileGetPrinterIniPath(view.side.ctx);
   DeleteFileW(ini.c_str());  // a test before this one in the process may have written it
   ASSERT_EQ(GetFileAttributesW(ini.c_str()), INVALID_FILE_ATTRIBUTES);
   // Past the moment a folder's stamps can be trusted for what it lacks.
   std::this_thread::sleep_for(std::chrono::milliseconds(150));
-  for (int round = 0; round < 3; ++round) {
-    DrvContext* before = side.build();
-    ASSERT_NE(before, nullptr);
-    EXPECT_NE(ItemGetRaw(before, keyId, nullptr), 11u);
-    CtxFree(before, 5);
-  }
+  for (int round = 0; round < 3; ++round) view.expectBuildSees(false, false);
   ASSERT_NO_FATAL_FAILURE(view.childWrites());
-  DrvContext* after = side.build();
-  ASSERT_NE(after, nullptr);
-  EXPECT_EQ(ItemGetRaw(after, keyId, nullptr), 11u);
-  EXPECT_EQ(ItemGetRaw(after, dataId, nullptr), 9u);
-  CtxFree(after, 5);
+  view.expectBuildSees(true);
 }
 
 }  // namespace
