@@ -352,15 +352,59 @@ LSTATUS walk(const Key& base, const std::vector<std::u16string>& parts, std::str
   return ERROR_SUCCESS;
 }
 
+// Where this thread's read pass found each subkey path of a root key, and
+// whether it was there: a driver opens the same few keys dozens of times in
+// one operation, and each open would build the hive's folder, split and
+// escape the path and look up every folder on the way again. Only keys of
+// the predefined roots are kept (an open handle's key may be deleted), and
+// not the current user's (a thread may impersonate another user within the
+// pass); the pass's next stamp (any write of this process) forgets them all.
+struct PassOpen {
+  LSTATUS status;
+  Hive hive;
+  std::string path;
+};
+struct PassOpens {
+  uint64_t pass = 0;
+  std::unordered_map<std::u16string, PassOpen> opens;  // root's value, then the subkey path as given
+};
+thread_local PassOpens t_passOpens;
+
 LSTATUS openKey(HKEY hKey, std::u16string_view sub, REGSAM sam, PHKEY phkResult) {
   if (!phkResult) return ERROR_INVALID_PARAMETER;
   *phkResult = nullptr;
+  Hive rootHive;
+  const uint64_t pass =
+      predefined(hKey, rootHive) && rootHive != Hive::CurrentUser ? zplat::detail::readPassStamp() : 0;
+  std::u16string memoKey;
+  if (pass != 0) {
+    PassOpens& m = t_passOpens;
+    if (m.pass != pass) {
+      m.opens.clear();
+      m.pass = pass;
+    }
+    memoKey.reserve(sub.size() + 1);
+    memoKey.push_back(static_cast<char16_t>(rootHive));
+    memoKey.append(sub);
+    if (auto it = m.opens.find(memoKey); it != m.opens.end()) {
+      const PassOpen& o = it->second;
+      if (o.status != ERROR_SUCCESS) return o.status;
+      REGSAM rights = mapRights(sam, o.hive);
+      if ((rights & kWriteRights) && !mayWriteHive(o.hive)) return ERROR_ACCESS_DENIED;
+      *phkResult = newHandle(Key{o.hive, o.path, rights});
+      return ERROR_SUCCESS;
+    }
+  }
   Key base;
   if (LSTATUS r = resolve(hKey, base)) return r;
   std::vector<std::u16string> parts;
   if (LSTATUS r = splitPath(sub, parts)) return r;
   std::string path;
-  if (LSTATUS r = walk(base, parts, path)) return r;
+  const LSTATUS walked = walk(base, parts, path);
+  // resolve() may have made the hive's folder: a write that moved the stamp.
+  if (pass != 0 && zplat::detail::readPassStamp() == pass && t_passOpens.opens.size() < 1024)
+    t_passOpens.opens.emplace(std::move(memoKey), PassOpen{walked, base.hive, walked == ERROR_SUCCESS ? path : std::string()});
+  if (walked) return walked;
   REGSAM rights = mapRights(sam, base.hive);
   if ((rights & kWriteRights) && !mayWriteHive(base.hive)) return ERROR_ACCESS_DENIED;
   *phkResult = newHandle(Key{base.hive, path, rights});

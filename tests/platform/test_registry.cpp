@@ -506,6 +506,36 @@ TEST_F(Registry, ConcurrentWritersLoseNothing) {
   EXPECT_EQ(DWORD{2 * kEach}, values);
 }
 
+// Inside one read pass, opens of machine keys are answered from what the
+// pass found first; every change this process makes is seen by the next
+// open of the same pass, whoever the thread runs as.
+TEST_F(Registry, OpensInOnePassSeeThisProcesssOwnChanges) {
+  setAdmin(true);
+  const auto open = [](const char16_t* path) {
+    HKEY k = nullptr;
+    const LSTATUS r = RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &k);
+    if (k) RegCloseKey(k);
+    return r;
+  };
+  zplat_BeginReadPass();
+  EXPECT_EQ(ERROR_FILE_NOT_FOUND, open(u"SOFTWARE\\PassKey\\Leaf"));
+  EXPECT_EQ(ERROR_FILE_NOT_FOUND, open(u"SOFTWARE\\PassKey\\Leaf"));
+  HKEY made = nullptr;
+  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\PassKey\\Leaf", &made));
+  RegCloseKey(made);
+  EXPECT_EQ(ERROR_SUCCESS, open(u"SOFTWARE\\PassKey\\Leaf"));
+  EXPECT_EQ(ERROR_SUCCESS, open(u"software\\passkey\\LEAF"));
+  // The rights of each open follow the user of that moment.
+  setAdmin(false);
+  HKEY w = nullptr;
+  EXPECT_EQ(ERROR_ACCESS_DENIED, RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\PassKey\\Leaf", 0, KEY_WRITE, &w));
+  setAdmin(true);
+  ASSERT_EQ(ERROR_SUCCESS, RegDeleteKeyW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\PassKey\\Leaf"));
+  EXPECT_EQ(ERROR_FILE_NOT_FOUND, open(u"SOFTWARE\\PassKey\\Leaf"));
+  EXPECT_EQ(ERROR_SUCCESS, RegDeleteKeyW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\PassKey"));
+  zplat_EndReadPass();
+}
+
 // Values a read pass takes from earlier passes: whatever another process
 // writes between two passes (a value changed, added, deleted, the values
 // file damaged), the next pass reads what is there now.
