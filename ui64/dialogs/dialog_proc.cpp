@@ -583,8 +583,11 @@ INT_PTR CALLBACK DlgProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
           DlgRefreshPage(ctx, page, 0);
         } else {
           PAINTSTRUCT ps{};
+          // The background's refresh inside BeginPaint has usually just
+          // brought the page up to date: a second one would repeat it.
+          const unsigned before = DlgRefreshCount();
           BeginPaint(window, &ps);
-          if (!IsRectEmpty(&ps.rcPaint)) DlgRefreshPage(ctx, page, 0);
+          if (!IsRectEmpty(&ps.rcPaint) && !DlgRefreshStillCurrent(ctx, page, before)) DlgRefreshPage(ctx, page, 0);
           EndPaint(window, &ps);
         }
       }
