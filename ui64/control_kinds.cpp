@@ -1,6 +1,8 @@
 // The control-kind table and its lookups.
 #include "control_kinds.h"
 
+#include <array>
+
 #include "kinds/kinds.h"
 #include "pictures/pictures.h"
 
@@ -72,8 +74,19 @@ const ControlKind* CtlKindTable(int* count) {
 }
 
 const ControlKind* CtlFindKind(DWORD kind) {
+  // Every message a control hears looks its kind up: one slot per kind
+  // number instead of a walk of the table (the first row of a number wins,
+  // as the walk had it). No kind number reaches 256.
+  static const std::array<const ControlKind*, 256> byNumber = [] {
+    std::array<const ControlKind*, 256> slots{};
+    for (const ControlKind& k : kKinds)
+      if (k.kind < slots.size() && !slots[k.kind]) slots[k.kind] = &k;
+    return slots;
+  }();
+  const auto number = static_cast<WORD>(kind);
+  if (number < byNumber.size()) return byNumber[number];
   for (const ControlKind& k : kKinds)
-    if (k.kind == static_cast<WORD>(kind)) return &k;
+    if (k.kind == number) return &k;
   return nullptr;
 }
 

@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "control_kinds.h"
+#include "dialogs/symbol_index.h"
 #include "settings/context.h"
 #include "settings/item.h"
 #include "settings/page_lookup.h"
@@ -32,9 +33,9 @@ ControlDef* control(DrvContext* ctx, WORD pageId, WORD controlId) {
   return page ? CtxFindControlByDlgId(ctx, page, controlId) : nullptr;
 }
 
-ContextItem* settingOf(DrvContext* ctx, ControlDef* c) {
+ContextItem* settingOf(ItemsBySymbol& bySymbol, ControlDef* c) {
   if (!c) return nullptr;
-  return c->item ? c->item : ItemFindByControl(ctx, c->symbol);
+  return c->item ? c->item : bySymbol.find(c->symbol);
 }
 
 // Storage shared by two settings: the second reads and writes the first's.
@@ -116,6 +117,12 @@ const void* staticKindData(DrvContext*, WORD pageId, WORD controlId) {
 
 void DlgInitFlagTables(DrvContext* ctx) {
   if (!ctx || !ctx->items || !ctx->pages) return;
+  ItemsBySymbol bySymbol(ctx);
+  DlgInitFlagTables(ctx, bySymbol);
+}
+
+void DlgInitFlagTables(DrvContext* ctx, ItemsBySymbol& bySymbol) {
+  if (!ctx || !ctx->items || !ctx->pages) return;
   // 1. Attribute words: change classes and length marks.
   auto* items = TableRows<ContextItem>(ctx->items);
   for (WORD i = 0; items && i < ctx->items->count; ++i) items[i].attributes = 0;
@@ -140,7 +147,7 @@ void DlgInitFlagTables(DrvContext* ctx) {
   }
 
   // 3.1 The preset list, on rdmPresetNo and on the maintenance dialog's list.
-  for (ContextItem* item : {ItemFind(ctx, 37), settingOf(ctx, control(ctx, 1007, 2139))})
+  for (ContextItem* item : {ItemFind(ctx, 37), settingOf(bySymbol, control(ctx, 1007, 2139))})
     if (item && item->valueInfo) item->valueInfo->valueList = kPresetList;
   // 3.2 The preset choices of the other pages show the basic page's.
   if (ControlDef* basic = control(ctx, 1002, 2036)) {
@@ -151,12 +158,12 @@ void DlgInitFlagTables(DrvContext* ctx) {
   }
   // 3.3 The maintenance dialog's name and comment carry the preset mark.
   for (WORD id : {2145, 2146})
-    if (ContextItem* item = settingOf(ctx, control(ctx, 1007, id))) item->state = (item->state & ~uint64_t{0xC}) | 0x4;
+    if (ContextItem* item = settingOf(bySymbol, control(ctx, 1007, id))) item->state = (item->state & ~uint64_t{0xC}) | 0x4;
   // 3.4 The name edits of the pages store where the maintenance name does.
-  ContextItem* name = settingOf(ctx, control(ctx, 1007, 2145));
+  ContextItem* name = settingOf(bySymbol, control(ctx, 1007, 2145));
   const std::pair<WORD, WORD> nameEdits[] = {{1002, 2388}, {1003, 2389}, {1004, 2390}, {4016, 2924},
                                              {4030, 3113}, {1005, 2391}, {1042, 2733}};
-  for (auto [p, id] : nameEdits) shareStorage(name, settingOf(ctx, control(ctx, p, id)), false);
+  for (auto [p, id] : nameEdits) shareStorage(name, settingOf(bySymbol, control(ctx, p, id)), false);
   // 3.5 The preset page's name edit and the save dialog's edits show the
   // maintenance dialog's name and comment, the user save dialog the quality
   // name.
@@ -185,7 +192,7 @@ void DlgInitFlagTables(DrvContext* ctx) {
         const WORD id = converted.entries[i];
         ContextItem* item = nullptr;
         if (id) eachControl(ctx, [&](PageDef&, ControlDef& c) {
-            if (!item && c.controlId == id) item = settingOf(ctx, &c);
+            if (!item && c.controlId == id) item = settingOf(bySymbol, &c);
           });
         converted.entries[i] = id ? (item ? static_cast<WORD>(item->id) : 0) : static_cast<WORD>(138 + i);
       }
@@ -203,7 +210,7 @@ void DlgInitFlagTables(DrvContext* ctx) {
           converted.entries[i] = 965;
           continue;
         }
-        ContextItem* item = converted.entries[i] ? ItemFindByControl(ctx, converted.entries[i]) : nullptr;
+        ContextItem* item = bySymbol.find(converted.entries[i]);
         converted.entries[i] = item ? static_cast<WORD>(item->id) : 0;
       }
       std::memcpy(pic->previewKindData, &converted, sizeof converted);
@@ -217,7 +224,7 @@ void DlgInitFlagTables(DrvContext* ctx) {
   // 3.9 The custom-size dialog's spare fields share the sizes' storage.
   const std::pair<WORD, WORD> sizes[] = {{2220, 2392}, {2221, 2393}, {2224, 2394}, {2225, 2395}};
   for (auto [from, to] : sizes)
-    shareStorage(settingOf(ctx, control(ctx, 1017, from)), settingOf(ctx, control(ctx, 1017, to)), true);
+    shareStorage(settingOf(bySymbol, control(ctx, 1017, from)), settingOf(bySymbol, control(ctx, 1017, to)), true);
   // 3.10 Settings that share storage.
   const std::pair<WORD, WORD> shared[] = {{92, 974},   {94, 975},   {120, 976},  {121, 977},  {511, 1126},
                                           {522, 1139}, {343, 1194}, {343, 1195}, {347, 1196}, {347, 1197},

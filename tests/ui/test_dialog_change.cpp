@@ -261,6 +261,58 @@ TEST_F(Change, ASnapshotRunPutsMarksAndTheDirtyFlagBackAndARefusedPushRunsNothin
   while (CtxSnapshotDepth(ctx) > depth) CtxPopSnapshot(ctx, 0);
 }
 
+// A paint's own refresh follows the background's refresh inside
+// BeginPaint: when that one brought every control up to date the page is
+// refreshed once, each control once; when it left a control to settle (a
+// module disabling one flips its window) the paint refreshes again.
+TEST_F(Change, APaintRefreshesOnceUnlessTheBackgroundRefreshLeftAControlToSettle) {
+  PageDef* page = open(1010);
+  ASSERT_NE(page, nullptr);
+  SetWindowLongPtrW(page->window, DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(&DlgProc));
+  DlgRefreshPage(ctx, page, 1);
+  pump();
+  ControlDef* edit = control(page, 3432);
+  ASSERT_NE(edit, nullptr);
+  const struct {
+    WORD disable;
+    unsigned refreshes;
+  } cases[] = {{0, 1}, {3432, 2}};
+  for (const auto& k : cases) {
+    g_disable = k.disable;
+    for (int i = 0; i < page->controlCount; ++i) InvalidateRect(page->controls[i].window, nullptr, TRUE);
+    InvalidateRect(page->window, nullptr, TRUE);
+    g_heard = Heard{};
+    const unsigned before = DlgRefreshCount();
+    SendMessageW(page->window, WM_PAINT, 0, 0);
+    EXPECT_EQ(DlgRefreshCount() - before, k.refreshes) << k.disable;
+    std::vector<WORD> once = g_heard.refreshed;
+    std::sort(once.begin(), once.end());
+    EXPECT_EQ(std::unique(once.begin(), once.end()) - once.begin() == static_cast<long>(g_heard.refreshed.size()),
+              k.refreshes == 1)
+        << k.disable;
+    EXPECT_FALSE(once.empty());
+    pump();
+  }
+  EXPECT_FALSE(IsWindowEnabled(edit->window));
+  // With nothing moved since a partial refresh a second one would repeat it;
+  // a mark, the dirty flag or a full refresh in between makes one due.
+  g_disable = 0;
+  DlgRefreshPage(ctx, page, 0);
+  unsigned before = DlgRefreshCount();
+  DlgRefreshPage(ctx, page, 0);
+  EXPECT_EQ(DlgRefreshStillCurrent(ctx, page, before), 1);
+  EXPECT_EQ(DlgRefreshStillCurrent(ctx, page, before - 1), 0);
+  ctx->work->dirty = 1;
+  EXPECT_EQ(DlgRefreshStillCurrent(ctx, page, before), 0);
+  ctx->work->dirty = 0;
+  ItemFind(ctx, kItemCopies)->state |= kItemStateChanged;
+  EXPECT_EQ(DlgRefreshStillCurrent(ctx, page, before), 0);
+  DlgClearItemMarks(ctx);
+  before = DlgRefreshCount();
+  DlgRefreshPage(ctx, page, 1);
+  EXPECT_EQ(DlgRefreshStillCurrent(ctx, page, before), 0);
+}
+
 TEST_F(Change, APartialRefreshSendsNothingToUnmarkedControlsAFullOneReachesEvery) {
   PageDef* page = open(1010);
   DlgRefreshPage(ctx, page, 1);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "control_kinds.h"
+#include "dialogs/symbol_index.h"
 #include "model_context.h"
 #include "settings/context.h"
 #include "settings/item.h"
@@ -88,4 +89,27 @@ TEST_F(FlagTables, APrinterContextLeavesTheHiddenFunctionTargetsAlone) {
   DlgInitFlagTables(ctx);
   EXPECT_FALSE(control(1025, 2361)->flags & kCtlHiddenFunctionTarget);
   DlgInitFlagTables(nullptr);  // nothing to complete
+}
+
+// The index the preparation binds through answers what ItemFindByControl
+// answers, for every symbol the items and the symbol table carry (a symbol
+// with several items or rows included) and for none.
+TEST_F(FlagTables, TheSymbolIndexAnswersAsTheItemSearchDoes) {
+  ctx = buildOnSample("zelt-full.zmd");
+  ASSERT_NE(ctx, nullptr);
+  ItemsBySymbol index(ctx);
+  const auto* rows = TableRows<ContextItem>(ctx->items);
+  const auto* symbols = TableRows<const SymbolDef>(ctx->symbols);
+  int asked = 0, found = 0;
+  auto same = [&](WORD symbol) {
+    ContextItem* expected = ItemFindByControl(ctx, symbol);
+    EXPECT_EQ(index.find(symbol), expected) << symbol;
+    ++asked;
+    if (expected) ++found;
+  };
+  for (WORD i = 0; i < ctx->items->count; ++i) same(static_cast<WORD>(rows[i].symbol));
+  for (WORD i = 0; symbols && i < ctx->symbols->count; ++i) same(symbols[i].symbol);
+  for (WORD symbol : {WORD{0}, WORD{0xFFFF}}) same(symbol);
+  EXPECT_GT(found, 1000) << asked;
+  EXPECT_EQ(ItemsBySymbol(nullptr).find(1), nullptr);
 }

@@ -37,6 +37,15 @@ int DlgRunTransacts(DrvContext* ctx, PageDef* page, const void* node, WORD comma
 // only the controls whose setting, dependencies or change classes changed or
 // which have a pending update region.
 void DlgRefreshPage(DrvContext* ctx, PageDef* page, int full);
+// The number of page refreshes this thread has run (those that returned at
+// once not counted).
+unsigned DlgRefreshCount(void);
+// 1 when a partial refresh of `page` now would change nothing: the one
+// refresh run since the count was `before` was a partial refresh of this
+// page, it brought every control it could touch up to date, and no setting,
+// change class or dirty mark moved since. A paint whose background refresh
+// has just run asks this before refreshing again.
+int DlgRefreshStillCurrent(DrvContext* ctx, PageDef* page, unsigned before);
 
 // Runs `work` under a settings snapshot that is pushed before and restored
 // after, with the settings' change marks and the dirty flag put back as

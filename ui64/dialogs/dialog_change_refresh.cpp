@@ -7,6 +7,7 @@
 
 #include "dialogs/dialog_change.h"
 #include "dialogs/dialog_later.h"
+#include "dialogs/dialog_proc.h"
 #include "features/res_libraries.h"
 #include "settings/ctx_services.h"
 #include "settings/item.h"
@@ -245,14 +246,16 @@ void TakeLockIcon(PageDef* page, const ControlDef* c) {
 
 bool HasLockReason(const ControlDef* c) { return c->restrictionId || (c->marks & kCtlMarkLockIcon); }
 
-void EnableAndLock(DrvContext* ctx, PageDef* page, ControlDef* c) {
+// Returns true when the window's enabled state did not match the control's
+// (the icon then follows the new state alone).
+bool EnableAndLock(DrvContext* ctx, PageDef* page, ControlDef* c) {
   const bool disabled = (c->state & 0xC) != 0;
   const bool shown = (c->state & 0x3) == 0;
   const bool windowEnabled = IsWindowEnabled(c->window) != FALSE;
   if (windowEnabled == disabled) {
     if (!(c->controlId == kControlOptionChoice && disabled)) EnableWindow(c->window, disabled ? FALSE : TRUE);
     if (c->kind == kKindIconList || c->kind == kKindImageList) InvalidateRect(c->window, nullptr, TRUE);
-    if (!shown || (!c->restrictionId && !c->lockStringId)) return;
+    if (!shown || (!c->restrictionId && !c->lockStringId)) return true;
     if (ItemGetRaw(ctx, kItemOsKind, nullptr) - 1 < 2 && ItemGetRaw(ctx, kItemNoPermission, nullptr) == 1 &&
         ItemGetRaw(ctx, kItemCallSrc, nullptr) == 1) {
       // Without the right to change printer settings a lock tells nothing:
@@ -260,21 +263,36 @@ void EnableAndLock(DrvContext* ctx, PageDef* page, ControlDef* c) {
       c->restrictionId = 0;
       c->lockStringId = 0;
       c->lockItemId = 0;
-      return;
+      return true;
     }
     if ((disabled && HasLockReason(c)) || ItemControlIsLocked(ctx, c))
       GiveLockIcon(ctx, page, c);
     else
       TakeLockIcon(page, c);
-    return;
+    return true;
   }
   if (ItemControlIsLocked(ctx, c))
     GiveLockIcon(ctx, page, c);
   else if (!disabled || !HasLockReason(c))
     TakeLockIcon(page, c);
+  return false;
 }
 
-void RefreshControl(DrvContext* ctx, PageDef* page, ControlDef* c, bool full, bool dirty) {
+// What one refresh did that a second one straight after it would do
+// differently: per control, whether it was passed over for want of an
+// update region or refilled; whether a window's enabled state flipped (the
+// lock icon is settled by the next refresh then).
+struct PassRecord {
+  std::vector<BYTE> passedOver, refilled;
+  bool flipped = false;
+};
+
+bool RefillsOnStateChange(const ControlDef* c) {
+  return c->kind >= 42 && c->kind <= 49 && !(c->flags & kFlagNoRefill) && !(c->marks & kMarkUserChanged);
+}
+
+void RefreshControl(DrvContext* ctx, PageDef* page, ControlDef* c, bool full, bool dirty, PassRecord& pass,
+                    size_t index) {
   if (!c->window) c->window = GetDlgItem(page->window, c->controlId);
   if (!c->window) return;
   const bool shownNow = (c->state & 0x3) == 0;
@@ -284,12 +302,18 @@ void RefreshControl(DrvContext* ctx, PageDef* page, ControlDef* c, bool full, bo
   if (met) {
     CtlInitControl(ctx, page, c);
     CtxClearChangeFlags(ctx, met);
+    pass.refilled[index] = 1;
   } else if (ItemDisabledChanged(ctx, page, c) || ItemHiddenChanged(ctx, c)) {
-    if (c->kind >= 42 && c->kind <= 49 && !(c->flags & kFlagNoRefill) && !(c->marks & kMarkUserChanged))
+    if (RefillsOnStateChange(c)) {
       CtlInitControl(ctx, page, c);
+      pass.refilled[index] = 1;
+    }
   } else if (!full && !Marked(c->item) && !DependencyMarked(ctx, page, c)) {
     RECT update{};
-    if (c->controlId != kControlAlwaysDue && !GetUpdateRect(c->window, &update, FALSE)) return;
+    if (c->controlId != kControlAlwaysDue && !GetUpdateRect(c->window, &update, FALSE)) {
+      pass.passedOver[index] = 1;
+      return;
+    }
   }
   c->marks &= ~kMarkUserChanged;
   if (c->node) {
@@ -306,7 +330,7 @@ void RefreshControl(DrvContext* ctx, PageDef* page, ControlDef* c, bool full, bo
   const bool hidden = (c->state & 0x3) != 0;
   const int disabled = hidden ? 1 : (ItemComputeDisabled(ctx, page, c) & 3);
   c->state = static_cast<WORD>((c->state & ~0xC) | (disabled << 2));
-  EnableAndLock(ctx, page, c);
+  if (EnableAndLock(ctx, page, c)) pass.flipped = true;
   const bool visible = (GetWindowLongPtrW(c->window, GWL_STYLE) & WS_VISIBLE) != 0;
   if (visible == hidden) ShowWindow(c->window, hidden ? SW_HIDE : SW_SHOW);
   if ((!hidden || (c->flags & kCtlLengthInDisplayUnit)) && !(c->kind == kKindSpin && (c->state & 0xC) == 0x4))
@@ -340,7 +364,50 @@ void MoveFocusOff(HWND focus) {
   }
 }
 
+// The last refresh this thread ran, for the paint that follows it.
+struct LastRefresh {
+  const DrvContext* ctx = nullptr;
+  const PageDef* page = nullptr;
+  unsigned count = 0;
+  bool settled = false;  // a partial refresh straight after it changes nothing
+  DWORD changeFlags = 0;
+};
+thread_local unsigned g_refreshCount = 0;
+thread_local LastRefresh g_lastRefresh;
+
+// Whether a partial refresh run now, with no setting marked, would do only
+// what this one did: it would pass over no control that has become due,
+// refill none this one did not, and find no window's enabled state to flip.
+bool Settled(DrvContext* ctx, PageDef* page, const PassRecord& pass) {
+  if (pass.flipped) return false;
+  const DWORD flags = CtxGetChangeFlags(ctx);
+  for (int i = 0; i < page->controlCount; ++i) {
+    ControlDef* c = &page->controls[i];
+    if (!c->window) continue;
+    if (c->flags & kChangeClasses & flags) return false;
+    if (pass.passedOver[i]) {
+      RECT update{};
+      if (GetUpdateRect(c->window, &update, FALSE)) return false;
+    } else if (!pass.refilled[i] && RefillsOnStateChange(c) &&
+               (ItemDisabledChanged(ctx, page, c) || ItemHiddenChanged(ctx, c))) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
+
+unsigned DlgRefreshCount(void) { return g_refreshCount; }
+
+int DlgRefreshStillCurrent(DrvContext* ctx, PageDef* page, unsigned before) {
+  const LastRefresh& last = g_lastRefresh;
+  if (!ctx || !ctx->work || !page || last.ctx != ctx || last.page != page || !last.settled) return 0;
+  if (g_refreshCount != before + 1 || last.count != g_refreshCount) return 0;
+  if (ctx->work->dirty || ctx->work->layoutPending || ctx->work->refreshRunning) return 0;
+  if (CtxGetChangeFlags(ctx) != last.changeFlags || DlgAnyItemMarked(ctx)) return 0;
+  return 1;
+}
 
 void DlgRefreshPage(DrvContext* ctx, PageDef* page, int full) {
   if (!ctx || !ctx->work || !ctx->items || !page || !page->window) return;
@@ -349,6 +416,7 @@ void DlgRefreshPage(DrvContext* ctx, PageDef* page, int full) {
   HWND focus = GetFocus();
   if (w->refreshRunning) return;
   w->refreshRunning = 1;
+  const unsigned count = ++g_refreshCount;
   PresetReset(ctx, page);
   bool dirty = w->dirty != 0;
   w->dirty = 0;
@@ -366,12 +434,20 @@ void DlgRefreshPage(DrvContext* ctx, PageDef* page, int full) {
     IndexLockIcons(icons, page);
     g_lockIcons = &icons;
   }
+  PassRecord pass;
+  const size_t controls = static_cast<size_t>(page->controlCount > 0 ? page->controlCount : 0);
+  pass.passedOver.assign(controls, 0);
+  pass.refilled.assign(controls, 0);
   for (int i = 0; i < page->controlCount && page->window; ++i)
-    RefreshControl(ctx, page, &page->controls[i], full != 0, dirty);
+    RefreshControl(ctx, page, &page->controls[i], full != 0, dirty, pass, static_cast<size_t>(i));
   g_lockIcons = outer;
   MarkAll(ctx, false);
   if (page->window) InvalidateLockIcons(page);
   MoveFocusOff(focus);
+  // Only a partial refresh vouches for the next partial one: a full one
+  // decides its refills with every setting taken as changed.
+  g_lastRefresh = LastRefresh{ctx, page, count, !full && page->window && Settled(ctx, page, pass),
+                              CtxGetChangeFlags(ctx)};
   w->refreshRunning = 0;
 }
 

@@ -6,6 +6,7 @@
 
 #include "dialogs/dialog_later.h"
 #include "dialogs/dialog_proc.h"
+#include "dialogs/symbol_index.h"
 #include "features/res_libraries.h"
 #include "model/model_queries.h"
 #include "settings/ctx_services.h"
@@ -89,64 +90,15 @@ void AddPresetButtons(DrvContext* ctx, HWND page) {
   w->changeFlags |= kChangeSavePending;
 }
 
-// A map from a 16-bit key to the first pointer recorded for it, open
-// addressing over a power-of-two table: the binding below asks it once per
-// control instead of walking the item table and the model's node chain.
-template <typename T>
-class FirstByKey {
- public:
-  explicit FirstByKey(size_t expected) {
-    size_t n = 16;
-    while (n < expected * 2) n <<= 1;
-    slots_.assign(n, Slot{});
-  }
-  // Records `value` for `key` unless the key already has one.
-  void addFirst(WORD key, T* value) {
-    Slot& s = slot(key);
-    if (s.used) return;
-    s = Slot{key, true, value};
-  }
-  bool has(WORD key) { return slot(key).used; }
-  // The value recorded for `key`; NULL when none was.
-  T* find(WORD key) {
-    Slot& s = slot(key);
-    return s.used ? s.value : nullptr;
-  }
-
- private:
-  struct Slot {
-    WORD key = 0;
-    bool used = false;
-    T* value = nullptr;
-  };
-  Slot& slot(WORD key) {
-    const size_t mask = slots_.size() - 1;
-    for (size_t i = (key * 40503u) & mask;; i = (i + 1) & mask)
-      if (!slots_[i].used || slots_[i].key == key) return slots_[i];
-  }
-  std::vector<Slot> slots_;
-};
-
 // Binds every control of every page to its setting and option node. The
 // setting is the one ItemFindByControl gives (the first item carrying the
 // symbol, else the item the first symbol row names) and the node the one
-// ItemGetOptionNode gives (the first node of the feature key): both are
-// indexed once here, first match kept, for the page table's 1,449 controls.
-void BindControls(DrvContext* ctx) {
+// ItemGetOptionNode gives (the first node of the feature key): both come
+// from an index made once, first match kept, for the page table's 1,449
+// controls.
+void BindControls(DrvContext* ctx, ItemsBySymbol& items) {
   auto* pages = TableRows<PageDef>(ctx->pages);
   const WORD count = ctx->pages ? ctx->pages->count : 0;
-  ContextItem* rows = ctx->items ? TableRows<ContextItem>(ctx->items) : nullptr;
-  const WORD itemCount = rows ? ctx->items->count : 0;
-  const SymbolDef* symbols = TableRows<const SymbolDef>(ctx->symbols);
-  const WORD symbolCount = symbols ? ctx->symbols->count : 0;
-  FirstByKey<ContextItem> items(static_cast<size_t>(itemCount) + symbolCount);
-  for (WORD i = 0; i < itemCount; ++i)
-    if (const WORD symbol = static_cast<WORD>(rows[i].symbol)) items.addFirst(symbol, &rows[i]);
-  for (WORD i = 0; i < symbolCount; ++i) {
-    const WORD symbol = symbols[i].symbol;
-    if (symbol && !items.has(symbol))
-      items.addFirst(symbol, symbols[i].itemId ? ItemFind(ctx, symbols[i].itemId) : nullptr);
-  }
   FirstByKey<const OptionNode> nodes(256);
   for (const OptionNode* n = ctx->image ? MdlFirstNode(ctx) : nullptr; n; n = MdlNodeNext(n))
     nodes.addFirst(MdlNodeFeatureKey(n), n);
@@ -154,7 +106,7 @@ void BindControls(DrvContext* ctx) {
     PageDef* page = &pages[p];
     for (int i = 0; page->controls && i < page->controlCount; ++i) {
       ControlDef* c = &page->controls[i];
-      c->item = c->symbol ? items.find(c->symbol) : nullptr;
+      c->item = items.find(c->symbol);
       c->node = nullptr;
       if (ctx->image) {
         WORD key = c->symbol;
@@ -230,8 +182,14 @@ int DlgInitPageOnce(DrvContext* ctx, PageDef* page) {
     for (int i = 0; i < page->controlCount; ++i)
       if (page->controls[i].node) return page->controlCount;
   }
-  DlgInitFlagTables(ctx);
-  BindControls(ctx);
+  {
+    // The flag tables and the binding ask for the settings of the same
+    // controls: one index serves both (the tables change symbols of
+    // controls, never of settings).
+    ItemsBySymbol items(ctx);
+    DlgInitFlagTables(ctx, items);
+    BindControls(ctx, items);
+  }
   CtxAddChangeFlags(ctx, 0);
   {
     // Each custom size is a section of the per-printer ini, loaded under

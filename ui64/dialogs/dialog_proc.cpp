@@ -371,9 +371,10 @@ void DeviceLocksAfterCommit(DrvContext* ctx) {
   w->lockChanged = 0;
 }
 
-// PSN_APPLY. Returns true when the notification is answered at once (a
-// refusal or a deferred save); the message result is set either way.
-bool Apply(DrvContext* ctx, PageDef* page, HWND window) {
+// PSN_APPLY (`closing` for OK). Returns true when the notification is
+// answered at once (a refusal or a deferred save); the message result is set
+// either way.
+bool Apply(DrvContext* ctx, PageDef* page, HWND window, bool closing) {
   WorkRecord* w = ctx->work;
   w->applyRunning = 1;
   if (w->changeFlags & kChangeSavePending) {
@@ -408,7 +409,13 @@ bool Apply(DrvContext* ctx, PageDef* page, HWND window) {
       ItemSetRaw(ctx, kItemUiStart, 0);
     }
     DlgClearItemMarks(ctx);
-    DlgRefreshPage(ctx, page, 1);
+    // An OK closes the sheet unless a later page refuses it: the page is
+    // refreshed after the commit only then, by a message the page's
+    // destruction takes back from the queue.
+    if (closing)
+      PostMessageW(window, kMsgCommitRefresh, 0, 0);
+    else
+      DlgRefreshPage(ctx, page, 1);
     if (!device) CtxBroadcastEvent(ctx, kEventSheetApplied, nullptr);
     if (device && locks) DeviceLocksAfterCommit(ctx);
   }
@@ -583,8 +590,11 @@ INT_PTR CALLBACK DlgProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
           DlgRefreshPage(ctx, page, 0);
         } else {
           PAINTSTRUCT ps{};
+          // The background's refresh inside BeginPaint has usually just
+          // brought the page up to date: a second one would repeat it.
+          const unsigned before = DlgRefreshCount();
           BeginPaint(window, &ps);
-          if (!IsRectEmpty(&ps.rcPaint)) DlgRefreshPage(ctx, page, 0);
+          if (!IsRectEmpty(&ps.rcPaint) && !DlgRefreshStillCurrent(ctx, page, before)) DlgRefreshPage(ctx, page, 0);
           EndPaint(window, &ps);
         }
       }
@@ -609,7 +619,7 @@ INT_PTR CALLBACK DlgProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
             DlgRefreshPage(ctx, page, 1);
             break;
           case PSN_APPLY:
-            if (Apply(ctx, page, window)) return 1;
+            if (Apply(ctx, page, window, reinterpret_cast<const PSHNOTIFY*>(header)->lParam != FALSE)) return 1;
             break;
           default:
             break;
@@ -647,6 +657,9 @@ INT_PTR CALLBACK DlgProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case kMsgLayout:
       DlgLayoutPage(ctx, window);
+      return 0;
+    case kMsgCommitRefresh:
+      DlgRefreshPage(ctx, page, 1);
       return 0;
     case WM_RBUTTONUP:
     case WM_MOUSEMOVE:

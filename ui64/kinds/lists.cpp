@@ -114,7 +114,9 @@ LRESULT CtlListFill(DrvContext* ctx, PageDef* /*page*/, ControlDef* control) {
     const bool out = excluded(ctx, node, c, &value);
     if (value == 0) break;
     if (out) continue;
-    WCHAR text[kTextUnits] = {};
+    // The loader ends the text itself; an entry without text is empty.
+    WCHAR text[kTextUnits];
+    text[0] = 0;
     if (!dataOnly) ResLoadString(ctx, value, text, kTextUnits, 1);
     addEntry(control->window, m, text, value);
   }
