@@ -15,6 +15,9 @@ namespace {
 
 // Numbers are read into 16 units: at most 15 characters of a value count.
 constexpr DWORD kNumberUnits = 16;
+// A value's text is made on the stack up to this many units (a number, any
+// text but the longest): a commit formats dozens of items.
+constexpr size_t kLocalTextUnits = 520;
 
 bool HasKey(const ContextItem* item) { return item && item->key && item->key[0]; }
 
@@ -113,20 +116,25 @@ int LoadText(DrvContext* ctx, ContextItem* item, const WCHAR* file, const char* 
 
 // The item's value as one line of text; CR and LF inside a text become
 // blanks, so one item is always one line and a value never sets another key.
-// Returns the block (SysFreeBlock), NULL when memory runs out.
-WCHAR* ValueText(DrvContext* ctx, const ContextItem* item) {
+// The text goes into `local` (`localUnits` units) when it fits, else into a
+// block of its own.
+// Returns `local` or the block (SysFreeBlock), NULL when memory runs out.
+WCHAR* ValueText(DrvContext* ctx, const ContextItem* item, WCHAR* local, size_t localUnits) {
   const unsigned type = ItemType(item);
   if (ItemIsTextType(type)) {
     size_t units = static_cast<size_t>(ItemSize(item)) + 1;
-    auto* text = static_cast<WCHAR*>(SysAllocZero(units * sizeof(WCHAR)));
+    WCHAR* text = local;
+    if (units <= localUnits) std::memset(local, 0, units * sizeof(WCHAR));
+    else text = static_cast<WCHAR*>(SysAllocZero(units * sizeof(WCHAR)));
     if (!text) return nullptr;
     ItemGetTextN(ctx, item, text, units);
     for (WCHAR* p = text; *p; ++p)
       if (*p == u'\r' || *p == u'\n') *p = u' ';
     return text;
   }
-  auto* text = static_cast<WCHAR*>(SysAllocZero(kNumberUnits * sizeof(WCHAR)));
-  if (!text) return nullptr;
+  static_assert(kNumberUnits <= kLocalTextUnits);
+  WCHAR* text = local;
+  std::memset(text, 0, kNumberUnits * sizeof(WCHAR));
   const uint64_t raw = ItemReadValue(ctx, item);
   char digits[kNumberUnits] = {};
   switch (type) {
@@ -179,7 +187,8 @@ int ProfSaveItemBounded(HANDLE printer, DrvContext* ctx, ContextItem* item, cons
   if (overflow) *overflow = 0;
   if (!sfile_text::IsAbsolute(file) || !HasKey(item)) return 1;
   if (!ctx) return 0;
-  WCHAR* value = ValueText(ctx, item);
+  WCHAR local[kLocalTextUnits];
+  WCHAR* value = ValueText(ctx, item, local, kLocalTextUnits);
   if (!value) return 0;
   int result = 0;
   if (buffer) {
@@ -191,7 +200,7 @@ int ProfSaveItemBounded(HANDLE printer, DrvContext* ctx, ContextItem* item, cons
   } else {
     result = ProfWriteString(SectionOf(ctx, item), item->key, value, file) ? 1 : 0;
   }
-  SysFreeBlock(value);
+  if (value != local) SysFreeBlock(value);
   return result;
 }
 

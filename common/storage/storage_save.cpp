@@ -208,6 +208,11 @@ int PdataGetFailedWrites(DrvContext* ctx, WORD* ids, int capacity) {
   ContextItem* rows = TableRows<ContextItem>(ctx->items);
   int n = 0;
   for (size_t row = 0; rows && row < ctx->items->count && row < kNoteRows; ++row) {
+    // Most commits note nothing: eight quiet rows cost one look.
+    if (row % 8 == 0 && !ctx->work->failedWrites[row / 8]) {
+      row += 7;
+      continue;
+    }
     if (!(ctx->work->failedWrites[row / 8] & (1u << (row % 8)))) continue;
     if (ids && n < capacity) ids[n] = static_cast<WORD>(rows[row].id);
     ++n;

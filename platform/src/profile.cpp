@@ -721,6 +721,22 @@ std::shared_ptr<const Doc> loadForRead(const std::string& host, struct stat& st,
 
 // ---- Edits -------------------------------------------------------------------
 
+// Whether `codePage` writes every ASCII character as its own byte (asked of
+// the encoder once per code page and thread).
+bool asciiPlainPage(UINT codePage) {
+  thread_local UINT page = 0;
+  thread_local bool plain = false;
+  if (page != codePage || page == 0) {
+    std::u16string ascii;
+    for (char16_t c = 1; c < 0x80; ++c) ascii.push_back(c);
+    const std::string bytes = cp::fromWide(codePage, ascii);
+    plain = bytes.size() == ascii.size();
+    for (size_t i = 0; plain && i < ascii.size(); ++i) plain = bytes[i] == static_cast<char>(ascii[i]);
+    page = codePage;
+  }
+  return plain;
+}
+
 // A rewrite plan over a parsed file: lines dropped or replaced, new lines
 // inserted after a line, new lines at the end. Only new text is encoded;
 // every other line is copied byte for byte.
@@ -735,11 +751,7 @@ class Editor {
   void replace(size_t line, std::u16string text) {
     // A line that already reads exactly so is left alone: rewriting the
     // whole file for it would only cost a replacement on disk.
-    const Line& ln = d_.lines[line];
-    std::string same;
-    put(same, text);
-    put(same, u"\r\n");
-    if (repl_.count(line) == 0 && same.size() == ln.len && d_.raw.compare(ln.off, ln.len, same) == 0) return;
+    if (repl_.count(line) == 0 && sameLine(line, text)) return;
     repl_[line] = std::move(text);
     changed_ = true;
   }
@@ -861,19 +873,7 @@ class Editor {
 
   // Whether the file's code page writes every ASCII character as its own
   // byte (asked of the encoder once per code page).
-  bool asciiIsPlain() const {
-    thread_local UINT page = 0;
-    thread_local bool plain = false;
-    if (page != d_.codePage || page == 0) {
-      std::u16string ascii;
-      for (char16_t c = 1; c < 0x80; ++c) ascii.push_back(c);
-      const std::string bytes = cp::fromWide(d_.codePage, ascii);
-      plain = bytes.size() == ascii.size();
-      for (size_t i = 0; plain && i < ascii.size(); ++i) plain = bytes[i] == static_cast<char>(ascii[i]);
-      page = d_.codePage;
-    }
-    return plain;
-  }
+  bool asciiIsPlain() const { return asciiPlainPage(d_.codePage); }
 
   void put(std::string& out, std::u16string_view text) const {
     if (d_.utf16) {
@@ -1010,8 +1010,11 @@ struct Held {
   std::string host;
   int depth = 0;
   std::vector<HeldWrite> writes;
-  // fold(section) U+0001 fold(key) -> the last write of that key
-  std::unordered_map<std::u16string, size_t> latest;
+  // fold(section) U+0001 fold(key) -> the last write of that key, for the
+  // first `indexed` writes: a read brings it up to date, so that a run of
+  // writes with no read between them costs no index.
+  mutable std::unordered_map<std::u16string, size_t> latest;
+  mutable size_t indexed = 0;
 };
 
 thread_local std::vector<std::unique_ptr<Held>> t_held;
@@ -1121,9 +1124,11 @@ BOOL writeFile(const WCHAR* file, WriteKind kind, void (*edit)(Editor&, void*), 
 }
 
 std::u16string heldName(std::u16string_view section, std::u16string_view key) {
-  std::u16string n = fold(section);
+  std::u16string n;
+  n.reserve(section.size() + 1 + key.size());
+  for (char16_t c : section) n.push_back(foldChar(c));
   n.push_back(u'\x1');
-  n += fold(key);
+  for (char16_t c : key) n.push_back(foldChar(c));
   return n;
 }
 
@@ -1172,6 +1177,18 @@ Line roundTrip(const Doc* d, std::u16string_view text) {
   return ln;
 }
 
+// Whether key line `name` of `d`, written again, reads back under that name.
+// A name of printable ASCII that the parser read as a key (trimmed, no '=',
+// not begun by ';' or '[') always does where the file writes ASCII as is;
+// any other name is written and read back to see.
+bool readsBackAsItself(const Doc& d, const std::u16string& name) {
+  bool ascii = d.utf16 || asciiPlainPage(d.codePage);
+  for (size_t i = 0; ascii && i < name.size(); ++i) ascii = name[i] >= 0x20 && name[i] <= 0x7E;
+  if (ascii) return true;
+  const Line back = roundTrip(&d, keyLine(name, u""));
+  return back.kind == Kind::Key && back.name == name;
+}
+
 // Applies held writes to one parse as the same writes one at a time would:
 // a key already in the file is replaced where it is, a new key goes after the
 // last non-blank line of its section (behind the keys added there before it),
@@ -1200,8 +1217,15 @@ void applyHeld(Editor& e, void* arg) {
   // The last text of each replaced line: a line written twice and left as
   // it was is no change, as two writes one at a time would leave the file.
   std::unordered_map<size_t, std::u16string> replaced;
+  // A run's writes mostly share one section: its name is folded once.
+  const std::u16string* lastSection = nullptr;
+  std::u16string fs;
   for (const HeldWrite& w : *run->writes) {
-    const std::u16string fs = fold(w.section), fk = fold(w.key);
+    if (!lastSection || *lastSection != w.section) {
+      fs = fold(w.section);
+      lastSection = &w.section;
+    }
+    const std::u16string fk = fold(w.key);
     if (auto a = addedAt.find(fs); a != addedAt.end()) {
       Added& sec = added[a->second];
       size_t i = 0;
@@ -1225,8 +1249,7 @@ void applyHeld(Editor& e, void* arg) {
       auto n = names.find(k);
       if (n == names.end()) {
         const std::u16string& name = d.lines[k].name;
-        const Line back = roundTrip(&d, keyLine(name, u""));
-        if (back.kind != Kind::Key || back.name != name) {
+        if (!readsBackAsItself(d, name)) {
           run->exact = false;
           return;
         }
@@ -1259,6 +1282,7 @@ BOOL flushHeld(Held& h) {
   std::vector<HeldWrite> writes = std::move(h.writes);
   h.writes.clear();
   h.latest.clear();
+  h.indexed = 0;
   HeldEdit run{&writes};
   if (!writeFile(h.file.c_str(), WriteKind::Set, applyHeld, &run)) return FALSE;
   if (run.exact) return TRUE;
@@ -1317,6 +1341,10 @@ std::u16string defaultText(const WCHAR* def) {
 bool lookup(const Doc* d, const WCHAR* section, const WCHAR* key, std::u16string& value,
             const Held* held = nullptr) {
   if (held) {
+    for (; held->indexed < held->writes.size(); ++held->indexed) {
+      const HeldWrite& w = held->writes[held->indexed];
+      held->latest[heldName(w.section, w.key)] = held->indexed;
+    }
     if (auto it = held->latest.find(heldName(section, key)); it != held->latest.end()) {
       const HeldWrite& w = held->writes[it->second];
       value = std::u16string(unquote(roundTrip(d, keyLine(w.key, w.value)).value));
@@ -1539,7 +1567,6 @@ ZPLAT_API BOOL WINAPI WritePrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKe
       plainValue(lpString)) {
     for (auto& h : t_held) {
       if (h->file != lpFileName) continue;
-      h->latest[heldName(lpAppName, lpKeyName)] = h->writes.size();
       h->writes.push_back(HeldWrite{lpAppName, lpKeyName, lpString});
       return TRUE;
     }

@@ -543,6 +543,32 @@ TEST_F(ProfileDbcs, WriteRoundTripAndBrokenSequences) {
   EXPECT_EQ(std::string(buf), "a");
 }
 
+// A held run over a code-page-932 file replaces its ASCII and its
+// double-byte keys as writes one at a time do, including a value that ends
+// where it was.
+TEST_F(ProfileDbcs, HeldRunLeavesTheBytesOfOneWriteAtATime) {
+  const std::string start = "[s]\r\n\x95\x5C=1\r\nplain=1\r\nsame=\x83\x5D\r\n";
+  struct KeyWrite {
+    const char16_t* key;
+    const char16_t* value;
+  };
+  const KeyWrite run[] = {{u"\u8868", u"2"}, {u"plain", u"\u30BD"}, {u"same", u"\u30BE"}, {u"new", u"3"}};
+  std::string bytes[2];
+  for (int held = 0; held < 2; ++held) {
+    writeRaw(start);
+    if (held) {
+      ASSERT_TRUE(zplat_BeginProfileWrites(kFile));
+    }
+    for (const KeyWrite& w : run) EXPECT_TRUE(WritePrivateProfileStringW(u"s", w.key, w.value, kFile));
+    if (held) {
+      EXPECT_TRUE(zplat_EndProfileWrites(kFile));
+    }
+    bytes[held] = readRaw();
+  }
+  EXPECT_EQ(bytes[1], bytes[0]);
+  EXPECT_EQ(bytes[1], "[s]\r\n\x95\x5C=2\r\nplain=\x83\x5C\r\nsame=\x83\x5D\r\nnew=3\r\n");
+}
+
 }  // namespace
 
 // ---- Held runs of key writes -------------------------------------------------
@@ -638,6 +664,22 @@ TEST_F(Profile, HeldRunIsReadBackByItsThreadAndWrittenOnce) {
   EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
   EXPECT_NE(readRaw(), flushed);
   EXPECT_EQ(getStr(u"Sec", u"plain"), u"held");
+  std::filesystem::remove(hostPath());
+}
+
+// Reads between the writes of a run answer the last write before each.
+TEST_F(Profile, HeldRunAnswersEachReadWithTheLastWriteBeforeIt) {
+  writeRaw("[Sec]\r\nplain=old\r\n");
+  ASSERT_TRUE(zplat_BeginProfileWrites(kFile));
+  EXPECT_TRUE(WritePrivateProfileStringW(u"Sec", u"plain", u"1", kFile));
+  EXPECT_EQ(getStr(u"Sec", u"plain"), u"1");
+  EXPECT_TRUE(WritePrivateProfileStringW(u"SEC", u"PLAIN", u"2", kFile));
+  EXPECT_TRUE(WritePrivateProfileStringW(u"Sec", u"other", u"3", kFile));
+  EXPECT_EQ(getStr(u"sec", u"plain"), u"2");
+  EXPECT_EQ(getStr(u"Sec", u"other"), u"3");
+  EXPECT_EQ(readRaw(), "[Sec]\r\nplain=old\r\n");
+  EXPECT_TRUE(zplat_EndProfileWrites(kFile));
+  EXPECT_EQ(readRaw(), "[Sec]\r\nplain=2\r\nother=3\r\n");
   std::filesystem::remove(hostPath());
 }
 

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "child_process.h"
 #include "fixture_queue.h"
 #include "model_context.h"
 #include "settings/context.h"
@@ -194,6 +195,39 @@ TEST(SharedDataFolder, OverlongAndUnterminatedValues) {
   EXPECT_EQ(SfileGetDefaultDataDir(tiny, 4), 0u);
   EXPECT_EQ(tiny[0], 0);
   ClosePrinter(h);
+}
+
+// The folder one operation found stands only for its read pass: a write of
+// this process shows at once, another process's write at the next pass, and
+// a smaller buffer is never answered from a larger one's find.
+TEST(SharedDataFolder, AFolderFoundInAPassFollowsEveryWrite) {
+  SetAdmin();
+  HANDLE local = zelt::test::openFixtureQueue(u"Local");
+  ASSERT_NE(local, nullptr);
+  auto write = [](const std::u16string& v) {
+    return PdataWriteDriverKey(u"_ZELTDirectory", v.c_str(), DWORD((v.size() + 1) * 2)) != 0;
+  };
+  auto folder = [&](DWORD units = kSfilePathUnits) {
+    WCHAR out[kSfilePathUnits] = {};
+    const DWORD n = SfileGetPrinterSharedDataDir(out, units, local);
+    return n ? Str(out) : std::u16string(u"<none>");
+  };
+  ASSERT_TRUE(write(u"D:\\One"));
+  {
+    SysReadPass pass;
+    EXPECT_EQ(folder(), u"D:\\One");
+    EXPECT_EQ(folder(), u"D:\\One");
+    ASSERT_TRUE(write(u"D:\\Two"));
+    EXPECT_EQ(folder(), u"D:\\Two");
+    EXPECT_EQ(folder(4), u"<none>");
+    EXPECT_EQ(folder(), u"D:\\Two");
+  }
+  EXPECT_EQ(zelt::test::forkAfterWord([&] { return write(u"D:\\Three") ? 0 : 1; }), 0);
+  {
+    SysReadPass pass;
+    EXPECT_EQ(folder(), u"D:\\Three");
+  }
+  ClosePrinter(local);
 }
 
 TEST(SharedDataFolder, UserProfileWithoutProfileService) {
