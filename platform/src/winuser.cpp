@@ -275,16 +275,26 @@ bool takeInput(ThreadState& ts, MSG& msg, HWND filter, UINT min, UINT max, bool 
 }
 
 bool takeTimer(ThreadState& ts, MSG& msg, HWND filter, UINT min, UINT max, bool remove) {
-  uint64_t t = now();
+  // The clock may cost a look at the machine file: without a timer there
+  // is nothing to compare it with, and the candidates are matched without it.
+  if (ts.timers.empty()) return false;
+  const uint64_t t = now();
   Timer* best = nullptr;
   for (auto& tm : ts.timers) {
     if (tm.due > t) continue;
-    MSG m = makeMsg(tm.window, WM_TIMER, tm.id, reinterpret_cast<LPARAM>(tm.proc));
+    MSG m{};
+    m.hwnd = tm.window;
+    m.message = WM_TIMER;
     if (!matches(m, filter, min, max)) continue;
     if (!best || tm.due < best->due) best = &tm;
   }
   if (!best) return false;
-  msg = makeMsg(best->window, WM_TIMER, best->id, reinterpret_cast<LPARAM>(best->proc));
+  msg = MSG{};
+  msg.hwnd = best->window;
+  msg.message = WM_TIMER;
+  msg.wParam = best->id;
+  msg.lParam = reinterpret_cast<LPARAM>(best->proc);
+  msg.time = static_cast<DWORD>(t);
   if (remove) best->due = t + best->elapse;
   return true;
 }
