@@ -97,6 +97,11 @@ bool ready(Queue& q) {
 
 // The reads of the instance this thread took to its end.
 thread_local uint64_t t_reads = 0;
+// The read pass stamp (readPassStamp()) at which this thread last read the
+// instance to its end: within one stamp another process's changes may wait
+// for the next pass, and this process's writes move the stamp, so one read
+// serves every user that asks in the same stamp.
+thread_local uint64_t t_readInPass = 0;
 
 // Sorts what the instance holds into the holders' pending notices.
 void readAll(Queue& q) {
@@ -137,7 +142,14 @@ uint64_t take(Client client, std::vector<Notice>& out, bool& lost, bool read) {
   std::lock_guard<std::mutex> lk(q.mu);
   lost = false;
   if (!ready(q)) return 0;
-  if (read) readAll(q);
+  if (read) {
+    const uint64_t pass = readPassStamp();
+    if (pass == 0 || pass != t_readInPass) {
+      const uint64_t before = t_reads;
+      readAll(q);
+      if (t_reads != before) t_readInPass = pass;
+    }
+  }
   if (!ready(q)) return 0;  // a failed read lost the instance; a new one is open now
   out.swap(q.pending[client]);
   q.pending[client].clear();

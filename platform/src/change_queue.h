@@ -33,7 +33,10 @@ struct Notice {
 // kept must be looked at again. Returns the epoch, 0 when no instance can
 // be had (the client then asks the disk itself). With `read` false the
 // instance is not read: the caller knows it was read since what it asks
-// about began (readsHere()).
+// about began (readsHere()). Inside a read pass the instance is read at
+// most once per pass stamp by each thread, whichever client asks: another
+// process's changes may wait for the next pass, and a write of this process
+// moves the stamp.
 uint64_t take(Client client, std::vector<Notice>& out, bool& lost, bool read = true);
 
 // How many times this thread read the instance to its end: a call that

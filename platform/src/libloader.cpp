@@ -40,7 +40,11 @@ struct Module {
   int refs = 0;
   const struct Builtin* builtin = nullptr;
   std::shared_ptr<const zplat::modules::ResourceImage> resources;  // resource libraries
+  uint64_t root = 0;  // g_rootSerial when it was loaded
 };
+
+// Moves at every root change: a path names a file of the current root only.
+uint64_t g_rootSerial = 0;
 
 struct BuiltinExport {
   const char* name;
@@ -242,6 +246,22 @@ std::shared_ptr<const zplat::modules::ResourceImage> imageOf(int fd, const std::
   return image;
 }
 
+bool sameFolded(std::u16string_view a, std::u16string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (fold(a[i]) != fold(b[i])) return false;
+  return true;
+}
+
+// A library loaded from a file under the very path `winPath` names, as the
+// loader finds one named by its full path before it looks at the disk
+// (doc): no path mapping, no status of the file.
+Module* findLoadedByPath(std::u16string_view winPath) {
+  for (auto& m : modules())
+    if (!m.hostPath.empty() && m.root == g_rootSerial && sameFolded(m.winPath, winPath)) return &m;
+  return nullptr;
+}
+
 Module* findLoaded(const std::u16string& baseName, const std::string* hostPath) {
   for (auto& m : modules()) {
     if (hostPath ? m.hostPath == *hostPath : folded(m.baseName) == folded(baseName)) return &m;
@@ -328,7 +348,10 @@ HMODULE WINAPI LoadLibraryExW(LPCWSTR lpLibFileName, HANDLE, DWORD) {
     winPath = name;
     // A built-in named by its path in the system folder (a registered
     // server's InprocServer32 value) is the built-in.
-    if (folded(name) == folded(zplat::machine().windowsDir + u"\\System32\\" + base)) {
+    const Builtin* builtin = nullptr;
+    for (const Builtin& b : kBuiltins)
+      if (sameFolded(base, b.name)) builtin = &b;
+    if (builtin && sameFolded(name, zplat::detail::machineRef()->windowsDir + u"\\System32\\" + base)) {
       for (const Builtin& b : kBuiltins) {
         if (folded(base) != b.name) continue;
         if (std::u16string_view(b.name) == u"hhctrl.ocx" && zplat::faults::hit("hhctrl")) {
@@ -342,6 +365,10 @@ HMODULE WINAPI LoadLibraryExW(LPCWSTR lpLibFileName, HANDLE, DWORD) {
         modules().push_back(Module{u"C:\\Windows\\System32\\" + base, base, std::string(), nullptr, 1, &b, nullptr});
         return asHandle(&modules().back());
       }
+    }
+    if (Module* m = findLoadedByPath(name)) {
+      ++m->refs;
+      return asHandle(m);
     }
     if (zplat::fs::mapPath(name, hostPath) != ERROR_SUCCESS || !hostFileExists(hostPath)) {
       SetLastError(ERROR_MOD_NOT_FOUND);
@@ -369,7 +396,7 @@ HMODULE WINAPI LoadLibraryExW(LPCWSTR lpLibFileName, HANDLE, DWORD) {
       SetLastError(ERROR_BAD_EXE_FORMAT);
       return nullptr;
     }
-    modules().push_back(Module{winPath, base, hostPath, nullptr, 1, nullptr, std::move(image)});
+    modules().push_back(Module{winPath, base, hostPath, nullptr, 1, nullptr, std::move(image), g_rootSerial});
     return asHandle(&modules().back());
   }
   ::close(fd);
@@ -382,7 +409,7 @@ HMODULE WINAPI LoadLibraryExW(LPCWSTR lpLibFileName, HANDLE, DWORD) {
     SetLastError(ERROR_MOD_NOT_FOUND);  // a dependency is missing
     return nullptr;
   }
-  modules().push_back(Module{winPath, base, hostPath, dl, 1, nullptr, nullptr});
+  modules().push_back(Module{winPath, base, hostPath, dl, 1, nullptr, nullptr, g_rootSerial});
   Module* m = &modules().back();
   if (auto entry = reinterpret_cast<PDLLMAIN>(::dlsym(dl, "DllMain"))) {
     if (!entry(asHandle(m), DLL_PROCESS_ATTACH, nullptr)) {
@@ -674,10 +701,12 @@ void WINAPI CoUninitialize(void) {}
 
 namespace {
 // The environment is seeded from the machine of the current root; the kept
-// library images belong to the root they were read from.
+// library images, and the loaded libraries a path finds, belong to the root
+// they were read from.
 void resetImages() {
   std::lock_guard<std::recursive_mutex> lk(g_mu);
   cachedImages().clear();
+  ++g_rootSerial;
 }
 struct EnvRootHook {
   EnvRootHook() {

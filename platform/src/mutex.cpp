@@ -1,5 +1,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,6 +10,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -30,8 +33,13 @@ using Clock = std::chrono::steady_clock;
 // here (flock belongs to an open file, not to a thread, so it cannot tell
 // two threads of one process apart); ownership across processes is an
 // exclusive flock on the mutex's lock file, held from the first acquisition
-// to the last release. While owned, the lock file holds "pid tid" of the
-// owner: finding it non-empty on acquiring means the owner died holding it.
+// to the last release. The lock file is one record of kRecord bytes: while
+// owned it holds "pid tid" of the owner, zero-padded, and all zeros once
+// released; finding a byte set on acquiring means the owner died holding
+// it. The record is mapped shared, so marking and clearing it cost no
+// system call and a dead owner's mark stays in the file for the next one.
+constexpr size_t kRecord = 64;
+
 struct MutexState {
   std::u16string name;  // empty: unnamed, this process only
   std::mutex mu;
@@ -41,8 +49,14 @@ struct MutexState {
   bool abandoned = false;  // an owner thread of this process exited holding it
   int lockFd = -1;
   int openFd = -1;  // shared flock: this process has the mutex open
+  // The owner record, mapped at the first acquisition (under the lock, which
+  // every writer of the record holds); nullptr until then, or when it cannot
+  // be mapped (then it is read and written with pread and pwrite).
+  char* record = nullptr;
+  bool mapTried = false;
 
   ~MutexState() {
+    if (record) ::munmap(record, kRecord);
     if (lockFd >= 0) ::close(lockFd);
     if (openFd >= 0) ::close(openFd);
   }
@@ -116,6 +130,57 @@ bool lockAcrossProcesses(int fd, DWORD ms, Clock::time_point start) {
   return true;
 }
 
+// Maps the owner record; the caller holds the cross-process lock. The file
+// is first filled out to the record's size with written zeros (never cut:
+// a shorter file is a mark left by an owner), so no page of the mapping
+// lies beyond its end or waits for space to be found when it is written.
+void mapRecord(MutexState& m) {
+  m.mapTried = true;
+  struct stat st;
+  if (::fstat(m.lockFd, &st) != 0) return;
+  if (st.st_size < static_cast<off_t>(kRecord)) {
+    static const char kZeros[kRecord] = {};
+    const size_t have = static_cast<size_t>(st.st_size);
+    if (::pwrite(m.lockFd, kZeros, kRecord - have, static_cast<off_t>(have)) != static_cast<ssize_t>(kRecord - have))
+      return;
+  }
+  void* p = ::mmap(nullptr, kRecord, PROT_READ | PROT_WRITE, MAP_SHARED, m.lockFd, 0);
+  if (p != MAP_FAILED) m.record = static_cast<char*>(p);
+}
+
+// Takes the owner record over for this thread; the caller holds the
+// cross-process lock. True when the previous owner left its mark.
+bool markOwner(MutexState& m, pid_t me) {
+  if (!m.mapTried) mapRecord(m);
+  char mark[kRecord] = {};
+  std::snprintf(mark, sizeof mark, "%d %d", static_cast<int>(::getpid()), static_cast<int>(me));
+  bool left = false;
+  if (m.record) {
+    for (size_t i = 0; i < kRecord && !left; ++i) left = m.record[i] != 0;
+    std::memcpy(m.record, mark, kRecord);
+    return left;
+  }
+  char was[kRecord];
+  const ssize_t n = ::pread(m.lockFd, was, sizeof was, 0);
+  for (ssize_t i = 0; i < n && !left; ++i) left = was[i] != 0;
+  if (::pwrite(m.lockFd, mark, kRecord, 0) != static_cast<ssize_t>(kRecord)) {
+    // The mark only serves abandonment detection; ownership stands.
+  }
+  return left;
+}
+
+// Clears the record at a release; the caller holds the cross-process lock.
+void clearOwner(MutexState& m) {
+  if (m.record) {
+    std::memset(m.record, 0, kRecord);
+    return;
+  }
+  static const char kZeros[kRecord] = {};
+  if (::pwrite(m.lockFd, kZeros, kRecord, 0) != static_cast<ssize_t>(kRecord)) {
+    // A stale mark would only make the next owner report abandonment.
+  }
+}
+
 struct MutexObject : zplat::handles::Object {
   std::shared_ptr<MutexState> m;
   explicit MutexObject(std::shared_ptr<MutexState> state) : m(std::move(state)) {}
@@ -152,15 +217,7 @@ struct MutexObject : zplat::handles::Object {
         m->cv.notify_one();
         return WAIT_TIMEOUT;
       }
-      char mark[64];
-      ssize_t n = ::pread(m->lockFd, mark, sizeof mark, 0);
-      if (n > 0) abandoned = true;
-      int len = std::snprintf(mark, sizeof mark, "%d %d", static_cast<int>(::getpid()), static_cast<int>(me));
-      // A released lock file is empty (release truncates it): only a mark
-      // left behind needs cutting before the new one is written.
-      if ((n != 0 && ::ftruncate(m->lockFd, 0) != 0) || ::pwrite(m->lockFd, mark, static_cast<size_t>(len), 0) != len) {
-        // The mark only serves abandonment detection; ownership stands.
-      }
+      if (markOwner(*m, me)) abandoned = true;
       lk.lock();
     }
     m->count = 1;
@@ -176,9 +233,7 @@ struct MutexObject : zplat::handles::Object {
     }
     if (--m->count > 0) return true;
     if (m->lockFd >= 0) {
-      if (::ftruncate(m->lockFd, 0) != 0) {
-        // A stale mark would only make the next owner report abandonment.
-      }
+      clearOwner(*m);
       ::flock(m->lockFd, LOCK_UN);
     }
     m->owner = 0;

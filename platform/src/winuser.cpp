@@ -211,20 +211,39 @@ bool takeFrom(std::deque<MSG>& q, MSG& msg, HWND filter, UINT min, UINT max, boo
   return false;
 }
 
+// The window of the paint this thread last removed without reading the
+// clock (null: none). A paint is made when it is taken, and the clock may
+// cost a look at the machine file: a loop of the platform's own (a modal
+// dialog's, a box's) hands the message to nobody, so its time is read when
+// the handler asks for it (GetMessageTime); GetMessageW and PeekMessageW
+// fill it in before they return.
+thread_local HWND t_untimedPaint = nullptr;
+
+// Reads the clock for a paint removed without it.
+void stampPaint(MSG& msg) {
+  if (!t_untimedPaint || msg.message != WM_PAINT || msg.hwnd != t_untimedPaint || msg.time != 0) return;
+  t_untimedPaint = nullptr;
+  msg.time = static_cast<DWORD>(now());
+}
+
 // WM_PAINT for the first invalid visible window of the thread (creation
-// order), when the filter admits it.
-bool takePaint(MSG& msg, HWND filter, UINT min, UINT max) {
+// order), when the filter admits it. A paint taken to be removed leaves its
+// time to stampPaint; one only looked at gets it now.
+bool takePaint(MSG& msg, HWND filter, UINT min, UINT max, bool removing) {
   auto self = std::this_thread::get_id();
   for (HWND h : pendingPaints()) {
     Window* w = find(h);
     if (!w || w->thread != self || !visibleChain(h)) continue;
-    // The time is read only for the message taken: the clock may cost a
-    // look at the machine file.
     MSG m{};
     m.hwnd = h;
     m.message = WM_PAINT;
     if (!matches(m, filter, min, max)) continue;
-    msg = makeMsg(h, WM_PAINT, 0, 0);
+    if (removing) {
+      msg = m;
+      t_untimedPaint = h;
+    } else {
+      msg = makeMsg(h, WM_PAINT, 0, 0);
+    }
     return true;
   }
   return false;
@@ -275,16 +294,26 @@ bool takeInput(ThreadState& ts, MSG& msg, HWND filter, UINT min, UINT max, bool 
 }
 
 bool takeTimer(ThreadState& ts, MSG& msg, HWND filter, UINT min, UINT max, bool remove) {
-  uint64_t t = now();
+  // The clock may cost a look at the machine file: without a timer there
+  // is nothing to compare it with, and the candidates are matched without it.
+  if (ts.timers.empty()) return false;
+  const uint64_t t = now();
   Timer* best = nullptr;
   for (auto& tm : ts.timers) {
     if (tm.due > t) continue;
-    MSG m = makeMsg(tm.window, WM_TIMER, tm.id, reinterpret_cast<LPARAM>(tm.proc));
+    MSG m{};
+    m.hwnd = tm.window;
+    m.message = WM_TIMER;
     if (!matches(m, filter, min, max)) continue;
     if (!best || tm.due < best->due) best = &tm;
   }
   if (!best) return false;
-  msg = makeMsg(best->window, WM_TIMER, best->id, reinterpret_cast<LPARAM>(best->proc));
+  msg = MSG{};
+  msg.hwnd = best->window;
+  msg.message = WM_TIMER;
+  msg.wParam = best->id;
+  msg.lParam = reinterpret_cast<LPARAM>(best->proc);
+  msg.time = static_cast<DWORD>(t);
   if (remove) best->due = t + best->elapse;
   return true;
 }
@@ -354,7 +383,7 @@ bool nextMessage(MSG& msg, HWND filter, UINT min, UINT max, bool remove, bool al
         ts.idleJumps = 0;
         return true;
       }
-      if (takePaint(msg, filter, min, max)) {
+      if (takePaint(msg, filter, min, max, remove)) {
         ts.idleJumps = 0;
         return true;
       }
@@ -919,6 +948,7 @@ BOOL WINAPI GetMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFil
     SetLastError(ERROR_TIMEOUT);
     return -1;
   }
+  stampPaint(*lpMsg);
   threadState().last = *lpMsg;
   return lpMsg->message == WM_QUIT ? 0 : 1;
 }
@@ -931,6 +961,7 @@ BOOL WINAPI PeekMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFi
   bool remove = (wRemoveMsg & PM_REMOVE) != 0;
   bool unfiltered = !hWnd && wMsgFilterMin == 0 && wMsgFilterMax == 0;
   if (!nextMessage(*lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, remove, remove && unfiltered)) return FALSE;
+  stampPaint(*lpMsg);
   if (remove) threadState().last = *lpMsg;
   return TRUE;
 }
@@ -998,7 +1029,9 @@ DWORD WINAPI GetMessagePos(void) {
 
 LONG WINAPI GetMessageTime(void) {
   std::lock_guard<std::recursive_mutex> lk(lock());
-  return static_cast<LONG>(threadState().last.time);
+  MSG& last = threadState().last;
+  stampPaint(last);
+  return static_cast<LONG>(last.time);
 }
 
 BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) {
@@ -1388,7 +1421,7 @@ void pumpWhileBoxOpen() {
       std::lock_guard<std::recursive_mutex> lk(lock());
       ThreadState& ts = threadState();
       if (ts.quit) return;  // left for the caller's loop (doc)
-      if (!takeFrom(ts.posted, msg, nullptr, 0, 0, true) && !takePaint(msg, nullptr, 0, 0)) return;
+      if (!takeFrom(ts.posted, msg, nullptr, 0, 0, true) && !takePaint(msg, nullptr, 0, 0, true)) return;
       ts.last = msg;
     }
     DispatchMessageW(&msg);

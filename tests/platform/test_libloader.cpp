@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "test_root.h"
 #include "zplat/host.h"
 #include "zplat/zplat.h"
 
@@ -64,6 +65,23 @@ TEST_F(LibLoader, FullPathInAnotherCase) {
   HMODULE h = LoadLibraryW(u"c:\\windows\\SYSTEM32\\testPEER.dll");
   ASSERT_NE(h, nullptr) << GetLastError();
   EXPECT_TRUE(FreeLibrary(h));
+}
+
+// A library loaded from a full path is found by that path, in any case,
+// without a look at the disk; a path of another root names another file.
+TEST_F(LibLoader, AFullPathFindsTheLoadedLibraryOfThisRootOnly) {
+  HMODULE a = LoadLibraryW(u"C:\\Windows\\System32\\TestPeer.dll");
+  ASSERT_NE(a, nullptr) << GetLastError();
+  HMODULE b = LoadLibraryW(u"c:\\windows\\system32\\TESTPEER.DLL");
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(envCount("PEER_ATTACH"), 1);
+  zelt::test::useTestRoot();  // an empty machine: no such file
+  SetLastError(0);
+  EXPECT_EQ(LoadLibraryW(u"C:\\Windows\\System32\\TestPeer.dll"), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
+  EXPECT_TRUE(FreeLibrary(b));
+  EXPECT_TRUE(FreeLibrary(a));
+  EXPECT_EQ(envCount("PEER_DETACH"), 1);
 }
 
 TEST_F(LibLoader, FailuresSetTheDocumentedLastError) {

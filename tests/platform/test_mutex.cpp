@@ -2,13 +2,16 @@
 // threads and processes, abandonment by a dead process or an exited thread.
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -172,6 +175,37 @@ TEST(Mutex, AbandonedByADeadProcess) {
   EXPECT_EQ(WaitForSingleObject(h, INFINITE), WAIT_OBJECT_0);  // a normal release clears it
   EXPECT_TRUE(ReleaseMutex(h));
   CloseHandle(h);
+}
+
+// Lock files as an earlier build left them: empty once released, or the
+// dead owner's "pid tid" alone (shorter than the record written now).
+TEST(Mutex, LockFilesOfAnEarlierBuildKeepTheirMeaning) {
+  const struct {
+    const char* left;
+    DWORD first;
+  } cases[] = {{"", WAIT_OBJECT_0}, {"4242 4243", WAIT_ABANDONED}};
+  for (const auto& c : cases) {
+    zelt::test::useTestRoot();
+    const std::string dir = zplat::rootDir() + "/.locks";
+    ASSERT_EQ(mkdir(dir.c_str(), 0777), 0);
+    std::string hex;
+    for (const char16_t* p = u"ZeltMutexOld"; *p; ++p) {
+      char buf[8];
+      snprintf(buf, sizeof buf, "%04x", static_cast<unsigned>(*p));
+      hex += buf;
+    }
+    const int fd = open((dir + "/mutex-" + hex).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0666);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, c.left, strlen(c.left)), static_cast<ssize_t>(strlen(c.left)));
+    close(fd);
+    HANDLE h = CreateMutexW(nullptr, FALSE, u"ZeltMutexOld");
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(WaitForSingleObject(h, INFINITE), c.first) << '"' << c.left << '"';
+    EXPECT_TRUE(ReleaseMutex(h));
+    EXPECT_EQ(WaitForSingleObject(h, INFINITE), WAIT_OBJECT_0);  // a normal release clears it
+    EXPECT_TRUE(ReleaseMutex(h));
+    CloseHandle(h);
+  }
 }
 
 TEST(Mutex, AbandonedByAnExitedThread) {

@@ -86,6 +86,7 @@ TEST(MessageBoxes, ScriptedAnswersAndDefaultButtons) {
 struct Recorder {
   std::vector<UINT> messages;
   std::vector<RECT> paintRects;
+  std::vector<LONG> paintTimes;  // GetMessageTime inside each paint
 };
 Recorder* g_rec = nullptr;
 
@@ -97,6 +98,7 @@ LRESULT CALLBACK recordingProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     PAINTSTRUCT ps;
     BeginPaint(h, &ps);
     if (g_rec) g_rec->paintRects.push_back(ps.rcPaint);
+    if (g_rec) g_rec->paintTimes.push_back(GetMessageTime());
     EndPaint(h, &ps);
     return 0;
   }
@@ -144,6 +146,52 @@ TEST_F(Queue, PostedThenPaintThenTimerAndPeekWithoutRemoving) {
     DispatchMessageW(&m);
   }
   EXPECT_EQ(order, (std::vector<UINT>{WM_APP + 2, WM_APP + 1, WM_PAINT, WM_TIMER}));
+}
+
+// A posted message carries the tick it was posted at; a paint and a timer
+// the tick they were taken at, whichever loop takes them (a box's own loop
+// hands its paints to nobody but the handler, which asks GetMessageTime).
+TEST_F(Queue, MessageTimesFollowTheFakeClock) {
+  HWND h = make();
+  zelt::test::pumpMessages();  // the first paint of the shown window
+  PostMessageW(h, WM_APP, 0, 0);
+  zplat::clock::advance(50);
+  MSG m;
+  ASSERT_TRUE(PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.time, 1000u);
+  EXPECT_EQ(GetMessageTime(), 1000);
+
+  InvalidateRect(h, nullptr, FALSE);
+  zplat::clock::advance(20);
+  ASSERT_TRUE(PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE));
+  EXPECT_EQ(m.message, static_cast<UINT>(WM_PAINT));
+  EXPECT_EQ(m.time, 1070u);
+  zplat::clock::advance(5);
+  ASSERT_TRUE(PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.time, 1075u);
+  EXPECT_EQ(GetMessageTime(), 1075);
+  rec.paintTimes.clear();
+  DispatchMessageW(&m);
+  ASSERT_EQ(rec.paintTimes.size(), 1u);
+  EXPECT_EQ(rec.paintTimes[0], 1075);
+
+  SetTimer(h, 3, 100, nullptr);
+  zplat::clock::advance(100);
+  ASSERT_TRUE(PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.message, static_cast<UINT>(WM_TIMER));
+  EXPECT_EQ(m.time, 1175u);
+  KillTimer(h, 3);
+
+  InvalidateRect(h, nullptr, FALSE);
+  zplat::clock::advance(25);
+  rec.paintTimes.clear();
+  {
+    zelt::test::ScriptedMessageBoxes boxes({IDOK});
+    EXPECT_EQ(MessageBoxW(h, u"Text", u"Caption", MB_OK), IDOK);
+  }
+  ASSERT_EQ(rec.paintTimes.size(), 1u);
+  EXPECT_EQ(rec.paintTimes[0], 1200);
+  EXPECT_EQ(GetMessageTime(), 1200);
 }
 
 TEST_F(Queue, APostedPaintGetsAnEmptyRectangleUnlessSomethingWasInvalidated) {
