@@ -151,6 +151,17 @@ void mapRecord(MutexState& m) {
 // Takes the owner record over for this thread; the caller holds the
 // cross-process lock. True when the previous owner left its mark.
 bool markOwner(MutexState& m, pid_t me) {
+  if (m.record) {
+    // A process of an earlier build empties the file at its release: a page
+    // of the mapping past the file's end would fault, so the size is checked
+    // while the lock keeps every other writer out.
+    struct stat st;
+    if (::fstat(m.lockFd, &st) != 0 || st.st_size < static_cast<off_t>(kRecord)) {
+      ::munmap(m.record, kRecord);
+      m.record = nullptr;
+      m.mapTried = false;
+    }
+  }
   if (!m.mapTried) mapRecord(m);
   char mark[kRecord] = {};
   std::snprintf(mark, sizeof mark, "%d %d", static_cast<int>(::getpid()), static_cast<int>(me));

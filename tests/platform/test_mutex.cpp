@@ -204,6 +204,12 @@ TEST(Mutex, LockFilesOfAnEarlierBuildKeepTheirMeaning) {
     EXPECT_TRUE(ReleaseMutex(h));
     EXPECT_EQ(WaitForSingleObject(h, INFINITE), WAIT_OBJECT_0);  // a normal release clears it
     EXPECT_TRUE(ReleaseMutex(h));
+    // An earlier build's process empties the file at its release while this
+    // one keeps the record mapped: the next acquisition neither faults nor
+    // reports an owner.
+    ASSERT_EQ(truncate((dir + "/mutex-" + hex).c_str(), 0), 0);
+    EXPECT_EQ(WaitForSingleObject(h, INFINITE), WAIT_OBJECT_0);
+    EXPECT_TRUE(ReleaseMutex(h));
     CloseHandle(h);
   }
 }
