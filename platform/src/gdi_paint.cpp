@@ -360,11 +360,13 @@ Surface* made(Surface* s) {
   return s;
 }
 
-Surface* surfaceOf(Dc& d) {
+Surface* surfaceOf(Dc& d) { return made(shapeOf(d)); }
+
+Surface* shapeOf(Dc& d) {
   switch (d.type) {
     case DcType::Window: {
       auto it = windowSurfaces().find(d.window);
-      return it == windowSurfaces().end() ? nullptr : made(it->second.get());
+      return it == windowSurfaces().end() ? nullptr : it->second.get();
     }
     case DcType::Display: return &displaySurface();
     case DcType::Memory: {
@@ -419,7 +421,19 @@ uint32_t mix(int rop2, uint32_t pen, uint32_t dst) {
 }
 
 void fillRectPixels(Dc& d, Surface& s, const RECT& r, uint32_t px) {
-  forEachPixel(d, s, r, [&](int, int, uint32_t& p) { p = px; });
+  forEachSpan(d, s, r, [&](uint32_t* row, LONG from, LONG to) { std::fill(row + from, row + to, px); });
+}
+
+void fillSurfaceRect(Dc& d, Surface& s, const RECT& r, uint32_t px) {
+  auto whole = [&](const RECT& c) { return c.left <= 0 && c.top <= 0 && c.right >= s.w && c.bottom >= s.h; };
+  // A window's pixels not made yet, all covered: they stand for the new
+  // colour in place of being made and filled twice.
+  if (s.unmade && whole(r) &&
+      (!d.st.clipped || std::any_of(d.st.clip.begin(), d.st.clip.end(), whole))) {
+    s.fill = px;
+    return;
+  }
+  fillRectPixels(d, *made(&s), r, px);
 }
 
 bool inClip(const Dc& d, const Surface& s, int x, int y) {
@@ -442,11 +456,13 @@ HDC makeWindowDc(HWND window, int width, int height) {
     slot->px.clear();
     slot->unmade = true;
     slot->fill = toPixel(GetSysColor(COLOR_BTNFACE));
-  } else if (slot->unmade) {
+  } else if (const uint32_t face = toPixel(GetSysColor(COLOR_BTNFACE));
+             slot->unmade && (slot->fill == face || (slot->w == std::max(width, 1) && slot->h == std::max(height, 1)))) {
     slot->w = std::max(width, 1);
     slot->h = std::max(height, 1);
   } else {
-    resize(*slot, width, height, toPixel(GetSysColor(COLOR_BTNFACE)));
+    // Pixels of another colour keep their place; the new part is the face.
+    resize(*made(slot.get()), width, height, face);
   }
   return newDc(DcType::Window, window);
 }
@@ -893,7 +909,7 @@ int WINAPI GetDeviceCaps(HDC hdc, int index) {
   Guard g(lock());
   Dc* d = dc(hdc);
   if (!d) return 0;
-  Surface* s = surfaceOf(*d);
+  Surface* s = shapeOf(*d);
   switch (index) {
     case HORZRES: return s ? s->w : 0;
     case VERTRES: return s ? s->h : 0;
@@ -973,7 +989,7 @@ COLORREF WINAPI GetNearestColor(HDC hdc, COLORREF color) {
 int WINAPI ExcludeClipRect(HDC hdc, int left, int top, int right, int bottom) {
   Guard g(lock());
   Dc* d = dc(hdc);
-  Surface* s = d ? surfaceOf(*d) : nullptr;
+  Surface* s = d ? shapeOf(*d) : nullptr;
   if (!s) return fail(ERROR);
   const RECT cut{std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)};
   std::vector<RECT> out;
@@ -996,7 +1012,7 @@ int WINAPI ExcludeClipRect(HDC hdc, int left, int top, int right, int bottom) {
 int WINAPI IntersectClipRect(HDC hdc, int left, int top, int right, int bottom) {
   Guard g(lock());
   Dc* d = dc(hdc);
-  Surface* s = d ? surfaceOf(*d) : nullptr;
+  Surface* s = d ? shapeOf(*d) : nullptr;
   if (!s) return fail(ERROR);
   const RECT cut{std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)};
   std::vector<RECT> out;
@@ -1023,7 +1039,7 @@ int WINAPI SelectClipRgn(HDC hdc, HRGN hrgn) {
 int WINAPI GetClipBox(HDC hdc, LPRECT lprect) {
   Guard g(lock());
   Dc* d = dc(hdc);
-  Surface* s = d ? surfaceOf(*d) : nullptr;
+  Surface* s = d ? shapeOf(*d) : nullptr;
   if (!s || !lprect) return fail(ERROR);
   if (!d->st.clipped) {
     *lprect = RECT{0, 0, s->w, s->h};

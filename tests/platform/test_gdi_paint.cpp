@@ -2,6 +2,7 @@
 // palettes, clipping, paths, arcs and text boxes, read back as pixels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -217,6 +218,222 @@ TEST(GdiPaint, TheThemeLibraryLoadsOnlyWhenInstalledAndComctlIsSix) {
 }
 
 }  // namespace
+
+// A pixel model of the pens, brushes and fills, against which every drawing
+// below is checked pixel for pixel: a 20 x 20 canvas of varied pixels, a
+// clip of several rectangles, and each ROP2 as its truth table.
+struct Model {
+  static constexpr int kSize = 20;
+  std::vector<uint32_t> px = std::vector<uint32_t>(kSize * kSize);
+  // While clipped: `keep` less `cut`, a region of several rectangles.
+  bool clipped = false;
+  RECT keep{2, 1, 18, 15}, cut{9, 1, 11, 6};
+  int rop2 = R2_COPYPEN;
+  Model() {
+    for (int i = 0; i < kSize * kSize; ++i) px[static_cast<size_t>(i)] = (static_cast<uint32_t>(i) * 0x9E3779u) & 0xFFFFFF;
+  }
+  void put(int x, int y, uint32_t pen) {
+    auto in = [&](const RECT& c) { return x >= c.left && x < c.right && y >= c.top && y < c.bottom; };
+    if (x < 0 || y < 0 || x >= kSize || y >= kSize || (clipped && (!in(keep) || in(cut)))) return;
+    uint32_t& d = px[static_cast<size_t>(y * kSize + x)];
+    uint32_t out = 0;
+    for (int bit = 0; bit < 24; ++bit)
+      if ((rop2 - 1) >> ((pen >> bit & 1) * 2 + (d >> bit & 1)) & 1) out |= 1u << bit;
+    d = out;
+  }
+  // An upright or level segment, its last pixel left out; a wide pen puts
+  // a square at each pixel of the walk.
+  void segment(POINT a, POINT b, uint32_t pen, int width = 1) {
+    const int sx = (b.x > a.x) - (b.x < a.x), sy = (b.y > a.y) - (b.y < a.y);
+    const int h = (width - 1) / 2;
+    for (POINT p = a; p.x != b.x || p.y != b.y; p.x += sx, p.y += sy)
+      for (int yy = p.y - h; yy < p.y - h + width; ++yy)
+        for (int xx = p.x - h; xx < p.x - h + width; ++xx) put(xx, yy, pen);
+  }
+  void box(RECT r, uint32_t pen) {
+    for (LONG y = r.top; y < r.bottom; ++y)
+      for (LONG x = r.left; x < r.right; ++x) put(x, y, pen);
+  }
+};
+
+// Draws on a canvas of the model's pixels and clip, and compares every pixel
+// with the model after `model` drew the same.
+template <class Draw, class Expect>
+void expectModel(const char* what, Model m, int rop2, Draw draw, Expect model) {
+  Mem c(Model::kSize, Model::kSize);
+  for (int y = 0; y < Model::kSize; ++y)
+    for (int x = 0; x < Model::kSize; ++x) {
+      const uint32_t v = m.px[static_cast<size_t>(y * Model::kSize + x)];
+      SetPixel(c.dc, x, y, RGB(v >> 16, v >> 8 & 0xFF, v & 0xFF));
+    }
+  if (m.clipped) {
+    IntersectClipRect(c.dc, m.keep.left, m.keep.top, m.keep.right, m.keep.bottom);
+    ASSERT_EQ(ExcludeClipRect(c.dc, m.cut.left, m.cut.top, m.cut.right, m.cut.bottom), COMPLEXREGION);
+  }
+  m.rop2 = rop2;
+  SetROP2(c.dc, rop2);
+  draw(c.dc);
+  model(m);
+  const Image got = c.image();
+  for (int y = 0; y < Model::kSize; ++y)
+    for (int x = 0; x < Model::kSize; ++x)
+      ASSERT_EQ(got.at(x, y), m.px[static_cast<size_t>(y * Model::kSize + x)])
+          << what << ", ROP2 " << rop2 << (m.clipped ? ", clipped" : "") << ", pixel " << x << "," << y;
+}
+
+TEST(GdiPaint, PensBrushesAndFillsMatchThePixelModelUnderEveryClipAndRop2) {
+  Model plain, clipped;
+  clipped.clipped = true;
+  struct Line {
+    POINT a, b;
+    int width;
+  } lines[] = {
+      {{1, 3}, {17, 3}, 1},   {{17, 4}, {1, 4}, 1},     {{5, 0}, {5, 19}, 1},   {{6, 19}, {6, 0}, 1},
+      {{-9, 2}, {40, 2}, 1},  {{3, -30}, {3, 25}, 1},   {{-5, -1}, {30, -1}, 1}, {{25, 3}, {25, 9}, 1},
+      {{4, 4}, {4, 4}, 1},    {{2, 8}, {16, 8}, 3},     {{9, 16}, {9, 2}, 2},
+  };
+  struct Box {
+    int l, t, r, b;
+  } boxes[] = {{3, 3, 12, 10}, {12, 10, 3, 3}, {-4, -4, 8, 30}, {15, 2, 40, 7}, {5, 5, 6, 6}, {7, 7, 7, 12}};
+  for (const Model* base : {&plain, &clipped})
+    for (int rop2 : {R2_COPYPEN, R2_XORPEN, R2_NOT, R2_MASKPEN, R2_MERGENOTPEN, R2_BLACK}) {
+      for (const Line& l : lines) {
+        expectModel(
+            "a line", *base, rop2,
+            [&](HDC dc) {
+              HPEN pen = CreatePen(PS_SOLID, l.width, RGB(0x12, 0x34, 0x56));
+              HGDIOBJ old = SelectObject(dc, pen);
+              MoveToEx(dc, l.a.x, l.a.y, nullptr);
+              LineTo(dc, l.b.x, l.b.y);
+              SelectObject(dc, old);
+              DeleteObject(pen);
+            },
+            [&](Model& m) { m.segment(l.a, l.b, 0x123456, l.width); });
+      }
+      for (const Box& b : boxes) {
+        expectModel(
+            "a rectangle", *base, rop2,
+            [&](HDC dc) {
+              HBRUSH brush = CreateSolidBrush(RGB(0xA0, 0x0F, 0x33));
+              HGDIOBJ old = SelectObject(dc, brush);
+              Rectangle(dc, b.l, b.t, b.r, b.b);
+              SelectObject(dc, old);
+              DeleteObject(brush);
+            },
+            [&](Model& m) {
+              const LONG l = std::min(b.l, b.r), r = std::max(b.l, b.r), t = std::min(b.t, b.b), bt = std::max(b.t, b.b);
+              m.box(RECT{l, t, r, bt}, 0xA00F33);
+              m.segment({l, t}, {l, bt - 1}, 0);
+              m.segment({l, bt - 1}, {r - 1, bt - 1}, 0);
+              m.segment({r - 1, bt - 1}, {r - 1, t}, 0);
+              m.segment({r - 1, t}, {l, t}, 0);
+            });
+        // FillRect copies whatever the ROP2.
+        expectModel(
+            "a filled rectangle", *base, rop2,
+            [&](HDC dc) {
+              RECT r{b.l, b.t, b.r, b.b};
+              FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
+            },
+            [&](Model& m) {
+              const int keep = m.rop2;
+              m.rop2 = R2_COPYPEN;
+              m.box(RECT{b.l, b.t, b.r, b.b}, 0x808080);
+              m.rop2 = keep;
+            });
+      }
+    }
+}
+
+// Text cells and upright rectangles take their spans from one row; the same
+// boxes with a figure that is no rectangle go through the scan of every
+// row. Both must give the same pixels, overlapping cells included (the
+// alternate rule leaves their overlap out).
+TEST(GdiPaint, BoxesFillAsTheGeneralScanFillsThem) {
+  LOGFONTW lf{};
+  lf.lfHeight = -13;
+  lf.lfItalic = 1;  // cells narrower than their boxes: neighbours overlap
+  const INT dx[] = {4, 9, -3, 12, 1, 7};
+  for (bool clipped : {false, true}) {
+    auto canvas = [&](Mem& m) {
+      if (clipped) {
+        IntersectClipRect(m.dc, 2, 2, 70, 30);
+        ExcludeClipRect(m.dc, 20, 0, 30, 12);
+      }
+      HFONT f = CreateFontIndirectW(&lf);
+      SelectObject(m.dc, f);
+      SetBkMode(m.dc, TRANSPARENT);
+      return f;
+    };
+    for (int run = 0; run < 3; ++run) {
+      Mem fast(80, 32), general(80, 32);
+      HFONT f1 = canvas(fast), f2 = canvas(general);
+      auto draw = [&](HDC dc) {
+        if (run == 0) TextOutW(dc, -3, 4, u"MiW.lWa", 7);
+        if (run == 1) ExtTextOutW(dc, 5, 6, 0, nullptr, u"abcdef", 6, dx);
+        if (run == 2) {
+          const POINT box[] = {{60, 25}, {60, 3}, {8, 3}, {8, 25}};
+          Polygon(dc, box, 4);
+        }
+      };
+      // Text is copied in the text colour (black); the rectangle goes by
+      // the ROP2 and the brush.
+      for (HDC dc : {fast.dc, general.dc}) {
+        SetROP2(dc, run < 2 ? R2_COPYPEN : R2_XORPEN);
+        SelectObject(dc, GetStockObject(run < 2 ? BLACK_BRUSH : GRAY_BRUSH));
+      }
+      if (run < 2) {
+        // The text's own fill, and its boxes as a path filled by the brush.
+        draw(fast.dc);
+        BeginPath(general.dc);
+        draw(general.dc);
+      } else {
+        BeginPath(fast.dc);
+        draw(fast.dc);
+        EndPath(fast.dc);
+        FillPath(fast.dc);
+        BeginPath(general.dc);
+        draw(general.dc);
+      }
+      // A line of a figure, far to the right: no rectangle, no pixels.
+      MoveToEx(general.dc, 500, -100, nullptr);
+      LineTo(general.dc, 500, 100);
+      EndPath(general.dc);
+      FillPath(general.dc);
+      const Image a = fast.image(), b = general.image();
+      EXPECT_EQ(a.pixels, b.pixels) << "run " << run << (clipped ? " clipped" : "");
+      EXPECT_NE(zplat::paint::inkBounds(a, 0xFFFFFF).right, 0) << "run " << run;
+      SelectObject(fast.dc, GetStockObject(DEFAULT_GUI_FONT));
+      SelectObject(general.dc, GetStockObject(DEFAULT_GUI_FONT));
+      DeleteObject(f1);
+      DeleteObject(f2);
+    }
+  }
+}
+
+// A window's first full fill stands for its pixels; they still answer as
+// drawn, and a window grown afterwards keeps them with the face beside.
+TEST(GdiPaint, AWindowFilledWholeFirstKeepsItsColourWhenItGrows) {
+  HWND w = CreateWindowExW(0, u"Static", u"", WS_VISIBLE, 0, 0, 30, 20, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(w);
+  HDC dc = GetDC(w);
+  IntersectClipRect(dc, 0, 0, 30, 20);
+  RECT all{-5, -5, 100, 100};
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(DKGRAY_BRUSH)));
+  EXPECT_EQ(GetPixel(dc, 29, 19), 0x404040u);
+  ReleaseDC(w, dc);
+  ASSERT_TRUE(SetWindowPos(w, nullptr, 0, 0, 40, 25, SWP_NOZORDER | SWP_NOMOVE));
+  dc = GetDC(w);
+  ReleaseDC(w, dc);
+  Image i;
+  ASSERT_TRUE(zplat::paint::windowImage(w, &i));
+  ASSERT_EQ(i.width, 40);
+  EXPECT_EQ(i.at(0, 0), 0x404040u);
+  EXPECT_EQ(i.at(29, 19), 0x404040u);
+  EXPECT_EQ(i.at(30, 0), 0xF0F0F0u) << "the new part is the face";
+  EXPECT_EQ(i.at(0, 20), 0xF0F0F0u);
+  DestroyWindow(w);
+}
 
 TEST(GdiPaint, AWindowsSurfaceGoesWithTheWindowAndItsChildren) {
   HWND parent = CreateWindowExW(0, u"Static", u"", WS_VISIBLE, 0, 0, 40, 30, nullptr, nullptr, nullptr, nullptr);
