@@ -140,12 +140,16 @@ void keepSpareBuffer(std::vector<uint32_t>&& px) {
 // A buffer of `n` pixels of colour `fill`, filled once.
 std::vector<uint32_t> takeSpareBuffer(size_t n, uint32_t fill) {
   auto it = spareBuffers().find(n);
-  if (it == spareBuffers().end()) return std::vector<uint32_t>(n, fill);
+  if (it == spareBuffers().end()) {
+    std::vector<uint32_t> px(n);
+    fillPixels(px.data(), n, fill);
+    return px;
+  }
   std::vector<uint32_t> px = std::move(it->second.back());
   it->second.pop_back();
   if (it->second.empty()) spareBuffers().erase(it);
   g_spareBytes -= n * sizeof(uint32_t);
-  std::fill(px.begin(), px.end(), fill);
+  fillPixels(px.data(), px.size(), fill);
   return px;
 }
 
@@ -153,9 +157,11 @@ void resize(Surface& s, int w, int h, uint32_t fill) {
   w = std::max(w, 1);
   h = std::max(h, 1);
   if (s.w == w && s.h == h && !s.px.empty()) return;
-  std::vector<uint32_t> px(static_cast<size_t>(w) * static_cast<size_t>(h), fill);
+  std::vector<uint32_t> px(static_cast<size_t>(w) * static_cast<size_t>(h));
+  fillPixels(px.data(), px.size(), fill);
   for (int y = 0; y < std::min(h, s.h); ++y)
-    for (int x = 0; x < std::min(w, s.w); ++x) px[static_cast<size_t>(y) * w + x] = s.px[static_cast<size_t>(y) * s.w + x];
+    std::memcpy(px.data() + static_cast<size_t>(y) * w, s.px.data() + static_cast<size_t>(y) * s.w,
+                static_cast<size_t>(std::min(w, s.w)) * sizeof(uint32_t));
   s.w = w;
   s.h = h;
   s.px.swap(px);
@@ -421,7 +427,19 @@ uint32_t mix(int rop2, uint32_t pen, uint32_t dst) {
 }
 
 void fillRectPixels(Dc& d, Surface& s, const RECT& r, uint32_t px) {
-  forEachSpan(d, s, r, [&](uint32_t* row, LONG from, LONG to) { std::fill(row + from, row + to, px); });
+  // Each rectangle's first row is filled, the rows below are copies of it.
+  const uint32_t* filled = nullptr;
+  LONG left = 0, right = 0;
+  forEachSpan(d, s, r, [&](uint32_t* row, LONG from, LONG to) {
+    if (filled && from == left && to == right && row + from != filled) {
+      std::memcpy(row + from, filled, static_cast<size_t>(to - from) * sizeof(uint32_t));
+      return;
+    }
+    fillPixels(row + from, static_cast<size_t>(to - from), px);
+    filled = row + from;
+    left = from;
+    right = to;
+  });
 }
 
 void fillSurfaceRect(Dc& d, Surface& s, const RECT& r, uint32_t px) {
@@ -608,7 +626,8 @@ HBITMAP newBitmap(int w, int h, uint32_t fill) {
   o.surface = std::make_shared<Surface>();
   o.surface->w = w;
   o.surface->h = h;
-  o.surface->px.assign(static_cast<size_t>(w) * h, fill);
+  o.surface->px.assign(static_cast<size_t>(w) * h, 0);
+  if (fill) fillPixels(o.surface->px.data(), o.surface->px.size(), fill);
   return static_cast<HBITMAP>(addObject(std::move(o)));
 }
 }  // namespace
@@ -1197,7 +1216,7 @@ BOOL WINAPI PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop) {
         if (code == 0x55)
           for (LONG i = c.left; i < c.right; ++i) p[i] = ~p[i] & 0xFFFFFF;
         else
-          std::fill(p + c.left, p + std::max(c.left, c.right), code ? 0xFFFFFFu : 0u);
+          fillPixels(p + c.left, static_cast<size_t>(std::max<LONG>(c.right - c.left, 0)), code ? 0xFFFFFFu : 0u);
       }
     };
     if (!d->st.clipped) span(RECT{0, 0, s->w, s->h});

@@ -63,9 +63,9 @@ void fillPolygons(Dc& d, Surface& s, const std::vector<std::vector<PointF>>& pol
   auto span = [&](int y, int from, int to) {
     auto run = [&](int a, int b) {
       uint32_t* row = s.row(y);
-      if (rop2 == R2_COPYPEN)
-        for (int x = a; x < b; ++x) row[x] = px;
-      else
+      if (rop2 == R2_COPYPEN) {
+        if (a < b) fillPixels(row + a, static_cast<size_t>(b - a), px);
+      } else
         for (int x = a; x < b; ++x) row[x] = mix(rop2, px, row[x]);
     };
     if (!d.st.clipped) {
@@ -139,7 +139,7 @@ void plot(Dc& d, Surface& s, int x, int y, uint32_t px, int width) {
 void mixRect(Dc& d, Surface& s, const RECT& r, uint32_t px) {
   const int rop2 = d.st.rop2;
   forEachSpan(d, s, r, [&](uint32_t* row, LONG from, LONG to) {
-    if (rop2 == R2_COPYPEN) std::fill(row + from, row + to, px);
+    if (rop2 == R2_COPYPEN) fillPixels(row + from, static_cast<size_t>(to - from), px);
     else
       for (LONG x = from; x < to; ++x) row[x] = mix(rop2, px, row[x]);
   });
@@ -178,12 +178,16 @@ void segment(Dc& d, Surface& s, POINT a, POINT b, uint32_t px, int width) {
   }
 }
 
-void strokeFigure(Dc& d, Surface& s, const Figure& f) {
+void strokePoints(Dc& d, Surface& s, const POINT* points, size_t n, bool closed) {
   uint32_t px;
   int width;
-  if (!penOf(d, px, width) || f.points.empty()) return;
-  for (size_t i = 0; i + 1 < f.points.size(); ++i) segment(d, s, f.points[i], f.points[i + 1], px, width);
-  if (f.closed && f.points.size() > 1) segment(d, s, f.points.back(), f.points.front(), px, width);
+  if (!penOf(d, px, width) || n == 0) return;
+  for (size_t i = 0; i + 1 < n; ++i) segment(d, s, points[i], points[i + 1], px, width);
+  if (closed && n > 1) segment(d, s, points[n - 1], points[0], px, width);
+}
+
+void strokeFigure(Dc& d, Surface& s, const Figure& f) {
+  strokePoints(d, s, f.points.data(), f.points.size(), f.closed);
 }
 
 std::vector<PointF> toF(const std::vector<POINT>& pts) {
@@ -218,7 +222,7 @@ void shape(Dc& d, Surface& s, const std::vector<POINT>& pts, bool closed, bool f
   }
   uint32_t bpx;
   if (fill && closed && brushOf(d, bpx)) fillPolygons(d, s, {toF(pts)}, bpx, d.st.rop2);
-  strokeFigure(d, s, Figure{pts, closed});
+  strokePoints(d, s, pts.data(), pts.size(), closed);
 }
 
 // ---- Fonts --------------------------------------------------------------------------------
@@ -380,7 +384,8 @@ BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) {
   uint32_t bpx;
   if (brushOf(*t.d, bpx)) mixRect(*t.d, *t.s, RECT{l, tp, r, b}, bpx);
   // The outline inside the rectangle: right and bottom edges excluded.
-  strokeFigure(*t.d, *t.s, Figure{{POINT{l, tp}, POINT{l, b - 1}, POINT{r - 1, b - 1}, POINT{r - 1, tp}}, true});
+  const POINT outline[] = {{l, tp}, {l, b - 1}, {r - 1, b - 1}, {r - 1, tp}};
+  strokePoints(*t.d, *t.s, outline, 4, true);
   return TRUE;
 }
 

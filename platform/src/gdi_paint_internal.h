@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -109,6 +110,19 @@ void forEachSpan(Dc& d, Surface& s, RECT r, F fn);
 // The same pixel by pixel: `fn(x, y, pixel&)`.
 template <class F>
 void forEachPixel(Dc& d, Surface& s, RECT r, F fn);
+
+// `n` pixels of `v` from `p`: a few set one by one, then copied onto the
+// rest in doubling blocks (the copy runs wide where a plain loop would
+// store a pixel at a time).
+inline void fillPixels(uint32_t* p, size_t n, uint32_t v) {
+  const size_t first = std::min<size_t>(n, 16);
+  for (size_t i = 0; i < first; ++i) p[i] = v;
+  for (size_t done = first; done < n;) {
+    const size_t k = std::min(done, n - done);
+    std::memcpy(p + done, p, k * sizeof(uint32_t));
+    done += k;
+  }
+}
 
 uint32_t toPixel(COLORREF c);
 COLORREF toColour(uint32_t px);
