@@ -246,44 +246,52 @@ bool decodeDib(const BITMAPINFO* bmi, const void* bits, size_t bitsSize, UINT us
   out.w = w;
   out.h = ht;
   out.px.assign(static_cast<size_t>(w) * ht, 0);
-  auto channel = [](uint32_t v, uint32_t mask) -> uint32_t {
-    if (!mask) return 0;
+  // Each bit field's shift and largest value, worked out once: a value is
+  // its field scaled to 0..255.
+  struct Field {
+    uint32_t mask = 0;
     int shift = 0;
-    while (!(mask & 1)) mask >>= 1, ++shift;
-    uint32_t max = mask;
-    return ((v >> shift) & mask) * 255 / max;
-  };
+    uint32_t operator()(uint32_t v) const { return mask ? ((v >> shift) & mask) * 255 / mask : 0; }
+  } fields[3];
+  for (int i = 0; i < 3; ++i) {
+    uint32_t m = masks[i];
+    int shift = 0;
+    while (m && !(m & 1)) m >>= 1, ++shift;
+    fields[i] = Field{m, shift};
+  }
+  // Indexed pixels through a full table: an index past the colour table
+  // is black.
+  std::vector<uint32_t> full(bpp <= 8 ? (size_t{1} << bpp) : 0, 0);
+  for (uint32_t i = 0; i < colours && i < full.size(); ++i) full[i] = lut[i];
   const auto* base = static_cast<const uint8_t*>(bits);
   for (int y = 0; y < ht; ++y) {
     const uint8_t* src = base + stride * static_cast<size_t>(topDown ? y : ht - 1 - y);
     uint32_t* dst = out.row(y);
-    for (int x = 0; x < w; ++x) {
-      uint32_t v = 0;
-      switch (bpp) {
-        case 1: {
-          uint32_t i = (src[x / 8] >> (7 - x % 8)) & 1;
-          v = i < colours ? lut[i] : 0;
-          break;
+    switch (bpp) {
+      case 1:
+        for (int x = 0; x < w; ++x) dst[x] = full[(src[x / 8] >> (7 - x % 8)) & 1];
+        break;
+      case 4:
+        for (int x = 0; x < w; ++x) dst[x] = full[(src[x / 2] >> (x % 2 ? 0 : 4)) & 15];
+        break;
+      case 8:
+        for (int x = 0; x < w; ++x) dst[x] = full[src[x]];
+        break;
+      case 16:
+        for (int x = 0; x < w; ++x) {
+          const uint32_t p = src[x * 2] | src[x * 2 + 1] << 8;
+          dst[x] = fields[0](p) << 16 | fields[1](p) << 8 | fields[2](p);
         }
-        case 4: {
-          uint32_t i = (src[x / 2] >> (x % 2 ? 0 : 4)) & 15;
-          v = i < colours ? lut[i] : 0;
-          break;
+        break;
+      case 24:
+        for (int x = 0; x < w; ++x) dst[x] = src[x * 3] | src[x * 3 + 1] << 8 | src[x * 3 + 2] << 16;
+        break;
+      case 32:
+        for (int x = 0; x < w; ++x) {
+          const uint32_t p = rd32(src + x * 4);
+          dst[x] = fields[0](p) << 16 | fields[1](p) << 8 | fields[2](p);
         }
-        case 8: v = src[x] < colours ? lut[src[x]] : 0; break;
-        case 16: {
-          uint32_t p = src[x * 2] | src[x * 2 + 1] << 8;
-          v = channel(p, masks[0]) << 16 | channel(p, masks[1]) << 8 | channel(p, masks[2]);
-          break;
-        }
-        case 24: v = src[x * 3] | src[x * 3 + 1] << 8 | src[x * 3 + 2] << 16; break;
-        case 32: {
-          uint32_t p = rd32(src + x * 4);
-          v = channel(p, masks[0]) << 16 | channel(p, masks[1]) << 8 | channel(p, masks[2]);
-          break;
-        }
-      }
-      dst[x] = v;
+        break;
     }
   }
   return true;
@@ -1245,7 +1253,7 @@ int WINAPI StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth, int DestH
     if (bmp) DeleteObject(bmp);
     return fail(0, ERROR_NOT_ENOUGH_MEMORY);
   }
-  object(bmp, Kind::Bitmap)->surface->px = s.px;
+  object(bmp, Kind::Bitmap)->surface->px = std::move(s.px);
   HGDIOBJ old = SelectObject(mem, bmp);
   BOOL ok = StretchBlt(hdc, xDest, yDest, DestWidth, DestHeight, mem, xSrc, top, SrcWidth, SrcHeight, rop);
   SelectObject(mem, old);

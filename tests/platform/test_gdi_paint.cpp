@@ -65,6 +65,43 @@ TEST(GdiPaint, DibsOfEveryDepthDecodeThroughTheirColourTables) {
   EXPECT_TRUE(DeleteObject(b));
 }
 
+// One top-down row of two pixels at each depth: indices past a short colour
+// table are black, bit fields scale to 0..255 whatever their width.
+TEST(GdiPaint, EveryDepthAndBitFieldDecodes) {
+  struct Case {
+    WORD bpp;
+    DWORD compression, used;
+    uint32_t table[3];  // colours (0x00RRGGBB) or masks
+    uint8_t row[8];
+    uint32_t want[2];
+  } cases[] = {
+      {1, BI_RGB, 2, {0xFF0000, 0x0000FF}, {0x40}, {0xFF0000, 0x0000FF}},
+      {4, BI_RGB, 2, {0xFF0000, 0x0000FF}, {0x12}, {0x0000FF, 0}},
+      {8, BI_RGB, 3, {0xFF0000, 0x0000FF, 0x00FF00}, {2, 200}, {0x00FF00, 0}},
+      {16, BI_RGB, 0, {}, {0x00, 0x7C, 0x10, 0x02}, {0xFF0000, 0x008383}},
+      {16, BI_BITFIELDS, 0, {0xF800, 0x07E0, 0x001F}, {0xE0, 0x07, 0x21, 0x08}, {0x00FF00, 0x080408}},
+      {24, BI_RGB, 0, {}, {0x01, 0x02, 0x03, 0xAA, 0xBB, 0xCC}, {0x030201, 0xCCBBAA}},
+      {32, BI_RGB, 0, {}, {0x78, 0x56, 0x34, 0x12, 0, 0, 0, 0xFF}, {0x345678, 0}},
+      {32, BI_BITFIELDS, 0, {0xFF000000, 0x00FF0000, 0x0000FF00}, {0x44, 0x33, 0x22, 0x11}, {0x112233, 0}},
+  };
+  for (const Case& c : cases) {
+    struct {
+      BITMAPINFOHEADER h;
+      uint32_t table[3];
+    } bmi{};
+    bmi.h = {40, 2, -1, 1, c.bpp, c.compression, 0, 0, 0, c.used, 0};
+    std::memcpy(bmi.table, c.table, sizeof bmi.table);
+    Mem m(2, 1, 0x123456);
+    ASSERT_EQ(StretchDIBits(m.dc, 0, 0, 2, 1, 0, 0, 2, 1, c.row, reinterpret_cast<BITMAPINFO*>(&bmi), DIB_RGB_COLORS,
+                            SRCCOPY),
+              1)
+        << c.bpp;
+    const Image i = m.image();
+    EXPECT_EQ(i.at(0, 0), c.want[0]) << c.bpp << " bits, compression " << c.compression;
+    EXPECT_EQ(i.at(1, 0), c.want[1]) << c.bpp << " bits, compression " << c.compression;
+  }
+}
+
 TEST(GdiPaint, StretchSamplesTheNearestPixelAndMirrors) {
   Mem src(2, 1), dst(4, 1);
   SetPixel(src.dc, 0, 0, 0x0000FF);
