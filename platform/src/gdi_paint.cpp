@@ -298,6 +298,24 @@ bool decodeDib(const BITMAPINFO* bmi, const void* bits, size_t bitsSize, UINT us
 }
 
 // ---- Raster operations ----------------------------------------------------------------------
+// Two pixels' colour bits side by side in 64 bits.
+constexpr uint64_t kPairMask = 0x00FFFFFF00FFFFFFull;
+
+// to[i] = op(to[i], from[i]) for `n` pixels, two at a time: a bitwise
+// operation works on a pair packed in 64 bits as on each alone.
+template <class Op>
+void pairwise(uint32_t* to, const uint32_t* from, size_t n, Op op) {
+  size_t i = 0;
+  for (; i + 2 <= n; i += 2) {
+    uint64_t a, b;
+    std::memcpy(&a, to + i, sizeof a);
+    std::memcpy(&b, from + i, sizeof b);
+    a = op(a, b);
+    std::memcpy(to + i, &a, sizeof a);
+  }
+  for (; i < n; ++i) to[i] = static_cast<uint32_t>(op(uint64_t{to[i]}, uint64_t{from[i]}));
+}
+
 uint32_t rop3(uint8_t code, uint32_t p, uint32_t s, uint32_t d) {
   switch (code) {
     case 0x00: return 0;
@@ -1110,10 +1128,10 @@ BOOL WINAPI BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, in
         const uint32_t* from = ss->row(row - y + y1) + (c.left - x + x1);
         switch (code) {
           case 0xCC: std::memcpy(to, from, n * sizeof(uint32_t)); break;
-          case 0x88: for (size_t i = 0; i < n; ++i) to[i] &= from[i]; break;
-          case 0xEE: for (size_t i = 0; i < n; ++i) to[i] |= from[i]; break;
-          case 0x66: for (size_t i = 0; i < n; ++i) to[i] ^= from[i]; break;
-          case 0x22: for (size_t i = 0; i < n; ++i) to[i] &= ~from[i] & 0xFFFFFF; break;
+          case 0x88: pairwise(to, from, n, [](uint64_t a, uint64_t b) { return a & b; }); break;
+          case 0xEE: pairwise(to, from, n, [](uint64_t a, uint64_t b) { return a | b; }); break;
+          case 0x66: pairwise(to, from, n, [](uint64_t a, uint64_t b) { return a ^ b; }); break;
+          case 0x22: pairwise(to, from, n, [](uint64_t a, uint64_t b) { return a & ~b & kPairMask; }); break;
           default:
             for (size_t i = 0; i < n; ++i) to[i] = rop3(code, 0, from[i], to[i]);
             break;
@@ -1222,7 +1240,8 @@ BOOL WINAPI PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop) {
       for (LONG row = c.top; row < c.bottom; ++row) {
         uint32_t* p = s->row(row);
         if (code == 0x55)
-          for (LONG i = c.left; i < c.right; ++i) p[i] = ~p[i] & 0xFFFFFF;
+          pairwise(p + c.left, p + c.left, static_cast<size_t>(std::max<LONG>(c.right - c.left, 0)),
+                   [](uint64_t a, uint64_t) { return ~a & kPairMask; });
         else
           fillPixels(p + c.left, static_cast<size_t>(std::max<LONG>(c.right - c.left, 0)), code ? 0xFFFFFFu : 0u);
       }

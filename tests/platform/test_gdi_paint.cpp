@@ -38,6 +38,40 @@ TEST(GdiPaint, EveryRop3WorksBitwiseOnPatternSourceAndTarget) {
   }
 }
 
+// The source-and-target operations and the inversion go two pixels at a
+// time: an odd width leaves one over, done alone.
+TEST(GdiPaint, SpanOperationsMatchEachPixelOnOddWidths) {
+  const uint32_t src[5] = {0x0F0F0F, 0x123456, 0xFFFFFF, 0x000000, 0xA5A5A5};
+  const uint32_t dst[5] = {0xF0F0F0, 0x654321, 0x00FF00, 0xFFFFFF, 0x5A5A5A};
+  struct Case {
+    DWORD rop;
+    uint32_t (*op)(uint32_t s, uint32_t d);
+  } cases[] = {
+      {SRCAND, [](uint32_t s, uint32_t d) { return s & d; }},
+      {SRCPAINT, [](uint32_t s, uint32_t d) { return s | d; }},
+      {SRCINVERT, [](uint32_t s, uint32_t d) { return s ^ d; }},
+      {0x00220326, [](uint32_t s, uint32_t d) { return d & ~s & 0xFFFFFF; }},
+  };
+  for (int width : {1, 4, 5}) {
+    for (const Case& c : cases) {
+      Mem from(5, 1), to(5, 1);
+      for (int x = 0; x < 5; ++x) {
+        SetPixel(from.dc, x, 0, RGB(src[x] >> 16, src[x] >> 8 & 0xFF, src[x] & 0xFF));
+        SetPixel(to.dc, x, 0, RGB(dst[x] >> 16, dst[x] >> 8 & 0xFF, dst[x] & 0xFF));
+      }
+      ASSERT_TRUE(BitBlt(to.dc, 0, 0, width, 1, from.dc, 0, 0, c.rop));
+      const Image i = to.image();
+      for (int x = 0; x < 5; ++x)
+        EXPECT_EQ(i.at(x, 0), x < width ? c.op(src[x], dst[x]) : dst[x]) << std::hex << c.rop << " width " << width;
+    }
+    Mem m(5, 1);
+    for (int x = 0; x < 5; ++x) SetPixel(m.dc, x, 0, RGB(dst[x] >> 16, dst[x] >> 8 & 0xFF, dst[x] & 0xFF));
+    ASSERT_TRUE(PatBlt(m.dc, 0, 0, width, 1, DSTINVERT));
+    const Image i = m.image();
+    for (int x = 0; x < 5; ++x) EXPECT_EQ(i.at(x, 0), x < width ? ~dst[x] & 0xFFFFFF : dst[x]) << "width " << width;
+  }
+}
+
 TEST(GdiPaint, DibsOfEveryDepthDecodeThroughTheirColourTables) {
   // A 2 x 2 4-bit bottom-up DIB: bottom row entries 1 2, top row 3 0.
   struct {
