@@ -140,12 +140,16 @@ void keepSpareBuffer(std::vector<uint32_t>&& px) {
 // A buffer of `n` pixels of colour `fill`, filled once.
 std::vector<uint32_t> takeSpareBuffer(size_t n, uint32_t fill) {
   auto it = spareBuffers().find(n);
-  if (it == spareBuffers().end()) return std::vector<uint32_t>(n, fill);
+  if (it == spareBuffers().end()) {
+    std::vector<uint32_t> px(n);
+    fillPixels(px.data(), n, fill);
+    return px;
+  }
   std::vector<uint32_t> px = std::move(it->second.back());
   it->second.pop_back();
   if (it->second.empty()) spareBuffers().erase(it);
   g_spareBytes -= n * sizeof(uint32_t);
-  std::fill(px.begin(), px.end(), fill);
+  fillPixels(px.data(), px.size(), fill);
   return px;
 }
 
@@ -153,9 +157,11 @@ void resize(Surface& s, int w, int h, uint32_t fill) {
   w = std::max(w, 1);
   h = std::max(h, 1);
   if (s.w == w && s.h == h && !s.px.empty()) return;
-  std::vector<uint32_t> px(static_cast<size_t>(w) * static_cast<size_t>(h), fill);
+  std::vector<uint32_t> px(static_cast<size_t>(w) * static_cast<size_t>(h));
+  fillPixels(px.data(), px.size(), fill);
   for (int y = 0; y < std::min(h, s.h); ++y)
-    for (int x = 0; x < std::min(w, s.w); ++x) px[static_cast<size_t>(y) * w + x] = s.px[static_cast<size_t>(y) * s.w + x];
+    std::memcpy(px.data() + static_cast<size_t>(y) * w, s.px.data() + static_cast<size_t>(y) * s.w,
+                static_cast<size_t>(std::min(w, s.w)) * sizeof(uint32_t));
   s.w = w;
   s.h = h;
   s.px.swap(px);
@@ -240,50 +246,76 @@ bool decodeDib(const BITMAPINFO* bmi, const void* bits, size_t bitsSize, UINT us
   out.w = w;
   out.h = ht;
   out.px.assign(static_cast<size_t>(w) * ht, 0);
-  auto channel = [](uint32_t v, uint32_t mask) -> uint32_t {
-    if (!mask) return 0;
+  // Each bit field's shift and largest value, worked out once: a value is
+  // its field scaled to 0..255.
+  struct Field {
+    uint32_t mask = 0;
     int shift = 0;
-    while (!(mask & 1)) mask >>= 1, ++shift;
-    uint32_t max = mask;
-    return ((v >> shift) & mask) * 255 / max;
-  };
+    uint32_t operator()(uint32_t v) const { return mask ? ((v >> shift) & mask) * 255 / mask : 0; }
+  } fields[3];
+  for (int i = 0; i < 3; ++i) {
+    uint32_t m = masks[i];
+    int shift = 0;
+    while (m && !(m & 1)) m >>= 1, ++shift;
+    fields[i] = Field{m, shift};
+  }
+  // Indexed pixels through a full table: an index past the colour table
+  // is black.
+  std::vector<uint32_t> full(bpp <= 8 ? (size_t{1} << bpp) : 0, 0);
+  for (uint32_t i = 0; i < colours && i < full.size(); ++i) full[i] = lut[i];
   const auto* base = static_cast<const uint8_t*>(bits);
   for (int y = 0; y < ht; ++y) {
     const uint8_t* src = base + stride * static_cast<size_t>(topDown ? y : ht - 1 - y);
     uint32_t* dst = out.row(y);
-    for (int x = 0; x < w; ++x) {
-      uint32_t v = 0;
-      switch (bpp) {
-        case 1: {
-          uint32_t i = (src[x / 8] >> (7 - x % 8)) & 1;
-          v = i < colours ? lut[i] : 0;
-          break;
+    switch (bpp) {
+      case 1:
+        for (int x = 0; x < w; ++x) dst[x] = full[(src[x / 8] >> (7 - x % 8)) & 1];
+        break;
+      case 4:
+        for (int x = 0; x < w; ++x) dst[x] = full[(src[x / 2] >> (x % 2 ? 0 : 4)) & 15];
+        break;
+      case 8:
+        for (int x = 0; x < w; ++x) dst[x] = full[src[x]];
+        break;
+      case 16:
+        for (int x = 0; x < w; ++x) {
+          const uint32_t p = src[x * 2] | src[x * 2 + 1] << 8;
+          dst[x] = fields[0](p) << 16 | fields[1](p) << 8 | fields[2](p);
         }
-        case 4: {
-          uint32_t i = (src[x / 2] >> (x % 2 ? 0 : 4)) & 15;
-          v = i < colours ? lut[i] : 0;
-          break;
+        break;
+      case 24:
+        for (int x = 0; x < w; ++x) dst[x] = src[x * 3] | src[x * 3 + 1] << 8 | src[x * 3 + 2] << 16;
+        break;
+      case 32:
+        for (int x = 0; x < w; ++x) {
+          const uint32_t p = rd32(src + x * 4);
+          dst[x] = fields[0](p) << 16 | fields[1](p) << 8 | fields[2](p);
         }
-        case 8: v = src[x] < colours ? lut[src[x]] : 0; break;
-        case 16: {
-          uint32_t p = src[x * 2] | src[x * 2 + 1] << 8;
-          v = channel(p, masks[0]) << 16 | channel(p, masks[1]) << 8 | channel(p, masks[2]);
-          break;
-        }
-        case 24: v = src[x * 3] | src[x * 3 + 1] << 8 | src[x * 3 + 2] << 16; break;
-        case 32: {
-          uint32_t p = rd32(src + x * 4);
-          v = channel(p, masks[0]) << 16 | channel(p, masks[1]) << 8 | channel(p, masks[2]);
-          break;
-        }
-      }
-      dst[x] = v;
+        break;
     }
   }
   return true;
 }
 
 // ---- Raster operations ----------------------------------------------------------------------
+// Two pixels' colour bits side by side in 64 bits.
+constexpr uint64_t kPairMask = 0x00FFFFFF00FFFFFFull;
+
+// to[i] = op(to[i], from[i]) for `n` pixels, two at a time: a bitwise
+// operation works on a pair packed in 64 bits as on each alone.
+template <class Op>
+void pairwise(uint32_t* to, const uint32_t* from, size_t n, Op op) {
+  size_t i = 0;
+  for (; i + 2 <= n; i += 2) {
+    uint64_t a, b;
+    std::memcpy(&a, to + i, sizeof a);
+    std::memcpy(&b, from + i, sizeof b);
+    a = op(a, b);
+    std::memcpy(to + i, &a, sizeof a);
+  }
+  for (; i < n; ++i) to[i] = static_cast<uint32_t>(op(uint64_t{to[i]}, uint64_t{from[i]}));
+}
+
 uint32_t rop3(uint8_t code, uint32_t p, uint32_t s, uint32_t d) {
   switch (code) {
     case 0x00: return 0;
@@ -360,11 +392,13 @@ Surface* made(Surface* s) {
   return s;
 }
 
-Surface* surfaceOf(Dc& d) {
+Surface* surfaceOf(Dc& d) { return made(shapeOf(d)); }
+
+Surface* shapeOf(Dc& d) {
   switch (d.type) {
     case DcType::Window: {
       auto it = windowSurfaces().find(d.window);
-      return it == windowSurfaces().end() ? nullptr : made(it->second.get());
+      return it == windowSurfaces().end() ? nullptr : it->second.get();
     }
     case DcType::Display: return &displaySurface();
     case DcType::Memory: {
@@ -419,7 +453,31 @@ uint32_t mix(int rop2, uint32_t pen, uint32_t dst) {
 }
 
 void fillRectPixels(Dc& d, Surface& s, const RECT& r, uint32_t px) {
-  forEachPixel(d, s, r, [&](int, int, uint32_t& p) { p = px; });
+  // Each rectangle's first row is filled, the rows below are copies of it.
+  const uint32_t* filled = nullptr;
+  LONG left = 0, right = 0;
+  forEachSpan(d, s, r, [&](uint32_t* row, LONG from, LONG to) {
+    if (filled && from == left && to == right && row + from != filled) {
+      std::memcpy(row + from, filled, static_cast<size_t>(to - from) * sizeof(uint32_t));
+      return;
+    }
+    fillPixels(row + from, static_cast<size_t>(to - from), px);
+    filled = row + from;
+    left = from;
+    right = to;
+  });
+}
+
+void fillSurfaceRect(Dc& d, Surface& s, const RECT& r, uint32_t px) {
+  auto whole = [&](const RECT& c) { return c.left <= 0 && c.top <= 0 && c.right >= s.w && c.bottom >= s.h; };
+  // A window's pixels not made yet, all covered: they stand for the new
+  // colour in place of being made and filled twice.
+  if (s.unmade && whole(r) &&
+      (!d.st.clipped || std::any_of(d.st.clip.begin(), d.st.clip.end(), whole))) {
+    s.fill = px;
+    return;
+  }
+  fillRectPixels(d, *made(&s), r, px);
 }
 
 bool inClip(const Dc& d, const Surface& s, int x, int y) {
@@ -442,11 +500,13 @@ HDC makeWindowDc(HWND window, int width, int height) {
     slot->px.clear();
     slot->unmade = true;
     slot->fill = toPixel(GetSysColor(COLOR_BTNFACE));
-  } else if (slot->unmade) {
+  } else if (const uint32_t face = toPixel(GetSysColor(COLOR_BTNFACE));
+             slot->unmade && (slot->fill == face || (slot->w == std::max(width, 1) && slot->h == std::max(height, 1)))) {
     slot->w = std::max(width, 1);
     slot->h = std::max(height, 1);
   } else {
-    resize(*slot, width, height, toPixel(GetSysColor(COLOR_BTNFACE)));
+    // Pixels of another colour keep their place; the new part is the face.
+    resize(*made(slot.get()), width, height, face);
   }
   return newDc(DcType::Window, window);
 }
@@ -592,7 +652,8 @@ HBITMAP newBitmap(int w, int h, uint32_t fill) {
   o.surface = std::make_shared<Surface>();
   o.surface->w = w;
   o.surface->h = h;
-  o.surface->px.assign(static_cast<size_t>(w) * h, fill);
+  o.surface->px.assign(static_cast<size_t>(w) * h, 0);
+  if (fill) fillPixels(o.surface->px.data(), o.surface->px.size(), fill);
   return static_cast<HBITMAP>(addObject(std::move(o)));
 }
 }  // namespace
@@ -893,7 +954,7 @@ int WINAPI GetDeviceCaps(HDC hdc, int index) {
   Guard g(lock());
   Dc* d = dc(hdc);
   if (!d) return 0;
-  Surface* s = surfaceOf(*d);
+  Surface* s = shapeOf(*d);
   switch (index) {
     case HORZRES: return s ? s->w : 0;
     case VERTRES: return s ? s->h : 0;
@@ -973,7 +1034,7 @@ COLORREF WINAPI GetNearestColor(HDC hdc, COLORREF color) {
 int WINAPI ExcludeClipRect(HDC hdc, int left, int top, int right, int bottom) {
   Guard g(lock());
   Dc* d = dc(hdc);
-  Surface* s = d ? surfaceOf(*d) : nullptr;
+  Surface* s = d ? shapeOf(*d) : nullptr;
   if (!s) return fail(ERROR);
   const RECT cut{std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)};
   std::vector<RECT> out;
@@ -996,7 +1057,7 @@ int WINAPI ExcludeClipRect(HDC hdc, int left, int top, int right, int bottom) {
 int WINAPI IntersectClipRect(HDC hdc, int left, int top, int right, int bottom) {
   Guard g(lock());
   Dc* d = dc(hdc);
-  Surface* s = d ? surfaceOf(*d) : nullptr;
+  Surface* s = d ? shapeOf(*d) : nullptr;
   if (!s) return fail(ERROR);
   const RECT cut{std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)};
   std::vector<RECT> out;
@@ -1023,7 +1084,7 @@ int WINAPI SelectClipRgn(HDC hdc, HRGN hrgn) {
 int WINAPI GetClipBox(HDC hdc, LPRECT lprect) {
   Guard g(lock());
   Dc* d = dc(hdc);
-  Surface* s = d ? surfaceOf(*d) : nullptr;
+  Surface* s = d ? shapeOf(*d) : nullptr;
   if (!s || !lprect) return fail(ERROR);
   if (!d->st.clipped) {
     *lprect = RECT{0, 0, s->w, s->h};
@@ -1067,10 +1128,10 @@ BOOL WINAPI BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, in
         const uint32_t* from = ss->row(row - y + y1) + (c.left - x + x1);
         switch (code) {
           case 0xCC: std::memcpy(to, from, n * sizeof(uint32_t)); break;
-          case 0x88: for (size_t i = 0; i < n; ++i) to[i] &= from[i]; break;
-          case 0xEE: for (size_t i = 0; i < n; ++i) to[i] |= from[i]; break;
-          case 0x66: for (size_t i = 0; i < n; ++i) to[i] ^= from[i]; break;
-          case 0x22: for (size_t i = 0; i < n; ++i) to[i] &= ~from[i] & 0xFFFFFF; break;
+          case 0x88: pairwise(to, from, n, [](uint64_t a, uint64_t b) { return a & b; }); break;
+          case 0xEE: pairwise(to, from, n, [](uint64_t a, uint64_t b) { return a | b; }); break;
+          case 0x66: pairwise(to, from, n, [](uint64_t a, uint64_t b) { return a ^ b; }); break;
+          case 0x22: pairwise(to, from, n, [](uint64_t a, uint64_t b) { return a & ~b & kPairMask; }); break;
           default:
             for (size_t i = 0; i < n; ++i) to[i] = rop3(code, 0, from[i], to[i]);
             break;
@@ -1179,9 +1240,10 @@ BOOL WINAPI PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop) {
       for (LONG row = c.top; row < c.bottom; ++row) {
         uint32_t* p = s->row(row);
         if (code == 0x55)
-          for (LONG i = c.left; i < c.right; ++i) p[i] = ~p[i] & 0xFFFFFF;
+          pairwise(p + c.left, p + c.left, static_cast<size_t>(std::max<LONG>(c.right - c.left, 0)),
+                   [](uint64_t a, uint64_t) { return ~a & kPairMask; });
         else
-          std::fill(p + c.left, p + std::max(c.left, c.right), code ? 0xFFFFFFu : 0u);
+          fillPixels(p + c.left, static_cast<size_t>(std::max<LONG>(c.right - c.left, 0)), code ? 0xFFFFFFu : 0u);
       }
     };
     if (!d->st.clipped) span(RECT{0, 0, s->w, s->h});
@@ -1210,7 +1272,7 @@ int WINAPI StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth, int DestH
     if (bmp) DeleteObject(bmp);
     return fail(0, ERROR_NOT_ENOUGH_MEMORY);
   }
-  object(bmp, Kind::Bitmap)->surface->px = s.px;
+  object(bmp, Kind::Bitmap)->surface->px = std::move(s.px);
   HGDIOBJ old = SelectObject(mem, bmp);
   BOOL ok = StretchBlt(hdc, xDest, yDest, DestWidth, DestHeight, mem, xSrc, top, SrcWidth, SrcHeight, rop);
   SelectObject(mem, old);

@@ -18,6 +18,32 @@ struct PointF {
   double x, y;
 };
 
+// True when every polygon is a rectangle of whole pixels, upright, all
+// over the same rows and not far off: `edges` then holds the x of each
+// one's two upright sides (a row between its top and bottom crosses
+// exactly these).
+bool boxesOverSameRows(const std::vector<std::vector<PointF>>& polys, std::vector<int64_t>& edges) {
+  constexpr double kReach = double(int64_t{1} << 30);
+  const PointF* first = nullptr;
+  for (const auto& p : polys) {
+    if (p.size() != 4) return false;
+    for (const PointF& q : p)
+      if (!(std::fabs(q.x) < kReach && std::fabs(q.y) < kReach) || q.x != std::floor(q.x) || q.y != std::floor(q.y))
+        return false;
+    // Sides 0-1 and 2-3 upright, or 1-2 and 3-0.
+    const bool upright01 = p[0].x == p[1].x && p[1].y == p[2].y && p[2].x == p[3].x && p[3].y == p[0].y;
+    const bool upright12 = p[0].y == p[1].y && p[1].x == p[2].x && p[2].y == p[3].y && p[3].x == p[0].x;
+    if (!upright01 && !upright12) return false;
+    if (first && (std::min(p[0].y, p[2].y) != std::min(first[0].y, first[2].y) ||
+                  std::max(p[0].y, p[2].y) != std::max(first[0].y, first[2].y)))
+      return false;
+    if (!first) first = p.data();
+    edges.push_back(static_cast<int64_t>(upright01 ? p[0].x : p[1].x));
+    edges.push_back(static_cast<int64_t>(upright01 ? p[2].x : p[3].x));
+  }
+  return first != nullptr;
+}
+
 // Fills a set of closed polygons (alternate rule) with `px` through the
 // ROP2, each pixel once.
 void fillPolygons(Dc& d, Surface& s, const std::vector<std::vector<PointF>>& polys, uint32_t px, int rop2) {
@@ -37,9 +63,9 @@ void fillPolygons(Dc& d, Surface& s, const std::vector<std::vector<PointF>>& pol
   auto span = [&](int y, int from, int to) {
     auto run = [&](int a, int b) {
       uint32_t* row = s.row(y);
-      if (rop2 == R2_COPYPEN)
-        for (int x = a; x < b; ++x) row[x] = px;
-      else
+      if (rop2 == R2_COPYPEN) {
+        if (a < b) fillPixels(row + a, static_cast<size_t>(b - a), px);
+      } else
         for (int x = a; x < b; ++x) row[x] = mix(rop2, px, row[x]);
     };
     if (!d.st.clipped) {
@@ -50,6 +76,20 @@ void fillPolygons(Dc& d, Surface& s, const std::vector<std::vector<PointF>>& pol
     for (const RECT& c : d.st.clip)
       if (y >= c.top && y < c.bottom) run(std::max<int>(from, c.left), std::min<int>(to, c.right));
   };
+  if (std::vector<int64_t> edges; boxesOverSameRows(polys, edges)) {
+    // Every row crosses the same upright edges: its spans are worked out
+    // once, as the scan below would find them on each row.
+    std::sort(edges.begin(), edges.end());
+    const int top = static_cast<int>(std::max<int64_t>(0, static_cast<int64_t>(minY)));
+    const int bottom = static_cast<int>(std::min<int64_t>(s.h, static_cast<int64_t>(maxY)));
+    for (int y = top; y < bottom; ++y)
+      for (size_t i = 0; i + 1 < edges.size(); i += 2) {
+        const int from = static_cast<int>(std::max<int64_t>(0, edges[i]));
+        const int to = static_cast<int>(std::min<int64_t>(s.w, edges[i + 1]));
+        if (from < to) span(y, from, to);
+      }
+    return;
+  }
   for (int y = y0; y <= y1; ++y) {
     const double cy = y + 0.5;
     xs.clear();
@@ -95,6 +135,19 @@ void plot(Dc& d, Surface& s, int x, int y, uint32_t px, int width) {
       if (inClip(d, s, xx, yy)) s.row(yy)[xx] = mix(d.st.rop2, px, s.row(yy)[xx]);
 }
 
+// Pixels [r) through the ROP2: a plain copy fills whole spans.
+void mixRect(Dc& d, Surface& s, const RECT& r, uint32_t px) {
+  const int rop2 = d.st.rop2;
+  forEachSpan(d, s, r, [&](uint32_t* row, LONG from, LONG to) {
+    if (rop2 == R2_COPYPEN) fillPixels(row + from, static_cast<size_t>(to - from), px);
+    else
+      for (LONG x = from; x < to; ++x) row[x] = mix(rop2, px, row[x]);
+  });
+}
+
+// [from, to) cut to the reach of a surface `size` pixels long, as LONGs.
+LONG within(int64_t v, int size) { return static_cast<LONG>(std::clamp<int64_t>(v, -1, int64_t{size} + 1)); }
+
 // One pen segment, its last pixel left out (Bresenham).
 void segment(Dc& d, Surface& s, POINT a, POINT b, uint32_t px, int width) {
   int64_t x0 = a.x, y0 = a.y;
@@ -105,6 +158,18 @@ void segment(Dc& d, Surface& s, POINT a, POINT b, uint32_t px, int width) {
   // Far-off coordinates are walked only over the surface's reach.
   int64_t budget = 4 * (static_cast<int64_t>(s.w) + s.h) + std::max(dx, -dy) + 1;
   if (std::max(dx, -dy) > (int64_t{1} << 20)) return;
+  if (width == 1 && (dx == 0 || dy == 0)) {
+    // A thin level or upright segment is one span of the pixels the walk
+    // below would plot, each once: from the first up to, not including, the
+    // last.
+    const int64_t lo = dy == 0 ? (x0 < x1 ? x0 : x1 + 1) : (y0 < y1 ? y0 : y1 + 1);
+    const int64_t hi = dy == 0 ? (x0 < x1 ? x1 : x0 + 1) : (y0 < y1 ? y1 : y0 + 1);
+    if (dy == 0)
+      mixRect(d, s, RECT{within(lo, s.w), within(y0, s.h), within(hi, s.w), within(y0 + 1, s.h)}, px);
+    else
+      mixRect(d, s, RECT{within(x0, s.w), within(lo, s.h), within(x0 + 1, s.w), within(hi, s.h)}, px);
+    return;
+  }
   while ((x0 != x1 || y0 != y1) && budget-- > 0) {
     plot(d, s, static_cast<int>(x0), static_cast<int>(y0), px, width);
     const int64_t e2 = 2 * err;
@@ -113,12 +178,16 @@ void segment(Dc& d, Surface& s, POINT a, POINT b, uint32_t px, int width) {
   }
 }
 
-void strokeFigure(Dc& d, Surface& s, const Figure& f) {
+void strokePoints(Dc& d, Surface& s, const POINT* points, size_t n, bool closed) {
   uint32_t px;
   int width;
-  if (!penOf(d, px, width) || f.points.empty()) return;
-  for (size_t i = 0; i + 1 < f.points.size(); ++i) segment(d, s, f.points[i], f.points[i + 1], px, width);
-  if (f.closed && f.points.size() > 1) segment(d, s, f.points.back(), f.points.front(), px, width);
+  if (!penOf(d, px, width) || n == 0) return;
+  for (size_t i = 0; i + 1 < n; ++i) segment(d, s, points[i], points[i + 1], px, width);
+  if (closed && n > 1) segment(d, s, points[n - 1], points[0], px, width);
+}
+
+void strokeFigure(Dc& d, Surface& s, const Figure& f) {
+  strokePoints(d, s, f.points.data(), f.points.size(), f.closed);
 }
 
 std::vector<PointF> toF(const std::vector<POINT>& pts) {
@@ -153,7 +222,7 @@ void shape(Dc& d, Surface& s, const std::vector<POINT>& pts, bool closed, bool f
   }
   uint32_t bpx;
   if (fill && closed && brushOf(d, bpx)) fillPolygons(d, s, {toF(pts)}, bpx, d.st.rop2);
-  strokeFigure(d, s, Figure{pts, closed});
+  strokePoints(d, s, pts.data(), pts.size(), closed);
 }
 
 // ---- Fonts --------------------------------------------------------------------------------
@@ -313,10 +382,10 @@ BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) {
     return TRUE;
   }
   uint32_t bpx;
-  if (brushOf(*t.d, bpx))
-    forEachPixel(*t.d, *t.s, RECT{l, tp, r, b}, [&](int, int, uint32_t& p) { p = mix(t.d->st.rop2, bpx, p); });
+  if (brushOf(*t.d, bpx)) mixRect(*t.d, *t.s, RECT{l, tp, r, b}, bpx);
   // The outline inside the rectangle: right and bottom edges excluded.
-  strokeFigure(*t.d, *t.s, Figure{{POINT{l, tp}, POINT{l, b - 1}, POINT{r - 1, b - 1}, POINT{r - 1, tp}}, true});
+  const POINT outline[] = {{l, tp}, {l, b - 1}, {r - 1, b - 1}, {r - 1, tp}};
+  strokePoints(*t.d, *t.s, outline, 4, true);
   return TRUE;
 }
 
@@ -545,7 +614,9 @@ int WINAPI FrameRect(HDC hDC, const RECT* r, HBRUSH hbr) {
 BOOL WINAPI InvertRect(HDC hDC, const RECT* r) {
   Target t(hDC);
   if (!t || !r) return FALSE;
-  forEachPixel(*t.d, *t.s, *r, [](int, int, uint32_t& p) { p = ~p & 0xFFFFFF; });
+  forEachSpan(*t.d, *t.s, *r, [](uint32_t* row, LONG from, LONG to) {
+    for (LONG x = from; x < to; ++x) row[x] = ~row[x] & 0xFFFFFF;
+  });
   return TRUE;
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -87,6 +88,10 @@ Dc* dc(HDC h);
 // The surface a DC draws on (a window's is sized to its client area when
 // the DC is made).
 Surface* surfaceOf(Dc& d);
+// The same surface for its size only: a window's pixels stay unmade.
+Surface* shapeOf(Dc& d);
+// Makes a window's pixels at their first use.
+Surface* made(Surface* s);
 HGDIOBJ addObject(Object o);
 
 // A window DC (GetDC, BeginPaint): registered with the window's size.
@@ -96,11 +101,28 @@ bool releaseWindowDc(HDC h);
 // NULL when the DIB is not one decodeDib reads.
 HBITMAP bitmapFromPackedDib(const void* dib, size_t size);
 
-// Pixels of one clipped drawing: calls `fn(x, y, pixel&)` for every pixel
-// of `r` (surface coordinates, right and bottom excluded) the clip lets
-// through.
+// Spans of one clipped drawing: calls `fn(row, left, right)` for each run
+// of pixels [left, right) of `r` (surface coordinates, right and bottom
+// excluded) the clip lets through, `row` being the start of its row. Each
+// pixel comes once: the clip's rectangles are disjoint.
+template <class F>
+void forEachSpan(Dc& d, Surface& s, RECT r, F fn);
+// The same pixel by pixel: `fn(x, y, pixel&)`.
 template <class F>
 void forEachPixel(Dc& d, Surface& s, RECT r, F fn);
+
+// `n` pixels of `v` from `p`: a few set one by one, then copied onto the
+// rest in doubling blocks (the copy runs wide where a plain loop would
+// store a pixel at a time).
+inline void fillPixels(uint32_t* p, size_t n, uint32_t v) {
+  const size_t first = std::min<size_t>(n, 16);
+  for (size_t i = 0; i < first; ++i) p[i] = v;
+  for (size_t done = first; done < n;) {
+    const size_t k = std::min(done, n - done);
+    std::memcpy(p + done, p, k * sizeof(uint32_t));
+    done += k;
+  }
+}
 
 uint32_t toPixel(COLORREF c);
 COLORREF toColour(uint32_t px);
@@ -110,11 +132,30 @@ uint32_t mix(int rop2, uint32_t pen, uint32_t dst);
 
 // Drawing helpers of gdi_paint_draw.cpp used by the blits' file.
 void fillRectPixels(Dc& d, Surface& s, const RECT& r, uint32_t px);
+// The same on a surface whose pixels may not be made yet (from shapeOf).
+void fillSurfaceRect(Dc& d, Surface& s, const RECT& r, uint32_t px);
 bool inClip(const Dc& d, const Surface& s, int x, int y);
 
 }  // namespace zplat::paint
 
 namespace zplat::paint {
+template <class F>
+void forEachSpan(Dc& d, Surface& s, RECT r, F fn) {
+  auto cut = [&](RECT c) {
+    c.left = std::max<LONG>(std::max(c.left, r.left), 0);
+    c.top = std::max<LONG>(std::max(c.top, r.top), 0);
+    c.right = std::min<LONG>(std::min(c.right, r.right), s.w);
+    c.bottom = std::min<LONG>(std::min(c.bottom, r.bottom), s.h);
+    if (c.left >= c.right) return;
+    for (LONG y = c.top; y < c.bottom; ++y) fn(s.row(y), c.left, c.right);
+  };
+  if (!d.st.clipped) {
+    cut(RECT{0, 0, s.w, s.h});
+    return;
+  }
+  for (const RECT& c : d.st.clip) cut(c);
+}
+
 template <class F>
 void forEachPixel(Dc& d, Surface& s, RECT r, F fn) {
   auto cut = [&](RECT c) {

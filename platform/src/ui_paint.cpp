@@ -109,14 +109,14 @@ int WINAPI FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr) {
   {
     std::lock_guard<std::recursive_mutex> g(zplat::paint::lock());
     zplat::paint::Dc* d = zplat::paint::dc(hDC);
-    zplat::paint::Surface* s = d ? zplat::paint::surfaceOf(*d) : nullptr;
+    zplat::paint::Surface* s = d ? zplat::paint::shapeOf(*d) : nullptr;
     if (!s || !lprc) {
       SetLastError(ERROR_INVALID_HANDLE);
       return 0;
     }
     bool isNull = false;
     const COLORREF c = zplat::paint::brushColour(hbr, isNull);
-    if (!isNull) zplat::paint::fillRectPixels(*d, *s, *lprc, zplat::paint::toPixel(c));
+    if (!isNull) zplat::paint::fillSurfaceRect(*d, *s, *lprc, zplat::paint::toPixel(c));
   }
   zplat::uisys::recordDraw("FillRect", hDC, lprc->left, lprc->top, reinterpret_cast<ULONG_PTR>(hbr), lprc);
   return 1;

@@ -2,6 +2,7 @@
 // palettes, clipping, paths, arcs and text boxes, read back as pixels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -37,6 +38,40 @@ TEST(GdiPaint, EveryRop3WorksBitwiseOnPatternSourceAndTarget) {
   }
 }
 
+// The source-and-target operations and the inversion go two pixels at a
+// time: an odd width leaves one over, done alone.
+TEST(GdiPaint, SpanOperationsMatchEachPixelOnOddWidths) {
+  const uint32_t src[5] = {0x0F0F0F, 0x123456, 0xFFFFFF, 0x000000, 0xA5A5A5};
+  const uint32_t dst[5] = {0xF0F0F0, 0x654321, 0x00FF00, 0xFFFFFF, 0x5A5A5A};
+  struct Case {
+    DWORD rop;
+    uint32_t (*op)(uint32_t s, uint32_t d);
+  } cases[] = {
+      {SRCAND, [](uint32_t s, uint32_t d) { return s & d; }},
+      {SRCPAINT, [](uint32_t s, uint32_t d) { return s | d; }},
+      {SRCINVERT, [](uint32_t s, uint32_t d) { return s ^ d; }},
+      {0x00220326, [](uint32_t s, uint32_t d) { return d & ~s & 0xFFFFFF; }},
+  };
+  for (int width : {1, 4, 5}) {
+    for (const Case& c : cases) {
+      Mem from(5, 1), to(5, 1);
+      for (int x = 0; x < 5; ++x) {
+        SetPixel(from.dc, x, 0, RGB(src[x] >> 16, src[x] >> 8 & 0xFF, src[x] & 0xFF));
+        SetPixel(to.dc, x, 0, RGB(dst[x] >> 16, dst[x] >> 8 & 0xFF, dst[x] & 0xFF));
+      }
+      ASSERT_TRUE(BitBlt(to.dc, 0, 0, width, 1, from.dc, 0, 0, c.rop));
+      const Image i = to.image();
+      for (int x = 0; x < 5; ++x)
+        EXPECT_EQ(i.at(x, 0), x < width ? c.op(src[x], dst[x]) : dst[x]) << std::hex << c.rop << " width " << width;
+    }
+    Mem m(5, 1);
+    for (int x = 0; x < 5; ++x) SetPixel(m.dc, x, 0, RGB(dst[x] >> 16, dst[x] >> 8 & 0xFF, dst[x] & 0xFF));
+    ASSERT_TRUE(PatBlt(m.dc, 0, 0, width, 1, DSTINVERT));
+    const Image i = m.image();
+    for (int x = 0; x < 5; ++x) EXPECT_EQ(i.at(x, 0), x < width ? ~dst[x] & 0xFFFFFF : dst[x]) << "width " << width;
+  }
+}
+
 TEST(GdiPaint, DibsOfEveryDepthDecodeThroughTheirColourTables) {
   // A 2 x 2 4-bit bottom-up DIB: bottom row entries 1 2, top row 3 0.
   struct {
@@ -62,6 +97,43 @@ TEST(GdiPaint, DibsOfEveryDepthDecodeThroughTheirColourTables) {
   EXPECT_EQ(info.bmWidth, 2);
   EXPECT_EQ(info.bmBitsPixel, 32);
   EXPECT_TRUE(DeleteObject(b));
+}
+
+// One top-down row of two pixels at each depth: indices past a short colour
+// table are black, bit fields scale to 0..255 whatever their width.
+TEST(GdiPaint, EveryDepthAndBitFieldDecodes) {
+  struct Case {
+    WORD bpp;
+    DWORD compression, used;
+    uint32_t table[3];  // colours (0x00RRGGBB) or masks
+    uint8_t row[8];
+    uint32_t want[2];
+  } cases[] = {
+      {1, BI_RGB, 2, {0xFF0000, 0x0000FF}, {0x40}, {0xFF0000, 0x0000FF}},
+      {4, BI_RGB, 2, {0xFF0000, 0x0000FF}, {0x12}, {0x0000FF, 0}},
+      {8, BI_RGB, 3, {0xFF0000, 0x0000FF, 0x00FF00}, {2, 200}, {0x00FF00, 0}},
+      {16, BI_RGB, 0, {}, {0x00, 0x7C, 0x10, 0x02}, {0xFF0000, 0x008383}},
+      {16, BI_BITFIELDS, 0, {0xF800, 0x07E0, 0x001F}, {0xE0, 0x07, 0x21, 0x08}, {0x00FF00, 0x080408}},
+      {24, BI_RGB, 0, {}, {0x01, 0x02, 0x03, 0xAA, 0xBB, 0xCC}, {0x030201, 0xCCBBAA}},
+      {32, BI_RGB, 0, {}, {0x78, 0x56, 0x34, 0x12, 0, 0, 0, 0xFF}, {0x345678, 0}},
+      {32, BI_BITFIELDS, 0, {0xFF000000, 0x00FF0000, 0x0000FF00}, {0x44, 0x33, 0x22, 0x11}, {0x112233, 0}},
+  };
+  for (const Case& c : cases) {
+    struct {
+      BITMAPINFOHEADER h;
+      uint32_t table[3];
+    } bmi{};
+    bmi.h = {40, 2, -1, 1, c.bpp, c.compression, 0, 0, 0, c.used, 0};
+    std::memcpy(bmi.table, c.table, sizeof bmi.table);
+    Mem m(2, 1, 0x123456);
+    ASSERT_EQ(StretchDIBits(m.dc, 0, 0, 2, 1, 0, 0, 2, 1, c.row, reinterpret_cast<BITMAPINFO*>(&bmi), DIB_RGB_COLORS,
+                            SRCCOPY),
+              1)
+        << c.bpp;
+    const Image i = m.image();
+    EXPECT_EQ(i.at(0, 0), c.want[0]) << c.bpp << " bits, compression " << c.compression;
+    EXPECT_EQ(i.at(1, 0), c.want[1]) << c.bpp << " bits, compression " << c.compression;
+  }
 }
 
 TEST(GdiPaint, StretchSamplesTheNearestPixelAndMirrors) {
@@ -217,6 +289,222 @@ TEST(GdiPaint, TheThemeLibraryLoadsOnlyWhenInstalledAndComctlIsSix) {
 }
 
 }  // namespace
+
+// A pixel model of the pens, brushes and fills, against which every drawing
+// below is checked pixel for pixel: a 20 x 20 canvas of varied pixels, a
+// clip of several rectangles, and each ROP2 as its truth table.
+struct Model {
+  static constexpr int kSize = 20;
+  std::vector<uint32_t> px = std::vector<uint32_t>(kSize * kSize);
+  // While clipped: `keep` less `cut`, a region of several rectangles.
+  bool clipped = false;
+  RECT keep{2, 1, 18, 15}, cut{9, 1, 11, 6};
+  int rop2 = R2_COPYPEN;
+  Model() {
+    for (int i = 0; i < kSize * kSize; ++i) px[static_cast<size_t>(i)] = (static_cast<uint32_t>(i) * 0x9E3779u) & 0xFFFFFF;
+  }
+  void put(int x, int y, uint32_t pen) {
+    auto in = [&](const RECT& c) { return x >= c.left && x < c.right && y >= c.top && y < c.bottom; };
+    if (x < 0 || y < 0 || x >= kSize || y >= kSize || (clipped && (!in(keep) || in(cut)))) return;
+    uint32_t& d = px[static_cast<size_t>(y * kSize + x)];
+    uint32_t out = 0;
+    for (int bit = 0; bit < 24; ++bit)
+      if ((rop2 - 1) >> ((pen >> bit & 1) * 2 + (d >> bit & 1)) & 1) out |= 1u << bit;
+    d = out;
+  }
+  // An upright or level segment, its last pixel left out; a wide pen puts
+  // a square at each pixel of the walk.
+  void segment(POINT a, POINT b, uint32_t pen, int width = 1) {
+    const int sx = (b.x > a.x) - (b.x < a.x), sy = (b.y > a.y) - (b.y < a.y);
+    const int h = (width - 1) / 2;
+    for (POINT p = a; p.x != b.x || p.y != b.y; p.x += sx, p.y += sy)
+      for (int yy = p.y - h; yy < p.y - h + width; ++yy)
+        for (int xx = p.x - h; xx < p.x - h + width; ++xx) put(xx, yy, pen);
+  }
+  void box(RECT r, uint32_t pen) {
+    for (LONG y = r.top; y < r.bottom; ++y)
+      for (LONG x = r.left; x < r.right; ++x) put(x, y, pen);
+  }
+};
+
+// Draws on a canvas of the model's pixels and clip, and compares every pixel
+// with the model after `model` drew the same.
+template <class Draw, class Expect>
+void expectModel(const char* what, Model m, int rop2, Draw draw, Expect model) {
+  Mem c(Model::kSize, Model::kSize);
+  for (int y = 0; y < Model::kSize; ++y)
+    for (int x = 0; x < Model::kSize; ++x) {
+      const uint32_t v = m.px[static_cast<size_t>(y * Model::kSize + x)];
+      SetPixel(c.dc, x, y, RGB(v >> 16, v >> 8 & 0xFF, v & 0xFF));
+    }
+  if (m.clipped) {
+    IntersectClipRect(c.dc, m.keep.left, m.keep.top, m.keep.right, m.keep.bottom);
+    ASSERT_EQ(ExcludeClipRect(c.dc, m.cut.left, m.cut.top, m.cut.right, m.cut.bottom), COMPLEXREGION);
+  }
+  m.rop2 = rop2;
+  SetROP2(c.dc, rop2);
+  draw(c.dc);
+  model(m);
+  const Image got = c.image();
+  for (int y = 0; y < Model::kSize; ++y)
+    for (int x = 0; x < Model::kSize; ++x)
+      ASSERT_EQ(got.at(x, y), m.px[static_cast<size_t>(y * Model::kSize + x)])
+          << what << ", ROP2 " << rop2 << (m.clipped ? ", clipped" : "") << ", pixel " << x << "," << y;
+}
+
+TEST(GdiPaint, PensBrushesAndFillsMatchThePixelModelUnderEveryClipAndRop2) {
+  Model plain, clipped;
+  clipped.clipped = true;
+  struct Line {
+    POINT a, b;
+    int width;
+  } lines[] = {
+      {{1, 3}, {17, 3}, 1},   {{17, 4}, {1, 4}, 1},     {{5, 0}, {5, 19}, 1},   {{6, 19}, {6, 0}, 1},
+      {{-9, 2}, {40, 2}, 1},  {{3, -30}, {3, 25}, 1},   {{-5, -1}, {30, -1}, 1}, {{25, 3}, {25, 9}, 1},
+      {{4, 4}, {4, 4}, 1},    {{2, 8}, {16, 8}, 3},     {{9, 16}, {9, 2}, 2},
+  };
+  struct Box {
+    int l, t, r, b;
+  } boxes[] = {{3, 3, 12, 10}, {12, 10, 3, 3}, {-4, -4, 8, 30}, {15, 2, 40, 7}, {5, 5, 6, 6}, {7, 7, 7, 12}};
+  for (const Model* base : {&plain, &clipped})
+    for (int rop2 : {R2_COPYPEN, R2_XORPEN, R2_NOT, R2_MASKPEN, R2_MERGENOTPEN, R2_BLACK}) {
+      for (const Line& l : lines) {
+        expectModel(
+            "a line", *base, rop2,
+            [&](HDC dc) {
+              HPEN pen = CreatePen(PS_SOLID, l.width, RGB(0x12, 0x34, 0x56));
+              HGDIOBJ old = SelectObject(dc, pen);
+              MoveToEx(dc, l.a.x, l.a.y, nullptr);
+              LineTo(dc, l.b.x, l.b.y);
+              SelectObject(dc, old);
+              DeleteObject(pen);
+            },
+            [&](Model& m) { m.segment(l.a, l.b, 0x123456, l.width); });
+      }
+      for (const Box& b : boxes) {
+        expectModel(
+            "a rectangle", *base, rop2,
+            [&](HDC dc) {
+              HBRUSH brush = CreateSolidBrush(RGB(0xA0, 0x0F, 0x33));
+              HGDIOBJ old = SelectObject(dc, brush);
+              Rectangle(dc, b.l, b.t, b.r, b.b);
+              SelectObject(dc, old);
+              DeleteObject(brush);
+            },
+            [&](Model& m) {
+              const LONG l = std::min(b.l, b.r), r = std::max(b.l, b.r), t = std::min(b.t, b.b), bt = std::max(b.t, b.b);
+              m.box(RECT{l, t, r, bt}, 0xA00F33);
+              m.segment({l, t}, {l, bt - 1}, 0);
+              m.segment({l, bt - 1}, {r - 1, bt - 1}, 0);
+              m.segment({r - 1, bt - 1}, {r - 1, t}, 0);
+              m.segment({r - 1, t}, {l, t}, 0);
+            });
+        // FillRect copies whatever the ROP2.
+        expectModel(
+            "a filled rectangle", *base, rop2,
+            [&](HDC dc) {
+              RECT r{b.l, b.t, b.r, b.b};
+              FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
+            },
+            [&](Model& m) {
+              const int keep = m.rop2;
+              m.rop2 = R2_COPYPEN;
+              m.box(RECT{b.l, b.t, b.r, b.b}, 0x808080);
+              m.rop2 = keep;
+            });
+      }
+    }
+}
+
+// Text cells and upright rectangles take their spans from one row; the same
+// boxes with a figure that is no rectangle go through the scan of every
+// row. Both must give the same pixels, overlapping cells included (the
+// alternate rule leaves their overlap out).
+TEST(GdiPaint, BoxesFillAsTheGeneralScanFillsThem) {
+  LOGFONTW lf{};
+  lf.lfHeight = -13;
+  lf.lfItalic = 1;  // cells narrower than their boxes: neighbours overlap
+  const INT dx[] = {4, 9, -3, 12, 1, 7};
+  for (bool clipped : {false, true}) {
+    auto canvas = [&](Mem& m) {
+      if (clipped) {
+        IntersectClipRect(m.dc, 2, 2, 70, 30);
+        ExcludeClipRect(m.dc, 20, 0, 30, 12);
+      }
+      HFONT f = CreateFontIndirectW(&lf);
+      SelectObject(m.dc, f);
+      SetBkMode(m.dc, TRANSPARENT);
+      return f;
+    };
+    for (int run = 0; run < 3; ++run) {
+      Mem fast(80, 32), general(80, 32);
+      HFONT f1 = canvas(fast), f2 = canvas(general);
+      auto draw = [&](HDC dc) {
+        if (run == 0) TextOutW(dc, -3, 4, u"MiW.lWa", 7);
+        if (run == 1) ExtTextOutW(dc, 5, 6, 0, nullptr, u"abcdef", 6, dx);
+        if (run == 2) {
+          const POINT box[] = {{60, 25}, {60, 3}, {8, 3}, {8, 25}};
+          Polygon(dc, box, 4);
+        }
+      };
+      // Text is copied in the text colour (black); the rectangle goes by
+      // the ROP2 and the brush.
+      for (HDC dc : {fast.dc, general.dc}) {
+        SetROP2(dc, run < 2 ? R2_COPYPEN : R2_XORPEN);
+        SelectObject(dc, GetStockObject(run < 2 ? BLACK_BRUSH : GRAY_BRUSH));
+      }
+      if (run < 2) {
+        // The text's own fill, and its boxes as a path filled by the brush.
+        draw(fast.dc);
+        BeginPath(general.dc);
+        draw(general.dc);
+      } else {
+        BeginPath(fast.dc);
+        draw(fast.dc);
+        EndPath(fast.dc);
+        FillPath(fast.dc);
+        BeginPath(general.dc);
+        draw(general.dc);
+      }
+      // A line of a figure, far to the right: no rectangle, no pixels.
+      MoveToEx(general.dc, 500, -100, nullptr);
+      LineTo(general.dc, 500, 100);
+      EndPath(general.dc);
+      FillPath(general.dc);
+      const Image a = fast.image(), b = general.image();
+      EXPECT_EQ(a.pixels, b.pixels) << "run " << run << (clipped ? " clipped" : "");
+      EXPECT_NE(zplat::paint::inkBounds(a, 0xFFFFFF).right, 0) << "run " << run;
+      SelectObject(fast.dc, GetStockObject(DEFAULT_GUI_FONT));
+      SelectObject(general.dc, GetStockObject(DEFAULT_GUI_FONT));
+      DeleteObject(f1);
+      DeleteObject(f2);
+    }
+  }
+}
+
+// A window's first full fill stands for its pixels; they still answer as
+// drawn, and a window grown afterwards keeps them with the face beside.
+TEST(GdiPaint, AWindowFilledWholeFirstKeepsItsColourWhenItGrows) {
+  HWND w = CreateWindowExW(0, u"Static", u"", WS_VISIBLE, 0, 0, 30, 20, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(w);
+  HDC dc = GetDC(w);
+  IntersectClipRect(dc, 0, 0, 30, 20);
+  RECT all{-5, -5, 100, 100};
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(DKGRAY_BRUSH)));
+  EXPECT_EQ(GetPixel(dc, 29, 19), 0x404040u);
+  ReleaseDC(w, dc);
+  ASSERT_TRUE(SetWindowPos(w, nullptr, 0, 0, 40, 25, SWP_NOZORDER | SWP_NOMOVE));
+  dc = GetDC(w);
+  ReleaseDC(w, dc);
+  Image i;
+  ASSERT_TRUE(zplat::paint::windowImage(w, &i));
+  ASSERT_EQ(i.width, 40);
+  EXPECT_EQ(i.at(0, 0), 0x404040u);
+  EXPECT_EQ(i.at(29, 19), 0x404040u);
+  EXPECT_EQ(i.at(30, 0), 0xF0F0F0u) << "the new part is the face";
+  EXPECT_EQ(i.at(0, 20), 0xF0F0F0u);
+  DestroyWindow(w);
+}
 
 TEST(GdiPaint, AWindowsSurfaceGoesWithTheWindowAndItsChildren) {
   HWND parent = CreateWindowExW(0, u"Static", u"", WS_VISIBLE, 0, 0, 40, 30, nullptr, nullptr, nullptr, nullptr);

@@ -45,20 +45,66 @@ int DlgIsSameHandle(const void*, const void* a, const void* b) { return a == b ?
 
 namespace {
 
-void line(HDC dc, COLORREF colour, POINT from, POINT mid, POINT to) {
-  HPEN pen = CreatePen(PS_SOLID, 1, colour);
-  HGDIOBJ old = SelectObject(dc, pen);
-  MoveToEx(dc, from.x, from.y, nullptr);
-  LineTo(dc, mid.x, mid.y);
-  LineTo(dc, to.x, to.y);
-  SelectObject(dc, old);
-  DeleteObject(pen);
+// The pens of a face's edge lines, one colour after another: each new pen
+// goes in as the one before comes out, and the DC's own pen is given back
+// at the end. A pen that cannot be made leaves the DC's own pen to draw.
+class EdgePens {
+ public:
+  explicit EdgePens(HDC dc) : dc_(dc) {}
+  ~EdgePens() { giveBack(); }
+  EdgePens(const EdgePens&) = delete;
+  EdgePens& operator=(const EdgePens&) = delete;
+
+  void use(COLORREF colour) {
+    HPEN pen = CreatePen(PS_SOLID, 1, colour);
+    if (!pen) {
+      giveBack();
+      return;
+    }
+    HGDIOBJ out = SelectObject(dc_, pen);
+    if (!out) {
+      DeleteObject(pen);
+      return;
+    }
+    if (held_) DeleteObject(held_);
+    else own_ = out;
+    held_ = pen;
+  }
+
+ private:
+  void giveBack() {
+    if (!held_) return;
+    SelectObject(dc_, own_);
+    DeleteObject(held_);
+    held_ = nullptr;
+  }
+  HDC dc_;
+  HGDIOBJ own_ = nullptr;
+  HPEN held_ = nullptr;
+};
+
+// One two-line pair of the 3D edge: each line from its first point to its
+// last, that last pixel left out.
+void edgePair(HDC dc, EdgePens& pens, const RECT& r, COLORREF topLeft, COLORREF bottomRight) {
+  const POINT upperLeft[] = {{r.left, r.bottom - 2}, {r.left, r.top}, {r.right - 2, r.top}};
+  const POINT lowerRight[] = {{r.left, r.bottom - 1}, {r.right - 1, r.bottom - 1}, {r.right - 1, r.top}};
+  pens.use(topLeft);
+  Polyline(dc, upperLeft, 3);
+  pens.use(bottomRight);
+  Polyline(dc, lowerRight, 3);
 }
 
-// One two-line pair of the 3D edge.
-void edgePair(HDC dc, const RECT& r, COLORREF topLeft, COLORREF bottomRight) {
-  line(dc, topLeft, POINT{r.left, r.bottom - 2}, POINT{r.left, r.top}, POINT{r.right - 2, r.top});
-  line(dc, bottomRight, POINT{r.left, r.bottom - 1}, POINT{r.right - 1, r.bottom - 1}, POINT{r.right - 1, r.top});
+// The face's two edge pairs, outer then inner; the current position is
+// left where the last line ends, as drawing them line by line leaves it.
+void edges(HDC dc, RECT& r, COLORREF outerTopLeft, COLORREF outerBottomRight, COLORREF innerTopLeft,
+           COLORREF innerBottomRight) {
+  {
+    EdgePens pens(dc);
+    edgePair(dc, pens, r, outerTopLeft, outerBottomRight);
+    InflateRect(&r, -1, -1);
+    edgePair(dc, pens, r, innerTopLeft, innerBottomRight);
+  }
+  MoveToEx(dc, r.right - 1, r.top, nullptr);
 }
 
 }  // namespace
@@ -73,15 +119,12 @@ int DlgDrawButtonFace(DrvContext* ctx, PageDef*, ControlDef*, HWND window, HDC d
   Rectangle(dc, r.left, r.top, r.right, r.bottom);
   SelectObject(dc, oldBrush);
   if ((style & 0xF) == 2) {
-    if (!pressed) {
-      edgePair(dc, r, GetSysColor(COLOR_BTNHIGHLIGHT), GetSysColor(COLOR_3DDKSHADOW));
-      InflateRect(&r, -1, -1);
-      edgePair(dc, r, GetSysColor(COLOR_BTNFACE), GetSysColor(COLOR_BTNSHADOW));
-    } else {
-      edgePair(dc, r, GetSysColor(COLOR_BTNSHADOW), GetSysColor(COLOR_BTNFACE));
-      InflateRect(&r, -1, -1);
-      edgePair(dc, r, GetSysColor(COLOR_3DDKSHADOW), GetSysColor(COLOR_BTNHIGHLIGHT));
-    }
+    if (!pressed)
+      edges(dc, r, GetSysColor(COLOR_BTNHIGHLIGHT), GetSysColor(COLOR_3DDKSHADOW), GetSysColor(COLOR_BTNFACE),
+            GetSysColor(COLOR_BTNSHADOW));
+    else
+      edges(dc, r, GetSysColor(COLOR_BTNSHADOW), GetSysColor(COLOR_BTNFACE), GetSysColor(COLOR_3DDKSHADOW),
+            GetSysColor(COLOR_BTNHIGHLIGHT));
   }
   if (!window) return 0;
   HGDIOBJ oldFont = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(window, WM_GETFONT, 0, 0)));
