@@ -3,7 +3,6 @@
 // commands, the preset buttons, the subclass chain and stale windows.
 #include <cstring>
 
-#include "dialogs/dialog_change.h"
 #include "dialogs/dialog_later.h"
 #include "dialogs/dialog_proc.h"
 #include "message_boxes.h"
@@ -211,33 +210,6 @@ TEST_F(SheetTest, ApplyOnAPageOtherThanTheFirstCommitsNothing) {
                     ui::click(IDCANCEL)});
   EXPECT_EQ(answer, PSNRET_NOERROR);
   EXPECT_EQ(trace.setResultsBeforeDestroy, 0);
-}
-
-// After its commit an Apply refreshes the first page at once; an OK leaves
-// that to a message the page hears only while the sheet stays open (here
-// the OK's notification is sent by hand, so it does).
-TEST_F(SheetTest, TheCommittedPageIsRefreshedAtOnceByApplyAndAfterwardsByAnOkThatKeepsTheSheet) {
-  static unsigned before, during[2], afterwards[2];
-  for (unsigned& n : during) n = 99;
-  for (unsigned& n : afterwards) n = 0;
-  auto notify = [](void* closing) {
-    HWND page = currentPage();
-    PSHNOTIFY n{};
-    n.hdr.hwndFrom = GetParent(page);
-    n.hdr.code = PSN_APPLY;
-    n.lParam = reinterpret_cast<LPARAM>(closing);
-    before = DlgRefreshCount();
-    SendMessageW(page, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&n));
-    during[n.lParam ? 1 : 0] = DlgRefreshCount() - before;
-  };
-  auto look = [](void* closing) { afterwards[closing ? 1 : 0] = DlgRefreshCount() - before; };
-  void* const ok = reinterpret_cast<void*>(TRUE);
-  runDocumentSheet({ui::call(notify, nullptr), ui::call(look, nullptr), ui::call(notify, ok), ui::call(look, ok),
-                    ui::click(IDCANCEL)});
-  EXPECT_EQ(during[0], 1u);
-  EXPECT_EQ(during[1], 0u);
-  EXPECT_GE(afterwards[1], 1u);
-  EXPECT_EQ(trace.setResultsBeforeDestroy, 2);  // both committed
 }
 
 TEST_F(SheetTest, APendingPresetSaveRefusesOkAndPostsTheSaveCommand) {

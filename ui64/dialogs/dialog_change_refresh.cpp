@@ -444,8 +444,8 @@ void DlgRefreshPage(DrvContext* ctx, PageDef* page, int full) {
   MarkAll(ctx, false);
   if (page->window) InvalidateLockIcons(page);
   MoveFocusOff(focus);
-  // Only a partial refresh vouches for the next partial one: a full one
-  // decides its refills with every setting taken as changed.
+  // Only a partial refresh vouches for the next one: a full one may pass
+  // over nothing yet leave marks it made itself.
   g_lastRefresh = LastRefresh{ctx, page, count, !full && page->window && Settled(ctx, page, pass),
                               CtxGetChangeFlags(ctx)};
   w->refreshRunning = 0;

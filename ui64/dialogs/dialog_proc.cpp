@@ -371,10 +371,9 @@ void DeviceLocksAfterCommit(DrvContext* ctx) {
   w->lockChanged = 0;
 }
 
-// PSN_APPLY (`closing` for OK). Returns true when the notification is
-// answered at once (a refusal or a deferred save); the message result is set
-// either way.
-bool Apply(DrvContext* ctx, PageDef* page, HWND window, bool closing) {
+// PSN_APPLY. Returns true when the notification is answered at once (a
+// refusal or a deferred save); the message result is set either way.
+bool Apply(DrvContext* ctx, PageDef* page, HWND window) {
   WorkRecord* w = ctx->work;
   w->applyRunning = 1;
   if (w->changeFlags & kChangeSavePending) {
@@ -409,13 +408,7 @@ bool Apply(DrvContext* ctx, PageDef* page, HWND window, bool closing) {
       ItemSetRaw(ctx, kItemUiStart, 0);
     }
     DlgClearItemMarks(ctx);
-    // An OK closes the sheet unless a later page refuses it: the page is
-    // refreshed after the commit only then, by a message the page's
-    // destruction takes back from the queue.
-    if (closing)
-      PostMessageW(window, kMsgCommitRefresh, 0, 0);
-    else
-      DlgRefreshPage(ctx, page, 1);
+    DlgRefreshPage(ctx, page, 1);
     if (!device) CtxBroadcastEvent(ctx, kEventSheetApplied, nullptr);
     if (device && locks) DeviceLocksAfterCommit(ctx);
   }
@@ -619,7 +612,7 @@ INT_PTR CALLBACK DlgProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
             DlgRefreshPage(ctx, page, 1);
             break;
           case PSN_APPLY:
-            if (Apply(ctx, page, window, reinterpret_cast<const PSHNOTIFY*>(header)->lParam != FALSE)) return 1;
+            if (Apply(ctx, page, window)) return 1;
             break;
           default:
             break;
@@ -657,9 +650,6 @@ INT_PTR CALLBACK DlgProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case kMsgLayout:
       DlgLayoutPage(ctx, window);
-      return 0;
-    case kMsgCommitRefresh:
-      DlgRefreshPage(ctx, page, 1);
       return 0;
     case WM_RBUTTONUP:
     case WM_MOUSEMOVE:

@@ -11,7 +11,6 @@ enum : UINT {
   kMsgAlertPrompt = WM_APP + 1,  // a deferred conflict prompt; lParam the rule alert
   kMsgLayout = WM_APP + 6,       // the deferred layout
   kMsgPresetRefused = WM_APP + 7,  // offered to the hook chain when a preset save was refused
-  kMsgCommitRefresh = WM_APP + 8,  // the full refresh after an OK's commit, for a sheet that stays open
 };
 enum : WORD {
   kCmdSaveNewPreset = 11111,
