@@ -5,7 +5,9 @@
 // at PSN_APPLY.
 #include "dialogs/dialog_proc.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "dialogs/dialog_later.h"
 #include "features/dialog_services.h"
@@ -479,9 +481,18 @@ INT_PTR InitDialog(DrvContext* ctx, PageDef* page, HWND window) {
     SetWindowLongPtrW(window, GWL_EXSTYLE, GetWindowLongPtrW(window, GWL_EXSTYLE) & ~LONG_PTR(WS_EX_CONTEXTHELP));
   if (GetWindowTextLengthW(window) == 0) SetWindowTextW(window, PdataGetPrinterName(ctx));
   DlgInitPageOnce(ctx, nullptr);
+  // One walk over the page's children finds every control's window: a
+  // search per control would walk them again for each. The first child
+  // bearing an id is the one taken, as GetDlgItem takes it.
+  std::vector<HWND> found(static_cast<size_t>(std::max<int>(page->controlCount, 0)), nullptr);
+  for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    const int id = GetDlgCtrlID(child);
+    for (int i = 0; i < page->controlCount; ++i)
+      if (!found[i] && page->controls[i].controlId == id) found[i] = child;
+  }
   for (int i = 0; i < page->controlCount; ++i) {
     ControlDef* c = &page->controls[i];
-    c->window = GetDlgItem(window, c->controlId);
+    c->window = found[i];
     c->oldProc = nullptr;
     CtlInitControl(ctx, page, c);
   }
