@@ -13,7 +13,7 @@
 
 namespace {
 
-using Lock = std::lock_guard<std::recursive_mutex>;
+using Lock = std::lock_guard<zplat::uisys::UiMutex>;
 using namespace zplat::uisys;
 
 struct Page {

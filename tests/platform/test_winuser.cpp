@@ -3,6 +3,9 @@
 #include <gtest/gtest-spi.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
 
 #include "message_boxes.h"
 #include "ui_library.h"
@@ -56,6 +59,48 @@ TEST(Windows, SubclassedChildGetsItsClassProcedureBack) {
   EXPECT_FALSE(IsWindow(b1));  // children go with their parent (doc)
   EXPECT_TRUE(DestroyWindow(top));
   EXPECT_TRUE(UnregisterClassW(u"CorelDRAW 9.0", nullptr) == FALSE);  // registered without an instance: stays
+}
+
+LRESULT CALLBACK nestingProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+  if (msg == WM_USER) {  // calls back into the window system from inside a message
+    SetWindowLongPtrW(h, GWLP_USERDATA, static_cast<LONG_PTR>(w));
+    return GetWindowLongPtrW(h, GWLP_USERDATA);
+  }
+  return DefWindowProcW(h, msg, w, l);
+}
+
+// Other threads call into the window system while one holds it, some of them
+// again from inside a message: each sees its own windows whole, and the parent
+// they share keeps exactly the children still alive.
+TEST(Windows, ThreadsCallingAtOnceEachSeeTheirOwnWindowsWhole) {
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = nestingProc;
+  wc.lpszClassName = u"Nester";
+  ASSERT_NE(RegisterClassExW(&wc), 0);
+  HWND shared = CreateWindowExW(0, u"#32770", u"", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(shared);
+  constexpr int kThreads = 4;
+  constexpr int kRounds = 2000;
+  std::atomic<int> wrong{0};
+  std::atomic<int> ready{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      ready.fetch_add(1);
+      while (ready.load() < kThreads) std::this_thread::yield();  // all start together
+      for (int r = 0; r < kRounds; ++r) {
+        HWND c = CreateWindowExW(WS_EX_NOPARENTNOTIFY, u"Nester", u"", WS_CHILD, 0, 0, 1, 1, shared, nullptr,
+                                 nullptr, nullptr);
+        const LONG_PTR v = t * 100000 + r;
+        if (!c || SendMessageW(c, WM_USER, static_cast<WPARAM>(v), 0) != v || GetParent(c) != shared) ++wrong;
+        if (!DestroyWindow(c) || IsWindow(c)) ++wrong;
+      }
+    });
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_EQ(GetWindow(shared, GW_CHILD), nullptr);
+  EXPECT_TRUE(DestroyWindow(shared));
 }
 
 TEST(MessageBoxes, ScriptedAnswersAndDefaultButtons) {
