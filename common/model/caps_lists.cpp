@@ -8,6 +8,7 @@
 // a failing list never leaves a partial list behind.
 #include "model/caps_lists.h"
 
+#include <climits>
 #include <cstring>
 
 #include "model/image_layout.h"
@@ -267,8 +268,8 @@ int CapsListBinNames(DrvContext* ctx, WCHAR* out, int cellUnits, WORD /*setting*
 
 // ---- Resolutions ---------------------------------------------------------------------------------------
 
-int CapsListResolutions(DrvContext* ctx, int32_t* out, int mode) {
-  if (!ctx || (mode != 0 && mode != 1)) return -1;
+int CapsListResolutionsUpTo(DrvContext* ctx, int32_t* out, int capacity, int mode) {
+  if (!ctx || (mode != 0 && mode != 1) || capacity < 0) return -1;
   auto emit = [&](int n, const ResolutionEntryOut& r) {
     if (mode == 0) {
       out[2 * n] = r.x;
@@ -277,14 +278,17 @@ int CapsListResolutions(DrvContext* ctx, int32_t* out, int mode) {
       out[n] = r.code;
     }
   };
-  const int count = WalkResolutions(ctx, 0, emit);
-  if (count > 0) {
-    if (out) WalkResolutions(ctx, count, emit);
-    return count;
-  }
+  // One walk fills and counts: each value asks the rules, and a rule may ask
+  // the resolution judge, which is the dearest step of the list.
+  const int count = WalkResolutions(ctx, out ? capacity : 0, emit);
+  if (count > 0) return count;
   const int32_t dpi = ctx->model ? static_cast<int32_t>(MdlNumber(ctx->model, kMdlDefaultResolution)) : 0;
-  if (out) emit(0, ResolutionEntryOut{dpi, dpi, CapsFindResolutionCodeXY(dpi, dpi)});
+  if (out && capacity > 0) emit(0, ResolutionEntryOut{dpi, dpi, CapsFindResolutionCodeXY(dpi, dpi)});
   return 1;
+}
+
+int CapsListResolutions(DrvContext* ctx, int32_t* out, int mode) {
+  return CapsListResolutionsUpTo(ctx, out, INT_MAX, mode);
 }
 
 int CapsGetResolutions(DrvContext* ctx, LONG* out) { return CapsListResolutions(ctx, out, 0); }

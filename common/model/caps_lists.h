@@ -58,6 +58,10 @@ int CapsListBinNames(DrvContext* ctx, WCHAR* out, int cellUnits, WORD setting);
 // Returns the count, at least 1: a model without a usable list gives one
 // entry of the model's default resolution.
 int CapsListResolutions(DrvContext* ctx, int32_t* out, int mode);
+// CapsListResolutions writing at most capacity entries in one walk; returns
+// the whole count (more than capacity when out was too small), -1 for a bad
+// mode or a negative capacity.
+int CapsListResolutionsUpTo(DrvContext* ctx, int32_t* out, int capacity, int mode);
 // CapsListResolutions in mode 0: LONG pairs.
 int CapsGetResolutions(DrvContext* ctx, LONG* out);
 // 1 when the printer has a duplex unit (rdmSourceOptionTypeDuplex), else 0.

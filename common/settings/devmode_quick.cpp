@@ -3,6 +3,7 @@
 // block (bytes 317-348) that tells it which codes are offered now.
 #include <cstring>
 
+#include "model/caps_lists.h"
 #include "model/what_if.h"
 #include "settings/devmode_layout.h"
 #include "settings/devmode_public.h"
@@ -332,18 +333,24 @@ int DmWriteQuickCaps(DrvContext* ctx) {
     }
     SysFreeBlock(list);
   }
-  int n = CapsGetResolutions(ctx, nullptr);
-  if (n > 0) {
-    // The pairs are {x, y}; the bits go by the x resolution.
-    auto* pairs = static_cast<LONG*>(SysAllocZero(2 * sizeof(LONG) * static_cast<size_t>(n)));
+  // The pairs are {x, y}; the bits go by the x resolution. One walk of the
+  // list fills the stack buffer; a longer list is walked again into a block.
+  constexpr int kStackPairs = 32;
+  int32_t stackPairs[2 * kStackPairs];
+  int32_t* pairs = stackPairs;
+  int n = CapsListResolutionsUpTo(ctx, stackPairs, kStackPairs, 0);
+  if (n > kStackPairs) {
+    pairs = static_cast<int32_t*>(SysAllocZero(2 * sizeof(int32_t) * static_cast<size_t>(n)));
     if (!pairs) return 0;
-    n = CapsGetResolutions(ctx, pairs);
-    for (int i = 0; i < n; ++i) {
-      const LONG x = pairs[2 * i];
-      caps[10] |= x == 400 ? 1 : x == 600 ? 2 : x == 1200 ? 4 : 0;
-    }
-    SysFreeBlock(pairs);
+    const int room = n;
+    n = CapsListResolutionsUpTo(ctx, pairs, room, 0);
+    if (n > room) n = room;
   }
+  for (int i = 0; i < n; ++i) {
+    const int32_t x = pairs[2 * i];
+    caps[10] |= x == 400 ? 1 : x == 600 ? 2 : x == 1200 ? 4 : 0;
+  }
+  if (pairs != stackPairs) SysFreeBlock(pairs);
   caps[11] = 1;
   caps[12] = 63;
   caps[17] = 1;

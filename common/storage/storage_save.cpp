@@ -125,6 +125,9 @@ int PdataSaveClass(HANDLE printer, DrvContext* ctx, int storageClass, DWORD flag
     if ((f & kPdataCustomFuncs) && (id < 1504 || id > 1535)) continue;
     if ((f & kPdataPrinterSide) && !SfileFilterPrinterSide(static_cast<WORD>(id))) continue;
     if (f == kPdataByName) {
+      // Only the pass's own class is asked about and given its name: an item
+      // of another class keeps the store it is saved to by its own pass.
+      if (storageClass < 0 || ItemSection(item) != static_cast<unsigned>(storageClass)) continue;
       PdataItemEvent event{f, item, 0};
       CtxBroadcastEvent(ctx, kPdataEventSaveItem, &event);
       if (event.answer == 1) continue;

@@ -381,8 +381,20 @@ TEST_F(CapsLists, Resolutions) {
     EXPECT_EQ(resolutions(1), c.codes) << c.what;
     std::vector<LONG> viaPairs(c.pairs.size());
     EXPECT_EQ(CapsGetResolutions(ctx, viaPairs.data()), static_cast<int>(c.pairs.size() / 2)) << c.what;
+    // A short buffer takes the head of the list and learns the whole count;
+    // nothing lands past the room given.
+    const int total = static_cast<int>(c.codes.size());
+    for (int room : {0, 1}) {
+      std::vector<int32_t> head(3, 0x5A5A5A5A);
+      EXPECT_EQ(CapsListResolutionsUpTo(ctx, head.data(), room, 1), total) << c.what << " room " << room;
+      if (room == 1) {
+        EXPECT_EQ(head[0], c.codes[0]) << c.what;
+      }
+      EXPECT_EQ(head[static_cast<size_t>(room)], 0x5A5A5A5A) << c.what << " room " << room;
+    }
   }
   EXPECT_EQ(CapsListResolutions(ctx, nullptr, 2), -1);
+  EXPECT_EQ(CapsListResolutionsUpTo(ctx, nullptr, -1, 0), -1);
 }
 
 TEST_F(CapsLists, ExtentsAngleAndFixedAnswers) {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "font_table_fixture.h"
@@ -418,6 +419,33 @@ TEST_F(StorageClassTest, ByNamePassRekeysOnlyTheChapterSettings) {
   ItemSetRaw(ctx, 1025, 4);
   ASSERT_EQ(PdataSaveClass(admin, ctx, 3, 0), 1);
   EXPECT_EQ(iniValue(u"wdmChapterUseTray4"), u"4");
+}
+
+// With no module claiming items, a by-name save names the items of its own
+// class only: the others keep the store their own pass saves them to.
+TEST_F(StorageClassTest, ByNamePassLeavesOtherClassesTheirStore) {
+  static const FeatureModule kSilent[1] = {{0, nullptr, nullptr, nullptr, nullptr}};
+  setModuleTable(kSilent, 1);
+  ctx = full();
+  ASSERT_NE(ctx, nullptr);
+  ContextItem* rows = TableRows<ContextItem>(ctx->items);
+  std::vector<std::pair<const WCHAR*, uint64_t>> before;
+  for (WORD i = 0; i < ctx->items->count; ++i) before.emplace_back(rows[i].key, rows[i].storageKind);
+  ASSERT_EQ(PdataSaveClass(admin, ctx, 3, kPdataByName), 1);
+  int printerData = 0, renamed = 0;
+  for (WORD i = 0; i < ctx->items->count; ++i) {
+    const ContextItem& it = rows[i];
+    if (ItemSection(&it) == 3) {
+      EXPECT_EQ(it.storageKind, kStoreIni) << it.id;
+      renamed += it.key == ItemGetName(ctx, static_cast<WORD>(it.id));
+      continue;
+    }
+    EXPECT_EQ(it.key, before[i].first) << it.id;
+    EXPECT_EQ(it.storageKind, before[i].second) << it.id;
+    printerData += it.storageKind == kStorePrinterData;
+  }
+  EXPECT_GT(printerData, 0);
+  EXPECT_GT(renamed, 0);
 }
 
 // The ini gate: installation contexts, the graphics library's, capability
