@@ -16,12 +16,17 @@ namespace {
 LRESULT CALLBACK appProc(HWND, UINT, WPARAM, LPARAM) { return 1; }
 LRESULT CALLBACK subclassProc(HWND, UINT, WPARAM, LPARAM) { return 2; }
 
-TEST(Windows, SubclassedChildGetsItsClassProcedureBack) {
+// Registers a plain window class of the test's own.
+ATOM registerClass(const char16_t* name, WNDPROC proc) {
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof wc;
-  wc.lpfnWndProc = appProc;
-  wc.lpszClassName = u"CorelDRAW 9.0";
-  ASSERT_NE(RegisterClassExW(&wc), 0);
+  wc.lpfnWndProc = proc;
+  wc.lpszClassName = name;
+  return RegisterClassExW(&wc);
+}
+
+TEST(Windows, SubclassedChildGetsItsClassProcedureBack) {
+  ASSERT_NE(registerClass(u"CorelDRAW 9.0", appProc), 0);
   HWND top = CreateWindowExW(0, u"CorelDRAW 9.0", u"App", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   HWND dlg = CreateWindowExW(0, u"#32770", u"", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   HWND b1 = CreateWindowExW(0, u"button", u"OK", WS_CHILD, 0, 0, 1, 1, dlg, nullptr, nullptr, nullptr);
@@ -73,11 +78,7 @@ LRESULT CALLBACK nestingProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
 // again from inside a message: each sees its own windows whole, and the parent
 // they share keeps exactly the children still alive.
 TEST(Windows, ThreadsCallingAtOnceEachSeeTheirOwnWindowsWhole) {
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof wc;
-  wc.lpfnWndProc = nestingProc;
-  wc.lpszClassName = u"Nester";
-  ASSERT_NE(RegisterClassExW(&wc), 0);
+  ASSERT_NE(registerClass(u"Nester", nestingProc), 0);
   HWND shared = CreateWindowExW(0, u"#32770", u"", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   ASSERT_TRUE(shared);
   constexpr int kThreads = 4;
@@ -154,11 +155,7 @@ class Queue : public testing::Test {
  protected:
   void SetUp() override {
     zplat::ui::reset();
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = recordingProc;
-    wc.lpszClassName = u"Recorder";
-    RegisterClassExW(&wc);
+    registerClass(u"Recorder", recordingProc);
     g_rec = &rec;
     zplat::clock::setTick(1000);
   }
@@ -427,14 +424,10 @@ TEST(MessageBoxes, ABoxDisablesItsOwnerAndPaintsPostedWorkBeforeItIsAnswered) {
   zplat::ui::reset();
   static std::vector<UINT> seen;
   seen.clear();
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof wc;
-  wc.lpszClassName = u"BoxOwner";
-  wc.lpfnWndProc = [](HWND h, UINT msg, WPARAM w, LPARAM l) -> LRESULT {
+  registerClass(u"BoxOwner", [](HWND h, UINT msg, WPARAM w, LPARAM l) -> LRESULT {
     if (msg == WM_APP || msg == WM_PAINT) seen.push_back(msg);
     return DefWindowProcW(h, msg, w, l);
-  };
-  RegisterClassExW(&wc);
+  });
   HWND owner = CreateWindowExW(0, u"BoxOwner", u"", WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
   HWND child = CreateWindowExW(0, u"BoxOwner", u"", WS_CHILD | WS_VISIBLE, 0, 0, 5, 5, owner, nullptr, nullptr, nullptr);
   PostMessageW(owner, WM_APP, 0, 0);
