@@ -13,7 +13,7 @@
 namespace zplat::uisys {
 namespace {
 
-using Lock = std::lock_guard<zplat::uisys::UiMutex>;
+using Lock = std::lock_guard<std::recursive_mutex>;
 
 char16_t lowerOf(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c; }
 

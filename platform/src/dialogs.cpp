@@ -12,7 +12,7 @@
 namespace zplat::uisys {
 namespace {
 
-using Lock = std::lock_guard<zplat::uisys::UiMutex>;
+using Lock = std::lock_guard<std::recursive_mutex>;
 
 // Dialog units to pixels: the base of an 8-point "MS Shell Dlg" at 96 DPI.
 constexpr int kBaseX = 6;

@@ -13,7 +13,7 @@
 
 namespace {
 
-using Lock = std::lock_guard<zplat::uisys::UiMutex>;
+using Lock = std::lock_guard<std::recursive_mutex>;
 using namespace zplat::uisys;
 
 struct Page {

@@ -2,7 +2,6 @@
 // control, property-sheet and script files share of them.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -135,59 +134,9 @@ struct ThreadState {
   int idleJumps = 0;
 };
 
-// The window system's one lock, recursive for its holder. Every call takes
-// it, thousands of times a sheet, so the common cases stay inline: the
-// holder taking it again only counts, and a free lock is taken with one
-// exchange. A thread that finds it held sleeps on the lock word until the
-// holder lets go.
-class UiMutex {
- public:
-  UiMutex() = default;
-  UiMutex(const UiMutex&) = delete;
-  UiMutex& operator=(const UiMutex&) = delete;
-
-  void lock() {
-    const std::thread::id self = std::this_thread::get_id();
-    // Only this thread ever stores its own id here, so seeing it means the
-    // lock is ours.
-    if (owner_.load(std::memory_order_relaxed) == self) {
-      ++depth_;
-      return;
-    }
-    int free = 0;
-    if (!word_.compare_exchange_strong(free, 1, std::memory_order_acquire)) waitForWord();
-    owner_.store(self, std::memory_order_relaxed);
-    depth_ = 1;
-  }
-  bool try_lock() {
-    const std::thread::id self = std::this_thread::get_id();
-    if (owner_.load(std::memory_order_relaxed) == self) {
-      ++depth_;
-      return true;
-    }
-    int free = 0;
-    if (!word_.compare_exchange_strong(free, 1, std::memory_order_acquire)) return false;
-    owner_.store(self, std::memory_order_relaxed);
-    depth_ = 1;
-    return true;
-  }
-  void unlock() {
-    if (--depth_ != 0) return;
-    owner_.store(std::thread::id(), std::memory_order_relaxed);
-    if (word_.exchange(0, std::memory_order_release) == kHeldWithSleepers) word_.notify_one();
-  }
-
- private:
-  static constexpr int kHeldWithSleepers = 2;
-  void waitForWord();
-  std::atomic<std::thread::id> owner_{};
-  unsigned depth_ = 0;          // touched by the holder only
-  std::atomic<int> word_{0};    // 0 free, 1 held, kHeldWithSleepers
-};
-
 // Everything here is guarded by this one lock; it is never held while a
 // window procedure runs.
-UiMutex& lock();
+std::recursive_mutex& lock();
 Window* find(HWND h);
 ThreadState& threadState();                   // the caller's
 ThreadState& threadStateOf(std::thread::id);  // made on first use

@@ -8,7 +8,7 @@
 
 namespace {
 
-using Lock = std::lock_guard<zplat::uisys::UiMutex>;
+using Lock = std::lock_guard<std::recursive_mutex>;
 using zplat::uisys::lock;
 
 struct MenuItem {

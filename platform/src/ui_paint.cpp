@@ -14,7 +14,7 @@ bool isIconHandle(HICON h);  // ui_resources.cpp
 
 namespace {
 
-using Lock = std::lock_guard<zplat::uisys::UiMutex>;
+using Lock = std::lock_guard<std::recursive_mutex>;
 using zplat::uisys::lock;
 
 std::map<HDC, HWND>& dcs() {

@@ -325,16 +325,8 @@ std::set<HWND>& pendingPaints() {
   return *p;
 }
 
-void UiMutex::waitForWord() {
-  // Marks the word as having sleepers before each sleep, so that the holder's
-  // unlock wakes one; a woken thread takes it in the same marked state, as it
-  // cannot know whether others still sleep.
-  while (word_.exchange(kHeldWithSleepers, std::memory_order_acquire) != 0)
-    word_.wait(kHeldWithSleepers, std::memory_order_relaxed);
-}
-
-UiMutex& lock() {
-  static UiMutex m;
+std::recursive_mutex& lock() {
+  static std::recursive_mutex m;
   return m;
 }
 
@@ -344,17 +336,17 @@ Window* find(HWND h) {
 }
 
 ThreadState& threadState() {
-  std::lock_guard<UiMutex> lk(lock());
+  std::lock_guard<std::recursive_mutex> lk(lock());
   return threads()[std::this_thread::get_id()];
 }
 
 ThreadState& threadStateOf(std::thread::id id) {
-  std::lock_guard<UiMutex> lk(lock());
+  std::lock_guard<std::recursive_mutex> lk(lock());
   return threads()[id];
 }
 
 std::vector<HWND> allWindows() {
-  std::lock_guard<UiMutex> lk(lock());
+  std::lock_guard<std::recursive_mutex> lk(lock());
   std::vector<HWND> r;
   for (auto& [h, w] : windows()) r.push_back(h);
   return r;
@@ -364,7 +356,7 @@ void notifyParent(HWND control, UINT code) {
   HWND parent;
   LONG_PTR id;
   {
-    std::lock_guard<UiMutex> lk(lock());
+    std::lock_guard<std::recursive_mutex> lk(lock());
     Window* w = find(control);
     if (!w || !w->parent) return;
     parent = w->parent;
@@ -376,7 +368,7 @@ void notifyParent(HWND control, UINT code) {
 bool nextMessage(MSG& msg, HWND filter, UINT min, UINT max, bool remove, bool allowScript) {
   for (;;) {
     {
-      std::lock_guard<UiMutex> lk(lock());
+      std::lock_guard<std::recursive_mutex> lk(lock());
       ThreadState& ts = threadState();
       if (takeFrom(ts.posted, msg, filter, min, max, remove)) {
         if (msg.message != WM_TIMER) ts.idleJumps = 0;
@@ -398,7 +390,7 @@ bool nextMessage(MSG& msg, HWND filter, UINT min, UINT max, bool remove, bool al
       if (takeTimer(ts, msg, filter, min, max, remove)) return true;
     }
     if (!allowScript || !runNextAction()) return false;
-    std::lock_guard<UiMutex> lk(lock());
+    std::lock_guard<std::recursive_mutex> lk(lock());
     threadState().idleJumps = 0;
   }
 }
@@ -409,7 +401,7 @@ bool waitForTimer() {
   constexpr int kMaxIdleJumps = 200;
   uint64_t due = 0, t = 0;
   {
-    std::lock_guard<UiMutex> lk(lock());
+    std::lock_guard<std::recursive_mutex> lk(lock());
     ThreadState& ts = threadState();
     if (ts.timers.empty() || ts.idleJumps >= kMaxIdleJumps) return false;
     due = ts.timers.front().due;
@@ -483,7 +475,7 @@ void collectTree(HWND h, std::vector<HWND>& out) {
 
 namespace zplat {
 void setMessageBoxResponder(MessageBoxResponder responder, void* context) {
-  std::lock_guard<UiMutex> lk(lock());
+  std::lock_guard<std::recursive_mutex> lk(lock());
   g_responder = responder ? responder : &defaultResponder;
   g_responderContext = responder ? context : nullptr;
 }
@@ -495,7 +487,7 @@ ATOM WINAPI RegisterClassExW(const WNDCLASSEXW* lpwcx) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  std::lock_guard<UiMutex> lk(lock());
+  std::lock_guard<std::recursive_mutex> lk(lock());
   for (auto& c : classes()) {
     if (folded(c.name) == folded(lpwcx->lpszClassName) && c.instance == lpwcx->hInstance) {
       SetLastError(ERROR_CLASS_ALREADY_EXISTS);
@@ -508,7 +500,7 @@ ATOM WINAPI RegisterClassExW(const WNDCLASSEXW* lpwcx) {
 }
 
 BOOL WINAPI UnregisterClassW(LPCWSTR lpClassName, HINSTANCE hInstance) {
-  std::lock_guard<UiMutex> lk(lock());
+  std::lock_guard<std::recursive_mutex> lk(lock());
   auto& cs = classes();
   for (auto it = cs.begin(); it != cs.end(); ++it) {
     if (it->instance && it->instance == hInstance && lpClassName && folded(it->name) == folded(lpClassName)) {
@@ -525,7 +517,7 @@ BOOL WINAPI GetClassInfoExW(HINSTANCE hInstance, LPCWSTR lpszClass, LPWNDCLASSEX
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  std::lock_guard<UiMutex> lk(lock());
+  std::lock_guard<std::recursive_mutex> lk(lock());
   WindowClass* c = findClass(hInstance, lpszClass, false);
   if (!c) {
     SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
@@ -544,7 +536,7 @@ HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWind
   WNDPROC proc = nullptr;
   HWND h = nullptr;
   {
-    std::lock_guard<UiMutex> lk(lock());
+    std::lock_guard<std::recursive_mutex> lk(lock());
     WindowClass* c = lpClassName && !IS_INTRESOURCE(lpClassName) ? findClass(hInstance, lpClassName, true) : nullptr;
     if (!c) {
       SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
@@ -600,7 +592,7 @@ HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWind
 BOOL WINAPI DestroyWindow(HWND hWnd) {
   std::vector<HWND> tree;
   {
-    std::lock_guard<UiMutex> lk(lock());
+    std::lock_guard<std::recursive_mutex> lk(lock());
     Window* w = checked(hWnd);
     if (!w) return FALSE;
     if (w->destroying) return TRUE;
@@ -615,7 +607,7 @@ BOOL WINAPI DestroyWindow(HWND hWnd) {
     tree.erase(tree.begin(), std::find(tree.begin(), tree.end(), hWnd));
   }
   {
-    std::lock_guard<UiMutex> lk(lock());
+    std::lock_guard<std::recursive_mutex> lk(lock());
     ThreadState& ts = threadState();
     if (std::find(tree.begin(), tree.end(), ts.focus) != tree.end()) ts.focus = nullptr;
   }
@@ -623,7 +615,7 @@ BOOL WINAPI DestroyWindow(HWND hWnd) {
   for (HWND h : tree) SendMessageW(h, WM_DESTROY, 0, 0);
   for (auto it = tree.rbegin(); it != tree.rend(); ++it) SendMessageW(*it, WM_NCDESTROY, 0, 0);
   {
-    std::lock_guard<UiMutex> lk(lock());
+    std::lock_guard<std::recursive_mutex> lk(lock());
     for (auto it = tree.rbegin(); it != tree.rend(); ++it) {
       Window* w = find(*it);
       if (!w) continue;
@@ -641,12 +633,12 @@ BOOL WINAPI DestroyWindow(HWND hWnd) {
 }
 
 BOOL WINAPI IsWindow(HWND hWnd) {
-  std::lock_guard<UiMutex> lk(lock());
+  std::lock_guard<std::recursive_mutex> lk(lock());
   return find(hWnd) != nullptr;
 }
 
 HWND WINAPI FindWindowW(LPCWSTR lpClassName, LPCWSTR lpWindowName) {
-  std::lock_guard<UiMutex> lk(lock());
+  std::lock_guard<std::recursive_mutex> lk(lock());
   for (HWND h : topLevel()) {
     Window* w = find(h);
     if (lpClassName && folded(w->className) != folded(lpClassName)) continue;
@@ -658,7 +650,7 @@ HWND WINAPI FindWindowW(LPCWSTR lpClassName, LPCWSTR lpWindowName) {
 }
 
 HWND WINAPI GetWindow(HWND hWnd, UINT uCmd) {
-  std::lock_guard<UiMutex> lk(lock());
+  std::lock_guard<std::recursive_mutex> lk(lock());
   Window* w = checked(hWnd);
   if (!w) return nullptr;
   if (uCmd == GW_CHILD) return w->children.empty() ? nullptr : w->children.front();
@@ -688,21 +680,21 @@ HWND WINAPI GetWindow(HWND hWnd, UINT uCmd) {
 }
 
 HWND WINAPI GetTopWindow(HWND hWnd) {
-  std::lock_guard<UiMutex> lk(lock());
+  std::lock_guard<std::recursive_mutex> lk(lock());
   if (!hWnd) return topLevel().empty() ? nullptr : topLevel().front();
   Window* w = checked(hWnd);
   return w && !w->children.empty() ? w->children.front() : nullptr;
 }
 
 HWND WINAPI GetParent(HWND hWnd) {
-  std::lock_guard<UiMutex> lk(lock());
+  std::lock_guard<std::recursive_mutex> lk(lock());
   Window* w = checked(hWnd);
   if (!w) return nullptr;
   return w->parent ? w->parent : w->owner;  // a popup's "parent" is its owner (doc)
 }
 
 HWND WINAPI SetParent(HWND hWndChild, HWND hWndNewParent) {
-  std::lock_guard<UiMutex> lk(lock());
+  std::lock_guard<std::recursive_mutex> lk(lock());
   Window* w = checked(hWndChild);
   if (!w || (hWndNewParent && !checked(hWndNewParent))) return nullptr;
   HWND old = w->parent;
@@ -714,14 +706,14 @@ HWND WINAPI SetParent(HWND hWndChild, HWND hWndNewParent) {
 }
 
 BOOL WINAPI IsChild(HWND hWndParent, HWND hWnd) {
-  std::lock_guard<UiMutex> lk(lock());
+  std::lock_guard<std::recursive_mutex> lk(lock());
   for (Window* w = find(hWnd); w && w->parent; w = find(w->parent))
     if (w->parent == hWndParent) return TRUE;
   return FALSE;
 }
 
 int WINAPI GetClassNameW(HWND hWnd, LPWSTR lpClassName, int nMaxCount) {
-  std::lock_guard<UiMutex> lk(lock());
+  std::lock_guard<std::recursive_mutex> lk(lock());
   Window* w = checked(hWnd);
   if (!w) return 0;
   if (!lpClassName || nMaxCount <= 0) {
@@ -736,7 +728,7 @@ int WINAPI GetClassNameW(HWND hWnd, LPWSTR lpClassName, int nMaxCount) {
 }
 
 LONG_PTR WINAPI GetWindowLongPtrW(HWND hWnd, int nIndex) {
-  std::lock_guard<UiMutex> lk(lock());
+  std::lock_guard<std::recursive_mutex> lk(lock());
   Window* w = checked(hWnd);
   if (!w) return 0;
   if (nIndex >= 0) {
@@ -761,7 +753,7 @@ LONG_PTR WINAPI GetWindowLongPtrW(HWND hWnd, int nIndex) {
 }
 
 LONG_PTR WINAPI SetWindowLongPtrW(HWND hWnd, int nIndex, LONG_PTR dwNewLong) {
-  std::lock_guard<UiMutex> lk(lock());
+  std::lock_guard<std::recursive_mutex> lk(lock());
   Window* w = checked(hWnd);
   if (!w) return 0;
   LONG_PTR old;
@@ -792,12 +784,12 @@ LONG_PTR WINAPI SetWindowLongPtrW(HWND hWnd, int nIndex, LONG_PTR dwNewLong) {
 }
 
 HWND WINAPI GetActiveWindow(void) {
-  std::lock_guard<UiMutex> lk(lock());
+  std::lock_guard<std::recursive_mutex> lk(lock());
   return threadState().active;
 }
 
 HWND WINAPI SetActiveWindow(HWND hWnd) {
-  std::lock_guard<UiMutex> lk(lock());
+  std::lock_guard<std::recursive_mutex> lk(lock());
   if (hWnd && !checked(hWnd)) return nullptr;
   HWND old = threadState().active;
   threadState().active = hWnd;
@@ -805,14 +797,14 @@ HWND WINAPI SetActiveWindow(HWND hWnd) {
 }
 
 HWND WINAPI GetFocus(void) {
-  std::lock_guard<UiMutex> lk(lock());
+  std::lock_guard<std::recursive_mutex> lk(lock());
   return threadState().focus;
 }
 
 HWND WINAPI SetFocus(HWND hWnd) {
   HWND old;
   {
-    std::lock_guard<UiMutex> lk(lock());
+    std::lock_guard<std::recursive_mutex> lk(lock());
     if (hWnd && !checked(hWnd)) return nullptr;
     old = threadState().focus;
     if (old == hWnd) return old;
@@ -825,7 +817,7 @@ HWND WINAPI SetFocus(HWND hWnd) {
 }
 
 HWND WINAPI GetDlgItem(HWND hDlg, int nIDDlgItem) {
-  std::lock_guard<UiMutex> lk(lock());
+  std::lock_guard<std::recursive_mutex> lk(lock());
   Window* dialog = checked(hDlg);
   if (!dialog) return nullptr;
   for (HWND child : dialog->children) {
@@ -837,7 +829,7 @@ HWND WINAPI GetDlgItem(HWND hDlg, int nIDDlgItem) {
 }
 
 int WINAPI GetDlgCtrlID(HWND hWnd) {
-  std::lock_guard<UiMutex> lk(lock());
+  std::lock_guard<std::recursive_mutex> lk(lock());
   Window* w = checked(hWnd);
   return w ? static_cast<int>(w->id) : 0;
 }
@@ -846,7 +838,7 @@ LRESULT WINAPI DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
   switch (Msg) {
     case WM_NCCREATE: return TRUE;
     case WM_SETTEXT: {
-      std::lock_guard<UiMutex> lk(lock());
+      std::lock_guard<std::recursive_mutex> lk(lock());
       Window* w = find(hWnd);
       if (!w) return FALSE;
       auto* text = reinterpret_cast<LPCWSTR>(lParam);
@@ -854,7 +846,7 @@ LRESULT WINAPI DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
       return TRUE;
     }
     case WM_GETTEXT: {
-      std::lock_guard<UiMutex> lk(lock());
+      std::lock_guard<std::recursive_mutex> lk(lock());
       Window* w = find(hWnd);
       auto* buf = reinterpret_cast<LPWSTR>(lParam);
       if (!w || !buf || wParam == 0) return 0;
@@ -864,17 +856,17 @@ LRESULT WINAPI DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
       return static_cast<LRESULT>(n);
     }
     case WM_GETTEXTLENGTH: {
-      std::lock_guard<UiMutex> lk(lock());
+      std::lock_guard<std::recursive_mutex> lk(lock());
       Window* w = find(hWnd);
       return w ? static_cast<LRESULT>(w->title.size()) : 0;
     }
     case WM_SETFONT: {
-      std::lock_guard<UiMutex> lk(lock());
+      std::lock_guard<std::recursive_mutex> lk(lock());
       if (Window* w = find(hWnd)) w->font = reinterpret_cast<HFONT>(wParam);
       return 0;
     }
     case WM_GETFONT: {
-      std::lock_guard<UiMutex> lk(lock());
+      std::lock_guard<std::recursive_mutex> lk(lock());
       Window* w = find(hWnd);
       return w ? reinterpret_cast<LRESULT>(w->font) : 0;
     }
@@ -899,7 +891,7 @@ LRESULT WINAPI DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
       // A child passes these to its parent (doc).
       HWND parent;
       {
-        std::lock_guard<UiMutex> lk(lock());
+        std::lock_guard<std::recursive_mutex> lk(lock());
         Window* w = find(hWnd);
         parent = w && (w->style & WS_CHILD) ? w->parent : nullptr;
       }
@@ -916,7 +908,7 @@ LRESULT WINAPI CallWindowProcW(WNDPROC lpPrevWndFunc, HWND hWnd, UINT Msg, WPARA
 LRESULT WINAPI SendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
   WNDPROC proc;
   {
-    std::lock_guard<UiMutex> lk(lock());
+    std::lock_guard<std::recursive_mutex> lk(lock());
     Window* w = checked(hWnd);
     if (!w) return 0;
     proc = w->proc;
@@ -926,7 +918,7 @@ LRESULT WINAPI SendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
 }
 
 BOOL WINAPI PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
-  std::lock_guard<UiMutex> lk(lock());
+  std::lock_guard<std::recursive_mutex> lk(lock());
   std::thread::id target = std::this_thread::get_id();
   if (hWnd) {
     Window* w = checked(hWnd);
@@ -938,7 +930,7 @@ BOOL WINAPI PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
 }
 
 void WINAPI PostQuitMessage(int nExitCode) {
-  std::lock_guard<UiMutex> lk(lock());
+  std::lock_guard<std::recursive_mutex> lk(lock());
   threadState().quit = true;
   threadState().quitCode = nExitCode;
 }
@@ -985,14 +977,14 @@ LRESULT WINAPI DispatchMessageW(const MSG* lpMsg) {
   if (!lpMsg->hwnd) return 0;
   LRESULT r = SendMessageW(lpMsg->hwnd, lpMsg->message, lpMsg->wParam, lpMsg->lParam);
   if (lpMsg->message == WM_PAINT) {
-    std::lock_guard<UiMutex> lk(lock());
+    std::lock_guard<std::recursive_mutex> lk(lock());
     if (Window* w = find(lpMsg->hwnd)) w->invalid = false, w->update = RECT{};
   }
   return r;
 }
 
 UINT_PTR WINAPI SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC lpTimerFunc) {
-  std::lock_guard<UiMutex> lk(lock());
+  std::lock_guard<std::recursive_mutex> lk(lock());
   if (hWnd && !checked(hWnd)) return 0;
   uElapse = std::clamp<UINT>(uElapse, 10, 0x7FFFFFFF);  // USER_TIMER_MINIMUM / MAXIMUM (doc)
   ThreadState& ts = hWnd ? threads()[find(hWnd)->thread] : threadState();
@@ -1012,7 +1004,7 @@ UINT_PTR WINAPI SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC l
 }
 
 BOOL WINAPI KillTimer(HWND hWnd, UINT_PTR uIDEvent) {
-  std::lock_guard<UiMutex> lk(lock());
+  std::lock_guard<std::recursive_mutex> lk(lock());
   for (auto& [id, ts] : threads()) {
     auto& t = ts.timers;
     auto it = std::find_if(t.begin(), t.end(), [&](const Timer& tm) { return tm.window == hWnd && tm.id == uIDEvent; });
@@ -1030,13 +1022,13 @@ BOOL WINAPI KillTimer(HWND hWnd, UINT_PTR uIDEvent) {
 }
 
 DWORD WINAPI GetMessagePos(void) {
-  std::lock_guard<UiMutex> lk(lock());
+  std::lock_guard<std::recursive_mutex> lk(lock());
   const MSG& m = threadState().last;
   return static_cast<DWORD>(MAKELPARAM(m.pt.x, m.pt.y));
 }
 
 LONG WINAPI GetMessageTime(void) {
-  std::lock_guard<UiMutex> lk(lock());
+  std::lock_guard<std::recursive_mutex> lk(lock());
   MSG& last = threadState().last;
   stampPaint(last);
   return static_cast<LONG>(last.time);
@@ -1045,7 +1037,7 @@ LONG WINAPI GetMessageTime(void) {
 BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) {
   bool was, show = nCmdShow != SW_HIDE;
   {
-    std::lock_guard<UiMutex> lk(lock());
+    std::lock_guard<std::recursive_mutex> lk(lock());
     Window* w = checked(hWnd);
     if (!w) return FALSE;
     was = (w->style & WS_VISIBLE) != 0;
@@ -1064,14 +1056,14 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) {
 }
 
 BOOL WINAPI IsWindowVisible(HWND hWnd) {
-  std::lock_guard<UiMutex> lk(lock());
+  std::lock_guard<std::recursive_mutex> lk(lock());
   return visibleChain(hWnd);
 }
 
 BOOL WINAPI EnableWindow(HWND hWnd, BOOL bEnable) {
   bool wasDisabled;
   {
-    std::lock_guard<UiMutex> lk(lock());
+    std::lock_guard<std::recursive_mutex> lk(lock());
     Window* w = checked(hWnd);
     if (!w) return FALSE;
     wasDisabled = (w->style & WS_DISABLED) != 0;
@@ -1087,14 +1079,14 @@ BOOL WINAPI EnableWindow(HWND hWnd, BOOL bEnable) {
 }
 
 BOOL WINAPI IsWindowEnabled(HWND hWnd) {
-  std::lock_guard<UiMutex> lk(lock());
+  std::lock_guard<std::recursive_mutex> lk(lock());
   Window* w = find(hWnd);
   return w && !(w->style & WS_DISABLED);
 }
 
 BOOL WINAPI SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy, UINT uFlags) {
   {
-    std::lock_guard<UiMutex> lk(lock());
+    std::lock_guard<std::recursive_mutex> lk(lock());
     Window* w = checked(hWnd);
     if (!w) return FALSE;
     RECT r = w->rect;
@@ -1131,7 +1123,7 @@ BOOL WINAPI MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight, BOOL bR
 }
 
 BOOL WINAPI GetWindowRect(HWND hWnd, LPRECT lpRect) {
-  std::lock_guard<UiMutex> lk(lock());
+  std::lock_guard<std::recursive_mutex> lk(lock());
   Window* w = checked(hWnd);
   if (!w || !lpRect) return FALSE;
   POINT o = screenOrigin(w->parent);
@@ -1140,7 +1132,7 @@ BOOL WINAPI GetWindowRect(HWND hWnd, LPRECT lpRect) {
 }
 
 BOOL WINAPI GetClientRect(HWND hWnd, LPRECT lpRect) {
-  std::lock_guard<UiMutex> lk(lock());
+  std::lock_guard<std::recursive_mutex> lk(lock());
   Window* w = checked(hWnd);
   if (!w || !lpRect) return FALSE;
   *lpRect = clientOf(*w);
@@ -1148,7 +1140,7 @@ BOOL WINAPI GetClientRect(HWND hWnd, LPRECT lpRect) {
 }
 
 BOOL WINAPI ScreenToClient(HWND hWnd, LPPOINT lpPoint) {
-  std::lock_guard<UiMutex> lk(lock());
+  std::lock_guard<std::recursive_mutex> lk(lock());
   if (!checked(hWnd) || !lpPoint) return FALSE;
   POINT o = screenOrigin(hWnd);
   lpPoint->x -= o.x;
@@ -1157,7 +1149,7 @@ BOOL WINAPI ScreenToClient(HWND hWnd, LPPOINT lpPoint) {
 }
 
 BOOL WINAPI ClientToScreen(HWND hWnd, LPPOINT lpPoint) {
-  std::lock_guard<UiMutex> lk(lock());
+  std::lock_guard<std::recursive_mutex> lk(lock());
   if (!checked(hWnd) || !lpPoint) return FALSE;
   POINT o = screenOrigin(hWnd);
   lpPoint->x += o.x;
@@ -1166,7 +1158,7 @@ BOOL WINAPI ClientToScreen(HWND hWnd, LPPOINT lpPoint) {
 }
 
 int WINAPI MapWindowPoints(HWND hWndFrom, HWND hWndTo, LPPOINT lpPoints, UINT cPoints) {
-  std::lock_guard<UiMutex> lk(lock());
+  std::lock_guard<std::recursive_mutex> lk(lock());
   POINT from = hWndFrom ? screenOrigin(hWndFrom) : POINT{0, 0};
   POINT to = hWndTo ? screenOrigin(hWndTo) : POINT{0, 0};
   LONG dx = from.x - to.x, dy = from.y - to.y;
@@ -1175,7 +1167,7 @@ int WINAPI MapWindowPoints(HWND hWndFrom, HWND hWndTo, LPPOINT lpPoints, UINT cP
 }
 
 HWND WINAPI ChildWindowFromPoint(HWND hWndParent, POINT Point) {
-  std::lock_guard<UiMutex> lk(lock());
+  std::lock_guard<std::recursive_mutex> lk(lock());
   Window* p = checked(hWndParent);
   if (!p) return nullptr;
   RECT c = clientOf(*p);
@@ -1189,7 +1181,7 @@ HWND WINAPI ChildWindowFromPoint(HWND hWndParent, POINT Point) {
 }
 
 HWND WINAPI WindowFromPoint(POINT Point) {
-  std::lock_guard<UiMutex> lk(lock());
+  std::lock_guard<std::recursive_mutex> lk(lock());
   for (HWND top : topLevel()) {
     if (!visibleChain(top)) continue;
     HWND at = top;
@@ -1221,14 +1213,14 @@ POINT g_cursor{0, 0};
 }
 
 BOOL WINAPI GetCursorPos(LPPOINT lpPoint) {
-  std::lock_guard<UiMutex> lk(lock());
+  std::lock_guard<std::recursive_mutex> lk(lock());
   if (!lpPoint) return FALSE;
   *lpPoint = g_cursor;
   return TRUE;
 }
 
 BOOL WINAPI SetCursorPos(int X, int Y) {
-  std::lock_guard<UiMutex> lk(lock());
+  std::lock_guard<std::recursive_mutex> lk(lock());
   g_cursor = POINT{X, Y};
   return TRUE;
 }
@@ -1236,7 +1228,7 @@ BOOL WINAPI SetCursorPos(int X, int Y) {
 HWND WINAPI SetCapture(HWND hWnd) {
   HWND old;
   {
-    std::lock_guard<UiMutex> lk(lock());
+    std::lock_guard<std::recursive_mutex> lk(lock());
     if (hWnd && !checked(hWnd)) return nullptr;
     old = threadState().capture;
     threadState().capture = hWnd;
@@ -1247,14 +1239,14 @@ HWND WINAPI SetCapture(HWND hWnd) {
 }
 
 HWND WINAPI GetCapture(void) {
-  std::lock_guard<UiMutex> lk(lock());
+  std::lock_guard<std::recursive_mutex> lk(lock());
   return threadState().capture;
 }
 
 BOOL WINAPI ReleaseCapture(void) {
   HWND old;
   {
-    std::lock_guard<UiMutex> lk(lock());
+    std::lock_guard<std::recursive_mutex> lk(lock());
     old = threadState().capture;
     threadState().capture = nullptr;
   }
@@ -1274,13 +1266,13 @@ BOOL WINAPI WaitMessage(void) {
 }
 
 SHORT WINAPI GetKeyState(int nVirtKey) {
-  std::lock_guard<UiMutex> lk(lock());
+  std::lock_guard<std::recursive_mutex> lk(lock());
   const uint8_t k = threadState().keys[nVirtKey & 0xFF];
   return static_cast<SHORT>(((k & 0x80) ? 0x8000 : 0) | (k & 1));
 }
 
 SHORT WINAPI GetAsyncKeyState(int vKey) {
-  std::lock_guard<UiMutex> lk(lock());
+  std::lock_guard<std::recursive_mutex> lk(lock());
   return static_cast<SHORT>((threadState().keys[vKey & 0xFF] & 0x80) ? 0x8000 : 0);
 }
 
@@ -1323,7 +1315,7 @@ int WINAPI GetWindowTextLengthW(HWND hWnd) {
 }
 
 BOOL WINAPI InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase) {
-  std::lock_guard<UiMutex> lk(lock());
+  std::lock_guard<std::recursive_mutex> lk(lock());
   Window* w = checked(hWnd);
   if (!w) return FALSE;
   RECT c = clientOf(*w);
@@ -1340,7 +1332,7 @@ BOOL WINAPI InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase) {
 }
 
 BOOL WINAPI ValidateRect(HWND hWnd, const RECT* lpRect) {
-  std::lock_guard<UiMutex> lk(lock());
+  std::lock_guard<std::recursive_mutex> lk(lock());
   Window* w = checked(hWnd);
   if (!w) return FALSE;
   // A bounding rectangle cannot lose a part: validating covers it whole or
@@ -1355,7 +1347,7 @@ BOOL WINAPI ValidateRect(HWND hWnd, const RECT* lpRect) {
 }
 
 BOOL WINAPI GetUpdateRect(HWND hWnd, LPRECT lpRect, BOOL) {
-  std::lock_guard<UiMutex> lk(lock());
+  std::lock_guard<std::recursive_mutex> lk(lock());
   Window* w = checked(hWnd);
   if (!w) return FALSE;
   if (lpRect) *lpRect = w->invalid ? w->update : RECT{};
@@ -1365,7 +1357,7 @@ BOOL WINAPI GetUpdateRect(HWND hWnd, LPRECT lpRect, BOOL) {
 BOOL WINAPI UpdateWindow(HWND hWnd) {
   bool paint;
   {
-    std::lock_guard<UiMutex> lk(lock());
+    std::lock_guard<std::recursive_mutex> lk(lock());
     Window* w = checked(hWnd);
     if (!w) return FALSE;
     paint = w->invalid && !isEmpty(w->update);
@@ -1390,7 +1382,7 @@ HDC WINAPI BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint) {
   std::memset(lpPaint, 0, sizeof *lpPaint);
   bool erase;
   {
-    std::lock_guard<UiMutex> lk(lock());
+    std::lock_guard<std::recursive_mutex> lk(lock());
     Window* w = checked(hWnd);
     if (!w) return nullptr;
     lpPaint->rcPaint = w->invalid ? w->update : RECT{};
@@ -1413,7 +1405,7 @@ BOOL WINAPI EndPaint(HWND hWnd, const PAINTSTRUCT* lpPaint) {
 namespace {
 
 HWND rootOf(HWND h) {
-  std::lock_guard<UiMutex> lk(lock());
+  std::lock_guard<std::recursive_mutex> lk(lock());
   Window* w = find(h);
   while (w && w->parent) w = find(w->parent);
   return w ? w->handle : nullptr;
@@ -1426,7 +1418,7 @@ void pumpWhileBoxOpen() {
   for (int budget = 10000; budget > 0; --budget) {
     MSG msg{};
     {
-      std::lock_guard<UiMutex> lk(lock());
+      std::lock_guard<std::recursive_mutex> lk(lock());
       ThreadState& ts = threadState();
       if (ts.quit) return;  // left for the caller's loop (doc)
       if (!takeFrom(ts.posted, msg, nullptr, 0, 0, true) && !takePaint(msg, nullptr, 0, 0, true)) return;
@@ -1447,21 +1439,21 @@ int WINAPI MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType)
   const bool disabledOwner = owner && IsWindowEnabled(owner);
   if (disabledOwner) EnableWindow(owner, FALSE);
   {
-    std::lock_guard<UiMutex> lk(lock());
+    std::lock_guard<std::recursive_mutex> lk(lock());
     ++threadState().modalDepth;
   }
   pumpWhileBoxOpen();
   zplat::MessageBoxResponder responder;
   void* context;
   {
-    std::lock_guard<UiMutex> lk(lock());
+    std::lock_guard<std::recursive_mutex> lk(lock());
     responder = g_responder;
     context = g_responderContext;
   }
   int answer = responder(box, context);
   recordAnswer("message box", box.text, answer);
   {
-    std::lock_guard<UiMutex> lk(lock());
+    std::lock_guard<std::recursive_mutex> lk(lock());
     --threadState().modalDepth;
   }
   if (disabledOwner && IsWindow(owner)) EnableWindow(owner, TRUE);
@@ -1471,7 +1463,7 @@ int WINAPI MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType)
 namespace zplat::ui {
 
 void logMessages(HWND window, bool on) {
-  std::lock_guard<UiMutex> lk(lock());
+  std::lock_guard<std::recursive_mutex> lk(lock());
   if (Window* w = find(window)) {
     w->logging = on;
     if (!on) w->log.clear();
@@ -1479,7 +1471,7 @@ void logMessages(HWND window, bool on) {
 }
 
 std::vector<LoggedMessage> messageLog(HWND window) {
-  std::lock_guard<UiMutex> lk(lock());
+  std::lock_guard<std::recursive_mutex> lk(lock());
   std::vector<LoggedMessage> out;
   if (Window* w = find(window))
     for (const MSG& m : w->log) out.push_back({m.message, m.wParam, m.lParam});
@@ -1487,7 +1479,7 @@ std::vector<LoggedMessage> messageLog(HWND window) {
 }
 
 void clearMessageLog(HWND window) {
-  std::lock_guard<UiMutex> lk(lock());
+  std::lock_guard<std::recursive_mutex> lk(lock());
   if (Window* w = find(window)) w->log.clear();
 }
 
