@@ -509,7 +509,7 @@ TEST_F(Registry, ConcurrentWritersLoseNothing) {
 // Inside one read pass, opens of machine keys are answered from what the
 // pass found first; every change this process makes is seen by the next
 // open of the same pass, whoever the thread runs as.
-TEST_F(Registry, OpensInOnePassSeeThisProcesssOwnChanges) {
+TEST_F(Registry, OpensInOnePassSeeOwnChangesAtOnce) {
   setAdmin(true);
   const auto open = [](const char16_t* path) {
     HKEY k = nullptr;
