@@ -8,7 +8,7 @@
 #include "storage/data_folders.h"
 #include "storage/data_folders_text.h"
 #include "storage/pdata_help_file.h"
-#include "zplat/readpass_stamp.h"
+#include "storage/pass_folder_memo.h"
 
 using namespace sfile_text;
 
@@ -40,36 +40,19 @@ void DriverDir(WCHAR* out, DWORD units, const DRIVER_INFO_3W* driver) {
 }
 
 // The folder a read pass found for a queue: one build asks for it a dozen
-// times, each a driver record fetched and copied. It is kept only while the
-// pass's stamp stays (any write of the process, a wait or the pass's end
-// moves it) and only when the spooler answered: a folder formed from the
-// fallback is asked again. Handles are not reused while open, so the queue
-// handle names the same queue for the pass.
-struct FolderMemo {
-  ULONGLONG stamp = 0;
-  HANDLE printer = nullptr;
-  DWORD units = 0;
-  WCHAR folder[kFolderUnits];
-};
-thread_local FolderMemo t_folderMemo;
+// times, each a driver record fetched and copied. Kept only when the
+// spooler answered: a folder formed from the fallback is asked again.
+// Handles are not reused while open, so the queue handle names the same
+// queue for the pass.
+thread_local PassFolderMemo t_folderMemo;
 
 void QueryDir(HANDLE printer, WCHAR* out, DWORD units) {
-  FolderMemo& m = t_folderMemo;
+  if (t_folderMemo.Get(printer, out, units)) return;
   const ULONGLONG stamp = zplat_ReadPassStamp();
-  if (stamp != 0 && m.stamp == stamp && m.printer == printer && m.units == units && units <= kFolderUnits) {
-    for (DWORD i = 0; i < units; ++i)
-      if (!(out[i] = m.folder[i])) break;
-    return;
-  }
   auto* driver = static_cast<DRIVER_INFO_3W*>(SysGetDriverInfo(printer, 3));
   DriverDir(out, units, driver);
   SysFreeBlock(driver);
-  if (!driver || stamp == 0 || units > kFolderUnits || zplat_ReadPassStamp() != stamp) return;
-  for (DWORD i = 0; i < units; ++i)
-    if (!(m.folder[i] = out[i])) break;
-  m.stamp = stamp;
-  m.printer = printer;
-  m.units = units;
+  if (driver) t_folderMemo.Put(stamp, printer, out, units);
 }
 
 // The driver folder buffer followed by `file`; emptied when it does not fit.

@@ -1,12 +1,10 @@
 // The shared data folder: what a print server names for its connections,
 // what the installation recorded in the driver's key, else the default
 // beside the system drive's root.
-#include <cstring>
-
 #include "settings/sys_env.h"
 #include "storage/data_folders.h"
 #include "storage/data_folders_text.h"
-#include "zplat/readpass_stamp.h"
+#include "storage/pass_folder_memo.h"
 
 using namespace sfile_text;
 
@@ -27,32 +25,15 @@ DWORD ReadRegistryOrDefault(WCHAR* buffer, DWORD units) {
   return SfileGetDefaultDataDir(buffer, units);
 }
 
-// The last folder found on this thread, for the read pass it was found in:
-// an operation asks for the folder a score of times (every ini path), and
-// the driver's key and the system folder cannot change under one pass
-// stamp. A write of this process or another pass reads them again.
-struct FoundFolder {
-  ULONGLONG stamp = 0;
-  DWORD units = 0;
-  DWORD length = 0;
-  WCHAR text[kSfilePathUnits];
-};
-thread_local FoundFolder t_found;
+// The folder found last on this thread, for its read pass: every ini path
+// asks for it.
+thread_local PassFolderMemo t_found;
 
 DWORD RegistryOrDefault(WCHAR* buffer, DWORD units) {
+  if (t_found.Get(nullptr, buffer, units)) return static_cast<DWORD>(Len(buffer, units));
   const ULONGLONG stamp = zplat_ReadPassStamp();
-  if (stamp && t_found.stamp == stamp && t_found.units == units) {
-    std::memcpy(buffer, t_found.text, (t_found.length + 1) * sizeof(WCHAR));
-    return t_found.length;
-  }
   const DWORD length = ReadRegistryOrDefault(buffer, units);
-  t_found.stamp = 0;
-  if (stamp && length > 0 && length < kSfilePathUnits && length < units) {
-    std::memcpy(t_found.text, buffer, (length + 1) * sizeof(WCHAR));
-    t_found.units = units;
-    t_found.length = length;
-    t_found.stamp = stamp;
-  }
+  if (length > 0 && length < units) t_found.Put(stamp, nullptr, buffer, units);
   return length;
 }
 
