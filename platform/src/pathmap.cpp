@@ -17,6 +17,7 @@
 
 #include "change_queue.h"
 #include "hostfs.h"
+#include "pass_map.h"
 #include "pathmemo.h"
 #include "root.h"
 #include "zplat/host.h"
@@ -65,27 +66,18 @@ std::map<std::string, std::string>& realCache() {
 bool realFolderNow(const std::string& dir, std::string& real);
 
 // The folders this thread's read pass found, by `dir`.
-struct PassFolders {
-  uint64_t pass = 0;
-  std::map<std::string, std::string> real;
-};
-thread_local PassFolders t_passFolders;
+thread_local detail::PassMap<std::string, std::string, 256> t_passFolders;
 
 // The real path of folder `dir`, made when missing; false on failure.
 bool realFolder(const std::string& dir, std::string& real) {
   const uint64_t pass = detail::readPassStamp();
-  PassFolders& m = t_passFolders;
-  if (pass != 0 && m.pass == pass) {
-    if (auto it = m.real.find(dir); it != m.real.end()) {
-      real = it->second;
+  if (pass != 0)
+    if (const std::string* kept = t_passFolders.find(pass, dir)) {
+      real = *kept;
       return true;
     }
-  } else if (pass != 0) {
-    m.real.clear();
-    m.pass = pass;
-  }
   if (!realFolderNow(dir, real)) return false;
-  if (pass != 0 && m.pass == pass) m.real[dir] = real;
+  t_passFolders.keep(pass, dir, real);
   return true;
 }
 
@@ -307,12 +299,7 @@ struct FoundEntry {
   std::string hostName;
   struct stat st;
 };
-struct PassEntries {
-  uint64_t pass = 0;
-  std::unordered_map<std::string, FoundEntry> entries;
-};
-thread_local PassEntries t_passEntries;
-constexpr size_t kPassEntriesMax = 1024;
+thread_local detail::PassMap<std::string, FoundEntry, 1024> t_passEntries;
 
 bool findEntryStatNow(const std::string& dir, std::u16string_view name, std::string& hostName, struct stat* entry);
 }  // namespace
@@ -320,19 +307,15 @@ bool findEntryStatNow(const std::string& dir, std::u16string_view name, std::str
 bool findEntryStat(const std::string& dir, std::u16string_view name, std::string& hostName, struct stat* entry) {
   const uint64_t pass = detail::readPassStamp();
   if (pass == 0) return findEntryStatNow(dir, name, hostName, entry);
-  PassEntries& m = t_passEntries;
   std::string key = dir;
   key.push_back('\0');
   key.append(reinterpret_cast<const char*>(name.data()), name.size() * sizeof(char16_t));
-  if (m.pass != pass) {
-    m.entries.clear();
-    m.pass = pass;
-  } else if (auto it = m.entries.find(key); it != m.entries.end()) {
-    if (it->second.found) {
-      hostName = it->second.hostName;
-      if (entry) *entry = it->second.st;
+  if (const FoundEntry* kept = t_passEntries.find(pass, key)) {
+    if (kept->found) {
+      hostName = kept->hostName;
+      if (entry) *entry = kept->st;
     }
-    return it->second.found;
+    return kept->found;
   }
   FoundEntry e{false, std::string(), {}};
   e.found = findEntryStatNow(dir, name, e.hostName, &e.st);
@@ -341,8 +324,7 @@ bool findEntryStat(const std::string& dir, std::u16string_view name, std::string
     if (entry) *entry = e.st;
   }
   const bool found = e.found;
-  if (m.entries.size() >= kPassEntriesMax) m.entries.clear();
-  m.entries.emplace(std::move(key), std::move(e));
+  t_passEntries.keep(pass, std::move(key), std::move(e));
   return found;
 }
 
@@ -426,12 +408,7 @@ bool findEntry(const std::string& dir, std::u16string_view name, std::string& ho
 
 namespace {
 // The paths this thread's read pass resolved, by their full Windows spelling.
-struct PassPaths {
-  uint64_t pass = 0;
-  std::unordered_map<std::u16string, Resolved> resolved;
-};
-thread_local PassPaths t_passPaths;
-constexpr size_t kPassPathsMax = 512;
+thread_local detail::PassMap<std::u16string, Resolved, 512> t_passPaths;
 
 DWORD resolveNow(const WinPath& p, Resolved& out);
 }  // namespace
@@ -439,21 +416,14 @@ DWORD resolveNow(const WinPath& p, Resolved& out);
 DWORD resolve(const WinPath& p, Resolved& out) {
   const uint64_t pass = detail::readPassStamp();
   if (pass == 0) return resolveNow(p, out);
-  PassPaths& m = t_passPaths;
   std::u16string key = p.full();
-  if (m.pass != pass) {
-    m.resolved.clear();
-    m.pass = pass;
-  } else if (auto it = m.resolved.find(key); it != m.resolved.end()) {
-    out = it->second;
+  if (const Resolved* kept = t_passPaths.find(pass, key)) {
+    out = *kept;
     return ERROR_SUCCESS;
   }
   DWORD err = resolveNow(p, out);
-  // A resolve that made a folder on the way has written: its stamp is gone.
-  if (err == ERROR_SUCCESS && m.pass == detail::readPassStamp()) {
-    if (m.resolved.size() >= kPassPathsMax) m.resolved.clear();
-    m.resolved.emplace(std::move(key), out);
-  }
+  // A resolve that made a folder on the way has written: keep() leaves it out.
+  if (err == ERROR_SUCCESS) t_passPaths.keep(pass, std::move(key), out);
   return err;
 }
 

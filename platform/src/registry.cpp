@@ -21,6 +21,7 @@
 #include "codepage.h"
 #include "folder_watch.h"
 #include "hostfs.h"
+#include "pass_map.h"
 #include "root.h"
 #include "valuestore.h"
 #include "zplat/host.h"
@@ -80,11 +81,7 @@ std::string escape(std::u16string_view name) {
 
 // The keys this thread's read pass looked for, by folder: a driver opens
 // the same few keys (most of them absent) many times in one operation.
-struct PassDirs {
-  uint64_t pass = 0;
-  std::unordered_map<std::string, bool> dirs;
-};
-thread_local PassDirs t_passDirs;
+thread_local zplat::detail::PassMap<std::string, bool, 1024> t_passDirs;
 
 // What earlier passes found is kept while the process's folder watch
 // reports no change on the way to the key (folder_watch.h): the next
@@ -98,21 +95,13 @@ bool isDirWatched(const std::string& p, uint64_t pass) {
 
 bool isDir(const std::string& p) {
   const uint64_t pass = zplat::detail::readPassStamp();
-  PassDirs& m = t_passDirs;
-  if (pass != 0) {
-    if (m.pass != pass) {
-      m.dirs.clear();
-      m.pass = pass;
-    } else if (auto it = m.dirs.find(p); it != m.dirs.end()) {
-      return it->second;
-    }
-  }
   if (pass == 0) {
     struct stat st;
     return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
   }
+  if (const bool* kept = t_passDirs.find(pass, p)) return *kept;
   const bool dir = isDirWatched(p, pass);
-  m.dirs.emplace(p, dir);
+  t_passDirs.keep(pass, p, dir);
   return dir;
 }
 
@@ -364,11 +353,8 @@ struct PassOpen {
   Hive hive;
   std::string path;
 };
-struct PassOpens {
-  uint64_t pass = 0;
-  std::unordered_map<std::u16string, PassOpen> opens;  // root's value, then the subkey path as given
-};
-thread_local PassOpens t_passOpens;
+// By the root's value, then the subkey path as given.
+thread_local zplat::detail::PassMap<std::u16string, PassOpen, 1024> t_passOpens;
 
 LSTATUS openKey(HKEY hKey, std::u16string_view sub, REGSAM sam, PHKEY phkResult) {
   if (!phkResult) return ERROR_INVALID_PARAMETER;
@@ -378,16 +364,11 @@ LSTATUS openKey(HKEY hKey, std::u16string_view sub, REGSAM sam, PHKEY phkResult)
       predefined(hKey, rootHive) && rootHive != Hive::CurrentUser ? zplat::detail::readPassStamp() : 0;
   std::u16string memoKey;
   if (pass != 0) {
-    PassOpens& m = t_passOpens;
-    if (m.pass != pass) {
-      m.opens.clear();
-      m.pass = pass;
-    }
     memoKey.reserve(sub.size() + 1);
     memoKey.push_back(static_cast<char16_t>(rootHive));
     memoKey.append(sub);
-    if (auto it = m.opens.find(memoKey); it != m.opens.end()) {
-      const PassOpen& o = it->second;
+    if (const PassOpen* kept = t_passOpens.find(pass, memoKey)) {
+      const PassOpen& o = *kept;
       if (o.status != ERROR_SUCCESS) return o.status;
       REGSAM rights = mapRights(sam, o.hive);
       if ((rights & kWriteRights) && !mayWriteHive(o.hive)) return ERROR_ACCESS_DENIED;
@@ -402,8 +383,7 @@ LSTATUS openKey(HKEY hKey, std::u16string_view sub, REGSAM sam, PHKEY phkResult)
   std::string path;
   const LSTATUS walked = walk(base, parts, path);
   // resolve() may have made the hive's folder: a write that moved the stamp.
-  if (pass != 0 && zplat::detail::readPassStamp() == pass && t_passOpens.opens.size() < 1024)
-    t_passOpens.opens.emplace(std::move(memoKey), PassOpen{walked, base.hive, walked == ERROR_SUCCESS ? path : std::string()});
+  t_passOpens.keep(pass, std::move(memoKey), PassOpen{walked, base.hive, walked == ERROR_SUCCESS ? path : std::string()});
   if (walked) return walked;
   REGSAM rights = mapRights(sam, base.hive);
   if ((rights & kWriteRights) && !mayWriteHive(base.hive)) return ERROR_ACCESS_DENIED;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "hostfs.h"
+#include "pass_map.h"
 #include "root.h"
 #include "zplat/host.h"
 #include "zplat/readpass.h"
@@ -119,32 +120,20 @@ struct PassStatus {
   int err = 0;
   struct stat st {};
 };
-struct PassStatuses {
-  uint64_t pass = 0;
-  std::unordered_map<std::string, PassStatus> paths;
-};
-thread_local PassStatuses t_passStatuses;
-constexpr size_t kPassStatusesMax = 1024;
+thread_local PassMap<std::string, PassStatus, 1024> t_passStatuses;
 }  // namespace
 
 int passStat(const std::string& path, struct stat& st) {
   const uint64_t pass = readPassStamp();
   if (pass == 0) return ::stat(path.c_str(), &st) == 0 ? 0 : errno;
-  PassStatuses& m = t_passStatuses;
-  if (m.pass != pass) {
-    m.paths.clear();
-    m.pass = pass;
-  } else if (auto it = m.paths.find(path); it != m.paths.end()) {
-    st = it->second.st;
-    return it->second.err;
+  if (const PassStatus* kept = t_passStatuses.find(pass, path)) {
+    st = kept->st;
+    return kept->err;
   }
   PassStatus s;
   if (::stat(path.c_str(), &s.st) != 0) s.err = errno;
   // A write that landed during the stat leaves the answer out.
-  if (readPassStamp() == pass) {
-    if (m.paths.size() >= kPassStatusesMax) m.paths.clear();
-    m.paths[path] = s;
-  }
+  t_passStatuses.keep(pass, path, s);
   st = s.st;
   return s.err;
 }

@@ -26,6 +26,7 @@
 #include "folder_watch.h"
 #include "handles.h"
 #include "hostfs.h"
+#include "pass_map.h"
 #include "root.h"
 #include "valuestore.h"
 #include "zplat/identity_host.h"
@@ -115,11 +116,7 @@ std::map<std::string, std::pair<Identity, std::shared_ptr<const Snapshot>>>& cac
 // Loads a folder's values; null with `err` set when the file is corrupt or
 // unreadable. A missing file is an empty list.
 // What this thread's read pass has read already, by folder.
-struct PassMemo {
-  uint64_t pass = 0;
-  std::unordered_map<std::string, std::shared_ptr<const Snapshot>> folders;
-};
-thread_local PassMemo t_passMemo;
+thread_local zplat::detail::PassMap<std::string, std::shared_ptr<const Snapshot>, 256> t_passMemo;
 
 std::shared_ptr<const Snapshot> snapshotNow(const std::string& folder, DWORD& err);
 std::shared_ptr<const Snapshot> snapshotWatched(const std::string& folder, uint64_t pass, DWORD& err);
@@ -127,15 +124,9 @@ std::shared_ptr<const Snapshot> snapshotWatched(const std::string& folder, uint6
 std::shared_ptr<const Snapshot> snapshot(const std::string& folder, DWORD& err) {
   const uint64_t pass = zplat::detail::readPassStamp();
   if (pass == 0) return snapshotNow(folder, err);
-  PassMemo& m = t_passMemo;
-  if (m.pass != pass) {
-    m.folders.clear();
-    m.pass = pass;
-  } else if (auto it = m.folders.find(folder); it != m.folders.end()) {
-    return it->second;
-  }
+  if (const auto* kept = t_passMemo.find(pass, folder)) return *kept;
   auto snap = snapshotWatched(folder, pass, err);
-  if (snap) m.folders.emplace(folder, snap);
+  if (snap) t_passMemo.keep(pass, folder, snap);
   return snap;
 }
 
