@@ -179,6 +179,14 @@ std::vector<RECT>& clipOf(Dc& d, Surface& s) {
   }
   return d.st.clip;
 }
+// Where a clip change builds the new clip, under lock(): swapped with the
+// DC's, it keeps the old one's storage for the next change, so that clipping
+// round each control of a page allocates nothing.
+std::vector<RECT>& clipScratch() {
+  static auto* v = new std::vector<RECT>;  // never destroyed: DCs may be clipped at exit
+  v->clear();
+  return *v;
+}
 int regionKind(const Dc& d) {
   if (!d.st.clipped) return SIMPLEREGION;
   if (d.st.clip.empty()) return NULLREGION;
@@ -1037,7 +1045,7 @@ int WINAPI ExcludeClipRect(HDC hdc, int left, int top, int right, int bottom) {
   Surface* s = d ? shapeOf(*d) : nullptr;
   if (!s) return fail(ERROR);
   const RECT cut{std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)};
-  std::vector<RECT> out;
+  std::vector<RECT>& out = clipScratch();
   for (const RECT& r : clipOf(*d, *s)) {
     RECT m = meet(r, cut);
     if (empty(m)) {
@@ -1060,7 +1068,7 @@ int WINAPI IntersectClipRect(HDC hdc, int left, int top, int right, int bottom) 
   Surface* s = d ? shapeOf(*d) : nullptr;
   if (!s) return fail(ERROR);
   const RECT cut{std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)};
-  std::vector<RECT> out;
+  std::vector<RECT>& out = clipScratch();
   for (const RECT& r : clipOf(*d, *s)) {
     RECT m = meet(r, cut);
     if (!empty(m)) out.push_back(m);

@@ -134,10 +134,41 @@ struct ThreadState {
   int idleJumps = 0;
 };
 
+// Handles go up by 4 from one start, so their bits above the lowest two
+// spread over a power-of-two table by themselves: open addressing with
+// linear probing, at most half full, and deletion by shifting the run back
+// (no tombstones), answers each lookup without a division or a node.
+class WindowIndex {
+ public:
+  Window* find(HWND h) const {
+    if (slots_.empty()) return nullptr;
+    for (size_t i = home(h);; i = (i + 1) & mask()) {
+      if (slots_[i].key == h) return slots_[i].value;
+      if (!slots_[i].key) return nullptr;
+    }
+  }
+  void set(HWND h, Window* w);
+  void erase(HWND h);
+
+ private:
+  struct Slot {
+    HWND key = nullptr;
+    Window* value = nullptr;
+  };
+  size_t mask() const { return slots_.size() - 1; }
+  size_t home(HWND h) const { return (reinterpret_cast<uintptr_t>(h) >> 2) & mask(); }
+  void grow();
+  std::vector<Slot> slots_;
+  size_t used_ = 0;
+};
+
 // Everything here is guarded by this one lock; it is never held while a
-// window procedure runs.
-std::recursive_mutex& lock();
-Window* find(HWND h);
+// window procedure runs. Both are reached directly (every window call takes
+// the lock and looks its handle up), never through the symbol table.
+[[gnu::visibility("hidden")]] extern std::recursive_mutex g_uiLock;
+[[gnu::visibility("hidden")]] extern WindowIndex g_windowIndex;
+inline std::recursive_mutex& lock() { return g_uiLock; }
+inline Window* find(HWND h) { return h ? g_windowIndex.find(h) : nullptr; }
 ThreadState& threadState();                   // the caller's
 ThreadState& threadStateOf(std::thread::id);  // made on first use
 // The windows in creation order (deterministic walks).
