@@ -280,8 +280,6 @@ INT_PTR runModal(HINSTANCE instance, const uint8_t* bytes, size_t size, HWND par
   return result;
 }
 
-bool belongsTo(HWND dlg, HWND h) { return h == dlg || IsChild(dlg, h); }
-
 }  // namespace
 
 bool templateIsValid(const uint8_t* bytes, size_t size) {
@@ -394,11 +392,13 @@ bool runModalLoop(HWND dialog, bool (*done)(void*), void* arg) {
       PostQuitMessage(static_cast<int>(msg.wParam));
       return false;
     }
+    bool dialogLives;
     {
       Lock lk(lock());
       threadState().last = msg;
+      dialogLives = find(dialog) != nullptr;
     }
-    if (!IsWindow(dialog) || !IsDialogMessageW(dialog, &msg)) DispatchMessageW(&msg);
+    if (!dialogLives || !IsDialogMessageW(dialog, &msg)) DispatchMessageW(&msg);
   }
   return true;
 }
@@ -494,7 +494,17 @@ LRESULT WINAPI DefDlgProcW(HWND hDlg, UINT Msg, WPARAM wParam, LPARAM lParam) {
 }
 
 BOOL WINAPI IsDialogMessageW(HWND hDlg, LPMSG lpMsg) {
-  if (!lpMsg || !lpMsg->hwnd || !IsWindow(hDlg) || !belongsTo(hDlg, lpMsg->hwnd)) return FALSE;
+  if (!lpMsg || !lpMsg->hwnd) return FALSE;
+  {
+    // The dialog and the message's window are checked in one look.
+    Lock lk(lock());
+    if (!find(hDlg)) return FALSE;
+    if (lpMsg->hwnd != hDlg) {
+      Window* w = find(lpMsg->hwnd);
+      while (w && w->parent && w->parent != hDlg) w = find(w->parent);
+      if (!w || w->parent != hDlg) return FALSE;
+    }
+  }
   if (lpMsg->message == WM_KEYDOWN) {
     DWORD style = static_cast<DWORD>(GetWindowLongPtrW(lpMsg->hwnd, GWL_STYLE));
     bool wantsReturn = (style & ES_MULTILINE) && (style & 0x1000 /* ES_WANTRETURN */);

@@ -502,12 +502,7 @@ HDC makeWindowDc(HWND window, int width, int height) {
   if (!slot) {
     // Most paints draw nothing (a dialog's or a frame's default paint): the
     // pixels are made when something draws or looks at them.
-    slot = std::make_shared<Surface>();
-    slot->w = std::max(width, 1);
-    slot->h = std::max(height, 1);
-    slot->px.clear();
-    slot->unmade = true;
-    slot->fill = toPixel(GetSysColor(COLOR_BTNFACE));
+    slot = std::make_shared<Surface>(std::max(width, 1), std::max(height, 1), toPixel(GetSysColor(COLOR_BTNFACE)));
   } else if (const uint32_t face = toPixel(GetSysColor(COLOR_BTNFACE));
              slot->unmade && (slot->fill == face || (slot->w == std::max(width, 1) && slot->h == std::max(height, 1)))) {
     slot->w = std::max(width, 1);

@@ -141,10 +141,11 @@ struct ThreadState {
 class WindowIndex {
  public:
   Window* find(HWND h) const {
-    if (slots_.empty()) return nullptr;
-    for (size_t i = home(h);; i = (i + 1) & mask()) {
-      if (slots_[i].key == h) return slots_[i].value;
-      if (!slots_[i].key) return nullptr;
+    // Never without a slot (an empty table reads one empty slot), so the
+    // probe needs no test of the table itself.
+    for (size_t i = (reinterpret_cast<uintptr_t>(h) >> 2) & mask_;; i = (i + 1) & mask_) {
+      if (data_[i].key == h) return data_[i].value;
+      if (!data_[i].key) return nullptr;
     }
   }
   void set(HWND h, Window* w);
@@ -155,10 +156,12 @@ class WindowIndex {
     HWND key = nullptr;
     Window* value = nullptr;
   };
-  size_t mask() const { return slots_.size() - 1; }
-  size_t home(HWND h) const { return (reinterpret_cast<uintptr_t>(h) >> 2) & mask(); }
+  static constinit Slot none_[1];
+  size_t home(HWND h) const { return (reinterpret_cast<uintptr_t>(h) >> 2) & mask_; }
   void grow();
   std::vector<Slot> slots_;
+  Slot* data_ = none_;  // slots_.data() once there are slots
+  size_t mask_ = 0;     // slots_.size() - 1 likewise
   size_t used_ = 0;
 };
 

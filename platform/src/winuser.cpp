@@ -270,10 +270,12 @@ std::set<HWND>& pendingPaints() {
 constinit std::recursive_mutex g_uiLock;
 constinit WindowIndex g_windowIndex;
 
+constinit WindowIndex::Slot WindowIndex::none_[1] = {};
+
 void WindowIndex::set(HWND h, Window* w) {
   if ((used_ + 1) * 2 > slots_.size()) grow();
   size_t i = home(h);
-  while (slots_[i].key && slots_[i].key != h) i = (i + 1) & mask();
+  while (slots_[i].key && slots_[i].key != h) i = (i + 1) & mask_;
   if (!slots_[i].key) ++used_;
   slots_[i] = Slot{h, w};
 }
@@ -283,11 +285,11 @@ void WindowIndex::erase(HWND h) {
   size_t i = home(h);
   while (slots_[i].key != h) {
     if (!slots_[i].key) return;
-    i = (i + 1) & mask();
+    i = (i + 1) & mask_;
   }
   // Each later entry of the run moves into the hole unless its home lies
   // cyclically after the hole and at or before its own place.
-  for (size_t j = (i + 1) & mask(); slots_[j].key; j = (j + 1) & mask()) {
+  for (size_t j = (i + 1) & mask_; slots_[j].key; j = (j + 1) & mask_) {
     const size_t k = home(slots_[j].key);
     const bool stays = i <= j ? (i < k && k <= j) : (i < k || k <= j);
     if (stays) continue;
@@ -302,6 +304,8 @@ void WindowIndex::grow() {
   std::vector<Slot> old;
   old.swap(slots_);
   slots_.assign(old.empty() ? 256 : old.size() * 2, Slot{});
+  data_ = slots_.data();
+  mask_ = slots_.size() - 1;
   used_ = 0;
   for (const Slot& s : old)
     if (s.key) set(s.key, s.value);
