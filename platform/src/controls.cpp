@@ -176,10 +176,10 @@ bool listMessage(HWND h, UINT msg, WPARAM wParam, LPARAM lParam, bool lb, LRESUL
       } else {
         index = n;
       }
-      w->items.insert(w->items.begin() + index, item);
+      data = item.data;
+      w->items.insert(w->items.begin() + index, std::move(item));
       if (w->cursel >= index) ++w->cursel;
       measure = ownerDrawVariable(*w);
-      data = item.data;
     }
     if (measure) {
       UINT height = measureItem(h, lb ? ODT_LISTBOX : ODT_COMBOBOX, static_cast<UINT>(index), data);

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <map>
+#include <memory>
+#include <mutex>
 
 #include "ui_internal.h"
 #include "zplat/resources.h"
@@ -66,12 +69,22 @@ struct Reader {
   // null; the count of its characters either way.
   size_t text(std::u16string* out) {
     if (out) out->clear();
-    const size_t start = at;
-    for (;;) {
-      WORD c = u16();
-      if (!ok || c == 0) return (at - start) / 2 - (ok ? 1 : 0);
-      if (out) out->push_back(static_cast<char16_t>(c));
+    if (!ok) return 0;
+    // The terminator is found first, so that the text is sized once.
+    size_t end = at;
+    while (size >= 2 && end <= size - 2 && (p[end] | p[end + 1])) end += 2;
+    if (size < 2 || end > size - 2) {
+      ok = false;
+      return 0;
     }
+    const size_t n = (end - at) / 2;
+    if (out) {
+      out->resize(n);
+      for (size_t k = 0; k < n; ++k)
+        (*out)[k] = static_cast<char16_t>(p[at + 2 * k] | (p[at + 2 * k + 1] << 8));
+    }
+    at = end + 2;
+    return n;
   }
   // sz_Or_Ord: 0 none, 0xFFFF then an ordinal, else a text.
   size_t textOrOrdinal(std::u16string* out, int& ordinal) {
@@ -161,6 +174,64 @@ bool parse(const uint8_t* bytes, size_t size, Template& t, bool keep = true) {
   return r.ok;
 }
 
+// A template given by memory alone ("the caller vouches") has no size to
+// keep it by: it is read afresh each time.
+constexpr size_t kVouchedSize = std::numeric_limits<size_t>::max() / 2;
+
+// Templates as read, by where their bytes lie: a sheet checks each page's
+// template and then makes pages from them, over and over. An entry keeps a
+// copy of the bytes it was read from and answers only while the bytes there
+// are still the same, so a library unloaded, replaced or loaded again at the
+// same place is read afresh. A check alone keeps no text: a page checked
+// but never shown costs no more than before.
+struct KeptTemplate {
+  std::vector<uint8_t> bytes;
+  bool valid = false;
+  std::shared_ptr<const Template> parsed;  // once a dialog was made from it
+};
+std::mutex g_keptLock;
+std::map<const uint8_t*, KeptTemplate>& keptTemplates() {
+  static auto* k = new std::map<const uint8_t*, KeptTemplate>;  // never destroyed: dialogs may be made at exit
+  return *k;
+}
+constexpr size_t kMaxKeptTemplates = 64;
+
+// Whether the template at `bytes` is valid; with `read`, also the template
+// as read (null when not valid).
+bool keptTemplate(const uint8_t* bytes, size_t size, std::shared_ptr<const Template>* read) {
+  {
+    std::lock_guard<std::mutex> lk(g_keptLock);
+    auto it = keptTemplates().find(bytes);
+    if (it != keptTemplates().end() && it->second.bytes.size() == size &&
+        std::memcmp(it->second.bytes.data(), bytes, size) == 0 && (!it->second.valid || !read || it->second.parsed)) {
+      if (read) *read = it->second.parsed;
+      return it->second.valid;
+    }
+  }
+  bool valid;
+  std::shared_ptr<Template> t;
+  if (read) {
+    t = std::make_shared<Template>();
+    valid = parse(bytes, size, *t);
+    if (!valid) t.reset();
+    *read = t;
+  } else {
+    Template checked;
+    valid = parse(bytes, size, checked, false);
+  }
+  std::lock_guard<std::mutex> lk(g_keptLock);
+  auto& kept = keptTemplates();
+  if (kept.size() >= kMaxKeptTemplates && !kept.count(bytes)) kept.clear();
+  KeptTemplate& e = kept[bytes];
+  if (e.bytes.size() != size || std::memcmp(e.bytes.data(), bytes, size) != 0) {
+    e.bytes.assign(bytes, bytes + size);
+    e.parsed.reset();
+  }
+  e.valid = valid;
+  if (t) e.parsed = std::move(t);
+  return valid;
+}
+
 uintptr_t g_nextFont = 0x6F000;
 
 bool dialogEnded(void* h) {
@@ -209,13 +280,13 @@ INT_PTR runModal(HINSTANCE instance, const uint8_t* bytes, size_t size, HWND par
   return result;
 }
 
-bool belongsTo(HWND dlg, HWND h) { return h == dlg || IsChild(dlg, h); }
-
 }  // namespace
 
 bool templateIsValid(const uint8_t* bytes, size_t size) {
+  if (!bytes) return false;
+  if (size != kVouchedSize) return keptTemplate(bytes, size, nullptr);
   Template t;
-  return bytes && parse(bytes, size, t, false);
+  return parse(bytes, size, t, false);
 }
 
 bool findTemplate(HINSTANCE instance, LPCWSTR name, const uint8_t*& bytes, size_t& size) {
@@ -227,11 +298,20 @@ bool findTemplate(HINSTANCE instance, LPCWSTR name, const uint8_t*& bytes, size_
 }
 
 HWND createDialog(HINSTANCE instance, const uint8_t* bytes, size_t size, HWND parent, DLGPROC proc, LPARAM init) {
-  Template t;
-  if (!bytes || !parse(bytes, size, t)) {
+  std::shared_ptr<const Template> kept;  // held while the windows are made: another thread may drop the entry
+  Template own;
+  const Template* read = nullptr;
+  if (bytes && size != kVouchedSize) {
+    keptTemplate(bytes, size, &kept);
+    read = kept.get();
+  } else if (bytes && parse(bytes, size, own)) {
+    read = &own;
+  }
+  if (!read) {
     SetLastError(ERROR_INVALID_DATA);
     return nullptr;
   }
+  const Template& t = *read;
   const char16_t* cls = t.cls.empty() ? u"#32770" : t.cls.c_str();
   HWND dlg = CreateWindowExW(t.exStyle, cls, t.title.c_str(), t.style & ~static_cast<DWORD>(WS_VISIBLE), duX(t.x),
                              duY(t.y), duX(t.cx), duY(t.cy), parent, nullptr, instance, nullptr);
@@ -312,11 +392,13 @@ bool runModalLoop(HWND dialog, bool (*done)(void*), void* arg) {
       PostQuitMessage(static_cast<int>(msg.wParam));
       return false;
     }
+    bool dialogLives;
     {
       Lock lk(lock());
       threadState().last = msg;
+      dialogLives = find(dialog) != nullptr;
     }
-    if (!IsWindow(dialog) || !IsDialogMessageW(dialog, &msg)) DispatchMessageW(&msg);
+    if (!dialogLives || !IsDialogMessageW(dialog, &msg)) DispatchMessageW(&msg);
   }
   return true;
 }
@@ -412,7 +494,17 @@ LRESULT WINAPI DefDlgProcW(HWND hDlg, UINT Msg, WPARAM wParam, LPARAM lParam) {
 }
 
 BOOL WINAPI IsDialogMessageW(HWND hDlg, LPMSG lpMsg) {
-  if (!lpMsg || !lpMsg->hwnd || !IsWindow(hDlg) || !belongsTo(hDlg, lpMsg->hwnd)) return FALSE;
+  if (!lpMsg || !lpMsg->hwnd) return FALSE;
+  {
+    // The dialog and the message's window are checked in one look.
+    Lock lk(lock());
+    if (!find(hDlg)) return FALSE;
+    if (lpMsg->hwnd != hDlg) {
+      Window* w = find(lpMsg->hwnd);
+      while (w && w->parent && w->parent != hDlg) w = find(w->parent);
+      if (!w || w->parent != hDlg) return FALSE;
+    }
+  }
   if (lpMsg->message == WM_KEYDOWN) {
     DWORD style = static_cast<DWORD>(GetWindowLongPtrW(lpMsg->hwnd, GWL_STYLE));
     bool wantsReturn = (style & ES_MULTILINE) && (style & 0x1000 /* ES_WANTRETURN */);

@@ -179,6 +179,14 @@ std::vector<RECT>& clipOf(Dc& d, Surface& s) {
   }
   return d.st.clip;
 }
+// Where a clip change builds the new clip, under lock(): swapped with the
+// DC's, it keeps the old one's storage for the next change, so that clipping
+// round each control of a page allocates nothing.
+std::vector<RECT>& clipScratch() {
+  static auto* v = new std::vector<RECT>;  // never destroyed: DCs may be clipped at exit
+  v->clear();
+  return *v;
+}
 int regionKind(const Dc& d) {
   if (!d.st.clipped) return SIMPLEREGION;
   if (d.st.clip.empty()) return NULLREGION;
@@ -494,12 +502,7 @@ HDC makeWindowDc(HWND window, int width, int height) {
   if (!slot) {
     // Most paints draw nothing (a dialog's or a frame's default paint): the
     // pixels are made when something draws or looks at them.
-    slot = std::make_shared<Surface>();
-    slot->w = std::max(width, 1);
-    slot->h = std::max(height, 1);
-    slot->px.clear();
-    slot->unmade = true;
-    slot->fill = toPixel(GetSysColor(COLOR_BTNFACE));
+    slot = std::make_shared<Surface>(std::max(width, 1), std::max(height, 1), toPixel(GetSysColor(COLOR_BTNFACE)));
   } else if (const uint32_t face = toPixel(GetSysColor(COLOR_BTNFACE));
              slot->unmade && (slot->fill == face || (slot->w == std::max(width, 1) && slot->h == std::max(height, 1)))) {
     slot->w = std::max(width, 1);
@@ -1037,7 +1040,7 @@ int WINAPI ExcludeClipRect(HDC hdc, int left, int top, int right, int bottom) {
   Surface* s = d ? shapeOf(*d) : nullptr;
   if (!s) return fail(ERROR);
   const RECT cut{std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)};
-  std::vector<RECT> out;
+  std::vector<RECT>& out = clipScratch();
   for (const RECT& r : clipOf(*d, *s)) {
     RECT m = meet(r, cut);
     if (empty(m)) {
@@ -1060,7 +1063,7 @@ int WINAPI IntersectClipRect(HDC hdc, int left, int top, int right, int bottom) 
   Surface* s = d ? shapeOf(*d) : nullptr;
   if (!s) return fail(ERROR);
   const RECT cut{std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)};
-  std::vector<RECT> out;
+  std::vector<RECT>& out = clipScratch();
   for (const RECT& r : clipOf(*d, *s)) {
     RECT m = meet(r, cut);
     if (!empty(m)) out.push_back(m);

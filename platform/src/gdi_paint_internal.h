@@ -16,6 +16,9 @@ namespace zplat::paint {
 
 // 0x00RRGGBB pixels, rows top first.
 struct Surface {
+  Surface() = default;
+  // A surface whose pixels are not made yet (no buffer at all until then).
+  Surface(int width, int height, uint32_t colour) : w(width), h(height), px(), unmade(true), fill(colour) {}
   int w = 1;
   int h = 1;
   std::vector<uint32_t> px = std::vector<uint32_t>(1, 0);

@@ -134,10 +134,44 @@ struct ThreadState {
   int idleJumps = 0;
 };
 
+// Handles go up by 4 from one start, so their bits above the lowest two
+// spread over a power-of-two table by themselves: open addressing with
+// linear probing, at most half full, and deletion by shifting the run back
+// (no tombstones), answers each lookup without a division or a node.
+class WindowIndex {
+ public:
+  Window* find(HWND h) const {
+    // Never without a slot (an empty table reads one empty slot), so the
+    // probe needs no test of the table itself.
+    for (size_t i = (reinterpret_cast<uintptr_t>(h) >> 2) & mask_;; i = (i + 1) & mask_) {
+      if (data_[i].key == h) return data_[i].value;
+      if (!data_[i].key) return nullptr;
+    }
+  }
+  void set(HWND h, Window* w);
+  void erase(HWND h);
+
+ private:
+  struct Slot {
+    HWND key = nullptr;
+    Window* value = nullptr;
+  };
+  static constinit Slot none_[1];
+  size_t home(HWND h) const { return (reinterpret_cast<uintptr_t>(h) >> 2) & mask_; }
+  void grow();
+  std::vector<Slot> slots_;
+  Slot* data_ = none_;  // slots_.data() once there are slots
+  size_t mask_ = 0;     // slots_.size() - 1 likewise
+  size_t used_ = 0;
+};
+
 // Everything here is guarded by this one lock; it is never held while a
-// window procedure runs.
-std::recursive_mutex& lock();
-Window* find(HWND h);
+// window procedure runs. Both are reached directly (every window call takes
+// the lock and looks its handle up), never through the symbol table.
+[[gnu::visibility("hidden")]] extern std::recursive_mutex g_uiLock;
+[[gnu::visibility("hidden")]] extern WindowIndex g_windowIndex;
+inline std::recursive_mutex& lock() { return g_uiLock; }
+inline Window* find(HWND h) { return h ? g_windowIndex.find(h) : nullptr; }
 ThreadState& threadState();                   // the caller's
 ThreadState& threadStateOf(std::thread::id);  // made on first use
 // The windows in creation order (deterministic walks).

@@ -1,7 +1,8 @@
 // Window DCs, the draw log and the system colours. A window DC draws on the
 // window's own surface (gdi_paint.cpp); DrawIcon and FillRect are also
 // recorded in the draw log.
-#include <map>
+#include <utility>
+#include <vector>
 
 #include "gdi_paint_internal.h"
 #include "ui_internal.h"
@@ -17,9 +18,18 @@ namespace {
 using Lock = std::lock_guard<std::recursive_mutex>;
 using zplat::uisys::lock;
 
-std::map<HDC, HWND>& dcs() {
-  static std::map<HDC, HWND> m;
-  return m;
+// The window DCs given out and not yet released, with their windows. A
+// paint takes one and gives it back before the next, so the list stays short
+// and the newest is found first; kept as a list, a paint allocates nothing.
+std::vector<std::pair<HDC, HWND>>& dcs() {
+  static std::vector<std::pair<HDC, HWND>> v;
+  return v;
+}
+std::vector<std::pair<HDC, HWND>>::iterator findDc(HDC dc) {
+  auto& v = dcs();
+  for (auto it = v.end(); it != v.begin();)
+    if ((--it)->first == dc) return it;
+  return v.end();
 }
 
 // COLORREF values of the classic scheme (0x00BBGGRR).
@@ -50,7 +60,7 @@ DWORD colourOf(int index) {
 namespace zplat::uisys {
 HWND windowOfDc(HDC dc) {
   Lock lk(lock());
-  auto it = dcs().find(dc);
+  auto it = findDc(dc);
   return it == dcs().end() ? nullptr : it->second;
 }
 }  // namespace zplat::uisys
@@ -68,14 +78,19 @@ HDC WINAPI GetDC(HWND hWnd) {
   GetClientRect(hWnd, &client);
   HDC dc = zplat::paint::makeWindowDc(hWnd, client.right - client.left, client.bottom - client.top);
   Lock lk(lock());
-  dcs()[dc] = hWnd;
+  if (auto it = findDc(dc); it != dcs().end())
+    it->second = hWnd;
+  else
+    dcs().emplace_back(dc, hWnd);
   return dc;
 }
 
 int WINAPI ReleaseDC(HWND, HDC hDC) {
   {
     Lock lk(lock());
-    if (!dcs().erase(hDC)) return zplat::paint::deletePaintDc(hDC) ? 1 : 0;
+    auto it = findDc(hDC);
+    if (it == dcs().end()) return zplat::paint::deletePaintDc(hDC) ? 1 : 0;
+    dcs().erase(it);
   }
   return zplat::paint::releaseWindowDc(hDC) ? 1 : 0;
 }

@@ -17,11 +17,13 @@ namespace zplat::uisys {
 namespace {
 
 // Class and window names compare without case; they are ASCII in practice.
-std::u16string folded(std::u16string_view s) {
-  std::u16string r(s);
-  for (auto& c : r)
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
-  return r;
+// Compared in place: every window made looks its class up by name.
+char16_t foldedChar(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
+bool sameFolded(std::u16string_view a, std::u16string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (foldedChar(a[i]) != foldedChar(b[i])) return false;
+  return true;
 }
 
 struct WindowClass {
@@ -59,72 +61,11 @@ std::vector<WindowClass>& classes() {
   return c;
 }
 
-// The windows in creation order (handles grow and are never reused), and
-// hashed by handle for the lookup every call makes.
-std::map<HWND, std::unique_ptr<Window>>& windows() {
-  static std::map<HWND, std::unique_ptr<Window>> w;
-  return w;
-}
-// Handles go up by 4 from one start, so their bits above the lowest two
-// spread over a power-of-two table by themselves: open addressing with
-// linear probing, at most half full, and deletion by shifting the run back
-// (no tombstones), answers each lookup without a division or a node.
-class WindowIndex {
- public:
-  Window* find(HWND h) const {
-    if (slots_.empty()) return nullptr;
-    for (size_t i = home(h);; i = (i + 1) & mask()) {
-      if (slots_[i].key == h) return slots_[i].value;
-      if (!slots_[i].key) return nullptr;
-    }
-  }
-  void set(HWND h, Window* w) {
-    if ((used_ + 1) * 2 > slots_.size()) grow();
-    size_t i = home(h);
-    while (slots_[i].key && slots_[i].key != h) i = (i + 1) & mask();
-    if (!slots_[i].key) ++used_;
-    slots_[i] = Slot{h, w};
-  }
-  void erase(HWND h) {
-    if (slots_.empty()) return;
-    size_t i = home(h);
-    while (slots_[i].key != h) {
-      if (!slots_[i].key) return;
-      i = (i + 1) & mask();
-    }
-    // Each later entry of the run moves into the hole unless its home lies
-    // cyclically after the hole and at or before its own place.
-    for (size_t j = (i + 1) & mask(); slots_[j].key; j = (j + 1) & mask()) {
-      const size_t k = home(slots_[j].key);
-      const bool stays = i <= j ? (i < k && k <= j) : (i < k || k <= j);
-      if (stays) continue;
-      slots_[i] = slots_[j];
-      i = j;
-    }
-    slots_[i] = Slot{};
-    --used_;
-  }
-
- private:
-  struct Slot {
-    HWND key = nullptr;
-    Window* value = nullptr;
-  };
-  size_t mask() const { return slots_.size() - 1; }
-  size_t home(HWND h) const { return (reinterpret_cast<uintptr_t>(h) >> 2) & mask(); }
-  void grow() {
-    std::vector<Slot> old;
-    old.swap(slots_);
-    slots_.assign(old.empty() ? 256 : old.size() * 2, Slot{});
-    used_ = 0;
-    for (const Slot& s : old)
-      if (s.key) set(s.key, s.value);
-  }
-  std::vector<Slot> slots_;
-  size_t used_ = 0;
-};
-WindowIndex& windowIndex() {
-  static WindowIndex w;
+// The windows in creation order (handles grow and are never reused), each
+// made in its node (one allocation a window), and hashed by handle for the
+// lookup every call makes (g_windowIndex).
+std::map<HWND, Window>& windows() {
+  static std::map<HWND, Window> w;
   return w;
 }
 std::vector<HWND>& topLevel() {
@@ -138,9 +79,8 @@ std::map<std::thread::id, ThreadState>& threads() {
 uintptr_t g_nextHandle = 0x10010;
 
 WindowClass* findClass(HINSTANCE instance, std::u16string_view name, bool anyInstance) {
-  std::u16string key = folded(name);
   for (auto& c : classes()) {
-    if (folded(c.name) != key) continue;
+    if (!sameFolded(c.name, name)) continue;
     if (anyInstance || c.instance == instance || c.instance == nullptr) return &c;
   }
   return nullptr;
@@ -325,19 +265,60 @@ std::set<HWND>& pendingPaints() {
   return *p;
 }
 
-std::recursive_mutex& lock() {
-  static std::recursive_mutex m;
-  return m;
+// Made before any window and gone after the last: constant-initialized,
+// so that no call pays for a first-use check.
+constinit std::recursive_mutex g_uiLock;
+constinit WindowIndex g_windowIndex;
+
+constinit WindowIndex::Slot WindowIndex::none_[1] = {};
+
+void WindowIndex::set(HWND h, Window* w) {
+  if ((used_ + 1) * 2 > slots_.size()) grow();
+  size_t i = home(h);
+  while (slots_[i].key && slots_[i].key != h) i = (i + 1) & mask_;
+  if (!slots_[i].key) ++used_;
+  slots_[i] = Slot{h, w};
 }
 
-Window* find(HWND h) {
-  if (!h) return nullptr;
-  return windowIndex().find(h);
+void WindowIndex::erase(HWND h) {
+  if (slots_.empty()) return;
+  size_t i = home(h);
+  while (slots_[i].key != h) {
+    if (!slots_[i].key) return;
+    i = (i + 1) & mask_;
+  }
+  // Each later entry of the run moves into the hole unless its home lies
+  // cyclically after the hole and at or before its own place.
+  for (size_t j = (i + 1) & mask_; slots_[j].key; j = (j + 1) & mask_) {
+    const size_t k = home(slots_[j].key);
+    const bool stays = i <= j ? (i < k && k <= j) : (i < k || k <= j);
+    if (stays) continue;
+    slots_[i] = slots_[j];
+    i = j;
+  }
+  slots_[i] = Slot{};
+  --used_;
+}
+
+void WindowIndex::grow() {
+  std::vector<Slot> old;
+  old.swap(slots_);
+  slots_.assign(old.empty() ? 256 : old.size() * 2, Slot{});
+  data_ = slots_.data();
+  mask_ = slots_.size() - 1;
+  used_ = 0;
+  for (const Slot& s : old)
+    if (s.key) set(s.key, s.value);
 }
 
 ThreadState& threadState() {
+  // A thread's entry is made once and never removed, and map entries stay
+  // where they are: the thread keeps its own without the lock.
+  thread_local ThreadState* mine = nullptr;
+  if (mine) return *mine;
   std::lock_guard<std::recursive_mutex> lk(lock());
-  return threads()[std::this_thread::get_id()];
+  mine = &threads()[std::this_thread::get_id()];
+  return *mine;
 }
 
 ThreadState& threadStateOf(std::thread::id id) {
@@ -489,7 +470,7 @@ ATOM WINAPI RegisterClassExW(const WNDCLASSEXW* lpwcx) {
   }
   std::lock_guard<std::recursive_mutex> lk(lock());
   for (auto& c : classes()) {
-    if (folded(c.name) == folded(lpwcx->lpszClassName) && c.instance == lpwcx->hInstance) {
+    if (sameFolded(c.name, lpwcx->lpszClassName) && c.instance == lpwcx->hInstance) {
       SetLastError(ERROR_CLASS_ALREADY_EXISTS);
       return 0;
     }
@@ -503,7 +484,7 @@ BOOL WINAPI UnregisterClassW(LPCWSTR lpClassName, HINSTANCE hInstance) {
   std::lock_guard<std::recursive_mutex> lk(lock());
   auto& cs = classes();
   for (auto it = cs.begin(); it != cs.end(); ++it) {
-    if (it->instance && it->instance == hInstance && lpClassName && folded(it->name) == folded(lpClassName)) {
+    if (it->instance && it->instance == hInstance && lpClassName && sameFolded(it->name, lpClassName)) {
       cs.erase(it);
       return TRUE;
     }
@@ -548,7 +529,7 @@ HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWind
     }
     h = reinterpret_cast<HWND>(g_nextHandle);
     g_nextHandle += 4;
-    auto w = std::make_unique<Window>();
+    Window* w = &windows().try_emplace(h).first->second;
     w->handle = h;
     w->invalid.bind(h);
     w->className = c->name;
@@ -567,9 +548,8 @@ HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWind
     w->extra.assign(static_cast<size_t>(c->info.cbWndExtra), 0);
     w->isDialog = c->kind == Kind::Dialog;
     proc = w->proc;
-    Window* raw = w.get();
-    windowIndex().set(h, raw);
-    windows()[h] = std::move(w);
+    Window* raw = w;
+    g_windowIndex.set(h, raw);
     siblingsOf(*raw).push_back(h);
     if (dwStyle & WS_VISIBLE) raw->invalid = true, raw->update = clientOf(*raw), raw->erase = true;
   }
@@ -600,7 +580,7 @@ BOOL WINAPI DestroyWindow(HWND hWnd) {
     for (HWND h : tree) find(h)->destroying = true;
     // Owned top-level windows go first (doc).
     for (auto& [h, o] : windows())
-      if (o->owner == hWnd && !o->destroying) tree.insert(tree.begin(), h);
+      if (o.owner == hWnd && !o.destroying) tree.insert(tree.begin(), h);
   }
   if (find(tree.front()) && tree.front() != hWnd) {
     for (HWND h : std::vector<HWND>(tree.begin(), std::find(tree.begin(), tree.end(), hWnd))) DestroyWindow(h);
@@ -622,7 +602,7 @@ BOOL WINAPI DestroyWindow(HWND hWnd) {
       auto& sib = siblingsOf(*w);
       sib.erase(std::remove(sib.begin(), sib.end(), *it), sib.end());
       removeTimersOf(*it);
-      windowIndex().erase(*it);
+      g_windowIndex.erase(*it);
       windows().erase(*it);
     }
   }
@@ -641,7 +621,7 @@ HWND WINAPI FindWindowW(LPCWSTR lpClassName, LPCWSTR lpWindowName) {
   std::lock_guard<std::recursive_mutex> lk(lock());
   for (HWND h : topLevel()) {
     Window* w = find(h);
-    if (lpClassName && folded(w->className) != folded(lpClassName)) continue;
+    if (lpClassName && !sameFolded(w->className, lpClassName)) continue;
     if (lpWindowName && w->title != lpWindowName) continue;
     return h;
   }

@@ -4,6 +4,7 @@
 #include <gtest/gtest-spi.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 
 #include "ui_library.h"
@@ -261,6 +262,56 @@ TEST_F(Dialogs, PopupMenusAndHelpAnswerThroughTheirRespondersAndAreRecorded) {
   EXPECT_EQ(answers[2].kind, "help");
   EXPECT_EQ(answers[2].text, u"C:\\help.hlp");
   DestroyMenu(menu);
+}
+
+// A template is read once while its bytes stay the same: bytes changed in
+// place, and a library freed and loaded again from a changed file, are read
+// afresh by the next dialog made from them.
+TEST(KeptDialogTemplates, ChangedBytesAreReadAfresh) {
+  zplat::ui::reset();
+  auto script = [](const char* caption, int controls) {
+    std::string s = std::string("100 DIALOGEX 0, 0, 100, 50\nSTYLE WS_POPUP\nCAPTION \"") + caption + "\"\nBEGIN\n";
+    for (int i = 0; i < controls; ++i) s += "  LTEXT \"Label\", " + std::to_string(10 + i) + ", 4, 4, 60, 8\n";
+    return s + "END\n";
+  };
+  auto made = [](HMODULE lib, std::u16string& title, int& controls) {
+    HWND h = CreateDialogParamW(lib, MAKEINTRESOURCEW(100), nullptr, nullptr, 0);
+    ASSERT_NE(h, nullptr);
+    char16_t buf[32] = {};
+    GetWindowTextW(h, buf, 32);
+    title = buf;
+    controls = 0;
+    for (HWND c = GetWindow(h, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) ++controls;
+    DestroyWindow(h);
+  };
+  HMODULE lib = loadUiLibrary("kept.dll", script("One", 1));
+  ASSERT_NE(lib, nullptr);
+  std::u16string title;
+  int controls = 0;
+  made(lib, title, controls);
+  EXPECT_EQ(title, u"One");
+  made(lib, title, controls);  // from what was kept
+  EXPECT_EQ(title, u"One");
+
+  HRSRC r = FindResourceW(lib, MAKEINTRESOURCEW(100), RT_DIALOG);
+  auto* bytes = static_cast<uint8_t*>(LockResource(LoadResource(lib, r)));
+  const size_t size = SizeofResource(lib, r);
+  const uint8_t one[] = {'O', 0, 'n', 0, 'e', 0};
+  uint8_t* at = std::search(bytes, bytes + size, std::begin(one), std::end(one));
+  ASSERT_NE(at, bytes + size);
+  std::memcpy(at, u"Two", 6);
+  made(lib, title, controls);
+  EXPECT_EQ(title, u"Two");
+  EXPECT_EQ(controls, 1);
+
+  FreeLibrary(lib);
+  lib = loadUiLibrary("kept.dll", script("Three", 3));
+  ASSERT_NE(lib, nullptr);
+  made(lib, title, controls);
+  EXPECT_EQ(title, u"Three");
+  EXPECT_EQ(controls, 3);
+  FreeLibrary(lib);
+  zplat::ui::reset();
 }
 
 }  // namespace
