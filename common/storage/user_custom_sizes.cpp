@@ -5,8 +5,10 @@
 // and the slots' user items.
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/model_image.h"
@@ -240,6 +242,14 @@ namespace {
 // the work-record fields a load writes. A load that changed anything else
 // of the work record is not kept.
 
+// Kept rows: every row with its value-information address cleared, then
+// every row's value information. Written over storage that is not
+// zero-filled first.
+struct KeptRows {
+  std::unique_ptr<BYTE[]> bytes;
+  size_t size = 0;
+};
+
 struct LoadedSizes {
   // Key.
   std::u16string file;
@@ -253,7 +263,7 @@ struct LoadedSizes {
   int32_t dirtyIn = 0;
   std::vector<BYTE> model;
   std::vector<BYTE> devmodeIn;
-  std::vector<BYTE> rowsIn;
+  KeptRows rowsIn;
   // Result.
   std::vector<BYTE> slots;  // rows 0-9 of the cache
   DWORD loadStatus = 0;
@@ -282,21 +292,19 @@ bool sameBytes(const std::vector<BYTE>& v, const T* p, size_t n) {
 // it points at (the block is the context's own; its contents are the same
 // for every context of the model).
 static_assert(sizeof(ContextItem) == 11 * 8 && sizeof(ItemValueInfo) == 16);
-std::vector<BYTE> rowsOf(const DrvContext* ctx) {
+KeptRows rowsOf(const DrvContext* ctx) {
   const auto* rows = static_cast<const ContextItem*>(ctx->items->rows);
   const size_t n = ctx->items->count;
-  std::vector<BYTE> out;
-  out.reserve(n * (sizeof(ContextItem) + sizeof(ItemValueInfo)));
+  KeptRows out;
+  out.size = n * (sizeof(ContextItem) + sizeof(ItemValueInfo));
+  out.bytes = std::make_unique_for_overwrite<BYTE[]>(out.size ? out.size : 1);
+  auto* keptRows = reinterpret_cast<ContextItem*>(out.bytes.get());
+  auto* keptInfos = reinterpret_cast<ItemValueInfo*>(out.bytes.get() + n * sizeof(ContextItem));
   for (size_t i = 0; i < n; ++i) {
     ContextItem row = rows[i];
+    keptInfos[i] = row.valueInfo ? *row.valueInfo : ItemValueInfo{};
     row.valueInfo = nullptr;
-    const auto* b = reinterpret_cast<const BYTE*>(&row);
-    out.insert(out.end(), b, b + sizeof row);
-  }
-  for (size_t i = 0; i < n; ++i) {
-    const ItemValueInfo info = rows[i].valueInfo ? *rows[i].valueInfo : ItemValueInfo{};
-    const auto* b = reinterpret_cast<const BYTE*>(&info);
-    out.insert(out.end(), b, b + sizeof info);
+    keptRows[i] = row;
   }
   return out;
 }
@@ -305,18 +313,18 @@ std::vector<BYTE> rowsOf(const DrvContext* ctx) {
 // row's address word is cleared for the compare and put back after it, so
 // the rows compare as one run and the value information as one block;
 // otherwise row by row.
-bool sameRows(const std::vector<BYTE>& kept, DrvContext* ctx) {
+bool sameRows(const KeptRows& kept, DrvContext* ctx) {
   auto* rows = static_cast<ContextItem*>(ctx->items->rows);
   const size_t n = ctx->items->count;
-  if (kept.size() != n * (sizeof(ContextItem) + sizeof(ItemValueInfo))) return false;
+  if (!kept.bytes || kept.size != n * (sizeof(ContextItem) + sizeof(ItemValueInfo))) return false;
   if (n == 0) return true;
-  const BYTE* keptInfos = kept.data() + n * sizeof(ContextItem);
+  const BYTE* keptInfos = kept.bytes.get() + n * sizeof(ContextItem);
   ItemValueInfo* infos = rows[0].valueInfo;
   bool laidOut = infos != nullptr;
   for (size_t i = 0; laidOut && i < n; ++i) laidOut = rows[i].valueInfo == infos + i;
   if (laidOut) {
     for (size_t i = 0; i < n; ++i) rows[i].valueInfo = nullptr;
-    const bool same = std::memcmp(rows, kept.data(), n * sizeof(ContextItem)) == 0;
+    const bool same = std::memcmp(rows, kept.bytes.get(), n * sizeof(ContextItem)) == 0;
     for (size_t i = 0; i < n; ++i) rows[i].valueInfo = infos + i;
     return same && std::memcmp(infos, keptInfos, n * sizeof(ItemValueInfo)) == 0;
   }
@@ -324,7 +332,7 @@ bool sameRows(const std::vector<BYTE>& kept, DrvContext* ctx) {
     ContextItem row = rows[i];
     const ItemValueInfo info = row.valueInfo ? *row.valueInfo : ItemValueInfo{};
     row.valueInfo = nullptr;
-    if (std::memcmp(kept.data() + i * sizeof row, &row, sizeof row) != 0 ||
+    if (std::memcmp(kept.bytes.get() + i * sizeof row, &row, sizeof row) != 0 ||
         std::memcmp(keptInfos + i * sizeof info, &info, sizeof info) != 0)
       return false;
   }
@@ -334,7 +342,8 @@ bool sameRows(const std::vector<BYTE>& kept, DrvContext* ctx) {
 // The key of a context's loads; false when they cannot be kept (no model
 // image, no item table, no language library: its first load is the loads'
 // own doing).
-bool keyOf(DrvContext* ctx, const WCHAR* file, const char* text, const std::u16string& sections, LoadedSizes& key) {
+bool keyOf(DrvContext* ctx, const WCHAR* file, const char* text, const std::u16string& sections, LoadedSizes& key,
+           std::string_view& textKey) {
   if (!g_loadedOn || !ctx->image || !ctx->model || !ctx->devmode || !ctx->items || !ctx->items->rows || !file ||
       !text)
     return false;
@@ -343,7 +352,15 @@ bool keyOf(DrvContext* ctx, const WCHAR* file, const char* text, const std::u16s
   if (!key.generation || !key.library) return false;
   key.builds = SettingsBuilds();
   key.file = file;
-  key.text = text;
+  // The loads read the file as text up to its first NUL and the rest
+  // through the profile functions: only a file that is all text up to its
+  // end is a key whole.
+  const size_t bytes = std::strlen(text);
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(file, GetFileExInfoStandard, &data) || data.nFileSizeHigh != 0 ||
+      data.nFileSizeLow != bytes)
+    return false;
+  textKey = std::string_view(text, bytes);
   key.sections = sections;
   key.printerSection = ctx->work->printerSection;
   key.changeFlagsIn = ctx->work->changeFlags;
@@ -351,11 +368,11 @@ bool keyOf(DrvContext* ctx, const WCHAR* file, const char* text, const std::u16s
   return true;
 }
 
-bool matches(const LoadedSizes& e, const LoadedSizes& key, DrvContext* ctx) {
+bool matches(const LoadedSizes& e, const LoadedSizes& key, std::string_view text, DrvContext* ctx) {
   return !e.slots.empty() && e.generation == key.generation && e.library == key.library &&
          e.builds == key.builds && e.changeFlagsIn == key.changeFlagsIn && e.dirtyIn == key.dirtyIn &&
          e.file == key.file && e.sections == key.sections && e.printerSection == key.printerSection &&
-         e.text == key.text && sameBytes(e.model, ctx->model, 1) && sameBytes(e.devmodeIn, ctx->devmode, 1) &&
+         e.text == text && sameBytes(e.model, ctx->model, 1) && sameBytes(e.devmodeIn, ctx->devmode, 1) &&
          sameRows(e.rowsIn, ctx);
 }
 
@@ -436,15 +453,15 @@ int UlistLoadCustomSizes(DrvContext* ctx) {
     }
     // The bytes the loads will read (the kept text serves their reads).
     char* text = file[0] ? ProfMemLoad(file, 0) : nullptr;
-    bool keyed = keyOf(ctx, file, text, sections, key);
-    if (text) ProfMemFree(text);
+    std::string_view textKey;
+    bool keyed = text && keyOf(ctx, file, text, sections, key, textKey);
     key.changeFlagsIn = changeFlagsIn;
     key.dirtyIn = dirtyIn;
     bool hit = false;
     if (keyed) {
       std::lock_guard<std::mutex> guard(g_loadedLock);
       for (const LoadedSizes& e : g_loaded) {
-        if (!matches(e, key, ctx)) continue;
+        if (!matches(e, key, textKey, ctx)) continue;
         std::memcpy(w->customSizeCache, e.slots.data(), e.slots.size());
         w->loadStatus = e.loadStatus;
         std::memcpy(w->scratch, e.scratch.data(), e.scratch.size() * sizeof(WCHAR));
@@ -455,6 +472,7 @@ int UlistLoadCustomSizes(DrvContext* ctx) {
       }
     }
     if (!hit && keyed) {
+      key.text.assign(textKey);
       key.model = bytesOf(ctx->model, 1);
       key.devmodeIn = bytesOf(ctx->devmode, 1);
       key.rowsIn = rowsOf(ctx);
@@ -478,6 +496,7 @@ int UlistLoadCustomSizes(DrvContext* ctx) {
       g_loaded[g_loadedNext] = std::move(key);
       g_loadedNext = (g_loadedNext + 1) % kLoadedSizesEntries;
     }
+    if (text) ProfMemFree(text);
   }
   CtxPopSnapshot(ctx, 1);
   // The restore brought back the user items and the change-flag word, so

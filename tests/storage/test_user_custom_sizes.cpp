@@ -285,6 +285,32 @@ TEST_F(CustomSizes, AKeptLoadGivesWhatTheLoadsGaveUntilTheIniChanges) {
   c->langLibrary = other;
 }
 
+// A UTF-16 ini reads as text only up to its first NUL; the rest the loads
+// read through the profile functions. A change there is a change of state.
+TEST_F(CustomSizes, AChangeOfAUtf16IniIsSeenByTheNextLoad) {
+  WCHAR section[261];
+  UlistFormatCustomSizeSection(section, 3, nullptr, c);
+  const std::u16string ini = SfileGetPrinterIniPath(c);
+  auto write = [&](const char16_t* width) {
+    const std::u16string text = u"\uFEFF[" + std::u16string(section) + u"]\r\nwdmFreeSizeWidth=" + width + u"\r\n";
+    ASSERT_TRUE(zelt::test::putFile(ini.c_str(), text.data(), text.size() * sizeof(char16_t)));
+  };
+  const std::vector<BYTE> devmode(c->devmode->bytes, c->devmode->bytes + sizeof(DevmodeBuffer));
+  const DWORD flags = CtxGetChangeFlags(c);
+  auto width = [&] {
+    std::memcpy(c->devmode->bytes, devmode.data(), devmode.size());
+    c->work->changeFlags = flags;
+    EXPECT_EQ(UlistLoadCustomSizes(c), 1);
+    return UlistGetCacheSlot(c, 3)->width;
+  };
+  UlistSetLoadedSizesCache(1);
+  write(u"7777");
+  EXPECT_EQ(width(), 7777);
+  EXPECT_EQ(width(), 7777);
+  write(u"8888");  // the same size, the same bytes before the first NUL
+  EXPECT_EQ(width(), 8888);
+}
+
 // Without default sections the ten sizes are A4, tray 4, orientation 1;
 // a defaults ini section overrides its slot.
 TEST_F(CustomSizes, DefaultsIntoTheCache) {
