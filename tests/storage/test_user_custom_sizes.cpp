@@ -307,8 +307,8 @@ TEST_F(CustomSizes, AChangeOfAUtf16IniIsSeenByTheNextLoad) {
   write(u"7777");
   EXPECT_EQ(width(), 7777);
   EXPECT_EQ(width(), 7777);
-  write(u"8888");  // the same size, the same bytes before the first NUL
-  EXPECT_EQ(width(), 8888);
+  write(u"88888");  // the same bytes before the first NUL
+  EXPECT_EQ(width(), 88888);
 }
 
 // Without default sections the ten sizes are A4, tray 4, orientation 1;
