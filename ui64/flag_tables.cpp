@@ -79,6 +79,31 @@ constexpr FlagRow kFlagRows[] = {
 // are passed over without a look at the rows.
 constexpr WORD kFlagRowsLow = 2032, kFlagRowsHigh = 3115;
 
+// The rows by control id, made once at compile time: over a thousand
+// controls fall between the lowest and highest id, and a walk of the rows
+// for each cost more than the rest of the preparation's flag work.
+struct FlagById {
+  DWORD bits = 0;
+  bool replace = false;
+  bool any = false;
+};
+struct FlagIndex {
+  FlagById at[kFlagRowsHigh - kFlagRowsLow + 1];
+};
+constexpr FlagIndex makeFlagIndex() {
+  FlagIndex index{};
+  for (const FlagRow& row : kFlagRows) {
+    FlagById& e = index.at[row.controlId - kFlagRowsLow];
+    // As the rows apply in order: a replacement sets the word, an addition
+    // joins what came before.
+    e.bits = row.replace ? row.bits : (e.bits | row.bits);
+    e.replace = e.replace || row.replace;
+    e.any = true;
+  }
+  return index;
+}
+constexpr FlagIndex kFlagIndex = makeFlagIndex();
+
 bool anyOf(WORD id, std::initializer_list<WORD> ids) {
   for (WORD x : ids)
     if (x == id) return true;
@@ -90,9 +115,10 @@ bool anyOf(WORD id, std::initializer_list<WORD> ids) {
 void setControlFlags(DrvContext* ctx) {
   eachControl(ctx, [&](PageDef& page, ControlDef& c) {
     const WORD id = c.controlId;
-    if (id >= kFlagRowsLow && id <= kFlagRowsHigh)
-      for (const FlagRow& row : kFlagRows)
-        if (row.controlId == id) c.flags = row.replace ? row.bits : (c.flags | row.bits);
+    if (id >= kFlagRowsLow && id <= kFlagRowsHigh) {
+      const FlagById& e = kFlagIndex.at[id - kFlagRowsLow];
+      if (e.any) c.flags = e.replace ? e.bits : (c.flags | e.bits);
+    }
     if (c.kind == 47 && anyOf(id, {2085, 2087, 2100, 2102, 2895, 2941, 2457})) c.flags |= kCtlValuePictures;
     if (c.kind >= 42 && c.kind <= 49 && anyOf(id, {2164, 2036, 2078, 2095, 2921, 3112, 2109, 2713, 2134, 2384}))
       c.flags |= kCtlNoRuleReinit;

@@ -3,8 +3,15 @@
 // the source entry), the twelve-slot cache in the work record (slot 10 the
 // custom paper size of form 256, slot 11 the custom print size of form 448)
 // and the slots' user items.
+#include <cstddef>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
 
+#include "model/model_image.h"
 #include "settings/ansi_text.h"
 #include "settings/ctx_services.h"
 #include "settings/item.h"
@@ -15,10 +22,13 @@
 #include "settings/sys_env.h"
 #include "settings/units.h"
 #include "storage/devmode_storage.h"
+#include "storage/library_storage.h"
 #include "storage/profile.h"
+#include "storage/user_custom_sizes.h"
 #include "storage/user_lists.h"
 #include "storage/user_section_swap.h"
 #include "zplat/fmt.h"
+#include "zplat/module_serial.h"
 
 namespace {
 
@@ -219,21 +229,274 @@ int UlistApplyCustomSizeSlot(DrvContext* ctx, int slot) {
   return 1;
 }
 
+namespace {
+
+// ---- The ten loads, once per state of what they read ----------------------
+// Each cold context loads the ten sections again, one settings-file load
+// each, and gets the same cache rows as the last context that brought the
+// same state. What the loads read is the key: the per-printer ini's bytes
+// (read on every call, so a change by any process is seen by the next), the
+// section names, the model and its item rows, the settings and change flags
+// the context brings, and the language library's contents (its resource
+// serial) for the names. What they leave is the result: the ten rows and
+// the work-record fields a load writes. A load that changed anything else
+// of the work record is not kept.
+
+// Kept rows: every row with its value-information address cleared, then
+// every row's value information. Written over storage that is not
+// zero-filled first.
+struct KeptRows {
+  std::unique_ptr<BYTE[]> bytes;
+  size_t size = 0;
+};
+
+struct LoadedSizes {
+  // Key.
+  std::u16string file;
+  std::string text;
+  std::u16string sections;  // the ten names, each ended by a NUL
+  std::u16string printerSection;
+  uint64_t generation = 0;
+  int builds = 0;
+  uint64_t library = 0;
+  DWORD changeFlagsIn = 0;
+  int32_t dirtyIn = 0;
+  std::vector<BYTE> model;
+  std::vector<BYTE> devmodeIn;
+  KeptRows rowsIn;
+  // Result.
+  std::vector<BYTE> slots;  // rows 0-9 of the cache
+  DWORD loadStatus = 0;
+  std::vector<WCHAR> scratch;
+  std::vector<WCHAR> userListText;
+};
+
+constexpr size_t kLoadedSizesEntries = 4;
+std::mutex g_loadedLock;
+LoadedSizes g_loaded[kLoadedSizesEntries];
+size_t g_loadedNext = 0;
+bool g_loadedOn = true;
+long g_loadedHits = 0;
+
+template <typename T>
+std::vector<BYTE> bytesOf(const T* p, size_t n) {
+  const auto* b = reinterpret_cast<const BYTE*>(p);
+  return std::vector<BYTE>(b, b + n * sizeof(T));
+}
+template <typename T>
+bool sameBytes(const std::vector<BYTE>& v, const T* p, size_t n) {
+  return v.size() == n * sizeof(T) && std::memcmp(v.data(), p, v.size()) == 0;
+}
+
+// The item rows with each row's value-information address replaced by what
+// it points at (the block is the context's own; its contents are the same
+// for every context of the model).
+static_assert(sizeof(ContextItem) == 11 * 8 && sizeof(ItemValueInfo) == 16);
+KeptRows rowsOf(const DrvContext* ctx) {
+  const auto* rows = static_cast<const ContextItem*>(ctx->items->rows);
+  const size_t n = ctx->items->count;
+  KeptRows out;
+  out.size = n * (sizeof(ContextItem) + sizeof(ItemValueInfo));
+  out.bytes = std::make_unique_for_overwrite<BYTE[]>(out.size ? out.size : 1);
+  auto* keptRows = reinterpret_cast<ContextItem*>(out.bytes.get());
+  auto* keptInfos = reinterpret_cast<ItemValueInfo*>(out.bytes.get() + n * sizeof(ContextItem));
+  for (size_t i = 0; i < n; ++i) {
+    ContextItem row = rows[i];
+    keptInfos[i] = row.valueInfo ? *row.valueInfo : ItemValueInfo{};
+    row.valueInfo = nullptr;
+    keptRows[i] = row;
+  }
+  return out;
+}
+// The context's rows against their kept form. When the value information is
+// laid out as a build lays it out (row i's at position i of one block), each
+// row's address word is cleared for the compare and put back after it, so
+// the rows compare as one run and the value information as one block;
+// otherwise row by row.
+bool sameRows(const KeptRows& kept, DrvContext* ctx) {
+  auto* rows = static_cast<ContextItem*>(ctx->items->rows);
+  const size_t n = ctx->items->count;
+  if (!kept.bytes || kept.size != n * (sizeof(ContextItem) + sizeof(ItemValueInfo))) return false;
+  if (n == 0) return true;
+  const BYTE* keptInfos = kept.bytes.get() + n * sizeof(ContextItem);
+  ItemValueInfo* infos = rows[0].valueInfo;
+  bool laidOut = infos != nullptr;
+  for (size_t i = 0; laidOut && i < n; ++i) laidOut = rows[i].valueInfo == infos + i;
+  if (laidOut) {
+    for (size_t i = 0; i < n; ++i) rows[i].valueInfo = nullptr;
+    const bool same = std::memcmp(rows, kept.bytes.get(), n * sizeof(ContextItem)) == 0;
+    for (size_t i = 0; i < n; ++i) rows[i].valueInfo = infos + i;
+    return same && std::memcmp(infos, keptInfos, n * sizeof(ItemValueInfo)) == 0;
+  }
+  for (size_t i = 0; i < n; ++i) {
+    ContextItem row = rows[i];
+    const ItemValueInfo info = row.valueInfo ? *row.valueInfo : ItemValueInfo{};
+    row.valueInfo = nullptr;
+    if (std::memcmp(kept.bytes.get() + i * sizeof row, &row, sizeof row) != 0 ||
+        std::memcmp(keptInfos + i * sizeof info, &info, sizeof info) != 0)
+      return false;
+  }
+  return true;
+}
+
+// The key of a context's loads; false when they cannot be kept (no model
+// image, no item table, no language library: its first load is the loads'
+// own doing).
+bool keyOf(DrvContext* ctx, const WCHAR* file, const char* text, const std::u16string& sections, LoadedSizes& key,
+           std::string_view& textKey) {
+  if (!g_loadedOn || !ctx->image || !ctx->model || !ctx->devmode || !ctx->items || !ctx->items->rows || !file ||
+      !text)
+    return false;
+  key.generation = MdlImageGeneration(ctx->image);
+  key.library = ctx->langLibrary ? zplat_ModuleResourceSerial(ctx->langLibrary) : 0;
+  if (!key.generation || !key.library) return false;
+  key.builds = SettingsBuilds();
+  key.file = file;
+  // The loads read the file as text up to its first NUL and the rest
+  // through the profile functions: only a file that is all text up to its
+  // end is a key whole.
+  const size_t bytes = std::strlen(text);
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(file, GetFileExInfoStandard, &data) || data.nFileSizeHigh != 0 ||
+      data.nFileSizeLow != bytes)
+    return false;
+  textKey = std::string_view(text, bytes);
+  key.sections = sections;
+  key.printerSection = ctx->work->printerSection;
+  key.changeFlagsIn = ctx->work->changeFlags;
+  key.dirtyIn = ctx->work->dirty;
+  return true;
+}
+
+bool matches(const LoadedSizes& e, const LoadedSizes& key, std::string_view text, DrvContext* ctx) {
+  return !e.slots.empty() && e.generation == key.generation && e.library == key.library &&
+         e.builds == key.builds && e.changeFlagsIn == key.changeFlagsIn && e.dirtyIn == key.dirtyIn &&
+         e.file == key.file && e.sections == key.sections && e.printerSection == key.printerSection &&
+         e.text == text && sameBytes(e.model, ctx->model, 1) && sameBytes(e.devmodeIn, ctx->devmode, 1) &&
+         sameRows(e.rowsIn, ctx);
+}
+
+// The work record's bytes outside the fields the loads are known to leave
+// (the rows, the status, the scratch text, the section swap's buffer) and
+// the flags and dirty mark the restore sets: equal before and after, or
+// the loads did something no entry could give again.
+bool onlyKnownFieldsMoved(const std::vector<BYTE>& before, const WorkRecord* after) {
+  const auto* b = before.data();
+  const auto* a = reinterpret_cast<const BYTE*>(after);
+  struct Span {
+    size_t at, size;
+  } skip[] = {
+      {offsetof(WorkRecord, customSizeCache), kCustomSizeSlots * sizeof(CustomSizeSlot)},
+      {offsetof(WorkRecord, loadStatus), sizeof(DWORD)},
+      {offsetof(WorkRecord, scratch), sizeof(WorkRecord::scratch)},
+      {offsetof(WorkRecord, userListText), sizeof(WorkRecord::userListText)},
+      {offsetof(WorkRecord, changeFlags), sizeof(DWORD)},
+      {offsetof(WorkRecord, dirty), sizeof(int32_t)},
+  };
+  size_t at = 0;
+  while (at < sizeof(WorkRecord)) {
+    const Span* next = nullptr;
+    for (const Span& s : skip)
+      if (s.at >= at && (!next || s.at < next->at)) next = &s;
+    const size_t end = next ? next->at : sizeof(WorkRecord);
+    if (std::memcmp(a + at, b + at, end - at) != 0) return false;
+    at = next ? next->at + next->size : end;
+  }
+  return true;
+}
+
+// The ten loads as each context made them: one settings-file load per
+// section, its items into the cache row.
+void loadAll(DrvContext* ctx) {
+  WCHAR section[ulist::kSectionUnits];
+  for (int slot = 0; slot < kCustomSizeSlots; ++slot) {
+    UlistLoadCustomSizeSection(ctx, SectionOf(ctx, slot, section));
+    ItemsToCache(ctx, slot, kFreeSizeName, true);
+  }
+}
+
+}  // namespace
+
+void UlistSetLoadedSizesCache(int on) {
+  std::lock_guard<std::mutex> guard(g_loadedLock);
+  g_loadedOn = on != 0;
+  for (LoadedSizes& e : g_loaded) e = LoadedSizes();
+}
+
+long UlistLoadedSizesHits(void) {
+  std::lock_guard<std::mutex> guard(g_loadedLock);
+  return g_loadedHits;
+}
+
 int UlistLoadCustomSizes(DrvContext* ctx) {
   DmPendingRecord("UlistLoadCustomSizes");
   if (!ctx || !ctx->work) return 0;
   if (CtxGetChangeFlags(ctx) & kChangeCustomSizesLoaded) return 1;
+  WorkRecord* w = ctx->work;
+  LoadedSizes key;
+  // Taken before the snapshot: the key is the state the loads start from.
+  const DWORD changeFlagsIn = w->changeFlags;
+  const int32_t dirtyIn = w->dirty;
   if (!CtxPushSnapshot(ctx)) return 0;
   {
     // The ten sections lie in one file: it is read once for all of them
     // while nothing is written in between.
     SysReadPass pass;
-    ProfMemKeptFile kept(SfileGetPrinterIniPath(ctx));
+    WCHAR file[ulist::kPathUnits];
+    ulist::CopyText(file, SfileGetPrinterIniPath(ctx), ulist::kPathUnits);
+    ProfMemKeptFile kept(file);
+    std::u16string sections;
     WCHAR section[ulist::kSectionUnits];
     for (int slot = 0; slot < kCustomSizeSlots; ++slot) {
-      UlistLoadCustomSizeSection(ctx, SectionOf(ctx, slot, section));
-      ItemsToCache(ctx, slot, kFreeSizeName, true);
+      sections += SectionOf(ctx, slot, section);
+      sections += u'\0';
     }
+    // The bytes the loads will read (the kept text serves their reads).
+    char* text = file[0] ? ProfMemLoad(file, 0) : nullptr;
+    std::string_view textKey;
+    bool keyed = text && keyOf(ctx, file, text, sections, key, textKey);
+    key.changeFlagsIn = changeFlagsIn;
+    key.dirtyIn = dirtyIn;
+    bool hit = false;
+    if (keyed) {
+      std::lock_guard<std::mutex> guard(g_loadedLock);
+      for (const LoadedSizes& e : g_loaded) {
+        if (!matches(e, key, textKey, ctx)) continue;
+        std::memcpy(w->customSizeCache, e.slots.data(), e.slots.size());
+        w->loadStatus = e.loadStatus;
+        std::memcpy(w->scratch, e.scratch.data(), e.scratch.size() * sizeof(WCHAR));
+        std::memcpy(w->userListText, e.userListText.data(), e.userListText.size() * sizeof(WCHAR));
+        ++g_loadedHits;
+        hit = true;
+        break;
+      }
+    }
+    if (!hit && keyed) {
+      key.text.assign(textKey);
+      key.model = bytesOf(ctx->model, 1);
+      key.devmodeIn = bytesOf(ctx->devmode, 1);
+      key.rowsIn = rowsOf(ctx);
+      const std::vector<BYTE> before = bytesOf(w, 1);
+      loadAll(ctx);
+      // The loads leave the work record as the restore below finds it: the
+      // entry is kept only when nothing but the known fields moved.
+      if (onlyKnownFieldsMoved(before, w)) {
+        key.slots.assign(w->customSizeCache, w->customSizeCache + kCustomSizeSlots * sizeof(CustomSizeSlot));
+        key.loadStatus = w->loadStatus;
+        key.scratch.assign(w->scratch, w->scratch + std::size(w->scratch));
+        key.userListText.assign(w->userListText, w->userListText + std::size(w->userListText));
+      } else {
+        keyed = false;
+      }
+    } else if (!hit) {
+      loadAll(ctx);
+    }
+    if (!hit && keyed) {
+      std::lock_guard<std::mutex> guard(g_loadedLock);
+      g_loaded[g_loadedNext] = std::move(key);
+      g_loadedNext = (g_loadedNext + 1) % kLoadedSizesEntries;
+    }
+    if (text) ProfMemFree(text);
   }
   CtxPopSnapshot(ctx, 1);
   // The restore brought back the user items and the change-flag word, so

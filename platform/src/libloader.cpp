@@ -1,6 +1,7 @@
 #include "zplat/paint_host.h"
 #include "zplat/identity_host.h"
 #include "zplat/libloader.h"
+#include "zplat/module_serial.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -41,6 +42,7 @@ struct Module {
   const struct Builtin* builtin = nullptr;
   std::shared_ptr<const zplat::modules::ResourceImage> resources;  // resource libraries
   uint64_t root = 0;  // g_rootSerial when it was loaded
+  uint64_t imageSerial = 0;  // the serial of `resources` (0: none)
 };
 
 // Moves at every root change: a path names a file of the current root only.
@@ -159,7 +161,13 @@ struct CachedImage {
   ImageStamp stamp;
   zplat::detail::kept::Mark mark;  // empty: kept by its times alone
   std::shared_ptr<const zplat::modules::ResourceImage> image;
+  uint64_t serial;
 };
+
+// Every image read gets a serial of its own, never given again: what a
+// caller derives from a library's resources stays good exactly while the
+// library it loads brings the same serial.
+uint64_t g_imageSerial = 0;
 constexpr size_t kCachedImages = 4;
 // Where no watch can be placed the times alone answer, and they come from a
 // clock that may run a tick behind the real one: a change made within a
@@ -205,13 +213,14 @@ bool stillTheFile(const CachedImage& c, const struct stat& st) {
 // storage that is not zero-filled), checked and indexed. Null when the
 // file cannot be read or is not a sound library.
 std::shared_ptr<const zplat::modules::ResourceImage> imageOf(int fd, const std::string& hostPath,
-                                                             const struct stat& st) {
+                                                             const struct stat& st, uint64_t& serial) {
   const ImageStamp stamp = stampOf(st);
   auto& cache = cachedImages();
   for (auto it = cache.begin(); it != cache.end(); ++it) {
     if (it->hostPath != hostPath) continue;
     if (stillTheFile(*it, st)) {
       cache.splice(cache.begin(), cache, it);
+      serial = cache.front().serial;
       return cache.front().image;
     }
     cache.erase(it);
@@ -239,8 +248,9 @@ std::shared_ptr<const zplat::modules::ResourceImage> imageOf(int fd, const std::
   std::string why;
   if (!zplat::zres::parse(image->bytes(), image->entries, why)) return nullptr;
   image->index();
+  serial = ++g_imageSerial;
   if (got == size && (mark || settled(stamp, began))) {
-    cache.push_front(CachedImage{hostPath, stamp, mark, image});
+    cache.push_front(CachedImage{hostPath, stamp, mark, image, serial});
     if (cache.size() > kCachedImages) cache.pop_back();
   }
   return image;
@@ -390,13 +400,14 @@ HMODULE WINAPI LoadLibraryExW(LPCWSTR lpLibFileName, HANDLE, DWORD) {
     return nullptr;
   }
   if (zplat::zres::hasMagic(std::string_view(head, 4))) {
-    std::shared_ptr<const zplat::modules::ResourceImage> image = imageOf(fd, hostPath, st);
+    uint64_t serial = 0;
+    std::shared_ptr<const zplat::modules::ResourceImage> image = imageOf(fd, hostPath, st, serial);
     ::close(fd);
     if (!image) {
       SetLastError(ERROR_BAD_EXE_FORMAT);
       return nullptr;
     }
-    modules().push_back(Module{winPath, base, hostPath, nullptr, 1, nullptr, std::move(image), g_rootSerial});
+    modules().push_back(Module{winPath, base, hostPath, nullptr, 1, nullptr, std::move(image), g_rootSerial, serial});
     return asHandle(&modules().back());
   }
   ::close(fd);
@@ -524,6 +535,12 @@ HMODULE WINAPI GetModuleHandleW(LPCWSTR lpModuleName) {
   if (Module* m = findLoaded(baseNameOf(name), nullptr)) return asHandle(m);
   SetLastError(ERROR_MOD_NOT_FOUND);
   return nullptr;
+}
+
+ULONGLONG WINAPI zplat_ModuleResourceSerial(HMODULE module) {
+  std::lock_guard<std::recursive_mutex> lk(g_mu);
+  Module* m = module ? fromHandle(module) : nullptr;
+  return m && m->resources ? m->imageSerial : 0;
 }
 
 std::shared_ptr<const zplat::modules::ResourceImage> zplat::modules::resourcesOf(HMODULE module) {

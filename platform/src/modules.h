@@ -27,6 +27,7 @@ struct ResourceImage {
   std::unordered_map<uint64_t, std::pair<int32_t, int32_t>> byId;
   void index() {
     byId.clear();
+    byId.reserve(entries.size());  // one table for all: no rehash while it fills
     for (size_t i = 0; i < entries.size(); ++i) {
       const zres::Entry& e = entries[i];
       if (e.flags & zres::kNamed) continue;

@@ -6,8 +6,10 @@
 #include <fstream>
 #include <string>
 
+#include "child_process.h"
 #include "ui_library.h"
 #include "zplat/host.h"
+#include "zplat/module_serial.h"
 #include "zplat/zplat.h"
 #include "zrc_compile.h"
 
@@ -138,6 +140,40 @@ TEST(Resources, AnUnchangedLibraryIsReadOnceAndARewriteIsSeen) {
   FreeLibrary(h);
   EXPECT_EQ(zplat::faults::calls("library.read"), 2);
   zplat::faults::disarm("library.read");
+}
+
+// What a caller keeps under a library's resource serial holds while the
+// loads bring the file as it was read: the serial stays over a free and a
+// load, and a rewrite by another process gives one never seen before.
+TEST(Resources, TheResourceSerialFollowsTheLibrarysContents) {
+  writeLibrary("serial.dll", compiled("STRINGTABLE\nBEGIN\n  1, \"Aaaa\"\nEND\n"));
+  auto serialOfLoad = [](std::u16string* text) {
+    HMODULE h = LoadLibraryW(u"C:\\res\\serial.dll");
+    EXPECT_NE(h, nullptr);
+    const ULONGLONG serial = zplat_ModuleResourceSerial(h);
+    if (text) *text = load(h, 1);
+    FreeLibrary(h);
+    return serial;
+  };
+  const ULONGLONG first = serialOfLoad(nullptr);
+  EXPECT_NE(first, 0u);
+  EXPECT_EQ(serialOfLoad(nullptr), first);
+  const int child = zelt::test::forkAfterWord([] {
+    writeLibrary("serial.dll", compiled("STRINGTABLE\nBEGIN\n  1, \"Bbbb\"\nEND\n"));
+    return 0;
+  });
+  ASSERT_EQ(child, 0);
+  std::u16string text;
+  const ULONGLONG second = serialOfLoad(&text);
+  EXPECT_EQ(text, u"Bbbb");
+  EXPECT_NE(second, 0u);
+  EXPECT_NE(second, first);
+  EXPECT_EQ(serialOfLoad(nullptr), second);
+  // No resources, no serial.
+  HMODULE ole = LoadLibraryW(u"ole32.dll");
+  EXPECT_EQ(zplat_ModuleResourceSerial(ole), 0u);
+  FreeLibrary(ole);
+  EXPECT_EQ(zplat_ModuleResourceSerial(nullptr), 0u);
 }
 
 TEST(Resources, ScriptErrorsNameTheLine) {

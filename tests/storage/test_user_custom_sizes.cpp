@@ -9,6 +9,7 @@
 #include <random>
 #include <string>
 
+#include "child_process.h"
 #include "fixture_queue.h"
 #include "model_context.h"
 #include "model/model_image.h"
@@ -20,6 +21,7 @@
 #include "storage/data_folders.h"
 #include "storage/devmode_storage.h"
 #include "storage/profile.h"
+#include "storage/user_custom_sizes.h"
 #include "storage/user_lists.h"
 #include "zplat/host.h"
 #include "zplat/zplat.h"
@@ -224,6 +226,89 @@ TEST_F(CustomSizes, LoadAllFillsTheCacheOnce) {
   EXPECT_EQ(w, 5000u);
   EXPECT_EQ(UlistGetCachedSlotSize(c, 12, &w, &l), 0);
   EXPECT_EQ(w, 0u);
+}
+
+// The ten loads are kept for the next context that starts from the same
+// state: it gets what the loads gave (rows, items, status), and a change of
+// the ini by another process is read by the next load.
+TEST_F(CustomSizes, AKeptLoadGivesWhatTheLoadsGaveUntilTheIniChanges) {
+  SetEntry(c, u"Postcard", 4724, 6992, 2, 1);
+  UlistSaveCustomSizeByIndex(c, 3);
+  SetEntry(c, u"mine", 100, 200, 1, 2);
+  // The state a new context brings, and what a load leaves.
+  const std::vector<BYTE> devmode(c->devmode->bytes, c->devmode->bytes + sizeof(DevmodeBuffer));
+  const DWORD flags = CtxGetChangeFlags(c);
+  struct Loaded {
+    std::vector<BYTE> rows, devmode;
+    DWORD status, flags;
+    bool operator==(const Loaded&) const = default;
+  };
+  auto load = [&] {
+    std::memcpy(c->devmode->bytes, devmode.data(), devmode.size());
+    c->work->changeFlags = flags;
+    std::memset(c->work->customSizeCache, 0, sizeof c->work->customSizeCache);
+    EXPECT_EQ(UlistLoadCustomSizes(c), 1);
+    const BYTE* rows = c->work->customSizeCache;
+    return Loaded{std::vector<BYTE>(rows, rows + sizeof c->work->customSizeCache),
+                  std::vector<BYTE>(c->devmode->bytes, c->devmode->bytes + sizeof(DevmodeBuffer)),
+                  CtxGetLoadStatus(c), CtxGetChangeFlags(c)};
+  };
+  UlistSetLoadedSizesCache(0);
+  const Loaded loads = load();
+  EXPECT_EQ(UlistGetCacheSlot(c, 3)->width, 4724);
+  UlistSetLoadedSizesCache(1);
+  const long hits = UlistLoadedSizesHits();
+  EXPECT_EQ(load(), loads) << "the first load is made and kept";
+  EXPECT_EQ(load(), loads) << "the next is the kept one";
+  EXPECT_EQ(UlistLoadedSizesHits(), hits + 1);
+  EXPECT_EQ(Raw(c, kSlot3Width), 4724u);
+  // Another process changes the size: the next load reads it.
+  WCHAR section[261];
+  UlistFormatCustomSizeSection(section, 3, nullptr, c);
+  std::u16string ini = SfileGetPrinterIniPath(c);
+  ASSERT_EQ(zelt::test::forkAfterWord([&] {
+              return ProfWriteString(section, u"wdmFreeSizeWidth", u"5555", ini.c_str()) ? 0 : 1;
+            }),
+            0);
+  load();
+  EXPECT_EQ(UlistGetCacheSlot(c, 3)->width, 5555);
+  EXPECT_EQ(Raw(c, kSlot3Width), 5555u);
+  EXPECT_EQ(UlistLoadedSizesHits(), hits + 1);
+  // Another library's names are another state.
+  HMODULE other = c->langLibrary;
+  c->langLibrary = zelt::test::loadLanguageLibrary("cz");
+  if (c->langLibrary) {
+    load();
+    EXPECT_EQ(UlistLoadedSizesHits(), hits + 1);
+    FreeLibrary(c->langLibrary);
+  }
+  c->langLibrary = other;
+}
+
+// A UTF-16 ini reads as text only up to its first NUL; the rest the loads
+// read through the profile functions. A change there is a change of state.
+TEST_F(CustomSizes, AChangeOfAUtf16IniIsSeenByTheNextLoad) {
+  WCHAR section[261];
+  UlistFormatCustomSizeSection(section, 3, nullptr, c);
+  const std::u16string ini = SfileGetPrinterIniPath(c);
+  auto write = [&](const char16_t* width) {
+    const std::u16string text = u"\uFEFF[" + std::u16string(section) + u"]\r\nwdmFreeSizeWidth=" + width + u"\r\n";
+    ASSERT_TRUE(zelt::test::putFile(ini.c_str(), text.data(), text.size() * sizeof(char16_t)));
+  };
+  const std::vector<BYTE> devmode(c->devmode->bytes, c->devmode->bytes + sizeof(DevmodeBuffer));
+  const DWORD flags = CtxGetChangeFlags(c);
+  auto width = [&] {
+    std::memcpy(c->devmode->bytes, devmode.data(), devmode.size());
+    c->work->changeFlags = flags;
+    EXPECT_EQ(UlistLoadCustomSizes(c), 1);
+    return UlistGetCacheSlot(c, 3)->width;
+  };
+  UlistSetLoadedSizesCache(1);
+  write(u"7777");
+  EXPECT_EQ(width(), 7777);
+  EXPECT_EQ(width(), 7777);
+  write(u"88888");  // the same bytes before the first NUL
+  EXPECT_EQ(width(), 88888);
 }
 
 // Without default sections the ten sizes are A4, tray 4, orientation 1;

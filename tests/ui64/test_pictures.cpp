@@ -258,6 +258,29 @@ TEST_F(Pictures, EachBitmapIsDecodedOncePerContextUntilItsLibraryGoes) {
   DestroyWindow(wnd);
 }
 
+// The masks of a library's bitmaps are made once for the process: a context
+// that decodes the bitmaps again (a new sheet's) draws the same pixels
+// with the masks made before.
+TEST_F(Pictures, ALibrarysMasksServeEveryContext) {
+  HWND wnd = CreateWindowExW(0, u"Static", u"", WS_VISIBLE, 0, 0, 108, 107, nullptr, nullptr, nullptr, nullptr);
+  auto paint = [&] {
+    DlgResetPictureBuffer(ctx);
+    DlgDrawPicture(ctx, nullptr, nullptr, wnd, nullptr, 6001, kPicBase, 0);
+    for (int id = 6495; id <= 6503; ++id)
+      DlgDrawPicture(ctx, nullptr, nullptr, wnd, nullptr, id, kPicTransparentShowsTarget, 0);
+    DlgFlushPicture(ctx, wnd, nullptr);
+    Image i;
+    zplat::paint::windowImage(wnd, &i);
+    return i;
+  };
+  const Image first = paint();
+  ResFreeResourceDlls(ctx);
+  const size_t objects = zplat::paint::liveObjects();
+  EXPECT_EQ(paint().pixels, first.pixels);
+  EXPECT_EQ(zplat::paint::liveObjects(), objects + ResBitmapCacheSize(ctx)) << "the bitmaps again, no mask";
+  DestroyWindow(wnd);
+}
+
 TEST_F(Pictures, AMissingLibraryDrawsNothing) {
   ResFreeResourceDlls(ctx);
   Canvas target(16, 14, 0x00FF00);

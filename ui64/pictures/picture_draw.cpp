@@ -2,6 +2,7 @@
 // layers of one paint off screen, masking transparent colours, the themed
 // background, and painting a control from its setting's values.
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "features/res_bitmap_cache.h"
@@ -11,6 +12,7 @@
 #include "pictures/pictures.h"
 #include "settings/ctx_services.h"
 #include "settings/item.h"
+#include "zplat/module_serial.h"
 
 namespace {
 
@@ -175,45 +177,106 @@ std::vector<RGBQUAD> maskTable(PaletteDib& p, COLORREF key, COLORREF onKey, COLO
   return t;
 }
 
-// What transparency needs of a source, made once per cached bitmap: for a
-// palette bitmap its transparent colour, the bitmap with those pixels black
-// and a mask white there and black elsewhere; a bitmap of more bits is
-// combined without a mask (both left NULL). False when a bitmap could not
-// be made (nothing is drawn). `bitmapDc` holds the source's bitmap (a
-// bitmap is selected into one DC at a time).
-bool deriveMasks(HDC like, Source& s, HDC bitmapDc) {
-  ResBitmapEntry* e = s.entry;
-  if (e->derived) return true;
+// What transparency needs of a source: for a palette bitmap its transparent
+// colour, the bitmap with those pixels black and a mask white there and
+// black elsewhere; a bitmap of more bits is combined without a mask (both
+// NULL).
+struct Masks {
+  COLORREF key = kPicTransparent;
+  HBITMAP masked = nullptr;
+  HBITMAP keyMask = nullptr;
+};
+
+// Makes the masks of `s`; false when a bitmap could not be made (nothing is
+// drawn). `bitmapDc` holds the source's bitmap (a bitmap is selected into
+// one DC at a time).
+bool makeMasks(HDC like, Source& s, HDC bitmapDc, Masks& out) {
   PaletteDib p;
-  e->key = kPicTransparent;
-  if (!paletteDibOf(s, p)) {
-    e->derived = 1;
-    return true;
-  }
-  e->key = transparentOf(p);
+  out = Masks{};
+  if (!paletteDibOf(s, p)) return true;
+  out.key = transparentOf(p);
   HDC a = CreateCompatibleDC(like);
   HDC b = a ? CreateCompatibleDC(like) : nullptr;
   HBITMAP masked = b ? CreateCompatibleBitmap(like, s.width, s.height) : nullptr;
   HBITMAP keyMask = masked ? CreateCompatibleBitmap(like, s.width, s.height) : nullptr;
+  bool made = false;
   if (keyMask) {
     HGDIOBJ oldA = SelectObject(a, keyMask), oldB = SelectObject(b, masked);
     // Opaque pixels white, transparent ones black: the bitmap ANDed with it
     // loses its transparent colour; inverted, it keeps the target there.
-    drawWithTable(a, 0, 0, p, maskTable(p, e->key, 0x000000, 0xFFFFFF));
+    drawWithTable(a, 0, 0, p, maskTable(p, out.key, 0x000000, 0xFFFFFF));
     BitBlt(b, 0, 0, s.width, s.height, bitmapDc, 0, 0, SRCCOPY);
     BitBlt(b, 0, 0, s.width, s.height, a, 0, 0, SRCAND);
     PatBlt(a, 0, 0, s.width, s.height, DSTINVERT);
     SelectObject(a, oldA);
     SelectObject(b, oldB);
-    e->masked = masked;
-    e->keyMask = keyMask;
-    e->derived = 1;
+    out.masked = masked;
+    out.keyMask = keyMask;
+    made = true;
   } else if (masked) {
     DeleteObject(masked);
   }
   if (b) DeleteDC(b);
   if (a) DeleteDC(a);
-  return e->derived != 0;
+  return made;
+}
+
+// The masks of the resource libraries' bitmaps, for the whole process: they
+// follow from the library's contents alone, and every cold sheet would make
+// them again for its new context. Kept under the library's resource serial
+// (zplat_ModuleResourceSerial), which a changed or replaced library never
+// brings again, so a kept mask is never used for other pixels. A mask is
+// selected into one DC at a time: a draw holds the lock while it has the
+// kept masks selected.
+struct KeptMasks {
+  uint64_t serial;
+  int32_t id;
+  Masks masks;
+};
+constexpr size_t kKeptMasksMax = 64;
+std::recursive_mutex g_maskLock;
+std::vector<KeptMasks>& keptMasks() {
+  static auto* kept = new std::vector<KeptMasks>;  // lives to the end of the process
+  return *kept;
+}
+
+// The masks of `s` for one draw into `out`, found or made on first need:
+// for a bitmap of a resource library the process's kept ones (the caller
+// holds g_maskLock while it uses them), for another source its entry's
+// own, owned by the entry. False when they could not be made.
+bool masksOf(HDC like, Source& s, HDC bitmapDc, Masks& out) {
+  ResBitmapEntry* e = s.entry;
+  if (e->derived) {
+    out = Masks{e->key, e->masked, e->keyMask};
+    return true;
+  }
+  const uint64_t serial = e != &s.own && e->module ? zplat_ModuleResourceSerial(e->module) : 0;
+  if (serial) {
+    std::vector<KeptMasks>& kept = keptMasks();
+    for (const KeptMasks& k : kept) {
+      if (k.serial == serial && k.id == e->id) {
+        out = k.masks;
+        return true;
+      }
+    }
+    if (!makeMasks(like, s, bitmapDc, out)) return false;
+    if (kept.size() >= kKeptMasksMax) {
+      // No draw has a kept mask selected while this one holds the lock.
+      for (KeptMasks& k : kept) {
+        if (k.masks.masked) DeleteObject(k.masks.masked);
+        if (k.masks.keyMask) DeleteObject(k.masks.keyMask);
+      }
+      kept.clear();
+    }
+    kept.push_back(KeptMasks{serial, e->id, out});
+    return true;
+  }
+  if (!makeMasks(like, s, bitmapDc, out)) return false;
+  e->key = out.key;
+  e->masked = out.masked;
+  e->keyMask = out.keyMask;
+  e->derived = 1;
+  return true;
 }
 
 bool isColourMachine(DrvContext* ctx) { return ItemGetRaw(ctx, 234, nullptr) != 0; }
@@ -416,35 +479,46 @@ void DlgDrawBitmap(DrvContext* ctx, PageDef* page, ControlDef* control, HDC dc, 
     if (meets) BitBlt(dc, tx, ty, cw, ch, mem.dc, sx, sy, rop);
     return;
   }
-  if (!deriveMasks(dc, src, mem.dc)) return;
-  const ResBitmapEntry* e = src.entry;
-  SelectedDc masked(dc, e->masked), keyMask(dc, e->keyMask);
-  HDC bits = masked.dc ? masked.dc : mem.dc;
-  if (flags & kPicTransparentShowsTarget) {
-    // The target stays where the bitmap is transparent.
-    if (!meets) return;
-    if (keyMask.dc) BitBlt(dc, tx, ty, cw, ch, keyMask.dc, sx, sy, SRCAND);
-    BitBlt(dc, tx, ty, cw, ch, bits, sx, sy, SRCPAINT);
-    return;
-  }
+  const bool showsTarget = (flags & kPicTransparentShowsTarget) != 0;
+  if (showsTarget && !meets) return;
   // Transparent pixels show the themed tab pane or the background colour,
-  // over the whole box.
+  // over the whole box. The pane is drawn before the masks are taken: the
+  // theme is asked with no kept mask selected.
   const int bw = std::max(widthOf(box), 1), bh = std::max(heightOf(box), 1);
-  HDC temp = CreateCompatibleDC(dc);
-  HBITMAP tempBmp = temp ? CreateCompatibleBitmap(dc, bw, bh) : nullptr;
-  HGDIOBJ tempOld = tempBmp ? SelectObject(temp, tempBmp) : nullptr;
-  if (tempBmp && drawThemedBackground(ctx, page, control, temp, box, printing)) {
-    if (meets && keyMask.dc) BitBlt(temp, within.left, within.top, cw, ch, keyMask.dc, sx, sy, SRCAND);
-    else if (meets) PatBlt(temp, within.left, within.top, cw, ch, BLACKNESS);
-    if (meets) BitBlt(temp, within.left, within.top, cw, ch, bits, sx, sy, SRCPAINT);
-    BitBlt(dc, box.left, box.top, bw, bh, temp, 0, 0, SRCCOPY);
-  } else {
-    HBRUSH back = CreateSolidBrush(pic->background);
-    RECT all{box.left, box.top, box.left + bw, box.top + bh};
-    FillRect(dc, &all, back);
-    DeleteObject(back);
-    if (meets && keyMask.dc) BitBlt(dc, tx, ty, cw, ch, keyMask.dc, sx, sy, SRCAND);
-    if (meets) BitBlt(dc, tx, ty, cw, ch, bits, sx, sy, SRCPAINT);
+  HDC temp = nullptr;
+  HBITMAP tempBmp = nullptr;
+  HGDIOBJ tempOld = nullptr;
+  bool themed = false;
+  if (!showsTarget) {
+    temp = CreateCompatibleDC(dc);
+    tempBmp = temp ? CreateCompatibleBitmap(dc, bw, bh) : nullptr;
+    tempOld = tempBmp ? SelectObject(temp, tempBmp) : nullptr;
+    themed = tempBmp && drawThemedBackground(ctx, page, control, temp, box, printing);
+  }
+  {
+    std::lock_guard<std::recursive_mutex> held(g_maskLock);
+    Masks m;
+    if (masksOf(dc, src, mem.dc, m)) {
+      SelectedDc masked(dc, m.masked), keyMask(dc, m.keyMask);
+      HDC bits = masked.dc ? masked.dc : mem.dc;
+      if (showsTarget) {
+        // The target stays where the bitmap is transparent.
+        if (keyMask.dc) BitBlt(dc, tx, ty, cw, ch, keyMask.dc, sx, sy, SRCAND);
+        BitBlt(dc, tx, ty, cw, ch, bits, sx, sy, SRCPAINT);
+      } else if (themed) {
+        if (meets && keyMask.dc) BitBlt(temp, within.left, within.top, cw, ch, keyMask.dc, sx, sy, SRCAND);
+        else if (meets) PatBlt(temp, within.left, within.top, cw, ch, BLACKNESS);
+        if (meets) BitBlt(temp, within.left, within.top, cw, ch, bits, sx, sy, SRCPAINT);
+        BitBlt(dc, box.left, box.top, bw, bh, temp, 0, 0, SRCCOPY);
+      } else {
+        HBRUSH back = CreateSolidBrush(pic->background);
+        RECT all{box.left, box.top, box.left + bw, box.top + bh};
+        FillRect(dc, &all, back);
+        DeleteObject(back);
+        if (meets && keyMask.dc) BitBlt(dc, tx, ty, cw, ch, keyMask.dc, sx, sy, SRCAND);
+        if (meets) BitBlt(dc, tx, ty, cw, ch, bits, sx, sy, SRCPAINT);
+      }
+    }
   }
   if (tempOld) SelectObject(temp, tempOld);
   if (tempBmp) DeleteObject(tempBmp);
@@ -464,11 +538,13 @@ void DlgDrawBalancedBitmap(DrvContext* ctx, HDC dc, const RECT* rect, int x, int
     pic->baseHeight = src.height;
   }
   if (pic->stretched) box = RECT{0, 0, pic->baseWidth, pic->baseHeight};
+  std::lock_guard<std::recursive_mutex> held(g_maskLock);
+  Masks masks;
   {
     SelectedDc own(dc, src.bitmap);
-    if (!own.dc || !deriveMasks(dc, src, own.dc)) return;
+    if (!own.dc || !masksOf(dc, src, own.dc, masks)) return;
   }
-  const ResBitmapEntry* e = src.entry;
+  const Masks* e = &masks;
   // The bitmap's own pixels, or with the base flag its rows drawn again
   // through the balance, with the transparent ones black.
   const int w = src.width, h = src.height;
