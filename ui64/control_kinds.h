@@ -51,6 +51,10 @@ int CtlStepChoice(DrvContext* ctx, PageDef* page, ControlDef* control, UINT mess
 // Window procedures the kinds install (common subclass procedure; the
 // button procedure of kinds 21 and 24).
 LRESULT CALLBACK CtlSubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Keeps the control's visible siblings above it in z-order out of `dc`'s
+// clip region (a window DC of the control), except those enclosing it whole
+// (a frame or a tab pane).
+void CtlClipSiblingsAbove(HWND window, HDC dc);
 LRESULT CALLBACK CtlButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // ---- Dispatch of dialog messages to a control's kind (the hook chain of

@@ -2,6 +2,7 @@
 // see each message first; then the input rules of the edits, the auto-repeat
 // of step buttons, the hand cursor over clickable pictures and hot spots,
 // clicks on pictures turned into selections, and the tooltips.
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -52,18 +53,35 @@ constexpr WORD kPrinterPicture = 2067, kExtensionsPicture = 3203, kSourceChoice 
 constexpr WORD kItemLockTray = 10419, kItemLockedSource = 1233, kItemDefaultSource = 13;
 constexpr DWORD kEventNumberStep = 55, kEventBarReversed = 58;
 
-struct Where {
-  DrvContext* ctx = nullptr;
-  PageDef* page = nullptr;
-};
+// The context of a control's page window, NULL without one.
+DrvContext* ContextOfPage(HWND parent) {
+  auto* ctx = parent ? reinterpret_cast<DrvContext*>(GetWindowLongPtrW(parent, DWLP_USER)) : nullptr;
+  return ctx && ctx->work ? ctx : nullptr;
+}
 
-Where Locate(HWND window) {
-  Where at;
-  HWND parent = GetParent(window);
-  at.ctx = parent ? reinterpret_cast<DrvContext*>(GetWindowLongPtrW(parent, DWLP_USER)) : nullptr;
-  if (at.ctx && !at.ctx->work) at.ctx = nullptr;
-  at.page = at.ctx ? CtxFindPageByWindow(at.ctx, parent) : nullptr;
-  return at;
+// The messages the subclass procedure acts on itself; every other one only
+// passes on, unless a feature module takes it.
+bool HandledHere(UINT message) {
+  switch (message) {
+    case WM_KILLFOCUS:
+    case WM_PAINT:
+    case WM_ERASEBKGND:
+    case WM_SETCURSOR:
+    case WM_NCHITTEST:
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_LBUTTONUP:
+    case WM_RBUTTONDOWN:
+    case WM_MOUSEMOVE:
+    case WM_CHAR:
+    case WM_PASTE:
+    case kMsgStep:
+      return true;
+    default:
+      return false;
+  }
 }
 
 LRESULT PassOn(const ControlDef* c, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -79,6 +97,13 @@ RECT ScreenRect(HWND h) {
   RECT r{};
   GetWindowRect(h, &r);
   return r;
+}
+// Whether rectangle `cut` (its corners in either order) shares no point
+// with `box`.
+bool Clear(const RECT& cut, const RECT& box) {
+  return std::max(cut.left, cut.right) <= box.left || std::min(cut.left, cut.right) >= box.right ||
+         std::max(cut.top, cut.bottom) <= box.top || std::min(cut.top, cut.bottom) >= box.bottom ||
+         box.right <= box.left || box.bottom <= box.top;
 }
 bool Inside(const RECT& r, POINT p) { return p.x >= r.left && p.y >= r.top && p.x < r.right && p.y < r.bottom; }
 
@@ -311,18 +336,6 @@ LRESULT PictureClick(DrvContext* ctx, PageDef* page, ControlDef* c, HWND window,
   return PassOn(c, window, message, wParam, lParam);
 }
 
-// A sibling drawn over the control (above it in z-order) is kept out of its
-// paint, unless it encloses the control whole (a frame or a tab pane).
-void ClipSiblingsAbove(HWND window, HDC dc) {
-  const RECT self = ScreenRect(window);
-  for (HWND h = GetWindow(window, GW_HWNDPREV); h; h = GetWindow(h, GW_HWNDPREV)) {
-    if (!IsWindowVisible(h)) continue;
-    const RECT r = ScreenRect(h);
-    if (r.left <= self.left && r.top <= self.top && r.right >= self.right && r.bottom >= self.bottom) continue;
-    ExcludeClipRect(dc, r.left - self.left, r.top - self.top, r.right - self.left, r.bottom - self.top);
-  }
-}
-
 // ---- Number and text input ------------------------------------------------------------
 
 // A number edit's arrow keys step its value within the feature's bounds,
@@ -484,6 +497,30 @@ LRESULT Press(DrvContext* ctx, PageDef* page, ControlDef* c, HWND window, UINT m
 
 }  // namespace
 
+// A sibling drawn over the control (above it in z-order) is kept out of its
+// paint, unless it encloses the control whole (a frame or a tab pane).
+void CtlClipSiblingsAbove(HWND window, HDC dc) {
+  const RECT self = ScreenRect(window);
+  // Excluding a rectangle clear of the clip region leaves the region as it
+  // was, so a sibling clear of the region's box (which exclusions only
+  // shrink) is passed over, except the first: its exclusion still turns the
+  // DC's clipping on as excluding every sibling did.
+  RECT box{};
+  const bool boxed = GetClipBox(dc, &box) != ERROR;
+  bool clipping = false;
+  // A hidden sibling cuts nothing either; it is asked last, as the other
+  // tests pass over most siblings without it.
+  for (HWND h = GetWindow(window, GW_HWNDPREV); h; h = GetWindow(h, GW_HWNDPREV)) {
+    const RECT r = ScreenRect(h);
+    if (r.left <= self.left && r.top <= self.top && r.right >= self.right && r.bottom >= self.bottom) continue;
+    const RECT cut{r.left - self.left, r.top - self.top, r.right - self.left, r.bottom - self.top};
+    if (clipping && boxed && Clear(cut, box)) continue;
+    if (!IsWindowVisible(h)) continue;
+    ExcludeClipRect(dc, cut.left, cut.top, cut.right, cut.bottom);
+    clipping = true;
+  }
+}
+
 ControlDef* CtlHitTest(DrvContext* ctx, PageDef* page, int x, int y) {
   (void)ctx;
   if (!page || !page->window || !page->controls) return nullptr;
@@ -500,12 +537,18 @@ ControlDef* CtlHitTest(DrvContext* ctx, PageDef* page, int x, int y) {
 LRESULT CALLBACK CtlSubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   auto* c = reinterpret_cast<ControlDef*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (!c) return 0;
-  const Where at = Locate(window);
-  DrvContext* ctx = at.ctx;
-  PageDef* page = at.page;
-  if (!ctx || !page) return PassOn(c, window, message, wParam, lParam);
+  // The context and page are found once here and handed down. A message
+  // nobody here or in the modules takes passes on without the page lookup:
+  // the built-in page hook takes no control's message.
+  HWND parent = GetParent(window);
+  DrvContext* ctx = ContextOfPage(parent);
+  if (!ctx || (!HandledHere(message) && !CtxModulesTakeDialog(ctx, message)))
+    return PassOn(c, window, message, wParam, lParam);
+  PageDef* page = CtxFindPageByWindow(ctx, parent);
+  if (!page) return PassOn(c, window, message, wParam, lParam);
   if (CtxDispatchDialog(ctx, page, c, message, wParam, lParam) == 1) return 0;
   WorkRecord* w = ctx->work;
+  // Every message with a case here is one HandledHere names.
   switch (message) {
     case WM_KILLFOCUS:
       if (c->kind == kKindEditNumber) CtlDispatchMessage(ctx, page, c, message, wParam, lParam);
@@ -515,7 +558,7 @@ LRESULT CALLBACK CtlSubclassProc(HWND window, UINT message, WPARAM wParam, LPARA
       if (c->kind != kKindBmp && c->kind != kKindBarRange) break;
       PAINTSTRUCT ps{};
       HDC dc = BeginPaint(window, &ps);
-      ClipSiblingsAbove(window, dc);
+      CtlClipSiblingsAbove(window, dc);
       w->pictures.paintDc = dc;
       RECT client{};
       GetClientRect(window, &client);

@@ -27,11 +27,32 @@ struct FeatureModule {
 };
 static_assert(sizeof(FeatureModule) == 40);
 
+// What a hook may answer, so that the dispatchers pass over hooks and whole
+// calls nobody takes: bit (n % 64) of a mask stands for every event code, or
+// dialog message, n of that remainder. A hook declared nowhere takes
+// everything; a declared hook must never answer or act outside its mask.
+constexpr uint64_t FmTakeBit(uint32_t n) { return uint64_t{1} << (n & 63u); }
+uint64_t FmEventTakes(FmEventHook hook);
+uint64_t FmDialogTakes(FmDialogHook hook);
+
+// A row's masks and the hooks they were worked out for: a row whose hook was
+// replaced since is worked out again before the next dispatch trusts them.
+struct FmRowTakes {
+  FmEventHook event;
+  FmDialogHook dialog;
+  uint64_t eventMask;
+  uint64_t dialogMask;
+};
+
 // The module list of one context: a copy of the table's rows, each row with
-// a state size above 0 owning a zero-filled state block.
+// a state size above 0 owning a zero-filled state block. `takes` shares the
+// rows' block (count entries after the rows), zeroed until first use.
 struct ModuleList {
   FeatureModule* modules;
   int32_t count;
+  FmRowTakes* takes;
+  uint64_t eventTakes;   // the union of the rows' event masks
+  uint64_t dialogTakes;  // the union of the rows' dialog masks
 };
 
 // This library's static table of feature modules; `count` receives 10.

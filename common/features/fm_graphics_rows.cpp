@@ -82,6 +82,31 @@ ZELT_FM_EVENT(GrFmJobTypeEventHook) {
 
 void GrFmChapResetDefaultTrays(DrvContext*) {}
 
+namespace {
+uint64_t takesOf(std::initializer_list<DWORD> codes) {
+  uint64_t mask = 0;
+  for (DWORD c : codes) mask |= FmTakeBit(c);
+  return mask;
+}
+}  // namespace
+
+uint64_t GrFmEventTakes(FmEventHook hook) {
+  // Each wrapper passes on only the codes of its list, and only what the
+  // wrapped hook takes of them can be answered.
+  if (hook == FmSizeEventHook) return FmEventTakes(FmSizeEvent);
+  if (hook == FmJobTypeEventHook) return FmEventTakes(FmJobEvent);
+  if (hook == GrFmSizeEventHook) return FmEventTakes(FmSizeEventHook);
+  if (hook == GrFmJobTypeEventHook) return FmEventTakes(FmJobTypeEventHook);
+  if (hook == chapterEvent)
+    return FmTakeBit(kEventChapterTrays) |
+           (takesOf({4, 5, 6, 8, 9, 11, 12, 13, 18, 23, 24}) & FmEventTakes(FmChapEvent));
+  if (hook == lockEvent) return takesOf({59, 60}) & FmEventTakes(FmLockEvent);
+  if (hook == jobEvent) return takesOf({30, 32, 34, 35, 54, 66, 67}) & FmEventTakes(GrFmJobTypeEventHook);
+  if (hook == sizeEvent)
+    return takesOf({38, 39, 40, 41, 42, 43, 44, 45, 46, 51, 55}) & FmEventTakes(GrFmSizeEventHook);
+  return ~uint64_t{0};
+}
+
 const FeatureModule kFmGraphicsRows[10] = {
     {0, nullptr, FmNoCommand, FmNoDialog, FmNoEvent},
     {0, nullptr, FmWmarkCommand, FmNoDialog, FmNoEvent},

@@ -6,3 +6,8 @@
 #include "features/fm_hooks.h"
 
 extern const FeatureModule kFmGraphicsRows[10];
+
+// What the graphics library's event hooks and the wrapped module hooks take
+// (see FmTakeBit), built on what the wrapped hooks declare; everything for
+// a hook this library does not know. FmEventTakes asks it last.
+uint64_t GrFmEventTakes(FmEventHook hook);

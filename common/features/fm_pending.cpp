@@ -1,7 +1,11 @@
 // Stand-ins for the feature modules' hooks until the modules land: each
-// claims nothing, so dispatch runs through every row (the job-type module
-// answers event 54, the chapter module the storage events 4, 5 and 6).
+// claims nothing, so dispatch runs on to every row that takes the code (the
+// job-type module answers event 54, the chapter module the storage events
+// 4, 5 and 6; the masks at the end say what each hook takes).
+#include <initializer_list>
+
 #include "device/bidi_query.h"
+#include "features/fm_graphics_rows.h"
 #include "features/fm_hooks.h"
 #include "features/picture_events.h"
 #include "settings/item.h"
@@ -73,4 +77,47 @@ ZELT_FM_EVENT(FmJobEvent) {
     e->result = BidiQueryWithDialog(ctx, e->owner);
   }
   return 0;
+}
+
+// What each hook above takes (see FmTakeBit): a module landing here declares
+// its own codes and messages with it. Every dialog hook above claims nothing.
+namespace {
+
+constexpr uint64_t Takes(std::initializer_list<uint32_t> codes) {
+  uint64_t mask = 0;
+  for (uint32_t c : codes) mask |= FmTakeBit(c);
+  return mask;
+}
+
+struct EventTakes {
+  FmEventHook hook;
+  uint64_t mask;
+};
+const EventTakes kEventTakes[] = {
+    {FmNoEvent, 0},
+    {FmPresetEvent, 0},
+    {FmWmarkEvent, Takes({7})},
+    {FmCmmEvent, 0},
+    {FmSizeEvent, 0},
+    {FmChapEvent, Takes({4, 5, 6})},
+    {FmFontSubEvent, 0},
+    {FmLockEvent, 0},
+    {FmJobEvent, Takes({17, 21, 54})},
+};
+const FmDialogHook kQuietDialogs[] = {FmNoDialog,   FmPresetDialog,  FmWmarkDialog,   FmCmmDialog,
+                                      FmSizeDialog, FmChapDialog,    FmOptsDialog,    FmFontSubDialog,
+                                      FmSummaryDialog, FmLockDialog, FmJobDialog};
+
+}  // namespace
+
+uint64_t FmEventTakes(FmEventHook hook) {
+  for (const EventTakes& t : kEventTakes)
+    if (t.hook == hook) return t.mask;
+  return GrFmEventTakes(hook);
+}
+
+uint64_t FmDialogTakes(FmDialogHook hook) {
+  for (FmDialogHook quiet : kQuietDialogs)
+    if (quiet == hook) return 0;
+  return ~uint64_t{0};
 }

@@ -1,5 +1,6 @@
 // The feature-module list of a context and the three dispatchers through
 // which the dialog framework and the settings code reach the modules.
+#include <cstdint>
 #include <cstring>
 
 #include "features/dialog_services.h"
@@ -19,6 +20,53 @@ ModuleList* ListOf(DrvContext* ctx) {
   ModuleList* list = ctx->work->modules;
   if (!list || !list->modules || list->count <= 0) return nullptr;
   return list;
+}
+
+// Per mask bit, the first row whose event mask has it (meaningful for the
+// bits of the union only), after the rows' masks in their block.
+constexpr size_t kFirstRowBytes = 64 * sizeof(int32_t);
+int32_t* FirstEventRows(ModuleList* list) { return reinterpret_cast<int32_t*>(list->takes + list->count); }
+
+// The masks are worked out again for every row when any row's hook is not
+// the one they were made for: rows are copied at creation, but a caller may
+// replace a hook in place at any time. The check runs on every dispatch, so
+// it compares without branching per row.
+template <class Hook>
+bool SameHooks(const ModuleList* list, Hook FeatureModule::*hook, Hook FmRowTakes::*seen) {
+  const FeatureModule* rows = list->modules;
+  const FmRowTakes* takes = list->takes;
+  const int32_t n = list->count;
+  uintptr_t diff = 0;
+#pragma GCC unroll 4
+  for (int32_t i = 0; i < n; ++i)
+    diff |= reinterpret_cast<uintptr_t>(rows[i].*hook) ^ reinterpret_cast<uintptr_t>(takes[i].*seen);
+  return diff == 0;
+}
+
+void SyncEventTakes(ModuleList* list) {
+  if (SameHooks(list, &FeatureModule::event, &FmRowTakes::event)) return;
+  uint64_t all = 0;
+  for (int32_t i = list->count - 1; i >= 0; --i) {
+    FmRowTakes& t = list->takes[i];
+    t.event = list->modules[i].event;
+    t.eventMask = t.event ? FmEventTakes(t.event) : 0;
+    all |= t.eventMask;
+    for (int bit = 0; bit < 64; ++bit)
+      if (t.eventMask & (uint64_t{1} << bit)) FirstEventRows(list)[bit] = i;
+  }
+  list->eventTakes = all;
+}
+
+void SyncDialogTakes(ModuleList* list) {
+  if (SameHooks(list, &FeatureModule::dialog, &FmRowTakes::dialog)) return;
+  uint64_t all = 0;
+  for (int32_t i = 0; i < list->count; ++i) {
+    FmRowTakes& t = list->takes[i];
+    t.dialog = list->modules[i].dialog;
+    t.dialogMask = t.dialog ? FmDialogTakes(t.dialog) : 0;
+    all |= t.dialogMask;
+  }
+  list->dialogTakes = all;
 }
 
 // Frees the state blocks, the rows and the list block itself.
@@ -52,11 +100,17 @@ int CtxCreateModules(DrvContext* ctx) {
   int32_t count = 0;
   const FeatureModule* rows = CtxGetModuleTable(&count);
   if (rows && count > 0) {
-    list->modules = static_cast<FeatureModule*>(SysAllocZero(sizeof(FeatureModule) * static_cast<size_t>(count)));
+    // The rows, their masks and the first rows per bit in one block: the
+    // masks stay zero (no hook seen yet) until the first dispatch works them
+    // out.
+    const size_t rowBytes = sizeof(FeatureModule) * static_cast<size_t>(count);
+    list->modules = static_cast<FeatureModule*>(
+        SysAllocZero(rowBytes + sizeof(FmRowTakes) * static_cast<size_t>(count) + kFirstRowBytes));
     if (!list->modules) {
       FreeList(list);
       return 0;
     }
+    list->takes = reinterpret_cast<FmRowTakes*>(reinterpret_cast<BYTE*>(list->modules) + rowBytes);
     // The rows are copied whole first so that a failure part-way leaves
     // every state pointer either owned or NULL for FreeList.
     std::memcpy(list->modules, rows, sizeof(FeatureModule) * static_cast<size_t>(count));
@@ -106,15 +160,26 @@ int CtxDispatchCommand(DrvContext* ctx, WORD code) {
   return list->count;
 }
 
+int CtxModulesTakeDialog(DrvContext* ctx, UINT msg) {
+  ModuleList* list = ListOf(ctx);
+  if (!list) return 0;
+  SyncDialogTakes(list);
+  return (list->dialogTakes & FmTakeBit(msg)) != 0;
+}
+
 LRESULT CtxDispatchDialog(DrvContext* ctx, PageDef* page, ControlDef* control, UINT msg, WPARAM wParam,
                           LPARAM lParam) {
   LRESULT claimed = DlgBuiltinPageHook(ctx, page, control, msg, wParam, lParam);
   if (claimed) return claimed;
   ModuleList* list = ListOf(ctx);
   if (!list) return 0;
+  SyncDialogTakes(list);
+  const uint64_t bit = FmTakeBit(msg);
+  if (!(list->dialogTakes & bit)) return 0;
   for (int32_t i = 0; i < list->count; ++i) {
     const FeatureModule& m = list->modules[i];
-    if (!m.dialog) continue;
+    // A hook replaced by an earlier hook of this same dispatch is asked.
+    if (!m.dialog || (m.dialog == list->takes[i].dialog && !(list->takes[i].dialogMask & bit))) continue;
     claimed = m.dialog(ctx, page, control, msg, wParam, lParam, m.state);
     if (claimed) return claimed;
   }
@@ -124,9 +189,16 @@ LRESULT CtxDispatchDialog(DrvContext* ctx, PageDef* page, ControlDef* control, U
 int CtxBroadcastEvent(DrvContext* ctx, DWORD code, void* param) {
   ModuleList* list = ListOf(ctx);
   if (!list) return 0;
-  for (int32_t i = 0; i < list->count; ++i) {
+  SyncEventTakes(list);
+  const uint64_t bit = FmTakeBit(code);
+  if (!(list->eventTakes & bit)) return list->count;
+  // The rows before the first that takes the code are passed over: none of
+  // them takes it, and a hook put there during this dispatch would come too
+  // late in row order anyway.
+  for (int32_t i = FirstEventRows(list)[code & 63]; i < list->count; ++i) {
     const FeatureModule& m = list->modules[i];
-    if (m.event && m.event(ctx, code, param, m.state)) break;
+    if (!m.event || (m.event == list->takes[i].event && !(list->takes[i].eventMask & bit))) continue;
+    if (m.event(ctx, code, param, m.state)) break;
   }
   return list->count;
 }

@@ -56,6 +56,12 @@ int CtxDispatchCommand(DrvContext* ctx, WORD code);
 LRESULT CtxDispatchDialog(DrvContext* ctx, PageDef* page, ControlDef* control, UINT msg, WPARAM wParam,
                           LPARAM lParam);
 
+// Whether a module's dialog hook may claim `msg` (see FmDialogTakes): when
+// not, CtxDispatchDialog answers it with the built-in page hook alone.
+//   ctx  in: the context
+// Returns 1 or 0; 0 without a list.
+int CtxModulesTakeDialog(DrvContext* ctx, UINT msg);
+
 // Broadcasts an event to the modules' event hooks in row order; a hook that
 // returns non-zero stops the broadcast. Answers travel through `param`.
 //   ctx    in: the context

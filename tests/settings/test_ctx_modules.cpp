@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "features/dialog_services.h"
+#include "features/fm_graphics_rows.h"
+#include "features/fm_standard_rows.h"
 #include "hand_context.h"
 #include "settings/ctx_services.h"
 #include "test_library.h"
@@ -202,6 +204,91 @@ TEST_F(ModulesTest, PostChangeCommandsGoToTheirPlaces) {
   g_seen.clear();
   DlgRunPostChangeCommand(nullptr, 327);
   EXPECT_TRUE(g_seen.empty());
+}
+
+// A row whose hook is replaced in place is asked from the next dispatch on,
+// and within a dispatch once an earlier hook replaced it: the masks of the
+// hook that was there before never hide the new one.
+int ReplacingEvent(DrvContext*, DWORD code, void*, void*);
+const FeatureModule kQuietRows[2] = {
+    {0, nullptr, nullptr, FmPresetDialog, FmPresetEvent},
+    {0, nullptr, nullptr, FmCmmDialog, FmCmmEvent},
+};
+ModuleList* g_list = nullptr;
+int ReplacingEvent(DrvContext*, DWORD code, void*, void*) {
+  g_seen.push_back("0e" + std::to_string(code));
+  g_list->modules[1].event = RecEvent<1>;
+  return 0;
+}
+
+TEST_F(ModulesTest, HooksReplacedInPlaceAreAskedDespiteTheMasksOfTheirForerunners) {
+  zelt::test::setModuleTable(kQuietRows, 2);
+  ASSERT_EQ(CtxCreateModules(hc.ctx), 1);
+  g_list = hc.work().modules;
+  for (int& a : g_answer) a = 0;
+  g_seen.clear();
+  EXPECT_EQ(CtxBroadcastEvent(hc.ctx, 11, nullptr), 2);
+  EXPECT_EQ(CtxDispatchDialog(hc.ctx, nullptr, nullptr, 272, 0, 0), 0);
+  EXPECT_TRUE(g_seen.empty());
+
+  g_list->modules[1].event = RecEvent<1>;
+  g_list->modules[1].dialog = RecDialog<1>;
+  EXPECT_EQ(CtxBroadcastEvent(hc.ctx, 11, nullptr), 2);
+  EXPECT_EQ(CtxDispatchDialog(hc.ctx, nullptr, nullptr, 272, 0, 0), 0);
+  EXPECT_EQ(g_seen, (std::vector<std::string>{"1e11", "1d272"}));
+
+  // Back to the quiet hooks: nothing is asked again.
+  g_seen.clear();
+  g_list->modules[1].event = FmCmmEvent;
+  g_list->modules[1].dialog = FmCmmDialog;
+  CtxBroadcastEvent(hc.ctx, 11, nullptr);
+  CtxDispatchDialog(hc.ctx, nullptr, nullptr, 272, 0, 0);
+  EXPECT_TRUE(g_seen.empty());
+
+  // Row 0 puts a hook in row 1 while the event is on its way.
+  g_list->modules[0].event = ReplacingEvent;
+  CtxBroadcastEvent(hc.ctx, 11, nullptr);
+  EXPECT_EQ(g_seen, (std::vector<std::string>{"0e11", "1e11"}));
+}
+
+// The module hooks declare what they take (FmEventTakes, FmDialogTakes):
+// outside its mask a hook answers nothing and leaves the event's record as
+// it was, since the dispatchers never ask it there.
+TEST_F(ModulesTest, DeclaredHooksActOnlyOnWhatTheyTake) {
+  std::vector<FmEventHook> events;
+  std::vector<FmDialogHook> dialogs;
+  for (const FeatureModule* rows : {kFmStandardRows, kFmGraphicsRows})
+    for (int i = 0; i < 10; ++i) {
+      events.push_back(rows[i].event);
+      dialogs.push_back(rows[i].dialog);
+    }
+  events.insert(events.end(), {FmSizeEventHook, FmJobTypeEventHook, GrFmSizeEventHook, GrFmJobTypeEventHook});
+  int declaredQuiet = 0;
+  for (size_t h = 0; h < events.size(); ++h) {
+    SCOPED_TRACE(h);
+    const uint64_t mask = FmEventTakes(events[h]);
+    EXPECT_NE(mask, ~uint64_t{0}) << "a module hook declares nothing";
+    if (mask == 0) ++declaredQuiet;
+    for (DWORD code = 0; code < 160; ++code) {
+      if (mask & FmTakeBit(code)) continue;
+      BYTE record[256] = {};
+      EXPECT_EQ(events[h](hc.ctx, code, record, nullptr), 0) << code;
+      for (BYTE b : record) ASSERT_EQ(b, 0) << code;
+    }
+  }
+  EXPECT_GT(declaredQuiet, 0);
+  // The answers the settings code relies on stay in the masks.
+  EXPECT_NE(FmEventTakes(FmJobEvent) & FmTakeBit(54), 0u);
+  EXPECT_NE(FmEventTakes(FmChapEvent) & FmTakeBit(6), 0u);
+  EXPECT_NE(FmEventTakes(FmWmarkEvent) & FmTakeBit(7), 0u);
+  for (FmDialogHook d : dialogs) {
+    ASSERT_EQ(FmDialogTakes(d), 0u);
+    for (UINT msg : std::initializer_list<UINT>{WM_INITDIALOG, WM_COMMAND, WM_PAINT, WM_NOTIFY, WM_LBUTTONDOWN, WM_USER + 5})
+      EXPECT_EQ(d(hc.ctx, nullptr, nullptr, msg, 0, 0, nullptr), 0);
+  }
+  // Hooks nobody declared take everything.
+  EXPECT_EQ(FmEventTakes(RecEvent<0>), ~uint64_t{0});
+  EXPECT_EQ(FmDialogTakes(RecDialog<0>), ~uint64_t{0});
 }
 
 }  // namespace

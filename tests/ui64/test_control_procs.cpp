@@ -3,6 +3,7 @@
 // number edits' character filter.
 #include <gtest/gtest.h>
 
+#include <tuple>
 #include <vector>
 
 #include "control_kinds.h"
@@ -218,6 +219,63 @@ TEST_F(Procs, NumberEditsTakeDigitsTheSeparatorAndASignOnlyWhereNoted) {
   ctx->work->signedAdjustItem = 701;
   EXPECT_EQ(CtlNumericCharAllowed(ctx, u'-'), 1);
   ctx->work->signedAdjustItem = 0;
+}
+
+}  // namespace
+
+namespace {
+
+// A picture's paint leaves out the siblings drawn over it: the clip region
+// is the one excluding every visible sibling above the control that does not
+// enclose it, though siblings clear of the control are passed over.
+TEST(ClipSiblings, TheClipIsWhatExcludingEverySiblingAboveGives) {
+  ui::reset();
+  HWND page = CreateWindowExW(0, u"#32770", u"", WS_VISIBLE, 0, 0, 320, 240, nullptr, nullptr, nullptr, nullptr);
+  auto child = [&](int x, int y, int w, int h, DWORD visible = WS_VISIBLE) {
+    return CreateWindowExW(0, u"Static", u"", WS_CHILD | visible, x, y, w, h, page, nullptr, nullptr, nullptr);
+  };
+  // Siblings on both sides of the control in z-order: clear ones first and
+  // between, overlapping ones, an enclosing frame and a hidden one.
+  const RECT siblings[] = {{0, 0, 20, 20},      {80, 40, 40, 30},  {250, 200, 30, 30}, {150, 100, 30, 30},
+                           {90, 30, 120, 100}, {105, 60, 10, 10}, {300, 0, 20, 20},   {100, 45, 40, 10}};
+  std::vector<HWND> made;
+  for (size_t i = 0; i < 4; ++i) made.push_back(child(siblings[i].left, siblings[i].top, siblings[i].right, siblings[i].bottom));
+  HWND control = child(100, 50, 60, 60);
+  for (size_t i = 4; i < 8; ++i)
+    made.push_back(child(siblings[i].left, siblings[i].top, siblings[i].right, siblings[i].bottom, i == 7 ? 0 : WS_VISIBLE));
+
+  // What excluding every sibling above gives, drawn in black on white.
+  auto paint = [&](bool reference) {
+    HDC dc = GetDC(control);
+    RECT all{0, 0, 60, 60};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    RECT self{};
+    GetWindowRect(control, &self);
+    if (reference) {
+      for (HWND h = GetWindow(control, GW_HWNDPREV); h; h = GetWindow(h, GW_HWNDPREV)) {
+        if (!IsWindowVisible(h)) continue;
+        RECT r{};
+        GetWindowRect(h, &r);
+        if (r.left <= self.left && r.top <= self.top && r.right >= self.right && r.bottom >= self.bottom) continue;
+        ExcludeClipRect(dc, r.left - self.left, r.top - self.top, r.right - self.left, r.bottom - self.top);
+      }
+    } else {
+      CtlClipSiblingsAbove(control, dc);
+    }
+    RECT box{};
+    const int kind = GetClipBox(dc, &box);
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    std::vector<COLORREF> pixels;
+    for (int y = 0; y < 60; ++y)
+      for (int x = 0; x < 60; ++x) pixels.push_back(GetPixel(dc, x, y));
+    ReleaseDC(control, dc);
+    return std::make_tuple(kind, box.left, box.top, box.right, box.bottom, pixels);
+  };
+  const auto expected = paint(true);
+  EXPECT_EQ(std::get<0>(expected), COMPLEXREGION);  // something above overlaps
+  EXPECT_EQ(paint(false), expected);
+  DestroyWindow(page);
+  ui::reset();
 }
 
 }  // namespace

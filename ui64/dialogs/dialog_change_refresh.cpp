@@ -132,12 +132,20 @@ bool TabLists(const TabRow& row, WORD id) {
   return false;
 }
 
+// The first tab control of a page, -1 for none: a control's kind never
+// changes, so one walk serves a whole refresh.
+int FirstTab(const PageDef* page) {
+  for (int i = 0; i < page->controlCount; ++i)
+    if (page->controls[i].kind == kKindTab) return i;
+  return -1;
+}
+
 // A control listed under a tab that is not selected is hidden, unless the
-// selected tab lists it too: the selected tab wins.
-bool HiddenByTabs(PageDef* page, const ControlDef* c) {
-  for (int i = 0; i < page->controlCount; ++i) {
-    const ControlDef& tab = page->controls[i];
-    if (tab.kind != kKindTab) continue;
+// selected tab lists it too: the selected tab wins. Only the page's first
+// tab control (`firstTab`, -1 none) decides.
+bool HiddenByTabs(PageDef* page, const ControlDef* c, int firstTab) {
+  if (firstTab >= 0 && firstTab < page->controlCount) {
+    const ControlDef& tab = page->controls[firstTab];
     const auto* tabs = static_cast<const KindDataTabs*>(CtlGetKindData(&tab, 6));
     if (!tabs || !tabs->rows || !tab.window) return false;
     const auto* rows = static_cast<const TabRow*>(tabs->rows);
@@ -285,6 +293,7 @@ bool EnableAndLock(DrvContext* ctx, PageDef* page, ControlDef* c) {
 struct PassRecord {
   std::vector<BYTE> passedOver, refilled;
   bool flipped = false;
+  int firstTab = -1;  // FirstTab of the page
 };
 
 bool RefillsOnStateChange(const ControlDef* c) {
@@ -319,7 +328,7 @@ void RefreshControl(DrvContext* ctx, PageDef* page, ControlDef* c, bool full, bo
   if (c->node) {
     c->state = static_cast<WORD>((c->state & ~0x3) | (ItemIsChoiceHidden(ctx, c->node, c->controlId) & 0x3));
   }
-  if ((c->state & 0x3) == 0 && HiddenByTabs(page, c)) c->state = static_cast<WORD>((c->state & ~0x3) | 1);
+  if ((c->state & 0x3) == 0 && HiddenByTabs(page, c, pass.firstTab)) c->state = static_cast<WORD>((c->state & ~0x3) | 1);
   struct {
     PageDef* page;
     ControlDef* control;
@@ -438,6 +447,7 @@ void DlgRefreshPage(DrvContext* ctx, PageDef* page, int full) {
   const size_t controls = static_cast<size_t>(page->controlCount > 0 ? page->controlCount : 0);
   pass.passedOver.assign(controls, 0);
   pass.refilled.assign(controls, 0);
+  pass.firstTab = FirstTab(page);
   for (int i = 0; i < page->controlCount && page->window; ++i)
     RefreshControl(ctx, page, &page->controls[i], full != 0, dirty, pass, static_cast<size_t>(i));
   g_lockIcons = outer;
