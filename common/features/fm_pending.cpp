@@ -30,12 +30,12 @@ ZELT_FM_DIALOG(FmFontSubDialog) { return 0; }
 ZELT_FM_DIALOG(FmSummaryDialog) { return 0; }
 ZELT_FM_DIALOG(FmLockDialog) { return 0; }
 ZELT_FM_DIALOG(FmJobDialog) { return 0; }
-ZELT_FM_EVENT(FmNoEvent) { return 0; }
-ZELT_FM_EVENT(FmPresetEvent) { return 0; }
+ZELT_FM_EVENT(FmNoEvent) { return PdataReplyByNameSilent(code, param); }
+ZELT_FM_EVENT(FmPresetEvent) { return PdataReplyByNameSilent(code, param); }
 // Event 7, a page picture being painted: the watermark module answers by
 // drawing both previews into the paint's composition.
 ZELT_FM_EVENT(FmWmarkEvent) {
-  if (code != 7 || !param) return 0;
+  if (code != 7 || !param) return PdataReplyByNameSilent(code, param);
   const PreviewPainters* painters = FmPreviewPainters();
   auto* e = static_cast<PagePictureEvent*>(param);
   if (painters) {
@@ -44,13 +44,14 @@ ZELT_FM_EVENT(FmWmarkEvent) {
   }
   return 1;
 }
-ZELT_FM_EVENT(FmCmmEvent) { return 0; }
-ZELT_FM_EVENT(FmSizeEvent) { return 0; }
+ZELT_FM_EVENT(FmCmmEvent) { return PdataReplyByNameSilent(code, param); }
+ZELT_FM_EVENT(FmSizeEvent) { return PdataReplyByNameSilent(code, param); }
 // The chapter module's answers to the storage passes and settings files:
 // only the chapter settings 1016-1029 are stored by name (events 4 and 5),
 // and the design-tray settings 1030-1038 never travel in a settings file
 // (event 6). Its chapter table itself lands with the module.
 ZELT_FM_EVENT(FmChapEvent) {
+  if (code == kPdataEventByNameQuery) return PdataReplyByNameRange(code, param, 1016, 1029);
   if ((code == 4 || code == 5) && param) {
     auto* e = static_cast<PdataItemEvent*>(param);
     if (e->item && e->item->id >= 1016 && e->item->id <= 1029) return 0;
@@ -63,14 +64,15 @@ ZELT_FM_EVENT(FmChapEvent) {
   }
   return 0;
 }
-ZELT_FM_EVENT(FmFontSubEvent) { return 0; }
-ZELT_FM_EVENT(FmLockEvent) { return 0; }
+ZELT_FM_EVENT(FmFontSubEvent) { return PdataReplyByNameSilent(code, param); }
+ZELT_FM_EVENT(FmLockEvent) { return PdataReplyByNameSilent(code, param); }
 // The job-type module's answers the settings core and the device query
 // already rely on: event 54 (which paper of the default fit pair) always
 // takes the small paper; event 21 asks for per-tray details; event 17 runs
 // the device query with the wait dialog. Every other event is left
 // unclaimed.
 ZELT_FM_EVENT(FmJobEvent) {
+  if (code == kPdataEventByNameQuery) return PdataReplyByNameSilent(code, param);
   if ((code == 54 || code == 21) && param) *static_cast<DWORD*>(param) = 1;
   if (code == 17 && param) {
     auto* e = static_cast<BidiRunEvent*>(param);

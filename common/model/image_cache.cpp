@@ -22,6 +22,7 @@
 #include <mutex>
 
 #include "model/image_layout.h"
+#include "model/model_queries.h"
 #include "model/model_compile.h"
 #include "model/statement_tokens.h"
 #include "settings/sys_env.h"
@@ -38,6 +39,7 @@ struct ImageCacheEntry {
   // built from an image is keyed by it, since a freed image's address may
   // come back for another one.
   uint64_t generation;
+  uint64_t* transactIds;  // MdlTransactIds, built at the first ask
 };
 
 ImageCacheEntry* g_head = nullptr;
@@ -354,10 +356,22 @@ uint64_t MdlImageGeneration(const ModelImage* image) {
   return 0;
 }
 
+const uint64_t* MdlTransactIds(const ModelImage* image) {
+  if (!image) return nullptr;
+  std::lock_guard<std::mutex> guard(g_listLock);
+  for (ImageCacheEntry* e = g_head; e; e = e->next) {
+    if (e->image != image) continue;
+    if (!e->transactIds) e->transactIds = MdlBuildTransactIds(image);
+    return e->transactIds;
+  }
+  return nullptr;
+}
+
 void MdlFreeAllImages(void) {
   std::lock_guard<std::mutex> guard(g_listLock);
   for (ImageCacheEntry* e = g_head; e;) {
     ImageCacheEntry* next = e->next;
+    SysFreeBlock(e->transactIds);
     SysFreeBlock(e->image);
     SysFreeBlock(e->path);
     SysFreeBlock(e);

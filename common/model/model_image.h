@@ -48,6 +48,10 @@ void MdlFreeAllImages(void);
 // this process, so two images never share one even at the same address. 0
 // for an image the list does not hold.
 uint64_t MdlImageGeneration(const ModelImage* image);
+// The follow-up-change bits of a listed image (MdlBuildTransactIds), built
+// at the first ask and freed with the image. NULL for an image the list
+// does not hold, or when memory is short.
+const uint64_t* MdlTransactIds(const ModelImage* image);
 
 // Frees the arena blocks that finished compiles keep for the next one (at
 // detach, and wherever a caller wants that memory back).

@@ -140,6 +140,32 @@ DWORD MdlHeaderDefaultValue(WORD optionId, const ModelImage* header) {
   return defaultOf(nodeInHeader(header, optionId));
 }
 
+uint64_t* MdlBuildTransactIds(const ModelImage* header) {
+  constexpr size_t kWords = 65536 / 64;
+  if (!header) return nullptr;
+  auto* bits = static_cast<uint64_t*>(SysAllocZero(kWords * sizeof(uint64_t)));
+  auto* seen = bits ? static_cast<uint64_t*>(SysAllocZero(kWords * sizeof(uint64_t))) : nullptr;
+  if (!seen) {
+    SysFreeBlock(bits);
+    return nullptr;
+  }
+  auto mark = [&](WORD id, const OptionNode* node) {
+    if (RuleNodeHasTransacts(node)) bits[id >> 6] |= 1ull << (id & 63);
+  };
+  const auto slotted = [](WORD id) { return (id >= 1 && id <= 1585) || (id >= 10001 && id <= 10434); };
+  for (unsigned id = 1; id <= 10434; ++id)
+    if (slotted(static_cast<WORD>(id))) mark(static_cast<WORD>(id), nodeInHeader(header, static_cast<WORD>(id)));
+  // An id without a slot finds the first node listed with it.
+  for (const BYTE* n = ImgPtr(header, kHdrNodeList); n; n = ImgPtr(n, 0)) {
+    const WORD id = ImgU16(n, 36);
+    if (id == 0 || slotted(id) || (seen[id >> 6] & (1ull << (id & 63)))) continue;
+    seen[id >> 6] |= 1ull << (id & 63);
+    mark(id, reinterpret_cast<const OptionNode*>(n));
+  }
+  SysFreeBlock(seen);
+  return bits;
+}
+
 const BYTE* MdlGetValueList(WORD optionId, DrvContext* ctx, WORD* defaultIndex) {
   const OptionNode* n = MdlFindOptionNode(optionId, ctx);
   if (!n) return nullptr;

@@ -71,6 +71,10 @@ WORD GrMdlGetOptionType(WORD optionId, DrvContext* ctx);
 DWORD MdlGetDefaultValue(WORD optionId, DrvContext* ctx);
 // The same from the header of an image (relocated, or being built).
 DWORD MdlHeaderDefaultValue(WORD optionId, const ModelImage* header);
+// One bit per option id (65,536 bits, SysFreeBlock): set where the node the
+// id finds in `header` without judges (its slot, else the first listed
+// node of that id) has follow-up changes. NULL when memory is short.
+uint64_t* MdlBuildTransactIds(const ModelImage* header);
 // The value list (or parameter block) of an option; NULL when not described.
 //   defaultIndex  out, optional: written for list types only
 const BYTE* MdlGetValueList(WORD optionId, DrvContext* ctx, WORD* defaultIndex);

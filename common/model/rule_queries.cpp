@@ -241,6 +241,11 @@ WORD RuleRunNodeTransactEx(const OptionNode* node, DrvContext* ctx, const RuleBu
   return RuleRunTransactListEx(reinterpret_cast<const RuleTransact*>(ImgPtr(rules, kNodeTransacts1)), ctx, builtIn);
 }
 
+bool RuleNodeHasTransacts(const OptionNode* node) {
+  const RuleNode* rules = node ? MdlNodeRules(node) : nullptr;
+  return rules && ImgPtr(rules, kNodeTransacts1);
+}
+
 WORD RuleRunNodeTransact(const OptionNode* node, DrvContext* ctx) { return RuleRunNodeTransactEx(node, ctx, &kPostChange); }
 
 WORD RuleRunFeatureTransact(WORD featureKey, int, DrvContext* ctx) {

@@ -96,6 +96,8 @@ WORD RuleRunTransactListEx(const RuleTransact* list, DrvContext* ctx, const Rule
 // Transact list 1 of a feature's rules; 0 when it has none.
 WORD RuleRunFeatureTransact(WORD featureKey, int ignored, DrvContext* ctx);
 WORD RuleRunNodeTransact(const OptionNode* node, DrvContext* ctx);
+// Whether `node` has follow-up changes for RuleRunNodeTransact to run.
+bool RuleNodeHasTransacts(const OptionNode* node);
 WORD RuleRunNodeTransactEx(const OptionNode* node, DrvContext* ctx, const RuleBuiltInHandler* builtIn);
 
 // ---- The exclusion library's own builds ---------------------------------------------------

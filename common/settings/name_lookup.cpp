@@ -91,8 +91,37 @@ int findIndexed(const TableRef* table, const NameIndex& index, const char* name,
   return -1;
 }
 
+// The same kind of index over a value table's (item, value) pairs, the
+// value taken as 16 bits as the lookup compares it: the sheet asks for the
+// name row of each offered value.
+uint32_t pairHash(WORD itemId, WORD valueId) {
+  uint32_t h = (uint32_t(itemId) << 16 | valueId) * 0x9E3779B1u;
+  return h ^ (h >> 15);
+}
+
+void buildPairIndex(const TableRef* table, NameIndex& index) {
+  const ValueNameDef* rows = TableRows<const ValueNameDef>(table);
+  if (!rows || table->count > kMaxIndexedRows) return;
+  for (WORD i = 0; i < table->count; ++i) {
+    const WORD value = static_cast<WORD>(rows[i].valueId);
+    const uint32_t h = pairHash(rows[i].itemId, value);
+    size_t slot = h & (kIndexSlots - 1);
+    bool seen = false;
+    for (; index.slots[slot] != 0; slot = (slot + 1) & (kIndexSlots - 1)) {
+      const ValueNameDef& kept = rows[RowOf(index.slots[slot])];
+      if (kept.itemId == rows[i].itemId && static_cast<WORD>(kept.valueId) == value) {
+        seen = true;
+        break;
+      }
+    }
+    if (!seen) index.slots[slot] = Tag(h) | (uint32_t(i) + 1);
+  }
+  index.usable = true;
+}
+
 struct Indexes {
   NameIndex symbols, valueNames, bitNames;
+  NameIndex valuePairs, bitPairs;
 };
 const Indexes& indexes() {
   static Indexes idx;
@@ -102,14 +131,25 @@ const Indexes& indexes() {
     buildIndex<SymbolDef>(t->symbols, idx.symbols);
     buildIndex<ValueNameDef>(t->valueNames, idx.valueNames);
     buildIndex<ValueNameDef>(t->bitNames, idx.bitNames);
+    buildPairIndex(t->valueNames, idx.valuePairs);
+    buildPairIndex(t->bitNames, idx.bitPairs);
   });
   return idx;
 }
 
 const TableRef* TemplateSymbols() { return CtxGetTemplate()->symbols; }
 
-const ValueNameDef* findValue(const TableRef* table, WORD itemId, WORD valueId) {
+const ValueNameDef* findValue(const TableRef* table, const NameIndex& index, WORD itemId, WORD valueId) {
   const ValueNameDef* rows = TableRows<const ValueNameDef>(table);
+  if (rows && index.usable) {
+    const uint32_t h = pairHash(itemId, valueId);
+    for (size_t slot = h & (kIndexSlots - 1); index.slots[slot] != 0; slot = (slot + 1) & (kIndexSlots - 1)) {
+      const ValueNameDef& row = rows[RowOf(index.slots[slot])];
+      if (Tag(index.slots[slot]) == Tag(h) && row.itemId == itemId && static_cast<WORD>(row.valueId) == valueId)
+        return &row;
+    }
+    return nullptr;
+  }
   for (WORD i = 0; rows && i < table->count; ++i)
     if (rows[i].itemId == itemId && static_cast<WORD>(rows[i].valueId) == valueId) return &rows[i];
   return nullptr;
@@ -167,8 +207,9 @@ const SymbolDef* TblFindSymbolByName(const char* name) {
 const ValueNameDef* TblFindValueName(DWORD itemId, DWORD valueId) {
   const DrvContext* t = CtxGetTemplate();
   WORD item = static_cast<WORD>(itemId), value = static_cast<WORD>(valueId);
-  if (const ValueNameDef* row = findValue(t->valueNames, item, value)) return row;
-  return findValue(t->bitNames, item, value);
+  const Indexes& idx = indexes();
+  if (const ValueNameDef* row = findValue(t->valueNames, idx.valuePairs, item, value)) return row;
+  return findValue(t->bitNames, idx.bitPairs, item, value);
 }
 
 const ValueNameDef* TblFindValueNameByName(const char* name) {

@@ -3,6 +3,7 @@
 // the custom-size slot of the current papers.
 #include <cstdio>
 
+#include "model/model_image.h"
 #include "model/model_queries.h"
 #include "model/rules.h"
 #include "settings/ctx_services.h"
@@ -28,6 +29,8 @@ constexpr DWORD kEventPublicApplied = 13;
 // A quality set loads as a settings file of the quality class.
 constexpr DWORD kQualitySetLoadFlags = 0x1010;
 constexpr DWORD kPathUnits = 261;
+// The free-size dots, whose nodes the judges find (MdlFindOptionNode).
+constexpr WORD kItemFreeSizeWidthDots = 340, kItemFreeSizeLengthDots = 341;
 
 int slotOf(DrvContext* ctx, WORD id) {
   const int32_t code = static_cast<int32_t>(ItemGetRaw(ctx, id, nullptr));
@@ -54,8 +57,17 @@ int ItemRunAllTransacts(DrvContext* ctx) {
   if (!ctx || !ctx->items) return 0;
   // Table order: each item's transacts see what earlier items' transacts wrote.
   const int count = ctx->items->count;
-  for (int i = 0; i < count; ++i)
+  // Only the judge-found nodes of 340 and 341 change with the settings: any
+  // other item whose node the image's bits show without follow-up changes
+  // has nothing to run.
+  const uint64_t* runs = MdlTransactIds(ctx->image);
+  const ContextItem* rows = TableRows<const ContextItem>(ctx->items);
+  for (int i = 0; i < count; ++i) {
+    const WORD id = static_cast<WORD>(rows[i].id);
+    const bool judged = id == kItemFreeSizeWidthDots || id == kItemFreeSizeLengthDots;
+    if (runs && !judged && !(runs[id >> 6] & (1ull << (id & 63)))) continue;
     if (const OptionNode* node = MdlFindItemNode(ctx, i)) RuleRunNodeTransact(node, ctx);
+  }
   return count;
 }
 

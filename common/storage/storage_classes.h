@@ -59,6 +59,39 @@ struct PdataItemEvent {
   ContextItem* item;
   uint64_t answer;  // 1: leave the item alone
 };
+// Event 256, raised once per by-name pass to each module on its own: a
+// module whose answers to event 4 or 5 depend on the item's identifier alone
+// says so here, and the pass then asks no module about single items. A
+// module that does not reply is asked about every item, as before.
+constexpr DWORD kPdataEventByNameQuery = 256;
+enum : DWORD {
+  kPdataByNameAsk = 0,     // no reply: ask me about each item
+  kPdataByNameSilent = 1,  // I never answer this event
+  kPdataByNameRange = 2,   // I leave alone (answer 1, ending the ask) every item outside first..last
+};
+struct PdataByNameQuery {
+  DWORD event;            // in: kPdataEventSaveItem or kPdataEventLoadItem
+  uint64_t mode;          // in: the load mode or the save flags
+  int64_t storageClass;   // in: the pass's class (-1: all)
+  DWORD reply;            // out: kPdataByName*
+  WORD first, last;       // out: the items kPdataByNameRange lets through
+};
+// The replies for a module that answers no storage event, and for one that
+// lets only items first..last through; each returns 0 (never ends a
+// broadcast) and does nothing for any other event.
+inline int PdataReplyByNameSilent(DWORD code, void* param) {
+  if (code == kPdataEventByNameQuery && param) static_cast<PdataByNameQuery*>(param)->reply = kPdataByNameSilent;
+  return 0;
+}
+inline int PdataReplyByNameRange(DWORD code, void* param, WORD first, WORD last) {
+  if (code != kPdataEventByNameQuery || !param) return 0;
+  auto* q = static_cast<PdataByNameQuery*>(param);
+  q->reply = kPdataByNameRange;
+  q->first = first;
+  q->last = last;
+  return 0;
+}
+
 // Parameter of events 18 and 23.
 struct PdataPassEvent {
   uint64_t storageClass;  // the pass's class (-1: all)
@@ -100,8 +133,10 @@ int GrPdataLoadAll(DrvContext* ctx);
 //   printer       in: the queue (printer data)
 //   ctx           in-out: the context
 //   storageClass  in: 0-3, or -1 for every class
-//   mode          in: 0 plain; kPdataByName: event 5, then the item is
-//                 re-keyed by its name into the ini for the context's life;
+//   mode          in: 0 plain; kPdataByName: each item of the pass's class
+//                 (every class for -1) that no module keeps (event 5, or
+//                 the replies to event 256) is re-keyed by its name into
+//                 the ini for the context's life;
 //                 kPdataFromServer: printer data through `session`
 //   session       in: the print-server session (mode 0x10), or NULL
 // Returns 1; 0 without a context, item table or work record.
@@ -157,6 +192,19 @@ int PdataSaveItem(HANDLE printer, DrvContext* ctx, ContextItem* item, const WCHA
 // Returns 1; 0 without a first item.
 int PdataSavePacked(HANDLE printer, DrvContext* ctx, ContextItem* first, int store, unsigned packedType,
                     const WCHAR* packedName);
+
+// ---- The by-name passes ------------------------------------------------------
+// What the modules answer about single items in one by-name pass: asked once
+// (event 256) of each module when the pass starts.
+struct PdataByNameAnswers {
+  bool perItem;      // some module did not reply: each item is asked about
+  WORD first, last;  // otherwise the items that may go by name
+};
+PdataByNameAnswers PdataAskByNameOnce(DrvContext* ctx, DWORD event, uint64_t mode, int storageClass);
+// Whether `item` may be saved or loaded by its name in that pass (event 4
+// or 5 raised for it when `answers` says so).
+bool PdataMayGoByName(DrvContext* ctx, const PdataByNameAnswers& answers, DWORD event, uint64_t mode,
+                      ContextItem* item);
 
 // ---- Failed writes -------------------------------------------------------------
 // The items whose last save by a class pass failed, in table order.

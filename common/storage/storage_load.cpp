@@ -211,25 +211,34 @@ int PdataLoadItems(HANDLE printer, DrvContext* ctx, int storageClass, DWORD mode
   // Printer data and the printer's ini section are read once for the pass;
   // an item of another section, or a store the view could not read, is
   // read on its own.
-  StoreViews* views = StoreViewsOpen(mode & kPdataFromServer ? nullptr : printer, gate ? ini : nullptr,
-                                     ctx->work->printerSection);
+  // A pass of class 1 or 3 reads the ini alone: those classes never live in
+  // printer data.
+  const bool iniOnly = storageClass == 1 || storageClass == 3;
+  StoreViews* views = StoreViewsOpen((mode & kPdataFromServer) || iniOnly ? nullptr : printer,
+                                     gate ? ini : nullptr, ctx->work->printerSection);
   ContextItem* action = nullptr;
   int enablesCounted = 0;
   unsigned enableIndex = 0;
-  for (WORD i = 0; i < ctx->items->count; ++i) {
+  const PdataByNameAnswers byName = (mode & kPdataByName)
+                                        ? PdataAskByNameOnce(ctx, kPdataEventLoadItem, mode, storageClass)
+                                        : PdataByNameAnswers{};
+  const WORD count = ctx->items->count;
+  for (WORD i = 0; i < count; ++i) {
     ContextItem* item = &rows[i];
+    const unsigned section = ItemSection(item);
+    // A pass of one class looks at that class's items only. In the by-name
+    // pass that means only they are asked about and given their names: an
+    // item of another class keeps the store its own pass reads it from. A
+    // by-name pass of every class names every item no module keeps.
+    if (storageClass != -1 && static_cast<unsigned>(storageClass) != section) continue;
     const uint64_t id = item->id;
     // The private header fields and flag bytes are the DEVMODE's own.
     if (id < 35 || (id >= 717 && id <= 742)) continue;
     if (mode & kPdataByName) {
-      PdataItemEvent event{mode, item, 0};
-      CtxBroadcastEvent(ctx, kPdataEventLoadItem, &event);
-      if (event.answer == 1) continue;
+      if (!PdataMayGoByName(ctx, byName, kPdataEventLoadItem, mode, item)) continue;
       item->key = ItemGetName(ctx, static_cast<WORD>(id));
       item->storageKind = kStoreIni;
     }
-    const unsigned section = ItemSection(item);
-    if (storageClass != -1 && static_cast<unsigned>(storageClass) != section) continue;
     if (id >= 1200 && id <= 1215) {
       // The function enables come from the administrator's file below.
       if (section == 3 && TblIsFeatureBit(enableIndex)) ++enablesCounted;

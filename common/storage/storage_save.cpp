@@ -80,6 +80,33 @@ int SavePacked(HANDLE printer, DrvContext* ctx, ContextItem* first, unsigned pac
 
 }  // namespace
 
+PdataByNameAnswers PdataAskByNameOnce(DrvContext* ctx, DWORD event, uint64_t mode, int storageClass) {
+  PdataByNameAnswers answers{false, 0, 0xFFFF};
+  ModuleList* list = ctx && ctx->work ? ctx->work->modules : nullptr;
+  if (!list || !list->modules || list->count <= 0) return answers;
+  for (int32_t i = 0; i < list->count; ++i) {
+    const FeatureModule& m = list->modules[i];
+    if (!m.event) continue;
+    PdataByNameQuery query{event, mode, storageClass, kPdataByNameAsk, 0, 0};
+    m.event(ctx, kPdataEventByNameQuery, &query, m.state);
+    if (query.reply == kPdataByNameSilent) continue;
+    if (query.reply != kPdataByNameRange) return PdataByNameAnswers{true, 0, 0};
+    // An item one module leaves alone ends the ask there: only the items
+    // every range lets through go by name.
+    if (query.first > answers.first) answers.first = query.first;
+    if (query.last < answers.last) answers.last = query.last;
+  }
+  return answers;
+}
+
+bool PdataMayGoByName(DrvContext* ctx, const PdataByNameAnswers& answers, DWORD event, uint64_t mode,
+                      ContextItem* item) {
+  if (!answers.perItem) return item->id >= answers.first && item->id <= answers.last;
+  PdataItemEvent asked{mode, item, 0};
+  CtxBroadcastEvent(ctx, event, &asked);
+  return asked.answer != 1;
+}
+
 int PdataSaveItem(HANDLE printer, DrvContext* ctx, ContextItem* item, const WCHAR* ini) {
   if (!ctx || !item) return 0;
   const unsigned section = ItemSection(item);
@@ -119,22 +146,25 @@ int PdataSaveClass(HANDLE printer, DrvContext* ctx, int storageClass, DWORD flag
   const bool customMedia = SfileCustomMediaMode(ctx) != 0;
   const bool keepLogCodes = SysIsPrinterConnection(ctx) && ItemGetRaw(ctx, kItemServerLogCode, nullptr) == 0;
   ContextItem* action = nullptr;
-  for (WORD i = 0; i < ctx->items->count; ++i) {
+  const PdataByNameAnswers byName =
+      f == kPdataByName ? PdataAskByNameOnce(ctx, kPdataEventSaveItem, f, storageClass) : PdataByNameAnswers{};
+  // The pass touches its own class's items only, so the others are skipped
+  // first. In the by-name pass that means only they are asked about and
+  // given their names: an item of another class keeps the store it is saved
+  // to by its own pass.
+  const uint64_t ownClass = storageClass < 0 ? ~uint64_t(0) : static_cast<uint64_t>(storageClass);
+  const WORD count = ctx->items->count;
+  for (WORD i = 0; i < count; ++i) {
     ContextItem* item = &rows[i];
+    if (((item->descriptor >> 30) & 0x3) != ownClass) continue;
     const uint64_t id = item->id;
     if ((f & kPdataCustomFuncs) && (id < 1504 || id > 1535)) continue;
     if ((f & kPdataPrinterSide) && !SfileFilterPrinterSide(static_cast<WORD>(id))) continue;
     if (f == kPdataByName) {
-      // Only the pass's own class is asked about and given its name: an item
-      // of another class keeps the store it is saved to by its own pass.
-      if (storageClass < 0 || ItemSection(item) != static_cast<unsigned>(storageClass)) continue;
-      PdataItemEvent event{f, item, 0};
-      CtxBroadcastEvent(ctx, kPdataEventSaveItem, &event);
-      if (event.answer == 1) continue;
+      if (!PdataMayGoByName(ctx, byName, kPdataEventSaveItem, f, item)) continue;
       item->key = ItemGetName(ctx, static_cast<WORD>(id));
       item->storageKind = kStoreIni;
     }
-    if (storageClass < 0 || ItemSection(item) != static_cast<unsigned>(storageClass)) continue;
     if (id >= 10004 && id <= 10009) continue;
     if (const PdataPackedGroup* g = PdataLockGroupOf(id)) {
       // The whole word is compared, so an unchanged sheet writes nothing.

@@ -1217,17 +1217,23 @@ void applyHeld(Editor& e, void* arg) {
   // The last text of each replaced line: a line written twice and left as
   // it was is no change, as two writes one at a time would leave the file.
   std::unordered_map<size_t, std::u16string> replaced;
-  // A run's writes mostly share one section: its name is folded once.
+  // A run's writes mostly share one section: its name is folded and looked
+  // up once (the parse does not change before the run's end, and a section
+  // the run adds is noted as it is added).
   const std::u16string* lastSection = nullptr;
   std::u16string fs;
+  size_t addedIndex = std::string::npos, h = std::string::npos;
   for (const HeldWrite& w : *run->writes) {
     if (!lastSection || *lastSection != w.section) {
       fs = fold(w.section);
       lastSection = &w.section;
+      auto a = addedAt.find(fs);
+      addedIndex = a != addedAt.end() ? a->second : std::string::npos;
+      h = addedIndex == std::string::npos ? findSection(d, fs) : std::string::npos;
     }
     const std::u16string fk = fold(w.key);
-    if (auto a = addedAt.find(fs); a != addedAt.end()) {
-      Added& sec = added[a->second];
+    if (addedIndex != std::string::npos) {
+      Added& sec = added[addedIndex];
       size_t i = 0;
       while (i < sec.names.size() && sec.names[i] != fk) ++i;
       if (i < sec.names.size()) {
@@ -1238,9 +1244,9 @@ void applyHeld(Editor& e, void* arg) {
       }
       continue;
     }
-    const size_t h = findSection(d, fs);
     if (h == std::string::npos) {
-      addedAt.emplace(fs, added.size());
+      addedIndex = added.size();
+      addedAt.emplace(fs, addedIndex);
       added.push_back(Added{headerLine(w.section), {keyLine(w.key, w.value)}, {fk}});
       continue;
     }

@@ -145,6 +145,33 @@ TEST(SymbolLookup, ByNameAgreesWithTableOrder) {
   EXPECT_GT(checked, 3u * 2000);
 }
 
+// The lookup by item and value answers what a scan of the value names, then
+// the bit-field names, in table order answers: for every pair of the
+// tables, and for the values one above and below.
+TEST(ValueNames, ByIdAgreesWithTableOrder) {
+  const ValueNameDef* values = TableRows<const ValueNameDef>(NameValueNameTable());
+  const ValueNameDef* bits = TableRows<const ValueNameDef>(NameBitFieldTable());
+  auto first = [&](WORD item, WORD value) -> const ValueNameDef* {
+    for (WORD i = 0; i < NameValueNameTable()->count; ++i)
+      if (values[i].itemId == item && static_cast<WORD>(values[i].valueId) == value) return &values[i];
+    for (WORD i = 0; i < NameBitFieldTable()->count; ++i)
+      if (bits[i].itemId == item && static_cast<WORD>(bits[i].valueId) == value) return &bits[i];
+    return nullptr;
+  };
+  size_t checked = 0, misses = 0;
+  for (const TableRef* t : {NameValueNameTable(), NameBitFieldTable()})
+    for (const ValueNameDef& row : rowsOf<ValueNameDef>(t))
+      for (int delta : {0, 1, -1}) {
+        const WORD value = static_cast<WORD>(row.valueId + delta);
+        const ValueNameDef* want = first(row.itemId, value);
+        ASSERT_EQ(TblFindValueName(row.itemId, value), want) << row.name << " " << delta;
+        ++checked;
+        misses += want == nullptr;
+      }
+  EXPECT_GT(checked, 3u * 2000);
+  EXPECT_GT(misses, 0u);
+}
+
 // A page is named by its symbol, which lies in the page range: the model
 // compile looks a name up among the pages only when its symbol does.
 TEST(SymbolLookup, EveryPageNameIsASymbolOfThePageRange) {

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "model/model_image.h"
+#include "model/model_queries.h"
+#include "model/rules.h"
 #include "settings/devmode_records.h"
 #include "settings/item_predicates.h"
 #include "settings/pending_calls.h"
@@ -56,6 +59,35 @@ TEST_F(FollowUpTest, TransactsRunForEveryItemWithANode) {
   ItemRunAllTransacts(ctx);
   EXPECT_EQ(raw(kCollate), 0);
   EXPECT_EQ(ItemRunAllTransacts(nullptr), 0);
+}
+
+// The image's follow-up bits say, for every id, whether the node the id
+// finds has follow-up changes; they are built once per image and a new
+// image (another model) gets its own.
+TEST_F(FollowUpTest, TransactBitsFollowTheImageNodes) {
+  ASSERT_NE(full(), nullptr);
+  const uint64_t* bits = MdlTransactIds(ctx->image);
+  ASSERT_NE(bits, nullptr);
+  EXPECT_EQ(MdlTransactIds(ctx->image), bits);
+  auto bit = [&](WORD id) { return (bits[id >> 6] >> (id & 63)) & 1; };
+  std::vector<WORD> ids;
+  const ContextItem* rows = TableRows<const ContextItem>(ctx->items);
+  for (WORD i = 0; i < ctx->items->count; ++i) ids.push_back(static_cast<WORD>(rows[i].id));
+  for (const OptionNode* n = MdlFirstNode(ctx); n; n = MdlNodeNext(n)) ids.push_back(MdlNodeOptionId(n));
+  int set = 0;
+  for (WORD id : ids) {
+    if (!id) continue;
+    EXPECT_EQ(bit(id) != 0, RuleNodeHasTransacts(MdlFindOptionSlot(id, ctx))) << id;
+    set += bit(id) != 0;
+  }
+  EXPECT_GT(set, 0);
+  EXPECT_NE(bit(kCopies), 0u);
+  // Another model: its own bits, without dmCopies's follow-up changes.
+  ASSERT_NE(on(""), nullptr);
+  bits = MdlTransactIds(ctx->image);
+  ASSERT_NE(bits, nullptr);
+  EXPECT_EQ(bit(kCopies), 0u);
+  EXPECT_EQ(MdlTransactIds(nullptr), nullptr);
 }
 
 TEST_F(FollowUpTest, BroadcastsRaiseTheirEvents) {

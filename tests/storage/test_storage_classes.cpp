@@ -11,8 +11,10 @@
 #include <utility>
 #include <vector>
 
+#include "features/fm_hooks.h"
 #include "font_table_fixture.h"
 #include "platform_files.h"
+#include "settings/devmode_fonts.h"
 #include "settings/item.h"
 #include "storage/data_folders.h"
 #include "storage/devmode_storage.h"
@@ -446,6 +448,125 @@ TEST_F(StorageClassTest, ByNamePassLeavesOtherClassesTheirStore) {
   }
   EXPECT_GT(printerData, 0);
   EXPECT_GT(renamed, 0);
+}
+
+// With no module claiming items, a by-name load of one class names that
+// class's items only; a load of every class names every item but the
+// DEVMODE's own. An item of another class keeps its store, so the next
+// plain load of its class still reads it from there.
+TEST_F(StorageClassTest, ByNameLoadLeavesOtherClassesTheirStore) {
+  static const FeatureModule kSilent[1] = {{0, nullptr, nullptr, nullptr, nullptr}};
+  setModuleTable(kSilent, 1);
+  put(u"RAM", le(512, 4));
+  for (int storageClass : {3, -1}) {
+    SCOPED_TRACE(storageClass);
+    ctx = full();
+    ASSERT_NE(ctx, nullptr);
+    ContextItem* rows = TableRows<ContextItem>(ctx->items);
+    std::vector<std::pair<const WCHAR*, uint64_t>> before;
+    for (WORD i = 0; i < ctx->items->count; ++i) before.emplace_back(rows[i].key, rows[i].storageKind);
+    ASSERT_EQ(PdataLoadClass(admin, ctx, storageClass, kPdataByName), 1);
+    int kept = 0, renamed = 0;
+    for (WORD i = 0; i < ctx->items->count; ++i) {
+      const ContextItem& it = rows[i];
+      const bool own = it.id >= 35 && !(it.id >= 717 && it.id <= 742);
+      if (own && (storageClass == -1 || ItemSection(&it) == 3)) {
+        EXPECT_EQ(it.storageKind, kStoreIni) << it.id;
+        EXPECT_EQ(it.key, ItemGetName(ctx, static_cast<WORD>(it.id))) << it.id;
+        ++renamed;
+        continue;
+      }
+      EXPECT_EQ(it.key, before[i].first) << it.id;
+      EXPECT_EQ(it.storageKind, before[i].second) << it.id;
+      kept += it.storageKind == kStorePrinterData;
+    }
+    EXPECT_GT(renamed, 0);
+    if (storageClass == -1) continue;
+    EXPECT_GT(kept, 0);
+    ItemSetRaw(ctx, 10012, 1);
+    ASSERT_EQ(PdataLoadClass(admin, ctx, 2, 0), 1);
+    EXPECT_EQ(ItemGetRaw(ctx, 10012, nullptr), 512u);
+  }
+}
+
+// The chapter module alone, without its once-per-pass reply: every item is
+// asked about, as modules that do not reply are.
+int ChapterAskedPerItem(DrvContext* ctx, DWORD code, void* param, void* state) {
+  return code == kPdataEventByNameQuery ? 0 : FmChapEvent(ctx, code, param, state);
+}
+
+// A by-name pass that asks the modules once per pass names, reads and
+// writes exactly what asking about every item does.
+TEST_F(StorageClassTest, ByNameAnswersAskedOncePerPassMatchPerItemAsks) {
+  static const FeatureModule kPerItem[2] = {{0, nullptr, nullptr, nullptr, FmPresetEvent},
+                                            {0, nullptr, nullptr, nullptr, ChapterAskedPerItem}};
+  static const FeatureModule kOnce[2] = {{0, nullptr, nullptr, nullptr, FmPresetEvent},
+                                         {0, nullptr, nullptr, nullptr, FmChapEvent}};
+  auto run = [&](const FeatureModule* table) {
+    setModuleTable(table, 2);
+    ctx = full();
+    EXPECT_NE(ctx, nullptr);
+    setIni(u"wdmChapterTray", u"3");
+    WritePrivateProfileStringW(section().c_str(), u"wdmChapterUseTray4", nullptr, ini().c_str());
+    PdataLoadClass(admin, ctx, 3, kPdataByName);
+    ItemSetRaw(ctx, 1025, 4);
+    PdataSaveClass(admin, ctx, 3, 0);
+    PdataLoadClass(admin, ctx, -1, kPdataByName);
+    std::u16string out = iniValue(u"wdmChapterUseTray4") + u"|" + iniValue(u"wdmChapterTray");
+    ContextItem* rows = TableRows<ContextItem>(ctx->items);
+    for (WORD i = 0; i < ctx->items->count; ++i) {
+      out += u"|" + std::u16string(rows[i].key ? rows[i].key : u"") + char16_t(u'0' + rows[i].storageKind);
+      const unsigned type = ItemType(&rows[i]);
+      if ((type < 7 || ItemIsBitType(type)) && DmVarTableIndex(static_cast<unsigned>(rows[i].id)) < 0)
+        out += char16_t(u'0' + ItemGetRaw(ctx, static_cast<WORD>(rows[i].id), nullptr) % 10);
+    }
+    return out;
+  };
+  const std::u16string perItem = run(kPerItem);
+  EXPECT_EQ(run(kOnce), perItem);
+  EXPECT_NE(perItem.find(u"4|3|"), std::u16string::npos);
+}
+
+// How the once-per-pass replies combine: a module without a reply sends the
+// pass back to asking about every item; ranges narrow one another.
+TEST_F(StorageClassTest, ByNameRepliesCombine) {
+  using Hook = int (*)(DrvContext*, DWORD, void*, void*);
+  static const Hook silent = [](DrvContext*, DWORD code, void* param, void*) {
+    return PdataReplyByNameSilent(code, param);
+  };
+  static const Hook wide = [](DrvContext*, DWORD code, void* param, void*) {
+    return PdataReplyByNameRange(code, param, 1000, 1025);
+  };
+  static const Hook narrow = [](DrvContext*, DWORD code, void* param, void*) {
+    return PdataReplyByNameRange(code, param, 1016, 1029);
+  };
+  static const Hook mute = [](DrvContext*, DWORD, void*, void*) { return 0; };
+  static const FeatureModule kNone[1] = {};
+  struct Case {
+    std::vector<Hook> hooks;
+    bool perItem;
+    WORD first, last;
+  };
+  const Case cases[] = {
+      {{}, false, 0, 0xFFFF},
+      {{nullptr, silent}, false, 0, 0xFFFF},
+      {{silent, narrow}, false, 1016, 1029},
+      {{wide, narrow}, false, 1016, 1025},
+      {{narrow, mute, silent}, true, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hooks.size());
+    std::vector<FeatureModule> rows;
+    for (Hook h : c.hooks) rows.push_back({0, nullptr, nullptr, nullptr, h});
+    setModuleTable(rows.empty() ? kNone : rows.data(), static_cast<int32_t>(rows.size()));
+    ctx = full();
+    ASSERT_NE(ctx, nullptr);
+    const PdataByNameAnswers a = PdataAskByNameOnce(ctx, kPdataEventSaveItem, kPdataByName, 3);
+    EXPECT_EQ(a.perItem, c.perItem);
+    if (c.perItem) continue;
+    EXPECT_EQ(a.first, c.first);
+    EXPECT_EQ(a.last, c.last);
+  }
 }
 
 // The ini gate: installation contexts, the graphics library's, capability
