@@ -1,8 +1,10 @@
 // Creation of a context's DEVMODE buffer and its reset to the model defaults.
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/model_defaults.h"
@@ -134,7 +136,7 @@ struct DefaultsEntry {
   std::vector<std::pair<UINT, std::u16string>> strings;  // id, text (empty: none)
   // Result.
   std::vector<BYTE> rowsOut;
-  std::vector<uint32_t> rowsChanged;  // positions where rowsOut differs from rowsIn
+  std::vector<std::pair<uint32_t, uint32_t>> rowsChanged;  // runs (first, count) where rowsOut differs from rowsIn
   std::vector<BYTE> devmodeOut;
   int32_t dirtyOut = 0;
   DWORD changeFlagsOut = 0;
@@ -236,14 +238,16 @@ bool sameRows(const std::vector<BYTE>& kept, const DrvContext* ctx) {
   if (n == 0) return true;
   const BYTE* keptInfos = kept.data() + n * sizeof(ContextItem);
   ItemValueInfo* infos = rows[0].valueInfo;
-  bool laidOut = infos != nullptr;
-  for (size_t i = 0; laidOut && i < n; ++i) laidOut = rows[i].valueInfo == infos + i;
-  if (laidOut) {
-    for (size_t i = 0; i < n; ++i) rows[i].valueInfo = nullptr;
+  // The layout is checked and the addresses cleared in the same pass.
+  size_t cleared = 0;
+  if (infos)
+    while (cleared < n && rows[cleared].valueInfo == infos + cleared) rows[cleared++].valueInfo = nullptr;
+  if (infos && cleared == n) {
     const bool same = std::memcmp(rows, kept.data(), n * sizeof(ContextItem)) == 0;
     for (size_t i = 0; i < n; ++i) rows[i].valueInfo = infos + i;
     return same && std::memcmp(infos, keptInfos, n * sizeof(ItemValueInfo)) == 0;
   }
+  for (size_t i = 0; i < cleared; ++i) rows[i].valueInfo = infos + i;
   for (size_t i = 0; i < n; ++i) {
     ContextItem row = rows[i];
     const ItemValueInfo info = row.valueInfo ? *row.valueInfo : ItemValueInfo{};
@@ -260,25 +264,38 @@ bool sameInfos(const std::vector<BYTE>& a, const std::vector<BYTE>& b, size_t n)
   return a.size() == b.size() && std::memcmp(a.data() + at, b.data() + at, n * sizeof(ItemValueInfo)) == 0;
 }
 
-// The rows the walk changed: those whose kept form after it differs from
-// the one before it (the value information is the same, see sameInfos).
-std::vector<uint32_t> changedRows(const std::vector<BYTE>& in, const std::vector<BYTE>& out, size_t n) {
-  std::vector<uint32_t> changed;
-  for (size_t i = 0; i < n; ++i)
-    if (std::memcmp(in.data() + i * sizeof(ContextItem), out.data() + i * sizeof(ContextItem), sizeof(ContextItem)))
-      changed.push_back(static_cast<uint32_t>(i));
-  return changed;
+// The rows the walk changed, as runs of neighbouring rows (first, count):
+// those whose kept form after it differs from the one before it (the value
+// information is the same, see sameInfos).
+std::vector<std::pair<uint32_t, uint32_t>> changedRuns(const std::vector<BYTE>& in, const std::vector<BYTE>& out,
+                                                       size_t n) {
+  std::vector<std::pair<uint32_t, uint32_t>> runs;
+  for (size_t i = 0; i < n; ++i) {
+    if (!std::memcmp(in.data() + i * sizeof(ContextItem), out.data() + i * sizeof(ContextItem), sizeof(ContextItem)))
+      continue;
+    if (!runs.empty() && runs.back().first + runs.back().second == i)
+      ++runs.back().second;
+    else
+      runs.emplace_back(static_cast<uint32_t>(i), 1u);
+  }
+  return runs;
 }
 
 // Puts the kept rows back, each row keeping its own value-information
 // address. The context's rows equal the key's (sameRows said so), so only
-// the rows the walk changed are written.
-void restoreRows(DrvContext* ctx, const std::vector<BYTE>& from, const std::vector<uint32_t>& changed) {
+// the rows the walk changed are written, a run at a time.
+void restoreRows(DrvContext* ctx, const std::vector<BYTE>& from, const std::vector<std::pair<uint32_t, uint32_t>>& runs) {
   auto* rows = static_cast<ContextItem*>(ctx->items->rows);
-  for (uint32_t i : changed) {
-    ItemValueInfo* own = rows[i].valueInfo;
-    std::memcpy(&rows[i], from.data() + size_t(i) * sizeof(ContextItem), sizeof(ContextItem));
-    rows[i].valueInfo = own;
+  ItemValueInfo* own[64];
+  for (const auto& [first, count] : runs) {
+    for (uint32_t done = 0; done < count;) {
+      const uint32_t take = std::min<uint32_t>(count - done, std::size(own));
+      ContextItem* at = rows + first + done;
+      for (uint32_t k = 0; k < take; ++k) own[k] = at[k].valueInfo;
+      std::memcpy(at, from.data() + size_t(first + done) * sizeof(ContextItem), take * sizeof(ContextItem));
+      for (uint32_t k = 0; k < take; ++k) at[k].valueInfo = own[k];
+      done += take;
+    }
   }
 }
 
@@ -358,7 +375,7 @@ void resetItemsFromModel(DrvContext* ctx) {
   e.rowsOut = rowsOf(ctx);
   // The walk reads the value lists, never moves them.
   if (!sameInfos(e.rowsIn, e.rowsOut, ctx->items->count)) return;
-  e.rowsChanged = changedRows(e.rowsIn, e.rowsOut, ctx->items->count);
+  e.rowsChanged = changedRuns(e.rowsIn, e.rowsOut, ctx->items->count);
   e.devmodeOut = bytesOf(ctx->devmode, 1);
   e.dirtyOut = w->dirty;
   e.changeFlagsOut = w->changeFlags;
