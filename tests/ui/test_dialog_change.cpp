@@ -448,6 +448,38 @@ TEST_F(Change, ADisabledRestrictedControlShowsOneLockIconUntilItIsEnabled) {
   EXPECT_EQ(c->restrictionId, 0);
 }
 
+// Every refresh repaints the page's lock icons, those made before it and
+// the one it makes, and none left after the one it destroys.
+TEST_F(Change, EveryRefreshRepaintsTheLockIconsItLeaves) {
+  PageDef* page = open(1010);
+  ControlDef* c = control(page, 3423);
+  ASSERT_NE(c, nullptr);
+  c->restrictionId = 10031;
+  g_disable = 3423;
+  RECT update{};
+  DlgRefreshPage(ctx, page, 1);
+  HWND icon = lockIconOf(page, c);
+  ASSERT_NE(icon, nullptr);
+  EXPECT_TRUE(GetUpdateRect(icon, &update, FALSE));
+  for (int full : {0, 1}) {
+    ValidateRect(icon, nullptr);
+    ASSERT_FALSE(GetUpdateRect(icon, &update, FALSE));
+    DlgRefreshPage(ctx, page, full);
+    EXPECT_EQ(lockIconOf(page, c), icon) << full;
+    EXPECT_TRUE(GetUpdateRect(icon, &update, FALSE)) << full;
+  }
+  g_disable = 0;
+  DlgRefreshPage(ctx, page, 1);
+  EXPECT_FALSE(IsWindow(icon));
+  EXPECT_EQ(lockIconOf(page, c), nullptr);
+  g_disable = 3423;
+  DlgRefreshPage(ctx, page, 1);
+  HWND again = lockIconOf(page, c);
+  ASSERT_NE(again, nullptr);
+  EXPECT_TRUE(GetUpdateRect(again, &update, FALSE));
+  g_disable = 0;
+}
+
 // Tab pages: {caption; count; ids}.
 struct TabRow {
   WORD caption;

@@ -3,6 +3,8 @@
 // shared storage.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "control_kinds.h"
 #include "dialogs/symbol_index.h"
 #include "model_context.h"
@@ -112,4 +114,24 @@ TEST_F(FlagTables, TheSymbolIndexAnswersAsTheItemSearchDoes) {
   for (WORD symbol : {WORD{0}, WORD{0xFFFF}}) same(symbol);
   EXPECT_GT(found, 1000) << asked;
   EXPECT_EQ(ItemsBySymbol(nullptr).find(1), nullptr);
+}
+
+// The key map clears only its keys: a key of 0, keys past the expected
+// count (the table wraps and probes), and a second value for a key each
+// answer as a map keeping the first value would.
+TEST(FirstByKeyMap, KeepsTheFirstValueOfEveryKeyIncludingZero) {
+  int values[64] = {};
+  FirstByKey<int> map(20);  // 64 slots for the 40 keys below: long probes, some past the end
+  EXPECT_EQ(map.find(0), nullptr);
+  EXPECT_FALSE(map.has(0));
+  std::vector<WORD> keys{0, 1, 0xFFFF, 16, 32};
+  for (WORD k = 100; k < 135; ++k) keys.push_back(static_cast<WORD>(k * 16));
+  for (size_t i = 0; i < keys.size(); ++i) map.addFirst(keys[i], &values[i]);
+  for (size_t i = 0; i < keys.size(); ++i) map.addFirst(keys[i], &values[63]);  // not kept
+  for (size_t i = 0; i < keys.size(); ++i) {
+    EXPECT_TRUE(map.has(keys[i])) << keys[i];
+    EXPECT_EQ(map.find(keys[i]), &values[i]) << keys[i];
+  }
+  EXPECT_FALSE(map.has(2));
+  EXPECT_EQ(map.find(2), nullptr);
 }

@@ -190,19 +190,33 @@ int ControlIndexOf(const PageDef* page, LONG_PTR data) {
 // The lock icons of the page being refreshed, found by one walk over its
 // children instead of one walk per control: the first icon of each control
 // in z-order. Only this file makes or destroys lock icons, and it keeps the
-// index up to date as it does.
+// index up to date as it does. The same walk notes every child carrying one
+// of the page's controls as its data, which the repaint after the refresh
+// goes through in place of a second walk: besides the controls' own windows
+// only lock icons carry a control's data, and this file adds and removes
+// them here as it makes and destroys them.
 struct LockIconIndex {
   PageDef* page = nullptr;
   std::vector<HWND> icons;
+  struct Carrier {
+    HWND window;
+    int control;
+  };
+  std::vector<Carrier> carriers;  // in z-order, icons made by the refresh last
 };
 thread_local LockIconIndex* g_lockIcons = nullptr;  // set while this thread refreshes a page
 
 void IndexLockIcons(LockIconIndex& index, PageDef* page) {
   index.page = page;
   index.icons.assign(static_cast<size_t>(page->controlCount > 0 ? page->controlCount : 0), nullptr);
+  index.carriers.clear();
   for (HWND h = GetWindow(page->window, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT)) {
     const int i = ControlIndexOf(page, GetWindowLongPtrW(h, GWLP_USERDATA));
-    if (i >= 0 && !index.icons[i] && IsLockIconOf(h, &page->controls[i])) index.icons[i] = h;
+    if (i < 0) continue;
+    index.carriers.push_back({h, i});
+    // IsLockIconOf with the data just read.
+    const ControlDef& c = page->controls[i];
+    if (!index.icons[i] && h != c.window && GetDlgCtrlID(h) != c.controlId) index.icons[i] = h;
   }
 }
 
@@ -225,6 +239,7 @@ void NoteLockIcon(PageDef* page, const ControlDef* c) {
 }
 
 WNDPROC g_lockIconOldProc = nullptr;
+thread_local unsigned g_lockIconChanges = 0;  // icons made or destroyed by this thread
 
 void GiveLockIcon(DrvContext* ctx, PageDef* page, ControlDef* c) {
   if (LockIconOf(page, c)) return;
@@ -237,29 +252,39 @@ void GiveLockIcon(DrvContext* ctx, PageDef* page, ControlDef* c) {
   HWND icon = CreateWindowExW(0, u"STATIC", u"", kLockIconStyle, at.x, at.y, kLockIconSize, kLockIconSize,
                               page->window, nullptr, ResLoadLanguageDll(ctx), nullptr);
   if (!icon) return;
+  ++g_lockIconChanges;
   SetWindowPos(icon, c->window, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   SetWindowLongPtrW(icon, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(c));
   const auto previous = reinterpret_cast<WNDPROC>(
       SetWindowLongPtrW(icon, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&DlgLockIconProc)));
   if (previous != &DlgLockIconProc) g_lockIconOldProc = previous;
   NoteLockIcon(page, c);
+  if (g_lockIcons && g_lockIcons->page == page)
+    if (const int i = ControlIndexOf(page, reinterpret_cast<LONG_PTR>(c)); i >= 0) g_lockIcons->carriers.push_back({icon, i});
 }
 
 void TakeLockIcon(PageDef* page, const ControlDef* c) {
   if (HWND icon = LockIconOf(page, c)) {
     DestroyWindow(icon);
+    ++g_lockIconChanges;
     NoteLockIcon(page, c);
+    if (g_lockIcons && g_lockIcons->page == page) std::erase_if(g_lockIcons->carriers, [icon](const auto& k) {
+      return k.window == icon;
+    });
   }
 }
 
 bool HasLockReason(const ControlDef* c) { return c->restrictionId || (c->marks & kCtlMarkLockIcon); }
 
 // Returns true when the window's enabled state did not match the control's
-// (the icon then follows the new state alone).
-bool EnableAndLock(DrvContext* ctx, PageDef* page, ControlDef* c) {
+// (the icon then follows the new state alone). `style` is the window's
+// style as it is now.
+bool EnableAndLock(DrvContext* ctx, PageDef* page, ControlDef* c, LONG_PTR style) {
   const bool disabled = (c->state & 0xC) != 0;
   const bool shown = (c->state & 0x3) == 0;
-  const bool windowEnabled = IsWindowEnabled(c->window) != FALSE;
+  // A control's window is a child: only a window that is gone reads 0, and
+  // it counts as disabled as IsWindowEnabled answers.
+  const bool windowEnabled = style != 0 && (style & WS_DISABLED) == 0;
   if (windowEnabled == disabled) {
     if (!(c->controlId == kControlOptionChoice && disabled)) EnableWindow(c->window, disabled ? FALSE : TRUE);
     if (c->kind == kKindIconList || c->kind == kKindImageList) InvalidateRect(c->window, nullptr, TRUE);
@@ -339,19 +364,29 @@ void RefreshControl(DrvContext* ctx, PageDef* page, ControlDef* c, bool full, bo
   const bool hidden = (c->state & 0x3) != 0;
   const int disabled = hidden ? 1 : (ItemComputeDisabled(ctx, page, c) & 3);
   c->state = static_cast<WORD>((c->state & ~0xC) | (disabled << 2));
-  if (EnableAndLock(ctx, page, c)) pass.flipped = true;
-  const bool visible = (GetWindowLongPtrW(c->window, GWL_STYLE) & WS_VISIBLE) != 0;
+  // The window's style is read once for its enabled and its shown state,
+  // unless enabling it or making or destroying a lock icon came between:
+  // each sends messages that might change it.
+  LONG_PTR style = GetWindowLongPtrW(c->window, GWL_STYLE);
+  const unsigned iconChanges = g_lockIconChanges;
+  if (EnableAndLock(ctx, page, c, style)) {
+    pass.flipped = true;
+    style = GetWindowLongPtrW(c->window, GWL_STYLE);
+  } else if (iconChanges != g_lockIconChanges) {
+    style = GetWindowLongPtrW(c->window, GWL_STYLE);
+  }
+  const bool visible = (style & WS_VISIBLE) != 0;
   if (visible == hidden) ShowWindow(c->window, hidden ? SW_HIDE : SW_SHOW);
   if ((!hidden || (c->flags & kCtlLengthInDisplayUnit)) && !(c->kind == kKindSpin && (c->state & 0xC) == 0x4))
     CtlRefreshControl(ctx, page, c);
 }
 
 // Lock icons repaint after every refresh: their control may have moved on.
-void InvalidateLockIcons(PageDef* page) {
-  for (HWND h = GetWindow(page->window, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT)) {
-    const int i = ControlIndexOf(page, GetWindowLongPtrW(h, GWLP_USERDATA));
-    if (i >= 0 && h != page->controls[i].window) InvalidateRect(h, nullptr, FALSE);
-  }
+// Every child carrying a control's data but the control's own window (which
+// the refresh may have found only now) is one.
+void InvalidateLockIcons(PageDef* page, const LockIconIndex& index) {
+  for (const auto& [h, i] : index.carriers)
+    if (h != page->controls[i].window) InvalidateRect(h, nullptr, FALSE);
 }
 
 // The focus leaves a window the refresh disabled for the next enabled one.
@@ -452,7 +487,7 @@ void DlgRefreshPage(DrvContext* ctx, PageDef* page, int full) {
     RefreshControl(ctx, page, &page->controls[i], full != 0, dirty, pass, static_cast<size_t>(i));
   g_lockIcons = outer;
   MarkAll(ctx, false);
-  if (page->window) InvalidateLockIcons(page);
+  if (page->window) InvalidateLockIcons(page, icons);
   MoveFocusOff(focus);
   // Only a partial refresh vouches for the next one: a full one may pass
   // over nothing yet leave marks it made itself.

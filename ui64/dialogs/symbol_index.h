@@ -5,47 +5,56 @@
 #pragma once
 
 #include <cstddef>
-#include <vector>
+#include <memory>
 
 #include "settings/context.h"
 #include "settings/item.h"
 #include "settings/name_tables.h"
 
 // A map from a 16-bit key to the first pointer recorded for it, open
-// addressing over a power-of-two table.
+// addressing over a power-of-two table. Key 0 marks a free slot (key 0
+// itself is kept beside the table), so only the keys are cleared when the
+// table is made: a page preparation makes a table of thousands of slots,
+// and the values of free slots are never read.
 template <typename T>
 class FirstByKey {
  public:
   explicit FirstByKey(size_t expected) {
     size_t n = 16;
     while (n < expected * 2) n <<= 1;
-    slots_.assign(n, Slot{});
+    keys_ = std::make_unique<WORD[]>(n);  // zero-filled
+    values_ = std::make_unique_for_overwrite<T*[]>(n);
+    mask_ = n - 1;
   }
   // Records `value` for `key` unless the key already has one.
   void addFirst(WORD key, T* value) {
-    Slot& s = slot(key);
-    if (s.used) return;
-    s = Slot{key, true, value};
+    if (!key) {
+      if (!hasZero_) hasZero_ = true, zero_ = value;
+      return;
+    }
+    const size_t i = slot(key);
+    if (keys_[i]) return;
+    keys_[i] = key;
+    values_[i] = value;
   }
-  bool has(WORD key) { return slot(key).used; }
+  bool has(WORD key) const { return key ? keys_[slot(key)] != 0 : hasZero_; }
   // The value recorded for `key`; NULL when none was.
-  T* find(WORD key) {
-    Slot& s = slot(key);
-    return s.used ? s.value : nullptr;
+  T* find(WORD key) const {
+    if (!key) return hasZero_ ? zero_ : nullptr;
+    const size_t i = slot(key);
+    return keys_[i] ? values_[i] : nullptr;
   }
 
  private:
-  struct Slot {
-    WORD key = 0;
-    bool used = false;
-    T* value = nullptr;
-  };
-  Slot& slot(WORD key) {
-    const size_t mask = slots_.size() - 1;
-    for (size_t i = (key * 40503u) & mask;; i = (i + 1) & mask)
-      if (!slots_[i].used || slots_[i].key == key) return slots_[i];
+  size_t slot(WORD key) const {
+    for (size_t i = (key * 40503u) & mask_;; i = (i + 1) & mask_)
+      if (!keys_[i] || keys_[i] == key) return i;
   }
-  std::vector<Slot> slots_;
+  std::unique_ptr<WORD[]> keys_;
+  std::unique_ptr<T*[]> values_;
+  size_t mask_ = 0;
+  bool hasZero_ = false;
+  T* zero_ = nullptr;
 };
 
 // ItemFindByControl for every symbol at once: the first item carrying the
