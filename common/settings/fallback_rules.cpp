@@ -5,6 +5,7 @@
 
 #include <array>
 
+#include "model/model_queries.h"
 #include "settings/item.h"
 #include "settings/pending_calls.h"
 #include "settings/public_model.h"
@@ -175,9 +176,17 @@ void ItemApplyFallbackRules(const DEVMODEW*, DrvContext* ctx, int mode) {
     const WORD id = FallbackWalkItem(k);
     ContextItem* item = ItemFind(ctx, id);
     if (!item) continue;
-    const uint64_t stored = ItemReadValue(ctx, item);
-    if (ItemValidateAndFixItem(item, id, static_cast<int32_t>(stored), ctx) != 2) continue;
     const FallbackRule& row = kTable[k];
-    if (row.handler) row.handler(id, stored, item, row.def, mode, ctx);
+    if (item->symbol == 0) {
+      // No model link: the row's rule decides, and a row without one
+      // leaves the value as it came, so it need not be read.
+      if (row.handler) row.handler(id, ItemReadValue(ctx, item), item, row.def, mode, ctx);
+      continue;
+    }
+    // A linked item the model image does not describe has nothing to be
+    // checked against; most of the walk's items are such, so their value
+    // is not read either.
+    if (!MdlFindOptionNode(id, ctx)) continue;
+    ItemValidateAndFixItem(item, id, static_cast<int32_t>(ItemReadValue(ctx, item)), ctx);
   }
 }

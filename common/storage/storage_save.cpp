@@ -2,6 +2,7 @@
 // unchanged-value skip, the save entry points, one item by class and kind,
 // the packed groups, and the note of the writes that failed.
 #include <cstring>
+#include <vector>
 
 #include "settings/ctx_services.h"
 #include "settings/devmode_fonts.h"
@@ -133,7 +134,26 @@ int PdataSavePacked(HANDLE printer, DrvContext* ctx, ContextItem* first, int sto
   return 1;
 }
 
+namespace {
+
+// The rows of one class, gathered by one walk of the table for passes that
+// run back to back (the document commit runs three). Built per commit, so it
+// never outlives the table it indexes.
+struct ClassRows {
+  std::vector<WORD> rows;
+};
+
+int SaveClassPass(HANDLE printer, DrvContext* ctx, int storageClass, DWORD flags, const ClassRows* own);
+
+}  // namespace
+
 int PdataSaveClass(HANDLE printer, DrvContext* ctx, int storageClass, DWORD flags) {
+  return SaveClassPass(printer, ctx, storageClass, flags, nullptr);
+}
+
+namespace {
+
+int SaveClassPass(HANDLE printer, DrvContext* ctx, int storageClass, DWORD flags, const ClassRows* own) {
   if (!ctx || !ctx->work || !ctx->items) return 0;
   ContextItem* rows = TableRows<ContextItem>(ctx->items);
   if (!rows) return 0;
@@ -153,8 +173,9 @@ int PdataSaveClass(HANDLE printer, DrvContext* ctx, int storageClass, DWORD flag
   // given their names: an item of another class keeps the store it is saved
   // to by its own pass.
   const uint64_t ownClass = storageClass < 0 ? ~uint64_t(0) : static_cast<uint64_t>(storageClass);
-  const WORD count = ctx->items->count;
-  for (WORD i = 0; i < count; ++i) {
+  const WORD count = own ? static_cast<WORD>(own->rows.size()) : ctx->items->count;
+  for (WORD n = 0; n < count; ++n) {
+    const WORD i = own ? own->rows[n] : n;
     ContextItem* item = &rows[i];
     if (((item->descriptor >> 30) & 0x3) != ownClass) continue;
     const uint64_t id = item->id;
@@ -186,9 +207,11 @@ int PdataSaveClass(HANDLE printer, DrvContext* ctx, int storageClass, DWORD flag
   CtxBroadcastEvent(ctx, kPdataEventSaveEnd, &end);
   SysReleaseSettingsMutex(ctx);
   // The chapter settings are kept under their item names as well.
-  if (storageClass == 3 && f == 0) PdataSaveClass(printer, ctx, 3, kPdataByName);
+  if (storageClass == 3 && f == 0) SaveClassPass(printer, ctx, 3, kPdataByName, own);
   return 1;
 }
+
+}  // namespace
 
 int PdataSaveDocumentClasses(HANDLE printer, DrvContext* ctx) {
   if (!ctx) return 0;
@@ -200,8 +223,17 @@ int PdataSaveDocumentClasses(HANDLE printer, DrvContext* ctx) {
   WCHAR ini[kIniPathUnits];
   CopyIniPath(ctx, ini);
   ProfHeldWrites held(sfile_text::IsAbsolute(ini) ? ini : nullptr);
-  PdataSaveClass(printer, ctx, 3, 0);
-  PdataSaveClass(printer, ctx, 1, 0);
+  ClassRows chapter, document;
+  if (ctx->items) {
+    const ContextItem* rows = TableRows<ContextItem>(ctx->items);
+    for (WORD i = 0; rows && i < ctx->items->count; ++i) {
+      const uint64_t cls = (rows[i].descriptor >> 30) & 0x3;
+      if (cls == 3) chapter.rows.push_back(i);
+      if (cls == 1) document.rows.push_back(i);
+    }
+  }
+  SaveClassPass(printer, ctx, 3, 0, &chapter);
+  SaveClassPass(printer, ctx, 1, 0, &document);
   const bool written = held.Finish();
   SysReleaseSettingsMutex(ctx);
   if (!written && ctx->items) {
