@@ -236,8 +236,23 @@ struct KeptMasks {
 constexpr size_t kKeptMasksMax = 64;
 std::recursive_mutex g_maskLock;
 std::vector<KeptMasks>& keptMasks() {
-  static auto* kept = new std::vector<KeptMasks>;  // lives to the end of the process
-  return *kept;
+  // An object, not a heap block: a library freed and loaded again must not
+  // leave its earlier list behind unreachable.
+  static std::vector<KeptMasks> kept;
+  return kept;
+}
+
+// The bitmaps of the kept masks belong to the platform, which outlives this
+// library: without this every unload would leave them there.
+void deleteKeptMasks() {
+  std::lock_guard<std::recursive_mutex> held(g_maskLock);
+  std::vector<KeptMasks>& kept = keptMasks();
+  for (KeptMasks& k : kept) {
+    if (k.masks.masked) DeleteObject(k.masks.masked);
+    if (k.masks.keyMask) DeleteObject(k.masks.keyMask);
+  }
+  kept.clear();
+  kept.shrink_to_fit();
 }
 
 // The masks of `s` for one draw into `out`, found or made on first need:
@@ -328,6 +343,8 @@ void align(DWORD flags, int w, int h, int& x, int& y) {
 }
 
 }  // namespace
+
+void DlgFreeKeptMasks() { deleteKeptMasks(); }
 
 HDC DlgGetPaintDC(DrvContext* ctx, HWND window) {
   PictureWork* pic = work(ctx);
