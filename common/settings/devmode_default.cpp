@@ -11,6 +11,7 @@
 #include "features/res_libraries.h"
 #include "model/model_image.h"
 #include "settings/ansi_text.h"
+#include "settings/kept_rows.h"
 #include "settings/ctx_defaults.h"
 #include "settings/ctx_services.h"
 #include "settings/devmode_convert.h"
@@ -151,16 +152,6 @@ size_t g_defaultsNext = 0;
 bool g_defaultsOn = true;
 long g_defaultsHits = 0;
 
-template <typename T>
-std::vector<BYTE> bytesOf(const T* p, size_t n) {
-  const auto* b = reinterpret_cast<const BYTE*>(p);
-  return std::vector<BYTE>(b, b + n * sizeof(T));
-}
-template <typename T>
-bool sameBytes(const std::vector<BYTE>& v, const T* p, size_t n) {
-  return v.size() == n * sizeof(T) && std::memcmp(v.data(), p, v.size()) == 0;
-}
-
 // The text of string `id`, without the substitutions a text default may
 // make of it (they follow from the items, which the key holds).
 int loadText(HMODULE library, UINT id, WCHAR (&buffer)[kScratchUnits]) {
@@ -204,60 +195,6 @@ void walkItems(DrvContext* ctx, DefaultsEntry* record, int* opens) {
   }
 }
 
-// The item rows as the walk sees them, kept as two runs: every row with
-// its value-information address cleared, then every row's value
-// information (the block is the context's own, so its contents stand in
-// for its address).
-// Rows and value information hold no padding, so they compare as bytes.
-static_assert(sizeof(ContextItem) == 11 * 8 && sizeof(ItemValueInfo) == 16);
-
-std::vector<BYTE> rowsOf(const DrvContext* ctx) {
-  const auto* rows = static_cast<const ContextItem*>(ctx->items->rows);
-  const size_t n = ctx->items->count;
-  std::vector<BYTE> out(n * (sizeof(ContextItem) + sizeof(ItemValueInfo)));
-  auto* keptRows = reinterpret_cast<ContextItem*>(out.data());
-  auto* keptInfos = reinterpret_cast<ItemValueInfo*>(out.data() + n * sizeof(ContextItem));
-  for (size_t i = 0; i < n; ++i) {
-    ContextItem row = rows[i];
-    keptInfos[i] = row.valueInfo ? *row.valueInfo : ItemValueInfo{};
-    row.valueInfo = nullptr;
-    std::memcpy(&keptRows[i], &row, sizeof row);
-  }
-  return out;
-}
-
-// The context's rows against their kept form, on every build. When the
-// value information is laid out as a build lays it out (row i's at position
-// i of one block), each row's address word is cleared for the compare and
-// put back after it, so the rows compare as one run and the value
-// information as one block; otherwise row by row with the address skipped.
-bool sameRows(const std::vector<BYTE>& kept, const DrvContext* ctx) {
-  auto* rows = static_cast<ContextItem*>(ctx->items->rows);
-  const size_t n = ctx->items->count;
-  if (kept.size() != n * (sizeof(ContextItem) + sizeof(ItemValueInfo))) return false;
-  if (n == 0) return true;
-  const BYTE* keptInfos = kept.data() + n * sizeof(ContextItem);
-  ItemValueInfo* infos = rows[0].valueInfo;
-  // The layout is checked and the addresses cleared in the same pass.
-  size_t cleared = 0;
-  if (infos)
-    while (cleared < n && rows[cleared].valueInfo == infos + cleared) rows[cleared++].valueInfo = nullptr;
-  if (infos && cleared == n) {
-    const bool same = std::memcmp(rows, kept.data(), n * sizeof(ContextItem)) == 0;
-    for (size_t i = 0; i < n; ++i) rows[i].valueInfo = infos + i;
-    return same && std::memcmp(infos, keptInfos, n * sizeof(ItemValueInfo)) == 0;
-  }
-  for (size_t i = 0; i < cleared; ++i) rows[i].valueInfo = infos + i;
-  for (size_t i = 0; i < n; ++i) {
-    ContextItem row = rows[i];
-    const ItemValueInfo info = row.valueInfo ? *row.valueInfo : ItemValueInfo{};
-    row.valueInfo = nullptr;
-    if (std::memcmp(&row, kept.data() + i * sizeof(ContextItem), sizeof row) != 0) return false;
-    if (std::memcmp(&info, keptInfos + i * sizeof(ItemValueInfo), sizeof info) != 0) return false;
-  }
-  return true;
-}
-
 // The kept value information of every row equals the other kept form's.
 bool sameInfos(const std::vector<BYTE>& a, const std::vector<BYTE>& b, size_t n) {
   const size_t at = n * sizeof(ContextItem);
@@ -282,7 +219,7 @@ std::vector<std::pair<uint32_t, uint32_t>> changedRuns(const std::vector<BYTE>& 
 }
 
 // Puts the kept rows back, each row keeping its own value-information
-// address. The context's rows equal the key's (sameRows said so), so only
+// address. The context's rows equal the key's (CtxSameKeptRows said so), so only
 // the rows the walk changed are written, a run at a time.
 void restoreRows(DrvContext* ctx, const std::vector<BYTE>& from, const std::vector<std::pair<uint32_t, uint32_t>>& runs) {
   auto* rows = static_cast<ContextItem*>(ctx->items->rows);
@@ -303,9 +240,9 @@ bool keyMatches(const DefaultsEntry& e, DrvContext* ctx, uint64_t generation, in
   const WorkRecord* w = ctx->work;
   return e.generation == generation && e.builds == builds && (ctx->langLibrary != nullptr) == e.hadLibrary &&
          e.dirtyIn == w->dirty && e.changeFlagsIn == w->changeFlags &&
-         sameBytes(e.model, ctx->model, 1) && sameBytes(e.devmodeIn, ctx->devmode, 1) &&
-         sameRows(e.rowsIn, ctx) &&
-         sameBytes(e.judgesIn, w->judgeCache, std::size(w->judgeCache));
+         CtxSameBytes(e.model, ctx->model, 1) && CtxSameBytes(e.devmodeIn, ctx->devmode, 1) &&
+         CtxSameKeptRows(e.rowsIn, ctx) &&
+         CtxSameBytes(e.judgesIn, w->judgeCache, std::size(w->judgeCache));
 }
 
 // Opens the language library as the walk did and checks that it still holds
@@ -355,12 +292,12 @@ void resetItemsFromModel(DrvContext* ctx) {
   DefaultsEntry e;
   e.generation = generation;
   e.builds = builds;
-  e.model = bytesOf(ctx->model, 1);
-  e.rowsIn = rowsOf(ctx);
-  e.devmodeIn = bytesOf(ctx->devmode, 1);
+  e.model = CtxBytesOf(ctx->model, 1);
+  e.rowsIn = CtxKeptRows(ctx);
+  e.devmodeIn = CtxBytesOf(ctx->devmode, 1);
   e.dirtyIn = w->dirty;
   e.changeFlagsIn = w->changeFlags;
-  e.judgesIn = bytesOf(w->judgeCache, std::size(w->judgeCache));
+  e.judgesIn = CtxBytesOf(w->judgeCache, std::size(w->judgeCache));
   e.hadLibrary = ctx->langLibrary != nullptr;
   int opens = 0;
   walkItems(ctx, &e, &opens);
@@ -372,14 +309,14 @@ void resetItemsFromModel(DrvContext* ctx) {
   if (!e.strings.empty())
     for (UINT id : kUnitStrings) e.strings.emplace_back(id, std::u16string());
   for (auto& s : e.strings) s.second = loadedText(ctx->langLibrary, s.first);
-  e.rowsOut = rowsOf(ctx);
+  e.rowsOut = CtxKeptRows(ctx);
   // The walk reads the value lists, never moves them.
   if (!sameInfos(e.rowsIn, e.rowsOut, ctx->items->count)) return;
   e.rowsChanged = changedRuns(e.rowsIn, e.rowsOut, ctx->items->count);
-  e.devmodeOut = bytesOf(ctx->devmode, 1);
+  e.devmodeOut = CtxBytesOf(ctx->devmode, 1);
   e.dirtyOut = w->dirty;
   e.changeFlagsOut = w->changeFlags;
-  e.judgesOut = bytesOf(w->judgeCache, std::size(w->judgeCache));
+  e.judgesOut = CtxBytesOf(w->judgeCache, std::size(w->judgeCache));
   e.scratchOut.assign(w->scratch, w->scratch + kScratchUnits);
   std::lock_guard<std::mutex> guard(g_defaultsLock);
   g_defaults[g_defaultsNext] = std::move(e);

@@ -13,6 +13,7 @@
 
 #include "model/model_image.h"
 #include "settings/ansi_text.h"
+#include "settings/kept_rows.h"
 #include "settings/ctx_services.h"
 #include "settings/item.h"
 #include "settings/item_predicates.h"
@@ -242,14 +243,6 @@ namespace {
 // the work-record fields a load writes. A load that changed anything else
 // of the work record is not kept.
 
-// Kept rows: every row with its value-information address cleared, then
-// every row's value information. Written over storage that is not
-// zero-filled first.
-struct KeptRows {
-  std::unique_ptr<BYTE[]> bytes;
-  size_t size = 0;
-};
-
 struct LoadedSizes {
   // Key.
   std::u16string file;
@@ -263,7 +256,7 @@ struct LoadedSizes {
   int32_t dirtyIn = 0;
   std::vector<BYTE> model;
   std::vector<BYTE> devmodeIn;
-  KeptRows rowsIn;
+  std::vector<BYTE> rowsIn;  // CtxKeptRows
   // Result.
   std::vector<BYTE> slots;  // rows 0-9 of the cache
   DWORD loadStatus = 0;
@@ -277,67 +270,6 @@ LoadedSizes g_loaded[kLoadedSizesEntries];
 size_t g_loadedNext = 0;
 bool g_loadedOn = true;
 long g_loadedHits = 0;
-
-template <typename T>
-std::vector<BYTE> bytesOf(const T* p, size_t n) {
-  const auto* b = reinterpret_cast<const BYTE*>(p);
-  return std::vector<BYTE>(b, b + n * sizeof(T));
-}
-template <typename T>
-bool sameBytes(const std::vector<BYTE>& v, const T* p, size_t n) {
-  return v.size() == n * sizeof(T) && std::memcmp(v.data(), p, v.size()) == 0;
-}
-
-// The item rows with each row's value-information address replaced by what
-// it points at (the block is the context's own; its contents are the same
-// for every context of the model).
-static_assert(sizeof(ContextItem) == 11 * 8 && sizeof(ItemValueInfo) == 16);
-KeptRows rowsOf(const DrvContext* ctx) {
-  const auto* rows = static_cast<const ContextItem*>(ctx->items->rows);
-  const size_t n = ctx->items->count;
-  KeptRows out;
-  out.size = n * (sizeof(ContextItem) + sizeof(ItemValueInfo));
-  out.bytes = std::make_unique_for_overwrite<BYTE[]>(out.size ? out.size : 1);
-  auto* keptRows = reinterpret_cast<ContextItem*>(out.bytes.get());
-  auto* keptInfos = reinterpret_cast<ItemValueInfo*>(out.bytes.get() + n * sizeof(ContextItem));
-  for (size_t i = 0; i < n; ++i) {
-    ContextItem row = rows[i];
-    keptInfos[i] = row.valueInfo ? *row.valueInfo : ItemValueInfo{};
-    row.valueInfo = nullptr;
-    keptRows[i] = row;
-  }
-  return out;
-}
-// The context's rows against their kept form. When the value information is
-// laid out as a build lays it out (row i's at position i of one block), each
-// row's address word is cleared for the compare and put back after it, so
-// the rows compare as one run and the value information as one block;
-// otherwise row by row.
-bool sameRows(const KeptRows& kept, DrvContext* ctx) {
-  auto* rows = static_cast<ContextItem*>(ctx->items->rows);
-  const size_t n = ctx->items->count;
-  if (!kept.bytes || kept.size != n * (sizeof(ContextItem) + sizeof(ItemValueInfo))) return false;
-  if (n == 0) return true;
-  const BYTE* keptInfos = kept.bytes.get() + n * sizeof(ContextItem);
-  ItemValueInfo* infos = rows[0].valueInfo;
-  bool laidOut = infos != nullptr;
-  for (size_t i = 0; laidOut && i < n; ++i) laidOut = rows[i].valueInfo == infos + i;
-  if (laidOut) {
-    for (size_t i = 0; i < n; ++i) rows[i].valueInfo = nullptr;
-    const bool same = std::memcmp(rows, kept.bytes.get(), n * sizeof(ContextItem)) == 0;
-    for (size_t i = 0; i < n; ++i) rows[i].valueInfo = infos + i;
-    return same && std::memcmp(infos, keptInfos, n * sizeof(ItemValueInfo)) == 0;
-  }
-  for (size_t i = 0; i < n; ++i) {
-    ContextItem row = rows[i];
-    const ItemValueInfo info = row.valueInfo ? *row.valueInfo : ItemValueInfo{};
-    row.valueInfo = nullptr;
-    if (std::memcmp(kept.bytes.get() + i * sizeof row, &row, sizeof row) != 0 ||
-        std::memcmp(keptInfos + i * sizeof info, &info, sizeof info) != 0)
-      return false;
-  }
-  return true;
-}
 
 // The key of a context's loads; false when they cannot be kept (no model
 // image, no item table, no language library: its first load is the loads'
@@ -372,8 +304,8 @@ bool matches(const LoadedSizes& e, const LoadedSizes& key, std::string_view text
   return !e.slots.empty() && e.generation == key.generation && e.library == key.library &&
          e.builds == key.builds && e.changeFlagsIn == key.changeFlagsIn && e.dirtyIn == key.dirtyIn &&
          e.file == key.file && e.sections == key.sections && e.printerSection == key.printerSection &&
-         e.text == text && sameBytes(e.model, ctx->model, 1) && sameBytes(e.devmodeIn, ctx->devmode, 1) &&
-         sameRows(e.rowsIn, ctx);
+         e.text == text && CtxSameBytes(e.model, ctx->model, 1) && CtxSameBytes(e.devmodeIn, ctx->devmode, 1) &&
+         CtxSameKeptRows(e.rowsIn, ctx);
 }
 
 // The work record's bytes outside the fields the loads are known to leave
@@ -473,10 +405,10 @@ int UlistLoadCustomSizes(DrvContext* ctx) {
     }
     if (!hit && keyed) {
       key.text.assign(textKey);
-      key.model = bytesOf(ctx->model, 1);
-      key.devmodeIn = bytesOf(ctx->devmode, 1);
-      key.rowsIn = rowsOf(ctx);
-      const std::vector<BYTE> before = bytesOf(w, 1);
+      key.model = CtxBytesOf(ctx->model, 1);
+      key.devmodeIn = CtxBytesOf(ctx->devmode, 1);
+      key.rowsIn = CtxKeptRows(ctx);
+      const std::vector<BYTE> before = CtxBytesOf(w, 1);
       loadAll(ctx);
       // The loads leave the work record as the restore below finds it: the
       // entry is kept only when nothing but the known fields moved.

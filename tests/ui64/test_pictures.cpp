@@ -39,6 +39,17 @@ class Pictures : public zelt::test::ModelContextTest {
     return p ? CtxFindControlByDlgId(ctx, p, id) : nullptr;
   }
   PictureWork& pic() { return ctx->work->pictures; }
+  // The printer picture's base and its nine tray layers, drawn into `wnd`.
+  Image paintTrayLayers(HWND wnd) {
+    DlgResetPictureBuffer(ctx);
+    DlgDrawPicture(ctx, nullptr, nullptr, wnd, nullptr, 6001, kPicBase, 0);
+    for (int id = 6495; id <= 6503; ++id)
+      DlgDrawPicture(ctx, nullptr, nullptr, wnd, nullptr, id, kPicTransparentShowsTarget, 0);
+    DlgFlushPicture(ctx, wnd, nullptr);
+    Image i;
+    zplat::paint::windowImage(wnd, &i);
+    return i;
+  }
   DrvContext* ctx = nullptr;
 };
 
@@ -232,16 +243,7 @@ TEST_F(Pictures, APaintComposesOffScreenAndFlushesOnce) {
 
 TEST_F(Pictures, EachBitmapIsDecodedOncePerContextUntilItsLibraryGoes) {
   HWND wnd = CreateWindowExW(0, u"Static", u"", WS_VISIBLE, 0, 0, 108, 107, nullptr, nullptr, nullptr, nullptr);
-  auto paint = [&] {
-    DlgResetPictureBuffer(ctx);
-    DlgDrawPicture(ctx, nullptr, nullptr, wnd, nullptr, 6001, kPicBase, 0);
-    for (int id = 6495; id <= 6503; ++id)
-      DlgDrawPicture(ctx, nullptr, nullptr, wnd, nullptr, id, kPicTransparentShowsTarget, 0);
-    DlgFlushPicture(ctx, wnd, nullptr);
-    Image i;
-    zplat::paint::windowImage(wnd, &i);
-    return i;
-  };
+  auto paint = [&] { return paintTrayLayers(wnd); };
   const Image first = paint();
   EXPECT_EQ(ResBitmapCacheSize(ctx), 10u) << "the base and nine tray layers";
   const size_t objects = zplat::paint::liveObjects();
@@ -263,21 +265,18 @@ TEST_F(Pictures, EachBitmapIsDecodedOncePerContextUntilItsLibraryGoes) {
 // with the masks made before.
 TEST_F(Pictures, ALibrarysMasksServeEveryContext) {
   HWND wnd = CreateWindowExW(0, u"Static", u"", WS_VISIBLE, 0, 0, 108, 107, nullptr, nullptr, nullptr, nullptr);
-  auto paint = [&] {
-    DlgResetPictureBuffer(ctx);
-    DlgDrawPicture(ctx, nullptr, nullptr, wnd, nullptr, 6001, kPicBase, 0);
-    for (int id = 6495; id <= 6503; ++id)
-      DlgDrawPicture(ctx, nullptr, nullptr, wnd, nullptr, id, kPicTransparentShowsTarget, 0);
-    DlgFlushPicture(ctx, wnd, nullptr);
-    Image i;
-    zplat::paint::windowImage(wnd, &i);
-    return i;
-  };
+  auto paint = [&] { return paintTrayLayers(wnd); };
   const Image first = paint();
   ResFreeResourceDlls(ctx);
   const size_t objects = zplat::paint::liveObjects();
   EXPECT_EQ(paint().pixels, first.pixels);
   EXPECT_EQ(zplat::paint::liveObjects(), objects + ResBitmapCacheSize(ctx)) << "the bitmaps again, no mask";
+  // The library's unload deletes them: nothing of them stays in the platform.
+  ResReleaseBitmapCache(ctx);
+  const size_t withMasks = zplat::paint::liveObjects();
+  DlgFreeKeptMasks();
+  EXPECT_LT(zplat::paint::liveObjects(), withMasks);
+  EXPECT_EQ(paint().pixels, first.pixels) << "made again at the next draw";
   DestroyWindow(wnd);
 }
 
