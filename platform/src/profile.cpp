@@ -29,6 +29,7 @@
 #include "fileattrs.h"
 #include "hostfs.h"
 #include "pathmap.h"
+#include "pass_map.h"
 #include "root.h"
 #include "zplat/change_stamp.h"
 #include "zplat/host.h"
@@ -571,11 +572,7 @@ struct Located {
   bool isFile;
   bool absent;  // the stat found no file
 };
-struct PassLocated {
-  uint64_t pass = 0;
-  std::unordered_map<std::u16string, Located> files;
-};
-thread_local PassLocated t_passLocated;
+thread_local detail::PassMap<std::u16string, Located, 4 * kCacheMax> t_passLocated;
 
 DWORD locateNow(const std::u16string& full, std::string& host, struct stat& st, bool& isFile, bool& absent);
 
@@ -599,24 +596,18 @@ DWORD locate(const WCHAR* file, std::string& host, struct stat& st, bool& isFile
   // In a read pass, a file located once stays where it was (and as it was)
   // until this process writes.
   const uint64_t pass = detail::readPassStamp();
-  PassLocated& p = t_passLocated;
-  if (pass != 0) {
-    if (p.pass != pass) {
-      p.files.clear();
-      p.pass = pass;
-    } else if (auto it = p.files.find(full); it != p.files.end()) {
-      host = it->second.host;
-      st = it->second.st;
-      isFile = it->second.isFile;
-      if (absent) *absent = it->second.absent;
+  if (pass != 0)
+    if (const Located* kept = t_passLocated.find(pass, full)) {
+      host = kept->host;
+      st = kept->st;
+      isFile = kept->isFile;
+      if (absent) *absent = kept->absent;
       return ERROR_SUCCESS;
     }
-  }
   bool missing = false;
   DWORD err = locateNow(full, host, st, isFile, missing);
   if (err == ERROR_SUCCESS && pass != 0 && detail::readPassStamp() == pass) {
-    if (p.files.size() >= 4 * kCacheMax) p.files.clear();
-    p.files[full] = Located{host, st, isFile, missing};
+    t_passLocated.keep(pass, full, Located{host, st, isFile, missing});
     if (absent) *absent = missing;
   }
   return err;
