@@ -172,12 +172,11 @@ int SaveClassPass(HANDLE printer, DrvContext* ctx, int storageClass, DWORD flags
   // first. In the by-name pass that means only they are asked about and
   // given their names: an item of another class keeps the store it is saved
   // to by its own pass.
-  const uint64_t ownClass = storageClass < 0 ? ~uint64_t(0) : static_cast<uint64_t>(storageClass);
   const WORD count = own ? static_cast<WORD>(own->rows.size()) : ctx->items->count;
   for (WORD n = 0; n < count; ++n) {
     const WORD i = own ? own->rows[n] : n;
     ContextItem* item = &rows[i];
-    if (((item->descriptor >> 30) & 0x3) != ownClass) continue;
+    if (storageClass < 0 || ItemSection(item) != static_cast<unsigned>(storageClass)) continue;
     const uint64_t id = item->id;
     if ((f & kPdataCustomFuncs) && (id < 1504 || id > 1535)) continue;
     if ((f & kPdataPrinterSide) && !SfileFilterPrinterSide(static_cast<WORD>(id))) continue;
@@ -227,7 +226,7 @@ int PdataSaveDocumentClasses(HANDLE printer, DrvContext* ctx) {
   if (ctx->items) {
     const ContextItem* rows = TableRows<ContextItem>(ctx->items);
     for (WORD i = 0; rows && i < ctx->items->count; ++i) {
-      const uint64_t cls = (rows[i].descriptor >> 30) & 0x3;
+      const unsigned cls = ItemSection(&rows[i]);
       if (cls == 3) chapter.rows.push_back(i);
       if (cls == 1) document.rows.push_back(i);
     }

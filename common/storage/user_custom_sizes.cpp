@@ -5,7 +5,6 @@
 // and the slots' user items.
 #include <cstddef>
 #include <cstring>
-#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
