@@ -58,10 +58,48 @@ constexpr SubstTable MakeTable() {
 constexpr SubstTable kTable = MakeTable();
 static_assert(kTable.count == 79);
 
+// The rows' positions by ascending string id: every string loaded with
+// substitution looks itself up here, and most are in no row.
+struct SubstIndex {
+  int32_t ids[80];
+  int32_t rows[80];
+};
+
+constexpr SubstIndex MakeIndex() {
+  SubstIndex x{};
+  for (int32_t i = 0; i < kTable.count; ++i) {
+    int32_t at = i;
+    for (; at > 0 && x.ids[at - 1] > kTable.rows[i].stringId; --at) {
+      x.ids[at] = x.ids[at - 1];
+      x.rows[at] = x.rows[at - 1];
+    }
+    x.ids[at] = kTable.rows[i].stringId;
+    x.rows[at] = i;
+  }
+  return x;
+}
+
+constexpr SubstIndex kIndex = MakeIndex();
+
+constexpr bool IdsDistinct() {
+  for (int32_t i = 1; i < kTable.count; ++i)
+    if (kIndex.ids[i - 1] >= kIndex.ids[i]) return false;
+  return true;
+}
+static_assert(IdsDistinct(), "one row per string id");
+
 const ValueSubstRow* FindRow(UINT id) {
-  for (int32_t i = 0; i < kTable.count; ++i)
-    if (kTable.rows[i].stringId == static_cast<int32_t>(id)) return &kTable.rows[i];
-  return nullptr;
+  if (id > 0x7FFFFFFF) return nullptr;
+  const auto wanted = static_cast<int32_t>(id);
+  int32_t low = 0, high = kTable.count;
+  while (low < high) {
+    const int32_t mid = (low + high) / 2;
+    if (kIndex.ids[mid] < wanted)
+      low = mid + 1;
+    else
+      high = mid;
+  }
+  return low < kTable.count && kIndex.ids[low] == wanted ? &kTable.rows[kIndex.rows[low]] : nullptr;
 }
 
 void LoadUnitName(DrvContext* ctx, WCHAR* unit) {

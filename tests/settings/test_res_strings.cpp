@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "fixture_queue.h"
 #include "message_boxes.h"
@@ -107,6 +108,25 @@ TEST(ValueSubstTable, SeventyNineRowsEndedByZero) {
   EXPECT_EQ(kinds[6], 16);
   EXPECT_EQ(rows[9].stringId, 813);
   EXPECT_EQ(rows[9].setting, 1495);
+}
+
+// Exactly the table's string ids are substituted: the lookup finds every
+// row, first and last included, and no id between or around them.
+TEST_F(ResStrings, OnlyTheTablesIdsAreSubstituted) {
+  int32_t count = 0;
+  const ValueSubstRow* rows = ResValueSubstTable(&count);
+  std::vector<int> kindOf(65536, 0);
+  for (int i = 0; i < count; ++i) kindOf[static_cast<size_t>(rows[i].stringId)] = rows[i].kind;
+  for (UINT id = 0; id < 65536; ++id) {
+    WCHAR buffer[64] = u"X";
+    ResSubstituteValues(c, id, buffer, 64);
+    if (kindOf[id] == 0)
+      EXPECT_EQ(std::u16string(buffer), u"X") << id;
+    else if (kindOf[id] == 1)
+      EXPECT_EQ(std::u16string(buffer).substr(0, 2), u"X:") << id;
+    else if (kindOf[id] == 3)
+      EXPECT_NE(std::u16string(buffer), u"X") << id;
+  }
 }
 
 TEST_F(ResStrings, KindsAtTightCapacities) {

@@ -188,6 +188,33 @@ TEST_F(Change, TransactsRunAndTheRefreshShowsWhatTheyMoved) {
   EXPECT_EQ(ctx->work->refreshRunning, 0);
 }
 
+// The mark scans test four rows at once: a mark in any place of a four, in
+// the rows past the last whole four or in the last row is found, and the
+// clearing takes the marks and leaves the rest of the state word.
+TEST_F(Change, AMarkIsFoundAndClearedWhereverItsRowLies) {
+  auto* rows = TableRows<ContextItem>(ctx->items);
+  const int count = ctx->items->count;
+  ASSERT_GT(count, 12);
+  DlgClearItemMarks(ctx);
+  ASSERT_EQ(DlgNextMarkedRow(ctx, 0), -1);
+  for (int at : {0, 1, 2, 3, 4, 7, count - 5, count - 2, count - 1}) {
+    const uint64_t before = rows[at].state;
+    for (uint64_t mark : {kItemStateChanged, uint64_t{2}, kItemStateChangeMask}) {
+      rows[at].state = (before & ~kItemStateChangeMask) | mark | kItemStatePreset;
+      EXPECT_EQ(DlgNextMarkedRow(ctx, 0), at);
+      EXPECT_EQ(DlgNextMarkedRow(ctx, at), at);
+      EXPECT_EQ(DlgNextMarkedRow(ctx, at + 1), -1);
+      EXPECT_TRUE(DlgAnyItemMarked(ctx));
+      DlgClearItemMarks(ctx);
+      EXPECT_EQ(rows[at].state, (before & ~kItemStateChangeMask) | kItemStatePreset) << at;
+      EXPECT_FALSE(DlgAnyItemMarked(ctx));
+    }
+    rows[at].state = before;
+  }
+  EXPECT_EQ(DlgNextMarkedRow(nullptr, 0), -1);
+  EXPECT_EQ(DlgNextMarkedRow(ctx, -1), -1);
+}
+
 TEST_F(Change, AFollowUpDialogOpensOncePerNodeUntilItsGuardClears) {
   PageDef* page = open(1010);
   // While no punch unit is installed the punch feature's transact opens the

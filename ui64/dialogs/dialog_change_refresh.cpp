@@ -64,13 +64,12 @@ void PresetReset(DrvContext* ctx, PageDef* page) {
   const ControlDef* help = ControlOnAnyPage(ctx, kControlMaintenanceHelp);
   const ContextItem* skipped = help ? help->item : nullptr;
   auto* rows = TableRows<ContextItem>(ctx->items);
-  for (WORD i = 0; i < ctx->items->count; ++i) {
+  for (int i = DlgNextMarkedRow(ctx, 0); i >= 0; i = DlgNextMarkedRow(ctx, i + 1)) {
     const ContextItem* item = &rows[i];
     const auto id = static_cast<WORD>(item->id);
     if (item == skipped || id == kItemPresetName || id == kItemUiModeChange || id == kItemLogCode ||
         id == kItemChapterNum)
       continue;
-    if (!Marked(item)) continue;
     if (page->pageId != 1032) {
       ItemSet(ctx, kItemPresetNo, 118);
       DlgReinitPresetChoices(ctx);
@@ -82,15 +81,16 @@ void PresetReset(DrvContext* ctx, PageDef* page) {
 
 bool AnyMarkedBesidesCopies(DrvContext* ctx) {
   auto* rows = TableRows<ContextItem>(ctx->items);
-  for (WORD i = 0; i < ctx->items->count; ++i)
-    if (i != kCopiesRow && (rows[i].state & kItemStateChangeMask) == kItemStateChanged) return true;
+  for (int i = DlgNextMarkedRow(ctx, 0); i >= 0; i = DlgNextMarkedRow(ctx, i + 1))
+    if (i != static_cast<int>(kCopiesRow) && (rows[i].state & kItemStateChangeMask) == kItemStateChanged) return true;
   return false;
 }
 
-void MarkAll(DrvContext* ctx, bool on) {
+// Marks every setting changed: a full refresh shows every control again.
+void MarkAll(DrvContext* ctx) {
   auto* rows = TableRows<ContextItem>(ctx->items);
-  for (WORD i = 0; i < ctx->items->count; ++i)
-    rows[i].state = (rows[i].state & ~kItemStateChangeMask) | (on ? kItemStateChanged : 0);
+  const int count = ctx->items->count;
+  for (int i = 0; i < count; ++i) rows[i].state = (rows[i].state & ~kItemStateChangeMask) | kItemStateChanged;
 }
 
 // Whether anything a control shows beside its own setting changed.
@@ -471,7 +471,7 @@ void DlgRefreshPage(DrvContext* ctx, PageDef* page, int full) {
         if (ControlDef* c = CtxFindControlByDlgId(ctx, edit, id)) CtlInitControl(ctx, edit, c);
     }
   }
-  if (full) MarkAll(ctx, true);
+  if (full) MarkAll(ctx);
   LockIconIndex icons;
   LockIconIndex* outer = g_lockIcons;
   if (page->window) {
@@ -486,7 +486,7 @@ void DlgRefreshPage(DrvContext* ctx, PageDef* page, int full) {
   for (int i = 0; i < page->controlCount && page->window; ++i)
     RefreshControl(ctx, page, &page->controls[i], full != 0, dirty, pass, static_cast<size_t>(i));
   g_lockIcons = outer;
-  MarkAll(ctx, false);
+  DlgClearItemMarks(ctx);
   if (page->window) InvalidateLockIcons(page, icons);
   MoveFocusOff(focus);
   // Only a partial refresh vouches for the next one: a full one may pass

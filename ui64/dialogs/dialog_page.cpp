@@ -149,18 +149,33 @@ void LoadPresetTexts(DrvContext* ctx) {
 
 }  // namespace
 
-int DlgAnyItemMarked(DrvContext* ctx) {
-  if (!ctx || !ctx->items) return 0;
+int DlgNextMarkedRow(DrvContext* ctx, int from) {
+  if (!ctx || !ctx->items || from < 0) return -1;
   const auto* rows = TableRows<ContextItem>(ctx->items);
-  for (WORD i = 0; i < ctx->items->count; ++i)
-    if (rows[i].state & kItemStateChangeMask) return 1;
-  return 0;
+  const int count = ctx->items->count;
+  int i = from;
+  // Marks are few among the 2,034 rows and every refresh looks for them
+  // several times: four rows are tested at once until one of them has one.
+  for (; i + 4 <= count; i += 4)
+    if ((rows[i].state | rows[i + 1].state | rows[i + 2].state | rows[i + 3].state) & kItemStateChangeMask) break;
+  for (; i < count; ++i)
+    if (rows[i].state & kItemStateChangeMask) return i;
+  return -1;
 }
+
+int DlgAnyItemMarked(DrvContext* ctx) { return DlgNextMarkedRow(ctx, 0) >= 0 ? 1 : 0; }
 
 void DlgClearItemMarks(DrvContext* ctx) {
   if (!ctx || !ctx->items) return;
   auto* rows = TableRows<ContextItem>(ctx->items);
-  for (WORD i = 0; i < ctx->items->count; ++i) rows[i].state &= ~kItemStateChangeMask;
+  const int count = ctx->items->count;
+  // After a full refresh every row has a mark, after most other changes a
+  // few: the rows are written only in the fours that have one.
+  int i = 0;
+  for (; i + 4 <= count; i += 4)
+    if ((rows[i].state | rows[i + 1].state | rows[i + 2].state | rows[i + 3].state) & kItemStateChangeMask)
+      for (int k = i; k < i + 4; ++k) rows[k].state &= ~kItemStateChangeMask;
+  for (; i < count; ++i) rows[i].state &= ~kItemStateChangeMask;
 }
 
 int DlgInitPageOnce(DrvContext* ctx, PageDef* page) {

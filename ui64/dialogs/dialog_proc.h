@@ -50,6 +50,9 @@ void DlgLayoutPage(DrvContext* ctx, HWND window);
 // 1 when any setting carries a change mark (state bits 0-1); clears them.
 int DlgAnyItemMarked(DrvContext* ctx);
 void DlgClearItemMarks(DrvContext* ctx);
+// The first item row at or after `from` that carries a change mark; -1 for
+// none (and for no context or items).
+int DlgNextMarkedRow(DrvContext* ctx, int from);
 // Clears the follow-up guard on PSN_APPLY, PSN_RESET, the ending commands
 // (IDOK, IDCANCEL, IDYES, IDNO, IDCLOSE) or with `force`.
 void DlgClearFollowUpGuard(DrvContext* ctx, UINT msg, WPARAM wParam, LPARAM lParam, int force);
