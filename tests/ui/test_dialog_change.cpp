@@ -188,16 +188,16 @@ TEST_F(Change, TransactsRunAndTheRefreshShowsWhatTheyMoved) {
   EXPECT_EQ(ctx->work->refreshRunning, 0);
 }
 
-// The mark scans test four rows at once: a mark in any place of a four, in
-// the rows past the last whole four or in the last row is found, and the
-// clearing takes the marks and leaves the rest of the state word.
+// The mark scans test eight rows at once: a mark in any place of an eight,
+// in the rows past the last whole eight or in the last row is found, and
+// the clearing takes the marks and leaves the rest of the state word.
 TEST_F(Change, AMarkIsFoundAndClearedWhereverItsRowLies) {
   auto* rows = TableRows<ContextItem>(ctx->items);
   const int count = ctx->items->count;
   ASSERT_GT(count, 12);
   DlgClearItemMarks(ctx);
   ASSERT_EQ(DlgNextMarkedRow(ctx, 0), -1);
-  for (int at : {0, 1, 2, 3, 4, 7, count - 5, count - 2, count - 1}) {
+  for (int at : {0, 3, 7, 8, 12, count - 9, count - 5, count - 2, count - 1}) {
     const uint64_t before = rows[at].state;
     for (uint64_t mark : {kItemStateChanged, uint64_t{2}, kItemStateChangeMask}) {
       rows[at].state = (before & ~kItemStateChangeMask) | mark | kItemStatePreset;

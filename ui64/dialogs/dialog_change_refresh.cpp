@@ -54,17 +54,18 @@ ControlDef* ControlOnAnyPage(DrvContext* ctx, WORD id) {
 bool IsPageWindowOf(DrvContext* ctx, HWND window) { return window && CtxFindPageByWindow(ctx, window) != nullptr; }
 
 // Setting any preset-kept item while a preset is selected leaves the preset:
-// the selection falls back to "none".
-void PresetReset(DrvContext* ctx, PageDef* page) {
-  if (page->pageId == 1007) return;
+// the selection falls back to "none". `first` is the first marked row (-1
+// none). Returns true when the marks may have changed.
+bool PresetReset(DrvContext* ctx, PageDef* page, int first) {
+  if (page->pageId == 1007 || first < 0) return false;
   const int index = static_cast<int>(ItemGet(ctx, kItemPresetNo, nullptr)) - 119;
   if (index < 0 || index > 15 || ItemGetRaw(ctx, kItemPresentUiMode, nullptr) != 0 || MarkedId(ctx, kItemPresetNo))
-    return;
-  if (page->pageId == 1011 && !IsPageWindowOf(ctx, GetParent(page->window))) return;
+    return false;
+  if (page->pageId == 1011 && !IsPageWindowOf(ctx, GetParent(page->window))) return false;
   const ControlDef* help = ControlOnAnyPage(ctx, kControlMaintenanceHelp);
   const ContextItem* skipped = help ? help->item : nullptr;
   auto* rows = TableRows<ContextItem>(ctx->items);
-  for (int i = DlgNextMarkedRow(ctx, 0); i >= 0; i = DlgNextMarkedRow(ctx, i + 1)) {
+  for (int i = first; i >= 0; i = DlgNextMarkedRow(ctx, i + 1)) {
     const ContextItem* item = &rows[i];
     const auto id = static_cast<WORD>(item->id);
     if (item == skipped || id == kItemPresetName || id == kItemUiModeChange || id == kItemLogCode ||
@@ -74,14 +75,16 @@ void PresetReset(DrvContext* ctx, PageDef* page) {
       ItemSet(ctx, kItemPresetNo, 118);
       DlgReinitPresetChoices(ctx);
       UlistLoadPresetByIndex(ctx, -1);
+      return true;
     }
-    return;
+    return false;
   }
+  return false;
 }
 
-bool AnyMarkedBesidesCopies(DrvContext* ctx) {
+bool AnyMarkedBesidesCopies(DrvContext* ctx, int first) {
   auto* rows = TableRows<ContextItem>(ctx->items);
-  for (int i = DlgNextMarkedRow(ctx, 0); i >= 0; i = DlgNextMarkedRow(ctx, i + 1))
+  for (int i = first; i >= 0; i = DlgNextMarkedRow(ctx, i + 1))
     if (i != static_cast<int>(kCopiesRow) && (rows[i].state & kItemStateChangeMask) == kItemStateChanged) return true;
   return false;
 }
@@ -461,10 +464,13 @@ void DlgRefreshPage(DrvContext* ctx, PageDef* page, int full) {
   if (w->refreshRunning) return;
   w->refreshRunning = 1;
   const unsigned count = ++g_refreshCount;
-  PresetReset(ctx, page);
+  // One look for the first mark serves the preset check and the dirty
+  // check, unless the preset check changed settings.
+  int first = DlgNextMarkedRow(ctx, 0);
+  if (PresetReset(ctx, page, first)) first = DlgNextMarkedRow(ctx, 0);
   bool dirty = w->dirty != 0;
   w->dirty = 0;
-  if (!AnyMarkedBesidesCopies(ctx)) dirty = false;
+  if (!AnyMarkedBesidesCopies(ctx, first)) dirty = false;
   if (MarkedId(ctx, kItemOrientation)) {
     if (PageDef* edit = CtxFindPage(ctx, 1003); edit && edit->window) {
       for (WORD id : {2085, 2087})

@@ -155,9 +155,13 @@ int DlgNextMarkedRow(DrvContext* ctx, int from) {
   const int count = ctx->items->count;
   int i = from;
   // Marks are few among the 2,034 rows and every refresh looks for them
-  // several times: four rows are tested at once until one of them has one.
-  for (; i + 4 <= count; i += 4)
-    if ((rows[i].state | rows[i + 1].state | rows[i + 2].state | rows[i + 3].state) & kItemStateChangeMask) break;
+  // several times: eight rows are tested at once until one of them has one.
+  for (; i + 8 <= count; i += 8) {
+    const ContextItem* r = rows + i;
+    if ((r[0].state | r[1].state | r[2].state | r[3].state | r[4].state | r[5].state | r[6].state | r[7].state) &
+        kItemStateChangeMask)
+      break;
+  }
   for (; i < count; ++i)
     if (rows[i].state & kItemStateChangeMask) return i;
   return -1;
@@ -170,11 +174,14 @@ void DlgClearItemMarks(DrvContext* ctx) {
   auto* rows = TableRows<ContextItem>(ctx->items);
   const int count = ctx->items->count;
   // After a full refresh every row has a mark, after most other changes a
-  // few: the rows are written only in the fours that have one.
+  // few: the rows are written only in the eights that have one.
   int i = 0;
-  for (; i + 4 <= count; i += 4)
-    if ((rows[i].state | rows[i + 1].state | rows[i + 2].state | rows[i + 3].state) & kItemStateChangeMask)
-      for (int k = i; k < i + 4; ++k) rows[k].state &= ~kItemStateChangeMask;
+  for (; i + 8 <= count; i += 8) {
+    ContextItem* r = rows + i;
+    if ((r[0].state | r[1].state | r[2].state | r[3].state | r[4].state | r[5].state | r[6].state | r[7].state) &
+        kItemStateChangeMask)
+      for (int k = 0; k < 8; ++k) r[k].state &= ~kItemStateChangeMask;
+  }
   for (; i < count; ++i) rows[i].state &= ~kItemStateChangeMask;
 }
 
