@@ -93,7 +93,13 @@ bool AnyMarkedBesidesCopies(DrvContext* ctx, int first) {
 void MarkAll(DrvContext* ctx) {
   auto* rows = TableRows<ContextItem>(ctx->items);
   const int count = ctx->items->count;
-  for (int i = 0; i < count; ++i) rows[i].state = (rows[i].state & ~kItemStateChangeMask) | kItemStateChanged;
+  int i = 0;
+  for (; i + 8 <= count; i += 8) {
+    ContextItem* r = rows + i;
+#pragma GCC unroll 8
+    for (int k = 0; k < 8; ++k) r[k].state = (r[k].state & ~kItemStateChangeMask) | kItemStateChanged;
+  }
+  for (; i < count; ++i) rows[i].state = (rows[i].state & ~kItemStateChangeMask) | kItemStateChanged;
 }
 
 // Whether anything a control shows beside its own setting changed.

@@ -180,6 +180,7 @@ void DlgClearItemMarks(DrvContext* ctx) {
     ContextItem* r = rows + i;
     if ((r[0].state | r[1].state | r[2].state | r[3].state | r[4].state | r[5].state | r[6].state | r[7].state) &
         kItemStateChangeMask)
+#pragma GCC unroll 8
       for (int k = 0; k < 8; ++k) r[k].state &= ~kItemStateChangeMask;
   }
   for (; i < count; ++i) rows[i].state &= ~kItemStateChangeMask;
