@@ -196,6 +196,40 @@ TEST_F(SheetTest, ChangesSinceTheCommitIgnoreTheOpenUiMarkAndCountFailedWrites) 
   CtxRelease(ctx);
 }
 
+// After a commit only a stored-in-ini setting of the document or chapter
+// section counts as changed: per section and storage kind, the first such
+// setting of the table is moved from its baseline.
+TEST_F(SheetTest, OnlyIniSettingsOfTheDocumentAndChapterSectionsCountAsChanged) {
+  DrvContext* ctx = CtxCreateWithDriver(printer, printer, nullptr, kKindGeneral, nullptr, nullptr);
+  ASSERT_NE(ctx, nullptr);
+  ASSERT_EQ(SfileCreateSharedDataDirCtx(ctx), 1);
+  ctx->work->sheetKind = 1;
+  PdataApplyOk(ctx);
+  ASSERT_EQ(UiDocumentSettingsChangedSinceCommit(ctx), 0);
+  ContextItem* rows = TableRows<ContextItem>(ctx->items);
+  int tried = 0;
+  for (unsigned section = 0; section < 4; ++section)
+    for (uint64_t kind : {uint64_t{kStoreIni}, uint64_t{kStorePrinterData}}) {
+      ContextItem* item = nullptr;
+      for (WORD i = 0; i < ctx->items->count && !item; ++i) {
+        ContextItem* r = &rows[i];
+        if (ItemSection(r) == section && r->storageKind == kind && r->id != 1009 && ItemSize(r) > 0 &&
+            !ItemIsBitType(ItemType(r)) && ItemFieldPtr(ctx, r) && ItemSavedFieldPtr(ctx, r))
+          item = r;
+      }
+      if (!item) continue;
+      ++tried;
+      BYTE* field = ItemFieldPtr(ctx, item);
+      field[0] ^= 0x5A;
+      const int expected = (section == 1 || section == 3) && kind == kStoreIni;
+      EXPECT_EQ(UiDocumentSettingsChangedSinceCommit(ctx), expected) << "section " << section << " kind " << kind;
+      field[0] ^= 0x5A;
+    }
+  EXPECT_GE(tried, 3);
+  EXPECT_EQ(UiDocumentSettingsChangedSinceCommit(ctx), 0);
+  CtxRelease(ctx);
+}
+
 TEST_F(SheetTest, CancelLeavesTheOutputUnwrittenWhileTheBidiStateIsCurrent) {
   // The device defaults were copied before: the state is current.
   ASSERT_TRUE(zplat::spooler::setData(u"Q1", u"PrinterDriverData", u"BidiExFlag", REG_BINARY, std::string("\1\0\0\0", 4)));

@@ -82,11 +82,12 @@ int UiDocumentSettingsChangedSinceCommit(DrvContext* ctx) {
   if (PdataGetFailedWrites(ctx, nullptr, 0) > 0) return 1;
   ContextItem* rows = TableRows<ContextItem>(ctx->items);
   if (!rows) return 1;
-  for (WORD i = 0; i < ctx->items->count; ++i) {
-    const ContextItem* item = &rows[i];
-    const unsigned section = ItemSection(item);
-    if (section != kSectionDocument && section != kSectionChapters) continue;
-    if (item->storageKind != kStoreIni) continue;
+  const ContextItem* const end = rows + ctx->items->count;
+  for (const ContextItem* item = rows; item < end; ++item) {
+    // The document and chapter sections (1 and 3) are the two whose low
+    // section bit is set: one test passes over the other rows.
+    static_assert(kSectionDocument == 1 && kSectionChapters == 3);
+    if (!(item->descriptor & (uint64_t{1} << 30)) || item->storageKind != kStoreIni) continue;
     // The open-UI mark is raised again right after the commit; every merge
     // clears it, so no reader takes it from the file.
     if (item->id == kItemUiStart) continue;
