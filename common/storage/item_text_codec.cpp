@@ -1,7 +1,6 @@
 // The text form of one setting item in an ini section: the per-printer ini
 // and every settings file share it. Numbers are decimal by the item's type,
 // texts are the item's text on one line.
-#include <cstdio>
 #include <cstring>
 
 #include "settings/context.h"
@@ -114,6 +113,23 @@ int LoadText(DrvContext* ctx, ContextItem* item, const WCHAR* file, const char* 
   return stored;
 }
 
+// `value` in decimal into `text` (at least 12 units), terminated: a commit
+// formats dozens of numbers, and the C library's formatting costs more than
+// the rest of an item's write.
+void DecimalText(int64_t value, WCHAR* text) {
+  WCHAR reversed[12];
+  size_t n = 0;
+  uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  do {
+    reversed[n++] = static_cast<WCHAR>(u'0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude);
+  size_t at = 0;
+  if (value < 0) text[at++] = u'-';
+  while (n) text[at++] = reversed[--n];
+  text[at] = 0;
+}
+
 // The item's value as one line of text; CR and LF inside a text become
 // blanks, so one item is always one line and a value never sets another key.
 // The text goes into `local` (`localUnits` units) when it fits, else into a
@@ -136,19 +152,13 @@ WCHAR* ValueText(DrvContext* ctx, const ContextItem* item, WCHAR* local, size_t 
   WCHAR* text = local;
   std::memset(text, 0, kNumberUnits * sizeof(WCHAR));
   const uint64_t raw = ItemReadValue(ctx, item);
-  char digits[kNumberUnits] = {};
-  switch (type) {
-    case 3: std::snprintf(digits, sizeof digits, "%ld", static_cast<long>(static_cast<int32_t>(raw))); break;
-    case 4:
-    case 5: std::snprintf(digits, sizeof digits, "%u", static_cast<unsigned>(static_cast<uint32_t>(raw))); break;
-    case 6:
-      std::snprintf(digits, sizeof digits, "%lu", static_cast<unsigned long>(static_cast<uint32_t>(raw)));
-      break;
-    default:
-      std::snprintf(digits, sizeof digits, "%d", ItemIsBitType(type) ? (raw ? 1 : 0) : static_cast<int>(static_cast<int32_t>(raw)));
-      break;
-  }
-  for (size_t i = 0; digits[i] && i + 1 < kNumberUnits; ++i) text[i] = static_cast<WCHAR>(digits[i]);
+  // Unsigned types print their low 32 bits as they are, the others as a
+  // signed 32-bit number; a bit prints 0 or 1.
+  const bool isUnsigned = type == 4 || type == 5 || type == 6;
+  const int64_t value = ItemIsBitType(type) ? (raw ? 1 : 0)
+                        : isUnsigned        ? static_cast<int64_t>(static_cast<uint32_t>(raw))
+                                            : static_cast<int64_t>(static_cast<int32_t>(raw));
+  DecimalText(value, text);
   return text;
 }
 

@@ -124,13 +124,35 @@ void ConvertToUnicode(const WCHAR* file, const BYTE* bytes, DWORD size, const FI
   SysFreeBlock(wide);
 }
 
+// The last section name this thread found to fit its code page: a commit
+// writes all its keys under one section, and the answer depends on the
+// name and the code page alone.
+struct FitMemo {
+  UINT codePage = 0;
+  WCHAR name[kProfSectionUnits + 1] = {};
+};
+thread_local FitMemo t_fits;
+
+bool FitsCodePage(const WCHAR* section, UINT codePage) {
+  size_t n = 0;
+  while (n <= kProfSectionUnits && section[n] && section[n] == t_fits.name[n]) ++n;
+  if (t_fits.codePage == codePage && n <= kProfSectionUnits && !section[n] && !t_fits.name[n]) return true;
+  BOOL lost = FALSE;
+  if (WideCharToMultiByte(codePage, 0, section, -1, nullptr, 0, nullptr, &lost) <= 0 || lost) return false;
+  size_t len = 0;
+  while (section[len] && len < kProfSectionUnits) ++len;
+  if (section[len]) return true;  // too long to keep: asked again next time
+  for (size_t i = 0; i <= len; ++i) t_fits.name[i] = section[i];
+  t_fits.codePage = codePage;
+  return true;
+}
+
 }  // namespace
 
 void ProfBeginUnicodeFile(const WCHAR* section, const WCHAR* file) {
   if (!section || !file || !section[0]) return;
-  BOOL lost = FALSE;
   // The code page the conversions of this pass hold (GetACP outside one).
-  if (WideCharToMultiByte(ProfAnsiCodePage(), 0, section, -1, nullptr, 0, nullptr, &lost) > 0 && !lost) return;
+  if (FitsCodePage(section, ProfAnsiCodePage())) return;
   HANDLE h = CreateFileW(file, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return;

@@ -141,9 +141,25 @@ namespace {
 // never outlives the table it indexes.
 struct ClassRows {
   std::vector<WORD> rows;
+  // Rows left out of `rows` because the pass would only note them as
+  // written (their storage is neither the ini nor a packed word); those
+  // noted as failed when gathered have the note cleared by the pass.
+  std::vector<WORD> quiet;
+  const WCHAR* ini = nullptr;  // the per-printer ini, when the caller has it
+  // The class's whole list, for the chapter's by-name pass: it may move any
+  // of the class's items to the ini.
+  const ClassRows* byName = nullptr;
 };
 
 int SaveClassPass(HANDLE printer, DrvContext* ctx, int storageClass, DWORD flags, const ClassRows* own);
+
+// Whether a plain pass does more for the row than note it as written: an
+// ini item, a packed word, the action word, or an item the pass skips.
+bool ActsInPlainPass(const ContextItem* item) {
+  const uint64_t id = item->id;
+  return item->storageKind == kStoreIni || PdataLockGroupOf(id) || (id >= 211 && id <= 226) ||
+         (id >= 10002 && id <= 10009);
+}
 
 }  // namespace
 
@@ -160,8 +176,9 @@ int SaveClassPass(HANDLE printer, DrvContext* ctx, int storageClass, DWORD flags
   SysAcquireSettingsMutex(ctx);
   const bool force = (flags & kPdataForce) != 0;
   const DWORD f = flags & ~kPdataForce;
-  WCHAR ini[kIniPathUnits];
-  CopyIniPath(ctx, ini);
+  WCHAR ownIni[kIniPathUnits];
+  const WCHAR* ini = own && own->ini ? own->ini : ownIni;
+  if (ini == ownIni) CopyIniPath(ctx, ownIni);
   const bool skipUnchanged = storageClass == 2 && ctx->work->buildMode == 0 && ctx->work->baseline && !force;
   const bool customMedia = SfileCustomMediaMode(ctx) != 0;
   const bool keepLogCodes = SysIsPrinterConnection(ctx) && ItemGetRaw(ctx, kItemServerLogCode, nullptr) == 0;
@@ -172,6 +189,8 @@ int SaveClassPass(HANDLE printer, DrvContext* ctx, int storageClass, DWORD flags
   // first. In the by-name pass that means only they are asked about and
   // given their names: an item of another class keeps the store it is saved
   // to by its own pass.
+  if (own)
+    for (WORD i : own->quiet) NoteRow(ctx, i, 1);
   const WORD count = own ? static_cast<WORD>(own->rows.size()) : ctx->items->count;
   for (WORD n = 0; n < count; ++n) {
     const WORD i = own ? own->rows[n] : n;
@@ -206,7 +225,7 @@ int SaveClassPass(HANDLE printer, DrvContext* ctx, int storageClass, DWORD flags
   CtxBroadcastEvent(ctx, kPdataEventSaveEnd, &end);
   SysReleaseSettingsMutex(ctx);
   // The chapter settings are kept under their item names as well.
-  if (storageClass == 3 && f == 0) SaveClassPass(printer, ctx, 3, kPdataByName, own);
+  if (storageClass == 3 && f == 0) SaveClassPass(printer, ctx, 3, kPdataByName, own ? own->byName : nullptr);
   return 1;
 }
 
@@ -222,13 +241,19 @@ int PdataSaveDocumentClasses(HANDLE printer, DrvContext* ctx) {
   WCHAR ini[kIniPathUnits];
   CopyIniPath(ctx, ini);
   ProfHeldWrites held(sfile_text::IsAbsolute(ini) ? ini : nullptr);
-  ClassRows chapter, document;
+  ClassRows chapter, chapterByName, document;
+  chapter.ini = chapterByName.ini = document.ini = ini;
+  chapter.byName = &chapterByName;
   if (ctx->items) {
     const ContextItem* rows = TableRows<ContextItem>(ctx->items);
+    const BYTE* failed = ctx->work ? ctx->work->failedWrites : nullptr;
     for (WORD i = 0; rows && i < ctx->items->count; ++i) {
       const unsigned cls = ItemSection(&rows[i]);
-      if (cls == 3) chapter.rows.push_back(i);
-      if (cls == 1) document.rows.push_back(i);
+      if (cls != 1 && cls != 3) continue;
+      if (cls == 3) chapterByName.rows.push_back(i);
+      ClassRows& list = cls == 3 ? chapter : document;
+      if (ActsInPlainPass(&rows[i])) list.rows.push_back(i);
+      else if (failed && i < kNoteRows && (failed[i / 8] & (1u << (i % 8)))) list.quiet.push_back(i);
     }
   }
   SaveClassPass(printer, ctx, 3, 0, &chapter);

@@ -4,6 +4,8 @@
 // into files an earlier pass wrote with other values.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -160,6 +162,84 @@ TEST_F(HeldWriteTest, AFailedIniReplacementNotesEveryHeldKeyAsFailed) {
   PdataClearFailedWrites(c);
   PdataSaveDocumentClasses(printer, c);
   EXPECT_EQ(PdataGetFailedWrites(c, nullptr, 0), 0);
+}
+
+// The save of both document classes visits only the rows a pass does more
+// for than note as written: it leaves the same ini and the same notes as the
+// two class passes over every row, and clears the failed note of a row that
+// is not stored in the ini as their writes do.
+TEST_F(HeldWriteTest, DocumentClassesSaveAsTheirPassesOverEveryRow) {
+  DrvContext* c = full();
+  ASSERT_NE(c, nullptr);
+  ASSERT_EQ(SfileCreateSharedDataDirCtx(c), 1);
+  c->work->sheetKind = kSheetDocument;
+  const std::u16string ini = SfileGetPrinterIniPath(c);
+  PdataSaveDocumentClasses(printer, c);  // files the chapter settings by name for good
+  auto* rows = TableRows<ContextItem>(c->items);
+  std::vector<WORD> quiet;  // one plain row of each document class
+  for (unsigned cls : {1u, 3u})
+    for (WORD i = 0; i < c->items->count && i < sizeof c->work->failedWrites * 8; ++i)
+      if (const uint64_t id = rows[i].id; ItemSection(&rows[i]) == cls && rows[i].storageKind != kStoreIni &&
+                                          !PdataLockGroupOf(id) && (id < 211 || id > 226) && (id < 10002 || id > 10009)) {
+        quiet.push_back(i);
+        break;
+      }
+  ASSERT_EQ(quiet.size(), 2u);
+  fill(c, u'q', 3);
+  std::string bytes[2];
+  std::vector<WORD> notes[2];
+  for (int way = 0; way < 2; ++way) {
+    DeleteFileW(ini.c_str());
+    PdataClearFailedWrites(c);
+    for (WORD i : quiet) c->work->failedWrites[i / 8] |= static_cast<BYTE>(1u << (i % 8));
+    if (way == 0) {
+      PdataSaveDocumentClasses(printer, c);
+    } else {
+      PdataSaveClass(printer, c, 3, 0);
+      PdataSaveClass(printer, c, 1, 0);
+    }
+    bytes[way] = bytesOf(ini);
+    notes[way].resize(static_cast<size_t>(PdataGetFailedWrites(c, nullptr, 0)));
+    PdataGetFailedWrites(c, notes[way].data(), static_cast<int>(notes[way].size()));
+  }
+  EXPECT_NE(bytes[0], "<missing>");
+  EXPECT_EQ(bytes[0], bytes[1]);
+  EXPECT_EQ(notes[0], notes[1]);
+  EXPECT_TRUE(notes[0].empty());
+}
+
+// A number's line holds what the C library's decimal conversion of the
+// stored value gives, at both ends of every number type.
+TEST_F(HeldWriteTest, NumberLinesAtTheEndsOfEachType) {
+  DrvContext* c = full();
+  ASSERT_NE(c, nullptr);
+  auto* rows = TableRows<ContextItem>(c->items);
+  std::vector<unsigned> seen;
+  for (WORD i = 0; i < c->items->count; ++i) {
+    ContextItem* item = &rows[i];
+    const unsigned type = ItemType(item);
+    const unsigned kind = ItemIsBitType(type) ? 16 : type;
+    if (ItemIsTextType(type) || !item->key || !item->key[0] ||
+        std::find(seen.begin(), seen.end(), kind) != seen.end())
+      continue;
+    seen.push_back(kind);
+    for (uint64_t value : {0ull, 7ull, 0x7FFFFFFFull, 0x80000000ull, 0xFFFFFFFFull, ~0ull}) {
+      SCOPED_TRACE(testing::Message() << "type " << type << " value " << value);
+      ItemWriteValueQuiet(c, item, value);
+      const uint64_t raw = ItemReadValue(c, item);
+      char want[40];
+      if (ItemIsBitType(type)) std::snprintf(want, sizeof want, "%d", raw ? 1 : 0);
+      else if (type == 4 || type == 5 || type == 6) std::snprintf(want, sizeof want, "%u", static_cast<uint32_t>(raw));
+      else std::snprintf(want, sizeof want, "%d", static_cast<int32_t>(raw));
+      char line[600] = {};
+      DWORD at = 0;
+      int full = 0;
+      ASSERT_EQ(ProfSaveItemBounded(printer, c, item, u"C:\\lines.ini", line, &at, sizeof line, &full), 1);
+      const std::string key(item->key, item->key + std::char_traits<char16_t>::length(item->key));
+      EXPECT_EQ(std::string(line, at), key + "=" + want + "\r\n");
+    }
+  }
+  EXPECT_GE(seen.size(), 4u);
 }
 
 }  // namespace
