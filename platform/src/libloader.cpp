@@ -25,6 +25,7 @@
 #include "modules.h"
 #include "root.h"
 #include "pathmap.h"
+#include "zplat/change_stamp.h"
 #include "zplat/compstui.h"
 #include "zplat/htmlhelp.h"
 #include "zplat/host.h"
@@ -274,7 +275,7 @@ Module* findLoadedByPath(std::u16string_view winPath) {
 
 Module* findLoaded(const std::u16string& baseName, const std::string* hostPath) {
   for (auto& m : modules()) {
-    if (hostPath ? m.hostPath == *hostPath : folded(m.baseName) == folded(baseName)) return &m;
+    if (hostPath ? m.hostPath == *hostPath : sameFolded(m.baseName, baseName)) return &m;
   }
   return nullptr;
 }
@@ -301,6 +302,36 @@ bool searchFile(const std::u16string& name, std::u16string& winPath, std::string
     }
   }
   return false;
+}
+
+// Libraries named by a full path that were not there, with the change stamp
+// of their path taken before the look: while the stamp comes back the same
+// nothing was made on the way to the file, so it is still not there. A
+// driver asks for its optional companions at every operation, and each
+// look costs a walk of the path. Keyed by the path as asked (case folded)
+// and the root; g_mu held.
+struct MissingLibrary {
+  std::u16string path;
+  uint64_t root;
+  ULONGLONG stamp;
+};
+constexpr size_t kMissingLibraries = 8;
+std::list<MissingLibrary>& missingLibraries() {
+  static std::list<MissingLibrary> m;
+  return m;
+}
+
+bool knownMissing(std::u16string_view path, ULONGLONG stamp) {
+  for (const MissingLibrary& m : missingLibraries())
+    if (m.root == g_rootSerial && sameFolded(m.path, path)) return m.stamp == stamp;
+  return false;
+}
+
+void keepMissing(const std::u16string& path, ULONGLONG stamp) {
+  auto& list = missingLibraries();
+  list.remove_if([&](const MissingLibrary& m) { return m.root != g_rootSerial || sameFolded(m.path, path); });
+  if (list.size() >= kMissingLibraries) list.pop_back();
+  list.push_front(MissingLibrary{path, g_rootSerial, stamp});
 }
 
 HMODULE asHandle(Module* m) { return reinterpret_cast<HMODULE>(m); }
@@ -336,8 +367,9 @@ HMODULE WINAPI LoadLibraryExW(LPCWSTR lpLibFileName, HANDLE, DWORD) {
       ++m->refs;
       return asHandle(m);
     }
+    const std::u16string foldedBase = folded(base);
     for (const Builtin& b : kBuiltins) {
-      if (folded(base) == b.name) {
+      if (foldedBase == b.name) {
         // Tests take the common property sheet UI away to see the
         // printer-interface entries answer without it.
         if ((std::u16string_view(b.name) == u"compstui.dll" && zplat::faults::hit("compstui")) ||
@@ -380,7 +412,15 @@ HMODULE WINAPI LoadLibraryExW(LPCWSTR lpLibFileName, HANDLE, DWORD) {
       ++m->refs;
       return asHandle(m);
     }
-    if (zplat::fs::mapPath(name, hostPath) != ERROR_SUCCESS || !hostFileExists(hostPath)) {
+    // Taken before the look (0: no stamp, look every time).
+    const ULONGLONG stamp = zplat_PathChangeStamp(name.c_str(), FALSE);
+    if (stamp && knownMissing(name, stamp)) {
+      SetLastError(ERROR_MOD_NOT_FOUND);
+      return nullptr;
+    }
+    const bool mapped = zplat::fs::mapPath(name, hostPath) == ERROR_SUCCESS;
+    if (!mapped || !hostFileExists(hostPath)) {
+      if (mapped && stamp) keepMissing(name, stamp);
       SetLastError(ERROR_MOD_NOT_FOUND);
       return nullptr;
     }

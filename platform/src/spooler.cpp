@@ -75,8 +75,17 @@ std::string folderKey(std::u16string_view name) {
 
 std::string printerFolder(std::u16string_view name) { return spoolDir() + "/printers/" + folderKey(name); }
 std::string driverFolder(std::u16string_view name) { return spoolDir() + "/drivers/" + folderKey(name); }
+// A pure function of its two names, asked with the same two on nearly every
+// printer-data call: the last answer of the thread is kept.
 std::string dataFolder(const std::string& printer, std::u16string_view key) {
-  return printer + "/data/" + folderKey(key);
+  thread_local std::string lastPrinter, lastFolder;
+  thread_local std::u16string lastKey;
+  if (!lastFolder.empty() && key == lastKey && printer == lastPrinter) return lastFolder;
+  std::string folder = printer + "/data/" + folderKey(key);
+  lastPrinter = printer;
+  lastKey.assign(key);
+  lastFolder = folder;
+  return folder;
 }
 
 // ---- Value lists, cached by file identity -------------------------------
@@ -253,6 +262,21 @@ std::vector<std::u16string> multi(const Snapshot& s, std::u16string_view name) {
     }
   }
   return out;
+}
+
+// A driver's description as its record `s` holds it; false when `s` names
+// no driver.
+bool driverFrom(const Snapshot* s, zplat::spooler::DriverSpec& out) {
+  if (!s || !s->find(u"Name")) return false;
+  out.name = text(*s, u"Name");
+  out.environment = text(*s, u"Environment");
+  out.version = dword(*s, u"Version");
+  out.driverPath = text(*s, u"DriverPath");
+  out.dataFile = text(*s, u"DataFile");
+  out.configFile = text(*s, u"ConfigFile");
+  out.helpFile = text(*s, u"HelpFile");
+  out.dependentFiles = multi(*s, u"DependentFiles");
+  return true;
 }
 
 bool validName(std::u16string_view name) { return !name.empty() && name.size() < kMaxName; }
@@ -459,16 +483,7 @@ bool addDriver(const DriverSpec& d, std::string* error) {
 bool getDriver(const std::u16string& name, DriverSpec& out) {
   DWORD err = ERROR_SUCCESS;
   auto s = snapshot(driverFolder(name), err);
-  if (!s || !s->find(u"Name")) return false;
-  out.name = text(*s, u"Name");
-  out.environment = text(*s, u"Environment");
-  out.version = dword(*s, u"Version");
-  out.driverPath = text(*s, u"DriverPath");
-  out.dataFile = text(*s, u"DataFile");
-  out.configFile = text(*s, u"ConfigFile");
-  out.helpFile = text(*s, u"HelpFile");
-  out.dependentFiles = multi(*s, u"DependentFiles");
-  return true;
+  return driverFrom(s.get(), out);
 }
 
 bool addPrinter(const PrinterSpec& p, std::string* error) {
@@ -772,6 +787,35 @@ struct DriverMemo {
 thread_local DriverMemo t_driverMemo;
 constexpr size_t kDriverMemoRecords = 8;
 
+// Across passes (and outside any) a record is built again only when the
+// printer's or the driver's values file is no longer the one it was built
+// from: snapshot() hands out the very snapshot while its file is unchanged,
+// whoever wrote it, and a kept record holds both snapshots, so their
+// addresses cannot be taken by newer ones.
+struct KeptDriver {
+  std::string printerFolder;
+  std::shared_ptr<const Snapshot> printer;
+  std::string driverFolder;
+  std::shared_ptr<const Snapshot> driver;
+  std::u16string environment;
+  DriverRecord records[2];  // levels 2 and 3; empty bytes: not laid out
+};
+thread_local std::vector<KeptDriver> t_keptDrivers;
+constexpr size_t kKeptDrivers = 4;
+
+// The kept driver of printer `p` whose snapshots are still the current
+// ones, or null; `printerSnap` gets the printer's current snapshot.
+KeptDriver* keptDriver(const std::string& printerFolder, const std::shared_ptr<const Snapshot>& printerSnap) {
+  for (auto it = t_keptDrivers.begin(); it != t_keptDrivers.end(); ++it) {
+    if (it->printerFolder != printerFolder) continue;
+    DWORD err = ERROR_SUCCESS;
+    if (it->printer == printerSnap && it->driver == snapshot(it->driverFolder, err)) return &*it;
+    t_keptDrivers.erase(it);
+    return nullptr;
+  }
+  return nullptr;
+}
+
 // Lays out a driver's record of `level` (2 or 3) as the spooler hands it
 // out: the fixed part, then its strings.
 DWORD layDriverRecord(const zplat::spooler::DriverSpec& d, DWORD level, std::vector<BYTE>& out) {
@@ -800,6 +844,14 @@ DWORD layDriverRecord(const zplat::spooler::DriverSpec& d, DWORD level, std::vec
     info->pMonitorName = b.str(&empty);
     info->pDefaultDataType = b.str(&datatype);
   }
+  // Kept as offsets from the record's start, so that a copy of the bytes
+  // (records are kept and copied between memos) stays sound.
+  const uintptr_t base = reinterpret_cast<uintptr_t>(out.data());
+  LPWSTR* fields[] = {&info->pName,     &info->pEnvironment,    &info->pDriverPath,
+                      &info->pDataFile, &info->pConfigFile,     &info->pHelpFile,
+                      &info->pDependentFiles, &info->pMonitorName, &info->pDefaultDataType};
+  for (size_t i = 0; i < (level == 3 ? 9u : 5u); ++i)
+    if (*fields[i]) *fields[i] = reinterpret_cast<LPWSTR>(reinterpret_cast<uintptr_t>(*fields[i]) - base);
   return ERROR_SUCCESS;
 }
 
@@ -808,9 +860,8 @@ DWORD layDriverRecord(const zplat::spooler::DriverSpec& d, DWORD level, std::vec
 void copyDriverRecord(const DriverRecord& r, BYTE* to) {
   std::memcpy(to, r.bytes.data(), r.bytes.size());
   auto* info = reinterpret_cast<DRIVER_INFO_3W*>(to);
-  const BYTE* from = r.bytes.data();
   auto move = [&](LPWSTR& field) {
-    if (field) field = reinterpret_cast<LPWSTR>(to + (reinterpret_cast<const BYTE*>(field) - from));
+    if (field) field = reinterpret_cast<LPWSTR>(to + reinterpret_cast<uintptr_t>(field));
   };
   move(info->pName);
   move(info->pEnvironment);
@@ -842,8 +893,30 @@ const DriverRecord* driverRecord(const PrinterObject& p, DWORD level, DriverReco
     for (const auto& r : m.records)
       if (r.level == level && r.folder == p.folder) return &r;
   }
+  // The printer's record names its driver (as driverOf reads it).
+  DWORD snapErr = ERROR_SUCCESS;
+  const std::string printerFolder = ::printerFolder(p.name);
+  const std::shared_ptr<const Snapshot> printerSnap = snapshot(printerFolder, snapErr);
+  if (KeptDriver* k = printerSnap ? keptDriver(printerFolder, printerSnap) : nullptr) {
+    scratch.environment = k->environment;
+    if (level != 2 && level != 3) {
+      err = ERROR_INVALID_LEVEL;
+      return nullptr;
+    }
+    DriverRecord& kept = k->records[level - 2];
+    if (!kept.bytes.empty()) {
+      if (pass == 0 || writes != g_recordWrites.load(std::memory_order_acquire)) return &kept;
+      if (m.records.size() + 1 > kDriverMemoRecords) m.records.clear();
+      m.records.push_back(kept);
+      m.records.back().folder = p.folder;
+      return &m.records.back();
+    }
+  }
+  const std::string driverFolder =
+      ::driverFolder(printerSnap ? text(*printerSnap, u"DriverName") : std::u16string());
+  const std::shared_ptr<const Snapshot> driverSnap = snapshot(driverFolder, snapErr);
   zplat::spooler::DriverSpec d;
-  if (!zplat::spooler::getDriver(zplat::spooler::driverOf(p.name), d)) {
+  if (!driverFrom(driverSnap.get(), d)) {
     err = ERROR_UNKNOWN_PRINTER_DRIVER;
     return nullptr;
   }
@@ -855,9 +928,17 @@ const DriverRecord* driverRecord(const PrinterObject& p, DWORD level, DriverReco
   scratch.folder = p.folder;
   scratch.level = level;
   if ((err = layDriverRecord(d, level, scratch.bytes)) != ERROR_SUCCESS) return nullptr;
-  if (pass == 0) return &scratch;
   DriverRecord other{p.folder, level == 2 ? DWORD(3) : DWORD(2), d.environment, {}};
   bool both = layDriverRecord(d, other.level, other.bytes) == ERROR_SUCCESS;
+  if (printerSnap) {
+    keptDriver(printerFolder, nullptr);  // drops a stale one of the printer
+    if (t_keptDrivers.size() >= kKeptDrivers) t_keptDrivers.erase(t_keptDrivers.begin());
+    KeptDriver k{printerFolder, printerSnap, driverFolder, driverSnap, d.environment, {}};
+    k.records[level - 2] = scratch;
+    if (both) k.records[other.level - 2] = other;
+    t_keptDrivers.push_back(std::move(k));
+  }
+  if (pass == 0) return &scratch;
   // A write that landed while the record was built leaves it out.
   if (writes != g_recordWrites.load(std::memory_order_acquire)) return &scratch;
   if (m.records.size() + 2 > kDriverMemoRecords) m.records.clear();

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "child_process.h"
 #include "test_root.h"
 #include "zplat/host.h"
 #include "zplat/zplat.h"
@@ -109,6 +110,37 @@ TEST_F(LibLoader, FailuresSetTheDocumentedLastError) {
   EXPECT_EQ(GetLastError(), ERROR_PROC_NOT_FOUND);  // 127 (doc)
   EXPECT_EQ(GetProcAddress(h, reinterpret_cast<LPCSTR>(9)), nullptr);
   FreeLibrary(h);
+}
+
+// A library named by a full path that is not there stays not found from
+// pass to pass; made by another process (in another case, its folder too),
+// it loads at the next pass, and once deleted it is not found again.
+TEST_F(LibLoader, AMissingLibraryMadeByAnotherProcessLoadsAtTheNextPass) {
+  const char16_t* path = u"C:\\Drivers\\Opt\\Companion.dll";
+  for (int round = 0; round < 2; ++round) {
+    zplat_BeginReadPass();
+    SetLastError(0);
+    EXPECT_EQ(LoadLibraryW(path), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
+    zplat_EndReadPass();
+  }
+  ASSERT_EQ(zelt::test::runSelf("LibLoaderChild.*", "ZELT_LOADER_CHILD", zplat::rootDir()), 0);
+  zplat_BeginReadPass();
+  HMODULE h = LoadLibraryW(path);
+  zplat_EndReadPass();
+  ASSERT_NE(h, nullptr) << GetLastError();
+  EXPECT_TRUE(FreeLibrary(h));
+
+  fs::remove(fs::path(zplat::rootDir()) / "fs" / "C" / "DRIVERS" / "opt" / "COMPANION.DLL");
+  zplat_BeginReadPass();
+  EXPECT_EQ(LoadLibraryW(path), nullptr);
+  zplat_EndReadPass();
+}
+
+// Runs only as the child of the test above.
+TEST(LibLoaderChild, MakesTheLibrary) {
+  if (!zelt::test::enterParentRoot("ZELT_LOADER_CHILD")) GTEST_SKIP() << "runs as a child process only";
+  install(LOADER_PEER_PATH, "DRIVERS/opt", "COMPANION.DLL");
 }
 
 TEST_F(LibLoader, RefusedAttachGetsDetachAndFails) {

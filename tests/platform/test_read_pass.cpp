@@ -225,6 +225,32 @@ TEST(ReadPass, DriverRecordsOutliveWritesOfPrinterData) {
   ClosePrinter(h);
 }
 
+// Outside any pass the driver record is laid out again only when the
+// printer's or the driver's record changed: a rebinding by another process,
+// or a printer moved to another driver by this one, shows at the next call.
+TEST(ReadPass, DriverRecordsOutsidePassesFollowBothRecords) {
+  HANDLE h = openQueue();
+  ASSERT_NE(h, nullptr);
+  const std::vector<BYTE> plain3 = driverRecord(h, 3);
+  EXPECT_EQ(driverRecord(h, 3), plain3);
+  EXPECT_EQ(dataFileOf(h), u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\ZELT1.ZMD");
+  ASSERT_EQ(zelt::test::waitChild(
+                zelt::test::spawnSelf("DriverPassChild.*", "ZELT_DRIVER_PASS_CHILD", zplat::rootDir())),
+            0);
+  EXPECT_EQ(dataFileOf(h), u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\ZELT3.ZMD");
+
+  sp::DriverSpec other;
+  other.name = u"ZELT Pass Other";
+  other.dataFile = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\OTHER.ZMD";
+  ASSERT_TRUE(sp::addDriver(other));
+  sp::PrinterSpec p;
+  p.name = kQueue;
+  p.driverName = other.name;
+  ASSERT_TRUE(sp::addPrinter(p));
+  EXPECT_EQ(dataFileOf(h), other.dataFile);
+  ClosePrinter(h);
+}
+
 // Runs only as the child of the tests above.
 TEST(DriverPassChild, RebindsTheDriver) {
   const char* root = std::getenv("ZELT_DRIVER_PASS_CHILD");
