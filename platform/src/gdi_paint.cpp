@@ -125,31 +125,32 @@ Surface& displaySurface() {
 // size: dialogs come and go with the same controls. Bounded in bytes.
 constexpr size_t kSpareLimit = size_t{32} << 20;
 size_t g_spareBytes = 0;
-std::map<size_t, std::vector<std::vector<uint32_t>>>& spareBuffers() {
-  static std::map<size_t, std::vector<std::vector<uint32_t>>> m;
+std::map<size_t, std::vector<Pixels>>& spareBuffers() {
+  static std::map<size_t, std::vector<Pixels>> m;
   return m;
 }
 
-void keepSpareBuffer(std::vector<uint32_t>&& px) {
+void keepSpareBuffer(Pixels&& px) {
   const size_t bytes = px.size() * sizeof(uint32_t);
   if (px.empty() || bytes > kSpareLimit - g_spareBytes) return;
   g_spareBytes += bytes;
   spareBuffers()[px.size()].push_back(std::move(px));
 }
 
-// A buffer of `n` pixels of colour `fill`, filled once.
-std::vector<uint32_t> takeSpareBuffer(size_t n, uint32_t fill) {
+// A buffer of `n` pixels of colour `fill`, filled once; without `fill`
+// its pixels are left as they come (the caller writes every one).
+Pixels takeSpareBuffer(size_t n, const uint32_t* fill) {
   auto it = spareBuffers().find(n);
   if (it == spareBuffers().end()) {
-    std::vector<uint32_t> px(n);
-    fillPixels(px.data(), n, fill);
+    Pixels px(n);
+    if (fill) fillPixels(px.data(), n, *fill);
     return px;
   }
-  std::vector<uint32_t> px = std::move(it->second.back());
+  Pixels px = std::move(it->second.back());
   it->second.pop_back();
   if (it->second.empty()) spareBuffers().erase(it);
   g_spareBytes -= n * sizeof(uint32_t);
-  fillPixels(px.data(), px.size(), fill);
+  if (fill) fillPixels(px.data(), px.size(), *fill);
   return px;
 }
 
@@ -157,7 +158,7 @@ void resize(Surface& s, int w, int h, uint32_t fill) {
   w = std::max(w, 1);
   h = std::max(h, 1);
   if (s.w == w && s.h == h && !s.px.empty()) return;
-  std::vector<uint32_t> px(static_cast<size_t>(w) * static_cast<size_t>(h));
+  Pixels px(static_cast<size_t>(w) * static_cast<size_t>(h));
   fillPixels(px.data(), px.size(), fill);
   for (int y = 0; y < std::min(h, s.h); ++y)
     std::memcpy(px.data() + static_cast<size_t>(y) * w, s.px.data() + static_cast<size_t>(y) * s.w,
@@ -171,6 +172,11 @@ void resize(Surface& s, int w, int h, uint32_t fill) {
 bool empty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
 RECT meet(const RECT& a, const RECT& b) {
   return RECT{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+}
+// Whether `r` and the DC's clip let a drawing reach every pixel of `s`.
+bool covers(const Dc& d, const Surface& s, const RECT& r) {
+  auto whole = [&](const RECT& c) { return c.left <= 0 && c.top <= 0 && c.right >= s.w && c.bottom >= s.h; };
+  return whole(r) && (!d.st.clipped || std::any_of(d.st.clip.begin(), d.st.clip.end(), whole));
 }
 std::vector<RECT>& clipOf(Dc& d, Surface& s) {
   if (!d.st.clipped) {
@@ -394,7 +400,16 @@ Dc* dc(HDC h) {
 // the same size, already in memory, spares the page faults of a fresh one.
 Surface* made(Surface* s) {
   if (s && s->unmade) {
-    s->px = takeSpareBuffer(static_cast<size_t>(s->w) * static_cast<size_t>(s->h), s->fill);
+    s->px = takeSpareBuffer(static_cast<size_t>(s->w) * static_cast<size_t>(s->h), &s->fill);
+    s->unmade = false;
+  }
+  return s;
+}
+
+// The same for a drawing about to write every pixel: no fill first.
+Surface* madeToOverwrite(Surface* s) {
+  if (s && s->unmade) {
+    s->px = takeSpareBuffer(static_cast<size_t>(s->w) * static_cast<size_t>(s->h), nullptr);
     s->unmade = false;
   }
   return s;
@@ -465,6 +480,12 @@ void fillRectPixels(Dc& d, Surface& s, const RECT& r, uint32_t px) {
   const uint32_t* filled = nullptr;
   LONG left = 0, right = 0;
   forEachSpan(d, s, r, [&](uint32_t* row, LONG from, LONG to) {
+    // A narrow span (an upright line, an edge) is a few stores: a copy's
+    // call would cost more than the pixels.
+    if (to - from <= 8) {
+      std::fill(row + from, row + to, px);
+      return;
+    }
     if (filled && from == left && to == right && row + from != filled) {
       std::memcpy(row + from, filled, static_cast<size_t>(to - from) * sizeof(uint32_t));
       return;
@@ -562,7 +583,7 @@ bool imageOf(const Surface* s, Image* out) {
   if (!s || !out) return false;
   out->width = s->w;
   out->height = s->h;
-  out->pixels = s->px;
+  out->pixels.assign(s->px.begin(), s->px.end());
   return true;
 }
 }  // namespace
@@ -570,7 +591,7 @@ bool imageOf(const Surface* s, Image* out) {
 bool bitmapImage(HBITMAP bitmap, Image* out) {
   std::lock_guard<std::recursive_mutex> lk(lock());
   Object* b = object(bitmap, Kind::Bitmap);
-  return imageOf(b ? b->surface.get() : nullptr, out);
+  return imageOf(b ? made(b->surface.get()) : nullptr, out);
 }
 
 bool dcImage(HDC hdc, Image* out) {
@@ -647,16 +668,22 @@ T fail(T value, DWORD error = ERROR_INVALID_HANDLE) {
   return value;
 }
 bool allocFails() { return zplat::faults::hit("alloc"); }
-HBITMAP newBitmap(int w, int h, uint32_t fill) {
+// A bitmap of black pixels. A later made one (`later`) has no buffer until
+// something draws on it or reads it: a scratch bitmap often goes unused, or
+// is covered whole by its first copy.
+HBITMAP newBitmap(int w, int h, bool later = false) {
   if (w <= 0 || h <= 0 || static_cast<int64_t>(w) * h > (int64_t{1} << 26)) return fail<HBITMAP>(nullptr, ERROR_INVALID_PARAMETER);
   if (allocFails()) return fail<HBITMAP>(nullptr, ERROR_NOT_ENOUGH_MEMORY);
   Object o;
   o.kind = Kind::Bitmap;
-  o.surface = std::make_shared<Surface>();
-  o.surface->w = w;
-  o.surface->h = h;
-  o.surface->px.assign(static_cast<size_t>(w) * h, 0);
-  if (fill) fillPixels(o.surface->px.data(), o.surface->px.size(), fill);
+  if (later) {
+    o.surface = std::make_shared<Surface>(w, h, 0u);
+  } else {
+    o.surface = std::make_shared<Surface>();
+    o.surface->w = w;
+    o.surface->h = h;
+    o.surface->px.assign(static_cast<size_t>(w) * h, 0);
+  }
   return static_cast<HBITMAP>(addObject(std::move(o)));
 }
 }  // namespace
@@ -666,13 +693,13 @@ extern "C" {
 HBITMAP WINAPI CreateCompatibleBitmap(HDC hdc, int cx, int cy) {
   Guard g(lock());
   if (hdc && !dc(hdc)) return fail<HBITMAP>(nullptr);
-  return newBitmap(cx, cy, 0);
+  return newBitmap(cx, cy, true);
 }
 
 HBITMAP WINAPI CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UINT nBitCount, const void* lpBits) {
   Guard g(lock());
   if (nPlanes == 0 || nBitCount == 0) return fail<HBITMAP>(nullptr, ERROR_INVALID_PARAMETER);
-  HBITMAP h = newBitmap(nWidth, nHeight, 0);
+  HBITMAP h = newBitmap(nWidth, nHeight);
   if (!h || !lpBits) return h;
   Surface& s = *object(h, Kind::Bitmap)->surface;
   const auto* p = static_cast<const uint8_t*>(lpBits);
@@ -697,7 +724,7 @@ HBITMAP WINAPI CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* pbmih, DWORD flIn
   if (!pbmih) return fail<HBITMAP>(nullptr, ERROR_INVALID_PARAMETER);
   Dc* d = hdc ? dc(hdc) : nullptr;
   const int h = pbmih->biHeight < 0 ? -pbmih->biHeight : pbmih->biHeight;
-  HBITMAP bmp = newBitmap(pbmih->biWidth, h, 0);
+  HBITMAP bmp = newBitmap(pbmih->biWidth, h);
   if (!bmp || !(flInit & CBM_INIT)) return bmp;
   Surface s;
   if (!decodeDib(pbmi, pjBits, SIZE_MAX, iUsage, d ? object(d->st.palette, Kind::Palette) : nullptr, s)) {
@@ -1113,10 +1140,23 @@ BOOL WINAPI BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, in
   if (!dc(hdc)) return fail(FALSE);
   if (!usesSource(code)) return blit(hdc, RECT{x, y, x + cx, y + cy}, rop, [](int, int, uint32_t&) { return true; });
   Dc* sd = dc(hdcSrc);
+  Dc* dd = dc(hdc);
+  Surface* ds = shapeOf(*dd);
+  if (Surface* shape = sd ? shapeOf(*sd) : nullptr; code == 0xCC && ds && ds->unmade && shape && shape != ds &&
+                                                   covers(*dd, *ds, RECT{x, y, x + cx, y + cy}) &&
+                                                   covers(*dd, *ds, RECT{x - x1, y - y1, x - x1 + shape->w, y - y1 + shape->h})) {
+    // A copy over every pixel of a target not made yet: a source not made
+    // either stands for its colour, else the target's buffer is made for
+    // the copy without a fill first.
+    if (shape->unmade) {
+      ds->fill = shape->fill;
+      return TRUE;
+    }
+    madeToOverwrite(ds);
+  }
   Surface* ss = sd ? surfaceOf(*sd) : nullptr;
   if (!ss) return fail(FALSE);
-  Dc* dd = dc(hdc);
-  Surface* ds = surfaceOf(*dd);
+  ds = made(ds);
   if (ds && ds != ss && !usesPattern(code)) {
     // Source and target only: whole spans at a time, a copy by memcpy and
     // the masking operations of transparent drawing in tight loops.
@@ -1230,11 +1270,19 @@ BOOL WINAPI StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, 
 
 BOOL WINAPI PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop) {
   Guard g(lock());
-  if (!dc(hdc)) return fail(FALSE);
+  Dc* d = dc(hdc);
+  if (!d) return fail(FALSE);
   if (usesSource(static_cast<uint8_t>(rop >> 16))) return fail(FALSE, ERROR_INVALID_PARAMETER);
   RECT r{std::min(x, x + w), std::min(y, y + h), std::max(x, x + w), std::max(y, y + h)};
   const uint8_t code = static_cast<uint8_t>(rop >> 16);
-  Dc* d = dc(hdc);
+  if (Surface* shape = shapeOf(*d); shape && code == 0xF0) {
+    // The brush's colour alone (a null brush's pattern reads 0): a fill of
+    // whole spans, as a one-pixel edge line of a control's face is.
+    bool isNull = false;
+    const uint32_t pattern = toPixel(brushColour(d->st.brush, isNull));
+    fillSurfaceRect(*d, *shape, r, isNull ? 0u : pattern);
+    return TRUE;
+  }
   Surface* s = surfaceOf(*d);
   if (s && (code == 0x00 || code == 0xFF || code == 0x55)) {
     // Black, white and inverting: whole spans, no pattern to read.
@@ -1269,7 +1317,7 @@ int WINAPI StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth, int DestH
   // Source rectangles of a bottom-up DIB count from its bottom row.
   const int top = lpbmi->bmiHeader.biHeight > 0 ? s.h - ySrc - SrcHeight : ySrc;
   HDC mem = CreateCompatibleDC(nullptr);
-  HBITMAP bmp = newBitmap(s.w, s.h, 0);
+  HBITMAP bmp = newBitmap(s.w, s.h);
   if (!mem || !bmp) {
     if (mem) DeleteDC(mem);
     if (bmp) DeleteObject(bmp);

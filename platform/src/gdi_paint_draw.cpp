@@ -138,10 +138,12 @@ void plot(Dc& d, Surface& s, int x, int y, uint32_t px, int width) {
 // Pixels [r) through the ROP2: a plain copy fills whole spans.
 void mixRect(Dc& d, Surface& s, const RECT& r, uint32_t px) {
   const int rop2 = d.st.rop2;
+  if (rop2 == R2_COPYPEN) {
+    fillRectPixels(d, s, r, px);
+    return;
+  }
   forEachSpan(d, s, r, [&](uint32_t* row, LONG from, LONG to) {
-    if (rop2 == R2_COPYPEN) fillPixels(row + from, static_cast<size_t>(to - from), px);
-    else
-      for (LONG x = from; x < to; ++x) row[x] = mix(rop2, px, row[x]);
+    for (LONG x = from; x < to; ++x) row[x] = mix(rop2, px, row[x]);
   });
 }
 

@@ -7,12 +7,37 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "zplat/wingdi.h"
 #include "zplat/winuser.h"
 
 namespace zplat::paint {
+
+// An allocator whose new elements are left unset: a pixel buffer is filled
+// or copied over whole once it is made, so zeroing it first would be work
+// thrown away. A value asked for (n copies of v, assign) is still written.
+template <class T>
+struct LeftUnset : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = LeftUnset<U>;
+  };
+  LeftUnset() = default;
+  template <class U>
+  LeftUnset(const LeftUnset<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... A>
+  void construct(U* p, A&&... a) {
+    ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+  }
+};
+using Pixels = std::vector<uint32_t, LeftUnset<uint32_t>>;
 
 // 0x00RRGGBB pixels, rows top first.
 struct Surface {
@@ -21,7 +46,7 @@ struct Surface {
   Surface(int width, int height, uint32_t colour) : w(width), h(height), px(), unmade(true), fill(colour) {}
   int w = 1;
   int h = 1;
-  std::vector<uint32_t> px = std::vector<uint32_t>(1, 0);
+  Pixels px = Pixels(1, 0);
   // A window's surface not drawn into yet: px is empty and stands for w x h
   // pixels of `fill`, made at the first drawing or look at them.
   bool unmade = false;
@@ -93,8 +118,10 @@ Dc* dc(HDC h);
 Surface* surfaceOf(Dc& d);
 // The same surface for its size only: a window's pixels stay unmade.
 Surface* shapeOf(Dc& d);
-// Makes a window's pixels at their first use.
+// Makes a window's (or a compatible bitmap's) pixels at their first use.
 Surface* made(Surface* s);
+// The same for a drawing that writes every pixel next: no fill first.
+Surface* madeToOverwrite(Surface* s);
 HGDIOBJ addObject(Object o);
 
 // A window DC (GetDC, BeginPaint): registered with the window's size.

@@ -528,3 +528,63 @@ TEST(GdiPaint, AWindowsSurfaceGoesWithTheWindowAndItsChildren) {
   FillRect(held, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
   ReleaseDC(child, held);
 }
+
+// A compatible bitmap has no pixels until it is drawn on or read, and a
+// copy over all of it takes them from the source: whatever the order, it
+// reads as a black bitmap drawn on, partly or whole, by the copy.
+TEST(GdiPaint, ACompatibleBitmapReadsBlackUntilDrawnAndACopyOverItTakesTheSource) {
+  HWND w = CreateWindowExW(0, u"Static", u"", WS_VISIBLE, 0, 0, 6, 4, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(w);
+  Mem drawn(6, 4, 0x123456);
+  SetPixel(drawn.dc, 5, 3, 0x0000FF);
+  struct Case {
+    const char* name;
+    bool fromWindow;   // the window's surface, not drawn on yet, or the drawn bitmap
+    int x, y, cx, cy;  // the copy into a fresh 6 x 4 bitmap (cx 0: none)
+    bool clipped;      // the target's DC clipped to its left half first
+  };
+  const Case cases[] = {
+      {"read before any drawing", false, 0, 0, 0, 0, false},
+      {"a copy over all of it", false, 0, 0, 6, 4, false},
+      {"a copy over part of it", false, 1, 1, 6, 4, false},
+      {"a copy over all of it, clipped", false, 0, 0, 6, 4, true},
+      {"a window not drawn on, over all of it", true, 0, 0, 6, 4, false},
+      {"a window not drawn on, over part of it", true, 2, 0, 6, 4, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HDC src = c.fromWindow ? GetDC(w) : drawn.dc;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bmp = CreateCompatibleBitmap(dc, 6, 4);
+    HGDIOBJ old = SelectObject(dc, bmp);
+    if (c.clipped) IntersectClipRect(dc, 0, 0, 3, 4);
+    if (c.cx) {
+      ASSERT_TRUE(BitBlt(dc, c.x, c.y, c.cx, c.cy, src, 0, 0, SRCCOPY));
+    }
+    // Each pixel as the copy puts it there, black elsewhere.
+    Image source;
+    ASSERT_TRUE(c.fromWindow ? zplat::paint::windowImage(w, &source) : zplat::paint::dcImage(drawn.dc, &source));
+    Image got;
+    ASSERT_TRUE(zplat::paint::bitmapImage(bmp, &got));
+    for (int y = 0; y < 4; ++y) {
+      for (int x = 0; x < 6; ++x) {
+        const bool reached = c.cx && x >= c.x && y >= c.y && (!c.clipped || x < 3);
+        EXPECT_EQ(got.at(x, y), reached ? source.at(x - c.x, y - c.y) : 0u) << x << "," << y;
+      }
+    }
+    if (c.fromWindow) ReleaseDC(w, src);
+    SelectObject(dc, old);
+    DeleteObject(bmp);
+    DeleteDC(dc);
+  }
+  // A copy of a bitmap onto itself reads what was there.
+  HBITMAP self = CreateCompatibleBitmap(drawn.dc, 6, 4);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, self);
+  ASSERT_TRUE(BitBlt(dc, 0, 0, 6, 4, dc, 0, 0, SRCCOPY));
+  EXPECT_EQ(GetPixel(dc, 5, 3), 0u);
+  SelectObject(dc, old);
+  DeleteObject(self);
+  DeleteDC(dc);
+  DestroyWindow(w);
+}

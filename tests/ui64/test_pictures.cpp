@@ -567,3 +567,76 @@ TEST_F(Previews, TheWatermarkModuleAnswersEventSevenWithBothPainters) {
   EXPECT_GT(ink(base, i).right, 0);
   zelt::test::setPreviewPainters(nullptr);
 }
+
+// ---- Button faces ------------------------------------------------------------------------
+namespace {
+
+// A face as pen lines draw it: the rectangle in the face brush and the DC's
+// own pen, then each edge line, upper-left then lower-right, outer pair
+// first, by a pen of its colour.
+void penDrawnFace(HDC dc, RECT r, bool pressed, bool focused) {
+  HGDIOBJ brush = SelectObject(dc, GetSysColorBrush(COLOR_BTNFACE));
+  if (focused) InflateRect(&r, -1, -1);
+  Rectangle(dc, r.left, r.top, r.right, r.bottom);
+  SelectObject(dc, brush);
+  const int raised[4] = {COLOR_BTNHIGHLIGHT, COLOR_3DDKSHADOW, COLOR_BTNFACE, COLOR_BTNSHADOW};
+  const int sunken[4] = {COLOR_BTNSHADOW, COLOR_BTNFACE, COLOR_3DDKSHADOW, COLOR_BTNHIGHLIGHT};
+  const int* colours = pressed ? sunken : raised;
+  auto line = [&](int colour, const POINT (&p)[3]) {
+    HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(colour));
+    HGDIOBJ old = SelectObject(dc, pen);
+    Polyline(dc, p, 3);
+    SelectObject(dc, old);
+    DeleteObject(pen);
+  };
+  for (int pair = 0; pair < 2; ++pair) {
+    line(colours[2 * pair], {{r.left, r.bottom - 2}, {r.left, r.top}, {r.right - 2, r.top}});
+    line(colours[2 * pair + 1], {{r.left, r.bottom - 1}, {r.right - 1, r.bottom - 1}, {r.right - 1, r.top}});
+    if (pair == 0) InflateRect(&r, -1, -1);
+  }
+  MoveToEx(dc, r.right - 1, r.top, nullptr);
+}
+
+}  // namespace
+
+// The face's edges come out pixel for pixel as pen lines would draw them,
+// for faces of every shape down to none, clipped or not, and under a ROP2
+// that mixes; the DC's brush, pen and position end as the pens leave them.
+TEST(ButtonFaces, EdgesMatchPenLinesForEveryShapeClipAndRop2) {
+  const RECT shapes[] = {{0, 0, 20, 12}, {3, 2, 5, 4}, {1, 1, 2, 9},   {4, 4, 4, 8},
+                         {2, 2, 6, 3},   {8, 6, 2, 1}, {3, 3, 6, 6},   {-3, -2, 30, 25}};
+  for (const RECT& shape : shapes) {
+    for (int pressed : {0, 1}) {
+      for (int focused : {0, 1}) {
+        for (bool clipped : {false, true}) {
+          for (int rop2 : {R2_COPYPEN, R2_XORPEN}) {
+            SCOPED_TRACE(testing::Message() << shape.left << "," << shape.top << "," << shape.right << ","
+                                            << shape.bottom << " pressed " << pressed << " focused " << focused
+                                            << " clipped " << clipped << " rop2 " << rop2);
+            zelt::test::MemCanvas want(24, 16, 0x00FF00), got(24, 16, 0x00FF00);
+            HPEN own = CreatePen(PS_SOLID, 1, RGB(200, 0, 0));
+            POINT wantAt{}, gotAt{};
+            for (auto* c : {&want, &got}) {
+              SelectObject(c->dc, own);
+              SetROP2(c->dc, rop2);
+              if (clipped) IntersectClipRect(c->dc, 2, 1, 15, 10);
+            }
+            penDrawnFace(want.dc, shape, pressed, focused);
+            EXPECT_EQ(DlgDrawButtonFace(nullptr, nullptr, nullptr, nullptr, got.dc, &shape, 2, pressed, focused), 0);
+            MoveToEx(want.dc, 0, 0, &wantAt);
+            MoveToEx(got.dc, 0, 0, &gotAt);
+            EXPECT_EQ(gotAt.x, wantAt.x);
+            EXPECT_EQ(gotAt.y, wantAt.y);
+            EXPECT_EQ(GetCurrentObject(got.dc, OBJ_PEN), own);
+            EXPECT_EQ(GetCurrentObject(got.dc, OBJ_BRUSH), GetCurrentObject(want.dc, OBJ_BRUSH));
+            EXPECT_EQ(SetROP2(got.dc, R2_COPYPEN), rop2);
+            const Image w = want.image(), g = got.image();
+            EXPECT_EQ(g.pixels, w.pixels);
+            for (auto* c : {&want, &got}) SelectObject(c->dc, GetStockObject(BLACK_PEN));
+            DeleteObject(own);
+          }
+        }
+      }
+    }
+  }
+}

@@ -83,26 +83,60 @@ class EdgePens {
   HPEN held_ = nullptr;
 };
 
-// One two-line pair of the 3D edge: each line from its first point to its
-// last, that last pixel left out.
-void edgePair(HDC dc, EdgePens& pens, const RECT& r, COLORREF topLeft, COLORREF bottomRight) {
-  const POINT upperLeft[] = {{r.left, r.bottom - 2}, {r.left, r.top}, {r.right - 2, r.top}};
-  const POINT lowerRight[] = {{r.left, r.bottom - 1}, {r.right - 1, r.bottom - 1}, {r.right - 1, r.top}};
-  pens.use(topLeft);
-  Polyline(dc, upperLeft, 3);
-  pens.use(bottomRight);
-  Polyline(dc, lowerRight, 3);
+// The pixels a one-pixel pen line from `a` to `b` draws, its last left
+// out, as the rectangle they make: every edge line is level or upright.
+RECT lineRect(POINT a, POINT b) {
+  if (a.y == b.y) return a.x < b.x ? RECT{a.x, a.y, b.x, a.y + 1} : RECT{b.x + 1, a.y, a.x + 1, a.y + 1};
+  return a.y < b.y ? RECT{a.x, a.y, a.x + 1, b.y} : RECT{a.x, b.y + 1, a.x + 1, a.y + 1};
+}
+
+// A face's edge lines, each a line of two segments from its first point to
+// its last, drawn in order in one system colour each.
+struct EdgeLine {
+  int colour;  // COLOR_ index
+  POINT p[3];
+};
+
+// The lines of the 3D edge: each pair's upper-left line then its
+// lower-right one, outer pair first.
+void edgeLines(const RECT& outer, const int (&colours)[4], EdgeLine (&out)[4]) {
+  RECT r = outer;
+  for (int pair = 0; pair < 2; ++pair) {
+    out[2 * pair] = {colours[2 * pair], {{r.left, r.bottom - 2}, {r.left, r.top}, {r.right - 2, r.top}}};
+    out[2 * pair + 1] = {colours[2 * pair + 1],
+                         {{r.left, r.bottom - 1}, {r.right - 1, r.bottom - 1}, {r.right - 1, r.top}}};
+    InflateRect(&r, -1, -1);
+  }
 }
 
 // The face's two edge pairs, outer then inner; the current position is
 // left where the last line ends, as drawing them line by line leaves it.
-void edges(HDC dc, RECT& r, COLORREF outerTopLeft, COLORREF outerBottomRight, COLORREF innerTopLeft,
-           COLORREF innerBottomRight) {
-  {
+// Under the plain copy ROP2 a pen line is the span it covers, filled by the
+// system colour's brush; any other ROP2 mixes, so the lines go through pens.
+void edges(HDC dc, RECT& r, const int (&colours)[4]) {
+  EdgeLine lines[4];
+  edgeLines(r, colours, lines);
+  InflateRect(&r, -1, -1);
+  const int rop2 = SetROP2(dc, R2_COPYPEN);
+  if (rop2 == R2_COPYPEN) {
+    HGDIOBJ own = nullptr;
+    for (const EdgeLine& l : lines) {
+      HGDIOBJ was = SelectObject(dc, GetSysColorBrush(l.colour));
+      if (!own) own = was;
+      for (int i = 0; i < 2; ++i) {
+        const RECT span = lineRect(l.p[i], l.p[i + 1]);
+        if (span.right > span.left && span.bottom > span.top)
+          PatBlt(dc, span.left, span.top, span.right - span.left, span.bottom - span.top, PATCOPY);
+      }
+    }
+    if (own) SelectObject(dc, own);
+  } else {
+    if (rop2) SetROP2(dc, rop2);
     EdgePens pens(dc);
-    edgePair(dc, pens, r, outerTopLeft, outerBottomRight);
-    InflateRect(&r, -1, -1);
-    edgePair(dc, pens, r, innerTopLeft, innerBottomRight);
+    for (const EdgeLine& l : lines) {
+      pens.use(GetSysColor(l.colour));
+      Polyline(dc, l.p, 3);
+    }
   }
   MoveToEx(dc, r.right - 1, r.top, nullptr);
 }
@@ -119,12 +153,9 @@ int DlgDrawButtonFace(DrvContext* ctx, PageDef*, ControlDef*, HWND window, HDC d
   Rectangle(dc, r.left, r.top, r.right, r.bottom);
   SelectObject(dc, oldBrush);
   if ((style & 0xF) == 2) {
-    if (!pressed)
-      edges(dc, r, GetSysColor(COLOR_BTNHIGHLIGHT), GetSysColor(COLOR_3DDKSHADOW), GetSysColor(COLOR_BTNFACE),
-            GetSysColor(COLOR_BTNSHADOW));
-    else
-      edges(dc, r, GetSysColor(COLOR_BTNSHADOW), GetSysColor(COLOR_BTNFACE), GetSysColor(COLOR_3DDKSHADOW),
-            GetSysColor(COLOR_BTNHIGHLIGHT));
+    static constexpr int kRaised[4] = {COLOR_BTNHIGHLIGHT, COLOR_3DDKSHADOW, COLOR_BTNFACE, COLOR_BTNSHADOW};
+    static constexpr int kSunken[4] = {COLOR_BTNSHADOW, COLOR_BTNFACE, COLOR_3DDKSHADOW, COLOR_BTNHIGHLIGHT};
+    edges(dc, r, pressed ? kSunken : kRaised);
   }
   if (!window) return 0;
   HGDIOBJ oldFont = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(window, WM_GETFONT, 0, 0)));
