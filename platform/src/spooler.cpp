@@ -47,8 +47,31 @@ const char16_t* const kDefaultDataKey = u"PrinterDriverData";
 
 std::string spoolDir() { return zplat::rootDir() + "/spool"; }
 
-// A safe, case-folded folder name for any printer, driver or key name.
+std::string folderKeyNow(std::u16string_view name);
+
+// A safe, case-folded folder name for any printer, driver or key name. A
+// pure function asked with the same few names on every spooler call: the
+// thread's last answers are kept.
 std::string folderKey(std::u16string_view name) {
+  struct Kept {
+    std::u16string name;
+    std::string key;
+  };
+  constexpr size_t kKept = 8;
+  thread_local Kept kept[kKept];
+  thread_local size_t next = 0;
+  for (const Kept& k : kept)
+    if (!k.key.empty() && name == k.name) return k.key;
+  std::string key = folderKeyNow(name);
+  if (key.empty()) return key;
+  Kept& k = kept[next];
+  next = (next + 1) % kKept;
+  k.name.assign(name);
+  k.key = key;
+  return key;
+}
+
+std::string folderKeyNow(std::u16string_view name) {
   std::u16string up = vs::upcase(name);
   std::string out;
   char buf[8];
@@ -75,16 +98,25 @@ std::string folderKey(std::u16string_view name) {
 
 std::string printerFolder(std::u16string_view name) { return spoolDir() + "/printers/" + folderKey(name); }
 std::string driverFolder(std::u16string_view name) { return spoolDir() + "/drivers/" + folderKey(name); }
-// A pure function of its two names, asked with the same two on nearly every
-// printer-data call: the last answer of the thread is kept.
+// A pure function of its two names, asked with the same few pairs on
+// nearly every printer-data call: the thread's last answers are kept.
+struct DataFolderName {
+  std::string printer;
+  std::u16string key;
+  std::string folder;
+};
+constexpr size_t kDataFolderNames = 4;
 std::string dataFolder(const std::string& printer, std::u16string_view key) {
-  thread_local std::string lastPrinter, lastFolder;
-  thread_local std::u16string lastKey;
-  if (!lastFolder.empty() && key == lastKey && printer == lastPrinter) return lastFolder;
+  thread_local DataFolderName names[kDataFolderNames];
+  thread_local size_t next = 0;
+  for (const DataFolderName& n : names)
+    if (!n.folder.empty() && key == n.key && printer == n.printer) return n.folder;
   std::string folder = printer + "/data/" + folderKey(key);
-  lastPrinter = printer;
-  lastKey.assign(key);
-  lastFolder = folder;
+  DataFolderName& n = names[next];
+  next = (next + 1) % kDataFolderNames;
+  n.printer = printer;
+  n.key.assign(key);
+  n.folder = folder;
   return folder;
 }
 
