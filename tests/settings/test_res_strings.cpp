@@ -120,12 +120,13 @@ TEST_F(ResStrings, OnlyTheTablesIdsAreSubstituted) {
   for (UINT id = 0; id < 65536; ++id) {
     WCHAR buffer[64] = u"X";
     ResSubstituteValues(c, id, buffer, 64);
-    if (kindOf[id] == 0)
+    if (kindOf[id] == 0) {
       EXPECT_EQ(std::u16string(buffer), u"X") << id;
-    else if (kindOf[id] == 1)
+    } else if (kindOf[id] == 1) {
       EXPECT_EQ(std::u16string(buffer).substr(0, 2), u"X:") << id;
-    else if (kindOf[id] == 3)
+    } else if (kindOf[id] == 3) {
       EXPECT_NE(std::u16string(buffer), u"X") << id;
+    }
   }
 }
 

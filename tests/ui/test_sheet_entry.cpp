@@ -192,7 +192,9 @@ TEST_F(SheetTest, ChangesSinceTheCommitIgnoreTheOpenUiMarkAndCountFailedWrites) 
   zplat::faults::arm("file.write", 0, -1);
   PdataApplyOk(ctx);
   zplat::faults::disarm("file.write");
-  if (PdataCommitFailedWrites(ctx) > 0) EXPECT_EQ(UiDocumentSettingsChangedSinceCommit(ctx), 1);
+  if (PdataCommitFailedWrites(ctx) > 0) {
+    EXPECT_EQ(UiDocumentSettingsChangedSinceCommit(ctx), 1);
+  }
   CtxRelease(ctx);
 }
 
