@@ -105,8 +105,9 @@ TEST(Windows, ThreadsCallingAtOnceEachSeeTheirOwnWindowsWhole) {
   EXPECT_TRUE(DestroyWindow(shared));
 }
 
+constexpr UINT kAskFive = WM_USER + 100;  // past the DM_ messages the dialog manager answers itself
 INT_PTR CALLBACK answersFive(HWND h, UINT msg, WPARAM, LPARAM) {
-  if (msg != WM_USER) return FALSE;
+  if (msg != kAskFive) return FALSE;
   SetWindowLongPtrW(h, DWLP_MSGRESULT, 5);
   return TRUE;
 }
@@ -148,7 +149,7 @@ TEST(Windows, AnswersReadBeforeAChangeByAnotherThreadAreNotGivenAfterIt) {
       {"rectangle", [&] { return rectLeft(a); }, [&] { MoveWindow(dlg, 30, 0, 100, 100, FALSE); }, 1, 31},
       {"procedure", [&] { return SendMessageW(lone, WM_NULL, 0, 0); },
        [&] { SetWindowLongPtrW(lone, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(subclassProc)); }, 1, 2},
-      {"dialog procedure", [&] { return SendMessageW(bare, WM_USER, 0, 0); },
+      {"dialog procedure", [&] { return SendMessageW(bare, kAskFive, 0, 0); },
        [&] { SetWindowLongPtrW(bare, DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(answersFive)); }, 0, 5},
       {"existence", [&] { return LONG_PTR{IsWindow(a)}; }, [&] { DestroyWindow(a); }, 1, 0},
       {"a gone window's data", [&] { return GetWindowLongPtrW(a, GWLP_USERDATA); }, [] {}, 0, 0},
