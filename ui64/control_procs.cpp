@@ -534,9 +534,9 @@ ControlDef* CtlHitTest(DrvContext* ctx, PageDef* page, int x, int y) {
   return nullptr;
 }
 
-LRESULT CALLBACK CtlSubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  auto* c = reinterpret_cast<ControlDef*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-  if (!c) return 0;
+namespace {
+
+LRESULT Subclassed(ControlDef* c, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   // The context and page are found once here and handed down. A message
   // nobody here or in the modules takes passes on without the page lookup:
   // the built-in page hook takes no control's message.
@@ -633,8 +633,18 @@ LRESULT CALLBACK CtlSubclassProc(HWND window, UINT message, WPARAM wParam, LPARA
   return PassOn(c, window, message, wParam, lParam);
 }
 
+}  // namespace
+
+LRESULT CALLBACK CtlSubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* c = reinterpret_cast<ControlDef*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (!c) return 0;
+  return Subclassed(c, window, message, wParam, lParam);
+}
+
 LRESULT CALLBACK CtlButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   // Until the control carries its ControlDef there is nothing to pass on to.
-  if (!GetWindowLongPtrW(window, GWLP_USERDATA)) return 0;
-  return CtlSubclassProc(window, message, wParam, lParam);
+  // The ControlDef is asked for once and handed on.
+  auto* c = reinterpret_cast<ControlDef*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (!c) return 0;
+  return Subclassed(c, window, message, wParam, lParam);
 }

@@ -5,6 +5,7 @@
 // WM_SETTEXT on a single-line edit sends EN_UPDATE and EN_CHANGE (doc).
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <map>
 
 #include "ui_internal.h"
@@ -138,8 +139,31 @@ bool ownerDrawVariable(const Window& w) {
   return (w.style & (w.kind == Kind::ListBox ? LBS_OWNERDRAWVARIABLE : CBS_OWNERDRAWVARIABLE)) != 0;
 }
 
+// The item messages listMessage answers, by code set: every other message
+// passes it by without the window lock (most a control hears are others).
+constexpr UINT kListCodes[] = {LB_ADDSTRING,  LB_INSERTSTRING, LB_DELETESTRING, LB_RESETCONTENT, LB_GETCOUNT,
+                               LB_SETCURSEL,  LB_GETCURSEL,    LB_GETTEXT,      LB_GETTEXTLEN,   LB_GETITEMDATA,
+                               LB_SETITEMDATA, LB_FINDSTRING,  LB_FINDSTRINGEXACT, LB_SELECTSTRING, LB_SETITEMHEIGHT,
+                               LB_GETITEMHEIGHT};
+constexpr UINT kComboCodes[] = {CB_ADDSTRING,  CB_INSERTSTRING, CB_DELETESTRING, CB_RESETCONTENT, CB_GETCOUNT,
+                                CB_SETCURSEL,  CB_GETCURSEL,    CB_GETLBTEXT,    CB_GETLBTEXTLEN, CB_GETITEMDATA,
+                                CB_SETITEMDATA, CB_FINDSTRING,  CB_FINDSTRINGEXACT, CB_SELECTSTRING, CB_SETITEMHEIGHT,
+                                CB_GETITEMHEIGHT};
+constexpr bool isListCode(UINT msg, bool lb) {
+  for (UINT code : lb ? kListCodes : kComboCodes)
+    if (code == msg) return true;
+  return false;
+}
+constexpr UINT kListLowest = *std::min_element(std::begin(kListCodes), std::end(kListCodes));
+constexpr UINT kListHighest = *std::max_element(std::begin(kListCodes), std::end(kListCodes));
+constexpr UINT kComboLowest = *std::min_element(std::begin(kComboCodes), std::end(kComboCodes));
+constexpr UINT kComboHighest = *std::max_element(std::begin(kComboCodes), std::end(kComboCodes));
+
 // Item messages common to both; `lb` tells which code set the caller speaks.
 bool listMessage(HWND h, UINT msg, WPARAM wParam, LPARAM lParam, bool lb, LRESULT& result) {
+  // A range test first: it turns away nearly every other message at once.
+  if (lb ? (msg < kListLowest || msg > kListHighest) : (msg < kComboLowest || msg > kComboHighest)) return false;
+  if (!isListCode(msg, lb)) return false;
   const LRESULT err = -1;
   auto textArg = [&]() { return lParam ? std::u16string(reinterpret_cast<LPCWSTR>(lParam)) : std::u16string(); };
   UINT add = lb ? LB_ADDSTRING : CB_ADDSTRING, insert = lb ? LB_INSERTSTRING : CB_INSERTSTRING;

@@ -320,7 +320,12 @@ HWND createDialog(HINSTANCE instance, const uint8_t* bytes, size_t size, HWND pa
     Lock lk(lock());
     Window* w = find(dlg);
     w->isDialog = true;
-    if (w->extra.size() >= DLGWINDOWEXTRA) std::memcpy(w->extra.data() + DWLP_DLGPROC, &proc, sizeof proc);
+    if (w->extra.size() >= DLGWINDOWEXTRA) {
+      std::memcpy(w->extra.data() + DWLP_DLGPROC, &proc, sizeof proc);
+      windowLongsChanged();
+    }
+    // Its controls join its child list one by one: room for all at once.
+    w->children.reserve(w->children.size() + t.items.size());
   }
   HFONT font = nullptr;
   if (t.style & (DS_SETFONT | DS_SHELLFONT)) {
@@ -329,6 +334,7 @@ HWND createDialog(HINSTANCE instance, const uint8_t* bytes, size_t size, HWND pa
     g_nextFont += 4;
   }
   std::vector<HWND> controls;
+  controls.reserve(t.items.size());
   for (const Item& it : t.items) {
     HWND c = CreateWindowExW(it.exStyle, it.cls.c_str(), it.title.c_str(), it.style | WS_CHILD, duX(it.x), duY(it.y),
                              duX(it.cx), duY(it.cy), dlg, reinterpret_cast<HMENU>(static_cast<uintptr_t>(it.id)),
@@ -348,16 +354,17 @@ HWND createDialog(HINSTANCE instance, const uint8_t* bytes, size_t size, HWND pa
   }
   if (font) {
     SendMessageW(dlg, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-    for (HWND c : controls)
-      if (IsWindow(c)) SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    for (HWND c : controls) sendIfWindow(c, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   }
   HWND firstTab = nullptr;
-  for (HWND c : controls) {
+  {
     Lock lk(lock());
-    Window* w = find(c);
-    if (w && (w->style & WS_TABSTOP) && (w->style & WS_VISIBLE) && !(w->style & WS_DISABLED)) {
-      firstTab = c;
-      break;
+    for (HWND c : controls) {
+      Window* w = find(c);
+      if (w && (w->style & WS_TABSTOP) && (w->style & WS_VISIBLE) && !(w->style & WS_DISABLED)) {
+        firstTab = c;
+        break;
+      }
     }
   }
   LRESULT focus = SendMessageW(dlg, WM_INITDIALOG, reinterpret_cast<WPARAM>(firstTab), init);
@@ -368,11 +375,16 @@ HWND createDialog(HINSTANCE instance, const uint8_t* bytes, size_t size, HWND pa
 }
 
 DLGPROC dialogProcOf(HWND dialog) {
+  // Asked for every message a dialog hears: what this thread keeps answers
+  // while the window's words stand as they were read.
+  LONG_PTR kept;
+  if (keptLong(dialog, kDialogProcOf, kept)) return reinterpret_cast<DLGPROC>(kept);
   Lock lk(lock());
   Window* w = find(dialog);
-  if (!w || w->extra.size() < DLGWINDOWEXTRA) return nullptr;
-  DLGPROC p;
-  std::memcpy(&p, w->extra.data() + DWLP_DLGPROC, sizeof p);
+  if (!w) return nullptr;
+  DLGPROC p = nullptr;
+  if (w->extra.size() >= DLGWINDOWEXTRA) std::memcpy(&p, w->extra.data() + DWLP_DLGPROC, sizeof p);
+  keepLong(dialog, kDialogProcOf, reinterpret_cast<LONG_PTR>(p));
   return p;
 }
 
@@ -392,13 +404,18 @@ bool runModalLoop(HWND dialog, bool (*done)(void*), void* arg) {
       PostQuitMessage(static_cast<int>(msg.wParam));
       return false;
     }
-    bool dialogLives;
+    // Whether the dialog still stands and the message is for it or one of
+    // its windows, as IsDialogMessageW would ask, in the same look.
+    bool ours;
     {
       Lock lk(lock());
       threadState().last = msg;
-      dialogLives = find(dialog) != nullptr;
+      ours = msg.hwnd && isDialogWindow(dialog, msg.hwnd);
     }
-    if (!dialogLives || !IsDialogMessageW(dialog, &msg)) DispatchMessageW(&msg);
+    if (ours)
+      dialogMessage(dialog, &msg);
+    else
+      DispatchMessageW(&msg);
   }
   return true;
 }
@@ -498,30 +515,41 @@ BOOL WINAPI IsDialogMessageW(HWND hDlg, LPMSG lpMsg) {
   {
     // The dialog and the message's window are checked in one look.
     Lock lk(lock());
-    if (!find(hDlg)) return FALSE;
-    if (lpMsg->hwnd != hDlg) {
-      Window* w = find(lpMsg->hwnd);
-      while (w && w->parent && w->parent != hDlg) w = find(w->parent);
-      if (!w || w->parent != hDlg) return FALSE;
-    }
+    if (!isDialogWindow(hDlg, lpMsg->hwnd)) return FALSE;
   }
+  dialogMessage(hDlg, lpMsg);
+  return TRUE;
+}
+
+namespace zplat::uisys {
+
+bool isDialogWindow(HWND hDlg, HWND hwnd) {
+  if (!find(hDlg)) return false;
+  if (hwnd == hDlg) return true;
+  Window* w = find(hwnd);
+  while (w && w->parent && w->parent != hDlg) w = find(w->parent);
+  return w && w->parent == hDlg;
+}
+
+void dialogMessage(HWND hDlg, LPMSG lpMsg) {
   if (lpMsg->message == WM_KEYDOWN) {
     DWORD style = static_cast<DWORD>(GetWindowLongPtrW(lpMsg->hwnd, GWL_STYLE));
     bool wantsReturn = (style & ES_MULTILINE) && (style & 0x1000 /* ES_WANTRETURN */);
     if (lpMsg->wParam == VK_RETURN && !wantsReturn) {
       int id = LOWORD(SendMessageW(hDlg, DM_GETDEFID, 0, 0));
       SendMessageW(hDlg, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(hDlg, id)));
-      return TRUE;
+      return;
     }
     if (lpMsg->wParam == VK_ESCAPE) {
       SendMessageW(hDlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
                    reinterpret_cast<LPARAM>(GetDlgItem(hDlg, IDCANCEL)));
-      return TRUE;
+      return;
     }
   }
   DispatchMessageW(lpMsg);
-  return TRUE;
 }
+
+}  // namespace zplat::uisys
 
 LRESULT WINAPI SendDlgItemMessageW(HWND hDlg, int nIDDlgItem, UINT Msg, WPARAM wParam, LPARAM lParam) {
   HWND item = GetDlgItem(hDlg, nIDDlgItem);

@@ -171,6 +171,19 @@ class WindowIndex {
 [[gnu::visibility("hidden")]] extern std::recursive_mutex g_uiLock;
 [[gnu::visibility("hidden")]] extern WindowIndex g_windowIndex;
 inline std::recursive_mutex& lock() { return g_uiLock; }
+// Told (lock held) of every change to what GetWindowLongPtrW, GetParent,
+// GetWindow, GetWindowRect and IsWindow answer, other than the styles: a
+// window made or gone, its parent, owner, procedure, id, user data, extra
+// bytes, place or order among its siblings. Each thread keeps the answers it
+// last read until the next such change (winuser.cpp).
+void windowLongsChanged();
+// This thread's kept answer for `index` of window `h` when it still
+// stands; and the keeping of one, read with the lock held. Besides the
+// GWL/GWLP/DWLP indices, kDialogProcOf: the dialog procedure as
+// DefDlgProcW reads it (null for a window without the dialog words).
+constexpr int kDialogProcOf = -1000;
+bool keptLong(HWND h, int index, LONG_PTR& value);
+void keepLong(HWND h, int index, LONG_PTR value);
 inline Window* find(HWND h) { return h ? g_windowIndex.find(h) : nullptr; }
 ThreadState& threadState();                   // the caller's
 ThreadState& threadStateOf(std::thread::id);  // made on first use
@@ -190,6 +203,11 @@ LRESULT CALLBACK treeViewProc(HWND, UINT, WPARAM, LPARAM);
 
 // Sends WM_COMMAND (id, code) from a control to its parent.
 void notifyParent(HWND control, UINT code);
+
+// Sends a message when `h` is still a window, as IsWindow and then
+// SendMessageW would, with one look at the window table; false, and nothing
+// sent and no last error set, when the window is gone.
+bool sendIfWindow(HWND h, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result = nullptr);
 
 // The next message for a loop of the caller's thread, by the order of
 // zplat/winuser.h; runs script actions when idle if `allowScript`. Returns
@@ -224,6 +242,10 @@ void resetHelpCalls();
 
 // Dialog templates (dialogs.cpp): the dialog's own procedure word.
 DLGPROC dialogProcOf(HWND dialog);
+// Whether `hwnd` is dialog `hDlg` or lies inside it, the dialog standing
+// (lock held); and what IsDialogMessageW does with a message found so.
+bool isDialogWindow(HWND hDlg, HWND hwnd);
+void dialogMessage(HWND hDlg, LPMSG msg);
 // The property sheet of a window, for the script's page switch and the
 // search for a control (propsheet.cpp): the page shown, or null.
 HWND currentSheetPage(HWND sheet);

@@ -3,8 +3,10 @@
 #include "zplat/winuser.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <map>
+#include <memory>
 
 #include "ui_internal.h"
 #include "zplat/host.h"
@@ -311,6 +313,122 @@ void WindowIndex::grow() {
     if (s.key) set(s.key, s.value);
 }
 
+// The answers of the window calls the message procedures ask most
+// (GetWindowLongPtrW and GetParent, GetWindow, GetWindowRect, IsWindow) a
+// thread read last, each with the count of changes it was read at: an
+// answer whose count is still the current one is the window's value now,
+// and is given without the lock. Only what the window calls of this file
+// change is kept: never the styles, which the controls change in place. Any
+// change, by any thread, moves the count on (under the lock) and so drops
+// every thread's answers at once.
+namespace {
+std::atomic<uint64_t> g_longsChanges{1};
+uint64_t changesNow() { return g_longsChanges.load(std::memory_order_acquire); }
+struct KeptLong {
+  HWND window = nullptr;
+  int index = 0;
+  LONG_PTR value = 0;
+  uint64_t changes = 0;
+};
+struct KeptLink {
+  HWND window = nullptr;
+  UINT command = 0;
+  HWND answer = nullptr;
+  uint64_t changes = 0;
+};
+struct KeptRect {
+  HWND window = nullptr;
+  RECT rect{};
+  uint64_t changes = 0;
+};
+// Slots by window for 64 windows in a row, so that a page's walk over its
+// controls stays inside the tables: eight longs a window (its parent, user
+// data, procedure, the dialog words, id, and one for the rest), eight links
+// (the GW_ commands), one rectangle.
+constexpr size_t kKeptWindows = 64;
+struct KeptAnswers {
+  KeptLong longs[kKeptWindows * 8];
+  KeptLink links[kKeptWindows * 8];
+  KeptRect rects[kKeptWindows];
+};
+// The tables are reached by a pointer in the thread's static block (a load,
+// not a call) and owned by a holder that ends with the thread; once it has
+// ended, nothing more is kept for that thread.
+[[gnu::tls_model("initial-exec")]] thread_local KeptAnswers* t_kept = nullptr;
+[[gnu::tls_model("initial-exec")]] thread_local bool t_keptGone = false;
+struct KeptAnswersHolder {
+  std::unique_ptr<KeptAnswers> tables;
+  ~KeptAnswersHolder() {
+    t_kept = nullptr;
+    t_keptGone = true;
+  }
+};
+thread_local KeptAnswersHolder t_keptHolder;
+KeptAnswers* kept() {
+  if (t_kept || t_keptGone) return t_kept;
+  t_keptHolder.tables = std::make_unique<KeptAnswers>();
+  t_kept = t_keptHolder.tables.get();
+  return t_kept;
+}
+uintptr_t windowSlot(HWND h) { return (reinterpret_cast<uintptr_t>(h) >> 2) % kKeptWindows; }
+KeptLong* keptLongSlot(HWND h, int index) {
+  KeptAnswers* k = kept();
+  if (!k) return nullptr;
+  uintptr_t kind;
+  switch (index) {
+    case GWLP_HWNDPARENT: kind = 0; break;
+    case GWLP_USERDATA: kind = 1; break;
+    case DWLP_USER: kind = 2; break;
+    case GWLP_WNDPROC: kind = 3; break;
+    case DWLP_DLGPROC:
+    case kDialogProcOf: kind = 4; break;
+    case DWLP_MSGRESULT: kind = 5; break;
+    case GWLP_ID: kind = 6; break;
+    default: kind = 7; break;
+  }
+  return &k->longs[windowSlot(h) * 8 + kind];
+}
+// Set once any window has logged its messages (tests only): from then on
+// every send takes the lock, which the log needs.
+std::atomic<bool> g_everLogged{false};
+// The window's procedure as kept, when kept at the current count and no
+// log can want the message.
+bool keptProc(HWND h, WNDPROC& proc) {
+  if (!h || g_everLogged.load(std::memory_order_acquire)) return false;
+  KeptLong* slot = keptLongSlot(h, GWLP_WNDPROC);
+  if (!slot || slot->window != h || slot->index != GWLP_WNDPROC || slot->changes != changesNow()) return false;
+  proc = reinterpret_cast<WNDPROC>(slot->value);
+  return true;
+}
+void keepProc(HWND h, WNDPROC proc) {  // lock held
+  if (KeptLong* slot = keptLongSlot(h, GWLP_WNDPROC))
+    *slot = KeptLong{h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(proc), g_longsChanges.load(std::memory_order_relaxed)};
+}
+KeptLink* keptLinkSlot(HWND h, UINT command) {
+  KeptAnswers* k = kept();
+  return k ? &k->links[windowSlot(h) * 8 + (command & 7)] : nullptr;
+}
+KeptRect* keptRectSlot(HWND h) {
+  KeptAnswers* k = kept();
+  return k ? &k->rects[windowSlot(h)] : nullptr;
+}
+bool keepsLong(int index) { return index != GWL_STYLE && index != GWL_EXSTYLE; }
+}  // namespace
+
+void windowLongsChanged() { g_longsChanges.fetch_add(1, std::memory_order_release); }
+
+bool keptLong(HWND h, int index, LONG_PTR& value) {
+  KeptLong* slot = h ? keptLongSlot(h, index) : nullptr;
+  if (!slot || slot->window != h || slot->index != index || slot->changes != changesNow()) return false;
+  value = slot->value;
+  return true;
+}
+
+void keepLong(HWND h, int index, LONG_PTR value) {
+  if (KeptLong* slot = h ? keptLongSlot(h, index) : nullptr)
+    *slot = KeptLong{h, index, value, g_longsChanges.load(std::memory_order_relaxed)};
+}
+
 ThreadState& threadState() {
   // A thread's entry is made once and never removed, and map entries stay
   // where they are: the thread keeps its own without the lock.
@@ -344,6 +462,21 @@ void notifyParent(HWND control, UINT code) {
     id = w->id;
   }
   SendMessageW(parent, WM_COMMAND, MAKEWPARAM(id, code), reinterpret_cast<LPARAM>(control));
+}
+
+bool sendIfWindow(HWND h, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  WNDPROC proc;
+  if (!keptProc(h, proc)) {
+    std::lock_guard<std::recursive_mutex> lk(lock());
+    Window* w = find(h);
+    if (!w) return false;
+    proc = w->proc;
+    keepProc(h, proc);
+    if (w->logging) w->log.push_back(makeMsg(h, msg, wParam, lParam));
+  }
+  const LRESULT r = proc ? proc(h, msg, wParam, lParam) : 0;
+  if (result) *result = r;
+  return true;
 }
 
 bool nextMessage(MSG& msg, HWND filter, UINT min, UINT max, bool remove, bool allowScript) {
@@ -550,6 +683,7 @@ HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWind
     proc = w->proc;
     Window* raw = w;
     g_windowIndex.set(h, raw);
+    windowLongsChanged();
     siblingsOf(*raw).push_back(h);
     if (dwStyle & WS_VISIBLE) raw->invalid = true, raw->update = clientOf(*raw), raw->erase = true;
   }
@@ -562,7 +696,8 @@ HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWind
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return nullptr;
   }
-  if (proc && IsWindow(h) && SendMessageW(h, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
+  LRESULT created = 0;
+  if (proc && sendIfWindow(h, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs), &created) && created == -1) {
     DestroyWindow(h);
     return nullptr;
   }
@@ -605,6 +740,7 @@ BOOL WINAPI DestroyWindow(HWND hWnd) {
       g_windowIndex.erase(*it);
       windows().erase(*it);
     }
+    windowLongsChanged();
   }
   // The pixels each window painted go with it; taken outside the window
   // lock, as GetDC takes the drawing side's lock.
@@ -613,8 +749,15 @@ BOOL WINAPI DestroyWindow(HWND hWnd) {
 }
 
 BOOL WINAPI IsWindow(HWND hWnd) {
+  // A window whose parent is kept stood at the count kept with it.
+  KeptLong* slot = hWnd ? keptLongSlot(hWnd, GWLP_HWNDPARENT) : nullptr;
+  if (slot && slot->window == hWnd && slot->index == GWLP_HWNDPARENT && slot->changes == changesNow()) return TRUE;
   std::lock_guard<std::recursive_mutex> lk(lock());
-  return find(hWnd) != nullptr;
+  Window* w = find(hWnd);
+  if (w && slot)
+    *slot = KeptLong{hWnd, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(w->parent ? w->parent : w->owner),
+                     g_longsChanges.load(std::memory_order_relaxed)};
+  return w != nullptr;
 }
 
 HWND WINAPI FindWindowW(LPCWSTR lpClassName, LPCWSTR lpWindowName) {
@@ -629,10 +772,9 @@ HWND WINAPI FindWindowW(LPCWSTR lpClassName, LPCWSTR lpWindowName) {
   return nullptr;
 }
 
-HWND WINAPI GetWindow(HWND hWnd, UINT uCmd) {
-  std::lock_guard<std::recursive_mutex> lk(lock());
-  Window* w = checked(hWnd);
-  if (!w) return nullptr;
+namespace {
+// GetWindow's answer for a window that stands.
+HWND linkOf(Window* w, HWND hWnd, UINT uCmd) {
   if (uCmd == GW_CHILD) return w->children.empty() ? nullptr : w->children.front();
   if (uCmd == GW_OWNER) return w->owner;
   auto& sib = siblingsOf(*w);
@@ -658,6 +800,19 @@ HWND WINAPI GetWindow(HWND hWnd, UINT uCmd) {
   if (Window* next = find(sib[pos + 1])) next->siblingHint = pos + 1;
   return sib[pos + 1];
 }
+}  // namespace
+
+HWND WINAPI GetWindow(HWND hWnd, UINT uCmd) {
+  // Only answers given without fault are kept, so a kept one sets no error.
+  KeptLink* slot = hWnd && uCmd <= GW_CHILD ? keptLinkSlot(hWnd, uCmd) : nullptr;
+  if (slot && slot->window == hWnd && slot->command == uCmd && slot->changes == changesNow()) return slot->answer;
+  std::lock_guard<std::recursive_mutex> lk(lock());
+  Window* w = checked(hWnd);
+  if (!w) return nullptr;
+  const HWND answer = linkOf(w, hWnd, uCmd);
+  if (slot) *slot = KeptLink{hWnd, uCmd, answer, g_longsChanges.load(std::memory_order_relaxed)};
+  return answer;
+}
 
 HWND WINAPI GetTopWindow(HWND hWnd) {
   std::lock_guard<std::recursive_mutex> lk(lock());
@@ -666,12 +821,8 @@ HWND WINAPI GetTopWindow(HWND hWnd) {
   return w && !w->children.empty() ? w->children.front() : nullptr;
 }
 
-HWND WINAPI GetParent(HWND hWnd) {
-  std::lock_guard<std::recursive_mutex> lk(lock());
-  Window* w = checked(hWnd);
-  if (!w) return nullptr;
-  return w->parent ? w->parent : w->owner;  // a popup's "parent" is its owner (doc)
-}
+// A popup's "parent" is its owner (doc): the answer of GWLP_HWNDPARENT.
+HWND WINAPI GetParent(HWND hWnd) { return reinterpret_cast<HWND>(GetWindowLongPtrW(hWnd, GWLP_HWNDPARENT)); }
 
 HWND WINAPI SetParent(HWND hWndChild, HWND hWndNewParent) {
   std::lock_guard<std::recursive_mutex> lk(lock());
@@ -681,6 +832,7 @@ HWND WINAPI SetParent(HWND hWndChild, HWND hWndNewParent) {
   auto& sib = siblingsOf(*w);
   sib.erase(std::remove(sib.begin(), sib.end(), hWndChild), sib.end());
   w->parent = hWndNewParent;
+  windowLongsChanged();
   siblingsOf(*w).push_back(hWndChild);
   return old;
 }
@@ -708,28 +860,37 @@ int WINAPI GetClassNameW(HWND hWnd, LPWSTR lpClassName, int nMaxCount) {
 }
 
 LONG_PTR WINAPI GetWindowLongPtrW(HWND hWnd, int nIndex) {
+  // Only answers read without fault are kept, so a kept one sets no error.
+  KeptLong* slot = hWnd && keepsLong(nIndex) ? keptLongSlot(hWnd, nIndex) : nullptr;
+  if (slot) {
+    if (slot->window == hWnd && slot->index == nIndex &&
+        slot->changes == g_longsChanges.load(std::memory_order_acquire))
+      return slot->value;
+  }
   std::lock_guard<std::recursive_mutex> lk(lock());
   Window* w = checked(hWnd);
   if (!w) return 0;
+  LONG_PTR v;
   if (nIndex >= 0) {
     if (static_cast<size_t>(nIndex) + sizeof(LONG_PTR) > w->extra.size()) {
       SetLastError(ERROR_INVALID_INDEX);
       return 0;
     }
-    LONG_PTR v;
     std::memcpy(&v, w->extra.data() + nIndex, sizeof v);
-    return v;
+  } else {
+    switch (nIndex) {
+      case GWLP_WNDPROC: v = reinterpret_cast<LONG_PTR>(w->proc); break;
+      case GWLP_USERDATA: v = w->userData; break;
+      case GWLP_ID: v = w->id; break;
+      case GWLP_HINSTANCE: v = reinterpret_cast<LONG_PTR>(w->instance); break;
+      case GWLP_HWNDPARENT: v = reinterpret_cast<LONG_PTR>(w->parent ? w->parent : w->owner); break;
+      case GWL_STYLE: return w->style;
+      case GWL_EXSTYLE: return w->exStyle;
+      default: SetLastError(ERROR_INVALID_INDEX); return 0;
+    }
   }
-  switch (nIndex) {
-    case GWLP_WNDPROC: return reinterpret_cast<LONG_PTR>(w->proc);
-    case GWLP_USERDATA: return w->userData;
-    case GWLP_ID: return w->id;
-    case GWLP_HINSTANCE: return reinterpret_cast<LONG_PTR>(w->instance);
-    case GWLP_HWNDPARENT: return reinterpret_cast<LONG_PTR>(w->parent ? w->parent : w->owner);
-    case GWL_STYLE: return w->style;
-    case GWL_EXSTYLE: return w->exStyle;
-    default: SetLastError(ERROR_INVALID_INDEX); return 0;
-  }
+  if (slot) *slot = KeptLong{hWnd, nIndex, v, g_longsChanges.load(std::memory_order_relaxed)};
+  return v;
 }
 
 LONG_PTR WINAPI SetWindowLongPtrW(HWND hWnd, int nIndex, LONG_PTR dwNewLong) {
@@ -744,6 +905,7 @@ LONG_PTR WINAPI SetWindowLongPtrW(HWND hWnd, int nIndex, LONG_PTR dwNewLong) {
     }
     std::memcpy(&old, w->extra.data() + nIndex, sizeof old);
     std::memcpy(w->extra.data() + nIndex, &dwNewLong, sizeof dwNewLong);
+    if (old != dwNewLong) windowLongsChanged();
     SetLastError(ERROR_SUCCESS);
     return old;
   }
@@ -758,6 +920,9 @@ LONG_PTR WINAPI SetWindowLongPtrW(HWND hWnd, int nIndex, LONG_PTR dwNewLong) {
     case GWL_EXSTYLE: old = w->exStyle; w->exStyle = static_cast<DWORD>(dwNewLong); break;
     default: SetLastError(ERROR_INVALID_INDEX); return 0;
   }
+  // Writing a value over itself (a dialog's result word, mostly) leaves
+  // every thread's kept answers standing.
+  if (old != dwNewLong) windowLongsChanged();
   // A previous value of 0 is told apart from failure by the last error (doc).
   SetLastError(ERROR_SUCCESS);
   return old;
@@ -791,8 +956,8 @@ HWND WINAPI SetFocus(HWND hWnd) {
     threadState().focus = hWnd;
   }
   // The window losing the focus hears first (doc).
-  if (old && IsWindow(old)) SendMessageW(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hWnd), 0);
-  if (hWnd && IsWindow(hWnd)) SendMessageW(hWnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
+  if (old) sendIfWindow(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hWnd), 0);
+  if (hWnd) sendIfWindow(hWnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
   return old;
 }
 
@@ -887,11 +1052,12 @@ LRESULT WINAPI CallWindowProcW(WNDPROC lpPrevWndFunc, HWND hWnd, UINT Msg, WPARA
 
 LRESULT WINAPI SendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
   WNDPROC proc;
-  {
+  if (!keptProc(hWnd, proc)) {
     std::lock_guard<std::recursive_mutex> lk(lock());
     Window* w = checked(hWnd);
     if (!w) return 0;
     proc = w->proc;
+    keepProc(hWnd, proc);
     if (w->logging) w->log.push_back(makeMsg(hWnd, Msg, wParam, lParam));
   }
   return proc ? proc(hWnd, Msg, wParam, lParam) : 0;
@@ -1091,6 +1257,7 @@ BOOL WINAPI SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, 
       sib.insert(at, hWnd);
     }
     if (!(uFlags & SWP_NOREDRAW)) w->invalid = true, w->update = clientOf(*w);
+    windowLongsChanged();  // the place or the order of a window: kept rectangles and links go
   }
   if (uFlags & SWP_SHOWWINDOW) ShowWindow(hWnd, SW_SHOWNA);
   if (uFlags & SWP_HIDEWINDOW) ShowWindow(hWnd, SW_HIDE);
@@ -1103,11 +1270,17 @@ BOOL WINAPI MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight, BOOL bR
 }
 
 BOOL WINAPI GetWindowRect(HWND hWnd, LPRECT lpRect) {
+  KeptRect* slot = hWnd && lpRect ? keptRectSlot(hWnd) : nullptr;
+  if (slot && slot->window == hWnd && slot->changes == changesNow()) {
+    *lpRect = slot->rect;
+    return TRUE;
+  }
   std::lock_guard<std::recursive_mutex> lk(lock());
   Window* w = checked(hWnd);
   if (!w || !lpRect) return FALSE;
   POINT o = screenOrigin(w->parent);
   *lpRect = RECT{w->rect.left + o.x, w->rect.top + o.y, w->rect.right + o.x, w->rect.bottom + o.y};
+  if (slot) *slot = KeptRect{hWnd, *lpRect, g_longsChanges.load(std::memory_order_relaxed)};
   return TRUE;
 }
 
@@ -1446,6 +1619,7 @@ void logMessages(HWND window, bool on) {
   std::lock_guard<std::recursive_mutex> lk(lock());
   if (Window* w = find(window)) {
     w->logging = on;
+    if (on) g_everLogged.store(true, std::memory_order_release);
     if (!on) w->log.clear();
   }
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -102,6 +103,73 @@ TEST(Windows, ThreadsCallingAtOnceEachSeeTheirOwnWindowsWhole) {
   EXPECT_EQ(wrong.load(), 0);
   EXPECT_EQ(GetWindow(shared, GW_CHILD), nullptr);
   EXPECT_TRUE(DestroyWindow(shared));
+}
+
+constexpr UINT kAskFive = WM_USER + 100;  // past the DM_ messages the dialog manager answers itself
+INT_PTR CALLBACK answersFive(HWND h, UINT msg, WPARAM, LPARAM) {
+  if (msg != kAskFive) return FALSE;
+  SetWindowLongPtrW(h, DWLP_MSGRESULT, 5);
+  return TRUE;
+}
+
+// The answers a thread has read (the window's longs, parent, links to its
+// neighbours, rectangle, existence) are never stale: a change made by
+// another thread is seen by this thread's next call, each kind of change
+// by the answer it touches.
+TEST(Windows, AnswersReadBeforeAChangeByAnotherThreadAreNotGivenAfterIt) {
+  HWND dlg = CreateWindowExW(0, u"#32770", u"", 0, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+  HWND other = CreateWindowExW(0, u"#32770", u"", 0, 50, 50, 100, 100, nullptr, nullptr, nullptr, nullptr);
+  HWND a = CreateWindowExW(0, u"Button", u"", WS_CHILD, 1, 2, 10, 10, dlg, nullptr, nullptr, nullptr);
+  HWND b = CreateWindowExW(0, u"Button", u"", WS_CHILD, 20, 2, 10, 10, dlg, nullptr, nullptr, nullptr);
+  HWND lone = CreateWindowExW(0, u"Button", u"", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  HWND bare = CreateWindowExW(0, u"#32770", u"", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(dlg && other && a && b && lone && bare);
+  SetWindowLongPtrW(lone, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(appProc));
+  auto rectLeft = [](HWND h) {
+    RECT r{};
+    return GetWindowRect(h, &r) ? LONG_PTR{r.left} : LONG_PTR{-1};
+  };
+  struct Case {
+    const char* what;
+    std::function<LONG_PTR()> read;
+    std::function<void()> change;  // run on another thread
+    LONG_PTR before, after;
+  };
+  auto asLong = [](HWND h) { return reinterpret_cast<LONG_PTR>(h); };
+  const Case cases[] = {
+      {"user data", [&] { return GetWindowLongPtrW(a, GWLP_USERDATA); },
+       [&] { SetWindowLongPtrW(a, GWLP_USERDATA, 7); }, 0, 7},
+      {"dialog word", [&] { return GetWindowLongPtrW(dlg, DWLP_USER); },
+       [&] { SetWindowLongPtrW(dlg, DWLP_USER, 9); }, 0, 9},
+      {"parent", [&] { return asLong(GetParent(b)); }, [&] { SetParent(b, other); }, asLong(dlg), asLong(other)},
+      {"first child", [&] { return asLong(GetWindow(other, GW_CHILD)); },
+       [&] { SetParent(b, dlg); }, asLong(b), 0},
+      {"next sibling", [&] { return asLong(GetWindow(a, GW_HWNDNEXT)); },
+       [&] { SetWindowPos(b, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); }, asLong(b), 0},
+      {"rectangle", [&] { return rectLeft(a); }, [&] { MoveWindow(dlg, 30, 0, 100, 100, FALSE); }, 1, 31},
+      {"procedure", [&] { return SendMessageW(lone, WM_NULL, 0, 0); },
+       [&] { SetWindowLongPtrW(lone, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(subclassProc)); }, 1, 2},
+      {"dialog procedure", [&] { return SendMessageW(bare, kAskFive, 0, 0); },
+       [&] { SetWindowLongPtrW(bare, DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(answersFive)); }, 0, 5},
+      {"existence", [&] { return LONG_PTR{IsWindow(a)}; }, [&] { DestroyWindow(a); }, 1, 0},
+      {"a gone window's data", [&] { return GetWindowLongPtrW(a, GWLP_USERDATA); }, [] {}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.read(), c.before);
+    EXPECT_EQ(c.read(), c.before);  // asked twice: the second answer is the kept one
+    std::thread(c.change).join();
+    EXPECT_EQ(c.read(), c.after);
+  }
+  // An answer for a window that is gone is a fault, as before any was kept.
+  SetLastError(0);
+  EXPECT_EQ(GetParent(a), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+  // Styles are never kept: the controls change them in place.
+  EXPECT_FALSE(GetWindowLongPtrW(b, GWL_STYLE) & WS_VISIBLE);
+  ShowWindow(b, SW_SHOW);
+  EXPECT_TRUE(GetWindowLongPtrW(b, GWL_STYLE) & WS_VISIBLE);
+  for (HWND h : {dlg, other, lone, bare}) EXPECT_TRUE(DestroyWindow(h));
 }
 
 TEST(MessageBoxes, ScriptedAnswersAndDefaultButtons) {
