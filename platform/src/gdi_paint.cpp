@@ -315,11 +315,19 @@ bool decodeDib(const BITMAPINFO* bmi, const void* bits, size_t bitsSize, UINT us
 // Two pixels' colour bits side by side in 64 bits.
 constexpr uint64_t kPairMask = 0x00FFFFFF00FFFFFFull;
 
-// to[i] = op(to[i], from[i]) for `n` pixels, two at a time: a bitwise
-// operation works on a pair packed in 64 bits as on each alone.
+// to[i] = op(to[i], from[i]) for `n` pixels, four at a time, then two: a
+// bitwise operation works on pixels packed side by side as on each alone.
 template <class Op>
 void pairwise(uint32_t* to, const uint32_t* from, size_t n, Op op) {
+  using Quad = uint64_t __attribute__((vector_size(16)));
   size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    Quad a, b;
+    std::memcpy(&a, to + i, sizeof a);
+    std::memcpy(&b, from + i, sizeof b);
+    a = op(a, b);
+    std::memcpy(to + i, &a, sizeof a);
+  }
   for (; i + 2 <= n; i += 2) {
     uint64_t a, b;
     std::memcpy(&a, to + i, sizeof a);
@@ -1171,10 +1179,10 @@ BOOL WINAPI BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, in
         const uint32_t* from = ss->row(row - y + y1) + (c.left - x + x1);
         switch (code) {
           case 0xCC: std::memcpy(to, from, n * sizeof(uint32_t)); break;
-          case 0x88: pairwise(to, from, n, [](uint64_t a, uint64_t b) { return a & b; }); break;
-          case 0xEE: pairwise(to, from, n, [](uint64_t a, uint64_t b) { return a | b; }); break;
-          case 0x66: pairwise(to, from, n, [](uint64_t a, uint64_t b) { return a ^ b; }); break;
-          case 0x22: pairwise(to, from, n, [](uint64_t a, uint64_t b) { return a & ~b & kPairMask; }); break;
+          case 0x88: pairwise(to, from, n, [](auto a, auto b) { return a & b; }); break;
+          case 0xEE: pairwise(to, from, n, [](auto a, auto b) { return a | b; }); break;
+          case 0x66: pairwise(to, from, n, [](auto a, auto b) { return a ^ b; }); break;
+          case 0x22: pairwise(to, from, n, [](auto a, auto b) { return a & ~b & kPairMask; }); break;
           default:
             for (size_t i = 0; i < n; ++i) to[i] = rop3(code, 0, from[i], to[i]);
             break;
@@ -1292,7 +1300,7 @@ BOOL WINAPI PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop) {
         uint32_t* p = s->row(row);
         if (code == 0x55)
           pairwise(p + c.left, p + c.left, static_cast<size_t>(std::max<LONG>(c.right - c.left, 0)),
-                   [](uint64_t a, uint64_t) { return ~a & kPairMask; });
+                   [](auto a, auto) { return ~a & kPairMask; });
         else
           fillPixels(p + c.left, static_cast<size_t>(std::max<LONG>(c.right - c.left, 0)), code ? 0xFFFFFFu : 0u);
       }

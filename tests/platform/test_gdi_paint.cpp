@@ -588,3 +588,33 @@ TEST(GdiPaint, ACompatibleBitmapReadsBlackUntilDrawnAndACopyOverItTakesTheSource
   DeleteDC(dc);
   DestroyWindow(w);
 }
+
+// The source-and-target operations go four pixels at a time, then two, then
+// one: every width up to two rounds of four matches each pixel alone.
+TEST(GdiPaint, SourceOperationsMatchEachPixelAtEveryWidthOfTheirStrides) {
+  const DWORD rops[] = {SRCAND, SRCPAINT, SRCINVERT, 0x00220326};
+  auto op = [](DWORD rop, uint32_t s, uint32_t d) -> uint32_t {
+    switch (rop) {
+      case SRCAND: return s & d;
+      case SRCPAINT: return s | d;
+      case SRCINVERT: return s ^ d;
+      default: return d & ~s & 0xFFFFFF;
+    }
+  };
+  for (int width = 1; width <= 9; ++width) {
+    for (DWORD rop : rops) {
+      Mem from(9, 1), to(9, 1);
+      uint32_t src[9], dst[9];
+      for (int x = 0; x < 9; ++x) {
+        src[x] = (0x3C5A96u * (x + 1)) & 0xFFFFFF;
+        dst[x] = (0xA5C3E1u ^ (0x010203u * x)) & 0xFFFFFF;
+        SetPixel(from.dc, x, 0, RGB(src[x] >> 16, src[x] >> 8 & 0xFF, src[x] & 0xFF));
+        SetPixel(to.dc, x, 0, RGB(dst[x] >> 16, dst[x] >> 8 & 0xFF, dst[x] & 0xFF));
+      }
+      ASSERT_TRUE(BitBlt(to.dc, 0, 0, width, 1, from.dc, 0, 0, rop));
+      const Image i = to.image();
+      for (int x = 0; x < 9; ++x)
+        EXPECT_EQ(i.at(x, 0), x < width ? op(rop, src[x], dst[x]) : dst[x]) << std::hex << rop << " width " << width;
+    }
+  }
+}
