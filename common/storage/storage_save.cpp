@@ -157,8 +157,8 @@ int SaveClassPass(HANDLE printer, DrvContext* ctx, int storageClass, DWORD flags
 // ini item, a packed word, the action word, or an item the pass skips.
 bool ActsInPlainPass(const ContextItem* item) {
   const uint64_t id = item->id;
-  return item->storageKind == kStoreIni || PdataLockGroupOf(id) || (id >= 211 && id <= 226) ||
-         (id >= 10002 && id <= 10009);
+  return item->storageKind == kStoreIni || (id >= 211 && id <= 226) || (id >= 10002 && id <= 10009) ||
+         (id >= kPdataLockGroups[0].first && PdataLockGroupOf(id));
 }
 
 }  // namespace
@@ -247,6 +247,8 @@ int PdataSaveDocumentClasses(HANDLE printer, DrvContext* ctx) {
   if (ctx->items) {
     const ContextItem* rows = TableRows<ContextItem>(ctx->items);
     const BYTE* failed = ctx->work ? ctx->work->failedWrites : nullptr;
+    // Room for every row up front: the lists grow over two thousand rows.
+    for (ClassRows* list : {&chapter, &chapterByName, &document}) list->rows.reserve(ctx->items->count);
     for (WORD i = 0; rows && i < ctx->items->count; ++i) {
       const unsigned cls = ItemSection(&rows[i]);
       if (cls != 1 && cls != 3) continue;

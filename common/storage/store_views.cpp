@@ -166,10 +166,16 @@ bool readIni(StoreViews* v, const WCHAR* ini, const WCHAR* section) {
   DWORD units = 8192, got = 0;
   for (;;) {
     SysFreeBlock(v->iniText);
-    if (!(v->iniText = static_cast<WCHAR*>(SysAllocZero(units * sizeof(WCHAR))))) return false;
+    // Left unfilled: the section read writes the list and its ends, and
+    // only the list is looked at (a large block cleared at every load
+    // costs more than the read of a short section).
+    if (!(v->iniText = static_cast<WCHAR*>(SysAllocUnfilled(units * sizeof(WCHAR))))) return false;
     got = GetPrivateProfileSectionW(v->section, v->iniText, units, v->file);
     // A cut list comes back with units - 2 characters.
-    if (got + 2 < units) break;
+    if (got + 2 < units) {
+      v->iniText[got] = v->iniText[got + 1] = 0;
+      break;
+    }
     if (units >= kMaxSectionUnits) return false;
     units *= 2;
   }
@@ -212,9 +218,9 @@ void StoreViewsSetEnabled(int on) { g_enabled.store(on ? 1 : 0); }
 
 StoreViews* StoreViewsOpen(HANDLE printer, const WCHAR* ini, const WCHAR* section) {
   if (t_views || !g_enabled.load()) return nullptr;
-  auto* v = static_cast<StoreViews*>(SysAllocZero(sizeof(StoreViews)));
+  auto* v = static_cast<StoreViews*>(SysAllocUnfilled(sizeof(StoreViews)));
   if (!v) return nullptr;
-  new (v) StoreViews();
+  new (v) StoreViews();  // clears every field
   v->printer = printer;
   v->hasData = printer && readData(v, printer);
   if (!v->hasData) releaseData(v);

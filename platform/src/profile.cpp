@@ -889,7 +889,11 @@ class Editor {
 
 std::u16string headerLine(std::u16string_view name) { return u"[" + std::u16string(name) + u"]"; }
 std::u16string keyLine(std::u16string_view key, std::u16string_view value) {
-  return std::u16string(key) + u"=" + std::u16string(value);
+  std::u16string line;
+  line.reserve(key.size() + 1 + value.size());
+  line.append(key).push_back(u'=');
+  line.append(value);
+  return line;
 }
 
 void setKey(Editor& e, std::u16string_view section, std::u16string_view key, std::u16string_view value) {
@@ -1204,10 +1208,12 @@ void applyHeld(Editor& e, void* arg) {
   std::unordered_map<std::u16string, size_t> addedAt;
   // New keys of sections the file has: per insertion line, in order.
   std::unordered_map<size_t, std::vector<std::pair<std::u16string, std::u16string>>> inserted;
-  std::unordered_map<size_t, std::u16string> names;  // replaced lines' names
+  std::vector<uint8_t> named;  // lines whose name was found to read back as itself
   // The last text of each replaced line: a line written twice and left as
   // it was is no change, as two writes one at a time would leave the file.
+  // A write that leaves its line reading as it does has no entry.
   std::unordered_map<size_t, std::u16string> replaced;
+  std::u16string fk, text;  // reused: most writes replace a line with itself
   // A run's writes mostly share one section: its name is folded and looked
   // up once (the parse does not change before the run's end, and a section
   // the run adds is noted as it is added).
@@ -1222,7 +1228,8 @@ void applyHeld(Editor& e, void* arg) {
       addedIndex = a != addedAt.end() ? a->second : std::string::npos;
       h = addedIndex == std::string::npos ? findSection(d, fs) : std::string::npos;
     }
-    const std::u16string fk = fold(w.key);
+    fk.assign(w.key);
+    for (char16_t& c : fk) c = foldChar(c);
     if (addedIndex != std::string::npos) {
       Added& sec = added[addedIndex];
       size_t i = 0;
@@ -1243,16 +1250,19 @@ void applyHeld(Editor& e, void* arg) {
     }
     const size_t k = findKeyLine(d, h, fk);
     if (k != std::string::npos) {
-      auto n = names.find(k);
-      if (n == names.end()) {
-        const std::u16string& name = d.lines[k].name;
+      const std::u16string& name = d.lines[k].name;
+      if (named.empty()) named.resize(d.lines.size());
+      if (!named[k]) {
         if (!readsBackAsItself(d, name)) {
           run->exact = false;
           return;
         }
-        n = names.emplace(k, name).first;
+        named[k] = 1;
       }
-      replaced[k] = keyLine(n->second, w.value);
+      text.assign(name).push_back(u'=');
+      text.append(w.value);
+      if (e.sameLine(k, text)) replaced.erase(k);
+      else replaced[k] = text;
       continue;
     }
     auto& list = inserted[e.keyInsertPoint(h)];

@@ -48,7 +48,7 @@ std::unordered_map<uintptr_t, Key>& handles() {
 }
 uintptr_t g_next = 0x10000;
 
-uint64_t fnv1a(const std::string& s) {
+uint64_t fnv1a(std::string_view s) {
   uint64_t h = 1469598103934665603ull;
   for (unsigned char c : s) {
     h ^= c;
@@ -60,22 +60,32 @@ uint64_t fnv1a(const std::string& s) {
 // A key name as a folder name: upper-cased, everything but A-Z, 0-9, '_'
 // and '-' as %XXXX. Names too long for one path component keep a prefix
 // and a hash of the whole.
-std::string escape(std::u16string_view name) {
-  std::string out;
-  for (char16_t c : zplat::valuestore::upcase(name)) {
+// Appends the folder name of `name` to `out`: a key path is walked a
+// component at a time, each straight onto the path.
+void appendEscaped(std::string& out, std::u16string_view name) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  const size_t start = out.size();
+  for (char16_t raw : name) {
+    const char16_t c = zplat::valuestore::upcase(raw);
     if ((c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_' || c == u'-') {
       out.push_back(static_cast<char>(c));
     } else {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "%%%04X", static_cast<unsigned>(c));
-      out += buf;
+      const char esc[5] = {'%', kHex[(c >> 12) & 0xF], kHex[(c >> 8) & 0xF], kHex[(c >> 4) & 0xF], kHex[c & 0xF]};
+      out.append(esc, 5);
     }
   }
-  if (out.size() > 200) {
+  if (out.size() - start > 200) {
     char buf[24];
-    std::snprintf(buf, sizeof buf, "~%016llx", static_cast<unsigned long long>(fnv1a(out)));
-    out = out.substr(0, 180) + buf;
+    std::snprintf(buf, sizeof buf, "~%016llx",
+                  static_cast<unsigned long long>(fnv1a(std::string_view(out).substr(start))));
+    out.resize(start + 180);
+    out += buf;
   }
+}
+
+std::string escape(std::u16string_view name) {
+  std::string out;
+  appendEscaped(out, name);
   return out;
 }
 
@@ -165,11 +175,12 @@ REGSAM mapRights(REGSAM sam, Hive hive) {
 
 // Splits "a\b\c" into its components. A leading '\' or an empty component
 // is refused; one trailing '\' is allowed.
-LSTATUS splitPath(std::u16string_view sub, std::vector<std::u16string>& parts) {
+LSTATUS splitPath(std::u16string_view sub, std::vector<std::u16string_view>& parts) {
   parts.clear();
   if (sub.empty()) return ERROR_SUCCESS;
   if (sub.front() == u'\\') return ERROR_BAD_PATHNAME;
   if (sub.back() == u'\\') sub.remove_suffix(1);
+  parts.reserve(static_cast<size_t>(std::count(sub.begin(), sub.end(), u'\\')) + 1);
   size_t start = 0;
   while (true) {
     size_t end = sub.find(u'\\', start);
@@ -331,11 +342,12 @@ LSTATUS createChild(const std::string& parent, const std::u16string& name, std::
 }
 
 // Host folder of base\parts..., which must exist.
-LSTATUS walk(const Key& base, const std::vector<std::u16string>& parts, std::string& path) {
+LSTATUS walk(const Key& base, const std::vector<std::u16string_view>& parts, std::string& path) {
   if (!isDir(base.path)) return ERROR_KEY_DELETED;
   path = base.path;
-  for (const auto& p : parts) {
-    path += "/" + escape(p);
+  for (std::u16string_view p : parts) {
+    path.push_back('/');
+    appendEscaped(path, p);
     if (!isDir(path)) return ERROR_FILE_NOT_FOUND;
   }
   return ERROR_SUCCESS;
@@ -378,7 +390,7 @@ LSTATUS openKey(HKEY hKey, std::u16string_view sub, REGSAM sam, PHKEY phkResult)
   }
   Key base;
   if (LSTATUS r = resolve(hKey, base)) return r;
-  std::vector<std::u16string> parts;
+  std::vector<std::u16string_view> parts;
   if (LSTATUS r = splitPath(sub, parts)) return r;
   std::string path;
   const LSTATUS walked = walk(base, parts, path);
@@ -580,7 +592,7 @@ LSTATUS WINAPI RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWSTR, DWORD
   *phkResult = nullptr;
   Key base;
   if (LSTATUS r = resolve(hKey, base)) return r;
-  std::vector<std::u16string> parts;
+  std::vector<std::u16string_view> parts;
   if (LSTATUS r = splitPath(lpSubKey, parts)) return r;
   REGSAM rights = mapRights(samDesired, base.hive);
   bool writer = mayWriteHive(base.hive);
@@ -593,7 +605,7 @@ LSTATUS WINAPI RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWSTR, DWORD
     if (!isDir(next)) {
       if (!writer || (i == 0 && !(base.rights & KEY_CREATE_SUB_KEY))) return ERROR_ACCESS_DENIED;
       bool created = false;
-      if (LSTATUS r = createChild(path, parts[i], next, created)) return r;
+      if (LSTATUS r = createChild(path, std::u16string(parts[i]), next, created)) return r;
       createdAny = createdAny || created;
     }
     path = next;
@@ -658,11 +670,11 @@ LSTATUS WINAPI RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey) {
   if (!lpSubKey) return ERROR_INVALID_PARAMETER;
   Key base;
   if (LSTATUS r = resolve(hKey, base)) return r;
-  std::vector<std::u16string> parts;
+  std::vector<std::u16string_view> parts;
   if (LSTATUS r = splitPath(lpSubKey, parts)) return r;
   if (parts.empty()) return ERROR_INVALID_PARAMETER;
   if (!mayWriteHive(base.hive)) return ERROR_ACCESS_DENIED;
-  std::u16string last = parts.back();
+  std::u16string_view last = parts.back();
   parts.pop_back();
   std::string parent;
   if (LSTATUS r = walk(base, parts, parent)) return r;

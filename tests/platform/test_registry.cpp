@@ -1,6 +1,7 @@
 // The registry store: return codes and sizes, names, order, rights, and what
 // happens to bad files and concurrent writers.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -223,6 +224,29 @@ TEST_F(Registry, KeyNamesMayHoldSlashesAndAnyCharacter) {
   // Longer than 255 units: refused (doc limit).
   std::u16string tooLong(256, u'k');
   EXPECT_EQ(ERROR_INVALID_PARAMETER, RegCreateKeyW(key_, tooLong.c_str(), &k));
+}
+
+// The folder names of the store stay as they were written: a key opens by
+// the folder its name escapes to, so a changed spelling would lose every
+// stored key.
+TEST_F(Registry, KeyFolderNamesStayAsStored) {
+  std::string hashed;
+  for (int i = 0; i < 36; ++i) hashed += "%00C9";
+  hashed += "~71bcc2747e73e734";
+  const struct {
+    std::u16string name;
+    std::string folder;
+  } cases[] = {{u"Ab c", "AB%0020C"}, {u"x-_9", "X-_9"}, {std::u16string(255, u'\u00E9'), hashed}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    HKEY k = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyW(key_, c.name.c_str(), &k));
+    RegCloseKey(k);
+    struct stat st;
+    EXPECT_EQ(0, ::stat((keyFolder() + "/" + c.folder).c_str(), &st));
+    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExW(key_, c.name.c_str(), 0, KEY_READ, &k));
+    RegCloseKey(k);
+  }
 }
 
 TEST_F(Registry, EnumerationKeepsCreationOrderAndSurvivesDeletes) {
