@@ -294,8 +294,8 @@ bool keyOf(DrvContext* ctx, const WCHAR* file, const char* text, const std::u16s
   textKey = std::string_view(text, bytes);
   key.sections = sections;
   key.printerSection = ctx->work->printerSection;
-  key.changeFlagsIn = ctx->work->changeFlags;
-  key.dirtyIn = ctx->work->dirty;
+  // The change flags and dirty state are the caller's: it reads them before
+  // the snapshot it pushes can move them.
   return true;
 }
 
