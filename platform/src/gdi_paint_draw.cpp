@@ -4,6 +4,7 @@
 // including, its last. Text is one box per character cell.
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <string>
 
 #include "gdi_paint_internal.h"
@@ -18,15 +19,49 @@ struct PointF {
   double x, y;
 };
 
+// Closed polygons held end to end in one buffer, so that a text run of many
+// small boxes costs no allocation per character: polygon k is
+// pts[start(k), ends[k]).
+struct Polygons {
+  std::vector<PointF> pts;
+  std::vector<size_t> ends;
+  size_t size() const { return ends.size(); }
+  size_t start(size_t k) const { return k ? ends[k - 1] : 0; }
+  size_t count(size_t k) const { return ends[k] - start(k); }
+  const PointF* at(size_t k) const { return pts.data() + start(k); }
+  void clear() { pts.clear(), ends.clear(); }
+  void add(const POINT* p, size_t n) {
+    for (size_t i = 0; i < n; ++i) pts.push_back({static_cast<double>(p[i].x), static_cast<double>(p[i].y)});
+    ends.push_back(pts.size());
+  }
+  void add(std::initializer_list<PointF> p) {
+    pts.insert(pts.end(), p);
+    ends.push_back(pts.size());
+  }
+};
+
+// Buffers reused by each fill on this thread (a fill calls out to nothing
+// that fills again).
+struct FillScratch {
+  std::vector<std::pair<double, double>> rows;
+  std::vector<int64_t> edges;
+  std::vector<double> xs;
+};
+FillScratch& fillScratch() {
+  thread_local FillScratch f;
+  return f;
+}
+
 // True when every polygon is a rectangle of whole pixels, upright, all
 // over the same rows and not far off: `edges` then holds the x of each
 // one's two upright sides (a row between its top and bottom crosses
 // exactly these).
-bool boxesOverSameRows(const std::vector<std::vector<PointF>>& polys, std::vector<int64_t>& edges) {
+bool boxesOverSameRows(const Polygons& polys, std::vector<int64_t>& edges) {
   constexpr double kReach = double(int64_t{1} << 30);
   const PointF* first = nullptr;
-  for (const auto& p : polys) {
-    if (p.size() != 4) return false;
+  for (size_t k = 0; k < polys.size(); ++k) {
+    if (polys.count(k) != 4) return false;
+    const std::span<const PointF> p(polys.at(k), 4);
     for (const PointF& q : p)
       if (!(std::fabs(q.x) < kReach && std::fabs(q.y) < kReach) || q.x != std::floor(q.x) || q.y != std::floor(q.y))
         return false;
@@ -37,7 +72,7 @@ bool boxesOverSameRows(const std::vector<std::vector<PointF>>& polys, std::vecto
     if (first && (std::min(p[0].y, p[2].y) != std::min(first[0].y, first[2].y) ||
                   std::max(p[0].y, p[2].y) != std::max(first[0].y, first[2].y)))
       return false;
-    if (!first) first = p.data();
+    if (!first) first = polys.at(k);
     edges.push_back(static_cast<int64_t>(upright01 ? p[0].x : p[1].x));
     edges.push_back(static_cast<int64_t>(upright01 ? p[2].x : p[3].x));
   }
@@ -46,19 +81,21 @@ bool boxesOverSameRows(const std::vector<std::vector<PointF>>& polys, std::vecto
 
 // Fills a set of closed polygons (alternate rule) with `px` through the
 // ROP2, each pixel once.
-void fillPolygons(Dc& d, Surface& s, const std::vector<std::vector<PointF>>& polys, uint32_t px, int rop2) {
+void fillPolygons(Dc& d, Surface& s, const Polygons& polys, uint32_t px, int rop2) {
   double minY = 1e18, maxY = -1e18;
+  FillScratch& scratch = fillScratch();
   // Each polygon's rows, so that a scan line looks only at the polygons
   // it crosses (a text run is many small boxes).
-  std::vector<std::pair<double, double>> rows(polys.size(), {1e18, -1e18});
+  std::vector<std::pair<double, double>>& rows = scratch.rows;
+  rows.assign(polys.size(), {1e18, -1e18});
   for (size_t k = 0; k < polys.size(); ++k)
-    for (const PointF& q : polys[k]) {
+    for (const PointF& q : std::span<const PointF>(polys.at(k), polys.count(k))) {
       rows[k].first = std::min(rows[k].first, q.y), rows[k].second = std::max(rows[k].second, q.y);
       minY = std::min(minY, q.y), maxY = std::max(maxY, q.y);
     }
   if (minY > maxY) return;
   const int y0 = std::max(0, static_cast<int>(std::floor(minY))), y1 = std::min(s.h - 1, static_cast<int>(std::ceil(maxY)));
-  std::vector<double> xs;
+  std::vector<double>& xs = scratch.xs;
   // Pixels [from, to) of row y, within the clip, through the ROP2.
   auto span = [&](int y, int from, int to) {
     auto run = [&](int a, int b) {
@@ -76,7 +113,9 @@ void fillPolygons(Dc& d, Surface& s, const std::vector<std::vector<PointF>>& pol
     for (const RECT& c : d.st.clip)
       if (y >= c.top && y < c.bottom) run(std::max<int>(from, c.left), std::min<int>(to, c.right));
   };
-  if (std::vector<int64_t> edges; boxesOverSameRows(polys, edges)) {
+  std::vector<int64_t>& edges = scratch.edges;
+  edges.clear();
+  if (boxesOverSameRows(polys, edges)) {
     // Every row crosses the same upright edges: its spans are worked out
     // once, as the scan below would find them on each row.
     std::sort(edges.begin(), edges.end());
@@ -95,8 +134,8 @@ void fillPolygons(Dc& d, Surface& s, const std::vector<std::vector<PointF>>& pol
     xs.clear();
     for (size_t k = 0; k < polys.size(); ++k) {
       if (cy < rows[k].first || cy > rows[k].second) continue;
-      const auto& p = polys[k];
-      const size_t n = p.size();
+      const PointF* p = polys.at(k);
+      const size_t n = polys.count(k);
       for (size_t i = 0; i < n; ++i) {
         const PointF& a = p[i];
         const PointF& b = p[(i + 1) % n];
@@ -192,10 +231,9 @@ void strokeFigure(Dc& d, Surface& s, const Figure& f) {
   strokePoints(d, s, f.points.data(), f.points.size(), f.closed);
 }
 
-std::vector<PointF> toF(const std::vector<POINT>& pts) {
-  std::vector<PointF> out;
-  out.reserve(pts.size());
-  for (const POINT& p : pts) out.push_back({static_cast<double>(p.x), static_cast<double>(p.y)});
+Polygons toF(const std::vector<POINT>& pts) {
+  Polygons out;
+  out.add(pts.data(), pts.size());
   return out;
 }
 
@@ -223,7 +261,7 @@ void shape(Dc& d, Surface& s, const std::vector<POINT>& pts, bool closed, bool f
     return;
   }
   uint32_t bpx;
-  if (fill && closed && brushOf(d, bpx)) fillPolygons(d, s, {toF(pts)}, bpx, d.st.rop2);
+  if (fill && closed && brushOf(d, bpx)) fillPolygons(d, s, toF(pts), bpx, d.st.rop2);
   strokePoints(d, s, pts.data(), pts.size(), closed);
 }
 
@@ -268,8 +306,8 @@ int extentOf(const Metrics& m, std::u16string_view text) {
 }
 
 // The cell boxes of a text run at (x, y), rotated about (x, y).
-std::vector<std::vector<POINT>> textBoxes(const Metrics& m, int x, int y, std::u16string_view text, const INT* dx) {
-  std::vector<std::vector<POINT>> boxes;
+template <class Box>
+void textBoxes(const Metrics& m, int x, int y, std::u16string_view text, const INT* dx, Box box) {
   const double c = std::cos(m.angle), s = std::sin(m.angle);
   auto at = [&](double u, double v) {
     return POINT{static_cast<LONG>(std::lround(x + u * c + v * s)), static_cast<LONG>(std::lround(y - u * s + v * c))};
@@ -279,18 +317,17 @@ std::vector<std::vector<POINT>> textBoxes(const Metrics& m, int x, int y, std::u
     const ABC a = abcOf(m, text[i]);
     if (text[i] != u' ' && text[i] != u'\t') {
       const double l = pen + a.abcA, r = l + a.abcB, t = m.ascent / 4.0, b = m.ascent;
-      boxes.push_back({at(l, t), at(l, b), at(r, b), at(r, t)});
+      const POINT q[4] = {at(l, t), at(l, b), at(r, b), at(r, t)};
+      box(q);
     }
     pen += dx ? dx[i] : advanceOf(m, text[i]);
   }
-  return boxes;
 }
 
 void drawText(Dc& d, Surface& s, int x, int y, std::u16string_view text, const INT* dx) {
   const Metrics m = metricsOf(d);
-  auto boxes = textBoxes(m, x, y, text, dx);
   if (d.inPath) {
-    for (auto& b : boxes) d.path.push_back(Figure{b, true});
+    textBoxes(m, x, y, text, dx, [&](const POINT* q) { d.path.push_back(Figure{std::vector<POINT>(q, q + 4), true}); });
     return;
   }
   if (d.st.bkMode == OPAQUE && !text.empty()) {
@@ -298,10 +335,14 @@ void drawText(Dc& d, Surface& s, int x, int y, std::u16string_view text, const I
     for (size_t i = 0; i < text.size(); ++i) w += dx ? dx[i] : advanceOf(m, text[i]);
     const double c = std::cos(m.angle), sn = std::sin(m.angle);
     auto at = [&](double u, double v) { return PointF{x + u * c + v * sn, y - u * sn + v * c}; };
-    fillPolygons(d, s, {{at(0, 0), at(0, m.height), at(w, m.height), at(w, 0)}}, toPixel(d.st.bk), R2_COPYPEN);
+    thread_local Polygons back;
+    back.clear();
+    back.add({at(0, 0), at(0, m.height), at(w, m.height), at(w, 0)});
+    fillPolygons(d, s, back, toPixel(d.st.bk), R2_COPYPEN);
   }
-  std::vector<std::vector<PointF>> polys;
-  for (auto& b : boxes) polys.push_back(toF(b));
+  thread_local Polygons polys;
+  polys.clear();
+  textBoxes(m, x, y, text, dx, [&](const POINT* q) { polys.add(q, 4); });
   fillPolygons(d, s, polys, toPixel(d.st.text), R2_COPYPEN);
 }
 
@@ -446,8 +487,8 @@ BOOL finishPath(HDC hdc, bool fill, bool stroke) {
   t.d->pathDone = false;
   uint32_t bpx;
   if (fill && brushOf(*t.d, bpx)) {
-    std::vector<std::vector<PointF>> polys;
-    for (const Figure& f : figures) polys.push_back(toF(f.points));
+    Polygons polys;
+    for (const Figure& f : figures) polys.add(f.points.data(), f.points.size());
     fillPolygons(*t.d, *t.s, polys, bpx, t.d->st.rop2);
   }
   if (stroke)

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "mem_canvas.h"
@@ -479,6 +480,29 @@ TEST(GdiPaint, BoxesFillAsTheGeneralScanFillsThem) {
       DeleteObject(f1);
       DeleteObject(f2);
     }
+  }
+}
+
+// A run's boxes are gathered in buffers kept from one run to the next: a
+// short run after a long one, with and without its background, draws just
+// what it draws alone on a thread that never drew text.
+TEST(GdiPaint, AShortRunAfterALongOneDrawsOnlyItsOwnBoxes) {
+  auto run = [](bool opaque, bool longFirst) {
+    Mem m(120, 24);
+    SetBkMode(m.dc, opaque ? OPAQUE : TRANSPARENT);
+    SetBkColor(m.dc, RGB(0, 0, 255));
+    if (longFirst) {
+      ExtTextOutW(m.dc, 0, 2, 0, nullptr, u"WWWWWWWWWWWWWWWW", 16, nullptr);
+      PatBlt(m.dc, 0, 0, 120, 24, WHITENESS);
+    }
+    ExtTextOutW(m.dc, 4, 2, 0, nullptr, u"Wi", 2, nullptr);
+    return m.image().pixels;
+  };
+  for (bool opaque : {false, true}) {
+    std::vector<uint32_t> alone;
+    std::thread([&] { alone = run(opaque, false); }).join();
+    EXPECT_EQ(run(opaque, true), alone) << (opaque ? "opaque" : "transparent");
+    EXPECT_NE(std::count(alone.begin(), alone.end(), 0xFFFFFFu), static_cast<long>(alone.size()));
   }
 }
 
