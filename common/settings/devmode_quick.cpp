@@ -250,26 +250,35 @@ int fetch(DrvContext* ctx, WORD id, WORD** list) {
   if (id != kItemOutputTray) {
     // Sort, punch, staple and output paper are offered as their commands'
     // what-if values: the rules decide them as an application sees them.
+    // Their lists are short, so one walk into the stack buffer gives the
+    // values; only a longer list is walked again into a block.
+    constexpr int32_t kStackValues = 64;
+    int32_t stackValues[kStackValues];
+    int32_t* values = stackValues;
     int32_t count = 0;
-    int r = RuleListCommandValues(ctx, id, 0, nullptr, &count);
+    int r = RuleListCommandValues(ctx, id, kStackValues, stackValues, &count);
     if (r < 0) return -1;
     if (count < 1) return 0;
-    auto* values = static_cast<int32_t*>(SysAllocZero(sizeof(int32_t) * static_cast<size_t>(count)));
-    *list = static_cast<WORD*>(SysAllocZero(sizeof(WORD) * static_cast<size_t>(count)));
-    if (!values || !*list) {
-      SysFreeBlock(values);
+    if (r != 0) {
+      values = static_cast<int32_t*>(SysAllocZero(sizeof(int32_t) * static_cast<size_t>(count)));
+      if (!values) return -1;
+      int32_t again = 0;
+      r = RuleListCommandValues(ctx, id, count, values, &again);
+      if (r < 0) {
+        SysFreeBlock(values);
+        return -1;
+      }
+      if (r != 0 || again > count) again = 0;
+      count = again;
+    }
+    *list = count > 0 ? static_cast<WORD*>(SysAllocZero(sizeof(WORD) * static_cast<size_t>(count))) : nullptr;
+    if (count > 0 && !*list) {
+      if (values != stackValues) SysFreeBlock(values);
       return -1;
     }
-    int32_t got = 0;
-    r = RuleListCommandValues(ctx, id, count, values, &got);
-    if (r < 0) {
-      SysFreeBlock(values);
-      return -1;
-    }
-    if (r != 0 || got > count) got = 0;
-    for (int32_t i = 0; i < got; ++i) (*list)[i] = static_cast<WORD>(values[i]);
-    SysFreeBlock(values);
-    return got;
+    for (int32_t i = 0; i < count; ++i) (*list)[i] = static_cast<WORD>(values[i]);
+    if (values != stackValues) SysFreeBlock(values);
+    return count;
   }
   int n = listOffered(ctx, nullptr, 0, id);
   if (n == -2) return -1;
