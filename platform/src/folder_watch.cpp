@@ -94,6 +94,13 @@ uint64_t watchGeneration(uint64_t pass) {
   return w.epoch != 0 ? w.generation : 0;
 }
 
+uint64_t watchGenerationNow() {
+  Watch& w = watch();
+  std::lock_guard<std::mutex> lk(w.mu);
+  drain(w);
+  return w.epoch != 0 ? w.generation : 0;
+}
+
 uint64_t watchArm(const std::string& top, const std::string& folder) {
   if (folder.compare(0, top.size(), top) != 0 || (folder.size() > top.size() && folder[top.size()] != '/')) return 0;
   Watch& w = watch();

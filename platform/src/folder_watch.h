@@ -34,6 +34,10 @@ namespace zplat::detail {
 // 0 when no watch can answer (no instance left): the reader looks itself.
 uint64_t watchGeneration(uint64_t pass);
 
+// The generation outside a read pass: the queue is read at every call, so
+// any change that ended before it is counted. 0 when no watch can answer.
+uint64_t watchGenerationNow();
+
 // Watches `top` and every folder below it on the way to host folder
 // `folder` (down to the first that is missing), before the caller looks at
 // what it keeps: the generation to keep it with, or 0 when the chain cannot

@@ -368,17 +368,76 @@ struct PassOpen {
 // By the root's value, then the subkey path as given.
 thread_local zplat::detail::PassMap<std::u16string, PassOpen, 1024> t_passOpens;
 
+// Subkey paths of the machine-wide roots found missing, with the folder
+// watch's generation taken before the look: while the generation comes
+// back the same nothing changed on the way to the key, so it is still
+// missing. A driver asks for optional keys (companions, switches) at every
+// entry point, outside any read pass as well, and each look walks the path.
+// The watch is read at each call, so a key another process made is seen by
+// the next open. Keyed like t_passOpens; emptied at a root change and when full.
+struct MissingKeys {
+  std::mutex mu;
+  std::unordered_map<std::u16string, uint64_t> keys;
+
+  static MissingKeys& instance() {
+    static MissingKeys* m = [] {
+      zplat::detail::onRootChange([] {
+        MissingKeys& k = instance();
+        std::lock_guard<std::mutex> lk(k.mu);
+        k.keys.clear();
+      });
+      return new MissingKeys;  // never destroyed: other statics may ask at exit
+    }();
+    return *m;
+  }
+};
+constexpr size_t kMaxMissingKeys = 256;
+
+uint64_t registryGeneration(uint64_t pass) {
+  return pass != 0 ? zplat::detail::watchGeneration(pass) : zplat::detail::watchGenerationNow();
+}
+
+bool knownMissing(const std::u16string& memoKey, uint64_t generation) {
+  if (generation == 0) return false;
+  MissingKeys& m = MissingKeys::instance();
+  std::lock_guard<std::mutex> lk(m.mu);
+  const auto it = m.keys.find(memoKey);
+  return it != m.keys.end() && it->second == generation;
+}
+
+// After a walk found no key: watches the way to it, then looks again (a
+// change after the arming is news), and keeps the answer when it holds.
+LSTATUS lookAgainAndKeepMissing(const Key& base, const std::vector<std::u16string_view>& parts,
+                                std::u16string memoKey, std::string& path) {
+  std::string full = base.path;
+  for (std::u16string_view p : parts) {
+    full.push_back('/');
+    appendEscaped(full, p);
+  }
+  const uint64_t generation = zplat::detail::watchArm(zplat::rootDir() + "/registry", full);
+  const LSTATUS walked = walk(base, parts, path);
+  if (walked == ERROR_FILE_NOT_FOUND && generation != 0) {
+    MissingKeys& m = MissingKeys::instance();
+    std::lock_guard<std::mutex> lk(m.mu);
+    if (m.keys.size() >= kMaxMissingKeys) m.keys.clear();
+    m.keys[std::move(memoKey)] = generation;
+  }
+  return walked;
+}
+
 LSTATUS openKey(HKEY hKey, std::u16string_view sub, REGSAM sam, PHKEY phkResult) {
   if (!phkResult) return ERROR_INVALID_PARAMETER;
   *phkResult = nullptr;
   Hive rootHive;
-  const uint64_t pass =
-      predefined(hKey, rootHive) && rootHive != Hive::CurrentUser ? zplat::detail::readPassStamp() : 0;
+  const bool machineRoot = predefined(hKey, rootHive) && rootHive != Hive::CurrentUser;
+  const uint64_t pass = machineRoot ? zplat::detail::readPassStamp() : 0;
   std::u16string memoKey;
-  if (pass != 0) {
+  if (machineRoot) {
     memoKey.reserve(sub.size() + 1);
     memoKey.push_back(static_cast<char16_t>(rootHive));
     memoKey.append(sub);
+  }
+  if (pass != 0) {
     if (const PassOpen* kept = t_passOpens.find(pass, memoKey)) {
       const PassOpen& o = *kept;
       if (o.status != ERROR_SUCCESS) return o.status;
@@ -388,12 +447,19 @@ LSTATUS openKey(HKEY hKey, std::u16string_view sub, REGSAM sam, PHKEY phkResult)
       return ERROR_SUCCESS;
     }
   }
+  // Taken before the look.
+  const uint64_t generation = machineRoot ? registryGeneration(pass) : 0;
+  if (knownMissing(memoKey, generation)) {
+    t_passOpens.keep(pass, std::move(memoKey), PassOpen{ERROR_FILE_NOT_FOUND, rootHive, std::string()});
+    return ERROR_FILE_NOT_FOUND;
+  }
   Key base;
   if (LSTATUS r = resolve(hKey, base)) return r;
   std::vector<std::u16string_view> parts;
   if (LSTATUS r = splitPath(sub, parts)) return r;
   std::string path;
-  const LSTATUS walked = walk(base, parts, path);
+  LSTATUS walked = walk(base, parts, path);
+  if (walked == ERROR_FILE_NOT_FOUND && machineRoot) walked = lookAgainAndKeepMissing(base, parts, memoKey, path);
   // resolve() may have made the hive's folder: a write that moved the stamp.
   t_passOpens.keep(pass, std::move(memoKey), PassOpen{walked, base.hive, walked == ERROR_SUCCESS ? path : std::string()});
   if (walked) return walked;

@@ -597,6 +597,62 @@ TEST_F(Registry, ValuesAnotherProcessWritesAreSeenByTheNextPass) {
   }
 }
 
+// A machine key found missing is not looked for again while nothing changed
+// on the way to it, in a read pass or outside one; a key made meanwhile, by
+// this process or another, is found by the next open.
+TEST_F(Registry, MissingMachineKeyMadeMeanwhileIsFoundByTheNextOpen) {
+  setAdmin(true);
+  const auto open = [](const char16_t* path, bool inPass) {
+    if (inPass) zplat_BeginReadPass();
+    HKEY k = nullptr;
+    const LSTATUS r = RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &k);
+    if (k) RegCloseKey(k);
+    if (inPass) zplat_EndReadPass();
+    return r;
+  };
+  const struct {
+    const char* maker;
+    bool inPass;
+    const char16_t* path;
+  } cases[] = {
+      {"child", false, u"SOFTWARE\MissingKeys\ByChild\Leaf"},
+      {"child", true, u"SOFTWARE\MissingKeys\ByChildInPass\Leaf"},
+      {"self", false, u"SOFTWARE\MissingKeys\BySelf\Leaf"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.maker) + (c.inPass ? " in a pass" : " outside a pass"));
+    for (int round = 0; round < 3; ++round) EXPECT_EQ(ERROR_FILE_NOT_FOUND, open(c.path, c.inPass));
+    if (std::string(c.maker) == "child") {
+      const std::u16string path(c.path);
+      const std::string role = zplat::rootDir() + "|" + std::string(path.begin(), path.end());
+      ASSERT_EQ(0, zelt::test::runSelf("RegistryChild.MakesMachineKey", "ZELT_REGISTRY_MAKER", role));
+    } else {
+      HKEY made = nullptr;
+      ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyW(HKEY_LOCAL_MACHINE, c.path, &made));
+      RegCloseKey(made);
+    }
+    for (int round = 0; round < 2; ++round) EXPECT_EQ(ERROR_SUCCESS, open(c.path, c.inPass));
+    ASSERT_EQ(ERROR_SUCCESS, RegDeleteKeyW(HKEY_LOCAL_MACHINE, c.path));
+    EXPECT_EQ(ERROR_FILE_NOT_FOUND, open(c.path, c.inPass));
+  }
+}
+
+// Run only as a child of the test above: makes the machine key it is given.
+TEST(RegistryChild, MakesMachineKey) {
+  const char* role = std::getenv("ZELT_REGISTRY_MAKER");
+  if (!role) GTEST_SKIP() << "runs as a child process only";
+  const std::string what = role;
+  const size_t bar = what.find('|');
+  ASSERT_NE(bar, std::string::npos);
+  zplat::setRootDir(what.substr(0, bar));
+  setAdmin(true);
+  const std::string narrow = what.substr(bar + 1);
+  const std::u16string path(narrow.begin(), narrow.end());
+  HKEY made = nullptr;
+  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyW(HKEY_LOCAL_MACHINE, path.c_str(), &made));
+  RegCloseKey(made);
+}
+
 // Run only as a child of the test above: writes the key at the given folder
 // as another process would.
 TEST(RegistryChild, WritesTheKey) {
