@@ -615,9 +615,9 @@ TEST_F(Registry, MissingMachineKeyMadeMeanwhileIsFoundByTheNextOpen) {
     bool inPass;
     const char16_t* path;
   } cases[] = {
-      {"child", false, u"SOFTWARE\MissingKeys\ByChild\Leaf"},
-      {"child", true, u"SOFTWARE\MissingKeys\ByChildInPass\Leaf"},
-      {"self", false, u"SOFTWARE\MissingKeys\BySelf\Leaf"},
+      {"child", false, u"SOFTWARE\\MissingKeys\\ByChild\\Leaf"},
+      {"child", true, u"SOFTWARE\\MissingKeys\\ByChildInPass\\Leaf"},
+      {"self", false, u"SOFTWARE\\MissingKeys\\BySelf\\Leaf"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.maker) + (c.inPass ? " in a pass" : " outside a pass"));
