@@ -318,7 +318,9 @@ TEST_P(BidiFaultTable, FailsCleanly) {
   } else {
     EXPECT_EQ(raw(kTrayField0 + 5), 0);
   }
-  if (c.sessionRan) EXPECT_NE(bidiLog().find("model capacity"), std::string::npos);
+  if (c.sessionRan) {
+    EXPECT_NE(bidiLog().find("model capacity"), std::string::npos);
+  }
 }
 INSTANTIATE_TEST_SUITE_P(Faults, BidiFaultTable, ::testing::ValuesIn(kFaultCases),
                          [](const auto& info) { return std::string(info.param.name); });

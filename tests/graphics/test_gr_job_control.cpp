@@ -82,14 +82,18 @@ TEST_P(GrJcReadTable, StoreItemAndItemText) {
   WCHAR wide[9];
   std::memset(wide, 0x55, sizeof wide);
   EXPECT_EQ(GrJcReadStoreItem(&table, 2, 18, wide, nullptr), c.storeResult);
-  if (c.storeResult == 0) EXPECT_EQ(std::u16string(wide), c.storeText);
+  if (c.storeResult == 0) {
+    EXPECT_EQ(std::u16string(wide), c.storeText);
+  }
   char ansi[9 + 4];
   std::memset(ansi, 0x55, sizeof ansi);
   DWORD reported = 0;
   EXPECT_EQ(GrJcReadItemText(&table, nullptr, 2, 1, 18, ansi, &reported), c.textResult);
   EXPECT_EQ(reported, c.script.size);
   EXPECT_EQ(ansi[9], 0x55);  // nothing past half the capacity
-  if (c.textResult) EXPECT_EQ(std::string(ansi), c.ansi);
+  if (c.textResult) {
+    EXPECT_EQ(std::string(ansi), c.ansi);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, GrJcReadTable, ::testing::ValuesIn(kReads),
@@ -125,7 +129,9 @@ TEST(GrJcTransform, LengthsAboveTheWorkBufferOrTheCapacityFail) {
     std::memset(out, 0x55, sizeof out);
     const BYTE in[3] = {1, 2, 3};
     EXPECT_EQ(GrJcTransform(in, 3, out, &cipher, nullptr), r.result);
-    if (r.result > 0) EXPECT_EQ(out[r.result], 0);
+    if (r.result > 0) {
+      EXPECT_EQ(out[r.result], 0);
+    }
   }
 }
 

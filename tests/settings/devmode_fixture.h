@@ -40,6 +40,12 @@ class DevmodeTest : public ::testing::Test {
     CtxCacheFlush(1);
     for (HANDLE h : handles) ClosePrinter(h);
     SysDeleteLocks();
+    // The model text is the process's: the next test starts with the test
+    // library's empty one again.
+    if (modelTextSet) {
+      MdlSetMissingModelText("", 0);
+      MdlFreeAllImages();
+    }
   }
   HANDLE open(const std::u16string& name) {
     HANDLE h = nullptr;
@@ -59,7 +65,9 @@ class DevmodeTest : public ::testing::Test {
     static std::string kept;
     kept = text;
     MdlSetMissingModelText(kept.data(), static_cast<uint32_t>(kept.size()));
+    modelTextSet = true;
   }
+  bool modelTextSet = false;
   DrvContext* build(HANDLE h = nullptr, WORD flags = 0x0300) {
     if (!h) h = printer;
     DrvContext* c = CtxBuild(h, h, nullptr, flags, kKindGeneral, 0, nullptr, nullptr);

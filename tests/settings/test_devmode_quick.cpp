@@ -26,6 +26,11 @@ class QuickTest : public PublicTest {
     PublicTest::SetUp();
     ctx->work->mergeFlags = 0;
   }
+  // A PJL table a test installs is the process's: the next test starts without it.
+  void TearDown() override {
+    zelt::test::setPjlTable(nullptr);
+    PublicTest::TearDown();
+  }
   // A single-choice feature of `item` in the model to come that lists these
   // stored values, the `excluded` ones excluded by the rules now.
   void offer(WORD item, std::initializer_list<int32_t> stored, std::initializer_list<int32_t> excluded = {}) {
