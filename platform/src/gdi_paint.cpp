@@ -96,11 +96,33 @@ HGDIOBJ stockObject(int i) {
   return i >= 0 && i < 20 ? g_stock[i] : nullptr;
 }
 
-HDC newDc(DcType type, HWND window) {
+// The entries of DCs given back, kept for the next DCs made: a paint takes
+// a window DC and gives it back, and reusing an entry spares an allocation
+// and a free each time. The handles stay new.
+constexpr size_t kSpareDcEntries = 16;
+std::vector<std::map<HDC, Dc>::node_type>& spareDcEntries() {
+  static std::vector<std::map<HDC, Dc>::node_type> v;
+  return v;
+}
+
+void dropDc(std::map<HDC, Dc>::iterator it) {
+  auto& spare = spareDcEntries();
+  if (spare.size() >= kSpareDcEntries) {
+    dcs().erase(it);
+    return;
+  }
+  spare.push_back(dcs().extract(it));
+  // What the DC held goes now; the storage of its lists stays for reuse.
+  Dc& d = spare.back().mapped();
+  d.windowSurface.reset();
+}
+
+HDC newDc(DcType type, HWND window, std::shared_ptr<Surface> surface = nullptr) {
   makeStock();
   Dc d;
   d.type = type;
   d.window = window;
+  d.windowSurface = std::move(surface);
   d.st.brush = static_cast<HBRUSH>(g_stock[WHITE_BRUSH]);
   d.st.pen = static_cast<HPEN>(g_stock[BLACK_PEN]);
   d.st.font = static_cast<HFONT>(g_stock[DEFAULT_GUI_FONT]);
@@ -108,7 +130,24 @@ HDC newDc(DcType type, HWND window) {
   d.st.bitmap = static_cast<HBITMAP>(g_defaultBitmap);
   auto h = reinterpret_cast<HDC>(g_nextDc);
   g_nextDc += 4;
-  dcs()[h] = std::move(d);
+  auto& spare = spareDcEntries();
+  if (spare.empty()) {
+    dcs()[h] = std::move(d);
+    return h;
+  }
+  auto entry = std::move(spare.back());
+  spare.pop_back();
+  Dc& kept = entry.mapped();
+  // A new DC's state throughout, over the old lists' storage.
+  kept.st.clip.clear();
+  d.st.clip.swap(kept.st.clip);
+  kept.saved.clear();
+  d.saved.swap(kept.saved);
+  kept.path.clear();
+  d.path.swap(kept.path);
+  kept = std::move(d);
+  entry.key() = h;
+  dcs().insert(std::move(entry));
   return h;
 }
 
@@ -193,6 +232,39 @@ std::vector<RECT>& clipScratch() {
   v->clear();
   return *v;
 }
+// Fills every pixel of `s` but those a copy of `r` through the DC's clip
+// writes: the rows above and below `r` whole, and each row of `r` between
+// the clip's spans on it.
+void fillOutsideCopy(const Dc& d, Surface& s, RECT r, uint32_t fill) {
+  r = meet(r, RECT{0, 0, s.w, s.h});
+  if (empty(r)) {
+    fillPixels(s.px.data(), s.px.size(), fill);
+    return;
+  }
+  const auto width = static_cast<size_t>(s.w);
+  fillPixels(s.px.data(), static_cast<size_t>(r.top) * width, fill);
+  fillPixels(s.row(r.bottom), static_cast<size_t>(s.h - r.bottom) * width, fill);
+  static auto* spans = new std::vector<std::pair<LONG, LONG>>;  // under lock(); never destroyed, as clipScratch
+  for (LONG y = r.top; y < r.bottom; ++y) {
+    spans->clear();
+    if (!d.st.clipped) {
+      spans->emplace_back(r.left, r.right);
+    } else {
+      for (const RECT& c : d.st.clip)
+        if (y >= c.top && y < c.bottom && std::max(c.left, r.left) < std::min(c.right, r.right))
+          spans->emplace_back(std::max(c.left, r.left), std::min(c.right, r.right));
+      if (spans->size() > 1) std::sort(spans->begin(), spans->end());
+    }
+    uint32_t* row = s.row(static_cast<int>(y));
+    LONG at = 0;
+    for (const auto& [from, to] : *spans) {
+      if (from > at) fillPixels(row + at, static_cast<size_t>(from - at), fill);
+      at = std::max(at, to);
+    }
+    if (at < s.w) fillPixels(row + at, static_cast<size_t>(s.w - at), fill);
+  }
+}
+
 int regionKind(const Dc& d) {
   if (!d.st.clipped) return SIMPLEREGION;
   if (d.st.clip.empty()) return NULLREGION;
@@ -427,10 +499,7 @@ Surface* surfaceOf(Dc& d) { return made(shapeOf(d)); }
 
 Surface* shapeOf(Dc& d) {
   switch (d.type) {
-    case DcType::Window: {
-      auto it = windowSurfaces().find(d.window);
-      return it == windowSurfaces().end() ? nullptr : it->second.get();
-    }
+    case DcType::Window: return d.windowSurface && !d.windowSurface->gone ? d.windowSurface.get() : nullptr;
     case DcType::Display: return &displaySurface();
     case DcType::Memory: {
       Object* b = object(d.st.bitmap, Kind::Bitmap);
@@ -540,14 +609,14 @@ HDC makeWindowDc(HWND window, int width, int height) {
     // Pixels of another colour keep their place; the new part is the face.
     resize(*made(slot.get()), width, height, face);
   }
-  return newDc(DcType::Window, window);
+  return newDc(DcType::Window, window, slot);
 }
 
 bool releaseWindowDc(HDC h) {
   std::lock_guard<std::recursive_mutex> lk(lock());
   auto it = dcs().find(h);
   if (it == dcs().end() || it->second.type != DcType::Window) return false;
-  dcs().erase(it);
+  dropDc(it);
   return true;
 }
 
@@ -618,6 +687,7 @@ void forgetWindow(HWND window) {
   std::lock_guard<std::recursive_mutex> lk(lock());
   auto it = windowSurfaces().find(window);
   if (it == windowSurfaces().end()) return;
+  it->second->gone = true;
   if (it->second.use_count() == 1 && !it->second->unmade) keepSpareBuffer(std::move(it->second->px));
   windowSurfaces().erase(it);
 }
@@ -660,7 +730,7 @@ bool deletePaintDc(HDC hdc) {
   auto it = dcs().find(hdc);
   if (it == dcs().end() || it->second.type == DcType::Window) return false;
   if (Object* b = object(it->second.st.bitmap, Kind::Bitmap)) b->selectedIn = nullptr;
-  dcs().erase(it);
+  dropDc(it);
   return true;
 }
 
@@ -1164,6 +1234,14 @@ BOOL WINAPI BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, in
   }
   Surface* ss = sd ? surfaceOf(*sd) : nullptr;
   if (!ss) return fail(FALSE);
+  if (code == 0xCC && ds && ds->unmade && ds != ss) {
+    // A plain copy onto part of a target not made yet: its buffer is made
+    // without a fill and only the pixels the copy leaves get its colour.
+    const uint32_t fill = ds->fill;
+    madeToOverwrite(ds);
+    fillOutsideCopy(*dd, *ds, meet(RECT{x, y, x + cx, y + cy}, RECT{x - x1, y - y1, x - x1 + ss->w, y - y1 + ss->h}),
+                    fill);
+  }
   ds = made(ds);
   if (ds && ds != ss && !usesPattern(code)) {
     // Source and target only: whole spans at a time, a copy by memcpy and

@@ -51,6 +51,9 @@ struct Surface {
   // pixels of `fill`, made at the first drawing or look at them.
   bool unmade = false;
   uint32_t fill = 0;
+  // A destroyed window's surface, still held by a DC not yet released: it
+  // takes no more drawing.
+  bool gone = false;
   uint32_t* row(int y) { return px.data() + static_cast<size_t>(y) * static_cast<size_t>(w); }
 };
 
@@ -101,6 +104,9 @@ enum class DcType { Memory, Window, Display };
 struct Dc {
   DcType type = DcType::Memory;
   HWND window = nullptr;
+  // A window DC's surface, held from the DC's making so that each drawing
+  // need not look the window up.
+  std::shared_ptr<Surface> windowSurface;
   DcState st;
   std::vector<DcState> saved;
   bool inPath = false;

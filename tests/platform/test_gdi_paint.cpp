@@ -642,3 +642,131 @@ TEST(GdiPaint, SourceOperationsMatchEachPixelAtEveryWidthOfTheirStrides) {
     }
   }
 }
+
+namespace {
+
+// A DC made after another was given back, as a paint does with each
+// window's DC, starts with none of the old one's state, and the old handle
+// stays dead.
+void expectFreshDc(HDC dc, const RECT& whole) {
+  EXPECT_EQ(GetCurrentObject(dc, OBJ_PEN), GetStockObject(BLACK_PEN));
+  EXPECT_EQ(GetCurrentObject(dc, OBJ_BRUSH), GetStockObject(WHITE_BRUSH));
+  EXPECT_EQ(GetCurrentObject(dc, OBJ_FONT), GetStockObject(DEFAULT_GUI_FONT));
+  EXPECT_EQ(SetBkColor(dc, 0), 0xFFFFFFu);
+  EXPECT_EQ(SetTextColor(dc, 0), 0u);
+  EXPECT_EQ(SetBkMode(dc, OPAQUE), OPAQUE);
+  EXPECT_EQ(SetROP2(dc, R2_COPYPEN), R2_COPYPEN);
+  RECT box{};
+  EXPECT_EQ(GetClipBox(dc, &box), SIMPLEREGION);
+  EXPECT_TRUE(box.left == whole.left && box.top == whole.top && box.right == whole.right && box.bottom == whole.bottom);
+  POINT at{-1, -1};
+  MoveToEx(dc, 0, 0, &at);
+  EXPECT_EQ(at.x, 0);
+  EXPECT_EQ(at.y, 0);
+  EXPECT_FALSE(EndPath(dc)) << "no path is open";
+  EXPECT_EQ(SaveDC(dc), 1) << "nothing saved before";
+}
+
+void dirty(HDC dc, HPEN pen, HBRUSH brush) {
+  SelectObject(dc, pen);
+  SelectObject(dc, brush);
+  SetBkColor(dc, 0x123456);
+  SetTextColor(dc, 0x654321);
+  SetBkMode(dc, TRANSPARENT);
+  SetROP2(dc, R2_XORPEN);
+  IntersectClipRect(dc, 1, 1, 2, 2);
+  SaveDC(dc);
+  SaveDC(dc);
+  MoveToEx(dc, 3, 3, nullptr);
+  BeginPath(dc);
+  Rectangle(dc, 0, 0, 2, 2);
+}
+
+}  // namespace
+
+TEST(GdiPaint, ADcMadeAfterOneGivenBackStartsFreshUnderANewHandle) {
+  HWND w = CreateWindowExW(0, u"Static", u"", WS_VISIBLE, 0, 0, 8, 6, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(w);
+  HPEN pen = CreatePen(PS_SOLID, 1, 0x0000FF);
+  HBRUSH brush = CreateSolidBrush(0x00FF00);
+  for (bool window : {false, true}) {
+    SCOPED_TRACE(window ? "window DC" : "memory DC");
+    // More rounds than entries are kept, so that entries are both reused
+    // and dropped.
+    HDC before = nullptr;
+    for (int round = 0; round < 40; ++round) {
+      HDC dc = window ? GetDC(w) : CreateCompatibleDC(nullptr);
+      ASSERT_TRUE(dc);
+      EXPECT_NE(dc, before);
+      if (before) EXPECT_FALSE(SelectObject(before, brush)) << "a DC given back stays dead";
+      HBITMAP bmp = window ? nullptr : CreateCompatibleBitmap(dc, 8, 6);
+      HGDIOBJ old = bmp ? SelectObject(dc, bmp) : nullptr;
+      expectFreshDc(dc, RECT{0, 0, 8, 6});
+      dirty(dc, pen, brush);
+      if (bmp) {
+        SelectObject(dc, old);
+        DeleteObject(bmp);
+      }
+      if (window)
+        EXPECT_EQ(ReleaseDC(w, dc), 1);
+      else
+        EXPECT_TRUE(DeleteDC(dc));
+      before = dc;
+    }
+  }
+  DeleteObject(pen);
+  DeleteObject(brush);
+  DestroyWindow(w);
+}
+
+// A copy onto part of a window not drawn on yet writes each pixel it
+// reaches and leaves the rest the face, whatever the buffer held before:
+// here the pixels of a destroyed window of the same size, drawn black.
+TEST(GdiPaint, ACopyOntoPartOfAFreshWindowLeavesTheRestTheFace) {
+  constexpr int kW = 12, kH = 9;
+  constexpr uint32_t kFace = 0xF0F0F0;
+  Mem source(5, 4, 0x3366CC);
+  SetPixel(source.dc, 4, 3, 0x0000FF);
+  struct Case {
+    const char* name;
+    RECT copy;      // x, y, right, bottom of the copy
+    POINT from;     // the source's point copied to the copy's corner
+    RECT hole;      // excluded from the clip first (empty: none)
+  };
+  const Case cases[] = {
+      {"inside, unclipped", {2, 3, 7, 7}, {0, 0}, {}},
+      {"the clip has a hole in the copy", {1, 1, 11, 8}, {0, 0}, {2, 2, 4, 3}},
+      {"past the source and the window", {9, 7, 20, 20}, {1, 1}, {}},
+      {"the clip takes all of it", {2, 2, 6, 6}, {0, 0}, {0, 0, kW, kH}},
+      {"from before the source's start", {0, 0, 6, 5}, {-2, -1}, {5, 0, 6, 9}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND old = CreateWindowExW(0, u"Static", u"", WS_VISIBLE, 0, 0, kW, kH, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(old);
+    HDC dc = GetDC(old);
+    RECT all{0, 0, kW, kH};
+    IntersectClipRect(dc, 0, 0, kW - 1, kH);  // not whole: the pixels are made, then drawn black
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    ReleaseDC(old, dc);
+    DestroyWindow(old);
+    HWND w = CreateWindowExW(0, u"Static", u"", WS_VISIBLE, 0, 0, kW, kH, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(w);
+    dc = GetDC(w);
+    if (!IsRectEmpty(&c.hole)) ExcludeClipRect(dc, c.hole.left, c.hole.top, c.hole.right, c.hole.bottom);
+    ASSERT_TRUE(BitBlt(dc, c.copy.left, c.copy.top, c.copy.right - c.copy.left, c.copy.bottom - c.copy.top,
+                       source.dc, c.from.x, c.from.y, SRCCOPY));
+    ReleaseDC(w, dc);
+    Image src = source.image(), got;
+    ASSERT_TRUE(zplat::paint::windowImage(w, &got));
+    for (int y = 0; y < kH; ++y) {
+      for (int x = 0; x < kW; ++x) {
+        const int sx = x - c.copy.left + c.from.x, sy = y - c.copy.top + c.from.y;
+        const POINT p{x, y};
+        const bool reached = PtInRect(&c.copy, p) && !PtInRect(&c.hole, p) && sx >= 0 && sy >= 0 && sx < 5 && sy < 4;
+        EXPECT_EQ(got.at(x, y), reached ? src.at(sx, sy) : kFace) << x << "," << y;
+      }
+    }
+    DestroyWindow(w);
+  }
+}
