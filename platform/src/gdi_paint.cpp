@@ -232,39 +232,6 @@ std::vector<RECT>& clipScratch() {
   v->clear();
   return *v;
 }
-// Fills every pixel of `s` but those a copy of `r` through the DC's clip
-// writes: the rows above and below `r` whole, and each row of `r` between
-// the clip's spans on it.
-void fillOutsideCopy(const Dc& d, Surface& s, RECT r, uint32_t fill) {
-  r = meet(r, RECT{0, 0, s.w, s.h});
-  if (empty(r)) {
-    fillPixels(s.px.data(), s.px.size(), fill);
-    return;
-  }
-  const auto width = static_cast<size_t>(s.w);
-  fillPixels(s.px.data(), static_cast<size_t>(r.top) * width, fill);
-  fillPixels(s.row(r.bottom), static_cast<size_t>(s.h - r.bottom) * width, fill);
-  static auto* spans = new std::vector<std::pair<LONG, LONG>>;  // under lock(); never destroyed, as clipScratch
-  for (LONG y = r.top; y < r.bottom; ++y) {
-    spans->clear();
-    if (!d.st.clipped) {
-      spans->emplace_back(r.left, r.right);
-    } else {
-      for (const RECT& c : d.st.clip)
-        if (y >= c.top && y < c.bottom && std::max(c.left, r.left) < std::min(c.right, r.right))
-          spans->emplace_back(std::max(c.left, r.left), std::min(c.right, r.right));
-      if (spans->size() > 1) std::sort(spans->begin(), spans->end());
-    }
-    uint32_t* row = s.row(static_cast<int>(y));
-    LONG at = 0;
-    for (const auto& [from, to] : *spans) {
-      if (from > at) fillPixels(row + at, static_cast<size_t>(from - at), fill);
-      at = std::max(at, to);
-    }
-    if (at < s.w) fillPixels(row + at, static_cast<size_t>(s.w - at), fill);
-  }
-}
-
 int regionKind(const Dc& d) {
   if (!d.st.clipped) return SIMPLEREGION;
   if (d.st.clip.empty()) return NULLREGION;
@@ -1234,14 +1201,6 @@ BOOL WINAPI BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, in
   }
   Surface* ss = sd ? surfaceOf(*sd) : nullptr;
   if (!ss) return fail(FALSE);
-  if (code == 0xCC && ds && ds->unmade && ds != ss) {
-    // A plain copy onto part of a target not made yet: its buffer is made
-    // without a fill and only the pixels the copy leaves get its colour.
-    const uint32_t fill = ds->fill;
-    madeToOverwrite(ds);
-    fillOutsideCopy(*dd, *ds, meet(RECT{x, y, x + cx, y + cy}, RECT{x - x1, y - y1, x - x1 + ss->w, y - y1 + ss->h}),
-                    fill);
-  }
   ds = made(ds);
   if (ds && ds != ss && !usesPattern(code)) {
     // Source and target only: whole spans at a time, a copy by memcpy and

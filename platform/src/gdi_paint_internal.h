@@ -147,17 +147,26 @@ void forEachSpan(Dc& d, Surface& s, RECT r, F fn);
 template <class F>
 void forEachPixel(Dc& d, Surface& s, RECT r, F fn);
 
-// `n` pixels of `v` from `p`: a few set one by one, then copied onto the
-// rest in doubling blocks (the copy runs wide where a plain loop would
-// store a pixel at a time).
+// `n` pixels of `v` from `p`, four to a store, eight stores to a round. A fill is stores alone: a
+// copy of filled pixels onto the rest reads them back, and a long copy
+// becomes a string move (rep movsb), which callgrind counts byte by byte.
 inline void fillPixels(uint32_t* p, size_t n, uint32_t v) {
-  const size_t first = std::min<size_t>(n, 16);
-  for (size_t i = 0; i < first; ++i) p[i] = v;
-  for (size_t done = first; done < n;) {
-    const size_t k = std::min(done, n - done);
-    std::memcpy(p + done, p, k * sizeof(uint32_t));
-    done += k;
+  using Quad = uint32_t __attribute__((vector_size(16)));
+  const Quad q = {v, v, v, v};
+  size_t i = 0;
+  for (; i + 32 <= n; i += 32) {
+    uint32_t* at = p + i;
+    std::memcpy(at, &q, sizeof q);
+    std::memcpy(at + 4, &q, sizeof q);
+    std::memcpy(at + 8, &q, sizeof q);
+    std::memcpy(at + 12, &q, sizeof q);
+    std::memcpy(at + 16, &q, sizeof q);
+    std::memcpy(at + 20, &q, sizeof q);
+    std::memcpy(at + 24, &q, sizeof q);
+    std::memcpy(at + 28, &q, sizeof q);
   }
+  for (; i + 4 <= n; i += 4) std::memcpy(p + i, &q, sizeof q);
+  for (; i < n; ++i) p[i] = v;
 }
 
 uint32_t toPixel(COLORREF c);

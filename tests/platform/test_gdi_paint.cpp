@@ -698,7 +698,9 @@ TEST(GdiPaint, ADcMadeAfterOneGivenBackStartsFreshUnderANewHandle) {
       HDC dc = window ? GetDC(w) : CreateCompatibleDC(nullptr);
       ASSERT_TRUE(dc);
       EXPECT_NE(dc, before);
-      if (before) EXPECT_FALSE(SelectObject(before, brush)) << "a DC given back stays dead";
+      if (before) {
+        EXPECT_FALSE(SelectObject(before, brush)) << "a DC given back stays dead";
+      }
       HBITMAP bmp = window ? nullptr : CreateCompatibleBitmap(dc, 8, 6);
       HGDIOBJ old = bmp ? SelectObject(dc, bmp) : nullptr;
       expectFreshDc(dc, RECT{0, 0, 8, 6});
@@ -707,10 +709,11 @@ TEST(GdiPaint, ADcMadeAfterOneGivenBackStartsFreshUnderANewHandle) {
         SelectObject(dc, old);
         DeleteObject(bmp);
       }
-      if (window)
+      if (window) {
         EXPECT_EQ(ReleaseDC(w, dc), 1);
-      else
+      } else {
         EXPECT_TRUE(DeleteDC(dc));
+      }
       before = dc;
     }
   }
@@ -719,54 +722,26 @@ TEST(GdiPaint, ADcMadeAfterOneGivenBackStartsFreshUnderANewHandle) {
   DestroyWindow(w);
 }
 
-// A copy onto part of a window not drawn on yet writes each pixel it
-// reaches and leaves the rest the face, whatever the buffer held before:
-// here the pixels of a destroyed window of the same size, drawn black.
-TEST(GdiPaint, ACopyOntoPartOfAFreshWindowLeavesTheRestTheFace) {
-  constexpr int kW = 12, kH = 9;
-  constexpr uint32_t kFace = 0xF0F0F0;
-  Mem source(5, 4, 0x3366CC);
-  SetPixel(source.dc, 4, 3, 0x0000FF);
-  struct Case {
-    const char* name;
-    RECT copy;      // x, y, right, bottom of the copy
-    POINT from;     // the source's point copied to the copy's corner
-    RECT hole;      // excluded from the clip first (empty: none)
-  };
-  const Case cases[] = {
-      {"inside, unclipped", {2, 3, 7, 7}, {0, 0}, {}},
-      {"the clip has a hole in the copy", {1, 1, 11, 8}, {0, 0}, {2, 2, 4, 3}},
-      {"past the source and the window", {9, 7, 20, 20}, {1, 1}, {}},
-      {"the clip takes all of it", {2, 2, 6, 6}, {0, 0}, {0, 0, kW, kH}},
-      {"from before the source's start", {0, 0, 6, 5}, {-2, -1}, {5, 0, 6, 9}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    HWND old = CreateWindowExW(0, u"Static", u"", WS_VISIBLE, 0, 0, kW, kH, nullptr, nullptr, nullptr, nullptr);
-    ASSERT_TRUE(old);
-    HDC dc = GetDC(old);
-    RECT all{0, 0, kW, kH};
-    IntersectClipRect(dc, 0, 0, kW - 1, kH);  // not whole: the pixels are made, then drawn black
-    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-    ReleaseDC(old, dc);
-    DestroyWindow(old);
-    HWND w = CreateWindowExW(0, u"Static", u"", WS_VISIBLE, 0, 0, kW, kH, nullptr, nullptr, nullptr, nullptr);
-    ASSERT_TRUE(w);
-    dc = GetDC(w);
-    if (!IsRectEmpty(&c.hole)) ExcludeClipRect(dc, c.hole.left, c.hole.top, c.hole.right, c.hole.bottom);
-    ASSERT_TRUE(BitBlt(dc, c.copy.left, c.copy.top, c.copy.right - c.copy.left, c.copy.bottom - c.copy.top,
-                       source.dc, c.from.x, c.from.y, SRCCOPY));
-    ReleaseDC(w, dc);
-    Image src = source.image(), got;
-    ASSERT_TRUE(zplat::paint::windowImage(w, &got));
-    for (int y = 0; y < kH; ++y) {
+// A fill goes thirty-two pixels to a round, then four, then one: every
+// length across those rounds, from any start, sets exactly its own pixels.
+TEST(GdiPaint, FillsOfEveryLengthSetOnlyTheirPixels) {
+  constexpr int kW = 76;
+  for (int from : {0, 1, 3}) {
+    for (int length = 0; length + from <= kW; ++length) {
+      SCOPED_TRACE(testing::Message() << "from " << from << ", length " << length);
+      Mem m(kW, 3, 0x404040);
+      ASSERT_TRUE(PatBlt(m.dc, from, 0, length, 1, WHITENESS));
+      HBRUSH brush = CreateSolidBrush(0x0000FF);
+      RECT r{from, 1, from + length, 2};
+      FillRect(m.dc, &r, brush);
+      DeleteObject(brush);
+      Image i = m.image();
       for (int x = 0; x < kW; ++x) {
-        const int sx = x - c.copy.left + c.from.x, sy = y - c.copy.top + c.from.y;
-        const POINT p{x, y};
-        const bool reached = PtInRect(&c.copy, p) && !PtInRect(&c.hole, p) && sx >= 0 && sy >= 0 && sx < 5 && sy < 4;
-        EXPECT_EQ(got.at(x, y), reached ? src.at(sx, sy) : kFace) << x << "," << y;
+        const bool inside = x >= from && x < from + length;
+        ASSERT_EQ(i.at(x, 0), inside ? 0xFFFFFFu : 0x404040u) << x;
+        ASSERT_EQ(i.at(x, 1), inside ? 0xFF0000u : 0x404040u) << x;
+        ASSERT_EQ(i.at(x, 2), 0x404040u) << x;
       }
     }
-    DestroyWindow(w);
   }
 }
