@@ -96,11 +96,33 @@ HGDIOBJ stockObject(int i) {
   return i >= 0 && i < 20 ? g_stock[i] : nullptr;
 }
 
-HDC newDc(DcType type, HWND window) {
+// The entries of DCs given back, kept for the next DCs made: a paint takes
+// a window DC and gives it back, and reusing an entry spares an allocation
+// and a free each time. The handles stay new.
+constexpr size_t kSpareDcEntries = 16;
+std::vector<std::map<HDC, Dc>::node_type>& spareDcEntries() {
+  static std::vector<std::map<HDC, Dc>::node_type> v;
+  return v;
+}
+
+void dropDc(std::map<HDC, Dc>::iterator it) {
+  auto& spare = spareDcEntries();
+  if (spare.size() >= kSpareDcEntries) {
+    dcs().erase(it);
+    return;
+  }
+  spare.push_back(dcs().extract(it));
+  // What the DC held goes now; the storage of its lists stays for reuse.
+  Dc& d = spare.back().mapped();
+  d.windowSurface.reset();
+}
+
+HDC newDc(DcType type, HWND window, std::shared_ptr<Surface> surface = nullptr) {
   makeStock();
   Dc d;
   d.type = type;
   d.window = window;
+  d.windowSurface = std::move(surface);
   d.st.brush = static_cast<HBRUSH>(g_stock[WHITE_BRUSH]);
   d.st.pen = static_cast<HPEN>(g_stock[BLACK_PEN]);
   d.st.font = static_cast<HFONT>(g_stock[DEFAULT_GUI_FONT]);
@@ -108,7 +130,24 @@ HDC newDc(DcType type, HWND window) {
   d.st.bitmap = static_cast<HBITMAP>(g_defaultBitmap);
   auto h = reinterpret_cast<HDC>(g_nextDc);
   g_nextDc += 4;
-  dcs()[h] = std::move(d);
+  auto& spare = spareDcEntries();
+  if (spare.empty()) {
+    dcs()[h] = std::move(d);
+    return h;
+  }
+  auto entry = std::move(spare.back());
+  spare.pop_back();
+  Dc& kept = entry.mapped();
+  // A new DC's state throughout, over the old lists' storage.
+  kept.st.clip.clear();
+  d.st.clip.swap(kept.st.clip);
+  kept.saved.clear();
+  d.saved.swap(kept.saved);
+  kept.path.clear();
+  d.path.swap(kept.path);
+  kept = std::move(d);
+  entry.key() = h;
+  dcs().insert(std::move(entry));
   return h;
 }
 
@@ -427,10 +466,7 @@ Surface* surfaceOf(Dc& d) { return made(shapeOf(d)); }
 
 Surface* shapeOf(Dc& d) {
   switch (d.type) {
-    case DcType::Window: {
-      auto it = windowSurfaces().find(d.window);
-      return it == windowSurfaces().end() ? nullptr : it->second.get();
-    }
+    case DcType::Window: return d.windowSurface && !d.windowSurface->gone ? d.windowSurface.get() : nullptr;
     case DcType::Display: return &displaySurface();
     case DcType::Memory: {
       Object* b = object(d.st.bitmap, Kind::Bitmap);
@@ -540,14 +576,14 @@ HDC makeWindowDc(HWND window, int width, int height) {
     // Pixels of another colour keep their place; the new part is the face.
     resize(*made(slot.get()), width, height, face);
   }
-  return newDc(DcType::Window, window);
+  return newDc(DcType::Window, window, slot);
 }
 
 bool releaseWindowDc(HDC h) {
   std::lock_guard<std::recursive_mutex> lk(lock());
   auto it = dcs().find(h);
   if (it == dcs().end() || it->second.type != DcType::Window) return false;
-  dcs().erase(it);
+  dropDc(it);
   return true;
 }
 
@@ -618,6 +654,7 @@ void forgetWindow(HWND window) {
   std::lock_guard<std::recursive_mutex> lk(lock());
   auto it = windowSurfaces().find(window);
   if (it == windowSurfaces().end()) return;
+  it->second->gone = true;
   if (it->second.use_count() == 1 && !it->second->unmade) keepSpareBuffer(std::move(it->second->px));
   windowSurfaces().erase(it);
 }
@@ -660,7 +697,7 @@ bool deletePaintDc(HDC hdc) {
   auto it = dcs().find(hdc);
   if (it == dcs().end() || it->second.type == DcType::Window) return false;
   if (Object* b = object(it->second.st.bitmap, Kind::Bitmap)) b->selectedIn = nullptr;
-  dcs().erase(it);
+  dropDc(it);
   return true;
 }
 

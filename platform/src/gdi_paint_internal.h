@@ -51,6 +51,9 @@ struct Surface {
   // pixels of `fill`, made at the first drawing or look at them.
   bool unmade = false;
   uint32_t fill = 0;
+  // A destroyed window's surface, still held by a DC not yet released: it
+  // takes no more drawing.
+  bool gone = false;
   uint32_t* row(int y) { return px.data() + static_cast<size_t>(y) * static_cast<size_t>(w); }
 };
 
@@ -101,6 +104,9 @@ enum class DcType { Memory, Window, Display };
 struct Dc {
   DcType type = DcType::Memory;
   HWND window = nullptr;
+  // A window DC's surface, held from the DC's making so that each drawing
+  // need not look the window up.
+  std::shared_ptr<Surface> windowSurface;
   DcState st;
   std::vector<DcState> saved;
   bool inPath = false;
@@ -141,17 +147,26 @@ void forEachSpan(Dc& d, Surface& s, RECT r, F fn);
 template <class F>
 void forEachPixel(Dc& d, Surface& s, RECT r, F fn);
 
-// `n` pixels of `v` from `p`: a few set one by one, then copied onto the
-// rest in doubling blocks (the copy runs wide where a plain loop would
-// store a pixel at a time).
+// `n` pixels of `v` from `p`, four to a store, eight stores to a round. A fill is stores alone: a
+// copy of filled pixels onto the rest reads them back, and a long copy
+// becomes a string move (rep movsb), which callgrind counts byte by byte.
 inline void fillPixels(uint32_t* p, size_t n, uint32_t v) {
-  const size_t first = std::min<size_t>(n, 16);
-  for (size_t i = 0; i < first; ++i) p[i] = v;
-  for (size_t done = first; done < n;) {
-    const size_t k = std::min(done, n - done);
-    std::memcpy(p + done, p, k * sizeof(uint32_t));
-    done += k;
+  using Quad = uint32_t __attribute__((vector_size(16)));
+  const Quad q = {v, v, v, v};
+  size_t i = 0;
+  for (; i + 32 <= n; i += 32) {
+    uint32_t* at = p + i;
+    std::memcpy(at, &q, sizeof q);
+    std::memcpy(at + 4, &q, sizeof q);
+    std::memcpy(at + 8, &q, sizeof q);
+    std::memcpy(at + 12, &q, sizeof q);
+    std::memcpy(at + 16, &q, sizeof q);
+    std::memcpy(at + 20, &q, sizeof q);
+    std::memcpy(at + 24, &q, sizeof q);
+    std::memcpy(at + 28, &q, sizeof q);
   }
+  for (; i + 4 <= n; i += 4) std::memcpy(p + i, &q, sizeof q);
+  for (; i < n; ++i) p[i] = v;
 }
 
 uint32_t toPixel(COLORREF c);

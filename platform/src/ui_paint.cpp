@@ -66,16 +66,11 @@ HWND windowOfDc(HDC dc) {
 }  // namespace zplat::uisys
 
 HDC WINAPI GetDC(HWND hWnd) {
-  RECT client{0, 0, 1, 1};
-  {
-    Lock lk(lock());
-    if (hWnd && !zplat::uisys::find(hWnd)) {
-      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-      return nullptr;
-    }
-  }
   if (!hWnd) return zplat::paint::makeDisplayDc();
-  GetClientRect(hWnd, &client);
+  // The client rectangle is read only of a live window (a gone one sets
+  // ERROR_INVALID_WINDOW_HANDLE).
+  RECT client{0, 0, 1, 1};
+  if (!GetClientRect(hWnd, &client)) return nullptr;
   HDC dc = zplat::paint::makeWindowDc(hWnd, client.right - client.left, client.bottom - client.top);
   Lock lk(lock());
   if (auto it = findDc(dc); it != dcs().end())

@@ -642,3 +642,106 @@ TEST(GdiPaint, SourceOperationsMatchEachPixelAtEveryWidthOfTheirStrides) {
     }
   }
 }
+
+namespace {
+
+// A DC made after another was given back, as a paint does with each
+// window's DC, starts with none of the old one's state, and the old handle
+// stays dead.
+void expectFreshDc(HDC dc, const RECT& whole) {
+  EXPECT_EQ(GetCurrentObject(dc, OBJ_PEN), GetStockObject(BLACK_PEN));
+  EXPECT_EQ(GetCurrentObject(dc, OBJ_BRUSH), GetStockObject(WHITE_BRUSH));
+  EXPECT_EQ(GetCurrentObject(dc, OBJ_FONT), GetStockObject(DEFAULT_GUI_FONT));
+  EXPECT_EQ(SetBkColor(dc, 0), 0xFFFFFFu);
+  EXPECT_EQ(SetTextColor(dc, 0), 0u);
+  EXPECT_EQ(SetBkMode(dc, OPAQUE), OPAQUE);
+  EXPECT_EQ(SetROP2(dc, R2_COPYPEN), R2_COPYPEN);
+  RECT box{};
+  EXPECT_EQ(GetClipBox(dc, &box), SIMPLEREGION);
+  EXPECT_TRUE(box.left == whole.left && box.top == whole.top && box.right == whole.right && box.bottom == whole.bottom);
+  POINT at{-1, -1};
+  MoveToEx(dc, 0, 0, &at);
+  EXPECT_EQ(at.x, 0);
+  EXPECT_EQ(at.y, 0);
+  EXPECT_FALSE(EndPath(dc)) << "no path is open";
+  EXPECT_EQ(SaveDC(dc), 1) << "nothing saved before";
+}
+
+void dirty(HDC dc, HPEN pen, HBRUSH brush) {
+  SelectObject(dc, pen);
+  SelectObject(dc, brush);
+  SetBkColor(dc, 0x123456);
+  SetTextColor(dc, 0x654321);
+  SetBkMode(dc, TRANSPARENT);
+  SetROP2(dc, R2_XORPEN);
+  IntersectClipRect(dc, 1, 1, 2, 2);
+  SaveDC(dc);
+  SaveDC(dc);
+  MoveToEx(dc, 3, 3, nullptr);
+  BeginPath(dc);
+  Rectangle(dc, 0, 0, 2, 2);
+}
+
+}  // namespace
+
+TEST(GdiPaint, ADcMadeAfterOneGivenBackStartsFreshUnderANewHandle) {
+  HWND w = CreateWindowExW(0, u"Static", u"", WS_VISIBLE, 0, 0, 8, 6, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(w);
+  HPEN pen = CreatePen(PS_SOLID, 1, 0x0000FF);
+  HBRUSH brush = CreateSolidBrush(0x00FF00);
+  for (bool window : {false, true}) {
+    SCOPED_TRACE(window ? "window DC" : "memory DC");
+    // More rounds than entries are kept, so that entries are both reused
+    // and dropped.
+    HDC before = nullptr;
+    for (int round = 0; round < 40; ++round) {
+      HDC dc = window ? GetDC(w) : CreateCompatibleDC(nullptr);
+      ASSERT_TRUE(dc);
+      EXPECT_NE(dc, before);
+      if (before) {
+        EXPECT_FALSE(SelectObject(before, brush)) << "a DC given back stays dead";
+      }
+      HBITMAP bmp = window ? nullptr : CreateCompatibleBitmap(dc, 8, 6);
+      HGDIOBJ old = bmp ? SelectObject(dc, bmp) : nullptr;
+      expectFreshDc(dc, RECT{0, 0, 8, 6});
+      dirty(dc, pen, brush);
+      if (bmp) {
+        SelectObject(dc, old);
+        DeleteObject(bmp);
+      }
+      if (window) {
+        EXPECT_EQ(ReleaseDC(w, dc), 1);
+      } else {
+        EXPECT_TRUE(DeleteDC(dc));
+      }
+      before = dc;
+    }
+  }
+  DeleteObject(pen);
+  DeleteObject(brush);
+  DestroyWindow(w);
+}
+
+// A fill goes thirty-two pixels to a round, then four, then one: every
+// length across those rounds, from any start, sets exactly its own pixels.
+TEST(GdiPaint, FillsOfEveryLengthSetOnlyTheirPixels) {
+  constexpr int kW = 76;
+  for (int from : {0, 1, 3}) {
+    for (int length = 0; length + from <= kW; ++length) {
+      SCOPED_TRACE(testing::Message() << "from " << from << ", length " << length);
+      Mem m(kW, 3, 0x404040);
+      ASSERT_TRUE(PatBlt(m.dc, from, 0, length, 1, WHITENESS));
+      HBRUSH brush = CreateSolidBrush(0x0000FF);
+      RECT r{from, 1, from + length, 2};
+      FillRect(m.dc, &r, brush);
+      DeleteObject(brush);
+      Image i = m.image();
+      for (int x = 0; x < kW; ++x) {
+        const bool inside = x >= from && x < from + length;
+        ASSERT_EQ(i.at(x, 0), inside ? 0xFFFFFFu : 0x404040u) << x;
+        ASSERT_EQ(i.at(x, 1), inside ? 0xFF0000u : 0x404040u) << x;
+        ASSERT_EQ(i.at(x, 2), 0x404040u) << x;
+      }
+    }
+  }
+}
