@@ -426,7 +426,9 @@ KeptAnswers* kept() {
   return t_kept;
 }
 uintptr_t windowSlot(HWND h) { return (reinterpret_cast<uintptr_t>(h) >> 2) % kKeptWindows; }
-KeptLong* keptLongSlot(HWND h, int index) {
+// Inlined: most callers name the index as a constant, and the choice of the
+// slot then folds away (a send's look for the procedure, IsWindow's).
+[[gnu::always_inline]] inline KeptLong* keptLongSlot(HWND h, int index) {
   KeptAnswers* k = kept();
   if (!k) return nullptr;
   uintptr_t kind;
