@@ -14,7 +14,7 @@
 
 namespace {
 
-using Lock = std::lock_guard<std::recursive_mutex>;
+using Lock = zplat::uisys::UiGuard;
 using zplat::uisys::lock;
 
 thread_local DWORD t_error = 0;

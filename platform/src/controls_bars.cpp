@@ -13,7 +13,7 @@
 namespace zplat::uisys {
 namespace {
 
-using Lock = std::lock_guard<std::recursive_mutex>;
+using Lock = zplat::uisys::UiGuard;
 
 constexpr int kMetric = 17;               // arrows and thumbs at 96 DPI
 constexpr UINT_PTR kRepeatTimer = 0xFFF1;  // private to the tracking loop

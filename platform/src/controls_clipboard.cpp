@@ -14,7 +14,7 @@
 
 namespace {
 
-using Lock = std::lock_guard<std::recursive_mutex>;
+using Lock = zplat::uisys::UiGuard;
 
 void freeAll(std::map<UINT, HGLOBAL>& data) {
   for (auto& [format, mem] : data) GlobalFree(mem);

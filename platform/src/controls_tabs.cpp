@@ -14,7 +14,7 @@
 namespace zplat::uisys {
 namespace {
 
-using Lock = std::lock_guard<std::recursive_mutex>;
+using Lock = zplat::uisys::UiGuard;
 
 struct Tab {
   std::u16string text;

@@ -15,7 +15,7 @@
 namespace zplat::uisys {
 namespace {
 
-using Lock = std::lock_guard<std::recursive_mutex>;
+using Lock = zplat::uisys::UiGuard;
 
 // Dialog units to pixels: the base of an 8-point "MS Shell Dlg" at 96 DPI.
 constexpr int kBaseX = 6;

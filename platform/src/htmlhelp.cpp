@@ -7,7 +7,7 @@
 
 namespace {
 
-using Lock = std::lock_guard<std::recursive_mutex>;
+using Lock = zplat::uisys::UiGuard;
 
 std::vector<zplat::ui::HelpCall>& calls() {
   static std::vector<zplat::ui::HelpCall> c;

@@ -13,7 +13,7 @@
 
 namespace {
 
-using Lock = std::lock_guard<std::recursive_mutex>;
+using Lock = zplat::uisys::UiGuard;
 using namespace zplat::uisys;
 
 struct Page {

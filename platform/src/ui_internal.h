@@ -2,6 +2,7 @@
 // control, property-sheet and script files share of them.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -165,12 +166,34 @@ class WindowIndex {
   size_t used_ = 0;
 };
 
+// The lock of the window system: recursive, as a call made with it held
+// may call another that takes it. Nearly every window call takes it once or
+// twice with nobody else waiting, so that path is a compare-and-swap and
+// the owner's test; a thread that finds it held sleeps on a futex.
+class UiLock {
+ public:
+  constexpr UiLock() = default;
+  UiLock(const UiLock&) = delete;
+  UiLock& operator=(const UiLock&) = delete;
+  void lock();
+  void unlock();
+  bool try_lock();
+
+ private:
+  void wait();
+  void wake();
+  std::atomic<int> state_{0};  // 0 free, 1 held, 2 held and a thread may sleep on it
+  std::atomic<const void*> owner_{nullptr};  // the holding thread's mark
+  unsigned depth_ = 0;                       // the holder's count of takes (read by the holder only)
+};
+using UiGuard = std::lock_guard<UiLock>;
+
 // Everything here is guarded by this one lock; it is never held while a
 // window procedure runs. Both are reached directly (every window call takes
 // the lock and looks its handle up), never through the symbol table.
-[[gnu::visibility("hidden")]] extern std::recursive_mutex g_uiLock;
+[[gnu::visibility("hidden")]] extern UiLock g_uiLock;
 [[gnu::visibility("hidden")]] extern WindowIndex g_windowIndex;
-inline std::recursive_mutex& lock() { return g_uiLock; }
+inline UiLock& lock() { return g_uiLock; }
 // Told (lock held) of every change to what GetWindowLongPtrW, GetParent,
 // GetWindow, GetWindowRect and IsWindow answer, other than the styles: a
 // window made or gone, its parent, owner, procedure, id, user data, extra

@@ -8,7 +8,7 @@
 
 namespace {
 
-using Lock = std::lock_guard<std::recursive_mutex>;
+using Lock = zplat::uisys::UiGuard;
 using zplat::uisys::lock;
 
 struct MenuItem {

@@ -15,7 +15,7 @@ bool isIconHandle(HICON h);  // ui_resources.cpp
 
 namespace {
 
-using Lock = std::lock_guard<std::recursive_mutex>;
+using Lock = zplat::uisys::UiGuard;
 using zplat::uisys::lock;
 
 // The window DCs given out and not yet released, with their windows. A

@@ -11,7 +11,7 @@
 namespace zplat::uisys {
 namespace {
 
-using Lock = std::lock_guard<std::recursive_mutex>;
+using Lock = zplat::uisys::UiGuard;
 
 std::map<std::thread::id, std::deque<ui::Action>>& scripts() {
   static std::map<std::thread::id, std::deque<ui::Action>> s;
@@ -297,36 +297,36 @@ Action call(void (*fn)(void*), void* arg) {
 }
 
 void setScript(std::vector<Action> actions) {
-  std::lock_guard<std::recursive_mutex> lk(lock());
+  zplat::uisys::UiGuard lk(lock());
   auto& s = uisys::scripts()[std::this_thread::get_id()];
   s.assign(actions.begin(), actions.end());
   uisys::g_stalls = 0;
 }
 
 size_t actionsLeft() {
-  std::lock_guard<std::recursive_mutex> lk(lock());
+  zplat::uisys::UiGuard lk(lock());
   auto it = uisys::scripts().find(std::this_thread::get_id());
   return it == uisys::scripts().end() ? 0 : it->second.size();
 }
 
 void setStallHandler(StallHandler handler, void* context) {
-  std::lock_guard<std::recursive_mutex> lk(lock());
+  zplat::uisys::UiGuard lk(lock());
   uisys::g_stallHandler = handler;
   uisys::g_stallContext = handler ? context : nullptr;
 }
 
 int stallCount() {
-  std::lock_guard<std::recursive_mutex> lk(lock());
+  zplat::uisys::UiGuard lk(lock());
   return uisys::g_stalls;
 }
 
 std::vector<Answer> answers() {
-  std::lock_guard<std::recursive_mutex> lk(lock());
+  zplat::uisys::UiGuard lk(lock());
   return uisys::answerLog();
 }
 
 std::vector<DrawRecord> drawLog() {
-  std::lock_guard<std::recursive_mutex> lk(lock());
+  zplat::uisys::UiGuard lk(lock());
   const auto& ring = uisys::draws();
   std::vector<DrawRecord> out;
   out.reserve(ring.slots.size());
@@ -343,7 +343,7 @@ void reset() {
   auto self = std::this_thread::get_id();
   std::vector<HWND> tops;
   {
-    std::lock_guard<std::recursive_mutex> lk(lock());
+    zplat::uisys::UiGuard lk(lock());
     for (HWND h : uisys::allWindows()) {
       uisys::Window* w = uisys::find(h);
       if (w->thread == self && !w->parent) tops.push_back(h);
@@ -351,7 +351,7 @@ void reset() {
   }
   for (HWND h : tops)
     if (IsWindow(h)) DestroyWindow(h);
-  std::lock_guard<std::recursive_mutex> lk(lock());
+  zplat::uisys::UiGuard lk(lock());
   uisys::threadState() = uisys::ThreadState{};
   uisys::scripts().erase(self);
   uisys::g_stalls = 0;

@@ -8,6 +8,10 @@
 #include <map>
 #include <memory>
 
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include "ui_internal.h"
 #include "zplat/host.h"
 #include "zplat/paint_host.h"
@@ -269,7 +273,58 @@ std::set<HWND>& pendingPaints() {
 
 // Made before any window and gone after the last: constant-initialized,
 // so that no call pays for a first-use check.
-constinit std::recursive_mutex g_uiLock;
+constinit UiLock g_uiLock;
+
+namespace {
+// A thread's mark as the lock's owner: the address of its own byte.
+[[gnu::tls_model("initial-exec")]] thread_local char t_lockMark;
+static_assert(sizeof(std::atomic<int>) == sizeof(int) && std::atomic<int>::is_always_lock_free,
+              "the lock's word is slept on as a plain int");
+int futex(std::atomic<int>& word, int op, int value) {
+  return static_cast<int>(syscall(SYS_futex, reinterpret_cast<int*>(&word), op, value, nullptr, nullptr, 0));
+}
+}  // namespace
+
+void UiLock::lock() {
+  const void* me = &t_lockMark;
+  // Only this thread ever stores its own mark, and clears it before it lets
+  // go: a mark read here that is ours is true.
+  if (owner_.load(std::memory_order_relaxed) == me) {
+    ++depth_;
+    return;
+  }
+  int free = 0;
+  if (!state_.compare_exchange_strong(free, 1, std::memory_order_acquire, std::memory_order_relaxed)) wait();
+  owner_.store(me, std::memory_order_relaxed);
+  depth_ = 1;
+}
+
+bool UiLock::try_lock() {
+  const void* me = &t_lockMark;
+  if (owner_.load(std::memory_order_relaxed) == me) {
+    ++depth_;
+    return true;
+  }
+  int free = 0;
+  if (!state_.compare_exchange_strong(free, 1, std::memory_order_acquire, std::memory_order_relaxed)) return false;
+  owner_.store(me, std::memory_order_relaxed);
+  depth_ = 1;
+  return true;
+}
+
+void UiLock::unlock() {
+  if (--depth_ != 0) return;
+  owner_.store(nullptr, std::memory_order_relaxed);
+  if (state_.exchange(0, std::memory_order_release) == 2) wake();
+}
+
+// Marks the word "held, maybe with sleepers" and sleeps until it was free
+// at the moment of the mark; the unlock that finds the mark wakes one.
+void UiLock::wait() {
+  while (state_.exchange(2, std::memory_order_acquire) != 0) futex(state_, FUTEX_WAIT_PRIVATE, 2);
+}
+
+void UiLock::wake() { futex(state_, FUTEX_WAKE_PRIVATE, 1); }
 constinit WindowIndex g_windowIndex;
 
 constinit WindowIndex::Slot WindowIndex::none_[1] = {};
@@ -371,7 +426,9 @@ KeptAnswers* kept() {
   return t_kept;
 }
 uintptr_t windowSlot(HWND h) { return (reinterpret_cast<uintptr_t>(h) >> 2) % kKeptWindows; }
-KeptLong* keptLongSlot(HWND h, int index) {
+// Inlined: most callers name the index as a constant, and the choice of the
+// slot then folds away (a send's look for the procedure, IsWindow's).
+[[gnu::always_inline]] inline KeptLong* keptLongSlot(HWND h, int index) {
   KeptAnswers* k = kept();
   if (!k) return nullptr;
   uintptr_t kind;
@@ -434,18 +491,18 @@ ThreadState& threadState() {
   // where they are: the thread keeps its own without the lock.
   thread_local ThreadState* mine = nullptr;
   if (mine) return *mine;
-  std::lock_guard<std::recursive_mutex> lk(lock());
+  UiGuard lk(lock());
   mine = &threads()[std::this_thread::get_id()];
   return *mine;
 }
 
 ThreadState& threadStateOf(std::thread::id id) {
-  std::lock_guard<std::recursive_mutex> lk(lock());
+  UiGuard lk(lock());
   return threads()[id];
 }
 
 std::vector<HWND> allWindows() {
-  std::lock_guard<std::recursive_mutex> lk(lock());
+  UiGuard lk(lock());
   std::vector<HWND> r;
   for (auto& [h, w] : windows()) r.push_back(h);
   return r;
@@ -455,7 +512,7 @@ void notifyParent(HWND control, UINT code) {
   HWND parent;
   LONG_PTR id;
   {
-    std::lock_guard<std::recursive_mutex> lk(lock());
+    UiGuard lk(lock());
     Window* w = find(control);
     if (!w || !w->parent) return;
     parent = w->parent;
@@ -467,7 +524,7 @@ void notifyParent(HWND control, UINT code) {
 bool sendIfWindow(HWND h, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {
   WNDPROC proc;
   if (!keptProc(h, proc)) {
-    std::lock_guard<std::recursive_mutex> lk(lock());
+    UiGuard lk(lock());
     Window* w = find(h);
     if (!w) return false;
     proc = w->proc;
@@ -482,7 +539,7 @@ bool sendIfWindow(HWND h, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* resul
 bool nextMessage(MSG& msg, HWND filter, UINT min, UINT max, bool remove, bool allowScript) {
   for (;;) {
     {
-      std::lock_guard<std::recursive_mutex> lk(lock());
+      UiGuard lk(lock());
       ThreadState& ts = threadState();
       if (takeFrom(ts.posted, msg, filter, min, max, remove)) {
         if (msg.message != WM_TIMER) ts.idleJumps = 0;
@@ -504,7 +561,7 @@ bool nextMessage(MSG& msg, HWND filter, UINT min, UINT max, bool remove, bool al
       if (takeTimer(ts, msg, filter, min, max, remove)) return true;
     }
     if (!allowScript || !runNextAction()) return false;
-    std::lock_guard<std::recursive_mutex> lk(lock());
+    UiGuard lk(lock());
     threadState().idleJumps = 0;
   }
 }
@@ -515,7 +572,7 @@ bool waitForTimer() {
   constexpr int kMaxIdleJumps = 200;
   uint64_t due = 0, t = 0;
   {
-    std::lock_guard<std::recursive_mutex> lk(lock());
+    UiGuard lk(lock());
     ThreadState& ts = threadState();
     if (ts.timers.empty() || ts.idleJumps >= kMaxIdleJumps) return false;
     due = ts.timers.front().due;
@@ -589,7 +646,7 @@ void collectTree(HWND h, std::vector<HWND>& out) {
 
 namespace zplat {
 void setMessageBoxResponder(MessageBoxResponder responder, void* context) {
-  std::lock_guard<std::recursive_mutex> lk(lock());
+  UiGuard lk(lock());
   g_responder = responder ? responder : &defaultResponder;
   g_responderContext = responder ? context : nullptr;
 }
@@ -601,7 +658,7 @@ ATOM WINAPI RegisterClassExW(const WNDCLASSEXW* lpwcx) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  std::lock_guard<std::recursive_mutex> lk(lock());
+  UiGuard lk(lock());
   for (auto& c : classes()) {
     if (sameFolded(c.name, lpwcx->lpszClassName) && c.instance == lpwcx->hInstance) {
       SetLastError(ERROR_CLASS_ALREADY_EXISTS);
@@ -614,7 +671,7 @@ ATOM WINAPI RegisterClassExW(const WNDCLASSEXW* lpwcx) {
 }
 
 BOOL WINAPI UnregisterClassW(LPCWSTR lpClassName, HINSTANCE hInstance) {
-  std::lock_guard<std::recursive_mutex> lk(lock());
+  UiGuard lk(lock());
   auto& cs = classes();
   for (auto it = cs.begin(); it != cs.end(); ++it) {
     if (it->instance && it->instance == hInstance && lpClassName && sameFolded(it->name, lpClassName)) {
@@ -631,7 +688,7 @@ BOOL WINAPI GetClassInfoExW(HINSTANCE hInstance, LPCWSTR lpszClass, LPWNDCLASSEX
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  std::lock_guard<std::recursive_mutex> lk(lock());
+  UiGuard lk(lock());
   WindowClass* c = findClass(hInstance, lpszClass, false);
   if (!c) {
     SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
@@ -650,7 +707,7 @@ HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWind
   WNDPROC proc = nullptr;
   HWND h = nullptr;
   {
-    std::lock_guard<std::recursive_mutex> lk(lock());
+    UiGuard lk(lock());
     WindowClass* c = lpClassName && !IS_INTRESOURCE(lpClassName) ? findClass(hInstance, lpClassName, true) : nullptr;
     if (!c) {
       SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
@@ -707,7 +764,7 @@ HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWind
 BOOL WINAPI DestroyWindow(HWND hWnd) {
   std::vector<HWND> tree;
   {
-    std::lock_guard<std::recursive_mutex> lk(lock());
+    UiGuard lk(lock());
     Window* w = checked(hWnd);
     if (!w) return FALSE;
     if (w->destroying) return TRUE;
@@ -722,7 +779,7 @@ BOOL WINAPI DestroyWindow(HWND hWnd) {
     tree.erase(tree.begin(), std::find(tree.begin(), tree.end(), hWnd));
   }
   {
-    std::lock_guard<std::recursive_mutex> lk(lock());
+    UiGuard lk(lock());
     ThreadState& ts = threadState();
     if (std::find(tree.begin(), tree.end(), ts.focus) != tree.end()) ts.focus = nullptr;
   }
@@ -730,7 +787,7 @@ BOOL WINAPI DestroyWindow(HWND hWnd) {
   for (HWND h : tree) SendMessageW(h, WM_DESTROY, 0, 0);
   for (auto it = tree.rbegin(); it != tree.rend(); ++it) SendMessageW(*it, WM_NCDESTROY, 0, 0);
   {
-    std::lock_guard<std::recursive_mutex> lk(lock());
+    UiGuard lk(lock());
     for (auto it = tree.rbegin(); it != tree.rend(); ++it) {
       Window* w = find(*it);
       if (!w) continue;
@@ -752,7 +809,7 @@ BOOL WINAPI IsWindow(HWND hWnd) {
   // A window whose parent is kept stood at the count kept with it.
   KeptLong* slot = hWnd ? keptLongSlot(hWnd, GWLP_HWNDPARENT) : nullptr;
   if (slot && slot->window == hWnd && slot->index == GWLP_HWNDPARENT && slot->changes == changesNow()) return TRUE;
-  std::lock_guard<std::recursive_mutex> lk(lock());
+  UiGuard lk(lock());
   Window* w = find(hWnd);
   if (w && slot)
     *slot = KeptLong{hWnd, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(w->parent ? w->parent : w->owner),
@@ -761,7 +818,7 @@ BOOL WINAPI IsWindow(HWND hWnd) {
 }
 
 HWND WINAPI FindWindowW(LPCWSTR lpClassName, LPCWSTR lpWindowName) {
-  std::lock_guard<std::recursive_mutex> lk(lock());
+  UiGuard lk(lock());
   for (HWND h : topLevel()) {
     Window* w = find(h);
     if (lpClassName && !sameFolded(w->className, lpClassName)) continue;
@@ -806,7 +863,7 @@ HWND WINAPI GetWindow(HWND hWnd, UINT uCmd) {
   // Only answers given without fault are kept, so a kept one sets no error.
   KeptLink* slot = hWnd && uCmd <= GW_CHILD ? keptLinkSlot(hWnd, uCmd) : nullptr;
   if (slot && slot->window == hWnd && slot->command == uCmd && slot->changes == changesNow()) return slot->answer;
-  std::lock_guard<std::recursive_mutex> lk(lock());
+  UiGuard lk(lock());
   Window* w = checked(hWnd);
   if (!w) return nullptr;
   const HWND answer = linkOf(w, hWnd, uCmd);
@@ -815,7 +872,7 @@ HWND WINAPI GetWindow(HWND hWnd, UINT uCmd) {
 }
 
 HWND WINAPI GetTopWindow(HWND hWnd) {
-  std::lock_guard<std::recursive_mutex> lk(lock());
+  UiGuard lk(lock());
   if (!hWnd) return topLevel().empty() ? nullptr : topLevel().front();
   Window* w = checked(hWnd);
   return w && !w->children.empty() ? w->children.front() : nullptr;
@@ -825,7 +882,7 @@ HWND WINAPI GetTopWindow(HWND hWnd) {
 HWND WINAPI GetParent(HWND hWnd) { return reinterpret_cast<HWND>(GetWindowLongPtrW(hWnd, GWLP_HWNDPARENT)); }
 
 HWND WINAPI SetParent(HWND hWndChild, HWND hWndNewParent) {
-  std::lock_guard<std::recursive_mutex> lk(lock());
+  UiGuard lk(lock());
   Window* w = checked(hWndChild);
   if (!w || (hWndNewParent && !checked(hWndNewParent))) return nullptr;
   HWND old = w->parent;
@@ -838,14 +895,14 @@ HWND WINAPI SetParent(HWND hWndChild, HWND hWndNewParent) {
 }
 
 BOOL WINAPI IsChild(HWND hWndParent, HWND hWnd) {
-  std::lock_guard<std::recursive_mutex> lk(lock());
+  UiGuard lk(lock());
   for (Window* w = find(hWnd); w && w->parent; w = find(w->parent))
     if (w->parent == hWndParent) return TRUE;
   return FALSE;
 }
 
 int WINAPI GetClassNameW(HWND hWnd, LPWSTR lpClassName, int nMaxCount) {
-  std::lock_guard<std::recursive_mutex> lk(lock());
+  UiGuard lk(lock());
   Window* w = checked(hWnd);
   if (!w) return 0;
   if (!lpClassName || nMaxCount <= 0) {
@@ -867,7 +924,7 @@ LONG_PTR WINAPI GetWindowLongPtrW(HWND hWnd, int nIndex) {
         slot->changes == g_longsChanges.load(std::memory_order_acquire))
       return slot->value;
   }
-  std::lock_guard<std::recursive_mutex> lk(lock());
+  UiGuard lk(lock());
   Window* w = checked(hWnd);
   if (!w) return 0;
   LONG_PTR v;
@@ -894,7 +951,7 @@ LONG_PTR WINAPI GetWindowLongPtrW(HWND hWnd, int nIndex) {
 }
 
 LONG_PTR WINAPI SetWindowLongPtrW(HWND hWnd, int nIndex, LONG_PTR dwNewLong) {
-  std::lock_guard<std::recursive_mutex> lk(lock());
+  UiGuard lk(lock());
   Window* w = checked(hWnd);
   if (!w) return 0;
   LONG_PTR old;
@@ -929,12 +986,12 @@ LONG_PTR WINAPI SetWindowLongPtrW(HWND hWnd, int nIndex, LONG_PTR dwNewLong) {
 }
 
 HWND WINAPI GetActiveWindow(void) {
-  std::lock_guard<std::recursive_mutex> lk(lock());
+  UiGuard lk(lock());
   return threadState().active;
 }
 
 HWND WINAPI SetActiveWindow(HWND hWnd) {
-  std::lock_guard<std::recursive_mutex> lk(lock());
+  UiGuard lk(lock());
   if (hWnd && !checked(hWnd)) return nullptr;
   HWND old = threadState().active;
   threadState().active = hWnd;
@@ -942,14 +999,14 @@ HWND WINAPI SetActiveWindow(HWND hWnd) {
 }
 
 HWND WINAPI GetFocus(void) {
-  std::lock_guard<std::recursive_mutex> lk(lock());
+  UiGuard lk(lock());
   return threadState().focus;
 }
 
 HWND WINAPI SetFocus(HWND hWnd) {
   HWND old;
   {
-    std::lock_guard<std::recursive_mutex> lk(lock());
+    UiGuard lk(lock());
     if (hWnd && !checked(hWnd)) return nullptr;
     old = threadState().focus;
     if (old == hWnd) return old;
@@ -962,7 +1019,7 @@ HWND WINAPI SetFocus(HWND hWnd) {
 }
 
 HWND WINAPI GetDlgItem(HWND hDlg, int nIDDlgItem) {
-  std::lock_guard<std::recursive_mutex> lk(lock());
+  UiGuard lk(lock());
   Window* dialog = checked(hDlg);
   if (!dialog) return nullptr;
   for (HWND child : dialog->children) {
@@ -974,7 +1031,7 @@ HWND WINAPI GetDlgItem(HWND hDlg, int nIDDlgItem) {
 }
 
 int WINAPI GetDlgCtrlID(HWND hWnd) {
-  std::lock_guard<std::recursive_mutex> lk(lock());
+  UiGuard lk(lock());
   Window* w = checked(hWnd);
   return w ? static_cast<int>(w->id) : 0;
 }
@@ -983,7 +1040,7 @@ LRESULT WINAPI DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
   switch (Msg) {
     case WM_NCCREATE: return TRUE;
     case WM_SETTEXT: {
-      std::lock_guard<std::recursive_mutex> lk(lock());
+      UiGuard lk(lock());
       Window* w = find(hWnd);
       if (!w) return FALSE;
       auto* text = reinterpret_cast<LPCWSTR>(lParam);
@@ -991,7 +1048,7 @@ LRESULT WINAPI DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
       return TRUE;
     }
     case WM_GETTEXT: {
-      std::lock_guard<std::recursive_mutex> lk(lock());
+      UiGuard lk(lock());
       Window* w = find(hWnd);
       auto* buf = reinterpret_cast<LPWSTR>(lParam);
       if (!w || !buf || wParam == 0) return 0;
@@ -1001,17 +1058,17 @@ LRESULT WINAPI DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
       return static_cast<LRESULT>(n);
     }
     case WM_GETTEXTLENGTH: {
-      std::lock_guard<std::recursive_mutex> lk(lock());
+      UiGuard lk(lock());
       Window* w = find(hWnd);
       return w ? static_cast<LRESULT>(w->title.size()) : 0;
     }
     case WM_SETFONT: {
-      std::lock_guard<std::recursive_mutex> lk(lock());
+      UiGuard lk(lock());
       if (Window* w = find(hWnd)) w->font = reinterpret_cast<HFONT>(wParam);
       return 0;
     }
     case WM_GETFONT: {
-      std::lock_guard<std::recursive_mutex> lk(lock());
+      UiGuard lk(lock());
       Window* w = find(hWnd);
       return w ? reinterpret_cast<LRESULT>(w->font) : 0;
     }
@@ -1036,7 +1093,7 @@ LRESULT WINAPI DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
       // A child passes these to its parent (doc).
       HWND parent;
       {
-        std::lock_guard<std::recursive_mutex> lk(lock());
+        UiGuard lk(lock());
         Window* w = find(hWnd);
         parent = w && (w->style & WS_CHILD) ? w->parent : nullptr;
       }
@@ -1053,7 +1110,7 @@ LRESULT WINAPI CallWindowProcW(WNDPROC lpPrevWndFunc, HWND hWnd, UINT Msg, WPARA
 LRESULT WINAPI SendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
   WNDPROC proc;
   if (!keptProc(hWnd, proc)) {
-    std::lock_guard<std::recursive_mutex> lk(lock());
+    UiGuard lk(lock());
     Window* w = checked(hWnd);
     if (!w) return 0;
     proc = w->proc;
@@ -1064,7 +1121,7 @@ LRESULT WINAPI SendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
 }
 
 BOOL WINAPI PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
-  std::lock_guard<std::recursive_mutex> lk(lock());
+  UiGuard lk(lock());
   std::thread::id target = std::this_thread::get_id();
   if (hWnd) {
     Window* w = checked(hWnd);
@@ -1076,7 +1133,7 @@ BOOL WINAPI PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
 }
 
 void WINAPI PostQuitMessage(int nExitCode) {
-  std::lock_guard<std::recursive_mutex> lk(lock());
+  UiGuard lk(lock());
   threadState().quit = true;
   threadState().quitCode = nExitCode;
 }
@@ -1123,14 +1180,14 @@ LRESULT WINAPI DispatchMessageW(const MSG* lpMsg) {
   if (!lpMsg->hwnd) return 0;
   LRESULT r = SendMessageW(lpMsg->hwnd, lpMsg->message, lpMsg->wParam, lpMsg->lParam);
   if (lpMsg->message == WM_PAINT) {
-    std::lock_guard<std::recursive_mutex> lk(lock());
+    UiGuard lk(lock());
     if (Window* w = find(lpMsg->hwnd)) w->invalid = false, w->update = RECT{};
   }
   return r;
 }
 
 UINT_PTR WINAPI SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC lpTimerFunc) {
-  std::lock_guard<std::recursive_mutex> lk(lock());
+  UiGuard lk(lock());
   if (hWnd && !checked(hWnd)) return 0;
   uElapse = std::clamp<UINT>(uElapse, 10, 0x7FFFFFFF);  // USER_TIMER_MINIMUM / MAXIMUM (doc)
   ThreadState& ts = hWnd ? threads()[find(hWnd)->thread] : threadState();
@@ -1150,7 +1207,7 @@ UINT_PTR WINAPI SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC l
 }
 
 BOOL WINAPI KillTimer(HWND hWnd, UINT_PTR uIDEvent) {
-  std::lock_guard<std::recursive_mutex> lk(lock());
+  UiGuard lk(lock());
   for (auto& [id, ts] : threads()) {
     auto& t = ts.timers;
     auto it = std::find_if(t.begin(), t.end(), [&](const Timer& tm) { return tm.window == hWnd && tm.id == uIDEvent; });
@@ -1168,13 +1225,13 @@ BOOL WINAPI KillTimer(HWND hWnd, UINT_PTR uIDEvent) {
 }
 
 DWORD WINAPI GetMessagePos(void) {
-  std::lock_guard<std::recursive_mutex> lk(lock());
+  UiGuard lk(lock());
   const MSG& m = threadState().last;
   return static_cast<DWORD>(MAKELPARAM(m.pt.x, m.pt.y));
 }
 
 LONG WINAPI GetMessageTime(void) {
-  std::lock_guard<std::recursive_mutex> lk(lock());
+  UiGuard lk(lock());
   MSG& last = threadState().last;
   stampPaint(last);
   return static_cast<LONG>(last.time);
@@ -1183,7 +1240,7 @@ LONG WINAPI GetMessageTime(void) {
 BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) {
   bool was, show = nCmdShow != SW_HIDE;
   {
-    std::lock_guard<std::recursive_mutex> lk(lock());
+    UiGuard lk(lock());
     Window* w = checked(hWnd);
     if (!w) return FALSE;
     was = (w->style & WS_VISIBLE) != 0;
@@ -1202,14 +1259,14 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) {
 }
 
 BOOL WINAPI IsWindowVisible(HWND hWnd) {
-  std::lock_guard<std::recursive_mutex> lk(lock());
+  UiGuard lk(lock());
   return visibleChain(hWnd);
 }
 
 BOOL WINAPI EnableWindow(HWND hWnd, BOOL bEnable) {
   bool wasDisabled;
   {
-    std::lock_guard<std::recursive_mutex> lk(lock());
+    UiGuard lk(lock());
     Window* w = checked(hWnd);
     if (!w) return FALSE;
     wasDisabled = (w->style & WS_DISABLED) != 0;
@@ -1225,14 +1282,14 @@ BOOL WINAPI EnableWindow(HWND hWnd, BOOL bEnable) {
 }
 
 BOOL WINAPI IsWindowEnabled(HWND hWnd) {
-  std::lock_guard<std::recursive_mutex> lk(lock());
+  UiGuard lk(lock());
   Window* w = find(hWnd);
   return w && !(w->style & WS_DISABLED);
 }
 
 BOOL WINAPI SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy, UINT uFlags) {
   {
-    std::lock_guard<std::recursive_mutex> lk(lock());
+    UiGuard lk(lock());
     Window* w = checked(hWnd);
     if (!w) return FALSE;
     RECT r = w->rect;
@@ -1275,7 +1332,7 @@ BOOL WINAPI GetWindowRect(HWND hWnd, LPRECT lpRect) {
     *lpRect = slot->rect;
     return TRUE;
   }
-  std::lock_guard<std::recursive_mutex> lk(lock());
+  UiGuard lk(lock());
   Window* w = checked(hWnd);
   if (!w || !lpRect) return FALSE;
   POINT o = screenOrigin(w->parent);
@@ -1285,7 +1342,7 @@ BOOL WINAPI GetWindowRect(HWND hWnd, LPRECT lpRect) {
 }
 
 BOOL WINAPI GetClientRect(HWND hWnd, LPRECT lpRect) {
-  std::lock_guard<std::recursive_mutex> lk(lock());
+  UiGuard lk(lock());
   Window* w = checked(hWnd);
   if (!w || !lpRect) return FALSE;
   *lpRect = clientOf(*w);
@@ -1293,7 +1350,7 @@ BOOL WINAPI GetClientRect(HWND hWnd, LPRECT lpRect) {
 }
 
 BOOL WINAPI ScreenToClient(HWND hWnd, LPPOINT lpPoint) {
-  std::lock_guard<std::recursive_mutex> lk(lock());
+  UiGuard lk(lock());
   if (!checked(hWnd) || !lpPoint) return FALSE;
   POINT o = screenOrigin(hWnd);
   lpPoint->x -= o.x;
@@ -1302,7 +1359,7 @@ BOOL WINAPI ScreenToClient(HWND hWnd, LPPOINT lpPoint) {
 }
 
 BOOL WINAPI ClientToScreen(HWND hWnd, LPPOINT lpPoint) {
-  std::lock_guard<std::recursive_mutex> lk(lock());
+  UiGuard lk(lock());
   if (!checked(hWnd) || !lpPoint) return FALSE;
   POINT o = screenOrigin(hWnd);
   lpPoint->x += o.x;
@@ -1311,7 +1368,7 @@ BOOL WINAPI ClientToScreen(HWND hWnd, LPPOINT lpPoint) {
 }
 
 int WINAPI MapWindowPoints(HWND hWndFrom, HWND hWndTo, LPPOINT lpPoints, UINT cPoints) {
-  std::lock_guard<std::recursive_mutex> lk(lock());
+  UiGuard lk(lock());
   POINT from = hWndFrom ? screenOrigin(hWndFrom) : POINT{0, 0};
   POINT to = hWndTo ? screenOrigin(hWndTo) : POINT{0, 0};
   LONG dx = from.x - to.x, dy = from.y - to.y;
@@ -1320,7 +1377,7 @@ int WINAPI MapWindowPoints(HWND hWndFrom, HWND hWndTo, LPPOINT lpPoints, UINT cP
 }
 
 HWND WINAPI ChildWindowFromPoint(HWND hWndParent, POINT Point) {
-  std::lock_guard<std::recursive_mutex> lk(lock());
+  UiGuard lk(lock());
   Window* p = checked(hWndParent);
   if (!p) return nullptr;
   RECT c = clientOf(*p);
@@ -1334,7 +1391,7 @@ HWND WINAPI ChildWindowFromPoint(HWND hWndParent, POINT Point) {
 }
 
 HWND WINAPI WindowFromPoint(POINT Point) {
-  std::lock_guard<std::recursive_mutex> lk(lock());
+  UiGuard lk(lock());
   for (HWND top : topLevel()) {
     if (!visibleChain(top)) continue;
     HWND at = top;
@@ -1366,14 +1423,14 @@ POINT g_cursor{0, 0};
 }
 
 BOOL WINAPI GetCursorPos(LPPOINT lpPoint) {
-  std::lock_guard<std::recursive_mutex> lk(lock());
+  UiGuard lk(lock());
   if (!lpPoint) return FALSE;
   *lpPoint = g_cursor;
   return TRUE;
 }
 
 BOOL WINAPI SetCursorPos(int X, int Y) {
-  std::lock_guard<std::recursive_mutex> lk(lock());
+  UiGuard lk(lock());
   g_cursor = POINT{X, Y};
   return TRUE;
 }
@@ -1381,7 +1438,7 @@ BOOL WINAPI SetCursorPos(int X, int Y) {
 HWND WINAPI SetCapture(HWND hWnd) {
   HWND old;
   {
-    std::lock_guard<std::recursive_mutex> lk(lock());
+    UiGuard lk(lock());
     if (hWnd && !checked(hWnd)) return nullptr;
     old = threadState().capture;
     threadState().capture = hWnd;
@@ -1392,14 +1449,14 @@ HWND WINAPI SetCapture(HWND hWnd) {
 }
 
 HWND WINAPI GetCapture(void) {
-  std::lock_guard<std::recursive_mutex> lk(lock());
+  UiGuard lk(lock());
   return threadState().capture;
 }
 
 BOOL WINAPI ReleaseCapture(void) {
   HWND old;
   {
-    std::lock_guard<std::recursive_mutex> lk(lock());
+    UiGuard lk(lock());
     old = threadState().capture;
     threadState().capture = nullptr;
   }
@@ -1419,13 +1476,13 @@ BOOL WINAPI WaitMessage(void) {
 }
 
 SHORT WINAPI GetKeyState(int nVirtKey) {
-  std::lock_guard<std::recursive_mutex> lk(lock());
+  UiGuard lk(lock());
   const uint8_t k = threadState().keys[nVirtKey & 0xFF];
   return static_cast<SHORT>(((k & 0x80) ? 0x8000 : 0) | (k & 1));
 }
 
 SHORT WINAPI GetAsyncKeyState(int vKey) {
-  std::lock_guard<std::recursive_mutex> lk(lock());
+  UiGuard lk(lock());
   return static_cast<SHORT>((threadState().keys[vKey & 0xFF] & 0x80) ? 0x8000 : 0);
 }
 
@@ -1468,7 +1525,7 @@ int WINAPI GetWindowTextLengthW(HWND hWnd) {
 }
 
 BOOL WINAPI InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase) {
-  std::lock_guard<std::recursive_mutex> lk(lock());
+  UiGuard lk(lock());
   Window* w = checked(hWnd);
   if (!w) return FALSE;
   RECT c = clientOf(*w);
@@ -1485,7 +1542,7 @@ BOOL WINAPI InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase) {
 }
 
 BOOL WINAPI ValidateRect(HWND hWnd, const RECT* lpRect) {
-  std::lock_guard<std::recursive_mutex> lk(lock());
+  UiGuard lk(lock());
   Window* w = checked(hWnd);
   if (!w) return FALSE;
   // A bounding rectangle cannot lose a part: validating covers it whole or
@@ -1500,7 +1557,7 @@ BOOL WINAPI ValidateRect(HWND hWnd, const RECT* lpRect) {
 }
 
 BOOL WINAPI GetUpdateRect(HWND hWnd, LPRECT lpRect, BOOL) {
-  std::lock_guard<std::recursive_mutex> lk(lock());
+  UiGuard lk(lock());
   Window* w = checked(hWnd);
   if (!w) return FALSE;
   if (lpRect) *lpRect = w->invalid ? w->update : RECT{};
@@ -1510,7 +1567,7 @@ BOOL WINAPI GetUpdateRect(HWND hWnd, LPRECT lpRect, BOOL) {
 BOOL WINAPI UpdateWindow(HWND hWnd) {
   bool paint;
   {
-    std::lock_guard<std::recursive_mutex> lk(lock());
+    UiGuard lk(lock());
     Window* w = checked(hWnd);
     if (!w) return FALSE;
     paint = w->invalid && !isEmpty(w->update);
@@ -1535,7 +1592,7 @@ HDC WINAPI BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint) {
   std::memset(lpPaint, 0, sizeof *lpPaint);
   bool erase;
   {
-    std::lock_guard<std::recursive_mutex> lk(lock());
+    UiGuard lk(lock());
     Window* w = checked(hWnd);
     if (!w) return nullptr;
     lpPaint->rcPaint = w->invalid ? w->update : RECT{};
@@ -1558,7 +1615,7 @@ BOOL WINAPI EndPaint(HWND hWnd, const PAINTSTRUCT* lpPaint) {
 namespace {
 
 HWND rootOf(HWND h) {
-  std::lock_guard<std::recursive_mutex> lk(lock());
+  UiGuard lk(lock());
   Window* w = find(h);
   while (w && w->parent) w = find(w->parent);
   return w ? w->handle : nullptr;
@@ -1571,7 +1628,7 @@ void pumpWhileBoxOpen() {
   for (int budget = 10000; budget > 0; --budget) {
     MSG msg{};
     {
-      std::lock_guard<std::recursive_mutex> lk(lock());
+      UiGuard lk(lock());
       ThreadState& ts = threadState();
       if (ts.quit) return;  // left for the caller's loop (doc)
       if (!takeFrom(ts.posted, msg, nullptr, 0, 0, true) && !takePaint(msg, nullptr, 0, 0, true)) return;
@@ -1592,21 +1649,21 @@ int WINAPI MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType)
   const bool disabledOwner = owner && IsWindowEnabled(owner);
   if (disabledOwner) EnableWindow(owner, FALSE);
   {
-    std::lock_guard<std::recursive_mutex> lk(lock());
+    UiGuard lk(lock());
     ++threadState().modalDepth;
   }
   pumpWhileBoxOpen();
   zplat::MessageBoxResponder responder;
   void* context;
   {
-    std::lock_guard<std::recursive_mutex> lk(lock());
+    UiGuard lk(lock());
     responder = g_responder;
     context = g_responderContext;
   }
   int answer = responder(box, context);
   recordAnswer("message box", box.text, answer);
   {
-    std::lock_guard<std::recursive_mutex> lk(lock());
+    UiGuard lk(lock());
     --threadState().modalDepth;
   }
   if (disabledOwner && IsWindow(owner)) EnableWindow(owner, TRUE);
@@ -1616,7 +1673,7 @@ int WINAPI MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType)
 namespace zplat::ui {
 
 void logMessages(HWND window, bool on) {
-  std::lock_guard<std::recursive_mutex> lk(lock());
+  UiGuard lk(lock());
   if (Window* w = find(window)) {
     w->logging = on;
     if (on) g_everLogged.store(true, std::memory_order_release);
@@ -1625,7 +1682,7 @@ void logMessages(HWND window, bool on) {
 }
 
 std::vector<LoggedMessage> messageLog(HWND window) {
-  std::lock_guard<std::recursive_mutex> lk(lock());
+  UiGuard lk(lock());
   std::vector<LoggedMessage> out;
   if (Window* w = find(window))
     for (const MSG& m : w->log) out.push_back({m.message, m.wParam, m.lParam});
@@ -1633,7 +1690,7 @@ std::vector<LoggedMessage> messageLog(HWND window) {
 }
 
 void clearMessageLog(HWND window) {
-  std::lock_guard<std::recursive_mutex> lk(lock());
+  UiGuard lk(lock());
   if (Window* w = find(window)) w->log.clear();
 }
 

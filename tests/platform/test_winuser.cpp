@@ -105,6 +105,42 @@ TEST(Windows, ThreadsCallingAtOnceEachSeeTheirOwnWindowsWhole) {
   EXPECT_TRUE(DestroyWindow(shared));
 }
 
+// Threads that write and read one window's text at once, so that most calls
+// find the window system busy and wait for it: every text read is one that
+// some thread wrote, whole, and the last write stands.
+TEST(Windows, ThreadsWaitingForEachOtherReadOnlyWholeTexts) {
+  HWND shared = CreateWindowExW(0, u"#32770", u"", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(shared);
+  constexpr int kThreads = 4;
+  constexpr int kRounds = 20000;
+  constexpr int kLength = 48;
+  std::atomic<int> torn{0};
+  std::atomic<int> ready{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      const std::u16string mine(kLength, static_cast<char16_t>(u'a' + t));
+      ready.fetch_add(1);
+      while (ready.load() < kThreads) std::this_thread::yield();
+      WCHAR read[kLength + 8];
+      for (int r = 0; r < kRounds; ++r) {
+        if (!SetWindowTextW(shared, mine.c_str())) ++torn;
+        const int n = GetWindowTextW(shared, read, kLength + 8);
+        const char16_t first = read[0];
+        if (n != kLength || first < u'a' || first >= u'a' + kThreads ||
+            std::any_of(read, read + n, [&](char16_t c) { return c != first; }))
+          ++torn;
+      }
+    });
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(torn.load(), 0);
+  EXPECT_TRUE(SetWindowTextW(shared, u"last"));
+  WCHAR last[8];
+  EXPECT_EQ(GetWindowTextW(shared, last, 8), 4);
+  EXPECT_EQ(std::u16string(last), u"last");
+  EXPECT_TRUE(DestroyWindow(shared));
+}
+
 constexpr UINT kAskFive = WM_USER + 100;  // past the DM_ messages the dialog manager answers itself
 INT_PTR CALLBACK answersFive(HWND h, UINT msg, WPARAM, LPARAM) {
   if (msg != kAskFive) return FALSE;
