@@ -1,6 +1,7 @@
 // Dispatch of dialog messages to a control's kind, and the lists of controls
 // re-initialised after changes elsewhere.
 #include "control_kinds.h"
+#include "kinds/kinds.h"
 
 #include "settings/context.h"
 #include "settings/ctx_services.h"
@@ -23,6 +24,7 @@ LRESULT CtlInitControl(DrvContext* ctx, PageDef* page, ControlDef* control) {
   const ControlKind* kind = CtlFindKind(control->kind);
   if (!kind) return 0;
   if (kind->windowProc && !control->oldProc && control->window) {
+    CtlListForget(control);
     control->oldProc = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrW(control->window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(kind->windowProc)));
     SetWindowLongPtrW(control->window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(control));

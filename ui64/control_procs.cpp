@@ -638,6 +638,7 @@ LRESULT Subclassed(ControlDef* c, HWND window, UINT message, WPARAM wParam, LPAR
 LRESULT CALLBACK CtlSubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   auto* c = reinterpret_cast<ControlDef*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (!c) return 0;
+  CtlListNoteMessage(c, message);
   return Subclassed(c, window, message, wParam, lParam);
 }
 

@@ -1,4 +1,5 @@
 // The one-time completion of a context's page and item tables.
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 
@@ -36,6 +37,24 @@ ControlDef* control(DrvContext* ctx, WORD pageId, WORD controlId) {
 ContextItem* settingOf(ItemsBySymbol& bySymbol, ControlDef* c) {
   if (!c) return nullptr;
   return c->item ? c->item : bySymbol.find(c->symbol);
+}
+
+// For each of six dialog ids (0 none), the setting of the first control
+// of that id, on any page, that has one: one walk of the pages for all six,
+// and most controls are passed over by their id's range alone.
+void firstSettingsOfIds(DrvContext* ctx, ItemsBySymbol& bySymbol, const WORD (&ids)[6], ContextItem* (&found)[6]) {
+  WORD low = 0xFFFF, high = 0;
+  for (WORD id : ids)
+    if (id) low = std::min(low, id), high = std::max(high, id);
+  if (low > high) return;
+  auto* pages = TableRows<PageDef>(ctx->pages);
+  for (WORD p = 0; pages && p < ctx->pages->count; ++p)
+    for (SHORT j = 0; pages[p].controls && j < pages[p].controlCount; ++j) {
+      ControlDef& c = pages[p].controls[j];
+      if (c.controlId < low || c.controlId > high) continue;
+      for (int i = 0; i < 6; ++i)
+        if (!found[i] && ids[i] && c.controlId == ids[i]) found[i] = settingOf(bySymbol, &c);
+    }
 }
 
 // Storage shared by two settings: the second reads and writes the first's.
@@ -214,13 +233,11 @@ void DlgInitFlagTables(DrvContext* ctx, ItemsBySymbol& bySymbol) {
     if (const void* kd = sample ? staticKindData(ctx, 1038, 2249) : nullptr; kd && KindDataType(kd) == 1) {
       KindDataSample converted;
       std::memcpy(&converted, kd, sizeof converted);
+      ContextItem* found[6] = {};
+      firstSettingsOfIds(ctx, bySymbol, converted.entries, found);
       for (int i = 0; i < 6; ++i) {
         const WORD id = converted.entries[i];
-        ContextItem* item = nullptr;
-        if (id) eachControl(ctx, [&](PageDef&, ControlDef& c) {
-            if (!item && c.controlId == id) item = settingOf(bySymbol, &c);
-          });
-        converted.entries[i] = id ? (item ? static_cast<WORD>(item->id) : 0) : static_cast<WORD>(138 + i);
+        converted.entries[i] = id ? (found[i] ? static_cast<WORD>(found[i]->id) : 0) : static_cast<WORD>(138 + i);
       }
       std::memcpy(pic->sampleKindData, &converted, sizeof converted);
       sample->kindData = pic->sampleKindData;

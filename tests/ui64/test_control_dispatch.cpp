@@ -2,9 +2,11 @@
 // the combo selection by item data, and the re-initialisation lists.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "control_kinds.h"
+#include "dialogs/dialog_proc.h"
 #include "features/dialog_services.h"
 #include "features/feature_module.h"
 #include "model_context.h"
@@ -103,6 +105,23 @@ TEST_F(Dispatch, ClaimedMessagesRepaintThePageExceptDrawingOnes) {
   ControlDef bar{};
   bar.kind = 84;
   EXPECT_EQ(CtlDispatchMessage(ctx, page, &bar, WM_LBUTTONDOWN, 0, 0), 0);
+}
+
+// A page's message for its controls still reaches a module for a control
+// whose kind has no message handler, until one claims it.
+TEST_F(Dispatch, PageMessagesReachTheModulesForControlsWithoutAHandler) {
+  ControlDef* label = nullptr;
+  for (int i = 0; i < page->controlCount && !label; ++i) {
+    const ControlKind* kind = CtlFindKind(page->controls[i].kind);
+    if (kind && !kind->message) label = &page->controls[i];
+  }
+  ASSERT_NE(label, nullptr);
+  label->window = child(u"Static", label->controlId);
+  SetWindowLongPtrW(page->window, DWLP_USER, reinterpret_cast<LONG_PTR>(ctx));
+  DlgProc(page->window, WM_CTLCOLORSTATIC, 0, 0);
+  EXPECT_EQ(std::count(g_recorder.asked.begin(), g_recorder.asked.end(), UINT{WM_CTLCOLORSTATIC}), 1);
+  g_recorder.claims = {WM_CTLCOLORSTATIC};
+  EXPECT_EQ(DlgProc(page->window, WM_CTLCOLORSTATIC, 0, 0), 1);
 }
 
 TEST_F(Dispatch, CommandsGoToTheChainThenToTheNamedControl) {

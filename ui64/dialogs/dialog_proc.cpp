@@ -9,10 +9,12 @@
 #include <cstring>
 #include <vector>
 
+#include "control_kinds.h"
 #include "dialogs/dialog_later.h"
 #include "features/dialog_services.h"
 #include "features/fm_services.h"
 #include "features/res_libraries.h"
+#include "kinds/kinds.h"
 #include "settings/ansi_text.h"
 #include "settings/ctx_services.h"
 #include "settings/devmode_layout.h"
@@ -70,6 +72,7 @@ void ForgetWindows(PageDef* page) {
   for (int i = 0; page->controls && i < page->controlCount; ++i) {
     page->controls[i].window = nullptr;
     page->controls[i].oldProc = nullptr;
+    CtlListForget(&page->controls[i]);
   }
 }
 
@@ -448,10 +451,18 @@ INT_PTR ContextMenu(DrvContext* ctx, PageDef* page, HWND window, WPARAM wParam, 
 INT_PTR OtherMessage(DrvContext* ctx, PageDef* page, HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (!page) return 0;
   const bool byId = msg == WM_MEASUREITEM || msg == WM_DRAWITEM;
+  // Only the modules and a kind's message handler answer a control's
+  // message: when no module takes this one, a control whose kind has no
+  // handler would answer 0 and is passed over.
+  const bool modulesTake = CtxModulesTakeDialog(ctx, msg) != 0;
   for (int i = 0; i < page->controlCount; ++i) {
     ControlDef* c = &page->controls[i];
     if (!c->window && msg != WM_MEASUREITEM) continue;
     if (byId && c->controlId != LOWORD(wParam)) continue;
+    if (!modulesTake) {
+      const ControlKind* kind = CtlFindKind(c->kind);
+      if (!kind || !kind->message) continue;
+    }
     if (CtlHandleMessage(ctx, page, c, msg, wParam, lParam) != 1) continue;
     if (msg == WM_CTLCOLORSCROLLBAR || msg == WM_CTLCOLORLISTBOX) return GetWindowLongPtrW(window, DWLP_MSGRESULT);
     return 1;

@@ -4,7 +4,10 @@
 // each.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <cstdlib>
 #include <memory>
 
 #include "settings/context.h"
@@ -57,34 +60,109 @@ class FirstByKey {
   T* zero_ = nullptr;
 };
 
-// ItemFindByControl for every symbol at once: the first item carrying the
-// symbol, else the item the first symbol row names (NULL when that row
-// names none). Symbol 0 is no symbol. Valid while the context's item table
-// and symbols stay as they were when it was built (items may change their
-// values, storage and marks, not their symbols).
+// ItemFindByControl for every symbol: the first item carrying the symbol,
+// else the item the first symbol row names (NULL when that row names none).
+// Symbol 0 is no symbol. The items are indexed in one pass, straight by
+// symbol number; a symbol no item carries is looked up in the symbol rows
+// when first asked (the shared symbol table's first rows are indexed once
+// per process: it is constant) and its answer kept. Valid while the
+// context's item table and symbols stay as they were when it was built
+// (items may change their values, storage and marks, not their symbols).
 class ItemsBySymbol {
  public:
-  explicit ItemsBySymbol(DrvContext* ctx)
-      : map_(static_cast<size_t>(ctx && ctx->items ? ctx->items->count : 0) +
-             (ctx && ctx->symbols ? ctx->symbols->count : 0)) {
-    ContextItem* rows = ctx && ctx->items ? TableRows<ContextItem>(ctx->items) : nullptr;
-    const WORD itemCount = rows ? ctx->items->count : 0;
+  explicit ItemsBySymbol(DrvContext* ctx) : ctx_(ctx) {
+    rows_ = ctx && ctx->items ? TableRows<ContextItem>(ctx->items) : nullptr;
+    const WORD itemCount = rows_ ? ctx->items->count : 0;
+    // The slots are the thread's, told apart per index by a stamp, so that
+    // no index clears them; one made while another lives on the thread, or
+    // for a table whose row + 1 would reach kNone, asks the items instead.
+    Slots& slots = threadSlots();
+    if (slots.busy || itemCount >= kNone || !slots.stamps || !slots.values) {
+      slow_ = true;
+      return;
+    }
+    slots.busy = true;
+    slots_ = &slots;
+    if (++slots.stamp == 0) {
+      std::fill_n(slots.stamps.get(), 0x10000, 0u);
+      slots.stamp = 1;
+    }
     for (WORD i = 0; i < itemCount; ++i)
-      if (const auto symbol = static_cast<WORD>(rows[i].symbol)) map_.addFirst(symbol, &rows[i]);
+      if (const auto symbol = static_cast<WORD>(rows_[i].symbol); symbol && !known(symbol))
+        set(symbol, static_cast<WORD>(i + 1));
     // Without an item table ItemFindByControl answers nothing at all.
-    if (!ctx || !ctx->items) return;
-    const SymbolDef* symbols = TableRows<const SymbolDef>(ctx->symbols);
-    const WORD symbolCount = symbols ? ctx->symbols->count : 0;
-    for (WORD i = 0; i < symbolCount; ++i) {
-      const WORD symbol = symbols[i].symbol;
-      if (symbol && !map_.has(symbol))
-        map_.addFirst(symbol, symbols[i].itemId ? ItemFind(ctx, symbols[i].itemId) : nullptr);
+    if (!ctx || !ctx->items || !ctx->symbols) return;
+    if (ctx->symbols == NameSymbolTable()) {
+      symbols_ = &sharedSymbolRows();
+    } else {
+      own_ = std::make_unique<FirstByKey<const SymbolDef>>(ctx->symbols->count);
+      addRows(*own_, ctx->symbols);
+      symbols_ = own_.get();
     }
   }
-  ContextItem* find(WORD symbol) { return symbol ? map_.find(symbol) : nullptr; }
+  ~ItemsBySymbol() {
+    if (slots_) slots_->busy = false;
+  }
+  ItemsBySymbol(const ItemsBySymbol&) = delete;
+  ItemsBySymbol& operator=(const ItemsBySymbol&) = delete;
+
+  ContextItem* find(WORD symbol) {
+    if (!symbol) return nullptr;
+    if (slow_) return ItemFindByControl(ctx_, symbol);
+    if (known(symbol)) {
+      const WORD slot = slots_->values[symbol];
+      return slot == kNone ? nullptr : &rows_[slot - 1];
+    }
+    const SymbolDef* row = symbols_ ? symbols_->find(symbol) : nullptr;
+    ContextItem* item = row && row->itemId ? ItemFind(ctx_, row->itemId) : nullptr;
+    // ItemFind answers a row of the same table.
+    if (row) set(symbol, item ? static_cast<WORD>(item - rows_ + 1) : kNone);
+    return item;
+  }
 
  private:
-  FirstByKey<ContextItem> map_;
+  static constexpr WORD kNone = 0xFFFF;  // a symbol answered with no item
+  struct Free {
+    void operator()(void* p) const { std::free(p); }
+  };
+  // Taken zeroed from the allocator (fresh pages need no clearing) rather
+  // than cleared here: the first sheet of a process pays for it.
+  struct Slots {
+    std::unique_ptr<uint32_t[], Free> stamps{static_cast<uint32_t*>(std::calloc(0x10000, sizeof(uint32_t)))};
+    std::unique_ptr<WORD[], Free> values{static_cast<WORD*>(std::malloc(0x10000 * sizeof(WORD)))};
+    uint32_t stamp = 0;
+    bool busy = false;
+  };
+  static Slots& threadSlots() {
+    thread_local Slots slots;
+    return slots;
+  }
+  bool known(WORD symbol) const { return slots_ && slots_->stamps[symbol] == slots_->stamp; }
+  void set(WORD symbol, WORD value) {
+    slots_->stamps[symbol] = slots_->stamp;
+    slots_->values[symbol] = value;
+  }
+  static void addRows(FirstByKey<const SymbolDef>& index, const TableRef* table) {
+    const SymbolDef* rows = TableRows<const SymbolDef>(table);
+    for (WORD i = 0; rows && i < table->count; ++i)
+      if (rows[i].symbol) index.addFirst(rows[i].symbol, &rows[i]);
+  }
+  static const FirstByKey<const SymbolDef>& sharedSymbolRows() {
+    static const FirstByKey<const SymbolDef> index = [] {
+      const TableRef* table = NameSymbolTable();
+      FirstByKey<const SymbolDef> built(table ? table->count : 0);
+      if (table) addRows(built, table);
+      return built;
+    }();
+    return index;
+  }
+
+  DrvContext* ctx_;
+  ContextItem* rows_ = nullptr;
+  bool slow_ = false;
+  Slots* slots_ = nullptr;  // by symbol, while known: row + 1 or kNone
+  std::unique_ptr<FirstByKey<const SymbolDef>> own_;
+  const FirstByKey<const SymbolDef>* symbols_ = nullptr;
 };
 
 // DlgInitFlagTables with the settings looked up in `bySymbol`, an index of the

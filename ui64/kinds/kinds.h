@@ -125,7 +125,21 @@ CtlBarLayout CtlGetBarLayout(int width, int height, int64_t position, int64_t mi
 // Fills a combo or list box with the feature's values that the rules do
 // not exclude (texts left empty for kinds 47 and 49), each entry's item
 // data its value; ends with the kind's select step (not kind 42).
+// A combo that shows the very entries already (values, texts, item data,
+// as this fill left them) keeps them and only has its selection set as a
+// refill would leave it.
 LRESULT CtlListFill(DrvContext* ctx, PageDef* page, ControlDef* control);
+// ControlDef::marks bit: the record CtlListFill keeps of the list's entries
+// still holds for its window.
+inline constexpr DWORD kCtlMarkListRecorded = 0x40000000;
+// The control's window is new or gone: its list record no longer holds.
+void CtlListForget(ControlDef* control);
+// A message reaching a list control's window: one that may change its
+// entries (anything but the questions and the selection) drops the record.
+void CtlListNoteChange(ControlDef* control, UINT message);
+inline void CtlListNoteMessage(ControlDef* control, UINT message) {
+  if (control->marks & kCtlMarkListRecorded) CtlListNoteChange(control, message);
+}
 // Selects the entry of the current value; clears the selection when none
 // matches (kind 43; also called by the feature modules).
 void CtlComboSelectValue(DrvContext* ctx, PageDef* page, ControlDef* control);

@@ -1,6 +1,9 @@
 // Combo and list kinds, the hidden-function and preset icon lists, the tab
 // control and the settings tree (kinds 42-50, 104 and 105).
+#include <mutex>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "control_kinds.h"
 #include "dialogs/dialog_later.h"
@@ -48,7 +51,47 @@ int64_t entryData(HWND window, const ListMessages& m, LRESULT index, bool low16)
   return low16 ? static_cast<int64_t>(data & 0xFFFF) : static_cast<int32_t>(data);
 }
 
+// What the list was last filled with, kept while nothing but this file
+// has changed its entries: a refill of the same entries is passed over and
+// the entry of a value is found without asking the window. The mark on the
+// control says the record still holds; binding the control to a window and
+// any message that may change the entries take it away.
+struct ListRecord {
+  HWND window = nullptr;
+  std::vector<WORD> values;   // the entries' item data, in the list's order
+  std::u16string texts;       // the entries' texts, each ended by a 0
+};
+
+// Contexts come and go: the records are dropped all at once past this many
+// (a control without its record is simply filled again).
+constexpr size_t kMaxRecords = 4096;
+std::mutex g_recordsLock;
+std::unordered_map<const ControlDef*, ListRecord> g_records;
+
+bool recorded(const ControlDef* control) { return (control->marks & kCtlMarkListRecorded) != 0; }
+
+// Only a window our subclass procedure runs sees every message that might
+// change its entries: the record is kept and trusted for no other.
+bool watched(const ControlDef* control) {
+  return GetWindowLongPtrW(control->window, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(&CtlSubclassProc);
+}
+
+// The index of the first entry whose item data is `wanted` as the list
+// holds it; -2 when the list must be asked.
+LRESULT recordedEntry(const ControlDef* control, int64_t wanted) {
+  if (!recorded(control) || !watched(control)) return -2;
+  std::lock_guard lock(g_recordsLock);
+  const auto it = g_records.find(control);
+  if (it == g_records.end() || it->second.window != control->window) return -2;
+  const std::vector<WORD>& values = it->second.values;
+  for (size_t i = 0; i < values.size(); ++i)
+    if (static_cast<int64_t>(values[i]) == wanted) return static_cast<LRESULT>(i);
+  return -1;
+}
+
 LRESULT findEntry(DrvContext* ctx, const ControlDef* control, int64_t wanted) {
+  const LRESULT known = recordedEntry(control, wanted);
+  if (known != -2) return known;
   const ListMessages& m = messagesOf(control);
   const unsigned type = ItemType(control->item);
   const bool low16 = isCombo(control) && (type == 2 || type == 5);
@@ -103,11 +146,47 @@ void sheetChanged(PageDef* page) {
 
 }  // namespace
 
+void CtlListForget(ControlDef* control) {
+  if (control) control->marks &= ~kCtlMarkListRecorded;
+}
+
+void CtlListNoteChange(ControlDef* control, UINT message) {
+  if (!control) return;
+  switch (message) {
+    // Questions and the selection leave the entries as they are.
+    case CB_GETCOUNT:
+    case CB_GETCURSEL:
+    case CB_SETCURSEL:
+    case CB_GETITEMDATA:
+    case CB_GETLBTEXT:
+    case CB_GETLBTEXTLEN:
+    case CB_GETDROPPEDSTATE:
+    case CB_GETITEMHEIGHT:
+    case LB_GETCOUNT:
+    case LB_GETCURSEL:
+    case LB_SETCURSEL:
+    case LB_GETITEMDATA:
+    case LB_GETTEXT:
+    case LB_GETTEXTLEN:
+    case LB_GETITEMHEIGHT:
+    case LB_GETTOPINDEX:
+      return;
+    default:
+      if ((message >= 0x140 && message < 0x170) || (message >= 0x180 && message < 0x1C0) || message == WM_DESTROY ||
+          message == WM_NCDESTROY)
+        control->marks &= ~kCtlMarkListRecorded;
+      return;
+  }
+}
+
 LRESULT CtlListFill(DrvContext* ctx, PageDef* /*page*/, ControlDef* control) {
   if (!control || !control->item || !control->node || !control->window) return 0;
   const ListMessages& m = messagesOf(control);
   const bool dataOnly = control->kind == 47 || control->kind == 49;
-  SendMessageW(control->window, m.reset, 0, 0);
+  ListRecord wanted;
+  wanted.window = control->window;
+  wanted.values.reserve(16);
+  wanted.texts.reserve(256);
   const OptionNode* node = control->node;
   for (const BYTE* c = MdlNodeValues(node); c; c = ItemNextChoice(node, c)) {
     WORD value = 0;
@@ -118,7 +197,47 @@ LRESULT CtlListFill(DrvContext* ctx, PageDef* /*page*/, ControlDef* control) {
     WCHAR text[kTextUnits];
     text[0] = 0;
     if (!dataOnly) ResLoadString(ctx, value, text, kTextUnits, 1);
-    addEntry(control->window, m, text, value);
+    wanted.values.push_back(value);
+    wanted.texts.append(text, std::char_traits<char16_t>::length(text) + 1);
+  }
+  // A combo showing these very entries keeps them: only the selection is
+  // set as a refill would leave it. (A list box's scroll position would
+  // move with a refill, so it is always filled.)
+  bool same = false;
+  if (isCombo(control) && recorded(control) && watched(control)) {
+    std::lock_guard lock(g_recordsLock);
+    const auto it = g_records.find(control);
+    same = it != g_records.end() && it->second.window == wanted.window && it->second.values == wanted.values &&
+           it->second.texts == wanted.texts;
+  }
+  if (same) {
+    // A refill leaves no selection until the select step finds the value.
+    const bool keep = control->kind == 48 && !(control->item->state & kItemStateChangeMask);
+    if (keep && findEntry(ctx, control, wantedData(ctx, control)) < 0) {
+      if (SendMessageW(control->window, m.getCursel, 0, 0) != -1)
+        SendMessageW(control->window, m.setCursel, static_cast<WPARAM>(-1), 0);
+      return 0;
+    }
+    selectCurrent(ctx, control, keep);
+    return 0;
+  }
+  control->marks &= ~kCtlMarkListRecorded;
+  SendMessageW(control->window, m.reset, 0, 0);
+  // The record holds only when every entry went where the adds said, in
+  // order (no sorted list, no refused add).
+  bool inOrder = true;
+  const WCHAR* text = wanted.texts.data();
+  for (size_t i = 0; i < wanted.values.size(); ++i) {
+    const LRESULT at = SendMessageW(control->window, m.add, 0, reinterpret_cast<LPARAM>(text));
+    if (at >= 0) SendMessageW(control->window, m.setData, static_cast<WPARAM>(at), wanted.values[i]);
+    if (at != static_cast<LRESULT>(i)) inOrder = false;
+    text += std::char_traits<char16_t>::length(text) + 1;
+  }
+  if (inOrder && watched(control)) {
+    std::lock_guard lock(g_recordsLock);
+    if (g_records.size() >= kMaxRecords) g_records.clear();
+    g_records[control] = std::move(wanted);
+    control->marks |= kCtlMarkListRecorded;
   }
   // The list box of kind 42 is selected by its refresh.
   if (control->kind == 42) return 0;

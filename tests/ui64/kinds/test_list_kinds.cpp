@@ -49,6 +49,63 @@ TEST_F(ListKinds, ComboOffersTheValuesInModelOrderAndSelectsTheCurrentOne) {
   EXPECT_EQ(SendMessageW(choice.window, CB_GETCURSEL, 0, 0), 1);
 }
 
+// The combo's own procedure under the subclass one, counting the resets.
+WNDPROC g_comboProc = nullptr;
+int g_resets = 0;
+LRESULT CALLBACK countingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == CB_RESETCONTENT) ++g_resets;
+  return CallWindowProcW(g_comboProc, window, message, wParam, lParam);
+}
+
+// A bound combo filled again with the entries it shows keeps them; one
+// whose entries someone else touched, or a new window, is filled anew.
+TEST_F(ListKinds, ComboRefillKeepsEntriesOnlyWhileNobodyElseChangedThem) {
+  ControlDef c = bind("ZLD_dmOrientation", 43, u"ComboBox", CBS_DROPDOWNLIST);
+  ASSERT_NE(c.item, nullptr);
+  auto spy = [&](HWND window) {
+    g_comboProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&countingProc)));
+  };
+  spy(c.window);
+  g_resets = 0;
+  CtlInitControl(ctx, page, &c);
+  const std::vector<LRESULT> filled = dataOf(c.window, CB_GETCOUNT, CB_GETITEMDATA);
+  ASSERT_EQ(filled.size(), 2u);
+  ASSERT_EQ(g_resets, 1);
+  // The same entries: kept, and the selection set as a refill leaves it.
+  SendMessageW(c.window, CB_SETCURSEL, 1, 0);
+  CtlInitControl(ctx, page, &c);
+  EXPECT_EQ(g_resets, 1);
+  EXPECT_EQ(dataOf(c.window, CB_GETCOUNT, CB_GETITEMDATA), filled);
+  EXPECT_EQ(SendMessageW(c.window, CB_GETCURSEL, 0, 0), 0);
+  // Entries changed by another hand are filled again, whichever message did it.
+  for (UINT touch : {CB_SETITEMDATA, CB_DELETESTRING, CB_ADDSTRING}) {
+    SendMessageW(c.window, touch, touch == CB_ADDSTRING ? 0 : 1,
+                 touch == CB_ADDSTRING ? reinterpret_cast<LPARAM>(u"x") : 0x55);
+    CtlInitControl(ctx, page, &c);
+    EXPECT_EQ(dataOf(c.window, CB_GETCOUNT, CB_GETITEMDATA), filled) << touch;
+  }
+  EXPECT_EQ(g_resets, 4);
+  // A value no entry has: selected as after a refill (none), kept or not.
+  ItemSetRaw(ctx, static_cast<WORD>(c.item->id), 0x7777);
+  for (WORD kind : {43, 48}) {
+    c.kind = kind;
+    SendMessageW(c.window, CB_SETCURSEL, 1, 0);
+    CtlInitControl(ctx, page, &c);
+    EXPECT_EQ(SendMessageW(c.window, CB_GETCURSEL, 0, 0), -1) << kind;
+  }
+  EXPECT_EQ(g_resets, 4);
+  // A new window for the control (the next sheet) starts empty and is filled.
+  DestroyWindow(c.window);
+  c.window = bind("ZLD_dmOrientation", 43, u"ComboBox", CBS_DROPDOWNLIST).window;
+  c.oldProc = nullptr;
+  spy(c.window);
+  CtlInitControl(ctx, page, &c);
+  EXPECT_EQ(dataOf(c.window, CB_GETCOUNT, CB_GETITEMDATA), filled);
+  EXPECT_EQ(g_resets, 5);
+  DestroyWindow(c.window);  // before the ControlDef it carries goes
+}
+
 TEST_F(ListKinds, ListReselectingTheCurrentValueDoesNothing) {
   ControlDef c = bind("ZLD_dmCollate", 42, u"ListBox", LBS_NOTIFY, 3000, 120, 60);
   ASSERT_NE(c.item, nullptr);
