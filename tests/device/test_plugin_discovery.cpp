@@ -88,7 +88,9 @@ class DiscoverTable : public PlugDiscoverTest, public ::testing::WithParamInterf
 TEST_P(DiscoverTable, RecordsInOrder) {
   const DiscoverCase& c = GetParam();
   for (const RegisteredPlugin& p : c.registry) ASSERT_TRUE(registerPlugin(p));
-  if (!c.ini.empty()) ASSERT_TRUE(writePluginIni(kFolder, c.ini));
+  if (!c.ini.empty()) {
+    ASSERT_TRUE(writePluginIni(kFolder, c.ini));
+  }
   const auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(discover("F"), c.records);
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));

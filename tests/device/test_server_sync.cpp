@@ -439,7 +439,9 @@ TEST_F(ServerUserLists, TheServersStateIsTakenOnlyWhenItHoldsAResult) {
     const std::u16string user = u"user" + std::u16string(1, char16_t(u'0' + (&c - cases)));
     EXPECT_EQ(OpenSheetAs(user.c_str()), 1);
     EXPECT_EQ(Ini(u"C:\\_zelt\\TV00C171.ini", u"Office", u"BidiFlag"), c.localFlag);
-    if (c.localFlag[0] == u'1') EXPECT_EQ(Ini(u"C:\\_zelt\\TV00C171.ini", u"Office", u"BidiFunc"), u"3");
+    if (c.localFlag[0] == u'1') {
+      EXPECT_EQ(Ini(u"C:\\_zelt\\TV00C171.ini", u"Office", u"BidiFunc"), u"3");
+    }
   }
 }
 

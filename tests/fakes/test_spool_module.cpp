@@ -147,7 +147,9 @@ TEST(SpoolModule, ControlFileFailsOrShortensTheKthWriteOfAJob) {
       SetLastError(0);
       EXPECT_EQ(Write(m, job, pieces[i], &written), c.writes[i].first) << i;
       EXPECT_EQ(written, c.writes[i].second) << i;
-      if (!c.writes[i].first) EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_WRITE_FAULT));
+      if (!c.writes[i].first) {
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_WRITE_FAULT));
+      }
     }
     m.endDoc(job);
     m.close(job);

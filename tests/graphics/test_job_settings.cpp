@@ -241,7 +241,9 @@ TEST_F(JobSettings, ResetMergeTakesThePageSettingsOfTheNewDevmode) {
     ASSERT_EQ(GrMergeResetDevmode(reinterpret_cast<const DEVMODEW*>(oldDm.data()),
                                   reinterpret_cast<DEVMODEW*>(newDm.data())),
               c.result);
-    if (c.result == 0) EXPECT_TRUE(newDm == newBefore);
+    if (c.result == 0) {
+      EXPECT_TRUE(newDm == newBefore);
+    }
     for (auto [f, v] : c.expected) EXPECT_EQ(get(newDm, f), v) << "byte " << f.at;
   }
 }
@@ -283,11 +285,15 @@ TEST_F(JobSettings, ResetMergeOfTheDuplexSwitchAndOfCopiesOfOtherSizes) {
     if (c.breakNewTag) n[kDmPrivateTagAt] ^= 0xFF;
     const std::vector<BYTE> before = n;
     EXPECT_EQ(merge(o, n), c.result);
-    if (c.result == 0) EXPECT_TRUE(n == before);
+    if (c.result == 0) {
+      EXPECT_TRUE(n == before);
+    }
     // Nothing past the copy's own bytes is written.
     const size_t end = size_t{c.newSize} + c.newExtra;
     EXPECT_TRUE(std::equal(n.begin() + end, n.end(), before.begin() + end));
-    if (c.result == 1) EXPECT_TRUE(std::equal(n.begin() + 1236, n.begin() + end, o.begin() + 1236));
+    if (c.result == 1) {
+      EXPECT_TRUE(std::equal(n.begin() + 1236, n.begin() + end, o.begin() + 1236));
+    }
   }
   EXPECT_EQ(GrMergeResetDevmode(nullptr, nullptr), 0);
 }

@@ -437,7 +437,9 @@ TEST_F(BatchInstall, AStarIsNoUserCodeAndAnEmptyOneClearsIt) {
     EXPECT_EQ(std::u16string(text), r.code);
     EXPECT_EQ(ItemGetRaw(ctx, 10002, nullptr), r.use);
     EXPECT_EQ(Ini(codes, u"Office", u"UserCode"), r.stored);
-    if (r.stored[0] != u'<') EXPECT_EQ(Ini(codes, u"Office", u"UserCodeFIX"), u"0");
+    if (r.stored[0] != u'<') {
+      EXPECT_EQ(Ini(codes, u"Office", u"UserCodeFIX"), u"0");
+    }
     CtxReleaseMode(ctx, 5);
   }
 }

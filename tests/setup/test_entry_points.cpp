@@ -404,9 +404,15 @@ TEST_F(EntryPoints, DeviceCapabilitiesAnswerEveryIndexExactly) {
     EXPECT_EQ(DeviceCapabilitiesW(u"Office", u"USB001", r.index, nullptr, nullptr), r.answer);
     const int allocations = zplat::faults::calls("alloc");
     zplat::faults::disarm("alloc");
-    if (r.source == kTemplate) EXPECT_EQ(allocations, 0);
-    if (r.source == kQueue) EXPECT_LT(allocations, 10);
-    if (r.source == kContext) EXPECT_GT(allocations, 40);
+    if (r.source == kTemplate) {
+      EXPECT_EQ(allocations, 0);
+    }
+    if (r.source == kQueue) {
+      EXPECT_LT(allocations, 10);
+    }
+    if (r.source == kContext) {
+      EXPECT_GT(allocations, 40);
+    }
     if (r.shape == kNone) continue;
     // The fill writes exactly what the count-only call answered.
     std::vector<BYTE> out(64 * 128 + 64, 0xEE);

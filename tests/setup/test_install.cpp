@@ -56,9 +56,10 @@ TEST_F(Install, TheDefaultDataFolderIsALeftoverOnlyBesideAnotherMachineFolder) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
-    if (r.set)
+    if (r.set) {
       ASSERT_TRUE(PdataWriteDriverKey(u"_ZELTDirectory", r.machine.c_str(),
                                       DWORD((r.machine.size() + 1) * sizeof(WCHAR))));
+    }
     EXPECT_EQ(SetupDefaultDataDirIsLeftover(), r.leftover);
   }
 }
@@ -127,7 +128,9 @@ TEST_F(Install, FolderOverridesApplyOnceAndKeepTheFilesTime) {
     if (r.all) EXPECT_EQ(SetupApplySpoolDirectory(ini.c_str(), u"Office", ctx, 1), 1);
     else EXPECT_EQ(SetupApplyDataDirectory(h, u"Office", ini.c_str(), nullptr, 1), 1);
     EXPECT_EQ(Narrow(machine(r.machineName)), Narrow(r.machineValue));
-    if (r.printerName) EXPECT_EQ(Narrow(printerValue(r.printerName)), Narrow(r.printerValue));
+    if (r.printerName) {
+      EXPECT_EQ(Narrow(printerValue(r.printerName)), Narrow(r.printerValue));
+    }
     EXPECT_EQ(Ini(ini, u"Office", r.key), u"<absent>");
     EXPECT_EQ(Ini(ini, u"Office", u"SpoolDirectoryAll"), u"<absent>");
     EXPECT_EQ(Ini(ini, u"Other", u"Keep"), u"1");
