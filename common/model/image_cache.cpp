@@ -40,6 +40,7 @@ struct ImageCacheEntry {
   // come back for another one.
   uint64_t generation;
   uint64_t* transactIds;  // MdlTransactIds, built at the first ask
+  uint64_t* describedIds;  // MdlDescribedIds, built at the first ask
 };
 
 ImageCacheEntry* g_head = nullptr;
@@ -367,11 +368,23 @@ const uint64_t* MdlTransactIds(const ModelImage* image) {
   return nullptr;
 }
 
+const uint64_t* MdlDescribedIds(const ModelImage* image) {
+  if (!image) return nullptr;
+  std::lock_guard<std::mutex> guard(g_listLock);
+  for (ImageCacheEntry* e = g_head; e; e = e->next) {
+    if (e->image != image) continue;
+    if (!e->describedIds) e->describedIds = MdlBuildDescribedIds(image);
+    return e->describedIds;
+  }
+  return nullptr;
+}
+
 void MdlFreeAllImages(void) {
   std::lock_guard<std::mutex> guard(g_listLock);
   for (ImageCacheEntry* e = g_head; e;) {
     ImageCacheEntry* next = e->next;
     SysFreeBlock(e->transactIds);
+    SysFreeBlock(e->describedIds);
     SysFreeBlock(e->image);
     SysFreeBlock(e->path);
     SysFreeBlock(e);

@@ -52,6 +52,8 @@ uint64_t MdlImageGeneration(const ModelImage* image);
 // at the first ask and freed with the image. NULL for an image the list
 // does not hold, or when memory is short.
 const uint64_t* MdlTransactIds(const ModelImage* image);
+// The same for the ids whose node exists (MdlBuildDescribedIds).
+const uint64_t* MdlDescribedIds(const ModelImage* image);
 
 // Frees the arena blocks that finished compiles keep for the next one (at
 // detach, and wherever a caller wants that memory back).

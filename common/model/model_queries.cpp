@@ -140,7 +140,11 @@ DWORD MdlHeaderDefaultValue(WORD optionId, const ModelImage* header) {
   return defaultOf(nodeInHeader(header, optionId));
 }
 
-uint64_t* MdlBuildTransactIds(const ModelImage* header) {
+namespace {
+// One bit per option id, set where `take` says so of the node the id finds
+// without judges.
+template <typename Take>
+uint64_t* buildIdBits(const ModelImage* header, Take take) {
   constexpr size_t kWords = 65536 / 64;
   if (!header) return nullptr;
   auto* bits = static_cast<uint64_t*>(SysAllocZero(kWords * sizeof(uint64_t)));
@@ -150,7 +154,7 @@ uint64_t* MdlBuildTransactIds(const ModelImage* header) {
     return nullptr;
   }
   auto mark = [&](WORD id, const OptionNode* node) {
-    if (RuleNodeHasTransacts(node)) bits[id >> 6] |= 1ull << (id & 63);
+    if (node && take(node)) bits[id >> 6] |= 1ull << (id & 63);
   };
   const auto slotted = [](WORD id) { return (id >= 1 && id <= 1585) || (id >= 10001 && id <= 10434); };
   for (unsigned id = 1; id <= 10434; ++id)
@@ -164,6 +168,15 @@ uint64_t* MdlBuildTransactIds(const ModelImage* header) {
   }
   SysFreeBlock(seen);
   return bits;
+}
+}  // namespace
+
+uint64_t* MdlBuildTransactIds(const ModelImage* header) {
+  return buildIdBits(header, [](const OptionNode* node) { return RuleNodeHasTransacts(node) != 0; });
+}
+
+uint64_t* MdlBuildDescribedIds(const ModelImage* header) {
+  return buildIdBits(header, [](const OptionNode*) { return true; });
 }
 
 const BYTE* MdlGetValueList(WORD optionId, DrvContext* ctx, WORD* defaultIndex) {

@@ -75,6 +75,10 @@ DWORD MdlHeaderDefaultValue(WORD optionId, const ModelImage* header);
 // id finds in `header` without judges (its slot, else the first listed
 // node of that id) has follow-up changes. NULL when memory is short.
 uint64_t* MdlBuildTransactIds(const ModelImage* header);
+// One bit per option id (65,536 bits, SysFreeBlock): set where the node the
+// id finds in `header` without judges (its slot, else the first listed
+// node of that id) exists. NULL when memory is short.
+uint64_t* MdlBuildDescribedIds(const ModelImage* header);
 // The value list (or parameter block) of an option; NULL when not described.
 //   defaultIndex  out, optional: written for list types only
 const BYTE* MdlGetValueList(WORD optionId, DrvContext* ctx, WORD* defaultIndex);

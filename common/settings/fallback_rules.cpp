@@ -5,6 +5,7 @@
 
 #include <array>
 
+#include "model/model_image.h"
 #include "model/model_queries.h"
 #include "settings/item.h"
 #include "settings/pending_calls.h"
@@ -172,11 +173,19 @@ void ItemApplyFallbackRules(const DEVMODEW*, DrvContext* ctx, int mode) {
   // have a model link and 647's row has no handler, so the seven handlers
   // of the rows naming 687, 688, 690 and 693-696 never run: they write their
   // default in both modes and would reset those settings on every merge.
+  //
+  // A position whose row has no rule and whose item has no node in the
+  // image does nothing whatever the item's link, so the image's bits (fixed
+  // while it is listed) pass over it unlooked. The judges that find the
+  // free-size dots' node start from the same slot, so its bit answers for
+  // them too.
+  const uint64_t* described = MdlDescribedIds(ctx->image);
   for (size_t k = 0; k < kFallbackRuleCount; ++k) {
     const WORD id = FallbackWalkItem(k);
+    const FallbackRule& row = kTable[k];
+    if (described && !row.handler && !(described[id >> 6] & (1ull << (id & 63)))) continue;
     ContextItem* item = ItemFind(ctx, id);
     if (!item) continue;
-    const FallbackRule& row = kTable[k];
     if (item->symbol == 0) {
       // No model link: the row's rule decides, and a row without one
       // leaves the value as it came, so it need not be read.

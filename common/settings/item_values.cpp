@@ -228,9 +228,14 @@ const ItemValueEntry* chosenHalf(DrvContext* ctx, const ContextItem* item, const
   return list + 1;
 }
 
+// Lists run long (the paper list) and are asked often; the stored value is
+// compared first, since it rarely matches, and a value wider than 32 bits
+// matches no entry.
 const ItemValueEntry* findStored(const ItemValueEntry* e, uint64_t raw) {
+  if (raw >> 32) return nullptr;
+  const uint32_t want = static_cast<uint32_t>(raw);
   for (; e->valueId != 0; ++e)
-    if (e->valueId != kValueNotOffered && uint64_t(uint32_t(e->stored)) == raw) return e;
+    if (static_cast<uint32_t>(e->stored) == want && e->valueId != kValueNotOffered) return e;
   return nullptr;
 }
 

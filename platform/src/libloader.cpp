@@ -138,9 +138,13 @@ Module& processModule() {
 
 std::u16string envPath();
 
+bool hostFileExists(const std::string& host, struct stat& st) {
+  return ::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool hostFileExists(const std::string& host) {
   struct stat st;
-  return ::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  return hostFileExists(host, st);
 }
 
 // Parsed resource libraries by host path and file identity, the most
@@ -255,6 +259,23 @@ std::shared_ptr<const zplat::modules::ResourceImage> imageOf(int fd, const std::
     if (cache.size() > kCachedImages) cache.pop_back();
   }
   return image;
+}
+
+// The kept image of `hostPath` while the file of status `st` (as the path
+// names it now) is the one read; null otherwise. The status taken by path
+// stands for the one an open would give, so a library loaded again is
+// neither opened nor its first bytes looked at.
+std::shared_ptr<const zplat::modules::ResourceImage> keptImage(const std::string& hostPath, const struct stat& st,
+                                                               uint64_t& serial) {
+  auto& cache = cachedImages();
+  for (auto it = cache.begin(); it != cache.end(); ++it) {
+    if (it->hostPath != hostPath) continue;
+    if (!stillTheFile(*it, st)) return nullptr;  // imageOf reads it again
+    cache.splice(cache.begin(), cache, it);
+    serial = cache.front().serial;
+    return cache.front().image;
+  }
+  return nullptr;
 }
 
 bool sameFolded(std::u16string_view a, std::u16string_view b) {
@@ -419,7 +440,8 @@ HMODULE WINAPI LoadLibraryExW(LPCWSTR lpLibFileName, HANDLE, DWORD) {
       return nullptr;
     }
     const bool mapped = zplat::fs::mapPath(name, hostPath) == ERROR_SUCCESS;
-    if (!mapped || !hostFileExists(hostPath)) {
+    struct stat found{};
+    if (!mapped || !hostFileExists(hostPath, found)) {
       if (mapped && stamp) keepMissing(name, stamp);
       SetLastError(ERROR_MOD_NOT_FOUND);
       return nullptr;
@@ -427,6 +449,11 @@ HMODULE WINAPI LoadLibraryExW(LPCWSTR lpLibFileName, HANDLE, DWORD) {
     if (Module* m = findLoaded(base, &hostPath)) {
       ++m->refs;
       return asHandle(m);
+    }
+    uint64_t serial = 0;
+    if (auto image = keptImage(hostPath, found, serial)) {
+      modules().push_back(Module{winPath, base, hostPath, nullptr, 1, nullptr, std::move(image), g_rootSerial, serial});
+      return asHandle(&modules().back());
     }
   }
 

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -68,7 +69,30 @@ std::map<std::u16string, std::weak_ptr<MutexState>>& table() {
   return t;
 }
 
-pid_t threadId() { return ::gettid(); }
+// The ids of the calling thread and of its process, kept by the thread:
+// each is a system call, and an acquire and its release asked for three.
+// Neither changes while the thread lives, except in a forked child, whose
+// one thread has new ones: the fork handler forgets them there.
+struct Ids {
+  pid_t tid = 0;
+  pid_t pid = 0;
+};
+thread_local Ids t_ids;
+
+void forgetIds() { t_ids = Ids{}; }
+
+const Ids& ids() {
+  if (t_ids.tid == 0) {
+    // Registered before any id is kept, so no kept id outlives a fork.
+    static const bool registered = (::pthread_atfork(nullptr, nullptr, forgetIds), true);
+    (void)registered;
+    t_ids.tid = ::gettid();
+    t_ids.pid = ::getpid();
+  }
+  return t_ids;
+}
+
+pid_t threadId() { return ids().tid; }
 
 void abandon(const std::shared_ptr<MutexState>& m);
 
@@ -164,7 +188,7 @@ bool markOwner(MutexState& m, pid_t me) {
   }
   if (!m.mapTried) mapRecord(m);
   char mark[kRecord] = {};
-  std::snprintf(mark, sizeof mark, "%d %d", static_cast<int>(::getpid()), static_cast<int>(me));
+  std::snprintf(mark, sizeof mark, "%d %d", static_cast<int>(ids().pid), static_cast<int>(me));
   bool left = false;
   if (m.record) {
     for (size_t i = 0; i < kRecord && !left; ++i) left = m.record[i] != 0;

@@ -214,6 +214,40 @@ TEST(Mutex, LockFilesOfAnEarlierBuildKeepTheirMeaning) {
   }
 }
 
+// The owner record names the process and thread that hold the mutex; a
+// forked child, whose one thread has ids of its own, writes its own even
+// after its parent's thread acquired (and so knew its ids) before the fork.
+TEST(Mutex, ForkedChildMarksItsOwnIds) {
+  HANDLE parent = CreateMutexW(nullptr, FALSE, kName);
+  ASSERT_NE(parent, nullptr);
+  ASSERT_EQ(WaitForSingleObject(parent, INFINITE), WAIT_OBJECT_0);
+  ASSERT_TRUE(ReleaseMutex(parent));
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    HANDLE h = CreateMutexW(nullptr, FALSE, u"ZeltMutexForked");
+    if (!h || WaitForSingleObject(h, INFINITE) != WAIT_OBJECT_0) _exit(2);
+    std::string hex;
+    for (const char16_t* p = u"ZeltMutexForked"; *p; ++p) {
+      char buf[8];
+      snprintf(buf, sizeof buf, "%04x", static_cast<unsigned>(*p));
+      hex += buf;
+    }
+    char was[64] = {};
+    const int fd = open((zplat::rootDir() + "/.locks/mutex-" + hex).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || read(fd, was, sizeof was - 1) <= 0) _exit(3);
+    close(fd);
+    char want[64];
+    snprintf(want, sizeof want, "%d %d", static_cast<int>(getpid()), static_cast<int>(gettid()));
+    _exit(strcmp(was, want) == 0 && ReleaseMutex(h) ? 0 : 1);
+  }
+  EXPECT_EQ(waitChild(child), 0);
+  // The parent's own ids still serve it.
+  EXPECT_EQ(WaitForSingleObject(parent, INFINITE), WAIT_OBJECT_0);
+  EXPECT_TRUE(ReleaseMutex(parent));
+  CloseHandle(parent);
+}
+
 TEST(Mutex, AbandonedByAnExitedThread) {
   HANDLE h = CreateMutexW(nullptr, FALSE, kName);
   ASSERT_NE(h, nullptr);

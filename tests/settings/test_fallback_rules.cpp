@@ -166,6 +166,18 @@ TEST_F(FallbackWalk, ModelLinkedItemsGoToTheModelCheckNotTheirRow) {
   EXPECT_EQ(ItemValidateAndFix(140, 0, c), 2);
 }
 
+// The walk passes over positions with neither a rule nor a node; a linked
+// item the image describes is still checked and fixed in both modes.
+TEST_F(FallbackWalk, DescribedLinkedItemsAreStillFixed) {
+  ASSERT_NE(ItemFind(c, 38)->symbol, 0u);
+  for (int mode : {kFallbackReset, kFallbackMerge}) {
+    setRaw(c, 38, 12345);
+    ItemApplyFallbackRules(nullptr, c, mode);
+    EXPECT_NE(raw(c, 38), 12345) << mode;
+    EXPECT_EQ(ItemCheckValue(38, static_cast<int32_t>(raw(c, 38)), c), 1) << mode;
+  }
+}
+
 TEST_F(FallbackWalk, BadInputChangesNothing) {
   setRaw(c, 140, 77);
   ItemApplyFallbackRules(nullptr, nullptr, kFallbackReset);

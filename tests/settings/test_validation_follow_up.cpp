@@ -90,6 +90,29 @@ TEST_F(FollowUpTest, TransactBitsFollowTheImageNodes) {
   EXPECT_EQ(MdlTransactIds(nullptr), nullptr);
 }
 
+// The image's described bits say, for every id, whether the id finds a node
+// without judges (the fallback walk passes over the others); a new image
+// gets its own.
+TEST_F(FollowUpTest, DescribedBitsFollowTheImageNodes) {
+  for (const char* model : {"full", ""}) {
+    SCOPED_TRACE(model);
+    ASSERT_NE(*model ? full() : on(""), nullptr);
+    const uint64_t* bits = MdlDescribedIds(ctx->image);
+    ASSERT_NE(bits, nullptr);
+    EXPECT_EQ(MdlDescribedIds(ctx->image), bits);
+    auto bit = [&](WORD id) { return ((bits[id >> 6] >> (id & 63)) & 1) != 0; };
+    int set = 0, clear = 0;
+    for (unsigned id = 1; id <= 10434; ++id) {
+      const bool has = MdlFindOptionSlot(static_cast<WORD>(id), ctx) != nullptr;
+      EXPECT_EQ(bit(static_cast<WORD>(id)), has) << id;
+      (has ? set : clear) += 1;
+    }
+    if (*model) EXPECT_GT(set, 0);  // the bare model describes nothing
+    EXPECT_GT(clear, 0);
+  }
+  EXPECT_EQ(MdlDescribedIds(nullptr), nullptr);
+}
+
 TEST_F(FollowUpTest, BroadcastsRaiseTheirEvents) {
   ASSERT_NE(on(""), nullptr);
   g_events.clear();
