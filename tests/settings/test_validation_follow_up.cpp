@@ -107,7 +107,9 @@ TEST_F(FollowUpTest, DescribedBitsFollowTheImageNodes) {
       EXPECT_EQ(bit(static_cast<WORD>(id)), has) << id;
       (has ? set : clear) += 1;
     }
-    if (*model) EXPECT_GT(set, 0);  // the bare model describes nothing
+    if (*model) {
+      EXPECT_GT(set, 0);  // the bare model describes nothing
+    }
     EXPECT_GT(clear, 0);
   }
   EXPECT_EQ(MdlDescribedIds(nullptr), nullptr);
