@@ -5,6 +5,14 @@
 #include "storage/profile.h"
 
 #include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "settings/context.h"
 #include "storage/store_views.h"
@@ -172,8 +180,13 @@ void ProfBeginUnicodeFile(const WCHAR* section, const WCHAR* file) {
 }
 
 BOOL ProfWriteString(const WCHAR* section, const WCHAR* key, const WCHAR* value, const WCHAR* file) {
+  ProfKeptNote note;
+  if (ProfKeptLines::Unchanged(section, key, value, file, &note)) return TRUE;
   WCHAR* copy = CopySection(section);
-  if (!copy) return FALSE;
+  if (!copy) {
+    ProfKeptLines::Wrote(note, key, value, FALSE);
+    return FALSE;
+  }
   ProfBeginUnicodeFile(copy, file);
   BOOL ok = WritePrivateProfileStringW(copy, key, value, file);
   if (ok) StoreViewsWritten(0, file);
@@ -181,7 +194,216 @@ BOOL ProfWriteString(const WCHAR* section, const WCHAR* key, const WCHAR* value,
   // before another process reads the file.
   WritePrivateProfileStringW(nullptr, nullptr, nullptr, file);
   SysFreeBlock(copy);
+  ProfKeptLines::Wrote(note, key, value, ok);
   return ok;
+}
+
+namespace {
+
+// One section's key lines as a ProfKeptLines scope left them.
+struct KeptSection {
+  std::u16string name;  // folded
+  // Hash of the folded key -> the folded key and the value last written. A
+  // key whose hash another key took is simply not kept (it is written).
+  std::unordered_map<uint64_t, std::pair<std::u16string, std::u16string>> keys;
+};
+
+// The lines one file was last left with by a ProfKeptLines scope.
+struct KeptLines {
+  std::u16string file;
+  ULONGLONG content = 0;  // zplat_ProfileContentId after the scope's writes
+  std::vector<KeptSection> sections;
+};
+
+std::atomic<int> g_holdWrites{1};
+
+constexpr size_t kKeptFiles = 8;
+std::mutex g_keptLock;
+std::vector<std::unique_ptr<KeptLines>> g_kept;  // most recent last
+std::atomic<int> g_keptOn{1};
+
+struct KeptScope {
+  KeptLines* lines;
+  bool trusted = false;  // the file holds what `lines` says
+  bool void_ = false;    // a write the lines cannot describe happened
+  size_t last = SIZE_MAX;  // the section of the last write
+  std::u16string lastRaw;  // its name as the write gave it
+};
+
+// Whether `file` is the scope's file, spelled alike.
+bool SameFile(const KeptScope* scope, const WCHAR* file) {
+  const std::u16string& own = scope->lines->file;
+  const size_t units = std::char_traits<char16_t>::length(file);
+  return units == own.size() && std::memcmp(file, own.data(), units * sizeof(WCHAR)) == 0;
+}
+thread_local KeptScope* t_keptScope = nullptr;
+
+WCHAR FoldAscii(WCHAR c) { return c >= u'a' && c <= u'z' ? static_cast<WCHAR>(c - 32) : c; }
+
+// Printable ASCII without brackets or outer blanks ('=' and a leading ';'
+// not in a key): a name the profile functions write and find as itself in
+// any file form, so a second write of one value finds the line it left.
+bool PlainChar(WCHAR c, bool isKey) {
+  return c >= 0x20 && c <= 0x7E && c != u'[' && c != u']' && !(isKey && c == u'=');
+}
+
+bool SameText(const std::u16string& a, const WCHAR* b) {
+  size_t n = 0;
+  for (; b[n]; ++n)
+    if (n >= a.size() || a[n] != b[n]) return false;
+  return n == a.size();
+}
+
+// The section of the scope that `section` names (added when new), or
+// SIZE_MAX when the name is not plain.
+size_t FindSection(KeptScope* scope, const WCHAR* section) {
+  if (!section) return SIZE_MAX;
+  // A pass writes its keys under one section: the name it was last given
+  // as is compared first, unit for unit.
+  const size_t units = std::char_traits<char16_t>::length(section);
+  if (scope->last != SIZE_MAX && units == scope->lastRaw.size() &&
+      std::memcmp(section, scope->lastRaw.data(), units * sizeof(WCHAR)) == 0)
+    return scope->last;
+  if (!units || section[0] == u' ' || section[units - 1] == u' ') return SIZE_MAX;
+  std::u16string folded(units, u'\0');
+  for (size_t i = 0; i < units; ++i) {
+    if (!PlainChar(section[i], false)) return SIZE_MAX;
+    folded[i] = FoldAscii(section[i]);
+  }
+  std::vector<KeptSection>& list = scope->lines->sections;
+  size_t at = 0;
+  while (at < list.size() && list[at].name != folded) ++at;
+  if (at == list.size()) list.push_back(KeptSection{std::move(folded), {}});
+  scope->lastRaw.assign(section, units);
+  return scope->last = at;
+}
+
+// The hash of a plain key's folded name; false when the key is not plain.
+bool KeyHash(const WCHAR* key, uint64_t* hash) {
+  if (!key || !*key || *key == u' ' || *key == u';') return false;
+  uint64_t h = 1469598103934665603ull;
+  const WCHAR* p = key;
+  for (; *p; ++p) {
+    if (!PlainChar(*p, true)) return false;
+    h = (h ^ FoldAscii(*p)) * 1099511628211ull;
+  }
+  *hash = h;
+  return p[-1] != u' ';
+}
+
+bool SameKey(const std::u16string& folded, const WCHAR* key) {
+  size_t n = 0;
+  for (; key[n]; ++n)
+    if (n >= folded.size() || folded[n] != FoldAscii(key[n])) return false;
+  return n == folded.size();
+}
+
+bool PlainValue(const WCHAR* v) {
+  for (; *v; ++v)
+    if (*v == u'\r' || *v == u'\n') return false;
+  return true;
+}
+
+}  // namespace
+
+void ProfKeptLines::SetEnabled(int on) {
+  g_keptOn.store(on ? 1 : 0);
+  std::lock_guard<std::mutex> guard(g_keptLock);
+  g_kept.clear();
+}
+
+ProfKeptLines::ProfKeptLines(const WCHAR* file) : lines_(nullptr), open_(false) {
+  // With holding off every write goes to its own call: the comparisons of
+  // the two ways count them.
+  if (!file || !file[0] || t_keptScope || !g_keptOn.load() || !g_holdWrites.load()) return;
+  std::unique_ptr<KeptLines> kept;
+  {
+    std::lock_guard<std::mutex> guard(g_keptLock);
+    for (size_t i = 0; i < g_kept.size(); ++i)
+      if (SameText(g_kept[i]->file, file)) {
+        kept = std::move(g_kept[i]);
+        g_kept.erase(g_kept.begin() + static_cast<long>(i));
+        break;
+      }
+  }
+  // Taken before any write of the scope: the lines hold only while the file
+  // has the content they were left with.
+  const ULONGLONG content = zplat_ProfileContentId(file);
+  const bool trusted = kept && content != 0 && kept->content == content;
+  if (!trusted) {
+    kept.reset(new (std::nothrow) KeptLines);
+    if (!kept) return;
+    kept->file = file;
+  }
+  auto* scope = new (std::nothrow) KeptScope;
+  if (!scope) return;
+  scope->lines = kept.get();
+  scope->trusted = trusted;
+  kept.release();
+  lines_ = scope;
+  open_ = true;
+  t_keptScope = scope;
+}
+
+ProfKeptLines::~ProfKeptLines() { Finish(0); }
+
+void ProfKeptLines::Finish(int written) {
+  if (!open_) return;
+  open_ = false;
+  auto* scope = static_cast<KeptScope*>(lines_);
+  if (t_keptScope == scope) t_keptScope = nullptr;
+  std::unique_ptr<KeptLines> kept(scope->lines);
+  const bool keep = written && !scope->void_;
+  delete scope;
+  lines_ = nullptr;
+  if (!keep) return;
+  // The content the writes left, with nothing of this thread held for it.
+  kept->content = zplat_ProfileContentId(kept->file.c_str());
+  if (!kept->content) return;
+  std::lock_guard<std::mutex> guard(g_keptLock);
+  for (size_t i = 0; i < g_kept.size(); ++i)
+    if (g_kept[i]->file == kept->file) {
+      g_kept.erase(g_kept.begin() + static_cast<long>(i));
+      break;
+    }
+  if (g_kept.size() >= kKeptFiles) g_kept.erase(g_kept.begin());
+  g_kept.push_back(std::move(kept));
+}
+
+int ProfKeptLines::Unchanged(const WCHAR* section, const WCHAR* key, const WCHAR* value, const WCHAR* file,
+                             ProfKeptNote* note) {
+  note->section = SIZE_MAX;
+  KeptScope* scope = t_keptScope;
+  if (!scope || scope->void_ || !file || !SameFile(scope, file)) return 0;
+  uint64_t hash = 0;
+  const size_t at = value && KeyHash(key, &hash) && PlainValue(value) ? FindSection(scope, section) : SIZE_MAX;
+  if (at == SIZE_MAX) {
+    // A delete, or a line these notes cannot name: what the file holds
+    // afterwards is no longer known here.
+    scope->void_ = true;
+    return 0;
+  }
+  if (scope->trusted) {
+    const auto& keys = scope->lines->sections[at].keys;
+    auto it = keys.find(hash);
+    if (it != keys.end() && SameKey(it->second.first, key) && SameText(it->second.second, value)) return 1;
+  }
+  note->section = at;
+  note->hash = hash;
+  return 0;
+}
+
+void ProfKeptLines::Wrote(const ProfKeptNote& note, const WCHAR* key, const WCHAR* value, BOOL ok) {
+  KeptScope* scope = t_keptScope;
+  if (note.section == SIZE_MAX || !scope || scope->void_) return;
+  if (!ok) {
+    scope->void_ = true;
+    return;
+  }
+  auto& line = scope->lines->sections[note.section].keys[note.hash];
+  line.first.clear();
+  for (const WCHAR* p = key; *p; ++p) line.first.push_back(FoldAscii(*p));
+  line.second = value;
 }
 
 BOOL ProfWriteStringKeepTime(const WCHAR* section, const WCHAR* key, const WCHAR* value, const WCHAR* file,
@@ -218,9 +440,6 @@ BOOL ProfWriteStringKeepTime(const WCHAR* section, const WCHAR* key, const WCHAR
   return ok;
 }
 
-namespace {
-std::atomic<int> g_holdWrites{1};
-}  // namespace
 
 ProfHeldWrites::ProfHeldWrites(const WCHAR* file)
     : file_(file), open_(g_holdWrites.load() && file && file[0] && zplat_BeginProfileWrites(file)) {}

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "zplat/zplat.h"
 
@@ -130,6 +131,49 @@ class ProfHeldWrites {
  private:
   ProfCodePageScope codePage_;  // a pass converts in one code page
   const WCHAR* file_;
+  bool open_;
+};
+
+// Remembers, for one file, the key lines this process's scopes of it wrote
+// through ProfWriteString, with the identity of the file's content after
+// them (zplat_ProfileContentId). While a later scope of the same file finds
+// the same content, a write of a key to the value it was last written with
+// would leave the file as it is: it answers TRUE and writes nothing, so a
+// commit that changed no setting formats and writes no line. Any other
+// write of the file in the scope (a delete, a name that is not plain ASCII,
+// a failed write) keeps nothing for the next scope; a change of the file by
+// any process gives another content and the next scope writes every key.
+// Open it before the file's ProfHeldWrites and Finish it after that one's
+// Finish; with holding off (ProfHeldWrites::SetEnabled(0)) it keeps and
+// leaves out nothing. Scopes do not nest: an inner one keeps nothing.
+struct ProfKeptNote {
+  size_t section;  // SIZE_MAX: nothing to note
+  uint64_t hash;
+};
+class ProfKeptLines {
+ public:
+  explicit ProfKeptLines(const WCHAR* file);
+  ~ProfKeptLines();
+  ProfKeptLines(const ProfKeptLines&) = delete;
+  ProfKeptLines& operator=(const ProfKeptLines&) = delete;
+
+  // Process-wide switch (1, the default): tests compare the bytes of both.
+  static void SetEnabled(int on);
+
+  // The scope's writes reached the file (`written` 1) or not (0); the lines
+  // are kept for the next scope only in the first case.
+  void Finish(int written);
+
+  // For ProfWriteString: 1 when writing `value` under section/key of `file`
+  // changes nothing (the write is then left out); 0 when it must be
+  // written, with `note` telling Wrote where its outcome goes.
+  static int Unchanged(const WCHAR* section, const WCHAR* key, const WCHAR* value, const WCHAR* file,
+                       struct ProfKeptNote* note);
+  // The outcome of a write Unchanged answered 0 for.
+  static void Wrote(const struct ProfKeptNote& note, const WCHAR* key, const WCHAR* value, BOOL ok);
+
+ private:
+  void* lines_;  // the kept lines of the file while the scope lives
   bool open_;
 };
 

@@ -240,6 +240,9 @@ int PdataSaveDocumentClasses(HANDLE printer, DrvContext* ctx) {
   SysAcquireSettingsMutex(ctx);
   WCHAR ini[kIniPathUnits];
   CopyIniPath(ctx, ini);
+  // A key still holding the value this process last wrote to it is not
+  // written again: a sheet closed with OK and no change writes no line.
+  ProfKeptLines kept(sfile_text::IsAbsolute(ini) ? ini : nullptr);
   ProfHeldWrites held(sfile_text::IsAbsolute(ini) ? ini : nullptr);
   ClassRows chapter, chapterByName, document;
   chapter.ini = chapterByName.ini = document.ini = ini;
@@ -261,6 +264,7 @@ int PdataSaveDocumentClasses(HANDLE printer, DrvContext* ctx) {
   SaveClassPass(printer, ctx, 3, 0, &chapter);
   SaveClassPass(printer, ctx, 1, 0, &document);
   const bool written = held.Finish();
+  kept.Finish(written ? 1 : 0);
   SysReleaseSettingsMutex(ctx);
   if (!written && ctx->items) {
     // None of the held keys reached the file: each is noted as a failed

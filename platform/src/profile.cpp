@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <ctime>
 #include <cstring>
@@ -81,7 +82,12 @@ struct Line {
   std::u16string value;  // trimmed, quotes kept
 };
 
+// Every parse and every rendered file gets a number of its own: two equal
+// numbers are one parse object, so one content.
+std::atomic<uint64_t> g_docSerial{0};
+
 struct Doc {
+  uint64_t serial = ++g_docSerial;
   bool utf16 = false;
   UINT codePage = 0;
   std::string raw;
@@ -1655,6 +1661,24 @@ ZPLAT_API BOOL WINAPI zplat_BeginProfileWrites(LPCWSTR lpFileName) {
   h->depth = 1;
   t_held.push_back(std::move(h));
   return TRUE;
+}
+
+ZPLAT_API ULONGLONG WINAPI zplat_ProfileContentId(LPCWSTR lpFileName) {
+  std::string host;
+  struct stat st;
+  bool isFile = false;
+  if (!lpFileName || !*lpFileName || locate(lpFileName, host, st, isFile) != ERROR_SUCCESS) return 0;
+  if (Held* h = heldByHost(host); h && !h->writes.empty()) return 0;
+  // The status now, not the read pass's: a change another process made
+  // since the pass began must give another number.
+  if (::stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+  if (std::shared_ptr<Doc> doc = trustedDoc(host, st)) return doc->serial;
+  int fd = -1, err = 0;
+  if (openRegular(host, fd, st) != 0) return 0;
+  // A racy or unknown parse is read again: equal bytes keep the cached
+  // parse, and with it its number.
+  std::shared_ptr<Doc> doc = docOf(host, fd, st, false, err);
+  return doc ? doc->serial : 0;
 }
 
 ZPLAT_API BOOL WINAPI zplat_EndProfileWrites(LPCWSTR lpFileName) {

@@ -633,6 +633,48 @@ TEST_F(Profile, HeldRunLeavesTheBytesOfOneWriteAtATime) {
   std::filesystem::remove(hostPath());
 }
 
+// The content number stays while the bytes do, through writes that change
+// nothing, and moves with any change: a write of this process, a rewrite in
+// place of the same size by another process, a removal. Held writes and a
+// missing file give none.
+TEST_F(Profile, ContentIdMovesWithEveryChangeOfTheBytes) {
+  writeRaw(kSample);
+  const ULONGLONG first = zplat_ProfileContentId(kFile);
+  ASSERT_NE(first, 0u);
+  EXPECT_EQ(zplat_ProfileContentId(kFile), first);
+  EXPECT_TRUE(WritePrivateProfileStringW(u"Sec", u"plain", u"hello", kFile));  // as it was
+  EXPECT_EQ(zplat_ProfileContentId(kFile), first);
+  EXPECT_TRUE(WritePrivateProfileStringW(u"Sec", u"plain", u"howdy", kFile));
+  const ULONGLONG written = zplat_ProfileContentId(kFile);
+  EXPECT_NE(written, 0u);
+  EXPECT_NE(written, first);
+  // Another process rewrites one character in place: same inode, same size.
+  const std::string before = readRaw();
+  EXPECT_EQ(inChild([] {
+              std::string bytes = readRaw();
+              const size_t at = bytes.find("howdy");
+              if (at == std::string::npos) _exit(2);
+              bytes[at] = 'j';
+              std::fstream out(hostPath(), std::ios::binary | std::ios::in | std::ios::out);
+              out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+            }),
+            0);
+  ASSERT_EQ(readRaw().size(), before.size());
+  const ULONGLONG edited = zplat_ProfileContentId(kFile);
+  EXPECT_NE(edited, 0u);
+  EXPECT_NE(edited, written);
+  EXPECT_EQ(getStr(u"Sec", u"plain"), u"jowdy");
+  // Held writes not yet in the file: no number.
+  ASSERT_TRUE(zplat_BeginProfileWrites(kFile));
+  EXPECT_TRUE(WritePrivateProfileStringW(u"Sec", u"plain", u"held", kFile));
+  EXPECT_EQ(zplat_ProfileContentId(kFile), 0u);
+  EXPECT_TRUE(zplat_EndProfileWrites(kFile));
+  EXPECT_NE(zplat_ProfileContentId(kFile), 0u);
+  EXPECT_NE(zplat_ProfileContentId(kFile), edited);
+  std::filesystem::remove(hostPath());
+  EXPECT_EQ(zplat_ProfileContentId(kFile), 0u);
+}
+
 TEST_F(Profile, HeldRunIsReadBackByItsThreadAndWrittenOnce) {
   writeRaw(kSample);
   const std::string before = readRaw();

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "child_process.h"
 #include "font_table_fixture.h"
 #include "settings/item.h"
 #include "storage/data_folders.h"
@@ -144,6 +146,82 @@ TEST_F(HeldWriteTest, DocumentSheetCommitWritesTheIniOnceWithTheSameBytes) {
   zplat::faults::disarm("profile.written.kill");
   EXPECT_LT(held, each / 4) << held << " " << each;
   EXPECT_EQ(PdataCommitFailedWrites(c), 0u);
+}
+
+// A commit that changed nothing writes no line of the ini; once the file
+// changed under it (another process rewriting a value in place, a key's
+// line gone, the file gone) the next commit writes as one that keeps no
+// lines would, and puts the value back.
+TEST_F(HeldWriteTest, AnUnchangedCommitWritesNothingAndAChangedIniIsWrittenAgain) {
+  DrvContext* c = full();
+  ASSERT_NE(c, nullptr);
+  ASSERT_EQ(SfileCreateSharedDataDirCtx(c), 1);
+  c->work->sheetKind = kSheetDocument;
+  const std::u16string ini = SfileGetPrinterIniPath(c);
+  // A number the commit writes, found as a line of the ini.
+  std::string key;
+  for (int round = 0; round < 2; ++round) PdataSaveDocumentClasses(printer, c);
+  const std::string start = bytesOf(ini);
+  auto* rows = TableRows<ContextItem>(c->items);
+  for (WORD i = 0; i < c->items->count && key.empty(); ++i) {
+    const ContextItem& item = rows[i];
+    if (ItemSection(&item) != 1 || item.storageKind != kStoreIni || !item.key || ItemIsTextType(ItemType(&item)))
+      continue;
+    const std::string name(item.key, item.key + std::char_traits<char16_t>::length(item.key));
+    const size_t at = start.find("\r\n" + name + "=");
+    if (at != std::string::npos && std::isdigit(static_cast<unsigned char>(start[at + 3 + name.size()])))
+      key = name;
+  }
+  ASSERT_FALSE(key.empty());
+  const size_t line = start.find("\r\n" + key + "=") + 2;
+  const size_t digit = line + key.size() + 1;
+
+  zplat::faults::arm("profile.written.kill", 1 << 30, 1);
+  PdataSaveDocumentClasses(printer, c);
+  EXPECT_EQ(zplat::faults::calls("profile.written.kill"), 0);
+  zplat::faults::disarm("profile.written.kill");
+  EXPECT_EQ(bytesOf(ini), start);
+
+  // Rewritten in place by another process: same size, one digit changed.
+  std::string edited = start;
+  edited[digit] = edited[digit] == '9' ? '8' : '9';
+  EXPECT_EQ(forkAfterWord([&] {
+              HANDLE h = CreateFileW(ini.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+              DWORD done = 0;
+              const bool ok = h != INVALID_HANDLE_VALUE &&
+                              WriteFile(h, edited.data(), static_cast<DWORD>(edited.size()), &done, nullptr) &&
+                              done == edited.size();
+              if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+              return ok ? 0 : 1;
+            }),
+            0);
+  ASSERT_EQ(bytesOf(ini), edited);
+  PdataSaveDocumentClasses(printer, c);
+  EXPECT_EQ(bytesOf(ini), start);
+
+  const struct {
+    const char* name;
+    std::string bytes;
+  } changes[] = {
+      {"line gone", start.substr(0, line) + start.substr(start.find("\r\n", line) + 2)},
+      {"file gone", "<missing>"},
+  };
+  for (const auto& change : changes) {
+    SCOPED_TRACE(change.name);
+    std::string after[2];
+    for (int keep = 1; keep >= 0; --keep) {
+      putBytes(ini, start);
+      PdataSaveDocumentClasses(printer, c);  // the lines kept, when they are
+      ProfKeptLines::SetEnabled(keep);
+      putBytes(ini, change.bytes);
+      PdataSaveDocumentClasses(printer, c);
+      ProfKeptLines::SetEnabled(1);
+      after[keep] = bytesOf(ini);
+    }
+    EXPECT_EQ(after[1], after[0]);
+    EXPECT_NE(after[1].find("\r\n" + key + "=" + start[digit]), std::string::npos);
+  }
+  EXPECT_EQ(PdataGetFailedWrites(c, nullptr, 0), 0);
 }
 
 // A per-printer ini that cannot be replaced: every key of the document

@@ -104,3 +104,12 @@ ZPLAT_API BOOL WINAPI WritePrivateProfileSectionW(LPCWSTR lpAppName, LPCWSTR lpS
 //    ERROR_INVALID_PARAMETER when no run of that spelling is open.
 ZPLAT_API BOOL WINAPI zplat_BeginProfileWrites(LPCWSTR lpFileName);
 ZPLAT_API BOOL WINAPI zplat_EndProfileWrites(LPCWSTR lpFileName);
+
+// ---- Extension: the identity of a file's content ----------------------------
+// Not a Windows call. A number other than 0 that comes back the same only
+// while `file` holds the same bytes as when the number was first given (the
+// file's status is taken at the call, so a change by any process is seen),
+// in the same ANSI code page. Equal bytes may still give a new number (a
+// file parsed again after other files pushed it out). 0 when the file is
+// missing or unreadable, or while this thread holds writes to it.
+ZPLAT_API ULONGLONG WINAPI zplat_ProfileContentId(LPCWSTR lpFileName);
