@@ -217,8 +217,12 @@ thread_local LockIconIndex* g_lockIcons = nullptr;  // set while this thread ref
 
 void IndexLockIcons(LockIconIndex& index, PageDef* page) {
   index.page = page;
-  index.icons.assign(static_cast<size_t>(page->controlCount > 0 ? page->controlCount : 0), nullptr);
+  const size_t controls = static_cast<size_t>(page->controlCount > 0 ? page->controlCount : 0);
+  index.icons.assign(controls, nullptr);
   index.carriers.clear();
+  // Nearly every control's own window carries its data: one allocation
+  // holds them all, with room for a few icons, instead of one per doubling.
+  index.carriers.reserve(controls + controls / 8 + 4);
   for (HWND h = GetWindow(page->window, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT)) {
     const int i = ControlIndexOf(page, GetWindowLongPtrW(h, GWLP_USERDATA));
     if (i < 0) continue;
