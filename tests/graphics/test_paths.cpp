@@ -373,7 +373,9 @@ TEST(Paths, SpanRegionFailingAfterItsFirstPart) {
     const bool spans = std::count(ops.begin(), ops.end(), uint8_t{0x13}) > 0;
     const bool rect = std::count(ops.begin(), ops.end(), uint8_t{0x10}) > 0;
     EXPECT_FALSE(spans && rect) << "fault at allocation " << k;
-    if (r == TRUE) EXPECT_TRUE(spans || rect) << "fault at allocation " << k;
+    if (r == TRUE) {
+      EXPECT_TRUE(spans || rect) << "fault at allocation " << k;
+    }
     if (calls <= k) {
       EXPECT_EQ(r, TRUE);
       EXPECT_TRUE(spans);
