@@ -4,6 +4,7 @@
 #include "storage/data_folders.h"
 #include "storage/profile.h"
 #include "zplat/readpass_stamp.h"
+#include "zplat/wstr.h"
 
 namespace setup_detail {
 
@@ -98,20 +99,9 @@ bool QueueFilesOf(HANDLE printer, const PRINTER_INFO_2W* info, QueueFiles& files
   return files.section[0] != 0 && files.sharedIni[0] != 0;
 }
 
-void DecimalText(DWORD value, WCHAR* out) {
-  WCHAR digits[12];
-  int n = 0;
-  do {
-    digits[n++] = static_cast<WCHAR>(u'0' + value % 10);
-    value /= 10;
-  } while (value);
-  for (int i = 0; i < n; ++i) out[i] = digits[n - 1 - i];
-  out[n] = 0;
-}
-
 BOOL WriteNumber(const WCHAR* section, const WCHAR* key, DWORD value, const WCHAR* file) {
-  WCHAR text[12];
-  DecimalText(value, text);
+  WCHAR text[21];
+  zplat::wstr::decimal(value, text);
   return ProfWriteString(section, key, text, file);
 }
 

@@ -76,8 +76,6 @@ int TsIniStateOf(const QueueFiles& files);
 // work passes false. Returns 1.
 int CompareInstallTimesOf(HANDLE printer, const QueueFiles& files, DWORD* state, bool locked);
 
-// `value` as decimal text into out[12].
-void DecimalText(DWORD value, WCHAR* out);
 // Writes `value` as decimal text. Returns the write's result.
 BOOL WriteNumber(const WCHAR* section, const WCHAR* key, DWORD value, const WCHAR* file);
 // The text of a key into out[units] (empty default). Returns its length.

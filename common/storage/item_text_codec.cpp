@@ -9,6 +9,7 @@
 #include "storage/data_folders_text.h"
 #include "storage/profile.h"
 #include "storage/settings_file.h"
+#include "zplat/wstr.h"
 
 namespace {
 
@@ -113,23 +114,6 @@ int LoadText(DrvContext* ctx, ContextItem* item, const WCHAR* file, const char* 
   return stored;
 }
 
-// `value` in decimal into `text` (at least 12 units), terminated: a commit
-// formats dozens of numbers, and the C library's formatting costs more than
-// the rest of an item's write.
-void DecimalText(int64_t value, WCHAR* text) {
-  WCHAR reversed[12];
-  size_t n = 0;
-  uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-  do {
-    reversed[n++] = static_cast<WCHAR>(u'0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude);
-  size_t at = 0;
-  if (value < 0) text[at++] = u'-';
-  while (n) text[at++] = reversed[--n];
-  text[at] = 0;
-}
-
 // The item's value as one line of text; CR and LF inside a text become
 // blanks, so one item is always one line and a value never sets another key.
 // The text goes into `local` (`localUnits` units) when it fits, else into a
@@ -158,7 +142,7 @@ WCHAR* ValueText(DrvContext* ctx, const ContextItem* item, WCHAR* local, size_t 
   const int64_t value = ItemIsBitType(type) ? (raw ? 1 : 0)
                         : isUnsigned        ? static_cast<int64_t>(static_cast<uint32_t>(raw))
                                             : static_cast<int64_t>(static_cast<int32_t>(raw));
-  DecimalText(value, text);
+  zplat::wstr::decimal(value, text);
   return text;
 }
 

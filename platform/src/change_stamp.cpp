@@ -4,11 +4,11 @@
 
 #include <sys/stat.h>
 
-#include <mutex>
 #include <string>
-#include <unordered_map>
+#include <utility>
 
 #include "folder_watch.h"
+#include "generation_memo.h"
 #include "pathmap.h"
 #include "root.h"
 #include "zplat/host.h"
@@ -21,24 +21,9 @@ namespace {
 // folder on its way is still watched and nothing changed in any of them.
 // The map is emptied at a root change and whenever it is full; a path not in
 // it is looked up and armed again.
-constexpr size_t kMaxPaths = 256;
-
-struct Armed {
-  std::mutex mu;
-  std::unordered_map<std::u16string, uint64_t> paths;  // path, then '0' or '1' for withFolder
-};
-
-Armed& armed() {
-  static Armed* a = [] {
-    zplat::detail::onRootChange([] {
-      Armed& k = armed();
-      std::lock_guard<std::mutex> lk(k.mu);
-      k.paths.clear();
-    });
-    return new Armed;  // never destroyed: other statics may ask at exit
-  }();
-  return *a;
-}
+struct ArmedTag;
+// Path, then '0' or '1' for withFolder.
+using Armed = zplat::detail::GenerationMemo<ArmedTag, 256>;
 
 bool startsWithFolder(const std::string& path, const std::string& top) {
   return path.compare(0, top.size(), top) == 0 && (path.size() == top.size() || path[top.size()] == '/');
@@ -54,11 +39,8 @@ ZPLAT_API ULONGLONG WINAPI zplat_PathChangeStamp(LPCWSTR path, BOOL withFolder) 
   if (now == 0) return 0;
   std::u16string key(path);
   key.push_back(withFolder ? u'1' : u'0');
-  Armed& a = armed();
-  {
-    std::lock_guard<std::mutex> lk(a.mu);
-    if (auto it = a.paths.find(key); it != a.paths.end() && it->second == now) return now;
-  }
+  Armed& a = Armed::instance();
+  if (a.holds(key, now)) return now;
   zplat::fs::Resolved where;
   if (zplat::fs::resolve(path, where) != ERROR_SUCCESS) return 0;
   // A link's target may lie in a folder nobody watches.
@@ -74,8 +56,6 @@ ZPLAT_API ULONGLONG WINAPI zplat_PathChangeStamp(LPCWSTR path, BOOL withFolder) 
   }
   const uint64_t generation = zplat::detail::watchArm(top, folder);
   if (generation == 0) return 0;
-  std::lock_guard<std::mutex> lk(a.mu);
-  if (a.paths.size() >= kMaxPaths) a.paths.clear();
-  a.paths[key] = generation;
+  a.keep(std::move(key), generation);
   return generation;
 }

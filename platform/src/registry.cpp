@@ -20,6 +20,7 @@
 
 #include "codepage.h"
 #include "folder_watch.h"
+#include "generation_memo.h"
 #include "hostfs.h"
 #include "pass_map.h"
 #include "root.h"
@@ -375,34 +376,15 @@ thread_local zplat::detail::PassMap<std::u16string, PassOpen, 1024> t_passOpens;
 // entry point, outside any read pass as well, and each look walks the path.
 // The watch is read at each call, so a key another process made is seen by
 // the next open. Keyed like t_passOpens; emptied at a root change and when full.
-struct MissingKeys {
-  std::mutex mu;
-  std::unordered_map<std::u16string, uint64_t> keys;
-
-  static MissingKeys& instance() {
-    static MissingKeys* m = [] {
-      zplat::detail::onRootChange([] {
-        MissingKeys& k = instance();
-        std::lock_guard<std::mutex> lk(k.mu);
-        k.keys.clear();
-      });
-      return new MissingKeys;  // never destroyed: other statics may ask at exit
-    }();
-    return *m;
-  }
-};
-constexpr size_t kMaxMissingKeys = 256;
+struct MissingKeysTag;
+using MissingKeys = zplat::detail::GenerationMemo<MissingKeysTag, 256>;
 
 uint64_t registryGeneration(uint64_t pass) {
   return pass != 0 ? zplat::detail::watchGeneration(pass) : zplat::detail::watchGenerationNow();
 }
 
 bool knownMissing(const std::u16string& memoKey, uint64_t generation) {
-  if (generation == 0) return false;
-  MissingKeys& m = MissingKeys::instance();
-  std::lock_guard<std::mutex> lk(m.mu);
-  const auto it = m.keys.find(memoKey);
-  return it != m.keys.end() && it->second == generation;
+  return MissingKeys::instance().holds(memoKey, generation);
 }
 
 // After a walk found no key: watches the way to it, then looks again (a
@@ -416,12 +398,7 @@ LSTATUS lookAgainAndKeepMissing(const Key& base, const std::vector<std::u16strin
   }
   const uint64_t generation = zplat::detail::watchArm(zplat::rootDir() + "/registry", full);
   const LSTATUS walked = walk(base, parts, path);
-  if (walked == ERROR_FILE_NOT_FOUND && generation != 0) {
-    MissingKeys& m = MissingKeys::instance();
-    std::lock_guard<std::mutex> lk(m.mu);
-    if (m.keys.size() >= kMaxMissingKeys) m.keys.clear();
-    m.keys[std::move(memoKey)] = generation;
-  }
+  if (walked == ERROR_FILE_NOT_FOUND && generation != 0) MissingKeys::instance().keep(std::move(memoKey), generation);
   return walked;
 }
 

@@ -18,7 +18,6 @@ using zelt::fakes::kModule;
 class DeviceContextPrint : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    keepSuiteRoot();
     useFreshRoot();
     queue().add(u"DcQ", u"ZELT Contexts", std::string(ZELT_MODELS_DIR) + "/zelt-small.zmd");
   }

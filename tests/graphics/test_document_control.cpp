@@ -27,7 +27,6 @@ constexpr WORD kItemJobBinder = 724, kItemFrontFunc = 348, kItemPreviewPrint = 6
 class DocumentControl : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    keepSuiteRoot();
     useFreshRoot();
     // A child started for one module build works on its parent's queue.
     if (std::getenv(kBuildRole))

@@ -21,7 +21,6 @@ constexpr ULONG kNone = 0xFFFFFFFF;
 class Escapes : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    keepSuiteRoot();
     useFreshRoot();
     queue().add(u"EscQ", u"ZELT Escapes", std::string(ZELT_MODELS_DIR) + "/zelt-full.zmd");
   }

@@ -26,7 +26,6 @@ const std::u16string kQueue = u"Q1";
 class PdevSimulator : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    zelt::test::keepSuiteRoot();
     zelt::test::useFreshRoot();
     std::string why;
     ASSERT_TRUE(zelt::test::installDriver(u"ZELT Graphics", std::string(ZELT_MODELS_DIR) + "/zelt-full.zmd",

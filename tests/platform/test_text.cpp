@@ -2,7 +2,10 @@
 // (Microsoft's documentation) or "chosen" (this layer's documented rule).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstdint>
+#include <iterator>
 #include <string>
 
 #include "zplat/zplat.h"
@@ -86,6 +89,25 @@ TEST(WideStrings, LengthAndBoundedCopy) {
   EXPECT_EQ(std::u16string(d), u"abcde");
   EXPECT_FALSE(zplat::wstr::copy(d, 3, u"xyz"));
   EXPECT_EQ(std::u16string(d), u"xy");
+}
+
+TEST(WideStrings, DecimalAtTheEndsOfTheRange) {
+  const struct {
+    int64_t value;
+    const char16_t* text;
+  } cases[] = {{0, u"0"},
+               {-1, u"-1"},
+               {4294967295LL, u"4294967295"},
+               {INT32_MIN, u"-2147483648"},
+               {INT64_MAX, u"9223372036854775807"},
+               {INT64_MIN, u"-9223372036854775808"}};
+  for (const auto& c : cases) {
+    char16_t out[22];
+    std::fill(std::begin(out), std::end(out), u'#');
+    zplat::wstr::decimal(c.value, out);
+    EXPECT_EQ(std::u16string(out), c.text);
+    EXPECT_EQ(out[21], u'#') << "nothing past 21 units";
+  }
 }
 
 TEST(WideStrings, CaseInsensitiveCompareOneRule) {

@@ -361,6 +361,11 @@ TEST(SharedDataFolder, LinksAreNeverFollowed) {
 
 class IniPaths : public ModelContextTest {
  protected:
+  void SetUp() override {
+    ModelContextTest::SetUp();
+    // The terminal-server answer is kept for the process: each test asks anew.
+    SysForgetTerminalServerAnswers();
+  }
   DrvContext* Build() {
     std::ifstream in(std::string(ZELT_MODELS_DIR) + "/zelt-small.zmd", std::ios::binary);
     std::stringstream s;

@@ -49,6 +49,15 @@ class HeldWriteTest : public FontTableTest {
     FontTableTest::TearDown();
   }
 
+  // The full sample's context with its shared data folder made, as a
+  // document sheet's commit finds it; NULL when either fails.
+  DrvContext* documentCommitContext() {
+    DrvContext* c = full();
+    if (!c || SfileCreateSharedDataDirCtx(c) != 1) return nullptr;
+    c->work->sheetKind = kSheetDocument;
+    return c;
+  }
+
   // Every text setting of the settings proper holds `fill`, and the
   // printer-side numbers move by `step`, so that each pass changes keys.
   static void fill(DrvContext* c, char16_t fill, uint64_t step) {
@@ -153,10 +162,8 @@ TEST_F(HeldWriteTest, DocumentSheetCommitWritesTheIniOnceWithTheSameBytes) {
 // line gone, the file gone) the next commit writes as one that keeps no
 // lines would, and puts the value back.
 TEST_F(HeldWriteTest, AnUnchangedCommitWritesNothingAndAChangedIniIsWrittenAgain) {
-  DrvContext* c = full();
+  DrvContext* c = documentCommitContext();
   ASSERT_NE(c, nullptr);
-  ASSERT_EQ(SfileCreateSharedDataDirCtx(c), 1);
-  c->work->sheetKind = kSheetDocument;
   const std::u16string ini = SfileGetPrinterIniPath(c);
   // A number the commit writes, found as a line of the ini.
   std::string key;
@@ -227,10 +234,8 @@ TEST_F(HeldWriteTest, AnUnchangedCommitWritesNothingAndAChangedIniIsWrittenAgain
 // A per-printer ini that cannot be replaced: every key of the document
 // classes is noted as a failed write, as its own write would have been.
 TEST_F(HeldWriteTest, AFailedIniReplacementNotesEveryHeldKeyAsFailed) {
-  DrvContext* c = full();
+  DrvContext* c = documentCommitContext();
   ASSERT_NE(c, nullptr);
-  ASSERT_EQ(SfileCreateSharedDataDirCtx(c), 1);
-  c->work->sheetKind = kSheetDocument;
   DeleteFileW(SfileGetPrinterIniPath(c));  // every key must be written
   zplat::faults::arm("file.write", 0, -1);
   PdataSaveDocumentClasses(printer, c);
@@ -247,10 +252,8 @@ TEST_F(HeldWriteTest, AFailedIniReplacementNotesEveryHeldKeyAsFailed) {
 // two class passes over every row, and clears the failed note of a row that
 // is not stored in the ini as their writes do.
 TEST_F(HeldWriteTest, DocumentClassesSaveAsTheirPassesOverEveryRow) {
-  DrvContext* c = full();
+  DrvContext* c = documentCommitContext();
   ASSERT_NE(c, nullptr);
-  ASSERT_EQ(SfileCreateSharedDataDirCtx(c), 1);
-  c->work->sheetKind = kSheetDocument;
   const std::u16string ini = SfileGetPrinterIniPath(c);
   PdataSaveDocumentClasses(printer, c);  // files the chapter settings by name for good
   auto* rows = TableRows<ContextItem>(c->items);

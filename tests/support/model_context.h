@@ -33,8 +33,6 @@ class ModelContextTest : public ::testing::Test {
   void SetUp() override {
     SysInitLocks();
     CtxCacheReset();
-    // The terminal-server answer is kept for the process: each test asks anew.
-    SysForgetTerminalServerAnswers();
     printer = openFixtureQueue(u"Q1");
     ASSERT_NE(printer, nullptr);
   }

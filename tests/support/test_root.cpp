@@ -11,10 +11,7 @@
 
 namespace zelt::test {
 namespace {
-std::string g_root;     // the process's root, removed at exit
-std::string g_current;  // where the platform points now
-bool g_keepSuiteRoot = false;
-bool g_child = false;     // started by a test, in its parent's root
+std::string g_root;
 
 void cleanup() {
   if (!g_root.empty() && !std::getenv("ZELT_KEEP_ROOT")) removeTree(g_root);
@@ -27,7 +24,6 @@ const std::string& useFreshRoot() {
       // A child process started by a test works in its parent's root; the
       // parent removes it.
       g_root = shared;
-      g_child = true;
     } else {
       const char* tmp = std::getenv("TMPDIR");
       std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/zelt-test-XXXXXX";
@@ -36,19 +32,17 @@ const std::string& useFreshRoot() {
       setenv("ZELT_TEST_SHARED_ROOT", g_root.c_str(), 1);
       std::atexit(cleanup);
     }
-    g_current = g_root;
   }
-  setenv("ZELT_PLATFORM_ROOT", g_current.c_str(), 1);
+  setenv("ZELT_PLATFORM_ROOT", g_root.c_str(), 1);
   // A deadlocked wait fails its test instead of hanging the run.
   setenv("ZELT_WAIT_WATCHDOG_MS", "120000", 0);
-  zplat::setRootDir(g_current);
-  return g_current;
+  zplat::setRootDir(g_root);
+  return g_root;
 }
 
 std::string useTestRoot() {
   static std::atomic<int> tests{0};
-  useFreshRoot();
-  const std::string root = g_root + "/test" + std::to_string(++tests);
+  const std::string root = useFreshRoot() + "/test" + std::to_string(++tests);
   removeTree(root);
   std::filesystem::create_directories(root);
   setenv("ZELT_PLATFORM_ROOT", root.c_str(), 1);
@@ -56,18 +50,7 @@ std::string useTestRoot() {
   // useFreshRoot() keeps the process's root for removal at exit; a child
   // started from here takes this folder as its root instead.
   setenv("ZELT_TEST_SHARED_ROOT", root.c_str(), 1);
-  g_current = root;
   return root;
-}
-
-bool isChildOfTest() { return g_child; }
-
-void keepSuiteRoot() { g_keepSuiteRoot = true; }
-
-bool takeKeepSuiteRoot(bool reset) {
-  const bool keep = g_keepSuiteRoot;
-  if (reset) g_keepSuiteRoot = false;
-  return keep;
 }
 
 void removeTree(const std::string& dir) {

@@ -26,6 +26,7 @@
 
 #include <cstdarg>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 
 #include "zplat/wintypes.h"
@@ -105,6 +106,23 @@ inline size_t u16nlen(const char16_t* s, size_t max) {
   size_t n = 0;
   while (n < max && s[n]) ++n;
   return n;
+}
+
+// `value` in decimal into out (at least 21 units), terminated: the driver
+// writes many numbers as settings text, and the C library's formatting
+// costs more than the rest of such a write.
+inline void decimal(int64_t value, char16_t* out) {
+  char16_t reversed[20];
+  size_t n = 0;
+  uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  do {
+    reversed[n++] = static_cast<char16_t>(u'0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude);
+  size_t at = 0;
+  if (value < 0) out[at++] = u'-';
+  while (n) out[at++] = reversed[--n];
+  out[at] = 0;
 }
 
 // Copies into dst[cap], cutting to cap - 1 units, always terminating when
