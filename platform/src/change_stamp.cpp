@@ -37,7 +37,10 @@ ZPLAT_API ULONGLONG WINAPI zplat_PathChangeStamp(LPCWSTR path, BOOL withFolder) 
   if (pass == 0) return 0;
   const uint64_t now = zplat::detail::watchGeneration(pass);
   if (now == 0) return 0;
-  std::u16string key(path);
+  // Asked at every look at a kept file: the key is built in storage the
+  // thread keeps, so a path already armed costs no allocation.
+  thread_local std::u16string key;
+  key.assign(path);
   key.push_back(withFolder ? u'1' : u'0');
   Armed& a = Armed::instance();
   if (a.holds(key, now)) return now;
@@ -56,6 +59,6 @@ ZPLAT_API ULONGLONG WINAPI zplat_PathChangeStamp(LPCWSTR path, BOOL withFolder) 
   }
   const uint64_t generation = zplat::detail::watchArm(top, folder);
   if (generation == 0) return 0;
-  a.keep(std::move(key), generation);
+  a.keep(key, generation);
   return generation;
 }

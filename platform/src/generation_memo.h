@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
@@ -27,7 +28,7 @@ class GenerationMemo {
   }
 
   // Whether `key` was kept at `generation` (0 never holds).
-  bool holds(const std::u16string& key, uint64_t generation) {
+  bool holds(std::u16string_view key, uint64_t generation) {
     if (generation == 0) return false;
     std::lock_guard<std::mutex> lk(mu_);
     const auto it = map_.find(key);
@@ -46,8 +47,14 @@ class GenerationMemo {
     map_.clear();
   }
 
+  // Looked up by view, so an asker need not build a string to ask.
+  struct Hash {
+    using is_transparent = void;
+    size_t operator()(std::u16string_view s) const noexcept { return std::hash<std::u16string_view>{}(s); }
+  };
+
   std::mutex mu_;
-  std::unordered_map<std::u16string, uint64_t> map_;
+  std::unordered_map<std::u16string, uint64_t, Hash, std::equal_to<>> map_;
 };
 
 }  // namespace zplat::detail
