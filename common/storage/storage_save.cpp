@@ -36,6 +36,18 @@ long RowOf(DrvContext* ctx, WORD id) {
   return row >= 0 && static_cast<size_t>(row) < kNoteRows ? row : -1;
 }
 
+// Whether the failed-write note holds no bit (read a word at a time).
+static_assert(sizeof(WorkRecord::failedWrites) % sizeof(uint64_t) == 0);
+bool NoteEmpty(const BYTE* note) {
+  uint64_t any = 0;
+  for (size_t at = 0; at < sizeof(WorkRecord::failedWrites); at += sizeof any) {
+    uint64_t word;
+    std::memcpy(&word, note + at, sizeof word);
+    any |= word;
+  }
+  return any == 0;
+}
+
 void NoteRow(DrvContext* ctx, size_t row, int ok) {
   if (row >= kNoteRows) return;
   BYTE& byte = ctx->work->failedWrites[row / 8];
@@ -250,6 +262,9 @@ int PdataSaveDocumentClasses(HANDLE printer, DrvContext* ctx) {
   if (ctx->items) {
     const ContextItem* rows = TableRows<ContextItem>(ctx->items);
     const BYTE* failed = ctx->work ? ctx->work->failedWrites : nullptr;
+    // Most commits follow one that failed nothing: then no row is quiet, and
+    // one look at the note spares a look per row.
+    if (failed && NoteEmpty(failed)) failed = nullptr;
     // Room for every row up front: the lists grow over two thousand rows.
     for (ClassRows* list : {&chapter, &chapterByName, &document}) list->rows.reserve(ctx->items->count);
     for (WORD i = 0; rows && i < ctx->items->count; ++i) {

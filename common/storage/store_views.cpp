@@ -5,6 +5,8 @@
 #include <cstring>
 #include <atomic>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "settings/sys_env.h"
 #include "storage/profile.h"
@@ -105,6 +107,7 @@ struct StoreViews {
   BYTE* dataBlock = nullptr;
   Table data;
   bool hasIni = false;
+  bool iniKept = false;  // `ini` is the thread's kept section: not freed here
   WCHAR file[kPathUnits] = {};
   WCHAR section[kProfSectionUnits + 1] = {};
   WCHAR* iniText = nullptr;
@@ -124,9 +127,63 @@ void releaseData(StoreViews* v) {
 }
 void releaseIni(StoreViews* v) {
   v->hasIni = false;
-  v->ini.release();
+  if (v->iniKept) v->ini = Table{};
+  else v->ini.release();
+  v->iniKept = false;
   SysFreeBlock(v->iniText);
   v->iniText = nullptr;
+}
+
+// The last ini section this thread's views read, with the file's content
+// number (zplat_ProfileContentId) while it held those bytes: a later pass
+// that finds the same number takes the lines and their index as they are
+// instead of reading and indexing the section again. The number is taken
+// from the file's status at each open, so a change by this or any other
+// process is seen by the next pass (while this thread holds writes to the
+// file there is no number, and the section is read).
+struct KeptIni {
+  std::u16string file, section;
+  ULONGLONG content = 0;
+  std::vector<WCHAR> text;
+  std::vector<Entry> entries;  // into `text`
+  std::vector<DWORD> slots;
+  DWORD mask = 0;
+  WCHAR (*fold)(WCHAR) = foldIni;
+};
+thread_local KeptIni t_keptIni;
+
+// The kept section of the view's file and section at `content`, lent to the
+// view; false when the thread keeps another.
+bool lendKeptIni(StoreViews* v, ULONGLONG content) {
+  const KeptIni& k = t_keptIni;
+  if (!content || k.content != content || k.file != v->file || k.section != v->section) return false;
+  v->ini = Table{};
+  v->ini.entries = const_cast<Entry*>(k.entries.data());
+  v->ini.count = static_cast<DWORD>(k.entries.size());
+  v->ini.slots = const_cast<DWORD*>(k.slots.data());
+  v->ini.mask = k.mask;
+  v->ini.fold = k.fold;
+  v->iniKept = true;
+  return true;
+}
+
+// Keeps a copy of the section the view just read at `content`.
+void keepIni(const StoreViews* v, DWORD got, ULONGLONG content) {
+  KeptIni k;
+  k.file = v->file;
+  k.section = v->section;
+  k.content = content;
+  k.text.assign(v->iniText, v->iniText + got + 2);
+  k.entries.assign(v->ini.entries, v->ini.entries + v->ini.count);
+  for (Entry& e : k.entries) {
+    e.name = k.text.data() + (e.name - v->iniText);
+    e.data = reinterpret_cast<const BYTE*>(k.text.data() +
+                                           (reinterpret_cast<const WCHAR*>(e.data) - v->iniText));
+  }
+  k.slots.assign(v->ini.slots, v->ini.slots + v->ini.mask + 1);
+  k.mask = v->ini.mask;
+  k.fold = v->ini.fold;
+  t_keptIni = std::move(k);
 }
 
 // Every value of the printer's data key, once; false leaves no view.
@@ -163,6 +220,8 @@ bool readIni(StoreViews* v, const WCHAR* ini, const WCHAR* section) {
   if (n >= kPathUnits || s > kProfSectionUnits) return false;
   std::memcpy(v->file, ini, (n + 1) * sizeof(WCHAR));
   for (size_t i = 0; i <= s; ++i) v->section[i] = section[i] == u'[' || section[i] == u']' ? u',' : section[i];
+  const ULONGLONG content = zplat_ProfileContentId(v->file);
+  if (lendKeptIni(v, content)) return true;
   DWORD units = 8192, got = 0;
   for (;;) {
     SysFreeBlock(v->iniText);
@@ -193,7 +252,10 @@ bool readIni(StoreViews* v, const WCHAR* ini, const WCHAR* section) {
                                 static_cast<DWORD>(unitsOf(value))};
   }
   v->ini.count = k;
-  return v->ini.build(foldIni);
+  if (!v->ini.build(foldIni)) return false;
+  // Kept only when the file held the same bytes all through the read.
+  if (content && zplat_ProfileContentId(v->file) == content) keepIni(v, got, content);
+  return true;
 }
 
 bool sameSection(const WCHAR* a, const WCHAR* b) {
@@ -239,6 +301,9 @@ void StoreViewsClose(StoreViews* v) {
 }
 
 void StoreViewsWritten(int printerData, const WCHAR* iniFile) {
+  // The thread's kept section stays: a write that changed the file's bytes
+  // gave it another content number, and one that did not (an unchanged
+  // commit's replacement) left the kept lines true.
   if (!t_views) return;
   if (printerData) releaseData(t_views);
   if (iniFile && t_views->hasIni) {

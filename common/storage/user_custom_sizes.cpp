@@ -240,12 +240,17 @@ namespace {
 // the context brings, and the language library's contents (its resource
 // serial) for the names. What they leave is the result: the ten rows and
 // the work-record fields a load writes. A load that changed anything else
-// of the work record is not kept.
+// of the work record is not kept. The ini's content number, when it was the
+// same before and after the loads, finds the entry without reading the
+// file: the number is taken from the file's status at each call, so a
+// change by any process gives another one, and the bytes are then read and
+// compared as before.
 
 struct LoadedSizes {
   // Key.
   std::u16string file;
   std::string text;
+  ULONGLONG content = 0;  // zplat_ProfileContentId of `text`; 0 unknown
   std::u16string sections;  // the ten names, each ended by a NUL
   std::u16string printerSection;
   uint64_t generation = 0;
@@ -273,16 +278,25 @@ long g_loadedHits = 0;
 // The key of a context's loads; false when they cannot be kept (no model
 // image, no item table, no language library: its first load is the loads'
 // own doing).
-bool keyOf(DrvContext* ctx, const WCHAR* file, const char* text, const std::u16string& sections, LoadedSizes& key,
-           std::string_view& textKey) {
-  if (!g_loadedOn || !ctx->image || !ctx->model || !ctx->devmode || !ctx->items || !ctx->items->rows || !file ||
-      !text)
+// The key's part that the context and the names give.
+bool stateKeyOf(DrvContext* ctx, const WCHAR* file, const std::u16string& sections, LoadedSizes& key) {
+  if (!g_loadedOn || !ctx->image || !ctx->model || !ctx->devmode || !ctx->items || !ctx->items->rows || !file)
     return false;
   key.generation = MdlImageGeneration(ctx->image);
   key.library = ctx->langLibrary ? zplat_ModuleResourceSerial(ctx->langLibrary) : 0;
   if (!key.generation || !key.library) return false;
   key.builds = SettingsBuilds();
   key.file = file;
+  key.sections = sections;
+  key.printerSection = ctx->work->printerSection;
+  // The change flags and dirty state are the caller's: it reads them before
+  // the snapshot it pushes can move them.
+  return true;
+}
+
+// The key's part that the file's text gives, after stateKeyOf.
+bool textKeyOf(const WCHAR* file, const char* text, std::string_view& textKey) {
+  if (!text) return false;
   // The loads read the file as text up to its first NUL and the rest
   // through the profile functions: only a file that is all text up to its
   // end is a key whole.
@@ -292,19 +306,34 @@ bool keyOf(DrvContext* ctx, const WCHAR* file, const char* text, const std::u16s
       data.nFileSizeLow != bytes)
     return false;
   textKey = std::string_view(text, bytes);
-  key.sections = sections;
-  key.printerSection = ctx->work->printerSection;
-  // The change flags and dirty state are the caller's: it reads them before
-  // the snapshot it pushes can move them.
   return true;
 }
 
-bool matches(const LoadedSizes& e, const LoadedSizes& key, std::string_view text, DrvContext* ctx) {
-  return !e.slots.empty() && e.generation == key.generation && e.library == key.library &&
-         e.builds == key.builds && e.changeFlagsIn == key.changeFlagsIn && e.dirtyIn == key.dirtyIn &&
-         e.file == key.file && e.sections == key.sections && e.printerSection == key.printerSection &&
-         e.text == text && CtxSameBytes(e.model, ctx->model, 1) && CtxSameBytes(e.devmodeIn, ctx->devmode, 1) &&
+// The entry against the key: the file by its content number (`text` null)
+// or by its bytes.
+bool matches(const LoadedSizes& e, const LoadedSizes& key, const std::string_view* text, DrvContext* ctx) {
+  return !e.slots.empty() && (text ? e.text == *text : e.content != 0 && e.content == key.content) &&
+         e.generation == key.generation && e.library == key.library && e.builds == key.builds &&
+         e.changeFlagsIn == key.changeFlagsIn && e.dirtyIn == key.dirtyIn && e.file == key.file &&
+         e.sections == key.sections && e.printerSection == key.printerSection &&
+         CtxSameBytes(e.model, ctx->model, 1) && CtxSameBytes(e.devmodeIn, ctx->devmode, 1) &&
          CtxSameKeptRows(e.rowsIn, ctx);
+}
+
+// A kept entry's result into the work record; false when none matches.
+bool takeKept(const LoadedSizes& key, const std::string_view* text, DrvContext* ctx) {
+  WorkRecord* w = ctx->work;
+  std::lock_guard<std::mutex> guard(g_loadedLock);
+  for (const LoadedSizes& e : g_loaded) {
+    if (!matches(e, key, text, ctx)) continue;
+    std::memcpy(w->customSizeCache, e.slots.data(), e.slots.size());
+    w->loadStatus = e.loadStatus;
+    std::memcpy(w->scratch, e.scratch.data(), e.scratch.size() * sizeof(WCHAR));
+    std::memcpy(w->userListText, e.userListText.data(), e.userListText.size() * sizeof(WCHAR));
+    ++g_loadedHits;
+    return true;
+  }
+  return false;
 }
 
 // The work record's bytes outside the fields the loads are known to leave
@@ -382,26 +411,17 @@ int UlistLoadCustomSizes(DrvContext* ctx) {
       sections += SectionOf(ctx, slot, section);
       sections += u'\0';
     }
-    // The bytes the loads will read (the kept text serves their reads).
-    char* text = file[0] ? ProfMemLoad(file, 0) : nullptr;
-    std::string_view textKey;
-    bool keyed = text && keyOf(ctx, file, text, sections, key, textKey);
+    const bool stateKeyed = file[0] && stateKeyOf(ctx, file, sections, key);
     key.changeFlagsIn = changeFlagsIn;
     key.dirtyIn = dirtyIn;
-    bool hit = false;
-    if (keyed) {
-      std::lock_guard<std::mutex> guard(g_loadedLock);
-      for (const LoadedSizes& e : g_loaded) {
-        if (!matches(e, key, textKey, ctx)) continue;
-        std::memcpy(w->customSizeCache, e.slots.data(), e.slots.size());
-        w->loadStatus = e.loadStatus;
-        std::memcpy(w->scratch, e.scratch.data(), e.scratch.size() * sizeof(WCHAR));
-        std::memcpy(w->userListText, e.userListText.data(), e.userListText.size() * sizeof(WCHAR));
-        ++g_loadedHits;
-        hit = true;
-        break;
-      }
-    }
+    // The file's content number first: an entry kept under it needs no read.
+    key.content = stateKeyed ? zplat_ProfileContentId(file) : 0;
+    bool hit = key.content != 0 && takeKept(key, nullptr, ctx);
+    // The bytes the loads will read (the kept text serves their reads).
+    char* text = !hit && file[0] ? ProfMemLoad(file, 0) : nullptr;
+    std::string_view textKey;
+    bool keyed = stateKeyed && textKeyOf(file, text, textKey);
+    if (!hit && keyed) hit = takeKept(key, &textKey, ctx);
     if (!hit && keyed) {
       key.text.assign(textKey);
       key.model = CtxBytesOf(ctx->model, 1);
@@ -409,6 +429,9 @@ int UlistLoadCustomSizes(DrvContext* ctx) {
       key.rowsIn = CtxKeptRows(ctx);
       const std::vector<BYTE> before = CtxBytesOf(w, 1);
       loadAll(ctx);
+      // The number stands for the bytes read only when the file held the
+      // same ones all through the loads.
+      if (key.content && zplat_ProfileContentId(file) != key.content) key.content = 0;
       // The loads leave the work record as the restore below finds it: the
       // entry is kept only when nothing but the known fields moved.
       if (onlyKnownFieldsMoved(before, w)) {

@@ -250,5 +250,40 @@ TEST(StoreViewProcesses, AnIniAnotherProcessMakesReachesTheNextBuild) {
   view.expectBuildSees(true);
 }
 
+// A section read again by a later pass on this thread comes from what the
+// last pass kept only while the file holds the same bytes: a change made
+// outside the storage code at once after a read, to a value of the same
+// length, and a read of another section of the file, each answer the file.
+TEST(StoreViewKept, ALaterPassReadsWhatTheFileHoldsNow) {
+  useTestRoot();
+  const WCHAR* ini = u"C:\\kept.ini";
+  ASSERT_TRUE(WritePrivateProfileStringW(u"Q", u"a", u"1", ini));
+  ASSERT_TRUE(WritePrivateProfileStringW(u"R", u"a", u"5", ini));
+  auto read = [&](const WCHAR* section) {
+    StoreViews* v = StoreViewsOpen(nullptr, ini, section);
+    EXPECT_NE(v, nullptr);
+    WCHAR value[16] = {};
+    DWORD count = 0;
+    const int viewed = StoreViewsReadIni(section, u"a", u"", value, 16, ini, &count);
+    StoreViewsClose(v);
+    EXPECT_EQ(viewed, 1);
+    return std::u16string(value);
+  };
+  struct Step {
+    const WCHAR* write;  // the new value of Q's key, or NULL
+    const WCHAR* section;
+    const char16_t* seen;
+  } steps[] = {
+      {nullptr, u"Q", u"1"}, {nullptr, u"Q", u"1"}, {u"2", u"Q", u"2"},
+      {u"3", u"Q", u"3"},   {nullptr, u"R", u"5"}, {nullptr, u"Q", u"3"},
+  };
+  for (size_t n = 0; n < std::size(steps); ++n) {
+    if (steps[n].write) {
+      ASSERT_TRUE(WritePrivateProfileStringW(u"Q", u"a", steps[n].write, ini));
+    }
+    EXPECT_EQ(read(steps[n].section), steps[n].seen) << "step " << n;
+  }
+}
+
 }  // namespace
 }  // namespace zelt::test
