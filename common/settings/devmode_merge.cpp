@@ -155,7 +155,8 @@ int mergeIncoming(DrvContext* ctx, const DEVMODEW* incoming, size_t incomingByte
   // 3. The scratch record S. Steps 3 to 4.2 touch only S, so they run before
   // the flags are stored: an allocation failure then leaves W and the work
   // record exactly as they were.
-  auto* s = static_cast<BYTE*>(SysAllocZero(kDmDevmodeSize));
+  // Both blocks are written whole before they are read: no fill first.
+  auto* s = static_cast<BYTE*>(SysAllocUnfilled(kDmDevmodeSize));
   if (!s) return 0;
   std::memcpy(s, w, kDmDevmodeSize);
   auto* sRecord = reinterpret_cast<DEVMODEW*>(s);
@@ -173,7 +174,7 @@ int mergeIncoming(DrvContext* ctx, const DEVMODEW* incoming, size_t incomingByte
     fromIncoming = taken && decision != Decision::Discard;
   }
   BYTE* saved = nullptr;
-  if (decision == Decision::Upgrade && !(saved = static_cast<BYTE*>(SysAllocZero(kDmDevmodeSize)))) {
+  if (decision == Decision::Upgrade && !(saved = static_cast<BYTE*>(SysAllocUnfilled(kDmDevmodeSize)))) {
     SysFreeBlock(s);
     return 0;
   }

@@ -79,6 +79,7 @@ struct ProbeAnswer {
   ProbeFingerprint file;
   ULONGLONG stamp = 0;  // the path's change stamp before the look (0: none)
   int answer = 0;
+  bool absent = false;  // nothing lay at the path: only the stamp can answer
 };
 constexpr int kProbeAnswers = 4;  // one driver folder per driver installed
 constexpr ULONGLONG kRacyUnits = 1000000;  // 100 ms in FILETIME units
@@ -112,7 +113,7 @@ bool FingerprintProbe(const WCHAR* path, ProbeFingerprint* out, bool* absent) {
 bool KnownAnswer(const WCHAR* path, const ProbeFingerprint& now, ULONGLONG stamp, int* answer) {
   std::lock_guard<std::mutex> lock(g_probeLock);
   for (ProbeAnswer& a : g_probeAnswers)
-    if (a.path[0] && lstrcmpiW(a.path, path) == 0 && a.file == now) {
+    if (a.path[0] && !a.absent && lstrcmpiW(a.path, path) == 0 && a.file == now) {
       a.stamp = stamp;
       *answer = a.answer;
       return true;
@@ -134,11 +135,13 @@ bool KnownAnswerByStamp(const WCHAR* path, ULONGLONG stamp, int* answer) {
   return false;
 }
 
-void KeepAnswer(const WCHAR* path, const ProbeFingerprint& then, ULONGLONG stamp, int answer) {
-  FILETIME nowTime;
-  GetSystemTimeAsFileTime(&nowTime);
-  const ULONGLONG now = Units(nowTime);
-  if (Units(then.write) + kRacyUnits > now || Units(then.creation) + kRacyUnits > now) return;
+void KeepAnswer(const WCHAR* path, const ProbeFingerprint& then, ULONGLONG stamp, int answer, bool absent) {
+  if (!absent) {
+    FILETIME nowTime;
+    GetSystemTimeAsFileTime(&nowTime);
+    const ULONGLONG now = Units(nowTime);
+    if (Units(then.write) + kRacyUnits > now || Units(then.creation) + kRacyUnits > now) return;
+  }
   std::lock_guard<std::mutex> lock(g_probeLock);
   ProbeAnswer* slot = nullptr;
   for (ProbeAnswer& a : g_probeAnswers)
@@ -151,6 +154,7 @@ void KeepAnswer(const WCHAR* path, const ProbeFingerprint& then, ULONGLONG stamp
   slot->file = then;
   slot->stamp = stamp;
   slot->answer = answer;
+  slot->absent = absent;
 }
 
 // Loads the probe by its full path, asks it once and unloads it. A probe
@@ -177,7 +181,12 @@ int AskProbe(HANDLE printer, const DRIVER_INFO_3W* driver) {
         if (isTerminal && isTerminal() == 1) answer = 1;
         FreeLibrary(probe);
       }
-      if (fingerprinted) KeepAnswer(path, before, stamp, answer);
+      if (fingerprinted) KeepAnswer(path, before, stamp, answer, false);
+    } else if (absent && stamp != 0) {
+      // A missing probe has no fingerprint to compare, but its absence
+      // holds while the path's change stamp stays: the per-user check and
+      // the page start ask again within one pass without a look on disk.
+      KeepAnswer(path, before, stamp, 0, true);
     }
   }
   SysFreeBlock(path);

@@ -2,6 +2,9 @@
 // item, the user quality set a DEVMODE selects, the two re-check events and
 // the custom-size slot of the current papers.
 #include <cstdio>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 #include "model/model_image.h"
 #include "model/model_queries.h"
@@ -46,6 +49,59 @@ void qualityKey(int index, const char* suffix, WCHAR* out, size_t units) {
   out[i] = 0;
 }
 
+bool mayRunTransacts(const uint64_t* runs, WORD id) {
+  const bool judged = id == kItemFreeSizeWidthDots || id == kItemFreeSizeLengthDots;
+  return !runs || judged || (runs[id >> 6] & (1ull << (id & 63)));
+}
+
+// The rows whose nodes may have follow-up changes, in table order, kept per
+// listed image (by its generation, never reused in the process): every merge
+// walked the whole item table to find the few of them. Each context's table
+// is a copy of the one template's, so the list fits every context of the
+// process; it is checked against the table it serves all the same (length
+// and each listed row's id), and a table it does not fit is walked whole.
+struct TransactRowList {
+  int tableRows = 0;
+  std::vector<std::pair<int, WORD>> rows;  // index, id
+};
+struct KeptTransactRows {
+  uint64_t generation = 0;
+  std::shared_ptr<const TransactRowList> list;
+};
+constexpr int kKeptTransactLists = 4;
+std::mutex g_transactRowsLock;
+KeptTransactRows g_transactRows[kKeptTransactLists];
+int g_transactRowsNext = 0;
+
+std::shared_ptr<const TransactRowList> transactRowsFor(DrvContext* ctx, const ContextItem* rows, int count) {
+  const uint64_t generation = MdlImageGeneration(ctx->image);
+  if (!generation) return nullptr;
+  {
+    std::lock_guard<std::mutex> lock(g_transactRowsLock);
+    for (const KeptTransactRows& k : g_transactRows)
+      if (k.generation == generation && k.list && k.list->tableRows == count) return k.list;
+  }
+  const uint64_t* runs = MdlTransactIds(ctx->image);
+  if (!runs) return nullptr;
+  auto list = std::make_shared<TransactRowList>();
+  list->tableRows = count;
+  for (int i = 0; i < count; ++i) {
+    const WORD id = static_cast<WORD>(rows[i].id);
+    if (mayRunTransacts(runs, id)) list->rows.emplace_back(i, id);
+  }
+  std::lock_guard<std::mutex> lock(g_transactRowsLock);
+  g_transactRows[g_transactRowsNext] = {generation, list};
+  g_transactRowsNext = (g_transactRowsNext + 1) % kKeptTransactLists;
+  return list;
+}
+
+bool listFits(const TransactRowList& list, const ContextItem* rows, int count) {
+  if (list.tableRows != count) return false;
+  for (const auto& [index, id] : list.rows)
+    if (index >= count || rows[index].id != id) return false;
+  return true;
+}
+
 }  // namespace
 
 int ItemRunTransact(DrvContext* ctx, WORD id) {
@@ -60,12 +116,15 @@ int ItemRunAllTransacts(DrvContext* ctx) {
   // Only the judge-found nodes of 340 and 341 change with the settings: any
   // other item whose node the image's bits show without follow-up changes
   // has nothing to run.
-  const uint64_t* runs = MdlTransactIds(ctx->image);
   const ContextItem* rows = TableRows<const ContextItem>(ctx->items);
+  if (const auto list = transactRowsFor(ctx, rows, count); list && listFits(*list, rows, count)) {
+    for (const auto& [index, id] : list->rows)
+      if (const OptionNode* node = MdlFindItemNode(ctx, index)) RuleRunNodeTransact(node, ctx);
+    return count;
+  }
+  const uint64_t* runs = MdlTransactIds(ctx->image);
   for (int i = 0; i < count; ++i) {
-    const WORD id = static_cast<WORD>(rows[i].id);
-    const bool judged = id == kItemFreeSizeWidthDots || id == kItemFreeSizeLengthDots;
-    if (runs && !judged && !(runs[id >> 6] & (1ull << (id & 63)))) continue;
+    if (!mayRunTransacts(runs, static_cast<WORD>(rows[i].id))) continue;
     if (const OptionNode* node = MdlFindItemNode(ctx, i)) RuleRunNodeTransact(node, ctx);
   }
   return count;

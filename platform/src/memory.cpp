@@ -15,8 +15,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cstddef>
 #include <mutex>
-#include <unordered_map>
+#include <new>
 
 #include "zplat/host.h"
 #include "zplat/winbase.h"
@@ -41,13 +42,82 @@ struct Block {
 };
 
 std::mutex g_mu;
-std::unordered_map<uintptr_t, Block>& blocks() {
-  static auto* m = [] {
-    auto* made = new std::unordered_map<uintptr_t, Block>;  // outlives every static
-    made->reserve(1024);
-    return made;
-  }();
-  return *m;
+
+// The table: open addressing with linear probing over disguised handles (a
+// key of 0 marks a free slot; no disguised heap address is 0). Each block
+// costs the table no allocation of its own, where a node-based map took one
+// more block from the allocator per driver block and gave it back at the
+// free. A removal shifts the rest of its run back, so no slot is ever a
+// leftover marker and a lookup stops at the first free slot.
+class BlockTable {
+ public:
+  // The record of `key`, or nullptr.
+  Block* find(uintptr_t key) {
+    if (!slots_) return nullptr;
+    for (size_t i = home(key);; i = (i + 1) & mask_) {
+      if (slots_[i].key == key) return &slots_[i].block;
+      if (slots_[i].key == 0) return nullptr;
+    }
+  }
+  // Records `block` under `key` (replacing a record of the same key); false
+  // when the table cannot grow.
+  bool put(uintptr_t key, const Block& block) {
+    if ((used_ + 1) * 2 > capacity() && !grow()) return false;
+    size_t i = home(key);
+    while (slots_[i].key != 0 && slots_[i].key != key) i = (i + 1) & mask_;
+    if (slots_[i].key == 0) ++used_;
+    slots_[i].key = key;
+    slots_[i].block = block;
+    return true;
+  }
+  void erase(Block* record) {
+    Slot* slot = reinterpret_cast<Slot*>(reinterpret_cast<char*>(record) - offsetof(Slot, block));
+    size_t hole = static_cast<size_t>(slot - slots_);
+    slots_[hole] = Slot{};
+    --used_;
+    // Move back every later slot of the run whose home does not lie
+    // (cyclically) after the hole, so that lookups still reach it.
+    for (size_t i = (hole + 1) & mask_; slots_[i].key != 0; i = (i + 1) & mask_) {
+      const size_t want = home(slots_[i].key);
+      const bool reachable = hole <= i ? (want > hole && want <= i) : (want > hole || want <= i);
+      if (reachable) continue;
+      slots_[hole] = slots_[i];
+      slots_[i] = Slot{};
+      hole = i;
+    }
+  }
+
+ private:
+  struct Slot {
+    uintptr_t key = 0;
+    Block block;
+  };
+  size_t capacity() const { return slots_ ? mask_ + 1 : 0; }
+  size_t home(uintptr_t key) const {
+    return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask_;
+  }
+  bool grow() {
+    const size_t count = slots_ ? 2 * (mask_ + 1) : 1024;
+    auto* fresh = new (std::nothrow) Slot[count];
+    if (!fresh) return false;
+    Slot* old = slots_;
+    const size_t oldCount = capacity();
+    slots_ = fresh;
+    mask_ = count - 1;
+    used_ = 0;
+    for (size_t i = 0; i < oldCount; ++i)
+      if (old[i].key != 0) put(old[i].key, old[i].block);
+    delete[] old;
+    return true;
+  }
+  Slot* slots_ = nullptr;
+  size_t mask_ = 0;
+  size_t used_ = 0;
+};
+
+BlockTable& blocks() {
+  static auto* t = new BlockTable;  // outlives every static
+  return *t;
 }
 
 HANDLE allocate(UINT flags, SIZE_T bytes, bool setError) {
@@ -66,18 +136,20 @@ HANDLE allocate(UINT flags, SIZE_T bytes, bool setError) {
   if (b.movable) b.handle = new char(0);
   void* handle = b.movable ? static_cast<void*>(b.handle) : data;
   std::lock_guard<std::mutex> lk(g_mu);
-  blocks()[hide(handle)] = b;
+  if (!blocks().put(hide(handle), b)) {
+    std::free(data);
+    delete b.handle;
+    if (setError) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
   return handle;
 }
 
 // The block of a handle, or nullptr (then the last error is set); g_mu held.
 Block* find(HANDLE h) {
-  auto it = blocks().find(hide(h));
-  if (it == blocks().end()) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return nullptr;
-  }
-  return &it->second;
+  Block* b = blocks().find(hide(h));
+  if (!b) SetLastError(ERROR_INVALID_HANDLE);
+  return b;
 }
 
 LPVOID lock(HANDLE h) {
@@ -119,8 +191,8 @@ bool release(HANDLE h) {
   Block b;
   {
     std::lock_guard<std::mutex> lk(g_mu);
-    auto it = blocks().find(hide(h));
-    if (it == blocks().end()) {
+    Block* it = blocks().find(hide(h));
+    if (!it) {
       SetLastError(ERROR_INVALID_HANDLE);
       if (g_abortOnBadFree) {
         std::fprintf(stderr, "zplat: freeing a block that is not allocated (%p): a double free\n", h);
@@ -128,7 +200,7 @@ bool release(HANDLE h) {
       }
       return false;
     }
-    b = it->second;
+    b = *it;
     blocks().erase(it);
   }
   std::free(show(b.data));
@@ -184,6 +256,6 @@ BOOL WINAPI HeapFree(HANDLE hHeap, DWORD dwFlags, LPVOID lpMem) {
 SIZE_T WINAPI HeapSize(HANDLE hHeap, DWORD dwFlags, LPCVOID lpMem) {
   if (hHeap != &g_processHeap) return static_cast<SIZE_T>(-1);
   std::lock_guard<std::mutex> lk(g_mu);
-  auto it = blocks().find(hide(lpMem));
-  return it == blocks().end() ? static_cast<SIZE_T>(-1) : it->second.size;
+  const Block* b = blocks().find(hide(lpMem));
+  return b ? b->size : static_cast<SIZE_T>(-1);
 }

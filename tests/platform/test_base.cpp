@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "zplat/host.h"
 #include "zplat/zplat.h"
@@ -377,6 +378,43 @@ TEST(Memory, GlobalMovableLocks) {
   EXPECT_DEATH(GlobalFree(h), "double free");
   int local = 0;
   EXPECT_EQ(GlobalLock(&local), nullptr);
+}
+
+// Thousands of blocks of mixed kinds, freed in an order that leaves holes
+// inside runs of the handle table and grows it several times: every live
+// block keeps its size and bytes, and every freed one is refused.
+TEST(Memory, ManyBlocksFreedOutOfOrderStayTracked) {
+  constexpr int kBlocks = 5000;
+  std::vector<HGLOBAL> handles(kBlocks);
+  for (int i = 0; i < kBlocks; ++i) {
+    handles[i] = GlobalAlloc(i % 7 == 0 ? GHND : GPTR, static_cast<SIZE_T>(1 + i % 61));
+    ASSERT_NE(handles[i], nullptr) << i;
+    auto* p = static_cast<unsigned char*>(GlobalLock(handles[i]));
+    ASSERT_NE(p, nullptr) << i;
+    p[0] = static_cast<unsigned char>(i);
+    GlobalUnlock(handles[i]);
+  }
+  auto freed = [](int i) { return i % 3 == 1 || (i / 100) % 2 == 0; };
+  for (int i = kBlocks - 1; i >= 0; --i) {
+    if (freed(i)) {
+      ASSERT_EQ(GlobalFree(handles[i]), nullptr) << i;
+    }
+  }
+  zplat::memory::abortOnBadFree(false);
+  for (int i = 0; i < kBlocks; ++i) {
+    if (freed(i)) {
+      EXPECT_EQ(GlobalSize(handles[i]), 0u) << i;
+      EXPECT_EQ(GlobalFree(handles[i]), handles[i]) << i;
+      continue;
+    }
+    EXPECT_EQ(GlobalSize(handles[i]), static_cast<SIZE_T>(1 + i % 61)) << i;
+    auto* p = static_cast<unsigned char*>(GlobalLock(handles[i]));
+    ASSERT_NE(p, nullptr) << i;
+    EXPECT_EQ(p[0], static_cast<unsigned char>(i)) << i;
+    GlobalUnlock(handles[i]);
+    EXPECT_EQ(GlobalFree(handles[i]), nullptr) << i;
+  }
+  zplat::memory::abortOnBadFree(true);
 }
 
 TEST(Memory, AllocFaultPoint) {

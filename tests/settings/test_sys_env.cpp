@@ -549,8 +549,12 @@ TEST_F(Terminal, FirstCachedAnswerHoldsForTheProcess) {
 TEST(TerminalChild, Play) {
   const char* role = std::getenv("ZELT_SYS_TERMINAL_ROLE");
   if (!role) GTEST_SKIP() << "runs only as a child process";
-  ASSERT_EQ(std::string(role), "replace-probe");
   const std::u16string probe = kFolder + u"TV00C150.dll", copy = kFolder + u"TV00C150.new";
+  if (std::string(role) == "restore-probe") {
+    ASSERT_TRUE(MoveFileExW(copy.c_str(), probe.c_str(), 0));
+    return;
+  }
+  ASSERT_EQ(std::string(role), "replace-probe");
   ASSERT_TRUE(CopyFileW(probe.c_str(), copy.c_str(), FALSE));
   ASSERT_TRUE(MoveFileExW(copy.c_str(), probe.c_str(), MOVEFILE_REPLACE_EXISTING));
 }
@@ -572,6 +576,24 @@ TEST_F(Terminal, TheAnswerIsKeptPerProbeFileUntilAnotherProcessReplacesIt) {
   ASSERT_GT(child, 0);
   ASSERT_EQ(zelt::test::waitChild(child), 0);
   EXPECT_EQ(SysIsTerminalServer(h_), 0);
+  EXPECT_FALSE(ProbeLoaded());
+}
+
+TEST_F(Terminal, AMissingProbeIsKeptUntilAnotherProcessPutsOneThere) {
+  Answer("1");
+  const std::u16string probe = kFolder + u"TV00C150.dll", aside = kFolder + u"TV00C150.new";
+  ASSERT_TRUE(MoveFileExW(probe.c_str(), aside.c_str(), 0));
+  {
+    SysReadPass pass;
+    EXPECT_EQ(SysIsTerminalServer(h_), 0);
+    EXPECT_EQ(SysIsTerminalServer(h_), 0);
+  }
+  EXPECT_EQ(SysIsTerminalServer(h_), 0);
+  const pid_t child = zelt::test::spawnSelf("TerminalChild.Play", "ZELT_SYS_TERMINAL_ROLE", "restore-probe");
+  ASSERT_GT(child, 0);
+  ASSERT_EQ(zelt::test::waitChild(child), 0);
+  SysReadPass pass;
+  EXPECT_EQ(SysIsTerminalServer(h_), 1);
   EXPECT_FALSE(ProbeLoaded());
 }
 
