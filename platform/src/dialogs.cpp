@@ -30,6 +30,9 @@ struct Item {
   std::u16string cls;
   std::u16string title;
   int titleOrdinal = -1;
+  // Worked out once a template is read to make windows from.
+  RECT pixels{};            // x, y, cx, cy in pixels (left, top, width, height)
+  bool staticIcon = false;  // a static icon, named by its text or ordinal
 };
 
 struct Template {
@@ -169,7 +172,11 @@ bool parse(const uint8_t* bytes, size_t size, Template& t, bool keep = true) {
     WORD extra = r.u16();
     if (!r.need(extra)) return false;
     r.at += extra;
-    if (keep) t.items.push_back(std::move(it));
+    if (keep) {
+      it.pixels = RECT{duX(it.x), duY(it.y), duX(it.cx), duY(it.cy)};
+      it.staticIcon = it.cls == u"Static" && (it.style & SS_TYPEMASK) == SS_ICON;
+      t.items.push_back(std::move(it));
+    }
   }
   return r.ok;
 }
@@ -336,9 +343,9 @@ HWND createDialog(HINSTANCE instance, const uint8_t* bytes, size_t size, HWND pa
   std::vector<HWND> controls;
   controls.reserve(t.items.size());
   for (const Item& it : t.items) {
-    HWND c = CreateWindowExW(it.exStyle, it.cls.c_str(), it.title.c_str(), it.style | WS_CHILD, duX(it.x), duY(it.y),
-                             duX(it.cx), duY(it.cy), dlg, reinterpret_cast<HMENU>(static_cast<uintptr_t>(it.id)),
-                             instance, nullptr);
+    HWND c = CreateWindowExW(it.exStyle, it.cls.c_str(), it.title.c_str(), it.style | WS_CHILD, it.pixels.left,
+                             it.pixels.top, it.pixels.right, it.pixels.bottom, dlg,
+                             reinterpret_cast<HMENU>(static_cast<uintptr_t>(it.id)), instance, nullptr);
     if (!c) {
       if (t.style & DS_NOFAILCREATE) continue;
       DestroyWindow(dlg);
@@ -347,7 +354,7 @@ HWND createDialog(HINSTANCE instance, const uint8_t* bytes, size_t size, HWND pa
     }
     controls.push_back(c);
     // A static icon names its icon by the item's text or ordinal (doc).
-    if (it.cls == u"Static" && (it.style & SS_TYPEMASK) == SS_ICON) {
+    if (it.staticIcon) {
       LPCWSTR name = it.titleOrdinal >= 0 ? MAKEINTRESOURCEW(it.titleOrdinal) : it.title.c_str();
       if (HICON icon = LoadIconW(instance, name)) SendMessageW(c, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
     }

@@ -2,6 +2,7 @@
 // control, property-sheet and script files share of them.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -31,10 +32,35 @@ struct ListItem {
 
 enum class Kind { Plain, Button, Static, Edit, ListBox, ComboBox, Dialog };
 
+// Handles in ascending order, held in one array: windows are made in
+// handle order, so a new one joins at the end, and a set of a few dozen
+// costs no node per member.
+class HandleSet {
+ public:
+  void insert(HWND h) {
+    if (items_.empty() || items_.back() < h) {
+      items_.push_back(h);
+      return;
+    }
+    auto at = std::lower_bound(items_.begin(), items_.end(), h);
+    if (*at != h) items_.insert(at, h);
+  }
+  void erase(HWND h) {
+    auto at = std::lower_bound(items_.begin(), items_.end(), h);
+    if (at != items_.end() && *at == h) items_.erase(at);
+  }
+  std::vector<HWND>::const_iterator begin() const { return items_.begin(); }
+  std::vector<HWND>::const_iterator end() const { return items_.end(); }
+  bool empty() const { return items_.empty(); }
+
+ private:
+  std::vector<HWND> items_;
+};
+
 // The windows that wait for WM_PAINT, in creation order (handles grow), so
 // that a message loop finds the next one without a walk of every window.
 // Guarded by lock().
-std::set<HWND>& pendingPaints();
+HandleSet& pendingPaints();
 
 // A window's "needs painting" flag: every change keeps pendingPaints() in
 // step, whoever makes it.
@@ -65,11 +91,14 @@ class PaintFlag {
 
 struct Window {
   HWND handle = nullptr;
-  std::u16string className;
+  // The class's name as registered: names are kept for the life of the
+  // process (winuser.cpp), so a window made copies none.
+  const std::u16string* className = nullptr;
   Kind kind = Kind::Plain;
   std::u16string title;
   HWND parent = nullptr;  // child windows
   HWND owner = nullptr;   // top-level windows
+  std::vector<HWND> owned;  // the top-level windows it owns, in creation order
   WNDPROC proc = nullptr;
   HINSTANCE instance = nullptr;
   LONG_PTR userData = 0;
@@ -86,6 +115,7 @@ struct Window {
   std::vector<uint8_t> extra;  // cbWndExtra bytes (dialogs: DLGWINDOWEXTRA)
   HFONT font = nullptr;
   bool destroying = false;
+  const void* destroyedWith = nullptr;  // the DestroyWindow call taking it down (its window list)
   // Dialogs.
   bool isDialog = false;
   bool ended = false;

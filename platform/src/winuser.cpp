@@ -3,9 +3,12 @@
 #include "zplat/winuser.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstring>
+#include <deque>
 #include <map>
+#include <new>
 #include <memory>
 
 #include <linux/futex.h>
@@ -32,8 +35,18 @@ bool sameFolded(std::u16string_view a, std::u16string_view b) {
   return true;
 }
 
+// Class names as registered, each kept once for the life of the process:
+// every window points at its class's name instead of holding a copy, and a
+// name outlives an unregistered class for the windows still made from it.
+const std::u16string* internedName(std::u16string_view name) {
+  static auto* names = new std::deque<std::u16string>;  // never destroyed: windows may outlive it at exit
+  for (const std::u16string& n : *names)
+    if (n == name) return &n;
+  return &names->emplace_back(name);
+}
+
 struct WindowClass {
-  std::u16string name;
+  const std::u16string* name;
   HINSTANCE instance;
   WNDCLASSEXW info;
   Kind kind;
@@ -47,7 +60,7 @@ std::vector<WindowClass>& classes() {
       info.cbSize = sizeof info;
       info.lpfnWndProc = proc;
       info.cbWndExtra = extra;
-      sys.push_back({name, nullptr, info, kind});
+      sys.push_back({internedName(name), nullptr, info, kind});
     };
     add(u"Button", &buttonProc, Kind::Button, 0);
     add(u"Edit", &editProc, Kind::Edit, 0);
@@ -67,12 +80,70 @@ std::vector<WindowClass>& classes() {
   return c;
 }
 
-// The windows in creation order (handles grow and are never reused), each
-// made in its node (one allocation a window), and hashed by handle for the
-// lookup every call makes (g_windowIndex).
-std::map<HWND, Window>& windows() {
-  static std::map<HWND, Window> w;
+// The windows in creation order (handles grow and are never reused, so the
+// order is the handles' own), hashed by handle for the lookup every call
+// makes (g_windowIndex). Never destroyed: windows may outlive it at exit.
+std::vector<Window*>& windows() {
+  static auto* w = new std::vector<Window*>;
+  return *w;
+}
+// Records of windows gone, made afresh in place for the next windows: a
+// page's forty windows come and go with every sheet, and a record keeps the
+// room its texts and lists had.
+std::vector<Window*>& spareWindows() {
+  static auto* s = new std::vector<Window*>;
+  return *s;
+}
+constexpr size_t kMaxSpareWindows = 256;
+
+Window* newWindow(HWND h) {
+  auto& spare = spareWindows();
+  Window* w;
+  if (spare.empty()) {
+    w = new Window;
+  } else {
+    w = spare.back();
+    spare.pop_back();
+  }
+  w->handle = h;
+  w->invalid.bind(h);
+  windows().push_back(w);
   return w;
+}
+
+// Every field back to its first value, the storage of the texts and lists
+// kept (emptied).
+void recycle(Window* w) {
+  std::u16string title = std::move(w->title);
+  std::vector<HWND> children = std::move(w->children), owned = std::move(w->owned);
+  std::vector<uint8_t> extra = std::move(w->extra);
+  std::vector<ListItem> items = std::move(w->items);
+  w->~Window();
+  new (w) Window;
+  title.clear();
+  children.clear();
+  owned.clear();
+  extra.clear();
+  items.clear();
+  w->title = std::move(title);
+  w->children = std::move(children);
+  w->owned = std::move(owned);
+  w->extra = std::move(extra);
+  w->items = std::move(items);
+}
+
+void freeWindow(Window* w) {
+  auto& all = windows();
+  auto at = std::lower_bound(all.begin(), all.end(), w->handle,
+                             [](const Window* a, HWND h) { return a->handle < h; });
+  if (at != all.end() && *at == w) all.erase(at);
+  auto& spare = spareWindows();
+  if (spare.size() >= kMaxSpareWindows) {
+    delete w;
+    return;
+  }
+  recycle(w);
+  spare.push_back(w);
 }
 std::vector<HWND>& topLevel() {
   static std::vector<HWND> t;
@@ -86,7 +157,7 @@ uintptr_t g_nextHandle = 0x10010;
 
 WindowClass* findClass(HINSTANCE instance, std::u16string_view name, bool anyInstance) {
   for (auto& c : classes()) {
-    if (!sameFolded(c.name, name)) continue;
+    if (!sameFolded(*c.name, name)) continue;
     if (anyInstance || c.instance == instance || c.instance == nullptr) return &c;
   }
   return nullptr;
@@ -266,8 +337,8 @@ bool takeTimer(ThreadState& ts, MSG& msg, HWND filter, UINT min, UINT max, bool 
 
 }  // namespace
 
-std::set<HWND>& pendingPaints() {
-  static auto* p = new std::set<HWND>;  // never destroyed: windows may outlive it at exit
+HandleSet& pendingPaints() {
+  static auto* p = new HandleSet;  // never destroyed: windows may outlive it at exit
   return *p;
 }
 
@@ -426,23 +497,31 @@ KeptAnswers* kept() {
   return t_kept;
 }
 uintptr_t windowSlot(HWND h) { return (reinterpret_cast<uintptr_t>(h) >> 2) % kKeptWindows; }
+// The kind of slot of each index from GWLP_USERDATA (the lowest) to
+// DWLP_USER (the highest): its parent, user data, the dialog's user word,
+// procedure, the dialog procedure, the result word, id; 7 for the rest.
+constexpr int kFirstKindIndex = GWLP_USERDATA;
+constexpr std::array<uint8_t, DWLP_USER - GWLP_USERDATA + 1> kKindOfIndex = [] {
+  std::array<uint8_t, DWLP_USER - GWLP_USERDATA + 1> a{};
+  a.fill(7);
+  a[GWLP_HWNDPARENT - kFirstKindIndex] = 0;
+  a[GWLP_USERDATA - kFirstKindIndex] = 1;
+  a[DWLP_USER - kFirstKindIndex] = 2;
+  a[GWLP_WNDPROC - kFirstKindIndex] = 3;
+  a[DWLP_DLGPROC - kFirstKindIndex] = 4;
+  a[DWLP_MSGRESULT - kFirstKindIndex] = 5;
+  a[GWLP_ID - kFirstKindIndex] = 6;
+  return a;
+}();
 // Inlined: most callers name the index as a constant, and the choice of the
 // slot then folds away (a send's look for the procedure, IsWindow's).
 [[gnu::always_inline]] inline KeptLong* keptLongSlot(HWND h, int index) {
   KeptAnswers* k = kept();
   if (!k) return nullptr;
-  uintptr_t kind;
-  switch (index) {
-    case GWLP_HWNDPARENT: kind = 0; break;
-    case GWLP_USERDATA: kind = 1; break;
-    case DWLP_USER: kind = 2; break;
-    case GWLP_WNDPROC: kind = 3; break;
-    case DWLP_DLGPROC:
-    case kDialogProcOf: kind = 4; break;
-    case DWLP_MSGRESULT: kind = 5; break;
-    case GWLP_ID: kind = 6; break;
-    default: kind = 7; break;
-  }
+  // The indices lie close together: a table answers an index that is not
+  // a constant with one load instead of a chain of tests.
+  const unsigned at = static_cast<unsigned>(index) - static_cast<unsigned>(kFirstKindIndex);
+  const uintptr_t kind = at < kKindOfIndex.size() ? kKindOfIndex[at] : index == kDialogProcOf ? 4 : 7;
   return &k->longs[windowSlot(h) * 8 + kind];
 }
 // Set once any window has logged its messages (tests only): from then on
@@ -504,7 +583,8 @@ ThreadState& threadStateOf(std::thread::id id) {
 std::vector<HWND> allWindows() {
   UiGuard lk(lock());
   std::vector<HWND> r;
-  for (auto& [h, w] : windows()) r.push_back(h);
+  r.reserve(windows().size());
+  for (const Window* w : windows()) r.push_back(w->handle);
   return r;
 }
 
@@ -627,8 +707,11 @@ void removeTimersOf(HWND h) {
   for (auto& [id, ts] : threads()) {
     auto& t = ts.timers;
     t.erase(std::remove_if(t.begin(), t.end(), [&](const Timer& tm) { return tm.window == h; }), t.end());
-    for (auto* q : {&ts.posted, &ts.input})
-      q->erase(std::remove_if(q->begin(), q->end(), [&](const MSG& m) { return m.hwnd == h; }), q->end());
+    for (auto* q : {&ts.posted, &ts.input}) {
+      // Nearly always nothing to take: a deque's erase costs even then.
+      auto from = std::remove_if(q->begin(), q->end(), [&](const MSG& m) { return m.hwnd == h; });
+      if (from != q->end()) q->erase(from, q->end());
+    }
     if (ts.focus == h) ts.focus = nullptr;
     if (ts.active == h) ts.active = nullptr;
     if (ts.capture == h) ts.capture = nullptr;
@@ -660,13 +743,13 @@ ATOM WINAPI RegisterClassExW(const WNDCLASSEXW* lpwcx) {
   }
   UiGuard lk(lock());
   for (auto& c : classes()) {
-    if (sameFolded(c.name, lpwcx->lpszClassName) && c.instance == lpwcx->hInstance) {
+    if (sameFolded(*c.name, lpwcx->lpszClassName) && c.instance == lpwcx->hInstance) {
       SetLastError(ERROR_CLASS_ALREADY_EXISTS);
       return 0;
     }
   }
   WNDCLASSEXW info = *lpwcx;
-  classes().push_back({lpwcx->lpszClassName, lpwcx->hInstance, info, Kind::Plain});
+  classes().push_back({internedName(lpwcx->lpszClassName), lpwcx->hInstance, info, Kind::Plain});
   return static_cast<ATOM>(0xC000 + classes().size());
 }
 
@@ -674,7 +757,7 @@ BOOL WINAPI UnregisterClassW(LPCWSTR lpClassName, HINSTANCE hInstance) {
   UiGuard lk(lock());
   auto& cs = classes();
   for (auto it = cs.begin(); it != cs.end(); ++it) {
-    if (it->instance && it->instance == hInstance && lpClassName && sameFolded(it->name, lpClassName)) {
+    if (it->instance && it->instance == hInstance && lpClassName && sameFolded(*it->name, lpClassName)) {
       cs.erase(it);
       return TRUE;
     }
@@ -719,15 +802,15 @@ HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWind
     }
     h = reinterpret_cast<HWND>(g_nextHandle);
     g_nextHandle += 4;
-    Window* w = &windows().try_emplace(h).first->second;
-    w->handle = h;
-    w->invalid.bind(h);
+    Window* w = newWindow(h);
     w->className = c->name;
     w->kind = c->kind;
-    w->title = lpWindowName ? lpWindowName : u"";
+    if (lpWindowName)
+      w->title.assign(lpWindowName);
     bool child = (dwStyle & WS_CHILD) != 0;
     w->parent = child ? hWndParent : nullptr;
     w->owner = child ? nullptr : hWndParent;
+    if (w->owner) find(w->owner)->owned.push_back(h);
     w->proc = c->info.lpfnWndProc;
     w->instance = hInstance;
     w->id = child ? reinterpret_cast<LONG_PTR>(hMenu) : 0;
@@ -769,10 +852,14 @@ BOOL WINAPI DestroyWindow(HWND hWnd) {
     if (!w) return FALSE;
     if (w->destroying) return TRUE;
     collectTree(hWnd, tree);
-    for (HWND h : tree) find(h)->destroying = true;
-    // Owned top-level windows go first (doc).
-    for (auto& [h, o] : windows())
-      if (o.owner == hWnd && !o.destroying) tree.insert(tree.begin(), h);
+    for (HWND h : tree) {
+      Window* member = find(h);
+      member->destroying = true;
+      member->destroyedWith = &tree;
+    }
+    // Owned top-level windows go first (doc), the latest made first.
+    for (HWND h : w->owned)
+      if (Window* o = find(h); o && !o->destroying) tree.insert(tree.begin(), h);
   }
   if (find(tree.front()) && tree.front() != hWnd) {
     for (HWND h : std::vector<HWND>(tree.begin(), std::find(tree.begin(), tree.end(), hWnd))) DestroyWindow(h);
@@ -791,11 +878,22 @@ BOOL WINAPI DestroyWindow(HWND hWnd) {
     for (auto it = tree.rbegin(); it != tree.rend(); ++it) {
       Window* w = find(*it);
       if (!w) continue;
-      auto& sib = siblingsOf(*w);
-      sib.erase(std::remove(sib.begin(), sib.end(), *it), sib.end());
+      // A window whose parent goes in this same pass (later: the list is
+      // taken in reverse, children first) is left in the parent's list,
+      // which goes whole with the parent; a child list is not searched once
+      // per child.
+      Window* parent = find(w->parent);
+      if (!parent || parent->destroyedWith != &tree) {
+        auto& sib = siblingsOf(*w);
+        sib.erase(std::remove(sib.begin(), sib.end(), *it), sib.end());
+      }
+      if (Window* owner = find(w->owner)) {
+        auto& owned = owner->owned;
+        owned.erase(std::remove(owned.begin(), owned.end(), *it), owned.end());
+      }
       removeTimersOf(*it);
       g_windowIndex.erase(*it);
-      windows().erase(*it);
+      freeWindow(w);
     }
     windowLongsChanged();
   }
@@ -821,7 +919,7 @@ HWND WINAPI FindWindowW(LPCWSTR lpClassName, LPCWSTR lpWindowName) {
   UiGuard lk(lock());
   for (HWND h : topLevel()) {
     Window* w = find(h);
-    if (lpClassName && !sameFolded(w->className, lpClassName)) continue;
+    if (lpClassName && !sameFolded(*w->className, lpClassName)) continue;
     if (lpWindowName && w->title != lpWindowName) continue;
     return h;
   }
@@ -879,7 +977,14 @@ HWND WINAPI GetTopWindow(HWND hWnd) {
 }
 
 // A popup's "parent" is its owner (doc): the answer of GWLP_HWNDPARENT.
-HWND WINAPI GetParent(HWND hWnd) { return reinterpret_cast<HWND>(GetWindowLongPtrW(hWnd, GWLP_HWNDPARENT)); }
+// The kept answer is looked at here, with the index a constant, before the
+// general call.
+HWND WINAPI GetParent(HWND hWnd) {
+  KeptLong* slot = hWnd ? keptLongSlot(hWnd, GWLP_HWNDPARENT) : nullptr;
+  if (slot && slot->window == hWnd && slot->index == GWLP_HWNDPARENT && slot->changes == changesNow())
+    return reinterpret_cast<HWND>(slot->value);
+  return reinterpret_cast<HWND>(GetWindowLongPtrW(hWnd, GWLP_HWNDPARENT));
+}
 
 HWND WINAPI SetParent(HWND hWndChild, HWND hWndNewParent) {
   UiGuard lk(lock());
@@ -910,8 +1015,8 @@ int WINAPI GetClassNameW(HWND hWnd, LPWSTR lpClassName, int nMaxCount) {
     return 0;
   }
   // Cut to the buffer (doc: the name is truncated).
-  size_t n = std::min(w->className.size(), static_cast<size_t>(nMaxCount - 1));
-  std::copy_n(w->className.data(), n, lpClassName);
+  size_t n = std::min(w->className->size(), static_cast<size_t>(nMaxCount - 1));
+  std::copy_n(w->className->data(), n, lpClassName);
   lpClassName[n] = 0;
   return static_cast<int>(n);
 }

@@ -394,6 +394,101 @@ TEST_F(Queue, FocusMovesWithKillFocusFirstAndDestroyGoesParentFirst) {
   EXPECT_FALSE(IsWindow(child));
 }
 
+std::vector<HWND> g_destroyed;
+LRESULT CALLBACK destroyNotingProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+  if (msg == WM_DESTROY) g_destroyed.push_back(h);
+  return DefWindowProcW(h, msg, w, l);
+}
+
+// Owned windows go before their owner, the latest made first, each with its
+// children; one destroyed on its own earlier is not visited again. A child
+// destroyed with its own children leaves its parent's other children in
+// order.
+TEST_F(Queue, OwnedWindowsGoFirstAndAChildTreeLeavesItsSiblings) {
+  registerClass(u"Noting", destroyNotingProc);
+  auto make = [](HWND parent, DWORD style) {
+    return CreateWindowExW(0, u"Noting", u"", style, 0, 0, 5, 5, parent, nullptr, nullptr, nullptr);
+  };
+  HWND owner = make(nullptr, 0);
+  HWND first = make(owner, WS_POPUP), gone = make(owner, WS_POPUP), last = make(owner, WS_POPUP);
+  HWND lastChild = make(last, WS_CHILD);
+  HWND a = make(owner, WS_CHILD), b = make(owner, WS_CHILD), c = make(owner, WS_CHILD);
+  HWND b1 = make(b, WS_CHILD), b2 = make(b, WS_CHILD);
+  ASSERT_TRUE(owner && first && gone && last && lastChild && a && b && c && b1 && b2);
+  EXPECT_EQ(GetWindow(last, GW_OWNER), owner);
+
+  g_destroyed.clear();
+  EXPECT_TRUE(DestroyWindow(b));
+  EXPECT_EQ(g_destroyed, (std::vector<HWND>{b, b1, b2}));
+  std::vector<HWND> left;
+  for (HWND h = GetWindow(owner, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT)) left.push_back(h);
+  EXPECT_EQ(left, (std::vector<HWND>{a, c}));
+
+  EXPECT_TRUE(DestroyWindow(gone));
+  g_destroyed.clear();
+  EXPECT_TRUE(DestroyWindow(owner));
+  EXPECT_EQ(g_destroyed, (std::vector<HWND>{last, lastChild, first, owner, a, c}));
+  for (HWND h : {owner, first, last, lastChild, a, c}) EXPECT_FALSE(IsWindow(h));
+  UnregisterClassW(u"Noting", nullptr);
+}
+
+// The record of a window gone serves a later one: what the old window held
+// (text, words, extra bytes, children, list items, owner, procedure) is not
+// seen through the new one. A class unregistered while its window stands
+// still names it.
+TEST_F(Queue, AWindowMadeAfterOthersWentStartsClean) {
+  for (int round = 0; round < 2; ++round) {
+    HWND dlg = CreateWindowExW(0, u"#32770", u"A long dialog title", 0, 1, 2, 30, 40, nullptr, nullptr, nullptr, nullptr);
+    HWND combo = CreateWindowExW(0, u"ComboBox", u"", WS_CHILD | CBS_DROPDOWNLIST | CBS_HASSTRINGS, 0, 0, 9, 9, dlg,
+                                 reinterpret_cast<HMENU>(7), nullptr, nullptr);
+    ASSERT_TRUE(dlg && combo);
+    EXPECT_EQ(GetWindowTextLengthW(dlg), 19);
+    EXPECT_EQ(GetWindowLongPtrW(dlg, DWLP_USER), 0);
+    EXPECT_EQ(GetWindowLongPtrW(dlg, GWLP_USERDATA), 0);
+    EXPECT_EQ(GetWindowLongPtrW(combo, GWLP_USERDATA), 0);
+    EXPECT_EQ(SendMessageW(combo, CB_GETCOUNT, 0, 0), 0);
+    EXPECT_EQ(GetWindow(combo, GW_CHILD), nullptr);
+    EXPECT_EQ(GetWindow(dlg, GW_CHILD), combo);
+    EXPECT_EQ(GetWindow(combo, GW_HWNDNEXT), nullptr);
+    SetWindowLongPtrW(dlg, DWLP_USER, 0x55);
+    SetWindowLongPtrW(dlg, GWLP_USERDATA, 0x66);
+    SetWindowLongPtrW(combo, GWLP_USERDATA, 0x77);
+    SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"An entry of some length"));
+    SendMessageW(combo, CB_SETCURSEL, 0, 0);
+    SetWindowLongPtrW(combo, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(subclassProc));
+    EXPECT_TRUE(DestroyWindow(dlg));
+  }
+  // Plain windows made in the records the dialog and combo left.
+  HWND plain = make(0);
+  HWND child = CreateWindowExW(0, u"Recorder", nullptr, WS_CHILD, 0, 0, 5, 5, plain, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(plain && child);
+  EXPECT_EQ(GetWindowTextLengthW(child), 0);
+  EXPECT_EQ(GetWindowLongPtrW(child, GWLP_USERDATA), 0);
+  EXPECT_EQ(GetWindowLongPtrW(child, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(recordingProc));
+  EXPECT_EQ(GetWindowLongPtrW(plain, 0), 0);  // no extra bytes: an error, not the dialog's words
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_INDEX));
+  EXPECT_EQ(GetWindow(plain, GW_OWNER), nullptr);
+  WCHAR name[32];
+  EXPECT_EQ(GetClassNameW(child, name, 32), 8);
+  EXPECT_EQ(std::u16string(name), u"Recorder");
+
+  const auto instance = reinterpret_cast<HINSTANCE>(0x7000);
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.hInstance = instance;
+  wc.lpszClassName = u"Short-lived class";
+  ASSERT_NE(RegisterClassExW(&wc), 0);
+  HWND orphan = CreateWindowExW(0, u"Short-lived class", u"", 0, 0, 0, 5, 5, nullptr, nullptr, instance, nullptr);
+  ASSERT_TRUE(orphan);
+  EXPECT_TRUE(UnregisterClassW(u"Short-lived class", instance));
+  EXPECT_EQ(GetClassNameW(orphan, name, 32), 17);
+  EXPECT_EQ(std::u16string(name), u"Short-lived class");
+  ASSERT_NE(RegisterClassExW(&wc), 0);  // the name can be registered again
+  EXPECT_TRUE(UnregisterClassW(u"Short-lived class", instance));
+  DestroyWindow(orphan);
+}
+
 TEST_F(Queue, ALoopWithNothingToWaitForFailsInsteadOfHanging) {
   make(0);
   MSG m;
