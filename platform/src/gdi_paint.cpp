@@ -522,24 +522,15 @@ uint32_t mix(int rop2, uint32_t pen, uint32_t dst) {
 }
 
 void fillRectPixels(Dc& d, Surface& s, const RECT& r, uint32_t px) {
-  // Each rectangle's first row is filled, the rows below are copies of it.
-  const uint32_t* filled = nullptr;
-  LONG left = 0, right = 0;
+  // Every row is stores alone: a copy of the row above reads the pixels back
+  // and costs a call, more than the stores it saves.
   forEachSpan(d, s, r, [&](uint32_t* row, LONG from, LONG to) {
-    // A narrow span (an upright line, an edge) is a few stores: a copy's
-    // call would cost more than the pixels.
+    // A narrow span (an upright line, an edge) is a few plain stores.
     if (to - from <= 8) {
       std::fill(row + from, row + to, px);
       return;
     }
-    if (filled && from == left && to == right && row + from != filled) {
-      std::memcpy(row + from, filled, static_cast<size_t>(to - from) * sizeof(uint32_t));
-      return;
-    }
     fillPixels(row + from, static_cast<size_t>(to - from), px);
-    filled = row + from;
-    left = from;
-    right = to;
   });
 }
 
