@@ -430,10 +430,10 @@ bool blit(HDC hdc, RECT dst, DWORD rop, Sample sample) {
 }  // namespace
 
 // ---- Shared internals -----------------------------------------------------------------------
-std::recursive_mutex& lock() {
-  static std::recursive_mutex m;
-  return m;
-}
+// Made before any drawing: constant-initialized, so no call pays for a
+// first-use check.
+constinit PaintLock g_paintLock;
+PaintLock& lock() { return g_paintLock; }
 
 Object* object(HGDIOBJ h, Kind kind) {
   auto it = objects().find(h);
@@ -555,7 +555,7 @@ bool inClip(const Dc& d, const Surface& s, int x, int y) {
 }
 
 HDC makeWindowDc(HWND window, int width, int height) {
-  std::lock_guard<std::recursive_mutex> lk(lock());
+  PaintGuard lk(lock());
   auto& slot = windowSurfaces()[window];
   if (!slot) {
     // Most paints draw nothing (a dialog's or a frame's default paint): the
@@ -573,7 +573,7 @@ HDC makeWindowDc(HWND window, int width, int height) {
 }
 
 bool releaseWindowDc(HDC h) {
-  std::lock_guard<std::recursive_mutex> lk(lock());
+  PaintGuard lk(lock());
   auto it = dcs().find(h);
   if (it == dcs().end() || it->second.type != DcType::Window) return false;
   dropDc(it);
@@ -655,7 +655,7 @@ HBITMAP bitmapFromPackedDib(const void* dib, size_t size) {
   if (!dib || size < 40) return nullptr;
   const auto* p = static_cast<const uint8_t*>(dib);
   {
-    std::lock_guard<std::recursive_mutex> lk(lock());
+    PaintGuard lk(lock());
     auto s = std::make_shared<Surface>();
     if (fromKept(p, size, *s)) {
       Object o;
@@ -675,7 +675,7 @@ HBITMAP bitmapFromPackedDib(const void* dib, size_t size) {
   if (!decodeDib(reinterpret_cast<const BITMAPINFO*>(p), p + h.biSize + table, size - h.biSize - table, DIB_RGB_COLORS,
                  nullptr, *s))
     return nullptr;
-  std::lock_guard<std::recursive_mutex> lk(lock());
+  PaintGuard lk(lock());
   keep(p, size, *s);
   Object o;
   o.kind = Kind::Bitmap;
@@ -685,12 +685,12 @@ HBITMAP bitmapFromPackedDib(const void* dib, size_t size) {
 
 // ---- Host side ----------------------------------------------------------------------------------
 void setPaletteDisplay(bool on) {
-  std::lock_guard<std::recursive_mutex> lk(lock());
+  PaintGuard lk(lock());
   g_paletteDisplay = on;
 }
 bool paletteDisplay() { return g_paletteDisplay; }
 void installTheme(bool installed, bool active) {
-  std::lock_guard<std::recursive_mutex> lk(lock());
+  PaintGuard lk(lock());
   g_themeInstalled = installed;
   g_themeActive = active;
 }
@@ -708,25 +708,25 @@ bool imageOf(const Surface* s, Image* out) {
 }  // namespace
 
 bool bitmapImage(HBITMAP bitmap, Image* out) {
-  std::lock_guard<std::recursive_mutex> lk(lock());
+  PaintGuard lk(lock());
   Object* b = object(bitmap, Kind::Bitmap);
   return imageOf(b ? made(b->surface.get()) : nullptr, out);
 }
 
 bool dcImage(HDC hdc, Image* out) {
-  std::lock_guard<std::recursive_mutex> lk(lock());
+  PaintGuard lk(lock());
   Dc* d = dc(hdc);
   return imageOf(d ? surfaceOf(*d) : nullptr, out);
 }
 
 bool windowImage(HWND window, Image* out) {
-  std::lock_guard<std::recursive_mutex> lk(lock());
+  PaintGuard lk(lock());
   auto it = windowSurfaces().find(window);
   return imageOf(it == windowSurfaces().end() ? nullptr : made(it->second.get()), out);
 }
 
 void forgetWindow(HWND window) {
-  std::lock_guard<std::recursive_mutex> lk(lock());
+  PaintGuard lk(lock());
   auto it = windowSurfaces().find(window);
   if (it == windowSurfaces().end()) return;
   it->second->gone = true;
@@ -735,14 +735,14 @@ void forgetWindow(HWND window) {
 }
 
 size_t liveObjects() {
-  std::lock_guard<std::recursive_mutex> lk(lock());
+  PaintGuard lk(lock());
   size_t n = 0;
   for (auto& [h, o] : objects()) n += o.stock ? 0 : 1;
   return n;
 }
 
 size_t liveDcs() {
-  std::lock_guard<std::recursive_mutex> lk(lock());
+  PaintGuard lk(lock());
   size_t n = 0;
   for (auto& [h, d] : dcs()) n += d.type == DcType::Window ? 0 : 1;
   return n;
@@ -763,12 +763,12 @@ RECT inkBounds(const Image& image, uint32_t background) {
 }
 
 HDC makeDisplayDc() {
-  std::lock_guard<std::recursive_mutex> lk(lock());
+  PaintGuard lk(lock());
   return newDc(DcType::Display, nullptr);
 }
 
 bool deletePaintDc(HDC hdc) {
-  std::lock_guard<std::recursive_mutex> lk(lock());
+  PaintGuard lk(lock());
   auto it = dcs().find(hdc);
   if (it == dcs().end() || it->second.type == DcType::Window) return false;
   if (Object* b = object(it->second.st.bitmap, Kind::Bitmap)) b->selectedIn = nullptr;
@@ -779,7 +779,7 @@ bool deletePaintDc(HDC hdc) {
 }  // namespace zplat::paint
 
 using namespace zplat::paint;
-using Guard = std::lock_guard<std::recursive_mutex>;
+using Guard = PaintGuard;
 
 namespace {
 template <class T>

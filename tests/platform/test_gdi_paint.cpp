@@ -745,3 +745,30 @@ TEST(GdiPaint, FillsOfEveryLengthSetOnlyTheirPixels) {
     }
   }
 }
+
+// Threads drawing at once each see only their own drawing: the drawing
+// lock keeps the shared object and DC tables whole while DCs, bitmaps and
+// brushes are made, drawn with and given back on every thread, and a
+// drawing call that takes the lock again within itself (FillRect) does not
+// wait on itself.
+TEST(GdiPaint, ThreadsDrawingAtOnceSeeOnlyTheirOwnPixels) {
+  constexpr int kThreads = 4, kRounds = 200;
+  std::vector<int> wrong(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([t, &wrong] {
+      for (int round = 0; round < kRounds; ++round) {
+        const COLORREF colour = RGB(t * 40, round % 256, 7);
+        Mem m(9, 4, 0x404040);
+        HBRUSH brush = CreateSolidBrush(colour);
+        RECT r{1, 1, 8, 3};
+        FillRect(m.dc, &r, brush);
+        DeleteObject(brush);
+        const Image i = m.image();
+        const uint32_t want = (colour & 0xFF) << 16 | (colour & 0xFF00) | (colour >> 16 & 0xFF);
+        if (i.at(4, 2) != want || i.at(0, 0) != 0x404040u) ++wrong[static_cast<size_t>(t)];
+      }
+    });
+  for (std::thread& th : threads) th.join();
+  EXPECT_EQ(wrong, std::vector<int>(kThreads, 0));
+}
