@@ -105,7 +105,14 @@ std::vector<std::map<HDC, Dc>::node_type>& spareDcEntries() {
   return v;
 }
 
+// The DC last looked up, as most drawing calls in a row go to one DC. DC
+// handles are never given again, so the memo holds until its DC is dropped
+// (under the lock, as every look-up is).
+HDC g_lastDcHandle = nullptr;
+Dc* g_lastDc = nullptr;
+
 void dropDc(std::map<HDC, Dc>::iterator it) {
+  if (it->first == g_lastDcHandle) g_lastDcHandle = nullptr, g_lastDc = nullptr;
   auto& spare = spareDcEntries();
   if (spare.size() >= kSpareDcEntries) {
     dcs().erase(it);
@@ -441,8 +448,12 @@ Object* object(HGDIOBJ h, Kind kind) {
 }
 
 Dc* dc(HDC h) {
+  if (h && h == g_lastDcHandle) return g_lastDc;
   auto it = dcs().find(h);
-  return it == dcs().end() ? nullptr : &it->second;
+  if (it == dcs().end()) return nullptr;
+  g_lastDcHandle = h;
+  g_lastDc = &it->second;
+  return g_lastDc;
 }
 
 // A window's pixels at their first use: a buffer of a destroyed window of
