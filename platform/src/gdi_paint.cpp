@@ -162,6 +162,15 @@ std::map<HWND, std::shared_ptr<Surface>>& windowSurfaces() {
   static std::map<HWND, std::shared_ptr<Surface>> m;
   return m;
 }
+// The entries of destroyed windows whose surface nobody else held, for the
+// next windows made: a sheet's controls come and go, and an entry reused
+// spares the allocations of a map node and of a surface. The pixels went to
+// the spare buffers.
+constexpr size_t kSpareWindowEntries = 64;
+std::vector<std::map<HWND, std::shared_ptr<Surface>>::node_type>& spareWindowEntries() {
+  static std::vector<std::map<HWND, std::shared_ptr<Surface>>::node_type> v;
+  return v;
+}
 Surface& displaySurface() {
   static Surface s;
   return s;
@@ -567,12 +576,26 @@ bool inClip(const Dc& d, const Surface& s, int x, int y) {
 
 HDC makeWindowDc(HWND window, int width, int height) {
   PaintGuard lk(lock());
-  auto& slot = windowSurfaces()[window];
-  if (!slot) {
+  auto& surfaces = windowSurfaces();
+  auto at = surfaces.lower_bound(window);
+  if (at == surfaces.end() || at->first != window) {
     // Most paints draw nothing (a dialog's or a frame's default paint): the
     // pixels are made when something draws or looks at them.
-    slot = std::make_shared<Surface>(std::max(width, 1), std::max(height, 1), toPixel(GetSysColor(COLOR_BTNFACE)));
-  } else if (const uint32_t face = toPixel(GetSysColor(COLOR_BTNFACE));
+    Surface fresh(std::max(width, 1), std::max(height, 1), toPixel(GetSysColor(COLOR_BTNFACE)));
+    auto& spare = spareWindowEntries();
+    if (spare.empty()) {
+      at = surfaces.emplace_hint(at, window, std::make_shared<Surface>(std::move(fresh)));
+    } else {
+      auto entry = std::move(spare.back());
+      spare.pop_back();
+      entry.key() = window;
+      *entry.mapped() = std::move(fresh);
+      at = surfaces.insert(at, std::move(entry));
+    }
+    return newDc(DcType::Window, window, at->second);
+  }
+  auto& slot = at->second;
+  if (const uint32_t face = toPixel(GetSysColor(COLOR_BTNFACE));
              slot->unmade && (slot->fill == face || (slot->w == std::max(width, 1) && slot->h == std::max(height, 1)))) {
     slot->w = std::max(width, 1);
     slot->h = std::max(height, 1);
@@ -741,7 +764,14 @@ void forgetWindow(HWND window) {
   auto it = windowSurfaces().find(window);
   if (it == windowSurfaces().end()) return;
   it->second->gone = true;
-  if (it->second.use_count() == 1 && !it->second->unmade) keepSpareBuffer(std::move(it->second->px));
+  if (it->second.use_count() == 1) {
+    if (!it->second->unmade) keepSpareBuffer(std::move(it->second->px));
+    // Nobody else holds the surface: its entry serves the next window made.
+    if (auto& spare = spareWindowEntries(); spare.size() < kSpareWindowEntries) {
+      spare.push_back(windowSurfaces().extract(it));
+      return;
+    }
+  }
   windowSurfaces().erase(it);
 }
 

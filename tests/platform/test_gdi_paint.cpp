@@ -553,6 +553,40 @@ TEST(GdiPaint, AWindowsSurfaceGoesWithTheWindowAndItsChildren) {
   ReleaseDC(child, held);
 }
 
+// Windows made after others have gone start as the face, whether the one
+// gone was drawn on or still had a DC held when it went; a drawing through
+// that held DC reaches no window made since.
+TEST(GdiPaint, AWindowMadeAfterOthersWentStartsAsTheFace) {
+  auto make = [] {
+    return CreateWindowExW(0, u"Static", u"", WS_VISIBLE, 0, 0, 12, 8, nullptr, nullptr, nullptr, nullptr);
+  };
+  RECT all{0, 0, 12, 8};
+  HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    HWND drawn = make(), heldOne = make();
+    ASSERT_TRUE(drawn && heldOne);
+    HDC dc = GetDC(drawn);
+    FillRect(dc, &all, black);
+    ReleaseDC(drawn, dc);
+    HDC held = GetDC(heldOne);
+    FillRect(held, &all, black);
+    DestroyWindow(drawn);
+    DestroyWindow(heldOne);
+    HWND fresh = make();
+    ASSERT_TRUE(fresh);
+    dc = GetDC(fresh);
+    ReleaseDC(fresh, dc);
+    FillRect(held, &all, black);
+    ReleaseDC(heldOne, held);
+    Image i;
+    ASSERT_TRUE(zplat::paint::windowImage(fresh, &i));
+    ASSERT_EQ(i.width, 12);
+    EXPECT_EQ(std::count(i.pixels.begin(), i.pixels.end(), 0xF0F0F0u), 12 * 8);
+    DestroyWindow(fresh);
+  }
+}
+
 // A compatible bitmap has no pixels until it is drawn on or read, and a
 // copy over all of it takes them from the source: whatever the order, it
 // reads as a black bitmap drawn on, partly or whole, by the copy.
