@@ -628,6 +628,10 @@ struct KeptDib {
 };
 constexpr size_t kKeptDibs = 32;
 constexpr size_t kKeptDibBytes = size_t{1} << 20;  // larger DIBs are not kept
+constexpr size_t kKeptBytes = size_t{8} << 20;     // bytes and pixels of all kept
+size_t g_keptBytes = 0;
+
+size_t keptSize(const KeptDib& k) { return k.bytes.size() + k.pixels.px.size() * sizeof(uint32_t); }
 
 std::vector<KeptDib>& keptDibs() {
   static std::vector<KeptDib> v;
@@ -665,6 +669,7 @@ bool fromKept(const uint8_t* p, size_t size, Surface& out) {
     KeptDib& k = kept[i];
     if (k.at != p || k.bytes.size() != size) continue;
     if (std::memcmp(k.bytes.data(), p, size) != 0) {
+      g_keptBytes -= keptSize(k);
       kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(i));
       return false;
     }
@@ -676,12 +681,18 @@ bool fromKept(const uint8_t* p, size_t size, Surface& out) {
 }
 
 void keep(const uint8_t* p, size_t size, const Surface& decoded) {
-  if (size > kKeptDibBytes) return;
+  const size_t bytes = size + decoded.px.size() * sizeof(uint32_t);
+  if (size > kKeptDibBytes || bytes > kKeptBytes) return;
   auto& kept = keptDibs();
-  if (kept.size() >= kKeptDibs) kept.pop_back();
+  // The oldest go first, until both the count and the bytes fit.
+  while (!kept.empty() && (kept.size() >= kKeptDibs || g_keptBytes + bytes > kKeptBytes)) {
+    g_keptBytes -= keptSize(kept.back());
+    kept.pop_back();
+  }
   KeptDib k{p, std::vector<uint8_t>(p, p + size), Surface{}};
   copySurface(decoded, k.pixels);
   kept.insert(kept.begin(), std::move(k));
+  g_keptBytes += bytes;
 }
 }  // namespace
 
