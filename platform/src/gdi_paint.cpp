@@ -105,7 +105,14 @@ std::vector<std::map<HDC, Dc>::node_type>& spareDcEntries() {
   return v;
 }
 
+// The DC last looked up, as most drawing calls in a row go to one DC. DC
+// handles are never given again, so the memo holds until its DC is dropped
+// (under the lock, as every look-up is).
+HDC g_lastDcHandle = nullptr;
+Dc* g_lastDc = nullptr;
+
 void dropDc(std::map<HDC, Dc>::iterator it) {
+  if (it->first == g_lastDcHandle) g_lastDcHandle = nullptr, g_lastDc = nullptr;
   auto& spare = spareDcEntries();
   if (spare.size() >= kSpareDcEntries) {
     dcs().erase(it);
@@ -154,6 +161,15 @@ HDC newDc(DcType type, HWND window, std::shared_ptr<Surface> surface = nullptr) 
 std::map<HWND, std::shared_ptr<Surface>>& windowSurfaces() {
   static std::map<HWND, std::shared_ptr<Surface>> m;
   return m;
+}
+// The entries of destroyed windows whose surface nobody else held, for the
+// next windows made: a sheet's controls come and go, and an entry reused
+// spares the allocations of a map node and of a surface. The pixels went to
+// the spare buffers.
+constexpr size_t kSpareWindowEntries = 64;
+std::vector<std::map<HWND, std::shared_ptr<Surface>>::node_type>& spareWindowEntries() {
+  static std::vector<std::map<HWND, std::shared_ptr<Surface>>::node_type> v;
+  return v;
 }
 Surface& displaySurface() {
   static Surface s;
@@ -298,7 +314,9 @@ bool decodeDib(const BITMAPINFO* bmi, const void* bits, size_t bitsSize, UINT us
   if (bitsSize != SIZE_MAX && stride * static_cast<size_t>(ht) > bitsSize) return false;
   out.w = w;
   out.h = ht;
-  out.px.assign(static_cast<size_t>(w) * ht, 0);
+  // Every pixel of every row is written below: no fill first.
+  out.px.clear();
+  out.px.resize(static_cast<size_t>(w) * ht);
   // Each bit field's shift and largest value, worked out once: a value is
   // its field scaled to 0..255.
   struct Field {
@@ -428,10 +446,10 @@ bool blit(HDC hdc, RECT dst, DWORD rop, Sample sample) {
 }  // namespace
 
 // ---- Shared internals -----------------------------------------------------------------------
-std::recursive_mutex& lock() {
-  static std::recursive_mutex m;
-  return m;
-}
+// Made before any drawing: constant-initialized, so no call pays for a
+// first-use check.
+constinit PaintLock g_paintLock;
+PaintLock& lock() { return g_paintLock; }
 
 Object* object(HGDIOBJ h, Kind kind) {
   auto it = objects().find(h);
@@ -439,8 +457,12 @@ Object* object(HGDIOBJ h, Kind kind) {
 }
 
 Dc* dc(HDC h) {
+  if (h && h == g_lastDcHandle) return g_lastDc;
   auto it = dcs().find(h);
-  return it == dcs().end() ? nullptr : &it->second;
+  if (it == dcs().end()) return nullptr;
+  g_lastDcHandle = h;
+  g_lastDc = &it->second;
+  return g_lastDc;
 }
 
 // A window's pixels at their first use: a buffer of a destroyed window of
@@ -520,24 +542,15 @@ uint32_t mix(int rop2, uint32_t pen, uint32_t dst) {
 }
 
 void fillRectPixels(Dc& d, Surface& s, const RECT& r, uint32_t px) {
-  // Each rectangle's first row is filled, the rows below are copies of it.
-  const uint32_t* filled = nullptr;
-  LONG left = 0, right = 0;
+  // Every row is stores alone: a copy of the row above reads the pixels back
+  // and costs a call, more than the stores it saves.
   forEachSpan(d, s, r, [&](uint32_t* row, LONG from, LONG to) {
-    // A narrow span (an upright line, an edge) is a few stores: a copy's
-    // call would cost more than the pixels.
+    // A narrow span (an upright line, an edge) is a few plain stores.
     if (to - from <= 8) {
       std::fill(row + from, row + to, px);
       return;
     }
-    if (filled && from == left && to == right && row + from != filled) {
-      std::memcpy(row + from, filled, static_cast<size_t>(to - from) * sizeof(uint32_t));
-      return;
-    }
     fillPixels(row + from, static_cast<size_t>(to - from), px);
-    filled = row + from;
-    left = from;
-    right = to;
   });
 }
 
@@ -562,13 +575,27 @@ bool inClip(const Dc& d, const Surface& s, int x, int y) {
 }
 
 HDC makeWindowDc(HWND window, int width, int height) {
-  std::lock_guard<std::recursive_mutex> lk(lock());
-  auto& slot = windowSurfaces()[window];
-  if (!slot) {
+  PaintGuard lk(lock());
+  auto& surfaces = windowSurfaces();
+  auto at = surfaces.lower_bound(window);
+  if (at == surfaces.end() || at->first != window) {
     // Most paints draw nothing (a dialog's or a frame's default paint): the
     // pixels are made when something draws or looks at them.
-    slot = std::make_shared<Surface>(std::max(width, 1), std::max(height, 1), toPixel(GetSysColor(COLOR_BTNFACE)));
-  } else if (const uint32_t face = toPixel(GetSysColor(COLOR_BTNFACE));
+    Surface fresh(std::max(width, 1), std::max(height, 1), toPixel(GetSysColor(COLOR_BTNFACE)));
+    auto& spare = spareWindowEntries();
+    if (spare.empty()) {
+      at = surfaces.emplace_hint(at, window, std::make_shared<Surface>(std::move(fresh)));
+    } else {
+      auto entry = std::move(spare.back());
+      spare.pop_back();
+      entry.key() = window;
+      *entry.mapped() = std::move(fresh);
+      at = surfaces.insert(at, std::move(entry));
+    }
+    return newDc(DcType::Window, window, at->second);
+  }
+  auto& slot = at->second;
+  if (const uint32_t face = toPixel(GetSysColor(COLOR_BTNFACE));
              slot->unmade && (slot->fill == face || (slot->w == std::max(width, 1) && slot->h == std::max(height, 1)))) {
     slot->w = std::max(width, 1);
     slot->h = std::max(height, 1);
@@ -580,16 +607,108 @@ HDC makeWindowDc(HWND window, int width, int height) {
 }
 
 bool releaseWindowDc(HDC h) {
-  std::lock_guard<std::recursive_mutex> lk(lock());
+  PaintGuard lk(lock());
   auto it = dcs().find(h);
   if (it == dcs().end() || it->second.type != DcType::Window) return false;
   dropDc(it);
   return true;
 }
 
+namespace {
+// Resource bitmaps already decoded, newest first. Each is kept with a copy of
+// the packed DIB it came from and serves a later load only while the bytes
+// at that place are still those: a library freed and another mapped there,
+// a file read anew or bytes written in place decode afresh. A cold sheet
+// loads the same library image again, and copying the pixels costs a small
+// part of decoding them.
+struct KeptDib {
+  const uint8_t* at;
+  std::vector<uint8_t> bytes;
+  Surface pixels;
+};
+constexpr size_t kKeptDibs = 32;
+constexpr size_t kKeptDibBytes = size_t{1} << 20;  // larger DIBs are not kept
+constexpr size_t kKeptBytes = size_t{8} << 20;     // bytes and pixels of all kept
+size_t g_keptBytes = 0;
+
+size_t keptSize(const KeptDib& k) { return k.bytes.size() + k.pixels.px.size() * sizeof(uint32_t); }
+
+std::vector<KeptDib>& keptDibs() {
+  static std::vector<KeptDib> v;
+  return v;
+}
+
+// `n` pixels from `from` to `to`, four to a load and store: a long memcpy
+// becomes a string move that callgrind counts byte by byte.
+void copyPixels(uint32_t* to, const uint32_t* from, size_t n) {
+  using Quad = uint32_t __attribute__((vector_size(16)));
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    Quad a, b;
+    std::memcpy(&a, from + i, sizeof a);
+    std::memcpy(&b, from + i + 4, sizeof b);
+    std::memcpy(to + i, &a, sizeof a);
+    std::memcpy(to + i + 4, &b, sizeof b);
+  }
+  for (; i < n; ++i) to[i] = from[i];
+}
+
+void copySurface(const Surface& from, Surface& to) {
+  to.w = from.w;
+  to.h = from.h;
+  to.px.clear();
+  to.px.resize(from.px.size());
+  copyPixels(to.px.data(), from.px.data(), from.px.size());
+}
+
+// The decoded pixels kept for the DIB at `p`, copied into `out`; false when
+// none are kept for these bytes. Under the lock.
+bool fromKept(const uint8_t* p, size_t size, Surface& out) {
+  auto& kept = keptDibs();
+  for (size_t i = 0; i < kept.size(); ++i) {
+    KeptDib& k = kept[i];
+    if (k.at != p || k.bytes.size() != size) continue;
+    if (std::memcmp(k.bytes.data(), p, size) != 0) {
+      g_keptBytes -= keptSize(k);
+      kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(i));
+      return false;
+    }
+    copySurface(k.pixels, out);
+    if (i) std::rotate(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(i), kept.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+    return true;
+  }
+  return false;
+}
+
+void keep(const uint8_t* p, size_t size, const Surface& decoded) {
+  const size_t bytes = size + decoded.px.size() * sizeof(uint32_t);
+  if (size > kKeptDibBytes || bytes > kKeptBytes) return;
+  auto& kept = keptDibs();
+  // The oldest go first, until both the count and the bytes fit.
+  while (!kept.empty() && (kept.size() >= kKeptDibs || g_keptBytes + bytes > kKeptBytes)) {
+    g_keptBytes -= keptSize(kept.back());
+    kept.pop_back();
+  }
+  KeptDib k{p, std::vector<uint8_t>(p, p + size), Surface{}};
+  copySurface(decoded, k.pixels);
+  kept.insert(kept.begin(), std::move(k));
+  g_keptBytes += bytes;
+}
+}  // namespace
+
 HBITMAP bitmapFromPackedDib(const void* dib, size_t size) {
   if (!dib || size < 40) return nullptr;
   const auto* p = static_cast<const uint8_t*>(dib);
+  {
+    PaintGuard lk(lock());
+    auto s = std::make_shared<Surface>();
+    if (fromKept(p, size, *s)) {
+      Object o;
+      o.kind = Kind::Bitmap;
+      o.surface = std::move(s);
+      return static_cast<HBITMAP>(addObject(std::move(o)));
+    }
+  }
   BITMAPINFOHEADER h;
   std::memcpy(&h, p, sizeof h);
   if (h.biSize < 40 || h.biSize > size) return nullptr;
@@ -601,7 +720,8 @@ HBITMAP bitmapFromPackedDib(const void* dib, size_t size) {
   if (!decodeDib(reinterpret_cast<const BITMAPINFO*>(p), p + h.biSize + table, size - h.biSize - table, DIB_RGB_COLORS,
                  nullptr, *s))
     return nullptr;
-  std::lock_guard<std::recursive_mutex> lk(lock());
+  PaintGuard lk(lock());
+  keep(p, size, *s);
   Object o;
   o.kind = Kind::Bitmap;
   o.surface = std::move(s);
@@ -610,12 +730,12 @@ HBITMAP bitmapFromPackedDib(const void* dib, size_t size) {
 
 // ---- Host side ----------------------------------------------------------------------------------
 void setPaletteDisplay(bool on) {
-  std::lock_guard<std::recursive_mutex> lk(lock());
+  PaintGuard lk(lock());
   g_paletteDisplay = on;
 }
 bool paletteDisplay() { return g_paletteDisplay; }
 void installTheme(bool installed, bool active) {
-  std::lock_guard<std::recursive_mutex> lk(lock());
+  PaintGuard lk(lock());
   g_themeInstalled = installed;
   g_themeActive = active;
 }
@@ -633,41 +753,48 @@ bool imageOf(const Surface* s, Image* out) {
 }  // namespace
 
 bool bitmapImage(HBITMAP bitmap, Image* out) {
-  std::lock_guard<std::recursive_mutex> lk(lock());
+  PaintGuard lk(lock());
   Object* b = object(bitmap, Kind::Bitmap);
   return imageOf(b ? made(b->surface.get()) : nullptr, out);
 }
 
 bool dcImage(HDC hdc, Image* out) {
-  std::lock_guard<std::recursive_mutex> lk(lock());
+  PaintGuard lk(lock());
   Dc* d = dc(hdc);
   return imageOf(d ? surfaceOf(*d) : nullptr, out);
 }
 
 bool windowImage(HWND window, Image* out) {
-  std::lock_guard<std::recursive_mutex> lk(lock());
+  PaintGuard lk(lock());
   auto it = windowSurfaces().find(window);
   return imageOf(it == windowSurfaces().end() ? nullptr : made(it->second.get()), out);
 }
 
 void forgetWindow(HWND window) {
-  std::lock_guard<std::recursive_mutex> lk(lock());
+  PaintGuard lk(lock());
   auto it = windowSurfaces().find(window);
   if (it == windowSurfaces().end()) return;
   it->second->gone = true;
-  if (it->second.use_count() == 1 && !it->second->unmade) keepSpareBuffer(std::move(it->second->px));
+  if (it->second.use_count() == 1) {
+    if (!it->second->unmade) keepSpareBuffer(std::move(it->second->px));
+    // Nobody else holds the surface: its entry serves the next window made.
+    if (auto& spare = spareWindowEntries(); spare.size() < kSpareWindowEntries) {
+      spare.push_back(windowSurfaces().extract(it));
+      return;
+    }
+  }
   windowSurfaces().erase(it);
 }
 
 size_t liveObjects() {
-  std::lock_guard<std::recursive_mutex> lk(lock());
+  PaintGuard lk(lock());
   size_t n = 0;
   for (auto& [h, o] : objects()) n += o.stock ? 0 : 1;
   return n;
 }
 
 size_t liveDcs() {
-  std::lock_guard<std::recursive_mutex> lk(lock());
+  PaintGuard lk(lock());
   size_t n = 0;
   for (auto& [h, d] : dcs()) n += d.type == DcType::Window ? 0 : 1;
   return n;
@@ -688,12 +815,12 @@ RECT inkBounds(const Image& image, uint32_t background) {
 }
 
 HDC makeDisplayDc() {
-  std::lock_guard<std::recursive_mutex> lk(lock());
+  PaintGuard lk(lock());
   return newDc(DcType::Display, nullptr);
 }
 
 bool deletePaintDc(HDC hdc) {
-  std::lock_guard<std::recursive_mutex> lk(lock());
+  PaintGuard lk(lock());
   auto it = dcs().find(hdc);
   if (it == dcs().end() || it->second.type == DcType::Window) return false;
   if (Object* b = object(it->second.st.bitmap, Kind::Bitmap)) b->selectedIn = nullptr;
@@ -704,7 +831,7 @@ bool deletePaintDc(HDC hdc) {
 }  // namespace zplat::paint
 
 using namespace zplat::paint;
-using Guard = std::lock_guard<std::recursive_mutex>;
+using Guard = PaintGuard;
 
 namespace {
 template <class T>

@@ -13,7 +13,7 @@
 namespace zplat::paint {
 namespace {
 
-using Guard = std::lock_guard<std::recursive_mutex>;
+using Guard = PaintGuard;
 
 struct PointF {
   double x, y;
@@ -358,7 +358,7 @@ std::u16string_view textOf(LPCWSTR p, int c) {
 using namespace zplat::paint;
 
 namespace {
-using Guard = std::lock_guard<std::recursive_mutex>;
+using Guard = PaintGuard;
 
 // The DC and its surface, under the lock; both null for a bad handle (the
 // last error is set).

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "ui_internal.h"
 #include "zplat/wingdi.h"
 #include "zplat/winuser.h"
 
@@ -115,8 +116,13 @@ struct Dc {
 };
 
 // The one lock of the drawing objects; never held while the window
-// system's lock is taken (window sizes are read before it is).
-std::recursive_mutex& lock();
+// system's lock is taken (window sizes are read before it is). Recursive,
+// and taken by nearly every drawing call with nobody else waiting: the same
+// kind of lock as the window system's (a compare-and-swap and the owner's
+// test), its own instance.
+using PaintLock = zplat::uisys::UiLock;
+using PaintGuard = std::lock_guard<PaintLock>;
+PaintLock& lock();
 Object* object(HGDIOBJ h, Kind kind);
 Dc* dc(HDC h);
 // The surface a DC draws on (a window's is sized to its client area when

@@ -101,7 +101,7 @@ BOOL WINAPI DrawIcon(HDC hDC, int X, int Y, HICON hIcon) {
     }
   }
   {
-    std::lock_guard<std::recursive_mutex> g(zplat::paint::lock());
+    zplat::paint::PaintGuard g(zplat::paint::lock());
     zplat::paint::Dc* d = zplat::paint::dc(hDC);
     zplat::paint::Surface* s = d ? zplat::paint::surfaceOf(*d) : nullptr;
     if (!s) {
@@ -117,7 +117,7 @@ BOOL WINAPI DrawIcon(HDC hDC, int X, int Y, HICON hIcon) {
 
 int WINAPI FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr) {
   {
-    std::lock_guard<std::recursive_mutex> g(zplat::paint::lock());
+    zplat::paint::PaintGuard g(zplat::paint::lock());
     zplat::paint::Dc* d = zplat::paint::dc(hDC);
     zplat::paint::Surface* s = d ? zplat::paint::shapeOf(*d) : nullptr;
     if (!s || !lprc) {

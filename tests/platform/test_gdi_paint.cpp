@@ -553,6 +553,40 @@ TEST(GdiPaint, AWindowsSurfaceGoesWithTheWindowAndItsChildren) {
   ReleaseDC(child, held);
 }
 
+// Windows made after others have gone start as the face, whether the one
+// gone was drawn on or still had a DC held when it went; a drawing through
+// that held DC reaches no window made since.
+TEST(GdiPaint, AWindowMadeAfterOthersWentStartsAsTheFace) {
+  auto make = [] {
+    return CreateWindowExW(0, u"Static", u"", WS_VISIBLE, 0, 0, 12, 8, nullptr, nullptr, nullptr, nullptr);
+  };
+  RECT all{0, 0, 12, 8};
+  HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    HWND drawn = make(), heldOne = make();
+    ASSERT_TRUE(drawn && heldOne);
+    HDC dc = GetDC(drawn);
+    FillRect(dc, &all, black);
+    ReleaseDC(drawn, dc);
+    HDC held = GetDC(heldOne);
+    FillRect(held, &all, black);
+    DestroyWindow(drawn);
+    DestroyWindow(heldOne);
+    HWND fresh = make();
+    ASSERT_TRUE(fresh);
+    dc = GetDC(fresh);
+    ReleaseDC(fresh, dc);
+    FillRect(held, &all, black);
+    ReleaseDC(heldOne, held);
+    Image i;
+    ASSERT_TRUE(zplat::paint::windowImage(fresh, &i));
+    ASSERT_EQ(i.width, 12);
+    EXPECT_EQ(std::count(i.pixels.begin(), i.pixels.end(), 0xF0F0F0u), 12 * 8);
+    DestroyWindow(fresh);
+  }
+}
+
 // A compatible bitmap has no pixels until it is drawn on or read, and a
 // copy over all of it takes them from the source: whatever the order, it
 // reads as a black bitmap drawn on, partly or whole, by the copy.
@@ -744,4 +778,31 @@ TEST(GdiPaint, FillsOfEveryLengthSetOnlyTheirPixels) {
       }
     }
   }
+}
+
+// Threads drawing at once each see only their own drawing: the drawing
+// lock keeps the shared object and DC tables whole while DCs, bitmaps and
+// brushes are made, drawn with and given back on every thread, and a
+// drawing call that takes the lock again within itself (FillRect) does not
+// wait on itself.
+TEST(GdiPaint, ThreadsDrawingAtOnceSeeOnlyTheirOwnPixels) {
+  constexpr int kThreads = 4, kRounds = 200;
+  std::vector<int> wrong(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([t, &wrong] {
+      for (int round = 0; round < kRounds; ++round) {
+        const COLORREF colour = RGB(t * 40, round % 256, 7);
+        Mem m(9, 4, 0x404040);
+        HBRUSH brush = CreateSolidBrush(colour);
+        RECT r{1, 1, 8, 3};
+        FillRect(m.dc, &r, brush);
+        DeleteObject(brush);
+        const Image i = m.image();
+        const uint32_t want = (colour & 0xFF) << 16 | (colour & 0xFF00) | (colour >> 16 & 0xFF);
+        if (i.at(4, 2) != want || i.at(0, 0) != 0x404040u) ++wrong[static_cast<size_t>(t)];
+      }
+    });
+  for (std::thread& th : threads) th.join();
+  EXPECT_EQ(wrong, std::vector<int>(kThreads, 0));
 }

@@ -2,6 +2,7 @@
 // of damaged libraries fail cleanly.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -10,6 +11,7 @@
 #include "ui_library.h"
 #include "zplat/host.h"
 #include "zplat/module_serial.h"
+#include "zplat/paint_host.h"
 #include "zplat/zplat.h"
 #include "zrc_compile.h"
 
@@ -285,6 +287,100 @@ TEST(Resources, BitmapsIconsAndCursorsKeepTheirWindowsLayout) {
   EXPECT_NE(LoadCursorW(nullptr, IDC_WAIT), nullptr);
   EXPECT_EQ(LoadIconW(h, MAKEINTRESOURCEW(400)), nullptr);  // a cursor is no icon
   EXPECT_EQ(LoadBitmapW(h, MAKEINTRESOURCEW(501)), nullptr);
+  FreeLibrary(h);
+}
+
+// An 8-bit bitmap file of w x h pixels whose pixel (x, y) (rows top
+// first) has palette index (x * 7 + y * 3 + seed) % 256; entry i is the
+// colour 0x00RRGGBB = i * 0x010203 + seed.
+std::string indexedBmp(int32_t w, int32_t h, int seed) {
+  std::string dib = infoHeader(w, h, 8);
+  for (uint32_t i = 0; i < 256; ++i) put32(dib, (i * 0x010203u + static_cast<uint32_t>(seed)) & 0xFFFFFF);
+  const size_t stride = static_cast<size_t>((w + 3) / 4 * 4);
+  for (int32_t row = 0; row < h; ++row) {
+    std::string line(stride, '\0');
+    for (int32_t x = 0; x < w; ++x) line[static_cast<size_t>(x)] = static_cast<char>((x * 7 + (h - 1 - row) * 3 + seed) % 256);
+    dib += line;
+  }
+  std::string f = "BM";
+  put32(f, static_cast<uint32_t>(14 + dib.size()));
+  put32(f, 0);
+  put32(f, 14 + 40 + 1024);
+  return f + dib;
+}
+
+std::string indexedLibrary(int seed) {
+  std::string out, error;
+  EXPECT_TRUE(zrc::compile("7 BITMAP \"p.bmp\"\n", out, error, [&](const std::string&, std::string& bytes) {
+    bytes = indexedBmp(37, 5, seed);
+    return true;
+  })) << error;
+  return out;
+}
+
+// Whether `bitmap` holds the 37 x 5 pixels indexedBmp(37, 5, seed) draws.
+bool holdsIndexed(HBITMAP bitmap, int seed) {
+  zplat::paint::Image img;
+  if (!zplat::paint::bitmapImage(bitmap, &img) || img.width != 37 || img.height != 5) return false;
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 37; ++x) {
+      const uint32_t i = static_cast<uint32_t>((x * 7 + y * 3 + seed) % 256);
+      if (img.at(x, y) != ((i * 0x010203u + static_cast<uint32_t>(seed)) & 0xFFFFFF)) return false;
+    }
+  return true;
+}
+
+// A bitmap loaded again, from the same library image, is decoded pixels of
+// its own: drawing on one leaves the next load as the resource is, and bytes
+// changed in place or a library file rewritten by another process show at
+// the next load.
+TEST(Resources, ABitmapLoadedAgainShowsTheResourceAsItIsNow) {
+  writeLibrary("pict.dll", indexedLibrary(1));
+  HMODULE h = LoadLibraryW(u"C:\\res\\pict.dll");
+  ASSERT_NE(h, nullptr);
+  HBITMAP first = LoadBitmapW(h, MAKEINTRESOURCEW(7));
+  ASSERT_TRUE(holdsIndexed(first, 1));
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ was = SelectObject(dc, first);
+  PatBlt(dc, 0, 0, 37, 5, BLACKNESS);
+  SelectObject(dc, was);
+  DeleteDC(dc);
+  EXPECT_FALSE(holdsIndexed(first, 1));
+  HBITMAP second = LoadBitmapW(h, MAKEINTRESOURCEW(7));
+  EXPECT_NE(second, first);
+  EXPECT_TRUE(holdsIndexed(second, 1));
+  DeleteObject(first);
+  DeleteObject(second);
+  FreeLibrary(h);
+
+  // Loaded again: the library image the loader kept.
+  h = LoadLibraryW(u"C:\\res\\pict.dll");
+  ASSERT_NE(h, nullptr);
+  HBITMAP again = LoadBitmapW(h, MAKEINTRESOURCEW(7));
+  EXPECT_TRUE(holdsIndexed(again, 1));
+  DeleteObject(again);
+  // The colour table rewritten in place, as seed 2 has it, and the pixel
+  // indices too.
+  HRSRC r = FindResourceW(h, MAKEINTRESOURCEW(7), RT_BITMAP);
+  auto* bytes = static_cast<uint8_t*>(LockResource(LoadResource(h, r)));
+  const std::string seed2 = indexedBmp(37, 5, 2).substr(14);
+  ASSERT_EQ(SizeofResource(h, r), seed2.size());
+  std::memcpy(bytes, seed2.data(), seed2.size());
+  HBITMAP changed = LoadBitmapW(h, MAKEINTRESOURCEW(7));
+  EXPECT_TRUE(holdsIndexed(changed, 2));
+  DeleteObject(changed);
+  FreeLibrary(h);
+
+  ASSERT_EQ(zelt::test::forkAfterWord([] {
+              writeLibrary("pict.dll", indexedLibrary(3));
+              return 0;
+            }),
+            0);
+  h = LoadLibraryW(u"C:\\res\\pict.dll");
+  ASSERT_NE(h, nullptr);
+  HBITMAP rewritten = LoadBitmapW(h, MAKEINTRESOURCEW(7));
+  EXPECT_TRUE(holdsIndexed(rewritten, 3));
+  DeleteObject(rewritten);
   FreeLibrary(h);
 }
 
