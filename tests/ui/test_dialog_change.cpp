@@ -380,6 +380,24 @@ TEST_F(Change, APartialRefreshSendsNothingToUnmarkedControlsAFullOneReachesEvery
   EXPECT_EQ(g_heard.refreshed.size(), static_cast<size_t>(page->controlCount));
 }
 
+// Clearing the marks and refreshing in one call: the marks set before are
+// gone and do nothing (the copies mark would end a selected preset), every
+// control is refreshed, and no row keeps the marks the full refresh made.
+TEST_F(Change, AClearedFullRefreshReachesEveryControlAndLeavesNoMark) {
+  PageDef* page = open(1010);
+  ASSERT_NE(page, nullptr);
+  ItemSet(ctx, 37, 119);  // preset 0 selected
+  DlgClearItemMarks(ctx);
+  ItemFind(ctx, kItemCopies)->state |= kItemStateChanged;
+  ctx->work->dirty = 1;
+  g_heard = Heard{};
+  DlgClearMarksAndRefreshPage(ctx, page, 1);
+  EXPECT_EQ(g_heard.refreshed.size(), static_cast<size_t>(page->controlCount));
+  EXPECT_EQ(DlgNextMarkedRow(ctx, 0), -1);
+  EXPECT_EQ(ItemGet(ctx, 37, nullptr), 119u);
+  EXPECT_EQ(ctx->work->dirty, 0);
+}
+
 TEST_F(Change, AnAlertWithAnUnknownStyleIsShownWithOkAndNoIcon) {
   // The model's "-1" for an icon or buttons word the box does not know.
   struct {

@@ -37,6 +37,9 @@ int DlgRunTransacts(DrvContext* ctx, PageDef* page, const void* node, WORD comma
 // only the controls whose setting, dependencies or change classes changed or
 // which have a pending update region.
 void DlgRefreshPage(DrvContext* ctx, PageDef* page, int full);
+// DlgClearItemMarks, then DlgRefreshPage: the refresh knows no setting is
+// marked without looking.
+void DlgClearMarksAndRefreshPage(DrvContext* ctx, PageDef* page, int full);
 // The number of page refreshes this thread has run (those that returned at
 // once not counted).
 unsigned DlgRefreshCount(void);

@@ -102,6 +102,20 @@ void MarkAll(DrvContext* ctx) {
   for (; i < count; ++i) rows[i].state = (rows[i].state & ~kItemStateChangeMask) | kItemStateChanged;
 }
 
+// DlgClearItemMarks after a full refresh, with the same end: MarkAll gave
+// every row a mark, so each is cleared without first looking for one.
+void ClearAll(DrvContext* ctx) {
+  auto* rows = TableRows<ContextItem>(ctx->items);
+  const int count = ctx->items->count;
+  int i = 0;
+  for (; i + 8 <= count; i += 8) {
+    ContextItem* r = rows + i;
+#pragma GCC unroll 8
+    for (int k = 0; k < 8; ++k) r[k].state &= ~kItemStateChangeMask;
+  }
+  for (; i < count; ++i) rows[i].state &= ~kItemStateChangeMask;
+}
+
 // Whether anything a control shows beside its own setting changed.
 bool DependencyMarked(DrvContext* ctx, PageDef* page, ControlDef* c) {
   if (const auto* sample = static_cast<const KindDataSample*>(CtlGetKindData(c, 1)))
@@ -466,7 +480,11 @@ int DlgRefreshStillCurrent(DrvContext* ctx, PageDef* page, unsigned before) {
   return 1;
 }
 
-void DlgRefreshPage(DrvContext* ctx, PageDef* page, int full) {
+namespace {
+
+// DlgRefreshPage; `unmarked` when the caller has just cleared every mark,
+// which spares the look for the first one.
+void RefreshPage(DrvContext* ctx, PageDef* page, int full, bool unmarked) {
   if (!ctx || !ctx->work || !ctx->items || !page || !page->window) return;
   WorkRecord* w = ctx->work;
   if (w->layoutPending) return;
@@ -476,7 +494,7 @@ void DlgRefreshPage(DrvContext* ctx, PageDef* page, int full) {
   const unsigned count = ++g_refreshCount;
   // One look for the first mark serves the preset check and the dirty
   // check, unless the preset check changed settings.
-  int first = DlgNextMarkedRow(ctx, 0);
+  int first = unmarked ? -1 : DlgNextMarkedRow(ctx, 0);
   if (PresetReset(ctx, page, first)) first = DlgNextMarkedRow(ctx, 0);
   bool dirty = w->dirty != 0;
   w->dirty = 0;
@@ -502,7 +520,10 @@ void DlgRefreshPage(DrvContext* ctx, PageDef* page, int full) {
   for (int i = 0; i < page->controlCount && page->window; ++i)
     RefreshControl(ctx, page, &page->controls[i], full != 0, dirty, pass, static_cast<size_t>(i));
   g_lockIcons = outer;
-  DlgClearItemMarks(ctx);
+  if (full)
+    ClearAll(ctx);
+  else
+    DlgClearItemMarks(ctx);
   if (page->window) InvalidateLockIcons(page, icons);
   MoveFocusOff(focus);
   // Only a partial refresh vouches for the next one: a full one may pass
@@ -510,6 +531,15 @@ void DlgRefreshPage(DrvContext* ctx, PageDef* page, int full) {
   g_lastRefresh = LastRefresh{ctx, page, count, !full && page->window && Settled(ctx, page, pass),
                               CtxGetChangeFlags(ctx)};
   w->refreshRunning = 0;
+}
+
+}  // namespace
+
+void DlgRefreshPage(DrvContext* ctx, PageDef* page, int full) { RefreshPage(ctx, page, full, false); }
+
+void DlgClearMarksAndRefreshPage(DrvContext* ctx, PageDef* page, int full) {
+  DlgClearItemMarks(ctx);
+  RefreshPage(ctx, page, full, true);
 }
 
 namespace {

@@ -284,8 +284,7 @@ void DlgLayoutPage(DrvContext* ctx, HWND window) {
   EnableWindow(window, TRUE);
   if (!ctx || !ctx->work) return;
   ctx->work->layoutPending = 0;
-  DlgClearItemMarks(ctx);
-  DlgRefreshPage(ctx, CtxFindPageByWindow(ctx, window), 1);
+  DlgClearMarksAndRefreshPage(ctx, CtxFindPageByWindow(ctx, window), 1);
 }
 
 INT_PTR CALLBACK DlgSheetPageProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {

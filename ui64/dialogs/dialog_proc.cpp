@@ -412,8 +412,7 @@ bool Apply(DrvContext* ctx, PageDef* page, HWND window) {
     } else {
       ItemSetRaw(ctx, kItemUiStart, 0);
     }
-    DlgClearItemMarks(ctx);
-    DlgRefreshPage(ctx, page, 1);
+    DlgClearMarksAndRefreshPage(ctx, page, 1);
     if (!device) CtxBroadcastEvent(ctx, kEventSheetApplied, nullptr);
     if (device && locks) DeviceLocksAfterCommit(ctx);
   }
