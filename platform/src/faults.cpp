@@ -13,10 +13,13 @@ struct Point {
   int calls = 0;
 };
 std::mutex g_mu;
-std::map<std::string, Point>& points() {
-  static std::map<std::string, Point> p;
-  return p;
-}
+// Made when the library loads and never destroyed: a table made at the
+// first arm would register its exit record inside the scope an
+// allocation-fault test counts live bytes over (and the C library takes a
+// new block for those records now and then), and allocations made while
+// the process exits may still ask.
+std::map<std::string, Point>& g_points = *new std::map<std::string, Point>;
+std::map<std::string, Point>& points() { return g_points; }
 // Keeps hit() cheap when no test armed anything: every allocation of the
 // driver asks, so the common answer takes no lock.
 std::atomic<bool> g_any{false};
