@@ -1,7 +1,7 @@
 // A context's item rows kept as bytes, for the caches that reuse what a
-// walk over them made: every row with its value-information address
-// cleared, then every row's value information (the block is the context's
-// own, so its contents stand in for its address).
+// walk over them made: every row, then every row's value information (the
+// block is the context's own, so its contents stand in for its address),
+// then the block's address when the rows point into it in order.
 #pragma once
 
 #include <cstddef>
@@ -11,8 +11,9 @@
 #include "settings/context.h"
 
 std::vector<BYTE> CtxKeptRows(const DrvContext* ctx);
-// The context's rows equal their kept form. The address words are cleared
-// for the compare and put back before it returns.
+// The context's rows equal their kept form, value-information addresses
+// aside. The address words may be swapped for the compare; they are put
+// back before it returns.
 bool CtxSameKeptRows(const std::vector<BYTE>& kept, const DrvContext* ctx);
 
 template <typename T>

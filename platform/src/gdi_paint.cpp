@@ -544,14 +544,30 @@ uint32_t mix(int rop2, uint32_t pen, uint32_t dst) {
 void fillRectPixels(Dc& d, Surface& s, const RECT& r, uint32_t px) {
   // Every row is stores alone: a copy of the row above reads the pixels back
   // and costs a call, more than the stores it saves.
-  forEachSpan(d, s, r, [&](uint32_t* row, LONG from, LONG to) {
-    // A narrow span (an upright line, an edge) is a few plain stores.
-    if (to - from <= 8) {
-      std::fill(row + from, row + to, px);
+  auto cut = [&](const RECT& c) {
+    const LONG left = std::max<LONG>(std::max(c.left, r.left), 0), top = std::max<LONG>(std::max(c.top, r.top), 0);
+    const LONG right = std::min<LONG>(std::min(c.right, r.right), s.w);
+    const LONG bottom = std::min<LONG>(std::min(c.bottom, r.bottom), s.h);
+    if (left >= right || top >= bottom) return;
+    const size_t width = static_cast<size_t>(right - left), stride = static_cast<size_t>(s.w);
+    uint32_t* p = s.row(top) + left;
+    // An upright line (a face's edge, an outline's side) is one store a row,
+    // walked down its column.
+    if (width == 1) {
+      for (LONG y = top; y < bottom; ++y, p += stride) *p = px;
       return;
     }
-    fillPixels(row + from, static_cast<size_t>(to - from), px);
-  });
+    for (LONG y = top; y < bottom; ++y, p += stride) {
+      // A narrow span (an edge) is a few plain stores.
+      if (width <= 8) std::fill(p, p + width, px);
+      else fillPixels(p, width, px);
+    }
+  };
+  if (!d.st.clipped) {
+    cut(RECT{0, 0, s.w, s.h});
+    return;
+  }
+  for (const RECT& c : d.st.clip) cut(c);
 }
 
 void fillSurfaceRect(Dc& d, Surface& s, const RECT& r, uint32_t px) {

@@ -424,10 +424,32 @@ BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) {
     t.d->path.push_back(Figure{{POINT{l, tp}, POINT{l, b}, POINT{r, b}, POINT{r, tp}}, true});
     return TRUE;
   }
-  uint32_t bpx;
-  if (brushOf(*t.d, bpx)) mixRect(*t.d, *t.s, RECT{l, tp, r, b}, bpx);
   // The outline inside the rectangle: right and bottom edges excluded.
   const POINT outline[] = {{l, tp}, {l, b - 1}, {r - 1, b - 1}, {r - 1, tp}};
+  uint32_t bpx, px;
+  int width;
+  const int64_t w = int64_t{r} - l, h = int64_t{b} - tp;
+  if (penOf(*t.d, px, width) && width == 1 && w >= 2 && h >= 2 && w <= (int64_t{1} << 20) &&
+      h <= (int64_t{1} << 20)) {
+    // A thin pen's outline of a box at least two pixels each way is four
+    // sides that do not meet, the pixels the four segments below would
+    // draw: left down, bottom rightwards, right up, top leftwards, each
+    // without its last pixel. Under a plain copy the outline covers the
+    // brush's outer ring, so the brush fills only inside it.
+    Surface& s = *t.s;
+    if (brushOf(*t.d, bpx))
+      mixRect(*t.d, s, t.d->st.rop2 == R2_COPYPEN ? RECT{l + 1, tp + 1, r - 1, b - 1} : RECT{l, tp, r, b}, bpx);
+    const int64_t L = l, T = tp, R = r, B = b;
+    const RECT sides[] = {
+        {within(L, s.w), within(T, s.h), within(L + 1, s.w), within(B - 1, s.h)},
+        {within(L, s.w), within(B - 1, s.h), within(R - 1, s.w), within(B, s.h)},
+        {within(R - 1, s.w), within(T + 1, s.h), within(R, s.w), within(B, s.h)},
+        {within(L + 1, s.w), within(T, s.h), within(R, s.w), within(T + 1, s.h)},
+    };
+    for (const RECT& side : sides) mixRect(*t.d, s, side, px);
+    return TRUE;
+  }
+  if (brushOf(*t.d, bpx)) mixRect(*t.d, *t.s, RECT{l, tp, r, b}, bpx);
   strokePoints(*t.d, *t.s, outline, 4, true);
   return TRUE;
 }

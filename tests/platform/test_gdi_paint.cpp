@@ -366,7 +366,9 @@ TEST(GdiPaint, PensBrushesAndFillsMatchThePixelModelUnderEveryClipAndRop2) {
   };
   struct Box {
     int l, t, r, b;
-  } boxes[] = {{3, 3, 12, 10}, {12, 10, 3, 3}, {-4, -4, 8, 30}, {15, 2, 40, 7}, {5, 5, 6, 6}, {7, 7, 7, 12}};
+  } boxes[] = {{3, 3, 12, 10}, {12, 10, 3, 3}, {-4, -4, 8, 30}, {15, 2, 40, 7}, {5, 5, 6, 6}, {7, 7, 7, 12},
+               // Two pixels each way (sides of one pixel), one and two wide, an outline all off the canvas.
+               {3, 14, 5, 16}, {10, 12, 11, 19}, {13, 11, 15, 19}, {1, 16, 19, 17}, {-3, -2, 25, 23}};
   for (const Model* base : {&plain, &clipped})
     for (int rop2 : {R2_COPYPEN, R2_XORPEN, R2_NOT, R2_MASKPEN, R2_MERGENOTPEN, R2_BLACK}) {
       for (const Line& l : lines) {

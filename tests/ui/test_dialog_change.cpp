@@ -422,13 +422,17 @@ TEST_F(Change, AnAlertWithAnUnknownStyleIsShownWithOkAndNoIcon) {
   EXPECT_EQ(DlgShowAlertPrompt(ctx, &alert, nullptr), 0);
 }
 
-// The binding indexes the item table and the model's nodes once: every
-// control of every page gets what the one-at-a-time lookups give, the first
-// item carrying its symbol (else the item its symbol row names) and the
-// first node of its feature key (a spin's linked control's key).
-TEST_F(Change, EveryControlIsBoundAsTheLookupsOfItsSymbolAnswer) {
+// Checks every control of `ctx` is bound as the one-at-a-time lookups
+// answer: the first item carrying its symbol (else the item its symbol row
+// names) and the first node of its feature key (a spin's linked control's
+// key). Counts the controls, the bound items and the bound nodes.
+namespace {
+struct Bound {
+  int controls = 0, items = 0, nodes = 0;
+};
+Bound expectBoundAsLookups(DrvContext* ctx) {
+  Bound n;
   auto* pages = TableRows<PageDef>(ctx->pages);
-  int items = 0, nodes = 0, controls = 0;
   for (WORD p = 0; p < ctx->pages->count; ++p) {
     PageDef* page = &pages[p];
     for (int i = 0; i < page->controlCount; ++i) {
@@ -438,14 +442,69 @@ TEST_F(Change, EveryControlIsBoundAsTheLookupsOfItsSymbolAnswer) {
         if (const ControlDef* linked = CtxFindControlByDlgId(ctx, page, c.linkedId)) key = linked->symbol;
       EXPECT_EQ(c.item, ItemFindByControl(ctx, c.symbol)) << page->pageId << ":" << c.controlId;
       EXPECT_EQ(c.node, ItemGetOptionNode(ctx, key)) << page->pageId << ":" << c.controlId;
-      items += c.item != nullptr;
-      nodes += c.node != nullptr;
-      ++controls;
+      n.items += c.item != nullptr;
+      n.nodes += c.node != nullptr;
+      ++n.controls;
     }
   }
-  EXPECT_EQ(controls, 1449);
-  EXPECT_GE(items, 53);
-  EXPECT_GE(nodes, 53);
+  return n;
+}
+}  // namespace
+
+// The binding indexes the item table and the model's nodes once: every
+// control of every page gets what the one-at-a-time lookups give.
+TEST_F(Change, EveryControlIsBoundAsTheLookupsOfItsSymbolAnswer) {
+  const Bound n = expectBoundAsLookups(ctx);
+  EXPECT_EQ(n.controls, 1449);
+  EXPECT_GE(n.items, 53);
+  EXPECT_GE(n.nodes, 53);
+}
+
+// The nodes' index is kept with the model image: an image that replaces
+// another on the same queue (another model, or the same one built again)
+// binds to its own nodes, never to the ones kept for the image before.
+TEST_F(Change, AReplacedModelImageBindsItsOwnNodes) {
+  ASSERT_NE(MdlImageGeneration(ctx->image), 0u);
+  for (const char* sample : {"zelt-small.zmd", "zelt-full.zmd", "zelt-full.zmd"}) {
+    SCOPED_TRACE(sample);
+    const uint64_t before = MdlImageGeneration(ctx->image);
+    ctx = buildOnSample(sample);
+    ASSERT_NE(ctx, nullptr);
+    ASSERT_NE(MdlImageGeneration(ctx->image), before);
+    DlgInitPageOnce(ctx, nullptr);
+    EXPECT_GE(expectBoundAsLookups(ctx).nodes, 1);
+  }
+}
+
+// Two contexts on one image share the image's index and nothing either may
+// write: each binds its own control rows to its own item rows.
+TEST_F(Change, TwoContextsOnOneImageShareNothingWritable) {
+  DrvContext* other = CtxBuild(printer, printer, nullptr, 0x0300, kKindGeneral, 0, nullptr, nullptr);
+  ASSERT_NE(other, nullptr);
+  built.push_back(other);
+  ASSERT_EQ(other->image, ctx->image);
+  DlgInitPageOnce(other, nullptr);
+  expectBoundAsLookups(other);
+  const auto* rows = TableRows<ContextItem>(other->items);
+  auto* mine = TableRows<PageDef>(ctx->pages);
+  auto* theirs = TableRows<PageDef>(other->pages);
+  ASSERT_EQ(ctx->pages->count, other->pages->count);
+  for (WORD p = 0; p < other->pages->count; ++p) {
+    ASSERT_NE(mine[p].controls, theirs[p].controls);
+    for (int i = 0; i < theirs[p].controlCount; ++i) {
+      const ControlDef& c = theirs[p].controls[i];
+      if (c.item) {
+        EXPECT_TRUE(c.item >= rows && c.item < rows + other->items->count);
+      }
+      // A write to one context's binding...
+      mine[p].controls[i].node = nullptr;
+      mine[p].controls[i].item = nullptr;
+    }
+  }
+  // ...leaves the other's as it was.
+  const Bound n = expectBoundAsLookups(other);
+  EXPECT_GE(n.nodes, 53);
+  EXPECT_GE(n.items, 53);
 }
 
 // The lock icon of a control: a 20 x 20 child of the page carrying the

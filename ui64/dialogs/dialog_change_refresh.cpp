@@ -89,31 +89,20 @@ bool AnyMarkedBesidesCopies(DrvContext* ctx, int first) {
   return false;
 }
 
-// Marks every setting changed: a full refresh shows every control again.
-void MarkAll(DrvContext* ctx) {
+// Gives every setting the change mark `mark` (kItemStateChanged before a
+// full refresh, which shows every control again; 0 after it, the end
+// DlgClearItemMarks gives, without first looking for a mark: every row has
+// one then).
+void SetAllMarks(DrvContext* ctx, uint64_t mark) {
   auto* rows = TableRows<ContextItem>(ctx->items);
   const int count = ctx->items->count;
   int i = 0;
   for (; i + 8 <= count; i += 8) {
     ContextItem* r = rows + i;
 #pragma GCC unroll 8
-    for (int k = 0; k < 8; ++k) r[k].state = (r[k].state & ~kItemStateChangeMask) | kItemStateChanged;
+    for (int k = 0; k < 8; ++k) r[k].state = (r[k].state & ~kItemStateChangeMask) | mark;
   }
-  for (; i < count; ++i) rows[i].state = (rows[i].state & ~kItemStateChangeMask) | kItemStateChanged;
-}
-
-// DlgClearItemMarks after a full refresh, with the same end: MarkAll gave
-// every row a mark, so each is cleared without first looking for one.
-void ClearAll(DrvContext* ctx) {
-  auto* rows = TableRows<ContextItem>(ctx->items);
-  const int count = ctx->items->count;
-  int i = 0;
-  for (; i + 8 <= count; i += 8) {
-    ContextItem* r = rows + i;
-#pragma GCC unroll 8
-    for (int k = 0; k < 8; ++k) r[k].state &= ~kItemStateChangeMask;
-  }
-  for (; i < count; ++i) rows[i].state &= ~kItemStateChangeMask;
+  for (; i < count; ++i) rows[i].state = (rows[i].state & ~kItemStateChangeMask) | mark;
 }
 
 // Whether anything a control shows beside its own setting changed.
@@ -505,7 +494,7 @@ void RefreshPage(DrvContext* ctx, PageDef* page, int full, bool unmarked) {
         if (ControlDef* c = CtxFindControlByDlgId(ctx, edit, id)) CtlInitControl(ctx, edit, c);
     }
   }
-  if (full) MarkAll(ctx);
+  if (full) SetAllMarks(ctx, kItemStateChanged);
   LockIconIndex icons;
   LockIconIndex* outer = g_lockIcons;
   if (page->window) {
@@ -521,7 +510,7 @@ void RefreshPage(DrvContext* ctx, PageDef* page, int full, bool unmarked) {
     RefreshControl(ctx, page, &page->controls[i], full != 0, dirty, pass, static_cast<size_t>(i));
   g_lockIcons = outer;
   if (full)
-    ClearAll(ctx);
+    SetAllMarks(ctx, 0);
   else
     DlgClearItemMarks(ctx);
   if (page->window) InvalidateLockIcons(page, icons);
