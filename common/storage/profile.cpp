@@ -230,12 +230,16 @@ struct KeptScope {
   std::u16string lastRaw;  // its name as the write gave it
 };
 
-// Whether `file` is the scope's file, spelled alike.
-bool SameFile(const KeptScope* scope, const WCHAR* file) {
-  const std::u16string& own = scope->lines->file;
-  const size_t units = std::char_traits<char16_t>::length(file);
-  return units == own.size() && std::memcmp(file, own.data(), units * sizeof(WCHAR)) == 0;
+// Whether `b` is `a`, unit for unit.
+bool SameText(const std::u16string& a, const WCHAR* b) {
+  size_t n = 0;
+  for (; b[n]; ++n)
+    if (n >= a.size() || a[n] != b[n]) return false;
+  return n == a.size();
 }
+
+// Whether `file` is the scope's file, spelled alike.
+bool SameFile(const KeptScope* scope, const WCHAR* file) { return SameText(scope->lines->file, file); }
 thread_local KeptScope* t_keptScope = nullptr;
 
 WCHAR FoldAscii(WCHAR c) { return c >= u'a' && c <= u'z' ? static_cast<WCHAR>(c - 32) : c; }
@@ -245,13 +249,6 @@ WCHAR FoldAscii(WCHAR c) { return c >= u'a' && c <= u'z' ? static_cast<WCHAR>(c 
 // any file form, so a second write of one value finds the line it left.
 bool PlainChar(WCHAR c, bool isKey) {
   return c >= 0x20 && c <= 0x7E && c != u'[' && c != u']' && !(isKey && c == u'=');
-}
-
-bool SameText(const std::u16string& a, const WCHAR* b) {
-  size_t n = 0;
-  for (; b[n]; ++n)
-    if (n >= a.size() || a[n] != b[n]) return false;
-  return n == a.size();
 }
 
 // The section of the scope that `section` names (added when new), or
