@@ -654,27 +654,10 @@ std::vector<KeptDib>& keptDibs() {
   return v;
 }
 
-// `n` pixels from `from` to `to`, four to a load and store: a long memcpy
-// becomes a string move that callgrind counts byte by byte.
-void copyPixels(uint32_t* to, const uint32_t* from, size_t n) {
-  using Quad = uint32_t __attribute__((vector_size(16)));
-  size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    Quad a, b;
-    std::memcpy(&a, from + i, sizeof a);
-    std::memcpy(&b, from + i + 4, sizeof b);
-    std::memcpy(to + i, &a, sizeof a);
-    std::memcpy(to + i + 4, &b, sizeof b);
-  }
-  for (; i < n; ++i) to[i] = from[i];
-}
-
 void copySurface(const Surface& from, Surface& to) {
   to.w = from.w;
   to.h = from.h;
-  to.px.clear();
-  to.px.resize(from.px.size());
-  copyPixels(to.px.data(), from.px.data(), from.px.size());
+  to.px.assign(from.px.begin(), from.px.end());
 }
 
 // The decoded pixels kept for the DIB at `p`, copied into `out`; false when
