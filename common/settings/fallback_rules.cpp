@@ -4,6 +4,7 @@
 #include "settings/fallback_rules.h"
 
 #include <array>
+#include <cstring>
 
 #include "model/model_image.h"
 #include "model/model_queries.h"
@@ -28,10 +29,33 @@ int ruleAlways(WORD, uint64_t, ContextItem* item, DWORD def, int, DrvContext* ct
   return writeDefault(item, def, ctx);
 }
 
+// The keyed row of each item the walk meets, found once per process: the
+// keyed table is constant, and searching its rows from the head for every
+// listed setting of every merge cost more than the rest of the walk. Each
+// slot holds the first row naming its item, as TblFindItemValues finds it.
+struct KeyedRows {
+  const ItemValueSetRow* row[kFallbackRuleCount] = {};
+  KeyedRows() {
+    for (const ItemValueSetRow* r = TblItemValueSets(); r && r->item != 0; ++r) {
+      if (r->item < kFallbackFirstItem || r->item - kFallbackFirstItem >= kFallbackRuleCount) continue;
+      const ItemValueSetRow*& slot = row[r->item - kFallbackFirstItem];
+      if (!slot) slot = r;
+    }
+  }
+};
+
+// TblIsValueAllowed for the walk's items through the rows found once; any
+// other item (a caller of the table's handlers may name one) is searched.
+bool keyedAllows(WORD id, int32_t value) {
+  static const KeyedRows rows;
+  if (id < kFallbackFirstItem || id - kFallbackFirstItem >= kFallbackRuleCount) return TblIsValueAllowed(id, value) != 0;
+  return TblValueSetHas(rows.row[id - kFallbackFirstItem], value) != 0;
+}
+
 // A merged value stays when the keyed allowed-value table lists it for the
 // item; an item without a keyed row keeps nothing.
 int ruleListed(WORD id, uint64_t stored, ContextItem* item, DWORD def, int mode, DrvContext* ctx) {
-  if (mode == kFallbackMerge && TblIsValueAllowed(id, static_cast<int32_t>(stored))) return 1;
+  if (mode == kFallbackMerge && keyedAllows(id, static_cast<int32_t>(stored))) return 1;
   return writeDefault(item, def, ctx);
 }
 
@@ -62,7 +86,7 @@ int ruleVersionWord(WORD, uint64_t, ContextItem* item, DWORD, int, DrvContext* c
 // The destination resolutions: a listed resolution stays; otherwise the
 // public print quality when its acceptor takes it, else the model's default.
 int ruleResolution(WORD id, uint64_t stored, ContextItem* item, DWORD, int mode, DrvContext* ctx) {
-  if (mode == kFallbackMerge && TblIsValueAllowed(id, static_cast<int32_t>(stored))) return 1;
+  if (mode == kFallbackMerge && keyedAllows(id, static_cast<int32_t>(stored))) return 1;
   const int32_t quality = static_cast<int16_t>(ItemGetRaw(ctx, kItemPrintQuality, nullptr));
   if (DmAcceptPrintQuality(ctx, quality)) return writeDefault(item, static_cast<uint64_t>(quality), ctx);
   const uint64_t fallback = ctx->model ? MdlNumber(ctx->model, kMdlFallbackDefaults) : 600;
@@ -160,6 +184,54 @@ constexpr bool rowsMatchWalk() {
 static_assert(rowsMatchWalk(), "rows 0-580 are items 35-615 in id order");
 static_assert(FallbackWalkItem(kFallbackRuleCount - 1) == 647);
 
+// The positions a walk over an image visits: those whose row has a rule or
+// whose item the image describes. It is a function of the image's described
+// bits of items 35-647 alone, so it is kept with a copy of the words holding
+// them and made again whenever the image at hand has other bits (another
+// image, or one built where a freed one was), whatever its address.
+constexpr size_t kDescribedWords = (FallbackWalkItem(kFallbackRuleCount - 1) >> 6) + 1;
+static_assert(kDescribedWords == 11);
+
+struct VisitList {
+  bool made = false;
+  uint64_t described[kDescribedWords] = {};
+  WORD count = 0;
+  WORD positions[kFallbackRuleCount] = {};
+};
+
+const VisitList& visitListFor(const uint64_t* described) {
+  // One per thread: walks on other threads keep their own.
+  thread_local VisitList list;
+  if (list.made && std::memcmp(list.described, described, sizeof list.described) == 0) return list;
+  std::memcpy(list.described, described, sizeof list.described);
+  list.count = 0;
+  for (size_t k = 0; k < kFallbackRuleCount; ++k) {
+    const WORD id = FallbackWalkItem(k);
+    if (kTable[k].handler || (described[id >> 6] & (1ull << (id & 63)))) list.positions[list.count++] = static_cast<WORD>(k);
+  }
+  list.made = true;
+  return list;
+}
+
+// Position k of the walk: validates item 35 + k by row k.
+void visit(size_t k, int mode, DrvContext* ctx) {
+  const WORD id = FallbackWalkItem(k);
+  const FallbackRule& row = kTable[k];
+  ContextItem* item = ItemFind(ctx, id);
+  if (!item) return;
+  if (item->symbol == 0) {
+    // No model link: the row's rule decides, and a row without one
+    // leaves the value as it came, so it need not be read.
+    if (row.handler) row.handler(id, ItemReadValue(ctx, item), item, row.def, mode, ctx);
+    return;
+  }
+  // A linked item the model image does not describe has nothing to be
+  // checked against; most of the walk's items are such, so their value
+  // is not read either.
+  if (!MdlFindOptionNode(id, ctx)) return;
+  ItemValidateAndFixItem(item, id, static_cast<int32_t>(ItemReadValue(ctx, item)), ctx);
+}
+
 }  // namespace
 
 const FallbackRule* TblFallbackRules(void) { return kTable.data(); }
@@ -180,22 +252,10 @@ void ItemApplyFallbackRules(const DEVMODEW*, DrvContext* ctx, int mode) {
   // free-size dots' node start from the same slot, so its bit answers for
   // them too.
   const uint64_t* described = MdlDescribedIds(ctx->image);
-  for (size_t k = 0; k < kFallbackRuleCount; ++k) {
-    const WORD id = FallbackWalkItem(k);
-    const FallbackRule& row = kTable[k];
-    if (described && !row.handler && !(described[id >> 6] & (1ull << (id & 63)))) continue;
-    ContextItem* item = ItemFind(ctx, id);
-    if (!item) continue;
-    if (item->symbol == 0) {
-      // No model link: the row's rule decides, and a row without one
-      // leaves the value as it came, so it need not be read.
-      if (row.handler) row.handler(id, ItemReadValue(ctx, item), item, row.def, mode, ctx);
-      continue;
-    }
-    // A linked item the model image does not describe has nothing to be
-    // checked against; most of the walk's items are such, so their value
-    // is not read either.
-    if (!MdlFindOptionNode(id, ctx)) continue;
-    ItemValidateAndFixItem(item, id, static_cast<int32_t>(ItemReadValue(ctx, item)), ctx);
+  if (!described) {
+    for (size_t k = 0; k < kFallbackRuleCount; ++k) visit(k, mode, ctx);
+    return;
   }
+  const VisitList& list = visitListFor(described);
+  for (WORD n = 0; n < list.count; ++n) visit(list.positions[n], mode, ctx);
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "model_context.h"
+#include "model/model_image.h"
 #include "settings/fallback_rules.h"
 #include "settings/item.h"
 #include "settings/validation.h"
@@ -176,6 +177,40 @@ TEST_F(FallbackWalk, DescribedLinkedItemsAreStillFixed) {
     EXPECT_NE(raw(c, 38), 12345) << mode;
     EXPECT_EQ(ItemCheckValue(38, static_cast<int32_t>(raw(c, 38)), c), 1) << mode;
   }
+}
+
+// The positions a walk visits are kept with the described bits they were
+// made from: a context on another image, built after the last one was freed
+// (perhaps at its address), is walked by its own bits, so an item only the
+// new image describes is still checked and fixed. The small image is walked
+// first (its context's build walks it).
+using FallbackImages = ModelContextTest;
+TEST_F(FallbackImages, AnotherImageIsWalkedByItsOwnDescribedItems) {
+  auto describedIn = [](DrvContext* ctx) {
+    std::vector<bool> bits(648);
+    const uint64_t* words = MdlDescribedIds(ctx->image);
+    for (WORD id = 35; id <= 647; ++id) bits[id] = words && (words[id >> 6] >> (id & 63)) & 1;
+    return bits;
+  };
+  DrvContext* small = buildOnSample("zelt-small.zmd");
+  ASSERT_NE(small, nullptr);
+  const std::vector<bool> fewer = describedIn(small);
+  ItemApplyFallbackRules(nullptr, small, kFallbackMerge);
+
+  DrvContext* c = buildOnSample("zelt-full.zmd");
+  ASSERT_NE(c, nullptr);
+  const std::vector<bool> full = describedIn(c);
+  // Linked items the full image describes and the small one does not, with a
+  // value the full model refuses.
+  std::vector<WORD> onlyFull;
+  for (WORD id = 35; id <= 647; ++id) {
+    const ContextItem* item = ItemFind(c, id);
+    if (full[id] && !fewer[id] && item && item->symbol && ItemCheckValue(id, 12345, c) != 1) onlyFull.push_back(id);
+  }
+  ASSERT_FALSE(onlyFull.empty());
+  for (WORD id : onlyFull) setRaw(c, id, 12345);
+  ItemApplyFallbackRules(nullptr, c, kFallbackMerge);
+  for (WORD id : onlyFull) EXPECT_NE(raw(c, id), 12345) << "item " << id;
 }
 
 TEST_F(FallbackWalk, BadInputChangesNothing) {
