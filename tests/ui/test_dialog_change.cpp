@@ -507,6 +507,53 @@ TEST_F(Change, TwoContextsOnOneImageShareNothingWritable) {
   EXPECT_GE(n.items, 53);
 }
 
+// What one binding learnt of an image serves the image's next context only
+// while that context's items carry the same symbols: a context on the same
+// image whose items differ binds as its own lookups answer.
+TEST_F(Change, ABindingOfOneImageIsNotTakenForItemsWithOtherSymbols) {
+  // Two bound controls of the first context, on items of different symbols
+  // past the first row.
+  const auto* mine = TableRows<ContextItem>(ctx->items);
+  std::vector<const ControlDef*> bound;
+  auto* pages = TableRows<PageDef>(ctx->pages);
+  for (WORD p = 0; p < ctx->pages->count && bound.size() < 2; ++p)
+    for (int i = 0; i < pages[p].controlCount && bound.size() < 2; ++i) {
+      const ControlDef& c = pages[p].controls[i];
+      if (c.item && c.item != mine && static_cast<WORD>(c.item->symbol) == c.symbol &&
+          (bound.empty() || bound[0]->symbol != c.symbol))
+        bound.push_back(&c);
+    }
+  ASSERT_EQ(bound.size(), 2u);
+  const size_t a = static_cast<size_t>(bound[0]->item - mine), b = static_cast<size_t>(bound[1]->item - mine);
+  const struct {
+    const char* what;
+    void (*change)(ContextItem* rows, size_t a, size_t b);
+  } cases[] = {
+      {"an earlier item takes a bound symbol", [](ContextItem* rows, size_t a, size_t) { rows[0].symbol = rows[a].symbol; }},
+      {"a bound item loses its symbol", [](ContextItem* rows, size_t a, size_t) { rows[a].symbol = 0; }},
+      {"two bound items swap their symbols",
+       [](ContextItem* rows, size_t a, size_t b) { std::swap(rows[a].symbol, rows[b].symbol); }},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    DrvContext* other = CtxBuild(printer, printer, nullptr, 0x0300, kKindGeneral, 0, nullptr, nullptr);
+    ASSERT_NE(other, nullptr);
+    built.push_back(other);
+    ASSERT_EQ(other->image, ctx->image);
+    auto* theirs = TableRows<ContextItem>(other->items);
+    k.change(theirs, a, b);
+    DlgInitPageOnce(other, nullptr);
+    const Bound n = expectBoundAsLookups(other);
+    EXPECT_GE(n.items, 52);
+  }
+  // The first context's image binds as before once the items are its own.
+  DrvContext* again = CtxBuild(printer, printer, nullptr, 0x0300, kKindGeneral, 0, nullptr, nullptr);
+  ASSERT_NE(again, nullptr);
+  built.push_back(again);
+  DlgInitPageOnce(again, nullptr);
+  EXPECT_GE(expectBoundAsLookups(again).items, 53);
+}
+
 // The lock icon of a control: a 20 x 20 child of the page carrying the
 // control as its user data under another id.
 HWND lockIconOf(PageDef* page, const ControlDef* c) {

@@ -2,12 +2,16 @@
 // the once-per-context preparation, the deferred layout and the change
 // marks.
 #include <cstdio>
+#include <iterator>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #include "dialogs/dialog_later.h"
 #include "dialogs/dialog_proc.h"
 #include "dialogs/symbol_index.h"
 #include "features/res_libraries.h"
+#include "model/model_image.h"
 #include "model/model_queries.h"
 #include "settings/ctx_services.h"
 #include "settings/item.h"
@@ -90,33 +94,143 @@ void AddPresetButtons(DrvContext* ctx, HWND page) {
   w->changeFlags |= kChangeSavePending;
 }
 
+// What the binding found for a model image, so that the image's next
+// context (a cold sheet builds one) finds it again without indexing the
+// item table and the image's nodes. Kept by the image's generation, which
+// no other image ever has, so the nodes it names are the image's own while
+// a context holds the image. It is applied to a context only while every
+// one of the context's item symbols is the one it was made from (the first
+// item carrying a symbol is then the same row) and each control's symbol
+// and node key are the ones it recorded; any other control is looked up
+// again, and a context whose items differ makes a new one. Item rows are
+// kept as positions, never as pointers: every context has its own rows.
+struct BoundControl {
+  WORD symbol;      // the control's symbol when bound
+  WORD key;         // the node's feature key
+  WORD slot;        // row + 1 of the first item carrying the symbol, kNoItem, 0 look it up
+  const OptionNode* node;
+};
+// No item carries the symbol and its symbol row names none.
+constexpr WORD kNoItem = 0xFFFF;
+struct BindPlan {
+  uint64_t generation = 0;
+  std::vector<WORD> itemSymbols;
+  std::vector<ItemsBySymbol::First> firsts;
+  std::vector<BoundControl> controls;  // every page's controls, in page order
+};
+
+std::mutex g_planLock;
+// A few images at a time: the sheets of a process use one or two.
+std::shared_ptr<const BindPlan> g_plans[4];
+size_t g_nextPlan = 0;
+
+size_t controlTotal(DrvContext* ctx) {
+  auto* pages = TableRows<PageDef>(ctx->pages);
+  size_t n = 0;
+  for (WORD p = 0; pages && p < ctx->pages->count; ++p)
+    if (pages[p].controls && pages[p].controlCount > 0) n += static_cast<size_t>(pages[p].controlCount);
+  return n;
+}
+
+// The plan made for the context's image and item symbols, or NULL.
+std::shared_ptr<const BindPlan> FindPlan(DrvContext* ctx, uint64_t generation) {
+  if (!generation || !ctx->items || ctx->symbols != NameSymbolTable()) return nullptr;
+  std::shared_ptr<const BindPlan> found;
+  {
+    std::lock_guard<std::mutex> guard(g_planLock);
+    for (const auto& plan : g_plans)
+      if (plan && plan->generation == generation) found = plan;
+  }
+  if (!found || found->itemSymbols.size() != ctx->items->count || found->controls.size() != controlTotal(ctx))
+    return nullptr;
+  const auto* rows = TableRows<ContextItem>(ctx->items);
+  const WORD* symbols = found->itemSymbols.data();
+  // Every symbol: one differing anywhere may move a symbol's first item.
+  unsigned differ = 0;
+  for (size_t i = 0; i < found->itemSymbols.size(); ++i) differ |= static_cast<WORD>(rows[i].symbol) ^ symbols[i];
+  return differ ? nullptr : found;
+}
+
+void KeepPlan(std::shared_ptr<const BindPlan> plan) {
+  std::lock_guard<std::mutex> guard(g_planLock);
+  for (auto& kept : g_plans)
+    if (kept && kept->generation == plan->generation) {
+      kept = std::move(plan);
+      return;
+    }
+  g_plans[g_nextPlan] = std::move(plan);
+  g_nextPlan = (g_nextPlan + 1) % std::size(g_plans);
+}
+
 // Binds every control of every page to its setting and option node. The
 // setting is the one ItemFindByControl gives (the first item carrying the
 // symbol, else the item the first symbol row names) and the node the one
 // ItemGetOptionNode gives (the first node of the feature key): both come
 // from an index made once, first match kept, for the page table's 1,449
-// controls.
-void BindControls(DrvContext* ctx, ItemsBySymbol& items) {
+// controls, or from the plan of the image where it holds.
+void BindControls(DrvContext* ctx, ItemsBySymbol& items, const BindPlan* plan, BindPlan* made) {
   auto* pages = TableRows<PageDef>(ctx->pages);
   const WORD count = ctx->pages ? ctx->pages->count : 0;
-  FirstByKey<const OptionNode> nodes(256);
-  for (const OptionNode* n = ctx->image ? MdlFirstNode(ctx) : nullptr; n; n = MdlNodeNext(n))
-    nodes.addFirst(MdlNodeFeatureKey(n), n);
+  auto* rows = TableRows<ContextItem>(ctx->items);
+  const bool image = ctx->image != nullptr;
+  std::unique_ptr<FirstByKey<const OptionNode>> nodes;
+  auto nodeOf = [&](WORD key) -> OptionNode* {
+    if (!nodes) {
+      nodes = std::make_unique<FirstByKey<const OptionNode>>(256);
+      for (const OptionNode* n = MdlFirstNode(ctx); n; n = MdlNodeNext(n)) nodes->addFirst(MdlNodeFeatureKey(n), n);
+    }
+    return const_cast<OptionNode*>(nodes->find(key));
+  };
+  // A control the plan does not answer for (or every control, without one).
+  auto bindOne = [&](PageDef* page, ControlDef* c, const BoundControl* was) {
+    if (was && was->symbol != c->symbol) was = nullptr;
+    c->item = was && was->slot == kNoItem ? nullptr : was && was->slot ? &rows[was->slot - 1] : items.find(c->symbol);
+    c->node = nullptr;
+    WORD key = c->symbol;
+    if (image) {
+      if (c->kind == kKindSpin && c->linkedId) {
+        const ControlDef* linked = CtxFindControlByDlgId(ctx, page, c->linkedId);
+        if (linked) key = linked->symbol;
+      }
+      c->node = was && was->key == key ? const_cast<OptionNode*>(was->node) : nodeOf(key);
+    }
+    if (made) {
+      // Only a first carrier is kept as a row, and no item only where the
+      // symbol rows alone say so: the others come from the item
+      // identifiers, which the plan does not check.
+      WORD slot = 0;
+      if (c->item && c->symbol && static_cast<WORD>(c->item->symbol) == c->symbol)
+        slot = static_cast<WORD>(c->item - rows + 1);
+      else if (!c->item && items.answersNoneByTheRows(c->symbol))
+        slot = kNoItem;
+      made->controls.push_back({c->symbol, key, slot, c->node});
+    }
+    if (c->alternateId == 0) c->alternateId = c->controlId;
+  };
+  size_t at = 0;
   for (WORD p = 0; p < count; ++p) {
     PageDef* page = &pages[p];
-    for (int i = 0; page->controls && i < page->controlCount; ++i) {
-      ControlDef* c = &page->controls[i];
-      c->item = items.find(c->symbol);
-      c->node = nullptr;
-      if (ctx->image) {
-        WORD key = c->symbol;
-        if (c->kind == kKindSpin && c->linkedId) {
-          const ControlDef* linked = CtxFindControlByDlgId(ctx, page, c->linkedId);
-          if (linked) key = linked->symbol;
-        }
-        c->node = const_cast<OptionNode*>(nodes.find(key));
+    ControlDef* const controls = page->controls;
+    const int n = controls ? page->controlCount : 0;
+    if (n <= 0) continue;
+    if (!plan) {
+      for (int i = 0; i < n; ++i) bindOne(page, &controls[i], nullptr);
+      continue;
+    }
+    const BoundControl* const planned = plan->controls.data() + at;
+    at += static_cast<size_t>(n);
+    for (int i = 0; i < n; ++i) {
+      ControlDef& c = controls[i];
+      const BoundControl& was = planned[i];
+      const WORD symbol = c.symbol;
+      // A spin's key is its linked control's symbol: found again.
+      if (was.symbol != symbol || was.key != symbol || (c.kind == kKindSpin && c.linkedId)) {
+        bindOne(page, &c, &was);
+        continue;
       }
-      if (c->alternateId == 0) c->alternateId = c->controlId;
+      c.item = was.slot == kNoItem ? nullptr : was.slot ? &rows[was.slot - 1] : items.find(symbol);
+      c.node = image ? const_cast<OptionNode*>(was.node) : nullptr;
+      if (c.alternateId == 0) c.alternateId = c.controlId;
     }
   }
 }
@@ -209,9 +323,22 @@ int DlgInitPageOnce(DrvContext* ctx, PageDef* page) {
     // The flag tables and the binding ask for the settings of the same
     // controls: one index serves both (the tables change symbols of
     // controls, never of settings).
-    ItemsBySymbol items(ctx);
+    const uint64_t generation = ctx->image ? MdlImageGeneration(ctx->image) : 0;
+    const std::shared_ptr<const BindPlan> plan = FindPlan(ctx, generation);
+    ItemsBySymbol items(ctx, plan ? plan->firsts.data() : nullptr, plan ? plan->firsts.size() : 0);
     DlgInitFlagTables(ctx, items);
-    BindControls(ctx, items);
+    std::shared_ptr<BindPlan> made;
+    if (!plan && generation && ctx->items && ctx->symbols == NameSymbolTable() && !items.asksTheItems()) {
+      made = std::make_shared<BindPlan>();
+      made->generation = generation;
+      const auto* rows = TableRows<ContextItem>(ctx->items);
+      made->itemSymbols.reserve(ctx->items->count);
+      for (WORD i = 0; i < ctx->items->count; ++i) made->itemSymbols.push_back(static_cast<WORD>(rows[i].symbol));
+      made->firsts = items.firsts();
+      made->controls.reserve(controlTotal(ctx));
+    }
+    BindControls(ctx, items, plan.get(), made.get());
+    if (made) KeepPlan(std::move(made));
   }
   CtxAddChangeFlags(ctx, 0);
   {

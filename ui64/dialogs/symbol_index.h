@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "settings/context.h"
 #include "settings/item.h"
@@ -70,7 +71,18 @@ class FirstByKey {
 // (items may change their values, storage and marks, not their symbols).
 class ItemsBySymbol {
  public:
-  explicit ItemsBySymbol(DrvContext* ctx) : ctx_(ctx) {
+  // A symbol and the row + 1 of the first item carrying it.
+  struct First {
+    WORD symbol;
+    WORD slot;
+  };
+
+  explicit ItemsBySymbol(DrvContext* ctx) : ItemsBySymbol(ctx, nullptr, 0) {}
+  // With `firsts` (count rows) the first item of every symbol the items
+  // carry, as firsts() gave them for an item table whose symbols were the
+  // same row for row: the items are not walked. The caller answers for the
+  // sameness.
+  ItemsBySymbol(DrvContext* ctx, const First* firsts, size_t count) : ctx_(ctx) {
     rows_ = ctx && ctx->items ? TableRows<ContextItem>(ctx->items) : nullptr;
     const WORD itemCount = rows_ ? ctx->items->count : 0;
     // The slots are the thread's, told apart per index by a stamp, so that
@@ -87,9 +99,13 @@ class ItemsBySymbol {
       std::fill_n(slots.stamps.get(), 0x10000, 0u);
       slots.stamp = 1;
     }
-    for (WORD i = 0; i < itemCount; ++i)
-      if (const auto symbol = static_cast<WORD>(rows_[i].symbol); symbol && !known(symbol))
-        set(symbol, static_cast<WORD>(i + 1));
+    if (firsts) {
+      for (size_t i = 0; i < count; ++i) set(firsts[i].symbol, firsts[i].slot);
+    } else {
+      for (WORD i = 0; i < itemCount; ++i)
+        if (const auto symbol = static_cast<WORD>(rows_[i].symbol); symbol && !known(symbol))
+          set(symbol, static_cast<WORD>(i + 1));
+    }
     // Without an item table ItemFindByControl answers nothing at all.
     if (!ctx || !ctx->items || !ctx->symbols) return;
     if (ctx->symbols == NameSymbolTable()) {
@@ -105,6 +121,28 @@ class ItemsBySymbol {
   }
   ItemsBySymbol(const ItemsBySymbol&) = delete;
   ItemsBySymbol& operator=(const ItemsBySymbol&) = delete;
+
+  // The first item of every symbol the items carry, in row order; empty
+  // for an index that asks the items.
+  std::vector<First> firsts() const {
+    std::vector<First> out;
+    const WORD itemCount = rows_ ? ctx_->items->count : 0;
+    for (WORD i = 0; slots_ && i < itemCount; ++i)
+      if (const auto symbol = static_cast<WORD>(rows_[i].symbol); symbol && slots_->values[symbol] == i + 1)
+        out.push_back({symbol, static_cast<WORD>(i + 1)});
+    return out;
+  }
+  bool asksTheItems() const { return slow_; }
+  // Whether `symbol` is answered with no item whatever the items'
+  // identifiers: symbol 0, or no item carries it and no symbol row names
+  // an item for it.
+  bool answersNoneByTheRows(WORD symbol) const {
+    if (!symbol) return true;
+    if (slow_ || !symbols_) return false;
+    if (known(symbol) && slots_->values[symbol] != kNone) return false;
+    const SymbolDef* row = symbols_->find(symbol);
+    return !row || !row->itemId;
+  }
 
   ContextItem* find(WORD symbol) {
     if (!symbol) return nullptr;
