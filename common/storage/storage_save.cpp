@@ -3,6 +3,7 @@
 // the packed groups, and the note of the writes that failed.
 #include <cstring>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "settings/ctx_services.h"
@@ -169,14 +170,18 @@ int SaveClassPass(HANDLE printer, DrvContext* ctx, int storageClass, DWORD flags
 
 // Whether a plain pass does more for the row than note it as written: an
 // ini item, a packed word, the action word, or an item the pass skips.
-bool ActsInPlainPass(const ContextItem* item) {
+// Inlined into both walks of the commit's gather: a call per row costs more
+// than the test.
+[[gnu::always_inline]] inline bool ActsInPlainPass(const ContextItem* item) {
   if (item->storageKind == kStoreIni) return true;
-  // Each range as one unsigned comparison: the walk asks this of every row
-  // of two classes.
+  // The walk asks this of every row of two classes: the action range is one
+  // unsigned comparison, and the other ranges all lie at 10002 and above,
+  // where few rows are.
   const uint64_t id = item->id;
-  return id - 211 <= 226 - 211 || id - 10002 <= 10009 - 10002 ||
-         (id >= kPdataLockGroups[0].first && PdataLockGroupOf(id));
+  if (id - 211 <= 226 - 211) return true;
+  return id >= 10002 && (id <= 10009 || PdataLockGroupOf(id));
 }
+static_assert(kPdataLockGroups[0].first > 10009);
 
 // ItemSection is 1 or 3, the two classes of the document commit: both have
 // the low bit of the descriptor's section field set.
@@ -214,11 +219,35 @@ int SaveClassPass(HANDLE printer, DrvContext* ctx, int storageClass, DWORD flags
   // to by its own pass.
   if (own)
     for (WORD i : own->quiet) NoteRow(ctx, i, 1);
-  const WORD count = own ? static_cast<WORD>(own->count) : ctx->items->count;
-  // A range answer lets most of the class pass by on its id alone.
+  const WORD* order = own ? own->rows : nullptr;
+  size_t count = own ? own->count : ctx->items->count;
+  // A range answer lets most of the class pass by on its id alone: a tight
+  // walk of the list keeps the rows in range (the usual answer names a few
+  // dozen), and the pass visits only those. More than fit here, and the
+  // pass walks the whole list, testing the range per row below.
   const bool byRange = f == kPdataByName && !byName.perItem;
-  for (WORD n = 0; n < count; ++n) {
-    const WORD i = own ? own->rows[n] : n;
+  WORD inRange[256];
+  if (byRange && order) {
+    size_t kept = 0;
+    bool fits = true;
+    if (byName.first <= byName.last) {
+      const uint64_t width = byName.last - byName.first;
+      for (size_t n = 0; n < count && fits; ++n) {
+        const WORD i = order[n];
+        if (rows[i].id - byName.first > width) continue;
+        if (kept < sizeof inRange / sizeof inRange[0])
+          inRange[kept++] = i;
+        else
+          fits = false;
+      }
+    }
+    if (fits) {
+      order = inRange;
+      count = kept;
+    }
+  }
+  for (size_t n = 0; n < count; ++n) {
+    const WORD i = order ? order[n] : static_cast<WORD>(n);
     ContextItem* item = &rows[i];
     const uint64_t id = item->id;
     if (byRange && (id < byName.first || id > byName.last)) continue;
@@ -288,23 +317,30 @@ int PdataSaveDocumentClasses(HANDLE printer, DrvContext* ctx) {
     WORD* byNameRows = chapterRows + total;
     WORD* documentRows = byNameRows + total;
     size_t chapterCount = 0, byNameCount = 0, documentCount = 0;
-    for (WORD i = 0; i < total; ++i) {
-      const ContextItem* row = &rows[i];
-      const uint64_t descriptor = row->descriptor;
-      if (!(descriptor & kSectionLowBit)) continue;
-      const bool inChapter = (descriptor & kSectionHighBit) != 0;
-      // Written always, kept only for a chapter row: no branch per row.
-      byNameRows[byNameCount] = i;
-      byNameCount += inChapter;
-      if (ActsInPlainPass(row)) {
-        if (inChapter)
-          chapterRows[chapterCount++] = i;
-        else
-          documentRows[documentCount++] = i;
-      } else if (failed && i < kNoteRows && (failed[i / 8] & (1u << (i % 8)))) {
-        (inChapter ? chapter : document).quiet.push_back(i);
+    // One walk for a commit with failed notes, one without a look at them.
+    auto walk = [&](auto withNotes) {
+      for (WORD i = 0; i < total; ++i) {
+        const ContextItem* row = &rows[i];
+        const uint64_t descriptor = row->descriptor;
+        if (!(descriptor & kSectionLowBit)) continue;
+        const bool inChapter = (descriptor & kSectionHighBit) != 0;
+        // Written always, kept only for a chapter row: no branch per row.
+        byNameRows[byNameCount] = i;
+        byNameCount += inChapter;
+        if (ActsInPlainPass(row)) {
+          if (inChapter)
+            chapterRows[chapterCount++] = i;
+          else
+            documentRows[documentCount++] = i;
+        } else if constexpr (decltype(withNotes)::value) {
+          if (i < kNoteRows && (failed[i / 8] & (1u << (i % 8)))) (inChapter ? chapter : document).quiet.push_back(i);
+        }
       }
-    }
+    };
+    if (failed)
+      walk(std::true_type{});
+    else
+      walk(std::false_type{});
     chapter.rows = chapterRows;
     chapter.count = chapterCount;
     chapterByName.rows = byNameRows;
