@@ -32,9 +32,11 @@ DEVMODEW* workingOf(DrvContext* ctx) { return reinterpret_cast<DEVMODEW*>(ctx->d
 bool usable(DrvContext* ctx) { return ctx && ctx->work && ctx->devmode; }
 
 // Sets dmCollate and DM_COLLATE of `record` from rdmFuncSelectSort when the
-// model offers collation, clears both when it does not.
-void applyCollation(DrvContext* ctx, DEVMODEW* record) {
-  if (DmIsCollateAvailable(ctx)) {
+// model offers collation (`available`, DmIsCollateAvailable: its what-if
+// trial of the sort command is asked once per return), clears both when it
+// does not.
+void applyCollation(DrvContext* ctx, DEVMODEW* record, bool available) {
+  if (available) {
     record->dmFields |= DM_COLLATE;
     record->dmCollate = ItemGetRaw(ctx, kItemSelectSort, nullptr) ? 1 : 0;
   } else {
@@ -260,12 +262,13 @@ int PdataReturnDevmode(DrvContext* ctx) {
   if ((request & DM_COPY) || (w->kind & kKindDocument)) {
     if (output) {
       DmCopyOutgoing(working, input, output, ctx);
-      if (!DmIsCollateAvailable(ctx) || !callerCollationStays(ctx, input)) applyCollation(ctx, output);
+      const bool available = DmIsCollateAvailable(ctx) != 0;
+      if (!available || !callerCollationStays(ctx, input)) applyCollation(ctx, output, available);
     }
     return 1;
   }
   if (output) DmCopyOutgoing(working, input, output, ctx);
-  applyCollation(ctx, working);
+  applyCollation(ctx, working, DmIsCollateAvailable(ctx) != 0);
   return 1;
 }
 

@@ -2,6 +2,8 @@
 // unchanged-value skip, the save entry points, one item by class and kind,
 // the packed groups, and the note of the writes that failed.
 #include <cstring>
+#include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "settings/ctx_services.h"
@@ -152,7 +154,8 @@ namespace {
 // run back to back (the document commit runs three). Built per commit, so it
 // never outlives the table it indexes.
 struct ClassRows {
-  std::vector<WORD> rows;
+  const WORD* rows = nullptr;  // ascending row indexes
+  size_t count = 0;
   // Rows left out of `rows` because the pass would only note them as
   // written (their storage is neither the ini nor a packed word); those
   // noted as failed when gathered have the note cleared by the pass.
@@ -167,11 +170,24 @@ int SaveClassPass(HANDLE printer, DrvContext* ctx, int storageClass, DWORD flags
 
 // Whether a plain pass does more for the row than note it as written: an
 // ini item, a packed word, the action word, or an item the pass skips.
-bool ActsInPlainPass(const ContextItem* item) {
+// Inlined into both walks of the commit's gather: a call per row costs more
+// than the test.
+[[gnu::always_inline]] inline bool ActsInPlainPass(const ContextItem* item) {
+  if (item->storageKind == kStoreIni) return true;
+  // The walk asks this of every row of two classes: the action range is one
+  // unsigned comparison, and the other ranges all lie at 10002 and above,
+  // where few rows are.
   const uint64_t id = item->id;
-  return item->storageKind == kStoreIni || (id >= 211 && id <= 226) || (id >= 10002 && id <= 10009) ||
-         (id >= kPdataLockGroups[0].first && PdataLockGroupOf(id));
+  if (id - 211 <= 226 - 211) return true;
+  return id >= 10002 && (id <= 10009 || PdataLockGroupOf(id));
 }
+static_assert(kPdataLockGroups[0].first > 10009);
+
+// ItemSection is 1 or 3, the two classes of the document commit: both have
+// the low bit of the descriptor's section field set.
+constexpr uint64_t kSectionLowBit = uint64_t{1} << 30;
+constexpr uint64_t kSectionHighBit = uint64_t{1} << 31;
+static_assert(ItemDescriptor(0, 0, 1) == kSectionLowBit && ItemDescriptor(0, 0, 3) == (kSectionLowBit | kSectionHighBit));
 
 }  // namespace
 
@@ -203,12 +219,39 @@ int SaveClassPass(HANDLE printer, DrvContext* ctx, int storageClass, DWORD flags
   // to by its own pass.
   if (own)
     for (WORD i : own->quiet) NoteRow(ctx, i, 1);
-  const WORD count = own ? static_cast<WORD>(own->rows.size()) : ctx->items->count;
-  for (WORD n = 0; n < count; ++n) {
-    const WORD i = own ? own->rows[n] : n;
+  const WORD* order = own ? own->rows : nullptr;
+  size_t count = own ? own->count : ctx->items->count;
+  // A range answer lets most of the class pass by on its id alone: a tight
+  // walk of the list keeps the rows in range (the usual answer names a few
+  // dozen), and the pass visits only those. More than fit here, and the
+  // pass walks the whole list, testing the range per row below.
+  const bool byRange = f == kPdataByName && !byName.perItem;
+  WORD inRange[256];
+  if (byRange && order) {
+    size_t kept = 0;
+    bool fits = true;
+    if (byName.first <= byName.last) {
+      const uint64_t width = byName.last - byName.first;
+      for (size_t n = 0; n < count && fits; ++n) {
+        const WORD i = order[n];
+        if (rows[i].id - byName.first > width) continue;
+        if (kept < sizeof inRange / sizeof inRange[0])
+          inRange[kept++] = i;
+        else
+          fits = false;
+      }
+    }
+    if (fits) {
+      order = inRange;
+      count = kept;
+    }
+  }
+  for (size_t n = 0; n < count; ++n) {
+    const WORD i = order ? order[n] : static_cast<WORD>(n);
     ContextItem* item = &rows[i];
-    if (storageClass < 0 || ItemSection(item) != static_cast<unsigned>(storageClass)) continue;
     const uint64_t id = item->id;
+    if (byRange && (id < byName.first || id > byName.last)) continue;
+    if (storageClass < 0 || ItemSection(item) != static_cast<unsigned>(storageClass)) continue;
     if ((f & kPdataCustomFuncs) && (id < 1504 || id > 1535)) continue;
     if ((f & kPdataPrinterSide) && !SfileFilterPrinterSide(static_cast<WORD>(id))) continue;
     if (f == kPdataByName) {
@@ -259,22 +302,51 @@ int PdataSaveDocumentClasses(HANDLE printer, DrvContext* ctx) {
   ClassRows chapter, chapterByName, document;
   chapter.ini = chapterByName.ini = document.ini = ini;
   chapter.byName = &chapterByName;
-  if (ctx->items) {
-    const ContextItem* rows = TableRows<ContextItem>(ctx->items);
+  // The three lists share one block with room for every row in each, left
+  // unfilled: each list's entries are written before they are read.
+  std::unique_ptr<WORD[]> room;
+  const ContextItem* rows = ctx->items ? TableRows<ContextItem>(ctx->items) : nullptr;
+  if (rows) {
+    const WORD total = ctx->items->count;
     const BYTE* failed = ctx->work ? ctx->work->failedWrites : nullptr;
     // Most commits follow one that failed nothing: then no row is quiet, and
     // one look at the note spares a look per row.
     if (failed && NoteEmpty(failed)) failed = nullptr;
-    // Room for every row up front: the lists grow over two thousand rows.
-    for (ClassRows* list : {&chapter, &chapterByName, &document}) list->rows.reserve(ctx->items->count);
-    for (WORD i = 0; rows && i < ctx->items->count; ++i) {
-      const unsigned cls = ItemSection(&rows[i]);
-      if (cls != 1 && cls != 3) continue;
-      if (cls == 3) chapterByName.rows.push_back(i);
-      ClassRows& list = cls == 3 ? chapter : document;
-      if (ActsInPlainPass(&rows[i])) list.rows.push_back(i);
-      else if (failed && i < kNoteRows && (failed[i / 8] & (1u << (i % 8)))) list.quiet.push_back(i);
-    }
+    room.reset(new WORD[size_t(total) * 3]);
+    WORD* chapterRows = room.get();
+    WORD* byNameRows = chapterRows + total;
+    WORD* documentRows = byNameRows + total;
+    size_t chapterCount = 0, byNameCount = 0, documentCount = 0;
+    // One walk for a commit with failed notes, one without a look at them.
+    auto walk = [&](auto withNotes) {
+      for (WORD i = 0; i < total; ++i) {
+        const ContextItem* row = &rows[i];
+        const uint64_t descriptor = row->descriptor;
+        if (!(descriptor & kSectionLowBit)) continue;
+        const bool inChapter = (descriptor & kSectionHighBit) != 0;
+        // Written always, kept only for a chapter row: no branch per row.
+        byNameRows[byNameCount] = i;
+        byNameCount += inChapter;
+        if (ActsInPlainPass(row)) {
+          if (inChapter)
+            chapterRows[chapterCount++] = i;
+          else
+            documentRows[documentCount++] = i;
+        } else if constexpr (decltype(withNotes)::value) {
+          if (i < kNoteRows && (failed[i / 8] & (1u << (i % 8)))) (inChapter ? chapter : document).quiet.push_back(i);
+        }
+      }
+    };
+    if (failed)
+      walk(std::true_type{});
+    else
+      walk(std::false_type{});
+    chapter.rows = chapterRows;
+    chapter.count = chapterCount;
+    chapterByName.rows = byNameRows;
+    chapterByName.count = byNameCount;
+    document.rows = documentRows;
+    document.count = documentCount;
   }
   SaveClassPass(printer, ctx, 3, 0, &chapter);
   SaveClassPass(printer, ctx, 1, 0, &document);
@@ -315,6 +387,9 @@ int PdataSavePrinterClassFromModel(HANDLE printer, DrvContext* ctx) {
 
 int PdataGetFailedWrites(DrvContext* ctx, WORD* ids, int capacity) {
   if (!ctx || !ctx->work || !ctx->items) return 0;
+  // Most commits note nothing: the whole note is looked at a word at a time
+  // before any row is.
+  if (NoteEmpty(ctx->work->failedWrites)) return 0;
   ContextItem* rows = TableRows<ContextItem>(ctx->items);
   int n = 0;
   for (size_t row = 0; rows && row < ctx->items->count && row < kNoteRows; ++row) {

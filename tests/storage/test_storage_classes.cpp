@@ -527,6 +527,67 @@ TEST_F(StorageClassTest, ByNameAnswersAskedOncePerPassMatchPerItemAsks) {
   EXPECT_NE(perItem.find(u"4|3|"), std::u16string::npos);
 }
 
+// The document commit gathers the rows of both classes in one walk, and a
+// range answer lets the chapter's by-name pass skip rows by id alone: it
+// stores, renames and notes exactly what the two class passes over the
+// whole table do, with failed notes on rows that store something and on
+// rows that store nothing, and whatever the modules answer.
+TEST_F(StorageClassTest, DocumentCommitStoresWhatWholeTablePassesStore) {
+  static const FeatureModule kOnce[2] = {{0, nullptr, nullptr, nullptr, FmPresetEvent},
+                                         {0, nullptr, nullptr, nullptr, FmChapEvent}};
+  static const FeatureModule kPerItem[2] = {{0, nullptr, nullptr, nullptr, FmPresetEvent},
+                                            {0, nullptr, nullptr, nullptr, ChapterAskedPerItem}};
+  static const FeatureModule kSilent[1] = {{0, nullptr, nullptr, nullptr, nullptr}};
+  auto run = [&](const FeatureModule* table, int32_t modules, bool commit) {
+    setModuleTable(table, modules);
+    ctx = full();
+    EXPECT_NE(ctx, nullptr);
+    if (!ctx) return std::string();
+    DeleteFileW(ini().c_str());
+    ItemSetRaw(ctx, 1025, 4);  // a chapter setting stored by name
+    ItemSetRaw(ctx, 209, 2);   // a document setting with an ini key
+    // Failed notes: on a row of each class that stores nothing, and on one
+    // that stores a key.
+    ContextItem* rows = TableRows<ContextItem>(ctx->items);
+    std::vector<WORD> noted{static_cast<WORD>(ItemFind(ctx, 209) - rows)};
+    for (unsigned cls : {1u, 3u})
+      for (WORD i = 0; i < ctx->items->count; ++i)
+        if (ItemSection(&rows[i]) == cls && rows[i].storageKind != kStoreIni && rows[i].id > 300 &&
+            rows[i].id < 10000) {
+          noted.push_back(i);
+          break;
+        }
+    EXPECT_EQ(noted.size(), 3u);
+    for (WORD i : noted) ctx->work->failedWrites[i / 8] |= static_cast<BYTE>(1u << (i % 8));
+    if (commit) {
+      EXPECT_EQ(PdataSaveDocumentClasses(admin, ctx), 1);
+    } else {
+      EXPECT_EQ(PdataSaveClass(admin, ctx, 3, 0), 1);
+      EXPECT_EQ(PdataSaveClass(admin, ctx, 1, 0), 1);
+    }
+    std::string out = ReadBytes(ini().c_str()) + "|";
+    out.append(reinterpret_cast<const char*>(ctx->work->failedWrites), sizeof ctx->work->failedWrites);
+    for (WORD i = 0; i < ctx->items->count; ++i) {
+      const std::u16string key = rows[i].key ? rows[i].key : u"";
+      out += "|" + std::string(reinterpret_cast<const char*>(key.data()), key.size() * 2) +
+             char('0' + rows[i].storageKind);
+    }
+    return out;
+  };
+  const struct {
+    const char* what;
+    const FeatureModule* table;
+    int32_t modules;
+  } cases[] = {{"one range answer", kOnce, 2}, {"asked per item", kPerItem, 2}, {"no module claims", kSilent, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string whole = run(c.table, c.modules, false);
+    ASSERT_FALSE(whole.empty());
+    EXPECT_NE(whole.find("wdmChapterUseTray4=4"), std::string::npos);
+    EXPECT_EQ(run(c.table, c.modules, true), whole);
+  }
+}
+
 // How the once-per-pass replies combine: a module without a reply sends the
 // pass back to asking about every item; ranges narrow one another.
 TEST_F(StorageClassTest, ByNameRepliesCombine) {
