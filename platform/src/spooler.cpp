@@ -122,14 +122,29 @@ std::string dataFolder(const std::string& printer, std::u16string_view key) {
 
 // ---- Value lists, cached by file identity -------------------------------
 
+// Value names compare as their upper-cased forms (vs::upcase), and a name
+// asked for is looked up as it is: no upper-cased copy is made per look.
+struct FoldedHash {
+  using is_transparent = void;
+  size_t operator()(std::u16string_view s) const {
+    uint64_t h = 1469598103934665603ull;
+    for (char16_t c : s) h = (h ^ vs::upcase(c)) * 1099511628211ull;
+    return static_cast<size_t>(h);
+  }
+};
+struct FoldedEqual {
+  using is_transparent = void;
+  bool operator()(std::u16string_view a, std::u16string_view b) const { return vs::equalNoCase(a, b); }
+};
+
 // A parsed values file and an index by upper-cased name. A read of an
 // unchanged file costs one stat: every write replaces the file (new inode),
 // so the identity changes with the content.
 struct Snapshot {
   std::vector<vs::Value> values;
-  std::unordered_map<std::u16string, size_t> index;
+  std::unordered_map<std::u16string, size_t, FoldedHash, FoldedEqual> index;
   const vs::Value* find(std::u16string_view name) const {
-    auto it = index.find(vs::upcase(name));
+    auto it = index.find(name);
     return it == index.end() ? nullptr : &values[it->second];
   }
   // A printer's record of level 2 as GetPrinterW hands it out, laid out at
@@ -160,13 +175,67 @@ std::map<std::string, std::pair<Identity, std::shared_ptr<const Snapshot>>>& cac
 thread_local zplat::detail::PassMap<std::string, std::shared_ptr<const Snapshot>, 256> t_passMemo;
 
 std::shared_ptr<const Snapshot> snapshotNow(const std::string& folder, DWORD& err);
-std::shared_ptr<const Snapshot> snapshotWatched(const std::string& folder, uint64_t pass, DWORD& err);
+std::shared_ptr<const Snapshot> snapshotWatched(const std::string& folder, uint64_t pass, DWORD& err,
+                                                uint64_t& generation);
+
+// The snapshots this thread took last, with the pass that took them and the
+// watch generation they were current at. A sheet's callbacks are passes of
+// their own that ask for the same few files again: while the generation has
+// not moved (no notice of any change, this process's writes included, since
+// the snapshot was known current; a root change moves it too) the one kept
+// is the one the watched keep below would hand out, without its look-ups by
+// path.
+struct NearSnapshot {
+  std::string folder;
+  uint64_t pass = 0;
+  uint64_t generation = 0;  // 0: good for its own pass only
+  std::shared_ptr<const Snapshot> snap;
+};
+constexpr size_t kNearSnapshots = 8;
+thread_local NearSnapshot t_near[kNearSnapshots];
+thread_local size_t t_nearNext = 0;
+std::shared_ptr<const Snapshot> snapshotKept(const std::string& folder, uint64_t pass, DWORD& err,
+                                             uint64_t& generation);
 
 std::shared_ptr<const Snapshot> snapshot(const std::string& folder, DWORD& err) {
   const uint64_t pass = zplat::detail::readPassStamp();
   if (pass == 0) return snapshotNow(folder, err);
+  NearSnapshot* near = nullptr;
+  for (NearSnapshot& n : t_near)
+    if (n.snap && n.folder == folder) {
+      near = &n;
+      break;
+    }
+  if (near) {
+    if (near->pass == pass) return near->snap;
+    if (near->generation != 0 && zplat::detail::watchGeneration(pass) == near->generation) {
+      near->pass = pass;
+      return near->snap;
+    }
+  }
+  uint64_t generation = 0;
+  auto snap = snapshotKept(folder, pass, err, generation);
+  // A write of this process during the look leaves the answer out, as the
+  // pass's own memo does.
+  if (!snap || zplat::detail::readPassStamp() != pass) return snap;
+  if (!near) {
+    near = &t_near[t_nearNext];
+    t_nearNext = (t_nearNext + 1) % kNearSnapshots;
+    near->folder = folder;
+  }
+  near->pass = pass;
+  near->generation = generation;
+  near->snap = snap;
+  return snap;
+}
+
+// The pass's memo, else the snapshot kept across passes; `generation` gets
+// the watch generation the snapshot is known current at, 0 when none.
+std::shared_ptr<const Snapshot> snapshotKept(const std::string& folder, uint64_t pass, DWORD& err,
+                                             uint64_t& generation) {
+  generation = 0;
   if (const auto* kept = t_passMemo.find(pass, folder)) return *kept;
-  auto snap = snapshotWatched(folder, pass, err);
+  auto snap = snapshotWatched(folder, pass, err, generation);
   if (snap) t_passMemo.keep(pass, folder, snap);
   return snap;
 }
@@ -176,9 +245,30 @@ std::shared_ptr<const Snapshot> snapshot(const std::string& folder, DWORD& err) 
 // snapshot a previous one made while the process's folder watch reports no
 // change on the way to the file (folder_watch.h), instead of a stat of it.
 
-std::shared_ptr<const Snapshot> snapshotWatched(const std::string& folder, uint64_t pass, DWORD& err) {
-  return zplat::detail::keptWhileWatched<std::shared_ptr<const Snapshot>, 256>(
-      spoolDir(), folder, pass, [&] { return snapshotNow(folder, err); });
+// As keptWhileWatched (folder_watch.h), over the same kept map, telling
+// also the generation the snapshot it hands out is current at.
+std::shared_ptr<const Snapshot> snapshotWatched(const std::string& folder, uint64_t pass, DWORD& err,
+                                                uint64_t& generation) {
+  using Kept = zplat::detail::WatchKept<std::shared_ptr<const Snapshot>, 256>;
+  Kept& k = Kept::instance();
+  generation = 0;
+  if (const uint64_t now = zplat::detail::watchGeneration(pass)) {
+    std::lock_guard<std::mutex> lk(k.mu);
+    if (auto it = k.items.find(folder); it != k.items.end() && it->second.first == now) {
+      generation = now;
+      return it->second.second;
+    }
+  }
+  // Armed before the look: a change after the look is news.
+  const uint64_t armed = zplat::detail::watchArm(spoolDir(), folder);
+  std::shared_ptr<const Snapshot> found = snapshotNow(folder, err);
+  if (armed != 0 && found) {
+    std::lock_guard<std::mutex> lk(k.mu);
+    if (k.items.size() >= 256) k.items.clear();
+    k.items[folder] = {armed, found};
+    generation = armed;
+  }
+  return found;
 }
 
 std::shared_ptr<const Snapshot> snapshotNow(const std::string& folder, DWORD& err) {
@@ -204,6 +294,38 @@ std::shared_ptr<const Snapshot> snapshotNow(const std::string& folder, DWORD& er
 // (printers, drivers, jobs): the driver records a read pass built stay good
 // across the process's own writes until this moves.
 std::atomic<uint64_t> g_recordWrites{0};
+
+// The snapshot of a printer's data key as this thread's read pass found it.
+// One sheet callback reads a dozen values of the same one or two keys, each
+// read forming the folder's name and looking it up by that name again; the
+// pass's last answers are kept by printer folder and key name as given (a
+// name in another case is only a miss). Kept under the pass's stamp, as the
+// pass's own memo is: any write of this process moves the stamp, and until
+// it moves the pass would hand out the very snapshot anyway.
+struct DataSnapshot {
+  uint64_t pass = 0;
+  std::string printer;
+  std::u16string key;
+  std::shared_ptr<const Snapshot> snap;
+};
+constexpr size_t kDataSnapshots = 4;
+std::shared_ptr<const Snapshot> dataSnapshot(const std::string& printer, std::u16string_view key, DWORD& err) {
+  thread_local DataSnapshot kept[kDataSnapshots];
+  thread_local size_t next = 0;
+  const uint64_t pass = zplat::detail::readPassStamp();
+  if (pass != 0)
+    for (const DataSnapshot& k : kept)
+      if (k.pass == pass && key == k.key && printer == k.printer) return k.snap;
+  auto snap = snapshot(dataFolder(printer, key), err);
+  if (pass == 0 || !snap || zplat::detail::readPassStamp() != pass) return snap;
+  DataSnapshot& k = kept[next];
+  next = (next + 1) % kDataSnapshots;
+  k.pass = pass;
+  k.printer = printer;
+  k.key.assign(key);
+  k.snap = snap;
+  return snap;
+}
 
 bool isDataFolder(const std::string& folder) { return folder.find("/data/") != std::string::npos; }
 
@@ -1031,7 +1153,7 @@ DWORD WINAPI GetPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPCWSTR pValue
   if (!pKeyName || !*pKeyName || !pValueName || !pcbNeeded) return ERROR_INVALID_PARAMETER;
   if (zplat::faults::hit("spooler")) return ERROR_NOT_ENOUGH_MEMORY;
   DWORD err = ERROR_SUCCESS;
-  auto s = snapshot(dataFolder(p->folder, pKeyName), err);
+  auto s = dataSnapshot(p->folder, pKeyName, err);
   if (!s) return err;
   const vs::Value* v = s->find(pValueName);
   if (!v) return ERROR_FILE_NOT_FOUND;

@@ -369,4 +369,42 @@ TEST(SharedPassChild, ChangesTheQueueAndMakesTheFiles) {
   EXPECT_TRUE(WritePrivateProfileStringW(u"S", u"K", u"b", u"C:\\PassShared\\b.ini"));
 }
 
+// What a pass found is handed to the next one while nothing changed in
+// between: a write between two passes, made by another thread or by this
+// one outside any pass, is seen by the next pass, in printer data and in
+// the queue's record.
+TEST(ReadPass, TheNextPassSeesWritesOfAnotherThreadAndOfThisOne) {
+  HANDLE h = openQueue();
+  ASSERT_NE(h, nullptr);
+  auto read = [&] {
+    Pass pass;
+    DWORD type = 0, needed = 0;
+    BYTE buffer[64] = {};
+    std::u16string value = u"(none)";
+    if (GetPrinterDataW(h, const_cast<LPWSTR>(u"NearKey"), &type, buffer, sizeof buffer, &needed) == ERROR_SUCCESS)
+      value = reinterpret_cast<const char16_t*>(buffer);
+    return value + u"/" + commentOf(h);
+  };
+  auto write = [&](std::u16string value, std::u16string comment) {
+    EXPECT_EQ(SetPrinterDataW(h, const_cast<LPWSTR>(u"NearKey"), REG_SZ, reinterpret_cast<LPBYTE>(value.data()),
+                              static_cast<DWORD>((value.size() + 1) * 2)),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    DWORD needed = 0;
+    GetPrinterW(h, 2, nullptr, 0, &needed);
+    std::vector<BYTE> block(needed);
+    ASSERT_TRUE(needed && GetPrinterW(h, 2, block.data(), needed, &needed));
+    reinterpret_cast<PRINTER_INFO_2W*>(block.data())->pComment = comment.data();
+    EXPECT_TRUE(SetPrinterW(h, 2, block.data(), 0));
+  };
+  EXPECT_EQ(read(), u"(none)/");
+  EXPECT_EQ(read(), u"(none)/");
+  std::thread other([&] { write(u"thread", u"by the thread"); });
+  other.join();
+  EXPECT_EQ(read(), u"thread/by the thread");
+  EXPECT_EQ(read(), u"thread/by the thread");
+  write(u"own", u"by this thread");
+  EXPECT_EQ(read(), u"own/by this thread");
+  ClosePrinter(h);
+}
+
 }  // namespace
