@@ -175,6 +175,7 @@ std::map<std::string, std::pair<Identity, std::shared_ptr<const Snapshot>>>& cac
 thread_local zplat::detail::PassMap<std::string, std::shared_ptr<const Snapshot>, 256> t_passMemo;
 
 std::shared_ptr<const Snapshot> snapshotNow(const std::string& folder, DWORD& err);
+std::shared_ptr<const Snapshot> snapshot(const std::string& folder, DWORD& err, uint64_t* known = nullptr);
 std::shared_ptr<const Snapshot> snapshotWatched(const std::string& folder, uint64_t pass, DWORD& err,
                                                 uint64_t& generation);
 
@@ -197,7 +198,12 @@ thread_local size_t t_nearNext = 0;
 std::shared_ptr<const Snapshot> snapshotKept(const std::string& folder, uint64_t pass, DWORD& err,
                                              uint64_t& generation);
 
-std::shared_ptr<const Snapshot> snapshot(const std::string& folder, DWORD& err) {
+// `known`, when given, gets the watch generation the snapshot handed out is
+// known current at, 0 when none.
+std::shared_ptr<const Snapshot> snapshot(const std::string& folder, DWORD& err, uint64_t* known) {
+  uint64_t unused = 0;
+  uint64_t& current = known ? *known : unused;
+  current = 0;
   const uint64_t pass = zplat::detail::readPassStamp();
   if (pass == 0) return snapshotNow(folder, err);
   NearSnapshot* near = nullptr;
@@ -207,14 +213,19 @@ std::shared_ptr<const Snapshot> snapshot(const std::string& folder, DWORD& err) 
       break;
     }
   if (near) {
-    if (near->pass == pass) return near->snap;
+    if (near->pass == pass) {
+      current = near->generation;
+      return near->snap;
+    }
     if (near->generation != 0 && zplat::detail::watchGeneration(pass) == near->generation) {
       near->pass = pass;
+      current = near->generation;
       return near->snap;
     }
   }
   uint64_t generation = 0;
   auto snap = snapshotKept(folder, pass, err, generation);
+  current = generation;
   // A write of this process during the look leaves the answer out, as the
   // pass's own memo does.
   if (!snap || zplat::detail::readPassStamp() != pass) return snap;
@@ -959,11 +970,14 @@ constexpr size_t kKeptDrivers = 4;
 
 // The kept driver of printer `p` whose snapshots are still the current
 // ones, or null; `printerSnap` gets the printer's current snapshot.
-KeptDriver* keptDriver(const std::string& printerFolder, const std::shared_ptr<const Snapshot>& printerSnap) {
+// `driverKnown`, when given, gets the generation the driver's snapshot is
+// known current at (snapshot()).
+KeptDriver* keptDriver(const std::string& printerFolder, const std::shared_ptr<const Snapshot>& printerSnap,
+                       uint64_t* driverKnown = nullptr) {
   for (auto it = t_keptDrivers.begin(); it != t_keptDrivers.end(); ++it) {
     if (it->printerFolder != printerFolder) continue;
     DWORD err = ERROR_SUCCESS;
-    if (it->printer == printerSnap && it->driver == snapshot(it->driverFolder, err)) return &*it;
+    if (it->printer == printerSnap && it->driver == snapshot(it->driverFolder, err, driverKnown)) return &*it;
     t_keptDrivers.erase(it);
     return nullptr;
   }
@@ -1034,8 +1048,39 @@ void copyDriverRecord(const DriverRecord& r, BYTE* to) {
 // else built now. Callers ask for both levels, so a pass keeps both.
 // `scratch.environment` is the driver's once the driver is found, even when
 // the level is refused.
-const DriverRecord* driverRecord(const PrinterObject& p, DWORD level, DriverRecord& scratch, DWORD& err) {
+// The records of the printer this thread asked about last, with the watch
+// generation both values files they were built from were known current at:
+// the next pass takes them while the generation stays (no notice of any
+// change since, this process's writes and a root change included), without
+// forming the printer's folder name and looking up both snapshots again.
+struct NearDriver {
+  std::shared_ptr<const PrinterObject> printer;  // held: its address names it
+  uint64_t generation = 0;
+  DriverRecord records[2];  // levels 2 and 3
+};
+thread_local NearDriver t_nearDriver;
+
+void keepNearDriver(const std::shared_ptr<const PrinterObject>& printer, uint64_t printerKnown, uint64_t driverKnown,
+                    const DriverRecord* level2, const DriverRecord* level3) {
+  NearDriver& n = t_nearDriver;
+  n.generation = 0;
+  if (printerKnown == 0 || printerKnown != driverKnown || !level2 || !level3) return;
+  n.printer = printer;
+  n.records[0] = *level2;
+  n.records[1] = *level3;
+  n.generation = printerKnown;
+}
+
+const DriverRecord* driverRecord(const std::shared_ptr<const PrinterObject>& po, DWORD level, DriverRecord& scratch,
+                                 DWORD& err) {
+  const PrinterObject& p = *po;
   const uint64_t pass = zplat::detail::readPassSession();
+  if (pass != 0 && (level == 2 || level == 3)) {
+    const NearDriver& n = t_nearDriver;
+    if (n.generation != 0 && n.printer == po &&
+        zplat::detail::watchGeneration(zplat::detail::readPassStamp()) == n.generation)
+      return &n.records[level - 2];
+  }
   const uint64_t writes = g_recordWrites.load(std::memory_order_acquire);
   DriverMemo& m = t_driverMemo;
   if (pass != 0 && (m.pass != pass || m.recordWrites != writes)) {
@@ -1050,8 +1095,9 @@ const DriverRecord* driverRecord(const PrinterObject& p, DWORD level, DriverReco
   // The printer's record names its driver (as driverOf reads it).
   DWORD snapErr = ERROR_SUCCESS;
   const std::string printerFolder = ::printerFolder(p.name);
-  const std::shared_ptr<const Snapshot> printerSnap = snapshot(printerFolder, snapErr);
-  if (KeptDriver* k = printerSnap ? keptDriver(printerFolder, printerSnap) : nullptr) {
+  uint64_t printerKnown = 0, driverKnown = 0;
+  const std::shared_ptr<const Snapshot> printerSnap = snapshot(printerFolder, snapErr, &printerKnown);
+  if (KeptDriver* k = printerSnap ? keptDriver(printerFolder, printerSnap, &driverKnown) : nullptr) {
     scratch.environment = k->environment;
     if (level != 2 && level != 3) {
       err = ERROR_INVALID_LEVEL;
@@ -1059,6 +1105,8 @@ const DriverRecord* driverRecord(const PrinterObject& p, DWORD level, DriverReco
     }
     DriverRecord& kept = k->records[level - 2];
     if (!kept.bytes.empty()) {
+      if (!k->records[0].bytes.empty() && !k->records[1].bytes.empty())
+        keepNearDriver(po, printerKnown, driverKnown, &k->records[0], &k->records[1]);
       if (pass == 0 || writes != g_recordWrites.load(std::memory_order_acquire)) return &kept;
       if (m.records.size() + 1 > kDriverMemoRecords) m.records.clear();
       m.records.push_back(kept);
@@ -1068,7 +1116,7 @@ const DriverRecord* driverRecord(const PrinterObject& p, DWORD level, DriverReco
   }
   const std::string driverFolder =
       ::driverFolder(printerSnap ? text(*printerSnap, u"DriverName") : std::u16string());
-  const std::shared_ptr<const Snapshot> driverSnap = snapshot(driverFolder, snapErr);
+  const std::shared_ptr<const Snapshot> driverSnap = snapshot(driverFolder, snapErr, &driverKnown);
   zplat::spooler::DriverSpec d;
   if (!driverFrom(driverSnap.get(), d)) {
     err = ERROR_UNKNOWN_PRINTER_DRIVER;
@@ -1091,6 +1139,8 @@ const DriverRecord* driverRecord(const PrinterObject& p, DWORD level, DriverReco
     k.records[level - 2] = scratch;
     if (both) k.records[other.level - 2] = other;
     t_keptDrivers.push_back(std::move(k));
+    if (both)
+      keepNearDriver(po, printerKnown, driverKnown, level == 2 ? &scratch : &other, level == 3 ? &scratch : &other);
   }
   if (pass == 0) return &scratch;
   // A write that landed while the record was built leaves it out.
@@ -1112,7 +1162,7 @@ BOOL WINAPI GetPrinterDriverW(HANDLE hPrinter, LPWSTR pEnvironment, DWORD Level,
   if (zplat::faults::hit("spooler")) return failWith(ERROR_NOT_ENOUGH_MEMORY);
   DriverRecord scratch;
   DWORD err = ERROR_SUCCESS;
-  const DriverRecord* rec = driverRecord(*p, Level, scratch, err);
+  const DriverRecord* rec = driverRecord(p, Level, scratch, err);
   if (err == ERROR_UNKNOWN_PRINTER_DRIVER) return failWith(err);
   if (pEnvironment && !vs::equalNoCase(pEnvironment, rec ? rec->environment : scratch.environment))
     return failWith(ERROR_UNKNOWN_PRINTER_DRIVER);

@@ -407,4 +407,51 @@ TEST(ReadPass, TheNextPassSeesWritesOfAnotherThreadAndOfThisOne) {
   ClosePrinter(h);
 }
 
+// The driver record a pass found is handed to the next one while nothing
+// changed in between: what another thread or this one outside any pass
+// rebinds, and another queue opened after the first was closed (its handle
+// may be the same number), are seen by the next pass.
+TEST(ReadPass, TheNextPassSeesTheDriverAsItIsNow) {
+  HANDLE h = openQueue();
+  ASSERT_NE(h, nullptr);
+  const std::u16string folder = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\";
+  auto rebind = [&](const std::u16string& driver, const std::u16string& file) {
+    sp::DriverSpec d;
+    d.name = driver;
+    d.dataFile = folder + file;
+    EXPECT_TRUE(sp::addDriver(d));
+  };
+  auto fileOf = [&](HANDLE printer) {
+    Pass pass;
+    return dataFileOf(printer).substr(folder.size());
+  };
+  EXPECT_EQ(fileOf(h), u"ZELT1.ZMD");
+  EXPECT_EQ(fileOf(h), u"ZELT1.ZMD");
+  std::thread other([&] { rebind(u"ZELT Pass", u"THREAD.ZMD"); });
+  other.join();
+  EXPECT_EQ(fileOf(h), u"THREAD.ZMD");
+  EXPECT_EQ(fileOf(h), u"THREAD.ZMD");
+  rebind(u"ZELT Pass", u"OWN.ZMD");
+  EXPECT_EQ(fileOf(h), u"OWN.ZMD");
+  ClosePrinter(h);
+
+  rebind(u"ZELT Pass Second", u"SECOND.ZMD");
+  sp::PrinterSpec second;
+  second.name = u"Pass Queue Second";
+  second.driverName = u"ZELT Pass Second";
+  ASSERT_TRUE(sp::addPrinter(second));
+  {
+    Pass pass;  // the first queue's records are taken again before the open
+    HANDLE first = openQueue(false);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(dataFileOf(first).substr(folder.size()), u"OWN.ZMD");
+    ClosePrinter(first);
+  }
+  HANDLE h2 = nullptr;
+  std::u16string name = second.name;
+  ASSERT_TRUE(OpenPrinterW(name.data(), &h2, nullptr));
+  EXPECT_EQ(fileOf(h2), u"SECOND.ZMD");
+  ClosePrinter(h2);
+}
+
 }  // namespace
