@@ -306,15 +306,18 @@ std::shared_ptr<const Snapshot> snapshotNow(const std::string& folder, DWORD& er
 // across the process's own writes until this moves.
 std::atomic<uint64_t> g_recordWrites{0};
 
-// The snapshot of a printer's data key as this thread's read pass found it.
-// One sheet callback reads a dozen values of the same one or two keys, each
-// read forming the folder's name and looking it up by that name again; the
-// pass's last answers are kept by printer folder and key name as given (a
-// name in another case is only a miss). Kept under the pass's stamp, as the
-// pass's own memo is: any write of this process moves the stamp, and until
-// it moves the pass would hand out the very snapshot anyway.
+// The snapshot of a printer's data key as this thread's read passes found
+// it. One sheet callback reads a dozen values of the same one or two keys,
+// each read forming the folder's name and looking it up by that name again;
+// the last answers are kept by printer folder and key name as given (a name
+// in another case is only a miss). Kept under the pass's stamp, as the
+// pass's own memo is (any write of this process moves the stamp, and until
+// it moves the pass would hand out the very snapshot anyway), and for later
+// passes under the watch generation the snapshot was current at, as
+// snapshot() keeps its own.
 struct DataSnapshot {
   uint64_t pass = 0;
+  uint64_t generation = 0;
   std::string printer;
   std::u16string key;
   std::shared_ptr<const Snapshot> snap;
@@ -324,17 +327,30 @@ std::shared_ptr<const Snapshot> dataSnapshot(const std::string& printer, std::u1
   thread_local DataSnapshot kept[kDataSnapshots];
   thread_local size_t next = 0;
   const uint64_t pass = zplat::detail::readPassStamp();
+  DataSnapshot* found = nullptr;
   if (pass != 0)
-    for (const DataSnapshot& k : kept)
-      if (k.pass == pass && key == k.key && printer == k.printer) return k.snap;
-  auto snap = snapshot(dataFolder(printer, key), err);
+    for (DataSnapshot& k : kept)
+      if (k.snap && key == k.key && printer == k.printer) {
+        if (k.pass == pass) return k.snap;
+        if (k.generation != 0 && zplat::detail::watchGeneration(pass) == k.generation) {
+          k.pass = pass;
+          return k.snap;
+        }
+        found = &k;
+        break;
+      }
+  uint64_t known = 0;
+  auto snap = snapshot(dataFolder(printer, key), err, &known);
   if (pass == 0 || !snap || zplat::detail::readPassStamp() != pass) return snap;
-  DataSnapshot& k = kept[next];
-  next = (next + 1) % kDataSnapshots;
-  k.pass = pass;
-  k.printer = printer;
-  k.key.assign(key);
-  k.snap = snap;
+  if (!found) {
+    found = &kept[next];
+    next = (next + 1) % kDataSnapshots;
+    found->printer = printer;
+    found->key.assign(key);
+  }
+  found->pass = pass;
+  found->generation = known;
+  found->snap = snap;
   return snap;
 }
 
