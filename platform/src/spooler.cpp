@@ -122,14 +122,29 @@ std::string dataFolder(const std::string& printer, std::u16string_view key) {
 
 // ---- Value lists, cached by file identity -------------------------------
 
+// Value names compare as their upper-cased forms (vs::upcase), and a name
+// asked for is looked up as it is: no upper-cased copy is made per look.
+struct FoldedHash {
+  using is_transparent = void;
+  size_t operator()(std::u16string_view s) const {
+    uint64_t h = 1469598103934665603ull;
+    for (char16_t c : s) h = (h ^ vs::upcase(c)) * 1099511628211ull;
+    return static_cast<size_t>(h);
+  }
+};
+struct FoldedEqual {
+  using is_transparent = void;
+  bool operator()(std::u16string_view a, std::u16string_view b) const { return vs::equalNoCase(a, b); }
+};
+
 // A parsed values file and an index by upper-cased name. A read of an
 // unchanged file costs one stat: every write replaces the file (new inode),
 // so the identity changes with the content.
 struct Snapshot {
   std::vector<vs::Value> values;
-  std::unordered_map<std::u16string, size_t> index;
+  std::unordered_map<std::u16string, size_t, FoldedHash, FoldedEqual> index;
   const vs::Value* find(std::u16string_view name) const {
-    auto it = index.find(vs::upcase(name));
+    auto it = index.find(name);
     return it == index.end() ? nullptr : &values[it->second];
   }
   // A printer's record of level 2 as GetPrinterW hands it out, laid out at
@@ -160,13 +175,78 @@ std::map<std::string, std::pair<Identity, std::shared_ptr<const Snapshot>>>& cac
 thread_local zplat::detail::PassMap<std::string, std::shared_ptr<const Snapshot>, 256> t_passMemo;
 
 std::shared_ptr<const Snapshot> snapshotNow(const std::string& folder, DWORD& err);
-std::shared_ptr<const Snapshot> snapshotWatched(const std::string& folder, uint64_t pass, DWORD& err);
+std::shared_ptr<const Snapshot> snapshot(const std::string& folder, DWORD& err, uint64_t* known = nullptr);
+std::shared_ptr<const Snapshot> snapshotWatched(const std::string& folder, uint64_t pass, DWORD& err,
+                                                uint64_t& generation);
 
-std::shared_ptr<const Snapshot> snapshot(const std::string& folder, DWORD& err) {
+// The snapshots this thread took last, with the pass that took them and the
+// watch generation they were current at. A sheet's callbacks are passes of
+// their own that ask for the same few files again: while the generation has
+// not moved (no notice of any change, this process's writes included, since
+// the snapshot was known current; a root change moves it too) the one kept
+// is the one the watched keep below would hand out, without its look-ups by
+// path.
+struct NearSnapshot {
+  std::string folder;
+  uint64_t pass = 0;
+  uint64_t generation = 0;  // 0: good for its own pass only
+  std::shared_ptr<const Snapshot> snap;
+};
+constexpr size_t kNearSnapshots = 8;
+thread_local NearSnapshot t_near[kNearSnapshots];
+thread_local size_t t_nearNext = 0;
+std::shared_ptr<const Snapshot> snapshotKept(const std::string& folder, uint64_t pass, DWORD& err,
+                                             uint64_t& generation);
+
+// `known`, when given, gets the watch generation the snapshot handed out is
+// known current at, 0 when none.
+std::shared_ptr<const Snapshot> snapshot(const std::string& folder, DWORD& err, uint64_t* known) {
+  uint64_t unused = 0;
+  uint64_t& current = known ? *known : unused;
+  current = 0;
   const uint64_t pass = zplat::detail::readPassStamp();
   if (pass == 0) return snapshotNow(folder, err);
+  NearSnapshot* near = nullptr;
+  for (NearSnapshot& n : t_near)
+    if (n.snap && n.folder == folder) {
+      near = &n;
+      break;
+    }
+  if (near) {
+    if (near->pass == pass) {
+      current = near->generation;
+      return near->snap;
+    }
+    if (near->generation != 0 && zplat::detail::watchGeneration(pass) == near->generation) {
+      near->pass = pass;
+      current = near->generation;
+      return near->snap;
+    }
+  }
+  uint64_t generation = 0;
+  auto snap = snapshotKept(folder, pass, err, generation);
+  current = generation;
+  // A write of this process during the look leaves the answer out, as the
+  // pass's own memo does.
+  if (!snap || zplat::detail::readPassStamp() != pass) return snap;
+  if (!near) {
+    near = &t_near[t_nearNext];
+    t_nearNext = (t_nearNext + 1) % kNearSnapshots;
+    near->folder = folder;
+  }
+  near->pass = pass;
+  near->generation = generation;
+  near->snap = snap;
+  return snap;
+}
+
+// The pass's memo, else the snapshot kept across passes; `generation` gets
+// the watch generation the snapshot is known current at, 0 when none.
+std::shared_ptr<const Snapshot> snapshotKept(const std::string& folder, uint64_t pass, DWORD& err,
+                                             uint64_t& generation) {
+  generation = 0;
   if (const auto* kept = t_passMemo.find(pass, folder)) return *kept;
-  auto snap = snapshotWatched(folder, pass, err);
+  auto snap = snapshotWatched(folder, pass, err, generation);
   if (snap) t_passMemo.keep(pass, folder, snap);
   return snap;
 }
@@ -176,9 +256,30 @@ std::shared_ptr<const Snapshot> snapshot(const std::string& folder, DWORD& err) 
 // snapshot a previous one made while the process's folder watch reports no
 // change on the way to the file (folder_watch.h), instead of a stat of it.
 
-std::shared_ptr<const Snapshot> snapshotWatched(const std::string& folder, uint64_t pass, DWORD& err) {
-  return zplat::detail::keptWhileWatched<std::shared_ptr<const Snapshot>, 256>(
-      spoolDir(), folder, pass, [&] { return snapshotNow(folder, err); });
+// As keptWhileWatched (folder_watch.h), over the same kept map, telling
+// also the generation the snapshot it hands out is current at.
+std::shared_ptr<const Snapshot> snapshotWatched(const std::string& folder, uint64_t pass, DWORD& err,
+                                                uint64_t& generation) {
+  using Kept = zplat::detail::WatchKept<std::shared_ptr<const Snapshot>, 256>;
+  Kept& k = Kept::instance();
+  generation = 0;
+  if (const uint64_t now = zplat::detail::watchGeneration(pass)) {
+    std::lock_guard<std::mutex> lk(k.mu);
+    if (auto it = k.items.find(folder); it != k.items.end() && it->second.first == now) {
+      generation = now;
+      return it->second.second;
+    }
+  }
+  // Armed before the look: a change after the look is news.
+  const uint64_t armed = zplat::detail::watchArm(spoolDir(), folder);
+  std::shared_ptr<const Snapshot> found = snapshotNow(folder, err);
+  if (armed != 0 && found) {
+    std::lock_guard<std::mutex> lk(k.mu);
+    if (k.items.size() >= 256) k.items.clear();
+    k.items[folder] = {armed, found};
+    generation = armed;
+  }
+  return found;
 }
 
 std::shared_ptr<const Snapshot> snapshotNow(const std::string& folder, DWORD& err) {
@@ -204,6 +305,54 @@ std::shared_ptr<const Snapshot> snapshotNow(const std::string& folder, DWORD& er
 // (printers, drivers, jobs): the driver records a read pass built stay good
 // across the process's own writes until this moves.
 std::atomic<uint64_t> g_recordWrites{0};
+
+// The snapshot of a printer's data key as this thread's read passes found
+// it. One sheet callback reads a dozen values of the same one or two keys,
+// each read forming the folder's name and looking it up by that name again;
+// the last answers are kept by printer folder and key name as given (a name
+// in another case is only a miss). Kept under the pass's stamp, as the
+// pass's own memo is (any write of this process moves the stamp, and until
+// it moves the pass would hand out the very snapshot anyway), and for later
+// passes under the watch generation the snapshot was current at, as
+// snapshot() keeps its own.
+struct DataSnapshot {
+  uint64_t pass = 0;
+  uint64_t generation = 0;
+  std::string printer;
+  std::u16string key;
+  std::shared_ptr<const Snapshot> snap;
+};
+constexpr size_t kDataSnapshots = 4;
+std::shared_ptr<const Snapshot> dataSnapshot(const std::string& printer, std::u16string_view key, DWORD& err) {
+  thread_local DataSnapshot kept[kDataSnapshots];
+  thread_local size_t next = 0;
+  const uint64_t pass = zplat::detail::readPassStamp();
+  DataSnapshot* found = nullptr;
+  if (pass != 0)
+    for (DataSnapshot& k : kept)
+      if (k.snap && key == k.key && printer == k.printer) {
+        if (k.pass == pass) return k.snap;
+        if (k.generation != 0 && zplat::detail::watchGeneration(pass) == k.generation) {
+          k.pass = pass;
+          return k.snap;
+        }
+        found = &k;
+        break;
+      }
+  uint64_t known = 0;
+  auto snap = snapshot(dataFolder(printer, key), err, &known);
+  if (pass == 0 || !snap || zplat::detail::readPassStamp() != pass) return snap;
+  if (!found) {
+    found = &kept[next];
+    next = (next + 1) % kDataSnapshots;
+    found->printer = printer;
+    found->key.assign(key);
+  }
+  found->pass = pass;
+  found->generation = known;
+  found->snap = snap;
+  return snap;
+}
 
 bool isDataFolder(const std::string& folder) { return folder.find("/data/") != std::string::npos; }
 
@@ -837,11 +986,14 @@ constexpr size_t kKeptDrivers = 4;
 
 // The kept driver of printer `p` whose snapshots are still the current
 // ones, or null; `printerSnap` gets the printer's current snapshot.
-KeptDriver* keptDriver(const std::string& printerFolder, const std::shared_ptr<const Snapshot>& printerSnap) {
+// `driverKnown`, when given, gets the generation the driver's snapshot is
+// known current at (snapshot()).
+KeptDriver* keptDriver(const std::string& printerFolder, const std::shared_ptr<const Snapshot>& printerSnap,
+                       uint64_t* driverKnown = nullptr) {
   for (auto it = t_keptDrivers.begin(); it != t_keptDrivers.end(); ++it) {
     if (it->printerFolder != printerFolder) continue;
     DWORD err = ERROR_SUCCESS;
-    if (it->printer == printerSnap && it->driver == snapshot(it->driverFolder, err)) return &*it;
+    if (it->printer == printerSnap && it->driver == snapshot(it->driverFolder, err, driverKnown)) return &*it;
     t_keptDrivers.erase(it);
     return nullptr;
   }
@@ -912,8 +1064,39 @@ void copyDriverRecord(const DriverRecord& r, BYTE* to) {
 // else built now. Callers ask for both levels, so a pass keeps both.
 // `scratch.environment` is the driver's once the driver is found, even when
 // the level is refused.
-const DriverRecord* driverRecord(const PrinterObject& p, DWORD level, DriverRecord& scratch, DWORD& err) {
+// The records of the printer this thread asked about last, with the watch
+// generation both values files they were built from were known current at:
+// the next pass takes them while the generation stays (no notice of any
+// change since, this process's writes and a root change included), without
+// forming the printer's folder name and looking up both snapshots again.
+struct NearDriver {
+  std::shared_ptr<const PrinterObject> printer;  // held: its address names it
+  uint64_t generation = 0;
+  DriverRecord records[2];  // levels 2 and 3
+};
+thread_local NearDriver t_nearDriver;
+
+void keepNearDriver(const std::shared_ptr<const PrinterObject>& printer, uint64_t printerKnown, uint64_t driverKnown,
+                    const DriverRecord* level2, const DriverRecord* level3) {
+  NearDriver& n = t_nearDriver;
+  n.generation = 0;
+  if (printerKnown == 0 || printerKnown != driverKnown || !level2 || !level3) return;
+  n.printer = printer;
+  n.records[0] = *level2;
+  n.records[1] = *level3;
+  n.generation = printerKnown;
+}
+
+const DriverRecord* driverRecord(const std::shared_ptr<const PrinterObject>& po, DWORD level, DriverRecord& scratch,
+                                 DWORD& err) {
+  const PrinterObject& p = *po;
   const uint64_t pass = zplat::detail::readPassSession();
+  if (pass != 0 && (level == 2 || level == 3)) {
+    const NearDriver& n = t_nearDriver;
+    if (n.generation != 0 && n.printer == po &&
+        zplat::detail::watchGeneration(zplat::detail::readPassStamp()) == n.generation)
+      return &n.records[level - 2];
+  }
   const uint64_t writes = g_recordWrites.load(std::memory_order_acquire);
   DriverMemo& m = t_driverMemo;
   if (pass != 0 && (m.pass != pass || m.recordWrites != writes)) {
@@ -928,8 +1111,9 @@ const DriverRecord* driverRecord(const PrinterObject& p, DWORD level, DriverReco
   // The printer's record names its driver (as driverOf reads it).
   DWORD snapErr = ERROR_SUCCESS;
   const std::string printerFolder = ::printerFolder(p.name);
-  const std::shared_ptr<const Snapshot> printerSnap = snapshot(printerFolder, snapErr);
-  if (KeptDriver* k = printerSnap ? keptDriver(printerFolder, printerSnap) : nullptr) {
+  uint64_t printerKnown = 0, driverKnown = 0;
+  const std::shared_ptr<const Snapshot> printerSnap = snapshot(printerFolder, snapErr, &printerKnown);
+  if (KeptDriver* k = printerSnap ? keptDriver(printerFolder, printerSnap, &driverKnown) : nullptr) {
     scratch.environment = k->environment;
     if (level != 2 && level != 3) {
       err = ERROR_INVALID_LEVEL;
@@ -937,6 +1121,8 @@ const DriverRecord* driverRecord(const PrinterObject& p, DWORD level, DriverReco
     }
     DriverRecord& kept = k->records[level - 2];
     if (!kept.bytes.empty()) {
+      if (!k->records[0].bytes.empty() && !k->records[1].bytes.empty())
+        keepNearDriver(po, printerKnown, driverKnown, &k->records[0], &k->records[1]);
       if (pass == 0 || writes != g_recordWrites.load(std::memory_order_acquire)) return &kept;
       if (m.records.size() + 1 > kDriverMemoRecords) m.records.clear();
       m.records.push_back(kept);
@@ -946,7 +1132,7 @@ const DriverRecord* driverRecord(const PrinterObject& p, DWORD level, DriverReco
   }
   const std::string driverFolder =
       ::driverFolder(printerSnap ? text(*printerSnap, u"DriverName") : std::u16string());
-  const std::shared_ptr<const Snapshot> driverSnap = snapshot(driverFolder, snapErr);
+  const std::shared_ptr<const Snapshot> driverSnap = snapshot(driverFolder, snapErr, &driverKnown);
   zplat::spooler::DriverSpec d;
   if (!driverFrom(driverSnap.get(), d)) {
     err = ERROR_UNKNOWN_PRINTER_DRIVER;
@@ -969,6 +1155,8 @@ const DriverRecord* driverRecord(const PrinterObject& p, DWORD level, DriverReco
     k.records[level - 2] = scratch;
     if (both) k.records[other.level - 2] = other;
     t_keptDrivers.push_back(std::move(k));
+    if (both)
+      keepNearDriver(po, printerKnown, driverKnown, level == 2 ? &scratch : &other, level == 3 ? &scratch : &other);
   }
   if (pass == 0) return &scratch;
   // A write that landed while the record was built leaves it out.
@@ -990,7 +1178,7 @@ BOOL WINAPI GetPrinterDriverW(HANDLE hPrinter, LPWSTR pEnvironment, DWORD Level,
   if (zplat::faults::hit("spooler")) return failWith(ERROR_NOT_ENOUGH_MEMORY);
   DriverRecord scratch;
   DWORD err = ERROR_SUCCESS;
-  const DriverRecord* rec = driverRecord(*p, Level, scratch, err);
+  const DriverRecord* rec = driverRecord(p, Level, scratch, err);
   if (err == ERROR_UNKNOWN_PRINTER_DRIVER) return failWith(err);
   if (pEnvironment && !vs::equalNoCase(pEnvironment, rec ? rec->environment : scratch.environment))
     return failWith(ERROR_UNKNOWN_PRINTER_DRIVER);
@@ -1031,7 +1219,7 @@ DWORD WINAPI GetPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPCWSTR pValue
   if (!pKeyName || !*pKeyName || !pValueName || !pcbNeeded) return ERROR_INVALID_PARAMETER;
   if (zplat::faults::hit("spooler")) return ERROR_NOT_ENOUGH_MEMORY;
   DWORD err = ERROR_SUCCESS;
-  auto s = snapshot(dataFolder(p->folder, pKeyName), err);
+  auto s = dataSnapshot(p->folder, pKeyName, err);
   if (!s) return err;
   const vs::Value* v = s->find(pValueName);
   if (!v) return ERROR_FILE_NOT_FOUND;

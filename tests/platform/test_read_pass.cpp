@@ -369,4 +369,89 @@ TEST(SharedPassChild, ChangesTheQueueAndMakesTheFiles) {
   EXPECT_TRUE(WritePrivateProfileStringW(u"S", u"K", u"b", u"C:\\PassShared\\b.ini"));
 }
 
+// What a pass found is handed to the next one while nothing changed in
+// between: a write between two passes, made by another thread or by this
+// one outside any pass, is seen by the next pass, in printer data and in
+// the queue's record.
+TEST(ReadPass, TheNextPassSeesWritesOfAnotherThreadAndOfThisOne) {
+  HANDLE h = openQueue();
+  ASSERT_NE(h, nullptr);
+  auto read = [&] {
+    Pass pass;
+    DWORD type = 0, needed = 0;
+    BYTE buffer[64] = {};
+    std::u16string value = u"(none)";
+    if (GetPrinterDataW(h, const_cast<LPWSTR>(u"NearKey"), &type, buffer, sizeof buffer, &needed) == ERROR_SUCCESS)
+      value = reinterpret_cast<const char16_t*>(buffer);
+    return value + u"/" + commentOf(h);
+  };
+  auto write = [&](std::u16string value, std::u16string comment) {
+    EXPECT_EQ(SetPrinterDataW(h, const_cast<LPWSTR>(u"NearKey"), REG_SZ, reinterpret_cast<LPBYTE>(value.data()),
+                              static_cast<DWORD>((value.size() + 1) * 2)),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    DWORD needed = 0;
+    GetPrinterW(h, 2, nullptr, 0, &needed);
+    std::vector<BYTE> block(needed);
+    ASSERT_TRUE(needed && GetPrinterW(h, 2, block.data(), needed, &needed));
+    reinterpret_cast<PRINTER_INFO_2W*>(block.data())->pComment = comment.data();
+    EXPECT_TRUE(SetPrinterW(h, 2, block.data(), 0));
+  };
+  EXPECT_EQ(read(), u"(none)/");
+  EXPECT_EQ(read(), u"(none)/");
+  std::thread other([&] { write(u"thread", u"by the thread"); });
+  other.join();
+  EXPECT_EQ(read(), u"thread/by the thread");
+  EXPECT_EQ(read(), u"thread/by the thread");
+  write(u"own", u"by this thread");
+  EXPECT_EQ(read(), u"own/by this thread");
+  ClosePrinter(h);
+}
+
+// The driver record a pass found is handed to the next one while nothing
+// changed in between: what another thread or this one outside any pass
+// rebinds, and another queue opened after the first was closed (its handle
+// may be the same number), are seen by the next pass.
+TEST(ReadPass, TheNextPassSeesTheDriverAsItIsNow) {
+  HANDLE h = openQueue();
+  ASSERT_NE(h, nullptr);
+  const std::u16string folder = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\";
+  auto rebind = [&](const std::u16string& driver, const std::u16string& file) {
+    sp::DriverSpec d;
+    d.name = driver;
+    d.dataFile = folder + file;
+    EXPECT_TRUE(sp::addDriver(d));
+  };
+  auto fileOf = [&](HANDLE printer) {
+    Pass pass;
+    return dataFileOf(printer).substr(folder.size());
+  };
+  EXPECT_EQ(fileOf(h), u"ZELT1.ZMD");
+  EXPECT_EQ(fileOf(h), u"ZELT1.ZMD");
+  std::thread other([&] { rebind(u"ZELT Pass", u"THREAD.ZMD"); });
+  other.join();
+  EXPECT_EQ(fileOf(h), u"THREAD.ZMD");
+  EXPECT_EQ(fileOf(h), u"THREAD.ZMD");
+  rebind(u"ZELT Pass", u"OWN.ZMD");
+  EXPECT_EQ(fileOf(h), u"OWN.ZMD");
+  ClosePrinter(h);
+
+  rebind(u"ZELT Pass Second", u"SECOND.ZMD");
+  sp::PrinterSpec second;
+  second.name = u"Pass Queue Second";
+  second.driverName = u"ZELT Pass Second";
+  ASSERT_TRUE(sp::addPrinter(second));
+  {
+    Pass pass;  // the first queue's records are taken again before the open
+    HANDLE first = openQueue(false);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(dataFileOf(first).substr(folder.size()), u"OWN.ZMD");
+    ClosePrinter(first);
+  }
+  HANDLE h2 = nullptr;
+  std::u16string name = second.name;
+  ASSERT_TRUE(OpenPrinterW(name.data(), &h2, nullptr));
+  EXPECT_EQ(fileOf(h2), u"SECOND.ZMD");
+  ClosePrinter(h2);
+}
+
 }  // namespace

@@ -67,6 +67,7 @@ TEST(PrinterData, ReadsFollowTheDocumentedCodesAndSizes) {
   ASSERT_EQ(SetPrinterDataW(h, (LPWSTR)u"Nine", REG_BINARY, bin, 9), ERROR_SUCCESS);
   ASSERT_EQ(SetPrinterDataW(h, (LPWSTR)u"Name", REG_SZ, (LPBYTE)text, sizeof text), ERROR_SUCCESS);
   ASSERT_EQ(SetPrinterDataW(h, (LPWSTR)u"Cut", REG_SZ, (LPBYTE)text, 4), ERROR_SUCCESS);  // no terminator
+  ASSERT_EQ(SetPrinterDataW(h, (LPWSTR)u"Fl\u00e4che \u0153", REG_DWORD, (LPBYTE)&dw, 4), ERROR_SUCCESS);
   ASSERT_TRUE(sp::setData(u"Q1", u"DsSpooler", u"shortServerName", REG_SZ,
                           std::string((const char*)u"SRV", 8)));
 
@@ -85,6 +86,8 @@ TEST(PrinterData, ReadsFollowTheDocumentedCodesAndSizes) {
       {nullptr, u"Nine", 0, ERROR_MORE_DATA, 9, REG_BINARY},
       {nullptr, u"Name", 10, ERROR_SUCCESS, 10, REG_SZ},  // text with its terminator
       {nullptr, u"Cut", 64, ERROR_SUCCESS, 4, REG_SZ},    // stored bytes as set
+      {nullptr, u"FL\u00c4CHE \u0152", 4, ERROR_SUCCESS, 4, REG_DWORD},  // beyond ASCII too
+      {nullptr, u"FL\u00c4CHE \u0153x", 4, ERROR_FILE_NOT_FOUND, 0xEEEE, 0xEEEE},
       {u"DsSpooler", u"shortServerName", 64, ERROR_SUCCESS, 8, REG_SZ},
       {u"DsSpooler", u"Duplex", 64, ERROR_FILE_NOT_FOUND, 0xEEEE, 0xEEEE},  // keys are separate
   };
