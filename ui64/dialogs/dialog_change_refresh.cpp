@@ -583,14 +583,17 @@ int DlgRefreshStillCurrent(DrvContext* ctx, PageDef* page, unsigned before) {
 
 namespace {
 
-// DlgRefreshPage; `unmarked` when the caller has just cleared every mark,
-// which spares the look for the first one.
+// DlgRefreshPage; `unmarked` when every mark is to be cleared first, which
+// also spares the look for the first one. A full refresh gives every
+// setting its mark before it reads one: it clears none only to write over
+// them, unless it does not run.
 void RefreshPage(DrvContext* ctx, PageDef* page, int full, bool unmarked) {
-  if (!ctx || !ctx->work || !ctx->items || !page || !page->window) return;
+  const bool runs = ctx && ctx->work && ctx->items && page && page->window && !ctx->work->layoutPending &&
+                    !ctx->work->refreshRunning;
+  if (unmarked && (!runs || !full)) DlgClearItemMarks(ctx);
+  if (!runs) return;
   WorkRecord* w = ctx->work;
-  if (w->layoutPending) return;
   HWND focus = GetFocus();
-  if (w->refreshRunning) return;
   w->refreshRunning = 1;
   if (!full && !unmarked && RepeatsLastFull(ctx, page, focus)) {
     // The controls keep what the full refresh gave them; its lock icons
@@ -611,7 +614,7 @@ void RefreshPage(DrvContext* ctx, PageDef* page, int full, bool unmarked) {
   bool dirty = w->dirty != 0;
   w->dirty = 0;
   if (!AnyMarkedBesidesCopies(ctx, first)) dirty = false;
-  if (MarkedId(ctx, kItemOrientation)) {
+  if (!unmarked && MarkedId(ctx, kItemOrientation)) {
     if (PageDef* edit = CtxFindPage(ctx, 1003); edit && edit->window) {
       for (WORD id : {2085, 2087})
         if (ControlDef* c = CtxFindControlByDlgId(ctx, edit, id)) CtlInitControl(ctx, edit, c);
@@ -654,10 +657,7 @@ void RefreshPage(DrvContext* ctx, PageDef* page, int full, bool unmarked) {
 
 void DlgRefreshPage(DrvContext* ctx, PageDef* page, int full) { RefreshPage(ctx, page, full, false); }
 
-void DlgClearMarksAndRefreshPage(DrvContext* ctx, PageDef* page, int full) {
-  DlgClearItemMarks(ctx);
-  RefreshPage(ctx, page, full, true);
-}
+void DlgClearMarksAndRefreshPage(DrvContext* ctx, PageDef* page, int full) { RefreshPage(ctx, page, full, true); }
 
 namespace {
 HWND g_lastFocusedLockIcon = nullptr;
