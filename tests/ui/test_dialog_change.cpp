@@ -215,6 +215,27 @@ TEST_F(Change, AMarkIsFoundAndClearedWhereverItsRowLies) {
   EXPECT_EQ(DlgNextMarkedRow(ctx, -1), -1);
 }
 
+// Clearing the marks and refreshing leaves no mark whether the refresh runs
+// (full or partial) or is held off by a pending layout.
+TEST_F(Change, ClearingTheMarksAndRefreshingLeavesNoMarkWhetherOrNotTheRefreshRuns) {
+  PageDef* page = open(1010);
+  ASSERT_NE(page, nullptr);
+  const struct {
+    int layoutPending, full;
+    bool runs;
+  } cases[] = {{0, 1, true}, {0, 0, true}, {1, 1, false}, {1, 0, false}};
+  for (const auto& k : cases) {
+    ItemFind(ctx, 7)->state |= kItemStateChanged;  // dmOrientation
+    ItemFind(ctx, kItemCopies)->state |= 2;
+    ctx->work->layoutPending = k.layoutPending;
+    const unsigned before = DlgRefreshCount();
+    DlgClearMarksAndRefreshPage(ctx, page, k.full);
+    ctx->work->layoutPending = 0;
+    EXPECT_EQ(DlgRefreshCount() - before, k.runs ? 1u : 0u) << k.layoutPending << k.full;
+    EXPECT_FALSE(DlgAnyItemMarked(ctx)) << k.layoutPending << k.full;
+  }
+}
+
 TEST_F(Change, AFollowUpDialogOpensOncePerNodeUntilItsGuardClears) {
   PageDef* page = open(1010);
   // While no punch unit is installed the punch feature's transact opens the

@@ -16,6 +16,7 @@
 #include "settings/page_lookup.h"
 #include "pictures/pictures.h"
 #include "settings/res_strings.h"
+#include "settings/devmode_buffer.h"
 #include "storage/data_folders.h"
 #include "storage/user_lists.h"
 
@@ -333,6 +334,9 @@ bool EnableAndLock(DrvContext* ctx, PageDef* page, ControlDef* c, LONG_PTR style
 // lock icon is settled by the next refresh then).
 struct PassRecord {
   std::vector<BYTE> passedOver, refilled;
+  // Per control: its window's enabled state flipped before its lock icon
+  // was looked at (a hidden control, or one without a lock reason).
+  std::vector<BYTE> iconOpen;
   bool flipped = false;
   int firstTab = -1;  // FirstTab of the page
 };
@@ -387,6 +391,7 @@ void RefreshControl(DrvContext* ctx, PageDef* page, ControlDef* c, bool full, bo
   const unsigned iconChanges = g_lockIconChanges;
   if (EnableAndLock(ctx, page, c, style)) {
     pass.flipped = true;
+    if ((c->state & 0x3) != 0 || (!c->restrictionId && !c->lockStringId)) pass.iconOpen[index] = 1;
     style = GetWindowLongPtrW(c->window, GWL_STYLE);
   } else if (iconChanges != g_lockIconChanges) {
     style = GetWindowLongPtrW(c->window, GWL_STYLE);
@@ -456,6 +461,113 @@ bool Settled(DrvContext* ctx, PageDef* page, const PassRecord& pass) {
   return true;
 }
 
+// What the last full refresh of this thread left, for a partial refresh
+// that follows it with nothing in between: every control was refreshed
+// then, so one whose inputs are all as they were has nothing left to do.
+// The inputs are the settings' bytes, the change flags, the marks and the
+// dirty flag, the windows of the controls with their shown and enabled
+// styles, the focus and the selected tab. Kept per thread as the refresh
+// count is; the count says whether another refresh came between.
+struct FullRefresh {
+  const DrvContext* ctx = nullptr;
+  const PageDef* page = nullptr;
+  unsigned count = 0;
+  bool candidate = false;  // the refresh itself left only lock icons to settle
+  DWORD changeFlags = 0;
+  HWND focus = nullptr;
+  LRESULT tab = -1;  // the first tab control's selection, -1 without one
+  std::vector<BYTE> settings;
+  std::vector<BYTE> refilled, iconOpen;
+  std::vector<HWND> windows;  // per control, as the refresh left them
+  std::vector<HWND> iconOf;   // per control, its lock icon then
+  std::vector<HWND> icons;    // the lock icons it invalidated
+};
+thread_local FullRefresh g_lastFull;
+
+// A control kind whose refresh draws into the window itself: a paint since
+// the full refresh may have covered what it drew.
+bool DrawsOnRefresh(const ControlDef* c) { return c->kind == 3; }
+
+LRESULT TabSelection(const PageDef* page, int firstTab) {
+  if (firstTab < 0 || firstTab >= page->controlCount) return -1;
+  const ControlDef& tab = page->controls[firstTab];
+  return tab.window ? SendMessageW(tab.window, TCM_GETCURSEL, 0, 0) : -1;
+}
+
+void NoteFullRefresh(DrvContext* ctx, PageDef* page, unsigned count, const PassRecord& pass, const LockIconIndex& icons,
+                     HWND focus) {
+  FullRefresh& f = g_lastFull;
+  f.ctx = ctx;
+  f.page = page;
+  f.count = count;
+  // The sheet usually closes after the refresh its apply makes: a record
+  // of it would go unused.
+  f.candidate = ctx->devmode && !ctx->work->applyRunning && !CtxModulesTakeDialog(ctx, WM_PAINT);
+  if (!f.candidate) return;
+  f.changeFlags = CtxGetChangeFlags(ctx);
+  f.focus = focus;
+  f.tab = TabSelection(page, pass.firstTab);
+  f.settings.assign(ctx->devmode->bytes, ctx->devmode->bytes + kDmBufferSize);
+  f.refilled = pass.refilled;
+  f.iconOpen = pass.iconOpen;
+  f.iconOf = icons.icons;
+  f.windows.resize(static_cast<size_t>(page->controlCount > 0 ? page->controlCount : 0));
+  for (int i = 0; i < page->controlCount; ++i) f.windows[static_cast<size_t>(i)] = page->controls[i].window;
+  f.icons.clear();
+  for (const auto& [h, i] : icons.carriers)
+    if (h != page->controls[i].window) f.icons.push_back(h);
+}
+
+// Whether a partial refresh run now would do for every control just what
+// the full refresh before it did: nothing came between and none of the
+// refresh's inputs moved. `focus` is the focus now.
+bool RepeatsLastFull(DrvContext* ctx, PageDef* page, HWND focus) {
+  const FullRefresh& f = g_lastFull;
+  if (!f.candidate || f.ctx != ctx || f.page != page || f.count != g_refreshCount) return false;
+  if (ctx->work->dirty || focus != f.focus || CtxGetChangeFlags(ctx) != f.changeFlags) return false;
+  if (f.windows.size() != static_cast<size_t>(page->controlCount)) return false;
+  if (!ctx->devmode || std::memcmp(ctx->devmode->bytes, f.settings.data(), kDmBufferSize) != 0) return false;
+  if (DlgAnyItemMarked(ctx)) return false;
+  const DWORD flags = f.changeFlags;
+  int firstTab = -1;
+  for (int i = 0; i < page->controlCount; ++i) {
+    ControlDef* c = &page->controls[i];
+    if (c->window != f.windows[static_cast<size_t>(i)]) return false;
+    if (c->kind == kKindTab && firstTab < 0) firstTab = i;
+    if (!c->window) {
+      // The refresh would look for it again.
+      if (GetDlgItem(page->window, c->controlId)) return false;
+      continue;
+    }
+    if (c->flags & kChangeClasses & flags) return false;
+    // Typing changes an edit's text and nothing else until it is taken;
+    // the always-due control shows what no mark follows.
+    if (c->controlId == kControlAlwaysDue || (c->window == focus && c->kind >= 61 && c->kind <= 63)) return false;
+    const bool hidden = (c->state & 0x3) != 0;
+    if (!hidden && DrawsOnRefresh(c)) return false;
+    // The windows show what the refresh made of them: no enabling and no
+    // showing or hiding would follow.
+    const LONG_PTR style = GetWindowLongPtrW(c->window, GWL_STYLE);
+    const bool windowEnabled = style != 0 && (style & WS_DISABLED) == 0;
+    if (windowEnabled == ((c->state & 0xC) != 0) || ((style & WS_VISIBLE) != 0) == hidden) return false;
+    // A flip left the icon to this refresh: it must find it as it would
+    // leave it.
+    if (f.iconOpen[static_cast<size_t>(i)]) {
+      HWND icon = f.iconOf[static_cast<size_t>(i)];
+      const bool hasIcon = icon && IsWindow(icon);
+      if (ItemControlIsLocked(ctx, c)) {
+        if (!hasIcon) return false;
+      } else if ((c->state & 0xC) == 0 || !HasLockReason(c)) {
+        if (hasIcon) return false;
+      }
+    }
+    if (!f.refilled[static_cast<size_t>(i)] && RefillsOnStateChange(c) &&
+        (ItemDisabledChanged(ctx, page, c) || ItemHiddenChanged(ctx, c)))
+      return false;
+  }
+  return TabSelection(page, firstTab) == f.tab;
+}
+
 }  // namespace
 
 unsigned DlgRefreshCount(void) { return g_refreshCount; }
@@ -471,15 +583,29 @@ int DlgRefreshStillCurrent(DrvContext* ctx, PageDef* page, unsigned before) {
 
 namespace {
 
-// DlgRefreshPage; `unmarked` when the caller has just cleared every mark,
-// which spares the look for the first one.
+// DlgRefreshPage; `unmarked` when every mark is to be cleared first, which
+// also spares the look for the first one. A full refresh gives every
+// setting its mark before it reads one: it clears none only to write over
+// them, unless it does not run.
 void RefreshPage(DrvContext* ctx, PageDef* page, int full, bool unmarked) {
-  if (!ctx || !ctx->work || !ctx->items || !page || !page->window) return;
+  const bool runs = ctx && ctx->work && ctx->items && page && page->window && !ctx->work->layoutPending &&
+                    !ctx->work->refreshRunning;
+  if (unmarked && (!runs || !full)) DlgClearItemMarks(ctx);
+  if (!runs) return;
   WorkRecord* w = ctx->work;
-  if (w->layoutPending) return;
   HWND focus = GetFocus();
-  if (w->refreshRunning) return;
   w->refreshRunning = 1;
+  if (!full && !unmarked && RepeatsLastFull(ctx, page, focus)) {
+    // The controls keep what the full refresh gave them; its lock icons
+    // are repainted as a refresh's end repaints them.
+    const unsigned count = ++g_refreshCount;
+    for (HWND icon : g_lastFull.icons)
+      if (IsWindow(icon)) InvalidateRect(icon, nullptr, FALSE);
+    MoveFocusOff(focus);
+    g_lastRefresh = LastRefresh{ctx, page, count, true, CtxGetChangeFlags(ctx)};
+    w->refreshRunning = 0;
+    return;
+  }
   const unsigned count = ++g_refreshCount;
   // One look for the first mark serves the preset check and the dirty
   // check, unless the preset check changed settings.
@@ -488,7 +614,7 @@ void RefreshPage(DrvContext* ctx, PageDef* page, int full, bool unmarked) {
   bool dirty = w->dirty != 0;
   w->dirty = 0;
   if (!AnyMarkedBesidesCopies(ctx, first)) dirty = false;
-  if (MarkedId(ctx, kItemOrientation)) {
+  if (!unmarked && MarkedId(ctx, kItemOrientation)) {
     if (PageDef* edit = CtxFindPage(ctx, 1003); edit && edit->window) {
       for (WORD id : {2085, 2087})
         if (ControlDef* c = CtxFindControlByDlgId(ctx, edit, id)) CtlInitControl(ctx, edit, c);
@@ -505,6 +631,7 @@ void RefreshPage(DrvContext* ctx, PageDef* page, int full, bool unmarked) {
   const size_t controls = static_cast<size_t>(page->controlCount > 0 ? page->controlCount : 0);
   pass.passedOver.assign(controls, 0);
   pass.refilled.assign(controls, 0);
+  pass.iconOpen.assign(controls, 0);
   pass.firstTab = FirstTab(page);
   for (int i = 0; i < page->controlCount && page->window; ++i)
     RefreshControl(ctx, page, &page->controls[i], full != 0, dirty, pass, static_cast<size_t>(i));
@@ -519,6 +646,10 @@ void RefreshPage(DrvContext* ctx, PageDef* page, int full, bool unmarked) {
   // over nothing yet leave marks it made itself.
   g_lastRefresh = LastRefresh{ctx, page, count, !full && page->window && Settled(ctx, page, pass),
                               CtxGetChangeFlags(ctx)};
+  if (full && page->window)
+    NoteFullRefresh(ctx, page, count, pass, icons, GetFocus());
+  else
+    g_lastFull.candidate = false;
   w->refreshRunning = 0;
 }
 
@@ -526,10 +657,7 @@ void RefreshPage(DrvContext* ctx, PageDef* page, int full, bool unmarked) {
 
 void DlgRefreshPage(DrvContext* ctx, PageDef* page, int full) { RefreshPage(ctx, page, full, false); }
 
-void DlgClearMarksAndRefreshPage(DrvContext* ctx, PageDef* page, int full) {
-  DlgClearItemMarks(ctx);
-  RefreshPage(ctx, page, full, true);
-}
+void DlgClearMarksAndRefreshPage(DrvContext* ctx, PageDef* page, int full) { RefreshPage(ctx, page, full, true); }
 
 namespace {
 HWND g_lastFocusedLockIcon = nullptr;
