@@ -329,7 +329,7 @@ HWND createDialog(HINSTANCE instance, const uint8_t* bytes, size_t size, HWND pa
     w->isDialog = true;
     if (w->extra.size() >= DLGWINDOWEXTRA) {
       std::memcpy(w->extra.data() + DWLP_DLGPROC, &proc, sizeof proc);
-      windowLongsChanged();
+      windowsChanged(kLongsChange);
     }
     // Its controls join its child list one by one: room for all at once.
     w->children.reserve(w->children.size() + t.items.size());

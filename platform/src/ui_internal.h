@@ -225,11 +225,19 @@ using UiGuard = std::lock_guard<UiLock>;
 [[gnu::visibility("hidden")]] extern WindowIndex g_windowIndex;
 inline UiLock& lock() { return g_uiLock; }
 // Told (lock held) of every change to what GetWindowLongPtrW, GetParent,
-// GetWindow, GetWindowRect and IsWindow answer, other than the styles: a
-// window made or gone, its parent, owner, procedure, id, user data, extra
-// bytes, place or order among its siblings. Each thread keeps the answers it
-// last read until the next such change (winuser.cpp).
-void windowLongsChanged();
+// GetWindow, GetWindowRect and IsWindow answer, other than the styles, by
+// what it can reach: the longs (procedure, id, user data, extra bytes), with
+// which a window's parent and its standing are kept; the links among windows
+// (a window made, its order among its siblings); the places (GetWindowRect).
+// A window gone or given another parent changes them all. Each thread keeps
+// the answers it last read until the next change of their kind (winuser.cpp).
+enum WindowChange : unsigned {
+  kLongsChange = 1,
+  kLinksChange = 2,
+  kPlacesChange = 4,
+  kEveryChange = kLongsChange | kLinksChange | kPlacesChange,
+};
+void windowsChanged(unsigned what);
 // This thread's kept answer for `index` of window `h` when it still
 // stands; and the keeping of one, read with the lock held. Besides the
 // GWL/GWLP/DWLP indices, kDialogProcOf: the dialog procedure as

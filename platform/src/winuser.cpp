@@ -444,12 +444,17 @@ void WindowIndex::grow() {
 // thread read last, each with the count of changes it was read at: an
 // answer whose count is still the current one is the window's value now,
 // and is given without the lock. Only what the window calls of this file
-// change is kept: never the styles, which the controls change in place. Any
-// change, by any thread, moves the count on (under the lock) and so drops
-// every thread's answers at once.
+// change is kept: never the styles, which the controls change in place. A
+// change, by any thread, moves on (under the lock) the count of each kind of
+// answer it can reach, and so drops every thread's answers of that kind at
+// once: a page's controls made one by one, or moved into place, leave the
+// longs and procedures read of the others standing.
 namespace {
-std::atomic<uint64_t> g_longsChanges{1};
-uint64_t changesNow() { return g_longsChanges.load(std::memory_order_acquire); }
+std::atomic<uint64_t> g_longsChanges{1};   // longs, procedures, parents, IsWindow
+uint64_t longsNow() { return g_longsChanges.load(std::memory_order_acquire); }
+uint64_t longsHeld() { return g_longsChanges.load(std::memory_order_relaxed); }  // lock held
+std::atomic<uint64_t> g_linksChanges{1};   // GetWindow
+std::atomic<uint64_t> g_placesChanges{1};  // GetWindowRect
 struct KeptLong {
   HWND window = nullptr;
   int index = 0;
@@ -532,13 +537,13 @@ std::atomic<bool> g_everLogged{false};
 bool keptProc(HWND h, WNDPROC& proc) {
   if (!h || g_everLogged.load(std::memory_order_acquire)) return false;
   KeptLong* slot = keptLongSlot(h, GWLP_WNDPROC);
-  if (!slot || slot->window != h || slot->index != GWLP_WNDPROC || slot->changes != changesNow()) return false;
+  if (!slot || slot->window != h || slot->index != GWLP_WNDPROC || slot->changes != longsNow()) return false;
   proc = reinterpret_cast<WNDPROC>(slot->value);
   return true;
 }
 void keepProc(HWND h, WNDPROC proc) {  // lock held
   if (KeptLong* slot = keptLongSlot(h, GWLP_WNDPROC))
-    *slot = KeptLong{h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(proc), g_longsChanges.load(std::memory_order_relaxed)};
+    *slot = KeptLong{h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(proc), longsHeld()};
 }
 KeptLink* keptLinkSlot(HWND h, UINT command) {
   KeptAnswers* k = kept();
@@ -551,18 +556,22 @@ KeptRect* keptRectSlot(HWND h) {
 bool keepsLong(int index) { return index != GWL_STYLE && index != GWL_EXSTYLE; }
 }  // namespace
 
-void windowLongsChanged() { g_longsChanges.fetch_add(1, std::memory_order_release); }
+void windowsChanged(unsigned what) {
+  if (what & kLongsChange) g_longsChanges.fetch_add(1, std::memory_order_release);
+  if (what & kLinksChange) g_linksChanges.fetch_add(1, std::memory_order_release);
+  if (what & kPlacesChange) g_placesChanges.fetch_add(1, std::memory_order_release);
+}
 
 bool keptLong(HWND h, int index, LONG_PTR& value) {
   KeptLong* slot = h ? keptLongSlot(h, index) : nullptr;
-  if (!slot || slot->window != h || slot->index != index || slot->changes != changesNow()) return false;
+  if (!slot || slot->window != h || slot->index != index || slot->changes != longsNow()) return false;
   value = slot->value;
   return true;
 }
 
 void keepLong(HWND h, int index, LONG_PTR value) {
   if (KeptLong* slot = h ? keptLongSlot(h, index) : nullptr)
-    *slot = KeptLong{h, index, value, g_longsChanges.load(std::memory_order_relaxed)};
+    *slot = KeptLong{h, index, value, longsHeld()};
 }
 
 ThreadState& threadState() {
@@ -823,8 +832,14 @@ HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWind
     proc = w->proc;
     Window* raw = w;
     g_windowIndex.set(h, raw);
-    windowLongsChanged();
+    // A new handle has no kept answer of its own: only the links of the
+    // windows it joins change.
+    windowsChanged(kLinksChange);
     siblingsOf(*raw).push_back(h);
+    // Its creation messages and the test that it still stands ask for its
+    // procedure and parent next: kept now, they are read without the lock.
+    keepProc(h, proc);
+    keepLong(h, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(raw->parent ? raw->parent : raw->owner));
     if (dwStyle & WS_VISIBLE) raw->invalid = true, raw->update = clientOf(*raw), raw->erase = true;
   }
   CREATESTRUCTW cs{lpParam, hInstance, hMenu, hWndParent, nHeight, nWidth, Y, X, static_cast<LONG>(dwStyle),
@@ -895,7 +910,7 @@ BOOL WINAPI DestroyWindow(HWND hWnd) {
       g_windowIndex.erase(*it);
       freeWindow(w);
     }
-    windowLongsChanged();
+    windowsChanged(kEveryChange);
   }
   // The pixels each window painted go with it; taken outside the window
   // lock, as GetDC takes the drawing side's lock.
@@ -906,12 +921,12 @@ BOOL WINAPI DestroyWindow(HWND hWnd) {
 BOOL WINAPI IsWindow(HWND hWnd) {
   // A window whose parent is kept stood at the count kept with it.
   KeptLong* slot = hWnd ? keptLongSlot(hWnd, GWLP_HWNDPARENT) : nullptr;
-  if (slot && slot->window == hWnd && slot->index == GWLP_HWNDPARENT && slot->changes == changesNow()) return TRUE;
+  if (slot && slot->window == hWnd && slot->index == GWLP_HWNDPARENT && slot->changes == longsNow()) return TRUE;
   UiGuard lk(lock());
   Window* w = find(hWnd);
   if (w && slot)
     *slot = KeptLong{hWnd, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(w->parent ? w->parent : w->owner),
-                     g_longsChanges.load(std::memory_order_relaxed)};
+                     longsHeld()};
   return w != nullptr;
 }
 
@@ -960,12 +975,14 @@ HWND linkOf(Window* w, HWND hWnd, UINT uCmd) {
 HWND WINAPI GetWindow(HWND hWnd, UINT uCmd) {
   // Only answers given without fault are kept, so a kept one sets no error.
   KeptLink* slot = hWnd && uCmd <= GW_CHILD ? keptLinkSlot(hWnd, uCmd) : nullptr;
-  if (slot && slot->window == hWnd && slot->command == uCmd && slot->changes == changesNow()) return slot->answer;
+  if (slot && slot->window == hWnd && slot->command == uCmd &&
+      slot->changes == g_linksChanges.load(std::memory_order_acquire))
+    return slot->answer;
   UiGuard lk(lock());
   Window* w = checked(hWnd);
   if (!w) return nullptr;
   const HWND answer = linkOf(w, hWnd, uCmd);
-  if (slot) *slot = KeptLink{hWnd, uCmd, answer, g_longsChanges.load(std::memory_order_relaxed)};
+  if (slot) *slot = KeptLink{hWnd, uCmd, answer, g_linksChanges.load(std::memory_order_relaxed)};
   return answer;
 }
 
@@ -981,7 +998,7 @@ HWND WINAPI GetTopWindow(HWND hWnd) {
 // general call.
 HWND WINAPI GetParent(HWND hWnd) {
   KeptLong* slot = hWnd ? keptLongSlot(hWnd, GWLP_HWNDPARENT) : nullptr;
-  if (slot && slot->window == hWnd && slot->index == GWLP_HWNDPARENT && slot->changes == changesNow())
+  if (slot && slot->window == hWnd && slot->index == GWLP_HWNDPARENT && slot->changes == longsNow())
     return reinterpret_cast<HWND>(slot->value);
   return reinterpret_cast<HWND>(GetWindowLongPtrW(hWnd, GWLP_HWNDPARENT));
 }
@@ -994,7 +1011,7 @@ HWND WINAPI SetParent(HWND hWndChild, HWND hWndNewParent) {
   auto& sib = siblingsOf(*w);
   sib.erase(std::remove(sib.begin(), sib.end(), hWndChild), sib.end());
   w->parent = hWndNewParent;
-  windowLongsChanged();
+  windowsChanged(kEveryChange);
   siblingsOf(*w).push_back(hWndChild);
   return old;
 }
@@ -1026,7 +1043,7 @@ LONG_PTR WINAPI GetWindowLongPtrW(HWND hWnd, int nIndex) {
   KeptLong* slot = hWnd && keepsLong(nIndex) ? keptLongSlot(hWnd, nIndex) : nullptr;
   if (slot) {
     if (slot->window == hWnd && slot->index == nIndex &&
-        slot->changes == g_longsChanges.load(std::memory_order_acquire))
+        slot->changes == longsNow())
       return slot->value;
   }
   UiGuard lk(lock());
@@ -1051,7 +1068,7 @@ LONG_PTR WINAPI GetWindowLongPtrW(HWND hWnd, int nIndex) {
       default: SetLastError(ERROR_INVALID_INDEX); return 0;
     }
   }
-  if (slot) *slot = KeptLong{hWnd, nIndex, v, g_longsChanges.load(std::memory_order_relaxed)};
+  if (slot) *slot = KeptLong{hWnd, nIndex, v, longsHeld()};
   return v;
 }
 
@@ -1067,7 +1084,7 @@ LONG_PTR WINAPI SetWindowLongPtrW(HWND hWnd, int nIndex, LONG_PTR dwNewLong) {
     }
     std::memcpy(&old, w->extra.data() + nIndex, sizeof old);
     std::memcpy(w->extra.data() + nIndex, &dwNewLong, sizeof dwNewLong);
-    if (old != dwNewLong) windowLongsChanged();
+    if (old != dwNewLong) windowsChanged(kLongsChange);
     SetLastError(ERROR_SUCCESS);
     return old;
   }
@@ -1084,7 +1101,7 @@ LONG_PTR WINAPI SetWindowLongPtrW(HWND hWnd, int nIndex, LONG_PTR dwNewLong) {
   }
   // Writing a value over itself (a dialog's result word, mostly) leaves
   // every thread's kept answers standing.
-  if (old != dwNewLong) windowLongsChanged();
+  if (old != dwNewLong) windowsChanged(kLongsChange);
   // A previous value of 0 is told apart from failure by the last error (doc).
   SetLastError(ERROR_SUCCESS);
   return old;
@@ -1408,8 +1425,12 @@ BOOL WINAPI SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, 
       r.right = r.left + std::max(cx, 0);
       r.bottom = r.top + std::max(cy, 0);
     }
+    unsigned changed = 0;
+    if (r.left != w->rect.left || r.top != w->rect.top || r.right != w->rect.right || r.bottom != w->rect.bottom)
+      changed |= kPlacesChange;
     w->rect = r;
     if (!(uFlags & SWP_NOZORDER)) {
+      changed |= kLinksChange;
       auto& sib = siblingsOf(*w);
       sib.erase(std::remove(sib.begin(), sib.end(), hWnd), sib.end());
       auto at = hWndInsertAfter == HWND_TOP      ? sib.begin()
@@ -1419,7 +1440,9 @@ BOOL WINAPI SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, 
       sib.insert(at, hWnd);
     }
     if (!(uFlags & SWP_NOREDRAW)) w->invalid = true, w->update = clientOf(*w);
-    windowLongsChanged();  // the place or the order of a window: kept rectangles and links go
+    // The place or the order of a window: kept rectangles or links go, and
+    // nothing else; a window left where it stood drops nothing.
+    if (changed) windowsChanged(changed);
   }
   if (uFlags & SWP_SHOWWINDOW) ShowWindow(hWnd, SW_SHOWNA);
   if (uFlags & SWP_HIDEWINDOW) ShowWindow(hWnd, SW_HIDE);
@@ -1433,7 +1456,7 @@ BOOL WINAPI MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight, BOOL bR
 
 BOOL WINAPI GetWindowRect(HWND hWnd, LPRECT lpRect) {
   KeptRect* slot = hWnd && lpRect ? keptRectSlot(hWnd) : nullptr;
-  if (slot && slot->window == hWnd && slot->changes == changesNow()) {
+  if (slot && slot->window == hWnd && slot->changes == g_placesChanges.load(std::memory_order_acquire)) {
     *lpRect = slot->rect;
     return TRUE;
   }
@@ -1442,7 +1465,7 @@ BOOL WINAPI GetWindowRect(HWND hWnd, LPRECT lpRect) {
   if (!w || !lpRect) return FALSE;
   POINT o = screenOrigin(w->parent);
   *lpRect = RECT{w->rect.left + o.x, w->rect.top + o.y, w->rect.right + o.x, w->rect.bottom + o.y};
-  if (slot) *slot = KeptRect{hWnd, *lpRect, g_longsChanges.load(std::memory_order_relaxed)};
+  if (slot) *slot = KeptRect{hWnd, *lpRect, g_placesChanges.load(std::memory_order_relaxed)};
   return TRUE;
 }
 

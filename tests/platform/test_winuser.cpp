@@ -187,6 +187,15 @@ TEST(Windows, AnswersReadBeforeAChangeByAnotherThreadAreNotGivenAfterIt) {
        [&] { SetWindowLongPtrW(lone, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(subclassProc)); }, 1, 2},
       {"dialog procedure", [&] { return SendMessageW(bare, kAskFive, 0, 0); },
        [&] { SetWindowLongPtrW(bare, DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(answersFive)); }, 0, 5},
+      {"first child once one is made", [&] { return LONG_PTR{GetWindow(lone, GW_CHILD) != nullptr}; },
+       [&] { CreateWindowExW(0, u"Static", u"", WS_CHILD, 0, 0, 1, 1, lone, nullptr, nullptr, nullptr); }, 0, 1},
+      {"rectangle of a window left in place by an order change",
+       [&] { return rectLeft(b); },
+       [&] {
+         SetWindowPos(b, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+         MoveWindow(b, 25, 2, 10, 10, FALSE);
+       },
+       30 + 20, 30 + 25},
       {"existence", [&] { return LONG_PTR{IsWindow(a)}; }, [&] { DestroyWindow(a); }, 1, 0},
       {"a gone window's data", [&] { return GetWindowLongPtrW(a, GWLP_USERDATA); }, [] {}, 0, 0},
   };
@@ -206,6 +215,48 @@ TEST(Windows, AnswersReadBeforeAChangeByAnotherThreadAreNotGivenAfterIt) {
   ShowWindow(b, SW_SHOW);
   EXPECT_TRUE(GetWindowLongPtrW(b, GWL_STYLE) & WS_VISIBLE);
   for (HWND h : {dlg, other, lone, bare}) EXPECT_TRUE(DestroyWindow(h));
+}
+
+// A window's procedure replaced while it is made (in WM_NCCREATE) hears the
+// rest of its creation and every message after; a window made where one
+// went before answers with its own parent and procedure.
+HWND g_createdHeard = nullptr;
+LRESULT CALLBACK madeProc(HWND h, UINT msg, WPARAM, LPARAM) {
+  if (msg == WM_CREATE) g_createdHeard = h;
+  return msg == WM_NULL ? 3 : 0;
+}
+LRESULT CALLBACK swapsOnNcCreate(HWND h, UINT msg, WPARAM w, LPARAM l) {
+  if (msg == WM_NCCREATE) {
+    SetWindowLongPtrW(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(madeProc));
+    return TRUE;
+  }
+  return DefWindowProcW(h, msg, w, l);
+}
+
+TEST(Windows, AWindowMadeAnswersWithItsOwnProcedureAndParent) {
+  ASSERT_NE(registerClass(u"SwapsOnNcCreate", swapsOnNcCreate), 0);
+  HWND first = CreateWindowExW(0, u"#32770", u"", 0, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+  HWND second = CreateWindowExW(0, u"#32770", u"", 0, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(first && second);
+  HWND swapped = CreateWindowExW(0, u"SwapsOnNcCreate", u"", WS_CHILD, 0, 0, 10, 10, first, nullptr, nullptr, nullptr);
+  ASSERT_NE(swapped, nullptr);
+  EXPECT_EQ(g_createdHeard, swapped);
+  EXPECT_EQ(SendMessageW(swapped, WM_NULL, 0, 0), 3);
+  EXPECT_EQ(GetWindowLongPtrW(swapped, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(madeProc));
+  EXPECT_EQ(GetParent(swapped), first);
+  // Gone, and a window made after it (its record serves again) under
+  // another parent, with another procedure.
+  EXPECT_TRUE(DestroyWindow(swapped));
+  HWND next = CreateWindowExW(0, u"Button", u"", WS_CHILD, 0, 0, 10, 10, second, nullptr, nullptr, nullptr);
+  ASSERT_NE(next, nullptr);
+  EXPECT_NE(next, swapped);
+  EXPECT_FALSE(IsWindow(swapped));
+  EXPECT_TRUE(IsWindow(next));
+  EXPECT_EQ(GetParent(next), second);
+  EXPECT_EQ(GetWindow(second, GW_CHILD), next);
+  EXPECT_EQ(GetWindow(first, GW_CHILD), nullptr);
+  EXPECT_EQ(SendMessageW(next, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+  for (HWND h : {first, second}) EXPECT_TRUE(DestroyWindow(h));
 }
 
 TEST(MessageBoxes, ScriptedAnswersAndDefaultButtons) {
