@@ -539,14 +539,17 @@ namespace {
 LRESULT Subclassed(ControlDef* c, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   // The context and page are found once here and handed down. A message
   // nobody here or in the modules takes passes on without the page lookup:
-  // the built-in page hook takes no control's message.
+  // the built-in page hook takes no control's message. The modules are
+  // asked once: nothing before their dispatch below can replace a hook, and
+  // a dispatch of a message none takes answers 0.
   HWND parent = GetParent(window);
   DrvContext* ctx = ContextOfPage(parent);
-  if (!ctx || (!HandledHere(message) && !CtxModulesTakeDialog(ctx, message)))
-    return PassOn(c, window, message, wParam, lParam);
+  if (!ctx) return PassOn(c, window, message, wParam, lParam);
+  const bool modulesTake = CtxModulesTakeDialog(ctx, message) != 0;
+  if (!modulesTake && !HandledHere(message)) return PassOn(c, window, message, wParam, lParam);
   PageDef* page = CtxFindPageByWindow(ctx, parent);
   if (!page) return PassOn(c, window, message, wParam, lParam);
-  if (CtxDispatchDialog(ctx, page, c, message, wParam, lParam) == 1) return 0;
+  if (modulesTake && CtxDispatchDialog(ctx, page, c, message, wParam, lParam) == 1) return 0;
   WorkRecord* w = ctx->work;
   // Every message with a case here is one HandledHere names.
   switch (message) {

@@ -30,9 +30,11 @@ int32_t* FirstEventRows(ModuleList* list) { return reinterpret_cast<int32_t*>(li
 // The masks are worked out again for every row when any row's hook is not
 // the one they were made for: rows are copied at creation, but a caller may
 // replace a hook in place at any time. The check runs on every dispatch, so
-// it compares without branching per row.
+// it compares without branching per row, and it is made in the dispatcher
+// itself: only the rare remaking is a call of its own.
 template <class Hook>
-bool SameHooks(const ModuleList* list, Hook FeatureModule::*hook, Hook FmRowTakes::*seen) {
+[[gnu::always_inline]] inline bool SameHooks(const ModuleList* list, Hook FeatureModule::*hook,
+                                             Hook FmRowTakes::*seen) {
   const FeatureModule* rows = list->modules;
   const FmRowTakes* takes = list->takes;
   const int32_t n = list->count;
@@ -43,8 +45,7 @@ bool SameHooks(const ModuleList* list, Hook FeatureModule::*hook, Hook FmRowTake
   return diff == 0;
 }
 
-void SyncEventTakes(ModuleList* list) {
-  if (SameHooks(list, &FeatureModule::event, &FmRowTakes::event)) return;
+[[gnu::noinline, gnu::cold]] void RemakeEventTakes(ModuleList* list) {
   uint64_t all = 0;
   for (int32_t i = list->count - 1; i >= 0; --i) {
     FmRowTakes& t = list->takes[i];
@@ -57,8 +58,7 @@ void SyncEventTakes(ModuleList* list) {
   list->eventTakes = all;
 }
 
-void SyncDialogTakes(ModuleList* list) {
-  if (SameHooks(list, &FeatureModule::dialog, &FmRowTakes::dialog)) return;
+[[gnu::noinline, gnu::cold]] void RemakeDialogTakes(ModuleList* list) {
   uint64_t all = 0;
   for (int32_t i = 0; i < list->count; ++i) {
     FmRowTakes& t = list->takes[i];
@@ -67,6 +67,14 @@ void SyncDialogTakes(ModuleList* list) {
     all |= t.dialogMask;
   }
   list->dialogTakes = all;
+}
+
+[[gnu::always_inline]] inline void SyncEventTakes(ModuleList* list) {
+  if (!SameHooks(list, &FeatureModule::event, &FmRowTakes::event)) RemakeEventTakes(list);
+}
+
+[[gnu::always_inline]] inline void SyncDialogTakes(ModuleList* list) {
+  if (!SameHooks(list, &FeatureModule::dialog, &FmRowTakes::dialog)) RemakeDialogTakes(list);
 }
 
 // Frees the state blocks, the rows and the list block itself.

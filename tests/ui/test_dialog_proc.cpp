@@ -122,6 +122,39 @@ TEST_F(DialogTest, APageReachingPastItsClientAreaShrinksOnceAFittingOneStays) {
   DestroyWindow(page);
 }
 
+// Children made by hand, not from the template, so that two bear a
+// control's id and one bears no control's: each control takes the first
+// child with its id, as GetDlgItem does, a control without a child takes
+// none, and the layout shows every child that is no control's window.
+TEST_F(DialogTest, EachControlTakesTheFirstChildWithItsIdAndTheLayoutShowsTheRest) {
+  HWND page = CreateWindowExW(0, u"#32770", u"", WS_CHILD, 0, 0, 300, 200, nullptr, nullptr, library, nullptr);
+  ASSERT_NE(page, nullptr);
+  auto child = [&](int id, int y) {
+    return CreateWindowExW(0, u"BUTTON", u"", WS_CHILD, 4, y, 40, 14, page,
+                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), library, nullptr);
+  };
+  HWND first = child(3001, 4), second = child(3001, 24), stranger = child(4242, 44);
+  ASSERT_TRUE(first && second && stranger);
+  ASSERT_EQ(GetWindow(page, GW_CHILD), first);
+  ctx->currentPage = 1001;
+  EXPECT_EQ(DlgProc(page, WM_INITDIALOG, 0, reinterpret_cast<LPARAM>(ctx)), 1);
+  PageDef* def = CtxFindPage(ctx, 1001);
+  ASSERT_NE(def, nullptr);
+  ASSERT_EQ(def->controlCount, 3);
+  EXPECT_EQ(def->controls[0].window, first);
+  EXPECT_EQ(def->controls[1].window, nullptr);  // 2001: no child bears it
+  EXPECT_EQ(def->controls[2].window, nullptr);  // 3002
+  auto shown = [](HWND h) { return (GetWindowLongPtrW(h, GWL_STYLE) & WS_VISIBLE) != 0; };
+  for (HWND h : {second, stranger}) EXPECT_FALSE(shown(h));
+  DlgLayoutPage(ctx, page);
+  for (HWND h : {second, stranger}) EXPECT_TRUE(shown(h));
+  EXPECT_TRUE(IsWindowEnabled(page));
+  EXPECT_EQ(ctx->work->layoutPending, 0);
+  DlgProc(page, WM_DESTROY, 0, 0);
+  EXPECT_EQ(def->controls[0].window, nullptr);
+  DestroyWindow(page);
+}
+
 TEST_F(DialogTest, PresetTextsFromTheIniAreCutToTheirSettings) {
   ItemSet(ctx, 37, 119);  // rdmPresetNo: entry 0
   ASSERT_EQ(ItemGet(ctx, 37, nullptr), 119u);

@@ -9,6 +9,7 @@
 #include "dialogs/dialog_proc.h"
 #include "features/dialog_services.h"
 #include "features/feature_module.h"
+#include "features/fm_hooks.h"
 #include "model_context.h"
 #include "settings/context.h"
 #include "settings/item.h"
@@ -122,6 +123,52 @@ TEST_F(Dispatch, PageMessagesReachTheModulesForControlsWithoutAHandler) {
   EXPECT_EQ(std::count(g_recorder.asked.begin(), g_recorder.asked.end(), UINT{WM_CTLCOLORSTATIC}), 1);
   g_recorder.claims = {WM_CTLCOLORSTATIC};
   EXPECT_EQ(DlgProc(page->window, WM_CTLCOLORSTATIC, 0, 0), 1);
+}
+
+// A subclassed control's message reaches the modules once, whether the
+// procedure acts on it itself or not; a claimed one goes no further, one
+// nobody claims passes on to the control's own procedure. A hook replaced
+// in place is heeded from the next message on.
+TEST_F(Dispatch, ASubclassedControlsMessagesReachTheModulesOnceThenPassOn) {
+  ControlDef* c = CtxFindControlByDlgId(ctx, page, 2017);
+  ASSERT_NE(c, nullptr);
+  c->window = CreateWindowExW(0, u"BUTTON", u"abc", WS_CHILD, 0, 0, 10, 10, page->window,
+                              reinterpret_cast<HMENU>(static_cast<UINT_PTR>(c->controlId)), nullptr, nullptr);
+  ASSERT_NE(c->window, nullptr);
+  SetWindowLongPtrW(page->window, DWLP_USER, reinterpret_cast<LONG_PTR>(ctx));
+  c->oldProc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(c->window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CtlSubclassProc)));
+  SetWindowLongPtrW(c->window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(c));
+  // WM_GETTEXTLENGTH passes on unless claimed; WM_KEYUP is one the
+  // procedure looks at itself.
+  const struct {
+    UINT msg;
+    bool claimed;
+    LRESULT result;
+  } cases[] = {
+      {WM_GETTEXTLENGTH, false, 3},
+      {WM_GETTEXTLENGTH, true, 0},
+      {WM_KEYUP, false, 0},
+      {WM_KEYUP, true, 0},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.msg << (k.claimed ? " claimed" : ""));
+    g_recorder = Recorder{};
+    if (k.claimed) g_recorder.claims = {k.msg};
+    EXPECT_EQ(SendMessageW(c->window, k.msg, 'A', 0), k.result);
+    EXPECT_EQ(g_recorder.asked, std::vector<UINT>{k.msg});
+  }
+  // A quiet hook in the row: nobody is asked and the message passes on.
+  ModuleList* list = ctx->work->modules;
+  ASSERT_NE(list, nullptr);
+  list->modules[0].dialog = FmCmmDialog;
+  g_recorder = Recorder{};
+  g_recorder.claims = {WM_GETTEXTLENGTH};
+  EXPECT_EQ(SendMessageW(c->window, WM_GETTEXTLENGTH, 0, 0), 3);
+  EXPECT_TRUE(g_recorder.asked.empty());
+  list->modules[0].dialog = recordingHook;
+  EXPECT_EQ(SendMessageW(c->window, WM_GETTEXTLENGTH, 0, 0), 0);
+  EXPECT_EQ(g_recorder.asked, std::vector<UINT>{WM_GETTEXTLENGTH});
 }
 
 TEST_F(Dispatch, CommandsGoToTheChainThenToTheNamedControl) {

@@ -388,13 +388,19 @@ void DlgLayoutPage(DrvContext* ctx, HWND window) {
   GetClientRect(window, &client);
   const int w = client.right - 3, h = client.bottom - 3;
   int maxX = w, maxY = h;
+  // The children as the first walk meets them. Until a window moves or
+  // shows, nothing can add, remove or reorder them, so the later walks read
+  // this list in place of asking the window system again.
+  std::vector<HWND> children;
   for (HWND c = GetTopWindow(window); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    children.push_back(c);
     RECT r{};
     GetWindowRect(c, &r);
     MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&r), 2);
     if (r.right > maxX) maxX = r.right;
     if (r.bottom > maxY) maxY = r.bottom;
   }
+  bool listed = true;
   if (maxX > w || maxY > h) {
     // Shrink only: a page never grows past its template.
     for (HWND c = GetTopWindow(window); c; c = GetWindow(c, GW_HWNDNEXT)) {
@@ -405,9 +411,33 @@ void DlgLayoutPage(DrvContext* ctx, HWND window) {
       const int top = MulDiv(r.top, h, maxY), bottom = MulDiv(r.bottom, h, maxY);
       MoveWindow(c, left, top, right - left, bottom - top, TRUE);
     }
+    listed = false;
   }
-  for (HWND c = GetTopWindow(window); c; c = GetWindow(c, GW_HWNDNEXT))
-    if (!CtxFindControlByHwnd(ctx, nullptr, c)) ShowWindow(c, SW_SHOW);
+  // The page's controls come in the order of its children, so each child is
+  // first compared with the control after the last one matched; any other
+  // child is looked for among the controls of every page, as before.
+  PageDef* page = ctx ? CtxFindPageByWindow(ctx, window) : nullptr;
+  const int controlCount = page && page->controls ? page->controlCount : 0;
+  int next = 0;
+  size_t k = 0;
+  for (HWND c = listed ? (children.empty() ? nullptr : children[0]) : GetTopWindow(window); c;) {
+    bool control = false;
+    if (next < controlCount && page->controls[next].window == c) {
+      control = true;
+      ++next;
+    } else {
+      control = CtxFindControlByHwnd(ctx, nullptr, c) != nullptr;
+    }
+    if (!control) {
+      ShowWindow(c, SW_SHOW);
+      listed = false;
+    }
+    if (listed) {
+      c = ++k < children.size() ? children[k] : nullptr;
+    } else {
+      c = GetWindow(c, GW_HWNDNEXT);
+    }
+  }
   EnableWindow(window, TRUE);
   if (!ctx || !ctx->work) return;
   ctx->work->layoutPending = 0;

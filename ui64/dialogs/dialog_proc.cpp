@@ -492,17 +492,27 @@ INT_PTR InitDialog(DrvContext* ctx, PageDef* page, HWND window) {
   if (GetWindowTextLengthW(window) == 0) SetWindowTextW(window, PdataGetPrinterName(ctx));
   DlgInitPageOnce(ctx, nullptr);
   // One walk over the page's children finds every control's window: a
-  // search per control would walk them again for each. The first child
+  // search per control would walk them again for each, and matching each
+  // child against every control grows with their product. The children are
+  // sorted by id, then by their place in the walk, so the first of them
   // bearing an id is the one taken, as GetDlgItem takes it.
-  std::vector<HWND> found(static_cast<size_t>(std::max<int>(page->controlCount, 0)), nullptr);
-  for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-    const int id = GetDlgCtrlID(child);
-    for (int i = 0; i < page->controlCount; ++i)
-      if (!found[i] && page->controls[i].controlId == id) found[i] = child;
-  }
+  struct Child {
+    int id;
+    int order;
+    HWND window;
+  };
+  std::vector<Child> children;
+  children.reserve(static_cast<size_t>(std::max<int>(page->controlCount, 0)));
+  for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+    children.push_back(Child{GetDlgCtrlID(child), static_cast<int>(children.size()), child});
+  std::sort(children.begin(), children.end(),
+            [](const Child& a, const Child& b) { return a.id != b.id ? a.id < b.id : a.order < b.order; });
   for (int i = 0; i < page->controlCount; ++i) {
     ControlDef* c = &page->controls[i];
-    c->window = found[i];
+    const int id = c->controlId;
+    const auto first = std::lower_bound(children.begin(), children.end(), id,
+                                        [](const Child& a, int wanted) { return a.id < wanted; });
+    c->window = first != children.end() && first->id == id ? first->window : nullptr;
     c->oldProc = nullptr;
     CtlInitControl(ctx, page, c);
   }
