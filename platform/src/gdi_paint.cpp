@@ -11,6 +11,7 @@
 #include "zplat/host.h"
 #include "zplat/paint_host.h"
 #include "zplat/winbase.h"
+#include "zplat/wingdi_mask.h"
 
 namespace zplat::paint {
 
@@ -1370,6 +1371,82 @@ BOOL WINAPI BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, in
     px = src->px[static_cast<size_t>(sy) * src->w + sx];
     return true;
   });
+}
+
+// A transparent picture's draw (the target kept where the mask is set, the
+// picture elsewhere) goes in one pass over the rows; any other pair of
+// ROP3s pixel by pixel.
+BOOL WINAPI MaskBlt(HDC hdcDest, int xDest, int yDest, int width, int height, HDC hdcSrc, int xSrc, int ySrc,
+                    HBITMAP hbmMask, int xMask, int yMask, DWORD rop) {
+  if (!hbmMask) return BitBlt(hdcDest, xDest, yDest, width, height, hdcSrc, xSrc, ySrc, rop & 0x00FFFFFF);
+  Guard g(lock());
+  const uint8_t fore = static_cast<uint8_t>(rop >> 16), back = static_cast<uint8_t>(rop >> 24);
+  Dc* dd = dc(hdcDest);
+  Object* mb = object(hbmMask, Kind::Bitmap);
+  Surface* ds = dd ? surfaceOf(*dd) : nullptr;
+  Surface* ms = mb ? made(mb->surface.get()) : nullptr;
+  if (!ds || !ms) return fail(FALSE);
+  const bool withSource = usesSource(fore) || usesSource(back);
+  Dc* sd = withSource ? dc(hdcSrc) : nullptr;
+  Surface* ss = sd ? surfaceOf(*sd) : nullptr;
+  if (withSource && !ss) return fail(FALSE);
+  const RECT dst{xDest, yDest, xDest + width, yDest + height};
+  if (fore == 0xAA && back == 0xCC && ss != ds && ms != ds && width > 0 && height > 0 && xMask >= 0 && yMask >= 0 &&
+      xMask + width <= ms->w && yMask + height <= ms->h) {
+    // Each pixel is the target's where the mask is set, else the source's.
+    using Quad = uint32_t __attribute__((vector_size(16)));
+    auto copyRect = [&](RECT c) {
+      c = meet(meet(c, dst), RECT{0, 0, ds->w, ds->h});
+      c = meet(c, RECT{xDest - xSrc, yDest - ySrc, xDest - xSrc + ss->w, yDest - ySrc + ss->h});
+      const size_t n = static_cast<size_t>(std::max<LONG>(c.right - c.left, 0));
+      for (LONG row = c.top; row < c.bottom && n; ++row) {
+        uint32_t* to = ds->row(row) + c.left;
+        const uint32_t* from = ss->row(row - yDest + ySrc) + (c.left - xDest + xSrc);
+        const uint32_t* keep = ms->row(row - yDest + yMask) + (c.left - xDest + xMask);
+        size_t i = 0;
+        for (; i + 4 <= n; i += 4) {
+          Quad a, b, k;
+          std::memcpy(&a, to + i, sizeof a);
+          std::memcpy(&b, from + i, sizeof b);
+          std::memcpy(&k, keep + i, sizeof k);
+          const Quad set = reinterpret_cast<Quad>(k != 0);
+          a = (a & set) | (b & ~set);
+          std::memcpy(to + i, &a, sizeof a);
+        }
+        for (; i < n; ++i) to[i] = keep[i] ? to[i] : from[i];
+      }
+    };
+    if (!dd->st.clipped) copyRect(RECT{0, 0, ds->w, ds->h});
+    else
+      for (const RECT& c : dd->st.clip) copyRect(c);
+    return TRUE;
+  }
+  // A source or mask that is also the target is read as it was.
+  Surface sourceCopy, maskCopy;
+  const Surface* src = ss;
+  if (ss && ss == ds) sourceCopy = *ss, src = &sourceCopy;
+  const Surface* mask = ms;
+  if (ms == ds) maskCopy = *ms, mask = &maskCopy;
+  uint32_t pattern = 0;
+  if (usesPattern(fore) || usesPattern(back)) {
+    bool isNull = false;
+    pattern = toPixel(brushColour(dd->st.brush, isNull));
+    if (isNull) pattern = 0;
+  }
+  forEachPixel(*dd, *ds, dst, [&](int px, int py, uint32_t& to) {
+    const int mx = xMask + px - xDest, my = yMask + py - yDest;
+    const bool set = mx >= 0 && my >= 0 && mx < mask->w && my < mask->h &&
+                     mask->px[static_cast<size_t>(my) * mask->w + mx] != 0;
+    const uint8_t code = set ? fore : back;
+    uint32_t from = 0;
+    if (usesSource(code)) {
+      const int sx = xSrc + px - xDest, sy = ySrc + py - yDest;
+      if (sx < 0 || sy < 0 || sx >= src->w || sy >= src->h) return;
+      from = src->px[static_cast<size_t>(sy) * src->w + sx];
+    }
+    to = rop3(code, pattern, from, to);
+  });
+  return TRUE;
 }
 
 BOOL WINAPI StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc, int xSrc, int ySrc,

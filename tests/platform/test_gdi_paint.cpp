@@ -9,6 +9,7 @@
 
 #include "mem_canvas.h"
 #include "zplat/paint_host.h"
+#include "zplat/wingdi_mask.h"
 #include "zplat/zplat.h"
 
 namespace {
@@ -677,6 +678,108 @@ TEST(GdiPaint, SourceOperationsMatchEachPixelAtEveryWidthOfTheirStrides) {
         EXPECT_EQ(i.at(x, 0), x < width ? op(rop, src[x], dst[x]) : dst[x]) << std::hex << rop << " width " << width;
     }
   }
+}
+
+namespace {
+
+COLORREF colourOfPixel(uint32_t px) { return RGB(px >> 16, px >> 8 & 0xFF, px & 0xFF); }
+
+// One row of `n` pixels set from `px`.
+void setRow(HDC dc, const uint32_t* px, int n) {
+  for (int x = 0; x < n; ++x) SetPixel(dc, x, 0, colourOfPixel(px[x]));
+}
+
+}  // namespace
+
+// A transparent layer drawn in one masked copy leaves the pixels an AND of
+// the key mask and an OR of the bitmap black at the key leave, at every
+// width of the copy's strides and under a clip.
+TEST(GdiPaint, AMaskedCopyOfAKeyedBitmapMatchesAnAndOfTheMaskAndAnOrOfTheBitmap) {
+  for (int width = 1; width <= 11; ++width) {
+    for (bool clipped : {false, true}) {
+      uint32_t src[11], dst[11], key[11], masked[11];
+      for (int x = 0; x < 11; ++x) {
+        src[x] = (0x3C5A96u * (x + 1)) & 0xFFFFFF;
+        dst[x] = (0xA5C3E1u ^ (0x010203u * x)) & 0xFFFFFF;
+        key[x] = (x * 7) % 3 == 0 ? 0xFFFFFF : 0;
+        masked[x] = src[x] & ~key[x] & 0xFFFFFF;
+      }
+      Mem bits(11, 1), mask(11, 1), twoSteps(11, 1), oneStep(11, 1);
+      setRow(bits.dc, masked, 11);
+      setRow(mask.dc, key, 11);
+      setRow(twoSteps.dc, dst, 11);
+      setRow(oneStep.dc, dst, 11);
+      if (clipped) {
+        IntersectClipRect(twoSteps.dc, 1, 0, 9, 1);
+        IntersectClipRect(oneStep.dc, 1, 0, 9, 1);
+      }
+      // The source starts one pixel in, as a layer cut to its box does.
+      const int n = std::min(width, 10);
+      ASSERT_TRUE(BitBlt(twoSteps.dc, 0, 0, n, 1, mask.dc, 1, 0, SRCAND));
+      ASSERT_TRUE(BitBlt(twoSteps.dc, 0, 0, n, 1, bits.dc, 1, 0, SRCPAINT));
+      ASSERT_TRUE(MaskBlt(oneStep.dc, 0, 0, n, 1, bits.dc, 1, 0, mask.bmp, 1, 0, MAKEROP4(0x00AA0029, SRCCOPY)));
+      const Image want = twoSteps.image(), got = oneStep.image();
+      for (int x = 0; x < 11; ++x)
+        EXPECT_EQ(got.at(x, 0), want.at(x, 0)) << "width " << width << " clipped " << clipped << " x " << x;
+    }
+  }
+}
+
+// Any other pair of ROP3s goes pixel by pixel: a mask pixel that is not
+// black takes the foreground ROP3, a black one or a place past the mask's
+// edges the background one; a missing mask is a plain copy by the
+// foreground; a source that is the target is read as it was.
+TEST(GdiPaint, AMaskedCopyChoosesTheRopOfEachPixelByItsMaskBit) {
+  const uint32_t src[6] = {0x102030, 0x405060, 0x708090, 0xA0B0C0, 0xD0E0F0, 0x0F0F0F};
+  const uint32_t dst[6] = {0x0A0B0C, 0xF0F0F0, 0x123456, 0x654321, 0x00FF00, 0xFF0000};
+  const uint32_t key[6] = {0, 0x010000, 0, 0xFFFFFF, 0x000001, 0};
+  const uint32_t brush = 0x336699;
+  struct Case {
+    DWORD rop;
+    int maskX;  // the mask's column of the first pixel
+    bool noMask;
+    bool selfSource;
+  };
+  const Case cases[] = {
+      {MAKEROP4(SRCPAINT, SRCAND), 0, false, false},
+      {MAKEROP4(PATCOPY, SRCINVERT), 0, false, false},
+      {MAKEROP4(0x00AA0029, SRCCOPY), 3, false, false},  // three pixels past the mask's edge
+      {MAKEROP4(0x00AA0029, SRCCOPY), 0, false, true},
+      {MAKEROP4(SRCINVERT, SRCCOPY), 0, true, false},
+  };
+  auto rop = [&](BYTE code, uint32_t s, uint32_t d) {
+    switch (code) {
+      case 0xEE: return s | d;
+      case 0x88: return s & d;
+      case 0xF0: return brush;
+      case 0x66: return s ^ d;
+      case 0xAA: return d;
+      default: return s;
+    }
+  };
+  for (const Case& c : cases) {
+    Mem from(6, 1), mask(6, 1), to(6, 1);
+    setRow(from.dc, src, 6);
+    setRow(mask.dc, key, 6);
+    setRow(to.dc, dst, 6);
+    HBRUSH b = CreateSolidBrush(colourOfPixel(brush));
+    HGDIOBJ oldBrush = SelectObject(to.dc, b);
+    ASSERT_TRUE(MaskBlt(to.dc, 0, 0, 6, 1, c.selfSource ? to.dc : from.dc, 0, 0, c.noMask ? nullptr : mask.bmp, c.maskX,
+                        0, c.rop));
+    SelectObject(to.dc, oldBrush);
+    DeleteObject(b);
+    const Image got = to.image();
+    for (int x = 0; x < 6; ++x) {
+      const int mx = c.maskX + x;
+      const bool set = c.noMask || (mx < 6 && key[mx] != 0);
+      const BYTE code = static_cast<BYTE>(set ? c.rop >> 16 : c.rop >> 24);
+      const uint32_t s = c.selfSource ? dst[x] : src[x];
+      EXPECT_EQ(got.at(x, 0), rop(code, s, dst[x])) << std::hex << c.rop << " x " << x;
+    }
+  }
+  Mem to(2, 1);
+  EXPECT_FALSE(MaskBlt(to.dc, 0, 0, 2, 1, to.dc, 0, 0, reinterpret_cast<HBITMAP>(to.dc), 0, 0, SRCCOPY))
+      << "a mask that is no bitmap";
 }
 
 namespace {

@@ -13,6 +13,7 @@
 #include "settings/ctx_services.h"
 #include "settings/item.h"
 #include "zplat/module_serial.h"
+#include "zplat/wingdi_mask.h"
 
 namespace {
 
@@ -294,6 +295,20 @@ bool masksOf(HDC like, Source& s, HDC bitmapDc, Masks& out) {
   return true;
 }
 
+// A transparent layer: an AND of the key mask (selected in `keyMaskDc`,
+// white at the key, black elsewhere) and an OR of the bitmap in `bits`.
+// With the bitmap black at the key (`masked`) the two leave the target at
+// the key and the bitmap elsewhere, which the masked copy does in one pass.
+void transparentCopy(HDC dc, int x, int y, int w, int h, HDC bits, bool masked, int sx, int sy, HBITMAP keyMask,
+                     HDC keyMaskDc) {
+  if (keyMaskDc && masked) {
+    MaskBlt(dc, x, y, w, h, bits, sx, sy, keyMask, sx, sy, MAKEROP4(0x00AA0029, SRCCOPY));
+    return;
+  }
+  if (keyMaskDc) BitBlt(dc, x, y, w, h, keyMaskDc, sx, sy, SRCAND);
+  BitBlt(dc, x, y, w, h, bits, sx, sy, SRCPAINT);
+}
+
 bool isColourMachine(DrvContext* ctx) { return ItemGetRaw(ctx, 234, nullptr) != 0; }
 
 // The themed tab pane behind the control, when every condition holds:
@@ -520,8 +535,7 @@ void DlgDrawBitmap(DrvContext* ctx, PageDef* page, ControlDef* control, HDC dc, 
       HDC bits = masked.dc ? masked.dc : mem.dc;
       if (showsTarget) {
         // The target stays where the bitmap is transparent.
-        if (keyMask.dc) BitBlt(dc, tx, ty, cw, ch, keyMask.dc, sx, sy, SRCAND);
-        BitBlt(dc, tx, ty, cw, ch, bits, sx, sy, SRCPAINT);
+        transparentCopy(dc, tx, ty, cw, ch, bits, masked.dc != nullptr, sx, sy, m.keyMask, keyMask.dc);
       } else if (themed) {
         if (meets && keyMask.dc) BitBlt(temp, within.left, within.top, cw, ch, keyMask.dc, sx, sy, SRCAND);
         else if (meets) PatBlt(temp, within.left, within.top, cw, ch, BLACKNESS);
@@ -532,8 +546,7 @@ void DlgDrawBitmap(DrvContext* ctx, PageDef* page, ControlDef* control, HDC dc, 
         RECT all{box.left, box.top, box.left + bw, box.top + bh};
         FillRect(dc, &all, back);
         DeleteObject(back);
-        if (meets && keyMask.dc) BitBlt(dc, tx, ty, cw, ch, keyMask.dc, sx, sy, SRCAND);
-        if (meets) BitBlt(dc, tx, ty, cw, ch, bits, sx, sy, SRCPAINT);
+        if (meets) transparentCopy(dc, tx, ty, cw, ch, bits, masked.dc != nullptr, sx, sy, m.keyMask, keyMask.dc);
       }
     }
   }
