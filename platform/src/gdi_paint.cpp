@@ -11,7 +11,6 @@
 #include "zplat/host.h"
 #include "zplat/paint_host.h"
 #include "zplat/winbase.h"
-#include "zplat/wingdi_mask.h"
 
 namespace zplat::paint {
 

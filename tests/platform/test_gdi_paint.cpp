@@ -9,7 +9,6 @@
 
 #include "mem_canvas.h"
 #include "zplat/paint_host.h"
-#include "zplat/wingdi_mask.h"
 #include "zplat/zplat.h"
 
 namespace {

@@ -13,7 +13,6 @@
 #include "settings/ctx_services.h"
 #include "settings/item.h"
 #include "zplat/module_serial.h"
-#include "zplat/wingdi_mask.h"
 
 namespace {
 

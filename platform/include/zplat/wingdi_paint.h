@@ -338,6 +338,14 @@ ZPLAT_API BOOL WINAPI BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, 
 ZPLAT_API BOOL WINAPI StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc, int xSrc, int ySrc,
                                  int wSrc, int hSrc, DWORD rop);
 ZPLAT_API BOOL WINAPI PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop);
+// The mask is read one bit a pixel: a pixel that is not black is 1 and
+// takes the foreground ROP3, a black one (or a place past the mask's
+// edges) 0 and the background ROP3 (ours: Windows wants a monochrome
+// mask; every bitmap here holds 32 bits). Without a mask: BitBlt with the
+// foreground ROP3.
+#define MAKEROP4(fore, back) ((DWORD)((((back) << 8) & 0xFF000000) | (fore)))
+ZPLAT_API BOOL WINAPI MaskBlt(HDC hdcDest, int xDest, int yDest, int width, int height, HDC hdcSrc, int xSrc,
+                              int ySrc, HBITMAP hbmMask, int xMask, int yMask, DWORD rop);
 // The lines answered are the scan lines drawn; 0 on failure.
 ZPLAT_API int WINAPI SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD w, DWORD h, int xSrc, int ySrc,
                                        UINT StartScan, UINT cLines, const void* lpvBits, const BITMAPINFO* lpbmi,
