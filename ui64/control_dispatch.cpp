@@ -19,8 +19,12 @@ void repaint(PageDef* page) {
 }  // namespace
 
 LRESULT CtlInitControl(DrvContext* ctx, PageDef* page, ControlDef* control) {
+  return CtlInitControlAsked(ctx, page, control, true);
+}
+
+LRESULT CtlInitControlAsked(DrvContext* ctx, PageDef* page, ControlDef* control, bool modulesTake) {
   if (!control) return 0;
-  if (CtxDispatchDialog(ctx, page, control, WM_INITDIALOG, 0, 0)) return 0;
+  if (modulesTake && CtxDispatchDialog(ctx, page, control, WM_INITDIALOG, 0, 0)) return 0;
   const ControlKind* kind = CtlFindKind(control->kind);
   if (!kind) return 0;
   if (kind->windowProc && !control->oldProc && control->window) {
@@ -33,7 +37,11 @@ LRESULT CtlInitControl(DrvContext* ctx, PageDef* page, ControlDef* control) {
 }
 
 void CtlRefreshControl(DrvContext* ctx, PageDef* page, ControlDef* control) {
-  if (!control || CtxDispatchDialog(ctx, page, control, WM_PAINT, 0, 0)) return;
+  CtlRefreshControlAsked(ctx, page, control, true);
+}
+
+void CtlRefreshControlAsked(DrvContext* ctx, PageDef* page, ControlDef* control, bool modulesTake) {
+  if (!control || (modulesTake && CtxDispatchDialog(ctx, page, control, WM_PAINT, 0, 0))) return;
   const ControlKind* kind = CtlFindKind(control->kind);
   if (kind && kind->refresh) kind->refresh(ctx, page, control);
 }

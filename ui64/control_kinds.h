@@ -90,6 +90,12 @@ LRESULT CtlHandleMessage(DrvContext* ctx, PageDef* page, ControlDef* control, UI
 // Returns the command's result; the item count when no item has the value;
 // 0 when the page has no such control.
 LRESULT CtlSelectByItemData(DrvContext* ctx, PageDef* page, WORD controlId, LPARAM value);
+// CtlInitControl and CtlRefreshControl for a caller that asked the modules
+// once for all the controls it walks (CtxModulesTakeDialog for the message):
+// when `modulesTake` is false the chain would claim nothing for a control
+// (the built-in page hook claims no control's message), so it is not asked.
+LRESULT CtlInitControlAsked(DrvContext* ctx, PageDef* page, ControlDef* control, bool modulesTake);
+void CtlRefreshControlAsked(DrvContext* ctx, PageDef* page, ControlDef* control, bool modulesTake);
 
 // Re-initialises each listed control (CtlInitControl) whose page has a
 // window; entries end with page id 0. Missing pages or controls are skipped.

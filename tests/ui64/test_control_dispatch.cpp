@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "control_kinds.h"
+#include "dialogs/dialog_change.h"
 #include "dialogs/dialog_proc.h"
 #include "features/dialog_services.h"
 #include "features/feature_module.h"
@@ -13,6 +14,7 @@
 #include "model_context.h"
 #include "settings/context.h"
 #include "settings/item.h"
+#include "settings/item_predicates.h"
 #include "settings/page_lookup.h"
 #include "test_library.h"
 
@@ -207,6 +209,62 @@ TEST_F(Dispatch, InitInstallsTheKindsProcedureOnceUnlessClaimed) {
   odd.window = child(u"static", 9999);
   EXPECT_EQ(CtlInitControl(ctx, page, &odd), 0);
   EXPECT_EQ(odd.oldProc, nullptr);
+}
+
+// A refresh asks the modules once whether they take a control's WM_PAINT
+// and WM_INITDIALOG: a hook put in the row between two refreshes is heard
+// by the next one, and one that claims a control's refresh or init keeps
+// the kind's own from running.
+TEST_F(Dispatch, ARefreshAsksTheModulesAsTheyStandWhenItStarts) {
+  for (int i = 0; i < page->controlCount; ++i) {
+    ControlDef* c = &page->controls[i];
+    c->window = CreateWindowExW(0, u"Static", u"", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, page->window,
+                                reinterpret_cast<HMENU>(static_cast<UINT_PTR>(c->controlId)), nullptr, nullptr);
+  }
+  // A control whose change class the refresh meets is initialised again
+  // (the button: its kind brings a procedure of its own).
+  constexpr DWORD kClass = 0x00010000;  // a change class among a control's flags
+  ControlDef* classed = CtxFindControlByDlgId(ctx, page, 2038);
+  ASSERT_NE(classed, nullptr);
+  classed->flags |= kClass;
+  const ControlKind* kind = CtlFindKind(classed->kind);
+  ASSERT_TRUE(kind && kind->windowProc);
+  ModuleList* list = ctx->work->modules;
+  ASSERT_NE(list, nullptr);
+  struct Case {
+    FmDialogHook hook;
+    std::vector<UINT> claims;
+    bool asked;
+  };
+  const Case cases[] = {
+      {recordingHook, {WM_PAINT, WM_INITDIALOG}, true},
+      {FmCmmDialog, {}, false},
+      {recordingHook, {}, true},
+      {FmCmmDialog, {}, false},
+  };
+  size_t paints = 0;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << (k.asked ? "recording" : "quiet") << " claims " << k.claims.size());
+    list->modules[0].dialog = k.hook;
+    g_recorder = Recorder{};
+    g_recorder.claims = k.claims;
+    CtxAddChangeFlags(ctx, kClass);
+    DlgRefreshPage(ctx, page, 1);
+    const size_t painted = static_cast<size_t>(std::count(g_recorder.asked.begin(), g_recorder.asked.end(), WM_PAINT));
+    const size_t inits =
+        static_cast<size_t>(std::count(g_recorder.asked.begin(), g_recorder.asked.end(), WM_INITDIALOG));
+    if (!k.asked) {
+      EXPECT_TRUE(g_recorder.asked.empty());
+    } else {
+      EXPECT_GT(painted, 0u);
+      if (paints == 0) paints = painted;
+      EXPECT_EQ(painted, paints);
+      EXPECT_GE(inits, 1u);
+    }
+    // The kind's procedure comes with the first init no module claimed.
+    EXPECT_EQ(classed->oldProc == nullptr, &k == &cases[0]);
+    EXPECT_EQ(CtxGetChangeFlags(ctx) & kClass, 0u);
+  }
 }
 
 TEST_F(Dispatch, SelectByItemDataFindsTheItemOrReturnsTheCount) {

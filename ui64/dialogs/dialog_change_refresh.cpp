@@ -339,6 +339,9 @@ struct PassRecord {
   std::vector<BYTE> iconOpen;
   bool flipped = false;
   int firstTab = -1;  // FirstTab of the page
+  // Whether the modules take a control's WM_INITDIALOG and WM_PAINT: asked
+  // once for the refresh, not once per control.
+  bool modulesInit = true, modulesPaint = true;
 };
 
 bool RefillsOnStateChange(const ControlDef* c) {
@@ -354,12 +357,12 @@ void RefreshControl(DrvContext* ctx, PageDef* page, ControlDef* c, bool full, bo
   const DWORD classes = c->flags & kChangeClasses;
   const DWORD met = classes & CtxGetChangeFlags(ctx);
   if (met) {
-    CtlInitControl(ctx, page, c);
+    CtlInitControlAsked(ctx, page, c, pass.modulesInit);
     CtxClearChangeFlags(ctx, met);
     pass.refilled[index] = 1;
   } else if (ItemDisabledChanged(ctx, page, c) || ItemHiddenChanged(ctx, c)) {
     if (RefillsOnStateChange(c)) {
-      CtlInitControl(ctx, page, c);
+      CtlInitControlAsked(ctx, page, c, pass.modulesInit);
       pass.refilled[index] = 1;
     }
   } else if (!full && !Marked(c->item) && !DependencyMarked(ctx, page, c)) {
@@ -399,7 +402,7 @@ void RefreshControl(DrvContext* ctx, PageDef* page, ControlDef* c, bool full, bo
   const bool visible = (style & WS_VISIBLE) != 0;
   if (visible == hidden) ShowWindow(c->window, hidden ? SW_HIDE : SW_SHOW);
   if ((!hidden || (c->flags & kCtlLengthInDisplayUnit)) && !(c->kind == kKindSpin && (c->state & 0xC) == 0x4))
-    CtlRefreshControl(ctx, page, c);
+    CtlRefreshControlAsked(ctx, page, c, pass.modulesPaint);
 }
 
 // Lock icons repaint after every refresh: their control may have moved on.
@@ -633,6 +636,8 @@ void RefreshPage(DrvContext* ctx, PageDef* page, int full, bool unmarked) {
   pass.refilled.assign(controls, 0);
   pass.iconOpen.assign(controls, 0);
   pass.firstTab = FirstTab(page);
+  pass.modulesInit = CtxModulesTakeDialog(ctx, WM_INITDIALOG) != 0;
+  pass.modulesPaint = CtxModulesTakeDialog(ctx, WM_PAINT) != 0;
   for (int i = 0; i < page->controlCount && page->window; ++i)
     RefreshControl(ctx, page, &page->controls[i], full != 0, dirty, pass, static_cast<size_t>(i));
   g_lockIcons = outer;

@@ -507,6 +507,7 @@ INT_PTR InitDialog(DrvContext* ctx, PageDef* page, HWND window) {
     children.push_back(Child{GetDlgCtrlID(child), static_cast<int>(children.size()), child});
   std::sort(children.begin(), children.end(),
             [](const Child& a, const Child& b) { return a.id != b.id ? a.id < b.id : a.order < b.order; });
+  const bool modulesTake = CtxModulesTakeDialog(ctx, WM_INITDIALOG) != 0;
   for (int i = 0; i < page->controlCount; ++i) {
     ControlDef* c = &page->controls[i];
     const int id = c->controlId;
@@ -514,7 +515,7 @@ INT_PTR InitDialog(DrvContext* ctx, PageDef* page, HWND window) {
                                         [](const Child& a, int wanted) { return a.id < wanted; });
     c->window = first != children.end() && first->id == id ? first->window : nullptr;
     c->oldProc = nullptr;
-    CtlInitControl(ctx, page, c);
+    CtlInitControlAsked(ctx, page, c, modulesTake);
   }
   PostMessageW(window, kMsgLayout, 0, 0);
   return 1;
