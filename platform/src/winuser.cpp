@@ -712,18 +712,23 @@ Window* checked(HWND h) {
   return w;
 }
 
-void removeTimersOf(HWND h) {
+// One pass for a whole tree going: the per-thread walk, not the handful of
+// timers and messages it finds, is what a pass per window cost.
+void removeTimersOf(const std::vector<HWND>& gone) {
+  auto isGone = [&](HWND h) { return h && std::find(gone.begin(), gone.end(), h) != gone.end(); };
   for (auto& [id, ts] : threads()) {
     auto& t = ts.timers;
-    t.erase(std::remove_if(t.begin(), t.end(), [&](const Timer& tm) { return tm.window == h; }), t.end());
+    if (!t.empty())
+      t.erase(std::remove_if(t.begin(), t.end(), [&](const Timer& tm) { return isGone(tm.window); }), t.end());
     for (auto* q : {&ts.posted, &ts.input}) {
       // Nearly always nothing to take: a deque's erase costs even then.
-      auto from = std::remove_if(q->begin(), q->end(), [&](const MSG& m) { return m.hwnd == h; });
+      if (q->empty()) continue;
+      auto from = std::remove_if(q->begin(), q->end(), [&](const MSG& m) { return isGone(m.hwnd); });
       if (from != q->end()) q->erase(from, q->end());
     }
-    if (ts.focus == h) ts.focus = nullptr;
-    if (ts.active == h) ts.active = nullptr;
-    if (ts.capture == h) ts.capture = nullptr;
+    if (isGone(ts.focus)) ts.focus = nullptr;
+    if (isGone(ts.active)) ts.active = nullptr;
+    if (isGone(ts.capture)) ts.capture = nullptr;
   }
 }
 
@@ -890,6 +895,7 @@ BOOL WINAPI DestroyWindow(HWND hWnd) {
   for (auto it = tree.rbegin(); it != tree.rend(); ++it) SendMessageW(*it, WM_NCDESTROY, 0, 0);
   {
     UiGuard lk(lock());
+    removeTimersOf(tree);
     for (auto it = tree.rbegin(); it != tree.rend(); ++it) {
       Window* w = find(*it);
       if (!w) continue;
@@ -906,7 +912,6 @@ BOOL WINAPI DestroyWindow(HWND hWnd) {
         auto& owned = owner->owned;
         owned.erase(std::remove(owned.begin(), owned.end(), *it), owned.end());
       }
-      removeTimersOf(*it);
       g_windowIndex.erase(*it);
       freeWindow(w);
     }

@@ -445,6 +445,30 @@ TEST_F(Queue, FocusMovesWithKillFocusFirstAndDestroyGoesParentFirst) {
   EXPECT_FALSE(IsWindow(child));
 }
 
+// A tree going takes the timers, posted messages and focus of every window
+// in it, at any depth, and leaves those of a window outside it.
+TEST_F(Queue, ATreeGoneTakesItsTimersMessagesAndFocusAndLeavesTheRest) {
+  HWND a = make(0);
+  HWND other = make(0);
+  HWND child = CreateWindowExW(0, u"Recorder", u"", WS_CHILD, 0, 0, 5, 5, a, nullptr, nullptr, nullptr);
+  HWND grandchild = CreateWindowExW(0, u"Recorder", u"", WS_CHILD, 0, 0, 5, 5, child, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(a && other && child && grandchild);
+  HWND all[] = {a, other, child, grandchild};
+  for (HWND h : all) {
+    SetTimer(h, 1, 100, nullptr);
+    PostMessageW(h, WM_APP, 0, 0);
+  }
+  SetFocus(grandchild);
+  DestroyWindow(a);
+  EXPECT_EQ(GetFocus(), nullptr);
+  zplat::clock::advance(100);
+  std::vector<std::pair<HWND, UINT>> left;
+  MSG m;
+  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE))
+    if (m.message == WM_APP || m.message == WM_TIMER) left.emplace_back(m.hwnd, m.message);
+  EXPECT_EQ(left, (std::vector<std::pair<HWND, UINT>>{{other, WM_APP}, {other, WM_TIMER}}));
+}
+
 std::vector<HWND> g_destroyed;
 LRESULT CALLBACK destroyNotingProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   if (msg == WM_DESTROY) g_destroyed.push_back(h);
