@@ -187,6 +187,46 @@ TEST_F(Pictures, AFourBitPictureIsTransparentWhereItsBottomLeftColourIs) {
   EXPECT_EQ(opaque.image().at(0, 13), 0xFF0000u);
 }
 
+// A layer drawn during a paint and flushed leaves the same pixels as the
+// layer drawn straight to the target: a layer over the whole box hides what
+// the target showed, any other keeps it, whichever layer comes first.
+TEST_F(Pictures, TheFirstLayerOfAPaintLeavesWhatItWouldLeaveDrawnStraight) {
+  struct Case {
+    int id;
+    int x, y;
+    DWORD flags;
+    const char* what;
+  };
+  const Case cases[] = {
+      {7001, 0, 0, 0, "the background colour over the whole box"},
+      {7001, 5, 4, 0, "the background colour, the bitmap moved"},
+      {7001, 0, 0, kPicTransparentShowsTarget, "the target shows through"},
+      {7001, 0, 0, kPicOpaque, "an opaque copy smaller than the box"},
+      {7001, 0, 0, kPicAnd, "an AND with the target"},
+      {5000, 0, 0, 0, "nothing drawn"},
+  };
+  pic().background = 0x123456;
+  const RECT box{3, 2, 27, 20};
+  for (const Case& c : cases) {
+    // The target: two colours, so a lost or shifted copy shows.
+    Canvas straight(30, 24, 0x00FF00), composed(30, 24, 0x00FF00);
+    for (Canvas* t : {&straight, &composed}) {
+      HBRUSH b = CreateSolidBrush(0x0000FF);
+      RECT half{0, 12, 30, 24};
+      FillRect(t->dc, &half, b);
+      DeleteObject(b);
+    }
+    DlgDrawBitmap(ctx, nullptr, nullptr, straight.dc, &box, c.x, c.y, idOf(c.id), c.flags, 0);
+    DlgResetPictureBuffer(ctx);
+    DlgDrawBitmap(ctx, nullptr, nullptr, composed.dc, &box, c.x, c.y, idOf(c.id), c.flags, 0);
+    ASSERT_NE(pic().compositionDc, nullptr) << c.what;
+    pic().paintDc = composed.dc;
+    DlgFlushPicture(ctx, nullptr, &box);
+    pic().paintDc = nullptr;
+    EXPECT_EQ(composed.image().pixels, straight.image().pixels) << c.what;
+  }
+}
+
 TEST_F(Pictures, TheThemedTabPaneShowsThroughWhenEveryConditionHolds) {
   HWND page = CreateWindowExW(0, u"Static", u"", WS_VISIBLE, 0, 0, 200, 150, nullptr, nullptr, nullptr, nullptr);
   HWND ctl = CreateWindowExW(0, u"Static", u"", WS_CHILD | WS_VISIBLE, 10, 10, 16, 14, page, nullptr, nullptr, nullptr);
