@@ -74,12 +74,19 @@ bool watchKeepable(const std::shared_ptr<T>& p) {
 // The value pass `pass` may take for `path` under `top`: the one kept while
 // the watch reports no change on the way to it, else what `look()` finds
 // now, kept when the way could be watched (and, for pointers, found).
+// `current`, when given, gets the watch generation the value handed out is
+// known current at (0: good for this pass only).
 template <typename V, size_t Limit, typename Look>
-V keptWhileWatched(const std::string& top, const std::string& path, uint64_t pass, Look&& look) {
+V keptWhileWatched(const std::string& top, const std::string& path, uint64_t pass, Look&& look,
+                   uint64_t* current = nullptr) {
   WatchKept<V, Limit>& k = WatchKept<V, Limit>::instance();
+  if (current) *current = 0;
   if (const uint64_t now = watchGeneration(pass)) {
     std::lock_guard<std::mutex> lk(k.mu);
-    if (auto it = k.items.find(path); it != k.items.end() && it->second.first == now) return it->second.second;
+    if (auto it = k.items.find(path); it != k.items.end() && it->second.first == now) {
+      if (current) *current = now;
+      return it->second.second;
+    }
   }
   // Armed before the look: a change after the look is news.
   const uint64_t generation = watchArm(top, path);
@@ -88,6 +95,7 @@ V keptWhileWatched(const std::string& top, const std::string& path, uint64_t pas
     std::lock_guard<std::mutex> lk(k.mu);
     if (k.items.size() >= Limit) k.items.clear();
     k.items[path] = {generation, found};
+    if (current) *current = generation;
   }
   return found;
 }

@@ -256,30 +256,12 @@ std::shared_ptr<const Snapshot> snapshotKept(const std::string& folder, uint64_t
 // snapshot a previous one made while the process's folder watch reports no
 // change on the way to the file (folder_watch.h), instead of a stat of it.
 
-// As keptWhileWatched (folder_watch.h), over the same kept map, telling
-// also the generation the snapshot it hands out is current at.
+// The watched keep of folder_watch.h, telling also the generation the
+// snapshot it hands out is current at.
 std::shared_ptr<const Snapshot> snapshotWatched(const std::string& folder, uint64_t pass, DWORD& err,
                                                 uint64_t& generation) {
-  using Kept = zplat::detail::WatchKept<std::shared_ptr<const Snapshot>, 256>;
-  Kept& k = Kept::instance();
-  generation = 0;
-  if (const uint64_t now = zplat::detail::watchGeneration(pass)) {
-    std::lock_guard<std::mutex> lk(k.mu);
-    if (auto it = k.items.find(folder); it != k.items.end() && it->second.first == now) {
-      generation = now;
-      return it->second.second;
-    }
-  }
-  // Armed before the look: a change after the look is news.
-  const uint64_t armed = zplat::detail::watchArm(spoolDir(), folder);
-  std::shared_ptr<const Snapshot> found = snapshotNow(folder, err);
-  if (armed != 0 && found) {
-    std::lock_guard<std::mutex> lk(k.mu);
-    if (k.items.size() >= 256) k.items.clear();
-    k.items[folder] = {armed, found};
-    generation = armed;
-  }
-  return found;
+  return zplat::detail::keptWhileWatched<std::shared_ptr<const Snapshot>, 256>(
+      spoolDir(), folder, pass, [&] { return snapshotNow(folder, err); }, &generation);
 }
 
 std::shared_ptr<const Snapshot> snapshotNow(const std::string& folder, DWORD& err) {
