@@ -32,6 +32,9 @@ namespace sp = zplat::spooler;
 class StorageClassTest : public FontTableTest {
  protected:
   void SetUp() override {
+    // Printer data, the ini and the driver key outlive a test's queue: each
+    // test starts from a root of its own, whatever ran before it.
+    useTestRoot();
     FontTableTest::SetUp();
     ctx = full();
     ASSERT_NE(ctx, nullptr);
