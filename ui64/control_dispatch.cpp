@@ -69,10 +69,15 @@ LRESULT CtlDispatchMessage(DrvContext* ctx, PageDef* page, ControlDef* control, 
 
 LRESULT CtlHandleMessage(DrvContext* ctx, PageDef* page, ControlDef* control, UINT message, WPARAM wParam,
                          LPARAM lParam) {
+  return CtlHandleMessageAsked(ctx, page, control, message, wParam, lParam, true);
+}
+
+LRESULT CtlHandleMessageAsked(DrvContext* ctx, PageDef* page, ControlDef* control, UINT message, WPARAM wParam,
+                              LPARAM lParam, bool modulesTake) {
   if (!control) return 0;
   if (message == WM_RBUTTONDOWN && control->controlId == 2001) return 0;
   if ((control->state & 3) == 1) return 0;  // hidden
-  LRESULT r = CtxDispatchDialog(ctx, page, control, message, wParam, lParam);
+  LRESULT r = modulesTake ? CtxDispatchDialog(ctx, page, control, message, wParam, lParam) : 0;
   if (r == 0) r = CtlDispatchMessage(ctx, page, control, message, wParam, lParam);
   if (r && message != WM_DRAWITEM && message != WM_CTLCOLORLISTBOX && message != WM_CTLCOLORSCROLLBAR)
     repaint(page);

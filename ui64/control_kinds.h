@@ -117,3 +117,9 @@ void DlgReinitWatermarkList(DrvContext* ctx);
 // settings that share a symbol, a state mark or storage. Missing pages,
 // controls or settings are skipped.
 void DlgInitFlagTables(DrvContext* ctx);
+
+// CtlHandleMessage for a caller that asked CtxModulesTakeDialog about
+// `message` once for many controls: with `modulesTake` false no module
+// hook is offered it (the built-in page hook claims no control's message).
+LRESULT CtlHandleMessageAsked(DrvContext* ctx, PageDef* page, ControlDef* control, UINT message, WPARAM wParam,
+                              LPARAM lParam, bool modulesTake);

@@ -194,6 +194,13 @@ LRESULT CtxDispatchDialog(DrvContext* ctx, PageDef* page, ControlDef* control, U
   return 0;
 }
 
+int CtxModulesTakeEvent(DrvContext* ctx, DWORD code) {
+  ModuleList* list = ListOf(ctx);
+  if (!list) return 0;
+  SyncEventTakes(list);
+  return (list->eventTakes & FmTakeBit(code)) != 0;
+}
+
 int CtxBroadcastEvent(DrvContext* ctx, DWORD code, void* param) {
   ModuleList* list = ListOf(ctx);
   if (!list) return 0;

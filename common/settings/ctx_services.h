@@ -70,6 +70,13 @@ int CtxModulesTakeDialog(DrvContext* ctx, UINT msg);
 // Returns the number of modules; 0 without a list.
 int CtxBroadcastEvent(DrvContext* ctx, DWORD code, void* param);
 
+// Whether a module's event hook may take `code` (see FmEventTakes): when
+// not, CtxBroadcastEvent calls no hook for it. A caller raising one code
+// many times asks once and spares the broadcasts while the hooks stay.
+//   ctx  in: the context
+// Returns 1 or 0; 0 without a list.
+int CtxModulesTakeEvent(DrvContext* ctx, DWORD code);
+
 // ---- Snapshot stack ----------------------------------------------------------
 // Up to kSnapshotLevels copies of the working DEVMODE buffer with their
 // change-flag words, slot 0 the newest. Each level owns private copies of the

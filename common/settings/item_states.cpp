@@ -75,10 +75,14 @@ int ItemIsChoiceHidden(DrvContext* ctx, const OptionNode* node, WORD valueId) {
 }
 
 int ItemComputeDisabled(DrvContext* ctx, PageDef* page, ControlDef* control) {
+  return ItemComputeDisabledAsked(ctx, page, control, true);
+}
+
+int ItemComputeDisabledAsked(DrvContext* ctx, PageDef* page, ControlDef* control, bool modulesTake) {
   if (!control) return 0;
   const WORD stored = control->state & 0xC;
   ControlStateQuery query{control, page, 0};
-  CtxBroadcastEvent(ctx, kFmEventControlState, &query);
+  if (modulesTake) CtxBroadcastEvent(ctx, kFmEventControlState, &query);
   int result;
   if (query.handled || !control->node) {
     result = (control->state >> 2) & 3;
@@ -105,8 +109,15 @@ int ItemProgramChanged(DrvContext* ctx, const RuleCell* program) {
 }
 
 int ItemDisabledChanged(DrvContext* ctx, PageDef* page, ControlDef* control) {
+  return ItemDisabledChangedAsked(ctx, page, control, true, nullptr);
+}
+
+int ItemDisabledChangedAsked(DrvContext* ctx, PageDef* page, ControlDef* control, bool modulesTake, int* computed) {
+  if (computed) *computed = -1;
   if (!control) return 0;
-  if (ItemComputeDisabled(ctx, page, control) != ((control->state >> 2) & 3)) return 1;
+  const int code = ItemComputeDisabledAsked(ctx, page, control, modulesTake);
+  if (computed) *computed = code;
+  if (code != ((control->state >> 2) & 3)) return 1;
   return judgesChanged(ctx, control, kNodeJudgeB, kItemJudgeB);
 }
 

@@ -90,3 +90,13 @@ int ItemHiddenChanged(DrvContext* ctx, ControlDef* control);
 // 0 under the current settings.
 // Returns 1 or 0 (0 also when the values cannot be fetched).
 int ItemHasSortChoice(DrvContext* ctx);
+
+// ItemComputeDisabled for a caller that asked CtxModulesTakeEvent about
+// event 3 once for many controls: with `modulesTake` false no module is
+// offered the query.
+int ItemComputeDisabledAsked(DrvContext* ctx, PageDef* page, ControlDef* control, bool modulesTake);
+
+// ItemDisabledChanged with the query offered as ItemComputeDisabledAsked
+// offers it; `computed` (out, optional) receives the code it worked out,
+// -1 for a NULL control.
+int ItemDisabledChangedAsked(DrvContext* ctx, PageDef* page, ControlDef* control, bool modulesTake, int* computed);

@@ -652,6 +652,88 @@ TEST_F(Change, EveryRefreshRepaintsTheLockIconsItLeaves) {
   g_disable = 0;
 }
 
+// A page whose window went with its lock icons, opened again (perhaps under
+// the same handle), gives and takes its icon as a page never seen; a page
+// that loses its icon leaves another page's icon to that page.
+TEST_F(Change, LockIconsFollowTheirPageWindowAcrossReopeningAndOtherPages) {
+  PageDef* page = open(1010);
+  ControlDef* c = control(page, 3423);
+  ASSERT_NE(c, nullptr);
+  c->restrictionId = 10031;
+  g_disable = 3423;
+  DlgRefreshPage(ctx, page, 1);
+  ASSERT_NE(lockIconOf(page, c), nullptr);
+  for (int round = 0; round < 2; ++round) {
+    DestroyWindow(page->window);
+    page->window = nullptr;
+    opened.erase(std::find(opened.begin(), opened.end(), page));
+    page = open(1010);
+    c = control(page, 3423);
+    int icons = 0;
+    for (int full : {1, 0, 1}) {
+      DlgRefreshPage(ctx, page, full);
+      icons = 0;
+      for (HWND h = GetWindow(page->window, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT))
+        icons += h != c->window && GetWindowLongPtrW(h, GWLP_USERDATA) == reinterpret_cast<LONG_PTR>(c);
+      EXPECT_EQ(icons, 1) << round << full;
+    }
+  }
+  // Another page with an icon of its own keeps it while this one drops its.
+  PageDef* other = open(1001);
+  ASSERT_NE(other, nullptr);
+  ControlDef* d = nullptr;
+  for (int i = 0; i < other->controlCount && !d; ++i)
+    if (other->controls[i].window && other->controls[i].controlId != 3423) d = &other->controls[i];
+  ASSERT_NE(d, nullptr);
+  d->restrictionId = 10031;
+  g_disable = d->controlId;
+  DlgRefreshPage(ctx, other, 1);
+  HWND otherIcon = lockIconOf(other, d);
+  ASSERT_NE(otherIcon, nullptr);
+  DlgRefreshPage(ctx, page, 1);
+  EXPECT_EQ(lockIconOf(page, c), nullptr);
+  DlgRefreshPage(ctx, other, 1);
+  EXPECT_EQ(lockIconOf(other, d), otherIcon);
+  g_disable = 0;
+  DlgRefreshPage(ctx, other, 1);
+  EXPECT_EQ(lockIconOf(other, d), nullptr);
+  EXPECT_FALSE(IsWindow(otherIcon));
+}
+
+// Each control a refresh reaches is offered to the modules that take the
+// shown event and the state query; when none takes them, the disabled state
+// a control is left with is still the one its judges give.
+TEST_F(Change, ARefreshOffersEachControlToTheModulesAndStatesAreRightWithoutThem) {
+  PageDef* page = open(1001);
+  ASSERT_NE(page, nullptr);
+  g_heard = Heard{};
+  DlgRefreshPage(ctx, page, 1);
+  const auto heard = [](DWORD code) { return std::count(g_heard.events.begin(), g_heard.events.end(), code); };
+  EXPECT_EQ(heard(66), page->controlCount);
+  EXPECT_GE(heard(3), page->controlCount / 2);
+  FeatureModule* row = &ctx->work->modules->modules[0];
+  const auto event = row->event;
+  const auto dialog = row->dialog;
+  row->event = nullptr;
+  row->dialog = nullptr;
+  for (WORD id : {1001, 1002, 1003, 1010}) {
+    PageDef* p = id == 1001 ? page : open(id);
+    ASSERT_NE(p, nullptr);
+    // A setting moved before the refresh, so stored and judged codes may differ.
+    ItemSet(ctx, kItemCopies, 3);
+    DlgRefreshPage(ctx, p, 1);
+    for (int i = 0; i < p->controlCount; ++i) {
+      ControlDef* k = &p->controls[i];
+      if (!k->window || (k->state & 0x3) != 0) continue;
+      const int stored = (k->state >> 2) & 3;
+      EXPECT_EQ(stored, ItemComputeDisabled(ctx, p, k) & 3) << id << " " << k->controlId;
+      EXPECT_EQ(IsWindowEnabled(k->window) != 0, stored == 0 || k->controlId == 2164) << id << " " << k->controlId;
+    }
+  }
+  row->event = event;
+  row->dialog = dialog;
+}
+
 // Tab pages: {caption; count; ids}.
 struct TabRow {
   WORD caption;

@@ -318,3 +318,109 @@ TEST_F(Dispatch, BuiltinHookSetsTheOptionPageLabels) {
   DestroyWindow(options->window);
   options->window = nullptr;
 }
+
+// A page's message for its controls reaches a kind's handler whether or not
+// a module takes it; a module that takes it is offered it first, a quiet
+// one is never asked.
+TEST_F(Dispatch, APagesMessageReachesTheKindWithTheModulesAskedOnlyWhenTheyTakeIt) {
+  PageDef* barPage = nullptr;
+  ControlDef* bar = nullptr;
+  for (WORD p = 0; ctx->pages && p < ctx->pages->count && !bar; ++p) {
+    PageDef* pg = &TableRows<PageDef>(ctx->pages)[p];
+    for (int i = 0; i < pg->controlCount && !bar; ++i) {
+      ControlDef* c = &pg->controls[i];
+      const auto* data = static_cast<const KindDataBar*>(CtlGetKindData(c, 3));
+      if (c->kind == 84 && data && data->backgroundBitmap) bar = c, barPage = pg;
+    }
+  }
+  ASSERT_NE(bar, nullptr);
+  HWND window = barPage == page ? page->window
+                                : CreateWindowExW(0, u"#32770", u"", 0, 0, 0, 100, 100, nullptr, nullptr, nullptr,
+                                                  nullptr);
+  barPage->window = window;
+  SetWindowLongPtrW(window, DWLP_USER, reinterpret_cast<LONG_PTR>(ctx));
+  bar->window = CreateWindowExW(0, u"Static", u"", WS_CHILD, 0, 0, 10, 10, window,
+                                reinterpret_cast<HMENU>(static_cast<UINT_PTR>(bar->controlId)), nullptr, nullptr);
+  bar->state = 0;
+  ModuleList* list = ctx->work->modules;
+  ASSERT_NE(list, nullptr);
+  const struct {
+    FmDialogHook hook;
+    size_t asked;
+  } cases[] = {{recordingHook, 1}, {FmCmmDialog, 0}, {recordingHook, 1}};
+  for (const auto& k : cases) {
+    list->modules[0].dialog = k.hook;
+    g_recorder = Recorder{};
+    SetWindowLongPtrW(window, DWLP_MSGRESULT, 0);
+    EXPECT_EQ(DlgProc(window, WM_CTLCOLORSCROLLBAR, 0, reinterpret_cast<LPARAM>(bar->window)),
+              reinterpret_cast<INT_PTR>(GetStockObject(NULL_BRUSH)))
+        << k.asked;
+    EXPECT_EQ(std::count(g_recorder.asked.begin(), g_recorder.asked.end(), UINT{WM_CTLCOLORSCROLLBAR}),
+              static_cast<long>(k.asked));
+  }
+  list->modules[0].dialog = recordingHook;
+  bar->window = nullptr;
+  if (barPage != page) {
+    barPage->window = nullptr;
+    DestroyWindow(window);
+  }
+}
+
+// A command reaches the kind of the control it names whether or not a
+// module takes WM_COMMAND; a module that takes it is offered it for every
+// control with a window until one answers, a quiet one never.
+TEST_F(Dispatch, ACommandReachesItsControlsKindWithTheModulesAskedOnlyWhenTheyTakeIt) {
+  DlgInitPageOnce(ctx, nullptr);  // binds the controls to their settings
+  // A check showing a setting, with another control before it on its page:
+  // the walk ends at the one that answers.
+  ControlDef* check = nullptr;
+  ControlDef* other = nullptr;
+  PageDef* cpage = nullptr;
+  for (WORD p = 0; ctx->pages && p < ctx->pages->count && !check; ++p) {
+    PageDef* pg = &TableRows<PageDef>(ctx->pages)[p];
+    other = nullptr;
+    for (int i = 0; i < pg->controlCount && !check; ++i) {
+      ControlDef* c = &pg->controls[i];
+      if (c->kind == 22 && c->item && other)
+        check = c, cpage = pg;
+      else if (!other && c->kind != 22)
+        other = c;
+    }
+  }
+  ASSERT_NE(check, nullptr);
+  HWND window = cpage == page ? page->window
+                              : CreateWindowExW(0, u"#32770", u"", 0, 0, 0, 100, 100, nullptr, nullptr, nullptr,
+                                                nullptr);
+  cpage->window = window;
+  SetWindowLongPtrW(window, DWLP_USER, reinterpret_cast<LONG_PTR>(ctx));
+  ctx->work->layoutPending = 0;
+  other->window = CreateWindowExW(0, u"Static", u"", WS_CHILD, 0, 0, 10, 10, window,
+                                  reinterpret_cast<HMENU>(static_cast<UINT_PTR>(other->controlId)), nullptr, nullptr);
+  check->window = CreateWindowExW(0, u"BUTTON", u"", WS_CHILD | BS_AUTOCHECKBOX, 0, 0, 10, 10, window,
+                                  reinterpret_cast<HMENU>(static_cast<UINT_PTR>(check->controlId)), nullptr, nullptr);
+  check->state = 0;
+  ModuleList* list = ctx->work->modules;
+  ASSERT_NE(list, nullptr);
+  const struct {
+    FmDialogHook hook;
+    long asked;  // the controls with a window: the check and one other
+  } cases[] = {{recordingHook, 2}, {FmCmmDialog, 0}, {recordingHook, 2}};
+  for (const auto& k : cases) {
+    list->modules[0].dialog = k.hook;
+    const uint64_t before = ItemGetMappedValue(ctx, check->item);
+    CheckDlgButton(window, check->controlId, before ? BST_UNCHECKED : BST_CHECKED);
+    g_recorder = Recorder{};
+    EXPECT_EQ(DlgProc(window, WM_COMMAND, MAKEWPARAM(check->controlId, BN_CLICKED),
+                      reinterpret_cast<LPARAM>(check->window)),
+              1)
+        << k.asked;
+    EXPECT_EQ(ItemGetMappedValue(ctx, check->item), before ? 0u : 1u) << k.asked;
+    EXPECT_EQ(std::count(g_recorder.asked.begin(), g_recorder.asked.end(), UINT{WM_COMMAND}), k.asked);
+  }
+  list->modules[0].dialog = recordingHook;
+  check->window = other->window = nullptr;
+  if (cpage != page) {
+    cpage->window = nullptr;
+    DestroyWindow(window);
+  }
+}

@@ -2,7 +2,10 @@
 // hidden, enabled or disabled, given or spared a lock icon, and refilled or
 // repainted, from the change marks the item store keeps per setting. A
 // partial refresh leaves alone every control nothing it depends on changed.
+#include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "dialogs/dialog_change.h"
@@ -219,11 +222,39 @@ struct LockIconIndex {
 };
 thread_local LockIconIndex* g_lockIcons = nullptr;  // set while this thread refreshes a page
 
+// The page windows that may have a lock icon: every page given one, until
+// a walk over its children finds none. A page not listed has none, so its
+// refresh spares the walk, nearly every page's case. Keyed by the page's
+// window: a new page window under a listed handle is walked once, then
+// dropped.
+std::mutex g_iconPagesLock;
+std::vector<HWND> g_iconPages;
+std::atomic<size_t> g_iconPageCount{0};
+
+bool MayHaveLockIcons(HWND page) {
+  if (g_iconPageCount.load(std::memory_order_acquire) == 0) return false;
+  std::lock_guard<std::mutex> hold(g_iconPagesLock);
+  return std::find(g_iconPages.begin(), g_iconPages.end(), page) != g_iconPages.end();
+}
+
+void NoteIconPage(HWND page, bool has) {
+  std::lock_guard<std::mutex> hold(g_iconPagesLock);
+  const auto at = std::find(g_iconPages.begin(), g_iconPages.end(), page);
+  if (has && at == g_iconPages.end())
+    g_iconPages.push_back(page);
+  else if (!has && at != g_iconPages.end())
+    g_iconPages.erase(at);
+  g_iconPageCount.store(g_iconPages.size(), std::memory_order_release);
+}
+
 void IndexLockIcons(LockIconIndex& index, PageDef* page) {
   index.page = page;
   const size_t controls = static_cast<size_t>(page->controlCount > 0 ? page->controlCount : 0);
   index.icons.assign(controls, nullptr);
   index.carriers.clear();
+  // Besides lock icons only the controls' own windows carry a control's
+  // data, and the carriers serve only to find the icons.
+  if (!MayHaveLockIcons(page->window)) return;
   // Nearly every control's own window carries its data: one allocation
   // holds them all, with room for a few icons, instead of one per doubling.
   index.carriers.reserve(controls + controls / 8 + 4);
@@ -235,6 +266,8 @@ void IndexLockIcons(LockIconIndex& index, PageDef* page) {
     const ControlDef& c = page->controls[i];
     if (!index.icons[i] && h != c.window && GetDlgCtrlID(h) != c.controlId) index.icons[i] = h;
   }
+  if (std::none_of(index.icons.begin(), index.icons.end(), [](HWND h) { return h != nullptr; }))
+    NoteIconPage(page->window, false);
 }
 
 HWND LockIconOf(PageDef* page, const ControlDef* c) {
@@ -269,6 +302,7 @@ void GiveLockIcon(DrvContext* ctx, PageDef* page, ControlDef* c) {
   HWND icon = CreateWindowExW(0, u"STATIC", u"", kLockIconStyle, at.x, at.y, kLockIconSize, kLockIconSize,
                               page->window, nullptr, ResLoadLanguageDll(ctx), nullptr);
   if (!icon) return;
+  NoteIconPage(page->window, true);
   ++g_lockIconChanges;
   SetWindowPos(icon, c->window, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   SetWindowLongPtrW(icon, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(c));
@@ -342,6 +376,11 @@ struct PassRecord {
   // Whether the modules take a control's WM_INITDIALOG and WM_PAINT: asked
   // once for the refresh, not once per control.
   bool modulesInit = true, modulesPaint = true;
+  // Whether the modules take the state query (event 3) and the shown
+  // event, asked once for the refresh as well; and whether the disabled
+  // code worked out to see a change may serve again for the control's new
+  // state: no module may hear anything in between.
+  bool modulesState = true, modulesShown = true, reuseDisabled = false;
 };
 
 bool RefillsOnStateChange(const ControlDef* c) {
@@ -356,14 +395,18 @@ void RefreshControl(DrvContext* ctx, PageDef* page, ControlDef* c, bool full, bo
   if ((full || dirty) && c->kind == kKindIconList && shownNow) InvalidateRect(c->window, nullptr, FALSE);
   const DWORD classes = c->flags & kChangeClasses;
   const DWORD met = classes & CtxGetChangeFlags(ctx);
+  // The disabled code worked out below, -1 until then or once a refill
+  // may have moved a setting it reads.
+  int computed = -1;
   if (met) {
     CtlInitControlAsked(ctx, page, c, pass.modulesInit);
     CtxClearChangeFlags(ctx, met);
     pass.refilled[index] = 1;
-  } else if (ItemDisabledChanged(ctx, page, c) || ItemHiddenChanged(ctx, c)) {
+  } else if (ItemDisabledChangedAsked(ctx, page, c, pass.modulesState, &computed) || ItemHiddenChanged(ctx, c)) {
     if (RefillsOnStateChange(c)) {
       CtlInitControlAsked(ctx, page, c, pass.modulesInit);
       pass.refilled[index] = 1;
+      computed = -1;
     }
   } else if (!full && !Marked(c->item) && !DependencyMarked(ctx, page, c)) {
     RECT update{};
@@ -381,11 +424,16 @@ void RefreshControl(DrvContext* ctx, PageDef* page, ControlDef* c, bool full, bo
     PageDef* page;
     ControlDef* control;
   } event{page, c};
-  CtxBroadcastEvent(ctx, kEventControlShown, &event);
+  if (pass.modulesShown) CtxBroadcastEvent(ctx, kEventControlShown, &event);
   if (ctx->work->firstRunDialog && page->pageId == 1011 && c->controlId == IDCANCEL)
     c->state = static_cast<WORD>((c->state & ~0x3) | 1);
   const bool hidden = (c->state & 0x3) != 0;
-  const int disabled = hidden ? 1 : (ItemComputeDisabled(ctx, page, c) & 3);
+  // The code depends on the settings and the control's stored disabled
+  // bits alone, and neither moved since it was worked out.
+  const int disabled = hidden ? 1
+                       : (computed >= 0 && pass.reuseDisabled)
+                           ? (computed & 3)
+                           : (ItemComputeDisabledAsked(ctx, page, c, pass.modulesState) & 3);
   c->state = static_cast<WORD>((c->state & ~0xC) | (disabled << 2));
   // The window's style is read once for its enabled and its shown state,
   // unless enabling it or making or destroying a lock icon came between:
@@ -638,6 +686,10 @@ void RefreshPage(DrvContext* ctx, PageDef* page, int full, bool unmarked) {
   pass.firstTab = FirstTab(page);
   pass.modulesInit = CtxModulesTakeDialog(ctx, WM_INITDIALOG) != 0;
   pass.modulesPaint = CtxModulesTakeDialog(ctx, WM_PAINT) != 0;
+  pass.modulesState = CtxModulesTakeEvent(ctx, kFmEventControlState) != 0;
+  pass.modulesShown = CtxModulesTakeEvent(ctx, kEventControlShown) != 0;
+  // The tab query is the one message the control's windows hear in between.
+  pass.reuseDisabled = !pass.modulesState && !pass.modulesShown && !CtxModulesTakeDialog(ctx, TCM_GETCURSEL);
   for (int i = 0; i < page->controlCount && page->window; ++i)
     RefreshControl(ctx, page, &page->controls[i], full != 0, dirty, pass, static_cast<size_t>(i));
   g_lockIcons = outer;

@@ -288,9 +288,14 @@ void ShowHelp(DrvContext* ctx, PageDef* page, HWND window) {
 // The other commands go to the page's controls; the first that handles one
 // ends the walk.
 INT_PTR ControlCommand(DrvContext* ctx, PageDef* page, HWND window, WPARAM wParam, LPARAM lParam) {
+  // Only the modules and the kind of the control the command names answer
+  // a command: when no module takes WM_COMMAND the other controls would
+  // answer 0 and are passed over.
+  const bool modulesTake = CtxModulesTakeDialog(ctx, WM_COMMAND) != 0;
   for (int i = 0; i < page->controlCount; ++i) {
     ControlDef* c = &page->controls[i];
-    if (!c->window || CtlHandleCommand(ctx, page, c, wParam, lParam) != 1) continue;
+    if (!c->window || (!modulesTake && c->controlId != LOWORD(wParam))) continue;
+    if (CtlHandleCommand(ctx, page, c, wParam, lParam) != 1) continue;
     ControlDef* icons = ControlById(page, kPresetIconList);
     const int idx = PresetValue(ctx) - 119;
     if (page->pageId == 1001 && icons && idx >= 0 && idx <= 15) {
@@ -462,7 +467,7 @@ INT_PTR OtherMessage(DrvContext* ctx, PageDef* page, HWND window, UINT msg, WPAR
       const ControlKind* kind = CtlFindKind(c->kind);
       if (!kind || !kind->message) continue;
     }
-    if (CtlHandleMessage(ctx, page, c, msg, wParam, lParam) != 1) continue;
+    if (CtlHandleMessageAsked(ctx, page, c, msg, wParam, lParam, modulesTake) != 1) continue;
     if (msg == WM_CTLCOLORSCROLLBAR || msg == WM_CTLCOLORLISTBOX) return GetWindowLongPtrW(window, DWLP_MSGRESULT);
     return 1;
   }
