@@ -223,58 +223,75 @@ int PdataLoadItems(HANDLE printer, DrvContext* ctx, int storageClass, DWORD mode
                                         ? PdataAskByNameOnce(ctx, kPdataEventLoadItem, mode, storageClass)
                                         : PdataByNameAnswers{};
   const WORD count = ctx->items->count;
-  for (WORD i = 0; i < count; ++i) {
-    ContextItem* item = &rows[i];
+  // Inlined in both loops below: a call per row would cost the whole-table
+  // pass of every context build more than the sifting saves the merge.
+  auto loadRow = [&](ContextItem* item) __attribute__((always_inline)) {
     const unsigned section = ItemSection(item);
-    // A pass of one class looks at that class's items only. In the by-name
-    // pass that means only they are asked about and given their names: an
-    // item of another class keeps the store its own pass reads it from. A
-    // by-name pass of every class names every item no module keeps.
-    if (storageClass != -1 && static_cast<unsigned>(storageClass) != section) continue;
     const uint64_t id = item->id;
     // The private header fields and flag bytes are the DEVMODE's own.
-    if (id < 35 || (id >= 717 && id <= 742)) continue;
+    if (id < 35 || (id >= 717 && id <= 742)) return;
     if (mode & kPdataByName) {
-      if (!PdataMayGoByName(ctx, byName, kPdataEventLoadItem, mode, item)) continue;
+      if (!PdataMayGoByName(ctx, byName, kPdataEventLoadItem, mode, item)) return;
       item->key = ItemGetName(ctx, static_cast<WORD>(id));
       item->storageKind = kStoreIni;
     }
-    if (id >= 1200 && id <= 1215) {
-      // The function enables come from the administrator's file below.
-      if (section == 3 && TblIsFeatureBit(enableIndex)) ++enablesCounted;
-      ++enableIndex;
-      continue;
-    }
-    if (id >= 1232 && id <= 1247) {
-      if (id == 1232) CtxDispatchCommand(ctx, kPdataCommandLocksLoaded);
-      continue;
-    }
-    if (id >= 1216 && id <= 1231) {
-      ItemWriteValue(ctx, item, TblIsFeatureBit(static_cast<unsigned>(id - 1216)) ? 1 : 0);
-      continue;
+    if (id >= 1200 && id <= 1247) {
+      if (id <= 1215) {
+        // The function enables come from the administrator's file below.
+        if (section == 3 && TblIsFeatureBit(enableIndex)) ++enablesCounted;
+        ++enableIndex;
+      } else if (id >= 1232) {
+        if (id == 1232) CtxDispatchCommand(ctx, kPdataCommandLocksLoaded);
+      } else {
+        ItemWriteValue(ctx, item, TblIsFeatureBit(static_cast<unsigned>(id - 1216)) ? 1 : 0);
+      }
+      return;
     }
     const uint64_t kind = item->storageKind;
     if (section == 1 || section == 3) {
-      if (kind != kStoreIni || !gate) continue;
+      if (kind != kStoreIni || !gate) return;
       if (id >= 211 && id <= 226) {
         if (id == 211) action = item;
-        continue;
+        return;
       }
       ProfLoadItem(ctx, item, ini, nullptr, nullptr);
-      continue;
+      return;
     }
     if (kind == kStorePrinterData) {
       if (const PdataPackedGroup* g = PdataLockGroupOf(id)) {
         if (id == g->first) LoadPacked(printer, ctx, item, 2, g->type, g->name, g->first, g->last, ini);
-        continue;
+        return;
       }
       if (customMedia && id >= 1537 && id <= 1585) {
         if (id == 1537) PdataLoadCustomMedia(printer, ctx);
-        continue;
+        return;
       }
       PdataLoadItem(printer, ctx, item, mode, session);
     } else if (kind == kStoreIni && gate) {
       ProfLoadItem(ctx, item, ini, nullptr, nullptr);
+    }
+  };
+  // A pass of one class looks at that class's items only. In the by-name
+  // pass that means only they are asked about and given their names: an
+  // item of another class keeps the store its own pass reads it from. A
+  // by-name pass of every class names every item no module keeps.
+  if (storageClass == -1) {
+    for (WORD i = 0; i < count; ++i) loadRow(&rows[i]);
+  } else if (storageClass >= 0 && storageClass <= 3) {
+    // A one-class pass (the merge's) passes over most of the table: the rows
+    // are sifted in a loop of their own, by the descriptor's section bits as
+    // they are now (page setup gives a shared item another item's
+    // descriptor, section included, so no list of a class's rows is kept).
+    // Outside a by-name pass a row of class 1 or 3 that is neither in the ini
+    // nor one of the function or lock rows (1200-1247) does nothing.
+    constexpr uint64_t kSectionBits = uint64_t(0x3) << 30;
+    const uint64_t wanted = uint64_t(storageClass) << 30;
+    const bool iniRowsOnly = iniOnly && !(mode & kPdataByName);
+    ContextItem* const end = rows + count;
+    for (ContextItem* item = rows; item != end; ++item) {
+      if ((item->descriptor & kSectionBits) != wanted) continue;
+      if (iniRowsOnly && item->storageKind != kStoreIni && item->id - 1200 >= 48) continue;
+      loadRow(item);
     }
   }
   if (action) LoadPacked(printer, ctx, action, 1, 5, u"rdmAction", 211, 226, ini);

@@ -309,6 +309,35 @@ TEST_F(StorageClassTest, ActionBitsAreOneDecimalU16InTheIni) {
   EXPECT_EQ(ItemGetRaw(ctx, 226, nullptr), 0u);
 }
 
+// Page setup gives a setting that shares another's storage that one's
+// descriptor, its class included: a pass of one class takes the rows the
+// class holds now, not the ones the item table gave it.
+TEST_F(StorageClassTest, OneClassPassTakesTheRowsItsClassHoldsNow) {
+  ContextItem* moved = ItemFind(ctx, 1015);  // ChapterTrayMax: class 3, in the ini
+  const ContextItem* host = ItemFind(ctx, 209);  // PrnMethod: class 1, in the ini
+  ASSERT_TRUE(moved && host);
+  ASSERT_EQ(ItemSection(moved), 3u);
+  ASSERT_EQ(ItemSection(host), 1u);
+  const uint64_t descriptor = moved->descriptor, offset = moved->offset;
+  setIni(u"ChapterTrayMax", u"7");
+  struct Case {
+    bool shared;
+    int storageClass;
+    bool reads;
+  };
+  const Case cases[] = {{false, 3, true}, {false, 1, false}, {true, 1, true}, {true, 3, false}, {false, 2, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "shared " << c.shared << " class " << c.storageClass);
+    moved->descriptor = c.shared ? host->descriptor : descriptor;
+    moved->offset = c.shared ? host->offset : offset;
+    ItemSetRaw(ctx, 1015, 0);
+    ASSERT_EQ(PdataLoadClass(admin, ctx, c.storageClass, 0), 1);
+    EXPECT_EQ(ItemGetRaw(ctx, 1015, nullptr), c.reads ? 7u : 0u);
+  }
+  moved->descriptor = descriptor;
+  moved->offset = offset;
+}
+
 // Hostile printer data with a canary in the scratch area: no stale byte, no
 // read past the item, an unterminated text ends inside its item.
 TEST_F(StorageClassTest, HostileValuesLeaveNoStaleBytes) {
