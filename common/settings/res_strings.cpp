@@ -2,6 +2,9 @@
 #include "settings/res_strings.h"
 
 #include <cstring>
+#include <mutex>
+#include <string>
+#include <unordered_map>
 
 #include "features/fm_services.h"
 #include "features/res_libraries.h"
@@ -13,6 +16,7 @@
 #include "settings/units.h"
 #include "storage/user_lists.h"
 #include "zplat/fmt.h"
+#include "zplat/module_serial.h"
 #include "zplat/wstr.h"
 
 namespace {
@@ -88,8 +92,32 @@ constexpr bool IdsDistinct() {
 }
 static_assert(IdsDistinct(), "one row per string id");
 
+// One bit per string id below 65536 that some row names: nearly every
+// string loaded with substitution is in no row, and this answers it at once.
+struct SubstBits {
+  uint64_t words[1024];
+};
+
+constexpr SubstBits MakeBits() {
+  SubstBits b{};
+  for (int32_t i = 0; i < kTable.count; ++i) {
+    const auto id = static_cast<uint32_t>(kTable.rows[i].stringId);
+    b.words[id >> 6] |= uint64_t{1} << (id & 63);
+  }
+  return b;
+}
+
+constexpr SubstBits kBits = MakeBits();
+
+constexpr bool IdsFitBits() {
+  for (int32_t i = 0; i < kTable.count; ++i)
+    if (kTable.rows[i].stringId < 0 || kTable.rows[i].stringId > 0xFFFF) return false;
+  return true;
+}
+static_assert(IdsFitBits(), "every row's string id has its bit");
+
 const ValueSubstRow* FindRow(UINT id) {
-  if (id > 0x7FFFFFFF) return nullptr;
+  if (id > 0xFFFF || !(kBits.words[id >> 6] >> (id & 63) & 1)) return nullptr;
   const auto wanted = static_cast<int32_t>(id);
   int32_t low = 0, high = kTable.count;
   while (low < high) {
@@ -247,16 +275,92 @@ void ResSubstituteValues(DrvContext* ctx, UINT id, WCHAR* buffer, size_t capacit
   }
 }
 
+namespace {
+
+// The texts of string resources as the language library holds them, kept
+// across contexts: every sheet loads its library anew, and a load that
+// takes the kept read of an unchanged file brings that read's serial, so a
+// text found under a serial holds for every module that shows it. A
+// rewritten file, another language or another library, even one given the
+// handle of a freed one, is another read and so another serial. Texts are
+// kept as loaded, before substitution: what is substituted is live.
+struct KeptText {
+  std::u16string units;  // as LoadStringW copies them, an inner 0 included
+  size_t shown = 0;      // units before the first 0
+};
+
+struct KeptLibrary {
+  ULONGLONG serial = 0;
+  std::unordered_map<UINT, KeptText> texts;
+};
+
+// A few libraries at once (languages side by side), each bounded: the
+// oldest slot is taken for a new serial, and a full one starts afresh.
+constexpr size_t kKeptLibraries = 4;
+constexpr size_t kKeptTextsPerLibrary = 4096;
+std::mutex g_keptLock;
+KeptLibrary g_kept[kKeptLibraries];
+size_t g_keptNext = 0;
+
+// Copies the kept text of (serial, id) as LoadStringW would into a buffer of
+// `cap` units; false when none is kept.
+bool TakeKept(ULONGLONG serial, UINT id, WCHAR* buffer, size_t cap, size_t* shown) {
+  std::lock_guard lock(g_keptLock);
+  for (const KeptLibrary& library : g_kept) {
+    if (library.serial != serial) continue;
+    const auto it = library.texts.find(id);
+    if (it == library.texts.end()) return false;
+    const KeptText& text = it->second;
+    const size_t n = text.units.size() < cap - 1 ? text.units.size() : cap - 1;
+    if (n == 0) return false;  // LoadStringW's own answer: no room is no string
+    std::memcpy(buffer, text.units.data(), n * sizeof(WCHAR));
+    buffer[n] = 0;
+    *shown = text.shown < n ? text.shown : n;
+    return true;
+  }
+  return false;
+}
+
+void Keep(ULONGLONG serial, UINT id, const WCHAR* units, size_t count) {
+  std::lock_guard lock(g_keptLock);
+  KeptLibrary* slot = nullptr;
+  for (KeptLibrary& library : g_kept)
+    if (library.serial == serial) slot = &library;
+  if (!slot) {
+    slot = &g_kept[g_keptNext];
+    g_keptNext = (g_keptNext + 1) % kKeptLibraries;
+    slot->serial = serial;
+    slot->texts.clear();
+  }
+  if (slot->texts.size() >= kKeptTextsPerLibrary) slot->texts.clear();
+  KeptText& text = slot->texts[id];
+  text.units.assign(units, count);
+  text.shown = std::char_traits<char16_t>::length(text.units.c_str());
+}
+
+}  // namespace
+
 int ResLoadString(DrvContext* ctx, UINT id, WCHAR* buffer, size_t capacity, int substitute) {
   if (!buffer || capacity == 0) return 0;
   buffer[0] = 0;
   HMODULE library = ResLoadLanguageDll(ctx);
   if (!library) return 0;
   const int cap = capacity > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(capacity);
-  if (LoadStringW(library, id, buffer, cap) <= 0) {
-    buffer[0] = 0;
-    return 0;
+  const ULONGLONG serial = zplat_ModuleResourceSerial(library);
+  size_t shown = 0;
+  if (!serial || !TakeKept(serial, id, buffer, static_cast<size_t>(cap), &shown)) {
+    const int loaded = LoadStringW(library, id, buffer, cap);
+    if (loaded <= 0) {
+      buffer[0] = 0;
+      return 0;
+    }
+    // A text that filled the buffer may have been cut: only a whole one is kept.
+    if (serial && loaded < cap - 1) Keep(serial, id, buffer, static_cast<size_t>(loaded));
+    shown = zplat::wstr::u16len(buffer);
   }
-  if (substitute) ResSubstituteValues(ctx, id, buffer, capacity);
-  return static_cast<int>(zplat::wstr::u16len(buffer));
+  if (substitute && FindRow(id)) {
+    ResSubstituteValues(ctx, id, buffer, capacity);
+    return static_cast<int>(zplat::wstr::u16len(buffer));
+  }
+  return static_cast<int>(shown);
 }

@@ -139,43 +139,66 @@ bool ownerDrawVariable(const Window& w) {
   return (w.style & (w.kind == Kind::ListBox ? LBS_OWNERDRAWVARIABLE : CBS_OWNERDRAWVARIABLE)) != 0;
 }
 
-// The item messages listMessage answers, by code set: every other message
-// passes it by without the window lock (most a control hears are others).
-constexpr UINT kListCodes[] = {LB_ADDSTRING,  LB_INSERTSTRING, LB_DELETESTRING, LB_RESETCONTENT, LB_GETCOUNT,
-                               LB_SETCURSEL,  LB_GETCURSEL,    LB_GETTEXT,      LB_GETTEXTLEN,   LB_GETITEMDATA,
-                               LB_SETITEMDATA, LB_FINDSTRING,  LB_FINDSTRINGEXACT, LB_SELECTSTRING, LB_SETITEMHEIGHT,
-                               LB_GETITEMHEIGHT};
-constexpr UINT kComboCodes[] = {CB_ADDSTRING,  CB_INSERTSTRING, CB_DELETESTRING, CB_RESETCONTENT, CB_GETCOUNT,
-                                CB_SETCURSEL,  CB_GETCURSEL,    CB_GETLBTEXT,    CB_GETLBTEXTLEN, CB_GETITEMDATA,
-                                CB_SETITEMDATA, CB_FINDSTRING,  CB_FINDSTRINGEXACT, CB_SELECTSTRING, CB_SETITEMHEIGHT,
-                                CB_GETITEMHEIGHT};
-constexpr bool isListCode(UINT msg, bool lb) {
-  for (UINT code : lb ? kListCodes : kComboCodes)
-    if (code == msg) return true;
-  return false;
+// The item messages listMessage answers, one operation per message of
+// either code set; every other message passes it by without the window lock
+// (most a control hears are others), told apart by one switch.
+enum class ListOp {
+  None, Add, Insert, Delete, Reset, Count, SetCursel, GetCursel, GetText, GetTextLen,
+  GetData, SetData, FindPrefix, FindExact, Select, SetHeight, GetHeight,
+};
+
+constexpr ListOp listOpOf(UINT msg) {
+  switch (msg) {
+    case LB_ADDSTRING: return ListOp::Add;
+    case LB_INSERTSTRING: return ListOp::Insert;
+    case LB_DELETESTRING: return ListOp::Delete;
+    case LB_RESETCONTENT: return ListOp::Reset;
+    case LB_GETCOUNT: return ListOp::Count;
+    case LB_SETCURSEL: return ListOp::SetCursel;
+    case LB_GETCURSEL: return ListOp::GetCursel;
+    case LB_GETTEXT: return ListOp::GetText;
+    case LB_GETTEXTLEN: return ListOp::GetTextLen;
+    case LB_GETITEMDATA: return ListOp::GetData;
+    case LB_SETITEMDATA: return ListOp::SetData;
+    case LB_FINDSTRING: return ListOp::FindPrefix;
+    case LB_FINDSTRINGEXACT: return ListOp::FindExact;
+    case LB_SELECTSTRING: return ListOp::Select;
+    case LB_SETITEMHEIGHT: return ListOp::SetHeight;
+    case LB_GETITEMHEIGHT: return ListOp::GetHeight;
+    default: return ListOp::None;
+  }
 }
-constexpr UINT kListLowest = *std::min_element(std::begin(kListCodes), std::end(kListCodes));
-constexpr UINT kListHighest = *std::max_element(std::begin(kListCodes), std::end(kListCodes));
-constexpr UINT kComboLowest = *std::min_element(std::begin(kComboCodes), std::end(kComboCodes));
-constexpr UINT kComboHighest = *std::max_element(std::begin(kComboCodes), std::end(kComboCodes));
+
+constexpr ListOp comboOpOf(UINT msg) {
+  switch (msg) {
+    case CB_ADDSTRING: return ListOp::Add;
+    case CB_INSERTSTRING: return ListOp::Insert;
+    case CB_DELETESTRING: return ListOp::Delete;
+    case CB_RESETCONTENT: return ListOp::Reset;
+    case CB_GETCOUNT: return ListOp::Count;
+    case CB_SETCURSEL: return ListOp::SetCursel;
+    case CB_GETCURSEL: return ListOp::GetCursel;
+    case CB_GETLBTEXT: return ListOp::GetText;
+    case CB_GETLBTEXTLEN: return ListOp::GetTextLen;
+    case CB_GETITEMDATA: return ListOp::GetData;
+    case CB_SETITEMDATA: return ListOp::SetData;
+    case CB_FINDSTRING: return ListOp::FindPrefix;
+    case CB_FINDSTRINGEXACT: return ListOp::FindExact;
+    case CB_SELECTSTRING: return ListOp::Select;
+    case CB_SETITEMHEIGHT: return ListOp::SetHeight;
+    case CB_GETITEMHEIGHT: return ListOp::GetHeight;
+    default: return ListOp::None;
+  }
+}
 
 // Item messages common to both; `lb` tells which code set the caller speaks.
 bool listMessage(HWND h, UINT msg, WPARAM wParam, LPARAM lParam, bool lb, LRESULT& result) {
-  // A range test first: it turns away nearly every other message at once.
-  if (lb ? (msg < kListLowest || msg > kListHighest) : (msg < kComboLowest || msg > kComboHighest)) return false;
-  if (!isListCode(msg, lb)) return false;
+  const ListOp op = lb ? listOpOf(msg) : comboOpOf(msg);
+  if (op == ListOp::None) return false;
   const LRESULT err = -1;
   auto textArg = [&]() { return lParam ? std::u16string(reinterpret_cast<LPCWSTR>(lParam)) : std::u16string(); };
-  UINT add = lb ? LB_ADDSTRING : CB_ADDSTRING, insert = lb ? LB_INSERTSTRING : CB_INSERTSTRING;
-  UINT del = lb ? LB_DELETESTRING : CB_DELETESTRING, reset = lb ? LB_RESETCONTENT : CB_RESETCONTENT;
-  UINT count = lb ? LB_GETCOUNT : CB_GETCOUNT, setcur = lb ? LB_SETCURSEL : CB_SETCURSEL;
-  UINT getcur = lb ? LB_GETCURSEL : CB_GETCURSEL, gettext = lb ? LB_GETTEXT : CB_GETLBTEXT;
-  UINT getlen = lb ? LB_GETTEXTLEN : CB_GETLBTEXTLEN, getdata = lb ? LB_GETITEMDATA : CB_GETITEMDATA;
-  UINT setdata = lb ? LB_SETITEMDATA : CB_SETITEMDATA, findp = lb ? LB_FINDSTRING : CB_FINDSTRING;
-  UINT findx = lb ? LB_FINDSTRINGEXACT : CB_FINDSTRINGEXACT, select = lb ? LB_SELECTSTRING : CB_SELECTSTRING;
-  UINT seth = lb ? LB_SETITEMHEIGHT : CB_SETITEMHEIGHT, geth = lb ? LB_GETITEMHEIGHT : CB_GETITEMHEIGHT;
 
-  if (msg == add || msg == insert) {
+  if (op == ListOp::Add || op == ListOp::Insert) {
     int index;
     bool measure;
     ULONG_PTR data;
@@ -190,7 +213,7 @@ bool listMessage(HWND h, UINT msg, WPARAM wParam, LPARAM lParam, bool lb, LRESUL
         item.data = static_cast<ULONG_PTR>(lParam);
       item.height = w->itemHeight;
       int n = static_cast<int>(w->items.size());
-      if (msg == insert) {
+      if (op == ListOp::Insert) {
         index = static_cast<int>(static_cast<INT_PTR>(wParam));
         if (index == -1) index = n;
         if (index < 0 || index > n) return result = err, true;
@@ -220,7 +243,7 @@ bool listMessage(HWND h, UINT msg, WPARAM wParam, LPARAM lParam, bool lb, LRESUL
   int n = static_cast<int>(w->items.size());
   int index = static_cast<int>(static_cast<INT_PTR>(wParam));
   bool valid = index >= 0 && index < n;
-  if (msg == del) {
+  if (op == ListOp::Delete) {
     if (!valid) return result = err, true;
     w->items.erase(w->items.begin() + index);
     if (w->cursel == index)
@@ -229,15 +252,15 @@ bool listMessage(HWND h, UINT msg, WPARAM wParam, LPARAM lParam, bool lb, LRESUL
       --w->cursel;
     return result = n - 1, true;
   }
-  if (msg == reset) {
+  if (op == ListOp::Reset) {
     w->items.clear();
     w->cursel = -1;
     w->topIndex = 0;
     if (!lb) w->title.clear();
     return result = 0, true;
   }
-  if (msg == count) return result = n, true;
-  if (msg == setcur) {
+  if (op == ListOp::Count) return result = n, true;
+  if (op == ListOp::SetCursel) {
     // No notification: only the user's choice notifies (doc).
     if (!valid) {
       w->cursel = -1;
@@ -251,8 +274,8 @@ bool listMessage(HWND h, UINT msg, WPARAM wParam, LPARAM lParam, bool lb, LRESUL
     w->invalid = true;
     return result = index, true;
   }
-  if (msg == getcur) return result = w->cursel, true;
-  if (msg == gettext) {
+  if (op == ListOp::GetCursel) return result = w->cursel, true;
+  if (op == ListOp::GetText) {
     if (!valid) return result = err, true;
     auto* buf = reinterpret_cast<LPWSTR>(lParam);
     if (!hasStrings(*w)) {
@@ -266,23 +289,23 @@ bool listMessage(HWND h, UINT msg, WPARAM wParam, LPARAM lParam, bool lb, LRESUL
     }
     return result = static_cast<LRESULT>(t.size()), true;
   }
-  if (msg == getlen) return result = valid ? static_cast<LRESULT>(w->items[index].text.size()) : err, true;
-  if (msg == getdata) return result = valid ? static_cast<LRESULT>(w->items[index].data) : err, true;
-  if (msg == setdata) {
+  if (op == ListOp::GetTextLen) return result = valid ? static_cast<LRESULT>(w->items[index].text.size()) : err, true;
+  if (op == ListOp::GetData) return result = valid ? static_cast<LRESULT>(w->items[index].data) : err, true;
+  if (op == ListOp::SetData) {
     if (!valid) return result = err, true;
     w->items[index].data = static_cast<ULONG_PTR>(lParam);
     return result = TRUE, true;
   }
-  if (msg == findp || msg == findx || msg == select) {
+  if (op == ListOp::FindPrefix || op == ListOp::FindExact || op == ListOp::Select) {
     std::u16string key = textArg();
     int start = index < -1 || index >= n ? -1 : index;
     for (int k = 1; k <= n; ++k) {
       int i = (start + k) % n;
       const auto& t = w->items[i].text;
-      bool hit = msg == findx ? equalNoCase(t, key) : startsWithNoCase(t, key);
+      bool hit = op == ListOp::FindExact ? equalNoCase(t, key) : startsWithNoCase(t, key);
       if (!hasStrings(*w)) hit = w->items[i].data == static_cast<ULONG_PTR>(lParam);
       if (!hit) continue;
-      if (msg == select) {
+      if (op == ListOp::Select) {
         w->cursel = i;
         for (int j = 0; j < n; ++j) w->items[j].selected = j == i;
         if (!lb) w->title = t;
@@ -291,12 +314,12 @@ bool listMessage(HWND h, UINT msg, WPARAM wParam, LPARAM lParam, bool lb, LRESUL
     }
     return result = err, true;
   }
-  if (msg == seth) {
+  if (op == ListOp::SetHeight) {
     if (wParam > 255 && lb) return result = err, true;
     w->itemHeight = static_cast<UINT>(LOWORD(lParam));
     return result = 0, true;
   }
-  if (msg == geth) return result = w->itemHeight, true;
+  if (op == ListOp::GetHeight) return result = w->itemHeight, true;
   return false;
 }
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fixture_queue.h"
@@ -45,13 +46,19 @@ BEGIN
 END
 )";
 
-HMODULE LoadLibraryOf(const std::string& script) {
+// Writes the compiled script as C:\res\NAME and loads it.
+HMODULE LoadLibraryOf(const std::string& script, const std::string& name = "strings") {
   std::string bytes, error;
   EXPECT_TRUE(zrc::compile(script, bytes, error)) << error;
   std::filesystem::path dir = std::filesystem::path(zplat::rootDir()) / "fs" / "C" / "res";
   std::filesystem::create_directories(dir);
-  std::ofstream(dir / "strings.dll", std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
-  return LoadLibraryW(u"C:\\res\\strings.dll");
+  std::ofstream(dir / (name + ".dll"), std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+  const std::u16string path = u"C:\\res\\" + std::u16string(name.begin(), name.end()) + u".dll";
+  return LoadLibraryW(path.c_str());
+}
+
+std::string ScriptOf(const char* text7001) {
+  return std::string("STRINGTABLE\nBEGIN\n  7001, \"") + text7001 + "\"\n  7005, \"A\\x0000B\"\nEND\n";
 }
 
 class ResStrings : public ::testing::Test {
@@ -268,4 +275,71 @@ TEST_F(ResStrings, SystemErrorShowsTheSystemTextOrNothing) {
     EXPECT_EQ(boxes.shown()[0].caption, u"Q1");
     EXPECT_EQ(boxes.shown()[0].type, UINT(MB_ICONWARNING | MB_OK));
   }
+}
+
+// The texts kept across loads follow the library they came from: a file
+// rewritten in place, another library, one loaded at a freed one's handle.
+TEST_F(ResStrings, KeptTextsFollowTheLibrary) {
+  EXPECT_EQ(Load(7001), u"Plain message");
+  EXPECT_EQ(Load(7001), u"Plain message");
+  FreeLibrary(c->langLibrary);
+  c->langLibrary = LoadLibraryOf(ScriptOf("Rewritten"));
+  ASSERT_NE(c->langLibrary, nullptr);
+  EXPECT_EQ(Load(7001), u"Rewritten");
+  HMODULE rewritten = c->langLibrary;
+  c->langLibrary = LoadLibraryOf(ScriptOf("Other"), "other");
+  ASSERT_NE(c->langLibrary, nullptr);
+  EXPECT_EQ(Load(7001), u"Other");
+  std::swap(c->langLibrary, rewritten);
+  EXPECT_EQ(Load(7001), u"Rewritten");
+  FreeLibrary(rewritten);
+  HMODULE third = LoadLibraryOf(ScriptOf("Third"), "third");
+  ASSERT_NE(third, nullptr);
+  FreeLibrary(c->langLibrary);
+  c->langLibrary = third;
+  EXPECT_EQ(Load(7001), u"Third");
+}
+
+// A kept text is given at any capacity as the library gives it, and a text
+// first loaded cut is never kept cut.
+TEST_F(ResStrings, KeptTextsAtAnyCapacity) {
+  EXPECT_EQ(Load(7001, 6), u"Plain");
+  EXPECT_EQ(Load(7001), u"Plain message");
+  EXPECT_EQ(Load(7001, 6), u"Plain");
+  EXPECT_EQ(Load(7001, 1), u"");
+  EXPECT_EQ(Load(7001, 14), u"Plain message");
+  // An inner terminator: the units after it are copied too, and the length
+  // stops at it, loaded or kept.
+  FreeLibrary(c->langLibrary);
+  c->langLibrary = LoadLibraryOf(ScriptOf("x"));
+  for (int pass = 0; pass < 2; ++pass) {
+    WCHAR text[8] = {u'#', u'#', u'#', u'#', 0};
+    EXPECT_EQ(ResLoadString(c, 7005, text, 8, 1), 1) << pass;
+    EXPECT_EQ(std::u16string(text, 4), std::u16string(u"A\0B\0", 4)) << pass;
+  }
+}
+
+// Threads reading two libraries at once each see their own library's texts.
+TEST_F(ResStrings, KeptTextsPerLibraryAcrossThreads) {
+  HMODULE libraries[2] = {LoadLibraryOf(ScriptOf("Left"), "left"), LoadLibraryOf(ScriptOf("Right"), "right")};
+  ASSERT_NE(libraries[0], nullptr);
+  ASSERT_NE(libraries[1], nullptr);
+  const std::u16string expected[2] = {u"Left", u"Right"};
+  int wrong[2] = {0, 0};
+  std::thread threads[2];
+  for (int t = 0; t < 2; ++t)
+    threads[t] = std::thread([&, t] {
+      // Only the library matters to a text without substitution.
+      auto* own = static_cast<DrvContext*>(SysAllocZero(sizeof(DrvContext)));
+      own->langLibrary = libraries[t];
+      for (int i = 0; i < 2000; ++i) {
+        WCHAR text[16] = {};
+        if (ResLoadString(own, 7001, text, 16, 0) != int(expected[t].size()) || expected[t] != text) ++wrong[t];
+      }
+      SysFreeBlock(own);
+    });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(wrong[0], 0);
+  EXPECT_EQ(wrong[1], 0);
+  for (HMODULE library : libraries) FreeLibrary(library);
 }

@@ -103,15 +103,17 @@ LRESULT findEntry(DrvContext* ctx, const ControlDef* control, int64_t wanted) {
 }
 
 // Selects the entry of the current value; clears the selection when none
-// matches unless `keep`.
-void selectCurrent(DrvContext* ctx, const ControlDef* control, bool keep) {
+// matches unless `keep`. `selected` is the list's selection when the caller
+// knows it, else -2 (the list is asked).
+void selectCurrent(DrvContext* ctx, const ControlDef* control, bool keep, LRESULT selected = -2) {
   const ListMessages& m = messagesOf(control);
   const LRESULT at = findEntry(ctx, control, wantedData(ctx, control));
   if (at < 0) {
     if (!keep) SendMessageW(control->window, m.setCursel, static_cast<WPARAM>(-1), 0);
     return;
   }
-  if (SendMessageW(control->window, m.getCursel, 0, 0) != at)
+  if (selected == -2) selected = SendMessageW(control->window, m.getCursel, 0, 0);
+  if (selected != at)
     SendMessageW(control->window, m.setCursel, static_cast<WPARAM>(at), 0);
 }
 
@@ -196,9 +198,9 @@ LRESULT CtlListFill(DrvContext* ctx, PageDef* /*page*/, ControlDef* control) {
     // The loader ends the text itself; an entry without text is empty.
     WCHAR text[kTextUnits];
     text[0] = 0;
-    if (!dataOnly) ResLoadString(ctx, value, text, kTextUnits, 1);
+    const int length = dataOnly ? 0 : ResLoadString(ctx, value, text, kTextUnits, 1);
     wanted.values.push_back(value);
-    wanted.texts.append(text, std::char_traits<char16_t>::length(text) + 1);
+    wanted.texts.append(text, static_cast<size_t>(length) + 1);
   }
   // A combo showing these very entries keeps them: only the selection is
   // set as a refill would leave it. (A list box's scroll position would
@@ -233,15 +235,19 @@ LRESULT CtlListFill(DrvContext* ctx, PageDef* /*page*/, ControlDef* control) {
     if (at != static_cast<LRESULT>(i)) inOrder = false;
     text += std::char_traits<char16_t>::length(text) + 1;
   }
+  // A list our procedure watched through the reset and every add holds no
+  // selection: the reset cleared it and an add after it moves none.
+  LRESULT selected = -2;
   if (inOrder && watched(control)) {
     std::lock_guard lock(g_recordsLock);
     if (g_records.size() >= kMaxRecords) g_records.clear();
     g_records[control] = std::move(wanted);
     control->marks |= kCtlMarkListRecorded;
+    selected = -1;
   }
   // The list box of kind 42 is selected by its refresh.
   if (control->kind == 42) return 0;
-  selectCurrent(ctx, control, control->kind == 48 && !(control->item->state & kItemStateChangeMask));
+  selectCurrent(ctx, control, control->kind == 48 && !(control->item->state & kItemStateChangeMask), selected);
   return 0;
 }
 
