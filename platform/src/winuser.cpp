@@ -1720,11 +1720,18 @@ BOOL WINAPI RedrawWindow(HWND hWnd, const RECT* lprcUpdate, HRGN, UINT flags) {
   return IsWindow(hWnd);
 }
 
+namespace zplat::paint {
+HDC makeWindowDc(HWND window, int width, int height);  // gdi_paint.cpp
+}
+
 HDC WINAPI BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint) {
   if (!lpPaint) return nullptr;
   std::memset(lpPaint, 0, sizeof *lpPaint);
   bool erase;
+  RECT client;
   {
+    // The client size is read in the same hold as the update region: what
+    // GetDC would read, without taking the lock again.
     UiGuard lk(lock());
     Window* w = checked(hWnd);
     if (!w) return nullptr;
@@ -1733,8 +1740,9 @@ HDC WINAPI BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint) {
     w->invalid = false;
     w->update = RECT{};
     w->erase = false;
+    client = clientOf(*w);
   }
-  HDC dc = GetDC(hWnd);
+  HDC dc = zplat::paint::makeWindowDc(hWnd, client.right - client.left, client.bottom - client.top);
   lpPaint->hdc = dc;
   lpPaint->fErase = erase && !SendMessageW(hWnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
   return dc;
