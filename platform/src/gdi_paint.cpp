@@ -773,21 +773,26 @@ bool windowImage(HWND window, Image* out) {
   return imageOf(it == windowSurfaces().end() ? nullptr : made(it->second.get()), out);
 }
 
-void forgetWindow(HWND window) {
+void forgetWindows(const HWND* windows, size_t count) {
   PaintGuard lk(lock());
-  auto it = windowSurfaces().find(window);
-  if (it == windowSurfaces().end()) return;
-  it->second->gone = true;
-  if (it->second.use_count() == 1) {
-    if (!it->second->unmade) keepSpareBuffer(std::move(it->second->px));
-    // Nobody else holds the surface: its entry serves the next window made.
-    if (auto& spare = spareWindowEntries(); spare.size() < kSpareWindowEntries) {
-      spare.push_back(windowSurfaces().extract(it));
-      return;
+  auto& surfaces = windowSurfaces();
+  for (size_t i = 0; i < count; ++i) {
+    auto it = surfaces.find(windows[i]);
+    if (it == surfaces.end()) continue;
+    it->second->gone = true;
+    if (it->second.use_count() == 1) {
+      if (!it->second->unmade) keepSpareBuffer(std::move(it->second->px));
+      // Nobody else holds the surface: its entry serves the next window made.
+      if (auto& spare = spareWindowEntries(); spare.size() < kSpareWindowEntries) {
+        spare.push_back(surfaces.extract(it));
+        continue;
+      }
     }
+    surfaces.erase(it);
   }
-  windowSurfaces().erase(it);
 }
+
+void forgetWindow(HWND window) { forgetWindows(&window, 1); }
 
 size_t liveObjects() {
   PaintGuard lk(lock());

@@ -22,6 +22,11 @@
 #include "zplat/wstr.h"
 #include "root.h"
 
+namespace zplat::paint {  // gdi_paint.cpp
+HDC makeWindowDc(HWND window, int width, int height);
+void forgetWindows(const HWND* windows, size_t count);
+}  // namespace zplat::paint
+
 namespace zplat::uisys {
 namespace {
 
@@ -919,7 +924,7 @@ BOOL WINAPI DestroyWindow(HWND hWnd) {
   }
   // The pixels each window painted go with it; taken outside the window
   // lock, as GetDC takes the drawing side's lock.
-  for (HWND h : tree) zplat::paint::forgetWindow(h);
+  zplat::paint::forgetWindows(tree.data(), tree.size());
   return TRUE;
 }
 
@@ -1718,10 +1723,6 @@ BOOL WINAPI RedrawWindow(HWND hWnd, const RECT* lprcUpdate, HRGN, UINT flags) {
   if (flags & RDW_INVALIDATE) InvalidateRect(hWnd, lprcUpdate, (flags & RDW_ERASE) != 0);
   if (flags & RDW_UPDATENOW) UpdateWindow(hWnd);
   return IsWindow(hWnd);
-}
-
-namespace zplat::paint {
-HDC makeWindowDc(HWND window, int width, int height);  // gdi_paint.cpp
 }
 
 HDC WINAPI BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint) {
