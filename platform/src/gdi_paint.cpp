@@ -124,37 +124,41 @@ void dropDc(std::map<HDC, Dc>::iterator it) {
   d.windowSurface.reset();
 }
 
-HDC newDc(DcType type, HWND window, std::shared_ptr<Surface> surface = nullptr) {
-  makeStock();
-  Dc d;
+// A new DC's state, over the storage of a record given back.
+void startDc(Dc& d, DcType type, HWND window, std::shared_ptr<Surface>&& surface) {
   d.type = type;
   d.window = window;
   d.windowSurface = std::move(surface);
+  std::vector<RECT> clip = std::move(d.st.clip);
+  clip.clear();
+  d.st = DcState{};
+  d.st.clip = std::move(clip);
   d.st.brush = static_cast<HBRUSH>(g_stock[WHITE_BRUSH]);
   d.st.pen = static_cast<HPEN>(g_stock[BLACK_PEN]);
   d.st.font = static_cast<HFONT>(g_stock[DEFAULT_GUI_FONT]);
   d.st.palette = static_cast<HPALETTE>(g_stock[DEFAULT_PALETTE]);
   d.st.bitmap = static_cast<HBITMAP>(g_defaultBitmap);
+  d.saved.clear();
+  d.inPath = false;
+  d.pathDone = false;
+  d.path.clear();
+}
+
+HDC newDc(DcType type, HWND window, std::shared_ptr<Surface> surface = nullptr) {
+  makeStock();
   auto h = reinterpret_cast<HDC>(g_nextDc);
   g_nextDc += 4;
   auto& spare = spareDcEntries();
+  // Handles only grow, so a new DC's entry goes at the end of the map.
   if (spare.empty()) {
-    dcs()[h] = std::move(d);
+    startDc(dcs().emplace_hint(dcs().end(), h, Dc{})->second, type, window, std::move(surface));
     return h;
   }
   auto entry = std::move(spare.back());
   spare.pop_back();
-  Dc& kept = entry.mapped();
-  // A new DC's state throughout, over the old lists' storage.
-  kept.st.clip.clear();
-  d.st.clip.swap(kept.st.clip);
-  kept.saved.clear();
-  d.saved.swap(kept.saved);
-  kept.path.clear();
-  d.path.swap(kept.path);
-  kept = std::move(d);
+  startDc(entry.mapped(), type, window, std::move(surface));
   entry.key() = h;
-  dcs().insert(std::move(entry));
+  dcs().insert(dcs().end(), std::move(entry));
   return h;
 }
 
@@ -769,21 +773,26 @@ bool windowImage(HWND window, Image* out) {
   return imageOf(it == windowSurfaces().end() ? nullptr : made(it->second.get()), out);
 }
 
-void forgetWindow(HWND window) {
+void forgetWindows(const HWND* windows, size_t count) {
   PaintGuard lk(lock());
-  auto it = windowSurfaces().find(window);
-  if (it == windowSurfaces().end()) return;
-  it->second->gone = true;
-  if (it->second.use_count() == 1) {
-    if (!it->second->unmade) keepSpareBuffer(std::move(it->second->px));
-    // Nobody else holds the surface: its entry serves the next window made.
-    if (auto& spare = spareWindowEntries(); spare.size() < kSpareWindowEntries) {
-      spare.push_back(windowSurfaces().extract(it));
-      return;
+  auto& surfaces = windowSurfaces();
+  for (size_t i = 0; i < count; ++i) {
+    auto it = surfaces.find(windows[i]);
+    if (it == surfaces.end()) continue;
+    it->second->gone = true;
+    if (it->second.use_count() == 1) {
+      if (!it->second->unmade) keepSpareBuffer(std::move(it->second->px));
+      // Nobody else holds the surface: its entry serves the next window made.
+      if (auto& spare = spareWindowEntries(); spare.size() < kSpareWindowEntries) {
+        spare.push_back(surfaces.extract(it));
+        continue;
+      }
     }
+    surfaces.erase(it);
   }
-  windowSurfaces().erase(it);
 }
+
+void forgetWindow(HWND window) { forgetWindows(&window, 1); }
 
 size_t liveObjects() {
   PaintGuard lk(lock());
@@ -828,6 +837,16 @@ bool deletePaintDc(HDC hdc) {
 }
 
 }  // namespace zplat::paint
+
+namespace zplat::uisys {
+// The window a DC given by GetDC or BeginPaint draws on; null for any other
+// DC and once it is given back.
+HWND windowOfDc(HDC h) {
+  zplat::paint::PaintGuard lk(zplat::paint::lock());
+  const zplat::paint::Dc* d = zplat::paint::dc(h);
+  return d && d->type == zplat::paint::DcType::Window ? d->window : nullptr;
+}
+}  // namespace zplat::uisys
 
 using namespace zplat::paint;
 using Guard = PaintGuard;
@@ -1060,7 +1079,7 @@ BOOL WINAPI DeleteObject(HGDIOBJ ho) {
 
 HDC WINAPI CreateCompatibleDC(HDC hdc) {
   Guard g(lock());
-  if (hdc && !dc(hdc) && !zplat::uisys::windowOfDc(hdc)) return fail<HDC>(nullptr);
+  if (hdc && !dc(hdc)) return fail<HDC>(nullptr);
   if (allocFails()) return fail<HDC>(nullptr, ERROR_NOT_ENOUGH_MEMORY);
   return newDc(DcType::Memory, nullptr);
 }

@@ -373,6 +373,22 @@ struct Target {
   }
   explicit operator bool() const { return s != nullptr; }
 };
+
+// The same for a call that only measures: the surface is looked at for its
+// being, and a window's pixels are not made for it (a drawing that follows
+// may cover them whole and spare their first fill).
+struct Measured {
+  Guard g{lock()};
+  Dc* d = nullptr;
+  explicit Measured(HDC h) {
+    d = dc(h);
+    if (!d || !shapeOf(*d)) {
+      d = nullptr;
+      SetLastError(ERROR_INVALID_HANDLE);
+    }
+  }
+  explicit operator bool() const { return d != nullptr; }
+};
 }  // namespace
 
 extern "C" {
@@ -524,7 +540,7 @@ BOOL WINAPI FillPath(HDC hdc) { return finishPath(hdc, true, false); }
 BOOL WINAPI StrokeAndFillPath(HDC hdc) { return finishPath(hdc, true, true); }
 
 BOOL WINAPI GetTextMetricsW(HDC hdc, LPTEXTMETRICW tm) {
-  Target t(hdc);
+  Measured t(hdc);
   if (!t || !tm) return FALSE;
   const Metrics m = metricsOf(*t.d);
   *tm = TEXTMETRICW{};
@@ -545,7 +561,7 @@ BOOL WINAPI GetTextMetricsW(HDC hdc, LPTEXTMETRICW tm) {
 }
 
 BOOL WINAPI GetTextExtentPoint32W(HDC hdc, LPCWSTR s, int c, LPSIZE sz) {
-  Target t(hdc);
+  Measured t(hdc);
   if (!t || !sz || c < 0 || (!s && c > 0)) return FALSE;
   const Metrics m = metricsOf(*t.d);
   sz->cx = extentOf(m, textOf(s, c));
@@ -554,7 +570,7 @@ BOOL WINAPI GetTextExtentPoint32W(HDC hdc, LPCWSTR s, int c, LPSIZE sz) {
 }
 
 BOOL WINAPI GetCharABCWidthsW(HDC hdc, UINT first, UINT last, LPABC abc) {
-  Target t(hdc);
+  Measured t(hdc);
   if (!t || !abc || last < first) return FALSE;
   const Metrics m = metricsOf(*t.d);
   for (UINT c = first; c <= last; ++c) abc[c - first] = abcOf(m, static_cast<char16_t>(c));
@@ -569,14 +585,18 @@ BOOL WINAPI TextOutW(HDC hdc, int x, int y, LPCWSTR s, int c) {
 }
 
 BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* r, LPCWSTR s, UINT c, const INT* dx) {
-  Target t(hdc);
+  Measured t(hdc);
   if (!t || (!s && c > 0)) return FALSE;
-  if ((options & ETO_OPAQUE) && r) fillRectPixels(*t.d, *t.s, *r, toPixel(t.d->st.bk));
+  // The opaque box first, on pixels not made yet: one that covers the whole
+  // surface only sets the colour they stand for.
+  Surface& shape = *shapeOf(*t.d);
+  if ((options & ETO_OPAQUE) && r) fillSurfaceRect(*t.d, shape, *r, toPixel(t.d->st.bk));
+  Surface& pixels = *made(&shape);
   const DcState saved = t.d->st;
   if ((options & ETO_CLIPPED) && r) IntersectClipRect(hdc, r->left, r->top, r->right, r->bottom);
   // The opaque rectangle already painted the background.
   if ((options & ETO_OPAQUE) && r) t.d->st.bkMode = TRANSPARENT;
-  drawText(*t.d, *t.s, x, y, textOf(s, static_cast<int>(c)), dx);
+  drawText(*t.d, pixels, x, y, textOf(s, static_cast<int>(c)), dx);
   t.d->st = saved;
   return TRUE;
 }

@@ -139,6 +139,9 @@ HGDIOBJ addObject(Object o);
 // A window DC (GetDC, BeginPaint): registered with the window's size.
 HDC makeWindowDc(HWND window, int width, int height);
 bool releaseWindowDc(HDC h);
+// The surfaces of windows destroyed together, under one hold of the lock
+// (forgetWindow for each).
+void forgetWindows(const HWND* windows, size_t count);
 // A device bitmap from a packed DIB (info header, colour table, bits);
 // NULL when the DIB is not one decodeDib reads.
 HBITMAP bitmapFromPackedDib(const void* dib, size_t size);

@@ -18,20 +18,6 @@ namespace {
 using Lock = zplat::uisys::UiGuard;
 using zplat::uisys::lock;
 
-// The window DCs given out and not yet released, with their windows. A
-// paint takes one and gives it back before the next, so the list stays short
-// and the newest is found first; kept as a list, a paint allocates nothing.
-std::vector<std::pair<HDC, HWND>>& dcs() {
-  static std::vector<std::pair<HDC, HWND>> v;
-  return v;
-}
-std::vector<std::pair<HDC, HWND>>::iterator findDc(HDC dc) {
-  auto& v = dcs();
-  for (auto it = v.end(); it != v.begin();)
-    if ((--it)->first == dc) return it;
-  return v.end();
-}
-
 // COLORREF values of the classic scheme (0x00BBGGRR).
 // COLOR_SCROLLBAR: a scroll bar's track.
 constexpr int kColourScrollbar = 0;
@@ -57,37 +43,20 @@ DWORD colourOf(int index) {
 
 }  // namespace
 
-namespace zplat::uisys {
-HWND windowOfDc(HDC dc) {
-  Lock lk(lock());
-  auto it = findDc(dc);
-  return it == dcs().end() ? nullptr : it->second;
-}
-}  // namespace zplat::uisys
-
 HDC WINAPI GetDC(HWND hWnd) {
   if (!hWnd) return zplat::paint::makeDisplayDc();
   // The client rectangle is read only of a live window (a gone one sets
   // ERROR_INVALID_WINDOW_HANDLE).
   RECT client{0, 0, 1, 1};
   if (!GetClientRect(hWnd, &client)) return nullptr;
-  HDC dc = zplat::paint::makeWindowDc(hWnd, client.right - client.left, client.bottom - client.top);
-  Lock lk(lock());
-  if (auto it = findDc(dc); it != dcs().end())
-    it->second = hWnd;
-  else
-    dcs().emplace_back(dc, hWnd);
-  return dc;
+  return zplat::paint::makeWindowDc(hWnd, client.right - client.left, client.bottom - client.top);
 }
 
+// A window DC's record names its window, so giving one back needs nothing
+// of the window system.
 int WINAPI ReleaseDC(HWND, HDC hDC) {
-  {
-    Lock lk(lock());
-    auto it = findDc(hDC);
-    if (it == dcs().end()) return zplat::paint::deletePaintDc(hDC) ? 1 : 0;
-    dcs().erase(it);
-  }
-  return zplat::paint::releaseWindowDc(hDC) ? 1 : 0;
+  if (zplat::paint::releaseWindowDc(hDC)) return 1;
+  return zplat::paint::deletePaintDc(hDC) ? 1 : 0;
 }
 
 // The icon's place as a framed square of its size (ours: icons have no

@@ -22,6 +22,11 @@
 #include "zplat/wstr.h"
 #include "root.h"
 
+namespace zplat::paint {  // gdi_paint.cpp
+HDC makeWindowDc(HWND window, int width, int height);
+void forgetWindows(const HWND* windows, size_t count);
+}  // namespace zplat::paint
+
 namespace zplat::uisys {
 namespace {
 
@@ -919,7 +924,7 @@ BOOL WINAPI DestroyWindow(HWND hWnd) {
   }
   // The pixels each window painted go with it; taken outside the window
   // lock, as GetDC takes the drawing side's lock.
-  for (HWND h : tree) zplat::paint::forgetWindow(h);
+  zplat::paint::forgetWindows(tree.data(), tree.size());
   return TRUE;
 }
 
@@ -1724,7 +1729,10 @@ HDC WINAPI BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint) {
   if (!lpPaint) return nullptr;
   std::memset(lpPaint, 0, sizeof *lpPaint);
   bool erase;
+  RECT client;
   {
+    // The client size is read in the same hold as the update region: what
+    // GetDC would read, without taking the lock again.
     UiGuard lk(lock());
     Window* w = checked(hWnd);
     if (!w) return nullptr;
@@ -1733,8 +1741,9 @@ HDC WINAPI BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint) {
     w->invalid = false;
     w->update = RECT{};
     w->erase = false;
+    client = clientOf(*w);
   }
-  HDC dc = GetDC(hWnd);
+  HDC dc = zplat::paint::makeWindowDc(hWnd, client.right - client.left, client.bottom - client.top);
   lpPaint->hdc = dc;
   lpPaint->fErase = erase && !SendMessageW(hWnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
   return dc;

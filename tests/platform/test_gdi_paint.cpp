@@ -910,3 +910,40 @@ TEST(GdiPaint, ThreadsDrawingAtOnceSeeOnlyTheirOwnPixels) {
   for (std::thread& th : threads) th.join();
   EXPECT_EQ(wrong, std::vector<int>(kThreads, 0));
 }
+
+// Text drawn over an opaque box onto a window whose pixels are not made yet
+// (only measured so far) comes out as on pixels already made, for a box
+// over all of it or a part, clipped or not, with text or none.
+TEST(GdiPaint, OpaqueTextOnAFreshWindowMatchesTextOnMadePixels) {
+  struct Case {
+    RECT box;
+    bool clipped;
+    UINT chars;
+  };
+  const Case cases[] = {{{0, 0, 30, 20}, false, 3}, {{-4, -4, 40, 30}, false, 3}, {{2, 3, 25, 15}, false, 3},
+                        {{-4, -4, 40, 30}, true, 3}, {{0, 0, 30, 20}, false, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.box.left << "," << c.box.top << " clipped " << c.clipped);
+    HWND w = CreateWindowExW(0, u"Static", u"", WS_VISIBLE, 0, 0, 30, 20, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(w);
+    HDC dc = GetDC(w);
+    Mem want(30, 20, 0xF0F0F0);
+    SetPixel(want.dc, 0, 0, 0xF0F0F0);  // made before the box
+    for (HDC d : {dc, want.dc}) {
+      TEXTMETRICW tm{};
+      SIZE extent{};
+      EXPECT_TRUE(GetTextMetricsW(d, &tm));
+      EXPECT_TRUE(GetTextExtentPoint32W(d, u"abc", 3, &extent));
+      SetBkColor(d, RGB(0x20, 0x40, 0x60));
+      SetTextColor(d, RGB(0xFF, 0, 0));
+      if (c.clipped) IntersectClipRect(d, 5, 2, 22, 18);
+      EXPECT_TRUE(ExtTextOutW(d, 3, 2, ETO_OPAQUE | ETO_CLIPPED, &c.box, u"abc", c.chars, nullptr));
+    }
+    ReleaseDC(w, dc);
+    Image got;
+    ASSERT_TRUE(zplat::paint::windowImage(w, &got));
+    EXPECT_EQ(got.pixels, want.image().pixels);
+    EXPECT_NE(std::count(got.pixels.begin(), got.pixels.end(), 0x204060u), 0);
+    DestroyWindow(w);
+  }
+}

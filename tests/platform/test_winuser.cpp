@@ -620,6 +620,46 @@ TEST_F(Queue, TheDrawLogKeepsTheLatestDrawsInOrder) {
   EXPECT_TRUE(zplat::ui::drawLog().empty());
 }
 
+
+// A draw names the window of a DC from GetDC or BeginPaint and no window
+// for a memory or display DC; a window DC is given back once, also after
+// its window is gone, and a memory DC made from one draws on its own.
+TEST_F(Queue, TheDrawLogNamesTheWindowOfAWindowDcAlone) {
+  HBRUSH brush = GetSysColorBrush(COLOR_WINDOW);
+  const RECT r{0, 0, 2, 2};
+  HWND w = make();
+  auto drawnOn = [&](HDC dc) {
+    const size_t before = zplat::ui::drawLog().size();
+    EXPECT_EQ(FillRect(dc, &r, brush), 1);
+    const auto log = zplat::ui::drawLog();
+    return log.size() == before + 1 ? log.back().window : reinterpret_cast<HWND>(-1);
+  };
+  HDC own = GetDC(w);
+  EXPECT_EQ(drawnOn(own), w);
+  HDC mem = CreateCompatibleDC(own);
+  ASSERT_NE(mem, nullptr);
+  EXPECT_EQ(drawnOn(mem), nullptr);
+  EXPECT_TRUE(DeleteDC(mem));
+  HDC display = GetDC(nullptr);
+  EXPECT_EQ(drawnOn(display), nullptr);
+  EXPECT_EQ(ReleaseDC(nullptr, display), 1);
+  EXPECT_EQ(ReleaseDC(w, own), 1);
+  EXPECT_EQ(ReleaseDC(w, own), 0);
+
+  HWND other = make();
+  InvalidateRect(other, nullptr, TRUE);
+  PAINTSTRUCT ps;
+  HDC painting = BeginPaint(other, &ps);
+  ASSERT_NE(painting, nullptr);
+  EXPECT_EQ(ps.rcPaint.right, 100);
+  EXPECT_EQ(ps.rcPaint.bottom, 50);
+  EXPECT_EQ(drawnOn(painting), other);
+  HDC held = GetDC(w);
+  EXPECT_TRUE(DestroyWindow(w));
+  EXPECT_EQ(ReleaseDC(w, held), 1);
+  EXPECT_TRUE(EndPaint(other, &ps));
+  EXPECT_EQ(ReleaseDC(other, painting), 0);
+}
 TEST_F(Queue, AWaitJumpsTheFakeClockToTheNextTimerAndTimersAloneEndAfterABound) {
   HWND h = make(0);
   SetTimer(h, 1, 1000, nullptr);

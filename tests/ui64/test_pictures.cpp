@@ -643,8 +643,8 @@ void penDrawnFace(HDC dc, RECT r, bool pressed, bool focused) {
 // for faces of every shape down to none, clipped or not, and under a ROP2
 // that mixes; the DC's brush, pen and position end as the pens leave them.
 TEST(ButtonFaces, EdgesMatchPenLinesForEveryShapeClipAndRop2) {
-  const RECT shapes[] = {{0, 0, 20, 12}, {3, 2, 5, 4}, {1, 1, 2, 9},   {4, 4, 4, 8},
-                         {2, 2, 6, 3},   {8, 6, 2, 1}, {3, 3, 6, 6},   {-3, -2, 30, 25}};
+  const RECT shapes[] = {{0, 0, 20, 12}, {3, 2, 5, 4}, {1, 1, 2, 9},   {4, 4, 4, 8},   {2, 2, 6, 3},
+                         {8, 6, 2, 1},   {3, 3, 6, 6}, {2, 2, 6, 6},   {1, 2, 6, 7},   {-3, -2, 30, 25}};
   for (const RECT& shape : shapes) {
     for (int pressed : {0, 1}) {
       for (int focused : {0, 1}) {

@@ -113,24 +113,37 @@ void edgeLines(const RECT& outer, const int (&colours)[4], EdgeLine (&out)[4]) {
 // left where the last line ends, as drawing them line by line leaves it.
 // Under the plain copy ROP2 a pen line is the span it covers, filled by the
 // system colour's brush; any other ROP2 mixes, so the lines go through pens.
-void edges(HDC dc, RECT& r, const int (&colours)[4]) {
+// The face's brush is in the DC on entry and `own` on return.
+void edges(HDC dc, RECT& r, const int (&colours)[4], HGDIOBJ own) {
   EdgeLine lines[4];
   edgeLines(r, colours, lines);
+  // A face four pixels or more each way has lines that share no pixel, so
+  // their order is free: the line of the face's own colour goes first,
+  // while the face's brush is still in, sparing two selections.
+  const bool apart = r.right - r.left >= 4 && r.bottom - r.top >= 4;
   InflateRect(&r, -1, -1);
   const int rop2 = SetROP2(dc, R2_COPYPEN);
   if (rop2 == R2_COPYPEN) {
-    HGDIOBJ own = nullptr;
-    for (const EdgeLine& l : lines) {
-      HGDIOBJ was = SelectObject(dc, GetSysColorBrush(l.colour));
-      if (!own) own = was;
+    int selected = COLOR_BTNFACE;
+    auto draw = [&](const EdgeLine& l) {
+      if (l.colour != selected) {
+        SelectObject(dc, GetSysColorBrush(l.colour));
+        selected = l.colour;
+      }
       for (int i = 0; i < 2; ++i) {
         const RECT span = lineRect(l.p[i], l.p[i + 1]);
         if (span.right > span.left && span.bottom > span.top)
           PatBlt(dc, span.left, span.top, span.right - span.left, span.bottom - span.top, PATCOPY);
       }
-    }
-    if (own) SelectObject(dc, own);
+    };
+    if (apart)
+      for (const EdgeLine& l : lines)
+        if (l.colour == COLOR_BTNFACE) draw(l);
+    for (const EdgeLine& l : lines)
+      if (!apart || l.colour != COLOR_BTNFACE) draw(l);
+    SelectObject(dc, own);
   } else {
+    SelectObject(dc, own);
     if (rop2) SetROP2(dc, rop2);
     EdgePens pens(dc);
     for (const EdgeLine& l : lines) {
@@ -151,11 +164,12 @@ int DlgDrawButtonFace(DrvContext* ctx, PageDef*, ControlDef*, HWND window, HDC d
   HGDIOBJ oldBrush = SelectObject(dc, face);
   if (focused) InflateRect(&r, -1, -1);
   Rectangle(dc, r.left, r.top, r.right, r.bottom);
-  SelectObject(dc, oldBrush);
   if ((style & 0xF) == 2) {
     static constexpr int kRaised[4] = {COLOR_BTNHIGHLIGHT, COLOR_3DDKSHADOW, COLOR_BTNFACE, COLOR_BTNSHADOW};
     static constexpr int kSunken[4] = {COLOR_BTNSHADOW, COLOR_BTNFACE, COLOR_3DDKSHADOW, COLOR_BTNHIGHLIGHT};
-    edges(dc, r, pressed ? kSunken : kRaised);
+    edges(dc, r, pressed ? kSunken : kRaised, oldBrush);
+  } else {
+    SelectObject(dc, oldBrush);
   }
   if (!window) return 0;
   HGDIOBJ oldFont = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(window, WM_GETFONT, 0, 0)));
