@@ -146,9 +146,19 @@ std::shared_ptr<const BindPlan> FindPlan(DrvContext* ctx, uint64_t generation) {
   const auto* rows = TableRows<ContextItem>(ctx->items);
   const WORD* symbols = found->itemSymbols.data();
   // Every symbol: one differing anywhere may move a symbol's first item.
-  unsigned differ = 0;
-  for (size_t i = 0; i < found->itemSymbols.size(); ++i) differ |= static_cast<WORD>(rows[i].symbol) ^ symbols[i];
-  return differ ? nullptr : found;
+  // Four rows a step, each into its own word: the two thousand rows are
+  // compared on every cold sheet.
+  const size_t n = found->itemSymbols.size();
+  unsigned d0 = 0, d1 = 0, d2 = 0, d3 = 0;
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    d0 |= static_cast<WORD>(rows[i].symbol) ^ symbols[i];
+    d1 |= static_cast<WORD>(rows[i + 1].symbol) ^ symbols[i + 1];
+    d2 |= static_cast<WORD>(rows[i + 2].symbol) ^ symbols[i + 2];
+    d3 |= static_cast<WORD>(rows[i + 3].symbol) ^ symbols[i + 3];
+  }
+  for (; i < n; ++i) d0 |= static_cast<WORD>(rows[i].symbol) ^ symbols[i];
+  return (d0 | d1 | d2 | d3) ? nullptr : found;
 }
 
 void KeepPlan(std::shared_ptr<const BindPlan> plan) {
