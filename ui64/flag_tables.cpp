@@ -150,6 +150,19 @@ constexpr FlagIndex makeFlagIndex() {
   return index;
 }
 constexpr FlagIndex kFlagIndex = makeFlagIndex();
+// The ids of the index that ask for anything, one bit each: the walk tests
+// a bit, and looks at the index only for the few dozen ids set.
+constexpr size_t kAskedWords = (kIndexHigh - kIndexLow) / 64 + 1;
+struct AskedBits {
+  uint64_t words[kAskedWords];
+};
+constexpr AskedBits makeAskedBits() {
+  AskedBits bits{};
+  for (size_t at = 0; at <= size_t(kIndexHigh - kIndexLow); ++at)
+    if (kFlagIndex.at[at].any) bits.words[at / 64] |= uint64_t{1} << (at % 64);
+  return bits;
+}
+constexpr AskedBits kAskedBits = makeAskedBits();
 
 // The flags of every control in one walk: the rows above, then the marks
 // that depend on a control's kind and page. The same walk keeps what the
@@ -161,10 +174,22 @@ struct Walked {
   std::vector<ControlDef*> sampleControls;
 };
 void setControlFlags(DrvContext* ctx, const WORD (&sampleIds)[6], Walked& walked) {
-  WORD low = 0xFFFF, high = 0;
-  for (WORD id : sampleIds)
-    if (id) low = std::min(low, id), high = std::max(high, id);
-  const unsigned sampleSpan = low <= high ? unsigned(high - low) : 0;
+  // The sample's ids join the asked bits; one outside the index's range
+  // (none on our pages) is looked for among the other controls.
+  AskedBits asked = kAskedBits;
+  bool sampleOutside = false;
+  for (WORD id : sampleIds) {
+    if (!id) continue;
+    if (const unsigned at = unsigned(id) - kIndexLow; at <= unsigned(kIndexHigh - kIndexLow))
+      asked.words[at / 64] |= uint64_t{1} << (at % 64);
+    else
+      sampleOutside = true;
+  }
+  auto isSample = [&](WORD id) {
+    for (WORD s : sampleIds)
+      if (s && s == id) return true;
+    return false;
+  };
   auto* pages = TableRows<PageDef>(ctx->pages);
   const WORD pageCount = pages ? ctx->pages->count : 0;
   for (WORD p = 0; p < pageCount; ++p) {
@@ -174,19 +199,17 @@ void setControlFlags(DrvContext* ctx, const WORD (&sampleIds)[6], Walked& walked
       ControlDef& c = controls[j];
       const WORD id = c.controlId;
       if (const unsigned at = unsigned(id) - kIndexLow; at <= unsigned(kIndexHigh - kIndexLow)) {
+        if (!((asked.words[at / 64] >> (at % 64)) & 1)) continue;
         if (const FlagById& e = kFlagIndex.at[at]; e.any) {
           if (e.row) c.flags = e.replace ? e.bits : (c.flags | e.bits);
           if (e.valuePictures && c.kind == 47) c.flags |= kCtlValuePictures;
           if (e.noRuleReinit && c.kind >= 42 && c.kind <= 49) c.flags |= kCtlNoRuleReinit;
           if (e.preview) walked.previews.push_back(&c);
         }
+        if (isSample(id)) walked.sampleControls.push_back(&c);
+      } else if (sampleOutside && isSample(id)) {
+        walked.sampleControls.push_back(&c);
       }
-      if (low <= high && unsigned(id) - low <= sampleSpan)
-        for (WORD s : sampleIds)
-          if (s == id) {
-            walked.sampleControls.push_back(&c);
-            break;
-          }
     }
     if (pages[p].pageId == 4031)
       for (int j = 0; j < n; ++j)
@@ -219,7 +242,9 @@ void DlgInitFlagTables(DrvContext* ctx, ItemsBySymbol& bySymbol) {
   if (!ctx || !ctx->items || !ctx->pages) return;
   // 1. Attribute words: change classes and length marks.
   auto* items = TableRows<ContextItem>(ctx->items);
-  for (WORD i = 0; items && i < ctx->items->count; ++i) items[i].attributes = 0;
+  // The count is read once: the writes could otherwise be taken to move it.
+  const WORD itemCount = items ? ctx->items->count : 0;
+  for (WORD i = 0; i < itemCount; ++i) items[i].attributes = 0;
   auto mark = [&](WORD id, uint64_t bits) {
     if (ContextItem* item = ItemFind(ctx, id)) item->attributes |= bits;
   };

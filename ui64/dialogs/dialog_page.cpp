@@ -1,7 +1,6 @@
 // The page life cycle around the dialog procedure: the sheet page wrapper,
 // the once-per-context preparation, the deferred layout and the change
 // marks.
-#include <cstdio>
 #include <iterator>
 #include <memory>
 #include <mutex>
@@ -250,25 +249,26 @@ void BindControls(DrvContext* ctx, ItemsBySymbol& items, const BindPlan* plan, B
 void LoadPresetTexts(DrvContext* ctx) {
   const int idx = static_cast<int>(ItemGet(ctx, kItemPresetNo, nullptr)) - 119;
   if (idx < 0 || idx > 15) return;
-  auto* text = static_cast<WCHAR*>(SysAllocZero((kPresetTextUnits + 1) * sizeof(WCHAR)));
-  if (!text) return;
+  // On the stack: a zeroed block from the heap cost more than the two reads.
+  WCHAR text[kPresetTextUnits + 1];
+  text[kPresetTextUnits] = 0;
   const WCHAR* section = UlistGetSection(ctx);
   const struct {
-    const char* suffix;
+    const char16_t* suffix;
     WORD item;
-  } keys[2] = {{"Name", kItemPresetName}, {"Comment", kItemPresetComment}};
+  } keys[2] = {{u"Name", kItemPresetName}, {u"Comment", kItemPresetComment}};
   for (const auto& k : keys) {
-    char narrow[40];
-    std::snprintf(narrow, sizeof narrow, "PresetList%d%s", idx, k.suffix);
-    WCHAR key[40];
-    int n = 0;
-    for (; narrow[n]; ++n) key[n] = static_cast<WCHAR>(narrow[n]);
+    // "PresetList" idx suffix; idx is 0 to 15.
+    WCHAR key[40] = u"PresetList";
+    int n = 10;
+    if (idx >= 10) key[n++] = u'1';
+    key[n++] = static_cast<WCHAR>(u'0' + idx % 10);
+    for (const char16_t* c = k.suffix; *c;) key[n++] = *c++;
     key[n] = 0;
     text[0] = 0;
     ProfGetString(section, key, u"", text, kPresetTextUnits, ctx->work->iniPath);
     ItemSetText(ctx, ItemFind(ctx, k.item), text);
   }
-  SysFreeBlock(text);
 }
 
 }  // namespace
