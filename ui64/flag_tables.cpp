@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
+#include <vector>
 
 #include "control_kinds.h"
 #include "dialogs/symbol_index.h"
@@ -22,17 +24,35 @@ const ItemValueEntry kPresetList[18] = {
     {11, 130, 0}, {12, 131, 0}, {13, 132, 0}, {14, 133, 0}, {15, 134, 0}, {0, 0, 0},
 };
 
-template <class F>
-void eachControl(DrvContext* ctx, F f) {
-  auto* pages = TableRows<PageDef>(ctx->pages);
-  for (WORD i = 0; pages && i < ctx->pages->count; ++i)
-    for (SHORT j = 0; pages[i].controls && j < pages[i].controlCount; ++j) f(pages[i], pages[i].controls[j]);
-}
+// Pages by id, the first of each id as CtxFindPage answers: the
+// preparation asks for some fifty controls by page and id, and a walk of the
+// page table for each cost more than the rest of their lookups. Ids outside
+// the two ranges the page table uses are asked of CtxFindPage.
+class PagesById {
+ public:
+  explicit PagesById(DrvContext* ctx) : ctx_(ctx) {
+    auto* pages = TableRows<PageDef>(ctx->pages);
+    for (WORD i = 0; pages && i < ctx->pages->count; ++i)
+      if (const int at = slotOf(pages[i].pageId); at >= 0 && !byId_[at]) byId_[at] = &pages[i];
+  }
+  PageDef* find(WORD pageId) const {
+    const int at = slotOf(pageId);
+    return at >= 0 ? byId_[at] : CtxFindPage(ctx_, pageId);
+  }
+  ControlDef* control(WORD pageId, WORD controlId) const {
+    PageDef* page = find(pageId);
+    return page ? CtxFindControlByDlgId(ctx_, page, controlId) : nullptr;
+  }
 
-ControlDef* control(DrvContext* ctx, WORD pageId, WORD controlId) {
-  PageDef* page = CtxFindPage(ctx, pageId);
-  return page ? CtxFindControlByDlgId(ctx, page, controlId) : nullptr;
-}
+ private:
+  static int slotOf(WORD id) {
+    if (id >= 1000 && id < 1100) return id - 1000;
+    if (id >= 4000 && id < 4100) return id - 4000 + 100;
+    return -1;
+  }
+  DrvContext* ctx_;
+  PageDef* byId_[200] = {};
+};
 
 ContextItem* settingOf(ItemsBySymbol& bySymbol, ControlDef* c) {
   if (!c) return nullptr;
@@ -40,21 +60,13 @@ ContextItem* settingOf(ItemsBySymbol& bySymbol, ControlDef* c) {
 }
 
 // For each of six dialog ids (0 none), the setting of the first control
-// of that id, on any page, that has one: one walk of the pages for all six,
-// and most controls are passed over by their id's range alone.
-void firstSettingsOfIds(DrvContext* ctx, ItemsBySymbol& bySymbol, const WORD (&ids)[6], ContextItem* (&found)[6]) {
-  WORD low = 0xFFFF, high = 0;
-  for (WORD id : ids)
-    if (id) low = std::min(low, id), high = std::max(high, id);
-  if (low > high) return;
-  auto* pages = TableRows<PageDef>(ctx->pages);
-  for (WORD p = 0; pages && p < ctx->pages->count; ++p)
-    for (SHORT j = 0; pages[p].controls && j < pages[p].controlCount; ++j) {
-      ControlDef& c = pages[p].controls[j];
-      if (c.controlId < low || c.controlId > high) continue;
-      for (int i = 0; i < 6; ++i)
-        if (!found[i] && ids[i] && c.controlId == ids[i]) found[i] = settingOf(bySymbol, &c);
-    }
+// of that id, on any page, that has one, from `controls`: every control of
+// those ids in table order.
+void firstSettingsOfIds(ItemsBySymbol& bySymbol, const std::vector<ControlDef*>& controls, const WORD (&ids)[6],
+                        ContextItem* (&found)[6]) {
+  for (ControlDef* c : controls)
+    for (int i = 0; i < 6; ++i)
+      if (!found[i] && ids[i] && c->controlId == ids[i]) found[i] = settingOf(bySymbol, c);
 }
 
 // Storage shared by two settings: the second reads and writes the first's.
@@ -94,55 +106,115 @@ constexpr FlagRow kFlagRows[] = {
     {3059, kCtlKeepBlanks, false}, {3107, kCtlKeepBlanks, false},
 };
 // clang-format on
-// The lowest and highest id of the rows: most controls fall outside and
-// are passed over without a look at the rows.
-constexpr WORD kFlagRowsLow = 2032, kFlagRowsHigh = 3115;
+// The ids the kind marks name: a list of a kind (47) that shows value
+// pictures, and lists and choices (kinds 42-49) that a rule does not
+// re-initialise.
+constexpr WORD kValuePictureIds[] = {2085, 2087, 2100, 2102, 2895, 2941, 2457};
+constexpr WORD kNoRuleReinitIds[] = {2164, 2036, 2078, 2095, 2921, 3112, 2109, 2713, 2134, 2384};
+// The page preview, whose every copy reads the converted preview record.
+constexpr WORD kPreviewId = 2039;
 
-// The rows by control id, made once at compile time: over a thousand
-// controls fall between the lowest and highest id, and a walk of the rows
-// for each cost more than the rest of the preparation's flag work.
+// The lowest and highest id the walk asks about: most controls fall outside
+// and are passed over without a look at the index.
+constexpr WORD kIndexLow = 2032, kIndexHigh = 3115;
+
+// What the walk does to a control, by its id, made once at compile time:
+// over a thousand controls fall between the lowest and highest id, and a
+// look at each list for each control cost more than the rest of the
+// preparation's flag work.
 struct FlagById {
   DWORD bits = 0;
   bool replace = false;
+  bool row = false;            // a row of kFlagRows names the id
+  bool valuePictures = false;  // when the control is of kind 47
+  bool noRuleReinit = false;   // when the control is of kinds 42-49
+  bool preview = false;
   bool any = false;
 };
 struct FlagIndex {
-  FlagById at[kFlagRowsHigh - kFlagRowsLow + 1];
+  FlagById at[kIndexHigh - kIndexLow + 1];
 };
 constexpr FlagIndex makeFlagIndex() {
   FlagIndex index{};
   for (const FlagRow& row : kFlagRows) {
-    FlagById& e = index.at[row.controlId - kFlagRowsLow];
+    FlagById& e = index.at[row.controlId - kIndexLow];
     // As the rows apply in order: a replacement sets the word, an addition
     // joins what came before.
     e.bits = row.replace ? row.bits : (e.bits | row.bits);
     e.replace = e.replace || row.replace;
-    e.any = true;
+    e.row = e.any = true;
   }
+  for (WORD id : kValuePictureIds) index.at[id - kIndexLow].valuePictures = index.at[id - kIndexLow].any = true;
+  for (WORD id : kNoRuleReinitIds) index.at[id - kIndexLow].noRuleReinit = index.at[id - kIndexLow].any = true;
+  index.at[kPreviewId - kIndexLow].preview = index.at[kPreviewId - kIndexLow].any = true;
   return index;
 }
 constexpr FlagIndex kFlagIndex = makeFlagIndex();
-
-bool anyOf(WORD id, std::initializer_list<WORD> ids) {
-  for (WORD x : ids)
-    if (x == id) return true;
-  return false;
+// The ids of the index that ask for anything, one bit each: the walk tests
+// a bit, and looks at the index only for the few dozen ids set.
+constexpr size_t kAskedWords = (kIndexHigh - kIndexLow) / 64 + 1;
+struct AskedBits {
+  uint64_t words[kAskedWords];
+};
+constexpr AskedBits makeAskedBits() {
+  AskedBits bits{};
+  for (size_t at = 0; at <= size_t(kIndexHigh - kIndexLow); ++at)
+    if (kFlagIndex.at[at].any) bits.words[at / 64] |= uint64_t{1} << (at % 64);
+  return bits;
 }
+constexpr AskedBits kAskedBits = makeAskedBits();
 
 // The flags of every control in one walk: the rows above, then the marks
-// that depend on a control's kind and page.
-void setControlFlags(DrvContext* ctx) {
-  eachControl(ctx, [&](PageDef& page, ControlDef& c) {
-    const WORD id = c.controlId;
-    if (id >= kFlagRowsLow && id <= kFlagRowsHigh) {
-      const FlagById& e = kFlagIndex.at[id - kFlagRowsLow];
-      if (e.any) c.flags = e.replace ? e.bits : (c.flags | e.bits);
+// that depend on a control's kind and page. The same walk keeps what the
+// later steps look for among all controls, each a walk of its own before:
+// the page previews and the controls of the colour sample's ids
+// (`sampleIds`, 0 none), in table order.
+struct Walked {
+  std::vector<ControlDef*> previews;
+  std::vector<ControlDef*> sampleControls;
+};
+void setControlFlags(DrvContext* ctx, const WORD (&sampleIds)[6], Walked& walked) {
+  // The sample's ids join the asked bits; one outside the index's range
+  // (none on our pages) is looked for among the other controls.
+  AskedBits asked = kAskedBits;
+  bool sampleOutside = false;
+  for (WORD id : sampleIds) {
+    if (!id) continue;
+    if (const unsigned at = unsigned(id) - kIndexLow; at <= unsigned(kIndexHigh - kIndexLow))
+      asked.words[at / 64] |= uint64_t{1} << (at % 64);
+    else
+      sampleOutside = true;
+  }
+  auto isSample = [&](WORD id) {
+    for (WORD s : sampleIds)
+      if (s && s == id) return true;
+    return false;
+  };
+  auto* pages = TableRows<PageDef>(ctx->pages);
+  const WORD pageCount = pages ? ctx->pages->count : 0;
+  for (WORD p = 0; p < pageCount; ++p) {
+    ControlDef* const controls = pages[p].controls;
+    const int n = controls ? pages[p].controlCount : 0;
+    for (int j = 0; j < n; ++j) {
+      ControlDef& c = controls[j];
+      const WORD id = c.controlId;
+      if (const unsigned at = unsigned(id) - kIndexLow; at <= unsigned(kIndexHigh - kIndexLow)) {
+        if (!((asked.words[at / 64] >> (at % 64)) & 1)) continue;
+        if (const FlagById& e = kFlagIndex.at[at]; e.any) {
+          if (e.row) c.flags = e.replace ? e.bits : (c.flags | e.bits);
+          if (e.valuePictures && c.kind == 47) c.flags |= kCtlValuePictures;
+          if (e.noRuleReinit && c.kind >= 42 && c.kind <= 49) c.flags |= kCtlNoRuleReinit;
+          if (e.preview) walked.previews.push_back(&c);
+        }
+        if (isSample(id)) walked.sampleControls.push_back(&c);
+      } else if (sampleOutside && isSample(id)) {
+        walked.sampleControls.push_back(&c);
+      }
     }
-    if (c.kind == 47 && anyOf(id, {2085, 2087, 2100, 2102, 2895, 2941, 2457})) c.flags |= kCtlValuePictures;
-    if (c.kind >= 42 && c.kind <= 49 && anyOf(id, {2164, 2036, 2078, 2095, 2921, 3112, 2109, 2713, 2134, 2384}))
-      c.flags |= kCtlNoRuleReinit;
-    if (page.pageId == 4031 && c.lockStringId) c.marks |= kCtlMarkLockIcon;
-  });
+    if (pages[p].pageId == 4031)
+      for (int j = 0; j < n; ++j)
+        if (controls[j].lockStringId) controls[j].marks |= kCtlMarkLockIcon;
+  }
 }
 
 // The static record of a control's kind data (the context's copy may
@@ -170,7 +242,9 @@ void DlgInitFlagTables(DrvContext* ctx, ItemsBySymbol& bySymbol) {
   if (!ctx || !ctx->items || !ctx->pages) return;
   // 1. Attribute words: change classes and length marks.
   auto* items = TableRows<ContextItem>(ctx->items);
-  for (WORD i = 0; items && i < ctx->items->count; ++i) items[i].attributes = 0;
+  // The count is read once: the writes could otherwise be taken to move it.
+  const WORD itemCount = items ? ctx->items->count : 0;
+  for (WORD i = 0; i < itemCount; ++i) items[i].attributes = 0;
   auto mark = [&](WORD id, uint64_t bits) {
     if (ContextItem* item = ItemFind(ctx, id)) item->attributes |= bits;
   };
@@ -184,31 +258,44 @@ void DlgInitFlagTables(DrvContext* ctx, ItemsBySymbol& bySymbol) {
   for (WORD id : {701, 702, 708}) mark(id, kSignedLength);
 
   // 2. Control flags by control id on every page; then single controls.
-  setControlFlags(ctx);
-  if (ControlDef* c = control(ctx, 1039, 2667)) c->flags |= kCtlKeepBlanks;
+  const PagesById byId(ctx);
+  // The colour sample's record names the controls whose settings 3.6 looks
+  // for: the walk keeps them.
+  const void* sampleData = nullptr;
+  WORD sampleIds[6] = {};
+  ControlDef* sample = ctx->work ? byId.control(1038, 2249) : nullptr;
+  if (const void* kd = sample ? staticKindData(ctx, 1038, 2249) : nullptr; kd && KindDataType(kd) == 1) {
+    KindDataSample record;
+    std::memcpy(&record, kd, sizeof record);
+    std::copy(std::begin(record.entries), std::end(record.entries), sampleIds);
+    sampleData = kd;
+  }
+  Walked walked;
+  setControlFlags(ctx, sampleIds, walked);
+  if (ControlDef* c = byId.control(1039, 2667)) c->flags |= kCtlKeepBlanks;
   if (ItemGetRaw(ctx, 738, nullptr) == 0) {  // rdmPropertyType: a document context
-    if (ControlDef* c = control(ctx, 1025, 2361)) c->flags |= kCtlHiddenFunctionTarget;
-    if (ControlDef* c = control(ctx, 4027, 3085)) c->flags |= kCtlHiddenFunctionTarget;
+    if (ControlDef* c = byId.control(1025, 2361)) c->flags |= kCtlHiddenFunctionTarget;
+    if (ControlDef* c = byId.control(4027, 3085)) c->flags |= kCtlHiddenFunctionTarget;
   }
 
   // 3.1 The preset list, on rdmPresetNo and on the maintenance dialog's list.
-  for (ContextItem* item : {ItemFind(ctx, 37), settingOf(bySymbol, control(ctx, 1007, 2139))})
+  for (ContextItem* item : {ItemFind(ctx, 37), settingOf(bySymbol, byId.control(1007, 2139))})
     if (item && item->valueInfo) item->valueInfo->valueList = kPresetList;
   // 3.2 The preset choices of the other pages show the basic page's.
-  if (ControlDef* basic = control(ctx, 1002, 2036)) {
+  if (ControlDef* basic = byId.control(1002, 2036)) {
     const std::pair<WORD, WORD> choices[] = {{1003, 2078}, {1004, 2095}, {4016, 2921},
                                              {4030, 3112}, {1005, 2109}, {1042, 2713}};
     for (auto [p, id] : choices)
-      if (ControlDef* c = control(ctx, p, id)) c->symbol = basic->symbol;
+      if (ControlDef* c = byId.control(p, id)) c->symbol = basic->symbol;
   }
   // 3.3 The maintenance dialog's name and comment carry the preset mark.
   for (WORD id : {2145, 2146})
-    if (ContextItem* item = settingOf(bySymbol, control(ctx, 1007, id))) item->state = (item->state & ~uint64_t{0xC}) | 0x4;
+    if (ContextItem* item = settingOf(bySymbol, byId.control(1007, id))) item->state = (item->state & ~uint64_t{0xC}) | 0x4;
   // 3.4 The name edits of the pages store where the maintenance name does.
-  ContextItem* name = settingOf(bySymbol, control(ctx, 1007, 2145));
+  ContextItem* name = settingOf(bySymbol, byId.control(1007, 2145));
   const std::pair<WORD, WORD> nameEdits[] = {{1002, 2388}, {1003, 2389}, {1004, 2390}, {4016, 2924},
                                              {4030, 3113}, {1005, 2391}, {1042, 2733}};
-  for (auto [p, id] : nameEdits) shareStorage(name, settingOf(bySymbol, control(ctx, p, id)), false);
+  for (auto [p, id] : nameEdits) shareStorage(name, settingOf(bySymbol, byId.control(p, id)), false);
   // 3.5 The preset page's name edit and the save dialog's edits show the
   // maintenance dialog's name and comment, the user save dialog the quality
   // name.
@@ -219,8 +306,8 @@ void DlgInitFlagTables(DrvContext* ctx, ItemsBySymbol& bySymbol) {
                  {4004, 2384, 4004, 2290}, {1009, 2384, 1009, 2382}};
   // (3.8 is the last four: the TrueType lists take the font choices' symbols.)
   for (const auto& s : symbols) {
-    ControlDef* to = control(ctx, s.page, s.id);
-    ControlDef* from = control(ctx, s.fromPage, s.fromId);
+    ControlDef* to = byId.control(s.page, s.id);
+    ControlDef* from = byId.control(s.fromPage, s.fromId);
     if (to && from) to->symbol = from->symbol;
   }
   // 3.6 The colour sample's kind data, converted into the context's own
@@ -229,12 +316,11 @@ void DlgInitFlagTables(DrvContext* ctx, ItemsBySymbol& bySymbol) {
   if (PictureWork* pic = ctx->work ? &ctx->work->pictures : nullptr) {
     pic->background = GetSysColor(COLOR_BTNFACE);
     for (int32_t& v : pic->balance) v = 50;
-    ControlDef* sample = control(ctx, 1038, 2249);
-    if (const void* kd = sample ? staticKindData(ctx, 1038, 2249) : nullptr; kd && KindDataType(kd) == 1) {
+    if (sampleData) {
       KindDataSample converted;
-      std::memcpy(&converted, kd, sizeof converted);
+      std::memcpy(&converted, sampleData, sizeof converted);
       ContextItem* found[6] = {};
-      firstSettingsOfIds(ctx, bySymbol, converted.entries, found);
+      firstSettingsOfIds(bySymbol, walked.sampleControls, converted.entries, found);
       for (int i = 0; i < 6; ++i) {
         const WORD id = converted.entries[i];
         converted.entries[i] = id ? (found[i] ? static_cast<WORD>(found[i]->id) : 0) : static_cast<WORD>(138 + i);
@@ -257,17 +343,15 @@ void DlgInitFlagTables(DrvContext* ctx, ItemsBySymbol& bySymbol) {
         converted.entries[i] = item ? static_cast<WORD>(item->id) : 0;
       }
       std::memcpy(pic->previewKindData, &converted, sizeof converted);
-      if (ControlDef* c = control(ctx, 1001, 2001)) c->kindData = pic->previewKindData;
-      if (ControlDef* c = control(ctx, 1007, 2139)) c->kindData = pic->previewKindData;
-      eachControl(ctx, [&](PageDef&, ControlDef& c) {
-        if (c.controlId == 2039) c.kindData = pic->previewKindData;
-      });
+      if (ControlDef* c = byId.control(1001, 2001)) c->kindData = pic->previewKindData;
+      if (ControlDef* c = byId.control(1007, 2139)) c->kindData = pic->previewKindData;
+      for (ControlDef* c : walked.previews) c->kindData = pic->previewKindData;
     }
   }
   // 3.9 The custom-size dialog's spare fields share the sizes' storage.
   const std::pair<WORD, WORD> sizes[] = {{2220, 2392}, {2221, 2393}, {2224, 2394}, {2225, 2395}};
   for (auto [from, to] : sizes)
-    shareStorage(settingOf(bySymbol, control(ctx, 1017, from)), settingOf(bySymbol, control(ctx, 1017, to)), true);
+    shareStorage(settingOf(bySymbol, byId.control(1017, from)), settingOf(bySymbol, byId.control(1017, to)), true);
   // 3.10 Settings that share storage.
   const std::pair<WORD, WORD> shared[] = {{92, 974},   {94, 975},   {120, 976},  {121, 977},  {511, 1126},
                                           {522, 1139}, {343, 1194}, {343, 1195}, {347, 1196}, {347, 1197},

@@ -156,22 +156,38 @@ TEST_F(DialogTest, EachControlTakesTheFirstChildWithItsIdAndTheLayoutShowsTheRes
 }
 
 TEST_F(DialogTest, PresetTextsFromTheIniAreCutToTheirSettings) {
-  ItemSet(ctx, 37, 119);  // rdmPresetNo: entry 0
-  ASSERT_EQ(ItemGet(ctx, 37, nullptr), 119u);
-  const std::u16string longName(1000, u'n'), longComment(1000, u'c');
-  const std::u16string ini = ctx->work->iniPath;
-  for (size_t i = 3; i < ini.size(); ++i)
-    if (ini[i] == u'\\') CreateDirectoryW(ini.substr(0, i).c_str(), nullptr);
-  ASSERT_TRUE(WritePrivateProfileStringW(UlistGetSection(ctx), u"PresetList0Name", longName.c_str(),
-                                         ctx->work->iniPath));
-  ASSERT_TRUE(WritePrivateProfileStringW(UlistGetSection(ctx), u"PresetList0Comment", longComment.c_str(),
-                                         ctx->work->iniPath));
-  DlgInitPageOnce(ctx, nullptr);
-  WCHAR name[1100] = {}, comment[1100] = {};
-  ItemGetTextN(ctx, ItemFind(ctx, 945), name, 1100);
-  ItemGetTextN(ctx, ItemFind(ctx, 946), comment, 1100);
-  EXPECT_EQ(std::u16string(name), std::u16string(36, u'n'));
-  EXPECT_EQ(std::u16string(comment), std::u16string(512, u'c'));
+  // A one-digit and a two-digit entry: the keys carry the entry's number.
+  const struct {
+    int entry;
+    const char16_t *nameKey, *commentKey;
+    char16_t letter;
+  } cases[] = {{0, u"PresetList0Name", u"PresetList0Comment", u'n'},
+               {12, u"PresetList12Name", u"PresetList12Comment", u'm'}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entry);
+    if (c.entry) {
+      CtxFree(ctx, 5);
+      ctx = CtxBuild(printer, printer, nullptr, 0x0300, kKindGeneral, 0, nullptr, nullptr);
+      ASSERT_NE(ctx, nullptr);
+    }
+    // The preset list the preparation installs maps the entries to stored -1 to 15.
+    DlgInitFlagTables(ctx);
+    ItemSet(ctx, 37, static_cast<uint32_t>(119 + c.entry));  // rdmPresetNo
+    ASSERT_EQ(ItemGet(ctx, 37, nullptr), static_cast<uint32_t>(119 + c.entry));
+    const std::u16string longName(1000, c.letter), longComment(1000, u'c');
+    const std::u16string ini = ctx->work->iniPath;
+    for (size_t i = 3; i < ini.size(); ++i)
+      if (ini[i] == u'\\') CreateDirectoryW(ini.substr(0, i).c_str(), nullptr);
+    ASSERT_TRUE(WritePrivateProfileStringW(UlistGetSection(ctx), c.nameKey, longName.c_str(), ctx->work->iniPath));
+    ASSERT_TRUE(
+        WritePrivateProfileStringW(UlistGetSection(ctx), c.commentKey, longComment.c_str(), ctx->work->iniPath));
+    DlgInitPageOnce(ctx, nullptr);
+    WCHAR name[1100] = {}, comment[1100] = {};
+    ItemGetTextN(ctx, ItemFind(ctx, 945), name, 1100);
+    ItemGetTextN(ctx, ItemFind(ctx, 946), comment, 1100);
+    EXPECT_EQ(std::u16string(name), std::u16string(36, c.letter));
+    EXPECT_EQ(std::u16string(comment), std::u16string(512, u'c'));
+  }
 }
 
 // The modal dialog of the ending-command test.

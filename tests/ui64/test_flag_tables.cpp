@@ -3,6 +3,7 @@
 // shared storage.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "control_kinds.h"
@@ -84,6 +85,51 @@ TEST_F(FlagTables, ControlsGetTheirFlagsAndSharedSymbols) {
   EXPECT_EQ(control(1001, 2032)->flags, 0x100000u);
 }
 
+// The walk that sets the flags also finds every page preview and the
+// controls the colour sample names: each preview reads the converted
+// record, and the sample's entries are the settings of the first controls
+// of its ids that have one (its empty entries the balance settings).
+TEST_F(FlagTables, PreviewsAndTheColourSampleReadTheirConvertedRecords) {
+  ctx = buildOnSample("zelt-full.zmd");
+  ASSERT_NE(ctx, nullptr);
+  // The sample's first control shows a setting here; on the sample model
+  // neither of its controls does.
+  control(1038, 2264)->symbol = static_cast<WORD>(ItemFind(ctx, 8)->symbol);  // dmPaperSize
+  DlgInitFlagTables(ctx);
+  const void* preview = ctx->work->pictures.previewKindData;
+  auto* pages = TableRows<PageDef>(ctx->pages);
+  int previews = 0;
+  for (WORD p = 0; p < ctx->pages->count; ++p)
+    for (SHORT j = 0; j < pages[p].controlCount; ++j)
+      if (pages[p].controls[j].controlId == 2039) {
+        EXPECT_EQ(pages[p].controls[j].kindData, preview) << pages[p].pageId;
+        ++previews;
+      }
+  EXPECT_EQ(previews, 7);
+  EXPECT_EQ(control(1001, 2001)->kindData, preview);
+  EXPECT_EQ(control(1007, 2139)->kindData, preview);
+
+  ASSERT_EQ(control(1038, 2249)->kindData, static_cast<const void*>(ctx->work->pictures.sampleKindData));
+  KindDataSample sample;
+  std::memcpy(&sample, ctx->work->pictures.sampleKindData, sizeof sample);
+  const WORD named[6] = {2264, 2267, 0, 0, 0, 0};  // the sample's record in the page table
+  for (int i = 0; i < 6; ++i) {
+    WORD expected = static_cast<WORD>(138 + i);
+    if (named[i]) {
+      expected = 0;
+      for (WORD p = 0; p < ctx->pages->count && !expected; ++p)
+        for (SHORT j = 0; j < pages[p].controlCount && !expected; ++j) {
+          const ControlDef& c = pages[p].controls[j];
+          const ContextItem* item = c.item ? c.item : ItemFindByControl(ctx, c.symbol);
+          if (c.controlId == named[i] && item) expected = static_cast<WORD>(item->id);
+        }
+    }
+    EXPECT_EQ(sample.entries[i], expected) << i;
+  }
+  EXPECT_NE(sample.entries[0], 0);
+  EXPECT_EQ(sample.entries[1], 0);
+}
+
 TEST_F(FlagTables, APrinterContextLeavesTheHiddenFunctionTargetsAlone) {
   ctx = buildOnSample("zelt-full.zmd");
   ASSERT_NE(ctx, nullptr);
@@ -95,24 +141,47 @@ TEST_F(FlagTables, APrinterContextLeavesTheHiddenFunctionTargetsAlone) {
 
 // The index the preparation binds through answers what ItemFindByControl
 // answers, for every symbol the items and the symbol table carry (a symbol
-// with several items or rows included) and for none.
+// with several items or rows included) and for none: made from the items,
+// and made from the first carriers the first one gave (as a bind plan keeps
+// them), which it looks in only when asked. Both tell the symbols no
+// item answers whatever the items' identifiers.
 TEST_F(FlagTables, TheSymbolIndexAnswersAsTheItemSearchDoes) {
   ctx = buildOnSample("zelt-full.zmd");
   ASSERT_NE(ctx, nullptr);
-  ItemsBySymbol index(ctx);
+  std::vector<ItemsBySymbol::First> firsts = ItemsBySymbol(ctx).firsts();
+  ASSERT_GT(firsts.size(), 1000u);
+  for (size_t i = 1; i < firsts.size(); ++i) ASSERT_LT(firsts[i - 1].symbol, firsts[i].symbol);
   const auto* rows = TableRows<ContextItem>(ctx->items);
   const auto* symbols = TableRows<const SymbolDef>(ctx->symbols);
-  int asked = 0, found = 0;
-  auto same = [&](WORD symbol) {
-    ContextItem* expected = ItemFindByControl(ctx, symbol);
-    EXPECT_EQ(index.find(symbol), expected) << symbol;
-    ++asked;
-    if (expected) ++found;
-  };
-  for (WORD i = 0; i < ctx->items->count; ++i) same(static_cast<WORD>(rows[i].symbol));
-  for (WORD i = 0; symbols && i < ctx->symbols->count; ++i) same(symbols[i].symbol);
-  for (WORD symbol : {WORD{0}, WORD{0xFFFF}}) same(symbol);
-  EXPECT_GT(found, 1000) << asked;
+  for (bool fromFirsts : {false, true}) {
+    SCOPED_TRACE(fromFirsts ? "from the first carriers" : "from the items");
+    ItemsBySymbol index(ctx, fromFirsts ? firsts.data() : nullptr, fromFirsts ? firsts.size() : 0);
+    EXPECT_FALSE(index.asksTheItems());
+    int asked = 0, found = 0;
+    // No item whatever the identifiers: no item carries the symbol and its
+    // first row names none.
+    auto none = [&](WORD symbol) {
+      if (!symbol) return true;
+      for (WORD i = 0; i < ctx->items->count; ++i)
+        if (static_cast<WORD>(rows[i].symbol) == symbol) return false;
+      for (WORD i = 0; symbols && i < ctx->symbols->count; ++i)
+        if (symbols[i].symbol == symbol) return symbols[i].itemId == 0;
+      return true;
+    };
+    auto same = [&](WORD symbol) {
+      EXPECT_EQ(index.answersNoneByTheRows(symbol), none(symbol)) << symbol;
+      ContextItem* expected = ItemFindByControl(ctx, symbol);
+      // Asked twice: the second answer comes from what the first kept.
+      EXPECT_EQ(index.find(symbol), expected) << symbol;
+      EXPECT_EQ(index.find(symbol), expected) << symbol;
+      ++asked;
+      if (expected) ++found;
+    };
+    for (WORD i = 0; i < ctx->items->count; ++i) same(static_cast<WORD>(rows[i].symbol));
+    for (WORD i = 0; symbols && i < ctx->symbols->count; ++i) same(symbols[i].symbol);
+    for (WORD symbol : {WORD{0}, WORD{0xFFFF}}) same(symbol);
+    EXPECT_GT(found, 1000) << asked;
+  }
   EXPECT_EQ(ItemsBySymbol(nullptr).find(1), nullptr);
 }
 

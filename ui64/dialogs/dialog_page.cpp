@@ -1,7 +1,6 @@
 // The page life cycle around the dialog procedure: the sheet page wrapper,
 // the once-per-context preparation, the deferred layout and the change
 // marks.
-#include <cstdio>
 #include <iterator>
 #include <memory>
 #include <mutex>
@@ -146,9 +145,19 @@ std::shared_ptr<const BindPlan> FindPlan(DrvContext* ctx, uint64_t generation) {
   const auto* rows = TableRows<ContextItem>(ctx->items);
   const WORD* symbols = found->itemSymbols.data();
   // Every symbol: one differing anywhere may move a symbol's first item.
-  unsigned differ = 0;
-  for (size_t i = 0; i < found->itemSymbols.size(); ++i) differ |= static_cast<WORD>(rows[i].symbol) ^ symbols[i];
-  return differ ? nullptr : found;
+  // Four rows a step, each into its own word: the two thousand rows are
+  // compared on every cold sheet.
+  const size_t n = found->itemSymbols.size();
+  unsigned d0 = 0, d1 = 0, d2 = 0, d3 = 0;
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    d0 |= static_cast<WORD>(rows[i].symbol) ^ symbols[i];
+    d1 |= static_cast<WORD>(rows[i + 1].symbol) ^ symbols[i + 1];
+    d2 |= static_cast<WORD>(rows[i + 2].symbol) ^ symbols[i + 2];
+    d3 |= static_cast<WORD>(rows[i + 3].symbol) ^ symbols[i + 3];
+  }
+  for (; i < n; ++i) d0 |= static_cast<WORD>(rows[i].symbol) ^ symbols[i];
+  return (d0 | d1 | d2 | d3) ? nullptr : found;
 }
 
 void KeepPlan(std::shared_ptr<const BindPlan> plan) {
@@ -240,25 +249,26 @@ void BindControls(DrvContext* ctx, ItemsBySymbol& items, const BindPlan* plan, B
 void LoadPresetTexts(DrvContext* ctx) {
   const int idx = static_cast<int>(ItemGet(ctx, kItemPresetNo, nullptr)) - 119;
   if (idx < 0 || idx > 15) return;
-  auto* text = static_cast<WCHAR*>(SysAllocZero((kPresetTextUnits + 1) * sizeof(WCHAR)));
-  if (!text) return;
+  // On the stack: a zeroed block from the heap cost more than the two reads.
+  WCHAR text[kPresetTextUnits + 1];
+  text[kPresetTextUnits] = 0;
   const WCHAR* section = UlistGetSection(ctx);
   const struct {
-    const char* suffix;
+    const char16_t* suffix;
     WORD item;
-  } keys[2] = {{"Name", kItemPresetName}, {"Comment", kItemPresetComment}};
+  } keys[2] = {{u"Name", kItemPresetName}, {u"Comment", kItemPresetComment}};
   for (const auto& k : keys) {
-    char narrow[40];
-    std::snprintf(narrow, sizeof narrow, "PresetList%d%s", idx, k.suffix);
-    WCHAR key[40];
-    int n = 0;
-    for (; narrow[n]; ++n) key[n] = static_cast<WCHAR>(narrow[n]);
+    // "PresetList" idx suffix; idx is 0 to 15.
+    WCHAR key[40] = u"PresetList";
+    int n = 10;
+    if (idx >= 10) key[n++] = u'1';
+    key[n++] = static_cast<WCHAR>(u'0' + idx % 10);
+    for (const char16_t* c = k.suffix; *c;) key[n++] = *c++;
     key[n] = 0;
     text[0] = 0;
     ProfGetString(section, key, u"", text, kPresetTextUnits, ctx->work->iniPath);
     ItemSetText(ctx, ItemFind(ctx, k.item), text);
   }
-  SysFreeBlock(text);
 }
 
 }  // namespace

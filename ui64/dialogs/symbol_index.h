@@ -79,9 +79,11 @@ class ItemsBySymbol {
 
   explicit ItemsBySymbol(DrvContext* ctx) : ItemsBySymbol(ctx, nullptr, 0) {}
   // With `firsts` (count rows) the first item of every symbol the items
-  // carry, as firsts() gave them for an item table whose symbols were the
-  // same row for row: the items are not walked. The caller answers for the
-  // sameness.
+  // carry, in symbol order as firsts() gave them for an item table whose
+  // symbols were the same row for row: the items are not walked, and a
+  // symbol is looked for in `firsts` when first asked (a preparation with a
+  // bind plan asks for a few dozen of the two thousand). The caller answers
+  // for the sameness and keeps `firsts` while the index lives.
   ItemsBySymbol(DrvContext* ctx, const First* firsts, size_t count) : ctx_(ctx) {
     rows_ = ctx && ctx->items ? TableRows<ContextItem>(ctx->items) : nullptr;
     const WORD itemCount = rows_ ? ctx->items->count : 0;
@@ -100,7 +102,8 @@ class ItemsBySymbol {
       slots.stamp = 1;
     }
     if (firsts) {
-      for (size_t i = 0; i < count; ++i) set(firsts[i].symbol, firsts[i].slot);
+      firsts_ = firsts;
+      firstCount_ = count;
     } else {
       for (WORD i = 0; i < itemCount; ++i)
         if (const auto symbol = static_cast<WORD>(rows_[i].symbol); symbol && !known(symbol))
@@ -122,14 +125,16 @@ class ItemsBySymbol {
   ItemsBySymbol(const ItemsBySymbol&) = delete;
   ItemsBySymbol& operator=(const ItemsBySymbol&) = delete;
 
-  // The first item of every symbol the items carry, in row order; empty
-  // for an index that asks the items.
+  // The first item of every symbol the items carry, in symbol order;
+  // empty for an index that asks the items.
   std::vector<First> firsts() const {
+    if (firsts_) return std::vector<First>(firsts_, firsts_ + firstCount_);
     std::vector<First> out;
     const WORD itemCount = rows_ ? ctx_->items->count : 0;
     for (WORD i = 0; slots_ && i < itemCount; ++i)
       if (const auto symbol = static_cast<WORD>(rows_[i].symbol); symbol && slots_->values[symbol] == i + 1)
         out.push_back({symbol, static_cast<WORD>(i + 1)});
+    std::sort(out.begin(), out.end(), [](const First& a, const First& b) { return a.symbol < b.symbol; });
     return out;
   }
   bool asksTheItems() const { return slow_; }
@@ -139,6 +144,7 @@ class ItemsBySymbol {
   bool answersNoneByTheRows(WORD symbol) const {
     if (!symbol) return true;
     if (slow_ || !symbols_) return false;
+    if (!known(symbol) && inFirsts(symbol)) return false;
     if (known(symbol) && slots_->values[symbol] != kNone) return false;
     const SymbolDef* row = symbols_->find(symbol);
     return !row || !row->itemId;
@@ -147,6 +153,7 @@ class ItemsBySymbol {
   ContextItem* find(WORD symbol) {
     if (!symbol) return nullptr;
     if (slow_) return ItemFindByControl(ctx_, symbol);
+    fromFirsts(symbol);
     if (known(symbol)) {
       const WORD slot = slots_->values[symbol];
       return slot == kNone ? nullptr : &rows_[slot - 1];
@@ -176,6 +183,18 @@ class ItemsBySymbol {
     return slots;
   }
   bool known(WORD symbol) const { return slots_ && slots_->stamps[symbol] == slots_->stamp; }
+  // The row of `firsts` that names `symbol`, or NULL.
+  const First* inFirsts(WORD symbol) const {
+    if (!firsts_) return nullptr;
+    const First* end = firsts_ + firstCount_;
+    const First* at = std::lower_bound(firsts_, end, symbol, [](const First& f, WORD s) { return f.symbol < s; });
+    return at != end && at->symbol == symbol ? at : nullptr;
+  }
+  // A symbol `firsts` names, into the slots when first asked.
+  void fromFirsts(WORD symbol) {
+    if (known(symbol)) return;
+    if (const First* at = inFirsts(symbol)) set(symbol, at->slot);
+  }
   void set(WORD symbol, WORD value) {
     slots_->stamps[symbol] = slots_->stamp;
     slots_->values[symbol] = value;
@@ -199,6 +218,8 @@ class ItemsBySymbol {
   ContextItem* rows_ = nullptr;
   bool slow_ = false;
   Slots* slots_ = nullptr;  // by symbol, while known: row + 1 or kNone
+  const First* firsts_ = nullptr;  // the carried symbols not yet in the slots
+  size_t firstCount_ = 0;
   std::unique_ptr<FirstByKey<const SymbolDef>> own_;
   const FirstByKey<const SymbolDef>* symbols_ = nullptr;
 };
