@@ -7,6 +7,7 @@
 
 #include "control_kinds.h"
 #include "dialogs/symbol_index.h"
+#include "model/what_if.h"
 #include "settings/context.h"
 #include "settings/item.h"
 #include "settings/page_lookup.h"
@@ -240,6 +241,9 @@ void DlgInitFlagTables(DrvContext* ctx) {
 
 void DlgInitFlagTables(DrvContext* ctx, ItemsBySymbol& bySymbol) {
   if (!ctx || !ctx->items || !ctx->pages) return;
+  // The tables below share settings' storage and value lists: an answer
+  // kept on the old layout no longer holds.
+  RuleForgetWhatIfKept(ctx);
   // 1. Attribute words: change classes and length marks.
   auto* items = TableRows<ContextItem>(ctx->items);
   // The count is read once: the writes could otherwise be taken to move it.

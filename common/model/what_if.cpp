@@ -54,6 +54,10 @@ struct WhatIfSave {
   int32_t busy;  // a trial is using it (a transact may ask again)
   int32_t dirty;
   DWORD changeFlags;
+  // The block answers built on trials keep with the context
+  // (RuleWhatIfKept): its bytes, wiped before it is freed.
+  void* kept;
+  size_t keptBytes;
   uint64_t states[1];  // itemCount entries
 };
 
@@ -63,6 +67,22 @@ size_t saveBytes(uint32_t items) {
 
 uint32_t itemCount(DrvContext* ctx) { return ctx->items && ctx->items->rows ? ctx->items->count : 0; }
 
+// The kept block holds a copy of the working buffer, and with it the
+// identity texts: it is wiped before it goes back to the heap.
+// Blocks are wiped and filled a kilobyte at a time: a fill that size runs
+// as vector stores, a whole block's as a byte-counted string store.
+constexpr size_t kChunkBytes = 1024;
+
+void dropKept(WhatIfSave* area) {
+  if (!area || !area->kept) return;
+  auto* bytes = static_cast<BYTE*>(area->kept);
+  for (size_t at = 0; at < area->keptBytes; at += kChunkBytes)
+    SysWipeMemory(bytes + at, area->keptBytes - at < kChunkBytes ? area->keptBytes - at : kChunkBytes);
+  SysFreeBlock(area->kept);
+  area->kept = nullptr;
+  area->keptBytes = 0;
+}
+
 // The save area for one trial: the context's own, or a block of its own
 // when the context's is in use by an outer trial (`temporary` set then).
 WhatIfSave* takeSave(DrvContext* ctx, bool* temporary) {
@@ -71,6 +91,8 @@ WhatIfSave* takeSave(DrvContext* ctx, bool* temporary) {
   auto* area = static_cast<WhatIfSave*>(w->whatIfSave);
   const uint32_t items = itemCount(ctx);
   if (area && !area->busy && area->itemCount != items) {
+    // Another item table: what was kept was worked out on the old one.
+    dropKept(area);
     SysFreeBlock(area);
     area = nullptr;
     w->whatIfSave = nullptr;
@@ -373,8 +395,44 @@ int RuleCommandHasChoices(DrvContext* ctx, WORD commandId) {
   return r >= 0 && count > 0 ? 1 : 0;
 }
 
+void* RuleWhatIfKept(DrvContext* ctx, size_t bytes) {
+  if (!ctx || !ctx->work || bytes == 0) return nullptr;
+  WorkRecord* w = ctx->work;
+  auto* area = static_cast<WhatIfSave*>(w->whatIfSave);
+  if (!area) {
+    // A trial saves the buffer and the states before it reads them: only
+    // the fields before them need a value now.
+    const uint32_t items = itemCount(ctx);
+    area = static_cast<WhatIfSave*>(SysAllocUnfilled(saveBytes(items)));
+    if (!area) return nullptr;
+    area->itemCount = items;
+    area->busy = 0;
+    area->dirty = 0;
+    area->changeFlags = 0;
+    area->kept = nullptr;
+    area->keptBytes = 0;
+    w->whatIfSave = area;
+  }
+  if (area->kept && area->keptBytes == bytes) return area->kept;
+  dropKept(area);
+  // The caller writes the whole block.
+  area->kept = SysAllocUnfilled(bytes);
+  if (area->kept) area->keptBytes = bytes;
+  return area->kept;
+}
+
+void* RuleWhatIfKeptIfAny(DrvContext* ctx, size_t bytes) {
+  auto* area = ctx && ctx->work ? static_cast<WhatIfSave*>(ctx->work->whatIfSave) : nullptr;
+  return area && area->kept && area->keptBytes == bytes ? area->kept : nullptr;
+}
+
+void RuleForgetWhatIfKept(DrvContext* ctx) {
+  if (ctx && ctx->work) dropKept(static_cast<WhatIfSave*>(ctx->work->whatIfSave));
+}
+
 void RuleFreeWhatIfSave(DrvContext* ctx) {
   if (!ctx || !ctx->work) return;
+  dropKept(static_cast<WhatIfSave*>(ctx->work->whatIfSave));
   SysFreeBlock(ctx->work->whatIfSave);
   ctx->work->whatIfSave = nullptr;
 }

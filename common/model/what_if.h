@@ -6,6 +6,7 @@
 // set and one resolution pass. The settings are as before afterwards.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "model/pjl_table.h"
@@ -83,5 +84,20 @@ const LockedCommandRow* TblLockedCommandRows(void);
 // 8.
 int TblLockedCommandRowCount(void);
 
-// Frees the trial save area of `ctx` (context destruction). NULL is ignored.
+// Frees the trial save area of `ctx` (context destruction), with its kept
+// block. NULL is ignored.
 void RuleFreeWhatIfSave(DrvContext* ctx);
+
+// A block the context keeps beside its trial save area for an answer worked
+// out from trials (the quick caps keep their inputs and answer there). It
+// lives until RuleForgetWhatIfKept, a change of the item table's size or
+// the context's destruction, and is wiped before it is freed.
+//   bytes  in: the block's size; a kept block of another size is replaced
+// Returns the block (its bytes undefined when new: the caller fills it
+// whole), NULL when memory runs out or without a work record.
+void* RuleWhatIfKept(DrvContext* ctx, size_t bytes);
+// The kept block when there is one of `bytes`, else NULL; never allocates.
+void* RuleWhatIfKeptIfAny(DrvContext* ctx, size_t bytes);
+// Drops the kept block: the item table's layout is about to change (the
+// page binding makes settings share storage and value lists).
+void RuleForgetWhatIfKept(DrvContext* ctx);

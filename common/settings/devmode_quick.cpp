@@ -1,9 +1,12 @@
 // The quick-settings block (DEVMODE bytes 285-316) through which an
 // application changes common settings by small codes, and the quick-caps
 // block (bytes 317-348) that tells it which codes are offered now.
+#include <cstddef>
 #include <cstring>
 
 #include "model/caps_lists.h"
+#include "model/model_image.h"
+#include "model/pjl_table.h"
 #include "model/what_if.h"
 #include "settings/devmode_layout.h"
 #include "settings/devmode_public.h"
@@ -14,7 +17,9 @@
 #include "settings/pending_calls.h"
 #include "settings/public_model.h"
 #include "settings/quick_settings.h"
+#include "settings/sys_env.h"
 #include "settings/validation.h"
+#include "storage/data_folders.h"
 #include "zplat/zplat.h"
 
 namespace {
@@ -296,12 +301,11 @@ void mapBits(const WORD* list, int n, const int32_t* values, int count, BYTE* bi
     for (int k = 0; k < count; ++k)
       if (values[k] >= 0 && list[i] == values[k]) bits[k / 8] |= static_cast<BYTE>(1u << (k % 8));
 }
-}  // namespace
 
-int DmWriteQuickCaps(DrvContext* ctx) {
-  if (!ctx || !ctx->devmode) return 0;
-  BYTE caps[kDmQuickBlockBytes] = {};
-  const BYTE zero[kDmQuickBlockBytes] = {};
+// Works the caps block out from the offered lists.
+//   caps  out: the block (zero-filled by the caller)
+// Returns false when memory runs out.
+bool computeCaps(DrvContext* ctx, BYTE* caps) {
   static const int32_t kSort[] = {1, 4, 6};
   static const int32_t kPunch[] = {1, 2, 3};
   static const int32_t kStaple[] = {34, 33, 18, 17, 2, 1, 65, 67, 66, 50, 49};
@@ -325,7 +329,7 @@ int DmWriteQuickCaps(DrvContext* ctx) {
     int n = fetch(ctx, l.id, &list);
     if (n < 0) {
       if (list) SysFreeBlock(list);
-      return 0;
+      return false;
     }
     mapBits(list, n, l.values, l.count, caps + l.at);
     if (l.id == kItemOutputTray) {
@@ -350,7 +354,7 @@ int DmWriteQuickCaps(DrvContext* ctx) {
   int n = CapsListResolutionsUpTo(ctx, stackPairs, kStackPairs, 0);
   if (n > kStackPairs) {
     pairs = static_cast<int32_t*>(SysAllocZero(2 * sizeof(int32_t) * static_cast<size_t>(n)));
-    if (!pairs) return 0;
+    if (!pairs) return false;
     const int room = n;
     n = CapsListResolutionsUpTo(ctx, pairs, room, 0);
     if (n > room) n = room;
@@ -363,6 +367,113 @@ int DmWriteQuickCaps(DrvContext* ctx) {
   caps[11] = 1;
   caps[12] = 63;
   caps[17] = 1;
+  return true;
+}
+
+// What the caps were last worked out from on a context, and the answer.
+// The answer reads the settings through the model's rules, the what-if
+// trials and the resolution judge, so the key is everything those read:
+// the working buffer (all but the two quick blocks: the answer writes them,
+// and being binary records no rule reads them), the model record, the
+// custom sizes, the per-printer ini's content, the image with its command
+// table, the context's item table and modules, and the platform kind the
+// judge asks. The item table's layout changes only when the page binding
+// shares storage, and that drops the block (RuleForgetWhatIfKept).
+struct QuickCapsScalars {
+  const ModelImage* image;
+  uint64_t generation;
+  const void* commands;
+  uint32_t commandRows;
+  int32_t win9x;
+  const void* items;
+  const void* modules;
+  ULONGLONG iniContent;  // the per-printer ini's content number (0: keep nothing)
+};
+struct QuickCapsKept {
+  QuickCapsScalars scalars;
+  BYTE caps[kDmQuickBlockBytes];
+  BYTE model[sizeof(ModelRecord)];
+  BYTE customSizes[sizeof(WorkRecord::customSizeCache)];
+  BYTE devmode[kDmBufferSize];  // the quick blocks left zero
+};
+constexpr size_t kQuickBlocksEnd = kDmQuickCapsAt + kDmQuickBlockBytes;
+static_assert(kDmQuickCapsAt == kDmQuickSettingsAt + kDmQuickBlockBytes && kQuickBlocksEnd < kDmBufferSize);
+
+thread_local long t_quickCapsKeptHits = 0;
+
+// The scalar part of the key as the context has it now.
+QuickCapsScalars scalarsOf(DrvContext* ctx) {
+  QuickCapsScalars k{};
+  k.image = ctx->image;
+  k.generation = ctx->image ? MdlImageGeneration(ctx->image) : 0;
+  k.commands = TblValueListTable(ctx);
+  k.commandRows = TblValueListCount(ctx);
+  k.win9x = SysIsWin9x();
+  k.items = ctx->items;
+  k.modules = ctx->work->modules;
+  // A trial that sets a custom paper reads its size from the per-printer
+  // ini: the file's content is an input too. A file with writes held, or
+  // none, has no number, and then nothing is kept or taken.
+  k.iniContent = zplat_ProfileContentId(SfileGetPrinterIniPath(ctx));
+  return k;
+}
+
+bool sameInputs(DrvContext* ctx, const QuickCapsKept& kept, const QuickCapsScalars& now) {
+  const QuickCapsScalars& k = kept.scalars;
+  const BYTE* dm = ctx->devmode->bytes;
+  return k.image == now.image && k.generation == now.generation && k.commands == now.commands &&
+         k.commandRows == now.commandRows && k.win9x == now.win9x && k.items == now.items &&
+         k.modules == now.modules && k.iniContent == now.iniContent && std::memcmp(kept.devmode, dm, kDmQuickSettingsAt) == 0 &&
+         std::memcmp(kept.devmode + kQuickBlocksEnd, dm + kQuickBlocksEnd, kDmBufferSize - kQuickBlocksEnd) == 0 &&
+         std::memcmp(kept.model, ctx->model, sizeof kept.model) == 0 &&
+         std::memcmp(kept.customSizes, ctx->work->customSizeCache, sizeof kept.customSizes) == 0;
+}
+
+// The two blocks sit where the key leaves its gap; another layout keeps
+// nothing.
+bool blocksInPlace(DrvContext* ctx) {
+  ContextItem* member = ItemFind(ctx, kItemRcomMember);
+  ContextItem* caps = ItemFind(ctx, kItemRcomCaps);
+  const BYTE* dm = ctx->devmode->bytes;
+  return member && caps && ItemFieldPtr(ctx, member) == dm + kDmQuickSettingsAt &&
+         ItemFieldPtr(ctx, caps) == dm + kDmQuickCapsAt && ItemSize(member) == kDmQuickBlockBytes &&
+         ItemSize(caps) == kDmQuickBlockBytes;
+}
+
+void keepAnswer(DrvContext* ctx, const QuickCapsScalars& now, const BYTE* caps) {
+  auto* kept = static_cast<QuickCapsKept*>(RuleWhatIfKept(ctx, sizeof(QuickCapsKept)));
+  if (!kept) return;  // no memory: the next call works the caps out again
+  kept->scalars = now;
+  std::memcpy(kept->caps, caps, kDmQuickBlockBytes);
+  std::memcpy(kept->model, ctx->model, sizeof kept->model);
+  std::memcpy(kept->customSizes, ctx->work->customSizeCache, sizeof kept->customSizes);
+  // A kilobyte at a time: a copy that size runs as vector moves, a whole
+  // buffer's as a byte-counted string move.
+  for (size_t at = 0; at < kDmBufferSize; at += 1024)
+    std::memcpy(kept->devmode + at, ctx->devmode->bytes + at, kDmBufferSize - at < 1024 ? kDmBufferSize - at : 1024);
+  std::memset(kept->devmode + kDmQuickSettingsAt, 0, kQuickBlocksEnd - kDmQuickSettingsAt);
+}
+}  // namespace
+
+long DmQuickCapsKeptHits(void) { return t_quickCapsKeptHits; }
+
+int DmWriteQuickCaps(DrvContext* ctx) {
+  if (!ctx || !ctx->devmode) return 0;
+  BYTE caps[kDmQuickBlockBytes] = {};
+  const BYTE zero[kDmQuickBlockBytes] = {};
+  bool keeps = ctx->work && ctx->model && blocksInPlace(ctx);
+  QuickCapsScalars now{};
+  if (keeps) now = scalarsOf(ctx);
+  keeps = keeps && now.iniContent != 0;
+  const auto* kept =
+      keeps ? static_cast<const QuickCapsKept*>(RuleWhatIfKeptIfAny(ctx, sizeof(QuickCapsKept))) : nullptr;
+  if (kept && sameInputs(ctx, *kept, now)) {
+    std::memcpy(caps, kept->caps, kDmQuickBlockBytes);
+    ++t_quickCapsKeptHits;
+  } else {
+    if (!computeCaps(ctx, caps)) return 0;
+    if (keeps) keepAnswer(ctx, now, caps);
+  }
   // The blocks are binary: the store's text copy would stop at their first
   // zero byte, so the write marks the items and the bytes go in whole.
   const struct {

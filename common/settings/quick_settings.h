@@ -14,8 +14,12 @@ int DmApplyQuickSettings(DrvContext* ctx, DEVMODEW* record);
 // Fills rdmRcomCaps of the context's buffer with the codes offered now and
 // clears rdmRcomMember, so that a returned record's block is applied once.
 //   ctx  in-out: the context
+// The answer is kept with the context and given again while everything it
+// was worked out from is unchanged (see devmode_quick.cpp).
 // Returns 1; 0 when memory runs out (nothing written then).
 int DmWriteQuickCaps(DrvContext* ctx);
+// The calls of DmWriteQuickCaps on this thread that gave a kept answer.
+long DmQuickCapsKeptHits(void);
 // Writes `value` raw into item `id` when the item is one of the quick items.
 // Returns the change-mask bit of its table position; 0 (nothing written)
 // for any other item.

@@ -4,16 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "model/pjl_table.h"
+#include "model/what_if.h"
 #include "bidi_fixture.h"
 #include "public_fixture.h"
 #include "test_library.h"
 #include "settings/devmode_layout.h"
 #include "settings/name_tables.h"
 #include "settings/quick_settings.h"
+#include "storage/data_folders.h"
 #include "zplat/host.h"
 
 namespace {
@@ -241,6 +244,54 @@ TEST_F(QuickTest, CapsOfAModelWithoutLists) {
   EXPECT_EQ(bytes(ctx)[328], 1);
   EXPECT_EQ(bytes(ctx)[329], 63);
   EXPECT_EQ(bytes(ctx)[334], 1);
+}
+
+TEST_F(QuickTest, KeptCapsFollowWhatTheyWereWorkedOutFrom) {
+  // The caps are kept with the context: a second call with nothing changed
+  // gives the kept answer, and a change of anything they are worked out
+  // from gives the answer a call without the kept one gives.
+  static const PjlValueDef kSorts[] = {{0, 1, "VALUE", nullptr, nullptr, nullptr, nullptr},
+                                       {0, 6, "VALUE", nullptr, nullptr, nullptr, nullptr}};
+  static const PjlValueList kList = {2, kSorts};
+  static const PjlCommandDef kRow = {119, 0, kPjlRowList, kPjlKindJob, kPjlTypeList, "FIXTURE", nullptr, &kList, nullptr};
+  static const PjlTableHeader kTable = {1, &kRow};
+  // A trial that sets a custom paper reads the per-printer ini: without the
+  // file nothing is kept.
+  ASSERT_TRUE(SfileCreateSharedDataDirCtx(ctx));
+  const WCHAR* path = SfileGetPrinterIniPath(ctx);
+  ASSERT_TRUE(path && path[0]);
+  const std::u16string ini = path;
+  ASSERT_TRUE(WritePrivateProfileStringW(u"QuickTest", u"Mark", u"1", ini.c_str()));
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    bool kept;     // the kept answer serves
+    bool changes;  // the answer differs from the one before the change
+  };
+  const Case cases[] = {
+      {"nothing", [] {}, true, false},
+      {"the quick blocks alone", [&] { std::memset(bytes(ctx) + 285, 0x5A, 64); }, true, false},
+      {"a setting the answer reads", [&] { ItemSetRaw(ctx, 10014, ItemGetRaw(ctx, 10014, nullptr) ? 0 : 1); }, false, true},
+      {"the model record", [&] { ctx->model->m[kMdlDefaultResolution - 1].n = 400; }, false, true},
+      {"the custom sizes", [&] { ctx->work->customSizeCache[0] ^= 1; }, false, false},
+      {"the per-printer ini rewritten", [&] { WritePrivateProfileStringW(u"QuickTest", u"Mark", u"2", ini.c_str()); }, false, false},
+      {"the command table", [&] { zelt::test::setPjlTable(&kTable); }, false, true},
+  };
+  auto caps = [&] { return std::vector<BYTE>(bytes(ctx) + 285, bytes(ctx) + 349); };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(DmWriteQuickCaps(ctx), 1);
+    const std::vector<BYTE> before = caps();
+    c.change();
+    const long hits = DmQuickCapsKeptHits();
+    ASSERT_EQ(DmWriteQuickCaps(ctx), 1);
+    EXPECT_EQ(DmQuickCapsKeptHits() - hits, c.kept ? 1 : 0);
+    const std::vector<BYTE> got = caps();
+    EXPECT_EQ(got != before, c.changes);
+    RuleForgetWhatIfKept(ctx);
+    ASSERT_EQ(DmWriteQuickCaps(ctx), 1);
+    EXPECT_EQ(caps(), got);
+  }
 }
 
 TEST_F(QuickTest, OfferedValuesHonourCapacityAndGaps) {
