@@ -11,6 +11,8 @@
 #include "setup/setup_files.h"
 #include "storage/profile.h"
 #include "storage/settings_file.h"
+#include "zplat/change_stamp.h"
+#include "zplat/readpass_stamp.h"
 
 namespace {
 
@@ -43,7 +45,84 @@ struct SharedIni {
   }
 };
 
+// The two flags of the printer's section as read with each default,
+// kept per thread under the ini path's change stamp. A sheet's callbacks
+// are read passes of their own and ask them a dozen times while nothing in
+// the shared data folder changes; a change there, by this process or
+// another, gives another stamp by the next pass (a write of this process at
+// once), and the answers are read again. Without a stamp (outside a pass,
+// no watch) every question reads the ini.
+enum KeptRead { kFlagHas, kFlagSet, kExFlagHas, kExFlagSet, kKeptReads };
+struct KeptFlags {
+  ULONGLONG stamp = 0;  // 0: nothing kept
+  ULONGLONG pass = 0;   // the read pass the stamp was last found current in
+  WCHAR path[kPathUnits] = {};
+  WCHAR section[kPrinterNameUnits] = {};
+  int value[kKeptReads] = {};
+  bool known[kKeptReads] = {};
+};
+thread_local KeptFlags t_kept;
+
+bool SameUnits(const WCHAR* a, const WCHAR* b) {
+  while (*a && *a == *b) ++a, ++b;
+  return *a == *b;
+}
+
+// Copies `from` whole into `to` of `units`; false when it does not fit.
+bool CopyWhole(WCHAR* to, size_t units, const WCHAR* from) {
+  size_t n = 0;
+  while (from[n])
+    if (++n >= units) return false;
+  for (size_t i = 0; i <= n; ++i) to[i] = from[i];
+  return true;
+}
+
+// One flag as SharedIni::get reads it, from the kept answers while the
+// stamp holds.
+int KeptGet(const SharedIni& ini, KeptRead read) {
+  const bool ex = read == kExFlagHas || read == kExFlagSet;
+  const WCHAR* key = ex ? u"BidiExFlag" : u"BidiFlag";
+  const int def = read == kFlagHas || read == kExFlagHas ? kAbsent : 0;
+  if (!ini.usable()) return def;
+  KeptFlags& k = t_kept;
+  const ULONGLONG pass = zplat_ReadPassStamp();
+  const bool place = k.stamp != 0 && SameUnits(k.path, ini.path) && SameUnits(k.section, ini.section);
+  // One pass reads the ini alike throughout (its stamp moves at any write
+  // of this process): the change stamp is asked once in it.
+  bool current = place && pass != 0 && k.pass == pass;
+  ULONGLONG stamp = k.stamp;
+  if (!current) {
+    // Taken before the read: a change during it gives the next look
+    // another stamp.
+    stamp = zplat_PathChangeStamp(ini.path, FALSE);
+    current = place && stamp != 0 && stamp == k.stamp;
+  }
+  if (current) {
+    k.pass = pass;
+    if (k.known[read]) return k.value[read];
+  }
+  const int value = ini.get(key, def);
+  if (stamp == 0) return value;
+  if (!current) {
+    k = KeptFlags{};
+    if (!CopyWhole(k.path, kPathUnits, ini.path) || !CopyWhole(k.section, kPrinterNameUnits, ini.section)) {
+      k = KeptFlags{};
+      return value;
+    }
+    k.stamp = stamp;
+    k.pass = pass;
+  }
+  k.value[read] = value;
+  k.known[read] = true;
+  return value;
+}
+
+// This thread's own writes drop the kept answers at once, whatever the
+// stamp says next.
+void ForgetKept() { t_kept.stamp = 0; }
+
 int writeDecimal(DrvContext* ctx, const WCHAR* key, DWORD value) {
+  ForgetKept();
   SharedIni ini(ctx);
   if (!ini.allocated()) return 0;
   char digits[16];
@@ -83,19 +162,19 @@ struct SettingsLock {
 
 int BidiSharedIniHasFlag(DrvContext* ctx) {
   SharedIni ini(ctx);
-  return ini.get(u"BidiFlag", kAbsent) != kAbsent ? 1 : 0;
+  return KeptGet(ini, kFlagHas) != kAbsent ? 1 : 0;
 }
 int BidiSharedIniHasExFlag(DrvContext* ctx) {
   SharedIni ini(ctx);
-  return ini.get(u"BidiExFlag", kAbsent) != kAbsent ? 1 : 0;
+  return KeptGet(ini, kExFlagHas) != kAbsent ? 1 : 0;
 }
 int BidiSharedIniFlagSet(DrvContext* ctx) {
   SharedIni ini(ctx);
-  return ini.get(u"BidiFlag", 0) != 0 ? 1 : 0;
+  return KeptGet(ini, kFlagSet) != 0 ? 1 : 0;
 }
 int BidiSharedIniExFlagSet(DrvContext* ctx) {
   SharedIni ini(ctx);
-  return ini.get(u"BidiExFlag", 0) != 0 ? 1 : 0;
+  return KeptGet(ini, kExFlagSet) != 0 ? 1 : 0;
 }
 
 int BidiWriteSharedFlag(DrvContext* ctx, int flag) { return writeDecimal(ctx, u"BidiFlag", flag ? 1 : 0); }
@@ -116,6 +195,7 @@ int BidiSaveSharedIni(DrvContext* ctx) {
   // follow: a merge between the two would take the new settings with the
   // old flag byte, and a hand-over would delete them unseen.
   SettingsLock lock(ctx);
+  ForgetKept();
   const int saved = SfileSave(ctx->printer, ini.path, kSfilePrinterSide, ctx);
   // A result claimed without its settings would stop every later sheet from
   // asking the printer again.

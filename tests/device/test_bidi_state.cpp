@@ -5,7 +5,12 @@
 // from printer data only.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <thread>
 #include <tuple>
 
 #include "bidi_fixture.h"
@@ -17,6 +22,7 @@
 #include "model_context.h"
 #include "settings/devmode_layout.h"
 #include "settings/item.h"
+#include "settings/sys_env.h"
 #include "setup/setup_files.h"
 #include "storage/data_folders.h"
 #include "storage/profile.h"
@@ -189,6 +195,52 @@ TEST_F(BidiStateTest, FlagByteRoundTripsThroughTheIni) {
     ASSERT_EQ(BidiLoadSharedFunc(ctx), 1);
     EXPECT_EQ(CtxGetBidiFunc(ctx), back);
   }
+}
+
+// The ini's two flags are kept from one read pass to the next while its
+// folder is unchanged: whoever writes the file next (this thread, another
+// thread, another process replacing it on disk) is seen by the next pass.
+TEST_F(BidiStateTest, KeptIniFlagsSeeEveryWriter) {
+  auto flags = [&] {
+    SysReadPass pass;
+    return std::tuple{BidiSharedIniHasFlag(ctx), BidiSharedIniFlagSet(ctx), BidiSharedIniHasExFlag(ctx),
+                      BidiSharedIniExFlagSet(ctx)};
+  };
+  putIni(u"Other", u"1");  // the file exists: its bytes are taken below
+  EXPECT_EQ(flags(), std::tuple(0, 0, 0, 0));
+  EXPECT_EQ(flags(), std::tuple(0, 0, 0, 0));
+  putIni(u"BidiFlag", u"1");
+  EXPECT_EQ(flags(), std::tuple(1, 1, 0, 0));
+  // The file as it is now, on the host, for the other process below.
+  const std::u16string ini = sharedIni();
+  std::string host = zplat::rootDir() + "/fs/" + char(ini[0] & ~0x20);
+  for (size_t i = 2; i < ini.size(); ++i) host += ini[i] == u'\\' ? '/' : char(ini[i]);
+  std::ifstream in(host, std::ios::binary);
+  ASSERT_TRUE(in.good()) << host;
+  const std::string before{std::istreambuf_iterator<char>(in), {}};
+  in.close();
+
+  int wrote = 0;
+  std::thread([&] { wrote = ProfWriteString(ctx->work->printerSection, u"BidiExFlag", u"2", ini.c_str()); }).join();
+  ASSERT_EQ(wrote, 1);
+  EXPECT_EQ(flags(), std::tuple(1, 1, 1, 1));
+  // A value the flag's presence check cannot tell from its absence reads as
+  // it did before it was kept.
+  putIni(u"BidiFlag", u"7");
+  EXPECT_EQ(flags(), std::tuple(0, 1, 1, 1));
+  // Another process puts the earlier file back, replacing it whole.
+  {
+    std::ofstream out(host + ".new", std::ios::binary);
+    out << before;
+  }
+  ASSERT_EQ(std::rename((host + ".new").c_str(), host.c_str()), 0);
+  EXPECT_EQ(flags(), std::tuple(1, 1, 0, 0));
+  // The driver's own writes are seen inside the same pass.
+  SysReadPass pass;
+  EXPECT_EQ(BidiSharedIniExFlagSet(ctx), 0);
+  ASSERT_EQ(BidiWriteSharedExFlag(ctx, 1), 1);
+  EXPECT_EQ(BidiSharedIniExFlagSet(ctx), 1);
+  EXPECT_EQ(BidiSharedIniHasExFlag(ctx), 1);
 }
 
 TEST_F(BidiStateTest, ServerClientModeUsesPrinterDataOnly) {

@@ -7,8 +7,10 @@
 #include "device/bidi_entry_pending.h"
 #include "device/bidi_state.h"
 #include "settings/item.h"
+#include "setup/setup_files.h"
 #include "sheet_fixture.h"
 #include "storage/data_folders.h"
+#include "storage/profile.h"
 #include "storage/sheet_commit.h"
 #include "zplat/spooler_host.h"
 
@@ -196,6 +198,44 @@ TEST_F(SheetTest, ChangesSinceTheCommitIgnoreTheOpenUiMarkAndCountFailedWrites) 
     EXPECT_EQ(UiDocumentSettingsChangedSinceCommit(ctx), 1);
   }
   CtxRelease(ctx);
+}
+
+// The display language the install ini names: taken when its mark's low
+// byte is 1; a missing ini, or something there that cannot be read as one,
+// leaves the language as it was.
+TEST_F(SheetTest, TheDisplayLanguageComesFromTheInstallIniOnlyWhenMarkedDone) {
+  constexpr WORD kLanguage = 169;  // rdmLanguageID
+  struct Case {
+    const char* what;
+    const char16_t* mark;  // nullptr: no ini; u"/": a folder in its place
+    uint64_t language;
+  } cases[] = {{"no ini", nullptr, 7}, {"a folder", u"/", 7}, {"done", u"1", 4}, {"low byte done", u"257", 4},
+               {"no mark", u"", 7}, {"other mark", u"2", 7}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DrvContext* ctx = CtxCreateWithDriver(printer, printer, nullptr, kKindGeneral, nullptr, nullptr);
+    ASSERT_NE(ctx, nullptr);
+    ASSERT_EQ(SfileCreateSharedDataDirCtx(ctx), 1);
+    WCHAR ini[MAX_PATH] = {};
+    SetupMakeSharedDataPath(ini, MAX_PATH, u"TV00C170.ini", ctx);
+    ASSERT_TRUE(ini[0]);
+    DeleteFileW(ini);
+    RemoveDirectoryW(ini);
+    if (c.mark && c.mark[0] == u'/') {
+      ASSERT_TRUE(CreateDirectoryW(ini, nullptr));
+    } else if (c.mark) {
+      const WCHAR* section = PdataGetPrinterName(ctx);
+      if (c.mark[0]) {
+        ASSERT_TRUE(ProfWriteString(section, u"ZeltInstDone", c.mark, ini));
+      }
+      ASSERT_TRUE(ProfWriteString(section, u"DispLang", u"4", ini));
+    }
+    ItemSetRaw(ctx, kLanguage, 7);
+    UiApplyDisplayLanguage(ctx);
+    EXPECT_EQ(ItemGetRaw(ctx, kLanguage, nullptr), c.language);
+    CtxRelease(ctx);
+    RemoveDirectoryW(ini);
+  }
 }
 
 // After a commit only a stored-in-ini setting of the document or chapter

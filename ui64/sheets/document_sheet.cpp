@@ -288,8 +288,12 @@ LONG UiDocumentPropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam) {
       UiQueueClose(&q);
       return -1;
     }
-    done = BidiDefaultsApplied(ctx);
-    bidiOn = BidiOn(ctx);
+    // Only DESTROY acts on the stored query state; the other reasons would
+    // read it (and probe the right to write printer data) for nothing.
+    if (reason == PROPSHEETUI_REASON_DESTROY) {
+      done = BidiDefaultsApplied(ctx);
+      bidiOn = BidiOn(ctx);
+    }
   } else {
     ctx = BuildDocumentContext(&q, header, &done, &bidiOn, &restore);
     if (!ctx) {

@@ -13,7 +13,6 @@
 #include "sheets/sheet_entry.h"
 #include "storage/data_folders.h"
 #include "storage/devmode_storage.h"
-#include "storage/file_ops.h"
 #include "storage/profile.h"
 #include "storage/storage_classes.h"
 
@@ -52,9 +51,12 @@ void UiApplyDisplayLanguage(DrvContext* ctx) {
   auto* ini = static_cast<WCHAR*>(SysAllocZero(MAX_PATH * sizeof(WCHAR)));
   if (!ini) return;
   SetupMakeSharedDataPath(ini, MAX_PATH, u"TV00C170.ini", ctx);
-  if (ini[0] && SfileExists(ini)) {
+  if (ini[0]) {
     const WCHAR* section = PdataGetPrinterName(ctx);
-    // Only the low byte of the mark counts.
+    // Only the low byte of the mark counts. A file that is missing or cannot
+    // be read answers the default, whose 0xFF takes neither branch: the ini
+    // layer, which knows where its files lie, answers that without the open
+    // an existence test would cost at every sheet.
     const BYTE done = static_cast<BYTE>(ProfGetInt(section, u"ZeltInstDone", -1, ini) & 0xFF);
     if (done == 1)
       ItemSetRaw(ctx, kItemLanguageId, ProfGetInt(section, u"DispLang", 0, ini) & 0xFF);
