@@ -83,6 +83,17 @@ void dropKept(WhatIfSave* area) {
   area->keptBytes = 0;
 }
 
+// The save area holds a copy of the working buffer too, identity texts
+// included: wiped like the kept block before it goes back to the heap.
+void freeSave(WhatIfSave* area) {
+  if (!area) return;
+  dropKept(area);
+  auto* bytes = reinterpret_cast<BYTE*>(&area->devmode);
+  for (size_t at = 0; at < sizeof area->devmode; at += kChunkBytes)
+    SysWipeMemory(bytes + at, sizeof area->devmode - at < kChunkBytes ? sizeof area->devmode - at : kChunkBytes);
+  SysFreeBlock(area);
+}
+
 // The save area for one trial: the context's own, or a block of its own
 // when the context's is in use by an outer trial (`temporary` set then).
 WhatIfSave* takeSave(DrvContext* ctx, bool* temporary) {
@@ -92,8 +103,7 @@ WhatIfSave* takeSave(DrvContext* ctx, bool* temporary) {
   const uint32_t items = itemCount(ctx);
   if (area && !area->busy && area->itemCount != items) {
     // Another item table: what was kept was worked out on the old one.
-    dropKept(area);
-    SysFreeBlock(area);
+    freeSave(area);
     area = nullptr;
     w->whatIfSave = nullptr;
   }
@@ -202,7 +212,7 @@ int trialHolds(DrvContext* ctx, const PjlCommandDef* row, const PjlValueDef* ent
   }
   restoreState(ctx, save);
   save->busy = 0;
-  if (temporary) SysFreeBlock(save);
+  if (temporary) freeSave(save);
   return holds;
 }
 
@@ -432,7 +442,6 @@ void RuleForgetWhatIfKept(DrvContext* ctx) {
 
 void RuleFreeWhatIfSave(DrvContext* ctx) {
   if (!ctx || !ctx->work) return;
-  dropKept(static_cast<WhatIfSave*>(ctx->work->whatIfSave));
-  SysFreeBlock(ctx->work->whatIfSave);
+  freeSave(static_cast<WhatIfSave*>(ctx->work->whatIfSave));
   ctx->work->whatIfSave = nullptr;
 }

@@ -8,6 +8,7 @@
 #include "model/model_image.h"
 #include "model/pjl_table.h"
 #include "model/what_if.h"
+#include "settings/ctx_services.h"
 #include "settings/devmode_layout.h"
 #include "settings/devmode_public.h"
 #include "settings/devmode_records.h"
@@ -401,6 +402,10 @@ static_assert(kDmQuickCapsAt == kDmQuickSettingsAt + kDmQuickBlockBytes && kQuic
 
 thread_local long t_quickCapsKeptHits = 0;
 
+// The event the resolution list raises to ask the modules whether every
+// resolution is offered (see caps_lists.cpp).
+constexpr DWORD kEventAllResolutionsAsked = 30;
+
 // The scalar part of the key as the context has it now.
 QuickCapsScalars scalarsOf(DrvContext* ctx) {
   QuickCapsScalars k{};
@@ -461,7 +466,11 @@ int DmWriteQuickCaps(DrvContext* ctx) {
   if (!ctx || !ctx->devmode) return 0;
   BYTE caps[kDmQuickBlockBytes] = {};
   const BYTE zero[kDmQuickBlockBytes] = {};
-  bool keeps = ctx->work && ctx->model && blocksInPlace(ctx);
+  // A module that takes the resolution list's event may answer it
+  // differently each time, and it must see each call: then nothing is kept.
+  // The judge hook items the rules read answer from the working buffer
+  // alone, so the buffer in the key covers them.
+  bool keeps = ctx->work && ctx->model && blocksInPlace(ctx) && !CtxModulesTakeEvent(ctx, kEventAllResolutionsAsked);
   QuickCapsScalars now{};
   if (keeps) now = scalarsOf(ctx);
   keeps = keeps && now.iniContent != 0;

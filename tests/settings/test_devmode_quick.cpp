@@ -294,6 +294,32 @@ TEST_F(QuickTest, KeptCapsFollowWhatTheyWereWorkedOutFrom) {
   }
 }
 
+int g_resolutionAsks = 0;
+int CountResolutionAsks(DrvContext*, DWORD code, void*, void*) {
+  if (code == 30) ++g_resolutionAsks;
+  return 0;
+}
+
+// A module taking the resolution list's event is asked at every call: its
+// answer may differ each time, so no kept answer stands in for it.
+TEST_F(QuickTest, NoCapsAreKeptWhileAModuleTakesTheResolutionEvent) {
+  FeatureModule row{0, nullptr, nullptr, nullptr, CountResolutionAsks};
+  zelt::test::setModuleTable(&row, 1);
+  ctx = build();
+  ASSERT_NE(ctx, nullptr);
+  ASSERT_TRUE(SfileCreateSharedDataDirCtx(ctx));
+  ASSERT_TRUE(WritePrivateProfileStringW(u"QuickTest", u"Mark", u"1", SfileGetPrinterIniPath(ctx)));
+  g_resolutionAsks = 0;
+  const long hits = DmQuickCapsKeptHits();
+  ASSERT_EQ(DmWriteQuickCaps(ctx), 1);
+  const int first = g_resolutionAsks;
+  ASSERT_EQ(DmWriteQuickCaps(ctx), 1);
+  zelt::test::setModuleTable(nullptr, 0);
+  EXPECT_GT(first, 0);
+  EXPECT_EQ(g_resolutionAsks, 2 * first);
+  EXPECT_EQ(DmQuickCapsKeptHits(), hits);
+}
+
 TEST_F(QuickTest, OfferedValuesHonourCapacityAndGaps) {
   offer(119, {1, 4, 6}, {4});
   // A value named for another item has no name in this item's list.
