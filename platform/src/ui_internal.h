@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "zplat/host.h"
@@ -89,30 +90,28 @@ class PaintFlag {
   bool on_ = false;
 };
 
-struct Window {
+// What a window record holds apart from its texts, lists and paint flag:
+// plain values only, so that a record made afresh for another window (see
+// recycle in winuser.cpp) takes its first values in one assignment.
+struct WindowValues {
   HWND handle = nullptr;
   // The class's name as registered: names are kept for the life of the
   // process (winuser.cpp), so a window made copies none.
   const std::u16string* className = nullptr;
   Kind kind = Kind::Plain;
-  std::u16string title;
   HWND parent = nullptr;  // child windows
   HWND owner = nullptr;   // top-level windows
-  std::vector<HWND> owned;  // the top-level windows it owns, in creation order
   WNDPROC proc = nullptr;
   HINSTANCE instance = nullptr;
   LONG_PTR userData = 0;
   LONG_PTR id = 0;
   DWORD style = 0;
   DWORD exStyle = 0;
-  std::vector<HWND> children;  // in z-order, top child first
   size_t siblingHint = 0;      // where this window last stood among its siblings (checked before use)
   RECT rect{};                 // in the parent's client coordinates (top level: screen)
   RECT update{};               // bounding rectangle of the update region
-  PaintFlag invalid;
   bool erase = false;
   std::thread::id thread;
-  std::vector<uint8_t> extra;  // cbWndExtra bytes (dialogs: DLGWINDOWEXTRA)
   HFONT font = nullptr;
   bool destroying = false;
   const void* destroyedWith = nullptr;  // the DestroyWindow call taking it down (its window list)
@@ -124,7 +123,6 @@ struct Window {
   LONG_PTR check = 0;
   UINT buttonState = 0;
   HANDLE image = nullptr;
-  std::vector<ListItem> items;
   int cursel = -1;
   int topIndex = 0;
   UINT itemHeight = 13;
@@ -133,8 +131,18 @@ struct Window {
   DWORD selEnd = 0;
   UINT limit = 0x7FFF;  // 32,767 units until EM_LIMITTEXT (doc)
   bool modified = false;
-  // The message log, kept only while a test asks for it (zplat::ui).
+  // The message log is kept only while a test asks for it (zplat::ui).
   bool logging = false;
+};
+static_assert(std::is_trivially_copyable_v<WindowValues>, "a recycled record is set back by one assignment");
+
+struct Window : WindowValues {
+  std::u16string title;
+  std::vector<HWND> owned;     // the top-level windows it owns, in creation order
+  std::vector<HWND> children;  // in z-order, top child first
+  PaintFlag invalid;
+  std::vector<uint8_t> extra;  // cbWndExtra bytes (dialogs: DLGWINDOWEXTRA)
+  std::vector<ListItem> items;
   std::vector<MSG> log;
 };
 

@@ -117,24 +117,19 @@ Window* newWindow(HWND h) {
 }
 
 // Every field back to its first value, the storage of the texts and lists
-// kept (emptied).
+// kept (emptied). The paint flag is let down the way its destructor would
+// (the window leaves the pending paints); the log's storage goes, as only a
+// test's windows ever log.
 void recycle(Window* w) {
-  std::u16string title = std::move(w->title);
-  std::vector<HWND> children = std::move(w->children), owned = std::move(w->owned);
-  std::vector<uint8_t> extra = std::move(w->extra);
-  std::vector<ListItem> items = std::move(w->items);
-  w->~Window();
-  new (w) Window;
-  title.clear();
-  children.clear();
-  owned.clear();
-  extra.clear();
-  items.clear();
-  w->title = std::move(title);
-  w->children = std::move(children);
-  w->owned = std::move(owned);
-  w->extra = std::move(extra);
-  w->items = std::move(items);
+  w->invalid = false;
+  w->invalid.bind(nullptr);
+  static_cast<WindowValues&>(*w) = WindowValues{};
+  w->title.clear();
+  w->owned.clear();
+  w->children.clear();
+  w->extra.clear();
+  w->items.clear();
+  std::vector<MSG>().swap(w->log);
 }
 
 void freeWindow(Window* w) {
@@ -953,6 +948,31 @@ HWND WINAPI FindWindowW(LPCWSTR lpClassName, LPCWSTR lpWindowName) {
 }
 
 namespace {
+// A miss on a sibling link is nearly always one step of a walk over the
+// siblings (a page's controls made or hidden, the siblings above a control
+// clipped from its paint): the next steps' answers, read in the same hold of
+// the lock at the same count of link changes, are kept for it, so that the
+// walk goes on without the lock. The last sibling's NULL ends the walk and
+// is kept too.
+constexpr size_t kWalkAhead = 16;
+void keepWalk(const std::vector<HWND>& sib, size_t from, UINT uCmd, uint64_t changes) {
+  KeptAnswers* k = kept();
+  if (!k) return;
+  size_t i = from;
+  for (size_t n = 0; i < sib.size() && n < kWalkAhead; ++n) {
+    HWND h = sib[i];
+    const bool next = uCmd == GW_HWNDNEXT;
+    HWND answer = next ? (i + 1 < sib.size() ? sib[i + 1] : nullptr) : (i > 0 ? sib[i - 1] : nullptr);
+    k->links[windowSlot(h) * 8 + (uCmd & 7)] = KeptLink{h, uCmd, answer, changes};
+    if (!answer) return;
+    i = next ? i + 1 : i - 1;
+  }
+  // The walk's next miss is at the window past the kept run: its place is
+  // noted there, as a step under the lock would have.
+  if (i < sib.size())
+    if (Window* w = find(sib[i])) w->siblingHint = i;
+}
+
 // GetWindow's answer for a window that stands.
 HWND linkOf(Window* w, HWND hWnd, UINT uCmd) {
   if (uCmd == GW_CHILD) return w->children.empty() ? nullptr : w->children.front();
@@ -965,20 +985,17 @@ HWND linkOf(Window* w, HWND hWnd, UINT uCmd) {
     return nullptr;
   }
   // A walk over the siblings asks for each one's neighbour in turn: the
-  // position noted at the previous step saves a search of the list.
+  // position noted by the previous miss of the walk saves a search of the
+  // list.
   size_t pos = w->siblingHint;
   if (pos >= sib.size() || sib[pos] != hWnd) {
     pos = static_cast<size_t>(std::find(sib.begin(), sib.end(), hWnd) - sib.begin());
     w->siblingHint = pos;
   }
-  if (uCmd == GW_HWNDPREV) {
-    if (pos == 0) return nullptr;
-    if (Window* prev = find(sib[pos - 1])) prev->siblingHint = pos - 1;
-    return sib[pos - 1];
-  }
-  if (pos + 1 >= sib.size()) return nullptr;
-  if (Window* next = find(sib[pos + 1])) next->siblingHint = pos + 1;
-  return sib[pos + 1];
+  // The answers from this window on (this one's included) are kept.
+  keepWalk(sib, pos, uCmd, g_linksChanges.load(std::memory_order_relaxed));
+  if (uCmd == GW_HWNDPREV) return pos == 0 ? nullptr : sib[pos - 1];
+  return pos + 1 >= sib.size() ? nullptr : sib[pos + 1];
 }
 }  // namespace
 
@@ -992,7 +1009,9 @@ HWND WINAPI GetWindow(HWND hWnd, UINT uCmd) {
   Window* w = checked(hWnd);
   if (!w) return nullptr;
   const HWND answer = linkOf(w, hWnd, uCmd);
-  if (slot) *slot = KeptLink{hWnd, uCmd, answer, g_linksChanges.load(std::memory_order_relaxed)};
+  // Sibling links were kept by the walk's look-ahead.
+  if (slot && uCmd != GW_HWNDNEXT && uCmd != GW_HWNDPREV)
+    *slot = KeptLink{hWnd, uCmd, answer, g_linksChanges.load(std::memory_order_relaxed)};
   return answer;
 }
 

@@ -217,6 +217,80 @@ TEST(Windows, AnswersReadBeforeAChangeByAnotherThreadAreNotGivenAfterIt) {
   for (HWND h : {dlg, other, lone, bare}) EXPECT_TRUE(DestroyWindow(h));
 }
 
+// A walk over a page's children, each way, after a partial walk from the
+// middle and a change of the order (made on another thread).
+TEST(Windows, SiblingWalksSeeEveryChangeOfTheOrder) {
+  HWND dlg = CreateWindowExW(0, u"#32770", u"", 0, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+  HWND away = CreateWindowExW(0, u"#32770", u"", 0, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(dlg && away);
+  std::vector<HWND> order;  // what the walks must meet, top first
+  auto make = [&] {
+    return CreateWindowExW(0, u"Static", u"", WS_CHILD, 0, 0, 1, 1, dlg, nullptr, nullptr, nullptr);
+  };
+  for (int i = 0; i < 40; ++i) order.push_back(make());
+  auto walk = [&](UINT cmd) {
+    std::vector<HWND> seen;
+    HWND h = GetWindow(dlg, GW_CHILD);
+    if (cmd == GW_HWNDPREV && h) h = GetWindow(h, GW_HWNDLAST);
+    for (; h && seen.size() < 100; h = GetWindow(h, cmd)) seen.push_back(h);
+    if (cmd == GW_HWNDPREV) std::reverse(seen.begin(), seen.end());
+    return seen;
+  };
+  auto take = [&](HWND h) { order.erase(std::find(order.begin(), order.end(), h)); };
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+  };
+  const Case cases[] = {
+      {"a middle child to the top",
+       [&] {
+         HWND h = order[20];
+         SetWindowPos(h, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+         take(h);
+         order.insert(order.begin(), h);
+       }},
+      {"the top child to the bottom",
+       [&] {
+         HWND h = order[0];
+         SetWindowPos(h, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+         take(h);
+         order.push_back(h);
+       }},
+      {"a child put after another",
+       [&] {
+         HWND h = order[3], after = order[35];
+         SetWindowPos(h, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+         take(h);
+         order.insert(std::find(order.begin(), order.end(), after) + 1, h);
+       }},
+      {"a middle child gone",
+       [&] {
+         HWND h = order[17];
+         DestroyWindow(h);
+         take(h);
+       }},
+      {"a child made", [&] { order.push_back(make()); }},
+      {"a child moved to another parent",
+       [&] {
+         HWND h = order[12];
+         SetParent(h, away);
+         take(h);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(walk(GW_HWNDNEXT), order);
+    EXPECT_EQ(walk(GW_HWNDPREV), order);
+    HWND middle = order[order.size() / 2];
+    EXPECT_EQ(GetWindow(middle, GW_HWNDNEXT), order[order.size() / 2 + 1]);
+    EXPECT_EQ(GetWindow(middle, GW_HWNDPREV), order[order.size() / 2 - 1]);
+    std::thread(c.change).join();
+    EXPECT_EQ(walk(GW_HWNDNEXT), order);
+    EXPECT_EQ(walk(GW_HWNDPREV), order);
+  }
+  for (HWND h : {dlg, away}) EXPECT_TRUE(DestroyWindow(h));
+}
+
 // A window's procedure replaced while it is made (in WM_NCCREATE) hears the
 // rest of its creation and every message after; a window made where one
 // went before answers with its own parent and procedure.
@@ -516,7 +590,9 @@ TEST_F(Queue, AWindowMadeAfterOthersWentStartsClean) {
     HWND dlg = CreateWindowExW(0, u"#32770", u"A long dialog title", 0, 1, 2, 30, 40, nullptr, nullptr, nullptr, nullptr);
     HWND combo = CreateWindowExW(0, u"ComboBox", u"", WS_CHILD | CBS_DROPDOWNLIST | CBS_HASSTRINGS, 0, 0, 9, 9, dlg,
                                  reinterpret_cast<HMENU>(7), nullptr, nullptr);
-    ASSERT_TRUE(dlg && combo);
+    // Shown, so waiting for paint when it goes: its record must not carry that on.
+    HWND shown = CreateWindowExW(0, u"Recorder", u"", WS_CHILD | WS_VISIBLE, 0, 0, 5, 5, dlg, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(dlg && combo && shown);
     EXPECT_EQ(GetWindowTextLengthW(dlg), 19);
     EXPECT_EQ(GetWindowLongPtrW(dlg, DWLP_USER), 0);
     EXPECT_EQ(GetWindowLongPtrW(dlg, GWLP_USERDATA), 0);
@@ -524,7 +600,7 @@ TEST_F(Queue, AWindowMadeAfterOthersWentStartsClean) {
     EXPECT_EQ(SendMessageW(combo, CB_GETCOUNT, 0, 0), 0);
     EXPECT_EQ(GetWindow(combo, GW_CHILD), nullptr);
     EXPECT_EQ(GetWindow(dlg, GW_CHILD), combo);
-    EXPECT_EQ(GetWindow(combo, GW_HWNDNEXT), nullptr);
+    EXPECT_EQ(GetWindow(combo, GW_HWNDNEXT), shown);
     SetWindowLongPtrW(dlg, DWLP_USER, 0x55);
     SetWindowLongPtrW(dlg, GWLP_USERDATA, 0x66);
     SetWindowLongPtrW(combo, GWLP_USERDATA, 0x77);
@@ -562,6 +638,14 @@ TEST_F(Queue, AWindowMadeAfterOthersWentStartsClean) {
   ASSERT_NE(RegisterClassExW(&wc), 0);  // the name can be registered again
   EXPECT_TRUE(UnregisterClassW(u"Short-lived class", instance));
   DestroyWindow(orphan);
+
+  // A shown window in a record left waiting for paint is painted once, like any other.
+  HWND shown = make();
+  MSG paint;
+  ASSERT_TRUE(PeekMessageW(&paint, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE));
+  EXPECT_EQ(paint.hwnd, shown);
+  DispatchMessageW(&paint);
+  EXPECT_FALSE(PeekMessageW(&paint, nullptr, WM_PAINT, WM_PAINT, PM_NOREMOVE));
 }
 
 TEST_F(Queue, ALoopWithNothingToWaitForFailsInsteadOfHanging) {
