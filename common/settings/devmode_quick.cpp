@@ -469,7 +469,9 @@ int DmWriteQuickCaps(DrvContext* ctx) {
   // A module that takes the resolution list's event may answer it
   // differently each time, and it must see each call: then nothing is kept.
   // The judge hook items the rules read answer from the working buffer
-  // alone, so the buffer in the key covers them.
+  // alone, so the buffer in the key covers them; and a kept answer skips the
+  // commands the trials' rule actions would offer the modules, whose command
+  // hooks act on none of them today.
   bool keeps = ctx->work && ctx->model && blocksInPlace(ctx) && !CtxModulesTakeEvent(ctx, kEventAllResolutionsAsked);
   QuickCapsScalars now{};
   if (keeps) now = scalarsOf(ctx);
