@@ -47,15 +47,36 @@ void BringBackKeptSubstTable(DrvContext* ctx) {
   CtxSetVarTable(ctx, kItemFontTable, kept, rows);
 }
 
+// A level is copied a kilobyte at a time: a copy that size runs as vector
+// moves, while a whole 10.7 KB copy goes to the byte-counted string move,
+// ten times the instructions.
+void CopyLevel(DevmodeBuffer* to, const DevmodeBuffer* from) {
+  constexpr size_t kChunk = 1024;
+  auto* t = reinterpret_cast<BYTE*>(to);
+  const auto* f = reinterpret_cast<const BYTE*>(from);
+  for (size_t at = 0; at < sizeof(DevmodeBuffer); at += kChunk)
+    std::memcpy(t + at, f + at, sizeof(DevmodeBuffer) - at < kChunk ? sizeof(DevmodeBuffer) - at : kChunk);
+}
+
 int DepthOf(const WorkRecord* work) {
   int depth = work->snapshotDepth;
   return depth < 0 || depth > kSnapshotLevels ? -1 : depth;
 }
 
+// Every restore runs this over the whole table (two thousand rows): the
+// count is read once, since a row's store could otherwise alias it, and four
+// rows go per step.
 void ClearItemChangeStates(DrvContext* ctx) {
   ContextItem* rows = TableRows<ContextItem>(ctx->items);
   if (!rows) return;
-  for (WORD i = 0; i < ctx->items->count; ++i) rows[i].state &= ~kItemStateChangeMask;
+  ContextItem* const end = rows + ctx->items->count;
+  for (; end - rows >= 4; rows += 4) {
+    rows[0].state &= ~kItemStateChangeMask;
+    rows[1].state &= ~kItemStateChangeMask;
+    rows[2].state &= ~kItemStateChangeMask;
+    rows[3].state &= ~kItemStateChangeMask;
+  }
+  for (; rows != end; ++rows) rows->state &= ~kItemStateChangeMask;
 }
 
 }  // namespace
@@ -76,7 +97,7 @@ int CtxPushSnapshot(DrvContext* ctx) {
     if (!level) return 0;
     work->snapshots[depth] = level;
   }
-  std::memcpy(level, ctx->devmode, sizeof(DevmodeBuffer));
+  CopyLevel(level, ctx->devmode);
 
   // Slot 0 is the newest: the held levels move one slot down.
   for (int i = depth; i > 0; --i) {
@@ -101,7 +122,7 @@ int CtxPopSnapshot(DrvContext* ctx, int restore) {
   if (restore && ctx->devmode && level) {
     if (work->firstSubstHeld && slotValue(level, kItemFontTable) == work->firstSubstTable)
       BringBackKeptSubstTable(ctx);
-    std::memcpy(ctx->devmode, level, sizeof(DevmodeBuffer));
+    CopyLevel(ctx->devmode, level);
     CtxSyncVarSlots(ctx);
     work->changeFlags = levelFlags;
     work->dirty = 0;

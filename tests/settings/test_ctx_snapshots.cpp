@@ -12,6 +12,7 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "hand_context.h"
 #include "settings/ctx_services.h"
@@ -177,6 +178,25 @@ TEST_F(SnapshotTest, RestoreClearsChangeStatesAndDirtyWhileKeepingTheEdits) {
     }
     EXPECT_EQ(CtxSnapshotDepth(ctx()), 0);
   }
+}
+
+// The level is copied in slices and the rows are cleared several at a
+// time: a restore must bring back every byte (the first, the slices' edges,
+// the last) and clear every row, the rows past the last full group too.
+TEST_F(SnapshotTest, RestoreBringsBackEveryByteAndClearsEveryRow) {
+  hc_ = std::make_unique<HandContext>(WORD{7});
+  ASSERT_EQ(CtxCreateModules(ctx()), 1);
+  for (size_t i = 0; i < kDmBufferSize; ++i) hc_->bytes()[i] = static_cast<BYTE>(i * 7 + 3);
+  // The table slots hold the context's own tables, as a restore leaves them.
+  CtxSyncVarSlots(ctx());
+  std::vector<BYTE> pushed(hc_->bytes(), hc_->bytes() + kDmBufferSize);
+  ASSERT_EQ(CtxPushSnapshot(ctx()), 1);
+  for (size_t at : {size_t{0}, size_t{1023}, size_t{1024}, size_t{10239}, size_t{10240}, kDmBufferSize - 1})
+    hc_->bytes()[at] ^= 0xFF;
+  for (WORD i = 0; i < 7; ++i) hc_->item(i).state = kItemStateChangeMask | kItemStatePreset;
+  ASSERT_EQ(CtxPopSnapshot(ctx(), 1), 1);
+  EXPECT_EQ(std::memcmp(hc_->bytes(), pushed.data(), kDmBufferSize), 0);
+  for (WORD i = 0; i < 7; ++i) EXPECT_EQ(hc_->item(i).state, kItemStatePreset) << i;
 }
 
 TEST_F(SnapshotTest, LevelsCopyBytesOnlyAndRestorePutsTheOwnedTablesBack) {
