@@ -328,7 +328,11 @@ void GiveLockIcon(DrvContext* ctx, PageDef* page, ControlDef* c) {
     if (const int i = ControlIndexOf(page, reinterpret_cast<LONG_PTR>(c)); i >= 0) g_lockIcons->carriers.push_back({icon, i});
 }
 
+// `c` is one of the page's controls (as every refresh passes). A refresh
+// whose page holds no carrier yet was spared the walk or found nothing to
+// index, and has made no icon: the page has none to take, the usual case.
 void TakeLockIcon(PageDef* page, const ControlDef* c) {
+  if (g_lockIcons && g_lockIcons->page == page && g_lockIcons->carriers.empty()) return;
   if (HWND icon = LockIconOf(page, c)) {
     DestroyWindow(icon);
     ++g_lockIconChanges;
