@@ -32,6 +32,8 @@ struct Heard {
   std::vector<DWORD> events;
   std::vector<std::pair<UINT, WPARAM>> dialog;
   std::vector<WORD> refreshed;  // controls whose refresh was offered to the hooks
+  bool watchStates = false;
+  std::vector<uint64_t> states;  // every row's state word at the first control refresh, when watched
 };
 Heard g_heard;
 
@@ -49,8 +51,12 @@ int recordEvent(DrvContext*, DWORD code, void* param, void*) {
   }
   return 0;
 }
-LRESULT recordDialog(DrvContext*, PageDef*, ControlDef* control, UINT msg, WPARAM wParam, LPARAM, void*) {
+LRESULT recordDialog(DrvContext* ctx, PageDef*, ControlDef* control, UINT msg, WPARAM wParam, LPARAM, void*) {
   if (msg >= WM_APP) g_heard.dialog.emplace_back(msg, wParam);
+  if (msg == WM_PAINT && g_heard.watchStates && g_heard.states.empty() && ctx && ctx->items) {
+    const auto* rows = TableRows<ContextItem>(ctx->items);
+    for (int i = 0; i < ctx->items->count; ++i) g_heard.states.push_back(rows[i].state);
+  }
   if (msg == WM_PAINT && control) g_heard.refreshed.push_back(control->controlId);
   return 0;
 }
@@ -417,6 +423,40 @@ TEST_F(Change, AClearedFullRefreshReachesEveryControlAndLeavesNoMark) {
   EXPECT_EQ(DlgNextMarkedRow(ctx, 0), -1);
   EXPECT_EQ(ItemGet(ctx, 37, nullptr), 119u);
   EXPECT_EQ(ctx->work->dirty, 0);
+}
+
+// A full refresh shows every control as if every setting had changed:
+// while it runs each row carries the plain change mark, whichever mark it
+// had, and after it none; the rows' other state bits stay throughout.
+TEST_F(Change, AFullRefreshMarksEveryRowPlainlyWhileItRunsAndLeavesOnlyTheOtherStateBits) {
+  PageDef* page = open(1010);
+  ASSERT_NE(page, nullptr);
+  auto* rows = TableRows<ContextItem>(ctx->items);
+  const int count = ctx->items->count;
+  for (bool cleared : {false, true}) {
+    DlgClearItemMarks(ctx);
+    std::vector<uint64_t> before;
+    for (int i = 0; i < count; ++i) before.push_back(rows[i].state);
+    const uint64_t marks[] = {uint64_t{2}, kItemStateChangeMask, kItemStateChanged};
+    int n = 0;
+    for (int at : {0, 7, 8, count / 2, count - 2, count - 1}) rows[at].state |= marks[n++ % 3];
+    const int other = count / 2 + 1;  // other state bits beside a mark
+    const uint64_t kept = rows[other].state;
+    rows[other].state |= kItemStatePreset | kItemStateQuality | 2;
+    before[other] |= kItemStatePreset | kItemStateQuality;
+    g_heard = Heard{};
+    g_heard.watchStates = true;
+    if (cleared)
+      DlgClearMarksAndRefreshPage(ctx, page, 1);
+    else
+      DlgRefreshPage(ctx, page, 1);
+    ASSERT_EQ(g_heard.states.size(), static_cast<size_t>(count)) << cleared;
+    for (int i = 0; i < count; ++i) {
+      EXPECT_EQ(g_heard.states[i], (before[i] & ~kItemStateChangeMask) | kItemStateChanged) << cleared << " " << i;
+      EXPECT_EQ(rows[i].state, before[i] & ~kItemStateChangeMask) << cleared << " " << i;
+    }
+    rows[other].state = kept;
+  }
 }
 
 TEST_F(Change, AnAlertWithAnUnknownStyleIsShownWithOkAndNoIcon) {

@@ -93,20 +93,34 @@ bool AnyMarkedBesidesCopies(DrvContext* ctx, int first) {
   return false;
 }
 
-// Gives every setting the change mark `mark` (kItemStateChanged before a
-// full refresh, which shows every control again; 0 after it, the end
+// Every setting's change mark becomes kItemStateChanged before a full
+// refresh, which shows every control again, and 0 after it (the end
 // DlgClearItemMarks gives, without first looking for a mark: every row has
-// one then).
-void SetAllMarks(DrvContext* ctx, uint64_t mark) {
+// one then). Both run over all 2,034 rows twice a sheet: each pass is a
+// single read-modify-write per row, which the compiler can only emit when
+// the row is changed by one operation, so the mark is set and its other
+// bit cleared in two passes.
+template <typename Op>
+void EachRowState(DrvContext* ctx, Op op) {
   auto* rows = TableRows<ContextItem>(ctx->items);
   const int count = ctx->items->count;
   int i = 0;
   for (; i + 8 <= count; i += 8) {
     ContextItem* r = rows + i;
 #pragma GCC unroll 8
-    for (int k = 0; k < 8; ++k) r[k].state = (r[k].state & ~kItemStateChangeMask) | mark;
+    for (int k = 0; k < 8; ++k) op(r[k].state);
   }
-  for (; i < count; ++i) rows[i].state = (rows[i].state & ~kItemStateChangeMask) | mark;
+  for (; i < count; ++i) op(rows[i].state);
+}
+
+void MarkAllRows(DrvContext* ctx) {
+  static_assert(kItemStateChangeMask == (kItemStateChanged | 0x2));
+  EachRowState(ctx, [](uint64_t& state) { state |= kItemStateChanged; });
+  EachRowState(ctx, [](uint64_t& state) { state &= ~(kItemStateChangeMask & ~kItemStateChanged); });
+}
+
+void ClearAllRows(DrvContext* ctx) {
+  EachRowState(ctx, [](uint64_t& state) { state &= ~kItemStateChangeMask; });
 }
 
 // Whether anything a control shows beside its own setting changed.
@@ -314,7 +328,11 @@ void GiveLockIcon(DrvContext* ctx, PageDef* page, ControlDef* c) {
     if (const int i = ControlIndexOf(page, reinterpret_cast<LONG_PTR>(c)); i >= 0) g_lockIcons->carriers.push_back({icon, i});
 }
 
+// `c` is one of the page's controls (as every refresh passes). A refresh
+// whose page holds no carrier yet was spared the walk or found nothing to
+// index, and has made no icon: the page has none to take, the usual case.
 void TakeLockIcon(PageDef* page, const ControlDef* c) {
+  if (g_lockIcons && g_lockIcons->page == page && g_lockIcons->carriers.empty()) return;
   if (HWND icon = LockIconOf(page, c)) {
     DestroyWindow(icon);
     ++g_lockIconChanges;
@@ -671,7 +689,7 @@ void RefreshPage(DrvContext* ctx, PageDef* page, int full, bool unmarked) {
         if (ControlDef* c = CtxFindControlByDlgId(ctx, edit, id)) CtlInitControl(ctx, edit, c);
     }
   }
-  if (full) SetAllMarks(ctx, kItemStateChanged);
+  if (full) MarkAllRows(ctx);
   LockIconIndex icons;
   LockIconIndex* outer = g_lockIcons;
   if (page->window) {
@@ -694,7 +712,7 @@ void RefreshPage(DrvContext* ctx, PageDef* page, int full, bool unmarked) {
     RefreshControl(ctx, page, &page->controls[i], full != 0, dirty, pass, static_cast<size_t>(i));
   g_lockIcons = outer;
   if (full)
-    SetAllMarks(ctx, 0);
+    ClearAllRows(ctx);
   else
     DlgClearItemMarks(ctx);
   if (page->window) InvalidateLockIcons(page, icons);
