@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "settings/context.h"
+#include "zplat/change_stamp.h"
 
 namespace {
 
@@ -202,11 +203,66 @@ char* sectionKeys(const char* section, const char* file, bool& failed) {
   return nullptr;
 }
 
+// A category whose ini section listed nothing (no file, or Count <= 0),
+// kept per thread with the ini's change stamp: every merge discovers each
+// category again, and on a machine without ini plug-ins the Count read cost
+// several times the stamp. Any change in the ini's folder (the file written,
+// made or removed) gives another stamp, so the next pass reads it again.
+struct EmptySection {
+  static constexpr size_t kUnits = 520;
+  ULONGLONG stamp = 0;
+  char category[kPlugMaxText + 1] = {};
+  char file[kUnits] = {};
+};
+
+// The stamp of an ini path of plain ASCII (widened as the ini layer widens
+// it); 0, "read it", for any other path or outside a read pass.
+ULONGLONG iniStamp(const char* file) {
+  WCHAR wide[EmptySection::kUnits];
+  size_t i = 0;
+  for (; file[i]; ++i) {
+    if (i + 1 >= EmptySection::kUnits || static_cast<unsigned char>(file[i]) >= 0x80) return 0;
+    wide[i] = static_cast<WCHAR>(file[i]);
+  }
+  wide[i] = 0;
+  return zplat_PathChangeStamp(wide, FALSE);
+}
+
+thread_local EmptySection t_empty[2];
+
+EmptySection* keptEmpty(const char* category, const char* file) {
+  for (EmptySection& e : t_empty)
+    if (e.stamp && std::strcmp(e.category, category) == 0 && std::strcmp(e.file, file) == 0) return &e;
+  return nullptr;
+}
+
+void keepEmpty(const char* category, const char* file, ULONGLONG stamp) {
+  if (std::strlen(category) > kPlugMaxText || std::strlen(file) >= EmptySection::kUnits) return;
+  EmptySection* e = keptEmpty(category, file);
+  if (!e) {
+    // The older slot gives way: a sheet asks for two categories.
+    t_empty[1] = t_empty[0];
+    e = &t_empty[0];
+  }
+  e->stamp = stamp;
+  std::strcpy(e->category, category);
+  std::strcpy(e->file, file);
+}
+
 // Step 2: the ini's ids in order of n, n < Count. The section is listed
 // once and each wanted key read once, so a huge Count costs nothing.
 void iniIds(const char* category, const char* file, const FoldedSet& registry, Ids& out) {
+  // Taken before the read: a change during it gives the next look another stamp.
+  const ULONGLONG stamp = iniStamp(file);
+  if (stamp) {
+    const EmptySection* kept = keptEmpty(category, file);
+    if (kept && kept->stamp == stamp) return;
+  }
   const int32_t count = static_cast<int32_t>(GetPrivateProfileIntA(category, "Count", 0, file));
-  if (count <= 0) return;
+  if (count <= 0) {
+    if (stamp) keepEmpty(category, file, stamp);
+    return;
+  }
   char* keys = sectionKeys(category, file, out.failed);
   if (!keys) return;
   size_t names = 0;

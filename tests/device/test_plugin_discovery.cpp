@@ -10,6 +10,7 @@
 #include "device/plugin_discovery.h"
 #include "plugin_fixture.h"
 #include "zplat/host.h"
+#include "zplat/readpass.h"
 
 namespace fs = std::filesystem;
 using namespace zelt::test;
@@ -113,6 +114,40 @@ TEST_F(PlugDiscoverTest, WithoutFolderOnlyTheRegistry) {
   EXPECT_EQ(PlugDiscover(nullptr, kFolder), nullptr);
   EXPECT_EQ(PlugFreeList(nullptr), 1);
   EXPECT_EQ(PlugFreeIdList(nullptr), 1);
+}
+
+// A section found empty is kept with the ini's change stamp: each later
+// pass must still see the file made, rewritten with plug-ins, or removed.
+TEST_F(PlugDiscoverTest, EmptyIniSectionKeptOnlyWhileTheIniIsUnchanged) {
+  const fs::path ini = fs::path(zplat::rootDir()) / "fs/C/Drivers/Zelt/ZELTPLUG.ini";
+  struct Step {
+    const char* ini;  // nullptr: the file removed
+    std::vector<std::string> records;
+  };
+  const std::vector<Step> steps = {
+      {nullptr, {}},
+      {"[F]\r\nCount=0\r\nPluginID0=a\r\n", {}},
+      {"[F]\r\nCount=1\r\nPluginID0=a\r\n", {"a||C:\\Drivers\\Zelt\\|0"}},
+      {"[F]\r\nCount=-1\r\nPluginID0=a\r\n", {}},
+      {"[F]\r\nCount=1\r\nPluginID0=b\r\n", {"b||C:\\Drivers\\Zelt\\|0"}},
+      {nullptr, {}},
+  };
+  for (size_t i = 0; i < steps.size(); ++i) {
+    SCOPED_TRACE(i);
+    if (steps[i].ini)
+      ASSERT_TRUE(writePluginIni(kFolder, steps[i].ini));
+    else
+      fs::remove(ini);
+    // Twice in a pass and once more in the next: the kept answer is taken
+    // only while nothing changed.
+    for (int pass = 0; pass < 2; ++pass) {
+      zplat_BeginReadPass();
+      EXPECT_EQ(discover("F"), steps[i].records);
+      EXPECT_EQ(discover("F"), steps[i].records);
+      EXPECT_EQ(discover("G"), std::vector<std::string>{});
+      zplat_EndReadPass();
+    }
+  }
 }
 
 }  // namespace
