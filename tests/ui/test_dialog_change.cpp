@@ -623,12 +623,18 @@ HWND lockIconOf(PageDef* page, const ControlDef* c) {
   return nullptr;
 }
 
+// Gives control `c` a restriction and has the state query disable it: the
+// case that shows a lock icon.
+void restrictAndDisable(ControlDef* c) {
+  c->restrictionId = 10031;
+  g_disable = c->controlId;
+}
+
 TEST_F(Change, ADisabledRestrictedControlShowsOneLockIconUntilItIsEnabled) {
   PageDef* page = open(1010);
   ControlDef* c = control(page, 3423);
   ASSERT_NE(c, nullptr);
-  c->restrictionId = 10031;
-  g_disable = 3423;
+  restrictAndDisable(c);
   DlgRefreshPage(ctx, page, 1);
   EXPECT_FALSE(IsWindowEnabled(c->window));
   HWND icon = lockIconOf(page, c);
@@ -666,8 +672,7 @@ TEST_F(Change, EveryRefreshRepaintsTheLockIconsItLeaves) {
   PageDef* page = open(1010);
   ControlDef* c = control(page, 3423);
   ASSERT_NE(c, nullptr);
-  c->restrictionId = 10031;
-  g_disable = 3423;
+  restrictAndDisable(c);
   RECT update{};
   DlgRefreshPage(ctx, page, 1);
   HWND icon = lockIconOf(page, c);
@@ -699,8 +704,7 @@ TEST_F(Change, LockIconsFollowTheirPageWindowAcrossReopeningAndOtherPages) {
   PageDef* page = open(1010);
   ControlDef* c = control(page, 3423);
   ASSERT_NE(c, nullptr);
-  c->restrictionId = 10031;
-  g_disable = 3423;
+  restrictAndDisable(c);
   DlgRefreshPage(ctx, page, 1);
   ASSERT_NE(lockIconOf(page, c), nullptr);
   for (int round = 0; round < 2; ++round) {

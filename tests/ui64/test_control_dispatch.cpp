@@ -67,6 +67,15 @@ class Dispatch : public zelt::test::ModelContextTest {
     while (PeekMessageW(&msg, page->window, WM_PAINT, WM_PAINT, PM_REMOVE)) found = true;
     return found;
   }
+  // The window of page `pg` (the fixture's page keeps its own), made the
+  // page's and carrying the context as a page window does.
+  HWND windowFor(PageDef* pg) {
+    HWND window = pg == page ? page->window
+                             : CreateWindowExW(0, u"#32770", u"", 0, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+    pg->window = window;
+    SetWindowLongPtrW(window, DWLP_USER, reinterpret_cast<LONG_PTR>(ctx));
+    return window;
+  }
   DrvContext* ctx = nullptr;
   PageDef* page = nullptr;
 };
@@ -334,11 +343,7 @@ TEST_F(Dispatch, APagesMessageReachesTheKindWithTheModulesAskedOnlyWhenTheyTakeI
     }
   }
   ASSERT_NE(bar, nullptr);
-  HWND window = barPage == page ? page->window
-                                : CreateWindowExW(0, u"#32770", u"", 0, 0, 0, 100, 100, nullptr, nullptr, nullptr,
-                                                  nullptr);
-  barPage->window = window;
-  SetWindowLongPtrW(window, DWLP_USER, reinterpret_cast<LONG_PTR>(ctx));
+  HWND window = windowFor(barPage);
   bar->window = CreateWindowExW(0, u"Static", u"", WS_CHILD, 0, 0, 10, 10, window,
                                 reinterpret_cast<HMENU>(static_cast<UINT_PTR>(bar->controlId)), nullptr, nullptr);
   bar->state = 0;
@@ -388,11 +393,7 @@ TEST_F(Dispatch, ACommandReachesItsControlsKindWithTheModulesAskedOnlyWhenTheyTa
     }
   }
   ASSERT_NE(check, nullptr);
-  HWND window = cpage == page ? page->window
-                              : CreateWindowExW(0, u"#32770", u"", 0, 0, 0, 100, 100, nullptr, nullptr, nullptr,
-                                                nullptr);
-  cpage->window = window;
-  SetWindowLongPtrW(window, DWLP_USER, reinterpret_cast<LONG_PTR>(ctx));
+  HWND window = windowFor(cpage);
   ctx->work->layoutPending = 0;
   other->window = CreateWindowExW(0, u"Static", u"", WS_CHILD, 0, 0, 10, 10, window,
                                   reinterpret_cast<HMENU>(static_cast<UINT_PTR>(other->controlId)), nullptr, nullptr);
