@@ -69,15 +69,9 @@ uint32_t itemCount(DrvContext* ctx) { return ctx->items && ctx->items->rows ? ct
 
 // The kept block holds a copy of the working buffer, and with it the
 // identity texts: it is wiped before it goes back to the heap.
-// Blocks are wiped and filled a kilobyte at a time: a fill that size runs
-// as vector stores, a whole block's as a byte-counted string store.
-constexpr size_t kChunkBytes = 1024;
-
 void dropKept(WhatIfSave* area) {
   if (!area || !area->kept) return;
-  auto* bytes = static_cast<BYTE*>(area->kept);
-  for (size_t at = 0; at < area->keptBytes; at += kChunkBytes)
-    SysWipeMemory(bytes + at, area->keptBytes - at < kChunkBytes ? area->keptBytes - at : kChunkBytes);
+  SysWipeMemory(area->kept, area->keptBytes);
   SysFreeBlock(area->kept);
   area->kept = nullptr;
   area->keptBytes = 0;
@@ -88,9 +82,7 @@ void dropKept(WhatIfSave* area) {
 void freeSave(WhatIfSave* area) {
   if (!area) return;
   dropKept(area);
-  auto* bytes = reinterpret_cast<BYTE*>(&area->devmode);
-  for (size_t at = 0; at < sizeof area->devmode; at += kChunkBytes)
-    SysWipeMemory(bytes + at, sizeof area->devmode - at < kChunkBytes ? sizeof area->devmode - at : kChunkBytes);
+  SysWipeMemory(&area->devmode, sizeof area->devmode);
   SysFreeBlock(area);
 }
 

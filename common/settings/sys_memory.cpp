@@ -24,7 +24,11 @@ void SysWipeMemory(void* block, size_t bytes) {
   // may not drop the fill as a dead store before the block is freed, and
   // the fill runs at memset's speed rather than a byte at a time.
   static void* (*const volatile fill)(void*, int, size_t) = std::memset;
-  fill(block, 0, bytes);
+  // A kilobyte at a time: a fill that size runs as vector stores, a larger
+  // one as a byte-counted string store.
+  constexpr size_t kPiece = 1024;
+  auto* at = static_cast<unsigned char*>(block);
+  for (size_t done = 0; done < bytes; done += kPiece) fill(at + done, 0, bytes - done < kPiece ? bytes - done : kPiece);
 }
 
 DWORD SysTickCount(void) { return GetTickCount(); }
