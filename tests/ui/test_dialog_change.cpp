@@ -5,15 +5,20 @@
 #include <gtest/gtest-spi.h>
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
+#include "control_kinds.h"
 #include "dialogs/dialog_change.h"
 #include "dialogs/dialog_proc.h"
+#include "kinds/kinds.h"
 #include "features/feature_module.h"
 #include "message_boxes.h"
 #include "model_context.h"
 #include "sample_orientation_row.h"
+#include "settings/devmode_buffer.h"
 #include "settings/item.h"
+#include "settings/item_predicates.h"
 #include "settings/ctx_services.h"
 #include "settings/item_states.h"
 #include "settings/name_tables.h"
@@ -919,6 +924,285 @@ TEST_F(Change, ACancelledFollowUpDialogRefreshesItsPageFully) {
               g_heard.refreshed.end())
         << page->controls[i].controlId;
   EXPECT_EQ(ctx->work->followUpNode, nullptr);  // the dialog's Cancel cleared the guard
+}
+
+// ---- The refresh of a closing sheet
+
+// What a refresh leaves that outlives the sheet's windows: the settings,
+// change flags, every row's state, every control's kept fields on every
+// page, the events the modules heard, and the work record's flags.
+struct Kept {
+  std::vector<BYTE> settings;
+  DWORD changeFlags = 0;
+  std::vector<uint64_t> rows;
+  std::vector<std::array<uint32_t, 5>> controls;  // state, marks, restriction, lock string, lock item
+  std::vector<DWORD> events;
+  int dirty = 0;
+  WORD lastCommand = 0;
+};
+
+Kept keptOf(DrvContext* ctx) {
+  Kept k;
+  k.settings.assign(ctx->devmode->bytes, ctx->devmode->bytes + kDmBufferSize);
+  k.changeFlags = CtxGetChangeFlags(ctx);
+  const auto* rows = TableRows<ContextItem>(ctx->items);
+  for (int i = 0; i < ctx->items->count; ++i) k.rows.push_back(rows[i].state);
+  const auto* pages = TableRows<PageDef>(ctx->pages);
+  for (WORD p = 0; p < ctx->pages->count; ++p)
+    for (int i = 0; i < pages[p].controlCount; ++i) {
+      const ControlDef& c = pages[p].controls[i];
+      // The list record mark belongs to the list's window: it goes with it.
+      k.controls.push_back({c.state, c.marks & ~kCtlMarkListRecorded, c.restrictionId, c.lockStringId, c.lockItemId});
+    }
+  k.events = g_heard.events;
+  k.dirty = ctx->work->dirty;
+  k.lastCommand = ctx->work->lastCommandId;
+  return k;
+}
+
+void expectSameKept(const Kept& a, const Kept& b, WORD page) {
+  EXPECT_TRUE(a.settings == b.settings) << page;
+  EXPECT_EQ(a.changeFlags, b.changeFlags) << page;
+  EXPECT_TRUE(a.rows == b.rows) << page;
+  ASSERT_EQ(a.controls.size(), b.controls.size()) << page;
+  for (size_t i = 0; i < a.controls.size(); ++i) EXPECT_EQ(a.controls[i], b.controls[i]) << page << " control " << i;
+  EXPECT_EQ(a.events, b.events) << page;
+  EXPECT_EQ(a.dirty, b.dirty) << page;
+  EXPECT_EQ(a.lastCommand, b.lastCommand) << page;
+}
+
+// What the page's windows show: per control enabled, visible, checked, its
+// list's entries and selection and its text, and the page's lock icons.
+std::vector<std::u16string> shownOf(PageDef* page) {
+  std::vector<std::u16string> shown;
+  int icons = 0;
+  for (HWND h = GetWindow(page->window, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT))
+    if (GetWindowLongPtrW(h, GWLP_USERDATA) && GetDlgCtrlID(h) == 0) ++icons;
+  for (int i = 0; i < page->controlCount; ++i) {
+    HWND h = page->controls[i].window;
+    if (!h) continue;
+    WCHAR text[256] = {};
+    GetWindowTextW(h, text, 256);
+    const auto digit = [](LRESULT v) { return static_cast<char16_t>(u'0' + (v + 1) % 64); };
+    shown.push_back(std::u16string(IsWindowEnabled(h) ? u"e" : u"d") + (IsWindowVisible(h) ? u"v" : u"h") +
+                    digit(SendMessageW(h, BM_GETCHECK, 0, 0)) + digit(SendMessageW(h, LB_GETCOUNT, 0, 0)) +
+                    digit(SendMessageW(h, LB_GETCURSEL, 0, 0)) + digit(SendMessageW(h, CB_GETCOUNT, 0, 0)) +
+                    digit(SendMessageW(h, CB_GETCURSEL, 0, 0)) + text);
+  }
+  shown.push_back(u"icons " + std::u16string(1, static_cast<char16_t>(u'0' + icons)));
+  return shown;
+}
+
+// A window of the class a control of the kind has in the templates.
+HWND windowFor(const ControlDef& c, HWND page, int i) {
+  const char16_t* cls = u"Static";
+  DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
+  switch (c.kind) {
+    case 61: case 62: case 63: cls = u"Edit"; break;
+    case 42: case 47: case 49: case 50: cls = u"ListBox"; style |= LBS_NOTIFY; break;
+    case 43: case 48: cls = u"ComboBox"; style |= CBS_DROPDOWNLIST; break;
+    case 21: case 24: cls = u"Button"; break;
+    case 22: cls = u"Button"; style |= BS_AUTOCHECKBOX; break;
+    case 41: cls = u"Button"; style |= BS_AUTORADIOBUTTON; break;
+    case 23: case 81: cls = u"ScrollBar"; style |= SBS_VERT; break;
+    case 82: case 84: cls = u"ScrollBar"; break;
+    case 85: cls = u"msctls_trackbar32"; break;
+    case 104: cls = u"SysTabControl32"; break;
+    default: break;
+  }
+  return CreateWindowExW(0, cls, u"", style, 4 + (i % 8) * 48, 4 + (i / 8) * 24, 44, 20, page,
+                         reinterpret_cast<HMENU>(static_cast<UINT_PTR>(c.controlId)), nullptr, nullptr);
+}
+
+// A page as InitDialog leaves it, with the dialog procedure and windows of
+// the controls' own classes, brought up by a full refresh.
+PageDef* openReal(DrvContext* ctx, PageDef* page) {
+  page->window = CreateWindowExW(0, u"#32770", u"", WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
+  SetWindowLongPtrW(page->window, DWLP_USER, reinterpret_cast<LONG_PTR>(ctx));
+  SetWindowLongPtrW(page->window, DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(&DlgProc));
+  ctx->currentPage = page->pageId;
+  for (int i = 0; i < page->controlCount; ++i) page->controls[i].window = windowFor(page->controls[i], page->window, i);
+  for (int i = 0; i < page->controlCount; ++i) {
+    page->controls[i].oldProc = nullptr;
+    CtlInitControl(ctx, page, &page->controls[i]);
+  }
+  DlgRefreshPage(ctx, page, 1);
+  return page;
+}
+
+// Moves what the refresh at OK reads, the same way on every run: settings
+// behind the controls' backs, texts, change classes, restrictions, the
+// permission that drops them, and windows left enabled or shown wrongly.
+void unsettle(DrvContext* ctx, PageDef* page, int n) {
+  if (n % 2) {
+    ItemSetRaw(ctx, 727, 1);  // an old system, no right to change printer settings, called by the spooler
+    ItemSetRaw(ctx, 731, 1);
+    ItemSetRaw(ctx, 726, 1);
+  }
+  g_disable = 0;
+  for (int i = 0; i < page->controlCount; ++i) {
+    ControlDef* c = &page->controls[i];
+    if (!c->window) continue;
+    if ((c->kind == 61 || c->kind == 62) && c->item && ItemSection(c->item) != 0) ItemSetText(ctx, c->item, u"Zz");
+    if (c->item && (c->kind == 63 || c->kind == 22 || c->kind == 82))
+      ItemSetRaw(ctx, static_cast<WORD>(c->item->id), 1);
+    if (i % 4 == 2) c->restrictionId = 10031;
+    if (i % 4 == 2 && !g_disable) g_disable = c->controlId;
+    if (i % 3 == 0) EnableWindow(c->window, !IsWindowEnabled(c->window));
+    if (i % 5 == 1) ShowWindow(c->window, IsWindowVisible(c->window) ? SW_HIDE : SW_SHOW);
+    // Only a refill brings the entries back.
+    if (c->kind == 42 || c->kind == 47 || c->kind == 49) SendMessageW(c->window, LB_RESETCONTENT, 0, 0);
+    if (c->kind == 43 || c->kind == 48) SendMessageW(c->window, CB_RESETCONTENT, 0, 0);
+  }
+  CtxAddChangeFlags(ctx, 0x011F0000);  // every change class met
+  SetFocus(nullptr);
+}
+
+// OK's refresh of a closing sheet spares the window work of the controls
+// nobody hears being repainted, and nothing else: on every page of the full
+// sample, run with and without the sparing on the same inputs, it leaves the
+// same settings, change flags, row states, control fields and module
+// events, before and after the page's windows go. The windows it left are
+// brought to what the whole refresh shows when the sheet stays open.
+TEST_F(Change, AClosingSheetsRefreshLeavesWhatTheWholeRefreshLeavesAndOwesOnlyWindows) {
+  struct Seen {
+    WORD page;
+    Kept before, after, gone;
+    std::vector<std::u16string> shown, shownOwed;
+  };
+  std::vector<Seen> runs[2];
+  int owedPages = 0;
+  for (int closing = 0; closing < 2; ++closing) {
+    ctx = buildOnSample("zelt-full.zmd");
+    ASSERT_NE(ctx, nullptr);
+    DlgInitPageOnce(ctx, nullptr);
+    ctx->work->layoutPending = 0;
+    // The events stay heard; no module takes a dialog message.
+    ctx->work->modules->modules[0].dialog = nullptr;
+    auto* pages = TableRows<PageDef>(ctx->pages);
+    int n = 0;
+    for (WORD p = 0; p < ctx->pages->count; ++p) {
+      PageDef* page = &pages[p];
+      if (page->controlCount == 0 || !page->controls) continue;
+      openReal(ctx, page);
+      pump();
+      unsettle(ctx, page, n++);
+      g_heard = Heard{};
+      Seen seen{page->pageId, keptOf(ctx)};
+      if (closing)
+        DlgClearMarksAndRefreshClosingPage(ctx, page);
+      else
+        DlgClearMarksAndRefreshPage(ctx, page, 1);
+      seen.after = keptOf(ctx);
+      seen.shown = shownOf(page);
+      if (closing) {
+        DlgPayOwedWindowWork(ctx);
+        EXPECT_EQ(keptOf(ctx).rows, seen.after.rows) << page->pageId;
+        EXPECT_TRUE(keptOf(ctx).controls == seen.after.controls) << page->pageId;
+        seen.shownOwed = shownOf(page);
+      }
+      HWND window = page->window;
+      DestroyWindow(window);
+      EXPECT_EQ(page->window, nullptr);
+      seen.gone = keptOf(ctx);
+      runs[closing].push_back(std::move(seen));
+    }
+  }
+  ASSERT_EQ(runs[0].size(), runs[1].size());
+  ASSERT_GT(runs[0].size(), 10u);
+  for (size_t i = 0; i < runs[0].size(); ++i) {
+    const Seen &whole = runs[0][i], &spared = runs[1][i];
+    ASSERT_EQ(whole.page, spared.page);
+    expectSameKept(whole.before, spared.before, whole.page);  // the same inputs
+    expectSameKept(whole.after, spared.after, whole.page);
+    expectSameKept(whole.gone, spared.gone, whole.page);
+    EXPECT_EQ(spared.shownOwed, whole.shown) << whole.page;
+    if (spared.shown != whole.shown) ++owedPages;
+  }
+  EXPECT_GT(owedPages, 5);  // the windows were really spared
+}
+
+// OK (closing) spares the windows and owes them; Apply (not closing) does
+// not; a refusal of a later OK keeps the sheet open and pays what is owed;
+// a page whose windows go owes nothing. A module taking dialog messages, or
+// the focus on the page, has the closing refresh do its window work.
+TEST_F(Change, AnOkOwesTheSparedWindowsUntilTheSheetStaysOpen) {
+  PageDef* page = CtxFindPage(ctx, 1010);
+  ASSERT_NE(page, nullptr);
+  ctx->work->modules->modules[0].dialog = nullptr;
+  openReal(ctx, page);
+  pump();
+  ControlDef* quiet = nullptr;
+  ControlDef* whole = nullptr;
+  for (int i = 0; i < page->controlCount; ++i) {
+    ControlDef* c = &page->controls[i];
+    if (!c->window || (c->state & 0xF) != 0) continue;
+    if (!quiet && (c->kind == 22 || c->kind == 43 || c->kind == 48)) quiet = c;
+    if (!whole && c->kind == 1) whole = c;
+  }
+  ASSERT_NE(quiet, nullptr);
+  ASSERT_NE(whole, nullptr);
+  ctx->work->firstPageId = page->pageId;
+  page->flags |= 0x1;
+  auto apply = [&](BOOL closing) {
+    EnableWindow(quiet->window, FALSE);
+    EnableWindow(whole->window, FALSE);
+    PSHNOTIFY n{};
+    n.hdr.code = PSN_APPLY;
+    n.lParam = closing;
+    SendMessageW(page->window, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&n));
+    return GetWindowLongPtrW(page->window, DWLP_MSGRESULT);
+  };
+  struct Case {
+    const char* what;
+    BOOL closing;
+    bool dialogHook, focusOnPage;
+    bool quietEnabled;
+  };
+  const Case cases[] = {
+      {"ok", TRUE, false, false, false},
+      {"apply", FALSE, false, false, true},
+      {"ok with a dialog hook", TRUE, true, false, true},
+      {"ok with the focus on the page", TRUE, false, true, true},
+  };
+  for (const Case& k : cases) {
+    ctx->work->modules->modules[0].dialog = k.dialogHook ? &recordDialog : nullptr;
+    SetFocus(k.focusOnPage ? page->window : nullptr);
+    EXPECT_EQ(apply(k.closing), PSNRET_NOERROR) << k.what;
+    EXPECT_EQ(IsWindowEnabled(quiet->window) != 0, k.quietEnabled) << k.what;
+    EXPECT_TRUE(IsWindowEnabled(whole->window)) << k.what;
+    DlgPayOwedWindowWork(ctx);
+    EXPECT_TRUE(IsWindowEnabled(quiet->window)) << k.what;
+  }
+  ctx->work->modules->modules[0].dialog = nullptr;
+  SetFocus(nullptr);
+  // A deferred preset save refuses the next OK: the sheet stays and the
+  // page shows what its settings say.
+  EXPECT_EQ(apply(TRUE), PSNRET_NOERROR);
+  EXPECT_FALSE(IsWindowEnabled(quiet->window));
+  ctx->work->changeFlags |= kChangeSavePending;
+  PSHNOTIFY n{};
+  n.hdr.code = PSN_APPLY;
+  n.lParam = TRUE;
+  SendMessageW(page->window, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&n));
+  EXPECT_EQ(GetWindowLongPtrW(page->window, DWLP_MSGRESULT), PSNRET_INVALID_NOCHANGEPAGE);
+  EXPECT_TRUE(IsWindowEnabled(quiet->window));
+  ctx->work->changeFlags &= ~kChangeSavePending;
+  MSG m;
+  while (PeekMessageW(&m, page->window, WM_COMMAND, WM_COMMAND, PM_REMOVE)) {
+  }
+  // A later refresh of the page pays first.
+  EXPECT_EQ(apply(TRUE), PSNRET_NOERROR);
+  DlgRefreshPage(ctx, page, 0);
+  EXPECT_TRUE(IsWindowEnabled(quiet->window));
+  // The page's windows go and come again: nothing is owed to the new ones.
+  EXPECT_EQ(apply(TRUE), PSNRET_NOERROR);
+  DestroyWindow(page->window);
+  openReal(ctx, page);
+  EnableWindow(quiet->window, FALSE);
+  DlgPayOwedWindowWork(ctx);
+  EXPECT_FALSE(IsWindowEnabled(quiet->window));
+  DestroyWindow(page->window);
 }
 
 }  // namespace

@@ -72,3 +72,18 @@ void DlgUpdateTooltip(DrvContext* ctx, ControlDef* control, HWND owner, int x, i
 void DlgPaintTooltip(DrvContext* ctx);
 // Window procedure of the lock icons beside restricted controls.
 LRESULT CALLBACK DlgLockIconProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// ---- The refresh of a closing sheet (dialog_change_refresh.cpp)
+
+// DlgClearMarksAndRefreshPage(ctx, page, 1) for a sheet whose OK is closing
+// it: what the refresh leaves in the context, the settings and the events
+// the modules hear is the same, but the window work of controls whose
+// repaint nobody can hear is left undone when no module takes a dialog
+// message and the focus is off the page. The page then owes that work
+// until DlgPayOwedWindowWork does it or its windows go.
+void DlgClearMarksAndRefreshClosingPage(DrvContext* ctx, PageDef* page);
+// Does the window work a page of `ctx` owes, if any: the sheet stays open
+// after all. A later refresh of the page does it first as well.
+void DlgPayOwedWindowWork(DrvContext* ctx);
+// The page's windows are going: it owes nothing any more.
+void DlgForgetOwedWindowWork(const PageDef* page);

@@ -11,6 +11,7 @@
 #include "dialogs/dialog_change.h"
 #include "dialogs/dialog_later.h"
 #include "dialogs/dialog_proc.h"
+#include "features/feature_module.h"
 #include "features/res_libraries.h"
 #include "settings/ctx_services.h"
 #include "settings/item.h"
@@ -347,16 +348,18 @@ bool HasLockReason(const ControlDef* c) { return c->restrictionId || (c->marks &
 
 // Returns true when the window's enabled state did not match the control's
 // (the icon then follows the new state alone). `style` is the window's
-// style as it is now.
-bool EnableAndLock(DrvContext* ctx, PageDef* page, ControlDef* c, LONG_PTR style) {
+// style as it is now. Without `windows` only what the control keeps is
+// settled (the lock reasons a flip drops), and no window is touched.
+bool EnableAndLock(DrvContext* ctx, PageDef* page, ControlDef* c, LONG_PTR style, bool windows = true) {
   const bool disabled = (c->state & 0xC) != 0;
   const bool shown = (c->state & 0x3) == 0;
   // A control's window is a child: only a window that is gone reads 0, and
   // it counts as disabled as IsWindowEnabled answers.
   const bool windowEnabled = style != 0 && (style & WS_DISABLED) == 0;
   if (windowEnabled == disabled) {
-    if (!(c->controlId == kControlOptionChoice && disabled)) EnableWindow(c->window, disabled ? FALSE : TRUE);
-    if (c->kind == kKindIconList || c->kind == kKindImageList) InvalidateRect(c->window, nullptr, TRUE);
+    if (windows && !(c->controlId == kControlOptionChoice && disabled))
+      EnableWindow(c->window, disabled ? FALSE : TRUE);
+    if (windows && (c->kind == kKindIconList || c->kind == kKindImageList)) InvalidateRect(c->window, nullptr, TRUE);
     if (!shown || (!c->restrictionId && !c->lockStringId)) return true;
     if (ItemGetRaw(ctx, kItemOsKind, nullptr) - 1 < 2 && ItemGetRaw(ctx, kItemNoPermission, nullptr) == 1 &&
         ItemGetRaw(ctx, kItemCallSrc, nullptr) == 1) {
@@ -367,12 +370,14 @@ bool EnableAndLock(DrvContext* ctx, PageDef* page, ControlDef* c, LONG_PTR style
       c->lockItemId = 0;
       return true;
     }
+    if (!windows) return true;
     if ((disabled && HasLockReason(c)) || ItemControlIsLocked(ctx, c))
       GiveLockIcon(ctx, page, c);
     else
       TakeLockIcon(page, c);
     return true;
   }
+  if (!windows) return false;
   if (ItemControlIsLocked(ctx, c))
     GiveLockIcon(ctx, page, c);
   else if (!disabled || !HasLockReason(c))
@@ -399,7 +404,57 @@ struct PassRecord {
   // code worked out to see a change may serve again for the control's new
   // state: no module may hear anything in between.
   bool modulesState = true, modulesShown = true, reuseDisabled = false;
+  // False for the pass a closing sheet runs: the controls whose window work
+  // is quiet (QuietWindowWork) keep only what outlives their windows.
+  bool windows = true;
 };
+
+// The page whose quiet controls (QuietWindowWork) were left as they were by
+// the refresh of a closing sheet, until the sheet is gone or the work is
+// done. Keyed by the page's window as well: a page window destroyed and
+// made again owes nothing.
+struct OwedWindows {
+  const DrvContext* ctx = nullptr;
+  const PageDef* page = nullptr;
+  HWND window = nullptr;
+  std::vector<int> refills;  // the controls whose list was not filled again
+};
+thread_local OwedWindows g_owed;
+
+// The kinds whose init fills a list from the model and the settings: it
+// changes nothing but the list's window (and the record of what it holds,
+// which goes with the window).
+bool FillsAList(const ControlDef* c) {
+  return c->kind == 42 || c->kind == 43 || (c->kind >= 47 && c->kind <= 49);
+}
+
+// A control's refill; in a pass without windows a quiet list is left as it
+// is and owed its refill.
+void Refill(DrvContext* ctx, PageDef* page, ControlDef* c, const PassRecord& pass, bool windows, size_t index) {
+  if (!windows && FillsAList(c)) {
+    g_owed.refills.push_back(static_cast<int>(index));
+    return;
+  }
+  CtlInitControlAsked(ctx, page, c, pass.modulesInit);
+}
+
+// Whether the window work of the control's refresh (enabling, showing,
+// lock icons and its kind's repaint) can change nothing the context keeps
+// once no module takes a dialog message and the focus is off the page: its
+// kind's repaint writes no setting and sends only messages no window class
+// answers with a notification (check states, list selections, bar
+// positions, drawing). An edit's repaint writes settings and its text
+// notifies the page, and a caption's text would if its window were an
+// edit: they run whole.
+bool QuietWindowWork(const ControlDef* c) {
+  switch (c->kind) {
+    case 2: case 3: case 22: case 23: case 41: case 42: case 43: case 47: case 48: case 49: case 50:
+    case 81: case 82: case 84: case 85: case 104: case 105:
+      return true;
+    default:
+      return false;
+  }
+}
 
 bool RefillsOnStateChange(const ControlDef* c) {
   return c->kind >= 42 && c->kind <= 49 && !(c->flags & kFlagNoRefill) && !(c->marks & kMarkUserChanged);
@@ -409,20 +464,21 @@ void RefreshControl(DrvContext* ctx, PageDef* page, ControlDef* c, bool full, bo
                     size_t index) {
   if (!c->window) c->window = GetDlgItem(page->window, c->controlId);
   if (!c->window) return;
+  const bool windows = pass.windows || !QuietWindowWork(c);
   const bool shownNow = (c->state & 0x3) == 0;
-  if ((full || dirty) && c->kind == kKindIconList && shownNow) InvalidateRect(c->window, nullptr, FALSE);
+  if ((full || dirty) && c->kind == kKindIconList && shownNow && windows) InvalidateRect(c->window, nullptr, FALSE);
   const DWORD classes = c->flags & kChangeClasses;
   const DWORD met = classes & CtxGetChangeFlags(ctx);
   // The disabled code worked out below, -1 until then or once a refill
   // may have moved a setting it reads.
   int computed = -1;
   if (met) {
-    CtlInitControlAsked(ctx, page, c, pass.modulesInit);
+    Refill(ctx, page, c, pass, windows, index);
     CtxClearChangeFlags(ctx, met);
     pass.refilled[index] = 1;
   } else if (ItemDisabledChangedAsked(ctx, page, c, pass.modulesState, &computed) || ItemHiddenChanged(ctx, c)) {
     if (RefillsOnStateChange(c)) {
-      CtlInitControlAsked(ctx, page, c, pass.modulesInit);
+      Refill(ctx, page, c, pass, windows, index);
       pass.refilled[index] = 1;
       computed = -1;
     }
@@ -457,6 +513,10 @@ void RefreshControl(DrvContext* ctx, PageDef* page, ControlDef* c, bool full, bo
   // unless enabling it or making or destroying a lock icon came between:
   // each sends messages that might change it.
   LONG_PTR style = GetWindowLongPtrW(c->window, GWL_STYLE);
+  if (!windows) {
+    EnableAndLock(ctx, page, c, style, false);
+    return;
+  }
   const unsigned iconChanges = g_lockIconChanges;
   if (EnableAndLock(ctx, page, c, style)) {
     pass.flipped = true;
@@ -652,11 +712,76 @@ int DlgRefreshStillCurrent(DrvContext* ctx, PageDef* page, unsigned before) {
 
 namespace {
 
+bool Owes(const DrvContext* ctx, const PageDef* page) {
+  return g_owed.page == page && g_owed.ctx == ctx && page && page->window && g_owed.window == page->window;
+}
+
+// Whether any module takes any dialog message: a row's hook takes one
+// unless it is one of the quiet hooks, which the dispatch never calls.
+// Read from the rows themselves, so a hook replaced in place is seen.
+bool ModulesTakeAnyDialog(DrvContext* ctx) {
+  const ModuleList* list = ctx->work->modules;
+  if (!list || !list->modules) return false;
+  for (int32_t i = 0; i < list->count; ++i)
+    if (list->modules[i].dialog && FmDialogTakes(list->modules[i].dialog) != 0) return true;
+  return false;
+}
+
+// The window work RefreshControl leaves undone in a pass without windows,
+// for every quiet control of the page: the lists it did not fill again
+// (`refills`, control indexes) are filled, then each control is shown,
+// enabled, given or spared its lock icon and repainted as that pass would
+// have done after settling it, with every setting marked as a full refresh
+// marks them. The marks found are put back after.
+void QuietWindowPass(DrvContext* ctx, PageDef* page, const std::vector<int>& refills) {
+  auto* rows = TableRows<ContextItem>(ctx->items);
+  const int count = ctx->items->count;
+  std::vector<BYTE> marks(static_cast<size_t>(count > 0 ? count : 0));
+  for (int i = 0; i < count; ++i)
+    marks[static_cast<size_t>(i)] = static_cast<BYTE>(rows[i].state & kItemStateChangeMask);
+  MarkAllRows(ctx);
+  LockIconIndex icons;
+  LockIconIndex* outer = g_lockIcons;
+  IndexLockIcons(icons, page);
+  g_lockIcons = &icons;
+  const bool modulesPaint = CtxModulesTakeDialog(ctx, WM_PAINT) != 0;
+  const bool modulesInit = CtxModulesTakeDialog(ctx, WM_INITDIALOG) != 0;
+  for (int i : refills)
+    if (i < page->controlCount && page->controls[i].window)
+      CtlInitControlAsked(ctx, page, &page->controls[i], modulesInit);
+  for (int i = 0; i < page->controlCount && page->window; ++i) {
+    ControlDef* c = &page->controls[i];
+    if (!c->window || !QuietWindowWork(c)) continue;
+    const bool hidden = (c->state & 0x3) != 0;
+    if (c->kind == kKindIconList && !hidden) InvalidateRect(c->window, nullptr, FALSE);
+    EnableAndLock(ctx, page, c, GetWindowLongPtrW(c->window, GWL_STYLE));
+    const bool visible = (GetWindowLongPtrW(c->window, GWL_STYLE) & WS_VISIBLE) != 0;
+    if (visible == hidden) ShowWindow(c->window, hidden ? SW_HIDE : SW_SHOW);
+    if ((!hidden || (c->flags & kCtlLengthInDisplayUnit)) && !(c->kind == kKindSpin && (c->state & 0xC) == 0x4))
+      CtlRefreshControlAsked(ctx, page, c, modulesPaint);
+  }
+  g_lockIcons = outer;
+  for (int i = 0; i < count; ++i)
+    rows[i].state = (rows[i].state & ~kItemStateChangeMask) | marks[static_cast<size_t>(i)];
+  if (page->window) InvalidateLockIcons(page, icons);
+}
+
+// Does the window work the page owes, if it owes any.
+void PayOwedWindows(DrvContext* ctx, PageDef* page) {
+  if (!Owes(ctx, page)) return;
+  const std::vector<int> refills = std::move(g_owed.refills);
+  g_owed = OwedWindows{};
+  QuietWindowPass(ctx, page, refills);
+}
+
 // DlgRefreshPage; `unmarked` when every mark is to be cleared first, which
 // also spares the look for the first one. A full refresh gives every
 // setting its mark before it reads one: it clears none only to write over
-// them, unless it does not run.
-void RefreshPage(DrvContext* ctx, PageDef* page, int full, bool unmarked) {
+// them, unless it does not run. `closing` when the sheet is about to go:
+// the quiet controls' window work is then left undone (and owed, should
+// the sheet stay after all) when nothing could hear it: no module takes a
+// dialog message and the focus is off the page.
+void RefreshPage(DrvContext* ctx, PageDef* page, int full, bool unmarked, bool closing = false) {
   const bool runs = ctx && ctx->work && ctx->items && page && page->window && !ctx->work->layoutPending &&
                     !ctx->work->refreshRunning;
   if (unmarked && (!runs || !full)) DlgClearItemMarks(ctx);
@@ -664,6 +789,7 @@ void RefreshPage(DrvContext* ctx, PageDef* page, int full, bool unmarked) {
   WorkRecord* w = ctx->work;
   HWND focus = GetFocus();
   w->refreshRunning = 1;
+  PayOwedWindows(ctx, page);
   if (!full && !unmarked && RepeatsLastFull(ctx, page, focus)) {
     // The controls keep what the full refresh gave them; its lock icons
     // are repainted as a refresh's end repaints them.
@@ -708,6 +834,12 @@ void RefreshPage(DrvContext* ctx, PageDef* page, int full, bool unmarked) {
   pass.modulesShown = CtxModulesTakeEvent(ctx, kEventControlShown) != 0;
   // The tab query is the one message the control's windows hear in between.
   pass.reuseDisabled = !pass.modulesState && !pass.modulesShown && !CtxModulesTakeDialog(ctx, TCM_GETCURSEL);
+  // One page owes at a time: a record still held (its page's windows have
+  // not gone) has the refresh do its window work.
+  pass.windows = !(closing && full && !g_owed.page && !pass.modulesInit && !pass.modulesPaint &&
+                   (!focus || (focus != page->window && !IsChild(page->window, focus))) &&
+                   !ModulesTakeAnyDialog(ctx));
+  if (!pass.windows) g_owed = OwedWindows{ctx, page, page->window, {}};
   for (int i = 0; i < page->controlCount && page->window; ++i)
     RefreshControl(ctx, page, &page->controls[i], full != 0, dirty, pass, static_cast<size_t>(i));
   g_lockIcons = outer;
@@ -733,6 +865,24 @@ void RefreshPage(DrvContext* ctx, PageDef* page, int full, bool unmarked) {
 void DlgRefreshPage(DrvContext* ctx, PageDef* page, int full) { RefreshPage(ctx, page, full, false); }
 
 void DlgClearMarksAndRefreshPage(DrvContext* ctx, PageDef* page, int full) { RefreshPage(ctx, page, full, true); }
+
+void DlgClearMarksAndRefreshClosingPage(DrvContext* ctx, PageDef* page) { RefreshPage(ctx, page, 1, true, true); }
+
+void DlgPayOwedWindowWork(DrvContext* ctx) {
+  if (!ctx || !ctx->work || g_owed.ctx != ctx || ctx->work->refreshRunning) return;
+  PageDef* page = const_cast<PageDef*>(g_owed.page);
+  if (!Owes(ctx, page)) {
+    g_owed = OwedWindows{};
+    return;
+  }
+  ctx->work->refreshRunning = 1;
+  PayOwedWindows(ctx, page);
+  ctx->work->refreshRunning = 0;
+}
+
+void DlgForgetOwedWindowWork(const PageDef* page) {
+  if (page && g_owed.page == page) g_owed = OwedWindows{};
+}
 
 namespace {
 HWND g_lastFocusedLockIcon = nullptr;

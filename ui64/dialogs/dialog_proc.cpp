@@ -68,6 +68,7 @@ HWND SheetOf(HWND page) { return GetParent(page); }
 // context must never reach them from the next sheet.
 void ForgetWindows(PageDef* page) {
   if (!page) return;
+  DlgForgetOwedWindowWork(page);
   page->window = nullptr;
   for (int i = 0; page->controls && i < page->controlCount; ++i) {
     page->controls[i].window = nullptr;
@@ -381,12 +382,16 @@ void DeviceLocksAfterCommit(DrvContext* ctx) {
   w->lockChanged = 0;
 }
 
-// PSN_APPLY. Returns true when the notification is answered at once (a
+// PSN_APPLY; `closing` when the sheet ends if every page takes it (OK, not
+// Apply). Returns true when the notification is answered at once (a
 // refusal or a deferred save); the message result is set either way.
-bool Apply(DrvContext* ctx, PageDef* page, HWND window) {
+bool Apply(DrvContext* ctx, PageDef* page, HWND window, bool closing) {
   WorkRecord* w = ctx->work;
   w->applyRunning = 1;
+  // A refusal keeps the sheet open: a page whose refresh was spared its
+  // window work because the sheet was closing is brought up to date.
   if (w->changeFlags & kChangeSavePending) {
+    DlgPayOwedWindowWork(ctx);
     SetMessageResult(window, PSNRET_INVALID_NOCHANGEPAGE);
     const bool overwrite = GetDlgItem(SheetOf(window), kCmdOverwritePreset) != nullptr;
     PostMessageW(window, WM_COMMAND, overwrite ? kCmdOverwritePreset : kCmdSaveNewPreset, 0);
@@ -394,6 +399,7 @@ bool Apply(DrvContext* ctx, PageDef* page, HWND window) {
     return true;
   }
   if (PageAlertsRefused(ctx, page)) {
+    DlgPayOwedWindowWork(ctx);
     HWND current = reinterpret_cast<HWND>(SendMessageW(SheetOf(window), PSM_GETCURRENTPAGEHWND, 0, 0));
     DlgRefreshPage(ctx, CtxFindPageByWindow(ctx, current), 1);
     SetMessageResult(window, PSNRET_INVALID_NOCHANGEPAGE);
@@ -417,7 +423,10 @@ bool Apply(DrvContext* ctx, PageDef* page, HWND window) {
     } else {
       ItemSetRaw(ctx, kItemUiStart, 0);
     }
-    DlgClearMarksAndRefreshPage(ctx, page, 1);
+    if (closing)
+      DlgClearMarksAndRefreshClosingPage(ctx, page);
+    else
+      DlgClearMarksAndRefreshPage(ctx, page, 1);
     if (!device) CtxBroadcastEvent(ctx, kEventSheetApplied, nullptr);
     if (device && locks) DeviceLocksAfterCommit(ctx);
   }
@@ -649,7 +658,7 @@ INT_PTR CALLBACK DlgProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
             DlgRefreshPage(ctx, page, 1);
             break;
           case PSN_APPLY:
-            if (Apply(ctx, page, window)) return 1;
+            if (Apply(ctx, page, window, reinterpret_cast<const PSHNOTIFY*>(header)->lParam != 0)) return 1;
             break;
           default:
             break;
