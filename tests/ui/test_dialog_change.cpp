@@ -1205,4 +1205,61 @@ TEST_F(Change, AnOkOwesTheSparedWindowsUntilTheSheetStaysOpen) {
   DestroyWindow(page->window);
 }
 
+// The deferred layout's full refresh comes right after WM_INITDIALOG filled
+// the lists: a list whose change class is met is left as the init filled it
+// while the settings are the ones it was filled from and its entries went
+// untouched through its procedure; a setting moved in between, or entries
+// changed through the procedure, have it filled again. (Entries removed
+// behind the procedure's back show which.)
+TEST_F(Change, TheLayoutFillsAListAgainOnlyWhenItsSettingsOrEntriesMovedSinceTheInit) {
+  ctx->work->modules->modules[0].dialog = nullptr;
+  PageDef* page = nullptr;
+  int index = -1;
+  auto* pages = TableRows<PageDef>(ctx->pages);
+  for (WORD p = 0; p < ctx->pages->count && !page; ++p)
+    for (int i = 0; i < pages[p].controlCount; ++i) {
+      const ControlDef& c = pages[p].controls[i];
+      if ((c.kind == 43 || c.kind == 48) && c.item && c.node) {
+        page = &pages[p];
+        index = i;
+        break;
+      }
+    }
+  ASSERT_NE(page, nullptr);
+  // Shown as a list box (a combo keeps the entries it recorded even when
+  // filled again), with a change class the layout finds met.
+  page->controls[index].kind = 42;
+  page->controls[index].flags |= 0x00010000;
+  struct Case {
+    const char* what;
+    bool moveSetting, throughProcedure;
+    bool filledAgain;
+  };
+  const Case cases[] = {
+      {"nothing moved", false, false, false},
+      {"a setting moved", true, false, true},
+      {"entries changed through the procedure", false, true, true},
+  };
+  for (const Case& k : cases) {
+    CtxAddChangeFlags(ctx, 0x011F0000);
+    ctx->currentPage = page->pageId;
+    HWND window = CreateWindowExW(0, u"#32770", u"", WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
+    SetWindowLongPtrW(window, DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(&DlgProc));
+    for (int i = 0; i < page->controlCount; ++i) windowFor(page->controls[i], window, i);
+    SendMessageW(window, WM_INITDIALOG, 0, reinterpret_cast<LPARAM>(ctx));
+    ControlDef* c = &page->controls[index];
+    ASSERT_EQ(page->window, window) << k.what;
+    ASSERT_NE(c->window, nullptr) << k.what;
+    const LRESULT filled = SendMessageW(c->window, LB_GETCOUNT, 0, 0);
+    ASSERT_GT(filled, 0) << k.what;
+    CallWindowProcW(c->oldProc, c->window, LB_DELETESTRING, 0, 0);
+    if (k.moveSetting) ItemSetRaw(ctx, kItemCopies, ItemGetRaw(ctx, kItemCopies, nullptr) + 1);
+    if (k.throughProcedure) SendMessageW(c->window, LB_DELETESTRING, 0, 0);
+    pump();  // the deferred layout
+    EXPECT_EQ(ctx->work->layoutPending, 0) << k.what;
+    EXPECT_EQ(SendMessageW(c->window, LB_GETCOUNT, 0, 0), k.filledAgain ? filled : filled - 1) << k.what;
+    DestroyWindow(window);
+  }
+}
+
 }  // namespace

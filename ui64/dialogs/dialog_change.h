@@ -87,3 +87,9 @@ void DlgClearMarksAndRefreshClosingPage(DrvContext* ctx, PageDef* page);
 void DlgPayOwedWindowWork(DrvContext* ctx);
 // The page's windows are going: it owes nothing any more.
 void DlgForgetOwedWindowWork(const PageDef* page);
+// The page's WM_INITDIALOG has initialised every control of `page` (no
+// module taking the message): the full refresh of the deferred layout that
+// follows, with no refresh and no change of the settings in between, leaves
+// the lists it filled as they are instead of filling them again. A null
+// `ctx` or `page` forgets what was noted (a module took the message).
+void DlgNoteControlsInitialised(DrvContext* ctx, PageDef* page);

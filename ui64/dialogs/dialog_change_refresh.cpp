@@ -13,6 +13,7 @@
 #include "dialogs/dialog_proc.h"
 #include "features/feature_module.h"
 #include "features/res_libraries.h"
+#include "kinds/kinds.h"
 #include "settings/ctx_services.h"
 #include "settings/item.h"
 #include "settings/item_predicates.h"
@@ -122,6 +123,17 @@ void MarkAllRows(DrvContext* ctx) {
 
 void ClearAllRows(DrvContext* ctx) {
   EachRowState(ctx, [](uint64_t& state) { state &= ~kItemStateChangeMask; });
+}
+
+// Copies the settings' bytes into `to` (sized to them) 64 bytes at a
+// time: a copy of this size as one memcpy goes through the byte-counted
+// string move, several times the work of these sixteen-byte moves.
+void CopySettings(std::vector<BYTE>& to, const BYTE* from) {
+  to.resize(kDmBufferSize);
+  BYTE* at = to.data();
+  size_t i = 0;
+  for (; i + 64 <= kDmBufferSize; i += 64) std::memcpy(at + i, from + i, 64);
+  std::memcpy(at + i, from + i, kDmBufferSize - i);
 }
 
 // Whether anything a control shows beside its own setting changed.
@@ -407,6 +419,10 @@ struct PassRecord {
   // False for the pass a closing sheet runs: the controls whose window work
   // is quiet (QuietWindowWork) keep only what outlives their windows.
   bool windows = true;
+  // The page's controls were initialised from these very settings just
+  // before this refresh (InitsStillHold): a list filled then whose entries
+  // went untouched holds what a refill would give it.
+  bool initsHold = false;
 };
 
 // The page whose quiet controls (QuietWindowWork) were left as they were by
@@ -431,6 +447,7 @@ bool FillsAList(const ControlDef* c) {
 // A control's refill; in a pass without windows a quiet list is left as it
 // is and owed its refill.
 void Refill(DrvContext* ctx, PageDef* page, ControlDef* c, const PassRecord& pass, bool windows, size_t index) {
+  if (pass.initsHold && FillsAList(c) && (c->marks & kCtlMarkListRecorded)) return;
   if (!windows && FillsAList(c)) {
     g_owed.refills.push_back(static_cast<int>(index));
     return;
@@ -636,7 +653,7 @@ void NoteFullRefresh(DrvContext* ctx, PageDef* page, unsigned count, const PassR
   f.changeFlags = CtxGetChangeFlags(ctx);
   f.focus = focus;
   f.tab = TabSelection(page, pass.firstTab);
-  f.settings.assign(ctx->devmode->bytes, ctx->devmode->bytes + kDmBufferSize);
+  CopySettings(f.settings, ctx->devmode->bytes);
   f.refilled = pass.refilled;
   f.iconOpen = pass.iconOpen;
   f.iconOf = icons.icons;
@@ -711,6 +728,35 @@ int DlgRefreshStillCurrent(DrvContext* ctx, PageDef* page, unsigned before) {
 }
 
 namespace {
+
+// What the page's controls were last initialised from by the page's
+// WM_INITDIALOG, for the full refresh of the deferred layout that follows:
+// the settings then, and the refresh count (no refresh may come between).
+// Keyed by the page's window; taken by that refresh whatever it finds.
+struct InitRecord {
+  const DrvContext* ctx = nullptr;
+  const PageDef* page = nullptr;
+  HWND window = nullptr;
+  unsigned count = 0;
+  std::vector<BYTE> settings;
+};
+thread_local InitRecord g_init;
+
+// Whether the refresh about to run (count not yet taken) comes straight
+// after the page's controls were initialised, with the settings as they
+// were then. Rules, names and entries follow from the settings and the
+// model alone, and a list's record mark says its entries went untouched.
+bool InitsStillHold(DrvContext* ctx, PageDef* page) {
+  InitRecord& r = g_init;
+  if (!r.ctx) return false;
+  const bool hold = r.ctx == ctx && r.page == page && r.window == page->window && r.count == g_refreshCount &&
+                    ctx->devmode && r.settings.size() == kDmBufferSize &&
+                    std::memcmp(ctx->devmode->bytes, r.settings.data(), kDmBufferSize) == 0;
+  r.ctx = nullptr;
+  r.page = nullptr;
+  r.window = nullptr;
+  return hold;
+}
 
 bool Owes(const DrvContext* ctx, const PageDef* page) {
   return g_owed.page == page && g_owed.ctx == ctx && page && page->window && g_owed.window == page->window;
@@ -801,6 +847,7 @@ void RefreshPage(DrvContext* ctx, PageDef* page, int full, bool unmarked, bool c
     w->refreshRunning = 0;
     return;
   }
+  const bool initsHold = full && InitsStillHold(ctx, page);
   const unsigned count = ++g_refreshCount;
   // One look for the first mark serves the preset check and the dirty
   // check, unless the preset check changed settings.
@@ -840,6 +887,7 @@ void RefreshPage(DrvContext* ctx, PageDef* page, int full, bool unmarked, bool c
                    (!focus || (focus != page->window && !IsChild(page->window, focus))) &&
                    !ModulesTakeAnyDialog(ctx));
   if (!pass.windows) g_owed = OwedWindows{ctx, page, page->window, {}};
+  pass.initsHold = initsHold && !pass.modulesInit;
   for (int i = 0; i < page->controlCount && page->window; ++i)
     RefreshControl(ctx, page, &page->controls[i], full != 0, dirty, pass, static_cast<size_t>(i));
   g_lockIcons = outer;
@@ -878,6 +926,21 @@ void DlgPayOwedWindowWork(DrvContext* ctx) {
   ctx->work->refreshRunning = 1;
   PayOwedWindows(ctx, page);
   ctx->work->refreshRunning = 0;
+}
+
+void DlgNoteControlsInitialised(DrvContext* ctx, PageDef* page) {
+  InitRecord& r = g_init;
+  if (!ctx || !ctx->devmode || !page || !page->window) {
+    r.ctx = nullptr;
+    r.page = nullptr;
+    r.window = nullptr;
+    return;
+  }
+  r.ctx = ctx;
+  r.page = page;
+  r.window = page->window;
+  r.count = g_refreshCount;
+  CopySettings(r.settings, ctx->devmode->bytes);
 }
 
 void DlgForgetOwedWindowWork(const PageDef* page) {

@@ -531,6 +531,7 @@ INT_PTR InitDialog(DrvContext* ctx, PageDef* page, HWND window) {
     c->oldProc = nullptr;
     CtlInitControlAsked(ctx, page, c, modulesTake);
   }
+  DlgNoteControlsInitialised(modulesTake ? nullptr : ctx, page);
   PostMessageW(window, kMsgLayout, 0, 0);
   return 1;
 }
