@@ -536,17 +536,10 @@ ControlDef* CtlHitTest(DrvContext* ctx, PageDef* page, int x, int y) {
 
 namespace {
 
-LRESULT Subclassed(ControlDef* c, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  // The context and page are found once here and handed down. A message
-  // nobody here or in the modules takes passes on without the page lookup:
-  // the built-in page hook takes no control's message. The modules are
-  // asked once: nothing before their dispatch below can replace a hook, and
-  // a dispatch of a message none takes answers 0.
-  HWND parent = GetParent(window);
-  DrvContext* ctx = ContextOfPage(parent);
-  if (!ctx) return PassOn(c, window, message, wParam, lParam);
-  const bool modulesTake = CtxModulesTakeDialog(ctx, message) != 0;
-  if (!modulesTake && !HandledHere(message)) return PassOn(c, window, message, wParam, lParam);
+// A message of a control on page window `parent` of `ctx` that this
+// procedure or a module takes (see Subclassed).
+[[gnu::noinline]] LRESULT Taken(DrvContext* ctx, HWND parent, bool modulesTake, ControlDef* c, HWND window,
+                                UINT message, WPARAM wParam, LPARAM lParam) {
   PageDef* page = CtxFindPageByWindow(ctx, parent);
   if (!page) return PassOn(c, window, message, wParam, lParam);
   if (modulesTake && CtxDispatchDialog(ctx, page, c, message, wParam, lParam) == 1) return 0;
@@ -634,6 +627,24 @@ LRESULT Subclassed(ControlDef* c, HWND window, UINT message, WPARAM wParam, LPAR
       break;
   }
   return PassOn(c, window, message, wParam, lParam);
+}
+
+// Inline in the procedures: most messages (the list fills' sends, the
+// creation and destruction messages) only pass on, and their path saves no
+// more registers than the pass needs; the rest is a call of its own.
+[[gnu::always_inline]] inline LRESULT Subclassed(ControlDef* c, HWND window, UINT message, WPARAM wParam,
+                                                 LPARAM lParam) {
+  // The context and page are found once here and handed down. A message
+  // nobody here or in the modules takes passes on without the page lookup:
+  // the built-in page hook takes no control's message. The modules are
+  // asked once: nothing before their dispatch can replace a hook, and a
+  // dispatch of a message none takes answers 0.
+  HWND parent = GetParent(window);
+  DrvContext* ctx = ContextOfPage(parent);
+  if (!ctx) return PassOn(c, window, message, wParam, lParam);
+  const bool modulesTake = CtxModulesTakeDialog(ctx, message) != 0;
+  if (!modulesTake && !HandledHere(message)) return PassOn(c, window, message, wParam, lParam);
+  return Taken(ctx, parent, modulesTake, c, window, message, wParam, lParam);
 }
 
 }  // namespace

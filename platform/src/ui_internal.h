@@ -204,22 +204,44 @@ class WindowIndex {
   size_t used_ = 0;
 };
 
+// A thread's mark as the lock's owner: the address of its own byte
+// (winuser.cpp). Constant-initialized, so a use is a plain thread-pointer
+// offset with no first-use call.
+[[gnu::visibility("hidden"), gnu::tls_model("initial-exec")]] extern constinit thread_local char t_lockMark;
+
 // The lock of the window system: recursive, as a call made with it held
 // may call another that takes it. Nearly every window call takes it once or
-// twice with nobody else waiting, so that path is a compare-and-swap and
-// the owner's test; a thread that finds it held sleeps on a futex.
+// twice with nobody else waiting, so that path is one compare-and-swap,
+// inline (the window calls take it some two thousand times a sheet, and a
+// call of its own cost as much as the taking); the owner's test comes only
+// when it is found held. A thread that finds it held by another sleeps on a
+// futex.
 class UiLock {
  public:
   constexpr UiLock() = default;
   UiLock(const UiLock&) = delete;
   UiLock& operator=(const UiLock&) = delete;
-  void lock();
-  void unlock();
+  void lock() {
+    int free = 0;
+    if (!state_.compare_exchange_strong(free, 1, std::memory_order_acquire, std::memory_order_relaxed)) [[unlikely]] {
+      lockHeld();
+      return;
+    }
+    owner_.store(&t_lockMark, std::memory_order_relaxed);
+    depth_ = 1;
+  }
+  void unlock() {
+    if (--depth_ != 0) return;
+    owner_.store(nullptr, std::memory_order_relaxed);
+    if (state_.exchange(0, std::memory_order_release) == 2) wake();
+  }
   bool try_lock();
 
  private:
-  void wait();
-  void wake();
+  // The lock found held: taken again by its holder, else waited for.
+  [[gnu::noinline]] void lockHeld();
+  [[gnu::cold, gnu::noinline]] void wait();
+  [[gnu::cold, gnu::noinline]] void wake();
   std::atomic<int> state_{0};  // 0 free, 1 held, 2 held and a thread may sleep on it
   std::atomic<const void*> owner_{nullptr};  // the holding thread's mark
   unsigned depth_ = 0;                       // the holder's count of takes (read by the holder only)

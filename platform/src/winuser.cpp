@@ -346,9 +346,9 @@ HandleSet& pendingPaints() {
 // so that no call pays for a first-use check.
 constinit UiLock g_uiLock;
 
+constinit thread_local char t_lockMark = 0;
+
 namespace {
-// A thread's mark as the lock's owner: the address of its own byte.
-[[gnu::tls_model("initial-exec")]] thread_local char t_lockMark;
 static_assert(sizeof(std::atomic<int>) == sizeof(int) && std::atomic<int>::is_always_lock_free,
               "the lock's word is slept on as a plain int");
 int futex(std::atomic<int>& word, int op, int value) {
@@ -356,7 +356,7 @@ int futex(std::atomic<int>& word, int op, int value) {
 }
 }  // namespace
 
-void UiLock::lock() {
+void UiLock::lockHeld() {
   const void* me = &t_lockMark;
   // Only this thread ever stores its own mark, and clears it before it lets
   // go: a mark read here that is ours is true.
@@ -364,8 +364,7 @@ void UiLock::lock() {
     ++depth_;
     return;
   }
-  int free = 0;
-  if (!state_.compare_exchange_strong(free, 1, std::memory_order_acquire, std::memory_order_relaxed)) wait();
+  wait();
   owner_.store(me, std::memory_order_relaxed);
   depth_ = 1;
 }
@@ -381,12 +380,6 @@ bool UiLock::try_lock() {
   owner_.store(me, std::memory_order_relaxed);
   depth_ = 1;
   return true;
-}
-
-void UiLock::unlock() {
-  if (--depth_ != 0) return;
-  owner_.store(nullptr, std::memory_order_relaxed);
-  if (state_.exchange(0, std::memory_order_release) == 2) wake();
 }
 
 // Marks the word "held, maybe with sleepers" and sleeps until it was free
@@ -520,8 +513,11 @@ constexpr std::array<uint8_t, DWLP_USER - GWLP_USERDATA + 1> kKindOfIndex = [] {
 }();
 // Inlined: most callers name the index as a constant, and the choice of the
 // slot then folds away (a send's look for the procedure, IsWindow's).
+// The slots are read from the tables as they stand: a thread's tables are
+// made at its first miss (kept()), so a look before it finds nothing kept
+// and the kept answers' path has no making to test for.
 [[gnu::always_inline]] inline KeptLong* keptLongSlot(HWND h, int index) {
-  KeptAnswers* k = kept();
+  KeptAnswers* k = t_kept;
   if (!k) return nullptr;
   // The indices lie close together: a table answers an index that is not
   // a constant with one load instead of a chain of tests.
@@ -534,7 +530,7 @@ constexpr std::array<uint8_t, DWLP_USER - GWLP_USERDATA + 1> kKindOfIndex = [] {
 std::atomic<bool> g_everLogged{false};
 // The window's procedure as kept, when kept at the current count and no
 // log can want the message.
-bool keptProc(HWND h, WNDPROC& proc) {
+[[gnu::always_inline]] inline bool keptProc(HWND h, WNDPROC& proc) {
   if (!h || g_everLogged.load(std::memory_order_acquire)) return false;
   KeptLong* slot = keptLongSlot(h, GWLP_WNDPROC);
   if (!slot || slot->window != h || slot->index != GWLP_WNDPROC || slot->changes != longsNow()) return false;
@@ -542,15 +538,15 @@ bool keptProc(HWND h, WNDPROC& proc) {
   return true;
 }
 void keepProc(HWND h, WNDPROC proc) {  // lock held
-  if (KeptLong* slot = keptLongSlot(h, GWLP_WNDPROC))
+  if (KeptLong* slot = kept() ? keptLongSlot(h, GWLP_WNDPROC) : nullptr)
     *slot = KeptLong{h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(proc), longsHeld()};
 }
 KeptLink* keptLinkSlot(HWND h, UINT command) {
-  KeptAnswers* k = kept();
+  KeptAnswers* k = t_kept;
   return k ? &k->links[windowSlot(h) * 8 + (command & 7)] : nullptr;
 }
 KeptRect* keptRectSlot(HWND h) {
-  KeptAnswers* k = kept();
+  KeptAnswers* k = t_kept;
   return k ? &k->rects[windowSlot(h)] : nullptr;
 }
 bool keepsLong(int index) { return index != GWL_STYLE && index != GWL_EXSTYLE; }
@@ -570,7 +566,7 @@ bool keptLong(HWND h, int index, LONG_PTR& value) {
 }
 
 void keepLong(HWND h, int index, LONG_PTR value) {
-  if (KeptLong* slot = h ? keptLongSlot(h, index) : nullptr)
+  if (KeptLong* slot = h && kept() ? keptLongSlot(h, index) : nullptr)
     *slot = KeptLong{h, index, value, longsHeld()};
 }
 
@@ -706,9 +702,11 @@ int defaultButtonOf(UINT type) {
   return kButtons[kind][which > 2 ? 0 : which];
 }
 
-Window* checked(HWND h) {
+[[gnu::cold, gnu::noinline]] void badHandle() { SetLastError(ERROR_INVALID_WINDOW_HANDLE); }
+// Inline: nearly every call below starts with it.
+[[gnu::always_inline]] inline Window* checked(HWND h) {
   Window* w = find(h);
-  if (!w) SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+  if (!w) [[unlikely]] badHandle();
   return w;
 }
 
@@ -923,16 +921,24 @@ BOOL WINAPI DestroyWindow(HWND hWnd) {
   return TRUE;
 }
 
-BOOL WINAPI IsWindow(HWND hWnd) {
-  // A window whose parent is kept stood at the count kept with it.
-  KeptLong* slot = hWnd ? keptLongSlot(hWnd, GWLP_HWNDPARENT) : nullptr;
-  if (slot && slot->window == hWnd && slot->index == GWLP_HWNDPARENT && slot->changes == longsNow()) return TRUE;
+namespace {
+// IsWindow without a kept answer; the window's parent is kept in `slot`.
+[[gnu::noinline]] BOOL standing(HWND hWnd, KeptLong* slot) {
+  if (!slot && hWnd && kept()) slot = keptLongSlot(hWnd, GWLP_HWNDPARENT);
   UiGuard lk(lock());
   Window* w = find(hWnd);
   if (w && slot)
     *slot = KeptLong{hWnd, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(w->parent ? w->parent : w->owner),
                      longsHeld()};
   return w != nullptr;
+}
+}  // namespace
+
+BOOL WINAPI IsWindow(HWND hWnd) {
+  // A window whose parent is kept stood at the count kept with it.
+  KeptLong* slot = hWnd ? keptLongSlot(hWnd, GWLP_HWNDPARENT) : nullptr;
+  if (slot && slot->window == hWnd && slot->index == GWLP_HWNDPARENT && slot->changes == longsNow()) return TRUE;
+  return standing(hWnd, slot);
 }
 
 HWND WINAPI FindWindowW(LPCWSTR lpClassName, LPCWSTR lpWindowName) {
@@ -999,12 +1005,12 @@ HWND linkOf(Window* w, HWND hWnd, UINT uCmd) {
 }
 }  // namespace
 
-HWND WINAPI GetWindow(HWND hWnd, UINT uCmd) {
-  // Only answers given without fault are kept, so a kept one sets no error.
-  KeptLink* slot = hWnd && uCmd <= GW_CHILD ? keptLinkSlot(hWnd, uCmd) : nullptr;
-  if (slot && slot->window == hWnd && slot->command == uCmd &&
-      slot->changes == g_linksChanges.load(std::memory_order_acquire))
-    return slot->answer;
+namespace {
+// GetWindow without a kept answer. Every miss path of the calls below lives
+// in a function of its own, so that a kept answer is given by a leaf that
+// saves no registers.
+[[gnu::noinline]] HWND readLink(HWND hWnd, UINT uCmd, KeptLink* slot) {
+  if (!slot && hWnd && uCmd <= GW_CHILD && kept()) slot = keptLinkSlot(hWnd, uCmd);
   UiGuard lk(lock());
   Window* w = checked(hWnd);
   if (!w) return nullptr;
@@ -1014,6 +1020,16 @@ HWND WINAPI GetWindow(HWND hWnd, UINT uCmd) {
     *slot = KeptLink{hWnd, uCmd, answer, g_linksChanges.load(std::memory_order_relaxed)};
   return answer;
 }
+}  // namespace
+
+HWND WINAPI GetWindow(HWND hWnd, UINT uCmd) {
+  // Only answers given without fault are kept, so a kept one sets no error.
+  KeptLink* slot = hWnd && uCmd <= GW_CHILD ? keptLinkSlot(hWnd, uCmd) : nullptr;
+  if (slot && slot->window == hWnd && slot->command == uCmd &&
+      slot->changes == g_linksChanges.load(std::memory_order_acquire))
+    return slot->answer;
+  return readLink(hWnd, uCmd, slot);
+}
 
 HWND WINAPI GetTopWindow(HWND hWnd) {
   UiGuard lk(lock());
@@ -1022,6 +1038,10 @@ HWND WINAPI GetTopWindow(HWND hWnd) {
   return w && !w->children.empty() ? w->children.front() : nullptr;
 }
 
+namespace {
+LONG_PTR readLong(HWND hWnd, int nIndex, KeptLong* slot);
+}  // namespace
+
 // A popup's "parent" is its owner (doc): the answer of GWLP_HWNDPARENT.
 // The kept answer is looked at here, with the index a constant, before the
 // general call.
@@ -1029,7 +1049,7 @@ HWND WINAPI GetParent(HWND hWnd) {
   KeptLong* slot = hWnd ? keptLongSlot(hWnd, GWLP_HWNDPARENT) : nullptr;
   if (slot && slot->window == hWnd && slot->index == GWLP_HWNDPARENT && slot->changes == longsNow())
     return reinterpret_cast<HWND>(slot->value);
-  return reinterpret_cast<HWND>(GetWindowLongPtrW(hWnd, GWLP_HWNDPARENT));
+  return reinterpret_cast<HWND>(readLong(hWnd, GWLP_HWNDPARENT, slot));
 }
 
 HWND WINAPI SetParent(HWND hWndChild, HWND hWndNewParent) {
@@ -1070,11 +1090,14 @@ int WINAPI GetClassNameW(HWND hWnd, LPWSTR lpClassName, int nMaxCount) {
 LONG_PTR WINAPI GetWindowLongPtrW(HWND hWnd, int nIndex) {
   // Only answers read without fault are kept, so a kept one sets no error.
   KeptLong* slot = hWnd && keepsLong(nIndex) ? keptLongSlot(hWnd, nIndex) : nullptr;
-  if (slot) {
-    if (slot->window == hWnd && slot->index == nIndex &&
-        slot->changes == longsNow())
-      return slot->value;
-  }
+  if (slot && slot->window == hWnd && slot->index == nIndex && slot->changes == longsNow()) return slot->value;
+  return readLong(hWnd, nIndex, slot);
+}
+
+namespace {
+// GetWindowLongPtrW without a kept answer; `slot` (or null) takes the answer.
+[[gnu::noinline]] LONG_PTR readLong(HWND hWnd, int nIndex, KeptLong* slot) {
+  if (!slot && hWnd && keepsLong(nIndex) && kept()) slot = keptLongSlot(hWnd, nIndex);
   UiGuard lk(lock());
   Window* w = checked(hWnd);
   if (!w) return 0;
@@ -1100,6 +1123,7 @@ LONG_PTR WINAPI GetWindowLongPtrW(HWND hWnd, int nIndex) {
   if (slot) *slot = KeptLong{hWnd, nIndex, v, longsHeld()};
   return v;
 }
+}  // namespace
 
 LONG_PTR WINAPI SetWindowLongPtrW(HWND hWnd, int nIndex, LONG_PTR dwNewLong) {
   UiGuard lk(lock());
@@ -1258,16 +1282,23 @@ LRESULT WINAPI CallWindowProcW(WNDPROC lpPrevWndFunc, HWND hWnd, UINT Msg, WPARA
   return lpPrevWndFunc ? lpPrevWndFunc(hWnd, Msg, wParam, lParam) : 0;
 }
 
+namespace {
+// SendMessageW's look for the procedure without a kept one (logging it when
+// asked); false when the window is gone.
+[[gnu::noinline]] bool readProc(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam, WNDPROC& proc) {
+  UiGuard lk(lock());
+  Window* w = checked(hWnd);
+  if (!w) return false;
+  proc = w->proc;
+  keepProc(hWnd, proc);
+  if (w->logging) w->log.push_back(makeMsg(hWnd, Msg, wParam, lParam));
+  return true;
+}
+}  // namespace
+
 LRESULT WINAPI SendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
   WNDPROC proc;
-  if (!keptProc(hWnd, proc)) {
-    UiGuard lk(lock());
-    Window* w = checked(hWnd);
-    if (!w) return 0;
-    proc = w->proc;
-    keepProc(hWnd, proc);
-    if (w->logging) w->log.push_back(makeMsg(hWnd, Msg, wParam, lParam));
-  }
+  if (!keptProc(hWnd, proc) && !readProc(hWnd, Msg, wParam, lParam, proc)) return 0;
   return proc ? proc(hWnd, Msg, wParam, lParam) : 0;
 }
 
@@ -1483,12 +1514,10 @@ BOOL WINAPI MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight, BOOL bR
   return SetWindowPos(hWnd, nullptr, X, Y, nWidth, nHeight, SWP_NOZORDER | SWP_NOACTIVATE | (bRepaint ? 0 : SWP_NOREDRAW));
 }
 
-BOOL WINAPI GetWindowRect(HWND hWnd, LPRECT lpRect) {
-  KeptRect* slot = hWnd && lpRect ? keptRectSlot(hWnd) : nullptr;
-  if (slot && slot->window == hWnd && slot->changes == g_placesChanges.load(std::memory_order_acquire)) {
-    *lpRect = slot->rect;
-    return TRUE;
-  }
+namespace {
+// GetWindowRect without a kept answer; `slot` (or null) takes the answer.
+[[gnu::noinline]] BOOL readRect(HWND hWnd, LPRECT lpRect, KeptRect* slot) {
+  if (!slot && hWnd && lpRect && kept()) slot = keptRectSlot(hWnd);
   UiGuard lk(lock());
   Window* w = checked(hWnd);
   if (!w || !lpRect) return FALSE;
@@ -1496,6 +1525,16 @@ BOOL WINAPI GetWindowRect(HWND hWnd, LPRECT lpRect) {
   *lpRect = RECT{w->rect.left + o.x, w->rect.top + o.y, w->rect.right + o.x, w->rect.bottom + o.y};
   if (slot) *slot = KeptRect{hWnd, *lpRect, g_placesChanges.load(std::memory_order_relaxed)};
   return TRUE;
+}
+}  // namespace
+
+BOOL WINAPI GetWindowRect(HWND hWnd, LPRECT lpRect) {
+  KeptRect* slot = hWnd && lpRect ? keptRectSlot(hWnd) : nullptr;
+  if (slot && slot->window == hWnd && slot->changes == g_placesChanges.load(std::memory_order_acquire)) {
+    *lpRect = slot->rect;
+    return TRUE;
+  }
+  return readRect(hWnd, lpRect, slot);
 }
 
 BOOL WINAPI GetClientRect(HWND hWnd, LPRECT lpRect) {
