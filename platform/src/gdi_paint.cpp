@@ -473,7 +473,14 @@ Dc* dc(HDC h) {
 // the same size, already in memory, spares the page faults of a fresh one.
 Surface* made(Surface* s) {
   if (s && s->unmade) {
-    s->px = takeSpareBuffer(static_cast<size_t>(s->w) * static_cast<size_t>(s->h), &s->fill);
+    const size_t n = static_cast<size_t>(s->w) * static_cast<size_t>(s->h);
+    if (s->shared) {
+      s->px = takeSpareBuffer(n, nullptr);
+      std::memcpy(s->px.data(), s->shared->data(), n * sizeof(uint32_t));
+      s->shared.reset();
+    } else {
+      s->px = takeSpareBuffer(n, &s->fill);
+    }
     s->unmade = false;
   }
   return s;
@@ -483,6 +490,7 @@ Surface* made(Surface* s) {
 Surface* madeToOverwrite(Surface* s) {
   if (s && s->unmade) {
     s->px = takeSpareBuffer(static_cast<size_t>(s->w) * static_cast<size_t>(s->h), nullptr);
+    s->shared.reset();
     s->unmade = false;
   }
   return s;
@@ -581,6 +589,7 @@ void fillSurfaceRect(Dc& d, Surface& s, const RECT& r, uint32_t px) {
   if (s.unmade && whole(r) &&
       (!d.st.clipped || std::any_of(d.st.clip.begin(), d.st.clip.end(), whole))) {
     s.fill = px;
+    s.shared.reset();
     return;
   }
   fillRectPixels(d, *made(&s), r, px);
@@ -639,32 +648,38 @@ namespace {
 // the packed DIB it came from and serves a later load only while the bytes
 // at that place are still those: a library freed and another mapped there,
 // a file read anew or bytes written in place decode afresh. A cold sheet
-// loads the same library image again, and copying the pixels costs a small
-// part of decoding them.
+// loads the same library image again; its bitmap is often only selected
+// and never read (its masks are kept by the driver), so a load shares the
+// kept pixels and copies them at its first drawing or look at them.
 struct KeptDib {
   const uint8_t* at;
   std::vector<uint8_t> bytes;
-  Surface pixels;
+  int w;
+  int h;
+  std::shared_ptr<const Pixels> pixels;
 };
 constexpr size_t kKeptDibs = 32;
 constexpr size_t kKeptDibBytes = size_t{1} << 20;  // larger DIBs are not kept
 constexpr size_t kKeptBytes = size_t{8} << 20;     // bytes and pixels of all kept
 size_t g_keptBytes = 0;
 
-size_t keptSize(const KeptDib& k) { return k.bytes.size() + k.pixels.px.size() * sizeof(uint32_t); }
+size_t keptSize(const KeptDib& k) { return k.bytes.size() + k.pixels->size() * sizeof(uint32_t); }
 
 std::vector<KeptDib>& keptDibs() {
   static std::vector<KeptDib> v;
   return v;
 }
 
-void copySurface(const Surface& from, Surface& to) {
-  to.w = from.w;
-  to.h = from.h;
-  to.px.assign(from.px.begin(), from.px.end());
+// A bitmap surface standing for the kept pixels until it is first used.
+void shareKept(const KeptDib& k, Surface& out) {
+  out.w = k.w;
+  out.h = k.h;
+  out.px = Pixels();
+  out.unmade = true;
+  out.shared = k.pixels;
 }
 
-// The decoded pixels kept for the DIB at `p`, copied into `out`; false when
+// The decoded pixels kept for the DIB at `p`, shared into `out`; false when
 // none are kept for these bytes. Under the lock.
 bool fromKept(const uint8_t* p, size_t size, Surface& out) {
   auto& kept = keptDibs();
@@ -676,14 +691,16 @@ bool fromKept(const uint8_t* p, size_t size, Surface& out) {
       kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(i));
       return false;
     }
-    copySurface(k.pixels, out);
+    shareKept(k, out);
     if (i) std::rotate(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(i), kept.begin() + static_cast<std::ptrdiff_t>(i) + 1);
     return true;
   }
   return false;
 }
 
-void keep(const uint8_t* p, size_t size, const Surface& decoded) {
+// Keeps the decode of the DIB at `p` and leaves `decoded` sharing it (its
+// pixels move into the kept entry). Under the lock.
+void keep(const uint8_t* p, size_t size, Surface& decoded) {
   const size_t bytes = size + decoded.px.size() * sizeof(uint32_t);
   if (size > kKeptDibBytes || bytes > kKeptBytes) return;
   auto& kept = keptDibs();
@@ -692,8 +709,9 @@ void keep(const uint8_t* p, size_t size, const Surface& decoded) {
     g_keptBytes -= keptSize(kept.back());
     kept.pop_back();
   }
-  KeptDib k{p, std::vector<uint8_t>(p, p + size), Surface{}};
-  copySurface(decoded, k.pixels);
+  KeptDib k{p, std::vector<uint8_t>(p, p + size), decoded.w, decoded.h,
+            std::make_shared<const Pixels>(std::move(decoded.px))};
+  shareKept(k, decoded);
   kept.insert(kept.begin(), std::move(k));
   g_keptBytes += bytes;
 }
@@ -1338,8 +1356,9 @@ BOOL WINAPI BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, in
     // A copy over every pixel of a target not made yet: a source not made
     // either stands for its colour, else the target's buffer is made for
     // the copy without a fill first.
-    if (shape->unmade) {
+    if (shape->unmade && !shape->shared) {
       ds->fill = shape->fill;
+      ds->shared.reset();
       return TRUE;
     }
     madeToOverwrite(ds);
