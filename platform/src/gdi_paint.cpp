@@ -1374,20 +1374,51 @@ BOOL WINAPI BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, in
       c = meet(c, RECT{0, 0, ds->w, ds->h});
       // Where the source has pixels.
       c = meet(c, RECT{x - x1, y - y1, x - x1 + ss->w, y - y1 + ss->h});
-      const size_t n = static_cast<size_t>(std::max<LONG>(c.right - c.left, 0));
-      for (LONG row = c.top; row < c.bottom && n; ++row) {
-        uint32_t* to = ds->row(row) + c.left;
-        const uint32_t* from = ss->row(row - y + y1) + (c.left - x + x1);
-        switch (code) {
-          case 0xCC: std::memcpy(to, from, n * sizeof(uint32_t)); break;
-          case 0x88: pairwise(to, from, n, [](auto a, auto b) { return a & b; }); break;
-          case 0xEE: pairwise(to, from, n, [](auto a, auto b) { return a | b; }); break;
-          case 0x66: pairwise(to, from, n, [](auto a, auto b) { return a ^ b; }); break;
-          case 0x22: pairwise(to, from, n, [](auto a, auto b) { return a & ~b & kPairMask; }); break;
-          default:
-            for (size_t i = 0; i < n; ++i) to[i] = rop3(code, 0, from[i], to[i]);
-            break;
-        }
+      if (c.right <= c.left || c.bottom <= c.top) return;
+      const size_t n = static_cast<size_t>(c.right - c.left);
+      // Row starts stepped by the strides, worked out once: the copies below
+      // could write anything the loop would read again.
+      const size_t toStride = static_cast<size_t>(ds->w), fromStride = static_cast<size_t>(ss->w);
+      uint32_t* to = ds->row(c.top) + c.left;
+      const uint32_t* from = ss->row(c.top - y + y1) + (c.left - x + x1);
+      uint32_t* const end = to + static_cast<size_t>(c.bottom - c.top) * toStride;
+      auto rows = [&](auto span) {
+        for (; to != end; to += toStride, from += fromStride) span(to, from);
+      };
+      switch (code) {
+        case 0xCC:
+          if (n <= 32) {
+            // A short row (a control's face) as a few moves of four pixels:
+            // a call of memcpy costs more than the row.
+            rows([n](uint32_t* t, const uint32_t* f) {
+              using Quad = uint32_t __attribute__((vector_size(16)));
+              size_t i = 0;
+              for (; i + 4 <= n; i += 4) {
+                Quad q;
+                std::memcpy(&q, f + i, sizeof q);
+                std::memcpy(t + i, &q, sizeof q);
+              }
+              for (; i < n; ++i) t[i] = f[i];
+            });
+          } else {
+            // Row by row, not the whole block when the strides match: each
+            // row stays a vector copy, not a string move.
+            rows([n](uint32_t* t, const uint32_t* f) { std::memcpy(t, f, n * sizeof(uint32_t)); });
+          }
+          break;
+        case 0x88: rows([n](uint32_t* t, const uint32_t* f) { pairwise(t, f, n, [](auto a, auto b) { return a & b; }); }); break;
+        case 0xEE: rows([n](uint32_t* t, const uint32_t* f) { pairwise(t, f, n, [](auto a, auto b) { return a | b; }); }); break;
+        case 0x66: rows([n](uint32_t* t, const uint32_t* f) { pairwise(t, f, n, [](auto a, auto b) { return a ^ b; }); }); break;
+        case 0x22:
+          rows([n](uint32_t* t, const uint32_t* f) {
+            pairwise(t, f, n, [](auto a, auto b) { return a & ~b & kPairMask; });
+          });
+          break;
+        default:
+          rows([n, code](uint32_t* t, const uint32_t* f) {
+            for (size_t i = 0; i < n; ++i) t[i] = rop3(code, 0, f[i], t[i]);
+          });
+          break;
       }
     };
     if (!dd->st.clipped) copyRect(RECT{0, 0, ds->w, ds->h});
