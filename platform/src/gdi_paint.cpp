@@ -473,7 +473,14 @@ Dc* dc(HDC h) {
 // the same size, already in memory, spares the page faults of a fresh one.
 Surface* made(Surface* s) {
   if (s && s->unmade) {
-    s->px = takeSpareBuffer(static_cast<size_t>(s->w) * static_cast<size_t>(s->h), &s->fill);
+    const size_t n = static_cast<size_t>(s->w) * static_cast<size_t>(s->h);
+    if (s->shared) {
+      s->px = takeSpareBuffer(n, nullptr);
+      std::memcpy(s->px.data(), s->shared->data(), n * sizeof(uint32_t));
+      s->shared.reset();
+    } else {
+      s->px = takeSpareBuffer(n, &s->fill);
+    }
     s->unmade = false;
   }
   return s;
@@ -483,6 +490,7 @@ Surface* made(Surface* s) {
 Surface* madeToOverwrite(Surface* s) {
   if (s && s->unmade) {
     s->px = takeSpareBuffer(static_cast<size_t>(s->w) * static_cast<size_t>(s->h), nullptr);
+    s->shared.reset();
     s->unmade = false;
   }
   return s;
@@ -581,6 +589,7 @@ void fillSurfaceRect(Dc& d, Surface& s, const RECT& r, uint32_t px) {
   if (s.unmade && whole(r) &&
       (!d.st.clipped || std::any_of(d.st.clip.begin(), d.st.clip.end(), whole))) {
     s.fill = px;
+    s.shared.reset();
     return;
   }
   fillRectPixels(d, *made(&s), r, px);
@@ -639,32 +648,38 @@ namespace {
 // the packed DIB it came from and serves a later load only while the bytes
 // at that place are still those: a library freed and another mapped there,
 // a file read anew or bytes written in place decode afresh. A cold sheet
-// loads the same library image again, and copying the pixels costs a small
-// part of decoding them.
+// loads the same library image again; its bitmap is often only selected
+// and never read (its masks are kept by the driver), so a load shares the
+// kept pixels and copies them at its first drawing or look at them.
 struct KeptDib {
   const uint8_t* at;
   std::vector<uint8_t> bytes;
-  Surface pixels;
+  int w;
+  int h;
+  std::shared_ptr<const Pixels> pixels;
 };
 constexpr size_t kKeptDibs = 32;
 constexpr size_t kKeptDibBytes = size_t{1} << 20;  // larger DIBs are not kept
 constexpr size_t kKeptBytes = size_t{8} << 20;     // bytes and pixels of all kept
 size_t g_keptBytes = 0;
 
-size_t keptSize(const KeptDib& k) { return k.bytes.size() + k.pixels.px.size() * sizeof(uint32_t); }
+size_t keptSize(const KeptDib& k) { return k.bytes.size() + k.pixels->size() * sizeof(uint32_t); }
 
 std::vector<KeptDib>& keptDibs() {
   static std::vector<KeptDib> v;
   return v;
 }
 
-void copySurface(const Surface& from, Surface& to) {
-  to.w = from.w;
-  to.h = from.h;
-  to.px.assign(from.px.begin(), from.px.end());
+// A bitmap surface standing for the kept pixels until it is first used.
+void shareKept(const KeptDib& k, Surface& out) {
+  out.w = k.w;
+  out.h = k.h;
+  out.px = Pixels();
+  out.unmade = true;
+  out.shared = k.pixels;
 }
 
-// The decoded pixels kept for the DIB at `p`, copied into `out`; false when
+// The decoded pixels kept for the DIB at `p`, shared into `out`; false when
 // none are kept for these bytes. Under the lock.
 bool fromKept(const uint8_t* p, size_t size, Surface& out) {
   auto& kept = keptDibs();
@@ -676,14 +691,16 @@ bool fromKept(const uint8_t* p, size_t size, Surface& out) {
       kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(i));
       return false;
     }
-    copySurface(k.pixels, out);
+    shareKept(k, out);
     if (i) std::rotate(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(i), kept.begin() + static_cast<std::ptrdiff_t>(i) + 1);
     return true;
   }
   return false;
 }
 
-void keep(const uint8_t* p, size_t size, const Surface& decoded) {
+// Keeps the decode of the DIB at `p` and leaves `decoded` sharing it (its
+// pixels move into the kept entry). Under the lock.
+void keep(const uint8_t* p, size_t size, Surface& decoded) {
   const size_t bytes = size + decoded.px.size() * sizeof(uint32_t);
   if (size > kKeptDibBytes || bytes > kKeptBytes) return;
   auto& kept = keptDibs();
@@ -692,8 +709,9 @@ void keep(const uint8_t* p, size_t size, const Surface& decoded) {
     g_keptBytes -= keptSize(kept.back());
     kept.pop_back();
   }
-  KeptDib k{p, std::vector<uint8_t>(p, p + size), Surface{}};
-  copySurface(decoded, k.pixels);
+  KeptDib k{p, std::vector<uint8_t>(p, p + size), decoded.w, decoded.h,
+            std::make_shared<const Pixels>(std::move(decoded.px))};
+  shareKept(k, decoded);
   kept.insert(kept.begin(), std::move(k));
   g_keptBytes += bytes;
 }
@@ -1338,8 +1356,9 @@ BOOL WINAPI BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, in
     // A copy over every pixel of a target not made yet: a source not made
     // either stands for its colour, else the target's buffer is made for
     // the copy without a fill first.
-    if (shape->unmade) {
+    if (shape->unmade && !shape->shared) {
       ds->fill = shape->fill;
+      ds->shared.reset();
       return TRUE;
     }
     madeToOverwrite(ds);
@@ -1355,20 +1374,51 @@ BOOL WINAPI BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, in
       c = meet(c, RECT{0, 0, ds->w, ds->h});
       // Where the source has pixels.
       c = meet(c, RECT{x - x1, y - y1, x - x1 + ss->w, y - y1 + ss->h});
-      const size_t n = static_cast<size_t>(std::max<LONG>(c.right - c.left, 0));
-      for (LONG row = c.top; row < c.bottom && n; ++row) {
-        uint32_t* to = ds->row(row) + c.left;
-        const uint32_t* from = ss->row(row - y + y1) + (c.left - x + x1);
-        switch (code) {
-          case 0xCC: std::memcpy(to, from, n * sizeof(uint32_t)); break;
-          case 0x88: pairwise(to, from, n, [](auto a, auto b) { return a & b; }); break;
-          case 0xEE: pairwise(to, from, n, [](auto a, auto b) { return a | b; }); break;
-          case 0x66: pairwise(to, from, n, [](auto a, auto b) { return a ^ b; }); break;
-          case 0x22: pairwise(to, from, n, [](auto a, auto b) { return a & ~b & kPairMask; }); break;
-          default:
-            for (size_t i = 0; i < n; ++i) to[i] = rop3(code, 0, from[i], to[i]);
-            break;
-        }
+      if (c.right <= c.left || c.bottom <= c.top) return;
+      const size_t n = static_cast<size_t>(c.right - c.left);
+      // Row starts stepped by the strides, worked out once: the copies below
+      // could write anything the loop would read again.
+      const size_t toStride = static_cast<size_t>(ds->w), fromStride = static_cast<size_t>(ss->w);
+      uint32_t* to = ds->row(c.top) + c.left;
+      const uint32_t* from = ss->row(c.top - y + y1) + (c.left - x + x1);
+      uint32_t* const end = to + static_cast<size_t>(c.bottom - c.top) * toStride;
+      auto rows = [&](auto span) {
+        for (; to != end; to += toStride, from += fromStride) span(to, from);
+      };
+      switch (code) {
+        case 0xCC:
+          if (n <= 32) {
+            // A short row (a control's face) as a few moves of four pixels:
+            // a call of memcpy costs more than the row.
+            rows([n](uint32_t* t, const uint32_t* f) {
+              using Quad = uint32_t __attribute__((vector_size(16)));
+              size_t i = 0;
+              for (; i + 4 <= n; i += 4) {
+                Quad q;
+                std::memcpy(&q, f + i, sizeof q);
+                std::memcpy(t + i, &q, sizeof q);
+              }
+              for (; i < n; ++i) t[i] = f[i];
+            });
+          } else {
+            // Row by row, not the whole block when the strides match: each
+            // row stays a vector copy, not a string move.
+            rows([n](uint32_t* t, const uint32_t* f) { std::memcpy(t, f, n * sizeof(uint32_t)); });
+          }
+          break;
+        case 0x88: rows([n](uint32_t* t, const uint32_t* f) { pairwise(t, f, n, [](auto a, auto b) { return a & b; }); }); break;
+        case 0xEE: rows([n](uint32_t* t, const uint32_t* f) { pairwise(t, f, n, [](auto a, auto b) { return a | b; }); }); break;
+        case 0x66: rows([n](uint32_t* t, const uint32_t* f) { pairwise(t, f, n, [](auto a, auto b) { return a ^ b; }); }); break;
+        case 0x22:
+          rows([n](uint32_t* t, const uint32_t* f) {
+            pairwise(t, f, n, [](auto a, auto b) { return a & ~b & kPairMask; });
+          });
+          break;
+        default:
+          rows([n, code](uint32_t* t, const uint32_t* f) {
+            for (size_t i = 0; i < n; ++i) t[i] = rop3(code, 0, f[i], t[i]);
+          });
+          break;
       }
     };
     if (!dd->st.clipped) copyRect(RECT{0, 0, ds->w, ds->h});

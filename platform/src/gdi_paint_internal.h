@@ -56,6 +56,10 @@ struct Surface {
   // takes no more drawing.
   bool gone = false;
   uint32_t* row(int y) { return px.data() + static_cast<size_t>(y) * static_cast<size_t>(w); }
+  // A bitmap loaded from bytes decoded before: while unmade, the pixels
+  // stand for these kept ones (w x h), copied in at the first drawing or
+  // look at them; the kept decode itself is never written.
+  std::shared_ptr<const Pixels> shared;
 };
 
 enum class Kind { Bitmap, Brush, Pen, Font, Palette, Region };

@@ -384,6 +384,76 @@ TEST(Resources, ABitmapLoadedAgainShowsTheResourceAsItIsNow) {
   FreeLibrary(h);
 }
 
+// Loads of the same bytes share one decode until each is first used: the
+// first drawing into one, whichever way it reaches the pixels (a part, a
+// fill or a copy over the whole), changes that bitmap alone, and a copy
+// out of one not yet used carries the decoded pixels.
+TEST(Resources, LoadsOfTheSameBitmapDrawApart) {
+  writeLibrary("pict.dll", indexedLibrary(4));
+  HMODULE h = LoadLibraryW(u"C:\\res\\pict.dll");
+  ASSERT_NE(h, nullptr);
+  HBITMAP decoded = LoadBitmapW(h, MAKEINTRESOURCEW(7));
+  ASSERT_TRUE(holdsIndexed(decoded, 4));
+  HDC like = CreateCompatibleDC(nullptr);
+  HDC dc = CreateCompatibleDC(nullptr);
+  const RECT all{0, 0, 37, 5};
+  struct Case {
+    const char* name;
+    void (*draw)(HDC dc, HDC like, const RECT& all);
+    uint32_t top_left;  // what pixel (0, 0) holds after it
+  };
+  const Case cases[] = {
+      {"a part in black", [](HDC dc, HDC, const RECT&) { PatBlt(dc, 0, 0, 3, 2, BLACKNESS); }, 0x000000},
+      {"a fill over the whole",
+       [](HDC dc, HDC, const RECT& r) { FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH))); },
+       0xFFFFFF},
+      {"a copy over the whole of a bitmap not made",
+       [](HDC dc, HDC like, const RECT&) {
+         HBITMAP black = CreateCompatibleBitmap(like, 37, 5);
+         HGDIOBJ was = SelectObject(like, black);
+         BitBlt(dc, 0, 0, 37, 5, like, 0, 0, SRCCOPY);
+         SelectObject(like, was);
+         DeleteObject(black);
+       },
+       0x000000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HBITMAP drawn = LoadBitmapW(h, MAKEINTRESOURCEW(7));
+    HBITMAP kept = LoadBitmapW(h, MAKEINTRESOURCEW(7));
+    ASSERT_NE(drawn, nullptr);
+    ASSERT_NE(kept, nullptr);
+    HGDIOBJ was = SelectObject(dc, drawn);
+    c.draw(dc, like, all);
+    SelectObject(dc, was);
+    zplat::paint::Image img;
+    ASSERT_TRUE(zplat::paint::bitmapImage(drawn, &img));
+    EXPECT_EQ(img.at(0, 0), c.top_left);
+    EXPECT_FALSE(holdsIndexed(drawn, 4));
+    EXPECT_TRUE(holdsIndexed(kept, 4));
+    HBITMAP next = LoadBitmapW(h, MAKEINTRESOURCEW(7));
+    EXPECT_TRUE(holdsIndexed(next, 4));
+    DeleteObject(drawn);
+    DeleteObject(kept);
+    DeleteObject(next);
+  }
+  // A copy of a load not yet used onto all of a bitmap not made yet.
+  HBITMAP source = LoadBitmapW(h, MAKEINTRESOURCEW(7));
+  HBITMAP target = CreateCompatibleBitmap(like, 37, 5);
+  HGDIOBJ wasSource = SelectObject(like, source), wasTarget = SelectObject(dc, target);
+  EXPECT_TRUE(BitBlt(dc, 0, 0, 37, 5, like, 0, 0, SRCCOPY));
+  SelectObject(like, wasSource);
+  SelectObject(dc, wasTarget);
+  EXPECT_TRUE(holdsIndexed(target, 4));
+  EXPECT_TRUE(holdsIndexed(source, 4));
+  DeleteObject(source);
+  DeleteObject(target);
+  DeleteObject(decoded);
+  DeleteDC(dc);
+  DeleteDC(like);
+  FreeLibrary(h);
+}
+
 // Outside input: a lying header or a group naming a missing entry is a
 // resource the library lacks.
 TEST(Resources, DamagedImagesAreMissing) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "control_kinds.h"
@@ -679,4 +680,60 @@ TEST(ButtonFaces, EdgesMatchPenLinesForEveryShapeClipAndRop2) {
       }
     }
   }
+}
+
+namespace {
+
+// One face drawn by DlgDrawButtonFace and by pen lines on two canvases, its
+// own pen selected in both; true when the pixels are the same.
+bool faceMatchesPenLines(const RECT& r, COLORREF pen, int pressed) {
+  zelt::test::MemCanvas want(70, 70, 0x00FF00), got(70, 70, 0x00FF00);
+  HPEN own = CreatePen(PS_SOLID, 1, pen);
+  for (auto* c : {&want, &got}) SelectObject(c->dc, own);
+  penDrawnFace(want.dc, r, pressed, false);
+  DlgDrawButtonFace(nullptr, nullptr, nullptr, nullptr, got.dc, &r, 2, pressed, 0);
+  const bool same = got.image().pixels == want.image().pixels;
+  for (auto* c : {&want, &got}) SelectObject(c->dc, GetStockObject(BLACK_PEN));
+  DeleteObject(own);
+  return same;
+}
+
+}  // namespace
+
+// Faces are kept for the process by their look: a face drawn again, in
+// another place, with another pen, pressed, among more sizes than are kept,
+// after the keeps are freed, or from two threads at once comes out as its
+// pen lines.
+TEST(ButtonFaces, KeptFacesFollowTheirLook) {
+  struct Step {
+    const char* what;
+    RECT r;
+    COLORREF pen;
+    int pressed;
+  };
+  const Step steps[] = {
+      {"first", {2, 3, 19, 20}, RGB(200, 0, 0), 0},
+      {"again elsewhere", {30, 1, 47, 18}, RGB(200, 0, 0), 0},
+      {"another pen", {2, 3, 19, 20}, RGB(0, 0, 200), 0},
+      {"pressed", {2, 3, 19, 20}, RGB(0, 0, 200), 1},
+      {"taller", {2, 3, 19, 40}, RGB(0, 0, 200), 1},
+      {"off the edge", {-5, 60, 12, 77}, RGB(200, 0, 0), 0},
+      {"the largest kept", {0, 0, 64, 64}, RGB(0, 0, 200), 0},
+      {"larger than kept", {0, 0, 65, 66}, RGB(0, 0, 200), 0},
+  };
+  for (const Step& s : steps) EXPECT_TRUE(faceMatchesPenLines(s.r, s.pen, s.pressed)) << s.what;
+  for (int w = 4; w < 40; ++w) EXPECT_TRUE(faceMatchesPenLines(RECT{1, 1, 1 + w, 18}, RGB(0, 0, 200), w % 2)) << w;
+  for (const Step& s : steps) EXPECT_TRUE(faceMatchesPenLines(s.r, s.pen, s.pressed)) << s.what << " after many";
+  DlgFreeKeptFaces();
+  for (const Step& s : steps) EXPECT_TRUE(faceMatchesPenLines(s.r, s.pen, s.pressed)) << s.what << " after the free";
+  bool same[2] = {true, true};
+  std::thread threads[2];
+  for (int t = 0; t < 2; ++t)
+    threads[t] = std::thread([&same, t] {
+      for (int i = 0; i < 40; ++i)
+        same[t] = faceMatchesPenLines(RECT{1, 1, 5 + (i + t) % 7, 18}, RGB(0, 0, 200), (i + t) % 2) && same[t];
+    });
+  for (std::thread& th : threads) th.join();
+  EXPECT_TRUE(same[0]);
+  EXPECT_TRUE(same[1]);
 }

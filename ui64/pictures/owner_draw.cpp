@@ -1,6 +1,8 @@
 // Small drawings of the owner-drawn controls: the button face, text
 // measurement, filled boxes, and the hot spots of the printer pictures.
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "pictures/pictures.h"
 #include "settings/res_strings.h"
@@ -154,21 +156,162 @@ void edges(HDC dc, RECT& r, const int (&colours)[4], HGDIOBJ own) {
   MoveToEx(dc, r.right - 1, r.top, nullptr);
 }
 
+// The raised or sunken face within `r`: the face brush's rectangle outlined
+// by the DC's pen, then the edges. On return `r` is one pixel in and the
+// DC's brush is its own again.
+void drawFace(HDC dc, RECT& r, int pressed) {
+  static constexpr int kRaised[4] = {COLOR_BTNHIGHLIGHT, COLOR_3DDKSHADOW, COLOR_BTNFACE, COLOR_BTNSHADOW};
+  static constexpr int kSunken[4] = {COLOR_BTNSHADOW, COLOR_BTNFACE, COLOR_3DDKSHADOW, COLOR_BTNHIGHLIGHT};
+  HGDIOBJ oldBrush = SelectObject(dc, GetSysColorBrush(COLOR_BTNFACE));
+  Rectangle(dc, r.left, r.top, r.right, r.bottom);
+  edges(dc, r, pressed ? kSunken : kRaised, oldBrush);
+}
+
+// Faces drawn before, for the process: the bars of every page draw the same
+// few faces (arrows and thumbs share one size) sheet after sheet, and a face
+// copied is a small part of a face drawn. A face's pixels follow from its
+// size, whether it is pressed, the system colours of its face and edges and
+// the DC's pen (its outline still shows at the top-right corner) and from
+// nothing else when the ROP2 is the plain copy and the pen is solid and one
+// pixel wide: every pixel of its rectangle is then written without
+// reading the target, and none outside it. The look is the key; the kept
+// bitmap is selected into one kept DC at a time, so copies hold the lock.
+struct FaceLook {
+  int width;
+  int height;
+  int pressed;
+  LOGPEN pen;
+  COLORREF colours[4];  // face, highlight, dark shadow, shadow
+  bool operator==(const FaceLook& o) const {
+    return width == o.width && height == o.height && pressed == o.pressed && pen.lopnStyle == o.pen.lopnStyle &&
+           pen.lopnWidth.x == o.pen.lopnWidth.x && pen.lopnColor == o.pen.lopnColor &&
+           colours[0] == o.colours[0] && colours[1] == o.colours[1] && colours[2] == o.colours[2] &&
+           colours[3] == o.colours[3];
+  }
+};
+struct KeptFace {
+  FaceLook look;
+  HBITMAP bitmap;
+};
+constexpr size_t kKeptFacesMax = 16;
+// Larger faces (a push button's) are drawn each time: few, and large to keep.
+constexpr int kKeptFaceSide = 64;
+std::mutex g_faceLock;
+struct KeptFaces {
+  std::vector<KeptFace> faces;
+  HDC dc = nullptr;
+  HGDIOBJ dcOwn = nullptr;  // the DC's own bitmap, back in before a face is deleted
+  HBITMAP selected = nullptr;
+};
+KeptFaces& keptFaces() {
+  // An object, not a heap block: a library freed and loaded again must not
+  // leave its earlier faces behind unreachable.
+  static KeptFaces kept;
+  return kept;
+}
+
+// Under g_faceLock.
+void dropKeptFaces(KeptFaces& k) {
+  if (k.dc && k.selected) SelectObject(k.dc, k.dcOwn);
+  k.selected = nullptr;
+  for (KeptFace& f : k.faces) DeleteObject(f.bitmap);
+  k.faces.clear();
+}
+
+// Copies the face of `look` to (x, y) of `dc`, drawn into a kept bitmap
+// first when it is not kept yet; false when it cannot be (nothing drawn).
+// Under g_faceLock.
+bool copyKeptFace(HDC dc, int x, int y, const FaceLook& look, HGDIOBJ pen) {
+  KeptFaces& k = keptFaces();
+  const KeptFace* face = nullptr;
+  for (const KeptFace& f : k.faces)
+    if (f.look == look) {
+      face = &f;
+      break;
+    }
+  if (!face) {
+    if (!k.dc) {
+      k.dc = CreateCompatibleDC(dc);
+      if (!k.dc) return false;
+    }
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, look.width, look.height);
+    if (!bitmap) return false;
+    if (k.faces.size() >= kKeptFacesMax) dropKeptFaces(k);
+    HGDIOBJ own = SelectObject(k.dc, bitmap);
+    if (!own) {
+      DeleteObject(bitmap);
+      return false;
+    }
+    if (!k.selected) k.dcOwn = own;
+    k.selected = bitmap;
+    // Drawn as on the target: its pen, the plain copy.
+    HGDIOBJ ownPen = SelectObject(k.dc, pen);
+    SetROP2(k.dc, R2_COPYPEN);
+    RECT r{0, 0, look.width, look.height};
+    drawFace(k.dc, r, look.pressed);
+    SelectObject(k.dc, ownPen);
+    k.faces.push_back(KeptFace{look, bitmap});
+    face = &k.faces.back();
+  } else if (k.selected != face->bitmap) {
+    HGDIOBJ own = SelectObject(k.dc, face->bitmap);
+    if (!own) return false;
+    if (!k.selected) k.dcOwn = own;
+    k.selected = face->bitmap;
+  }
+  return BitBlt(dc, x, y, look.width, look.height, k.dc, 0, 0, SRCCOPY) != 0;
+}
+
+// The face within `r` from the kept faces, `r` left one pixel in as
+// drawFace leaves it; false when this face is drawn in place instead.
+bool keptFace(HDC dc, RECT& r, int pressed) {
+  FaceLook look{};
+  look.width = r.right - r.left;
+  look.height = r.bottom - r.top;
+  if (look.width < 4 || look.height < 4 || look.width > kKeptFaceSide || look.height > kKeptFaceSide) return false;
+  const int rop2 = SetROP2(dc, R2_COPYPEN);
+  if (rop2 != R2_COPYPEN) {
+    if (rop2) SetROP2(dc, rop2);
+    return false;
+  }
+  HGDIOBJ pen = GetCurrentObject(dc, OBJ_PEN);
+  if (!pen || GetObjectW(pen, sizeof look.pen, &look.pen) != sizeof look.pen || look.pen.lopnStyle != PS_SOLID ||
+      look.pen.lopnWidth.x != 1)
+    return false;
+  look.pressed = pressed ? 1 : 0;
+  look.colours[0] = GetSysColor(COLOR_BTNFACE);
+  look.colours[1] = GetSysColor(COLOR_BTNHIGHLIGHT);
+  look.colours[2] = GetSysColor(COLOR_3DDKSHADOW);
+  look.colours[3] = GetSysColor(COLOR_BTNSHADOW);
+  {
+    std::lock_guard<std::mutex> held(g_faceLock);
+    if (!copyKeptFace(dc, r.left, r.top, look, pen)) return false;
+  }
+  InflateRect(&r, -1, -1);
+  MoveToEx(dc, r.right - 1, r.top, nullptr);
+  return true;
+}
+
 }  // namespace
+
+void DlgFreeKeptFaces() {
+  std::lock_guard<std::mutex> held(g_faceLock);
+  KeptFaces& k = keptFaces();
+  dropKeptFaces(k);
+  if (k.dc) DeleteDC(k.dc);
+  k.dc = nullptr;
+  k.faces.shrink_to_fit();
+}
 
 int DlgDrawButtonFace(DrvContext* ctx, PageDef*, ControlDef*, HWND window, HDC dc, const RECT* rect, UINT style,
                       int pressed, int focused) {
   if (!dc || !rect) return 0;
   RECT r = *rect;
-  HBRUSH face = GetSysColorBrush(COLOR_BTNFACE);
-  HGDIOBJ oldBrush = SelectObject(dc, face);
   if (focused) InflateRect(&r, -1, -1);
-  Rectangle(dc, r.left, r.top, r.right, r.bottom);
   if ((style & 0xF) == 2) {
-    static constexpr int kRaised[4] = {COLOR_BTNHIGHLIGHT, COLOR_3DDKSHADOW, COLOR_BTNFACE, COLOR_BTNSHADOW};
-    static constexpr int kSunken[4] = {COLOR_BTNSHADOW, COLOR_BTNFACE, COLOR_3DDKSHADOW, COLOR_BTNHIGHLIGHT};
-    edges(dc, r, pressed ? kSunken : kRaised, oldBrush);
+    if (!keptFace(dc, r, pressed)) drawFace(dc, r, pressed);
   } else {
+    HGDIOBJ oldBrush = SelectObject(dc, GetSysColorBrush(COLOR_BTNFACE));
+    Rectangle(dc, r.left, r.top, r.right, r.bottom);
     SelectObject(dc, oldBrush);
   }
   if (!window) return 0;

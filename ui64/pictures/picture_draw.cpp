@@ -358,7 +358,11 @@ void align(DWORD flags, int w, int h, int& x, int& y) {
 
 }  // namespace
 
-void DlgFreeKeptMasks() { deleteKeptMasks(); }
+void DlgFreeKeptMasks() {
+  deleteKeptMasks();
+  // The faces go at the same unload: one call frees all the process keeps.
+  DlgFreeKeptFaces();
+}
 
 HDC DlgGetPaintDC(DrvContext* ctx, HWND window) {
   PictureWork* pic = work(ctx);

@@ -73,9 +73,11 @@ void DlgFlushPicture(DrvContext* ctx, HWND window, const RECT* rect);
 // Paints a picture control from its setting's values: into `dc` at `rect`
 // (owner-drawn entries), or into the control's own window with dc NULL.
 void DlgPaintPictureControl(DrvContext* ctx, PageDef* page, ControlDef* control, HDC dc, const RECT* rect);
-// Deletes the masks kept for the resource libraries' bitmaps (the library's
-// unload).
+// Deletes the masks kept for the resource libraries' bitmaps and the kept
+// button faces (the library's unload).
 void DlgFreeKeptMasks();
+// Deletes the kept button faces (DlgFreeKeptMasks does it as well).
+void DlgFreeKeptFaces();
 
 // One entry of the preset icon list (WM_DRAWITEM): the entry's preset
 // loaded under a snapshot, its picture (the linked preview control) above
