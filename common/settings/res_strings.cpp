@@ -1,6 +1,8 @@
 // The string loader and the value-substitution table.
 #include "settings/res_strings.h"
 
+#include "settings/res_string_lists.h"
+
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -338,6 +340,28 @@ void Keep(ULONGLONG serial, UINT id, const WCHAR* units, size_t count) {
   text.shown = std::char_traits<char16_t>::length(text.units.c_str());
 }
 
+// Appends the kept text of (serial, id) as TakeKept gives it into a buffer of
+// `cap` units, up to its first 0 and ended by one; false when none is kept
+// (or TakeKept would give none). The caller holds g_keptLock; `library` is the
+// slot of `serial`, or null.
+bool AppendKept(const KeptLibrary* library, UINT id, size_t cap, std::u16string* texts) {
+  if (!library) return false;
+  const auto it = library->texts.find(id);
+  if (it == library->texts.end()) return false;
+  const KeptText& text = it->second;
+  const size_t n = text.units.size() < cap - 1 ? text.units.size() : cap - 1;
+  if (n == 0) return false;
+  texts->append(text.units.data(), text.shown < n ? text.shown : n);
+  texts->push_back(0);
+  return true;
+}
+
+const KeptLibrary* KeptSlot(ULONGLONG serial) {
+  for (const KeptLibrary& library : g_kept)
+    if (library.serial == serial) return &library;
+  return nullptr;
+}
+
 }  // namespace
 
 int ResLoadString(DrvContext* ctx, UINT id, WCHAR* buffer, size_t capacity, int substitute) {
@@ -363,4 +387,43 @@ int ResLoadString(DrvContext* ctx, UINT id, WCHAR* buffer, size_t capacity, int 
     return static_cast<int>(zplat::wstr::u16len(buffer));
   }
   return static_cast<int>(shown);
+}
+
+ULONGLONG ResStringListSerial(DrvContext* ctx) {
+  HMODULE library = ResLoadLanguageDll(ctx);
+  return library ? zplat_ModuleResourceSerial(library) : 0;
+}
+
+ResListOrigin ResLoadStringList(DrvContext* ctx, const WORD* ids, size_t count, std::u16string* texts) {
+  ResListOrigin origin;
+  if (count == 0) return origin;
+  HMODULE library = ResLoadLanguageDll(ctx);
+  if (!library) {
+    // ResLoadString's answer without a library: every text empty, nothing substituted.
+    texts->append(count, u'\0');
+    return origin;
+  }
+  origin.serial = zplat_ModuleResourceSerial(library);
+  // Kept texts are taken under one hold of the lock; a text that is not kept
+  // or is substituted goes through ResLoadString itself, in its turn.
+  std::unique_lock lock(g_keptLock, std::defer_lock);
+  const KeptLibrary* slot = nullptr;
+  for (size_t i = 0; i < count; ++i) {
+    const UINT id = ids[i];
+    const bool substituted = FindRow(id) != nullptr;
+    origin.live = origin.live || substituted;
+    if (origin.serial && !substituted) {
+      if (!lock.owns_lock()) {
+        lock.lock();
+        slot = KeptSlot(origin.serial);
+      }
+      if (AppendKept(slot, id, kResListTextUnits, texts)) continue;
+    }
+    if (lock.owns_lock()) lock.unlock();
+    WCHAR text[kResListTextUnits];
+    const int length = ResLoadString(ctx, id, text, kResListTextUnits, 1);
+    texts->append(text, static_cast<size_t>(length));
+    texts->push_back(0);
+  }
+  return origin;
 }

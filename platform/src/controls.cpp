@@ -55,13 +55,19 @@ UINT idOf(HWND h) {
   return w ? static_cast<UINT>(w->id) : 0;
 }
 
-// WM_MEASUREITEM to the parent; answers the item height it set.
+// WM_MEASUREITEM to the parent; answers the item height it set. The
+// control's parent and id are read under one hold of the lock.
 UINT measureItem(HWND control, UINT ctlType, UINT itemID, ULONG_PTR data) {
-  HWND parent = parentOf(control);
+  HWND parent = nullptr;
+  UINT id = 0;
+  {
+    Lock lk(lock());
+    if (Window* w = find(control)) parent = w->parent, id = static_cast<UINT>(w->id);
+  }
   RECT r{};
   GetClientRect(control, &r);
-  MEASUREITEMSTRUCT mis{ctlType, idOf(control), itemID, static_cast<UINT>(r.right), 13, data};
-  if (parent) SendMessageW(parent, WM_MEASUREITEM, idOf(control), reinterpret_cast<LPARAM>(&mis));
+  MEASUREITEMSTRUCT mis{ctlType, id, itemID, static_cast<UINT>(r.right), 13, data};
+  if (parent) SendMessageW(parent, WM_MEASUREITEM, id, reinterpret_cast<LPARAM>(&mis));
   return mis.itemHeight;
 }
 

@@ -14,6 +14,7 @@
 #include "model/model_image.h"
 #include "settings/context.h"
 #include "settings/item.h"
+#include "settings/res_string_lists.h"
 #include "settings/res_strings.h"
 #include "storage/data_folders.h"
 #include "settings/sys_env.h"
@@ -342,4 +343,58 @@ TEST_F(ResStrings, KeptTextsPerLibraryAcrossThreads) {
   EXPECT_EQ(wrong[0], 0);
   EXPECT_EQ(wrong[1], 0);
   for (HMODULE library : libraries) FreeLibrary(library);
+}
+
+// A list's texts loaded together are the texts loaded one by one: not yet
+// kept, kept, kept whole but longer than an entry's buffer, missing, with an
+// inner terminator, substituted. Only substituted ones make them live.
+TEST_F(ResStrings, ListTextsAreTheTextsLoadedOneByOne) {
+  const std::string longText(1100, 'L');
+  FreeLibrary(c->langLibrary);
+  c->langLibrary = LoadLibraryOf(std::string("STRINGTABLE\nBEGIN\n  29, \"Out\"\n  153, \" mm\"\n  7001, \"Plain\"\n"
+                                             "  7005, \"A\\x0000B\"\n  7006, \"") + longText + "\"\nEND\n", "list");
+  ASSERT_NE(c->langLibrary, nullptr);
+  std::vector<WCHAR> wide(2000);
+  EXPECT_EQ(ResLoadString(c, 7006, wide.data(), wide.size(), 1), 1100);  // kept whole
+  auto oneByOne = [&](const std::vector<WORD>& ids) {
+    std::u16string texts;
+    for (WORD id : ids) {
+      WCHAR text[kResListTextUnits];
+      texts.append(text, static_cast<size_t>(ResLoadString(c, id, text, kResListTextUnits, 1)));
+      texts.push_back(0);
+    }
+    return texts;
+  };
+  struct Case {
+    std::vector<WORD> ids;
+    bool live;
+  };
+  const Case cases[] = {
+      {{7001, 7005, 7006, 7777}, false},
+      {{7001, 29, 7005}, true},  // tray name appended
+      {{153}, true},             // the unit's name
+      {{7006, 7006}, false},
+  };
+  const ULONGLONG serial = ResStringListSerial(c);
+  EXPECT_NE(serial, 0u);
+  for (int pass = 0; pass < 2; ++pass)
+    for (const Case& k : cases) {
+      std::u16string texts = u"x";
+      const ResListOrigin origin = ResLoadStringList(c, k.ids.data(), k.ids.size(), &texts);
+      EXPECT_EQ(texts, u"x" + oneByOne(k.ids)) << pass << " " << k.ids[0];
+      EXPECT_EQ(origin.serial, serial);
+      EXPECT_EQ(origin.live, k.live) << k.ids[0];
+    }
+  // No ids: nothing loaded and nothing told; no library: empty texts.
+  std::u16string texts;
+  EXPECT_EQ(ResLoadStringList(c, nullptr, 0, &texts).serial, 0u);
+  EXPECT_TRUE(texts.empty());
+  FreeLibrary(c->langLibrary);
+  c->langLibrary = nullptr;
+  ASSERT_TRUE(DeleteFileW(SfileGetLanguageDllPath(c)));  // the library the model names
+  const WORD ids[] = {7001, 29};
+  const ResListOrigin origin = ResLoadStringList(c, ids, 2, &texts);
+  EXPECT_EQ(texts, std::u16string(2, u'\0'));
+  EXPECT_EQ(origin.serial, 0u);
+  EXPECT_EQ(ResStringListSerial(c), 0u);
 }

@@ -16,6 +16,7 @@
 #include "settings/item_states.h"
 #include "settings/name_tables.h"
 #include "settings/page_lookup.h"
+#include "settings/res_string_lists.h"
 #include "settings/res_strings.h"
 #include "storage/user_lists.h"
 #include "zplat/beep.h"
@@ -60,6 +61,8 @@ struct ListRecord {
   HWND window = nullptr;
   std::vector<WORD> values;   // the entries' item data, in the list's order
   std::u16string texts;       // the entries' texts, each ended by a 0
+  bool textless = false;      // filled without texts (kinds 47 and 49)
+  ULONGLONG settled = 0;      // the texts' library serial when no text was substituted, else 0
 };
 
 // Contexts come and go: the records are dropped all at once past this many
@@ -184,33 +187,61 @@ void CtlListNoteChange(ControlDef* control, UINT message) {
 LRESULT CtlListFill(DrvContext* ctx, PageDef* /*page*/, ControlDef* control) {
   if (!control || !control->item || !control->node || !control->window) return 0;
   const ListMessages& m = messagesOf(control);
-  const bool dataOnly = control->kind == 47 || control->kind == 49;
   ListRecord wanted;
   wanted.window = control->window;
+  wanted.textless = control->kind == 47 || control->kind == 49;
   wanted.values.reserve(16);
-  wanted.texts.reserve(256);
   const OptionNode* node = control->node;
   for (const BYTE* c = MdlNodeValues(node); c; c = ItemNextChoice(node, c)) {
     WORD value = 0;
     const bool out = excluded(ctx, node, c, &value);
     if (value == 0) break;
     if (out) continue;
-    // The loader ends the text itself; an entry without text is empty.
-    WCHAR text[kTextUnits];
-    text[0] = 0;
-    const int length = dataOnly ? 0 : ResLoadString(ctx, value, text, kTextUnits, 1);
     wanted.values.push_back(value);
-    wanted.texts.append(text, static_cast<size_t>(length) + 1);
   }
+  // An entry without text is empty; the texts are loaded only when they
+  // are needed (a combo's record may already tell them).
+  bool loaded = false;
+  auto loadTexts = [&] {
+    if (loaded) return;
+    loaded = true;
+    if (wanted.textless) {
+      wanted.texts.assign(wanted.values.size(), u'\0');
+      return;
+    }
+    wanted.texts.reserve(256);
+    const ResListOrigin origin = ResLoadStringList(ctx, wanted.values.data(), wanted.values.size(), &wanted.texts);
+    wanted.settled = origin.live ? 0 : origin.serial;
+  };
   // A combo showing these very entries keeps them: only the selection is
   // set as a refill would leave it. (A list box's scroll position would
-  // move with a refill, so it is always filled.)
+  // move with a refill, so it is always filled.) Texts loaded from the same
+  // read of the same library without substitution are the texts recorded,
+  // so they are compared only when that cannot be told.
   bool same = false;
   if (isCombo(control) && recorded(control) && watched(control)) {
-    std::lock_guard lock(g_recordsLock);
-    const auto it = g_records.find(control);
-    same = it != g_records.end() && it->second.window == wanted.window && it->second.values == wanted.values &&
-           it->second.texts == wanted.texts;
+    bool candidate = false;
+    bool textsKnown = false;
+    ULONGLONG settled = 0;
+    {
+      std::lock_guard lock(g_recordsLock);
+      const auto it = g_records.find(control);
+      if (it != g_records.end() && it->second.window == wanted.window && it->second.values == wanted.values &&
+          it->second.textless == wanted.textless) {
+        candidate = true;
+        textsKnown = wanted.textless || wanted.values.empty();
+        settled = it->second.settled;
+      }
+    }
+    if (candidate && !textsKnown && settled && ResStringListSerial(ctx) == settled) textsKnown = true;
+    if (candidate && !textsKnown) {
+      loadTexts();
+      std::lock_guard lock(g_recordsLock);
+      const auto it = g_records.find(control);
+      textsKnown = it != g_records.end() && it->second.window == wanted.window &&
+                   it->second.values == wanted.values && it->second.texts == wanted.texts;
+    }
+    same = candidate && textsKnown;
   }
   if (same) {
     // A refill leaves no selection until the select step finds the value.
@@ -223,6 +254,7 @@ LRESULT CtlListFill(DrvContext* ctx, PageDef* /*page*/, ControlDef* control) {
     selectCurrent(ctx, control, keep);
     return 0;
   }
+  loadTexts();
   control->marks &= ~kCtlMarkListRecorded;
   SendMessageW(control->window, m.reset, 0, 0);
   // The record holds only when every entry went where the adds said, in

@@ -2,10 +2,15 @@
 // settings tree.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "kinds_fixture.h"
+#include "../resource_library.h"
+#include "model/model_queries.h"
+#include "settings/item.h"
+#include "settings/item_states.h"
 
 namespace {
 
@@ -103,6 +108,75 @@ TEST_F(ListKinds, ComboRefillKeepsEntriesOnlyWhileNobodyElseChangedThem) {
   CtlInitControl(ctx, page, &c);
   EXPECT_EQ(dataOf(c.window, CB_GETCOUNT, CB_GETITEMDATA), filled);
   EXPECT_EQ(g_resets, 5);
+  DestroyWindow(c.window);  // before the ControlDef it carries goes
+}
+
+std::vector<std::u16string> textsOf(HWND window) {
+  std::vector<std::u16string> texts;
+  const LRESULT n = SendMessageW(window, CB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < n; ++i) {
+    WCHAR text[1025] = {};
+    SendMessageW(window, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+    texts.emplace_back(text);
+  }
+  return texts;
+}
+
+// A kept combo shows its entries' texts as they are now: another language
+// library, the same file rewritten (likely at the freed handle). A library
+// giving the same texts keeps the entries.
+TEST_F(ListKinds, ComboRefillShowsTheTextsOfNow) {
+  CreateDirectoryW(u"C:\\Strings", nullptr);
+  ControlDef c = bind("ZLD_rdmMediaType", 43, u"ComboBox", CBS_DROPDOWNLIST);
+  ASSERT_NE(c.item, nullptr);
+  g_comboProc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(c.window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&countingProc)));
+  g_resets = 0;
+  std::vector<WORD> ids;
+  for (const BYTE* choice = MdlNodeValues(c.node); choice; choice = ItemNextChoice(c.node, choice)) {
+    const WORD id = ItemChoiceValue(c.node, choice, nullptr);
+    if (id == 0) break;
+    ids.push_back(id);
+  }
+  auto textOfId = [](const char16_t* mark, LRESULT id) {
+    const std::string digits = std::to_string(id);
+    return mark + std::u16string(digits.begin(), digits.end());
+  };
+  auto install = [&](const char16_t* mark, const char16_t* path) {
+    zelt::test::ResourceLibrary library;
+    for (WORD id : ids) library.string(id, textOfId(mark, id));
+    library.installAsLanguage(ctx, path);
+  };
+  auto expected = [&](const char16_t* mark) {
+    std::vector<std::u16string> texts;
+    for (LRESULT data : dataOf(c.window, CB_GETCOUNT, CB_GETITEMDATA)) texts.push_back(textOfId(mark, data));
+    return texts;
+  };
+  install(u"a", u"C:\\Strings\\A.dll");
+  CtlInitControl(ctx, page, &c);
+  const std::vector<LRESULT> values = dataOf(c.window, CB_GETCOUNT, CB_GETITEMDATA);
+  ASSERT_GE(values.size(), 2u);
+  EXPECT_EQ(textsOf(c.window), expected(u"a"));
+  struct Step {
+    const char16_t* mark;  // the library's texts begin with it; nullptr: the library stays
+    const char16_t* path;
+    int resets;            // fills so far
+  };
+  const Step steps[] = {
+      {nullptr, nullptr, 1},                     // nothing changed: kept
+      {u"b", u"C:\\Strings\\B.dll", 2},          // another library
+      {nullptr, nullptr, 2},                     // kept again
+      {u"c", u"C:\\Strings\\B.dll", 3},          // the same file rewritten
+      {u"c", u"C:\\Strings\\C.dll", 3},          // another library, the same texts
+  };
+  const char16_t* mark = u"a";
+  for (const Step& step : steps) {
+    if (step.mark) install(mark = step.mark, step.path);
+    CtlInitControl(ctx, page, &c);
+    EXPECT_EQ(dataOf(c.window, CB_GETCOUNT, CB_GETITEMDATA), values);
+    EXPECT_EQ(textsOf(c.window), expected(mark)) << g_resets;
+    EXPECT_EQ(g_resets, step.resets);
+  }
   DestroyWindow(c.window);  // before the ControlDef it carries goes
 }
 
