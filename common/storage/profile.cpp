@@ -224,6 +224,9 @@ std::atomic<int> g_keptOn{1};
 
 struct KeptScope {
   KeptLines* lines;
+  // The text the scope was opened with: its holder keeps it as it is while
+  // the scope lives, so a write given the same text is of the scope's file.
+  const WCHAR* given = nullptr;
   bool trusted = false;  // the file holds what `lines` says
   bool void_ = false;    // a write the lines cannot describe happened
   size_t last = SIZE_MAX;  // the section of the last write
@@ -232,14 +235,21 @@ struct KeptScope {
 
 // Whether `b` is `a`, unit for unit.
 bool SameText(const std::u16string& a, const WCHAR* b) {
-  size_t n = 0;
-  for (; b[n]; ++n)
-    if (n >= a.size() || a[n] != b[n]) return false;
-  return n == a.size();
+  // `a` ends in its own terminator and holds none before it: the walk stops
+  // at the first difference or at the end both share, one test a unit.
+  const WCHAR* p = a.c_str();
+  while (*p == *b) {
+    if (!*p) return a.size() == static_cast<size_t>(p - a.c_str());
+    ++p;
+    ++b;
+  }
+  return false;
 }
 
 // Whether `file` is the scope's file, spelled alike.
-bool SameFile(const KeptScope* scope, const WCHAR* file) { return SameText(scope->lines->file, file); }
+bool SameFile(const KeptScope* scope, const WCHAR* file) {
+  return file == scope->given || SameText(scope->lines->file, file);
+}
 thread_local KeptScope* t_keptScope = nullptr;
 
 WCHAR FoldAscii(WCHAR c) { return c >= u'a' && c <= u'z' ? static_cast<WCHAR>(c - 32) : c; }
@@ -275,24 +285,50 @@ size_t FindSection(KeptScope* scope, const WCHAR* section) {
   return scope->last = at;
 }
 
+// For every unit below 128: its folded form when PlainChar(c, true) holds,
+// else 0. A key is walked unit by unit on every write of a commit: one look
+// answers both questions.
+struct PlainKeyFolds {
+  WCHAR unit[128] = {};
+  constexpr PlainKeyFolds() {
+    for (unsigned c = 0x20; c <= 0x7E; ++c)
+      if (c != u'[' && c != u']' && c != u'=')
+        unit[c] = static_cast<WCHAR>(c >= u'a' && c <= u'z' ? c - 32 : c);
+  }
+};
+constexpr PlainKeyFolds kPlainKey;
+
+// A key's folded name as KeyHash leaves it: up to kUnits units kept for the
+// comparison with a kept line's key; a longer one is compared from the key.
+struct FoldedKey {
+  static constexpr size_t kUnits = 96;
+  WCHAR units[kUnits];
+  size_t length = 0;  // the key's length; the units hold it when <= kUnits
+};
+
 // The hash of a plain key's folded name; false when the key is not plain.
-bool KeyHash(const WCHAR* key, uint64_t* hash) {
+bool KeyHash(const WCHAR* key, uint64_t* hash, FoldedKey* folded) {
   if (!key || !*key || *key == u' ' || *key == u';') return false;
   uint64_t h = 1469598103934665603ull;
-  const WCHAR* p = key;
-  for (; *p; ++p) {
-    if (!PlainChar(*p, true)) return false;
-    h = (h ^ FoldAscii(*p)) * 1099511628211ull;
+  size_t n = 0;
+  for (WCHAR c; (c = key[n]) != 0; ++n) {
+    const WCHAR f = c < 128 ? kPlainKey.unit[c] : 0;
+    if (!f) return false;
+    if (n < FoldedKey::kUnits) folded->units[n] = f;
+    h = (h ^ f) * 1099511628211ull;
   }
+  folded->length = n;
   *hash = h;
-  return p[-1] != u' ';
+  return key[n - 1] != u' ';
 }
 
-bool SameKey(const std::u16string& folded, const WCHAR* key) {
-  size_t n = 0;
-  for (; key[n]; ++n)
-    if (n >= folded.size() || folded[n] != FoldAscii(key[n])) return false;
-  return n == folded.size();
+bool SameKey(const std::u16string& kept, const WCHAR* key, const FoldedKey& folded) {
+  if (kept.size() != folded.length) return false;
+  if (folded.length <= FoldedKey::kUnits)
+    return std::memcmp(kept.data(), folded.units, folded.length * sizeof(WCHAR)) == 0;
+  for (size_t n = 0; n < folded.length; ++n)
+    if (kept[n] != FoldAscii(key[n])) return false;
+  return true;
 }
 
 bool PlainValue(const WCHAR* v) {
@@ -335,6 +371,7 @@ ProfKeptLines::ProfKeptLines(const WCHAR* file) : lines_(nullptr), open_(false) 
   auto* scope = new (std::nothrow) KeptScope;
   if (!scope) return;
   scope->lines = kept.get();
+  scope->given = file;
   scope->trusted = trusted;
   kept.release();
   lines_ = scope;
@@ -373,7 +410,9 @@ int ProfKeptLines::Unchanged(const WCHAR* section, const WCHAR* key, const WCHAR
   KeptScope* scope = t_keptScope;
   if (!scope || scope->void_ || !file || !SameFile(scope, file)) return 0;
   uint64_t hash = 0;
-  const size_t at = value && KeyHash(key, &hash) && PlainValue(value) ? FindSection(scope, section) : SIZE_MAX;
+  FoldedKey folded;
+  const size_t at =
+      value && KeyHash(key, &hash, &folded) && PlainValue(value) ? FindSection(scope, section) : SIZE_MAX;
   if (at == SIZE_MAX) {
     // A delete, or a line these notes cannot name: what the file holds
     // afterwards is no longer known here.
@@ -383,7 +422,7 @@ int ProfKeptLines::Unchanged(const WCHAR* section, const WCHAR* key, const WCHAR
   if (scope->trusted) {
     const auto& keys = scope->lines->sections[at].keys;
     auto it = keys.find(hash);
-    if (it != keys.end() && SameKey(it->second.first, key) && SameText(it->second.second, value)) return 1;
+    if (it != keys.end() && SameKey(it->second.first, key, folded) && SameText(it->second.second, value)) return 1;
   }
   note->section = at;
   note->hash = hash;

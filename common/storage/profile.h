@@ -143,9 +143,9 @@ class ProfHeldWrites {
 // write of the file in the scope (a delete, a name that is not plain ASCII,
 // a failed write) keeps nothing for the next scope; a change of the file by
 // any process gives another content and the next scope writes every key.
-// Open it before the file's ProfHeldWrites and Finish it after that one's
-// Finish; with holding off (ProfHeldWrites::SetEnabled(0)) it keeps and
-// leaves out nothing. Scopes do not nest: an inner one keeps nothing.
+// Open it before the file's ProfHeldWrites and Finish it after that one's Finish; with
+// holding off (ProfHeldWrites::SetEnabled(0)) it keeps and leaves out nothing. Scopes do not
+// nest: an inner one keeps nothing. The caller keeps `file`'s text as it is while it lives.
 struct ProfKeptNote {
   size_t section;  // SIZE_MAX: nothing to note
   uint64_t hash;

@@ -372,6 +372,61 @@ TEST(Profile, NamesTheCodePageCannotHoldKeepTheFileUnicode) {
   EXPECT_EQ(ProfGetInt(printer.c_str(), u"Key", 0, kIni), 3u);
 }
 
+// A scope finds a write unchanged only for the file it kept, spelled alike,
+// the key it kept (without regard to ASCII case, at any length) and the
+// very value; a key it cannot name leaves nothing kept for the rest of it.
+TEST(Profile, KeptLinesLeaveOutOnlyTheSameKeyAndValue) {
+  const std::u16string k96 = std::u16string(95, u'k') + u'Z';
+  const std::u16string k120 = std::u16string(119, u'l') + u'Q';
+  const std::u16string k96Case = std::u16string(95, u'K') + u'z';
+  const std::u16string k120Case = std::u16string(119, u'L') + u'q';
+  std::u16string k120Late = k120;
+  k120Late[110] = u'm';
+  struct Case {
+    const char* why;
+    std::u16string key, value;
+    const WCHAR* file;
+    int unchanged;
+    bool voids;  // a later same write is then written too
+  } cases[] = {
+      {"same", u"rdmCopies", u"3", kIni, 1, false},
+      {"other case", u"RDMcOPIES", u"3", kIni, 1, false},
+      {"shorter key", u"rdmCopie", u"3", kIni, 0, false},
+      {"longer key", u"rdmCopiesX", u"3", kIni, 0, false},
+      {"longer value", u"rdmCopies", u"33", kIni, 0, false},
+      {"empty value", u"rdmCopies", u"", kIni, 0, false},
+      {"96 units", k96, u"7", kIni, 1, false},
+      {"96 units, other case", k96Case, u"7", kIni, 1, false},
+      {"96 units, last unit", k96.substr(0, 95) + u'Y', u"7", kIni, 0, false},
+      {"120 units", k120, u"8", kIni, 1, false},
+      {"120 units, other case", k120Case, u"8", kIni, 1, false},
+      {"120 units, unit 110", k120Late, u"8", kIni, 0, false},
+      {"121 units", k120 + u'x', u"8", kIni, 0, false},
+      {"file in other case", u"rdmCopies", u"3", u"C:\\PROF.INI", 0, false},
+      {"longer file name", u"rdmCopies", u"3", u"C:\\prof.ini2", 0, false},
+      {"'=' in the key", u"rdm=Copies", u"3", kIni, 0, true},
+      {"not ASCII", u"rdmCopi\u00e9s", u"3", kIni, 0, true},
+      {"blank at the end", u"rdmCopies ", u"3", kIni, 0, true},
+      {"value of two lines", u"rdmCopies", u"3\r\n4", kIni, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    DeleteFileW(kIni);
+    {
+      ProfKeptLines kept(kIni);
+      ASSERT_TRUE(ProfWriteString(u"S", u"rdmCopies", u"3", kIni));
+      ASSERT_TRUE(ProfWriteString(u"S", k96.c_str(), u"7", kIni));
+      ASSERT_TRUE(ProfWriteString(u"S", k120.c_str(), u"8", kIni));
+      kept.Finish(1);
+    }
+    ProfKeptLines kept(kIni);
+    ProfKeptNote note{};
+    EXPECT_EQ(ProfKeptLines::Unchanged(u"S", c.key.c_str(), c.value.c_str(), c.file, &note), c.unchanged);
+    EXPECT_EQ(ProfKeptLines::Unchanged(u"S", u"rdmCopies", u"3", kIni, &note), c.voids ? 0 : 1);
+    kept.Finish(0);
+  }
+}
+
 TEST(Profile, RefusedSectionsReadTheDefaultAndWriteNothing) {
   WriteBytes(kIni, "[S]\r\nK=1\r\n");
   const std::u16string tooLong(261, u'S');
