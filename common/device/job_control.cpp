@@ -15,6 +15,7 @@
 #include "storage/locks.h"
 #include "storage/settings_file.h"
 #include "storage/storage_classes.h"
+#include "zplat/change_stamp.h"
 
 namespace {
 
@@ -164,6 +165,38 @@ DWORD noteMissing(const JobControlBinding* b, DWORD status) {
 }
 }  // namespace
 
+namespace {
+// The library's path as it was last found absent, with the path's change
+// stamp of that look, per thread. Every sheet looks for the optional library
+// in each of its callbacks and in its commit (a full path the loader then
+// parses, folds and stamps again); while the stamp comes back unchanged (no
+// notice from the driver folder or any folder above it: the file placed,
+// renamed or a folder moved, by this process or another, a root change) the
+// library is still not there. A stamp never comes back once moved on.
+struct AbsentLibrary {
+  ULONGLONG stamp = 0;
+  WCHAR path[MAX_PATH] = {};
+};
+thread_local AbsentLibrary t_absent;
+
+bool samePath(const WCHAR* a, const WCHAR* b) {
+  for (; *a && *a == *b; ++a, ++b) {
+  }
+  return *a == *b;
+}
+
+bool keptAbsent(const WCHAR* path, ULONGLONG stamp) {
+  return t_absent.stamp == stamp && samePath(t_absent.path, path);
+}
+
+void keepAbsent(const WCHAR* path, ULONGLONG stamp) {
+  size_t n = 0;
+  while (path[n]) ++n;  // libraryPath made it fit MAX_PATH with its end
+  std::memcpy(t_absent.path, path, (n + 1) * sizeof(WCHAR));
+  t_absent.stamp = stamp;
+}
+}  // namespace
+
 JcMissingLibraryScope::JcMissingLibraryScope(DrvContext* ctx) : binding(bindingOf(ctx)), outer_(t_missingScope) {
   t_missingScope = this;
 }
@@ -180,8 +213,23 @@ DWORD JcLoadLibrary(JobControlBinding* b, DrvContext* ctx) {
   }
   WCHAR path[MAX_PATH];
   if (!libraryPath(SfileGetDriverDir(ctx), path)) return noteMissing(b, ERROR_MOD_NOT_FOUND);
+  // Taken before the look: a library placed during it gives the next pass
+  // another stamp.
+  const ULONGLONG stamp = zplat_PathChangeStamp(path, FALSE);
+  if (stamp && keptAbsent(path, stamp)) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return noteMissing(b, ERROR_MOD_NOT_FOUND);
+  }
   b->module = LoadLibraryW(path);
-  if (!b->module) return noteMissing(b, loadError());
+  if (!b->module) {
+    const DWORD status = loadError();
+    // Only "no file there" is kept: a library that is there but does not
+    // load (a missing dependency, a bad image) is tried again each time.
+    if (stamp && status == ERROR_MOD_NOT_FOUND && GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES)
+      keepAbsent(path, stamp);
+    SetLastError(status);
+    return noteMissing(b, status);
+  }
   DWORD status = bindModule(b);
   if (status != 0) JcUnloadLibrary(b, ctx);
   return status;

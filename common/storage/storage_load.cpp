@@ -288,10 +288,24 @@ int PdataLoadItems(HANDLE printer, DrvContext* ctx, int storageClass, DWORD mode
     const uint64_t wanted = uint64_t(storageClass) << 30;
     const bool iniRowsOnly = iniOnly && !(mode & kPdataByName);
     ContextItem* const end = rows + count;
-    for (ContextItem* item = rows; item != end; ++item) {
-      if ((item->descriptor & kSectionBits) != wanted) continue;
-      if (iniRowsOnly && item->storageKind != kStoreIni && item->id - 1200 >= 48) continue;
-      loadRow(item);
+    if (iniRowsOnly) {
+      // The ini and function/lock rows are few: asking that first turns
+      // most rows away on two loads, and those are passed over four at a
+      // time. Each row is still asked just before it would be loaded, so a
+      // row an earlier load changed is taken as it is then.
+      auto passes = [wanted](const ContextItem* r) {
+        return (r->storageKind == kStoreIni || r->id - 1200 < 48) && (r->descriptor & kSectionBits) == wanted;
+      };
+      ContextItem* item = rows;
+      while (item != end) {
+        while (end - item >= 4 && !passes(item) && !passes(item + 1) && !passes(item + 2) && !passes(item + 3))
+          item += 4;
+        for (ContextItem* const stop = end - item >= 4 ? item + 4 : end; item != stop; ++item)
+          if (passes(item)) loadRow(item);
+      }
+    } else {
+      for (ContextItem* item = rows; item != end; ++item)
+        if ((item->descriptor & kSectionBits) == wanted) loadRow(item);
     }
   }
   if (action) LoadPacked(printer, ctx, action, 1, 5, u"rdmAction", 211, 226, ini);

@@ -15,6 +15,7 @@
 #include "settings/devmode_layout.h"
 #include "settings/item.h"
 #include "zplat/host.h"
+#include "zplat/readpass.h"
 
 namespace fs = std::filesystem;
 
@@ -279,6 +280,39 @@ TEST_F(JcFakeStore, AMissingLibraryIsLookedForOncePerScope) {
     EXPECT_EQ(b->module, nullptr);  // unloaded after the run
     ASSERT_EQ(JcReadItemsOnce(ctx(), 0x389F), 0u);
     EXPECT_EQ(b->module, nullptr);
+  }
+}
+
+// Across operations an absent library is kept absent only while nothing
+// changed on the way to it: placed, it loads in the next pass; taken away
+// again, it is missed in the next pass with the same answer as a first look.
+TEST_F(JcFakeStore, AnAbsentLibraryIsSeenOnceItIsPlacedOrTakenAway) {
+  const fs::path away = libraryFile_.string() + ".away";
+  JobControlBinding* b = &ctx()->work->jobControlBinding;
+  for (const bool present : {false, true, false, true}) {
+    SCOPED_TRACE(present ? "placed" : "taken away");
+    if (present)
+      fs::rename(away, libraryFile_);
+    else
+      fs::rename(libraryFile_, away);
+    // Twice in a pass, and again in the next.
+    for (int pass = 0; pass < 2; ++pass) {
+      zplat_BeginReadPass();
+      for (int look = 0; look < 2; ++look) {
+        SetLastError(0);
+        const DWORD status = JcLoadLibrary(b, ctx());
+        if (present) {
+          EXPECT_EQ(status, 0u);
+          EXPECT_NE(b->module, nullptr);
+          JcUnloadLibrary(b, ctx());
+        } else {
+          EXPECT_EQ(status, DWORD(ERROR_MOD_NOT_FOUND));
+          EXPECT_EQ(GetLastError(), DWORD(ERROR_MOD_NOT_FOUND));
+          EXPECT_EQ(b->module, nullptr);
+        }
+      }
+      zplat_EndReadPass();
+    }
   }
 }
 
