@@ -172,6 +172,17 @@ int SrvCopyServerLists(ServerSyncState* s, DrvContext* ctx) {
 int SrvSyncUserLists(DrvContext* ctx, const PRINTER_INFO_2W* info, const DRIVER_INFO_3W* driver) {
   if (!ctx || !ctx->work) return 0;
   HANDLE printer = ctx->printer;
+  // Without the server's client nothing is copied whatever the stamps say,
+  // and neither the stamps nor the per-user check touch the switch, the
+  // library file or the terminal-server probe the gate reads. A caller that
+  // hands in the queue's records is an entry point, which runs the per-user
+  // check itself (with flags 1, a superset of the 0 below) in the same
+  // operation: the stamps and the check here only prepare a copy, so such a
+  // caller on a machine without the client skips them (the locked stamp
+  // comparison ends the read pass's reuse, and the check after it reads
+  // everything again). Without the records the check below is the caller's
+  // only one and keeps its place.
+  if (info && !SrvIsAvailable(ctx)) return 0;
   DWORD state = 0;
   if (!SetupCompareInstallTimes(printer, &state, info)) return 0;
   if (state == 1 && SetupCheckUserInstall(printer, 0, info, driver) != 1) return 0;

@@ -343,8 +343,9 @@ TEST_F(ServerSync, ServerValuesOfAnotherSizeAreNeitherFetchedNorStored) {
 
 class ServerUserLists : public ServerSync {
  protected:
-  // The document sheet's call as `user` (not an administrator).
-  int OpenSheetAs(const char16_t* user) {
+  // The document sheet's call as `user` (not an administrator); `records`
+  // hands in the queue's records as the entry points do.
+  int OpenSheetAs(const char16_t* user, bool records = false) {
     id::setProcessUser(id::User{user, false, u""});
     std::u16string n = u"Office";
     HANDLE h = nullptr;
@@ -353,7 +354,12 @@ class ServerUserLists : public ServerSync {
     DrvContext* ctx = CtxCreateEx(h, h, nullptr, 0, kKindGeneral | kKindDocument, nullptr, nullptr);
     if (!ctx) return -1;
     userIni_ = SfileGetPrinterIniPath(ctx);
-    const int r = SrvSyncUserLists(ctx, nullptr, nullptr);
+    void* info = records ? SysGetPrinterInfo(h, 2) : nullptr;
+    void* driver = records ? SysGetDriverInfo(h, 3) : nullptr;
+    const int r = SrvSyncUserLists(ctx, static_cast<const PRINTER_INFO_2W*>(info),
+                                   static_cast<const DRIVER_INFO_3W*>(driver));
+    SysFreeBlock(info);
+    SysFreeBlock(driver);
     CtxReleaseMode(ctx, 5);
     id::setProcessUser(std::nullopt);
     return r;
@@ -441,6 +447,47 @@ TEST_F(ServerUserLists, TheServersStateIsTakenOnlyWhenItHoldsAResult) {
     EXPECT_EQ(Ini(u"C:\\_zelt\\TV00C171.ini", u"Office", u"BidiFlag"), c.localFlag);
     if (c.localFlag[0] == u'1') {
       EXPECT_EQ(Ini(u"C:\\_zelt\\TV00C171.ini", u"Office", u"BidiFunc"), u"3");
+    }
+  }
+}
+
+// An entry point's call (the queue's records handed in) asks whether the
+// server's client is there before anything else: with it the lists come as
+// they do without the records, without it (switched off, no library, no
+// terminal server) the library is never loaded or asked.
+TEST_F(ServerUserLists, AnEntryPointsCallCopiesOnlyWithTheClient) {
+  const struct {
+    const char* what;
+    DWORD flag;         // "QWBIDI_FLG"
+    bool library;       // the library in the system folder
+    bool terminal;      // the terminal-server probe
+    int copied;
+  } cases[] = {
+      {"the client", 1, true, true, 1},
+      {"switched off", 0, true, true, 0},
+      {"no library", 1, false, true, 0},
+      {"no terminal server", 1, true, false, 0},
+  };
+  FullServer();
+  ASSERT_EQ(FullSync(), 1);
+  const char16_t* users[] = {u"alice", u"bob", u"carol", u"dave"};
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(PlaceFake());
+    ASSERT_TRUE(PdataWriteMachineValue(u"Software\\TORVA\\Vantro Printer Driver", u"QWBIDI_FLG", &c.flag, 4, REG_DWORD));
+    if (!c.library) {
+      ASSERT_TRUE(DeleteFileW(u"C:\\Windows\\System32\\QWBIDISS.dll"));
+    }
+    TerminalServer(c.terminal);
+    ClearLog();
+    EXPECT_EQ(OpenSheetAs(users[i], true), c.copied);
+    if (c.copied) {
+      EXPECT_NE(Calls().find("QWGetServerType"), std::string::npos);
+      EXPECT_EQ(Ini(userIni_, u"Office", u"PresetList0Name"), u"Server preset");
+      EXPECT_EQ(Ini(userIni_, u"nexcom", u"NexcomFlg"), u"2");
+    } else {
+      EXPECT_EQ(Log(), "");
     }
   }
 }
