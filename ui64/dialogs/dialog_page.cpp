@@ -132,7 +132,8 @@ uint64_t HeadOf(const ControlDef& c) {
 }
 struct BindPlan {
   uint64_t generation = 0;
-  std::vector<WORD> itemSymbols;
+  // Every item row's whole symbol word: one compare a row, from memory.
+  std::vector<uint64_t> itemSymbols;
   std::vector<ItemsBySymbol::First> firsts;
   std::vector<BoundControl> controls;  // every page's controls, in page order
 };
@@ -162,20 +163,20 @@ std::shared_ptr<const BindPlan> FindPlan(DrvContext* ctx, uint64_t generation) {
   if (!found || found->itemSymbols.size() != ctx->items->count || found->controls.size() != controlTotal(ctx))
     return nullptr;
   const auto* rows = TableRows<ContextItem>(ctx->items);
-  const WORD* symbols = found->itemSymbols.data();
+  const uint64_t* symbols = found->itemSymbols.data();
   // Every symbol: one differing anywhere may move a symbol's first item.
   // Four rows a step, each into its own word: the two thousand rows are
   // compared on every cold sheet.
   const size_t n = found->itemSymbols.size();
-  unsigned d0 = 0, d1 = 0, d2 = 0, d3 = 0;
+  uint64_t d0 = 0, d1 = 0, d2 = 0, d3 = 0;
   size_t i = 0;
   for (; i + 4 <= n; i += 4) {
-    d0 |= static_cast<WORD>(rows[i].symbol) ^ symbols[i];
-    d1 |= static_cast<WORD>(rows[i + 1].symbol) ^ symbols[i + 1];
-    d2 |= static_cast<WORD>(rows[i + 2].symbol) ^ symbols[i + 2];
-    d3 |= static_cast<WORD>(rows[i + 3].symbol) ^ symbols[i + 3];
+    d0 |= rows[i].symbol ^ symbols[i];
+    d1 |= rows[i + 1].symbol ^ symbols[i + 1];
+    d2 |= rows[i + 2].symbol ^ symbols[i + 2];
+    d3 |= rows[i + 3].symbol ^ symbols[i + 3];
   }
-  for (; i < n; ++i) d0 |= static_cast<WORD>(rows[i].symbol) ^ symbols[i];
+  for (; i < n; ++i) d0 |= rows[i].symbol ^ symbols[i];
   return (d0 | d1 | d2 | d3) ? nullptr : found;
 }
 
@@ -363,7 +364,7 @@ int DlgInitPageOnce(DrvContext* ctx, PageDef* page) {
       made->generation = generation;
       const auto* rows = TableRows<ContextItem>(ctx->items);
       made->itemSymbols.reserve(ctx->items->count);
-      for (WORD i = 0; i < ctx->items->count; ++i) made->itemSymbols.push_back(static_cast<WORD>(rows[i].symbol));
+      for (WORD i = 0; i < ctx->items->count; ++i) made->itemSymbols.push_back(rows[i].symbol);
       made->firsts = items.firsts();
       made->controls.reserve(controlTotal(ctx));
     }
