@@ -196,21 +196,23 @@ void setControlFlags(DrvContext* ctx, const WORD (&sampleIds)[6], Walked& walked
   for (WORD p = 0; p < pageCount; ++p) {
     ControlDef* const controls = pages[p].controls;
     const int n = controls ? pages[p].controlCount : 0;
-    for (int j = 0; j < n; ++j) {
-      ControlDef& c = controls[j];
-      const WORD id = c.controlId;
-      if (const unsigned at = unsigned(id) - kIndexLow; at <= unsigned(kIndexHigh - kIndexLow)) {
-        if (!((asked.words[at / 64] >> (at % 64)) & 1)) continue;
-        if (const FlagById& e = kFlagIndex.at[at]; e.any) {
-          if (e.row) c.flags = e.replace ? e.bits : (c.flags | e.bits);
-          if (e.valuePictures && c.kind == 47) c.flags |= kCtlValuePictures;
-          if (e.noRuleReinit && c.kind >= 42 && c.kind <= 49) c.flags |= kCtlNoRuleReinit;
-          if (e.preview) walked.previews.push_back(&c);
-        }
-        if (isSample(id)) walked.sampleControls.push_back(&c);
-      } else if (sampleOutside && isSample(id)) {
-        walked.sampleControls.push_back(&c);
+    // Most controls fall outside the index or have no bit: a pointer walk
+    // passes each with a load, a compare and at most a bit test.
+    for (ControlDef *c = controls, *const end = controls + n; c != end; ++c) {
+      const WORD id = c->controlId;
+      const unsigned at = unsigned(id) - kIndexLow;
+      if (at > unsigned(kIndexHigh - kIndexLow)) {
+        if (sampleOutside && isSample(id)) walked.sampleControls.push_back(c);
+        continue;
       }
+      if (!((asked.words[at / 64] >> (at % 64)) & 1)) continue;
+      if (const FlagById& e = kFlagIndex.at[at]; e.any) {
+        if (e.row) c->flags = e.replace ? e.bits : (c->flags | e.bits);
+        if (e.valuePictures && c->kind == 47) c->flags |= kCtlValuePictures;
+        if (e.noRuleReinit && c->kind >= 42 && c->kind <= 49) c->flags |= kCtlNoRuleReinit;
+        if (e.preview) walked.previews.push_back(c);
+      }
+      if (isSample(id)) walked.sampleControls.push_back(c);
     }
     if (pages[p].pageId == 4031)
       for (int j = 0; j < n; ++j)
@@ -247,8 +249,16 @@ void DlgInitFlagTables(DrvContext* ctx, ItemsBySymbol& bySymbol) {
   // 1. Attribute words: change classes and length marks.
   auto* items = TableRows<ContextItem>(ctx->items);
   // The count is read once: the writes could otherwise be taken to move it.
-  const WORD itemCount = items ? ctx->items->count : 0;
-  for (WORD i = 0; i < itemCount; ++i) items[i].attributes = 0;
+  // Four rows a step: the stores are two thousand, one word each.
+  ContextItem* const itemsEnd = items ? items + ctx->items->count : nullptr;
+  ContextItem* row = items;
+  for (; itemsEnd - row >= 4; row += 4) {
+    row[0].attributes = 0;
+    row[1].attributes = 0;
+    row[2].attributes = 0;
+    row[3].attributes = 0;
+  }
+  for (; row != itemsEnd; ++row) row->attributes = 0;
   auto mark = [&](WORD id, uint64_t bits) {
     if (ContextItem* item = ItemFind(ctx, id)) item->attributes |= bits;
   };

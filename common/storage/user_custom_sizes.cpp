@@ -405,10 +405,14 @@ int UlistLoadCustomSizes(DrvContext* ctx) {
     WCHAR file[ulist::kPathUnits];
     ulist::CopyText(file, SfileGetPrinterIniPath(ctx), ulist::kPathUnits);
     ProfMemKeptFile kept(file);
+    // The names as SectionOf makes them, the language section read once:
+    // nothing runs between them that could move it.
     std::u16string sections;
     WCHAR section[ulist::kSectionUnits];
+    WCHAR language[32];
+    const WCHAR* tail = ulist::LanguageSection(ctx, language);
     for (int slot = 0; slot < kCustomSizeSlots; ++slot) {
-      sections += SectionOf(ctx, slot, section);
+      sections += ulist::FormatNumbered(section, u"FreeSize", slot, tail);
       sections += u'\0';
     }
     const bool stateKeyed = file[0] && stateKeyOf(ctx, file, sections, key);

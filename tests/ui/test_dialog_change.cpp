@@ -620,6 +620,60 @@ TEST_F(Change, ABindingOfOneImageIsNotTakenForItemsWithOtherSymbols) {
   EXPECT_GE(expectBoundAsLookups(again).items, 53);
 }
 
+// What one binding learnt of an image is taken for a control of the next
+// context only while the control has the symbol and kind it had: a control
+// given another symbol, made a spin with a partner, or left without a
+// symbol binds as its own lookups answer, and so do the rest.
+TEST_F(Change, ABindingOfOneImageFollowsEachControlsOwnSymbolAndKind) {
+  // Two bound controls of one page with different symbols and nodes, the
+  // second the one its id finds.
+  auto* pages = TableRows<PageDef>(ctx->pages);
+  WORD page = 0xFFFF;
+  int a = -1, b = -1;
+  for (WORD p = 0; p < ctx->pages->count && b < 0; ++p) {
+    a = -1;
+    for (int i = 0; i < pages[p].controlCount && b < 0; ++i) {
+      const ControlDef& c = pages[p].controls[i];
+      // Controls a binding can keep whole: items that carry their symbol.
+      if (!c.item || static_cast<WORD>(c.item->symbol) != c.symbol || !c.node || c.kind == 23) continue;
+      if (a < 0) {
+        a = i;
+      } else if (pages[p].controls[a].symbol != c.symbol && pages[p].controls[a].node != c.node &&
+                 CtxFindControlByDlgId(ctx, &pages[p], c.controlId) == &c) {
+        b = i;
+        page = p;
+      }
+    }
+  }
+  ASSERT_GE(b, 0);
+  const struct {
+    const char* what;
+    void (*change)(ControlDef* controls, int a, int b);
+  } cases[] = {
+      {"a control takes another's symbol", [](ControlDef* c, int a, int b) { c[a].symbol = c[b].symbol; }},
+      {"a control loses its symbol", [](ControlDef* c, int a, int) { c[a].symbol = 0; }},
+      {"a control becomes a spin with a partner",
+       [](ControlDef* c, int a, int b) {
+         c[a].kind = 23;
+         c[a].linkedId = c[b].controlId;
+       }},
+      {"a control takes another id", [](ControlDef* c, int a, int b) { c[a].controlId = c[b].controlId; }},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    DrvContext* other = CtxBuild(printer, printer, nullptr, 0x0300, kKindGeneral, 0, nullptr, nullptr);
+    ASSERT_NE(other, nullptr);
+    built.push_back(other);
+    ASSERT_EQ(other->image, ctx->image);
+    ControlDef* theirs = TableRows<PageDef>(other->pages)[page].controls;
+    k.change(theirs, a, b);
+    const WORD alternate = theirs[a].alternateId ? theirs[a].alternateId : theirs[a].controlId;
+    DlgInitPageOnce(other, nullptr);
+    expectBoundAsLookups(other);
+    EXPECT_EQ(theirs[a].alternateId, alternate);
+  }
+}
+
 // The lock icon of a control: a 20 x 20 child of the page carrying the
 // control as its user data under another id.
 HWND lockIconOf(PageDef* page, const ControlDef* c) {

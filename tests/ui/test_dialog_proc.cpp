@@ -297,6 +297,26 @@ TEST_F(SheetTest, APendingPresetSaveRefusesOkAndPostsTheSaveCommand) {
   EXPECT_EQ(boxes.shown()[0].text, u"Name the preset.");
 }
 
+// The table is cleared a kilobyte at a time: every byte of every size, a
+// table short of a kilobyte, just past one or past two, and the real one,
+// comes zeroed even where the heap hands back a block it had filled.
+TEST(ChapterTable, ComesZeroedWhateverTheBlockHeldBefore) {
+  for (DWORD entries : {0u, 26u, 27u, 53u, kChapterEntries}) {
+    const size_t bytes = (size_t(entries) + 1) * kChapterEntryBytes;
+    void* dirty = SysAllocUnfilled(bytes);
+    ASSERT_NE(dirty, nullptr);
+    std::memset(dirty, 0xA5, bytes);
+    SysFreeBlock(dirty);
+    auto* table = static_cast<const BYTE*>(FmChapAllocTable(entries));
+    ASSERT_NE(table, nullptr) << entries;
+    size_t firstSet = bytes;
+    for (size_t i = 0; i < bytes && firstSet == bytes; ++i)
+      if (table[i]) firstSet = i;
+    EXPECT_EQ(firstSet, bytes) << entries << " entries";
+    SysFreeBlock(const_cast<BYTE*>(table));
+  }
+}
+
 TEST(BitmapFiles, OnlyA40ByteInformationHeaderIsABitmap) {
   zplat::resetMachine();
   ASSERT_TRUE(CreateDirectoryW(u"C:\\bmp", nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);

@@ -6,4 +6,12 @@
 #include "settings/item.h"
 #include "settings/pending_calls.h"
 
-void* FmChapAllocTable(DWORD entries) { return SysAllocZero((size_t(entries) + 1) * 38); }
+void* FmChapAllocTable(DWORD entries) {
+  const size_t bytes = (size_t(entries) + 1) * 38;
+  void* table = SysAllocUnfilled(bytes);
+  // Cleared by the wipe's fill, a kilobyte at a time: that runs as vector
+  // stores, while a zeroed block of 19.5 KB is cleared by the byte-counted
+  // string store.
+  if (table) SysWipeMemory(table, bytes);
+  return table;
+}

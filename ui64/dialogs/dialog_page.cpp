@@ -1,6 +1,8 @@
 // The page life cycle around the dialog procedure: the sheet page wrapper,
 // the once-per-context preparation, the deferred layout and the change
 // marks.
+#include <cstddef>
+#include <cstring>
 #include <iterator>
 #include <memory>
 #include <mutex>
@@ -107,13 +109,31 @@ struct BoundControl {
   WORD symbol;      // the control's symbol when bound
   WORD key;         // the node's feature key
   WORD slot;        // row + 1 of the first item carrying the symbol, kNoItem, 0 look it up
+  WORD row;         // slot, 0 for kNoItem: what a control taken whole gets
+  // The control's symbol, id and kind (its first eight bytes, the alternate
+  // id masked) when it may be taken whole: its key is its symbol, its item a
+  // row or none, and it is no spin (whose key may be its partner's).
+  // kNotWhole otherwise, which no control's masked bytes equal.
+  uint64_t head;
   const OptionNode* node;
 };
 // No item carries the symbol and its symbol row names none.
 constexpr WORD kNoItem = 0xFFFF;
+// A control's first eight bytes: symbol, control id, kind, alternate id.
+// The alternate id is the binding's own doing and is left out.
+static_assert(offsetof(ControlDef, symbol) == 0 && offsetof(ControlDef, controlId) == 2 &&
+              offsetof(ControlDef, kind) == 4 && offsetof(ControlDef, alternateId) == 6);
+constexpr uint64_t kHeadMask = 0x0000FFFFFFFFFFFF;
+constexpr uint64_t kNotWhole = ~uint64_t{0};
+uint64_t HeadOf(const ControlDef& c) {
+  uint64_t head;
+  std::memcpy(&head, &c, sizeof head);
+  return head & kHeadMask;
+}
 struct BindPlan {
   uint64_t generation = 0;
-  std::vector<WORD> itemSymbols;
+  // Every item row's whole symbol word: one compare a row, from memory.
+  std::vector<uint64_t> itemSymbols;
   std::vector<ItemsBySymbol::First> firsts;
   std::vector<BoundControl> controls;  // every page's controls, in page order
 };
@@ -143,20 +163,20 @@ std::shared_ptr<const BindPlan> FindPlan(DrvContext* ctx, uint64_t generation) {
   if (!found || found->itemSymbols.size() != ctx->items->count || found->controls.size() != controlTotal(ctx))
     return nullptr;
   const auto* rows = TableRows<ContextItem>(ctx->items);
-  const WORD* symbols = found->itemSymbols.data();
+  const uint64_t* symbols = found->itemSymbols.data();
   // Every symbol: one differing anywhere may move a symbol's first item.
   // Four rows a step, each into its own word: the two thousand rows are
   // compared on every cold sheet.
   const size_t n = found->itemSymbols.size();
-  unsigned d0 = 0, d1 = 0, d2 = 0, d3 = 0;
+  uint64_t d0 = 0, d1 = 0, d2 = 0, d3 = 0;
   size_t i = 0;
   for (; i + 4 <= n; i += 4) {
-    d0 |= static_cast<WORD>(rows[i].symbol) ^ symbols[i];
-    d1 |= static_cast<WORD>(rows[i + 1].symbol) ^ symbols[i + 1];
-    d2 |= static_cast<WORD>(rows[i + 2].symbol) ^ symbols[i + 2];
-    d3 |= static_cast<WORD>(rows[i + 3].symbol) ^ symbols[i + 3];
+    d0 |= rows[i].symbol ^ symbols[i];
+    d1 |= rows[i + 1].symbol ^ symbols[i + 1];
+    d2 |= rows[i + 2].symbol ^ symbols[i + 2];
+    d3 |= rows[i + 3].symbol ^ symbols[i + 3];
   }
-  for (; i < n; ++i) d0 |= static_cast<WORD>(rows[i].symbol) ^ symbols[i];
+  for (; i < n; ++i) d0 |= rows[i].symbol ^ symbols[i];
   return (d0 | d1 | d2 | d3) ? nullptr : found;
 }
 
@@ -212,7 +232,9 @@ void BindControls(DrvContext* ctx, ItemsBySymbol& items, const BindPlan* plan, B
         slot = static_cast<WORD>(c->item - rows + 1);
       else if (!c->item && items.answersNoneByTheRows(c->symbol))
         slot = kNoItem;
-      made->controls.push_back({c->symbol, key, slot, c->node});
+      const bool whole = slot != 0 && key == c->symbol && c->kind != kKindSpin;
+      made->controls.push_back(
+          {c->symbol, key, slot, WORD(slot == kNoItem ? 0 : slot), whole ? HeadOf(*c) : kNotWhole, c->node});
     }
     if (c->alternateId == 0) c->alternateId = c->controlId;
   };
@@ -226,20 +248,20 @@ void BindControls(DrvContext* ctx, ItemsBySymbol& items, const BindPlan* plan, B
       for (int i = 0; i < n; ++i) bindOne(page, &controls[i], nullptr);
       continue;
     }
-    const BoundControl* const planned = plan->controls.data() + at;
+    const BoundControl* was = plan->controls.data() + at;
     at += static_cast<size_t>(n);
-    for (int i = 0; i < n; ++i) {
-      ControlDef& c = controls[i];
-      const BoundControl& was = planned[i];
-      const WORD symbol = c.symbol;
-      // A spin's key is its linked control's symbol: found again.
-      if (was.symbol != symbol || was.key != symbol || (c.kind == kKindSpin && c.linkedId)) {
-        bindOne(page, &c, &was);
+    // A plan is made and found only for a context with a model image, so a
+    // control taken whole gets the node the plan names. One compare of its
+    // first eight bytes tells a control with the symbol and kind recorded;
+    // any other goes the long way with what the plan knows.
+    for (ControlDef *c = controls, *const end = controls + n; c != end; ++c, ++was) {
+      if (HeadOf(*c) != was->head) {
+        bindOne(page, c, was);
         continue;
       }
-      c.item = was.slot == kNoItem ? nullptr : was.slot ? &rows[was.slot - 1] : items.find(symbol);
-      c.node = image ? const_cast<OptionNode*>(was.node) : nullptr;
-      if (c.alternateId == 0) c.alternateId = c.controlId;
+      c->item = was->row ? rows + (was->row - 1) : nullptr;
+      c->node = const_cast<OptionNode*>(was->node);
+      if (c->alternateId == 0) c->alternateId = c->controlId;
     }
   }
 }
@@ -295,19 +317,18 @@ int DlgAnyItemMarked(DrvContext* ctx) { return DlgNextMarkedRow(ctx, 0) >= 0 ? 1
 
 void DlgClearItemMarks(DrvContext* ctx) {
   if (!ctx || !ctx->items) return;
-  auto* rows = TableRows<ContextItem>(ctx->items);
-  const int count = ctx->items->count;
-  // After a full refresh every row has a mark, after most other changes a
-  // few: the rows are written only in the eights that have one.
-  int i = 0;
-  for (; i + 8 <= count; i += 8) {
-    ContextItem* r = rows + i;
-    if ((r[0].state | r[1].state | r[2].state | r[3].state | r[4].state | r[5].state | r[6].state | r[7].state) &
-        kItemStateChangeMask)
-#pragma GCC unroll 8
-      for (int k = 0; k < 8; ++k) r[k].state &= ~kItemStateChangeMask;
+  ContextItem* row = TableRows<ContextItem>(ctx->items);
+  if (!row) return;
+  // Every row is cleared, four a step: one read-modify-write a row costs
+  // less than looking for the few that have a mark first.
+  ContextItem* const end = row + ctx->items->count;
+  for (; end - row >= 4; row += 4) {
+    row[0].state &= ~kItemStateChangeMask;
+    row[1].state &= ~kItemStateChangeMask;
+    row[2].state &= ~kItemStateChangeMask;
+    row[3].state &= ~kItemStateChangeMask;
   }
-  for (; i < count; ++i) rows[i].state &= ~kItemStateChangeMask;
+  for (; row != end; ++row) row->state &= ~kItemStateChangeMask;
 }
 
 int DlgInitPageOnce(DrvContext* ctx, PageDef* page) {
@@ -343,7 +364,7 @@ int DlgInitPageOnce(DrvContext* ctx, PageDef* page) {
       made->generation = generation;
       const auto* rows = TableRows<ContextItem>(ctx->items);
       made->itemSymbols.reserve(ctx->items->count);
-      for (WORD i = 0; i < ctx->items->count; ++i) made->itemSymbols.push_back(static_cast<WORD>(rows[i].symbol));
+      for (WORD i = 0; i < ctx->items->count; ++i) made->itemSymbols.push_back(rows[i].symbol);
       made->firsts = items.firsts();
       made->controls.reserve(controlTotal(ctx));
     }
