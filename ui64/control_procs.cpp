@@ -61,7 +61,7 @@ DrvContext* ContextOfPage(HWND parent) {
 
 // The messages the subclass procedure acts on itself; every other one only
 // passes on, unless a feature module takes it.
-bool HandledHere(UINT message) {
+[[gnu::always_inline]] inline bool HandledHere(UINT message) {
   switch (message) {
     case WM_KILLFOCUS:
     case WM_PAINT:
