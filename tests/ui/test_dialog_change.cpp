@@ -88,6 +88,14 @@ class Change : public zelt::test::ModelContextTest {
     ModelContextTest::TearDown();
     zelt::test::setModuleTable(nullptr, 0);
   }
+  // Another context on the sample queue, freed with the fixture; it shares
+  // the first context's image.
+  void buildOnSameImage(DrvContext** out) {
+    *out = CtxBuild(printer, printer, nullptr, 0x0300, kKindGeneral, 0, nullptr, nullptr);
+    ASSERT_NE(*out, nullptr);
+    built.push_back(*out);
+    ASSERT_EQ((*out)->image, ctx->image);
+  }
   // A page window with a child window for every control of the page, as
   // the template would give it (edits, combos and buttons alike: the
   // refresh only needs windows).
@@ -545,10 +553,8 @@ TEST_F(Change, AReplacedModelImageBindsItsOwnNodes) {
 // Two contexts on one image share the image's index and nothing either may
 // write: each binds its own control rows to its own item rows.
 TEST_F(Change, TwoContextsOnOneImageShareNothingWritable) {
-  DrvContext* other = CtxBuild(printer, printer, nullptr, 0x0300, kKindGeneral, 0, nullptr, nullptr);
-  ASSERT_NE(other, nullptr);
-  built.push_back(other);
-  ASSERT_EQ(other->image, ctx->image);
+  DrvContext* other = nullptr;
+  ASSERT_NO_FATAL_FAILURE(buildOnSameImage(&other));
   DlgInitPageOnce(other, nullptr);
   expectBoundAsLookups(other);
   const auto* rows = TableRows<ContextItem>(other->items);
@@ -602,10 +608,8 @@ TEST_F(Change, ABindingOfOneImageIsNotTakenForItemsWithOtherSymbols) {
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.what);
-    DrvContext* other = CtxBuild(printer, printer, nullptr, 0x0300, kKindGeneral, 0, nullptr, nullptr);
-    ASSERT_NE(other, nullptr);
-    built.push_back(other);
-    ASSERT_EQ(other->image, ctx->image);
+    DrvContext* other = nullptr;
+    ASSERT_NO_FATAL_FAILURE(buildOnSameImage(&other));
     auto* theirs = TableRows<ContextItem>(other->items);
     k.change(theirs, a, b);
     DlgInitPageOnce(other, nullptr);
@@ -613,9 +617,8 @@ TEST_F(Change, ABindingOfOneImageIsNotTakenForItemsWithOtherSymbols) {
     EXPECT_GE(n.items, 52);
   }
   // The first context's image binds as before once the items are its own.
-  DrvContext* again = CtxBuild(printer, printer, nullptr, 0x0300, kKindGeneral, 0, nullptr, nullptr);
-  ASSERT_NE(again, nullptr);
-  built.push_back(again);
+  DrvContext* again = nullptr;
+  ASSERT_NO_FATAL_FAILURE(buildOnSameImage(&again));
   DlgInitPageOnce(again, nullptr);
   EXPECT_GE(expectBoundAsLookups(again).items, 53);
 }
@@ -661,10 +664,8 @@ TEST_F(Change, ABindingOfOneImageFollowsEachControlsOwnSymbolAndKind) {
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.what);
-    DrvContext* other = CtxBuild(printer, printer, nullptr, 0x0300, kKindGeneral, 0, nullptr, nullptr);
-    ASSERT_NE(other, nullptr);
-    built.push_back(other);
-    ASSERT_EQ(other->image, ctx->image);
+    DrvContext* other = nullptr;
+    ASSERT_NO_FATAL_FAILURE(buildOnSameImage(&other));
     ControlDef* theirs = TableRows<PageDef>(other->pages)[page].controls;
     k.change(theirs, a, b);
     const WORD alternate = theirs[a].alternateId ? theirs[a].alternateId : theirs[a].controlId;
