@@ -411,6 +411,10 @@ void SysFreeBlock(void* block);
 // buffers that held an identity text (user code, password, network key)
 // before they are freed or leave scope. NULL or 0 bytes do nothing.
 void SysWipeMemory(void* block, size_t bytes);
+// Copies `bytes` bytes from `from` to `to` (not overlapping) a kilobyte at a
+// time: a piece that size runs as vector moves, a larger copy as a
+// byte-counted string move. For the settings buffer's whole-buffer copies.
+void SysCopyMemory(void* to, const void* from, size_t bytes);
 DWORD SysTickCount(void);
 
 // ---- Build, cache, release -------------------------------------------------

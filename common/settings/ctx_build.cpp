@@ -326,25 +326,12 @@ DrvContext* CtxCreateFull(HANDLE printer, HANDLE owner, void* reserved, WORD fla
   return CtxBuild(printer, owner, reserved, flags, kind, subkind, info, nullptr);
 }
 
-namespace {
-// The baseline's copy of the working buffer, a kilobyte at a time: a copy
-// that size runs as vector moves, a whole buffer's as a byte-counted string
-// move (every commit and every build make one).
-void copyBuffer(DevmodeBuffer* to, const DevmodeBuffer* from) {
-  constexpr size_t kSlice = 1024;
-  for (size_t at = 0; at < sizeof(DevmodeBuffer); at += kSlice) {
-    const size_t left = sizeof(DevmodeBuffer) - at;
-    std::memcpy(to->bytes + at, from->bytes + at, left < kSlice ? left : kSlice);
-  }
-}
-}  // namespace
-
 int CtxSaveBaseline(DrvContext* ctx) {
   if (!ctx || !ctx->work || !ctx->work->baseline) return 0;
   DevmodeBuffer* base = ctx->work->baseline;
   if (!ctx->devmode) return 1;
   CtxFreeBaselineTables(ctx);
-  copyBuffer(base, ctx->devmode);
+  SysCopyMemory(base, ctx->devmode, sizeof(DevmodeBuffer));
   // The bytes came with the working slots: the baseline owns none of those.
   for (unsigned id : kDmVarTableItems) DmSetVarTable(base, id, nullptr);
   // The baseline gets copies of its own of three tables, owned beside it;

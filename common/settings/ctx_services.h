@@ -92,6 +92,9 @@ int CtxModulesTakeEvent(DrvContext* ctx, DWORD code);
 // the stack is full, or an allocation failed (then nothing changed).
 int CtxPushSnapshot(DrvContext* ctx);
 
+// Clears the change marks of every item row; NULL or no table does nothing.
+void CtxClearItemChangeStates(DrvContext* ctx);
+
 // Pops the newest snapshot. With `restore` the working buffer (with its
 // variable tables) and the change-flag word become the snapshot's, the dirty
 // flag and every item's change state are cleared, and event 27 is raised;

@@ -47,39 +47,27 @@ void BringBackKeptSubstTable(DrvContext* ctx) {
   CtxSetVarTable(ctx, kItemFontTable, kept, rows);
 }
 
-// A level is copied a kilobyte at a time: a copy that size runs as vector
-// moves, while a whole 10.7 KB copy goes to the byte-counted string move,
-// ten times the instructions.
-void CopyLevel(DevmodeBuffer* to, const DevmodeBuffer* from) {
-  constexpr size_t kChunk = 1024;
-  auto* t = reinterpret_cast<BYTE*>(to);
-  const auto* f = reinterpret_cast<const BYTE*>(from);
-  for (size_t at = 0; at < sizeof(DevmodeBuffer); at += kChunk)
-    std::memcpy(t + at, f + at, sizeof(DevmodeBuffer) - at < kChunk ? sizeof(DevmodeBuffer) - at : kChunk);
-}
-
 int DepthOf(const WorkRecord* work) {
   int depth = work->snapshotDepth;
   return depth < 0 || depth > kSnapshotLevels ? -1 : depth;
 }
 
-// Every restore runs this over the whole table (two thousand rows): the
-// count is read once, since a row's store could otherwise alias it, and four
-// rows go per step.
-void ClearItemChangeStates(DrvContext* ctx) {
+}  // namespace
+
+// Every restore and every page's mark clear run this over the whole table
+// (two thousand rows): the count is read once, since a row's store could
+// otherwise alias it, and eight rows go per step, one read-modify-write a row.
+void CtxClearItemChangeStates(DrvContext* ctx) {
+  if (!ctx || !ctx->items) return;
   ContextItem* rows = TableRows<ContextItem>(ctx->items);
   if (!rows) return;
   ContextItem* const end = rows + ctx->items->count;
-  for (; end - rows >= 4; rows += 4) {
-    rows[0].state &= ~kItemStateChangeMask;
-    rows[1].state &= ~kItemStateChangeMask;
-    rows[2].state &= ~kItemStateChangeMask;
-    rows[3].state &= ~kItemStateChangeMask;
+  for (; end - rows >= 8; rows += 8) {
+#pragma GCC unroll 8
+    for (int k = 0; k < 8; ++k) rows[k].state &= ~kItemStateChangeMask;
   }
   for (; rows != end; ++rows) rows->state &= ~kItemStateChangeMask;
 }
-
-}  // namespace
 
 int CtxPushSnapshot(DrvContext* ctx) {
   if (!ctx || !ctx->work || !ctx->devmode) return 0;
@@ -97,7 +85,7 @@ int CtxPushSnapshot(DrvContext* ctx) {
     if (!level) return 0;
     work->snapshots[depth] = level;
   }
-  CopyLevel(level, ctx->devmode);
+  SysCopyMemory(level, ctx->devmode, sizeof(DevmodeBuffer));
 
   // Slot 0 is the newest: the held levels move one slot down.
   for (int i = depth; i > 0; --i) {
@@ -122,11 +110,11 @@ int CtxPopSnapshot(DrvContext* ctx, int restore) {
   if (restore && ctx->devmode && level) {
     if (work->firstSubstHeld && slotValue(level, kItemFontTable) == work->firstSubstTable)
       BringBackKeptSubstTable(ctx);
-    CopyLevel(ctx->devmode, level);
+    SysCopyMemory(ctx->devmode, level, sizeof(DevmodeBuffer));
     CtxSyncVarSlots(ctx);
     work->changeFlags = levelFlags;
     work->dirty = 0;
-    ClearItemChangeStates(ctx);
+    CtxClearItemChangeStates(ctx);
     restored = true;
   } else if (!restore) {
     DropKeptSubstTable(ctx);

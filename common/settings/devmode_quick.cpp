@@ -452,10 +452,7 @@ void keepAnswer(DrvContext* ctx, const QuickCapsScalars& now, const BYTE* caps) 
   std::memcpy(kept->caps, caps, kDmQuickBlockBytes);
   std::memcpy(kept->model, ctx->model, sizeof kept->model);
   std::memcpy(kept->customSizes, ctx->work->customSizeCache, sizeof kept->customSizes);
-  // A kilobyte at a time: a copy that size runs as vector moves, a whole
-  // buffer's as a byte-counted string move.
-  for (size_t at = 0; at < kDmBufferSize; at += 1024)
-    std::memcpy(kept->devmode + at, ctx->devmode->bytes + at, kDmBufferSize - at < 1024 ? kDmBufferSize - at : 1024);
+  SysCopyMemory(kept->devmode, ctx->devmode->bytes, kDmBufferSize);
   std::memset(kept->devmode + kDmQuickSettingsAt, 0, kQuickBlocksEnd - kDmQuickSettingsAt);
 }
 }  // namespace

@@ -31,4 +31,11 @@ void SysWipeMemory(void* block, size_t bytes) {
   for (size_t done = 0; done < bytes; done += kPiece) fill(at + done, 0, bytes - done < kPiece ? bytes - done : kPiece);
 }
 
+void SysCopyMemory(void* to, const void* from, size_t bytes) {
+  constexpr size_t kPiece = 1024;
+  auto* t = static_cast<unsigned char*>(to);
+  const auto* f = static_cast<const unsigned char*>(from);
+  for (size_t done = 0; done < bytes; done += kPiece) std::memcpy(t + done, f + done, bytes - done < kPiece ? bytes - done : kPiece);
+}
+
 DWORD SysTickCount(void) { return GetTickCount(); }

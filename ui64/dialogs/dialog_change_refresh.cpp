@@ -121,19 +121,10 @@ void MarkAllRows(DrvContext* ctx) {
   EachRowState(ctx, [](uint64_t& state) { state &= ~(kItemStateChangeMask & ~kItemStateChanged); });
 }
 
-void ClearAllRows(DrvContext* ctx) {
-  EachRowState(ctx, [](uint64_t& state) { state &= ~kItemStateChangeMask; });
-}
-
-// Copies the settings' bytes into `to` (sized to them) 64 bytes at a
-// time: a copy of this size as one memcpy goes through the byte-counted
-// string move, several times the work of these sixteen-byte moves.
+// Copies the settings' bytes into `to` (sized to them).
 void CopySettings(std::vector<BYTE>& to, const BYTE* from) {
   to.resize(kDmBufferSize);
-  BYTE* at = to.data();
-  size_t i = 0;
-  for (; i + 64 <= kDmBufferSize; i += 64) std::memcpy(at + i, from + i, 64);
-  std::memcpy(at + i, from + i, kDmBufferSize - i);
+  SysCopyMemory(to.data(), from, kDmBufferSize);
 }
 
 // Whether anything a control shows beside its own setting changed.
@@ -891,10 +882,7 @@ void RefreshPage(DrvContext* ctx, PageDef* page, int full, bool unmarked, bool c
   for (int i = 0; i < page->controlCount && page->window; ++i)
     RefreshControl(ctx, page, &page->controls[i], full != 0, dirty, pass, static_cast<size_t>(i));
   g_lockIcons = outer;
-  if (full)
-    ClearAllRows(ctx);
-  else
-    DlgClearItemMarks(ctx);
+  DlgClearItemMarks(ctx);
   if (page->window) InvalidateLockIcons(page, icons);
   MoveFocusOff(focus);
   // Only a partial refresh vouches for the next one: a full one may pass

@@ -315,21 +315,9 @@ int DlgNextMarkedRow(DrvContext* ctx, int from) {
 
 int DlgAnyItemMarked(DrvContext* ctx) { return DlgNextMarkedRow(ctx, 0) >= 0 ? 1 : 0; }
 
-void DlgClearItemMarks(DrvContext* ctx) {
-  if (!ctx || !ctx->items) return;
-  ContextItem* row = TableRows<ContextItem>(ctx->items);
-  if (!row) return;
-  // Every row is cleared, four a step: one read-modify-write a row costs
-  // less than looking for the few that have a mark first.
-  ContextItem* const end = row + ctx->items->count;
-  for (; end - row >= 4; row += 4) {
-    row[0].state &= ~kItemStateChangeMask;
-    row[1].state &= ~kItemStateChangeMask;
-    row[2].state &= ~kItemStateChangeMask;
-    row[3].state &= ~kItemStateChangeMask;
-  }
-  for (; row != end; ++row) row->state &= ~kItemStateChangeMask;
-}
+// Every row is cleared: one read-modify-write a row costs less than looking
+// for the few that have a mark first.
+void DlgClearItemMarks(DrvContext* ctx) { CtxClearItemChangeStates(ctx); }
 
 int DlgInitPageOnce(DrvContext* ctx, PageDef* page) {
   if (!ctx || !ctx->work) return 0;
