@@ -304,23 +304,36 @@ std::mutex g_keptLock;
 KeptLibrary g_kept[kKeptLibraries];
 size_t g_keptNext = 0;
 
+const KeptLibrary* KeptSlot(ULONGLONG serial) {
+  for (const KeptLibrary& library : g_kept)
+    if (library.serial == serial) return &library;
+  return nullptr;
+}
+
+// The kept text of `id` in `library` (null: none) as a buffer of `cap` units
+// holds it: its units in `*n` (at most cap - 1); null when none is kept or
+// none fits (LoadStringW's own answer: no room is no string). The caller
+// holds g_keptLock.
+const KeptText* KeptFit(const KeptLibrary* library, UINT id, size_t cap, size_t* n) {
+  if (!library) return nullptr;
+  const auto it = library->texts.find(id);
+  if (it == library->texts.end()) return nullptr;
+  const KeptText& text = it->second;
+  *n = text.units.size() < cap - 1 ? text.units.size() : cap - 1;
+  return *n ? &text : nullptr;
+}
+
 // Copies the kept text of (serial, id) as LoadStringW would into a buffer of
 // `cap` units; false when none is kept.
 bool TakeKept(ULONGLONG serial, UINT id, WCHAR* buffer, size_t cap, size_t* shown) {
   std::lock_guard lock(g_keptLock);
-  for (const KeptLibrary& library : g_kept) {
-    if (library.serial != serial) continue;
-    const auto it = library.texts.find(id);
-    if (it == library.texts.end()) return false;
-    const KeptText& text = it->second;
-    const size_t n = text.units.size() < cap - 1 ? text.units.size() : cap - 1;
-    if (n == 0) return false;  // LoadStringW's own answer: no room is no string
-    std::memcpy(buffer, text.units.data(), n * sizeof(WCHAR));
-    buffer[n] = 0;
-    *shown = text.shown < n ? text.shown : n;
-    return true;
-  }
-  return false;
+  size_t n = 0;
+  const KeptText* text = KeptFit(KeptSlot(serial), id, cap, &n);
+  if (!text) return false;
+  std::memcpy(buffer, text->units.data(), n * sizeof(WCHAR));
+  buffer[n] = 0;
+  *shown = text->shown < n ? text->shown : n;
+  return true;
 }
 
 void Keep(ULONGLONG serial, UINT id, const WCHAR* units, size_t count) {
@@ -345,21 +358,12 @@ void Keep(ULONGLONG serial, UINT id, const WCHAR* units, size_t count) {
 // (or TakeKept would give none). The caller holds g_keptLock; `library` is the
 // slot of `serial`, or null.
 bool AppendKept(const KeptLibrary* library, UINT id, size_t cap, std::u16string* texts) {
-  if (!library) return false;
-  const auto it = library->texts.find(id);
-  if (it == library->texts.end()) return false;
-  const KeptText& text = it->second;
-  const size_t n = text.units.size() < cap - 1 ? text.units.size() : cap - 1;
-  if (n == 0) return false;
-  texts->append(text.units.data(), text.shown < n ? text.shown : n);
+  size_t n = 0;
+  const KeptText* text = KeptFit(library, id, cap, &n);
+  if (!text) return false;
+  texts->append(text->units.data(), text->shown < n ? text->shown : n);
   texts->push_back(0);
   return true;
-}
-
-const KeptLibrary* KeptSlot(ULONGLONG serial) {
-  for (const KeptLibrary& library : g_kept)
-    if (library.serial == serial) return &library;
-  return nullptr;
 }
 
 }  // namespace
