@@ -99,7 +99,10 @@ HWND findControl(int id, std::string& why) {
   return h;
 }
 
-void queueInput(HWND h, UINT msg, WPARAM w, LPARAM l, POINT screen) {
+// Queues one input message of a scripted action, stamped `time`: the
+// messages of one action are one moment of the user's, so the clock (which
+// may cost a look at the machine file) is read once per action.
+void queueInput(HWND h, UINT msg, WPARAM w, LPARAM l, POINT screen, DWORD time) {
   Lock lk(lock());
   Window* win = find(h);
   if (!win) return;
@@ -108,7 +111,7 @@ void queueInput(HWND h, UINT msg, WPARAM w, LPARAM l, POINT screen) {
   m.message = msg;
   m.wParam = w;
   m.lParam = l;
-  m.time = GetTickCount();
+  m.time = time;
   m.pt = screen;
   threadStateOf(win->thread).input.push_back(m);
 }
@@ -165,8 +168,9 @@ void run(const ui::Action& a) {
   switch (a.kind) {
     case ui::Action::Click: {
       HWND t = mouseTarget(h, at, screen);
-      queueInput(t, WM_LBUTTONDOWN, MK_LBUTTON, at, screen);
-      queueInput(t, WM_LBUTTONUP, 0, at, screen);
+      const DWORD now = GetTickCount();
+      queueInput(t, WM_LBUTTONDOWN, MK_LBUTTON, at, screen, now);
+      queueInput(t, WM_LBUTTONUP, 0, at, screen, now);
       return;
     }
     case ui::Action::Choose: {
@@ -182,34 +186,39 @@ void run(const ui::Action& a) {
       }
       if (index < 0) return fail("control " + std::to_string(a.id) + " has no item of that text");
       SetFocus(h);
-      queueInput(h, kChooseItem, static_cast<WPARAM>(index), 0, screen);
+      queueInput(h, kChooseItem, static_cast<WPARAM>(index), 0, screen, GetTickCount());
       return;
     }
-    case ui::Action::Type:
+    case ui::Action::Type: {
       SetFocus(h);
-      queueInput(h, EM_SETSEL, 0, -1, screen);
-      for (char16_t c : a.text) queueInput(h, WM_CHAR, c, 1, screen);
+      const DWORD now = GetTickCount();
+      queueInput(h, EM_SETSEL, 0, -1, screen, now);
+      for (char16_t c : a.text) queueInput(h, WM_CHAR, c, 1, screen, now);
       return;
+    }
     case ui::Action::Key: {
       SetFocus(h);
-      queueInput(h, WM_KEYDOWN, a.key, 1, screen);
-      if (UINT c = charOfKey(a.key)) queueInput(h, WM_CHAR, c, 1, screen);
-      queueInput(h, WM_KEYUP, a.key, 0xC0000001, screen);
+      const DWORD now = GetTickCount();
+      queueInput(h, WM_KEYDOWN, a.key, 1, screen, now);
+      if (UINT c = charOfKey(a.key)) queueInput(h, WM_CHAR, c, 1, screen, now);
+      queueInput(h, WM_KEYUP, a.key, 0xC0000001, screen, now);
       return;
     }
     case ui::Action::RightDoubleClick: {
       HWND t = mouseTarget(h, at, screen);
       WPARAM mods = a.modifiers & (MK_SHIFT | MK_CONTROL);
-      queueInput(t, WM_RBUTTONDOWN, MK_RBUTTON | mods, at, screen);
-      queueInput(t, WM_RBUTTONUP, mods, at, screen);
-      queueInput(t, WM_RBUTTONDBLCLK, MK_RBUTTON | mods, at, screen);
-      queueInput(t, WM_RBUTTONUP, mods, at, screen);
+      const DWORD now = GetTickCount();
+      queueInput(t, WM_RBUTTONDOWN, MK_RBUTTON | mods, at, screen, now);
+      queueInput(t, WM_RBUTTONUP, mods, at, screen, now);
+      queueInput(t, WM_RBUTTONDBLCLK, MK_RBUTTON | mods, at, screen, now);
+      queueInput(t, WM_RBUTTONUP, mods, at, screen, now);
       return;
     }
     case ui::Action::ContextMenu: {
       HWND t = mouseTarget(h, at, screen);
-      queueInput(t, WM_RBUTTONDOWN, MK_RBUTTON, at, screen);
-      queueInput(t, WM_RBUTTONUP, 0, at, screen);
+      const DWORD now = GetTickCount();
+      queueInput(t, WM_RBUTTONDOWN, MK_RBUTTON, at, screen, now);
+      queueInput(t, WM_RBUTTONUP, 0, at, screen, now);
       return;
     }
     default: return;

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <fstream>
 #include <functional>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -815,6 +818,39 @@ TEST_F(Queue, MouseInputGoesToTheCaptureAndKeysFollowRetrievedInput) {
   EXPECT_EQ(GetSystemMetrics(SM_CXHSCROLL), 17);
   zplat::ui::logMessages(a, false);
   EXPECT_TRUE(zplat::ui::messageLog(a).empty());
+  zplat::ui::setScript({});
+}
+
+// The messages of one scripted action carry one tick, read as the action
+// runs: a clock moved between two actions is seen by the second, whether
+// this process moved it or another one rewrote the machine file.
+TEST_F(Queue, ScriptedInputCarriesTheTickOfItsAction) {
+  HWND top = make();
+  CreateWindowExW(0, u"Recorder", u"", WS_CHILD | WS_VISIBLE, 0, 0, 20, 20, top, reinterpret_cast<HMENU>(1), nullptr,
+                  nullptr);
+  SetActiveWindow(top);
+  zelt::test::pumpMessages();
+  auto behindTheLayer = [](void*) {
+    const std::string path = zplat::rootDir() + "/machine.ini";
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string s = text.str();
+    const size_t at = s.find("fakeTick=1030\n");
+    ASSERT_NE(at, std::string::npos) << s;
+    s.replace(at, 13, "fakeTick=4000");
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << s;
+  };
+  zplat::ui::setScript({zplat::ui::click(1), zplat::ui::wait(30), zplat::ui::key(1, VK_SPACE),
+                        zplat::ui::call(behindTheLayer, nullptr), zplat::ui::rightDoubleClick(1, 0)});
+  std::vector<std::pair<UINT, DWORD>> got;
+  MSG m;
+  while (got.size() < 9 && GetMessageW(&m, nullptr, WM_KEYFIRST, WM_MOUSELAST) == 1) got.emplace_back(m.message, m.time);
+  const std::vector<std::pair<UINT, DWORD>> want = {
+      {WM_LBUTTONDOWN, 1000}, {WM_LBUTTONUP, 1000},   {WM_KEYDOWN, 1030},       {WM_CHAR, 1030},
+      {WM_KEYUP, 1030},       {WM_RBUTTONDOWN, 4000}, {WM_RBUTTONUP, 4000},     {WM_RBUTTONDBLCLK, 4000},
+      {WM_RBUTTONUP, 4000}};
+  EXPECT_EQ(got, want);
   zplat::ui::setScript({});
 }
 
