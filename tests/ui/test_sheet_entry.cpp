@@ -2,6 +2,9 @@
 // callback reasons' results, the common property sheet UI missing, the
 // caller's output DEVMODE bounded, and one sheet end to end.
 #include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "device/bidi_entry_pending.h"
@@ -12,6 +15,7 @@
 #include "storage/data_folders.h"
 #include "storage/profile.h"
 #include "storage/sheet_commit.h"
+#include "zplat/readpass_stamp.h"
 #include "zplat/spooler_host.h"
 
 namespace {
@@ -314,6 +318,53 @@ TEST_F(SheetTest, DocumentPropertiesMapsTheSheetResultToOkAndCancel) {
   EXPECT_EQ(UiAdvancedDocumentProperties(nullptr, printer, name.data(), reinterpret_cast<DEVMODEW*>(out.data()),
                                          nullptr),
             1);
+}
+
+// A page's init is one read pass, and only that: the pass ends with the
+// init, and a change another process makes to the machine while the sheet
+// is open is seen by the next page's init. The init of a page drops the
+// context-help box on Vista and later; page 1002 asks for the box here.
+TEST_F(SheetTest, APageInitSeesTheMachineAsItIsWhenThePageIsMade) {
+  std::string script = zelt::test::kSheetLibrary;
+  const std::string page2 = "1002 DIALOGEX 0, 0, 200, 120\nSTYLE WS_CHILD | DS_CONTROL\n";
+  const size_t at = script.find(page2);
+  ASSERT_NE(at, std::string::npos);
+  script.insert(at + page2.size(), "EXSTYLE WS_EX_CONTEXTHELP\n");
+  DrvContext* c = CtxBuild(printer, printer, nullptr, 0x0300, kKindGeneral, 0, nullptr, nullptr);
+  ASSERT_NE(c, nullptr);
+  const std::u16string path = SfileGetLanguageDllPath(c);
+  CtxFree(c, 5);
+  std::string library, error;
+  ASSERT_TRUE(zrc::compile(script, library, error, [](const std::string&, std::string&) { return false; })) << error;
+  ASSERT_TRUE(zelt::test::putFile(path.c_str(), library.data(), library.size()));
+
+  static bool passOpenAfterInit, passOpenOnPage2;
+  static LONG_PTR page2Style;
+  passOpenAfterInit = passOpenOnPage2 = true;
+  page2Style = 0;
+  auto toXp = [](void*) {
+    passOpenAfterInit = zplat_ReadPassStamp() != 0;
+    // Rewritten behind the layer, as another process writes it.
+    const std::string file = zplat::rootDir() + "/machine.ini";
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string s = text.str();
+    const size_t major = s.find("osMajor=10\nosMinor=0\n");
+    ASSERT_NE(major, std::string::npos) << s;
+    s.replace(major, 21, "osMajor=5\nosMinor=1\n");
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << s;
+  };
+  auto look = [](void*) {
+    passOpenOnPage2 = zplat_ReadPassStamp() != 0;
+    HWND page = reinterpret_cast<HWND>(SendMessageW(GetActiveWindow(), PSM_GETCURRENTPAGEHWND, 0, 0));
+    page2Style = GetWindowLongPtrW(page, GWL_EXSTYLE);
+  };
+  EXPECT_EQ(runDocumentSheet({ui::call(toXp, nullptr), ui::page(1002), ui::call(look, nullptr), ui::click(IDCANCEL)}),
+            0);
+  EXPECT_FALSE(passOpenAfterInit);
+  EXPECT_FALSE(passOpenOnPage2);
+  EXPECT_TRUE(page2Style & WS_EX_CONTEXTHELP);
 }
 
 }  // namespace
