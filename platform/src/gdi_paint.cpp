@@ -173,7 +173,9 @@ void startDc(Dc& d, DcType type, HWND window, std::shared_ptr<Surface>&& surface
 }
 
 HDC newDc(DcType type, HWND window, std::shared_ptr<Surface>&& surface = nullptr) {
-  makeStock();
+  // The stock objects are made once; the test here spares the call after.
+  if (!g_stock[WHITE_BRUSH]) [[unlikely]]
+    makeStock();
   auto h = reinterpret_cast<HDC>(g_nextDc);
   g_nextDc += 4;
   auto& spare = spareDcEntries();
@@ -190,7 +192,7 @@ HDC newDc(DcType type, HWND window, std::shared_ptr<Surface>&& surface = nullptr
   return h;
 }
 
-std::map<HWND, std::shared_ptr<Surface>>& windowSurfaces() {
+[[gnu::always_inline]] inline std::map<HWND, std::shared_ptr<Surface>>& windowSurfaces() {
   static std::map<HWND, std::shared_ptr<Surface>> m;
   return m;
 }
@@ -199,7 +201,7 @@ std::map<HWND, std::shared_ptr<Surface>>& windowSurfaces() {
 // spares the allocations of a map node and of a surface. The pixels went to
 // the spare buffers.
 constexpr size_t kSpareWindowEntries = 64;
-std::vector<std::map<HWND, std::shared_ptr<Surface>>::node_type>& spareWindowEntries() {
+[[gnu::always_inline]] inline std::vector<std::map<HWND, std::shared_ptr<Surface>>::node_type>& spareWindowEntries() {
   static std::vector<std::map<HWND, std::shared_ptr<Surface>>::node_type> v;
   return v;
 }
