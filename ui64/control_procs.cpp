@@ -84,6 +84,15 @@ DrvContext* ContextOfPage(HWND parent) {
   }
 }
 
+// A paint or erase of a control whose kind this procedure never draws or
+// erases: Taken would only pass it on, after looking the page up.
+[[gnu::always_inline]] inline bool NeverDraws(const ControlDef* c, UINT message) {
+  if (message == WM_PAINT) return c->kind != kKindBmp && c->kind != kKindBarRange;
+  if (message == WM_ERASEBKGND)
+    return c->kind != kKindIconList && c->kind != kKindImageList && !(c->kind == kKindBmp && c->controlId == kPreviewPicture);
+  return false;
+}
+
 LRESULT PassOn(const ControlDef* c, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (c && c->oldProc) return CallWindowProcW(c->oldProc, window, message, wParam, lParam);
   return DefWindowProcW(window, message, wParam, lParam);
@@ -551,7 +560,7 @@ namespace {
       if (c->kind == kKindBarRange) InvalidateRect(window, nullptr, FALSE);
       break;
     case WM_PAINT: {
-      if (c->kind != kKindBmp && c->kind != kKindBarRange) break;
+      if (NeverDraws(c, message)) break;
       PAINTSTRUCT ps{};
       HDC dc = BeginPaint(window, &ps);
       CtlClipSiblingsAbove(window, dc);
@@ -567,8 +576,7 @@ namespace {
       return 0;
     }
     case WM_ERASEBKGND: {
-      if (c->kind != kKindIconList && c->kind != kKindImageList && !(c->kind == kKindBmp && c->controlId == kPreviewPicture))
-        break;
+      if (NeverDraws(c, message)) break;
       RECT client{};
       GetClientRect(window, &client);
       HBRUSH brush = !IsWindowEnabled(window)    ? static_cast<HBRUSH>(w->gdiObjects[0])
@@ -643,7 +651,7 @@ namespace {
   DrvContext* ctx = ContextOfPage(parent);
   if (!ctx) return PassOn(c, window, message, wParam, lParam);
   const bool modulesTake = CtxModulesTakeDialog(ctx, message) != 0;
-  if (!modulesTake && !HandledHere(message)) return PassOn(c, window, message, wParam, lParam);
+  if (!modulesTake && (!HandledHere(message) || NeverDraws(c, message))) return PassOn(c, window, message, wParam, lParam);
   return Taken(ctx, parent, modulesTake, c, window, message, wParam, lParam);
 }
 

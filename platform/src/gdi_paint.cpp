@@ -20,9 +20,28 @@ std::map<HGDIOBJ, Object>& objects() {
   static std::map<HGDIOBJ, Object> m;
   return m;
 }
-std::map<HDC, Dc>& dcs() {
-  static std::map<HDC, Dc> m;
-  return m;
+// The live DCs in handle order. Handles only grow and are never given
+// again, so a new DC goes at the back, and most DCs live briefly (a
+// paint's), so the one given back is mostly the last: a vector spares the
+// tree's node work and rebalancing on each. Each record has storage of its
+// own, so a Dc* (the memo below, a caller's within one locked call) stays
+// put while other DCs come and go.
+struct DcSlot {
+  HDC h;
+  std::unique_ptr<Dc> d;
+};
+[[gnu::always_inline]] inline std::vector<DcSlot>& dcs() {
+  static std::vector<DcSlot> v;
+  return v;
+}
+std::vector<DcSlot>::iterator findDc(HDC h) {
+  auto& v = dcs();
+  // A DC given back is most often the newest (a paint's).
+  if (!v.empty() && v.back().h == h) return v.end() - 1;
+  const auto key = reinterpret_cast<uintptr_t>(h);
+  auto it = std::lower_bound(v.begin(), v.end(), key,
+                             [](const DcSlot& s, uintptr_t k) { return reinterpret_cast<uintptr_t>(s.h) < k; });
+  return it != v.end() && it->h == h ? it : v.end();
 }
 // Handles of their own ranges, never reused, apart from the window system's
 // tokens (icons, window DCs of the draw log).
@@ -96,12 +115,12 @@ HGDIOBJ stockObject(int i) {
   return i >= 0 && i < 20 ? g_stock[i] : nullptr;
 }
 
-// The entries of DCs given back, kept for the next DCs made: a paint takes
-// a window DC and gives it back, and reusing an entry spares an allocation
+// The records of DCs given back, kept for the next DCs made: a paint takes
+// a window DC and gives it back, and reusing a record spares an allocation
 // and a free each time. The handles stay new.
 constexpr size_t kSpareDcEntries = 16;
-std::vector<std::map<HDC, Dc>::node_type>& spareDcEntries() {
-  static std::vector<std::map<HDC, Dc>::node_type> v;
+[[gnu::always_inline]] inline std::vector<std::unique_ptr<Dc>>& spareDcEntries() {
+  static std::vector<std::unique_ptr<Dc>> v;
   return v;
 }
 
@@ -111,58 +130,69 @@ std::vector<std::map<HDC, Dc>::node_type>& spareDcEntries() {
 HDC g_lastDcHandle = nullptr;
 Dc* g_lastDc = nullptr;
 
-void dropDc(std::map<HDC, Dc>::iterator it) {
-  if (it->first == g_lastDcHandle) g_lastDcHandle = nullptr, g_lastDc = nullptr;
+void dropDc(std::vector<DcSlot>::iterator it) {
+  if (it->h == g_lastDcHandle) g_lastDcHandle = nullptr, g_lastDc = nullptr;
+  std::unique_ptr<Dc> d = std::move(it->d);
+  dcs().erase(it);
   auto& spare = spareDcEntries();
-  if (spare.size() >= kSpareDcEntries) {
-    dcs().erase(it);
-    return;
-  }
-  spare.push_back(dcs().extract(it));
+  if (spare.size() >= kSpareDcEntries) return;
   // What the DC held goes now; the storage of its lists stays for reuse.
-  Dc& d = spare.back().mapped();
-  d.windowSurface.reset();
+  d->windowSurface.reset();
+  spare.push_back(std::move(d));
 }
 
-// A new DC's state, over the storage of a record given back.
+// Every field startDc sets: a field added to DcState or Dc must be set
+// there too, or a reused record would hand its old value to the next DC.
+static_assert(sizeof(DcState) == 96 && sizeof(Dc) == 184, "startDc sets every field of a DC");
+
+// A new DC's state, over the record of one given back (whose fields may
+// all have been changed) or a new one. Field by field: the lists keep
+// their storage, and no whole state is built to be copied over.
 void startDc(Dc& d, DcType type, HWND window, std::shared_ptr<Surface>&& surface) {
   d.type = type;
   d.window = window;
   d.windowSurface = std::move(surface);
-  std::vector<RECT> clip = std::move(d.st.clip);
-  clip.clear();
-  d.st = DcState{};
-  d.st.clip = std::move(clip);
-  d.st.brush = static_cast<HBRUSH>(g_stock[WHITE_BRUSH]);
-  d.st.pen = static_cast<HPEN>(g_stock[BLACK_PEN]);
-  d.st.font = static_cast<HFONT>(g_stock[DEFAULT_GUI_FONT]);
-  d.st.palette = static_cast<HPALETTE>(g_stock[DEFAULT_PALETTE]);
-  d.st.bitmap = static_cast<HBITMAP>(g_defaultBitmap);
+  DcState& s = d.st;
+  s.bitmap = static_cast<HBITMAP>(g_defaultBitmap);
+  s.brush = static_cast<HBRUSH>(g_stock[WHITE_BRUSH]);
+  s.pen = static_cast<HPEN>(g_stock[BLACK_PEN]);
+  s.font = static_cast<HFONT>(g_stock[DEFAULT_GUI_FONT]);
+  s.palette = static_cast<HPALETTE>(g_stock[DEFAULT_PALETTE]);
+  s.text = 0;
+  s.bk = 0x00FFFFFF;
+  s.bkMode = OPAQUE;
+  s.rop2 = R2_COPYPEN;
+  s.stretchMode = BLACKONWHITE;
+  s.current = POINT{};
+  s.clipped = false;
+  s.clip.clear();
   d.saved.clear();
   d.inPath = false;
   d.pathDone = false;
   d.path.clear();
 }
 
-HDC newDc(DcType type, HWND window, std::shared_ptr<Surface> surface = nullptr) {
-  makeStock();
+HDC newDc(DcType type, HWND window, std::shared_ptr<Surface>&& surface = nullptr) {
+  // The stock objects are made once; the test here spares the call after.
+  if (!g_stock[WHITE_BRUSH]) [[unlikely]]
+    makeStock();
   auto h = reinterpret_cast<HDC>(g_nextDc);
   g_nextDc += 4;
   auto& spare = spareDcEntries();
-  // Handles only grow, so a new DC's entry goes at the end of the map.
+  std::unique_ptr<Dc> d;
   if (spare.empty()) {
-    startDc(dcs().emplace_hint(dcs().end(), h, Dc{})->second, type, window, std::move(surface));
-    return h;
+    d = std::make_unique<Dc>();
+  } else {
+    d = std::move(spare.back());
+    spare.pop_back();
   }
-  auto entry = std::move(spare.back());
-  spare.pop_back();
-  startDc(entry.mapped(), type, window, std::move(surface));
-  entry.key() = h;
-  dcs().insert(dcs().end(), std::move(entry));
+  startDc(*d, type, window, std::move(surface));
+  // Handles only grow, so a new DC goes at the back.
+  dcs().push_back(DcSlot{h, std::move(d)});
   return h;
 }
 
-std::map<HWND, std::shared_ptr<Surface>>& windowSurfaces() {
+[[gnu::always_inline]] inline std::map<HWND, std::shared_ptr<Surface>>& windowSurfaces() {
   static std::map<HWND, std::shared_ptr<Surface>> m;
   return m;
 }
@@ -171,7 +201,7 @@ std::map<HWND, std::shared_ptr<Surface>>& windowSurfaces() {
 // spares the allocations of a map node and of a surface. The pixels went to
 // the spare buffers.
 constexpr size_t kSpareWindowEntries = 64;
-std::vector<std::map<HWND, std::shared_ptr<Surface>>::node_type>& spareWindowEntries() {
+[[gnu::always_inline]] inline std::vector<std::map<HWND, std::shared_ptr<Surface>>::node_type>& spareWindowEntries() {
   static std::vector<std::map<HWND, std::shared_ptr<Surface>>::node_type> v;
   return v;
 }
@@ -462,10 +492,10 @@ Object* object(HGDIOBJ h, Kind kind) {
 
 Dc* dc(HDC h) {
   if (h && h == g_lastDcHandle) return g_lastDc;
-  auto it = dcs().find(h);
+  auto it = findDc(h);
   if (it == dcs().end()) return nullptr;
   g_lastDcHandle = h;
-  g_lastDc = &it->second;
+  g_lastDc = it->d.get();
   return g_lastDc;
 }
 
@@ -603,6 +633,10 @@ bool inClip(const Dc& d, const Surface& s, int x, int y) {
   return false;
 }
 
+// Every field makeWindowDc sets on a kept surface: a field added to
+// Surface must be set there too.
+static_assert(sizeof(Surface) == 64, "makeWindowDc sets every field of a kept surface");
+
 HDC makeWindowDc(HWND window, int width, int height) {
   PaintGuard lk(lock());
   auto& surfaces = windowSurfaces();
@@ -610,18 +644,29 @@ HDC makeWindowDc(HWND window, int width, int height) {
   if (at == surfaces.end() || at->first != window) {
     // Most paints draw nothing (a dialog's or a frame's default paint): the
     // pixels are made when something draws or looks at them.
-    Surface fresh(std::max(width, 1), std::max(height, 1), toPixel(GetSysColor(COLOR_BTNFACE)));
+    const int w = std::max(width, 1), h = std::max(height, 1);
+    const uint32_t face = toPixel(GetSysColor(COLOR_BTNFACE));
     auto& spare = spareWindowEntries();
     if (spare.empty()) {
-      at = surfaces.emplace_hint(at, window, std::make_shared<Surface>(std::move(fresh)));
+      at = surfaces.emplace_hint(at, window, std::make_shared<Surface>(w, h, face));
     } else {
       auto entry = std::move(spare.back());
       spare.pop_back();
       entry.key() = window;
-      *entry.mapped() = std::move(fresh);
+      // The kept surface is set as a new one in place. Its pixels went to
+      // the spare buffers when its window did; a buffer they did not take
+      // is let go here, as a new surface has none.
+      Surface& s = *entry.mapped();
+      s.w = w;
+      s.h = h;
+      if (s.px.capacity()) Pixels().swap(s.px);
+      s.unmade = true;
+      s.fill = face;
+      s.gone = false;
+      s.shared.reset();
       at = surfaces.insert(at, std::move(entry));
     }
-    return newDc(DcType::Window, window, at->second);
+    return newDc(DcType::Window, window, std::shared_ptr<Surface>(at->second));
   }
   auto& slot = at->second;
   if (const uint32_t face = toPixel(GetSysColor(COLOR_BTNFACE));
@@ -632,13 +677,13 @@ HDC makeWindowDc(HWND window, int width, int height) {
     // Pixels of another colour keep their place; the new part is the face.
     resize(*made(slot.get()), width, height, face);
   }
-  return newDc(DcType::Window, window, slot);
+  return newDc(DcType::Window, window, std::shared_ptr<Surface>(slot));
 }
 
 bool releaseWindowDc(HDC h) {
   PaintGuard lk(lock());
-  auto it = dcs().find(h);
-  if (it == dcs().end() || it->second.type != DcType::Window) return false;
+  auto it = findDc(h);
+  if (it == dcs().end() || it->d->type != DcType::Window) return false;
   dropDc(it);
   return true;
 }
@@ -822,7 +867,7 @@ size_t liveObjects() {
 size_t liveDcs() {
   PaintGuard lk(lock());
   size_t n = 0;
-  for (auto& [h, d] : dcs()) n += d.type == DcType::Window ? 0 : 1;
+  for (const DcSlot& slot : dcs()) n += slot.d->type == DcType::Window ? 0 : 1;
   return n;
 }
 
@@ -847,9 +892,9 @@ HDC makeDisplayDc() {
 
 bool deletePaintDc(HDC hdc) {
   PaintGuard lk(lock());
-  auto it = dcs().find(hdc);
-  if (it == dcs().end() || it->second.type == DcType::Window) return false;
-  if (Object* b = object(it->second.st.bitmap, Kind::Bitmap)) b->selectedIn = nullptr;
+  auto it = findDc(hdc);
+  if (it == dcs().end() || it->d->type == DcType::Window) return false;
+  if (Object* b = object(it->d->st.bitmap, Kind::Bitmap)) b->selectedIn = nullptr;
   dropDc(it);
   return true;
 }
@@ -1087,8 +1132,8 @@ BOOL WINAPI DeleteObject(HGDIOBJ ho) {
   if (it == objects().end()) return FALSE;
   if (it->second.stock) return TRUE;
   if (it->second.kind == Kind::Bitmap && it->second.selectedIn) return FALSE;
-  for (auto& [h, d] : dcs()) {
-    const DcState& s = d.st;
+  for (const DcSlot& slot : dcs()) {
+    const DcState& s = slot.d->st;
     if (s.brush == ho || s.pen == ho || s.font == ho || s.palette == ho) return FALSE;
   }
   objects().erase(it);

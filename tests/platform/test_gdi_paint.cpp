@@ -860,6 +860,41 @@ TEST(GdiPaint, ADcMadeAfterOneGivenBackStartsFreshUnderANewHandle) {
   DestroyWindow(w);
 }
 
+// DCs given back in any order, the newest or one among others, leave every
+// other DC answering with its own state, the memo of the last DC looked up
+// included, and the ones given back dead.
+TEST(GdiPaint, DcsGivenBackInAnyOrderLeaveTheOthersTheirOwn) {
+  const std::vector<std::vector<int>> orders = {{0, 1, 2, 3, 4}, {4, 3, 2, 1, 0}, {2, 0, 4, 1, 3}, {1, 3, 0, 4, 2}};
+  for (const auto& order : orders) {
+    SCOPED_TRACE(testing::Message() << order[0] << order[1] << order[2] << order[3] << order[4]);
+    HDC dcs[5] = {};
+    COLORREF colours[5] = {};
+    for (int i = 0; i < 5; ++i) {
+      dcs[i] = CreateCompatibleDC(nullptr);
+      ASSERT_TRUE(dcs[i]);
+      colours[i] = RGB(10 * i + 1, 2, 3);
+      SetTextColor(dcs[i], colours[i]);
+    }
+    bool gone[5] = {};
+    for (int k : order) {
+      SetTextColor(dcs[k], colours[k]);  // the memo now names the one given back
+      ASSERT_TRUE(DeleteDC(dcs[k]));
+      gone[k] = true;
+      EXPECT_FALSE(DeleteDC(dcs[k])) << "given back once";
+      for (int i = 0; i < 5; ++i) {
+        if (gone[i]) {
+          EXPECT_EQ(GetTextColor(dcs[i]), CLR_INVALID) << i;
+        } else {
+          EXPECT_EQ(GetTextColor(dcs[i]), colours[i]) << i;
+        }
+      }
+      HDC fresh = CreateCompatibleDC(nullptr);
+      EXPECT_EQ(GetTextColor(fresh), 0u) << "a new DC starts with none of another's state";
+      DeleteDC(fresh);
+    }
+  }
+}
+
 // A fill goes thirty-two pixels to a round, then four, then one: every
 // length across those rounds, from any start, sets exactly its own pixels.
 TEST(GdiPaint, FillsOfEveryLengthSetOnlyTheirPixels) {
