@@ -38,7 +38,23 @@ DWORD JcClearJobSetting(DrvContext* ctx, DWORD itemNo) {
 
 void JcClearJobSettings(DrvContext* ctx, DWORD mask) {
   DmPendingRecord("JcClearJobSettings");
+  if (!ctx || !ctx->devmode) return;
+  // One walk, in the table's order, clearing each row as JcClearJobSetting
+  // would: every item number stands in the table once, and the switch and
+  // the feature bit are build constants.
+  const bool authentication = TblIsSwitchOn(ctx, 0, nullptr) != 0;
+  const bool wideCompanions = TblIsFeatureBit(14) != 0;
   const JobItemRow* rows = JobItemTable();
-  for (int i = 0; i < kJobItemRows; ++i)
-    if ((mask & rows[i].mask) && rows[i].item <= 11) JcClearJobSetting(ctx, rows[i].item);
+  for (int i = 0; i < kJobItemRows; ++i) {
+    const DWORD itemNo = rows[i].item;
+    if (!(mask & rows[i].mask) || itemNo < 1 || itemNo > 11) continue;
+    if (itemNo >= 9 && !authentication) continue;
+    if (itemNo == 7) {
+      ItemWriteValue(ctx, ItemFind(ctx, rows[i].setting), 0);
+    } else {
+      emptyText(ctx, rows[i].setting);
+    }
+    if (wideCompanions && itemNo == 3) emptyText(ctx, 1145);
+    if (wideCompanions && itemNo == 8) emptyText(ctx, 1146);
+  }
 }

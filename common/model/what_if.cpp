@@ -348,7 +348,11 @@ int RuleCollectCommandValues(DrvContext* ctx, WORD commandId, int32_t capacity, 
   uint32_t length = TblIsFeatureBit(kFeatureBooklet) ? TblValueListLength(row->values->entries) : row->values->count;
   if (length > row->values->count) length = row->values->count;  // never past the list's own end
   if (length == 0) return 0;
-  auto* work = static_cast<int32_t*>(SysAllocZero(sizeof(int32_t) * length));
+  // Command lists are short: their values gather on the stack, and only a
+  // longer list takes a block.
+  constexpr uint32_t kStackValues = 64;
+  int32_t stackWork[kStackValues];
+  auto* work = length <= kStackValues ? stackWork : static_cast<int32_t*>(SysAllocZero(sizeof(int32_t) * length));
   if (!work) return -1;
   const PjlValueDef* entries = row->values->entries;
   uint32_t found = 0;
@@ -370,7 +374,7 @@ int RuleCollectCommandValues(DrvContext* ctx, WORD commandId, int32_t capacity, 
     bool noMemory = false;
     const int holds = checkValue(ctx, row, &entries[i], &noMemory);
     if (noMemory) {
-      SysFreeBlock(work);
+      if (work != stackWork) SysFreeBlock(work);
       return -1;
     }
     if (holds) work[found++] = static_cast<int32_t>(entries[i].value);
@@ -383,7 +387,7 @@ int RuleCollectCommandValues(DrvContext* ctx, WORD commandId, int32_t capacity, 
     else
       result = 1;
   }
-  SysFreeBlock(work);
+  if (work != stackWork) SysFreeBlock(work);
   return result;
 }
 

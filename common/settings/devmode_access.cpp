@@ -4,6 +4,7 @@
 // caller's record need not be aligned.
 #include <cstring>
 
+#include "model/what_if.h"
 #include "settings/context.h"
 #include "settings/devmode_layout.h"
 #include "settings/item_states.h"
@@ -16,6 +17,7 @@ constexpr WORD kItemPrintQuality = 14;
 constexpr WORD kItemYResolution = 17;
 constexpr WORD kItemDstResolutionW = 38;
 constexpr WORD kItemDstResolutionH = 39;
+constexpr WORD kCommandSort = 119;
 
 BYTE* bytesOf(DEVMODEW* r) { return reinterpret_cast<BYTE*>(r); }
 const BYTE* bytesOf(const DEVMODEW* r) { return reinterpret_cast<const BYTE*>(r); }
@@ -213,5 +215,17 @@ DWORD DmGetResolutionCap(DrvContext* ctx) {
   return 0;
 }
 
-// Collation is offered when the sort command offers more than "off".
-int DmIsCollateAvailable(DrvContext* ctx) { return ctx && ItemHasSortChoice(ctx) ? 1 : 0; }
+// Collation is offered when the sort command offers more than "off"
+// (ItemHasSortChoice). Its list is short: one walk into room on the stack
+// answers, where a count and then a fill would try every value twice; a
+// list longer than the room is asked the full way.
+int DmIsCollateAvailable(DrvContext* ctx) {
+  if (!ctx) return 0;
+  constexpr int32_t kRoom = 16;
+  int32_t values[kRoom];
+  int32_t count = 0;
+  const int r = RuleListCommandValues(ctx, kCommandSort, kRoom, values, &count);
+  if (r == 1) return ItemHasSortChoice(ctx) ? 1 : 0;
+  if (r != 0 || count <= 0) return 0;
+  return count == 1 && values[0] == 0 ? 0 : 1;
+}

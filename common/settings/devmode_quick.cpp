@@ -219,7 +219,10 @@ int listOffered(DrvContext* ctx, WORD* out, int capacity, WORD id) {
   if (!ctx) return -1;
   int n = MdlItemListValueIds(ctx, id, nullptr, 0);
   if (n < 1) return -1;
-  WORD* ids = static_cast<WORD*>(SysAllocZero(sizeof(WORD) * static_cast<size_t>(n)));
+  // A short list's ids stay on the stack.
+  constexpr int kStackIds = 64;
+  WORD stackIds[kStackIds];
+  WORD* ids = n <= kStackIds ? stackIds : static_cast<WORD*>(SysAllocZero(sizeof(WORD) * static_cast<size_t>(n)));
   if (!ids) return -2;
   n = MdlItemListValueIds(ctx, id, ids, n);
   int count = 0;
@@ -233,7 +236,7 @@ int listOffered(DrvContext* ctx, WORD* out, int capacity, WORD id) {
     if (out && count < capacity) out[count] = static_cast<WORD>(row->stored);
     ++count;
   }
-  SysFreeBlock(ids);
+  if (ids != stackIds) SysFreeBlock(ids);
   return count > 0 ? count : -1;
 }
 }  // namespace
@@ -248,10 +251,13 @@ int QuickListOfferedTrays(DrvContext* ctx, WORD* out, int capacity) {
 }
 
 namespace {
-// Fetches a list twice (count, then values) into a driver block.
-//   list   out: the block (NULL when nothing is offered); free it
+// Fetches a list into `room` when it fits, else into a driver block.
+//   room   in: kRoomValues entries of the caller's
+//   list   out: `room`, the block, or NULL when nothing is offered; free it
+//          when it is not `room`
 // Returns the count (0 when none); -1 when memory runs out.
-int fetch(DrvContext* ctx, WORD id, WORD** list) {
+constexpr int kRoomValues = 64;
+int fetch(DrvContext* ctx, WORD id, WORD* room, WORD** list) {
   *list = nullptr;
   if (id != kItemOutputTray) {
     // Sort, punch, staple and output paper are offered as their commands'
@@ -277,7 +283,10 @@ int fetch(DrvContext* ctx, WORD id, WORD** list) {
       if (r != 0 || again > count) again = 0;
       count = again;
     }
-    *list = count > 0 ? static_cast<WORD*>(SysAllocZero(sizeof(WORD) * static_cast<size_t>(count))) : nullptr;
+    static_assert(kStackValues <= kRoomValues);
+    *list = count <= 0 ? nullptr
+            : count <= kRoomValues ? room
+                                   : static_cast<WORD*>(SysAllocZero(sizeof(WORD) * static_cast<size_t>(count)));
     if (count > 0 && !*list) {
       if (values != stackValues) SysFreeBlock(values);
       return -1;
@@ -286,9 +295,15 @@ int fetch(DrvContext* ctx, WORD id, WORD** list) {
     if (values != stackValues) SysFreeBlock(values);
     return count;
   }
-  int n = listOffered(ctx, nullptr, 0, id);
+  // One walk fills the room and counts; a longer list is walked again into
+  // a block (the walks read the same settings and agree).
+  int n = listOffered(ctx, room, kRoomValues, id);
   if (n == -2) return -1;
   if (n < 1) return 0;
+  if (n <= kRoomValues) {
+    *list = room;
+    return n;
+  }
   *list = static_cast<WORD*>(SysAllocZero(sizeof(WORD) * static_cast<size_t>(n)));
   if (!*list) return -1;
   int got = listOffered(ctx, *list, n, id);
@@ -325,11 +340,12 @@ bool computeCaps(DrvContext* ctx, BYTE* caps) {
   caps[1] = CapsHasDuplexUnit(ctx) ? 7 : 0;
   caps[3] = 3;
   caps[7] = 0x02;  // the standard output tray is always there
+  WORD room[kRoomValues];
   for (const ListRow& l : lists) {
     WORD* list = nullptr;
-    int n = fetch(ctx, l.id, &list);
+    int n = fetch(ctx, l.id, room, &list);
     if (n < 0) {
-      if (list) SysFreeBlock(list);
+      if (list && list != room) SysFreeBlock(list);
       return false;
     }
     mapBits(list, n, l.values, l.count, caps + l.at);
@@ -345,7 +361,7 @@ bool computeCaps(DrvContext* ctx, BYTE* caps) {
           caps[8] |= 0x40;
       }
     }
-    SysFreeBlock(list);
+    if (list != room) SysFreeBlock(list);
   }
   // The pairs are {x, y}; the bits go by the x resolution. One walk of the
   // list fills the stack buffer; a longer list is walked again into a block.

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "device/job_control.h"
 #include "device/job_settings.h"
@@ -387,6 +388,52 @@ TEST(JcClearJobSetting, EmptiesTheSettingAndThePasswordCompanions) {
   EXPECT_EQ(SettingText(ctx, 1145), u"");
   EXPECT_EQ(ItemGetRaw(ctx, 232, nullptr), 0u);
   EXPECT_EQ(SettingText(ctx, 204), u"owner");
+}
+
+// Clearing by mask leaves every setting byte and change mark as clearing
+// each masked row's item in the table's order does.
+TEST(JcClearJobSetting, ByMaskAsOneItemAtATime) {
+  zelt::test::ItemContext kit;
+  DrvContext* ctx = kit.get();
+  const JobItemRow* rows = JobItemTable();
+  std::vector<WORD> settings{1145, 1146};
+  for (int i = 0; i < kJobItemRows; ++i)
+    if (rows[i].setting) settings.push_back(rows[i].setting);
+  for (WORD id : settings) {
+    ContextItem* item = ItemFind(ctx, id);
+    ASSERT_NE(item, nullptr) << id;
+    if (ItemIsTextType(ItemType(item)))
+      ItemSetText(ctx, item, u"text");
+    else
+      ItemWriteValue(ctx, item, 5);
+  }
+  auto* items = TableRows<ContextItem>(ctx->items);
+  auto states = [&] {
+    std::vector<uint64_t> out;
+    for (uint32_t i = 0; i < ctx->items->count; ++i) out.push_back(items[i].state);
+    return out;
+  };
+  const std::vector<BYTE> filled(ctx->devmode->bytes, ctx->devmode->bytes + kDmBufferSize);
+  const std::vector<uint64_t> filledStates = states();
+  auto refill = [&] {
+    std::memcpy(ctx->devmode->bytes, filled.data(), filled.size());
+    for (uint32_t i = 0; i < ctx->items->count; ++i) items[i].state = filledStates[i];
+  };
+  for (DWORD mask : {DWORD(0), DWORD(0x4 | 0x40 | 0x700), DWORD(0x80), DWORD(0x3800), DWORD(0x3FFF), DWORD(0xFFFFFFFF)}) {
+    SCOPED_TRACE(mask);
+    refill();
+    for (int i = 0; i < kJobItemRows; ++i)
+      if ((mask & rows[i].mask) && rows[i].item <= 11) JcClearJobSetting(ctx, rows[i].item);
+    const std::vector<BYTE> one(ctx->devmode->bytes, ctx->devmode->bytes + kDmBufferSize);
+    const std::vector<uint64_t> oneStates = states();
+    refill();
+    JcClearJobSettings(ctx, mask);
+    EXPECT_TRUE(std::vector<BYTE>(ctx->devmode->bytes, ctx->devmode->bytes + kDmBufferSize) == one);
+    EXPECT_EQ(states(), oneStates);
+    if (mask == 0x3FFF) {
+      EXPECT_NE(one, filled);
+    }
+  }
 }
 
 }  // namespace

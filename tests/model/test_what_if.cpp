@@ -334,6 +334,45 @@ TEST_F(WhatIfTest, AnswerProtocol) {
   EXPECT_TRUE(state() == before);
 }
 
+// A list's values gather in room of a fixed size up to a length and in a
+// block past it: either way every offered value comes back, in order, and
+// a refused one is left out.
+TEST_F(WhatIfTest, ListsOfEveryLengthComeBackWhole) {
+  set(kLct1, 0);
+  Chain never{node(kLct1, 1)};
+  for (uint32_t length : {1u, 63u, 64u, 65u, 100u}) {
+    SCOPED_TRACE(length);
+    std::vector<PjlValueDef> entries;
+    std::vector<int32_t> expected;
+    for (uint32_t i = 0; i < length; ++i) {
+      const bool refused = i % 7 == 3;
+      entries.push_back(entry(1000 + i, "VALUE", refused ? never.head() : nullptr));
+      if (!refused) expected.push_back(static_cast<int32_t>(1000 + i));
+    }
+    const PjlValueList values{length, entries.data()};
+    const PjlCommandDef rows[] = {row(kSortType, "SORT", &values)};
+    const PjlTableHeader table{1, rows};
+    setPjlTable(&table);
+    int32_t count = -1;
+    EXPECT_EQ(RuleListCommandValues(ctx, kSortType, 0, nullptr, &count), 1);
+    EXPECT_EQ(count, static_cast<int32_t>(expected.size()));
+    std::vector<int32_t> got(expected.size() + 1, -9);
+    EXPECT_EQ(RuleListCommandValues(ctx, kSortType, static_cast<int32_t>(got.size()), got.data(), &count), 0);
+    ASSERT_EQ(count, static_cast<int32_t>(expected.size()));
+    EXPECT_EQ(got.back(), -9);
+    got.pop_back();
+    EXPECT_EQ(got, expected);
+    // A list past the room needs its block: without memory it fails whole.
+    zplat::faults::arm("alloc", 0, 1);
+    count = -1;
+    const int r = RuleListCommandValues(ctx, kSortType, 0, nullptr, &count);
+    zplat::faults::disarm("alloc");
+    EXPECT_EQ(r, length > 64 ? -1 : 1);
+    EXPECT_EQ(count, length > 64 ? 0 : static_cast<int32_t>(expected.size()));
+    setPjlTable(nullptr);
+  }
+}
+
 TEST_F(WhatIfTest, HasChoicesNeedsMoreThanTheOffEntry) {
   // No finisher: staple offers only its off entry.
   set(kFin50, 0), set(kFinisher15, 0);
@@ -446,12 +485,12 @@ TEST_F(WhatIfTrialTest, NoMemoryRefusesAndChangesNothing) {
     EXPECT_EQ(count, 0) << k;
     EXPECT_EQ(values[0], -9) << k;
   }
-  EXPECT_EQ(k, 2);  // the work array, then the save area
+  EXPECT_EQ(k, 1);  // the save area (a short list's values gather on the stack)
   // Without a save area a single value is refused and nothing is set.
   RuleFreeWhatIfSave(ctx);
   zplat::faults::arm("alloc", 0, 1);
   EXPECT_EQ(RuleCheckCommandValue(ctx, &rows[0], &values[1]), 0);
-  zplat::faults::arm("alloc", 1, 1);  // the work array is had, the save area not
+  zplat::faults::arm("alloc", 0, 1);  // the save area cannot be had
   EXPECT_EQ(RuleCommandHasChoices(ctx, kDefaultSource), 0);
   zplat::faults::disarm("alloc");
   EXPECT_TRUE(state() == before);

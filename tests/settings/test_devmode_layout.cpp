@@ -11,6 +11,7 @@
 #include "pjl_fixture.h"
 #include "settings/devmode_layout.h"
 #include "settings/item.h"
+#include "settings/item_states.h"
 
 namespace {
 
@@ -237,6 +238,36 @@ TEST(DevmodeItems, CollateNeedsAnotherSortValue) {
   zelt::test::offerCommandValues(119, offAndOn, 2);
   EXPECT_EQ(DmIsCollateAvailable(c.get()), 1);
   EXPECT_EQ(DmIsCollateAvailable(nullptr), 0);
+}
+
+// The answer is the sort choice's for lists shorter and longer than the
+// room one walk fills, and up to the list's last value.
+TEST(DevmodeItems, CollateAnswersAsTheSortChoiceAtEveryLength) {
+  ItemContext c;
+  struct Case {
+    std::vector<int32_t> values;
+    int expected;
+  };
+  const Case cases[] = {
+      {{}, 0},
+      {{0}, 0},
+      {{4}, 1},
+      {std::vector<int32_t>(16, 0), 1},
+      {std::vector<int32_t>(17, 0), 1},
+      {std::vector<int32_t>(40, 6), 1},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.values.size());
+    std::vector<PjlValueDef> entries;
+    for (int32_t v : k.values) entries.push_back(PjlValueDef{0, v, "VALUE", nullptr, nullptr, nullptr, nullptr});
+    const PjlValueList list{static_cast<uint32_t>(entries.size()), entries.data()};
+    const PjlCommandDef row{119, 0, kPjlRowList, kPjlKindJob, kPjlTypeList, "FIXTURE", nullptr, &list, nullptr};
+    const PjlTableHeader table{1, &row};
+    zelt::test::setPjlTable(&table);
+    EXPECT_EQ(DmIsCollateAvailable(c.get()), k.expected);
+    EXPECT_EQ(ItemHasSortChoice(c.get()), k.expected);
+    zelt::test::setPjlTable(nullptr);
+  }
 }
 
 }  // namespace

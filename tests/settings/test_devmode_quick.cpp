@@ -407,14 +407,26 @@ TEST_F(QuickTest, AllocationFailureChangesNothing) {
   zplat::faults::disarm("alloc");
   EXPECT_EQ(std::memcmp(scratch.data() + 300, before.data() + 300, kDmDevmodeSize - 300), 0);
   EXPECT_EQ(std::memcmp(ctxBefore.data(), bytes(ctx), kDmDevmodeSize), 0);
-  // The caps writer fails whole as well.
+  // The caps writer fails whole as well. Short lists gather on the stack:
+  // a sort list longer than that room needs a block.
   offer(119, {1, 6});
   commitOffers();
+  std::vector<PjlValueDef> sorts;
+  for (int32_t v = 0; v < 70; ++v) sorts.push_back(PjlValueDef{0, v, "VALUE", nullptr, nullptr, nullptr, nullptr});
+  const PjlValueList list{static_cast<uint32_t>(sorts.size()), sorts.data()};
+  const PjlCommandDef row{119, 0, kPjlRowList, kPjlKindJob, kPjlTypeList, "FIXTURE", nullptr, &list, nullptr};
+  const PjlTableHeader table{1, &row};
+  zelt::test::setPjlTable(&table);
   std::memset(bytes(ctx) + 317, 0xAA, 32);
   zplat::faults::arm("alloc", 0, 1);
   EXPECT_EQ(DmWriteQuickCaps(ctx), 0);
   zplat::faults::disarm("alloc");
   EXPECT_EQ(bytes(ctx)[317], 0xAA);
+  EXPECT_EQ(bytes(ctx)[319], 0xAA);
+  // With memory the long list is read whole: sorts 1, 4 and 6 are there.
+  EXPECT_EQ(DmWriteQuickCaps(ctx), 1);
+  EXPECT_EQ(bytes(ctx)[319], 0x07);
+  zelt::test::setPjlTable(nullptr);
 }
 
 }  // namespace
