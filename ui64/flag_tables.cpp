@@ -175,21 +175,35 @@ struct Walked {
   std::vector<ControlDef*> sampleControls;
 };
 void setControlFlags(DrvContext* ctx, const WORD (&sampleIds)[6], Walked& walked) {
-  // The sample's ids join the asked bits; one outside the index's range
-  // (none on our pages) is looked for among the other controls.
+  // The sample's ids join the asked bits and have bits of their own; one
+  // outside the index's range (none on our pages) is looked for among the
+  // other controls, in a walk of its own.
   AskedBits asked = kAskedBits;
+  AskedBits sampled{};
   bool sampleOutside = false;
   for (WORD id : sampleIds) {
     if (!id) continue;
-    if (const unsigned at = unsigned(id) - kIndexLow; at <= unsigned(kIndexHigh - kIndexLow))
+    if (const unsigned at = unsigned(id) - kIndexLow; at <= unsigned(kIndexHigh - kIndexLow)) {
       asked.words[at / 64] |= uint64_t{1} << (at % 64);
-    else
+      sampled.words[at / 64] |= uint64_t{1} << (at % 64);
+    } else {
       sampleOutside = true;
+    }
   }
-  auto isSample = [&](WORD id) {
+  auto isSampleOutside = [&](WORD id) {
     for (WORD s : sampleIds)
       if (s && s == id) return true;
     return false;
+  };
+  // An asked control: its flags, marks and the lists it joins.
+  auto take = [&](ControlDef* c, unsigned at) {
+    if (const FlagById& e = kFlagIndex.at[at]; e.any) {
+      if (e.row) c->flags = e.replace ? e.bits : (c->flags | e.bits);
+      if (e.valuePictures && c->kind == 47) c->flags |= kCtlValuePictures;
+      if (e.noRuleReinit && c->kind >= 42 && c->kind <= 49) c->flags |= kCtlNoRuleReinit;
+      if (e.preview) walked.previews.push_back(c);
+    }
+    if ((sampled.words[at / 64] >> (at % 64)) & 1) walked.sampleControls.push_back(c);
   };
   auto* pages = TableRows<PageDef>(ctx->pages);
   const WORD pageCount = pages ? ctx->pages->count : 0;
@@ -198,21 +212,22 @@ void setControlFlags(DrvContext* ctx, const WORD (&sampleIds)[6], Walked& walked
     const int n = controls ? pages[p].controlCount : 0;
     // Most controls fall outside the index or have no bit: a pointer walk
     // passes each with a load, a compare and at most a bit test.
-    for (ControlDef *c = controls, *const end = controls + n; c != end; ++c) {
-      const WORD id = c->controlId;
-      const unsigned at = unsigned(id) - kIndexLow;
-      if (at > unsigned(kIndexHigh - kIndexLow)) {
-        if (sampleOutside && isSample(id)) walked.sampleControls.push_back(c);
-        continue;
+    ControlDef* const end = controls + n;
+    if (!sampleOutside) {
+      for (ControlDef* c = controls; c != end; ++c) {
+        const unsigned at = unsigned(c->controlId) - kIndexLow;
+        if (at <= unsigned(kIndexHigh - kIndexLow) && ((asked.words[at / 64] >> (at % 64)) & 1)) take(c, at);
       }
-      if (!((asked.words[at / 64] >> (at % 64)) & 1)) continue;
-      if (const FlagById& e = kFlagIndex.at[at]; e.any) {
-        if (e.row) c->flags = e.replace ? e.bits : (c->flags | e.bits);
-        if (e.valuePictures && c->kind == 47) c->flags |= kCtlValuePictures;
-        if (e.noRuleReinit && c->kind >= 42 && c->kind <= 49) c->flags |= kCtlNoRuleReinit;
-        if (e.preview) walked.previews.push_back(c);
+    } else {
+      for (ControlDef* c = controls; c != end; ++c) {
+        const WORD id = c->controlId;
+        const unsigned at = unsigned(id) - kIndexLow;
+        if (at > unsigned(kIndexHigh - kIndexLow)) {
+          if (isSampleOutside(id)) walked.sampleControls.push_back(c);
+          continue;
+        }
+        if ((asked.words[at / 64] >> (at % 64)) & 1) take(c, at);
       }
-      if (isSample(id)) walked.sampleControls.push_back(c);
     }
     if (pages[p].pageId == 4031)
       for (int j = 0; j < n; ++j)

@@ -157,15 +157,18 @@ TEST_F(DialogTest, EachControlTakesTheFirstChildWithItsIdAndTheLayoutShowsTheRes
 
 TEST_F(DialogTest, PresetTextsFromTheIniAreCutToTheirSettings) {
   // A one-digit and a two-digit entry: the keys carry the entry's number.
+  // The first entry again, rewritten: a later context reads the new text.
   const struct {
     int entry;
     const char16_t *nameKey, *commentKey;
     char16_t letter;
   } cases[] = {{0, u"PresetList0Name", u"PresetList0Comment", u'n'},
-               {12, u"PresetList12Name", u"PresetList12Comment", u'm'}};
+               {12, u"PresetList12Name", u"PresetList12Comment", u'm'},
+               {0, u"PresetList0Name", u"PresetList0Comment", u'r'}};
+  bool first = true;
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.entry);
-    if (c.entry) {
+    SCOPED_TRACE(static_cast<int>(c.letter));
+    if (!first) {
       CtxFree(ctx, 5);
       ctx = CtxBuild(printer, printer, nullptr, 0x0300, kKindGeneral, 0, nullptr, nullptr);
       ASSERT_NE(ctx, nullptr);
@@ -187,6 +190,7 @@ TEST_F(DialogTest, PresetTextsFromTheIniAreCutToTheirSettings) {
     ItemGetTextN(ctx, ItemFind(ctx, 946), comment, 1100);
     EXPECT_EQ(std::u16string(name), std::u16string(36, c.letter));
     EXPECT_EQ(std::u16string(comment), std::u16string(512, u'c'));
+    first = false;
   }
 }
 

@@ -369,6 +369,10 @@ int DlgInitPageOnce(DrvContext* ctx, PageDef* page) {
     SysAcquireSettingsMutex(ctx);
     UlistLoadCustomSizes(ctx);
     SysReleaseSettingsMutex(ctx);
+    // The preset texts come from the same ini: in the same pass the file is
+    // found and its status taken once for both. The cursors and brushes,
+    // made after them before, read no setting.
+    LoadPresetTexts(ctx);
   }
 
   HMODULE library = ResLoadLanguageDll(ctx);
@@ -380,8 +384,6 @@ int DlgInitPageOnce(DrvContext* ctx, PageDef* page) {
   // the brushes are made once and deleted with the context.
   if (!w->gdiObjects[0]) w->gdiObjects[0] = CreateSolidBrush(w->buttonFace);
   if (!w->gdiObjects[1]) w->gdiObjects[1] = CreateSolidBrush(0x00FFFFFF);
-
-  LoadPresetTexts(ctx);
 
   const uint64_t wmId = ItemGetRaw(ctx, kItemWatermarkId, nullptr);
   if (ItemGetRaw(ctx, kItemWatermarkOn, nullptr) && wmId < static_cast<uint64_t>(UlistGetWatermarkCount(ctx))) {
