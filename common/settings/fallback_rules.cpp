@@ -222,7 +222,11 @@ void visit(size_t k, int mode, DrvContext* ctx) {
   if (item->symbol == 0) {
     // No model link: the row's rule decides, and a row without one
     // leaves the value as it came, so it need not be read.
-    if (row.handler) row.handler(id, ItemReadValue(ctx, item), item, row.def, mode, ctx);
+    // The rules that write their value whatever came in are not given it.
+    if (row.handler) {
+      const bool ignoresValue = row.handler == ruleAlways || row.handler == ruleVersionWord;
+      row.handler(id, ignoresValue ? 0 : ItemReadValue(ctx, item), item, row.def, mode, ctx);
+    }
     return;
   }
   // A linked item the model image does not describe has nothing to be

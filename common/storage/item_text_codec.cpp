@@ -9,6 +9,7 @@
 #include "storage/data_folders_text.h"
 #include "storage/profile.h"
 #include "storage/settings_file.h"
+#include "storage/store_views.h"
 #include "zplat/wstr.h"
 
 namespace {
@@ -77,10 +78,24 @@ uint64_t NumberFromText(const ContextItem* item, const WCHAR* text) {
 }
 
 // One read through the in-memory reader or the profile functions.
+// A load pass reads its items through the pass's ini view; the section name
+// the view compares (brackets made commas, as the profile functions make
+// them) is formed on the stack for it, where the general read takes a block
+// per call. Whatever the view does not answer is read as before.
 DWORD ReadValue(DrvContext* ctx, const ContextItem* item, const WCHAR* file, const char* text, DWORD* offset,
                 const WCHAR* def, WCHAR* buffer, DWORD size) {
   if (text) return ProfMemGetString(item->key, def, buffer, size, text, offset) & 0xFFFF;
-  return ProfGetString(SectionOf(ctx, item), item->key, def, buffer, size, file);
+  const WCHAR* section = SectionOf(ctx, item);
+  if (section) {
+    WCHAR plain[kProfSectionUnits + 1];
+    size_t n = 0;
+    for (; section[n] && n < kProfSectionUnits; ++n)
+      plain[n] = section[n] == u'[' || section[n] == u']' ? u',' : section[n];
+    plain[n] = 0;
+    DWORD count = 0;
+    if (!section[n] && StoreViewsReadIni(plain, item->key, def, buffer, size, file, &count)) return count;
+  }
+  return ProfGetString(section, item->key, def, buffer, size, file);
 }
 
 int LoadText(DrvContext* ctx, ContextItem* item, const WCHAR* file, const char* text, DWORD* offset) {

@@ -18,6 +18,8 @@
 #include "queue_side.h"
 #include "settings/item.h"
 #include "storage/data_folders.h"
+#include "storage/profile.h"
+#include "storage/settings_file.h"
 #include "storage/store_views.h"
 #include "test_root.h"
 
@@ -173,6 +175,44 @@ TEST_F(StoreViewTest, ABuildThroughTheViewsEqualsOneReadingEachValue) {
     EXPECT_EQ(ItemGetRaw(c, static_cast<WORD>(changed[2]), nullptr), 12u);
     EXPECT_EQ(ItemGetRaw(c, static_cast<WORD>(changed[3]), nullptr) & 0xFF, 5u);
   }
+}
+
+// An item read while a view of a section is open gives what the profile
+// functions give without one: a name with brackets (read as commas), the
+// longest name they take, and one unit longer (never read, not even as the
+// section the view holds that it would be cut to).
+TEST_F(StoreViewTest, AnItemReadThroughTheViewEqualsTheProfileRead) {
+  DrvContext* c = buildOnSample("zelt-small.zmd");
+  ASSERT_NE(c, nullptr);
+  ContextItem* item = pick(c, 3, kStoreIni, [](unsigned t) { return t >= 1 && t <= 6; });
+  ASSERT_NE(item, nullptr);
+  const WCHAR* ini = u"C:\\codec.ini";
+  const std::u16string longest(kProfSectionUnits, u'S');
+  ASSERT_TRUE(WritePrivateProfileStringW(u"Sec,1,", item->key, u"42", ini));
+  ASSERT_TRUE(WritePrivateProfileStringW(longest.c_str(), item->key, u"42", ini));
+  struct Case {
+    std::u16string section;  // the item's
+    std::u16string view;     // the section the open view holds
+    bool read;
+  } cases[] = {
+      {u"Sec[1]", u"Sec[1]", true},
+      {longest, longest, true},
+      {longest + u"S", longest, false},
+  };
+  const WCHAR* own = item->iniSection;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.section.size());
+    item->iniSection = k.section.c_str();
+    for (bool viewed : {false, true}) {
+      ItemWriteValue(c, item, 3);
+      StoreViews* v = viewed ? StoreViewsOpen(nullptr, ini, k.view.c_str()) : nullptr;
+      EXPECT_EQ(v != nullptr, viewed);
+      EXPECT_EQ(ProfLoadItem(c, item, ini, nullptr, nullptr), k.read ? 1 : 0) << viewed;
+      StoreViewsClose(v);
+      EXPECT_EQ(ItemReadValue(c, item), k.read ? 42u : 3u) << viewed;
+    }
+  }
+  item->iniSection = own;
 }
 
 // The role of the second process: writes a printer-data value and an ini
