@@ -228,6 +228,66 @@ TEST_F(Pictures, TheFirstLayerOfAPaintLeavesWhatItWouldLeaveDrawnStraight) {
   }
 }
 
+// A layer over the plain background is composed once per look and copied
+// after: each draw, first or again, and after the kept ones are dropped or
+// outnumbered, leaves what the background and the bitmap shown through its
+// key leave, for another colour, bitmap, place, box, clip and off the edge.
+TEST_F(Pictures, ALayerOverThePlainBackgroundFollowsEverythingItIsDrawnFrom) {
+  struct Case {
+    int id;
+    COLORREF background;
+    RECT box;
+    int x, y;
+    bool clipped;
+    const char* what;
+  };
+  const Case cases[] = {
+      {7001, 0x123456, {3, 2, 11, 9}, 0, 0, false, "a box smaller than the bitmap"},
+      {7001, 0x123456, {3, 2, 27, 20}, 0, 0, false, "the bitmap at the box's corner"},
+      {7001, 0x654321, {3, 2, 27, 20}, 0, 0, false, "another background colour"},
+      {7002, 0x123456, {3, 2, 27, 20}, 0, 0, false, "another bitmap"},
+      {7001, 0x123456, {3, 2, 27, 20}, 5, 0, false, "the bitmap moved across"},
+      {7001, 0x123456, {3, 2, 27, 20}, 5, 4, false, "the bitmap moved down"},
+      {7001, 0x123456, {3, 2, 27, 20}, -6, -3, false, "the bitmap off the box's corner"},
+      {7001, 0x123456, {-4, -5, 20, 13}, 0, 0, false, "the box off the target's edge"},
+      {7001, 0x123456, {3, 2, 27, 20}, 2, 1, true, "a clipped target"},
+  };
+  auto draw = [&](const Case& c, bool straight) {
+    Canvas target(30, 24, 0x00FF00);
+    HBRUSH half = CreateSolidBrush(0x0000FF);
+    RECT lower{0, 12, 30, 24};
+    FillRect(target.dc, &lower, half);
+    DeleteObject(half);
+    if (c.clipped) IntersectClipRect(target.dc, 6, 5, 20, 16);
+    pic().background = c.background;
+    if (straight) {
+      // The background over the box, the bitmap's key showing it.
+      HBRUSH back = CreateSolidBrush(c.background);
+      FillRect(target.dc, &c.box, back);
+      DeleteObject(back);
+      DlgDrawBitmap(ctx, nullptr, nullptr, target.dc, &c.box, c.x, c.y, idOf(c.id), kPicTransparentShowsTarget, 0);
+    } else {
+      DlgDrawBitmap(ctx, nullptr, nullptr, target.dc, &c.box, c.x, c.y, idOf(c.id), 0, 0);
+    }
+    return target.image().pixels;
+  };
+  for (int round = 0; round < 2; ++round) {
+    for (const Case& c : cases) {
+      const auto want = draw(c, true);
+      EXPECT_EQ(draw(c, false), want) << c.what << ", first";
+      EXPECT_EQ(draw(c, false), want) << c.what << ", again";
+    }
+    // More looks than are kept, then the first again.
+    for (int x = 0; x < 20; ++x) draw(Case{7001, 0x123456, {3, 2, 27, 20}, x, 0, false, ""}, false);
+    EXPECT_EQ(draw(cases[0], false), draw(cases[0], true)) << "after more looks than are kept";
+    DlgFreeKeptMasks();
+    EXPECT_EQ(draw(cases[1], false), draw(cases[1], true)) << "after the kept ones are freed";
+    // The library loaded again.
+    ResFreeResourceDlls(ctx);
+  }
+  DlgFreeKeptMasks();
+}
+
 TEST_F(Pictures, TheThemedTabPaneShowsThroughWhenEveryConditionHolds) {
   HWND page = CreateWindowExW(0, u"Static", u"", WS_VISIBLE, 0, 0, 200, 150, nullptr, nullptr, nullptr, nullptr);
   HWND ctl = CreateWindowExW(0, u"Static", u"", WS_CHILD | WS_VISIBLE, 10, 10, 16, 14, page, nullptr, nullptr, nullptr);

@@ -242,6 +242,49 @@ std::vector<KeptMasks>& keptMasks() {
   return kept;
 }
 
+// A DC with `bitmap` selected, given back on scope exit.
+struct SelectedDc {
+  HDC dc = nullptr;
+  HGDIOBJ old = nullptr;
+  SelectedDc(HDC like, HBITMAP bitmap) {
+    if (!bitmap) return;
+    dc = CreateCompatibleDC(like);
+    if (dc) old = SelectObject(dc, bitmap);
+  }
+  ~SelectedDc() {
+    if (!dc) return;
+    SelectObject(dc, old);
+    DeleteDC(dc);
+  }
+  SelectedDc(const SelectedDc&) = delete;
+  SelectedDc& operator=(const SelectedDc&) = delete;
+};
+
+// A library bitmap drawn with its masks over a box of the plain background:
+// the box's pixels follow from the bitmap (its library's resource serial
+// and id, as for its masks), the background colour, the box's size and the
+// bitmap's place in it, never from what the target showed (the background
+// covers every pixel the bitmap leaves). They are composed once and copied
+// after. Under g_maskLock, as the masks they are made from.
+struct KeptComposite {
+  uint64_t serial;
+  int32_t id;
+  COLORREF background;
+  int width, height, x, y;
+  HBITMAP bitmap;
+};
+constexpr size_t kKeptCompositesMax = 16;
+std::vector<KeptComposite>& keptComposites() {
+  static std::vector<KeptComposite> kept;
+  return kept;
+}
+
+void deleteKeptComposites() {
+  std::vector<KeptComposite>& kept = keptComposites();
+  for (KeptComposite& k : kept) DeleteObject(k.bitmap);
+  kept.clear();
+}
+
 // The bitmaps of the kept masks belong to the platform, which outlives this
 // library: without this every unload would leave them there.
 void deleteKeptMasks() {
@@ -253,6 +296,8 @@ void deleteKeptMasks() {
   }
   kept.clear();
   kept.shrink_to_fit();
+  deleteKeptComposites();
+  keptComposites().shrink_to_fit();
 }
 
 // The masks of `s` for one draw into `out`, found or made on first need:
@@ -306,6 +351,56 @@ void transparentCopy(HDC dc, int x, int y, int w, int h, HDC bits, bool masked, 
   }
   if (keyMaskDc) BitBlt(dc, x, y, w, h, keyMaskDc, sx, sy, SRCAND);
   BitBlt(dc, x, y, w, h, bits, sx, sy, SRCPAINT);
+}
+
+// Copies the kept composition of `s` at (x, y) over a `w` x `h` box of
+// `colour` (brush `back`) to the box on `dc`, making it on first need. False
+// for a source that has no kept masks, or when it could not be made; the
+// caller then draws the layer itself. The caller holds g_maskLock.
+bool copyKeptComposite(HDC dc, const Source& s, HDC bits, HDC keyMaskDc, HBITMAP keyMask, HBRUSH back,
+                       COLORREF colour, const RECT& box, int w, int h, int x, int y) {
+  const ResBitmapEntry* e = s.entry;
+  const uint64_t serial = e && e != &s.own && !e->derived && e->module ? zplat_ModuleResourceSerial(e->module) : 0;
+  if (!serial) return false;
+  std::vector<KeptComposite>& kept = keptComposites();
+  HBITMAP bitmap = nullptr;
+  for (const KeptComposite& k : kept)
+    if (k.serial == serial && k.id == e->id && k.background == colour && k.width == w && k.height == h && k.x == x &&
+        k.y == y) {
+      bitmap = k.bitmap;
+      break;
+    }
+  HDC made = nullptr;
+  HGDIOBJ madeOld = nullptr;
+  if (!bitmap) {
+    made = CreateCompatibleDC(dc);
+    bitmap = made ? CreateCompatibleBitmap(dc, w, h) : nullptr;
+    if (!bitmap) {
+      if (made) DeleteDC(made);
+      return false;
+    }
+    // The layer as it would be drawn on the box: the background, then the
+    // bitmap through its masks where it meets the box.
+    madeOld = SelectObject(made, bitmap);
+    HGDIOBJ brushOld = SelectObject(made, back);
+    PatBlt(made, 0, 0, w, h, PATCOPY);
+    SelectObject(made, brushOld);
+    const RECT within{std::max(0, x), std::max(0, y), std::min(w, x + s.width), std::min(h, y + s.height)};
+    transparentCopy(made, within.left, within.top, within.right - within.left, within.bottom - within.top, bits, true,
+                    within.left - x, within.top - y, keyMask, keyMaskDc);
+    if (kept.size() >= kKeptCompositesMax) deleteKeptComposites();
+    kept.push_back(KeptComposite{serial, e->id, colour, w, h, x, y, bitmap});
+  }
+  if (made) {
+    BitBlt(dc, box.left, box.top, w, h, made, 0, 0, SRCCOPY);
+    SelectObject(made, madeOld);
+    DeleteDC(made);
+  } else {
+    SelectedDc from(dc, bitmap);
+    if (from.dc) BitBlt(dc, box.left, box.top, w, h, from.dc, 0, 0, SRCCOPY);
+    else return false;
+  }
+  return true;
 }
 
 bool isColourMachine(DrvContext* ctx) { return ItemGetRaw(ctx, 234, nullptr) != 0; }
@@ -418,23 +513,6 @@ void DlgFlushPicture(DrvContext* ctx, HWND window, const RECT* rect) {
 
 namespace {
 
-// A DC with `bitmap` selected, given back on scope exit.
-struct SelectedDc {
-  HDC dc = nullptr;
-  HGDIOBJ old = nullptr;
-  SelectedDc(HDC like, HBITMAP bitmap) {
-    if (!bitmap) return;
-    dc = CreateCompatibleDC(like);
-    if (dc) old = SelectObject(dc, bitmap);
-  }
-  ~SelectedDc() {
-    if (!dc) return;
-    SelectObject(dc, old);
-    DeleteDC(dc);
-  }
-  SelectedDc(const SelectedDc&) = delete;
-  SelectedDc& operator=(const SelectedDc&) = delete;
-};
 
 // The colour table through the colour balance, each entry also into the
 // shared palette. True when it differs from the bitmap's own.
@@ -548,8 +626,10 @@ void DlgDrawBitmap(DrvContext* ctx, PageDef* page, ControlDef* control, HDC dc, 
         HBRUSH back = CreateSolidBrush(pic->background);
         RECT all{box.left, box.top, box.left + bw, box.top + bh};
         FillRect(dc, &all, back);
+        if (meets && !(masked.dc && keyMask.dc && copyKeptComposite(dc, src, bits, keyMask.dc, m.keyMask, back,
+                                                                   pic->background, box, bw, bh, x, y)))
+          transparentCopy(dc, tx, ty, cw, ch, bits, masked.dc != nullptr, sx, sy, m.keyMask, keyMask.dc);
         DeleteObject(back);
-        if (meets) transparentCopy(dc, tx, ty, cw, ch, bits, masked.dc != nullptr, sx, sy, m.keyMask, keyMask.dc);
       }
     }
   }
