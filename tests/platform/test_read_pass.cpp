@@ -5,13 +5,13 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "child_process.h"
+#include "test_root.h"
 #include "zplat/host.h"
 #include "zplat/spooler_host.h"
 #include "zplat/zplat.h"
@@ -19,21 +19,6 @@
 namespace {
 
 namespace sp = zplat::spooler;
-
-std::string machineFile() { return zplat::rootDir() + "/machine.ini"; }
-
-// An edit of the machine file made behind the platform's back, as another
-// process makes it: the text of one key replaced in place.
-void editMachineBehindTheLayer(const std::string& from, const std::string& to) {
-  std::ifstream in(machineFile(), std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  std::string text = ss.str();
-  size_t at = text.find(from);
-  ASSERT_NE(at, std::string::npos) << text;
-  text.replace(at, from.size(), to);
-  std::ofstream(machineFile(), std::ios::binary | std::ios::trunc) << text;
-}
 
 struct Pass {
   Pass() { zplat_BeginReadPass(); }
@@ -67,7 +52,7 @@ TEST(ReadPass, AnotherProcessEditIsSeenWhenThePassEnds) {
   {
     Pass pass;
     EXPECT_EQ(zplat::machine().country, 81);
-    editMachineBehindTheLayer("country=81", "country=49");
+    ASSERT_TRUE(zelt::test::editMachineBehindTheLayer("country=81", "country=49"));
     EXPECT_EQ(zplat::machine().country, 81);  // the pass keeps what it read
     {
       Pass inner;  // passes nest: the inner end ends nothing
@@ -85,7 +70,7 @@ TEST(ReadPass, AWaitSeesWhatTheHolderWrote) {
   ASSERT_NE(mutex, nullptr);
   Pass pass;
   EXPECT_EQ(zplat::machine().country, 33);
-  editMachineBehindTheLayer("country=33", "country=44");
+  ASSERT_TRUE(zelt::test::editMachineBehindTheLayer("country=33", "country=44"));
   ASSERT_EQ(WaitForSingleObject(mutex, INFINITE), WAIT_OBJECT_0);
   EXPECT_EQ(zplat::machine().country, 44);
   ReleaseMutex(mutex);

@@ -4,14 +4,13 @@
 
 #include <algorithm>
 #include <atomic>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "message_boxes.h"
+#include "test_root.h"
 #include "ui_library.h"
 #include "zplat/zplat.h"
 
@@ -831,15 +830,7 @@ TEST_F(Queue, ScriptedInputCarriesTheTickOfItsAction) {
   SetActiveWindow(top);
   zelt::test::pumpMessages();
   auto behindTheLayer = [](void*) {
-    const std::string path = zplat::rootDir() + "/machine.ini";
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string s = text.str();
-    const size_t at = s.find("fakeTick=1030\n");
-    ASSERT_NE(at, std::string::npos) << s;
-    s.replace(at, 13, "fakeTick=4000");
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << s;
+    ASSERT_TRUE(zelt::test::editMachineBehindTheLayer("fakeTick=1030\n", "fakeTick=4000\n"));
   };
   zplat::ui::setScript({zplat::ui::click(1), zplat::ui::wait(30), zplat::ui::key(1, VK_SPACE),
                         zplat::ui::call(behindTheLayer, nullptr), zplat::ui::rightDoubleClick(1, 0)});

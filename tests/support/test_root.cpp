@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <system_error>
 
 #include "zplat/host.h"
@@ -61,6 +63,19 @@ void removeTree(const std::string& dir) {
 std::string selfExe() {
   std::error_code ec;
   return std::filesystem::read_symlink("/proc/self/exe", ec).string();
+}
+
+bool editMachineBehindTheLayer(const std::string& from, const std::string& to) {
+  const std::string path = zplat::rootDir() + "/machine.ini";
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  std::string text = ss.str();
+  const size_t at = text.find(from);
+  if (at == std::string::npos) return false;
+  text.replace(at, from.size(), to);
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+  return true;
 }
 
 }  // namespace zelt::test

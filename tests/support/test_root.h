@@ -24,4 +24,9 @@ void removeTree(const std::string& dir);
 // The path of the running executable, for tests that start a second process.
 std::string selfExe();
 
+// Edits the machine file behind the platform's back, as another process
+// does: the first `from` in its text replaced by `to`. False, and the file
+// left alone, when the text holds no `from`.
+bool editMachineBehindTheLayer(const std::string& from, const std::string& to);
+
 }  // namespace zelt::test

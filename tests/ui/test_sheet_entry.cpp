@@ -2,8 +2,6 @@
 // callback reasons' results, the common property sheet UI missing, the
 // caller's output DEVMODE bounded, and one sheet end to end.
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +13,7 @@
 #include "storage/data_folders.h"
 #include "storage/profile.h"
 #include "storage/sheet_commit.h"
+#include "test_root.h"
 #include "zplat/readpass_stamp.h"
 #include "zplat/spooler_host.h"
 
@@ -345,15 +344,7 @@ TEST_F(SheetTest, APageInitSeesTheMachineAsItIsWhenThePageIsMade) {
   auto toXp = [](void*) {
     passOpenAfterInit = zplat_ReadPassStamp() != 0;
     // Rewritten behind the layer, as another process writes it.
-    const std::string file = zplat::rootDir() + "/machine.ini";
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string s = text.str();
-    const size_t major = s.find("osMajor=10\nosMinor=0\n");
-    ASSERT_NE(major, std::string::npos) << s;
-    s.replace(major, 21, "osMajor=5\nosMinor=1\n");
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << s;
+    ASSERT_TRUE(zelt::test::editMachineBehindTheLayer("osMajor=10\nosMinor=0\n", "osMajor=5\nosMinor=1\n"));
   };
   auto look = [](void*) {
     passOpenOnPage2 = zplat_ReadPassStamp() != 0;
