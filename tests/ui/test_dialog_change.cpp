@@ -661,18 +661,59 @@ TEST_F(Change, ABindingOfOneImageFollowsEachControlsOwnSymbolAndKind) {
          c[a].linkedId = c[b].controlId;
        }},
       {"a control takes another id", [](ControlDef* c, int a, int b) { c[a].controlId = c[b].controlId; }},
+      // Its symbol, id and kind are the ones the binding saw: it keeps the
+      // alternate id it comes with.
+      {"a control comes with an alternate id", [](ControlDef* c, int a, int b) { c[a].alternateId = c[b].controlId; }},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.what);
     DrvContext* other = nullptr;
     ASSERT_NO_FATAL_FAILURE(buildOnSameImage(&other));
-    ControlDef* theirs = TableRows<PageDef>(other->pages)[page].controls;
-    k.change(theirs, a, b);
-    const WORD alternate = theirs[a].alternateId ? theirs[a].alternateId : theirs[a].controlId;
+    PageDef& theirs = TableRows<PageDef>(other->pages)[page];
+    k.change(theirs.controls, a, b);
+    std::vector<WORD> alternates;
+    for (int i = 0; i < theirs.controlCount; ++i) {
+      const ControlDef& c = theirs.controls[i];
+      alternates.push_back(c.alternateId ? c.alternateId : c.controlId);
+    }
     DlgInitPageOnce(other, nullptr);
     expectBoundAsLookups(other);
-    EXPECT_EQ(theirs[a].alternateId, alternate);
+    for (int i = 0; i < theirs.controlCount; ++i)
+      EXPECT_EQ(theirs.controls[i].alternateId, alternates[i]) << theirs.controls[i].controlId;
   }
+}
+
+// The binding of one image is matched to the next context's controls in
+// page order: a context whose pages hold as many controls in all, but not
+// page by page, still binds every control as its own lookups answer.
+TEST_F(Change, ABindingOfOneImageFollowsPagesOfOtherLengths) {
+  DrvContext* other = nullptr;
+  ASSERT_NO_FATAL_FAILURE(buildOnSameImage(&other));
+  auto* pages = TableRows<PageDef>(other->pages);
+  // The first page of many controls gives the second half of them to the
+  // page after it, where they come first: the page now ends amid controls
+  // the binding could take whole.
+  WORD p = 0;
+  while (p + 1 < other->pages->count && (!pages[p].controls || pages[p].controlCount < 16)) ++p;
+  ASSERT_LT(p + 1, other->pages->count);
+  PageDef &shorter = pages[p], &longer = pages[p + 1];
+  ControlDef* const ownControls = longer.controls;
+  const SHORT ownCount = longer.controlCount, kept = static_cast<SHORT>(shorter.controlCount / 2);
+  std::vector<ControlDef> moved(shorter.controls + kept, shorter.controls + shorter.controlCount);
+  moved.insert(moved.end(), longer.controls, longer.controls + longer.controlCount);
+  longer.controls = moved.data();
+  longer.controlCount = static_cast<SHORT>(moved.size());
+  const SHORT shorterCount = shorter.controlCount;
+  shorter.controlCount = kept;
+  DlgInitPageOnce(other, nullptr);
+  const Bound n = expectBoundAsLookups(other);
+  EXPECT_EQ(n.controls, 1449);
+  EXPECT_GE(n.items, 53);
+  for (const ControlDef& c : moved) EXPECT_EQ(c.alternateId, c.controlId);
+  // The context frees its own rows.
+  longer.controls = ownControls;
+  longer.controlCount = ownCount;
+  shorter.controlCount = shorterCount;
 }
 
 // The lock icon of a control: a 20 x 20 child of the page carrying the

@@ -106,16 +106,31 @@ void AddPresetButtons(DrvContext* ctx, HWND page) {
 // again, and a context whose items differ makes a new one. Item rows are
 // kept as positions, never as pointers: every context has its own rows.
 struct BoundControl {
-  WORD symbol;      // the control's symbol when bound
-  WORD key;         // the node's feature key
-  WORD slot;        // row + 1 of the first item carrying the symbol, kNoItem, 0 look it up
-  WORD row;         // slot, 0 for kNoItem: what a control taken whole gets
+  // The control's first eight bytes as it came to its first binding (its
+  // alternate id unset, as a context's copy comes) where it may be taken
+  // whole; read only where `run` says so.
+  uint64_t taken;
+  // The node and the row's byte offset, laid out as a control's node and
+  // item: a control taken whole gets both with one add of the rows' base
+  // (at `base` bytes into the binding's pair of bases), or of nothing for
+  // no item.
+  const OptionNode* node;
+  uint64_t itemBytes;
+  uint64_t base;
   // The control's symbol, id and kind (its first eight bytes, the alternate
   // id masked) when it may be taken whole: its key is its symbol, its item a
   // row or none, and it is no spin (whose key may be its partner's).
   // kNotWhole otherwise, which no control's masked bytes equal.
   uint64_t head;
-  const OptionNode* node;
+  WORD symbol;      // the control's symbol when bound
+  WORD key;         // the node's feature key
+  WORD slot;        // row + 1 of the first item carrying the symbol, kNoItem, 0 look it up
+  WORD row;         // slot, 0 for kNoItem: what a control taken whole gets
+  WORD alternate;   // the alternate id a control equal to `taken` ends with
+  // How many controls from this one on have `taken` recorded: a later
+  // context's control is compared with it only within such a run, so no
+  // value of its bytes can pass for an entry that has none.
+  WORD run;
 };
 // No item carries the symbol and its symbol row names none.
 constexpr WORD kNoItem = 0xFFFF;
@@ -125,11 +140,18 @@ static_assert(offsetof(ControlDef, symbol) == 0 && offsetof(ControlDef, controlI
               offsetof(ControlDef, kind) == 4 && offsetof(ControlDef, alternateId) == 6);
 constexpr uint64_t kHeadMask = 0x0000FFFFFFFFFFFF;
 constexpr uint64_t kNotWhole = ~uint64_t{0};
-uint64_t HeadOf(const ControlDef& c) {
-  uint64_t head;
-  std::memcpy(&head, &c, sizeof head);
-  return head & kHeadMask;
+uint64_t BytesOf(const ControlDef& c) {
+  uint64_t bytes;
+  std::memcpy(&bytes, &c, sizeof bytes);
+  return bytes;
 }
+uint64_t HeadOf(const ControlDef& c) { return BytesOf(c) & kHeadMask; }
+// A control's node and item, and the plan's node and row offset, as one
+// pair: the rows' base is added to the second.
+using NodeAndItem = uint64_t __attribute__((vector_size(16)));
+static_assert(offsetof(ControlDef, item) == offsetof(ControlDef, node) + 8 &&
+              offsetof(BoundControl, itemBytes) == offsetof(BoundControl, node) + 8 &&
+              sizeof(const OptionNode*) == 8 && sizeof(ContextItem*) == 8);
 struct BindPlan {
   uint64_t generation = 0;
   // Every item row's whole symbol word: one compare a row, from memory.
@@ -233,11 +255,26 @@ void BindControls(DrvContext* ctx, ItemsBySymbol& items, const BindPlan* plan, B
       else if (!c->item && items.answersNoneByTheRows(c->symbol))
         slot = kNoItem;
       const bool whole = slot != 0 && key == c->symbol && c->kind != kKindSpin;
-      made->controls.push_back(
-          {c->symbol, key, slot, WORD(slot == kNoItem ? 0 : slot), whole ? HeadOf(*c) : kNotWhole, c->node});
+      const bool row = whole && slot != kNoItem;
+      BoundControl b{};
+      b.taken = whole ? BytesOf(*c) : 0;
+      b.node = c->node;
+      b.itemBytes = row ? uint64_t{slot - 1u} * sizeof(ContextItem) : 0;
+      b.base = row ? sizeof(NodeAndItem) : 0;
+      b.head = whole ? HeadOf(*c) : kNotWhole;
+      b.symbol = c->symbol;
+      b.key = key;
+      b.slot = slot;
+      b.row = WORD(slot == kNoItem ? 0 : slot);
+      b.alternate = c->alternateId ? c->alternateId : c->controlId;
+      b.run = whole ? 1 : 0;
+      made->controls.push_back(b);
     }
     if (c->alternateId == 0) c->alternateId = c->controlId;
   };
+  // What a taken control's recorded node and row offset are added to: for
+  // no item, and for a row.
+  const NodeAndItem bases[2] = {{0, 0}, {0, reinterpret_cast<uintptr_t>(rows)}};
   size_t at = 0;
   for (WORD p = 0; p < count; ++p) {
     PageDef* page = &pages[p];
@@ -251,17 +288,41 @@ void BindControls(DrvContext* ctx, ItemsBySymbol& items, const BindPlan* plan, B
     const BoundControl* was = plan->controls.data() + at;
     at += static_cast<size_t>(n);
     // A plan is made and found only for a context with a model image, so a
-    // control taken whole gets the node the plan names. One compare of its
-    // first eight bytes tells a control with the symbol and kind recorded;
-    // any other goes the long way with what the plan knows.
-    for (ControlDef *c = controls, *const end = controls + n; c != end; ++c, ++was) {
-      if (HeadOf(*c) != was->head) {
-        bindOne(page, c, was);
-        continue;
+    // control taken whole gets the node the plan names. A control equal in
+    // its first eight bytes to the one the plan was made from gets the row,
+    // node and alternate id recorded; one equal but for its alternate id
+    // gets the row and node and keeps its alternate id; any other goes the
+    // long way with what the plan knows.
+    auto other = [&](ControlDef* c, const BoundControl* w) {
+      if (HeadOf(*c) != w->head) {
+        bindOne(page, c, w);
+        return;
       }
-      c->item = was->row ? rows + (was->row - 1) : nullptr;
-      c->node = const_cast<OptionNode*>(was->node);
+      c->item = w->row ? rows + (w->row - 1) : nullptr;
+      c->node = const_cast<OptionNode*>(w->node);
       if (c->alternateId == 0) c->alternateId = c->controlId;
+    };
+    ControlDef *c = controls, *const end = controls + n;
+    while (c != end) {
+      // The runs are counted over the plan's controls: one never reaches
+      // past this page's end, whatever the pages' lengths.
+      const size_t left = static_cast<size_t>(end - c);
+      ControlDef* const stop = c + (was->run < left ? was->run : left);
+      for (; c != stop; ++c, ++was) {
+        if (BytesOf(*c) != was->taken) {
+          other(c, was);
+          continue;
+        }
+        NodeAndItem pair;
+        std::memcpy(&pair, &was->node, sizeof pair);
+        pair += *reinterpret_cast<const NodeAndItem*>(reinterpret_cast<const char*>(bases) + was->base);
+        std::memcpy(&c->node, &pair, sizeof pair);
+        c->alternateId = was->alternate;
+      }
+      if (c == end) break;
+      other(c, was);
+      ++c;
+      ++was;
     }
   }
 }
@@ -357,7 +418,14 @@ int DlgInitPageOnce(DrvContext* ctx, PageDef* page) {
       made->controls.reserve(controlTotal(ctx));
     }
     BindControls(ctx, items, plan.get(), made.get());
-    if (made) KeepPlan(std::move(made));
+    if (made) {
+      // Each entry with `taken` counts how many in a row, itself first, have
+      // one, across page ends: the binding cuts a run at its page's end.
+      auto& kept = made->controls;
+      for (size_t i = kept.size(); i-- > 1;)
+        if (kept[i - 1].run && kept[i].run && kept[i].run < 0xFFFF) kept[i - 1].run = WORD(kept[i].run + 1);
+      KeepPlan(std::move(made));
+    }
   }
   CtxAddChangeFlags(ctx, 0);
   {
