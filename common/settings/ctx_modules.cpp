@@ -32,6 +32,10 @@ int32_t* FirstEventRows(ModuleList* list) { return reinterpret_cast<int32_t*>(li
 // replace a hook in place at any time. The check runs on every dispatch, so
 // it compares without branching per row, and it is made in the dispatcher
 // itself: only the rare remaking is a call of its own.
+// Every library's table has ten rows: a list of that length is compared in
+// one straight run, without a loop's count and remainder; any other length
+// takes the loop.
+constexpr int32_t kTableRows = 10;
 template <class Hook>
 [[gnu::always_inline]] inline bool SameHooks(const ModuleList* list, Hook FeatureModule::*hook,
                                              Hook FmRowTakes::*seen) {
@@ -39,6 +43,12 @@ template <class Hook>
   const FmRowTakes* takes = list->takes;
   const int32_t n = list->count;
   uintptr_t diff = 0;
+  if (n == kTableRows) {
+#pragma GCC unroll 10
+    for (int32_t i = 0; i < kTableRows; ++i)
+      diff |= reinterpret_cast<uintptr_t>(rows[i].*hook) ^ reinterpret_cast<uintptr_t>(takes[i].*seen);
+    return diff == 0;
+  }
 #pragma GCC unroll 4
   for (int32_t i = 0; i < n; ++i)
     diff |= reinterpret_cast<uintptr_t>(rows[i].*hook) ^ reinterpret_cast<uintptr_t>(takes[i].*seen);
@@ -168,10 +178,20 @@ int CtxDispatchCommand(DrvContext* ctx, WORD code) {
   return list->count;
 }
 
+namespace {
+// CtxModulesTakeDialog after a hook was replaced: the masks made again, then
+// the answer. A call of its own reached by a jump, so that the common path
+// keeps nothing across a call.
+[[gnu::noinline, gnu::cold]] int TakeDialogRemade(ModuleList* list, UINT msg) {
+  RemakeDialogTakes(list);
+  return (list->dialogTakes & FmTakeBit(msg)) != 0;
+}
+}  // namespace
+
 int CtxModulesTakeDialog(DrvContext* ctx, UINT msg) {
   ModuleList* list = ListOf(ctx);
   if (!list) return 0;
-  SyncDialogTakes(list);
+  if (!SameHooks(list, &FeatureModule::dialog, &FmRowTakes::dialog)) return TakeDialogRemade(list, msg);
   return (list->dialogTakes & FmTakeBit(msg)) != 0;
 }
 

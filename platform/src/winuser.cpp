@@ -522,7 +522,8 @@ constexpr std::array<uint8_t, DWLP_USER - GWLP_USERDATA + 1> kKindOfIndex = [] {
   // The indices lie close together: a table answers an index that is not
   // a constant with one load instead of a chain of tests.
   const unsigned at = static_cast<unsigned>(index) - static_cast<unsigned>(kFirstKindIndex);
-  const uintptr_t kind = at < kKindOfIndex.size() ? kKindOfIndex[at] : index == kDialogProcOf ? 4 : 7;
+  const uintptr_t kind =
+      __builtin_expect(at < kKindOfIndex.size(), 1) ? kKindOfIndex[at] : index == kDialogProcOf ? 4 : 7;
   return &k->longs[windowSlot(h) * 8 + kind];
 }
 // Set once any window has logged its messages (tests only): from then on
@@ -1046,7 +1047,7 @@ LONG_PTR readLong(HWND hWnd, int nIndex, KeptLong* slot);
 // The kept answer is looked at here, with the index a constant, before the
 // general call.
 HWND WINAPI GetParent(HWND hWnd) {
-  KeptLong* slot = hWnd ? keptLongSlot(hWnd, GWLP_HWNDPARENT) : nullptr;
+  KeptLong* slot = keptLongSlot(hWnd, GWLP_HWNDPARENT);  // no null test: see GetWindowLongPtrW
   if (slot && slot->window == hWnd && slot->index == GWLP_HWNDPARENT && slot->changes == longsNow())
     return reinterpret_cast<HWND>(slot->value);
   return reinterpret_cast<HWND>(readLong(hWnd, GWLP_HWNDPARENT, slot));
@@ -1089,7 +1090,11 @@ int WINAPI GetClassNameW(HWND hWnd, LPWSTR lpClassName, int nMaxCount) {
 
 LONG_PTR WINAPI GetWindowLongPtrW(HWND hWnd, int nIndex) {
   // Only answers read without fault are kept, so a kept one sets no error.
-  KeptLong* slot = hWnd && keepsLong(nIndex) ? keptLongSlot(hWnd, nIndex) : nullptr;
+  // The look tests neither the handle nor the index first: no slot ever
+  // holds a null window or a style (readLong answers those, and a fault,
+  // before it keeps anything), and a slot never written has the count 0,
+  // which is never the current one.
+  KeptLong* slot = keptLongSlot(hWnd, nIndex);
   if (slot && slot->window == hWnd && slot->index == nIndex && slot->changes == longsNow()) return slot->value;
   return readLong(hWnd, nIndex, slot);
 }

@@ -212,6 +212,18 @@ TEST(Windows, AnswersReadBeforeAChangeByAnotherThreadAreNotGivenAfterIt) {
   SetLastError(0);
   EXPECT_EQ(GetParent(a), nullptr);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+  // So is one for no window, whatever slot its index would take: the null
+  // handle's slots were never written.
+  for (int index : {GWLP_HWNDPARENT, GWLP_USERDATA, DWLP_USER, GWLP_WNDPROC, DWLP_DLGPROC, DWLP_MSGRESULT, GWLP_ID,
+                    GWL_STYLE, GWL_EXSTYLE, GWLP_HINSTANCE, 24}) {
+    SCOPED_TRACE(index);
+    SetLastError(0);
+    EXPECT_EQ(GetWindowLongPtrW(nullptr, index), 0);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+  }
+  SetLastError(0);
+  EXPECT_EQ(GetParent(nullptr), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
   // Styles are never kept: the controls change them in place.
   EXPECT_FALSE(GetWindowLongPtrW(b, GWL_STYLE) & WS_VISIBLE);
   ShowWindow(b, SW_SHOW);

@@ -251,6 +251,35 @@ TEST_F(ModulesTest, HooksReplacedInPlaceAreAskedDespiteTheMasksOfTheirForerunner
   EXPECT_EQ(g_seen, (std::vector<std::string>{"0e11", "1e11"}));
 }
 
+// A list as long as the library's table (ten rows) is checked in one
+// straight run, any other length by a loop: in either, a hook put in place
+// of any row's, a quiet one or none, makes the message taken and is asked,
+// and putting the old one back makes it quiet again.
+TEST_F(ModulesTest, AHookReplacedInAnyRowOfAnyLengthIsSeen) {
+  FeatureModule rows[11];
+  for (int i = 0; i < 11; ++i)
+    rows[i] = {0, nullptr, nullptr, i % 3 == 0 ? FmCmmDialog : i % 3 == 1 ? FmPresetDialog : nullptr, nullptr};
+  for (int32_t count : {10, 9, 11}) {
+    zelt::test::setModuleTable(rows, count);
+    ASSERT_EQ(CtxCreateModules(hc.ctx), 1);
+    ModuleList* list = hc.work().modules;
+    for (int32_t row = 0; row < count; ++row) {
+      SCOPED_TRACE(std::to_string(count) + " rows, row " + std::to_string(row));
+      EXPECT_EQ(CtxModulesTakeDialog(hc.ctx, WM_PAINT), 0);
+      const FmDialogHook was = list->modules[row].dialog;
+      list->modules[row].dialog = RecDialog<0>;
+      g_seen.clear();
+      g_answer[0] = 0;
+      EXPECT_EQ(CtxModulesTakeDialog(hc.ctx, WM_PAINT), 1);
+      EXPECT_EQ(CtxDispatchDialog(hc.ctx, nullptr, nullptr, WM_PAINT, 0, 0), 0);
+      EXPECT_EQ(g_seen, std::vector<std::string>{"0d15"});
+      list->modules[row].dialog = was;
+      EXPECT_EQ(CtxModulesTakeDialog(hc.ctx, WM_PAINT), 0);
+    }
+    CtxDestroyModules(hc.ctx);
+  }
+}
+
 // The module hooks declare what they take (FmEventTakes, FmDialogTakes):
 // outside its mask a hook answers nothing and leaves the event's record as
 // it was, since the dispatchers never ask it there.
