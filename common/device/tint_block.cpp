@@ -26,20 +26,11 @@ TintBlockBinding* bindingOf(DrvContext* ctx) { return ctx && ctx->work ? &ctx->w
 
 // The driver folder in ANSI without its trailing backslash; false when it
 // does not fit 260 bytes (a cut folder would name another one).
-// Every ANSI code page holds ASCII as itself, so a folder of ASCII alone
-// (the usual one) is narrowed unit by unit without a conversion.
 bool driverFolderAnsi(DrvContext* ctx, char* out) {
   const WCHAR* folder = SfileGetDriverDir(ctx);
   if (!folder || !folder[0]) return false;
   char wide[2 * kPlugPathBytes + 2];
-  size_t ascii = 0;
-  while (ascii < kPlugPathBytes && folder[ascii] && folder[ascii] < 0x80) ++ascii;
-  if (ascii == kPlugPathBytes) return false;  // a folder this long never fits
-  if (!folder[ascii]) {
-    for (size_t i = 0; i <= ascii; ++i) wide[i] = static_cast<char>(folder[i]);
-  } else {
-    SysWideToAnsi(wide, folder, sizeof wide);
-  }
+  SysWideToAnsi(wide, folder, sizeof wide);
   const size_t length = std::strlen(wide);
   if (length == 0 || length >= kPlugPathBytes) return false;
   std::memcpy(out, wide, length + 1);

@@ -54,18 +54,7 @@ void PlugApplyUiControls(DrvContext* ctx) {
   DWORD copyGuard = 0, waterMark = 0;
   const WCHAR* folder = SfileGetDriverDir(ctx);
   char directory[2 * 261 + 2] = {};
-  if (folder) {
-    // Every ANSI code page holds ASCII as itself: a folder of ASCII alone
-    // (the usual one) that fits is narrowed unit by unit, which is what the
-    // conversion would give, without one.
-    size_t ascii = 0;
-    while (ascii < sizeof directory - 1 && folder[ascii] && folder[ascii] < 0x80) ++ascii;
-    if (!folder[ascii]) {
-      for (size_t i = 0; i < ascii; ++i) directory[i] = static_cast<char>(folder[i]);
-    } else {
-      SysWideToAnsi(directory, folder, sizeof directory);
-    }
-  }
+  if (folder) SysWideToAnsi(directory, folder, sizeof directory);
   size_t length = std::strlen(directory);
   if (length > 0 && directory[length - 1] == '\\') directory[--length] = 0;
   PluginList* list = length ? PlugDiscover(kCategory, directory) : nullptr;

@@ -282,6 +282,24 @@ TEST(AnsiConversions, CutsAndSizes) {
   EXPECT_EQ(SysAnsiToWide(nullptr, "a", 2), nullptr);
 }
 
+// An ASCII text is narrowed without the conversion: in every code page the
+// machine may name, the conversion gives ASCII as itself.
+TEST(AnsiConversions, AsciiIsItselfInEveryCodePage) {
+  std::u16string ascii;
+  std::string bytes;
+  for (char16_t c = 1; c < 0x80; ++c) ascii += c, bytes += static_cast<char>(c);
+  for (UINT page : {1252u, 1250u, 1251u, 1253u, 1254u, 1255u, 1256u, 1257u, 437u, 932u, 936u, 949u, 950u, 65001u, 12345u}) {
+    ASSERT_TRUE(zplat::updateMachine([page](zplat::MachineState& m) { m.ansiCodePage = page; }));
+    char converted[200];
+    SysWideToAnsi(converted, (ascii + u"\u00e9").c_str(), sizeof converted);  // not ASCII alone: converted
+    EXPECT_EQ(std::string(converted, bytes.size()), bytes) << page;
+    char narrowed[200];
+    SysWideToAnsi(narrowed, ascii.c_str(), sizeof narrowed);
+    EXPECT_EQ(std::string(narrowed), bytes) << page;
+  }
+  ASSERT_TRUE(zplat::updateMachine([](zplat::MachineState& m) { m.ansiCodePage = 1252; }));
+}
+
 TEST(AnsiConversions, DoubleByteCharactersAreNeverSplit) {
   ASSERT_TRUE(zplat::updateMachine([](zplat::MachineState& m) { m.ansiCodePage = 932; }));
   const std::string kanji = "\x93\xfa\x96\x7b\x8c\xea";  // 日本語 in code page 932
