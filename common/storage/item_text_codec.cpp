@@ -86,15 +86,10 @@ DWORD ReadValue(DrvContext* ctx, const ContextItem* item, const WCHAR* file, con
                 const WCHAR* def, WCHAR* buffer, DWORD size) {
   if (text) return ProfMemGetString(item->key, def, buffer, size, text, offset) & 0xFFFF;
   const WCHAR* section = SectionOf(ctx, item);
-  if (section) {
-    WCHAR plain[kProfSectionUnits + 1];
-    size_t n = 0;
-    for (; section[n] && n < kProfSectionUnits; ++n)
-      plain[n] = section[n] == u'[' || section[n] == u']' ? u',' : section[n];
-    plain[n] = 0;
-    DWORD count = 0;
-    if (!section[n] && StoreViewsReadIni(plain, item->key, def, buffer, size, file, &count)) return count;
-  }
+  WCHAR plain[kProfSectionUnits + 1];
+  DWORD count = 0;
+  if (ProfPlainSection(section, plain) && StoreViewsReadIni(plain, item->key, def, buffer, size, file, &count))
+    return count;
   return ProfGetString(section, item->key, def, buffer, size, file);
 }
 

@@ -19,18 +19,15 @@
 
 namespace {
 
-// Copies `section` into a fresh 261-unit block with brackets as commas.
-// NULL when the name is missing, longer than 260 units, or the block cannot
-// be allocated; the caller frees the block with SysFreeBlock.
+// ProfPlainSection into a fresh block. NULL when the name is refused or the
+// block cannot be allocated; the caller frees it with SysFreeBlock.
 WCHAR* CopySection(const WCHAR* section) {
   if (!section) return nullptr;
-  size_t n = 0;
-  while (section[n]) {
-    if (++n > kProfSectionUnits) return nullptr;
-  }
   auto* copy = static_cast<WCHAR*>(SysAllocZero((kProfSectionUnits + 1) * sizeof(WCHAR)));
-  if (!copy) return nullptr;
-  for (size_t i = 0; i < n; ++i) copy[i] = section[i] == u'[' || section[i] == u']' ? u',' : section[i];
+  if (copy && !ProfPlainSection(section, copy)) {
+    SysFreeBlock(copy);
+    return nullptr;
+  }
   return copy;
 }
 
@@ -47,6 +44,16 @@ DWORD CopyDefault(const WCHAR* def, WCHAR* buffer, DWORD size) {
 }
 
 }  // namespace
+
+bool ProfPlainSection(const WCHAR* section, WCHAR* out) {
+  if (!section) return false;
+  size_t n = 0;
+  for (; section[n]; ++n)
+    if (n == kProfSectionUnits) return false;
+  for (size_t i = 0; i < n; ++i) out[i] = section[i] == u'[' || section[i] == u']' ? u',' : section[i];
+  out[n] = 0;
+  return true;
+}
 
 UINT ProfGetInt(const WCHAR* section, const WCHAR* key, INT def, const WCHAR* file) {
   WCHAR* copy = CopySection(section);

@@ -13,6 +13,10 @@
 
 // Longest section name in UTF-16 units; longer names are refused.
 constexpr size_t kProfSectionUnits = 260;
+// Writes `section` into `out` (kProfSectionUnits + 1 units) with brackets as
+// commas, the name the profile functions are given. False, `out` unset, when
+// the name is missing or longer than kProfSectionUnits.
+bool ProfPlainSection(const WCHAR* section, WCHAR* out);
 // Size of the ANSI buffers that key and section names are converted into
 // before the in-memory text is searched; a name that does not fit is never
 // found.
