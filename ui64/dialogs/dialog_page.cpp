@@ -108,7 +108,10 @@ void AddPresetButtons(DrvContext* ctx, HWND page) {
 struct BoundControl {
   // The control's first eight bytes as it came to its first binding (its
   // alternate id unset, as a context's copy comes) where it may be taken
-  // whole; read only where `run` says so.
+  // whole: its key is its symbol, its item a row or none, and it is no spin
+  // (whose key may be its partner's). Read only where `run` says so; its
+  // symbol, id and kind (HeadOf) tell a control equal but for its alternate
+  // id.
   uint64_t taken;
   // The node and the row's byte offset, laid out as a control's node and
   // item: a control taken whole gets both with one add of the rows' base
@@ -117,11 +120,6 @@ struct BoundControl {
   const OptionNode* node;
   uint64_t itemBytes;
   uint64_t base;
-  // The control's symbol, id and kind (its first eight bytes, the alternate
-  // id masked) when it may be taken whole: its key is its symbol, its item a
-  // row or none, and it is no spin (whose key may be its partner's).
-  // kNotWhole otherwise, which no control's masked bytes equal.
-  uint64_t head;
   WORD symbol;      // the control's symbol when bound
   WORD key;         // the node's feature key
   WORD slot;        // row + 1 of the first item carrying the symbol, kNoItem, 0 look it up
@@ -139,7 +137,6 @@ constexpr WORD kNoItem = 0xFFFF;
 static_assert(offsetof(ControlDef, symbol) == 0 && offsetof(ControlDef, controlId) == 2 &&
               offsetof(ControlDef, kind) == 4 && offsetof(ControlDef, alternateId) == 6);
 constexpr uint64_t kHeadMask = 0x0000FFFFFFFFFFFF;
-constexpr uint64_t kNotWhole = ~uint64_t{0};
 uint64_t BytesOf(const ControlDef& c) {
   uint64_t bytes;
   std::memcpy(&bytes, &c, sizeof bytes);
@@ -261,7 +258,6 @@ void BindControls(DrvContext* ctx, ItemsBySymbol& items, const BindPlan* plan, B
       b.node = c->node;
       b.itemBytes = row ? uint64_t{slot - 1u} * sizeof(ContextItem) : 0;
       b.base = row ? sizeof(NodeAndItem) : 0;
-      b.head = whole ? HeadOf(*c) : kNotWhole;
       b.symbol = c->symbol;
       b.key = key;
       b.slot = slot;
@@ -294,7 +290,7 @@ void BindControls(DrvContext* ctx, ItemsBySymbol& items, const BindPlan* plan, B
     // gets the row and node and keeps its alternate id; any other goes the
     // long way with what the plan knows.
     auto other = [&](ControlDef* c, const BoundControl* w) {
-      if (HeadOf(*c) != w->head) {
+      if (!w->run || HeadOf(*c) != (w->taken & kHeadMask)) {
         bindOne(page, c, w);
         return;
       }
