@@ -198,9 +198,7 @@ constexpr ListOp comboOpOf(UINT msg) {
 }
 
 // Item messages common to both; `lb` tells which code set the caller speaks.
-bool listMessage(HWND h, UINT msg, WPARAM wParam, LPARAM lParam, bool lb, LRESULT& result) {
-  const ListOp op = lb ? listOpOf(msg) : comboOpOf(msg);
-  if (op == ListOp::None) return false;
+[[gnu::noinline]] bool listOperation(HWND h, ListOp op, WPARAM wParam, LPARAM lParam, bool lb, LRESULT& result) {
   const LRESULT err = -1;
   auto textArg = [&]() { return lParam ? std::u16string(reinterpret_cast<LPCWSTR>(lParam)) : std::u16string(); };
 
@@ -327,6 +325,15 @@ bool listMessage(HWND h, UINT msg, WPARAM wParam, LPARAM lParam, bool lb, LRESUL
   }
   if (op == ListOp::GetHeight) return result = w->itemHeight, true;
   return false;
+}
+
+// Inline in the procedures: most messages a list or combo box hears are no
+// item message, and pass by without the item code's prologue.
+[[gnu::always_inline]] inline bool listMessage(HWND h, UINT msg, WPARAM wParam, LPARAM lParam, bool lb,
+                                               LRESULT& result) {
+  const ListOp op = lb ? listOpOf(msg) : comboOpOf(msg);
+  if (op == ListOp::None) return false;
+  return listOperation(h, op, wParam, lParam, lb, result);
 }
 
 std::u16string& textOf(Window& w) { return w.title; }

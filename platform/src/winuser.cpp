@@ -155,9 +155,20 @@ std::map<std::thread::id, ThreadState>& threads() {
 }
 uintptr_t g_nextHandle = 0x10010;
 
+// A name as the caller spelled it against one as registered: the length
+// first, as most classes differ in it, then each unit as it stands before
+// its folded form, as names are nearly always spelled as registered.
+[[gnu::always_inline]] inline bool sameClassName(const std::u16string& registered, std::u16string_view name) {
+  if (registered.size() != name.size()) return false;
+  const char16_t* a = registered.data();
+  for (size_t i = 0; i < name.size(); ++i)
+    if (a[i] != name[i] && foldedChar(a[i]) != foldedChar(name[i])) return false;
+  return true;
+}
+
 WindowClass* findClass(HINSTANCE instance, std::u16string_view name, bool anyInstance) {
   for (auto& c : classes()) {
-    if (!sameFolded(*c.name, name)) continue;
+    if (!sameClassName(*c.name, name)) continue;
     if (anyInstance || c.instance == instance || c.instance == nullptr) return &c;
   }
   return nullptr;
@@ -731,11 +742,22 @@ void removeTimersOf(const std::vector<HWND>& gone) {
   }
 }
 
-void collectTree(HWND h, std::vector<HWND>& out) {
+void collectInto(HWND h, std::vector<HWND>& out) {
   Window* w = find(h);
   if (!w) return;
   out.push_back(h);
-  for (HWND c : w->children) collectTree(c, out);
+  for (HWND c : w->children) collectInto(c, out);
+}
+
+// The window and its descendants, parent before children (lock held). Walked
+// into a list kept for the purpose and copied out at its size: a tree grown
+// one push at a time was allocated afresh at each doubling. The walk sends
+// nothing, so no other DestroyWindow can come in while it runs.
+void collectTree(HWND h, std::vector<HWND>& out) {
+  static auto* walk = new std::vector<HWND>;  // never destroyed: windows may go at exit
+  walk->clear();
+  collectInto(h, *walk);
+  out.assign(walk->begin(), walk->end());
 }
 
 }  // namespace

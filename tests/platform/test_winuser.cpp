@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "message_boxes.h"
@@ -593,6 +594,58 @@ TEST_F(Queue, OwnedWindowsGoFirstAndAChildTreeLeavesItsSiblings) {
   EXPECT_EQ(g_destroyed, (std::vector<HWND>{last, lastChild, first, owner, a, c}));
   for (HWND h : {owner, first, last, lastChild, a, c}) EXPECT_FALSE(IsWindow(h));
   UnregisterClassW(u"Noting", nullptr);
+}
+
+// A window that takes another tree down from its WM_DESTROY: the pass it is
+// part of still reaches each of its own windows, parent first, and the other
+// tree goes whole in between.
+HWND g_alsoDestroy = nullptr;
+LRESULT CALLBACK destroyingOtherProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+  if (msg == WM_DESTROY) {
+    g_destroyed.push_back(h);
+    if (HWND other = std::exchange(g_alsoDestroy, nullptr)) DestroyWindow(other);
+  }
+  return DefWindowProcW(h, msg, w, l);
+}
+
+TEST_F(Queue, ATreeDestroyedWhileAnotherGoesLeavesBothWhole) {
+  registerClass(u"Taking", destroyingOtherProc);
+  auto make = [](HWND parent, DWORD style) {
+    return CreateWindowExW(0, u"Taking", u"", style, 0, 0, 5, 5, parent, nullptr, nullptr, nullptr);
+  };
+  HWND top = make(nullptr, 0);
+  HWND a = make(top, WS_CHILD), a1 = make(a, WS_CHILD), b = make(top, WS_CHILD);
+  HWND other = make(nullptr, 0);
+  HWND o1 = make(other, WS_CHILD), o11 = make(o1, WS_CHILD), o2 = make(other, WS_CHILD);
+  ASSERT_TRUE(top && a && a1 && b && other && o1 && o11 && o2);
+
+  g_destroyed.clear();
+  g_alsoDestroy = other;
+  EXPECT_TRUE(DestroyWindow(top));
+  EXPECT_EQ(g_destroyed, (std::vector<HWND>{top, other, o1, o11, o2, a, a1, b}));
+  for (HWND h : {top, a, a1, b, other, o1, o11, o2}) EXPECT_FALSE(IsWindow(h));
+  UnregisterClassW(u"Taking", nullptr);
+}
+
+// Class names are found whatever the case of their letters, and only then:
+// other characters that differ by the case bit, and names one unit longer or
+// shorter, find nothing.
+TEST_F(Queue, AClassIsFoundByItsNameInAnyCaseOfItsLettersOnly) {
+  ASSERT_NE(registerClass(u"Zelt@Frame[1]", DefWindowProcW), 0);
+  const struct {
+    const char16_t* name;
+    bool found;
+  } cases[] = {
+      {u"Zelt@Frame[1]", true}, {u"zELT@fRAME[1]", true}, {u"ZELT@FRAME[1]", true},
+      {u"Zelt`Frame[1]", false}, {u"Zelt@Frame{1}", false}, {u"Zelt@Frame[1", false},
+      {u"Zelt@Frame[1]]", false}, {u"Zelt@Frame[2]", false}, {u"combobox", true}, {u"COMBOBOXX", false},
+  };
+  for (const auto& c : cases) {
+    HWND h = CreateWindowExW(0, c.name, u"", 0, 0, 0, 5, 5, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(h != nullptr, c.found) << "case " << (&c - cases);
+    if (h) DestroyWindow(h);
+  }
+  UnregisterClassW(u"Zelt@Frame[1]", nullptr);
 }
 
 // The record of a window gone serves a later one: what the old window held
