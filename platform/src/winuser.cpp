@@ -120,10 +120,11 @@ Window* newWindow(HWND h) {
 // kept (emptied). The paint flag is let down the way its destructor would
 // (the window leaves the pending paints); the log's storage goes, as only a
 // test's windows ever log.
+const WindowValues kFreshValues{};  // copied over a recycled record: no temporary made each time
 void recycle(Window* w) {
   w->invalid = false;
   w->invalid.bind(nullptr);
-  static_cast<WindowValues&>(*w) = WindowValues{};
+  static_cast<WindowValues&>(*w) = kFreshValues;
   w->title.clear();
   w->owned.clear();
   w->children.clear();
@@ -156,11 +157,13 @@ std::map<std::thread::id, ThreadState>& threads() {
 uintptr_t g_nextHandle = 0x10010;
 
 // A name as the caller spelled it against one as registered: the length
-// first, as most classes differ in it, then each unit as it stands before
-// its folded form, as names are nearly always spelled as registered.
+// first, as most classes differ in it; then the whole name as it stands, in
+// one compare, as names are nearly always spelled as registered; only then
+// unit by unit with letters folded.
 [[gnu::always_inline]] inline bool sameClassName(const std::u16string& registered, std::u16string_view name) {
   if (registered.size() != name.size()) return false;
   const char16_t* a = registered.data();
+  if (std::memcmp(a, name.data(), name.size() * sizeof(char16_t)) == 0) return true;
   for (size_t i = 0; i < name.size(); ++i)
     if (a[i] != name[i] && foldedChar(a[i]) != foldedChar(name[i])) return false;
   return true;
@@ -1323,10 +1326,22 @@ namespace {
 }
 }  // namespace
 
+namespace {
+// A send whose procedure is not kept: read (and kept) under the lock first.
+[[gnu::noinline]] LRESULT sendUnkept(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
+  WNDPROC proc;
+  if (!readProc(hWnd, Msg, wParam, lParam, proc)) return 0;
+  return proc ? proc(hWnd, Msg, wParam, lParam) : 0;
+}
+}  // namespace
+
+// Both ways out are tail calls: a send with its procedure kept saves no
+// register and leaves no frame of its own below the procedure's.
 LRESULT WINAPI SendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
   WNDPROC proc;
-  if (!keptProc(hWnd, proc) && !readProc(hWnd, Msg, wParam, lParam, proc)) return 0;
-  return proc ? proc(hWnd, Msg, wParam, lParam) : 0;
+  if (keptProc(hWnd, proc)) [[likely]]
+    return proc ? proc(hWnd, Msg, wParam, lParam) : 0;
+  return sendUnkept(hWnd, Msg, wParam, lParam);
 }
 
 BOOL WINAPI PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
