@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <mutex>
 #include <unordered_map>
 
@@ -103,9 +104,16 @@ thread_local uint64_t t_reads = 0;
 // serves every user that asks in the same stamp.
 thread_local uint64_t t_readInPass = 0;
 
+// The largest notice the instance hands out: its head and a name of
+// NAME_MAX bytes with its terminator, padded to a multiple of the head.
+constexpr size_t kLargestNotice = sizeof(struct inotify_event) +
+                                  (NAME_MAX + 1 + sizeof(struct inotify_event) - 1) /
+                                      sizeof(struct inotify_event) * sizeof(struct inotify_event);
+
 // Sorts what the instance holds into the holders' pending notices.
 void readAll(Queue& q) {
   alignas(struct inotify_event) char buf[16384];
+  static_assert(sizeof buf > 2 * kLargestNotice);
   while (q.fd >= 0) {
     const ssize_t n = ::read(q.fd, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
@@ -114,6 +122,10 @@ void readAll(Queue& q) {
       return;
     }
     if (n <= 0) return lose(q);
+    // A read hands out notices while the next one fits and stops when none
+    // is left: one that left room for the largest notice found the instance
+    // empty, just as a read that finds nothing would, so none is asked for.
+    const bool toItsEnd = sizeof buf - static_cast<size_t>(n) >= kLargestNotice;
     for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(struct inotify_event)) <= n;) {
       const auto* ev = reinterpret_cast<const struct inotify_event*>(buf + at);
       at += static_cast<ssize_t>(sizeof(struct inotify_event) + ev->len);
@@ -131,6 +143,10 @@ void readAll(Queue& q) {
         q.pending[c].push_back({ev->wd, ev->mask, ev->len ? std::string(ev->name) : std::string()});
       }
       if (ev->mask & IN_IGNORED) q.holders.erase(it);
+    }
+    if (toItsEnd) {
+      ++t_reads;
+      return;
     }
   }
 }

@@ -1649,9 +1649,12 @@ ZPLAT_API BOOL WINAPI zplat_BeginProfileWrites(LPCWSTR lpFileName) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
+  // The folder the run's replacement lands in: a file found there is in a
+  // folder, so only a missing file needs the look.
   size_t slash = host.find_last_of('/');
   struct stat dir;
-  if (slash == std::string::npos || ::stat(host.substr(0, slash).c_str(), &dir) != 0 || !S_ISDIR(dir.st_mode)) {
+  if (slash == std::string::npos ||
+      (!isFile && (::stat(host.substr(0, slash).c_str(), &dir) != 0 || !S_ISDIR(dir.st_mode)))) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return FALSE;
   }

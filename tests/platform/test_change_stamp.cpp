@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "child_process.h"
@@ -93,6 +95,34 @@ TEST(ChangeStamp, AnyProcessChangingSomethingOnTheWayMovesItByTheNextPass) {
     EXPECT_NE(after, 0u);
     EXPECT_NE(after, before);
     EXPECT_EQ(stampInAPass(s.path, s.withFolder), after);  // and settles again
+  }
+}
+
+// More notices than one look at the queue can take (long names fill the
+// reads up), made behind the layer as another process would, with no call
+// between them that looks at the queue: the next pass sees the kept file's
+// change, the one after finds nothing left over, and a change made after a
+// look that took notices is seen by the pass after it.
+TEST(ChangeStamp, AFloodOfNoticesIsTakenWholeAndWhatFollowsStillCounts) {
+  ASSERT_TRUE(CreateDirectoryW(u"C:\\Flood", nullptr));
+  ASSERT_TRUE(writeText(u"C:\\Flood\\a.ini", "[a]\r\n"));
+  const std::string folder = zplat::rootDir() + "/fs/C/Flood/";
+  ASSERT_TRUE(std::filesystem::exists(folder + "a.ini"));
+  const auto hostWrite = [](const std::string& path, const char* text) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+  };
+  const char16_t* kept = u"C:\\Flood\\a.ini";
+  ULONGLONG last = stampInAPass(kept, false);
+  ASSERT_NE(last, 0u);
+  for (int i = 0; i < 300; ++i) hostWrite(folder + std::string(200, 'n') + std::to_string(i) + ".txt", "x");
+  for (const char* text : {"[b]\r\n", "[c]\r\n", "[dd]\r\n"}) {
+    SCOPED_TRACE(text);
+    hostWrite(folder + "a.ini", text);
+    const ULONGLONG after = stampInAPass(kept, false);
+    EXPECT_NE(after, 0u);
+    EXPECT_NE(after, last);
+    EXPECT_EQ(stampInAPass(kept, false), after);  // nothing was left to take
+    last = after;
   }
 }
 

@@ -791,3 +791,24 @@ TEST_F(Profile, HeldRunIsRefusedWhereWritesWouldFail) {
   EXPECT_TRUE(zplat_EndProfileWrites(kFile));
   std::filesystem::remove(hostPath());
 }
+
+// Inside a read pass (as the commit runs it): a missing file in a missing
+// folder is still refused, and when the folder goes away behind the layer
+// after the pass found the file there, the run does not end as a success
+// and nothing is left behind.
+TEST_F(Profile, HeldRunInAPassEndsInFailureWhenItsFolderWentAway) {
+  zplat_BeginReadPass();
+  EXPECT_FALSE(zplat_BeginProfileWrites(u"C:\\no-such-folder\\x.ini"));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_PATH_NOT_FOUND));
+  writeRaw("[Sec]\r\nplain=old\r\n");
+  EXPECT_EQ(getStr(u"Sec", u"plain"), u"old");
+  std::filesystem::remove_all(zplat::rootDir() + "/fs/C/prof");
+  if (zplat_BeginProfileWrites(kFile)) {
+    WritePrivateProfileStringW(u"Sec", u"plain", u"new", kFile);
+    EXPECT_FALSE(zplat_EndProfileWrites(kFile));
+  } else {
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_PATH_NOT_FOUND));
+  }
+  zplat_EndReadPass();
+  EXPECT_FALSE(std::filesystem::exists(zplat::rootDir() + "/fs/C/prof"));
+}
