@@ -1218,6 +1218,69 @@ TEST_F(Change, AClosingSheetsRefreshLeavesWhatTheWholeRefreshLeavesAndOwesOnlyWi
   EXPECT_GT(owedPages, 5);  // the windows were really spared
 }
 
+// A full refresh spares the look for a change of state of the controls that
+// no such change fills again, unless a module hears the state query: on
+// every page of the full sample, with the same disturbances (lists emptied,
+// settings moved, kept disabled codes the rules no longer give, no change
+// class met), a full refresh with the query heard and one without leave the
+// same settings, rows, control fields and windows, lists filled again
+// included.
+TEST_F(Change, AFullRefreshLeavesTheSameWhetherOrNotAModuleHearsTheStateQuery) {
+  struct Seen {
+    WORD page;
+    Kept after;
+    std::vector<std::u16string> shown;
+  };
+  std::vector<Seen> runs[2];
+  int refilledLists = 0;
+  for (int heard = 0; heard < 2; ++heard) {
+    ctx = buildOnSample("zelt-full.zmd");
+    ASSERT_NE(ctx, nullptr);
+    DlgInitPageOnce(ctx, nullptr);
+    ctx->work->layoutPending = 0;
+    FeatureModule& row = ctx->work->modules->modules[0];
+    row.dialog = nullptr;
+    row.event = heard ? &recordEvent : nullptr;
+    ASSERT_EQ(CtxModulesTakeEvent(ctx, kFmEventControlState) != 0, heard == 1);
+    auto* pages = TableRows<PageDef>(ctx->pages);
+    int n = 0;
+    for (WORD p = 0; p < ctx->pages->count; ++p) {
+      PageDef* page = &pages[p];
+      if (page->controlCount == 0 || !page->controls) continue;
+      openReal(ctx, page);
+      pump();
+      unsettle(ctx, page, n++);
+      // No change class met: an emptied list comes back only through the look.
+      CtxClearChangeFlags(ctx, 0x011F0000);
+      g_disable = 0;  // the module only listens
+      // Kept disabled codes the rules no longer give: the look finds a change.
+      for (int i = 0; i < page->controlCount; ++i)
+        if (i % 2 == 0) page->controls[i].state ^= 0x4;
+      DlgClearMarksAndRefreshPage(ctx, page, 1);
+      Seen seen{page->pageId, keptOf(ctx), shownOf(page)};
+      seen.after.events.clear();
+      if (!heard)
+        for (int i = 0; i < page->controlCount; ++i) {
+          const ControlDef& c = page->controls[i];
+          const UINT count = c.kind == 43 || c.kind == 48 ? CB_GETCOUNT : LB_GETCOUNT;
+          if (c.window && c.node && c.kind >= 42 && c.kind <= 49 && SendMessageW(c.window, count, 0, 0) > 0)
+            ++refilledLists;
+        }
+      DestroyWindow(page->window);
+      runs[heard].push_back(std::move(seen));
+    }
+  }
+  ASSERT_EQ(runs[0].size(), runs[1].size());
+  ASSERT_GT(runs[0].size(), 10u);
+  for (size_t i = 0; i < runs[0].size(); ++i) {
+    ASSERT_EQ(runs[0][i].page, runs[1][i].page);
+    expectSameKept(runs[0][i].after, runs[1][i].after, runs[0][i].page);
+    EXPECT_EQ(runs[0][i].shown, runs[1][i].shown) << runs[0][i].page;
+  }
+  // Lists emptied with no change class met came back through the look.
+  EXPECT_GT(refilledLists, 0);
+}
+
 // OK (closing) spares the windows and owes them; Apply (not closing) does
 // not; a refusal of a later OK keeps the sheet open and pays what is owed;
 // a page whose windows go owes nothing. A module taking dialog messages, or

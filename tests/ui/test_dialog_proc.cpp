@@ -1,7 +1,9 @@
 // The dialog procedure through the window system: item sizes before
 // WM_INITDIALOG, the deferred layout, the commit at PSN_APPLY, the ending
 // commands, the preset buttons, the subclass chain and stale windows.
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "dialogs/dialog_later.h"
 #include "dialogs/dialog_proc.h"
@@ -120,6 +122,60 @@ TEST_F(DialogTest, APageReachingPastItsClientAreaShrinksOnceAFittingOneStays) {
   const RECT twice = rectIn(page, GetDlgItem(page, 3004));
   EXPECT_EQ(std::memcmp(&once, &twice, sizeof once), 0);
   DestroyWindow(page);
+}
+
+// A page away from the screen's origin, inside a parent that is away from
+// it too: the children are measured in the page's client area, so children
+// that fit stay where they are, and an overhanging one shrinks every child
+// by the same ratio in both directions.
+TEST_F(DialogTest, TheLayoutMeasuresChildrenInThePageItselfWhereverThePageIs) {
+  struct Box {
+    int x, y, w, h;
+  };
+  const struct {
+    const char* name;
+    std::vector<Box> boxes;
+    bool shrinks;
+  } cases[] = {
+      {"one child that fits", {{4, 4, 40, 14}}, false},
+      {"children that fit", {{4, 4, 40, 14}, {100, 150, 60, 20}, {230, 170, 60, 20}}, false},
+      {"one overhanging child", {{4, 4, 40, 14}, {100, 150, 60, 20}, {250, 180, 80, 30}}, true},
+      {"overhanging across only", {{200, 10, 150, 20}, {20, 60, 40, 14}}, true},
+  };
+  HWND parent = CreateWindowExW(0, u"#32770", u"", WS_POPUP, 37, 53, 500, 400, nullptr, nullptr, library, nullptr);
+  ASSERT_NE(parent, nullptr);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND page = CreateWindowExW(0, u"#32770", u"", WS_CHILD, 11, 7, 300, 200, parent, nullptr, library, nullptr);
+    ASSERT_NE(page, nullptr);
+    std::vector<HWND> children;
+    for (const Box& b : c.boxes)
+      children.push_back(CreateWindowExW(0, u"BUTTON", u"", WS_CHILD, b.x, b.y, b.w, b.h, page, nullptr, library,
+                                         nullptr));
+    RECT client{};
+    GetClientRect(page, &client);
+    const int w = client.right - 3, h = client.bottom - 3;
+    int maxX = w, maxY = h;
+    for (const Box& b : c.boxes) {
+      maxX = std::max(maxX, b.x + b.w);
+      maxY = std::max(maxY, b.y + b.h);
+    }
+    ASSERT_EQ(maxX > w || maxY > h, c.shrinks);
+    DlgLayoutPage(ctx, page);
+    for (size_t i = 0; i < children.size(); ++i) {
+      const Box& b = c.boxes[i];
+      RECT want{b.x, b.y, b.x + b.w, b.y + b.h};
+      if (c.shrinks)
+        want = RECT{MulDiv(b.x, w, maxX), MulDiv(b.y, h, maxY), MulDiv(b.x + b.w, w, maxX), MulDiv(b.y + b.h, h, maxY)};
+      const RECT got = rectIn(page, children[i]);
+      EXPECT_EQ(got.left, want.left) << i;
+      EXPECT_EQ(got.top, want.top) << i;
+      EXPECT_EQ(got.right, want.right) << i;
+      EXPECT_EQ(got.bottom, want.bottom) << i;
+    }
+    DestroyWindow(page);
+  }
+  DestroyWindow(parent);
 }
 
 // Children made by hand, not from the template, so that two bear a

@@ -468,6 +468,19 @@ bool RefillsOnStateChange(const ControlDef* c) {
   return c->kind >= 42 && c->kind <= 49 && !(c->flags & kFlagNoRefill) && !(c->marks & kMarkUserChanged);
 }
 
+// In a full refresh every control is refreshed whatever changed: whether its
+// disabled or hidden state changed decides only whether a list is filled
+// again. For a control that is never filled again on a change of state, with
+// no module taking the state query, only the disabled code is worked out (as
+// the look for a change works it out first) and the rest of that look, which
+// reads settings and rules and writes nothing, is spared. A module hearing
+// the query might change the control under it: then the look is made whole.
+bool SparesStateLook(DrvContext* ctx, PageDef* page, ControlDef* c, const PassRecord& pass, int* computed) {
+  if (pass.modulesState || RefillsOnStateChange(c)) return false;
+  *computed = ItemComputeDisabledAsked(ctx, page, c, false);
+  return true;
+}
+
 void RefreshControl(DrvContext* ctx, PageDef* page, ControlDef* c, bool full, bool dirty, PassRecord& pass,
                     size_t index) {
   if (!c->window) c->window = GetDlgItem(page->window, c->controlId);
@@ -484,6 +497,8 @@ void RefreshControl(DrvContext* ctx, PageDef* page, ControlDef* c, bool full, bo
     Refill(ctx, page, c, pass, windows, index);
     CtxClearChangeFlags(ctx, met);
     pass.refilled[index] = 1;
+  } else if (full && SparesStateLook(ctx, page, c, pass, &computed)) {
+    // Nothing more than every control of a full refresh gets.
   } else if (ItemDisabledChangedAsked(ctx, page, c, pass.modulesState, &computed) || ItemHiddenChanged(ctx, c)) {
     if (RefillsOnStateChange(c)) {
       Refill(ctx, page, c, pass, windows, index);

@@ -475,13 +475,23 @@ void DlgLayoutPage(DrvContext* ctx, HWND window) {
   int maxX = w, maxY = h;
   // The children as the first walk meets them. Until a window moves or
   // shows, nothing can add, remove or reorder them, so the later walks read
-  // this list in place of asking the window system again.
+  // this list in place of asking the window system again. The walk sends
+  // nothing, so the page stays where it is: their rectangles are taken to
+  // its client area by one mapping of them all, not one per child.
+  constexpr size_t kUsualChildren = 64;
   std::vector<HWND> children;
+  std::vector<RECT> rects;
+  children.reserve(kUsualChildren);
+  rects.reserve(kUsualChildren);
   for (HWND c = GetTopWindow(window); c; c = GetWindow(c, GW_HWNDNEXT)) {
     children.push_back(c);
     RECT r{};
     GetWindowRect(c, &r);
-    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&r), 2);
+    rects.push_back(r);
+  }
+  if (!rects.empty())
+    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(rects.data()), static_cast<UINT>(rects.size() * 2));
+  for (const RECT& r : rects) {
     if (r.right > maxX) maxX = r.right;
     if (r.bottom > maxY) maxY = r.bottom;
   }
