@@ -2,6 +2,9 @@
 // packed groups with their migration from per-item keys, the class load
 // pass and the loads at context build and refresh.
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "device/bidi_access.h"
 #include "device/bidi_entry_pending.h"
@@ -308,12 +311,27 @@ int PdataLoadItems(HANDLE printer, DrvContext* ctx, int storageClass, DWORD mode
         // The ids' low 16 bits side by side: a function/lock id keeps its
         // value there (another id that lands in the range only sends the
         // rows to the test one by one).
+#if defined(__SSE2__)
+        __m128i ids = _mm_setzero_si128();
+        ids = _mm_insert_epi16(ids, static_cast<uint16_t>(r[0].id), 0);
+        ids = _mm_insert_epi16(ids, static_cast<uint16_t>(r[1].id), 1);
+        ids = _mm_insert_epi16(ids, static_cast<uint16_t>(r[2].id), 2);
+        ids = _mm_insert_epi16(ids, static_cast<uint16_t>(r[3].id), 3);
+        ids = _mm_insert_epi16(ids, static_cast<uint16_t>(r[4].id), 4);
+        ids = _mm_insert_epi16(ids, static_cast<uint16_t>(r[5].id), 5);
+        ids = _mm_insert_epi16(ids, static_cast<uint16_t>(r[6].id), 6);
+        ids = _mm_insert_epi16(ids, static_cast<uint16_t>(r[7].id), 7);
+        // id - 1200 (mod 2^16) less than 48: what is left above 47 is 0.
+        const __m128i above = _mm_subs_epu16(_mm_sub_epi16(ids, _mm_set1_epi16(1200)), _mm_set1_epi16(47));
+        return _mm_movemask_epi8(_mm_cmpeq_epi16(above, _mm_setzero_si128())) == 0;
+#else
         typedef uint16_t Ids __attribute__((vector_size(16)));
         typedef uint64_t Halves __attribute__((vector_size(16)));
         Ids ids = {};
         for (int i = 0; i < 8; ++i) ids[i] = static_cast<uint16_t>(r[i].id);
         const Halves near = reinterpret_cast<Halves>((ids - uint16_t(1200)) < uint16_t(48));
         return (near[0] | near[1]) == 0;
+#endif
       };
       ContextItem* item = rows;
       while (item != end) {

@@ -14,6 +14,7 @@
 #include "features/fm_hooks.h"
 #include "font_table_fixture.h"
 #include "platform_files.h"
+#include "settings/ctx_services.h"
 #include "settings/devmode_fonts.h"
 #include "settings/item.h"
 #include "storage/data_folders.h"
@@ -387,6 +388,22 @@ TEST_F(StorageClassTest, OneClassIniPassFindsARowAtEveryPlaceOfABlock) {
       EXPECT_EQ(ItemReadValue(ctx, &r), c.reads ? 7u : 0u);
       r = saved;
     }
+  }
+  // The feature rows 1216-1231, wherever they sit, are found by their ids:
+  // each takes its feature bit.
+  std::vector<std::pair<ContextItem*, uint64_t>> features;
+  for (WORD id = 1216; id <= 1231; ++id) {
+    ContextItem* item = ItemFind(ctx, id);
+    ASSERT_NE(item, nullptr);
+    features.emplace_back(item, item->descriptor);
+    item->descriptor = (item->descriptor & ~(uint64_t(3) << 30)) | uint64_t(1) << 30;
+    ItemWriteValue(ctx, item, 5);
+  }
+  ASSERT_EQ(PdataLoadClass(admin, ctx, 1, 0), 1);
+  for (auto& [item, descriptor] : features) {
+    EXPECT_EQ(ItemReadValue(ctx, item), TblIsFeatureBit(static_cast<unsigned>(item->id - 1216)) ? 1u : 0u)
+        << item->id;
+    item->descriptor = descriptor;
   }
 }
 
