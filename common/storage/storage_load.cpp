@@ -2,6 +2,9 @@
 // packed groups with their migration from per-item keys, the class load
 // pass and the loads at context build and refresh.
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "device/bidi_access.h"
 #include "device/bidi_entry_pending.h"
@@ -290,17 +293,50 @@ int PdataLoadItems(HANDLE printer, DrvContext* ctx, int storageClass, DWORD mode
     ContextItem* const end = rows + count;
     if (iniRowsOnly) {
       // The ini and function/lock rows are few: asking that first turns
-      // most rows away on two loads, and those are passed over four at a
+      // most rows away on two loads, and those are passed over eight at a
       // time. Each row is still asked just before it would be loaded, so a
       // row an earlier load changed is taken as it is then.
       auto passes = [wanted](const ContextItem* r) {
         return (r->storageKind == kStoreIni || r->id - 1200 < 48) && (r->descriptor & kSectionBits) == wanted;
       };
+      // Eight rows none of which is in the ini or a function/lock row: the
+      // kinds are OR'ed (a kind equal to kStoreIni leaves its bit in the OR;
+      // another kind that shares the bit only sends the rows to the test
+      // one by one), and the ids are asked without a branch each.
+      static_assert(kStoreIni == 2);
+      auto quiet8 = [](const ContextItem* r) {
+        const uint64_t kinds = r[0].storageKind | r[1].storageKind | r[2].storageKind | r[3].storageKind |
+                               r[4].storageKind | r[5].storageKind | r[6].storageKind | r[7].storageKind;
+        if (kinds & kStoreIni) return false;
+        // The ids' low 16 bits side by side: a function/lock id keeps its
+        // value there (another id that lands in the range only sends the
+        // rows to the test one by one).
+#if defined(__SSE2__)
+        __m128i ids = _mm_setzero_si128();
+        ids = _mm_insert_epi16(ids, static_cast<uint16_t>(r[0].id), 0);
+        ids = _mm_insert_epi16(ids, static_cast<uint16_t>(r[1].id), 1);
+        ids = _mm_insert_epi16(ids, static_cast<uint16_t>(r[2].id), 2);
+        ids = _mm_insert_epi16(ids, static_cast<uint16_t>(r[3].id), 3);
+        ids = _mm_insert_epi16(ids, static_cast<uint16_t>(r[4].id), 4);
+        ids = _mm_insert_epi16(ids, static_cast<uint16_t>(r[5].id), 5);
+        ids = _mm_insert_epi16(ids, static_cast<uint16_t>(r[6].id), 6);
+        ids = _mm_insert_epi16(ids, static_cast<uint16_t>(r[7].id), 7);
+        // id - 1200 (mod 2^16) less than 48: what is left above 47 is 0.
+        const __m128i above = _mm_subs_epu16(_mm_sub_epi16(ids, _mm_set1_epi16(1200)), _mm_set1_epi16(47));
+        return _mm_movemask_epi8(_mm_cmpeq_epi16(above, _mm_setzero_si128())) == 0;
+#else
+        typedef uint16_t Ids __attribute__((vector_size(16)));
+        typedef uint64_t Halves __attribute__((vector_size(16)));
+        Ids ids = {};
+        for (int i = 0; i < 8; ++i) ids[i] = static_cast<uint16_t>(r[i].id);
+        const Halves near = reinterpret_cast<Halves>((ids - uint16_t(1200)) < uint16_t(48));
+        return (near[0] | near[1]) == 0;
+#endif
+      };
       ContextItem* item = rows;
       while (item != end) {
-        while (end - item >= 4 && !passes(item) && !passes(item + 1) && !passes(item + 2) && !passes(item + 3))
-          item += 4;
-        for (ContextItem* const stop = end - item >= 4 ? item + 4 : end; item != stop; ++item)
+        while (end - item >= 8 && quiet8(item)) item += 8;
+        for (ContextItem* const stop = end - item >= 8 ? item + 8 : end; item != stop; ++item)
           if (passes(item)) loadRow(item);
       }
     } else {

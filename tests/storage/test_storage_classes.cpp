@@ -14,6 +14,7 @@
 #include "features/fm_hooks.h"
 #include "font_table_fixture.h"
 #include "platform_files.h"
+#include "settings/ctx_services.h"
 #include "settings/devmode_fonts.h"
 #include "settings/item.h"
 #include "storage/data_folders.h"
@@ -336,6 +337,74 @@ TEST_F(StorageClassTest, OneClassPassTakesTheRowsItsClassHoldsNow) {
   }
   moved->descriptor = descriptor;
   moved->offset = offset;
+}
+
+// The one-class pass of the ini classes passes over rows in blocks of eight:
+// a row made an ini row of the class at any place of a block, or past the
+// last whole block, is read; one whose kind only shares bits with the ini's
+// is not.
+TEST_F(StorageClassTest, OneClassIniPassFindsARowAtEveryPlaceOfABlock) {
+  ContextItem* rows = TableRows<ContextItem>(ctx->items);
+  const WORD count = ctx->items->count;
+  auto plain = [&](WORD i) {
+    const ContextItem& r = rows[i];
+    const bool special = (r.id >= 211 && r.id <= 226) || (r.id >= 717 && r.id <= 742) || r.id - 1200 < 48;
+    const DWORD size = ItemSize(&r);
+    return r.id >= 35 && !special && r.storageKind != kStoreIni && (size == 1 || size == 2 || size == 4) &&
+           DmVarTableIndex(static_cast<unsigned>(r.id)) < 0;
+  };
+  // A row outside the ini at every place of two blocks, and one past the
+  // last whole block.
+  std::vector<WORD> at;
+  for (WORD i = 0; i < count && at.size() < 16; ++i)
+    if (i % 8 == at.size() % 8 && plain(i)) at.push_back(i);
+  ASSERT_EQ(at.size(), 16u);
+  ASSERT_NE(count % 8, 0);
+  for (WORD i = count - 1; i >= count - count % 8; --i)
+    if (plain(i)) {
+      at.push_back(i);
+      break;
+    }
+  ASSERT_EQ(at.size(), 17u);
+  setIni(u"SiftProbe", u"7");
+  struct Case {
+    uint64_t kind;
+    bool reads;
+  };
+  const Case cases[] = {{kStoreIni, true}, {kStoreIni | 4, false}, {3, false}};
+  for (WORD i : at) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << "row " << i << " kind " << c.kind);
+      ContextItem& r = rows[i];
+      const ContextItem saved = r;
+      // The row's own field, read as an unsigned number of its size.
+      const DWORD size = ItemSize(&r);
+      r.descriptor = ItemDescriptor(size, size == 1 ? 4 : size == 2 ? 5 : 6, 1);
+      r.storageKind = c.kind;
+      r.key = u"SiftProbe";
+      r.iniSection = nullptr;
+      ItemWriteValue(ctx, &r, 0);
+      ASSERT_EQ(PdataLoadClass(admin, ctx, 1, 0), 1);
+      EXPECT_EQ(ItemReadValue(ctx, &r), c.reads ? 7u : 0u);
+      r = saved;
+    }
+  }
+  // The feature rows 1216-1231, wherever they sit, are found by their ids:
+  // each takes its feature bit.
+  std::vector<std::pair<ContextItem*, uint64_t>> features;
+  for (WORD id = 1216; id <= 1231; ++id) {
+    ContextItem* item = ItemFind(ctx, id);
+    ASSERT_NE(item, nullptr);
+    features.emplace_back(item, item->descriptor);
+    item->descriptor = (item->descriptor & ~(uint64_t(3) << 30)) | uint64_t(1) << 30;
+    ItemWriteValue(ctx, item, 5);
+  }
+  ASSERT_EQ(PdataLoadClass(admin, ctx, 1, 0), 1);
+  for (auto& [item, descriptor] : features) {
+    EXPECT_EQ(ItemReadValue(ctx, item), TblIsFeatureBit(static_cast<unsigned>(item->id - 1216)) ? 1u : 0u)
+        << item->id;
+    item->descriptor = descriptor;
+  }
 }
 
 // Hostile printer data with a canary in the scratch area: no stale byte, no
