@@ -585,21 +585,31 @@ unsigned longsWrittenBy(int index) {
 }  // namespace
 
 void windowsChanged(unsigned what) {
-  if (what & kLongsChange) longsChanged(~0u);
+  if (what & kLongsChange) {
+#pragma GCC unroll 8
+    for (int kind = 0; kind < kLongKinds; ++kind) g_longsChanges[kind].fetch_add(1, std::memory_order_release);
+  }
   if (what & kLinksChange) g_linksChanges.fetch_add(1, std::memory_order_release);
   if (what & kPlacesChange) g_placesChanges.fetch_add(1, std::memory_order_release);
 }
 
 bool keptLong(HWND h, int index, LONG_PTR& value) {
-  KeptLong* slot = h ? keptLongSlot(h, index) : nullptr;
-  if (!keptNow(slot, h, index)) return false;
+  KeptAnswers* k = t_kept;
+  if (!h || !k) return false;
+  const int kind = longKindOf(index);  // once, for the slot and its count
+  const KeptLong* slot = &k->longs[windowSlot(h) * 8 + static_cast<uintptr_t>(kind)];
+  if (slot->window != h || slot->index != index || slot->changes != longsNow(kind)) return false;
   value = slot->value;
   return true;
 }
 
 void keepLong(HWND h, int index, LONG_PTR value) {
-  if (KeptLong* slot = h && kept() ? keptLongSlot(h, index) : nullptr)
-    *slot = KeptLong{h, index, value, longsHeld(longKindOf(index))};
+  KeptAnswers* k = h ? kept() : nullptr;
+  if (!k) return;
+  // The parent, kept for every window made, is the common case: its kind is
+  // a constant there, the others' a table's.
+  const int kind = index == GWLP_HWNDPARENT ? longKindOf(GWLP_HWNDPARENT) : longKindOf(index);
+  k->longs[windowSlot(h) * 8 + static_cast<uintptr_t>(kind)] = KeptLong{h, index, value, longsHeld(kind)};
 }
 
 ThreadState& threadState() {
@@ -967,8 +977,9 @@ namespace {
 }  // namespace
 
 BOOL WINAPI IsWindow(HWND hWnd) {
-  // A window whose parent is kept stood at the count kept with it.
-  KeptLong* slot = hWnd ? keptLongSlot(hWnd, GWLP_HWNDPARENT) : nullptr;
+  // A window whose parent is kept stood at the count kept with it. No null
+  // test first, as in GetParent: no slot is ever written for a null window.
+  KeptLong* slot = keptLongSlot(hWnd, GWLP_HWNDPARENT);
   if (keptNow(slot, hWnd, GWLP_HWNDPARENT)) return TRUE;
   return standing(hWnd, slot);
 }
