@@ -568,14 +568,14 @@ void longsChanged(unsigned kinds) {  // lock held; one bit a kind
   for (kinds &= (1u << kLongKinds) - 1; kinds; kinds &= kinds - 1)
     g_longsChanges[__builtin_ctz(kinds)].fetch_add(1, std::memory_order_release);
 }
-// The kinds of kept answer a write of `index` can reach. Each index has one
-// kind, but the extra bytes overlap: a write at an offset of the rest can
-// reach any dialog word, and one of a dialog word any offset of the rest.
 // A value just written, kept for this thread (lock held): only once the
 // thread's tables exist, as a read would make them.
 [[gnu::always_inline]] inline void keepWritten(HWND h, int index, LONG_PTR value) {
   if (KeptLong* slot = keptLongSlot(h, index)) *slot = KeptLong{h, index, value, longsHeld(longKindOf(index))};
 }
+// The kinds of kept answer a write of `index` can reach. Each index has one
+// kind, but the extra bytes overlap: a write at an offset of the rest can
+// reach any dialog word, and one of a dialog word any offset of the rest.
 unsigned longsWrittenBy(int index) {
   const int kind = longKindOf(index);
   if (index < 0) return 1u << kind;
