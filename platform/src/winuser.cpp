@@ -456,10 +456,15 @@ void WindowIndex::grow() {
 // answer it can reach, and so drops every thread's answers of that kind at
 // once: a page's controls made one by one, or moved into place, leave the
 // longs and procedures read of the others standing.
+// The longs have a count per kind of slot (see kKindOfIndex): a control's
+// procedure and user data set while a page binds its controls one by one
+// leave every window's parent, existence and dialog words kept.
 namespace {
-std::atomic<uint64_t> g_longsChanges{1};   // longs, procedures, parents, IsWindow
-uint64_t longsNow() { return g_longsChanges.load(std::memory_order_acquire); }
-uint64_t longsHeld() { return g_longsChanges.load(std::memory_order_relaxed); }  // lock held
+constexpr int kLongKinds = 8;
+constexpr int kRestKind = 7;  // the indices without a slot of their own
+std::atomic<uint64_t> g_longsChanges[kLongKinds] = {1, 1, 1, 1, 1, 1, 1, 1};  // longs, procedures, parents, IsWindow
+uint64_t longsNow(int kind) { return g_longsChanges[kind].load(std::memory_order_acquire); }
+uint64_t longsHeld(int kind) { return g_longsChanges[kind].load(std::memory_order_relaxed); }  // lock held
 std::atomic<uint64_t> g_linksChanges{1};   // GetWindow
 std::atomic<uint64_t> g_placesChanges{1};  // GetWindowRect
 struct KeptLong {
@@ -527,18 +532,23 @@ constexpr std::array<uint8_t, DWLP_USER - GWLP_USERDATA + 1> kKindOfIndex = [] {
 }();
 // Inlined: most callers name the index as a constant, and the choice of the
 // slot then folds away (a send's look for the procedure, IsWindow's).
+[[gnu::always_inline]] inline int longKindOf(int index) {
+  // The indices lie close together: a table answers an index that is not
+  // a constant with one load instead of a chain of tests.
+  const unsigned at = static_cast<unsigned>(index) - static_cast<unsigned>(kFirstKindIndex);
+  return __builtin_expect(at < kKindOfIndex.size(), 1) ? kKindOfIndex[at] : index == kDialogProcOf ? 4 : kRestKind;
+}
 // The slots are read from the tables as they stand: a thread's tables are
 // made at its first miss (kept()), so a look before it finds nothing kept
 // and the kept answers' path has no making to test for.
 [[gnu::always_inline]] inline KeptLong* keptLongSlot(HWND h, int index) {
   KeptAnswers* k = t_kept;
   if (!k) return nullptr;
-  // The indices lie close together: a table answers an index that is not
-  // a constant with one load instead of a chain of tests.
-  const unsigned at = static_cast<unsigned>(index) - static_cast<unsigned>(kFirstKindIndex);
-  const uintptr_t kind =
-      __builtin_expect(at < kKindOfIndex.size(), 1) ? kKindOfIndex[at] : index == kDialogProcOf ? 4 : 7;
-  return &k->longs[windowSlot(h) * 8 + kind];
+  return &k->longs[windowSlot(h) * 8 + static_cast<uintptr_t>(longKindOf(index))];
+}
+// Whether `slot` (of `index`) holds window h's answer at its kind's count.
+[[gnu::always_inline]] inline bool keptNow(const KeptLong* slot, HWND h, int index) {
+  return slot && slot->window == h && slot->index == index && slot->changes == longsNow(longKindOf(index));
 }
 // Set once any window has logged its messages (tests only): from then on
 // every send takes the lock, which the log needs.
@@ -548,13 +558,13 @@ std::atomic<bool> g_everLogged{false};
 [[gnu::always_inline]] inline bool keptProc(HWND h, WNDPROC& proc) {
   if (!h || g_everLogged.load(std::memory_order_acquire)) return false;
   KeptLong* slot = keptLongSlot(h, GWLP_WNDPROC);
-  if (!slot || slot->window != h || slot->index != GWLP_WNDPROC || slot->changes != longsNow()) return false;
+  if (!keptNow(slot, h, GWLP_WNDPROC)) return false;
   proc = reinterpret_cast<WNDPROC>(slot->value);
   return true;
 }
 void keepProc(HWND h, WNDPROC proc) {  // lock held
   if (KeptLong* slot = kept() ? keptLongSlot(h, GWLP_WNDPROC) : nullptr)
-    *slot = KeptLong{h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(proc), longsHeld()};
+    *slot = KeptLong{h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(proc), longsHeld(longKindOf(GWLP_WNDPROC))};
 }
 KeptLink* keptLinkSlot(HWND h, UINT command) {
   KeptAnswers* k = t_kept;
@@ -567,22 +577,53 @@ KeptRect* keptRectSlot(HWND h) {
 bool keepsLong(int index) { return index != GWL_STYLE && index != GWL_EXSTYLE; }
 }  // namespace
 
+namespace {
+void longsChanged(unsigned kinds) {  // lock held; one bit a kind
+  for (kinds &= (1u << kLongKinds) - 1; kinds; kinds &= kinds - 1)
+    g_longsChanges[__builtin_ctz(kinds)].fetch_add(1, std::memory_order_release);
+}
+// A value just written, kept for this thread (lock held): only once the
+// thread's tables exist, as a read would make them.
+[[gnu::always_inline]] inline void keepWritten(HWND h, int index, LONG_PTR value) {
+  if (KeptLong* slot = keptLongSlot(h, index)) *slot = KeptLong{h, index, value, longsHeld(longKindOf(index))};
+}
+// The kinds of kept answer a write of `index` can reach. Each index has one
+// kind, but the extra bytes overlap: a write at an offset of the rest can
+// reach any dialog word, and one of a dialog word any offset of the rest.
+unsigned longsWrittenBy(int index) {
+  const int kind = longKindOf(index);
+  if (index < 0) return 1u << kind;
+  if (kind == kRestKind) return ~0u;
+  return (1u << kind) | (1u << kRestKind);
+}
+}  // namespace
+
 void windowsChanged(unsigned what) {
-  if (what & kLongsChange) g_longsChanges.fetch_add(1, std::memory_order_release);
+  if (what & kLongsChange) {
+#pragma GCC unroll 8
+    for (int kind = 0; kind < kLongKinds; ++kind) g_longsChanges[kind].fetch_add(1, std::memory_order_release);
+  }
   if (what & kLinksChange) g_linksChanges.fetch_add(1, std::memory_order_release);
   if (what & kPlacesChange) g_placesChanges.fetch_add(1, std::memory_order_release);
 }
 
 bool keptLong(HWND h, int index, LONG_PTR& value) {
-  KeptLong* slot = h ? keptLongSlot(h, index) : nullptr;
-  if (!slot || slot->window != h || slot->index != index || slot->changes != longsNow()) return false;
+  KeptAnswers* k = t_kept;
+  if (!h || !k) return false;
+  const int kind = longKindOf(index);  // once, for the slot and its count
+  const KeptLong* slot = &k->longs[windowSlot(h) * 8 + static_cast<uintptr_t>(kind)];
+  if (slot->window != h || slot->index != index || slot->changes != longsNow(kind)) return false;
   value = slot->value;
   return true;
 }
 
 void keepLong(HWND h, int index, LONG_PTR value) {
-  if (KeptLong* slot = h && kept() ? keptLongSlot(h, index) : nullptr)
-    *slot = KeptLong{h, index, value, longsHeld()};
+  KeptAnswers* k = h ? kept() : nullptr;
+  if (!k) return;
+  // The parent, kept for every window made, is the common case: its kind is
+  // a constant there, the others' a table's.
+  const int kind = index == GWLP_HWNDPARENT ? longKindOf(GWLP_HWNDPARENT) : longKindOf(index);
+  k->longs[windowSlot(h) * 8 + static_cast<uintptr_t>(kind)] = KeptLong{h, index, value, longsHeld(kind)};
 }
 
 ThreadState& threadState() {
@@ -955,15 +996,16 @@ namespace {
   Window* w = find(hWnd);
   if (w && slot)
     *slot = KeptLong{hWnd, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(w->parent ? w->parent : w->owner),
-                     longsHeld()};
+                     longsHeld(longKindOf(GWLP_HWNDPARENT))};
   return w != nullptr;
 }
 }  // namespace
 
 BOOL WINAPI IsWindow(HWND hWnd) {
-  // A window whose parent is kept stood at the count kept with it.
-  KeptLong* slot = hWnd ? keptLongSlot(hWnd, GWLP_HWNDPARENT) : nullptr;
-  if (slot && slot->window == hWnd && slot->index == GWLP_HWNDPARENT && slot->changes == longsNow()) return TRUE;
+  // A window whose parent is kept stood at the count kept with it. No null
+  // test first, as in GetParent: no slot is ever written for a null window.
+  KeptLong* slot = keptLongSlot(hWnd, GWLP_HWNDPARENT);
+  if (keptNow(slot, hWnd, GWLP_HWNDPARENT)) return TRUE;
   return standing(hWnd, slot);
 }
 
@@ -1073,8 +1115,7 @@ LONG_PTR readLong(HWND hWnd, int nIndex, KeptLong* slot);
 // general call.
 HWND WINAPI GetParent(HWND hWnd) {
   KeptLong* slot = keptLongSlot(hWnd, GWLP_HWNDPARENT);  // no null test: see GetWindowLongPtrW
-  if (slot && slot->window == hWnd && slot->index == GWLP_HWNDPARENT && slot->changes == longsNow())
-    return reinterpret_cast<HWND>(slot->value);
+  if (keptNow(slot, hWnd, GWLP_HWNDPARENT)) return reinterpret_cast<HWND>(slot->value);
   return reinterpret_cast<HWND>(readLong(hWnd, GWLP_HWNDPARENT, slot));
 }
 
@@ -1119,8 +1160,12 @@ LONG_PTR WINAPI GetWindowLongPtrW(HWND hWnd, int nIndex) {
   // holds a null window or a style (readLong answers those, and a fault,
   // before it keeps anything), and a slot never written has the count 0,
   // which is never the current one.
-  KeptLong* slot = keptLongSlot(hWnd, nIndex);
-  if (slot && slot->window == hWnd && slot->index == nIndex && slot->changes == longsNow()) return slot->value;
+  KeptAnswers* k = t_kept;
+  if (!k) return readLong(hWnd, nIndex, nullptr);
+  // The kind is worked out once, for the slot and for its count.
+  const int kind = longKindOf(nIndex);
+  KeptLong* slot = &k->longs[windowSlot(hWnd) * 8 + static_cast<uintptr_t>(kind)];
+  if (slot->window == hWnd && slot->index == nIndex && slot->changes == longsNow(kind)) return slot->value;
   return readLong(hWnd, nIndex, slot);
 }
 
@@ -1150,7 +1195,7 @@ namespace {
       default: SetLastError(ERROR_INVALID_INDEX); return 0;
     }
   }
-  if (slot) *slot = KeptLong{hWnd, nIndex, v, longsHeld()};
+  if (slot) *slot = KeptLong{hWnd, nIndex, v, longsHeld(longKindOf(nIndex))};
   return v;
 }
 }  // namespace
@@ -1167,7 +1212,8 @@ LONG_PTR WINAPI SetWindowLongPtrW(HWND hWnd, int nIndex, LONG_PTR dwNewLong) {
     }
     std::memcpy(&old, w->extra.data() + nIndex, sizeof old);
     std::memcpy(w->extra.data() + nIndex, &dwNewLong, sizeof dwNewLong);
-    if (old != dwNewLong) windowsChanged(kLongsChange);
+    if (old != dwNewLong) longsChanged(longsWrittenBy(nIndex));
+    keepWritten(hWnd, nIndex, dwNewLong);
     SetLastError(ERROR_SUCCESS);
     return old;
   }
@@ -1183,8 +1229,10 @@ LONG_PTR WINAPI SetWindowLongPtrW(HWND hWnd, int nIndex, LONG_PTR dwNewLong) {
     default: SetLastError(ERROR_INVALID_INDEX); return 0;
   }
   // Writing a value over itself (a dialog's result word, mostly) leaves
-  // every thread's kept answers standing.
-  if (old != dwNewLong) windowsChanged(kLongsChange);
+  // every thread's kept answers standing. The value written is what this
+  // thread reads next (a control's user data, as its first message asks).
+  if (old != dwNewLong) longsChanged(longsWrittenBy(nIndex));
+  if (keepsLong(nIndex)) keepWritten(hWnd, nIndex, dwNewLong);
   // A previous value of 0 is told apart from failure by the last error (doc).
   SetLastError(ERROR_SUCCESS);
   return old;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
@@ -230,6 +231,93 @@ TEST(Windows, AnswersReadBeforeAChangeByAnotherThreadAreNotGivenAfterIt) {
   ShowWindow(b, SW_SHOW);
   EXPECT_TRUE(GetWindowLongPtrW(b, GWL_STYLE) & WS_VISIBLE);
   for (HWND h : {dlg, other, lone, bare}) EXPECT_TRUE(DestroyWindow(h));
+}
+
+// Each kind of long keeps its answers until a write that can reach it: a
+// write of one index leaves another's answer as read, a write of extra bytes
+// overlapping another index's bytes is seen by that index's next read, and
+// a value just written is what its writer reads next. Both from this thread
+// and from another.
+TEST(Windows, AWriteOfOneLongIsSeenByEveryLongItReaches) {
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.cbWndExtra = 40;
+  wc.lpszClassName = u"Forty extra bytes";
+  ASSERT_NE(RegisterClassExW(&wc), 0);
+  HWND parent = CreateWindowExW(0, u"#32770", u"", 0, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+  HWND h = CreateWindowExW(0, u"Forty extra bytes", u"", WS_CHILD, 0, 0, 10, 10, parent, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(parent && h);
+  unsigned char bytes[40] = {};  // what the extra bytes hold
+  LONG_PTR next = 0x0102030405060708;
+  auto expected = [&](int index) {
+    LONG_PTR v;
+    std::memcpy(&v, bytes + index, sizeof v);
+    return v;
+  };
+  struct Case {
+    int read, write;
+  };
+  // DWLP_MSGRESULT 0, DWLP_DLGPROC 8, DWLP_USER 16; the others offsets of
+  // the rest, some across two words.
+  const Case cases[] = {{0, 4},  {8, 4},  {16, 12}, {12, 16}, {0, 16},  {20, 16}, {24, 16},
+                        {16, 8}, {4, 0},  {32, 28}, {28, 32}, {16, 16}, {8, 0},   {0, 8}};
+  for (bool otherThread : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << "read " << c.read << ", write " << c.write
+                                      << (otherThread ? ", other thread" : ""));
+      EXPECT_EQ(GetWindowLongPtrW(h, c.read), expected(c.read));
+      EXPECT_EQ(GetWindowLongPtrW(h, c.read), expected(c.read));  // the kept answer
+      const LONG_PTR value = next;
+      next = next * 3 + 0x1111;
+      auto write = [&] { SetWindowLongPtrW(h, c.write, value); };
+      if (otherThread)
+        std::thread(write).join();
+      else
+        write();
+      std::memcpy(bytes + c.write, &value, sizeof value);
+      EXPECT_EQ(GetWindowLongPtrW(h, c.read), expected(c.read));
+      EXPECT_EQ(GetWindowLongPtrW(h, c.write), value);
+    }
+    // The indices without extra bytes: user data, id and procedure written,
+    // the others read before and after.
+    const LONG_PTR data = next++, id = next++;
+    EXPECT_EQ(GetParent(h), parent);
+    EXPECT_EQ(GetWindowLongPtrW(h, GWLP_HWNDPARENT), reinterpret_cast<LONG_PTR>(parent));
+    const LONG_PTR oldData = GetWindowLongPtrW(h, GWLP_USERDATA);
+    const LONG_PTR oldId = GetWindowLongPtrW(h, GWLP_ID);
+    auto writeData = [&] { SetWindowLongPtrW(h, GWLP_USERDATA, data); };
+    if (otherThread)
+      std::thread(writeData).join();
+    else
+      writeData();
+    EXPECT_EQ(GetWindowLongPtrW(h, GWLP_USERDATA), data);
+    EXPECT_NE(GetWindowLongPtrW(h, GWLP_USERDATA), oldData);
+    EXPECT_EQ(GetWindowLongPtrW(h, GWLP_ID), oldId);
+    auto writeId = [&] { SetWindowLongPtrW(h, GWLP_ID, id); };
+    if (otherThread)
+      std::thread(writeId).join();
+    else
+      writeId();
+    EXPECT_EQ(GetWindowLongPtrW(h, GWLP_ID), id);
+    EXPECT_EQ(GetWindowLongPtrW(h, GWLP_USERDATA), data);
+    EXPECT_EQ(GetParent(h), parent);
+    EXPECT_EQ(SendMessageW(h, WM_NULL, 0, 0), 0);
+    auto writeProc = [&] { SetWindowLongPtrW(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(subclassProc)); };
+    if (otherThread)
+      std::thread(writeProc).join();
+    else
+      writeProc();
+    EXPECT_EQ(SendMessageW(h, WM_NULL, 0, 0), 2);
+    EXPECT_EQ(GetWindowLongPtrW(h, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(subclassProc));
+    SetWindowLongPtrW(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(DefWindowProcW));
+    EXPECT_EQ(GetWindowLongPtrW(h, GWLP_USERDATA), data);
+  }
+  EXPECT_TRUE(DestroyWindow(parent));
+  EXPECT_FALSE(IsWindow(h));
+  SetLastError(0);
+  EXPECT_EQ(GetWindowLongPtrW(h, 16), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
 }
 
 // A walk over a page's children, each way, after a partial walk from the

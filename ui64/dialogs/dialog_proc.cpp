@@ -6,6 +6,7 @@
 #include "dialogs/dialog_proc.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -461,6 +462,24 @@ INT_PTR ContextMenu(DrvContext* ctx, PageDef* page, HWND window, WPARAM wParam, 
   return 1;
 }
 
+// Per kind number, whether its row (the one CtlFindKind gives) has a message
+// handler. The kind table is constant, so the answers are worked out once:
+// a message to the page asks it for each of the page's controls.
+struct MessageKinds {
+  std::array<bool, 256> has{};
+  MessageKinds() {
+    for (size_t k = 0; k < has.size(); ++k) {
+      const ControlKind* row = CtlFindKind(static_cast<DWORD>(k));
+      has[k] = row && row->message;
+    }
+  }
+  bool operator()(WORD kind) const {
+    if (kind < has.size()) return has[kind];
+    const ControlKind* row = CtlFindKind(kind);
+    return row && row->message;
+  }
+};
+
 INT_PTR OtherMessage(DrvContext* ctx, PageDef* page, HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (!page) return 0;
   const bool byId = msg == WM_MEASUREITEM || msg == WM_DRAWITEM;
@@ -468,14 +487,13 @@ INT_PTR OtherMessage(DrvContext* ctx, PageDef* page, HWND window, UINT msg, WPAR
   // message: when no module takes this one, a control whose kind has no
   // handler would answer 0 and is passed over.
   const bool modulesTake = CtxModulesTakeDialog(ctx, msg) != 0;
+  static const MessageKinds hasMessage;
   for (int i = 0; i < page->controlCount; ++i) {
     ControlDef* c = &page->controls[i];
-    if (!c->window && msg != WM_MEASUREITEM) continue;
+    // A drawing message names its control: the id is the first test.
     if (byId && c->controlId != LOWORD(wParam)) continue;
-    if (!modulesTake) {
-      const ControlKind* kind = CtlFindKind(c->kind);
-      if (!kind || !kind->message) continue;
-    }
+    if (!c->window && msg != WM_MEASUREITEM) continue;
+    if (!modulesTake && !hasMessage(c->kind)) continue;
     if (CtlHandleMessageAsked(ctx, page, c, msg, wParam, lParam, modulesTake) != 1) continue;
     if (msg == WM_CTLCOLORSCROLLBAR || msg == WM_CTLCOLORLISTBOX) return GetWindowLongPtrW(window, DWLP_MSGRESULT);
     return 1;
