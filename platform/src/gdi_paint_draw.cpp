@@ -62,9 +62,11 @@ bool boxesOverSameRows(const Polygons& polys, std::vector<int64_t>& edges) {
   for (size_t k = 0; k < polys.size(); ++k) {
     if (polys.count(k) != 4) return false;
     const std::span<const PointF> p(polys.at(k), 4);
+    // Within the reach a whole number is one that survives a round trip
+    // through an integer (a conversion each way, cheaper than floor).
+    auto whole = [](double v) { return static_cast<double>(static_cast<int64_t>(v)) == v; };
     for (const PointF& q : p)
-      if (!(std::fabs(q.x) < kReach && std::fabs(q.y) < kReach) || q.x != std::floor(q.x) || q.y != std::floor(q.y))
-        return false;
+      if (!(std::fabs(q.x) < kReach && std::fabs(q.y) < kReach) || !whole(q.x) || !whole(q.y)) return false;
     // Sides 0-1 and 2-3 upright, or 1-2 and 3-0.
     const bool upright01 = p[0].x == p[1].x && p[1].y == p[2].y && p[2].x == p[3].x && p[3].y == p[0].y;
     const bool upright12 = p[0].y == p[1].y && p[1].x == p[2].x && p[2].y == p[3].y && p[3].x == p[0].x;
