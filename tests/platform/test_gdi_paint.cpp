@@ -986,7 +986,7 @@ TEST(GdiPaint, OpaqueTextOnAFreshWindowMatchesTextOnMadePixels) {
 
 // Upright text puts each character's cell over the rows from a quarter of
 // the ascent (rounded to the nearest row) down to the ascent, across its
-// black part from the pen (cells that overlap, as italic ones do, cancel
+// black width (B) from the pen (cells that overlap, as italic ones do, cancel
 // where they meet: the alternate rule); a turn of a whole circle is upright
 // too.
 TEST(GdiPaint, UprightCellsLieWhereTheMetricsPutThem) {
