@@ -62,9 +62,11 @@ bool boxesOverSameRows(const Polygons& polys, std::vector<int64_t>& edges) {
   for (size_t k = 0; k < polys.size(); ++k) {
     if (polys.count(k) != 4) return false;
     const std::span<const PointF> p(polys.at(k), 4);
+    // Within the reach a whole number is one that survives a round trip
+    // through an integer (a conversion each way, cheaper than floor).
+    auto whole = [](double v) { return static_cast<double>(static_cast<int64_t>(v)) == v; };
     for (const PointF& q : p)
-      if (!(std::fabs(q.x) < kReach && std::fabs(q.y) < kReach) || q.x != std::floor(q.x) || q.y != std::floor(q.y))
-        return false;
+      if (!(std::fabs(q.x) < kReach && std::fabs(q.y) < kReach) || !whole(q.x) || !whole(q.y)) return false;
     // Sides 0-1 and 2-3 upright, or 1-2 and 3-0.
     const bool upright01 = p[0].x == p[1].x && p[1].y == p[2].y && p[2].x == p[3].x && p[3].y == p[0].y;
     const bool upright12 = p[0].y == p[1].y && p[1].x == p[2].x && p[2].y == p[3].y && p[3].x == p[0].x;
@@ -308,6 +310,27 @@ int extentOf(const Metrics& m, std::u16string_view text) {
 // The cell boxes of a text run at (x, y), rotated about (x, y).
 template <class Box>
 void textBoxes(const Metrics& m, int x, int y, std::u16string_view text, const INT* dx, Box box) {
+  // Upright text (nearly all of it): cos 1 and sin 0 make each corner
+  // lround(x + u) and lround(y + v). Every cell's top and bottom are the
+  // same, so they are rounded once; its sides are whole numbers, rounded
+  // as they are. The pen stays a whole number well within a double's
+  // exact reach for a run this short, so the sums are the same numbers.
+  if (m.angle == 0 && text.size() <= (size_t{1} << 20)) {
+    const LONG top = static_cast<LONG>(std::lround(y + m.ascent / 4.0));
+    const LONG bottom = static_cast<LONG>(std::lround(y + static_cast<double>(m.ascent)));
+    int64_t pen = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+      const ABC a = abcOf(m, text[i]);
+      if (text[i] != u' ' && text[i] != u'\t') {
+        const int64_t l = x + pen + a.abcA, r = l + a.abcB;
+        const POINT q[4] = {{static_cast<LONG>(l), top}, {static_cast<LONG>(l), bottom},
+                            {static_cast<LONG>(r), bottom}, {static_cast<LONG>(r), top}};
+        box(q);
+      }
+      pen += dx ? dx[i] : advanceOf(m, text[i]);
+    }
+    return;
+  }
   const double c = std::cos(m.angle), s = std::sin(m.angle);
   auto at = [&](double u, double v) {
     return POINT{static_cast<LONG>(std::lround(x + u * c + v * s)), static_cast<LONG>(std::lround(y - u * s + v * c))};

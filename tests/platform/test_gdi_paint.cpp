@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -980,5 +981,54 @@ TEST(GdiPaint, OpaqueTextOnAFreshWindowMatchesTextOnMadePixels) {
     EXPECT_EQ(got.pixels, want.image().pixels);
     EXPECT_NE(std::count(got.pixels.begin(), got.pixels.end(), 0x204060u), 0);
     DestroyWindow(w);
+  }
+}
+
+// Upright text puts each character's cell over the rows from a quarter of
+// the ascent (rounded to the nearest row) down to the ascent, across its
+// black width (B) from the pen (cells that overlap, as italic ones do, cancel
+// where they meet: the alternate rule); a turn of a whole circle is upright
+// too.
+TEST(GdiPaint, UprightCellsLieWhereTheMetricsPutThem) {
+  struct Case {
+    int height, escapement, x, y;
+    bool italic, spaced;
+  };
+  // Ascents of 11, 10 and 5: quarters of 2.75, 2.5 and 1.25.
+  const Case cases[] = {{-13, 0, 2, 3, false, false}, {-12, 0, -7, 1, true, false}, {-6, 0, 4, 9, false, true},
+                        {-13, 3600, 2, 3, true, true},  {-12, -3600, 3, 4, false, true}};
+  const char16_t text[] = u"Wa i.M\tlx";
+  const INT dx[] = {9, 4, 3, 1, 6, 12, 2, 5, 7};
+  const int n = 9;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "height " << c.height << " turn " << c.escapement << " at " << c.x << ","
+                                    << c.y << (c.spaced ? " spaced" : ""));
+    Mem m(96, 24);
+    LOGFONTW lf{};
+    lf.lfHeight = c.height;
+    lf.lfEscapement = c.escapement;
+    lf.lfItalic = c.italic;
+    HFONT f = CreateFontIndirectW(&lf);
+    HGDIOBJ old = SelectObject(m.dc, f);
+    SetBkMode(m.dc, TRANSPARENT);
+    ASSERT_TRUE(ExtTextOutW(m.dc, c.x, c.y, 0, nullptr, text, n, c.spaced ? dx : nullptr));
+    TEXTMETRICW tm{};
+    ASSERT_TRUE(GetTextMetricsW(m.dc, &tm));
+    std::vector<uint32_t> want(96 * 24, 0xFFFFFF);
+    const long top = std::lround(c.y + tm.tmAscent / 4.0), bottom = c.y + tm.tmAscent;
+    int pen = c.x;
+    for (int i = 0; i < n; ++i) {
+      ABC abc{};
+      ASSERT_TRUE(GetCharABCWidthsW(m.dc, text[i], text[i], &abc));
+      const int left = pen + abc.abcA, right = left + static_cast<int>(abc.abcB);
+      if (text[i] != u' ' && text[i] != u'\t')
+        for (long y = std::max(top, 0L); y < std::min(bottom, 24L); ++y)
+          for (int x = std::max(left, 0); x < std::min(right, 96); ++x) want[static_cast<size_t>(y) * 96 + x] ^= 0xFFFFFF;
+      pen += c.spaced ? dx[i] : abc.abcA + static_cast<int>(abc.abcB) + abc.abcC;
+    }
+    EXPECT_EQ(m.image().pixels, want);
+    EXPECT_NE(std::count(want.begin(), want.end(), 0u), 0);
+    SelectObject(m.dc, old);
+    DeleteObject(f);
   }
 }
