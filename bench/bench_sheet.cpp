@@ -22,6 +22,7 @@
 #include "settings/res_strings.h"
 #include "sheets/sheet_entry.h"
 #include "storage/data_folders.h"
+#include "storage/locks.h"
 #include "storage/sheet_commit.h"
 #include "test_library.h"
 #include "zplat/host.h"
@@ -49,11 +50,34 @@ bool writeLibrary(const std::u16string& path, const std::string& script) {
 std::u16string g_languageLibrary;
 WORD g_firstPage = 0;
 
+// The installation records the queue's name and driver name in its printer
+// data. Without them every sheet would take the queue for a renamed one and
+// try, with the user's rights, to record the new name again.
+bool recordQueueNames() {
+  std::u16string name = u"ZELT sheet";
+  PRINTER_DEFAULTSW admin{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  HANDLE h = nullptr;
+  // An administrator installs; the sheets run as the user they run as now.
+  const bool wasAdmin = zplat::machine().isAdmin;
+  zplat::updateMachine([](zplat::MachineState& m) { m.isAdmin = true; });
+  const bool opened = OpenPrinterW(name.data(), &h, &admin);
+  zplat::updateMachine([wasAdmin](zplat::MachineState& m) { m.isAdmin = wasAdmin; });
+  if (!opened) return false;
+  DWORD needed = 0;
+  GetPrinterW(h, 2, nullptr, 0, &needed);
+  std::vector<BYTE> info(needed);
+  const auto* p2 = reinterpret_cast<const PRINTER_INFO_2W*>(info.data());
+  const bool ok = needed && GetPrinterW(h, 2, info.data(), needed, &needed) && PdataWritePrinterName(h, p2) &&
+                  PdataWriteDriverName(h, p2);
+  ClosePrinter(h);
+  return ok;
+}
+
 HANDLE sheetQueue() {
   static HANDLE h = [] {
     zelt::bench::benchQueue();
     HANDLE q = zelt::bench::sampleQueue("sheet", std::string(ZELT_MODELS_DIR) + "/zelt-full.zmd");
-    if (!q) return q;
+    if (!q || !recordQueueNames()) return static_cast<HANDLE>(nullptr);
     WORD count = 0;
     const PageDef* rows = PageSharedTable(&count);
     zelt::test::setPageTable(rows, count);
