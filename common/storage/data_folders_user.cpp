@@ -16,13 +16,33 @@ using GetProfileDirFn = BOOL(WINAPI*)(HANDLE, LPWSTR, LPDWORD);
 using KnownFolderFn = HRESULT(WINAPI*)(REFKNOWNFOLDERID, DWORD, HANDLE, PWSTR*);
 using TaskFreeFn = void(WINAPI*)(LPVOID);
 
+// UserEnv's profile call, from a module held for the process's life: a
+// system module whose export never moves, and loading it for each ask was
+// most of an ask's cost. Null when it could not be had; the caller then
+// loads it each time, as before.
+GetProfileDirFn HeldProfileCall() {
+  static const GetProfileDirFn held = [] {
+    HMODULE userEnv = LoadLibraryW(u"UserEnv.dll");
+    if (!userEnv) return GetProfileDirFn{};
+    auto fn = reinterpret_cast<GetProfileDirFn>(GetProcAddress(userEnv, "GetUserProfileDirectoryW"));
+    if (!fn) FreeLibrary(userEnv);
+    return fn;
+  }();
+  return held;
+}
+
 // The profile folder through UserEnv, with the impersonated user's token
-// when the thread has one, else the process's.
+// when the thread has one, else the process's. The token is opened at each
+// ask: the answer follows whoever the thread runs as now.
 bool ProfileDir(WCHAR* buffer, DWORD units) {
-  HMODULE userEnv = LoadLibraryW(u"UserEnv.dll");
-  if (!userEnv) return false;
+  GetProfileDirFn getDir = HeldProfileCall();
+  HMODULE userEnv = nullptr;
+  if (!getDir) {
+    userEnv = LoadLibraryW(u"UserEnv.dll");
+    if (!userEnv) return false;
+    getDir = reinterpret_cast<GetProfileDirFn>(GetProcAddress(userEnv, "GetUserProfileDirectoryW"));
+  }
   bool ok = false;
-  auto getDir = reinterpret_cast<GetProfileDirFn>(GetProcAddress(userEnv, "GetUserProfileDirectoryW"));
   HANDLE token = nullptr;
   BOOL opened = OpenThreadToken(kCurrentThread, TOKEN_QUERY, TRUE, &token);
   if (!opened && GetLastError() == ERROR_NO_TOKEN) opened = OpenProcessToken(kCurrentProcess, TOKEN_QUERY, &token);
@@ -31,7 +51,7 @@ bool ProfileDir(WCHAR* buffer, DWORD units) {
     ok = getDir(token, buffer, &size) != FALSE && Len(buffer, units) < units;
   }
   if (opened) CloseHandle(token);
-  FreeLibrary(userEnv);
+  if (userEnv) FreeLibrary(userEnv);
   return ok;
 }
 

@@ -19,6 +19,7 @@
 #include "storage/data_folders.h"
 #include "storage/profile.h"
 #include "zplat/host.h"
+#include "zplat/identity_host.h"
 #include "zplat/security_host.h"
 #include "zplat/spooler_host.h"
 #include "zplat/zplat.h"
@@ -262,6 +263,31 @@ TEST(SharedDataFolder, UserProfileWithoutProfileService) {
   EXPECT_EQ(Str(low), u"C:\\Users\\user\\AppData\\LocalLow");
   EXPECT_EQ(SfileGetLocalLowDir(low, 10), 0);
   ClosePrinter(h);
+}
+
+// The profile call is kept from one ask to the next; the user it answers
+// for is not: each ask follows whoever the thread runs as then.
+TEST(SharedDataFolder, ProfileFollowsTheThreadsUserFromAskToAsk) {
+  namespace id = zplat::identity;
+  WCHAR out[kSfilePathUnits];
+  const struct {
+    std::optional<id::User> user;
+    std::u16string profile;
+  } cases[] = {
+      {std::nullopt, u"C:\\Users\\user"},
+      {id::User{u"other", false, u""}, u"C:\\Users\\other"},
+      {id::User{u"third", false, u"D:\\Homes\\third"}, u"D:\\Homes\\third"},
+      {std::nullopt, u"C:\\Users\\user"},
+  };
+  for (const auto& c : cases) {
+    id::setThreadUser(c.user);
+    EXPECT_EQ(SfileGetUserProfileDirStrict(out, kSfilePathUnits, nullptr, nullptr), 1);
+    EXPECT_EQ(Str(out), c.profile);
+    EXPECT_EQ(SfileGetPrinterUserDataDir(out, kSfilePathUnits, nullptr), c.profile.size() + 6);
+    EXPECT_EQ(Str(out), c.profile + u"\\_zelt");
+  }
+  id::setThreadUser(std::nullopt);
+  EXPECT_EQ(zplat::security::openTokenCount(), 0);
 }
 
 // ---- Creating and securing -----------------------------------------------------------
