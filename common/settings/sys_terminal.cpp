@@ -87,6 +87,16 @@ std::mutex g_probeLock;
 ProbeAnswer g_probeAnswers[kProbeAnswers];
 int g_probeNext = 0;
 
+// The same probe path: the path is built from the driver's record the same
+// way each time, so the units nearly always match as they are and the
+// case-blind compare (a locale's folding per unit) is left for the rest.
+bool SamePath(const WCHAR* a, const WCHAR* b) {
+  const WCHAR* x = a;
+  const WCHAR* y = b;
+  while (*x && *x == *y) ++x, ++y;
+  return *x == *y || lstrcmpiW(a, b) == 0;
+}
+
 ULONGLONG Units(const FILETIME& t) { return (ULONGLONG(t.dwHighDateTime) << 32) | t.dwLowDateTime; }
 
 // The probe file's fingerprint; false when it cannot be read (then nothing
@@ -113,7 +123,7 @@ bool FingerprintProbe(const WCHAR* path, ProbeFingerprint* out, bool* absent) {
 bool KnownAnswer(const WCHAR* path, const ProbeFingerprint& now, ULONGLONG stamp, int* answer) {
   std::lock_guard<std::mutex> lock(g_probeLock);
   for (ProbeAnswer& a : g_probeAnswers)
-    if (a.path[0] && !a.absent && lstrcmpiW(a.path, path) == 0 && a.file == now) {
+    if (a.path[0] && !a.absent && SamePath(a.path, path) && a.file == now) {
       a.stamp = stamp;
       *answer = a.answer;
       return true;
@@ -128,7 +138,7 @@ bool KnownAnswerByStamp(const WCHAR* path, ULONGLONG stamp, int* answer) {
   if (stamp == 0) return false;
   std::lock_guard<std::mutex> lock(g_probeLock);
   for (const ProbeAnswer& a : g_probeAnswers)
-    if (a.path[0] && a.stamp == stamp && lstrcmpiW(a.path, path) == 0) {
+    if (a.path[0] && a.stamp == stamp && SamePath(a.path, path)) {
       *answer = a.answer;
       return true;
     }
@@ -145,7 +155,7 @@ void KeepAnswer(const WCHAR* path, const ProbeFingerprint& then, ULONGLONG stamp
   std::lock_guard<std::mutex> lock(g_probeLock);
   ProbeAnswer* slot = nullptr;
   for (ProbeAnswer& a : g_probeAnswers)
-    if (a.path[0] && lstrcmpiW(a.path, path) == 0) slot = &a;
+    if (a.path[0] && SamePath(a.path, path)) slot = &a;
   if (!slot) {
     slot = &g_probeAnswers[g_probeNext];
     g_probeNext = (g_probeNext + 1) % kProbeAnswers;

@@ -264,6 +264,57 @@ int IniKnownClean(const WCHAR* ini) {
              : 0;
 }
 
+// The known-clean answers for the shared and per-user ini across passes.
+// Each callback of a sheet opens a pass of its own and asks again, each
+// time looking at the ini, its folder and both kept fingerprints. The answer
+// is made only of those two looks and the known-clean entries: while the
+// ini's and its folder's change stamps come back as they were before the
+// looks (nothing on the way to the ini, nor in its folder, changed, by this
+// process or another) and no entry changed since, it stands.
+struct KeptIniAnswer {
+  WCHAR path[kPathUnits];
+  ULONGLONG fileStamp;
+  ULONGLONG folderStamp;
+  uint64_t changes;
+  int answer;
+};
+constexpr int kKeptIniAnswers = 4;
+std::mutex g_iniAnswerLock;
+KeptIniAnswer g_iniAnswers[kKeptIniAnswers];
+int g_iniAnswerNext = 0;
+
+int IniKnownCleanKept(const WCHAR* ini) {
+  WCHAR folder[kPathUnits];
+  const uint64_t changes = g_cleanChanges.load(std::memory_order_relaxed);
+  const ULONGLONG fileStamp = zplat_PathChangeStamp(ini, FALSE);
+  const ULONGLONG folderStamp =
+      fileStamp != 0 && FolderOf(ini, folder, kPathUnits) ? zplat_PathChangeStamp(folder, TRUE) : 0;
+  const bool keepable = folderStamp != 0 && lstrlenW(ini) < static_cast<int>(kPathUnits);
+  if (keepable) {
+    std::lock_guard<std::mutex> lock(g_iniAnswerLock);
+    for (const KeptIniAnswer& a : g_iniAnswers)
+      if (a.fileStamp == fileStamp && a.folderStamp == folderStamp && a.changes == changes && SameUnits(a.path, ini))
+        return a.answer;
+  }
+  const int answer = IniKnownClean(ini);
+  if (keepable && changes == g_cleanChanges.load(std::memory_order_relaxed)) {
+    std::lock_guard<std::mutex> lock(g_iniAnswerLock);
+    KeptIniAnswer* slot = nullptr;
+    for (KeptIniAnswer& a : g_iniAnswers)
+      if (a.fileStamp != 0 && SameUnits(a.path, ini)) slot = &a;
+    if (!slot) {
+      slot = &g_iniAnswers[g_iniAnswerNext];
+      g_iniAnswerNext = (g_iniAnswerNext + 1) % kKeptIniAnswers;
+    }
+    lstrcpynW(slot->path, ini, kPathUnits);
+    slot->fileStamp = fileStamp;
+    slot->folderStamp = folderStamp;
+    slot->changes = changes;
+    slot->answer = answer;
+  }
+  return answer;
+}
+
 // `test` of `path`, answered once per read pass.
 int OncePerPass(const WCHAR* path, bool withFolder, int (*test)(const WCHAR*)) {
   int answer = 0;
@@ -291,7 +342,7 @@ int SetupCsrIniKnownClean(HANDLE printer, const PRINTER_INFO_2W* infoIn, int per
 
 int SetupCsrIniPathKnownClean(const WCHAR* ini) {
   if (!ini || !ini[0]) return 0;
-  return OncePerPass(ini, true, IniKnownClean);
+  return OncePerPass(ini, true, IniKnownCleanKept);
 }
 
 size_t SetupStripCsrBytes(const BYTE* in, size_t size, BYTE* out) {

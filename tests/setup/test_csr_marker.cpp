@@ -5,6 +5,7 @@
 // strips deletes it again, so that the next check migrates again.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 #include "csr_strip_kit.h"
@@ -59,6 +60,54 @@ TEST_F(CsrMarker, WrittenAfterEveryRsrFileAndDeletedByEachStrippingCleanUp) {
     EXPECT_EQ(SetupCleanup(h, nullptr, 0, kind), 0);
     SysReleaseSettingsMutex(nullptr);
     EXPECT_EQ(marker(), kind == kCleanupJobCodes ? "1" : "<absent>");
+  }
+}
+
+// The ini's known-clean answer is kept across read passes; a change another
+// process makes to the ini or to the settings files beside it is seen by
+// the next pass, as is a strip of this process.
+TEST_F(CsrMarker, AnIniKnownCleanAcrossPassesSeesAnotherProcessesChange) {
+  HANDLE h = AddQueue(u"Office");
+  ASSERT_TRUE(SfileCreateSharedDataDir(h));
+  WCHAR path[260] = {};
+  ASSERT_TRUE(SfileBuildPrinterIniPath(path, nullptr, 0, h));
+  const std::u16string ini = path;
+  ASSERT_EQ(ini.compare(0, 3, u"C:\\"), 0);
+  // Where the platform keeps a drive path, for writes behind its back.
+  auto host = [](const std::u16string& p) {
+    std::string out = zplat::rootDir() + "/fs/C/" + Narrow(p.substr(3));
+    for (char& c : out)
+      if (c == '\\') c = '/';
+    return out;
+  };
+  const std::u16string rsr = ini.substr(0, ini.rfind(u'\\') + 1) + ini.substr(ini.rfind(u'\\') + 1, 4) + u"USER.rsr";
+  auto clean = [&] {
+    SysReadPass pass;
+    return SetupCsrIniPathKnownClean(ini.c_str());
+  };
+  ASSERT_TRUE(zelt::test::WriteWholeFile(ini.c_str(), "[Office]\r\nk=1\r\n"));
+  EXPECT_EQ(clean(), 0);  // never read yet
+  EXPECT_EQ(SetupMigrateCsrIni(h, nullptr, 0, 1), 0);
+  EXPECT_EQ(clean(), 1);
+  EXPECT_EQ(clean(), 1);
+
+  struct Row {
+    const char* what;
+    std::string file;
+    const char* bytes;
+    int afterStrip;  // a folder with a settings file is looked at each time
+  } rows[] = {
+      {"a section added to the ini", host(ini), "[\\\\CSR|srv\\q]\r\nx=1\r\n", 1},
+      {"a settings file added beside it", host(rsr), "[Office]\r\n", 0},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    std::ofstream(r.file, std::ios::binary | std::ios::app) << r.bytes;
+    EXPECT_EQ(clean(), 0);
+    EXPECT_EQ(clean(), 0);
+    EXPECT_EQ(SetupMigrateCsrIni(h, nullptr, 0, 1), 0);  // strips
+    EXPECT_EQ(SetupMigrateCsrIni(h, nullptr, 0, 1), 0);  // finds it clean
+    EXPECT_EQ(clean(), r.afterStrip);
   }
 }
 
