@@ -269,7 +269,8 @@ TEST(Windows, AWriteOfOneLongIsSeenByEveryLongItReaches) {
       EXPECT_EQ(GetWindowLongPtrW(h, c.read), expected(c.read));
       EXPECT_EQ(GetWindowLongPtrW(h, c.read), expected(c.read));  // the kept answer
       const LONG_PTR value = next;
-      next = next * 3 + 0x1111;
+      // Stepped in unsigned arithmetic: the values only need to differ.
+      next = static_cast<LONG_PTR>(static_cast<ULONG_PTR>(next) * 3 + 0x1111);
       auto write = [&] { SetWindowLongPtrW(h, c.write, value); };
       if (otherThread)
         std::thread(write).join();
