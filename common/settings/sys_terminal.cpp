@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "settings/kept_slot.h"
 #include "settings/sys_env.h"
 #include "zplat/change_stamp.h"
 
@@ -153,13 +154,8 @@ void KeepAnswer(const WCHAR* path, const ProbeFingerprint& then, ULONGLONG stamp
     if (Units(then.write) + kRacyUnits > now || Units(then.creation) + kRacyUnits > now) return;
   }
   std::lock_guard<std::mutex> lock(g_probeLock);
-  ProbeAnswer* slot = nullptr;
-  for (ProbeAnswer& a : g_probeAnswers)
-    if (a.path[0] && SamePath(a.path, path)) slot = &a;
-  if (!slot) {
-    slot = &g_probeAnswers[g_probeNext];
-    g_probeNext = (g_probeNext + 1) % kProbeAnswers;
-  }
+  ProbeAnswer* slot =
+      &KeptSlot(g_probeAnswers, g_probeNext, [&](const ProbeAnswer& a) { return a.path[0] && SamePath(a.path, path); });
   lstrcpynW(slot->path, path, kPathUnits);
   slot->file = then;
   slot->stamp = stamp;

@@ -6,6 +6,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "settings/kept_slot.h"
 #include "setup/setup_internal.h"
 #include "setup/setup_user.h"
 #include "storage/data_folders.h"
@@ -299,13 +300,9 @@ int IniKnownCleanKept(const WCHAR* ini) {
   const int answer = IniKnownClean(ini);
   if (keepable && changes == g_cleanChanges.load(std::memory_order_relaxed)) {
     std::lock_guard<std::mutex> lock(g_iniAnswerLock);
-    KeptIniAnswer* slot = nullptr;
-    for (KeptIniAnswer& a : g_iniAnswers)
-      if (a.fileStamp != 0 && SameUnits(a.path, ini)) slot = &a;
-    if (!slot) {
-      slot = &g_iniAnswers[g_iniAnswerNext];
-      g_iniAnswerNext = (g_iniAnswerNext + 1) % kKeptIniAnswers;
-    }
+    KeptIniAnswer* slot = &KeptSlot(g_iniAnswers, g_iniAnswerNext, [&](const KeptIniAnswer& a) {
+      return a.fileStamp != 0 && SameUnits(a.path, ini);
+    });
     lstrcpynW(slot->path, ini, kPathUnits);
     slot->fileStamp = fileStamp;
     slot->folderStamp = folderStamp;
