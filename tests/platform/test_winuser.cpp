@@ -647,6 +647,11 @@ TEST_F(Queue, ATreeGoneTakesItsTimersMessagesAndFocusAndLeavesTheRest) {
   EXPECT_EQ(left, (std::vector<std::pair<HWND, UINT>>{{other, WM_APP}, {other, WM_TIMER}}));
 }
 
+// A 5 by 5 window of class `cls`.
+HWND smallWindow(const char16_t* cls, HWND parent, DWORD style) {
+  return CreateWindowExW(0, cls, u"", style, 0, 0, 5, 5, parent, nullptr, nullptr, nullptr);
+}
+
 std::vector<HWND> g_destroyed;
 LRESULT CALLBACK destroyNotingProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   if (msg == WM_DESTROY) g_destroyed.push_back(h);
@@ -659,9 +664,7 @@ LRESULT CALLBACK destroyNotingProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
 // order.
 TEST_F(Queue, OwnedWindowsGoFirstAndAChildTreeLeavesItsSiblings) {
   registerClass(u"Noting", destroyNotingProc);
-  auto make = [](HWND parent, DWORD style) {
-    return CreateWindowExW(0, u"Noting", u"", style, 0, 0, 5, 5, parent, nullptr, nullptr, nullptr);
-  };
+  auto make = [](HWND parent, DWORD style) { return smallWindow(u"Noting", parent, style); };
   HWND owner = make(nullptr, 0);
   HWND first = make(owner, WS_POPUP), gone = make(owner, WS_POPUP), last = make(owner, WS_POPUP);
   HWND lastChild = make(last, WS_CHILD);
@@ -699,9 +702,7 @@ LRESULT CALLBACK destroyingOtherProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
 
 TEST_F(Queue, ATreeDestroyedWhileAnotherGoesLeavesBothWhole) {
   registerClass(u"Taking", destroyingOtherProc);
-  auto make = [](HWND parent, DWORD style) {
-    return CreateWindowExW(0, u"Taking", u"", style, 0, 0, 5, 5, parent, nullptr, nullptr, nullptr);
-  };
+  auto make = [](HWND parent, DWORD style) { return smallWindow(u"Taking", parent, style); };
   HWND top = make(nullptr, 0);
   HWND a = make(top, WS_CHILD), a1 = make(a, WS_CHILD), b = make(top, WS_CHILD);
   HWND other = make(nullptr, 0);

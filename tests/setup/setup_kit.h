@@ -11,6 +11,7 @@
 #include "driver_kit.h"
 #include "settings/context.h"
 #include "settings/sys_env.h"
+#include "storage/data_folders.h"
 #include "test_root.h"
 #include "zplat/host.h"
 #include "zplat/spooler_host.h"
@@ -65,6 +66,13 @@ class SetupRoot : public ::testing::Test {
     EXPECT_TRUE(OpenPrinterW(n.data(), &h, nullptr));
     if (h) handles_.push_back(h);
     return h;
+  }
+  // The queue's shared ini (per-user ini with `perUser`); empty when it has
+  // no path.
+  static std::u16string SharedIni(HANDLE h, int perUser = 0) {
+    WCHAR path[260] = {};
+    EXPECT_TRUE(SfileBuildPrinterIniPath(path, nullptr, perUser, h));
+    return path;
   }
   static void TerminalServer(bool on) { setTerminalAnswer(on ? "1" : nullptr); }
   static std::u16string Ini(const std::u16string& file, const std::u16string& section, const std::u16string& key,

@@ -26,9 +26,8 @@ class CsrMarker : public SetupRoot {};
 TEST_F(CsrMarker, WrittenAfterEveryRsrFileAndDeletedByEachStrippingCleanUp) {
   HANDLE h = AddQueue(u"Office");
   ASSERT_TRUE(SfileCreateSharedDataDir(h));
-  WCHAR path[260] = {};
-  ASSERT_TRUE(SfileBuildPrinterIniPath(path, nullptr, 0, h));
-  const std::u16string ini = path;
+  const std::u16string ini = SharedIni(h);
+  ASSERT_FALSE(ini.empty());
   const std::u16string folder = ini.substr(0, ini.rfind(u'\\') + 1);
   const std::u16string rsr = folder + ini.substr(ini.rfind(u'\\') + 1, 4) + u"USER.rsr";
   const std::string csr = "[\\\\CSR|srv\\q]\r\nx=1\r\n";
@@ -69,9 +68,8 @@ TEST_F(CsrMarker, WrittenAfterEveryRsrFileAndDeletedByEachStrippingCleanUp) {
 TEST_F(CsrMarker, AnIniKnownCleanAcrossPassesSeesAnotherProcessesChange) {
   HANDLE h = AddQueue(u"Office");
   ASSERT_TRUE(SfileCreateSharedDataDir(h));
-  WCHAR path[260] = {};
-  ASSERT_TRUE(SfileBuildPrinterIniPath(path, nullptr, 0, h));
-  const std::u16string ini = path;
+  const std::u16string ini = SharedIni(h);
+  ASSERT_FALSE(ini.empty());
   ASSERT_EQ(ini.compare(0, 3, u"C:\\"), 0);
   // Where the platform keeps a drive path, for writes behind its back.
   auto host = [](const std::u16string& p) {

@@ -24,16 +24,7 @@ constexpr const char* kAddSectionRole = "ZELT_FIRST_USE_ADD_SECTION";
 
 class FirstUse : public SetupRoot {
  protected:
-  std::u16string SharedIni(HANDLE h) {
-    WCHAR path[260] = {};
-    EXPECT_TRUE(SfileBuildPrinterIniPath(path, nullptr, 0, h));
-    return path;
-  }
-  std::u16string UserIni(HANDLE h) {
-    WCHAR path[260] = {};
-    EXPECT_TRUE(SfileBuildPrinterIniPath(path, nullptr, 1, h));
-    return path;
-  }
+  static std::u16string UserIni(HANDLE h) { return SharedIni(h, 1); }
   static void MakeFolderOf(const std::u16string& file) {
     std::u16string folder = file.substr(0, file.rfind(u'\\'));
     for (size_t at = 3; at <= folder.size(); ++at)

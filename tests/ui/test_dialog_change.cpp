@@ -114,10 +114,13 @@ class Change : public zelt::test::ModelContextTest {
     pump();
     return page;
   }
+ public:
   static void pump() {
     MSG m;
     while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
   }
+
+ protected:
   const OptionNode* node(const char* symbol) {
     const SymbolDef* s = TblFindSymbolByName(symbol);
     return s ? ItemGetOptionNode(ctx, s->symbol) : nullptr;
@@ -1154,6 +1157,22 @@ void unsettle(DrvContext* ctx, PageDef* page, int n) {
   SetFocus(nullptr);
 }
 
+// Each page of `ctx` with controls, its windows made and disturbed (each
+// page its own way, the same on every run), handed to `visit`.
+template <class Visit>
+void forEachUnsettledPage(DrvContext* ctx, Visit visit) {
+  auto* pages = TableRows<PageDef>(ctx->pages);
+  int n = 0;
+  for (WORD p = 0; p < ctx->pages->count; ++p) {
+    PageDef* page = &pages[p];
+    if (page->controlCount == 0 || !page->controls) continue;
+    openReal(ctx, page);
+    Change::pump();
+    unsettle(ctx, page, n++);
+    visit(page);
+  }
+}
+
 // OK's refresh of a closing sheet spares the window work of the controls
 // nobody hears being repainted, and nothing else: on every page of the full
 // sample, run with and without the sparing on the same inputs, it leaves the
@@ -1175,14 +1194,7 @@ TEST_F(Change, AClosingSheetsRefreshLeavesWhatTheWholeRefreshLeavesAndOwesOnlyWi
     ctx->work->layoutPending = 0;
     // The events stay heard; no module takes a dialog message.
     ctx->work->modules->modules[0].dialog = nullptr;
-    auto* pages = TableRows<PageDef>(ctx->pages);
-    int n = 0;
-    for (WORD p = 0; p < ctx->pages->count; ++p) {
-      PageDef* page = &pages[p];
-      if (page->controlCount == 0 || !page->controls) continue;
-      openReal(ctx, page);
-      pump();
-      unsettle(ctx, page, n++);
+    forEachUnsettledPage(ctx, [&](PageDef* page) {
       g_heard = Heard{};
       Seen seen{page->pageId, keptOf(ctx)};
       if (closing)
@@ -1202,7 +1214,7 @@ TEST_F(Change, AClosingSheetsRefreshLeavesWhatTheWholeRefreshLeavesAndOwesOnlyWi
       EXPECT_EQ(page->window, nullptr);
       seen.gone = keptOf(ctx);
       runs[closing].push_back(std::move(seen));
-    }
+    });
   }
   ASSERT_EQ(runs[0].size(), runs[1].size());
   ASSERT_GT(runs[0].size(), 10u);
@@ -1242,14 +1254,7 @@ TEST_F(Change, AFullRefreshLeavesTheSameWhetherOrNotAModuleHearsTheStateQuery) {
     row.dialog = nullptr;
     row.event = heard ? &recordEvent : nullptr;
     ASSERT_EQ(CtxModulesTakeEvent(ctx, kFmEventControlState) != 0, heard == 1);
-    auto* pages = TableRows<PageDef>(ctx->pages);
-    int n = 0;
-    for (WORD p = 0; p < ctx->pages->count; ++p) {
-      PageDef* page = &pages[p];
-      if (page->controlCount == 0 || !page->controls) continue;
-      openReal(ctx, page);
-      pump();
-      unsettle(ctx, page, n++);
+    forEachUnsettledPage(ctx, [&](PageDef* page) {
       // No change class met: an emptied list comes back only through the look.
       CtxClearChangeFlags(ctx, 0x011F0000);
       g_disable = 0;  // the module only listens
@@ -1268,7 +1273,7 @@ TEST_F(Change, AFullRefreshLeavesTheSameWhetherOrNotAModuleHearsTheStateQuery) {
         }
       DestroyWindow(page->window);
       runs[heard].push_back(std::move(seen));
-    }
+    });
   }
   ASSERT_EQ(runs[0].size(), runs[1].size());
   ASSERT_GT(runs[0].size(), 10u);
