@@ -31,12 +31,16 @@ namespace zplat::uisys {
 namespace {
 
 // Class and window names compare without case; they are ASCII in practice.
-// Compared in place: every window made looks its class up by name.
+// Compared in place: every window made looks its class up by name. The
+// length first, as most names differ in it; then the whole name as it
+// stands, in one compare, as names are nearly always spelled as registered;
+// only then unit by unit with letters folded.
 char16_t foldedChar(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
-bool sameFolded(std::u16string_view a, std::u16string_view b) {
+[[gnu::always_inline]] inline bool sameFolded(std::u16string_view a, std::u16string_view b) {
   if (a.size() != b.size()) return false;
+  if (std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0) return true;
   for (size_t i = 0; i < a.size(); ++i)
-    if (foldedChar(a[i]) != foldedChar(b[i])) return false;
+    if (a[i] != b[i] && foldedChar(a[i]) != foldedChar(b[i])) return false;
   return true;
 }
 
@@ -156,22 +160,9 @@ std::map<std::thread::id, ThreadState>& threads() {
 }
 uintptr_t g_nextHandle = 0x10010;
 
-// A name as the caller spelled it against one as registered: the length
-// first, as most classes differ in it; then the whole name as it stands, in
-// one compare, as names are nearly always spelled as registered; only then
-// unit by unit with letters folded.
-[[gnu::always_inline]] inline bool sameClassName(const std::u16string& registered, std::u16string_view name) {
-  if (registered.size() != name.size()) return false;
-  const char16_t* a = registered.data();
-  if (std::memcmp(a, name.data(), name.size() * sizeof(char16_t)) == 0) return true;
-  for (size_t i = 0; i < name.size(); ++i)
-    if (a[i] != name[i] && foldedChar(a[i]) != foldedChar(name[i])) return false;
-  return true;
-}
-
 WindowClass* findClass(HINSTANCE instance, std::u16string_view name, bool anyInstance) {
   for (auto& c : classes()) {
-    if (!sameClassName(*c.name, name)) continue;
+    if (!sameFolded(*c.name, name)) continue;
     if (anyInstance || c.instance == instance || c.instance == nullptr) return &c;
   }
   return nullptr;
@@ -541,10 +532,12 @@ constexpr std::array<uint8_t, DWLP_USER - GWLP_USERDATA + 1> kKindOfIndex = [] {
 // The slots are read from the tables as they stand: a thread's tables are
 // made at its first miss (kept()), so a look before it finds nothing kept
 // and the kept answers' path has no making to test for.
+[[gnu::always_inline]] inline KeptLong* longSlotOf(KeptAnswers* k, HWND h, int kind) {
+  return &k->longs[windowSlot(h) * 8 + static_cast<uintptr_t>(kind)];
+}
 [[gnu::always_inline]] inline KeptLong* keptLongSlot(HWND h, int index) {
   KeptAnswers* k = t_kept;
-  if (!k) return nullptr;
-  return &k->longs[windowSlot(h) * 8 + static_cast<uintptr_t>(longKindOf(index))];
+  return k ? longSlotOf(k, h, longKindOf(index)) : nullptr;
 }
 // Whether `slot` (of `index`) holds window h's answer at its kind's count.
 [[gnu::always_inline]] inline bool keptNow(const KeptLong* slot, HWND h, int index) {
@@ -611,7 +604,7 @@ bool keptLong(HWND h, int index, LONG_PTR& value) {
   KeptAnswers* k = t_kept;
   if (!h || !k) return false;
   const int kind = longKindOf(index);  // once, for the slot and its count
-  const KeptLong* slot = &k->longs[windowSlot(h) * 8 + static_cast<uintptr_t>(kind)];
+  const KeptLong* slot = longSlotOf(k, h, kind);
   if (slot->window != h || slot->index != index || slot->changes != longsNow(kind)) return false;
   value = slot->value;
   return true;
@@ -623,7 +616,7 @@ void keepLong(HWND h, int index, LONG_PTR value) {
   // The parent, kept for every window made, is the common case: its kind is
   // a constant there, the others' a table's.
   const int kind = index == GWLP_HWNDPARENT ? longKindOf(GWLP_HWNDPARENT) : longKindOf(index);
-  k->longs[windowSlot(h) * 8 + static_cast<uintptr_t>(kind)] = KeptLong{h, index, value, longsHeld(kind)};
+  *longSlotOf(k, h, kind) = KeptLong{h, index, value, longsHeld(kind)};
 }
 
 ThreadState& threadState() {
@@ -1164,7 +1157,7 @@ LONG_PTR WINAPI GetWindowLongPtrW(HWND hWnd, int nIndex) {
   if (!k) return readLong(hWnd, nIndex, nullptr);
   // The kind is worked out once, for the slot and for its count.
   const int kind = longKindOf(nIndex);
-  KeptLong* slot = &k->longs[windowSlot(hWnd) * 8 + static_cast<uintptr_t>(kind)];
+  KeptLong* slot = longSlotOf(k, hWnd, kind);
   if (slot->window == hWnd && slot->index == nIndex && slot->changes == longsNow(kind)) return slot->value;
   return readLong(hWnd, nIndex, slot);
 }
