@@ -88,15 +88,8 @@ std::mutex g_probeLock;
 ProbeAnswer g_probeAnswers[kProbeAnswers];
 int g_probeNext = 0;
 
-// The same probe path: the path is built from the driver's record the same
-// way each time, so the units nearly always match as they are and the
-// case-blind compare (a locale's folding per unit) is left for the rest.
-bool SamePath(const WCHAR* a, const WCHAR* b) {
-  const WCHAR* x = a;
-  const WCHAR* y = b;
-  while (*x && *x == *y) ++x, ++y;
-  return *x == *y || lstrcmpiW(a, b) == 0;
-}
+// The same probe path, whatever the case of its letters.
+bool SamePath(const WCHAR* a, const WCHAR* b) { return lstrcmpiW(a, b) == 0; }
 
 ULONGLONG Units(const FILETIME& t) { return (ULONGLONG(t.dwHighDateTime) << 32) | t.dwLowDateTime; }
 

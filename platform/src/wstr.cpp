@@ -54,6 +54,9 @@ char16_t toUpper(char16_t c) {
 int icompare(const char16_t* a, size_t na, const char16_t* b, size_t nb) {
   size_t n = na < nb ? na : nb;
   for (size_t i = 0; i < n; ++i) {
+    // Equal units fold equal: the folding (a search per unit) is left for
+    // the units that differ, as names compared are mostly spelled alike.
+    if (a[i] == b[i]) continue;
     int d = static_cast<int>(toUpper(a[i])) - static_cast<int>(toUpper(b[i]));
     if (d) return d;
   }
