@@ -310,37 +310,25 @@ int extentOf(const Metrics& m, std::u16string_view text) {
 // The cell boxes of a text run at (x, y), rotated about (x, y).
 template <class Box>
 void textBoxes(const Metrics& m, int x, int y, std::u16string_view text, const INT* dx, Box box) {
-  // Upright text (nearly all of it): cos 1 and sin 0 make each corner
-  // lround(x + u) and lround(y + v). Every cell's top and bottom are the
-  // same, so they are rounded once; its sides are whole numbers, rounded
-  // as they are. The pen stays a whole number well within a double's
-  // exact reach for a run this short, so the sums are the same numbers.
-  if (m.angle == 0 && text.size() <= (size_t{1} << 20)) {
-    const LONG top = static_cast<LONG>(std::lround(y + m.ascent / 4.0));
-    const LONG bottom = static_cast<LONG>(std::lround(y + static_cast<double>(m.ascent)));
-    int64_t pen = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-      const ABC a = abcOf(m, text[i]);
-      if (text[i] != u' ' && text[i] != u'\t') {
-        const int64_t l = x + pen + a.abcA, r = l + a.abcB;
-        const POINT q[4] = {{static_cast<LONG>(l), top}, {static_cast<LONG>(l), bottom},
-                            {static_cast<LONG>(r), bottom}, {static_cast<LONG>(r), top}};
-        box(q);
-      }
-      pen += dx ? dx[i] : advanceOf(m, text[i]);
-    }
-    return;
-  }
+  const double t = m.ascent / 4.0, b = m.ascent;
   const double c = std::cos(m.angle), s = std::sin(m.angle);
-  auto at = [&](double u, double v) {
+  // Upright text (nearly all of it) skips the turn: with cos 1 and sin 0 a
+  // corner is lround(x + u) across, where u, a sum of whole advances, is a
+  // whole number already, and lround(y + v) down, the same top and bottom
+  // for every cell and so rounded once here. (A run this short keeps the
+  // pen well within a double's exact whole numbers.)
+  const bool upright = m.angle == 0 && text.size() <= (size_t{1} << 20);
+  const LONG top = static_cast<LONG>(std::lround(y + t)), bottom = static_cast<LONG>(std::lround(y + b));
+  auto at = [&](double u, double v, LONG row) {
+    if (upright) return POINT{static_cast<LONG>(x + static_cast<int64_t>(u)), row};
     return POINT{static_cast<LONG>(std::lround(x + u * c + v * s)), static_cast<LONG>(std::lround(y - u * s + v * c))};
   };
   double pen = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     const ABC a = abcOf(m, text[i]);
     if (text[i] != u' ' && text[i] != u'\t') {
-      const double l = pen + a.abcA, r = l + a.abcB, t = m.ascent / 4.0, b = m.ascent;
-      const POINT q[4] = {at(l, t), at(l, b), at(r, b), at(r, t)};
+      const double l = pen + a.abcA, r = l + a.abcB;
+      const POINT q[4] = {at(l, t, top), at(l, b, bottom), at(r, b, bottom), at(r, t, top)};
       box(q);
     }
     pen += dx ? dx[i] : advanceOf(m, text[i]);
