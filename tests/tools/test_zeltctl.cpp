@@ -1,7 +1,11 @@
 // zeltctl's commands are an interface: names, options, exit codes and the
 // one-line reason on failure.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -628,6 +632,47 @@ TEST(Zeltctl, KilledSavesLeaveNoExportBehind) {
     std::system(("timeout -s KILL " + delay + " " + ZELTCTL_PATH + " settings save Full " + dir + "/k.rst >/dev/null 2>&1").c_str());
   }
   ASSERT_EQ(run("settings save Full " + dir + "/last.rst").code, 0);
+  for (const auto& entry : std::filesystem::directory_iterator(temp))
+    EXPECT_NE(entry.path().filename().string().rfind("zeltctl-", 0), 0u) << entry.path();
+}
+
+// A killed run's leftover named after the very process id a later run gets
+// (ids wrap) is that later run's to remove too: the run holds no guard yet.
+TEST(Zeltctl, ASaveRemovesTheLeftoverOfADeadRunWithItsOwnId) {
+  ASSERT_EQ(run(std::string("printer add Full --model ") + ZELT_MODELS_DIR + "/zelt-full.zmd").code, 0);
+  const std::string dir = zplat::rootDir();
+  const std::string temp = dir + "/fs/C/Windows/Temp/";
+  std::filesystem::create_directories(temp);
+  const std::string out = dir + "/own.rst";
+  // exec keeps the process id, so the leftover is written under the id the
+  // save then runs with. Only calls safe after a fork run in the child.
+  const std::string prefix = temp + "zeltctl-";
+  char path[4096] = {};
+  ASSERT_LT(prefix.size() + 32, sizeof path);
+  std::memcpy(path, prefix.data(), prefix.size());
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    char digits[16];
+    int n = 0;
+    for (pid_t id = getpid(); id > 0; id /= 10) digits[n++] = static_cast<char>('0' + id % 10);
+    char* at = path + prefix.size();
+    while (n > 0) *at++ = digits[--n];
+    std::memcpy(at, ".rst.Ab12Cd", 12);
+    const int fd = open(path, O_CREAT | O_WRONLY | O_TRUNC, 0644);
+    if (fd < 0 || write(fd, "rdmUserCode=11223344\r\n", 22) != 22) _exit(125);
+    close(fd);
+    const int quiet = open("/dev/null", O_WRONLY);
+    dup2(quiet, 1);
+    dup2(quiet, 2);
+    execl(ZELTCTL_PATH, "zeltctl", "settings", "save", "Full", out.c_str(), static_cast<char*>(nullptr));
+    _exit(126);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(std::filesystem::exists(out));
   for (const auto& entry : std::filesystem::directory_iterator(temp))
     EXPECT_NE(entry.path().filename().string().rfind("zeltctl-", 0), 0u) << entry.path();
 }
