@@ -39,11 +39,6 @@ std::u16string ascii16(const std::string& text) { return std::u16string(text.beg
 // the process id, as the file's name does.
 std::u16string guardName(DWORD pid) { return u"zeltctl-temp-" + ascii16(std::to_string(pid)); }
 
-// How many RootFile objects of this process hold their guard: while none
-// does, a temporary file named after this process's id is a leftover of a
-// killed run that had the same id before.
-int g_heldRootFiles = 0;
-
 // A temporary file of the platform root, removed with the object. The bridge
 // copies whole exports (user code included) through it, so a run killed
 // before its clean-up would leave one readable in the root: its guard mutex,
@@ -57,7 +52,6 @@ struct RootFile {
     if (guard) {
       ReleaseMutex(guard);
       CloseHandle(guard);
-      --g_heldRootFiles;
     }
   }
 };
@@ -85,8 +79,11 @@ void removeStaleRootFiles(const std::u16string& folder) {
       number = number && c >= u'0' && c <= u'9';
       pid = pid * 10 + static_cast<DWORD>(c - u'0');
     }
-    if (!number || (pid == GetCurrentProcessId() && g_heldRootFiles > 0)) continue;
-    // A guard that no process has open any more belonged to a dead run.
+    if (!number) continue;
+    // A guard that no process has open any more belonged to a dead run. This
+    // process's own guard counts too: while it has one open its own file is
+    // live, and a file named after its id without one is a leftover of a
+    // killed run that had the same id before (ids wrap).
     if (HANDLE alive = OpenMutexW(SYNCHRONIZE, FALSE, guardName(pid).c_str())) {
       CloseHandle(alive);
       continue;
@@ -109,7 +106,6 @@ bool makeRootFile(RootFile& f, std::string* why) {
     *why = "cannot make a temporary file in the platform root";
     return false;
   }
-  ++g_heldRootFiles;
   f.path = folder + (kTempPrefix + ascii16(std::to_string(GetCurrentProcessId()))) + kTempSuffix;
   DeleteFileW(f.path.c_str());
   return true;
