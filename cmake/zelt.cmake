@@ -2,14 +2,21 @@
 
 # zelt_add_gtest(<name> SOURCES <src...> [LIBS <lib...>] [LABELS <label...>])
 # One test executable; every test case becomes its own ctest test, so each
-# runs in a fresh process with a fresh platform root.
+# runs in a fresh process with a fresh platform root. A program labelled
+# "slow" is left out of the default build and of ctest where
+# ZELT_SLOW_TESTS is OFF (the sanitizer configuration: the gcc one runs them).
 function(zelt_add_gtest name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
-  add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE zelt_gtest_main ${T_LIBS})
   if(NOT T_LABELS)
     set(T_LABELS unit)
   endif()
+  if("slow" IN_LIST T_LABELS AND NOT ZELT_SLOW_TESTS)
+    add_executable(${name} EXCLUDE_FROM_ALL ${T_SOURCES})
+    target_link_libraries(${name} PRIVATE zelt_gtest_main ${T_LIBS})
+    return()
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE zelt_gtest_main ${T_LIBS})
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${T_LABELS}")
 endfunction()
 
