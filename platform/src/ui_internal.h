@@ -204,10 +204,22 @@ class WindowIndex {
   size_t used_ = 0;
 };
 
-// A thread's mark as the lock's owner: the address of its own byte
-// (winuser.cpp). Constant-initialized, so a use is a plain thread-pointer
-// offset with no first-use call.
-[[gnu::visibility("hidden"), gnu::tls_model("initial-exec")]] extern constinit thread_local char t_lockMark;
+// A thread's mark as the lock's owner: an address no other live thread
+// has. The platform is a library any process may open late, so its
+// thread-locals are reached through the dynamic model (a call per access);
+// the lock, taken some two thousand times a sheet, marks its owner with the
+// thread pointer instead, one load on x86-64, and with the address of a
+// thread-local byte (winuser.cpp) elsewhere.
+[[gnu::visibility("hidden")]] extern constinit thread_local char t_lockMark;
+inline const void* threadMark() {
+#if defined(__x86_64__)
+  const void* self;
+  asm("mov %%fs:0, %0" : "=r"(self));
+  return self;
+#else
+  return &t_lockMark;
+#endif
+}
 
 // The lock of the window system: recursive, as a call made with it held
 // may call another that takes it. Nearly every window call takes it once or
@@ -227,7 +239,7 @@ class UiLock {
       lockHeld();
       return;
     }
-    owner_.store(&t_lockMark, std::memory_order_relaxed);
+    owner_.store(threadMark(), std::memory_order_relaxed);
     depth_ = 1;
   }
   void unlock() {

@@ -362,7 +362,7 @@ int futex(std::atomic<int>& word, int op, int value) {
 }  // namespace
 
 void UiLock::lockHeld() {
-  const void* me = &t_lockMark;
+  const void* me = threadMark();
   // Only this thread ever stores its own mark, and clears it before it lets
   // go: a mark read here that is ours is true.
   if (owner_.load(std::memory_order_relaxed) == me) {
@@ -375,7 +375,7 @@ void UiLock::lockHeld() {
 }
 
 bool UiLock::try_lock() {
-  const void* me = &t_lockMark;
+  const void* me = threadMark();
   if (owner_.load(std::memory_order_relaxed) == me) {
     ++depth_;
     return true;
@@ -485,11 +485,11 @@ struct KeptAnswers {
   KeptLink links[kKeptWindows * 8];
   KeptRect rects[kKeptWindows];
 };
-// The tables are reached by a pointer in the thread's static block (a load,
-// not a call) and owned by a holder that ends with the thread; once it has
+// The tables are reached by a plain thread-local pointer (no first-use
+// check) and owned by a holder that ends with the thread; once it has
 // ended, nothing more is kept for that thread.
-[[gnu::tls_model("initial-exec")]] thread_local KeptAnswers* t_kept = nullptr;
-[[gnu::tls_model("initial-exec")]] thread_local bool t_keptGone = false;
+constinit thread_local KeptAnswers* t_kept = nullptr;
+constinit thread_local bool t_keptGone = false;
 struct KeptAnswersHolder {
   std::unique_ptr<KeptAnswers> tables;
   ~KeptAnswersHolder() {
