@@ -94,8 +94,8 @@ HANDLE sheetQueue() {
     const int folder = SfileCreateSharedDataDirCtx(c);
     CtxFree(c, 5);
     CtxCacheFlush(1);
-    if (!folder || path.empty() || !zelt::install::copyIn(ZELT_RESOURCE_DIR "/TV76C1us.DLL", path) ||
-        !zelt::install::copyIn(ZELT_RESOURCE_DIR "/TV76C1XX.DLL", neutral))
+    if (!folder || path.empty() || !zelt::install::copyIn(std::string(ZELT_RESOURCE_DIR) + "/TV76C1us.DLL", path) ||
+        !zelt::install::copyIn(std::string(ZELT_RESOURCE_DIR) + "/TV76C1XX.DLL", neutral))
       return static_cast<HANDLE>(nullptr);
     g_languageLibrary = path;
     return q;

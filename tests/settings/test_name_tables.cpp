@@ -65,7 +65,7 @@ TEST(SymbolTable, NumbersRunOnceFrom1To2012WithTheGivenOnesInPlace) {
 // The committed numbering is the authority: every row carries the number the
 // file gives its name, and nothing else.
 TEST(SymbolTable, EqualsTheCommittedNumbering) {
-  std::ifstream in(ZELT_TABLES_DIR "/symbol_numbers.txt");
+  std::ifstream in(std::string(ZELT_TABLES_DIR) + "/symbol_numbers.txt");
   ASSERT_TRUE(in) << "symbol_numbers.txt";
   std::map<std::string, unsigned> file;
   for (std::string line; std::getline(in, line);) {

@@ -51,7 +51,7 @@ class SetupRoot : public ::testing::Test {
   static void InstallFullSampleAsAdmin() {
     ASSERT_TRUE(zplat::updateMachine([](zplat::MachineState& m) { m.isAdmin = true; }));
     std::string why;
-    ASSERT_TRUE(installDriver(kSetupDriver, ZELT_MODELS_DIR "/zelt-full.zmd", u"ZELT1.ZMD", &why)) << why;
+    ASSERT_TRUE(installDriver(kSetupDriver, std::string(ZELT_MODELS_DIR) + "/zelt-full.zmd", u"ZELT1.ZMD", &why)) << why;
   }
 #endif
   HANDLE AddQueue(const std::u16string& name, const std::u16string& server = u"") {

@@ -594,7 +594,7 @@ class InstallCrashes : public SetupRoot {
     SYSTEMTIME t = {2026, 12, 0, 13, 8, 0, 0, 0};
     zplat::clock::setLocalTime(t);
     std::string why;
-    EXPECT_TRUE(zelt::test::installDriver(zelt::test::kSetupDriver, ZELT_MODELS_DIR "/zelt-full.zmd", u"ZELT1.ZMD",
+    EXPECT_TRUE(zelt::test::installDriver(zelt::test::kSetupDriver, std::string(ZELT_MODELS_DIR) + "/zelt-full.zmd", u"ZELT1.ZMD",
                                           &why))
         << why;
     s.prepare();
