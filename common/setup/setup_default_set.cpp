@@ -1,6 +1,8 @@
 // A default set's presets and quality files: the paths it lists, their
 // installation from the driver folder, their registered copies and their
 // entries in the per-printer ini's preset and quality lists.
+#include <vector>
+
 #include "features/fm_services.h"
 #include "settings/ctx_services.h"
 #include "settings/devmode_layout.h"
@@ -77,6 +79,30 @@ bool SetupIsPlainFileName(const WCHAR* name) {
   return true;
 }
 
+namespace {
+
+// The highest n for which the section lists the key "<entry>n", or -1 when
+// its keys could not be read whole.
+int HighestListedIndex(const WCHAR* section, const WCHAR* entry, const WCHAR* file) {
+  constexpr DWORD kUnits = 1 << 16;
+  std::vector<WCHAR> keys(kUnits);
+  const DWORD n = ProfGetString(section, nullptr, u"", keys.data(), kUnits, file);
+  if (n + 2 >= kUnits) return -1;
+  const size_t prefix = static_cast<size_t>(lstrlenW(entry));
+  int highest = 0;
+  for (const WCHAR* k = keys.data(); *k; k += lstrlenW(k) + 1) {
+    size_t i = 0;
+    while (i < prefix && k[i] && (k[i] | 0x20) == (entry[i] | 0x20)) ++i;
+    if (i < prefix || !k[i]) continue;
+    long long index = 0;
+    for (; k[i] >= u'0' && k[i] <= u'9' && index <= 0xFFFF; ++i) index = index * 10 + (k[i] - u'0');
+    if (!k[i] && index > highest && index <= 0xFFFF) highest = static_cast<int>(index);
+  }
+  return highest;
+}
+
+}  // namespace
+
 int SetupReadSetCount(const WCHAR* section, const WCHAR* key, int max, int absent, const WCHAR* file) {
   WCHAR text[24];
   if (ProfGetString(section, key, u"\x01", text, 24, file) == 1 && text[0] == 1) return absent;
@@ -88,7 +114,18 @@ int SetupReadSetCount(const WCHAR* section, const WCHAR* key, int max, int absen
   for (; text[i]; ++i) {
     if (text[i] < u'0' || text[i] > u'9') return 0;
     value = value * 10 + (text[i] - u'0');
-    if (value > max) return max;
+    if (value > max) {
+      value = max;
+      break;
+    }
+  }
+  // A list count ("NumDeficonfiles" over "Deficonfiles1" ..) larger than a
+  // real set needs stops at the last entry the file lists: every slot past
+  // it reads as absent, and a count of 99,999,999 would cost a read each.
+  constexpr long long kPlainCount = 64;
+  if (value > kPlainCount && key[0] == u'N' && key[1] == u'u' && key[2] == u'm' && key[3]) {
+    const int highest = HighestListedIndex(section, key + 3, file);
+    if (highest >= 0 && highest < value) value = highest;
   }
   return static_cast<int>(value);
 }

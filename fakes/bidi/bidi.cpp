@@ -97,7 +97,16 @@ std::string int32s(const std::vector<int32_t>& values) {
   return out;
 }
 
-// Item `item` of slot 6: its bytes and the entry count it answers.
+// A script value the fake cannot act on: said on stderr and in the call
+// log, and the call it feeds fails, rather than the fake stopping the test.
+constexpr long kMaxAnswerBytes = 1 << 20;
+void refuseScript(const std::string& why) {
+  std::fprintf(stderr, "fake %s: script refused: %s\n", kName, why.c_str());
+  logLine("script refused: " + why);
+}
+
+// Item `item` of slot 6: its bytes and the entry count it answers, or a
+// count of -1 when the script's value for it is refused.
 std::string itemBytes(const Script& s, DWORD item, INT* count) {
   auto array = [&](const char* key) {
     std::vector<int32_t> v = list(s, key);
@@ -113,8 +122,15 @@ std::string itemBytes(const Script& s, DWORD item, INT* count) {
     case 81: return array("custom-codes");
     case 83: return array("custom-charsets");
     case 11: {
+      const long bytes = number(s, "memory-bytes", 4);
+      if (bytes < 0 || bytes > kMaxAnswerBytes) {
+        refuseScript("memory-bytes=" + std::to_string(bytes) + " is not a byte count (0 to " +
+                     std::to_string(kMaxAnswerBytes) + ")");
+        *count = -1;
+        return std::string();
+      }
       std::string b = int32s({int32_t(uint32_t(number(s, "memory", 0)))});
-      b.resize(size_t(number(s, "memory-bytes", 4)), '\0');
+      b.resize(size_t(bytes), '\0');
       *count = 1;
       return b;
     }
@@ -265,6 +281,11 @@ INT WINAPI getItem(HANDLE query, DWORD item, void* buffer, DWORD bytes, DWORD* n
   Script s = readScript();
   INT count = 0;
   std::string data = itemBytes(s, item, &count);
+  if (count < 0) {
+    SetLastError(ERROR_INVALID_DATA);
+    logLine("item " + std::to_string(item) + " result=-1 (bad script)");
+    return -1;
+  }
   DWORD size = DWORD(number(s, key("needed", item), long(data.size())));
   if (!buffer) {
     if (needed) *needed = size;

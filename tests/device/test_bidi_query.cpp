@@ -186,6 +186,13 @@ TEST_F(BidiQueryTest, MemoryAndCategoryEdges) {
   ASSERT_EQ(quiet("memory-bytes=3\n"), 1);
   EXPECT_EQ(raw(kMemory), 1234);
   EXPECT_EQ(bidiLog().find("item 11 read"), std::string::npos);
+  // A byte count the fake cannot make: it refuses its own script, by name,
+  // and the item stays as it was.
+  for (const char* bad : {"memory-bytes=-1\n", "memory-bytes=99999999999\n"}) {
+    quiet(bad);
+    EXPECT_EQ(raw(kMemory), 1234) << bad;
+    EXPECT_NE(bidiLog().find("script refused: memory-bytes="), std::string::npos) << bad;
+  }
   // Category item 258 of needed size 0: memory type 1, nothing more read.
   ItemSetRaw(ctx, kMemoryType, 0);
   ASSERT_EQ(quiet("cat-needed.258=0\n"), 1);

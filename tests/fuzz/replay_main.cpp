@@ -2,6 +2,7 @@
 // the fuzz entry point, so that the normal test run keeps old crashes fixed.
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,6 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 int main(int argc, char** argv) {
   zelt::test::useFreshRoot();
+  // A target that keeps its slowest paths for some inputs while fuzzing
+  // runs them for every input replayed here.
+  setenv("ZELT_FUZZ_REPLAY", "1", 1);
   std::vector<std::filesystem::path> files;
   for (int i = 1; i < argc; ++i) {
     std::filesystem::path p(argv[i]);

@@ -214,12 +214,25 @@ TEST_F(BatchInstall, HostileSetCountsAreBounded) {
   struct Row {
     const char16_t* value;
     int expect;
-  } rows[] = {{u"-1", 0}, {u"65535", 0xFFFE}, {u"99999999", 0xFFFE}, {u"12", 12}, {u" 3x", 0}};
+  } rows[] = {{u"-1", 0}, {u"65535", 0}, {u"99999999", 0}, {u"12", 12}, {u" 3x", 0}};
   for (const Row& r : rows) {
     PutIni(set, u"us", u"NumDeficonfiles", r.value);
     EXPECT_EQ(SetupReadSetCount(u"us", u"NumDeficonfiles", 0xFFFE, 0, set.c_str()), r.expect);
   }
   EXPECT_EQ(SetupReadSetCount(u"us", u"Missing", 16, -1, set.c_str()), -1);
+  // An absurd list count stops at the last entry the set lists (any case),
+  // not at the limit: the slots past it would each cost a read for nothing.
+  PutIni(set, u"us", u"Deficonfiles1", u"A.rsd");
+  PutIni(set, u"us", u"deficonfiles70", u"B.rsd");
+  PutIni(set, u"us", u"Deficonfiles70x", u"C.rsd");
+  PutIni(set, u"us", u"Defqualityfiles900", u"D.rsd");
+  for (const char16_t* absurd : {u"99999999", u"65535", u"300"}) {
+    PutIni(set, u"us", u"NumDeficonfiles", absurd);
+    EXPECT_EQ(SetupReadSetCount(u"us", u"NumDeficonfiles", 0xFFFE, 0, set.c_str()), 70);
+  }
+  // A count a real set could give is kept as written.
+  PutIni(set, u"us", u"NumDeficonfiles", u"40");
+  EXPECT_EQ(SetupReadSetCount(u"us", u"NumDeficonfiles", 0xFFFE, 0, set.c_str()), 40);
 }
 
 // Hostile control files: each key is applied or dropped as the rules say,
