@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "test_paths.h"
 #include "driver_kit.h"
 #include "test_root.h"
 #include "zplat/gdi_host.h"

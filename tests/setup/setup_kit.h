@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "test_paths.h"
 #include "driver_kit.h"
 #include "settings/context.h"
 #include "settings/sys_env.h"

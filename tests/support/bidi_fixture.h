@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "test_paths.h"
 #include "fixture_queue.h"
 #include "settings/context.h"
 #include "storage/data_folders.h"

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "test_paths.h"
 #include "driver_install.h"
 #include "settings/context.h"
 #include "settings/sys_env.h"

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "test_paths.h"
 #include "fixture_queue.h"
 #include "model/model_image.h"
 #include "settings/context.h"

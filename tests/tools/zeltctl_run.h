@@ -9,6 +9,7 @@
 #include <iterator>
 #include <string>
 
+#include "test_paths.h"
 #include "zplat/host.h"
 
 namespace zelt::test {
