@@ -41,9 +41,12 @@ const char kHelp[] =
     "each drawing call's answer (line N: CALL -> TRUE) and the stream's PJL text\n"
     "(user codes, passwords and network keys as (set) or (empty)). --test-page\n"
     "text draws every kind of text line in --font (DejaVu Sans by default) at --size\n"
-    "points (10 by default); --bitmap-text sends glyph bitmaps, --eudc local-font\n"
-    "text as glyphs. Pages carry no watermark yet: a DEVMODE that selects one prints\n"
-    "without it and a warning says so.\n"
+    "points (10 by default), no two overlapping; its private-use line draws U+E000\n"
+    "and U+E001, where user-defined characters live, in the synthetic font (a\n"
+    "diamond and a check mark). A script's text lines use the synthetic font (upper\n"
+    "and lower case) unless they name another. --bitmap-text sends glyph bitmaps,\n"
+    "--eudc local-font text as glyphs. Pages carry no watermark yet: a DEVMODE that\n"
+    "selects one prints without it and a warning says so.\n"
     "example: zeltctl print \"ZELT Sample\" -o job.zelt --test-page text --bitmap-text on\n";
 
 constexpr int kMaxPages = 9999;
