@@ -1,8 +1,10 @@
 // The platform's synthetic font: 5 x 7 cell letters, digits and a few signs
 // drawn as line outlines (row runs of cells as rectangles, slanted strokes as
-// polygons), with a hollow box as the missing glyph. Lower case prints as
-// upper case under its own glyph. Everything is integer arithmetic, so the
-// bitmaps are the same on every machine; goldens come from this font.
+// polygons), with a hollow box as the missing glyph. Lower case has its own
+// shapes, on the same grid with two more rows below the baseline for the
+// descenders; it and two private-use characters come after all the others,
+// so every glyph index the font had before stays what it was. Everything is integer arithmetic,
+// so the bitmaps are the same on every machine; goldens come from this font.
 #include <cstring>
 
 #include "font_fill.h"
@@ -17,9 +19,12 @@ constexpr int kAdvance = 600;
 constexpr int kAscender = 800;
 constexpr int kDescender = 200;
 
+// Rows 0-6 stand on the baseline; rows 7 and 8, the descender, hang below
+// it (only lower case has them: the others leave them null).
+constexpr int kRows = 9;
 struct Pattern {
-  char c;
-  const char* rows[7];
+  char32_t c;
+  const char* rows[kRows];
 };
 
 // clang-format off
@@ -76,6 +81,50 @@ const Pattern kPatterns[] = {
 };
 // clang-format on
 
+// Lower case: x-height of five rows, ascenders to the top row, descenders
+// into rows 7 and 8.
+// clang-format off
+const Pattern kLower[] = {
+  {'a', {".....", ".....", ".###.", "....#", ".####", "#...#", ".####"}},
+  {'b', {"#....", "#....", "####.", "#...#", "#...#", "#...#", "####."}},
+  {'c', {".....", ".....", ".###.", "#....", "#....", "#...#", ".###."}},
+  {'d', {"....#", "....#", ".####", "#...#", "#...#", "#...#", ".####"}},
+  {'e', {".....", ".....", ".###.", "#...#", "#####", "#....", ".###."}},
+  {'f', {"..##.", ".#..#", ".#...", "###..", ".#...", ".#...", ".#..."}},
+  {'g', {".....", ".....", ".####", "#...#", "#...#", "#...#", ".####", "....#", ".###."}},
+  {'h', {"#....", "#....", "#.##.", "##..#", "#...#", "#...#", "#...#"}},
+  {'i', {"..#..", ".....", ".##..", "..#..", "..#..", "..#..", ".###."}},
+  {'j', {"...#.", ".....", "..##.", "...#.", "...#.", "...#.", "...#.", "#..#.", ".##.."}},
+  {'k', {"#....", "#....", "#..#.", "#.#..", "##...", "#.#..", "#..#."}},
+  {'l', {".##..", "..#..", "..#..", "..#..", "..#..", "..#..", ".###."}},
+  {'m', {".....", ".....", "##.#.", "#.#.#", "#.#.#", "#.#.#", "#.#.#"}},
+  {'n', {".....", ".....", "#.##.", "##..#", "#...#", "#...#", "#...#"}},
+  {'o', {".....", ".....", ".###.", "#...#", "#...#", "#...#", ".###."}},
+  {'p', {".....", ".....", "####.", "#...#", "#...#", "#...#", "####.", "#....", "#...."}},
+  {'q', {".....", ".....", ".####", "#...#", "#...#", "#...#", ".####", "....#", "....#"}},
+  {'r', {".....", ".....", "#.##.", "##..#", "#....", "#....", "#...."}},
+  {'s', {".....", ".....", ".####", "#....", ".###.", "....#", "####."}},
+  {'t', {".#...", ".#...", "###..", ".#...", ".#...", ".#..#", "..##."}},
+  {'u', {".....", ".....", "#...#", "#...#", "#...#", "#..##", ".##.#"}},
+  {'v', {".....", ".....", "#...#", "#...#", "#...#", ".#.#.", "..#.."}},
+  {'w', {".....", ".....", "#...#", "#...#", "#.#.#", "#.#.#", ".#.#."}},
+  {'x', {".....", ".....", "#...#", ".#.#.", "..#..", ".#.#.", "#...#"}},
+  {'y', {".....", ".....", "#...#", "#...#", "#...#", "#...#", ".####", "....#", ".###."}},
+  {'z', {".....", ".....", "#####", "...#.", "..#..", ".#...", "#####"}},
+};
+// clang-format on
+static_assert(sizeof kLower / sizeof kLower[0] == 26);
+
+// Two characters of the private-use area, where end-user-defined characters
+// live, so that text of that range prints shapes and not the missing box:
+// U+E000 a diamond, U+E001 a check mark.
+// clang-format off
+const Pattern kPrivateUse[] = {
+  {U'\uE000', {"..#..", ".###.", "#####", "#####", "#####", ".###.", "..#.."}},
+  {U'\uE001', {".....", "....#", "...##", "#.##.", "###..", ".#...", "....."}},
+};
+// clang-format on
+
 // Slanted strokes, as polygons in notional units (y down, baseline 0).
 struct Polygon {
   char c;
@@ -93,7 +142,17 @@ constexpr ULONG kMissing = 0;
 constexpr ULONG kSpace = 1;
 constexpr ULONG kFirstPattern = 2;
 constexpr ULONG kFirstPolygon = kFirstPattern + sizeof kPatterns / sizeof kPatterns[0];
-constexpr ULONG kGlyphs = kFirstPolygon + sizeof kPolygons / sizeof kPolygons[0];
+constexpr ULONG kFirstLower = kFirstPolygon + sizeof kPolygons / sizeof kPolygons[0];
+constexpr ULONG kFirstPrivateUse = kFirstLower + sizeof kLower / sizeof kLower[0];
+constexpr ULONG kGlyphs = kFirstPrivateUse + sizeof kPrivateUse / sizeof kPrivateUse[0];
+
+// The cell pattern of `glyph`, or null for a polygon or a glyph without one.
+const Pattern* patternOf(ULONG glyph) {
+  if (glyph >= kFirstPattern && glyph < kFirstPolygon) return &kPatterns[glyph - kFirstPattern];
+  if (glyph >= kFirstLower && glyph < kFirstPrivateUse) return &kLower[glyph - kFirstLower];
+  if (glyph >= kFirstPrivateUse && glyph < kGlyphs) return &kPrivateUse[glyph - kFirstPrivateUse];
+  return nullptr;
+}
 
 // A notional figure: points in notional units.
 using NotionalFigure = std::vector<std::pair<int, int>>;
@@ -109,9 +168,9 @@ std::vector<NotionalFigure> figuresOf(ULONG glyph) {
   if (glyph == kMissing) {
     rect(50, -700, 550, 0, true);
     rect(150, -600, 450, -100, false);  // the hole winds the other way
-  } else if (glyph >= kFirstPattern && glyph < kFirstPolygon) {
-    const Pattern& p = kPatterns[glyph - kFirstPattern];
-    for (int r = 0; r < 7; ++r) {
+  } else if (const Pattern* pattern = patternOf(glyph)) {
+    const Pattern& p = *pattern;
+    for (int r = 0; r < kRows && p.rows[r]; ++r) {
       for (int c = 0; c < 5;) {
         if (p.rows[r][c] != '#') {
           ++c;
@@ -122,7 +181,7 @@ std::vector<NotionalFigure> figuresOf(ULONG glyph) {
         rect(50 + from * kCell, -700 + r * kCell, 50 + c * kCell, -600 + r * kCell, true);
       }
     }
-  } else if (glyph >= kFirstPolygon && glyph < kGlyphs) {
+  } else if (glyph >= kFirstPolygon && glyph < kFirstLower) {
     const Polygon& p = kPolygons[glyph - kFirstPolygon];
     NotionalFigure f;
     for (int i = 0; i < p.points; ++i) f.push_back({p.xy[2 * i], p.xy[2 * i + 1]});
@@ -169,10 +228,12 @@ class SyntheticFace : public Face {
   const FaceInfo& info() const override { return info_; }
   ULONG glyphIndex(char32_t c) const override {
     if (c == U' ') return kSpace;
-    if (c >= U'a' && c <= U'z') c -= 32;
+    if (c >= U'a' && c <= U'z') return kFirstLower + ULONG(c - U'a');
     for (ULONG i = 0; i < kFirstPolygon - kFirstPattern; ++i)
-      if (char32_t(uint8_t(kPatterns[i].c)) == c) return kFirstPattern + i;
-    for (ULONG i = 0; i < kGlyphs - kFirstPolygon; ++i)
+      if (kPatterns[i].c == c) return kFirstPattern + i;
+    for (ULONG i = 0; i < kGlyphs - kFirstPrivateUse; ++i)
+      if (kPrivateUse[i].c == c) return kFirstPrivateUse + i;
+    for (ULONG i = 0; i < kFirstLower - kFirstPolygon; ++i)
       if (char32_t(uint8_t(kPolygons[i].c)) == c) return kFirstPolygon + i;
     return kMissing;
   }

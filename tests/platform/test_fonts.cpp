@@ -81,9 +81,42 @@ TEST(SyntheticFont, GlyphBitmapsAreKnownBytes) {
     uint8_t unused = uint8_t(0xFF >> (cx % 8 ? cx % 8 : 8));
     for (LONG y = 0; y < gb->sizlBitmap.cy; ++y) EXPECT_EQ(gb->aj[y * stride + stride - 1] & unused, 0) << g;
   }
-  // Lower case prints as upper case; other characters are the missing glyph.
-  EXPECT_EQ(face->glyphIndex(U'h'), face->glyphIndex(U'H'));
+  // Other characters are the missing glyph.
   EXPECT_EQ(face->glyphIndex(U'\x263A'), 0u);
+}
+
+// Lower case and the two private-use characters have shapes of their own,
+// after every glyph the font had before: the indexes of digits, upper case
+// and signs stay as they were (what earlier streams and goldens hold).
+TEST(SyntheticFont, LowerCaseAndPrivateUseHaveTheirOwnGlyphs) {
+  Font font;
+  auto face = openFace("synthetic");
+  const std::pair<char32_t, ULONG> kept[] = {{U'0', 2}, {U'A', 12}, {U'Z', 37}, {U')', 50}, {U'/', 51}, {U'>', 54}};
+  for (auto [c, index] : kept) EXPECT_EQ(face->glyphIndex(c), index) << uint32_t(c);
+  EXPECT_EQ(face->glyphIndex(U'a'), 55u);
+  EXPECT_EQ(face->glyphIndex(U'z'), 80u);
+  EXPECT_EQ(face->glyphIndex(U'\uE000'), 81u);
+  EXPECT_EQ(face->glyphIndex(U'\uE001'), 82u);
+  EXPECT_EQ(face->glyphCount(), 83u);
+  EXPECT_EQ(face->glyphIndex(U'\uE002'), 0u);
+  // 'x' is not 'X'; an x-height letter starts four rows (two cells) lower
+  // than a capital; 'g' hangs two cells below the baseline.
+  const GLYPHBITS* upper = bitsOf(font.fo, face->glyphIndex(U'X'));
+  ASSERT_NE(upper, nullptr);
+  const std::vector<uint8_t> upperRows = rowsOf(upper);
+  const LONG upperTop = upper->ptlOrigin.y;
+  const GLYPHBITS* lower = bitsOf(font.fo, face->glyphIndex(U'x'));
+  ASSERT_NE(lower, nullptr);
+  EXPECT_NE(rowsOf(lower), upperRows);
+  EXPECT_EQ(lower->ptlOrigin.y, upperTop + 4);
+  const GLYPHBITS* g = bitsOf(font.fo, face->glyphIndex(U'g'));
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->ptlOrigin.y + g->sizlBitmap.cy, 4) << "two cells below the baseline";
+  for (char32_t c = U'a'; c <= U'z'; ++c) {
+    const GLYPHBITS* b = bitsOf(font.fo, face->glyphIndex(c));
+    ASSERT_NE(b, nullptr);
+    EXPECT_GT(b->sizlBitmap.cy, 1) << "ink for " << char(c);
+  }
 }
 
 TEST(SyntheticFont, TransformsTurnAndMirror) {

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "driver_kit.h"
 #include "help_library.h"
@@ -127,6 +128,104 @@ TEST_F(ZeltctlPrint, FullSampleStreamGolden) {
   const std::string path = std::string(ZELT_TOOLS_DATA) + "/zelt-full-print.txt";
   if (std::getenv("ZELT_WRITE_GOLDEN")) std::ofstream(path, std::ios::binary) << show.out;
   EXPECT_EQ(show.out, fileText(path));
+}
+
+// The quoted command text of the model line that starts with `head`, its
+// <hex> bytes decoded; empty when the model has no such line.
+std::string modelCommand(const std::string& model, const std::string& head) {
+  const size_t at = model.find("\n" + head);
+  if (at == std::string::npos) return "";
+  const size_t open = model.find('"', at);
+  const size_t close = model.find('"', open + 1);
+  std::string text;
+  for (size_t i = open + 1; i < close; ++i) {
+    if (model[i] == '<') {
+      const size_t end = model.find('>', i);
+      for (size_t k = i + 1; k + 1 < end; k += 2) text += char(std::stoi(model.substr(k, 2), nullptr, 16));
+      i = end;
+    } else {
+      text += model[i];
+    }
+  }
+  return text;
+}
+
+// The payloads of the stream's frames of one type, in order.
+std::vector<std::string> framesOf(const std::string& stream, uint8_t type) {
+  std::vector<std::string> found;
+  for (size_t at = 0; at + 8 <= stream.size();) {
+    const uint32_t n = uint8_t(stream[at + 4]) | uint8_t(stream[at + 5]) << 8 | uint8_t(stream[at + 6]) << 16 |
+                       uint32_t(uint8_t(stream[at + 7])) << 24;
+    if (uint8_t(stream[at]) == type) found.push_back(stream.substr(at + 8, n));
+    at += 8 + n;
+  }
+  return found;
+}
+
+// Both orientations on every sample model: the page the device prints and
+// the job's PJL agree. PageStart carries the model's command for the chosen
+// orientation value (and not the other's); JobStart carries the command
+// string the model's JobStart group gives landscape (its ElseIf branch on
+// the Landscape judge) only for landscape, and the portrait branch's only
+// for portrait; the page-start record is turned with the orientation.
+TEST_F(ZeltctlPrint, BothOrientationsOnEverySampleModelReachThePjl) {
+  // The JobStart group's command strings of the Landscape branch and of the
+  // branch taken otherwise (none when the model has no Else there).
+  struct Sample {
+    const char* file;
+    const char* landscapeString;
+    const char* portraitString;
+  };
+  const Sample samples[] = {
+      {"zelt-full.zmd", "*CommandString 3:", nullptr},
+      {"zelt-small.zmd", "*CommandString 3:", "*CommandString 4:"},
+  };
+  size_t checked = 0;
+  for (const auto& entry : fs::directory_iterator(ZELT_MODELS_DIR)) {
+    if (entry.path().extension() != ".zmd") continue;
+    const std::string name = entry.path().filename().string();
+    const Sample* sample = nullptr;
+    for (const Sample& s : samples)
+      if (name == s.file) sample = &s;
+    ASSERT_NE(sample, nullptr) << "a sample model without its row here: " << name;
+    ++checked;
+    const std::string model = fileText(entry.path().string());
+    ASSERT_EQ(run("printer add Q --replace --model " + entry.path().string()).code, 0);
+    const std::string landscapeLine = modelCommand(model, sample->landscapeString);
+    const std::string portraitLine = sample->portraitString ? modelCommand(model, sample->portraitString) : "";
+    ASSERT_FALSE(landscapeLine.empty()) << name;
+    for (int orientation : {1, 2}) {
+      SCOPED_TRACE(name + (orientation == 2 ? " landscape" : " portrait"));
+      const std::string command =
+          modelCommand(model, "*ZLD_dmOrientation DMORIENTATION_" + std::to_string(orientation) + ":");
+      const std::string other =
+          modelCommand(model, "*ZLD_dmOrientation DMORIENTATION_" + std::to_string(3 - orientation) + ":");
+      ASSERT_FALSE(command.empty());
+      const std::string file = zplat::rootDir() + "/orientation.zelt";
+      auto r = run("print Q -o " + file + " --set dmOrientation=" + (orientation == 2 ? "landscape" : "portrait"));
+      ASSERT_EQ(r.code, 0) << r.out;
+      const std::string stream = fileText(file);
+      const auto jobStart = framesOf(stream, 0xF3);
+      const auto pageStart = framesOf(stream, 0xF4);
+      const auto body = framesOf(stream, 0xF5);
+      ASSERT_FALSE(jobStart.empty());
+      ASSERT_EQ(pageStart.size(), 1u);
+      ASSERT_FALSE(body.empty());
+      EXPECT_NE(pageStart[0].find(command), std::string::npos) << pageStart[0];
+      EXPECT_EQ(pageStart[0].find(other), std::string::npos) << pageStart[0];
+      const bool landscape = orientation == 2;
+      EXPECT_EQ(jobStart[0].find(landscapeLine) != std::string::npos, landscape) << jobStart[0];
+      if (!portraitLine.empty())
+        EXPECT_EQ(jobStart[0].find(portraitLine) != std::string::npos, !landscape) << jobStart[0];
+      // The page-start record: 0x60, three bytes, printable width, height.
+      ASSERT_GE(body[0].size(), 12u);
+      ASSERT_EQ(uint8_t(body[0][0]), 0x60);
+      const uint32_t width = uint8_t(body[0][4]) | uint8_t(body[0][5]) << 8 | uint8_t(body[0][6]) << 16;
+      const uint32_t height = uint8_t(body[0][8]) | uint8_t(body[0][9]) << 8 | uint8_t(body[0][10]) << 16;
+      EXPECT_EQ(width > height, landscape) << width << " x " << height;
+    }
+  }
+  EXPECT_GE(checked, 2u);
 }
 
 // GDI tells the printer-interface library of the document's start before

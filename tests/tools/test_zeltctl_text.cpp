@@ -4,11 +4,13 @@
 // own rendering, the glyph listing and picture, and bad options.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "page_script.h"
 #include "stream/le_bytes.h"
@@ -16,6 +18,8 @@
 #include "stream_images.h"
 #include "page_records.h"
 #include "zeltctl_run.h"
+#include "zplat/font_host.h"
+#include "zplat/freetype_font.h"
 #include "zplat/gdi_host.h"
 #include "zplat/zplat.h"
 
@@ -78,6 +82,75 @@ TEST_F(ZeltctlText, RasterPageEqualsTheEnginesRendering) {
     }
   EXPECT_EQ(differ, 0);
   EXPECT_GT(ink, 10000);
+}
+
+// The text page keeps its lines apart and draws no missing-glyph box where
+// it means a character: each text call of the page is drawn alone by the
+// engine, in the synthetic font and in DejaVu Sans (the default), and the
+// ink boxes of calls on different lines never meet. The private-use line
+// names its characters and draws them in the synthetic font, which has
+// them; the glyph-index line asks for index 0, the missing glyph, on
+// purpose and is left out of that check.
+TEST_F(ZeltctlText, TestPageLinesDoNotOverlapAndThePrivateUseLineHasItsGlyphs) {
+  ASSERT_TRUE(zplat::font::registerFreeType());
+  const double em = 24;
+  for (const std::string font : {std::string("synthetic"), zplat::font::dejaVuFile("sans")}) {
+    SCOPED_TRACE(font);
+    const std::string page = zelt::script::textTestPage(font, em);
+    std::vector<std::string> head, texts;
+    for (size_t at = 0; at < page.size();) {
+      const size_t end = page.find('\n', at);
+      const std::string line = page.substr(at, end - at);
+      at = end == std::string::npos ? page.size() : end + 1;
+      (line.rfind("text ", 0) == 0 ? texts : head).push_back(line);
+    }
+    ASSERT_GE(texts.size(), 15u);
+    struct Box {
+      LONG left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+      size_t call;
+    };
+    std::vector<Box> boxes;
+    const LONG width = LONG(40 * em), height = LONG(60 * em);
+    for (size_t i = 0; i < texts.size(); ++i) {
+      const std::string& text = texts[i];
+      if (text.find("\\uE000") != std::string::npos) {
+        EXPECT_NE(text.find(" font=synthetic "), std::string::npos) << text;
+        for (char16_t c : {u'\uE000', u'\uE001'})
+          EXPECT_NE(zplat::font::openFace("synthetic")->glyphIndex(c), 0u) << "a missing-glyph box";
+      }
+      std::string script;
+      for (const std::string& h : head) script += h + "\n";
+      script += text + "\n";
+      zelt::script::Program program;
+      std::string why;
+      ASSERT_TRUE(zelt::script::parseScript(script, ".", &program, &why)) << why;
+      zplat::gdi::Bitmap bitmap(zplat::gdi::BitmapSpec{BMF_24BPP, width, height, true});
+      ASSERT_TRUE(bitmap.ok());
+      bitmap.fill(0xFFFFFF);
+      ASSERT_TRUE(
+          zelt::script::playPage(program, 0, zelt::script::Target{bitmap.so(), nullptr, POINTL{0, 0}}, nullptr, &why))
+          << why;
+      Box b;
+      b.call = i;
+      for (LONG y = 0; y < height; ++y)
+        for (LONG x = 0; x < width; ++x)
+          if (zplat::gdi::getPixel(bitmap.so(), x, y) != 0xFFFFFF) {
+            b.left = std::min(b.left, x), b.top = std::min(b.top, y);
+            b.right = std::max(b.right, x), b.bottom = std::max(b.bottom, y);
+          }
+      ASSERT_GE(b.right, 0) << "no ink: " << text;
+      EXPECT_LT(b.right, width - 1) << "past the page's clip: " << text;
+      EXPECT_LT(b.bottom, height - 1) << "past the page's clip: " << text;
+      boxes.push_back(b);
+    }
+    for (size_t i = 0; i < boxes.size(); ++i)
+      for (size_t j = i + 1; j < boxes.size(); ++j) {
+        const Box& a = boxes[i];
+        const Box& b = boxes[j];
+        const bool meet = a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
+        EXPECT_FALSE(meet) << texts[a.call] << "\n  meets\n" << texts[b.call];
+      }
+  }
 }
 
 // stream show --glyphs draws each bitmap; the page ends with its figures;

@@ -241,4 +241,29 @@ TEST_F(ZeltctlWatermark, ThePagePreviewDrawsTheWatermarkOnThePageOfTheOrientatio
   EXPECT_GT(landscape.right - landscape.left, landscape.bottom - landscape.top) << "a landscape page is wider than high";
 }
 
+// Pages carry no watermark yet: a job whose DEVMODE selects one (from the
+// sheet's output or by --set) prints without it and says so once on
+// standard error; a job without one says nothing.
+TEST_F(ZeltctlWatermark, PrintSaysOnceThatASelectedWatermarkIsNotPrinted) {
+  const std::string dir = zplat::rootDir();
+  ASSERT_EQ(run("store set Full --watermark 0 wdmWmChar=CONFIDENTIAL rdmWmKind=1").code, 0);
+  auto r = run("sheet Full --set rdmFuncSelectWaterMark=1 --set rdmWmKind=1 --set rdmWmID=0 -o " + dir + "/wm.dm ok");
+  ASSERT_EQ(r.code, 0) << r.out;
+  const std::string warning = "zeltctl: warning: watermark 0 is selected but not printed";
+  for (const std::string& job : {" --devmode " + dir + "/wm.dm",
+                                 std::string(" --pages 2 --set rdmFuncSelectWaterMark=1 --set rdmWmKind=1 --set rdmWmID=0")}) {
+    SCOPED_TRACE(job);
+    r = run("print Full -o " + dir + "/wm.zelt" + job, true);
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    const size_t at = r.err.find(warning);
+    EXPECT_NE(at, std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(warning, at + 1), std::string::npos) << "said once\n" << r.err;
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line\n" << r.err;
+    EXPECT_EQ(r.out.find("warning"), std::string::npos) << r.out;
+  }
+  r = run("print Full -o " + dir + "/plain.zelt", true);
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_EQ(r.err, "");
+}
+
 }  // namespace

@@ -47,16 +47,25 @@ std::string textTestPage(const std::string& fontFile, double emPixels) {
   s += "text " + n(left) + " " + n(at) + " BAAB\\sBAAB" + font + " brush=black id=101 batch=3\n";
   // Rotations and a mirror.
   at = line(6);
-  s += "text " + n(left + em) + " " + n(at + 4 * em) + " ROTATED\\s90" + font + " brush=black angle=90\n";
+  // Turned a quarter up, the line rises from its start: six ems from the
+  // block's top keep its end below the line above.
+  s += "text " + n(left + em) + " " + n(at + 6 * em) + " ROTATED\\s90" + font + " brush=black angle=90\n";
   s += "text " + n(left + 4 * em) + " " + n(at + 3 * em) + " TURNED\\s30" + font + " brush=black angle=30\n";
   s += "text " + n(left + 20 * em) + " " + n(at + em) + " MIRROR" + font + " brush=black mirror\n";
-  // Vertical.
+  // Vertical, one em a letter: the font's own advance is a width, shorter
+  // than a capital is high, and would stack the letters into each other.
   at = line(8);
-  s += "text " + n(left + 24 * em) + " " + n(2 * em) + " VERTICAL" + font + " brush=black vertical\n";
+  s += "text " + n(left + 24 * em) + " " + n(2 * em) + " VERTICAL" + font + " brush=black fixed=" + n(em) +
+       " vertical\n";
   // Private use, glyph indexes, an EUDC face, a font that must not be
-  // cached, simulations.
+  // cached, simulations. The private-use line names its two characters and
+  // draws them: U+E000 and U+E001, where user-defined characters live, in
+  // the synthetic font, which gives them a diamond and a check mark (a
+  // real font has none there and would draw missing-glyph boxes).
   at = line(2);
-  s += "text " + n(left) + " " + n(at) + " PRIVATE\\s\\uE000\\uE001" + font + " brush=black id=102\n";
+  s += "text " + n(left) + " " + n(at) + " PRIVATE\\sUSE\\sU+E000\\sU+E001:" + font + " brush=black\n";
+  s += "text " + n(left + 18 * em) + " " + n(at) + " \\uE000\\uE001 font=synthetic size=" + size +
+       " brush=black id=102\n";
   at = line(2);
   s += "text " + n(left) + " " + n(at) + " 36,37,38,39,0" + font + " brush=black indexes\n";
   at = line(2);

@@ -275,15 +275,19 @@ const CommandHelp kCommands[] = {
      "zeltctl pdev \"ZELT Sample\""},
     {"print", "print pages (blank or drawn by a page script) and keep the job's stream",
      "PRINTER -o FILE [--devmode FILE] [--set NAME=VALUE]... [--script FILE | --test-page vector|text] [--font FILE|synthetic] [--size PT] [--bitmap-text on|off] [--eudc on|off] [--pages N] [--document NAME] [--reset]",
-     "Prints pages as an application does (CreateDCW, StartDocW, StartPage, the drawing, EndPage, EndDoc), writes the stream the spool-side module received for the job to FILE, prints each drawing call's answer (page P line N: CALL -> TRUE) and the job's PJL text, user codes, passwords and network keys as (set) or (empty); a failed call is named, a bad script line stops the job before it starts with the line's number.",
+     "Prints pages as an application does (CreateDCW, StartDocW, StartPage, the drawing, EndPage, EndDoc), writes the stream the spool-side module received for the job to FILE, prints each drawing call's answer (page P line N: CALL -> TRUE) and the job's PJL text, user codes, passwords and network keys as (set) or (empty); a failed call is named, a bad script line stops the job before it starts with the line's number. Pages carry no watermark yet: a DEVMODE that selects one prints without it, and print says so once on standard error.",
      "  PRINTER        the queue's name\n"
      "  -o FILE        where to write the stream (- for standard output)\n"
      "  --devmode FILE the application's DEVMODE to print with\n"
      "  --set NAME=VALUE a setting written into the job's DEVMODE, named as store set takes it\n"
      "                 (repeatable; --set rdmImagePrint=1 prints in raster mode)\n"
-     "  --script FILE  a page script: one drawing call a line (docs/page-script.md)\n"
+     "  --script FILE  a page script: one drawing call a line (docs/page-script.md); its\n"
+     "                 text is in the synthetic font (upper and lower case) unless a line\n"
+     "                 names another\n"
      "  --test-page vector|text  a bundled page script: the vector page, or the text page\n"
-     "                 (every kind of text line)\n"
+     "                 (every kind of text line, none overlapping; its private-use line\n"
+     "                 draws U+E000 and U+E001, where user-defined characters live, in the\n"
+     "                 synthetic font: a diamond and a check mark)\n"
      "  --font FILE|synthetic  the text page's font (DejaVu Sans by default)\n"
      "  --size PT      the text page's size in points, 1 to 1000 (10 by default)\n"
      "  --bitmap-text on|off  send text as glyph bitmaps (the job's rdmHiddenFunc26 and\n"

@@ -17,6 +17,8 @@
 #include "fake_files.h"
 #include "page_script.h"
 #include "settings/devmode_buffer.h"
+#include "settings/devmode_records.h"
+#include "settings/item_queries.h"
 #include "stream_decoder.h"
 #include "zeltctl.h"
 #include "zplat/freetype_font.h"
@@ -39,8 +41,12 @@ const char kHelp[] =
     "each drawing call's answer (line N: CALL -> TRUE) and the stream's PJL text\n"
     "(user codes, passwords and network keys as (set) or (empty)). --test-page\n"
     "text draws every kind of text line in --font (DejaVu Sans by default) at --size\n"
-    "points (10 by default); --bitmap-text sends glyph bitmaps, --eudc local-font\n"
-    "text as glyphs.\n"
+    "points (10 by default), no two overlapping; its private-use line draws U+E000\n"
+    "and U+E001, where user-defined characters live, in the synthetic font (a\n"
+    "diamond and a check mark). A script's text lines use the synthetic font (upper\n"
+    "and lower case) unless they name another. --bitmap-text sends glyph bitmaps,\n"
+    "--eudc local-font text as glyphs. Pages carry no watermark yet: a DEVMODE that\n"
+    "selects one prints without it and a warning says so.\n"
     "example: zeltctl print \"ZELT Sample\" -o job.zelt --test-page text --bitmap-text on\n";
 
 constexpr int kMaxPages = 9999;
@@ -102,6 +108,18 @@ int readScript(const std::string& file, const std::string& testPage, const TextP
   if (!zelt::script::parseScript(text, folder, program, &why))
     return fail(1, (testPage.empty() ? file : "the " + testPage + " test page") + ": " + why);
   return 0;
+}
+
+// The watermark entry the job's DEVMODE selects (the queue's settings with
+// `record` merged, as the device takes them), or -1 when none is selected.
+int32_t selectedWatermark(const std::string& name, const std::vector<BYTE>& record) {
+  Session s;
+  if (openContext(name, s)) return -1;
+  if (!record.empty() &&
+      !DmMergeIncomingN(s.ctx, reinterpret_cast<const DEVMODEW*>(record.data()), record.size(),
+                        kMergeInBuffer | kMergeDocument | kMergeNoSheet))
+    return -1;
+  return ItemGetWatermarkNumber(s.ctx);
 }
 
 }  // namespace
@@ -254,6 +272,12 @@ int printCommand(const std::vector<std::string>& args) {
   const size_t scriptPages = scripted ? program.pages.size() : 1;
   if (uint64_t(pages) * scriptPages > kMaxPages) return fail(2, "the job would have more than " + std::to_string(kMaxPages) + " pages");
   const int total = pages * static_cast<int>(scriptPages);
+
+  // The graphics library draws no watermark yet: say so once rather than
+  // let the job look as if it carried one.
+  if (const int32_t mark = selectedWatermark(name, record); mark >= 0)
+    std::fprintf(stderr, "zeltctl: warning: watermark %d is selected but not printed: the graphics library does not "
+                 "draw watermarks yet\n", mark);
 
   // An application hands over dmSize + dmDriverExtra bytes (the file may
   // hold more); readDevmodeFile checked that they are there.
