@@ -53,6 +53,9 @@ int DriverDefault(OpenQueue& q, const WCHAR* printerName, DEVMODEW* out) {
     DrvContext* ctx = CtxCreateEx(q.printer, q.printer, nullptr, 0x1B00, kKindGeneral, q.info, q.driver);
     if (!ctx) return 0;
     DmResetToDefaults(ctx);
+    // The installation's display defaults (unit, locale, paper) stay part
+    // of the queue's default: a reinstall stores what the first one did.
+    SetupApplyInstalledDisplayDefaults(PdataGetPrinterName(ctx), ctx);
     std::memcpy(out, ctx->devmode->bytes, kDmDevmodeSize);
     CtxRelease(ctx);
     return 1;
@@ -139,6 +142,7 @@ int Upgrade(OpenQueue& q, const WCHAR* printerName, const DEVMODEW* in, DEVMODEW
     ok = SetupInitialisePrinter(q.printer, out, kInstallReinit, q.info, q.driver);
     if (ok && out) {
       DmResetToDefaults(ctx);
+      SetupApplyInstalledDisplayDefaults(PdataGetPrinterName(ctx), ctx);
       NotifQueryPrinter(ctx, 0);
       std::memcpy(out, ctx->devmode->bytes, kDmDevmodeSize);
     }

@@ -1,11 +1,13 @@
 // DrvDeviceCapabilities: what an application learns through
 // DeviceCapabilities. Fixed answers come from the template's model record,
-// queue answers from the queue's printer data and DEVMODE, and the lists
-// from a capability context with the caller's DEVMODE merged.
+// queue answers from the queue's printer data and from the caller's DEVMODE
+// (the queue's own when the caller gives none of this driver), and the
+// lists from a capability context with the caller's DEVMODE merged.
 #include <cstring>
 
 #include "features/ui_device_caps.h"
 #include "features/ui_queue_scope.h"
+#include "features/ui_spooler.h"
 #include "model/caps_lists.h"
 #include "model/what_if.h"
 #include "settings/context.h"
@@ -54,9 +56,20 @@ bool QueueDevmode(HANDLE printer, BYTE* copy, bool checkPrivate) {
   return ok;
 }
 
-int32_t ColorDevice(HANDLE printer) {
+// The record a queue answer is drawn from: the caller's, when it is a whole
+// DEVMODE of this driver (an application asks about the settings it holds),
+// else the queue's own.
+bool AnswerDevmode(HANDLE printer, const DEVMODEW* devmode, BYTE* copy, bool checkPrivate) {
+  if (devmode && UiIsDriverDevmode(devmode)) {
+    std::memcpy(copy, devmode, kDmDevmodeSize);
+    return true;
+  }
+  return QueueDevmode(printer, copy, checkPrivate);
+}
+
+int32_t ColorDevice(HANDLE printer, const DEVMODEW* devmode) {
   alignas(8) BYTE copy[kDmDevmodeSize];
-  if (!QueueDevmode(printer, copy, false)) return -1;
+  if (!AnswerDevmode(printer, devmode, copy, false)) return -1;
   DWORD lock = 0;
   PdataRead(printer, &lock, sizeof lock, u"LockColor");
   return CapsIsColorDevice(lock ? 1 : 0, reinterpret_cast<const DEVMODEW*>(copy));
@@ -70,7 +83,7 @@ int32_t Duplex(HANDLE printer) {
   return LockReadInfoBits(printer, &bits, kLockBits0) && (bits & 0x20) ? 1 : 0;
 }
 
-int32_t Nup(HANDLE printer, int32_t* out) {
+int32_t Nup(HANDLE printer, const DEVMODEW* devmode, int32_t* out) {
   BYTE bits = 0;
   const bool locked = LockReadInfoBits(printer, &bits, kLockBits0) && (bits & 0x08) && !(bits & 0x10);
   if (!locked) {
@@ -78,7 +91,7 @@ int32_t Nup(HANDLE printer, int32_t* out) {
     return 5;
   }
   alignas(8) BYTE copy[kDmDevmodeSize];
-  if (!QueueDevmode(printer, copy, true)) return 0;
+  if (!AnswerDevmode(printer, devmode, copy, true)) return 0;
   const BYTE code = copy[kNupKindOffset];
   // The count is what the fill writes: the value of code 0, and the
   // queue's own when it is another row of the table.
@@ -253,9 +266,9 @@ int32_t UiDeviceCapabilities(HANDLE printer, const WCHAR* /*device*/, WORD index
     case DC_PRINTRATEPPM:
       return printer ? PrintRate(printer) : 0;
     case DC_COLORDEVICE:
-      return printer ? ColorDevice(printer) : -1;
+      return printer ? ColorDevice(printer, devmode) : -1;
     case DC_NUP:
-      return printer ? Nup(printer, static_cast<int32_t*>(output)) : 0;
+      return printer ? Nup(printer, devmode, static_cast<int32_t*>(output)) : 0;
     case DC_FIELDS:
     case DC_PAPERS:
     case DC_PAPERSIZE:

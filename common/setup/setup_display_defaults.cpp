@@ -102,6 +102,45 @@ int SetupDefaultsFromLocale(const WCHAR*, DrvContext* ctx) {
   return 1;
 }
 
+namespace {
+
+// The help-file language and the driver type correct what the locale or
+// the file gave. `ini` null: nothing is written back.
+void CorrectDefaults(const WCHAR* section, const WCHAR* ini, DrvContext* ctx) {
+  const int help = TblLangNumberFromDriverHelp(ctx);
+  if (DWORD(help) != t_defaults.language) {
+    if (help != 0) {
+      t_defaults.language = DWORD(help);
+      if (ini) WriteNumber(section, u"DispLang", t_defaults.language, ini);
+    } else {
+      t_defaults.language = 0;
+      t_defaults.paper = 9;
+      t_defaults.unit = 0;
+      if (ini) {
+        WriteNumber(section, u"DispLang", 0, ini);
+        WriteNumber(section, u"DefPaper", 9, ini);
+        WriteNumber(section, u"DefUnit", 0, ini);
+      }
+    }
+  }
+  if (MdlNumber(ctx->model, kMdlDriverType) == 0 && t_defaults.paper != 9) {
+    t_defaults.paper = 9;
+    if (ini) WriteNumber(section, u"DefPaper", 9, ini);
+  }
+}
+
+void PutDefaults(DrvContext* ctx) {
+  ItemSetRaw(ctx, kItemLanguage, t_defaults.language);
+  ItemSetRaw(ctx, kItemDspLanguage, t_defaults.language);
+  ItemSetRaw(ctx, kItemLocale, t_defaults.digit);
+  ItemSetRaw(ctx, kItemDspUnit, t_defaults.unit);
+  ItemSetRaw(ctx, kItemPaperSize, t_defaults.paper);
+  ItemSetRaw(ctx, kItemBindFinSize, t_defaults.paper);
+  ItemSetRaw(ctx, kItemBodyPrint, t_defaults.paper);
+}
+
+}  // namespace
+
 void SetupInitDisplayDefaults(const WCHAR* section, DrvContext* ctx) {
   WCHAR ini[kPathUnits];
   if (!ctx || !section || !DisplayIniPath(ini, ctx)) return;
@@ -118,31 +157,26 @@ void SetupInitDisplayDefaults(const WCHAR* section, DrvContext* ctx) {
     WriteNumber(section, u"DefPaper", t_defaults.paper, ini);
     WriteNumber(section, u"DefUnit", t_defaults.unit, ini);
   }
-  const int help = TblLangNumberFromDriverHelp(ctx);
-  if (DWORD(help) != t_defaults.language) {
-    if (help != 0) {
-      t_defaults.language = DWORD(help);
-      WriteNumber(section, u"DispLang", t_defaults.language, ini);
-    } else {
-      t_defaults.language = 0;
-      t_defaults.paper = 9;
-      t_defaults.unit = 0;
-      WriteNumber(section, u"DispLang", 0, ini);
-      WriteNumber(section, u"DefPaper", 9, ini);
-      WriteNumber(section, u"DefUnit", 0, ini);
-    }
+  CorrectDefaults(section, ini, ctx);
+  PutDefaults(ctx);
+}
+
+void SetupApplyInstalledDisplayDefaults(const WCHAR* section, DrvContext* ctx) {
+  WCHAR ini[kPathUnits];
+  if (!ctx || !section) return;
+  t_defaults = DisplayDefaults();
+  if (DisplayIniPath(ini, ctx) && HasKey(section, u"DispLang", ini)) {
+    // What the installation wrote; the locale digit is not kept there, and
+    // the installation takes it from the locale as well.
+    t_defaults.language = ReadSmall(section, u"DispLang", 0, 255, ini);
+    t_defaults.paper = ReadSmall(section, u"DefPaper", 9, 0xFFFF, ini);
+    t_defaults.unit = ReadSmall(section, u"DefUnit", 0, 1, ini);
+    t_defaults.digit = DWORD(CountryDigit());
+  } else {
+    SetupDefaultsFromLocale(section, ctx);
   }
-  if (MdlNumber(ctx->model, kMdlDriverType) == 0 && t_defaults.paper != 9) {
-    t_defaults.paper = 9;
-    WriteNumber(section, u"DefPaper", 9, ini);
-  }
-  ItemSetRaw(ctx, kItemLanguage, t_defaults.language);
-  ItemSetRaw(ctx, kItemDspLanguage, t_defaults.language);
-  ItemSetRaw(ctx, kItemLocale, t_defaults.digit);
-  ItemSetRaw(ctx, kItemDspUnit, t_defaults.unit);
-  ItemSetRaw(ctx, kItemPaperSize, t_defaults.paper);
-  ItemSetRaw(ctx, kItemBindFinSize, t_defaults.paper);
-  ItemSetRaw(ctx, kItemBodyPrint, t_defaults.paper);
+  CorrectDefaults(section, nullptr, ctx);
+  PutDefaults(ctx);
 }
 
 int SetupSaveDisplayDefaults(const WCHAR* section, DrvContext* ctx) {

@@ -36,6 +36,12 @@ int SetupTakeStoredDisplayDefaults(const WCHAR* section, DrvContext* ctx);
 int SetupDefaultsFromLocale(const WCHAR* section, DrvContext* ctx);
 // 1, 2 or 5 when the user locale's country code begins with that digit.
 int SetupGetLocaleCountryDigit(DrvContext* ctx);
+// The display defaults the printer's installation settled on, put into a
+// context that was reset to the model defaults, so that every default of
+// the queue carries them as the installation's own did. Reads only: the
+// values "TV00C170.ini" holds for the printer, else the locale's.
+//   section  in: the printer's section (its queue name)
+void SetupApplyInstalledDisplayDefaults(const WCHAR* section, DrvContext* ctx);
 // Stores the context's display defaults for the printer and takes them back.
 int SetupSaveDisplayDefaults(const WCHAR* section, DrvContext* ctx);
 

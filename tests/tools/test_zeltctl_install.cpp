@@ -1,7 +1,8 @@
 // What "zeltctl printer add" puts in the driver folder besides the three
 // libraries: the spool-side writer module under the model record's name.
 // An installation with a batch control file: its identity values reach the
-// job-control store and nothing else.
+// job-control store and nothing else; its report. Who may install, and the
+// default every way of installing stores.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -98,6 +99,159 @@ TEST(ZeltctlInstall, BatchIdentityValuesReachOnlyTheStore) {
     }
     EXPECT_TRUE(holders.empty()) << holders.front();
   }
+}
+
+// The four settings the installation takes from the locale, as
+// `devmode show` prints them, from a DEVMODE file.
+std::string localeItems(const std::string& file) {
+  const auto show =
+      zelt::test::run("devmode show " + file + " rdmDspUnit rdmLocaleID rdmBodyPrint rdmPfectBindFinSize");
+  std::string items;
+  size_t at = show.out.find("items:");
+  if (at != std::string::npos) items = show.out.substr(at);
+  return items;
+}
+
+std::string storedDefault(const std::string& queue) {
+  const std::string file = zplat::rootDir() + "/" + queue + ".dm";
+  const auto r = zelt::test::run("devmode default '" + queue + "' -o " + file);
+  EXPECT_EQ(r.code, 0) << r.out;
+  return localeItems(file);
+}
+
+// Installing a local queue needs an administrator: anyone else is refused
+// before anything is added, with the command that makes the user one.
+TEST(ZeltctlInstall, OnlyAnAdministratorInstalls) {
+  using zelt::test::run;
+  const std::string model = std::string(ZELT_MODELS_DIR) + "/zelt-small.zmd";
+  const std::string batch = zplat::rootDir() + "/refused.ini";
+  std::ofstream(batch) << "[Refused]\r\nSetUserID=ALICE01\r\n";
+  ASSERT_EQ(run("machine set isAdmin=0").code, 0);
+  for (const std::string& extra : {std::string(), " --batch " + batch}) {
+    SCOPED_TRACE(extra);
+    const auto refused = run("printer install Refused --model " + model + extra);
+    EXPECT_EQ(refused.code, 1) << refused.out;
+    EXPECT_NE(refused.out.find("needs an administrator"), std::string::npos) << refused.out;
+    EXPECT_NE(refused.out.find("zeltctl machine set isAdmin=1"), std::string::npos) << refused.out;
+    EXPECT_EQ(run("printer list").out.find("Refused"), std::string::npos);
+  }
+  WCHAR system[MAX_PATH] = {}, probe[8] = {};
+  GetSystemDirectoryW(system, MAX_PATH);
+  EXPECT_EQ(GetPrivateProfileStringW(u"Refused", nullptr, u"", probe, 8, (std::u16string(system) + u"\\ZELT.ini").c_str()),
+            0u);
+  // A queue added before is refused too, and left as it was.
+  ASSERT_EQ(run("printer add Added --model " + model).code, 0);
+  EXPECT_EQ(run("printer install Added").code, 1);
+  EXPECT_NE(run("caps Added").out.find("colour device unknown"), std::string::npos);
+
+  ASSERT_EQ(run("machine set isAdmin=1").code, 0);
+  const auto installed = run("printer install Granted --model " + model);
+  EXPECT_EQ(installed.code, 0) << installed.out;
+  EXPECT_NE(run("printer list").out.find("Granted\n"), std::string::npos);
+  EXPECT_EQ(run("caps Granted").out.find("colour device unknown"), std::string::npos);
+}
+
+// The first installation, a reinstall, a batch installation and the
+// spooler's driver default all give the installation's display defaults.
+TEST(ZeltctlInstall, EveryInstallationStoresTheSameDefault) {
+  using zelt::test::run;
+  const std::string model = std::string(ZELT_MODELS_DIR) + "/zelt-full.zmd";
+  ASSERT_EQ(run("machine set isAdmin=1").code, 0);
+  ASSERT_EQ(run("printer install Same --model " + model).code, 0);
+  const std::string first = storedDefault("Same");
+  for (const char* line : {"rdmDspUnit                               1", "rdmLocaleID                              1",
+                           "rdmBodyPrint                             9", "rdmPfectBindFinSize                      9"})
+    EXPECT_NE(first.find(line), std::string::npos) << first;
+
+  ASSERT_EQ(run("printer install Same").code, 0);
+  EXPECT_EQ(storedDefault("Same"), first);
+  const std::string file = zplat::rootDir() + "/spooler.dm";
+  ASSERT_EQ(run("spooler convert Same --mode default --out " + file).code, 0);
+  EXPECT_EQ(localeItems(file), first);
+
+  const std::string batch = zplat::rootDir() + "/batch.ini";
+  std::ofstream(batch) << "[SameBatch]\r\nSetUserID=ALICE01\r\n";
+  ASSERT_EQ(run("printer install SameBatch --model " + model + " --batch " + batch).code, 0);
+  EXPECT_EQ(storedDefault("SameBatch"), first);
+  ASSERT_EQ(run("printer install SameBatch --batch " + batch).code, 0);
+  EXPECT_EQ(storedDefault("SameBatch"), first);
+}
+
+// caps answers from the DEVMODE it is given, also on a queue that stores
+// none: the colour answer follows the record's machine-type colour bit.
+TEST(ZeltctlInstall, CapsAnswersFromTheGivenDevmode) {
+  using zelt::test::run;
+  ASSERT_EQ(run(std::string("printer add NoDevmode --model ") + ZELT_MODELS_DIR + "/zelt-full.zmd").code, 0);
+  const auto bare = run("caps NoDevmode");
+  EXPECT_NE(bare.out.find("colour device unknown (the queue has no DEVMODE: printer add stores none, zeltctl printer "
+                          "install does)"),
+            std::string::npos)
+      << bare.out;
+  const std::string file = zplat::rootDir() + "/plain.dm";
+  const auto written = run("devmode default NoDevmode -o " + file);
+  ASSERT_EQ(written.code, 0) << written.out;
+  EXPECT_NE(written.out.find("note: NoDevmode stores no DEVMODE"), std::string::npos) << written.out;
+  std::string record = zelt::test::fileText(file);
+  ASSERT_EQ(record.size(), 1236u);
+  const auto plain = run("caps NoDevmode --devmode " + file);
+  EXPECT_NE(plain.out.find("colour device no\n"), std::string::npos) << plain.out;
+  record[810] = char(record[810] | 1);  // rdmMachineTypeColor
+  const std::string colour = zplat::rootDir() + "/colour.dm";
+  std::ofstream(colour, std::ios::binary) << record;
+  const auto given = run("caps NoDevmode --devmode " + colour);
+  EXPECT_EQ(given.code, 0) << given.out;
+  EXPECT_NE(given.out.find("colour device yes\n"), std::string::npos) << given.out;
+}
+
+// The sample control file of the docs installs as it says; the report
+// lists the keys applied and those dropped with the reason, and warns of a
+// key the installation does not know and of a file without the queue's
+// section.
+TEST(ZeltctlInstall, TheSampleControlFileAndItsReport) {
+  using zelt::test::run;
+  const std::string model = std::string(ZELT_MODELS_DIR) + "/zelt-full.zmd";
+  const std::string sample = std::string(ZELT_DOCS_DIR) + "/zelt-batch-sample.ini";
+  ASSERT_EQ(run("machine set isAdmin=1").code, 0);
+  const char* identity[] = {"SetUserCode", "SetUserID", "SetOwnerID", "SetAuthenticationUserName"};
+
+  // Without the job-control library no job could carry the identity.
+  ASSERT_EQ(run("printer add 'ZELT Office' --model " + model).code, 0);
+  run("fakes remove 'ZELT Office' jobctl");
+  const auto plain = run("printer install 'ZELT Office' --batch " + sample);
+  ASSERT_EQ(plain.code, 0) << plain.out;
+  for (const char* key : identity)
+    EXPECT_NE(plain.out.find(std::string("dropped  ") + key +
+                             " (the job-control library TORJC64.DLL is not in the driver folder"),
+              std::string::npos)
+        << key << "\n" << plain.out;
+  EXPECT_EQ(plain.out.find("warning"), std::string::npos) << plain.out;
+  EXPECT_EQ(plain.out.find("12345678"), std::string::npos) << plain.out;
+
+  // With it, each is applied and the store holds it.
+  ASSERT_EQ(run("printer add Second --model " + model).code, 0);
+  const std::string script = zplat::rootDir() + "/script.ini";
+  std::ofstream(script) << "[attributes]\n";
+  ASSERT_EQ(run("fakes add Second jobctl --script " + script).code, 0);
+  std::string text = zelt::test::fileText(sample);
+  const size_t at = text.find("[ZELT Office]");
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, 13, "[Second]");
+  text += "SetUserCod=1\n";
+  const std::string mine = zplat::rootDir() + "/mine.ini";
+  std::ofstream(mine) << text;
+  const auto store = run("printer install Second --batch " + mine);
+  ASSERT_EQ(store.code, 0) << store.out;
+  for (const char* key : identity)
+    EXPECT_NE(store.out.find(std::string("applied  ") + key + "\n"), std::string::npos) << key << "\n" << store.out;
+  EXPECT_NE(store.out.find("warning: [Second] key SetUserCod is not a batch key"), std::string::npos) << store.out;
+  EXPECT_NE(run("jobctl show Second").out.find("user-id          ALICE01"), std::string::npos);
+
+  // A file without the queue's section installs, and says so.
+  const auto other = run("printer install Third --model " + model + " --batch " + sample);
+  EXPECT_EQ(other.code, 0) << other.out;
+  EXPECT_NE(other.out.find("has no section [Third]: nothing in it is for this queue (its sections: ZELT Office)"),
+            std::string::npos)
+      << other.out;
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // zeltctl caps PRINTER [--devmode FILE]: what the device-capabilities entry
 // point answers an application for a queue, with the application's DEVMODE
-// when one is given: papers (code, size, name side by side), bins with their
-// names, resolutions, the custom-size extents, the landscape angle and
-// colour.
+// when one is given (the lists and the colour answer are drawn from it):
+// papers (code, size, name side by side), bins with their names,
+// resolutions, the custom-size extents, the landscape angle and colour.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -93,7 +93,14 @@ int capsCommand(const std::vector<std::string>& args) {
   std::printf("minimum extent %d x %d (0.1 mm)\n", minimum.x, minimum.y);
   std::printf("maximum extent %d x %d (0.1 mm)\n", maximum.x, maximum.y);
   std::printf("landscape angle %d\n", angle);
-  std::printf("colour device %s\n", colour == 1 ? "yes" : colour == 0 ? "no" : "unknown (no readable DEVMODE)");
+  // The colour answer reads a whole DEVMODE of this driver: the given one,
+  // else the queue's, which only an installation stores.
+  std::printf("colour device %s\n", colour == 1   ? "yes"
+                                    : colour == 0 ? "no"
+                                    : dm          ? "unknown (the given DEVMODE is not a whole one of this driver, and "
+                                                    "the queue has none: zeltctl printer install stores one)"
+                                                  : "unknown (the queue has no DEVMODE: printer add stores none, "
+                                                    "zeltctl printer install does)");
   if (status) return fail(status, "the capability lists of " + name + " disagree");
   return 0;
 }

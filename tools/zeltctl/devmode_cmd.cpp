@@ -17,6 +17,7 @@
 #include "settings/item.h"
 #include "settings/item_copy.h"
 #include "settings/sys_env.h"
+#include "storage/sheet_commit.h"
 #include "zeltctl.h"
 
 namespace {
@@ -65,6 +66,12 @@ int defaultCommand(const std::vector<std::string>& args) {
   std::string why;
   if (!writeFileWhole(out, s.ctx->devmode->bytes, kDmDevmodeSize, &why)) return fail(1, why);
   std::printf("wrote the default DEVMODE of %s to %s (%zu bytes)\n", names[0].c_str(), out.c_str(), kDmDevmodeSize);
+  // Only an installation stores a queue's DEVMODE, with the display
+  // defaults (unit, locale, paper) it takes from the locale.
+  if (!PdataHasPrinterDevmode(s.printer))
+    std::printf("note: %s stores no DEVMODE (printer add installs nothing): these are the model's defaults, "
+                "without the installation's display defaults; zeltctl printer install stores them\n",
+                names[0].c_str());
   return 0;
 }
 

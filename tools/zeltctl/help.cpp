@@ -32,7 +32,7 @@ const CommandHelp kCommands[] = {
      "  COMMAND        one or two words of a command (settings, settings set)\n",
      "zeltctl help settings set"},
     {"printer add", "install the driver and add a queue", "NAME --model FILE [--connection SERVER] [--replace]",
-     "Installs the driver with FILE as its model description and adds the queue NAME, with the data folders it needs; no printer event reaches the driver.",
+     "Installs the driver with FILE as its model description and adds the queue NAME, with the data folders it needs; no printer event reaches the driver, so the queue is not installed: it stores no DEVMODE and none of the installation's defaults (caps answers its colour as unknown, devmode default gives the model's defaults). zeltctl printer install NAME installs it.",
      "  NAME           the new queue's name (refused when a queue has it, unless --replace)\n"
      "  --model FILE   the model description (a .zmd file of this machine); refused when it gives no image\n"
      "  --connection SERVER  add the connection \\\\SERVER\\NAME to a print server's queue\n"
@@ -40,11 +40,12 @@ const CommandHelp kCommands[] = {
      "zeltctl printer add \"ZELT Sample\" --model models/zelt-full.zmd"},
     {"printer install", "add a queue and install it as the spooler does",
      "NAME [--model FILE] [--connection SERVER] [--batch FILE]",
-     "Adds the queue when given a model, then acts as the spooler: the initialise event and the driver default stored as the queue's DEVMODE, or for a connection the add-connection event. With --batch, prints the batch keys of the queue's section (names only), whether each was taken or left, and the markers.",
+     "Adds the queue when given a model, then acts as the spooler: the initialise event and the driver default stored as the queue's DEVMODE, or for a connection the add-connection event. A local queue needs an administrator (zeltctl machine set isAdmin=1): anyone else is refused before anything is added; a queue it added is removed again when a later step fails. With --batch, warns of a file without the queue's section and of keys it does not know, then prints each batch key of the section by name (never its value) as applied, dropped (with the reason) or left, and the markers.",
      "  NAME           the queue's name\n"
      "  --model FILE   add the queue first (as printer add)\n"
      "  --connection SERVER  the queue is the connection \\\\SERVER\\NAME\n"
-     "  --batch FILE   put FILE as ZELT.ini into the system folder first\n",
+     "  --batch FILE   put FILE as ZELT.ini into the system folder first (a commented sample:\n"
+     "                 docs/zelt-batch-sample.ini)\n",
      "zeltctl printer install \"ZELT Sample\" --model models/zelt-full.zmd"},
     {"printer rename", "rename a queue as the spooler does", "OLD NEW",
      "Renames the queue keeping its printer data, DEVMODE and driver; the driver notices at its next open.",
@@ -101,7 +102,7 @@ const CommandHelp kCommands[] = {
      "  --dump         also print the relocated image as text\n",
      "zeltctl model check /tmp/zelt-small.BCS"},
     {"devmode default", "write a queue's default DEVMODE", "PRINTER -o FILE",
-     "Writes a queue's default DEVMODE (1,236 bytes) to a file.",
+     "Writes a queue's default DEVMODE (1,236 bytes) to a file: the one its installation stored; for a queue printer add made and nobody installed, the model's defaults, with a note.",
      "  PRINTER        the queue's name\n"
      "  -o FILE        the file to write (written whole: a temporary file renamed over it)\n",
      "zeltctl devmode default \"ZELT Sample\" -o /tmp/default.devmode"},
@@ -209,9 +210,10 @@ const CommandHelp kCommands[] = {
      ZELTCTL_CHANGE_RULE,
      "zeltctl whatif \"ZELT Sample\" TRAY rdmSourceOptionTypeLCT1=1"},
     {"caps", "what device capabilities answer", "PRINTER [--devmode FILE]",
-     "Shows what the device-capabilities entry point answers for a queue: papers, bins, resolutions, extents.",
+     "Shows what the device-capabilities entry point answers for a queue: papers, bins, resolutions, extents, colour.",
      "  PRINTER        the queue's name\n"
-     "  --devmode FILE the application's DEVMODE to ask with\n",
+     "  --devmode FILE the application's DEVMODE to ask with: the lists and the colour answer come from it\n"
+     "                 (else from the queue's own DEVMODE, which only printer install stores)\n",
      "zeltctl caps \"ZELT Sample\""},
     {"spooler convert", "DrvConvertDevMode as the spooler calls it", "PRINTER --mode convert|convert351|default [--in FILE] [--out FILE] [--size N]",
      "Calls the driver's DrvConvertDevMode through the spooler and shows the answer, the last error and the size needed.",

@@ -236,11 +236,8 @@ int printerInstallCommand(const std::vector<std::string>& args) {
     }
   }
   if (name.empty()) return fail(2, "printer install needs a printer name");
-  if (!model.empty()) {
-    std::vector<std::string> add = {"printer", "add", name, "--model", model};
-    if (!server.empty()) add.insert(add.end(), {"--connection", server});
-    if (int r = printerAddCommand(add)) return r;
-  }
+  if (!batch.empty() && !server.empty())
+    return fail(2, "--batch installs a local queue; a connection takes no batch file");
   std::string full = name;
   if (!server.empty()) {
     while (!server.empty() && server[0] == '\\') server.erase(0, 1);
@@ -249,60 +246,80 @@ int printerInstallCommand(const std::vector<std::string>& args) {
   std::u16string wname;
   if (!widen(full, wname)) return fail(2, "the printer name is not valid UTF-8");
   HANDLE h = nullptr;
-  if (!openPrinter(wname, h)) return fail(1, "no printer named " + full);
-  ClosePrinter(h);
+  const bool existed = openPrinter(wname, h);
+  if (h) ClosePrinter(h);
+  if (!existed && model.empty()) return fail(1, "no printer named " + full);
+  // The initialise event opens a local queue with full access, which only
+  // an administrator has: refused before anything is added or written.
+  if (server.empty() && !zplat::identity::current().admin)
+    return fail(1, "installing a printer needs an administrator (the initialise event opens the queue with full "
+                   "access); zeltctl machine set isAdmin=1 makes this user one. Nothing was changed");
+  std::vector<BYTE> control;
+  std::string why;
+  if (!batch.empty() && !readFile(batch, control, 1 << 20, &why)) return fail(1, why);
+  if (control.size() > (1 << 20)) return fail(1, batch + " is larger than 1 MiB");
+  if (!model.empty()) {
+    std::vector<std::string> add = {"printer", "add", name, "--model", model};
+    if (!server.empty()) add.insert(add.end(), {"--connection", server});
+    if (int r = printerAddCommand(add)) return r;
+  }
+  // A queue this command added does not stay half made: any later failure
+  // takes it away again, as printer delete would.
+  const bool added = !existed;
+  auto failed = [&](const std::string& reason) {
+    if (added) {
+      sp::printerEvent(wname, server.empty() ? PRINTER_EVENT_DELETE : PRINTER_EVENT_DELETE_CONNECTION, 0, 0);
+      if (sp::removePrinter(wname)) return fail(1, reason + "; the printer " + full + " was removed again");
+    }
+    return fail(1, reason);
+  };
   if (!server.empty()) {
     if (!sp::printerEvent(wname, PRINTER_EVENT_ADD_CONNECTION, 0, 0))
-      return fail(1, "the add-connection event of " + full + " failed");
+      return failed("the add-connection event of " + full + " failed");
     std::printf("add-connection event done\n");
     return 0;
   }
-  std::vector<BYTE> control;
+  WCHAR system[MAX_PATH] = {};
+  GetSystemDirectoryW(system, MAX_PATH);
+  const std::u16string zeltIni = std::u16string(system) + u"\\ZELT.ini";
+  BatchKeys keys;
+  bool installedBefore = false;
   if (!batch.empty()) {
-    std::string why;
-    if (!readFile(batch, control, 1 << 20, &why)) return fail(1, why);
-    if (control.size() > (1 << 20)) return fail(1, batch + " is larger than 1 MiB");
-    WCHAR system[MAX_PATH] = {};
-    GetSystemDirectoryW(system, MAX_PATH);
-    const std::u16string target = std::u16string(system) + u"\\ZELT.ini";
-    HANDLE f = CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE f = CreateFileW(zeltIni.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     DWORD written = 0;
     const bool ok = f != INVALID_HANDLE_VALUE && WriteFile(f, control.data(), DWORD(control.size()), &written, nullptr) &&
                     written == control.size();
     if (f != INVALID_HANDLE_VALUE) CloseHandle(f);
-    if (!ok) return fail(1, "cannot write ZELT.ini into the system folder");
-  }
-  // The batch keys of the queue's section, by name only: their values may be
-  // secrets.
-  static const char16_t* const kKeys[] = {
-      u"DefaultRst", u"SetUserCode", u"SetUserID", u"SetOwnerID", u"SetAuthenticationMode",
-      u"SetAuthenticationSecureMode", u"SetAuthenticationNetworkKey", u"SetAuthenticationUserName",
-      u"ZELTDirectory", u"ZELTDirectoryClient", u"SpoolDirectory", u"SpoolDirectoryAll"};
-  WCHAR system[MAX_PATH] = {};
-  GetSystemDirectoryW(system, MAX_PATH);
-  const std::u16string zeltIni = std::u16string(system) + u"\\ZELT.ini";
-  auto present = [&](const char16_t* key) {
-    WCHAR value[4] = {};
-    return GetPrivateProfileStringW(wname.c_str(), key, u"\x01", value, 4, zeltIni.c_str()) != 1 || value[0] != 1;
-  };
-  std::vector<const char16_t*> before;
-  if (!batch.empty())
-    for (const char16_t* key : kKeys)
-      if (present(key)) before.push_back(key);
-  if (!sp::printerEvent(wname, PRINTER_EVENT_INITIALIZE, 0, 0))
-    return fail(1, "the initialise event of " + full + " failed");
-  std::printf("initialise event done\n");
-  const int rc = storeDriverDefault(wname, full);
-  if (!batch.empty()) {
-    for (const char16_t* key : before)
-      std::printf("%-28s %s\n", narrow(key).c_str(), present(key) ? "left" : "applied or dropped");
-    for (const char16_t* key : {u"BatchInstallDone", u"DrvInstSet", u"DefaultRstName"}) {
-      WCHAR value[MAX_PATH] = {};
-      GetPrivateProfileStringW(wname.c_str(), key, u"-", value, MAX_PATH, zeltIni.c_str());
-      std::printf("%-28s %s\n", narrow(key).c_str(), narrow(value).c_str());
+    SysWipeMemory(control.data(), control.size());
+    if (!ok) return failed("cannot write ZELT.ini into the system folder");
+    // The section the driver reads is the queue's name with its brackets
+    // made commas.
+    std::u16string section = wname;
+    for (char16_t& c : section)
+      if (c == u'[' || c == u']') c = u',';
+    keys.read(zeltIni, section);
+    keys.warn(batch);
+    if (openPrinter(wname, h)) {
+      DWORD type = 0, needed = 0, done = 0;
+      installedBefore = GetPrinterDataW(h, const_cast<LPWSTR>(u"BatchInstallDone"), &type, reinterpret_cast<BYTE*>(&done),
+                                        sizeof done, &needed) == ERROR_SUCCESS && done != 0;
+      ClosePrinter(h);
     }
+    if (installedBefore)
+      std::fprintf(stderr, "zeltctl: warning: %s was installed before: its batch keys act only at a queue's first "
+                           "installation and stay in ZELT.ini\n", full.c_str());
   }
-  return rc;
+  if (!sp::printerEvent(wname, PRINTER_EVENT_INITIALIZE, 0, 0))
+    return failed("the initialise event of " + full + " failed (" + lastErrorText(GetLastError()) + ")");
+  std::printf("initialise event done\n");
+  if (storeDriverDefault(wname, full)) return added ? failed("the installation of " + full + " did not finish") : 1;
+  if (!batch.empty()) {
+    h = nullptr;
+    openPrinter(wname, h);
+    keys.report(h, installedBefore);
+    if (h) ClosePrinter(h);
+  }
+  return 0;
 }
 
 int printerRenameCommand(const std::vector<std::string>& args) {

@@ -312,3 +312,30 @@ int spoolerCommand(const std::vector<std::string>& args);
 int userCommand(const std::vector<std::string>& args);
 // zeltctl state PRINTER [--as USER[:admin]]
 int stateCommand(const std::vector<std::string>& args);
+
+// The batch keys of a queue's section in a batch-install control file,
+// read before the installation; their values are wiped when it goes and
+// never printed.
+struct BatchKeys {
+  struct Key {
+    const char16_t* key;
+    std::u16string value;
+  };
+  std::u16string file, name;  // the control file and the queue's section
+  std::vector<Key> keys;      // the keys present (a "*" value counts as absent)
+  BatchKeys() = default;
+  BatchKeys(const BatchKeys&) = delete;
+  BatchKeys& operator=(const BatchKeys&) = delete;
+  ~BatchKeys();
+  void read(const std::u16string& zeltIni, const std::u16string& section);
+  bool has(const char16_t* key) const;
+  // Warns on standard error when the file has no section for the queue
+  // (`path` names it as the user gave it) or the section holds keys the
+  // installation does not know; returns the number of warnings.
+  int warn(const std::string& path) const;
+  // After the installation: each key as applied, dropped (with the reason)
+  // or left in the file, then the markers the installation wrote.
+  void report(HANDLE printer, bool installedBefore) const;
+  // Why the installation dropped a key it took; "" when it applied it.
+  std::string judge(const Key& k, const std::u16string& driverDir, bool jobControl) const;
+};

@@ -1,0 +1,245 @@
+// What `printer install --batch` says about a batch-install control file:
+// warnings before the installation (no section for the queue, keys the
+// installation does not know, a queue installed before), and afterwards
+// each key of the queue's section as applied, dropped with the reason, or
+// left in the file. Values are secrets: they are read to judge them, wiped
+// when the report goes, and never printed.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "storage/data_folders.h"
+#include "zeltctl.h"
+
+namespace {
+
+// How a key's value is judged. The rules are those the installation applies
+// (docs/setup-batch.md, "ZELT.ini").
+enum class Rule {
+  kDefaultSet,   // a set file, qualified into the driver folder
+  kUserCode,     // empty, or digits (the first eight count)
+  kUserId,       // 1 to 8 letters and digits
+  kOwner,        // at most 16 bytes
+  kMode,         // empty, 0 or 1
+  kNetworkKey,   // empty, or 1 to 32 letters and digits
+  kAuthUser,     // empty, or 1 to 128 letters and digits
+  kDataFolder,   // an existing folder ("%SYSTEMDRIVE%", "%SYSTEMROOT%" expanded), or empty
+  kClientFolder, // a connection's data folder
+  kSpoolFolder,  // an existing folder ("%SYSTEMDRIVE%" expanded)
+  kSpoolAll,     // ON or OFF beside SpoolDirectory
+};
+
+struct KeyRule {
+  const char16_t* key;
+  const char16_t* absent;  // the value read as absent ("*"), or null: absent only when missing
+  Rule rule;
+  bool store;  // the value reaches its jobs only through the job-control library
+};
+
+const KeyRule kKeys[] = {
+    {u"DefaultRst", u"", Rule::kDefaultSet, false},
+    {u"SetUserCode", u"*", Rule::kUserCode, true},
+    {u"SetUserID", u"", Rule::kUserId, true},
+    {u"SetOwnerID", u"", Rule::kOwner, true},
+    {u"SetAuthenticationMode", u"*", Rule::kMode, false},
+    {u"SetAuthenticationSecureMode", u"*", Rule::kMode, false},
+    {u"SetAuthenticationNetworkKey", u"*", Rule::kNetworkKey, true},
+    {u"SetAuthenticationUserName", u"*", Rule::kAuthUser, true},
+    {u"ZELTDirectory", u"*", Rule::kDataFolder, false},
+    {u"ZELTDirectoryClient", u"*", Rule::kClientFolder, false},
+    {u"SpoolDirectory", u"*", Rule::kSpoolFolder, false},
+    {u"SpoolDirectoryAll", nullptr, Rule::kSpoolAll, false},
+};
+
+// Keys the installation writes into the section itself.
+const char16_t* const kMarkers[] = {u"BatchInstallDone", u"DrvInstSet", u"DefaultRstName"};
+
+void wipe(std::u16string& s) {
+  if (!s.empty()) SysWipeMemory(&s[0], s.size() * sizeof(char16_t));
+  s.clear();
+}
+
+// The names of a list read with a null section or key: one after another,
+// each ended by a zero.
+std::vector<std::u16string> nameList(const WCHAR* section, const std::u16string& file) {
+  std::vector<WCHAR> buffer(1 << 16);
+  const DWORD n = GetPrivateProfileStringW(section, nullptr, u"", buffer.data(), DWORD(buffer.size()), file.c_str());
+  std::vector<std::u16string> names;
+  for (DWORD i = 0; i < n;) {
+    std::u16string name(buffer.data() + i);
+    i += DWORD(name.size()) + 1;
+    if (!name.empty()) names.push_back(name);
+  }
+  return names;
+}
+
+bool sameName(const std::u16string& a, const std::u16string& b) { return lstrcmpiW(a.c_str(), b.c_str()) == 0; }
+
+bool lettersAndDigits(const std::u16string& s, size_t most) {
+  if (s.empty() || s.size() > most) return false;
+  for (char16_t c : s)
+    if (!((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'))) return false;
+  return true;
+}
+
+bool folderExists(const std::u16string& path) {
+  const DWORD a = GetFileAttributesW(path.c_str());
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// A leading macro replaced as the installation does: "%SYSTEMDRIVE%" by the
+// Windows folder's drive, "%SYSTEMROOT%" (data folders only) by the folder.
+std::u16string expandRoot(const std::u16string& value, bool systemRoot) {
+  WCHAR windows[MAX_PATH] = {};
+  GetWindowsDirectoryW(windows, MAX_PATH);
+  const std::u16string drive = u"%SYSTEMDRIVE%", root = u"%SYSTEMROOT%";
+  if (value.size() >= drive.size() && sameName(value.substr(0, drive.size()), drive))
+    return std::u16string(windows, 2) + value.substr(drive.size());
+  if (systemRoot && value.size() >= root.size() && sameName(value.substr(0, root.size()), root))
+    return std::u16string(windows) + value.substr(root.size());
+  return value;
+}
+
+}  // namespace
+
+BatchKeys::~BatchKeys() {
+  for (Key& k : keys) wipe(k.value);
+}
+
+void BatchKeys::read(const std::u16string& zeltIni, const std::u16string& section) {
+  file = zeltIni;
+  name = section;
+  for (const KeyRule& rule : kKeys) {
+    // A value longer than any key takes is read far enough to be judged.
+    std::vector<WCHAR> value(MAX_PATH + 2);
+    const DWORD n = GetPrivateProfileStringW(section.c_str(), rule.key, u"\x01", value.data(), DWORD(value.size()),
+                                             zeltIni.c_str());
+    const bool missing = n == 1 && value[0] == 1;
+    std::u16string text(value.data(), n);
+    SysWipeMemory(value.data(), value.size() * sizeof(WCHAR));
+    if (missing || (rule.absent && text == rule.absent)) {
+      wipe(text);
+      continue;
+    }
+    keys.push_back({rule.key, text});
+  }
+}
+
+bool BatchKeys::has(const char16_t* key) const {
+  for (const Key& k : keys)
+    if (sameName(k.key, key)) return true;
+  return false;
+}
+
+int BatchKeys::warn(const std::string& path) const {
+  int warnings = 0;
+  const std::vector<std::u16string> sections = nameList(nullptr, file);
+  bool found = false;
+  for (const std::u16string& s : sections) found = found || sameName(s, name);
+  if (!found) {
+    std::string list;
+    for (const std::u16string& s : sections) list += (list.empty() ? "" : ", ") + narrow(s);
+    std::fprintf(stderr, "zeltctl: warning: %s has no section [%s]: nothing in it is for this queue (%s)\n",
+                 path.c_str(), narrow(name).c_str(), list.empty() ? "it has no section" : ("its sections: " + list).c_str());
+    return 1;
+  }
+  for (const std::u16string& key : nameList(name.c_str(), file)) {
+    bool known = false;
+    for (const KeyRule& rule : kKeys) known = known || sameName(key, rule.key);
+    for (const char16_t* marker : kMarkers) known = known || sameName(key, marker);
+    if (known) continue;
+    std::fprintf(stderr, "zeltctl: warning: [%s] key %s is not a batch key; the installation ignores it\n",
+                 narrow(name).c_str(), narrow(key).c_str());
+    ++warnings;
+  }
+  return warnings;
+}
+
+std::string BatchKeys::judge(const Key& k, const std::u16string& driverDir, bool jobControl) const {
+  const KeyRule* rule = nullptr;
+  for (const KeyRule& r : kKeys)
+    if (sameName(k.key, r.key)) rule = &r;
+  if (!rule) return "";
+  const std::u16string& v = k.value;
+  switch (rule->rule) {
+    case Rule::kDefaultSet: {
+      if (v.empty()) return "an empty set name";
+      const std::u16string set = v.size() > 1 && v[1] == u':' ? v : driverDir + v;
+      const DWORD a = GetFileAttributesW(set.c_str());
+      if (a == INVALID_FILE_ATTRIBUTES || (a & FILE_ATTRIBUTE_DIRECTORY)) return narrow(set) + " does not exist";
+      break;
+    }
+    case Rule::kUserCode:
+      // The installation reads eight characters at most.
+      for (char16_t c : v.substr(0, 8))
+        if (c < u'0' || c > u'9') return "not digits";
+      break;
+    case Rule::kUserId:
+      if (!lettersAndDigits(v, 8)) return "not 1 to 8 letters and digits";
+      break;
+    case Rule::kOwner: {
+      const int bytes = WideCharToMultiByte(CP_ACP, 0, v.c_str(), -1, nullptr, 0, nullptr, nullptr) - 1;
+      if (bytes < 1 || bytes > 16) return "longer than 16 bytes";
+      break;
+    }
+    case Rule::kMode:
+      // A network key turns both modes on, and a secure mode or an
+      // authentication user name the mode: the section's own value is not read.
+      if (has(u"SetAuthenticationNetworkKey")) return "SetAuthenticationNetworkKey turns the mode on";
+      if (sameName(k.key, u"SetAuthenticationMode") && has(u"SetAuthenticationSecureMode"))
+        return "SetAuthenticationSecureMode turns the mode on";
+      if (sameName(k.key, u"SetAuthenticationMode") && has(u"SetAuthenticationUserName"))
+        return "SetAuthenticationUserName turns the mode on";
+      if (!(v.empty() || v == u"0" || v == u"1")) return "not 0 or 1";
+      break;
+    case Rule::kNetworkKey:
+      if (!v.empty() && !lettersAndDigits(v, 32)) return "not 1 to 32 letters and digits";
+      break;
+    case Rule::kAuthUser:
+      if (!v.empty() && !lettersAndDigits(v, 128)) return "not 1 to 128 letters and digits";
+      break;
+    case Rule::kDataFolder:
+      if (!v.empty() && !folderExists(expandRoot(v, true))) return "the folder does not exist";
+      break;
+    case Rule::kClientFolder:
+      return "used by a connection only";
+    case Rule::kSpoolFolder:
+      if (v.empty() && !has(u"SpoolDirectoryAll")) return "empty: it clears the machine's spool folder only with SpoolDirectoryAll=ON";
+      if (!v.empty() && !folderExists(expandRoot(v, false))) return "the folder does not exist";
+      break;
+    case Rule::kSpoolAll: {
+      for (const Key& other : keys)
+        if (sameName(other.key, u"SpoolDirectory")) return judge(other, driverDir, jobControl).empty() ? "" : "SpoolDirectory was dropped";
+      return "without SpoolDirectory";
+    }
+  }
+  if (rule->store && !jobControl) return "the job-control library TORJC64.DLL is not in the driver folder: no job carries it";
+  return "";
+}
+
+void BatchKeys::report(HANDLE printer, bool installedBefore) const {
+  WCHAR dir[MAX_PATH] = {};
+  const std::u16string driverDir = printer && SfileQueryDriverDir(printer, dir, MAX_PATH) ? dir : u"";
+  const DWORD lib = GetFileAttributesW((driverDir + u"TORJC64.DLL").c_str());
+  const bool jobControl = !driverDir.empty() && lib != INVALID_FILE_ATTRIBUTES;
+  std::vector<std::string> applied, dropped, left;
+  for (const Key& k : keys) {
+    WCHAR probe[4] = {};
+    const bool still = GetPrivateProfileStringW(name.c_str(), k.key, u"\x01", probe, 4, file.c_str()) != 1 || probe[0] != 1;
+    const std::string key = narrow(k.key);
+    if (still) {
+      left.push_back(key + (installedBefore ? " (the queue was installed before)" : " (the installation did not take it)"));
+      continue;
+    }
+    const std::string why = judge(k, driverDir, jobControl);
+    (why.empty() ? applied : dropped).push_back(why.empty() ? key : key + " (" + why + ")");
+  }
+  for (const std::string& k : applied) std::printf("applied  %s\n", k.c_str());
+  for (const std::string& k : dropped) std::printf("dropped  %s\n", k.c_str());
+  for (const std::string& k : left) std::printf("left     %s\n", k.c_str());
+  for (const char16_t* key : kMarkers) {
+    WCHAR value[MAX_PATH] = {};
+    GetPrivateProfileStringW(name.c_str(), key, u"-", value, MAX_PATH, file.c_str());
+    std::printf("%-28s %s\n", narrow(key).c_str(), narrow(value).c_str());
+  }
+}
