@@ -42,22 +42,22 @@ bool LibraryPath(WCHAR* out) {
   return n && n < kSrvPathUnits && SrvJoinPath(out, folder, name);
 }
 
-// The switch and the library file; the terminal-server probe is the
-// caller's.
-bool SwitchedOnWithLibrary() {
-  if (!LibraryName()) return false;
-  DWORD on = 0;
-  if (!PdataReadMachineValue(kSwitchKey, SwitchName(), &on, sizeof on) || on != 1) return false;
-  WCHAR path[kSrvPathUnits];
-  if (!LibraryPath(path)) return false;
-  const DWORD attributes = GetFileAttributesW(path);
-  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 // All three must hold; the registry value and the file are asked first, so
 // that a machine without the service never loads the terminal-server probe
 // for this question.
-bool Available(HANDLE printer) { return printer && SwitchedOnWithLibrary() && SysIsTerminalServer(printer) == 1; }
+int Gate(HANDLE printer) {
+  if (!printer) return kSrvGateNoPrinter;
+  if (!LibraryName()) return kSrvGateNoLibraryInBuild;
+  DWORD on = 0;
+  if (!PdataReadMachineValue(kSwitchKey, SwitchName(), &on, sizeof on) || on != 1) return kSrvGateSwitchOff;
+  WCHAR path[kSrvPathUnits];
+  if (!LibraryPath(path)) return kSrvGateLibraryMissing;
+  const DWORD attributes = GetFileAttributesW(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return kSrvGateLibraryMissing;
+  return SysIsTerminalServer(printer) == 1 ? kSrvGateOpen : kSrvGateNoTerminalServer;
+}
+
+bool Available(HANDLE printer) { return Gate(printer) == kSrvGateOpen; }
 
 int Bind(ServerSyncState* s, bool all) {
   if (!s) return 0;
@@ -86,6 +86,12 @@ bool EndsWithin(const WCHAR* text, size_t units) {
 // ---- The gate ---------------------------------------------------------------------
 
 int SrvIsAvailable(DrvContext* ctx) { return ctx && ctx->work && Available(ctx->printer) ? 1 : 0; }
+
+int SrvGateReason(HANDLE printer, const WCHAR** library, const WCHAR** switchName) {
+  if (library) *library = LibraryName();
+  if (switchName) *switchName = SwitchName();
+  return Gate(printer);
+}
 
 int SrvGetConnectionState(DrvContext* ctx) {
   if (!SrvIsAvailable(ctx)) return 0;

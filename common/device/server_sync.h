@@ -31,6 +31,22 @@ int SrvGetConnectionState(DrvContext* ctx);
 // 1 when the terminal-server probe, the switch and the library file all say
 // yes (states 1 and 2 above), else 0.
 int SrvIsAvailable(DrvContext* ctx);
+// Which of the three says no, for a report: the first that fails, in the
+// order SrvIsAvailable asks them.
+//   printer     in: the queue
+//   library     out (may be NULL): the library's file name in the system
+//               folder, NULL when this build has none
+//   switchName  out (may be NULL): the switch's value name under HKLM
+//               "Software\TORVA\Vantro Printer Driver"
+enum SrvGate : int {
+  kSrvGateOpen = 0,              // all three say yes
+  kSrvGateNoPrinter = 1,         // no queue handle
+  kSrvGateNoLibraryInBuild = 2,  // this build has no synchronisation library
+  kSrvGateSwitchOff = 3,         // the switch is not 1
+  kSrvGateLibraryMissing = 4,    // the library is not in the system folder
+  kSrvGateNoTerminalServer = 5,  // the probe says this is no terminal server
+};
+int SrvGateReason(HANDLE printer, const WCHAR** library, const WCHAR** switchName);
 
 // The full synchronisation (the settings core's feature 7): the server's
 // shared ini, per-printer ini and list files into the per-printer download

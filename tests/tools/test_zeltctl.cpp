@@ -205,7 +205,7 @@ TEST(Zeltctl, SettingsShowAndSet) {
   const Case cases[] = {
       {"settings show Full", 0, "ZLD_dmCopies [Numeric] = 1\n  1 to 999\n"},
       {"settings show Full", 0, "ZLD_rdmFuncSelectStaple [Boolean] = False  (disabled now)\n"},
-      {"settings show Full", 0, " RDMSTAPLETYPE_65 RDMSTAPLETYPE_66 RDMSTAPLETYPE_68(disabled)\n"},
+      {"settings show Full", 0, " TOP2 RIGHT2 RDMSTAPLETYPE_68(disabled)\n"},
       {"settings set Full dmCopies=5", 0,
        "ZLD_dmCopies = 5\n  transact: dmCollate := DMCOLLATE_1\n  moved: dmCollate DMCOLLATE_0 -> DMCOLLATE_1\n"},
       // The resolution judge reads the new resolution and recomputes the
@@ -220,7 +220,7 @@ TEST(Zeltctl, SettingsShowAndSet) {
       {"settings set Full dmScale=10", 1, "zeltctl: ZLD_dmScale takes a number from 25 to 400"},
       {"settings set Full dmCopies=many", 1, "zeltctl: ZLD_dmCopies takes a number"},
       {"settings set Full dmOrientation=DMCOLOR_1", 1, "zeltctl: DMCOLOR_1 is not a value of ZLD_dmOrientation"},
-      {"settings set Full nothing=1", 1, "zeltctl: no feature named nothing"},
+      {"settings set Full nothing=1", 1, "zeltctl: no setting named 'nothing'\n"},
       {"settings set Full dmCopies", 2, "zeltctl: 'dmCopies' is not NAME=VALUE"},
       {"settings set Full", 2, "zeltctl: settings set needs at least one NAME=VALUE"},
       {"settings check Full", 0, "0 findings\n"},
@@ -255,11 +255,59 @@ TEST(Zeltctl, NamesWhereAPersonWantsThem) {
       {"devmode show " + dm + " dmPaperSize ZLD_dmOrientation dmPaperLength rdmMediaType", 0,
        "public part (220 bytes):\n  dmOrientation      PORTRAIT (1)\n  dmPaperSize        A4 (9)\n"
        "  dmPaperLength      2970 (0.1 mm)\nitems:\n    54 rdmMediaType                             SPECIAL (258)\n"},
-      {"devmode show " + dm + " dmNothing", 1, "zeltctl: no field or setting named 'dmNothing'"},
+      {"devmode show " + dm + " dmNothing", 1, "zeltctl: no setting named 'dmNothing'\n"},
       {"store set Full --printer-sheet rdmPrinterMemory=8192", 1, "act as one with: zeltctl machine set isAdmin=1"},
   };
   expectCases(cases);
   EXPECT_EQ(run("settings set Full dmCopies=3 dmPaperSize=A9").out.find("ZLD_dmCopies"), std::string::npos);
+}
+
+// Every command words a missing printer and a misnamed setting alike, with
+// the same exit status; values and items print by name wherever the tables
+// have one; a report lists only what changed.
+TEST(Zeltctl, OneWordingForEveryCommand) {
+  ASSERT_EQ(run(std::string("printer add Full --model ") + ZELT_MODELS_DIR + "/zelt-full.zmd").code, 0);
+  const std::string dm = zplat::rootDir() + "/words.devmode", out = zplat::rootDir() + "/words.zelt";
+  ASSERT_EQ(run("devmode default Full -o " + dm).code, 0);
+  const std::string near = "no setting named 'dmpapersize' (did you mean 'dmPaperSize'?)";
+  const Case cases[] = {
+      {"print Nope -o " + out, 1, "zeltctl: no printer named Nope\n"},
+      {"pdev Nope", 1, "zeltctl: no printer named Nope\n"},
+      // An unknown setting is a failure of the work, as in settings set.
+      {"print Full -o " + out + " --set dmpapersize=A4", 1, "zeltctl: " + near + "\n"},
+      {"settings set Full dmpapersize=A4", 1, "zeltctl: " + near + "\n"},
+      {"store set Full dmpapersize=A4", 1, "zeltctl: " + near + "; nothing stored\n"},
+      {"whatif Full TRAY dmpapersize=A4", 1, "zeltctl: " + near + "\n"},
+      {"devmode show " + dm + " dmpapersize", 1, "zeltctl: " + near + "\n"},
+      {"store set Full zld_dmcopies=2", 1, "(did you mean 'ZLD_dmCopies'?)"},
+      {"settings set Full dmNothing=1", 1, "zeltctl: no setting named 'dmNothing'\n"},
+      // Choices by the names a person types, as the current value shows.
+      {"settings show Full", 0, "ZLD_dmOrientation [PickOne] = PORTRAIT (1)\n  PORTRAIT LANDSCAPE\n"},
+      {"settings show Full", 0, "ZLD_dmPaperSize [PickPage] = A4 (9)\n  A3 A4 A5 JISB4 JISB5 LETTER LEGAL "},
+      {"settings show Full", 0, " THIN LABELS ENVELOPE "},
+      // An item without a name in the item table goes by its ZLD_ symbol.
+      {"settings set Full dmOrientation=landscape", 0,
+       "  transact: ZLD_IDC_BASIC_STATIC_PREVIEW := IDC_BASIC_STATIC_PREVIEW_2\n"},
+      // A filter that leaves a part empty prints no heading for it.
+      {"devmode show " + dm + " rdmMediaType", 0, "items:\n    54 rdmMediaType "},
+  };
+  expectCases(cases);
+  EXPECT_EQ(run("devmode show " + dm + " rdmMediaType").out.find("public part"), std::string::npos);
+  EXPECT_EQ(run("settings set Full dmOrientation=landscape").out.find("item 1593"), std::string::npos);
+  EXPECT_EQ(run("settings show Full").out.find("DMPAPERSIZE_8 "), std::string::npos);
+  // Landscape renames the staple positions but moves no staple setting: the
+  // sheet's change list leaves it out.
+  const auto sheet = run("sheet Full page 1002 choose 3318 'Orientation 2' cancel");
+  EXPECT_NE(sheet.out.find("  changed: dmOrientation PORTRAIT (1) -> LANDSCAPE (2)\n"), std::string::npos) << sheet.out;
+  EXPECT_EQ(sheet.out.find("rdmStapleType"), std::string::npos) << sheet.out;
+  // state names each marker once: the language section's is told apart.
+  const auto state = run("state Full");
+  std::map<std::string, int> lines;
+  size_t at = 0;
+  for (size_t end; (end = state.out.find('\n', at)) != std::string::npos; at = end + 1)
+    ++lines[state.out.substr(at, std::min<size_t>(33, end - at))];
+  for (const auto& [line, count] : lines) EXPECT_EQ(count, 1) << line << "\n" << state.out;
+  EXPECT_NE(state.out.find("user [us]  LocalLowCorrectDone"), std::string::npos) << state.out;
 }
 
 // What-if: the TRAY values follow the installed tray options, after a
@@ -501,7 +549,7 @@ TEST(Zeltctl, PdevPrintsTheDevice) {
       {"pdev Full --devmode " + dir + "/default.devmode", 0, "GDIINFO.ulVersion 1280\n"},
       {"pdev Full --devmode " + dir + "/short.devmode", 1, "zeltctl: " + dir + "/short.devmode holds 9 bytes; a DEVMODE needs at least 72"},
       {"pdev Full --devmode", 2, "zeltctl: --devmode needs a file"},
-      {"pdev Nobody", 1, "zeltctl: cannot load the graphics library of Nobody: "},
+      {"pdev Nobody", 1, "zeltctl: no printer named Nobody\n"},
       {"pdev", 2, "zeltctl: pdev needs a printer name"},
       {"pdev --help", 0, "example:\n  zeltctl pdev "},
   };
@@ -720,7 +768,9 @@ TEST(Zeltctl, AQueuesLifeThroughTheSpooler) {
   const zelt::test::Case cases[] = {
       {"printer install Life --model " + model, 0, "driver default stored (1236 bytes)"},
       {"state Life", 0, "printer    BatchInstallDone       1"},
-      {"user check Life", 0, "kinds run none"},
+      {"user check Life", 0,
+       "answer 1: the driver's entry point may go on\n"
+       "installations run: none (the queue's files for this user were up to date)\n"},
       {"spooler convert Life --mode convert351 --size 1203", 1, "last error 122\nneeded 1204"},
       {"spooler event Life initialize", 0, "answer TRUE"},
       {"spooler event Life frob", 2, "unknown event 'frob'"},

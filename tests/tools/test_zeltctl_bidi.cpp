@@ -2,6 +2,7 @@
 // its stored state, the fake's faults, and the command line's exit codes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -15,10 +16,12 @@ namespace {
 
 TEST(ZeltctlBidi, QueryAndShowOnTheSample) {
   ASSERT_EQ(run(std::string("printer add Office --model ") + ZELT_MODELS_DIR + "/zelt-full.zmd").code, 0);
-  // Without the library the query fails and says so.
+  // Without the library the query fails and says which library is missing.
   auto none = run("bidi query Office");
   EXPECT_EQ(none.code, 1) << none.out;
-  EXPECT_NE(none.out.find("query failed"), std::string::npos) << none.out;
+  EXPECT_NE(none.out.find("zeltctl: query failed: the bidirectional library tv4man64.dll is not in the driver folder"),
+            std::string::npos)
+      << none.out;
 
   auto add = run("fakes add Office bidi");
   ASSERT_EQ(add.code, 0) << add.out;
@@ -27,8 +30,17 @@ TEST(ZeltctlBidi, QueryAndShowOnTheSample) {
   EXPECT_NE(q.out.find("query succeeded"), std::string::npos) << q.out;
   EXPECT_NE(q.out.find("changed: rdmTrayField0 0 -> 1"), std::string::npos) << q.out;
   EXPECT_NE(q.out.find("rdmSystemVersion \"\" -> \"ZF1.20\""), std::string::npos) << q.out;
+  // Items are named by their ZLD_ symbol where the item table has no name.
+  EXPECT_NE(q.out.find("changed: ZLD_rdmBiDirect 0 -> 1\n"), std::string::npos) << q.out;
+  EXPECT_EQ(q.out.find("changed: item "), std::string::npos) << q.out;
+  // What changed and the state in short; the shared ini's keys under --all.
+  EXPECT_LT(std::count(q.out.begin(), q.out.end(), '\n'), 40) << q.out;
+  EXPECT_NE(q.out.find(" keys (--all lists them)\n"), std::string::npos) << q.out;
+  EXPECT_EQ(q.out.find("  BidiFlag=1"), std::string::npos) << q.out;
+  auto all = run("bidi query Office --all");
+  EXPECT_EQ(all.code, 0) << all.out;
   // This user may not write printer data: the results wait in the ini.
-  EXPECT_NE(q.out.find("  BidiFlag=1"), std::string::npos) << q.out;
+  EXPECT_NE(all.out.find("  BidiFlag=1"), std::string::npos) << all.out;
 
   auto show = run("bidi show Office");
   EXPECT_EQ(show.code, 0) << show.out;

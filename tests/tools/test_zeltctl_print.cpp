@@ -262,7 +262,7 @@ TEST_F(ZeltctlPrint, BadCommandLinesAndFailedCalls) {
       {"print Q1 Q2 -o " + out, 2, "zeltctl: unexpected argument 'Q2'"},
       {"print Q1 -o " + out + " --devmode " + devmode, 1, "zeltctl: "},
       {"print Q1 -o /no/such/folder/out.zelt", 1, "zeltctl: cannot write /no/such/folder/out.zelt"},
-      {"print Nobody -o " + out, 1, "zeltctl: CreateDCW failed (error 1801) for Nobody"},
+      {"print Nobody -o " + out, 1, "zeltctl: no printer named Nobody\n"},
   };
   zelt::test::expectCases(cases);
   EXPECT_FALSE(fs::exists(out));

@@ -3,6 +3,7 @@
 // markers, a failing server, and bad command lines.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -18,6 +19,11 @@ TEST(ZeltctlServer, SyncPlacesTheFilesAndMarksTheQueueOnce) {
   const auto before = run("server sync Office");
   EXPECT_EQ(before.code, 1) << before.out;
   EXPECT_NE(before.out.find("no print-server client"), std::string::npos) << before.out;
+  // The one reason that holds, not the three that might.
+  EXPECT_NE(before.out.find("synchronisation  nothing to do: the switch HKLM\\Software\\TORVA\\Vantro Printer Driver "
+                            "\"QWBIDI_FLG\" is not 1"),
+            std::string::npos)
+      << before.out;
 
   ASSERT_EQ(run("fakes add Office server").code, 0);
   const std::string script = zplat::rootDir() + "/server.ini";
@@ -39,6 +45,15 @@ TEST(ZeltctlServer, SyncPlacesTheFilesAndMarksTheQueueOnce) {
   EXPECT_NE(log.out.find("QWSetDevmode"), std::string::npos) << log.out;
   EXPECT_EQ(log.out.find("QZCANARY81"), std::string::npos);
   EXPECT_EQ(log.out.find("05000000"), std::string::npos);
+
+  // With the switch on and the library there, the probe is what says no.
+  ASSERT_EQ(run(std::string("printer add Probe --model ") + ZELT_MODELS_DIR + "/zelt-full.zmd").code, 0);
+  setenv("ZELT_FAKE_TSE_ANSWER", "0", 1);
+  const auto probe = run("server sync Probe");
+  unsetenv("ZELT_FAKE_TSE_ANSWER");
+  EXPECT_EQ(probe.code, 1) << probe.out;
+  EXPECT_NE(probe.out.find("nothing to do: the terminal-server probe"), std::string::npos) << probe.out;
+  EXPECT_EQ(probe.out.find("QWBIDI_FLG"), std::string::npos) << probe.out;
 
   // A server whose library fails marks nothing.
   ASSERT_EQ(run(std::string("printer add Other --model ") + ZELT_MODELS_DIR + "/zelt-full.zmd").code, 0);

@@ -261,7 +261,7 @@ TEST_F(ZeltctlVector, BadScriptsSettingsAndStreams) {
       {"print Q1 -o " + out + " --script " + script + " --test-page vector", 2, "exclude each other"},
       {"print Q1 -o " + out + " --test-page raster", 2, "--test-page takes vector or text, not 'raster'"},
       {"print Q1 -o " + out + " --set rdmImagePrint", 2, "--set takes NAME=VALUE"},
-      {"print Q1 -o " + out + " --set noSuchSetting=1", 2, "no setting named 'noSuchSetting'"},
+      {"print Q1 -o " + out + " --set noSuchSetting=1", 1, "no setting named 'noSuchSetting'"},
       {"print Q1 -o " + out + " --set", 2, "--set needs a value"},
       {"stream show " + out + " --images", 2, "--images needs a folder"},
   };

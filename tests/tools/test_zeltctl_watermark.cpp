@@ -151,11 +151,11 @@ TEST_F(ZeltctlWatermark, TheSheetKeepsAWatermarkItsListHoldsAndDropsOneItDoesNot
   EXPECT_NE(fields.find("rdmFuncSelectWaterMark                   1"), std::string::npos) << fields;
   EXPECT_NE(fields.find("rdmWmID                                  0"), std::string::npos) << fields;
   // --set is the DEVMODE's: the device sheet has none, and a name must be a
-  // setting.
+  // setting (one that is none fails the work, as everywhere).
   r = run("sheet Full --device --set rdmFuncSelectWaterMark=1 ok");
   EXPECT_EQ(r.code, 2) << r.out;
   r = run("sheet Full --set nothing=1 ok");
-  EXPECT_EQ(r.code, 2) << r.out;
+  EXPECT_EQ(r.code, 1) << r.out;
   r = run("sheet Full --set");
   EXPECT_EQ(r.code, 2) << r.out;
 }
@@ -191,7 +191,8 @@ TEST_F(ZeltctlWatermark, ThePagePreviewDrawsTheWatermarkOnThePageOfTheOrientatio
   ASSERT_EQ(r.code, 0) << r.out;
   r = run("sheet Full --set rdmFuncSelectWaterMark=1 --set rdmWmKind=1 --set rdmWmID=0" + renders("marked"));
   ASSERT_EQ(r.code, 0) << r.out;
-  const std::string toLandscape = "  changed: item 1593 IDC_BASIC_STATIC_PREVIEW_1 -> IDC_BASIC_STATIC_PREVIEW_2\n";
+  const std::string toLandscape =
+      "  changed: ZLD_IDC_BASIC_STATIC_PREVIEW IDC_BASIC_STATIC_PREVIEW_1 -> IDC_BASIC_STATIC_PREVIEW_2\n";
   EXPECT_NE(r.out.find(toLandscape), std::string::npos) << "the preview follows the orientation\n" << r.out;
   // Tray 1's transact turns a landscape paper back to portrait: the preview
   // follows that too.
@@ -199,8 +200,9 @@ TEST_F(ZeltctlWatermark, ThePagePreviewDrawsTheWatermarkOnThePageOfTheOrientatio
   ASSERT_EQ(r.code, 0) << r.out;
   const size_t back = r.out.find("  changed: dmOrientation LANDSCAPE (2) -> PORTRAIT (1)\n", r.out.find(toLandscape));
   ASSERT_NE(back, std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("  changed: item 1593 IDC_BASIC_STATIC_PREVIEW_2 -> IDC_BASIC_STATIC_PREVIEW_1\n", back),
-            std::string::npos)
+  EXPECT_NE(
+      r.out.find("  changed: ZLD_IDC_BASIC_STATIC_PREVIEW IDC_BASIC_STATIC_PREVIEW_2 -> IDC_BASIC_STATIC_PREVIEW_1\n", back),
+      std::string::npos)
       << r.out;
   // The page of the picture: W x H = (page width - 2) x (page height - 2),
   // placed about the centre of the 108 x 107 control.

@@ -19,12 +19,16 @@
 namespace {
 
 const char kHelp[] =
-    "usage: zeltctl bidi query PRINTER [--quiet|--options] [--script FILE]\n"
+    "usage: zeltctl bidi query PRINTER [--quiet|--options] [--script FILE] [--all]\n"
     "       zeltctl bidi show PRINTER\n"
     "query asks the printer through the bidirectional library in the driver folder (zeltctl fakes add\n"
-    "PRINTER bidi puts the fake there; FILE becomes its script), then prints the settings it set and\n"
-    "the stored state; show prints that state alone.\n"
+    "PRINTER bidi puts the fake there; FILE becomes its script), then prints the settings it changed\n"
+    "and the stored state, with every key of the shared state ini under --all; show prints that state\n"
+    "alone, every key included.\n"
     "example: zeltctl bidi query \"ZELT Sample\" --script printer.ini\n";
+
+// The library the driver loads for the query, from its driver folder.
+constexpr char16_t kLibrary[] = u"tv4man64.dll";
 
 // The fake's model name when its script names none (docs/fakes.md).
 constexpr char kFakeModel[] = "ZELT Full";
@@ -38,8 +42,9 @@ int putScript(const std::string& file) {
 
 std::string numberText(bool read, DWORD v) { return read ? std::to_string(v) : std::string("(absent)"); }
 
-// The state lines of `bidi show` and after a query.
-void printState(DrvContext* ctx) {
+// The state lines of `bidi show` and after a query; the shared state ini's
+// keys one a line with `keys`, else their count.
+void printState(DrvContext* ctx, bool keys) {
   DWORD flag = 0, ex = 0;
   BYTE func = 0;
   const bool hasFlag = BidiPrinterFlagGet(ctx->printer, &flag);
@@ -53,11 +58,19 @@ void printState(DrvContext* ctx) {
   WCHAR path[260] = {};
   SetupMakeSharedDataPath(path, 260, u"TV00C171.ini", ctx);
   const WCHAR* section = ctx->work->printerSection;
-  std::vector<WCHAR> keys(32768);
-  DWORD n = path[0] ? ProfGetString(section, nullptr, u"", keys.data(), DWORD(keys.size()), path) : 0;
-  std::printf("shared ini %s [%s]%s\n", narrow(path).c_str(), narrow(section).c_str(), n ? "" : ": no section");
-  for (DWORD at = 0; at < n && keys[at];) {
-    std::u16string key(keys.data() + at);
+  std::vector<WCHAR> list(32768);
+  DWORD n = path[0] ? ProfGetString(section, nullptr, u"", list.data(), DWORD(list.size()), path) : 0;
+  int count = 0;
+  for (DWORD at = 0; at < n && list[at]; at += DWORD(std::char_traits<char16_t>::length(list.data() + at)) + 1) ++count;
+  std::printf("shared ini %s [%s]", narrow(path).c_str(), narrow(section).c_str());
+  if (!n)
+    std::printf(": no section\n");
+  else if (!keys)
+    std::printf(": %d key%s (--all lists them)\n", count, count == 1 ? "" : "s");
+  else
+    std::printf("\n");
+  for (DWORD at = 0; keys && at < n && list[at];) {
+    std::u16string key(list.data() + at);
     WCHAR value[600] = {};
     ProfGetString(section, key.c_str(), u"", value, 600, path);
     std::printf("  %s=%s\n", narrow(key).c_str(), narrow(value).c_str());
@@ -65,14 +78,29 @@ void printState(DrvContext* ctx) {
   }
 }
 
+// The last error of the library's slot call that failed in this run.
+struct FailedSlot {
+  bool seen = false;
+  DWORD error = 0;
+};
+FailedSlot g_failedSlot;
+
+void noteFailedSlot(DrvContext*, const BidiOps* ops) {
+  g_failedSlot.seen = true;
+  g_failedSlot.error = BidiLastError(ops);
+}
+
 int queryCommand(const std::vector<std::string>& args) {
-  // bidi query PRINTER [--quiet|--options] [--script FILE]
+  // bidi query PRINTER [--quiet|--options] [--script FILE] [--all]
   std::string name, script;
   int mode = 0;  // 0 with the wait dialog, 1 quiet, 2 versions only
+  bool all = false;
   for (size_t i = 2; i < args.size(); ++i) {
     if (args[i] == "--quiet" || args[i] == "--options") {
       if (mode) return fail(2, "--quiet and --options exclude each other");
       mode = args[i] == "--quiet" ? 1 : 2;
+    } else if (args[i] == "--all") {
+      all = true;
     } else if (args[i] == "--script") {
       if (i + 1 >= args.size()) return fail(2, "--script needs a file");
       script = args[++i];
@@ -85,14 +113,37 @@ int queryCommand(const std::vector<std::string>& args) {
   if (name.empty()) return fail(2, "bidi query needs a printer name");
   Session s;
   if (int rc = openContext(name, s)) return rc;
+  // Without the library the driver asks nothing and changes nothing.
+  if (!driverFilePresent(s.ctx, kLibrary)) {
+    const WCHAR* folder = SfileGetDriverDir(s.ctx);
+    return fail(1, "query failed: the bidirectional library " + narrow(kLibrary) + " is not in the driver folder (" +
+                       narrow(folder ? folder : u"") + "); zeltctl fakes add " + name + " bidi puts the fake there");
+  }
+  // Nor does it ask a device whose model it does not know.
+  const WCHAR* defaults = SfileGetDefaultsIniPath(s.ctx);
+  WCHAR model[40] = {};
+  if (defaults && defaults[0]) ProfGetString(u"Models", s.ctx->work->driverName, u"", model, 40, defaults);
+  if (!model[0])
+    return fail(1, "query failed: the defaults ini " + narrow(defaults ? defaults : u"") +
+                       " names no model for driver \"" + narrow(s.ctx->work->driverName) +
+                       "\" under [Models]; zeltctl fakes add " + name + " bidi writes the fake's");
   if (!script.empty())
     if (int rc = putScript(script)) return rc;
-  const std::vector<std::string> before = settingTexts(s.ctx);
-  int ok = mode == 1 ? BidiQueryQuiet(s.ctx) : mode == 2 ? BidiQueryOptions(s.ctx, nullptr) : BidiQueryWithDialog(s.ctx, nullptr);
+  const SettingsSnapshot before = settingsSnapshot(s.ctx);
+  g_failedSlot = {};
+  BidiSetFailedSlotHook(&noteFailedSlot);
+  int ok = mode == 1   ? BidiQueryQuiet(s.ctx)
+           : mode == 2 ? BidiQueryOptions(s.ctx, nullptr)
+                       : BidiQueryWithDialog(s.ctx, nullptr);
+  BidiSetFailedSlotHook(nullptr);
   std::printf("query %s\n", ok ? "succeeded" : "failed");
-  printChangedSettings(s.ctx, before);
-  printState(s.ctx);
-  return ok ? 0 : 1;
+  if (!printChangedSettings(s.ctx, before)) std::printf("  no setting changed\n");
+  printState(s.ctx, all);
+  if (ok) return 0;
+  if (g_failedSlot.seen)
+    return fail(1, "query failed: the library's device call failed (last error " + std::to_string(g_failedSlot.error) +
+                       "); zeltctl fakes log bidi shows what it was asked");
+  return fail(1, "query failed: the library gave no usable answer; zeltctl fakes log bidi shows what it was asked");
 }
 
 int showCommand(const std::vector<std::string>& args) {
@@ -101,7 +152,7 @@ int showCommand(const std::vector<std::string>& args) {
   if (args.size() > 3) return fail(2, "unexpected argument '" + args[3] + "'");
   Session s;
   if (int rc = openContext(args[2], s)) return rc;
-  printState(s.ctx);
+  printState(s.ctx, true);
   return 0;
 }
 

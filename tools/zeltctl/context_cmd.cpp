@@ -11,6 +11,7 @@
 #include "settings/ctx_internal.h"
 #include "model/image_layout.h"
 #include "settings/sys_env.h"
+#include "storage/data_folders.h"
 #include "zeltctl.h"
 
 namespace {
@@ -39,6 +40,13 @@ Session::~Session() {
   CtxCacheFlush(1);
   if (printer) ClosePrinter(printer);
   SysDeleteLocks();
+}
+
+bool driverFilePresent(DrvContext* ctx, const char16_t* file) {
+  const WCHAR* dir = SfileGetDriverDir(ctx);
+  if (!dir) return false;
+  const std::u16string path = std::u16string(dir) + file;
+  return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 int openContext(const std::string& name, Session& s, WORD flags) {

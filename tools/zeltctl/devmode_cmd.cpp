@@ -109,6 +109,17 @@ std::string wideField(const BYTE* p, size_t units) {
 }
 
 // The names `devmode show` was asked for; every field and setting when empty.
+// A heading printed before its first line, so that a filter that leaves a
+// part empty prints no heading for it.
+struct Heading {
+  std::string text;
+  bool printed = false;
+  void operator()() {
+    if (!printed) std::printf("%s\n", text.c_str());
+    printed = true;
+  }
+};
+
 struct Filter {
   std::vector<std::string> names;  // item names (a ZLD_ symbol given is kept as its item's name)
   bool wants(const std::string& name) const {
@@ -145,11 +156,12 @@ const PublicField kPublicFields[] = {
 };
 
 void showPublic(const BYTE* b, size_t size, const Filter& filter) {
-  std::printf("public part (%zu bytes):\n", size);
+  Heading heading{"public part (" + std::to_string(size) + " bytes):"};
   for (const PublicField& f : kPublicFields) {
     if (!filter.wants(f.name)) continue;
     size_t width = f.kind == 32 ? 64 : f.kind == 4 ? 4 : 2;
     if (f.at + width > size) continue;
+    heading();
     const BYTE* p = b + f.at;
     const ItemDef* item = findItemDef(f.name);
     const WORD id = item ? static_cast<WORD>(item->id) : 0;
@@ -198,16 +210,16 @@ void showItems(const BYTE* record, const Filter& filter) {
   DrvContext ctx{};
   ctx.items = &ref;
   ctx.devmode = dm;
-  std::printf("items:\n");
+  Heading heading{"items:"};
   for (WORD id = 35; id <= 742; ++id) {
     ContextItem* item = ItemFind(&ctx, id);
     if (!item || ItemSection(item) != 1) continue;
-    const WCHAR* name = ItemGetName(&ctx, id);
-    std::string label = name ? narrow(name) : "item " + std::to_string(id);
+    const std::string label = itemName(&ctx, item);
     if (!filter.wants(label)) continue;
     unsigned type = ItemType(item);
     const BYTE* p = ItemFieldPtr(&ctx, item);
     if (!p) continue;
+    heading();
     if (isSecretItem(id)) {
       // Passwords and user codes stay in the file; the terminal sees whether one is there.
       const bool empty = ItemIsTextType(type) ? p[0] == 0 && (ItemIsAnsiTextType(type) || p[1] == 0)
@@ -236,7 +248,7 @@ int showCommand(const std::vector<std::string>& args) {
     const ItemDef* item = findItemDef(args[i]);
     bool field = false;
     for (const PublicField& f : kPublicFields) field = field || args[i] == f.name;
-    if (!item && !field) return fail(1, "no field or setting named '" + args[i] + "'");
+    if (!item && !field) return fail(1, noSettingNamed(args[i]));
     filter.names.push_back(item && item->name ? narrow(item->name) : args[i]);
   }
   std::vector<BYTE> in;
@@ -283,9 +295,11 @@ int readPrinterAndDevmode(const std::vector<std::string>& args, std::string& nam
     }
   }
   if (name.empty()) return fail(2, args[0] + " needs a printer name");
+  if (!widen(name, wname)) return fail(2, "the printer name is not valid UTF-8");
+  // Said before any work, in the words every command uses for it.
+  if (!printerExists(wname)) return fail(1, "no printer named " + name);
   std::string why;
   if (!file.empty() && !readDevmodeFile(file, record, &why)) return fail(1, why);
-  if (!widen(name, wname)) return fail(2, "the printer name is not valid UTF-8");
   return 0;
 }
 

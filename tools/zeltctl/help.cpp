@@ -238,7 +238,7 @@ const CommandHelp kCommands[] = {
      "  --devmode FILE the job's DEVMODE\n",
      "zeltctl spooler query \"ZELT Sample\" --devmode job.dm"},
     {"user check", "run a user's first-use check of a queue", "PRINTER [--as USER[:admin]]",
-     "Runs the per-user first-use check of a queue as an entry point does, as the given user, and shows its answer and the installation kinds it ran.",
+     "Runs the per-user first-use check of a queue as an entry point does, as the given user, and shows its answer and the installation kinds it ran, in words.",
      "  PRINTER        the queue's name\n"
      "  --as USER      run as USER (USER:admin for an administrator)\n",
      "zeltctl user check \"ZELT Sample\" --as alice"},
@@ -343,19 +343,20 @@ const CommandHelp kCommands[] = {
      "Prints a fake's calls.log: entries, items, sizes and statuses, never a value.",
      "  NAME           jobctl, notify, tintblock, uicontrol, uicontrol2, filter, filter2, bidi or server\n",
      "zeltctl fakes log jobctl"},
-    {"bidi query", "ask the printer through the bidirectional library", "PRINTER [--quiet|--options] [--script FILE]",
-     "Runs the device query against the library in the driver folder (the bidi fake: fakes add PRINTER bidi), as the device sheet does (--quiet: as the quick settings do; --options: the version query), then prints the settings it set and the stored state. Exit 1 when the query failed.",
+    {"bidi query", "ask the printer through the bidirectional library", "PRINTER [--quiet|--options] [--script FILE] [--all]",
+     "Runs the device query against the library in the driver folder (the bidi fake: fakes add PRINTER bidi), as the device sheet does (--quiet: as the quick settings do; --options: the version query), then prints the settings it changed and the stored state. Exit 1 when the query failed, with the reason (a missing library or model name, the library's last error).",
      "  PRINTER        the queue's name\n"
      "  --quiet        the query without the wait dialog\n"
      "  --options      only the system and emulation versions; no state written\n"
-     "  --script FILE  the bidi fake's script.ini (the printer it describes and its faults)\n",
+     "  --script FILE  the bidi fake's script.ini (the printer it describes and its faults)\n"
+     "  --all          every key of the shared state ini, not only their count\n",
      "zeltctl bidi query \"ZELT Sample\" --script printer.ini"},
     {"bidi show", "the stored state of the device query", "PRINTER",
      "Prints printer data BidiFlag, BidiFunc and BidiExFlag, rdmBiDirect and rdmBidiFunc of a fresh context, and the printer's section of the shared state ini TV00C171.ini.",
      "  PRINTER        the queue's name\n",
      "zeltctl bidi show \"ZELT Sample\""},
     {"server sync", "synchronise a queue with its print server", "PRINTER [--script FILE]",
-     "Runs the full print-server synchronisation as the printer-initialise event does (the spooler's administrator, a terminal server) against the library in the system folder (the server fake: fakes add PRINTER server), then prints the outcome, the files in the download folder and the markers NexcomConnection, NexcomIni and NexcomFlg. Exit 1 when nothing was synchronised.",
+     "Runs the full print-server synchronisation as the printer-initialise event does (the spooler's administrator, a terminal server) against the library in the system folder (the server fake: fakes add PRINTER server), then prints the outcome (with the one reason when there is nothing to do), the files in the download folder and the markers NexcomConnection, NexcomIni and NexcomFlg. Exit 1 when nothing was synchronised.",
      "  PRINTER        the queue's name\n"
      "  --script FILE  the server fake's script.ini (the server it describes and its faults)\n",
      "zeltctl server sync \"ZELT Sample\" --script server.ini"},

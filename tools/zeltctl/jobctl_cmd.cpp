@@ -62,12 +62,7 @@ void wipe(std::u16string& s) {
 }
 
 // Whether the library file is where the driver looks for it.
-bool libraryPresent(DrvContext* ctx) {
-  const WCHAR* dir = SfileGetDriverDir(ctx);
-  if (!dir) return false;
-  std::u16string path = std::u16string(dir) + u"TORJC64.DLL";
-  return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
+bool libraryPresent(DrvContext* ctx) { return driverFilePresent(ctx, u"TORJC64.DLL"); }
 
 int setCommand(const std::vector<std::string>& args) {
   // jobctl set PRINTER ITEM[=VALUE]...

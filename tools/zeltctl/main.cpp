@@ -114,16 +114,14 @@ int status() {
   return failed == 0 ? 0 : 1;
 }
 
-// Opens queue `wname`: whether it exists (printer names are compared
-// without regard to case, as the spooler compares them).
+}  // namespace
+
 bool printerExists(std::u16string wname) {
   HANDLE h = nullptr;
   if (!OpenPrinterW(wname.data(), &h, nullptr)) return false;
   ClosePrinter(h);
   return true;
 }
-
-}  // namespace
 
 int printerAddCommand(const std::vector<std::string>& args) {
   // printer add NAME --model FILE [--connection SERVER] [--replace]

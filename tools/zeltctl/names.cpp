@@ -53,6 +53,23 @@ const ItemDef* findItemDef(const std::string& name) {
   return nullptr;
 }
 
+std::string noSettingNamed(const std::string& name) {
+  std::string why = "no setting named '" + name + "'";
+  // Names are spelt exactly; one that differs only in case is a slip the
+  // reader can mend at once.
+  std::string near;
+  WORD count = 0;
+  const ItemDef* rows = ItemStaticTable(&count);
+  for (WORD i = 0; i < count && near.empty(); ++i)
+    if (rows[i].name && sameText(narrow(rows[i].name).c_str(), name)) near = narrow(rows[i].name);
+  const TableRef* symbols = NameSymbolTable();
+  const auto* defs = TableRows<const SymbolDef>(symbols);
+  for (WORD i = 0; defs && i < symbols->count && near.empty(); ++i)
+    if (defs[i].itemId && sameText(defs[i].name, name)) near = defs[i].name;
+  if (!near.empty() && near != name) why += " (did you mean '" + near + "'?)";
+  return why;
+}
+
 std::string tableValueName(WORD itemId, int32_t raw) {
   std::string name;
   eachTableValue(itemId, [&](const PjlValueDef& e) {

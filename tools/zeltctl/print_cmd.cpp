@@ -135,9 +135,9 @@ int settingsDevmode(const std::string& name, const std::string& devmodeFile, con
     if (eq == std::string::npos || eq == 0) return fail(2, "--set takes NAME=VALUE, not '" + set + "'");
     const std::string item = set.substr(0, eq);
     ContextItem* it = findSettingByName(s.ctx, item);
-    if (!it) return fail(2, "no setting named '" + item + "'");
+    if (!it) return fail(1, noSettingNamed(item));
     why = writeSettingText(s.ctx, it, item, set.substr(eq + 1));
-    if (!why.empty()) return fail(2, why);
+    if (!why.empty()) return fail(1, why);
   }
   record->assign(s.ctx->devmode->bytes, s.ctx->devmode->bytes + kDmDevmodeSize);
   return 0;
@@ -255,8 +255,8 @@ int printCommand(const std::vector<std::string>& args) {
   std::string name;
   std::u16string wname;
   std::vector<BYTE> record;
+  if (out.empty() && rest.size() > 1) return fail(2, "print needs -o FILE");
   if (int r = readPrinterAndDevmode(rest, name, wname, record)) return r;
-  if (out.empty()) return fail(2, "print needs -o FILE");
   zelt::script::Program program;
   const bool scripted = !scriptFile.empty() || !testPage.empty();
   if (scripted) {

@@ -45,6 +45,28 @@ void downloadPaths(HANDLE h, std::u16string& folder, std::u16string& ini) {
   ini = folder + p.substr(p.rfind(u'\\'));
 }
 
+// Why the queue is no print-server client now: the one check of the three
+// (switch, library, terminal server) that says no.
+std::string notClientReason(HANDLE h) {
+  const WCHAR* library = nullptr;
+  const WCHAR* switchName = nullptr;
+  const int gate = SrvGateReason(h, &library, &switchName);
+  const std::string file = library ? narrow(library) : "";
+  const std::string value = switchName ? narrow(switchName) : "";
+  switch (gate) {
+    case kSrvGateNoLibraryInBuild: return "this build has no print-server synchronisation library";
+    case kSrvGateSwitchOff:
+      return "the switch HKLM\\Software\\TORVA\\Vantro Printer Driver \"" + value +
+             "\" is not 1 (zeltctl fakes add PRINTER server sets it)";
+    case kSrvGateLibraryMissing:
+      return file + " is not in the system folder (zeltctl fakes add PRINTER server puts the fake there)";
+    case kSrvGateNoTerminalServer:
+      return "the terminal-server probe (TV00C150.dll in the driver folder) does not answer that this is a terminal "
+             "server (its stand-in answers ZELT_FAKE_TSE_ANSWER)";
+    default: return "the queue could not be asked";
+  }
+}
+
 int syncCommand(const std::vector<std::string>& args) {
   std::string name, script;
   for (size_t i = 2; i < args.size(); ++i) {
@@ -83,11 +105,12 @@ int syncCommand(const std::vector<std::string>& args) {
   const int before = SrvGetConnectionState(ctx);
   const int result = before == 2 ? CtxRunServerSync(7, nullptr, ctx) : 0;
   CtxReleaseMode(ctx, 5);
-  const char* outcome = before == 0   ? "nothing to do (no terminal server, switch off or library missing)"
-                        : before == 1 ? "already synchronised"
-                        : result      ? "synchronised"
-                                      : "failed";
-  std::printf("synchronisation  %s\n", outcome);
+  const std::string reason = before == 0 ? notClientReason(h) : "";
+  const std::string outcome = before == 0   ? "nothing to do: " + reason
+                              : before == 1 ? "already synchronised"
+                              : result      ? "synchronised"
+                                            : "failed";
+  std::printf("synchronisation  %s\n", outcome.c_str());
   std::u16string folder, ini;
   downloadPaths(h, folder, ini);
   std::printf("download folder  %s\n", folder.empty() ? "(none)" : narrow(folder).c_str());
@@ -105,7 +128,7 @@ int syncCommand(const std::vector<std::string>& args) {
   ClosePrinter(h);
   CtxCacheFlush(1);
   SysDeleteLocks();
-  if (before == 0) return fail(1, "the queue is no print-server client: " + std::string(outcome));
+  if (before == 0) return fail(1, "the queue is no print-server client: " + reason);
   return before == 1 || result ? 0 : fail(1, "the synchronisation of " + name + " failed (zeltctl fakes log server)");
 }
 

@@ -58,6 +58,16 @@ std::string valueName(WORD itemId, WORD valueId) {
   return "#" + std::to_string(valueId);
 }
 
+// A choice of a list as a person types it: the name the PJL command table
+// gives its stored value (A4, LANDSCAPE), else its value name.
+std::string choiceName(DrvContext* ctx, const ContextItem* item, WORD valueId) {
+  const std::string plain = valueName(item ? static_cast<WORD>(item->id) : 0, valueId);
+  if (!item) return plain;
+  const int32_t raw = static_cast<int32_t>(ItemUnmapValue(ctx, item, valueId));
+  const std::string name = tableValueName(static_cast<WORD>(item->id), raw);
+  return name.empty() || name == std::to_string(raw) ? plain : name;
+}
+
 std::string textOf(DrvContext* ctx, ContextItem* item) {
   std::u16string text(static_cast<size_t>(ItemSize(item)) + 1, u'\0');
   ItemGetTextN(ctx, item, text.data(), text.size());
@@ -104,6 +114,16 @@ std::string rawValueText(DrvContext* ctx, ContextItem* item) {
   return std::to_string(static_cast<unsigned long long>(raw));
 }
 
+// What a setting holds, to tell whether it moved: the text of a
+// text item, else its raw value. The font-table items hold a table's
+// address, which a change may move without changing a setting.
+std::string heldValue(DrvContext* ctx, ContextItem* item) {
+  const WORD id = static_cast<WORD>(item->id);
+  if (id == kItemFontTable || id == kItemDeviceFont || id == kItemOptionFont || id == kItemInstOptionFont) return "";
+  if (isTextItem(item)) return textOf(ctx, item);
+  return std::to_string(ItemReadValue(ctx, item));
+}
+
 }  // namespace
 
 // The value of any item, for the report of what moved.
@@ -114,7 +134,11 @@ std::string itemValueText(DrvContext* ctx, ContextItem* item) {
 
 std::string itemName(DrvContext* ctx, const ContextItem* item) {
   const WCHAR* name = ItemGetName(ctx, static_cast<WORD>(item->id));
-  return name && name[0] ? narrow(name) : "item " + std::to_string(item->id);
+  if (name && name[0]) return narrow(name);
+  // An item the item table leaves unnamed is named by its ZLD_ symbol, which
+  // every command takes too.
+  const SymbolDef* symbol = item->symbol ? TblFindSymbolById(static_cast<DWORD>(item->symbol)) : nullptr;
+  return symbol && symbol->name ? symbol->name : "item " + std::to_string(item->id);
 }
 
 std::vector<std::string> settingTexts(DrvContext* ctx) {
@@ -125,15 +149,28 @@ std::vector<std::string> settingTexts(DrvContext* ctx) {
   return texts;
 }
 
-int printChangedSettings(DrvContext* ctx, const std::vector<std::string>& before) {
+SettingsSnapshot settingsSnapshot(DrvContext* ctx) {
+  const WORD count = ctx->items->count;
+  ContextItem* rows = TableRows<ContextItem>(ctx->items);
+  SettingsSnapshot s;
+  s.held.resize(count);
+  s.texts.resize(count);
+  for (WORD i = 0; i < count; ++i) s.held[i] = heldValue(ctx, &rows[i]), s.texts[i] = rawValueText(ctx, &rows[i]);
+  return s;
+}
+
+int printChangedSettings(DrvContext* ctx, const SettingsSnapshot& before) {
   ContextItem* rows = TableRows<ContextItem>(ctx->items);
   int changed = 0;
-  for (WORD i = 0; i < ctx->items->count && i < before.size(); ++i) {
-    std::string now = rawValueText(ctx, &rows[i]);
-    if (now == before[i]) continue;
+  // What a setting holds decides whether it moved: its name may change
+  // while its value stays (a staple position named for the sheet's
+  // orientation), and that is no change.
+  for (WORD i = 0; i < ctx->items->count && i < before.held.size(); ++i) {
+    if (heldValue(ctx, &rows[i]) == before.held[i]) continue;
     // A secret that moved is reported, never its value.
     std::printf("  changed: %s %s -> %s\n", itemName(ctx, &rows[i]).c_str(),
-                shownValueText(&rows[i], before[i]).c_str(), shownValueText(&rows[i], now).c_str());
+                shownValueText(&rows[i], before.texts[i]).c_str(),
+                shownValueText(&rows[i], rawValueText(ctx, &rows[i])).c_str());
     ++changed;
   }
   return changed;
@@ -191,7 +228,7 @@ int show(DrvContext* ctx) {
     if (isList(type) && values) {
       std::string line = " ";
       for (const BYTE* v = values; v; v = MdlValueNext(v)) {
-        line += " " + valueName(item ? static_cast<WORD>(item->id) : 0, MdlValueId(v));
+        line += " " + choiceName(ctx, item, MdlValueId(v));
         if (RuleIsExcluded(n, MdlValueId(v), ctx)) line += "(disabled)";
       }
       std::printf("%s\n", line.c_str());
@@ -265,7 +302,7 @@ int understand(DrvContext* ctx, const std::string& change, Change& c) {
   if (const ItemDef* d = findItemDef(name); d && d->symbol) symbol = TblFindSymbolById(static_cast<DWORD>(d->symbol));
   if (!symbol && name.rfind("ZLD_", 0) == 0 && name.size() <= kMaxTableNameLength)
     symbol = TblFindSymbolByName(name.c_str());
-  if (!symbol) return fail(1, "no feature named " + name);
+  if (!symbol) return fail(1, noSettingNamed(name));
   c.name = name = symbol->name;
   c.item = ItemFindByControl(ctx, symbol->symbol);
   c.node = c.item ? MdlFindOptionNode(static_cast<WORD>(c.item->id), ctx) : nullptr;
@@ -303,16 +340,6 @@ int understand(DrvContext* ctx, const std::string& change, Change& c) {
     return fail(1, name + " cannot be set from here");
   }
   return 0;
-}
-
-// What a setting holds, to tell whether a change moved it: the text of a
-// text item, else its raw value. The font-table items hold a table's
-// address, which a change may move without changing a setting.
-std::string heldValue(DrvContext* ctx, ContextItem* item) {
-  const WORD id = static_cast<WORD>(item->id);
-  if (id == kItemFontTable || id == kItemDeviceFont || id == kItemOptionFont || id == kItemInstOptionFont) return "";
-  if (isTextItem(item)) return textOf(ctx, item);
-  return std::to_string(ItemReadValue(ctx, item));
 }
 
 // Applies one understood change as a click would. Returns 0, or 1 after the

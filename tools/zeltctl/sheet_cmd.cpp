@@ -435,7 +435,7 @@ int respond(const zplat::MessageBoxRequest& box, void*) {
 // heard something since.
 struct Watch {
   DrvContext* ctx = nullptr;
-  std::vector<std::string> settings;
+  SettingsSnapshot settings;
   std::vector<HWND> logged;
 };
 Watch g_watch;
@@ -470,7 +470,7 @@ void watchPages() {
 
 void watchStart(void*) {
   g_watch.ctx = sheetContext();
-  if (g_watch.ctx) g_watch.settings = settingTexts(g_watch.ctx);
+  if (g_watch.ctx) g_watch.settings = settingsSnapshot(g_watch.ctx);
   watchPages();
 }
 

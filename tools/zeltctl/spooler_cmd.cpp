@@ -367,10 +367,19 @@ int userCommand(const std::vector<std::string>& args) {
   ClosePrinter(h);
   CtxCacheFlush(1);
   SysDeleteLocks();
-  std::printf("answer %d\nkinds run", answer);
-  if (!kinds) std::printf(" none");
+  // The answer and the installation kinds in words: the numbers alone say
+  // nothing to the reader.
+  static const char* const kKinds[] = {
+      "first driver default", "printer-initialise event", "add-connection event or client upgrade",
+      "reset to defaults", "reset to defaults", "batch installation",
+      "this user takes over a refreshed shared installation", "a connection's first use"};
+  std::printf("answer %d: %s\n", answer,
+              answer == 1 ? "the driver's entry point may go on" : "the driver's entry point must fail");
+  std::printf("installations run:");
+  if (!kinds) std::printf(" none (the queue's files for this user were up to date)");
+  const char* separator = " ";
   for (int k = 0; k < 8; ++k)
-    if (kinds & (1u << k)) std::printf(" %d", k);
+    if (kinds & (1u << k)) std::printf("%skind %d (%s)", separator, k, kKinds[k]), separator = ", ";
   std::printf("\n");
   return answer == 1 ? 0 : fail(1, "the per-user check of " + rest[0] + " failed");
 }
@@ -401,7 +410,8 @@ int stateCommand(const std::vector<std::string>& args) {
     for (const char16_t* key : {u"DrvInstTime", u"DrvInstType", u"DrvInstVersion", u"TSIniCorrectDone",
                                 u"LocalLowCorrectDone"})
       show("user", user, q, key);
-    show("user", user, lang, u"LocalLowCorrectDone");
+    // The same key in the language's section is a marker of its own.
+    show(("user [" + narrow(lang) + "]").c_str(), user, lang, u"LocalLowCorrectDone");
     show("user", user, u"COMMON", u"CSRIniCorrectDone");
   }
   show("display", display, q, u"ZeltInstDone");

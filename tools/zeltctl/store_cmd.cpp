@@ -237,7 +237,7 @@ int storeSetWatermark(const std::string& printer, int entry,
   std::vector<ContextItem*> items;
   for (const auto& [name, value] : changes) {
     ContextItem* item = findByName(ctx, name);
-    if (!item) return fail(1, "no setting named '" + name + "'; nothing stored");
+    if (!item) return fail(1, noSettingNamed(name) + "; nothing stored");
     if (!(item->state & kItemStateWatermark))
       return fail(1, name + " is kept in no watermark entry (store set --watermark takes the watermark's own "
                             "settings); nothing stored");
@@ -294,7 +294,7 @@ int storeSet(const std::vector<std::string>& args) {
   std::vector<ContextItem*> items;
   for (const auto& [name, value] : changes) {
     ContextItem* item = findByName(ctx, name);
-    if (!item) return fail(1, "no setting named '" + name + "'; nothing stored");
+    if (!item) return fail(1, noSettingNamed(name) + "; nothing stored");
     if (const char* why = notStoredWhy(storedAs(ctx, item), printerSheet))
       return fail(1, name + " " + why + "; nothing stored");
     std::string why = writeSetting(ctx, item, name, value);
@@ -535,7 +535,7 @@ int presetsLoad(const std::vector<std::string>& args) {
   Session s;
   if (int r = openContext(plain[0], s, 0x0200)) return r;
   DrvContext* ctx = s.ctx;
-  const std::vector<std::string> before = settingTexts(ctx);
+  const SettingsSnapshot before = settingsSnapshot(ctx);
   bool refused = false;
   // The driver would load entry 0's file for an entry without one; by hand
   // that would only mislead.

@@ -107,7 +107,7 @@ int whatifCommand(const std::vector<std::string>& args) {
     const size_t eq = c.find('=');
     const std::string setting = c.substr(0, eq);
     ContextItem* item = findSettingByName(ctx, setting);
-    if (!item) return fail(1, "no setting named '" + setting + "'");
+    if (!item) return fail(1, noSettingNamed(setting));
     why = writeSettingText(ctx, item, setting, c.substr(eq + 1));
     if (!why.empty()) return fail(1, why);
   }

@@ -75,9 +75,17 @@ std::string shownValueText(const ContextItem* item, const std::string& text);
 // Every setting's value text, in item-table order, secrets included (what
 // printChangedSettings compares with; never printed as it is).
 std::vector<std::string> settingTexts(DrvContext* ctx);
-// Prints "  changed: NAME BEFORE -> NOW" for each setting whose text moved
-// since `before` was taken. Returns how many moved.
-int printChangedSettings(DrvContext* ctx, const std::vector<std::string>& before);
+// Every setting as it stands, to tell later what moved: what each holds
+// (its raw value or text) and its value as a user reads it.
+struct SettingsSnapshot {
+  std::vector<std::string> held, texts;
+  bool empty() const { return held.empty(); }
+};
+SettingsSnapshot settingsSnapshot(DrvContext* ctx);
+// Prints "  changed: NAME BEFORE -> NOW" for each setting whose value moved
+// since `before` was taken (a name that changed over the same value is no
+// move). Returns how many moved.
+int printChangedSettings(DrvContext* ctx, const SettingsSnapshot& before);
 // Positional arguments from args[2] on (at most `positional`) and "-o FILE"
 // (checked with acceptOutputPath). Returns 0, or the exit status after
 // printing the reason (2: -o without a file, an unexpected argument; 1: a
@@ -106,6 +114,10 @@ struct Session {
 // exit status after printing the reason (2 for a name that is not UTF-8, 1
 // for no queue or no context).
 int openContext(const std::string& name, Session& s, WORD flags = 0x0300);
+
+// Whether `file` (a maker's library such as "TORJC64.DLL") is in the driver
+// folder of the context's queue, where the driver looks for it.
+bool driverFilePresent(DrvContext* ctx, const char16_t* file);
 
 // The help of help.cpp: the overview of every command (`zeltctl --help`);
 // one command's usage, purpose, arguments and example for the words that
@@ -199,6 +211,9 @@ int scenarioCommand(const std::vector<std::string>& args);
 // The static item a person names: its item-table name (dmCopies) or its
 // ZLD_ symbol (ZLD_dmCopies); NULL when it is neither.
 const ItemDef* findItemDef(const std::string& name);
+// Why `name` names no setting: "no setting named 'NAME'", with " (did you
+// mean 'dmCopies'?)" when a setting's name differs from it only in case.
+std::string noSettingNamed(const std::string& name);
 // The name the PJL command table gives value `raw` of setting `itemId`
 // (A4 for dmPaperSize 9), or "" when it gives none.
 std::string tableValueName(WORD itemId, int32_t raw);
@@ -219,9 +234,13 @@ std::string writeSettingText(DrvContext* ctx, ContextItem* item, const std::stri
 // sizes against its bytes. False with `why` when it cannot be read or its
 // dmSize is below 72 or its dmSize + dmDriverExtra exceed the file.
 bool readDevmodeFile(const std::string& path, std::vector<BYTE>& record, std::string* why);
+// Opens queue `wname`: whether it exists (printer names are compared
+// without regard to case, as the spooler compares them).
+bool printerExists(std::u16string wname);
 // Reads the arguments "PRINTER [--devmode FILE]" of `command` (args[0]):
 // the queue's name, as given and as UTF-16, and the DEVMODE file's record
-// (empty without --devmode). Returns 0, or the exit code after its reason.
+// (empty without --devmode). Returns 0, or the exit code after its reason
+// (1 with "no printer named NAME" for a queue that does not exist).
 int readPrinterAndDevmode(const std::vector<std::string>& args, std::string& name, std::u16string& wname,
                           std::vector<BYTE>& record);
 // Reads DEVMODE file `path`, checks its sizes against its bytes and merges
@@ -232,8 +251,8 @@ bool mergeDevmodeFile(DrvContext* ctx, const std::string& path, std::string* why
 // merged and each "NAME=VALUE" of `sets` written (named as store set takes
 // them), as the 1,236-byte DEVMODE an application would hand over.
 //   record  out: the DEVMODE
-// Returns 0, or the exit code after its reason (2 for a NAME=VALUE that
-// names no setting or a value it cannot take).
+// Returns 0, or the exit code after its reason (2 for a --set that is not
+// NAME=VALUE, 1 for a name that names no setting or a value it cannot take).
 int settingsDevmode(const std::string& name, const std::string& devmodeFile, const std::vector<std::string>& sets,
                     std::vector<BYTE>* record);
 
