@@ -2,7 +2,9 @@
 // printing on envelopes: the edit page's duplex check follows the rules
 // after an envelope is chosen; OK asks before a sheet returns the pair and
 // Yes turns duplex off; a scale typed out of range is taken into range by
-// OK and Apply as by leaving the page, and its prompt has its text.
+// OK and Apply as by leaving the page, and its prompt has its text; a
+// DEVMODE with the pair that reaches the graphics library prints the
+// default media.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -93,6 +95,31 @@ TEST_F(SheetRules, OkAsksBeforeTheSheetReturnsDuplexOnAnEnvelope) {
   EXPECT_EQ(no.code, 1) << no.out;
   EXPECT_NE(no.out.find(std::string(kDuplexPrompt) + " -> no (answered)"), std::string::npos) << no.out;
   EXPECT_EQ(fileText(kept), "before");
+}
+
+// An application's DEVMODE with the pair still reaches the graphics
+// library: the merge validates the settings in item order, and the media
+// (item 54) is checked while duplex (58) is on, so the media the rules
+// exclude gives way to its default; the printer never gets the pair.
+TEST_F(SheetRules, ADevmodeWithThePairPrintsTheDefaultMedia) {
+  const std::string dm = root + "/default.dm", pair = root + "/pair.dm";
+  ASSERT_EQ(run("devmode default Q -o " + dm).code, 0);
+  std::string bytes = fileText(dm);
+  ASSERT_EQ(bytes.size(), 1236u);
+  constexpr size_t kDuplexAt = 94, kMediaAt = 432, kDuplexSwitchAt = 436;  // dmDuplex, rdmMediaType, rdmFuncSelectDuplex
+  bytes[kDuplexAt] = 2;                                                   // DMDUP_VERTICAL
+  bytes[kMediaAt] = static_cast<char>(276 & 0xFF);                        // envelope
+  bytes[kMediaAt + 1] = static_cast<char>(276 >> 8);
+  bytes[kDuplexSwitchAt] = static_cast<char>(bytes[kDuplexSwitchAt] | 0x08);
+  std::ofstream(pair, std::ios::binary) << bytes;
+  EXPECT_EQ(setting(pair, "rdmMediaType"), "ENVELOPE (276)");
+  EXPECT_EQ(setting(pair, "rdmFuncSelectDuplex"), "ON (1)");
+
+  auto r = run("print Q -o " + root + "/job.zelt --devmode " + pair);
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find("@PJL SET DUPLEX=ON\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("@PJL SET MEDIATYPE=PLAIN\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("MEDIATYPE=ENVELOPE"), std::string::npos) << r.out;
 }
 
 // The scale's range is 25-400; 10 typed into the edit of page 1010.
