@@ -383,6 +383,24 @@ void DeviceLocksAfterCommit(DrvContext* ctx) {
   w->lockChanged = 0;
 }
 
+// PSN_KILLACTIVE, sent when the page is left for another one and before
+// OK and Apply. A control still holding the focus gives it up as it would
+// when the user moves on, so a number edit takes its text now: it keeps its
+// feature's range and runs its rules. The prompt such an edit leaves for
+// later is shown before the page goes, which may be for good when the sheet
+// closes; the page stays where the user put it.
+void KillActive(DrvContext* ctx, HWND window) {
+  HWND focus = GetFocus();
+  if (focus && IsChild(window, focus)) {
+    HWND sheet = SheetOf(window);
+    HWND ok = sheet ? GetDlgItem(sheet, IDOK) : nullptr;
+    SetFocus(ok ? ok : sheet);
+  }
+  MSG pending;
+  while (PeekMessageW(&pending, window, kMsgAlertPrompt, kMsgAlertPrompt, PM_REMOVE))
+    if (pending.lParam) DlgShowAlertPrompt(ctx, reinterpret_cast<const void*>(pending.lParam), window);
+}
+
 // PSN_APPLY; `closing` when the sheet ends if every page takes it (OK, not
 // Apply). Returns true when the notification is answered at once (a
 // refusal or a deferred save); the message result is set either way.
@@ -675,6 +693,9 @@ INT_PTR CALLBACK DlgProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
           case PSN_SETACTIVE:
             ctx->currentPage = page->pageId;
             DlgRefreshPage(ctx, page, 1);
+            break;
+          case PSN_KILLACTIVE:
+            KillActive(ctx, window);
             break;
           case PSN_APPLY:
             if (Apply(ctx, page, window, reinterpret_cast<const PSHNOTIFY*>(header)->lParam != 0)) return 1;
