@@ -721,7 +721,7 @@ TEST(Zeltctl, AQueuesLifeThroughTheSpooler) {
       {"printer install Life --model " + model, 0, "driver default stored (1236 bytes)"},
       {"state Life", 0, "printer    BatchInstallDone       1"},
       {"user check Life", 0, "kinds run none"},
-      {"spooler convert Life --mode convert351 --size 1203", 1, "last error 122\nneeded 1204"},
+      {"spooler convert Life --mode convert351 --size 1203", 1, "last error ERROR_INSUFFICIENT_BUFFER (122)\nneeded 1204"},
       {"spooler event Life initialize", 0, "answer TRUE"},
       {"spooler event Life frob", 2, "unknown event 'frob'"},
       {"spooler upgrade Life", 0, "answer TRUE"},
