@@ -193,7 +193,9 @@ std::string itemList(HWND h, bool combo, int* count) {
 // Why action `a` cannot run now, or "".
 std::string whyNot(const ui::Action& a) {
   const InputPlace place = inputPlace();
-  if (!place.root) return "no window takes input";
+  // Without an active window the window system picks the target itself,
+  // and says so when it finds none.
+  if (!place.root) return "";
   if (a.kind == ui::Action::Page) {
     const auto pages = sheetPages(place.root);
     if (pages.empty()) return "no property sheet is open";
@@ -887,7 +889,8 @@ int sheetCommand(const std::vector<std::string>& args) {
     for (const auto& a : g_run.answers) left += (left.empty() ? "'answer " : ", 'answer ") + a.first + "'";
     g_run.failure = left + (g_run.answers.size() == 1 ? " was" : " were") + " not used: no message box asked";
   }
-  if (g_run.failure.empty() && g_run.stalls > 0) g_run.failure = "the script ended with the sheet open: it was cancelled";
+  if (g_run.failure.empty() && g_run.stalls > 0)
+    g_run.failure = "the script ended with the sheet open: it was cancelled";
   // A run that did not go as scripted leaves -o as it was.
   if (!g_run.failure.empty())
     return fail(1, g_run.failure + (outFile.empty() ? "" : " (" + outFile + " left as it was)"));

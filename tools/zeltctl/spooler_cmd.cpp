@@ -145,7 +145,8 @@ int convertCmd(const std::vector<std::string>& args) {
   std::vector<BYTE> output(std::max<size_t>(size_t(size), sizeof(DEVMODEW)) + 1);
   DWORD target = 0;
   if (fMode == CDM_CONVERT) {
-    if (!fillTargetHeader(wname, output.data())) return fail(1, "the driver of " + name + " does not tell its DEVMODE form");
+    if (!fillTargetHeader(wname, output.data()))
+      return fail(1, "the driver of " + name + " does not tell its DEVMODE form");
     const auto* dm = reinterpret_cast<const DEVMODEW*>(output.data());
     target = DWORD(dm->dmSize) + dm->dmDriverExtra;
     std::printf("target dmSpecVersion 0x%04X dmDriverVersion 0x%04X dmSize %u dmDriverExtra %u\n",
