@@ -73,15 +73,21 @@ std::vector<std::pair<int, HWND>> sheetPages(HWND sheet) {
   return pages;
 }
 
+// The text of item `i` of a list or combo box ("" past 254 units).
+std::u16string itemText(HWND h, bool combo, LRESULT i) {
+  WCHAR item[256] = {};
+  if (SendMessageW(h, combo ? CB_GETLBTEXTLEN : LB_GETTEXTLEN, i, 0) < 255)
+    SendMessageW(h, combo ? CB_GETLBTEXT : LB_GETTEXT, i, reinterpret_cast<LPARAM>(item));
+  return item;
+}
+
 // The selection of a list or combo box with its item data, or "".
 std::string selectionOf(HWND h, const std::string& cls) {
   const bool combo = sameClass(cls, "ComboBox");
   if (!combo && !sameClass(cls, "ListBox")) return "";
   const LRESULT sel = SendMessageW(h, combo ? CB_GETCURSEL : LB_GETCURSEL, 0, 0);
   if (sel < 0) return "none";
-  WCHAR item[256] = {};
-  if (SendMessageW(h, combo ? CB_GETLBTEXTLEN : LB_GETTEXTLEN, sel, 0) < 255)
-    SendMessageW(h, combo ? CB_GETLBTEXT : LB_GETTEXT, sel, reinterpret_cast<LPARAM>(item));
+  const std::u16string item = itemText(h, combo, sel);
   const LRESULT data = SendMessageW(h, combo ? CB_GETITEMDATA : LB_GETITEMDATA, sel, 0);
   return std::to_string(sel) + " \"" + text16(item) + "\" data " + std::to_string(data);
 }
@@ -182,10 +188,7 @@ std::string itemList(HWND h, bool combo, int* count) {
       out += ", ... (" + std::to_string(n) + " in all)";
       break;
     }
-    WCHAR item[256] = {};
-    if (SendMessageW(h, combo ? CB_GETLBTEXTLEN : LB_GETTEXTLEN, i, 0) < 255)
-      SendMessageW(h, combo ? CB_GETLBTEXT : LB_GETTEXT, i, reinterpret_cast<LPARAM>(item));
-    out += (i ? ", '" : "'") + text16(item) + "'";
+    out += (i ? ", '" : "'") + text16(itemText(h, combo, i)) + "'";
   }
   return out;
 }
@@ -219,12 +222,8 @@ std::string whyNot(const ui::Action& a) {
   if (a.kind == ui::Action::Choose) {
     if (!combo && !list) return control + " on " + place.name + " is no list or combo box (" + cls + ")";
     const LRESULT n = SendMessageW(h, combo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0);
-    for (LRESULT i = 0; i < n; ++i) {
-      WCHAR item[256] = {};
-      if (SendMessageW(h, combo ? CB_GETLBTEXTLEN : LB_GETTEXTLEN, i, 0) < 255)
-        SendMessageW(h, combo ? CB_GETLBTEXT : LB_GETTEXT, i, reinterpret_cast<LPARAM>(item));
-      if (a.text == item) return "";
-    }
+    for (LRESULT i = 0; i < n; ++i)
+      if (itemText(h, combo, i) == a.text) return "";
     const std::string items = itemList(h, combo, &count);
     return control + " has no item '" + text16(a.text) + "'; " +
            (count ? "its items are " + items : std::string("it has no items"));
