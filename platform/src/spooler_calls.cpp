@@ -2,6 +2,9 @@
 // configuration library for each call and calls the export by name, as the
 // Windows spooler does for printer events, conversions, upgrades, the
 // print-time check and DeviceCapabilities.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "zplat/libloader.h"
@@ -42,6 +45,20 @@ class DriverLibrary {
   HMODULE module_ = nullptr;
 };
 
+// Whether a caller's record holds what its header declares. The fixed
+// part through dmDriverExtra is read only once the caller's size says it
+// is there; a caller that gave no size vouches for the record.
+bool recordFits(const DEVMODEW* record, size_t bytes) {
+  constexpr size_t kFixedPart = offsetof(DEVMODEW, dmDriverExtra) + sizeof(WORD);
+  static_assert(kFixedPart == 72, "the fixed part runs through dmDriverExtra");
+  if (bytes == SIZE_MAX) return true;
+  if (bytes < kFixedPart) return false;
+  WORD size = 0, extra = 0;
+  std::memcpy(&size, reinterpret_cast<const BYTE*>(record) + offsetof(DEVMODEW, dmSize), sizeof size);
+  std::memcpy(&extra, reinterpret_cast<const BYTE*>(record) + offsetof(DEVMODEW, dmDriverExtra), sizeof extra);
+  return size >= kFixedPart && size_t(size) + extra <= bytes;
+}
+
 }  // namespace
 
 namespace zplat::spooler {
@@ -54,7 +71,12 @@ BOOL printerEvent(const std::u16string& printer, INT event, DWORD flags, LPARAM 
   return fn(name.data(), event, flags, lParam);
 }
 
-BOOL convertDevMode(const std::u16string& printer, PDEVMODEW in, PDEVMODEW out, PLONG cbNeeded, DWORD mode) {
+BOOL convertDevMode(const std::u16string& printer, PDEVMODEW in, PDEVMODEW out, PLONG cbNeeded, DWORD mode,
+                    size_t inBytes) {
+  if (in && !recordFits(in, inBytes)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
   DriverLibrary lib(printer);
   auto fn = lib.find<PFN_DrvConvertDevMode>("DrvConvertDevMode");
   if (!fn) return FALSE;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "driver_install.h"
 #include "test_root.h"
@@ -79,6 +80,34 @@ TEST(SpoolerCalls, MissingExportOrLibraryFailsWithNothingStandingIn) {
   EXPECT_EQ(GetLastError(), DWORD(ERROR_UNKNOWN_PRINTER_DRIVER));
   EXPECT_EQ(DeviceCapabilitiesW(u"Unknown Queue", nullptr, 18, nullptr, nullptr), -1);
   EXPECT_EQ(calls(), "");
+}
+
+// The export is given no input size: a caller that tells how many bytes it
+// holds has a record that declares more refused before the library loads.
+TEST(SpoolerCalls, ConvertRefusesARecordLongerThanItsBytes) {
+  addPeerQueue(u"Peer Queue");
+  calls();
+  std::vector<BYTE> record(1236, 0);
+  auto* dm = reinterpret_cast<DEVMODEW*>(record.data());
+  dm->dmSize = 220;
+  dm->dmDriverExtra = 1016;
+  LONG needed = 1236;
+  struct Case {
+    size_t bytes;
+    WORD size;
+    bool called;
+  } cases[] = {{1236, 220, true}, {SIZE_MAX, 220, true}, {1235, 220, false}, {463, 220, false},
+               {71, 220, false},  {1236, 71, false}};
+  for (const Case& c : cases) {
+    dm->dmSize = c.size;
+    SetLastError(0);
+    const BOOL ok = sp::convertDevMode(u"Peer Queue", dm, dm, &needed, CDM_CONVERT, c.bytes);
+    EXPECT_EQ(ok != FALSE, c.called) << c.bytes << " " << c.size;
+    EXPECT_EQ(calls(), c.called ? "convert:Peer Queue:1" : "") << c.bytes << " " << c.size;
+    if (!c.called) {
+      EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+    }
+  }
 }
 
 TEST(SpoolerRename, KeepsDataDevmodeAndDriver) {

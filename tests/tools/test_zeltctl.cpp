@@ -771,7 +771,7 @@ TEST(Zeltctl, AQueuesLifeThroughTheSpooler) {
       {"user check Life", 0,
        "answer 1: the driver's entry point may go on\n"
        "installations run: none (the queue's files for this user were up to date)\n"},
-      {"spooler convert Life --mode convert351 --size 1203", 1, "last error 122\nneeded 1204"},
+      {"spooler convert Life --mode convert351 --size 1203", 1, "last error ERROR_INSUFFICIENT_BUFFER (122)\nneeded 1204"},
       {"spooler event Life initialize", 0, "answer TRUE"},
       {"spooler event Life frob", 2, "unknown event 'frob'"},
       {"spooler upgrade Life", 0, "answer TRUE"},

@@ -45,6 +45,50 @@ TEST(ZeltctlScenario, ExportAndDeleteOnTheSample) {
   EXPECT_NE(again.out.find("no list file"), std::string::npos) << again.out;
 }
 
+// The set carries a file for every preset entry up to the list's count: an
+// entry that has none, or whose file is gone, is named with the reason, and
+// the saved file is written all the same.
+TEST(ZeltctlScenario, TheSetCarriesThePresetFilesOrSaysWhichItCannot) {
+  ASSERT_EQ(run("machine set isAdmin=1").code, 0);
+  ASSERT_EQ(run(std::string("printer install Kept --model ") + ZELT_MODELS_DIR + "/zelt-full.zmd").code, 0);
+  // Entry 1 saved on an empty list leaves entry 0 without a file.
+  ASSERT_EQ(run("presets save Kept 1 --name Draft").code, 0);
+  const auto gap = run("scenario export Kept 'C:\\gap.rst'");
+  EXPECT_EQ(gap.code, 1) << gap.out;
+  EXPECT_NE(gap.out.find("zeltctl: the scenario set of C:\\gap.rst could not be written: preset entry 0 has no file "
+                         "(PresetList0 of [Kept] in C:\\_zelt\\"),
+            std::string::npos)
+      << gap.out;
+  EXPECT_NE(gap.out.find("the list counts 2 entries (Count)"), std::string::npos) << gap.out;
+  EXPECT_NE(gap.out.find("(the settings were saved into C:\\gap.rst all the same)"), std::string::npos) << gap.out;
+  EXPECT_TRUE(fs::exists(Host("C:\\gap.rst")));
+  EXPECT_FALSE(fs::exists(Host("C:\\gap.lst")));
+
+  ASSERT_EQ(run("presets save Kept 0 --name First").code, 0);
+  const auto whole = run("scenario export Kept 'C:\\whole.rst'");
+  ASSERT_EQ(whole.code, 0) << whole.out;
+  const size_t at = whole.out.find("set       ");
+  ASSERT_NE(at, std::string::npos) << whole.out;
+  const fs::path rsb = Host(whole.out.substr(at + 10, whole.out.find('\n', at) - at - 10));
+  std::string stem = rsb.filename().string();  // R<code>1.rsb
+  for (char index : {'0', '1'}) {
+    stem[7] = index;
+    EXPECT_TRUE(fs::exists(rsb.parent_path() / (stem.substr(0, 8) + ".rsd"))) << stem;
+  }
+
+  // A preset file that is gone: named, with the system's reason.
+  const auto list = run("presets list Kept");
+  const size_t file = list.out.find("1\tDraft\t");
+  ASSERT_NE(file, std::string::npos) << list.out;
+  const std::string path = list.out.substr(file + 8, list.out.find('\n', file) - file - 8);
+  ASSERT_TRUE(fs::remove(Host(path))) << path;
+  const auto gone = run("scenario export Kept 'C:\\gone.rst'");
+  EXPECT_EQ(gone.code, 1) << gone.out;
+  EXPECT_NE(gone.out.find("the file of preset entry 1, " + path + ", cannot be read: ERROR_FILE_NOT_FOUND (2)"),
+            std::string::npos)
+      << gone.out;
+}
+
 TEST(ZeltctlPresets, RefreshRunsOncePerQueue) {
   ASSERT_EQ(run(std::string("printer add Refreshed --model ") + ZELT_MODELS_DIR + "/zelt-full.zmd").code, 0);
   const auto first = run("presets refresh Refreshed --type 1");

@@ -210,6 +210,41 @@ TEST_F(ZeltctlSheet, AChoicesPromptAnsweredOkKeepsTheValueAndCancelTakesItBack) 
 }
 
 
+// An action that cannot do what it says is named with the reason, nothing
+// after it runs, the sheet ends cancelled and -o keeps what it held; an
+// answer no box used fails the run as well.
+TEST_F(ZeltctlSheet, AFailedActionStopsTheRunAndLeavesTheOutputAsItWas) {
+  const std::string out = root + "/kept.devmode";
+  struct {
+    const char* script;
+    const char* said;
+    bool cancelled;  // the run stopped before OK
+  } cases[] = {
+      {"page 1002 choose 3318 Landscape choose 2007 'Tray 1' ok",
+       "'choose 3318 Landscape' cannot run: control 3318 has no item 'Landscape'; its items are 'Orientation 1', "
+       "'Orientation 2'",
+       true},
+      {"page 1002 click 9999 choose 2007 'Tray 1' ok", "'click 9999' cannot run: no control 9999 on page 1002", true},
+      {"page 9999 choose 2007 'Tray 1' ok", "'page 9999' cannot run: the sheet has no page 9999; its pages are 1001 ",
+       true},
+      {"page 1002 type 3318 Landscape choose 2007 'Tray 1' ok",
+       "'type 3318 Landscape' cannot run: control 3318 on page 1002 is a drop-down list: choose one of its items "
+       "('Orientation 1', 'Orientation 2')",
+       true},
+      {"page 1002 answer yes choose 2007 'Tray 1' ok", "'answer yes' was not used: no message box asked", false},
+  };
+  for (const auto& c : cases) {
+    std::ofstream(out, std::ios::binary) << "as it was";
+    const auto r = run("sheet Hiding -o " + out + " " + c.script);
+    EXPECT_EQ(r.code, 1) << c.script << "\n" << r.out;
+    EXPECT_NE(r.out.find("zeltctl: " + std::string(c.said)), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("(" + out + " left as it was)"), std::string::npos) << r.out;
+    EXPECT_EQ(fileText(out), "as it was") << c.script;
+    EXPECT_EQ(r.out.find("changed: dmDefaultSource") == std::string::npos, c.cancelled) << r.out;
+    EXPECT_NE(r.out.find(c.cancelled ? "result: 2 (IDCANCEL)" : "result: 1 (IDOK)"), std::string::npos) << r.out;
+  }
+}
+
 // On a landscape sheet, choosing Tray 1 runs the tray's transact, which turns
 // the paper back to portrait: the orientation choice is refreshed and shows it.
 TEST_F(ZeltctlSheet, AChoicesTransactMovesAnotherSettingAndThePageShowsIt) {

@@ -193,7 +193,8 @@ const CommandHelp kCommands[] = {
     {"scenario export", "save the settings with a scenario install set", "PRINTER SAVED_FILE",
      "Saves a queue's settings into SAVED_FILE as the driver's file dialog does, with the scenario install\n"
      "set (a default set, its preset and quality files) in the shared data folder and a list file beside\n"
-     "SAVED_FILE.",
+     "SAVED_FILE. A set that cannot be written (a preset or quality entry without its file, a file that\n"
+     "cannot be read, a failed write) is removed and named with the reason; SAVED_FILE is saved all the same.",
      "  PRINTER        the queue's name\n"
      "  SAVED_FILE     the driver's path of the saved file (C:\\dir\\name.rst)\n",
      "zeltctl scenario export \"ZELT Sample\" C:\\saved.rst"},
@@ -216,24 +217,24 @@ const CommandHelp kCommands[] = {
      "                 (else from the queue's own DEVMODE, which only printer install stores)\n",
      "zeltctl caps \"ZELT Sample\""},
     {"spooler convert", "DrvConvertDevMode as the spooler calls it", "PRINTER --mode convert|convert351|default [--in FILE] [--out FILE] [--size N]",
-     "Calls the driver's DrvConvertDevMode through the spooler and shows the answer, the last error and the size needed.",
+     "Calls the driver's DrvConvertDevMode through the spooler and shows the answer, the size needed and, when it failed, the last error by name. For convert the output buffer first gets the driver's current form as a spooler hands it (dmSpecVersion, dmDriverVersion, dmSize and dmDriverExtra as DeviceCapabilities answers them); an input file must hold every byte its dmSize + dmDriverExtra declare.",
      "  PRINTER        the queue's name\n"
      "  --mode MODE    convert (CDM_CONVERT), convert351 (CDM_CONVERT351) or default (CDM_DRIVER_DEFAULT)\n"
-     "  --in FILE      the DEVMODE to convert\n"
+     "  --in FILE      the DEVMODE to convert (all of its dmSize + dmDriverExtra bytes)\n"
      "  --out FILE     where the converted DEVMODE goes\n"
      "  --size N       the output buffer's size in bytes (1236 by default)\n",
      "zeltctl spooler convert \"ZELT Sample\" --mode default --out default.dm"},
     {"spooler event", "a printer event as the spooler sends it", "PRINTER initialize|add-connection|delete-connection|delete",
-     "Sends a printer event to the driver's DrvPrinterEvent through the spooler and shows the answer and the last error.",
+     "Sends a printer event to the driver's DrvPrinterEvent through the spooler and shows the answer and, when it failed, the last error by name.",
      "  PRINTER        the queue's name\n"
      "  EVENT          initialize, add-connection, delete-connection or delete\n",
      "zeltctl spooler event \"ZELT Sample\" initialize"},
     {"spooler upgrade", "DrvUpgradePrinter as the spooler calls it", "PRINTER",
-     "Calls the driver's DrvUpgradePrinter (level 1) through the spooler and shows the answer and the last error.",
+     "Calls the driver's DrvUpgradePrinter (level 1) through the spooler and shows the answer and, when it failed, the last error by name.",
      "  PRINTER        the queue's name\n",
      "zeltctl spooler upgrade \"ZELT Sample\""},
     {"spooler query", "DevQueryPrintEx: can a job print?", "PRINTER [--devmode FILE]",
-     "Calls the driver's DevQueryPrintEx through the spooler for a job's DEVMODE and shows the answer, the last error and the error text's size.",
+     "Calls the driver's DevQueryPrintEx through the spooler for a job's DEVMODE and shows the answer, the error text's size and, when it failed, the last error by name.",
      "  PRINTER        the queue's name\n"
      "  --devmode FILE the job's DEVMODE\n",
      "zeltctl spooler query \"ZELT Sample\" --devmode job.dm"},
@@ -252,7 +253,9 @@ const CommandHelp kCommands[] = {
      "Opens the document sheet as an application does (DocumentPropertiesW with DM_PROMPT), or the device sheet "
      "(--device), and runs the actions in order as a user would; message boxes and conflict prompts are answered "
      "by the `answer` actions in order or take their default button. After each action it prints the settings "
-     "that moved and the controls refreshed. A script that ends with the sheet open cancels it and exits 1.",
+     "that moved and the controls refreshed. An action that cannot run (no such page or control, a hidden or "
+     "disabled control, an item the list lacks, typing into a drop-down list) is named with the reason and stops "
+     "the run; it, a script that ends with the sheet open and an `answer` no box used exit 1 and leave -o as it was.",
      "  PRINTER        the queue's name\n"
      "  --device       the device sheet (PrinterProperties) in place of the document sheet,\n"
      "                 on a handle with full access when the user may administer the queue\n"

@@ -1,6 +1,7 @@
 // The names a person uses for settings and their values: a setting by its
 // item name or its ZLD_ symbol, a value by the name the PJL command table
-// gives it (A4, PORTRAIT), in every command alike.
+// gives it (A4, PORTRAIT), in every command alike; and system errors by
+// their Windows names.
 #include <cctype>
 #include <cstdlib>
 #include <string>
@@ -93,4 +94,62 @@ std::string namedValue(WORD itemId, int32_t raw, const std::string& plain) {
   // A name that is the number itself (600 for 600 dpi) adds nothing.
   if (name.empty() || name == std::to_string(raw)) return plain;
   return name + " (" + std::to_string(raw) + ")";
+}
+
+namespace {
+
+// The errors a command can meet, by the names Windows gives them. A code
+// missing here is shown as its number alone.
+struct ErrorName {
+  DWORD code;
+  const char* name;
+};
+#define ZELT_ERROR_ROW(code) {code, #code}
+constexpr ErrorName kErrorNames[] = {
+    ZELT_ERROR_ROW(ERROR_SUCCESS),
+    ZELT_ERROR_ROW(ERROR_INVALID_FUNCTION),
+    ZELT_ERROR_ROW(ERROR_FILE_NOT_FOUND),
+    ZELT_ERROR_ROW(ERROR_PATH_NOT_FOUND),
+    ZELT_ERROR_ROW(ERROR_TOO_MANY_OPEN_FILES),
+    ZELT_ERROR_ROW(ERROR_ACCESS_DENIED),
+    ZELT_ERROR_ROW(ERROR_INVALID_HANDLE),
+    ZELT_ERROR_ROW(ERROR_NOT_ENOUGH_MEMORY),
+    ZELT_ERROR_ROW(ERROR_INVALID_DATA),
+    ZELT_ERROR_ROW(ERROR_OUTOFMEMORY),
+    ZELT_ERROR_ROW(ERROR_WRITE_FAULT),
+    ZELT_ERROR_ROW(ERROR_READ_FAULT),
+    ZELT_ERROR_ROW(ERROR_SHARING_VIOLATION),
+    ZELT_ERROR_ROW(ERROR_LOCK_VIOLATION),
+    ZELT_ERROR_ROW(ERROR_NOT_SUPPORTED),
+    ZELT_ERROR_ROW(ERROR_FILE_EXISTS),
+    ZELT_ERROR_ROW(ERROR_CANNOT_MAKE),
+    ZELT_ERROR_ROW(ERROR_INVALID_PARAMETER),
+    ZELT_ERROR_ROW(ERROR_DISK_FULL),
+    ZELT_ERROR_ROW(ERROR_CALL_NOT_IMPLEMENTED),
+    ZELT_ERROR_ROW(ERROR_INSUFFICIENT_BUFFER),
+    ZELT_ERROR_ROW(ERROR_INVALID_NAME),
+    ZELT_ERROR_ROW(ERROR_INVALID_LEVEL),
+    ZELT_ERROR_ROW(ERROR_MOD_NOT_FOUND),
+    ZELT_ERROR_ROW(ERROR_PROC_NOT_FOUND),
+    ZELT_ERROR_ROW(ERROR_DIR_NOT_EMPTY),
+    ZELT_ERROR_ROW(ERROR_BAD_PATHNAME),
+    ZELT_ERROR_ROW(ERROR_ALREADY_EXISTS),
+    ZELT_ERROR_ROW(ERROR_FILENAME_EXCED_RANGE),
+    ZELT_ERROR_ROW(ERROR_MORE_DATA),
+    ZELT_ERROR_ROW(ERROR_NO_MORE_ITEMS),
+    ZELT_ERROR_ROW(ERROR_DIRECTORY),
+    ZELT_ERROR_ROW(ERROR_NOT_FOUND),
+    ZELT_ERROR_ROW(ERROR_CANCELLED),
+    ZELT_ERROR_ROW(ERROR_UNKNOWN_PRINTER_DRIVER),
+    ZELT_ERROR_ROW(ERROR_INVALID_PRINTER_NAME),
+    ZELT_ERROR_ROW(ERROR_INVALID_PRINTER_STATE),
+};
+#undef ZELT_ERROR_ROW
+
+}  // namespace
+
+std::string errorName(DWORD code) {
+  for (const ErrorName& e : kErrorNames)
+    if (e.code == code) return std::string(e.name) + " (" + std::to_string(code) + ")";
+  return "error " + std::to_string(code);
 }

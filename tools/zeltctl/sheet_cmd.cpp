@@ -29,7 +29,7 @@ struct SheetRun {
   std::vector<std::vector<ui::FileStep>> fileScripts;  // the `file` actions, in order
   std::vector<std::string> renderIds;
   std::vector<std::string> renderFiles;
-  std::string failure;  // the first action that could not run
+  std::string failure;  // the first action that could not run, and why
   int stalls = 0;
 };
 SheetRun g_run;
@@ -73,15 +73,21 @@ std::vector<std::pair<int, HWND>> sheetPages(HWND sheet) {
   return pages;
 }
 
+// The text of item `i` of a list or combo box ("" past 254 units).
+std::u16string itemText(HWND h, bool combo, LRESULT i) {
+  WCHAR item[256] = {};
+  if (SendMessageW(h, combo ? CB_GETLBTEXTLEN : LB_GETTEXTLEN, i, 0) < 255)
+    SendMessageW(h, combo ? CB_GETLBTEXT : LB_GETTEXT, i, reinterpret_cast<LPARAM>(item));
+  return item;
+}
+
 // The selection of a list or combo box with its item data, or "".
 std::string selectionOf(HWND h, const std::string& cls) {
   const bool combo = sameClass(cls, "ComboBox");
   if (!combo && !sameClass(cls, "ListBox")) return "";
   const LRESULT sel = SendMessageW(h, combo ? CB_GETCURSEL : LB_GETCURSEL, 0, 0);
   if (sel < 0) return "none";
-  WCHAR item[256] = {};
-  if (SendMessageW(h, combo ? CB_GETLBTEXTLEN : LB_GETTEXTLEN, sel, 0) < 255)
-    SendMessageW(h, combo ? CB_GETLBTEXT : LB_GETTEXT, sel, reinterpret_cast<LPARAM>(item));
+  const std::u16string item = itemText(h, combo, sel);
   const LRESULT data = SendMessageW(h, combo ? CB_GETITEMDATA : LB_GETITEMDATA, sel, 0);
   return std::to_string(sel) + " \"" + text16(item) + "\" data " + std::to_string(data);
 }
@@ -131,6 +137,120 @@ void listStep(void*) {
     std::printf("  page %d \"%s\"\n", p.first, windowText(p.second).c_str());
     listControls(p.first, p.second);
   }
+}
+
+// ---- Checks before each action ----------------------------------------------
+// Each action is looked at, as the window system will find its target, just
+// before it runs: one that cannot do what it says stops the script there,
+// and the sheet, left without input, ends cancelled.
+struct Planned {
+  std::string words;  // the action as the command line gave it
+  ui::Action action;
+};
+std::vector<Planned> g_planned;
+
+// The first descendant of `root` with dialog id `id`: its children first,
+// then theirs, as the window system looks a control up.
+HWND findDescendant(HWND root, int id) {
+  for (HWND c = GetWindow(root, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+    if (GetDlgCtrlID(c) == id) return c;
+  for (HWND c = GetWindow(root, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+    if (HWND h = findDescendant(c, id)) return h;
+  return nullptr;
+}
+
+// Where input goes: the shown page of the sheet (its id), or the dialog.
+struct InputPlace {
+  HWND root = nullptr;
+  HWND page = nullptr;
+  int pageId = 0;
+  std::string name;  // "page 1002", "dialog 4017"
+};
+
+InputPlace inputPlace() {
+  InputPlace p;
+  p.root = sheetWindow();
+  if (!p.root) return p;
+  p.page = reinterpret_cast<HWND>(SendMessageW(p.root, PSM_GETCURRENTPAGEHWND, 0, 0));
+  for (const auto& page : sheetPages(p.root))
+    if (page.second && page.second == p.page) p.pageId = page.first;
+  p.name = p.page ? "page " + std::to_string(p.pageId) : "dialog " + std::to_string(GetDlgCtrlID(p.root));
+  return p;
+}
+
+// The texts of a list or combo box's items, quoted and joined.
+std::string itemList(HWND h, bool combo, int* count) {
+  const LRESULT n = SendMessageW(h, combo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0);
+  *count = n > 0 ? static_cast<int>(n) : 0;
+  std::string out;
+  for (LRESULT i = 0; i < n; ++i) {
+    if (i == 20) {
+      out += ", ... (" + std::to_string(n) + " in all)";
+      break;
+    }
+    out += (i ? ", '" : "'") + text16(itemText(h, combo, i)) + "'";
+  }
+  return out;
+}
+
+// Why action `a` cannot run now, or "".
+std::string whyNot(const ui::Action& a) {
+  const InputPlace place = inputPlace();
+  // Without an active window the window system picks the target itself,
+  // and says so when it finds none.
+  if (!place.root) return "";
+  if (a.kind == ui::Action::Page) {
+    const auto pages = sheetPages(place.root);
+    if (pages.empty()) return "no property sheet is open";
+    std::string ids;
+    for (const auto& p : pages) {
+      if (p.first == a.id) return "";
+      ids += " " + std::to_string(p.first);
+    }
+    return "the sheet has no page " + std::to_string(a.id) + "; its pages are" + ids;
+  }
+  HWND h = place.page ? findDescendant(place.page, a.id) : nullptr;
+  if (!h) h = findDescendant(place.root, a.id);
+  const std::string control = "control " + std::to_string(a.id);
+  if (!h) return "no " + control + " on " + place.name;
+  if (!IsWindowVisible(h)) return control + " on " + place.name + " is hidden";
+  if (!IsWindowEnabled(h)) return control + " on " + place.name + " is disabled";
+  const std::string cls = className(h);
+  const bool combo = sameClass(cls, "ComboBox"), list = sameClass(cls, "ListBox");
+  const LONG_PTR style = GetWindowLongPtrW(h, GWL_STYLE);
+  int count = 0;
+  if (a.kind == ui::Action::Choose) {
+    if (!combo && !list) return control + " on " + place.name + " is no list or combo box (" + cls + ")";
+    const LRESULT n = SendMessageW(h, combo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < n; ++i)
+      if (itemText(h, combo, i) == a.text) return "";
+    const std::string items = itemList(h, combo, &count);
+    return control + " has no item '" + text16(a.text) + "'; " +
+           (count ? "its items are " + items : std::string("it has no items"));
+  }
+  if (a.kind == ui::Action::Type) {
+    // Only an edit field takes typed text; a drop-down list or a list box
+    // would take the letters as a search and pick something else.
+    const bool dropDownList = combo && (style & 3) == CBS_DROPDOWNLIST;
+    if (dropDownList || list)
+      return control + " on " + place.name + " is a " + (list ? "list box" : "drop-down list") +
+             ": choose one of its items (" + itemList(h, combo, &count) + ")";
+    if (!combo && !sameClass(cls, "Edit")) return control + " on " + place.name + " takes no typing (" + cls + ")";
+  }
+  return "";
+}
+
+// Stops the script: nothing after the failing action runs.
+void stopScript(const std::string& why) {
+  if (g_run.failure.empty()) g_run.failure = why;
+  ui::setScript({});
+}
+
+void checkStep(void* index) {
+  const Planned& p = g_planned[reinterpret_cast<uintptr_t>(index)];
+  if (!g_run.failure.empty()) return stopScript(g_run.failure);
+  const std::string why = whyNot(p.action);
+  if (!why.empty()) stopScript("'" + p.words + "' cannot run: " + why);
 }
 
 void pressStep(void* button) {
@@ -361,14 +481,14 @@ void renderStep(void* index) {
         break;
       }
   if (!root) {
-    if (g_run.failure.empty()) g_run.failure = "render: no open page or dialog " + std::to_string(pageId);
+    stopScript("render: no open page or dialog " + std::to_string(pageId));
     return;
   }
   if (file.size() >= 4 && file.compare(file.size() - 4, 4, ".png") == 0) {
     int drawn = 0;
     std::string why = "render: page " + std::to_string(pageId) + " has no control " + std::to_string(controlId);
     if (!renderPng(root, controlId, file, &drawn, &why)) {
-      if (g_run.failure.empty()) g_run.failure = why;
+      stopScript(why);
       return;
     }
     std::fprintf(stderr, "rendered %s into %s (%d windows)\n", spec.c_str(), file.c_str(), drawn);
@@ -388,13 +508,12 @@ void renderStep(void* index) {
   }
   svg += "</svg>\n";
   if (controlId && !drawn) {
-    if (g_run.failure.empty()) g_run.failure = "render: page " + std::to_string(pageId) + " has no control " +
-                                               std::to_string(controlId);
+    stopScript("render: page " + std::to_string(pageId) + " has no control " + std::to_string(controlId));
     return;
   }
   std::string why;
   if (!writeFileWhole(file, reinterpret_cast<const BYTE*>(svg.data()), svg.size(), &why)) {
-    if (g_run.failure.empty()) g_run.failure = why;
+    stopScript(why);
     return;
   }
   std::fprintf(stderr, "rendered %s into %s (%d windows)\n", spec.c_str(), file.c_str(), drawn);
@@ -491,9 +610,12 @@ void watchReport(void*) {
   watchStart(nullptr);
 }
 
+// The window system reports an action it could not run (the checks above
+// let none through that they can foresee) and a sheet still open when the
+// script has run out; the latter is told apart by the script being empty.
 void onStall(const std::string& why, void*) {
   ++g_run.stalls;
-  if (g_run.failure.empty()) g_run.failure = why;
+  if (g_run.failure.empty() && ui::actionsLeft() > 0) g_run.failure = why;
 }
 
 bool number(const std::string& s, long max, long* out) {
@@ -537,10 +659,12 @@ size_t countUserActions(size_t left) {
   return n;
 }
 
-// Turns the command line's actions into the script. Returns 0, or 2 after
-// the reason.
-int parseActions(const std::vector<std::string>& a, std::vector<ui::Action>& script, bool device) {
+// Turns the command line's actions into the script, one step each, and
+// the words of each. Returns 0, or 2 after the reason.
+int parseActions(const std::vector<std::string>& a, std::vector<ui::Action>& script, std::vector<std::string>& words,
+                 bool device) {
   for (size_t i = 0; i < a.size(); ++i) {
+    const size_t first = i;
     const std::string& w = a[i];
     auto need = [&](size_t n) { return i + n < a.size(); };
     long id = 0;
@@ -617,6 +741,9 @@ int parseActions(const std::vector<std::string>& a, std::vector<ui::Action>& scr
     } else {
       return fail(2, "unknown action '" + w + "' (zeltctl help sheet)");
     }
+    std::string said;
+    for (size_t k = first; k <= i; ++k) said += (k > first ? " " : "") + a[k];
+    words.push_back(said);
   }
   (void)device;
   return 0;
@@ -655,11 +782,17 @@ int sheetCommand(const std::vector<std::string>& args) {
     return fail(2, "--device takes no --no-ui, --devmode, --set or -o: the device sheet has no DEVMODE of its own");
   if (noUi && !actions.empty()) return fail(2, "--no-ui opens no sheet, so it takes no actions");
   std::vector<ui::Action> parsed;
-  if (int r = parseActions(actions, parsed, device)) return r;
-  // Each user action is followed by the report of what it moved.
+  std::vector<std::string> words;
+  if (int r = parseActions(actions, parsed, words, device)) return r;
+  // Each user action on a control or page is checked just before it runs,
+  // and followed by the report of what it moved.
   std::vector<ui::Action> script;
   if (!parsed.empty()) script.push_back(ui::call(watchStart, nullptr)), g_userStep.push_back(false);
-  for (const ui::Action& a : parsed) {
+  for (size_t k = 0; k < parsed.size(); ++k) g_planned.push_back({words[k], parsed[k]});
+  for (size_t k = 0; k < parsed.size(); ++k) {
+    const ui::Action& a = parsed[k];
+    if (a.kind != ui::Action::Call && a.kind != ui::Action::Wait)
+      script.push_back(ui::call(checkStep, reinterpret_cast<void*>(uintptr_t(k)))), g_userStep.push_back(false);
     script.push_back(a);
     g_userStep.push_back(true);
     // OK and Cancel close the sheet; list, render and answer move nothing.
@@ -689,6 +822,8 @@ int sheetCommand(const std::vector<std::string>& args) {
   std::u16string wname;
   widen(name, wname);
   int status = 0;
+  std::vector<BYTE> outcome;
+  bool outWritten = false;
   if (device) {
     DWORD needed = 0;
     GetPrinterDriverW(s.printer, nullptr, 3, nullptr, 0, &needed);
@@ -734,13 +869,8 @@ int sheetCommand(const std::vector<std::string>& args) {
     const bool written = out != untouched;
     std::printf("output DEVMODE: %s\n", written ? "written" : "unwritten");
     if (r < 0) status = 1;
-    if (!outFile.empty()) {
-      if (!written) {
-        std::fprintf(stderr, "zeltctl: the driver wrote no DEVMODE; %s not written\n", outFile.c_str());
-      } else if (!writeFileWhole(outFile, out.data(), out.size(), &why)) {
-        return fail(1, why);
-      }
-    }
+    outcome = std::move(out);
+    outWritten = written;
   }
   printDialogsAndHelp();
   for (HWND h : g_watch.logged) zplat::ui::logMessages(h, false);
@@ -753,9 +883,22 @@ int sheetCommand(const std::vector<std::string>& args) {
   zplat::setMessageBoxResponder(nullptr, nullptr);
   if (unrun && g_run.failure.empty())
     g_run.failure = "the sheet closed before " + std::to_string(unrun) + " of the actions ran";
-  if (!g_run.failure.empty()) {
-    const bool open = g_run.stalls > 0 && unrun == 0;
-    return fail(1, open ? "the script ended with the sheet open: it was cancelled" : g_run.failure);
+  if (g_run.failure.empty() && !g_run.answers.empty()) {
+    std::string left;
+    for (const auto& a : g_run.answers) left += (left.empty() ? "'answer " : ", 'answer ") + a.first + "'";
+    g_run.failure = left + (g_run.answers.size() == 1 ? " was" : " were") + " not used: no message box asked";
+  }
+  if (g_run.failure.empty() && g_run.stalls > 0)
+    g_run.failure = "the script ended with the sheet open: it was cancelled";
+  // A run that did not go as scripted leaves -o as it was.
+  if (!g_run.failure.empty())
+    return fail(1, g_run.failure + (outFile.empty() ? "" : " (" + outFile + " left as it was)"));
+  if (!outFile.empty()) {
+    if (!outWritten) {
+      std::fprintf(stderr, "zeltctl: the driver wrote no DEVMODE; %s not written\n", outFile.c_str());
+    } else if (!writeFileWhole(outFile, outcome.data(), outcome.size(), &why)) {
+      return fail(1, why);
+    }
   }
   return status;
 }

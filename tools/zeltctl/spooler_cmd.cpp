@@ -3,11 +3,14 @@
 // of the installed printer-interface library through the platform's
 // spooler (never a body linked into zeltctl); `user check` runs the
 // per-user check itself, since no export runs it alone.
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "features/ui_device_caps.h"
 #include "setup/setup_install.h"
 #include "setup/setup_user.h"
 #include "settings/languages.h"
@@ -23,7 +26,31 @@ namespace {
 
 constexpr DWORD kDevmodeBytes = 1236;
 
-std::string lastErrorText(DWORD error) { return "last error " + std::to_string(error); }
+// The answer of a spooler call; its last error only when it failed, since
+// a call that succeeds leaves whatever an inner step set.
+void printAnswer(BOOL ok, DWORD error) {
+  std::printf("answer %s\n", ok ? "TRUE" : "FALSE");
+  if (!ok) std::printf("last error %s\n", errorName(error).c_str());
+}
+
+// What a spooler hands the driver as the target of CDM_CONVERT: the header
+// of the driver's current form, as DeviceCapabilities tells it.
+//   out  the buffer, at least 72 bytes
+// Returns false when the driver does not answer.
+bool fillTargetHeader(const std::u16string& wname, BYTE* out) {
+  const int spec = DeviceCapabilitiesW(wname.c_str(), nullptr, DC_VERSION, nullptr, nullptr);
+  const int driver = DeviceCapabilitiesW(wname.c_str(), nullptr, DC_DRIVER, nullptr, nullptr);
+  const int size = DeviceCapabilitiesW(wname.c_str(), nullptr, DC_SIZE, nullptr, nullptr);
+  const int extra = DeviceCapabilitiesW(wname.c_str(), nullptr, DC_EXTRA, nullptr, nullptr);
+  for (int v : {spec, driver, size, extra})
+    if (v < 0 || v > 0xFFFF) return false;
+  auto* dm = reinterpret_cast<DEVMODEW*>(out);
+  dm->dmSpecVersion = WORD(spec);
+  dm->dmDriverVersion = WORD(driver);
+  dm->dmSize = WORD(size);
+  dm->dmDriverExtra = WORD(extra);
+  return true;
+}
 
 bool openPrinter(const std::u16string& name, HANDLE& h) {
   std::u16string n = name;
@@ -51,7 +78,7 @@ int storeDriverDefault(const std::u16string& wname, const std::string& name) {
   std::vector<BYTE> block(kDevmodeBytes);
   LONG needed = LONG(block.size());
   if (!sp::convertDevMode(wname, nullptr, reinterpret_cast<DEVMODEW*>(block.data()), &needed, CDM_DRIVER_DEFAULT))
-    return fail(1, "the driver default of " + name + " failed (" + lastErrorText(GetLastError()) + ")");
+    return fail(1, "the driver default of " + name + " failed (" + errorName(GetLastError()) + ")");
   HANDLE h = nullptr;
   std::u16string n = wname;
   PRINTER_DEFAULTSW d{nullptr, nullptr, PRINTER_ALL_ACCESS};
@@ -106,21 +133,44 @@ int convertCmd(const std::vector<std::string>& args) {
   std::string why;
   if (!out.empty() && !acceptOutputPath(out, &why)) return fail(1, why);
   std::vector<BYTE> input;
-  if (!in.empty() && !readFile(in, input, 1 << 20, &why)) return fail(1, why);
-  if (!input.empty() && input.size() < sizeof(DEVMODEW)) input.resize(sizeof(DEVMODEW));
+  // The export is given no input size: a record is handed over only when
+  // the file holds every byte its dmSize and dmDriverExtra declare.
+  if (!in.empty() && !readDevmodeFile(in, input, &why)) return fail(1, why);
+  const size_t inputBytes = input.size();
+  HANDLE h = nullptr;
+  if (!openPrinter(wname, h)) return fail(1, "no printer named " + name);
+  ClosePrinter(h);
   if (size < 0) size = kDevmodeBytes;
-  std::vector<BYTE> output(size_t(size) + 1);
+  // The buffer always holds a header, whatever size the driver is told.
+  std::vector<BYTE> output(std::max<size_t>(size_t(size), sizeof(DEVMODEW)) + 1);
+  DWORD target = 0;
+  if (fMode == CDM_CONVERT) {
+    if (!fillTargetHeader(wname, output.data()))
+      return fail(1, "the driver of " + name + " does not tell its DEVMODE form");
+    const auto* dm = reinterpret_cast<const DEVMODEW*>(output.data());
+    target = DWORD(dm->dmSize) + dm->dmDriverExtra;
+    std::printf("target dmSpecVersion 0x%04X dmDriverVersion 0x%04X dmSize %u dmDriverExtra %u\n",
+                unsigned(dm->dmSpecVersion), unsigned(dm->dmDriverVersion), unsigned(dm->dmSize),
+                unsigned(dm->dmDriverExtra));
+  }
   LONG needed = LONG(size);
   SetLastError(0);
   const BOOL ok = sp::convertDevMode(wname, input.empty() ? nullptr : reinterpret_cast<DEVMODEW*>(input.data()),
-                                     reinterpret_cast<DEVMODEW*>(output.data()), &needed, fMode);
+                                     reinterpret_cast<DEVMODEW*>(output.data()), &needed, fMode,
+                                     input.empty() ? SIZE_MAX : inputBytes);
   const DWORD error = GetLastError();
-  std::printf("answer %s\nlast error %lu\nneeded %ld\n", ok ? "TRUE" : "FALSE", (unsigned long)error, long(needed));
+  printAnswer(ok, error);
+  std::printf("needed %ld\n", long(needed));
   if (ok && !out.empty()) {
     const size_t bytes = size_t(needed) < size_t(size) ? size_t(needed) : size_t(size);
     if (!writeFileWhole(out, output.data(), bytes, &why)) return fail(1, why);
   }
-  return ok ? 0 : fail(1, "the conversion failed");
+  if (ok) return 0;
+  std::string reason = "the conversion failed: " + errorName(error);
+  if (fMode == CDM_CONVERT && DWORD(size) < target)
+    reason += "; --size " + std::to_string(size) + " is below the " + std::to_string(target) +
+              " bytes of the driver's form";
+  return fail(1, reason);
 }
 
 int eventCmd(const std::vector<std::string>& args) {
@@ -136,7 +186,7 @@ int eventCmd(const std::vector<std::string>& args) {
   if (!widen(args[2], wname)) return fail(2, "the printer name is not valid UTF-8");
   SetLastError(0);
   const BOOL ok = sp::printerEvent(wname, event, 0, 0);
-  std::printf("answer %s\nlast error %lu\n", ok ? "TRUE" : "FALSE", (unsigned long)GetLastError());
+  printAnswer(ok, GetLastError());
   return ok ? 0 : fail(1, "the " + e + " event failed");
 }
 
@@ -146,7 +196,7 @@ int upgradeCmd(const std::vector<std::string>& args) {
   if (!widen(args[2], wname)) return fail(2, "the printer name is not valid UTF-8");
   SetLastError(0);
   const BOOL ok = sp::upgradePrinter(wname, u"");
-  std::printf("answer %s\nlast error %lu\n", ok ? "TRUE" : "FALSE", (unsigned long)GetLastError());
+  printAnswer(ok, GetLastError());
   return ok ? 0 : fail(1, "the upgrade failed");
 }
 
@@ -171,8 +221,8 @@ int queryCmd(const std::vector<std::string>& args) {
   const BOOL ok = sp::devQueryPrintEx(wname, &info);
   const DWORD error = GetLastError();
   ClosePrinter(h);
-  std::printf("answer %s\nlast error %lu\nneeded %lu\n", ok ? "TRUE" : "FALSE", (unsigned long)error,
-              (unsigned long)info.cchNeeded);
+  printAnswer(ok, error);
+  std::printf("needed %lu\n", (unsigned long)info.cchNeeded);
   return ok ? 0 : fail(1, "the job cannot print on " + name);
 }
 

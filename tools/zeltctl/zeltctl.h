@@ -223,6 +223,9 @@ std::string tableValueName(WORD itemId, int32_t raw);
 bool tableValueByName(WORD itemId, const std::string& text, int32_t* raw);
 // "NAME (raw)" when the table names the value, else `plain`.
 std::string namedValue(WORD itemId, int32_t raw, const std::string& plain);
+// A system error code as "ERROR_INVALID_PARAMETER (87)", or "error N" for
+// a code without a name here.
+std::string errorName(DWORD code);
 
 // The setting item a person names (item name or ZLD_ symbol), or NULL.
 ContextItem* findSettingByName(DrvContext* ctx, const std::string& name);

@@ -2,6 +2,7 @@
 // printers, drivers and printer data. Driver code never includes this.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -91,8 +92,14 @@ namespace zplat::spooler {
 // library lacks the export: nothing stands in for the driver. The result
 // is the export's, with its last error.
 ZPLAT_CXX_API BOOL printerEvent(const std::u16string& printer, INT event, DWORD flags, LPARAM lParam);
+// `inBytes` is how many bytes the caller holds at `in` (SIZE_MAX: the
+// caller vouches for the record's own sizes). The export is given no input
+// size, so a record that does not hold its fixed part (72 bytes, through
+// dmDriverExtra), declares a dmSize below that, or whose dmSize +
+// dmDriverExtra exceed `inBytes` is refused here with
+// ERROR_INVALID_PARAMETER before the library is loaded.
 ZPLAT_CXX_API BOOL convertDevMode(const std::u16string& printer, PDEVMODEW in, PDEVMODEW out, PLONG cbNeeded,
-                                  DWORD mode);
+                                  DWORD mode, size_t inBytes = SIZE_MAX);
 // Level 1: DRIVER_UPGRADE_INFO_1 with the printer's name and `oldDriverDir`.
 ZPLAT_CXX_API BOOL upgradePrinter(const std::u16string& printer, const std::u16string& oldDriverDir);
 // `info->hPrinter` must be a handle of `printer` (the caller opens it).
