@@ -455,11 +455,15 @@ TEST(Zeltctl, StoreAndPresets) {
       {"store set Full wdmChapterMax=5 rdmPrnMethod=BOGUS", 1, "no value of rdmPrnMethod"},
       {"store show Full", 0, "  wdmChapterMax = 3\n"},
       {"presets list Full", 0, "count 0\n0\t\t-\n"},
-      {"presets save Full 3 --name Mine --comment 'first one'", 0, "saved preset 3 \"Mine\" to C:\\_zelt\\user0000.rst"},
-      {"presets list Full", 0, "3\tMine\tC:\\_zelt\\user0000.rst\n"},
-      {"store show Full", 0, "  3: C:\\_zelt\\user0000.rst \"Mine\"\n"},
-      {"presets load Full 3 -o " + dir + "/preset.dm", 0, "  changed: wdmPresetName \"\" -> \"Mine\"\n"},
-      {"presets load Full 3", 0, "  changed: wdmPresetComment \"\" -> \"first one\"\n"},
+      // An entry past the list's end would leave the ones before it without a file.
+      {"presets save Full 3 --name Mine", 1,
+       "zeltctl: preset 3 is past the end of the list, which holds 0 entries: save entry 0 to add one"},
+      {"presets list Full", 0, "count 0\n"},
+      {"presets save Full 0 --name Mine --comment 'first one'", 0, "saved preset 0 \"Mine\" to C:\\_zelt\\user0000.rst"},
+      {"presets list Full", 0, "count 1\n0\tMine\tC:\\_zelt\\user0000.rst\n"},
+      {"store show Full", 0, "  0: C:\\_zelt\\user0000.rst \"Mine\"\n"},
+      {"presets load Full 0 -o " + dir + "/preset.dm", 0, "  changed: wdmPresetName \"\" -> \"Mine\"\n"},
+      {"presets load Full 0", 0, "  changed: wdmPresetComment \"\" -> \"first one\"\n"},
       {"presets load Full 7", 1, "zeltctl: preset 7 of Full has no file"},
       {"presets load Full 16", 2, "zeltctl: '16' is no preset entry (0 to 15)"},
       {"presets load Full -1", 2, "zeltctl: unexpected argument '-1'"},
@@ -481,7 +485,7 @@ TEST(Zeltctl, StoreAndPresets) {
   text.replace(text.find("\r\nrdmFuncSelectScale=0\r\n"), 24, "\r\nrdmFuncSelectScale=1\r\n");
   in.close();
   std::ofstream(preset, std::ios::binary) << text;
-  Outcome loaded = run("presets load Full 3");
+  Outcome loaded = run("presets load Full 0");
   EXPECT_EQ(loaded.code, 0) << loaded.out;
   EXPECT_NE(loaded.out.find("  changed: rdmFuncSelectScale 0 -> 1\n"), std::string::npos) << loaded.out;
 
@@ -748,8 +752,11 @@ TEST(Zeltctl, StorageCommandsOnANonAsciiPrinter) {
       {"presets save " + name + " 3 --name '\xe6\x97\xa5\xe6\x9c\xac'", 1,
        "zeltctl: the value of --name has characters that code page 1252 cannot hold"},
       {"presets list " + name, 0, "count 3\n"},
-      {"presets save " + name + " 5 --name Sixth", 0, "saved preset 5"},
-      {"presets list " + name, 0, "count 6\n"},
+      {"presets save " + name + " 5 --name Sixth", 1,
+       "zeltctl: preset 5 is past the end of the list, which holds 3 entries: save entry 3 to add one"},
+      {"presets list " + name, 0, "count 3\n"},
+      {"presets save " + name + " 3 --name Fourth", 0, "saved preset 3"},
+      {"presets list " + name, 0, "count 4\n"},
       {"store show Plain", 0, "  wdmChapterMax = 7\n"},
       {"presets list Plain", 0, "count 0\n"},
   };

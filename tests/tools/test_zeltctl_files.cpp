@@ -237,8 +237,9 @@ TEST(ZeltctlFiles, ARefusedLoadWritesNothing) {
   EXPECT_EQ(leftovers(dir), 0);
 
   // A preset whose file the driver refuses.
-  ASSERT_EQ(run("presets save Full 3 --name Mine").code, 0);
-  const std::string preset = dir + "/fs/C/_zelt/user0000.rst";
+  for (const char* entry : {"0", "1", "2", "3"})
+    ASSERT_EQ(run(std::string("presets save Full ") + entry + " --name Mine").code, 0) << entry;
+  const std::string preset = dir + "/fs/C/_zelt/user0003.rst";
   std::string text = fileText(preset);
   ASSERT_NE(text.find("RstMachine="), std::string::npos);
   text.replace(text.find("RstMachine="), 11, "RstMachine=9");

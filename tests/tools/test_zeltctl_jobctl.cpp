@@ -227,7 +227,7 @@ TEST(ZeltctlJobctl, CanariesReachNoOutputAndNoOtherFile) {
   std::string outputs = set.out;
   for (const std::string& args :
        {std::string("jobctl show Can"), std::string("store show Can"),
-        "settings save Can " + zplat::rootDir() + "/can.rst", std::string("presets save Can 1 --name Canary"),
+        "settings save Can " + zplat::rootDir() + "/can.rst", std::string("presets save Can 0 --name Canary"),
         "print Can -o " + stream + " --pages 2 --reset", "stream show " + stream + " --hex"}) {
     auto r = run(args);
     EXPECT_EQ(r.code, 0) << args << "\n" << r.out;

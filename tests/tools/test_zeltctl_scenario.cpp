@@ -51,20 +51,17 @@ TEST(ZeltctlScenario, ExportAndDeleteOnTheSample) {
 TEST(ZeltctlScenario, TheSetCarriesThePresetFilesOrSaysWhichItCannot) {
   ASSERT_EQ(run("machine set isAdmin=1").code, 0);
   ASSERT_EQ(run(std::string("printer install Kept --model ") + ZELT_MODELS_DIR + "/zelt-full.zmd").code, 0);
-  // Entry 1 saved on an empty list leaves entry 0 without a file.
-  ASSERT_EQ(run("presets save Kept 1 --name Draft").code, 0);
-  const auto gap = run("scenario export Kept 'C:\\gap.rst'");
+  // Entry 1 on an empty list would leave entry 0 without a file: refused,
+  // and the list stays whole.
+  const auto gap = run("presets save Kept 1 --name Draft");
   EXPECT_EQ(gap.code, 1) << gap.out;
-  EXPECT_NE(gap.out.find("zeltctl: the scenario set of C:\\gap.rst could not be written: preset entry 0 has no file "
-                         "(PresetList0 of [Kept] in C:\\_zelt\\"),
+  EXPECT_NE(gap.out.find("preset 1 is past the end of the list, which holds 0 entries: save entry 0 to add one"),
             std::string::npos)
       << gap.out;
-  EXPECT_NE(gap.out.find("the list counts 2 entries (Count)"), std::string::npos) << gap.out;
-  EXPECT_NE(gap.out.find("(the settings were saved into C:\\gap.rst all the same)"), std::string::npos) << gap.out;
-  EXPECT_TRUE(fs::exists(Host("C:\\gap.rst")));
-  EXPECT_FALSE(fs::exists(Host("C:\\gap.lst")));
+  ASSERT_EQ(run("scenario export Kept 'C:\\empty.rst'").code, 0);
 
   ASSERT_EQ(run("presets save Kept 0 --name First").code, 0);
+  ASSERT_EQ(run("presets save Kept 1 --name Draft").code, 0);
   const auto whole = run("scenario export Kept 'C:\\whole.rst'");
   ASSERT_EQ(whole.code, 0) << whole.out;
   const size_t at = whole.out.find("set       ");

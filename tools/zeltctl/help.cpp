@@ -179,10 +179,11 @@ const CommandHelp kCommands[] = {
     {"presets save", "save the settings as preset N", "PRINTER N [--name NAME] [--comment TEXT]",
      "Saves a queue's current settings as preset entry N.",
      "  PRINTER        the queue's name\n"
-     "  N              the entry, 0 to 15 (given a user preset file when it has none)\n"
+     "  N              the entry, 0 to 15: one of the list or the next after its end (given a user\n"
+     "                 preset file when it has none)\n"
      "  --name NAME    the preset's name (the entry's own by default)\n"
      "  --comment TEXT the preset's comment (the entry's own by default)\n",
-     "zeltctl presets save \"ZELT Sample\" 3 --name Draft"},
+     "zeltctl presets save \"ZELT Sample\" 0 --name Draft"},
     {"presets refresh", "rebuild the preset list from the default set once", "PRINTER [--type 0|1|2]",
      "Runs the once-only refresh of a queue's preset list from its default set and prints the marker and\n"
      "the list afterwards.",

@@ -360,7 +360,7 @@ int printerInstallCommand(const std::vector<std::string>& args) {
                            "installation and stay in ZELT.ini\n", full.c_str());
   }
   if (!sp::printerEvent(wname, PRINTER_EVENT_INITIALIZE, 0, 0))
-    return failed("the initialise event of " + full + " failed (" + lastErrorText(GetLastError()) + ")");
+    return failed("the initialise event of " + full + " failed (" + errorName(GetLastError()) + ")");
   std::printf("initialise event done\n");
   if (storeDriverDefault(wname, full)) return added ? failed("the installation of " + full + " did not finish") : 1;
   if (!batch.empty()) {

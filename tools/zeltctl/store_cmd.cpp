@@ -611,6 +611,14 @@ int presetsSave(const std::vector<std::string>& args) {
     std::string why = writeSetting(ctx, item, option, *text);
     if (!why.empty()) return fail(1, why);
   }
+  // The list holds entries 0 to Count - 1, each with its file; an entry past
+  // its end would leave the ones between without a file, which a scenario
+  // export (and every other walk up to Count) refuses. The sheet only ever
+  // overwrites an entry or adds the next one, and so does this command.
+  if (const int count = UlistGetPresetCount(ctx); n > count)
+    return fail(1, "preset " + std::to_string(n) + " is past the end of the list, which holds " +
+                       std::to_string(count) + (count == 1 ? " entry" : " entries") + ": save entry " +
+                       std::to_string(count) + " to add one");
   if (!UlistEnsureUserPresetFile(ctx, n)) return fail(1, "preset " + std::to_string(n) + " has no file and none is free");
   if (!UlistIsPresetWritable(ctx, n)) return fail(1, "preset " + std::to_string(n) + " is read-only");
   UlistFormatPresetKey(key, n, 0);
