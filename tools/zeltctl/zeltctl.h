@@ -102,10 +102,12 @@ struct Session {
   ~Session();
 };
 // Opens queue `name` into `s` with build flags `flags` (by default without
-// the settings mutex, since most commands store nothing). Returns 0, or the
-// exit status after printing the reason (2 for a name that is not UTF-8, 1
-// for no queue or no context).
-int openContext(const std::string& name, Session& s, WORD flags = 0x0300);
+// the settings mutex, since most commands store nothing); with `administer`
+// the handle may write printer data when the user may administer the queue,
+// as the printer folder opens it. Returns 0, or the exit status after
+// printing the reason (2 for a name that is not UTF-8, 1 for no queue or no
+// context).
+int openContext(const std::string& name, Session& s, WORD flags = 0x0300, bool administer = false);
 
 // The help of help.cpp: the overview of every command (`zeltctl --help`);
 // one command's usage, purpose, arguments and example for the words that
