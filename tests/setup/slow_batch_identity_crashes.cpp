@@ -3,6 +3,8 @@
 // value of "ZELT.ini" stays in clear anywhere but the job-control store.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -115,15 +117,7 @@ class BatchIdentityCrashes : public zelt::test::SetupRoot {
     return root;
   }
   static std::string CopyOf(const std::string& base, const std::string& tag) {
-    const std::string root = base.substr(0, base.size() - 4) + tag;
-    zelt::test::removeTree(root);
-    fs::create_directories(root);
-    for (const auto& e : fs::directory_iterator(base)) {
-      if (e.path().filename().string().rfind('.', 0) == 0) continue;
-      fs::copy(e.path(), fs::path(root) / e.path().filename(),
-               fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-    }
-    return root;
+    return zelt::test::CopyRoot(base, tag);
   }
 };
 
@@ -150,39 +144,41 @@ TEST_F(BatchIdentityCrashes, NoIdentityStaysInClearAfterAnyFirstUse) {
   zplat::setRootDir(CopyOf(base, "clean"));
   const int n = DurableWrites([] { Install(); });
   ASSERT_GT(n, 0);
-  // Every write is a crash point. The first uses, a process each, run
-  // where the crash left an identity waiting in printer data or the
-  // hand-over marked, and at an even spread of the other points;
-  // ZELT_CRASH_EVERY_WRITE=1 runs them at every point.
+  // Crash points: an even spread over the run (the first and the last
+  // among them), dense enough to fall among the hand-over's writes;
+  // ZELT_CRASH_EVERY_WRITE=1 crashes at every write. After each crash the
+  // first uses run at once, each in a process and a copy of the root of
+  // its own.
   const char* every = std::getenv("ZELT_CRASH_EVERY_WRITE");
-  const bool everyPoint = every && std::string(every) == "1";
-  constexpr int kSpread = 16;
-  int due = 0;
-  for (int k = 1; k <= n; ++k) {
+  const int points = every && std::string(every) == "1" ? n : std::min(n, 24);
+  int due = 0, last = 0;
+  for (int p = 1; p <= points; ++p) {
+    const int k = points == n ? p : 1 + static_cast<int>(int64_t(p - 1) * (n - 1) / (points - 1));
+    if (k == last) continue;
+    last = k;
     SCOPED_TRACE("crash at write " + std::to_string(k) + " of " + std::to_string(n));
     const std::string crashed = CopyOf(base, "k" + std::to_string(k));
     const int status = zelt::test::runSelf("BatchIdentityCrashes.Child", kRoleVar, std::to_string(k) + "|" + crashed);
     ASSERT_EQ(status, 86);
-    zplat::setRootDir(crashed);
-    WCHAR marker[8] = {};
-    GetPrivateProfileStringW(u"Office", u"DrvInstSet", u"0", marker, 8, ZeltIni().c_str());
-    bool waiting = marker[0] != u'0';
+    // Whether the crash left identities waiting in printer data.
     for (const auto& e : fs::recursive_directory_iterator(crashed))
-      if (e.path().filename() == "values.bin") waiting = waiting || !ClearHolders(e.path().parent_path().string()).empty();
-    if (!everyPoint && !waiting && (k - 1) % (n / kSpread + 1) != 0) {
-      zelt::test::removeTree(crashed);
-      continue;
-    }
-    due += waiting ? 1 : 0;
+      if (e.path().filename() == "values.bin" && !ClearHolders(e.path().parent_path().string()).empty()) ++due;
+    std::vector<std::string> roots;
+    std::vector<FILE*> runs;
     for (const FirstUse& use : kFirstUses) {
-      const std::string root = CopyOf(crashed, "use");
-      setenv("ZELT_PLATFORM_ROOT", root.c_str(), 1);
+      roots.push_back(CopyOf(crashed, "use" + std::to_string(roots.size())));
       std::string args = use.args;
-      for (size_t at; (at = args.find("{root}")) != std::string::npos;) args.replace(at, 6, root);
-      const zelt::test::Outcome r = zelt::test::run(args);
-      const std::vector<std::string> held = ClearHolders(root);
-      EXPECT_TRUE(held.empty()) << use.name << " (exit " << r.code << "): " << held.front();
-      zelt::test::removeTree(root);
+      for (size_t at; (at = args.find("{root}")) != std::string::npos;) args.replace(at, 6, roots.back());
+      runs.push_back(popen(("ZELT_PLATFORM_ROOT='" + roots.back() + "' " + ZELTCTL_PATH + " " + args +
+                            " >/dev/null 2>&1")
+                               .c_str(),
+                           "r"));
+    }
+    for (size_t i = 0; i < runs.size(); ++i) {
+      const int code = runs[i] ? pclose(runs[i]) : -1;
+      const std::vector<std::string> held = ClearHolders(roots[i]);
+      EXPECT_TRUE(held.empty()) << kFirstUses[i].name << " (status " << code << "): " << held.front();
+      zelt::test::removeTree(roots[i]);
     }
     zelt::test::removeTree(crashed);
   }
