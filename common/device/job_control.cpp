@@ -11,6 +11,7 @@
 #include "settings/item.h"
 #include "settings/languages.h"
 #include "settings/pending_calls.h"
+#include "settings/sys_env.h"
 #include "storage/data_folders.h"
 #include "storage/locks.h"
 #include "storage/settings_file.h"
@@ -484,13 +485,28 @@ int JcSaveItemsToPrinter(DrvContext* ctx, DWORD mask) {
 int JcDeleteItemsFromPrinter(DrvContext* ctx, DWORD mask) {
   if (!ctx || !ctx->printer) return 0;
   mask = effectiveMask(ctx, mask);
-  int deleted = 0;
+  // The caller's handle may only read (a document sheet, a capabilities
+  // call): the values then go through a handle of the driver's own that may
+  // write printer data, as the user's rights allow.
+  HANDLE own = nullptr;
+  int left = 0;
   for (const JobItemRow& row : kRows) {
     if (!(mask & row.mask) || row.item >= 256) continue;
     const WCHAR* name = ItemGetName(ctx, row.setting);
-    if (name && name[0] && DeletePrinterDataW(ctx->printer, const_cast<WCHAR*>(name)) == ERROR_SUCCESS) ++deleted;
+    if (!name || !name[0]) continue;
+    DWORD status = DeletePrinterDataW(ctx->printer, const_cast<WCHAR*>(name));
+    if (status == ERROR_ACCESS_DENIED && !own) {
+      if (auto* info = static_cast<PRINTER_INFO_2W*>(SysGetPrinterInfo(ctx->printer, 2))) {
+        PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+        if (!info->pPrinterName || !OpenPrinterW(info->pPrinterName, &own, &all)) own = nullptr;
+        SysFreeBlock(info);
+      }
+    }
+    if (status == ERROR_ACCESS_DENIED && own) status = DeletePrinterDataW(own, const_cast<WCHAR*>(name));
+    if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND) ++left;
   }
-  return deleted;
+  if (own) ClosePrinter(own);
+  return left == 0 ? 1 : 0;
 }
 
 // ---- Runs ---------------------------------------------------------------------------

@@ -150,7 +150,9 @@ void JcWriteItemsOf(DrvContext* ctx, DWORD mask, DWORD mode);
 int JcLoadItemsFromPrinter(DrvContext* ctx, DWORD mask);
 int JcSaveItemsToPrinter(DrvContext* ctx, DWORD mask);
 // Deletes the masked items' values from printer data (the batch hand-over
-// leaves no identity there). Returns the number deleted.
+// leaves no identity there), through a handle of its own that may write
+// printer data when the context's may not. Returns 1 when none of them is
+// left there, 0 when one could not be deleted.
 int JcDeleteItemsFromPrinter(DrvContext* ctx, DWORD mask);
 
 // ---- Runs -------------------------------------------------------------------------------

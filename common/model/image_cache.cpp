@@ -19,6 +19,7 @@
 #include "model/model_image.h"
 
 #include <atomic>
+#include <cstring>
 #include <mutex>
 
 #include "model/image_layout.h"
@@ -103,6 +104,56 @@ WCHAR* MakeTempPath(const WCHAR* cachePath) {
   std::memcpy(temp, cachePath, 2 * folder);
   std::memcpy(temp + folder, name, 2 * static_cast<size_t>(length));
   return temp;
+}
+
+// The mutex a process holds while it writes a temporary cache file; the
+// name carries the process id, as the file's name does.
+void GuardName(WCHAR* out, unsigned long pid) { wsprintfW(out, u"zelt-bcs-write-%08lx", pid); }
+
+// Removes the temporary cache files in the folder of `cachePath` whose
+// writer no longer holds its guard: a process killed before its rename.
+// Each would otherwise stay for good, a whole image's size apiece. A file
+// of this process's own id is live while it holds its guard (another
+// thread's write); one of a dead process that had the same id goes at a
+// later process's write.
+void RemoveDeadTempFiles(const WCHAR* cachePath) {
+  const size_t n = WideLength(cachePath);
+  size_t folder = 0;
+  for (size_t i = 0; i < n; ++i)
+    if (cachePath[i] == u'\\' || cachePath[i] == u'/') folder = i + 1;
+  constexpr size_t kName = 32;
+  auto* path = static_cast<WCHAR*>(SysAllocZero(2 * (folder + kName)));
+  if (!path) return;
+  std::memcpy(path, cachePath, 2 * folder);
+  std::memcpy(path + folder, u"~zb*.tmp", 2 * 9);
+  WIN32_FIND_DATAW found{};
+  HANDLE search = FindFirstFileW(path, &found);
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      const WCHAR* name = found.cFileName;
+      // "~zb" + 8 hex digits of the id + 8 of the count + ".tmp".
+      if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || WideLength(name) != 23) continue;
+      unsigned long pid = 0;
+      bool hex = true;
+      for (int i = 3; i < 19 && hex; ++i) {
+        const WCHAR c = name[i];
+        const int d = c >= u'0' && c <= u'9' ? c - u'0' : c >= u'a' && c <= u'f' ? c - u'a' + 10 : -1;
+        hex = d >= 0;
+        if (hex && i < 11) pid = pid * 16 + static_cast<unsigned long>(d);
+      }
+      if (!hex) continue;
+      WCHAR guard[32];
+      GuardName(guard, pid);
+      if (HANDLE alive = OpenMutexW(SYNCHRONIZE, FALSE, guard)) {
+        CloseHandle(alive);
+        continue;
+      }
+      std::memcpy(path + folder, name, 2 * 24);
+      DeleteFileW(path);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+  }
+  SysFreeBlock(path);
 }
 
 // The BCS file of the data file `path` when it is not older than
@@ -283,8 +334,15 @@ void MdlWriteCacheFile(const BYTE* image, uint32_t size, const WCHAR* path) {
   // finds the disk full leaves the old file whole, never an empty or short
   // one. The new file's write time is the time of this write, which the
   // freshness test compares with the data file's.
+  // The guard is held from before the file is made until after it is
+  // renamed or deleted: a later writer that finds the file and no guard
+  // knows its writer died.
+  WCHAR guardName[32];
+  GuardName(guardName, static_cast<unsigned long>(GetCurrentProcessId()));
+  HANDLE guard = CreateMutexW(nullptr, FALSE, guardName);
+  RemoveDeadTempFiles(cachePath);
   HANDLE file = INVALID_HANDLE_VALUE;
-  for (int attempt = 0; attempt < 4 && file == INVALID_HANDLE_VALUE; ++attempt) {
+  for (int attempt = 0; guard && attempt < 4 && file == INVALID_HANDLE_VALUE; ++attempt) {
     file = CreateFileW(temp, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     // A name left by a dead process of the same id: take the next one.
     if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS) {
@@ -302,6 +360,7 @@ void MdlWriteCacheFile(const BYTE* image, uint32_t size, const WCHAR* path) {
     whole = CloseHandle(file) && whole;
     if (!whole || !MoveFileExW(temp, cachePath, MOVEFILE_REPLACE_EXISTING)) DeleteFileW(temp);
   }
+  if (guard) CloseHandle(guard);
   SysFreeBlock(temp);
   SysFreeBlock(cachePath);
 }

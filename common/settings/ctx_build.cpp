@@ -181,8 +181,8 @@ TableRef* copyPages(const TableRef* from) {
   return ref;
 }
 
-// Mode 0's batch-install step: job identities stored by a batch
-// installation go to the job-control library once.
+// The batch-install step: job identities stored by a batch installation
+// go to the job-control library once.
 void applyBatchInstall(DrvContext* ctx) {
   const WCHAR* ini = SetupGetBatchIniPath(ctx);
   const WCHAR* printer = CtxGetPrinterName(nullptr, ctx);
@@ -194,9 +194,10 @@ void applyBatchInstall(DrvContext* ctx) {
   ItemGetRaw(ctx, 203, &userCode);  // rdmUserCode
   if (userCode && PdataReadItemByName(ctx->printer, ctx, userCode)) JcWriteItemsOnce(ctx, 1);
   // Handed over, whatever the store answered: printer data is readable by
-  // every user of the queue, so the identities do not stay there.
-  JcDeleteItemsFromPrinter(ctx, 0x389F);
-  SetupWriteDrvInstSet(ini, printer, 0);
+  // every user of the queue, so the identities do not stay there. The
+  // marker goes only once they are gone: a user who may not delete them
+  // leaves the hand-over to the next build, which may.
+  if (JcDeleteItemsFromPrinter(ctx, 0x389F)) SetupWriteDrvInstSet(ini, printer, 0);
 }
 
 // Steps after the context exists; false when the build must fail. The
@@ -278,7 +279,9 @@ DrvContext* build(HANDLE printer, HANDLE owner, void* reserved, WORD flags, DWOR
     }
     if (ok && graphics) SfileGetLanguageCode(ctx);
     if (ok && (mode == 0 || (flags & kBuildLoadStored))) graphics ? GrPdataLoadAll(ctx) : PdataLoadAll(ctx);
-    if (ok && mode == 0 && !graphics) applyBatchInstall(ctx);
+    // Any build, in either library, may be the queue's first use after a
+    // batch installation: identities waiting in printer data go at the first.
+    if (ok) applyBatchInstall(ctx);
     if (ok) CtxSaveBaseline(ctx);
   }
   SysFreeBlock(fetched);

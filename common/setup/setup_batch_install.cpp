@@ -150,9 +150,10 @@ int SetupApplyBatchInstall(DWORD flags, DrvContext* ctx, int mode) {
       SysWipeMemory(code, sizeof code);
     }
     JcWriteItemsOnce(ctx, mask);
-    JcSaveItemsToPrinter(ctx, mask);
+    // The hand-over marker comes before the copies it stands for.
     SfileClearReadOnly(ini);
     SetupWriteDrvInstSet(ini, section, 1);
+    JcSaveItemsToPrinter(ctx, mask);
     if (mask & 1) {
       if (ContextItem* item = ItemFind(ctx, kItemLogCodeUse)) PdataWriteItem(ctx->printer, ctx, item);
       if (ContextItem* item = ItemFind(ctx, kItemLogCode)) PdataWriteItem(ctx->printer, ctx, item);

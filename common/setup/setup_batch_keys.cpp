@@ -72,6 +72,15 @@ void WritePrinterItem(DrvContext* ctx, WORD id) {
   if (ContextItem* item = ItemFind(ctx, id)) PdataWriteItem(ctx->printer, ctx, item);
 }
 
+// "DrvInstSet" = 1: printer data holds identities for the next context
+// build to hand over to the job-control store and delete. Written before
+// the first of them, so that a process killed among those writes leaves
+// none there unmarked.
+void MarkHandOver(BatchSection& batch) {
+  batch.BeforeWrite();
+  SetupWriteDrvInstSet(batch.File(), batch.Section(), 1);
+}
+
 }  // namespace
 
 // ---- The section as one run sees it ------------------------------------------
@@ -173,6 +182,7 @@ int SetupApplyBatchUserCodeIn(BatchSection& batch, int* changed, DrvContext* ctx
     SetText(ctx, kItemLogCode, u"");
     SetText(ctx, kItemUserCode, u"");
     JcWriteItemsOnce(ctx, kJobUserCodeMask);
+    MarkHandOver(batch);
     JcSaveItemsToPrinter(ctx, kJobUserCodeMask);
     WritePrinterItem(ctx, kItemLogCodeUse);
     WritePrinterItem(ctx, kItemLogCode);
@@ -184,6 +194,7 @@ int SetupApplyBatchUserCodeIn(BatchSection& batch, int* changed, DrvContext* ctx
     SetText(ctx, kItemLogCode, value.text);
     SetText(ctx, kItemUserCode, value.text);
     JcWriteItemsOnce(ctx, kJobUserCodeMask);
+    MarkHandOver(batch);
     JcSaveItemsToPrinter(ctx, kJobUserCodeMask);
     WritePrinterItem(ctx, kItemLogCodeUse);
     WritePrinterItem(ctx, kItemLogCode);
@@ -310,12 +321,11 @@ int SetupApplyBatchIdentityIn(BatchSection& batch, DrvContext* ctx) {
       JcClearStoredItem(ctx, kJobAuthUserItem);
       items &= ~kJobAuthUserMask;
     }
+    MarkHandOver(batch);
     if (items) {
       JcWriteItemsOnce(ctx, items);
       JcSaveItemsToPrinter(ctx, items);
     }
-    batch.BeforeWrite();
-    SetupWriteDrvInstSet(batch.File(), batch.Section(), 1);
   }
   return present ? 1 : 0;
 }

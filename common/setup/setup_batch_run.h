@@ -43,12 +43,13 @@ class BatchSection {
 
 // ---- "ZELT.ini" ------------------------------------------------------------------
 // "SetUserCode" of the run's section: applied (1 to 8 ASCII digits), cleared
-// (empty) or dropped; the key is taken in every case.
+// (empty) or dropped; the key is taken in every case. A code applied or
+// cleared goes to the job store, then "DrvInstSet" = 1, then printer data.
 //   changed  out: 1 when a code was applied, cleared or dropped; may be NULL
 // Returns 1.
 int SetupApplyBatchUserCodeIn(BatchSection& batch, int* changed, DrvContext* ctx);
 // "SetUserID", "SetOwnerID" and the four authentication keys; the stored
-// items go to the job store and printer data, then "DrvInstSet" = 1.
+// items go to the job store, then "DrvInstSet" = 1, then printer data.
 // Returns 1 when any of the keys was present.
 int SetupApplyBatchIdentityIn(BatchSection& batch, DrvContext* ctx);
 // The same on a section of their own, whose taken keys are deleted before

@@ -215,8 +215,12 @@ int SetupRefreshDefaultPresets(DrvContext* ctx, int type) {
   SettingsLock lock(ctx);
   if (Refreshed(section, ini)) return 1;
   SetupRebuildPresetListWith(ctx, nullptr);
-  ProfWriteString(section, u"PresetRefresh", u"1", ini);
+  // The ini's marker is the one read above, so it is the last write: a
+  // process killed before it leaves the refresh to run again whole, never
+  // the ini marked and printer data without its marker (which a later
+  // seeding of the ini from printer data would turn back into a refresh).
   const DWORD one = 1;
   PdataWriteBinary(ctx->printer, &one, sizeof one, u"PresetRefresh");
+  ProfWriteString(section, u"PresetRefresh", u"1", ini);
   return 1;
 }

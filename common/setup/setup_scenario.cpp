@@ -66,6 +66,99 @@ bool IsDigits(const WCHAR* s, int n) {
   return true;
 }
 
+// An export in progress leaves a marker in its folder, "~zx" and the 8 hex
+// digits of its process id (short enough for the longest folder name the
+// export makes), naming the list file it will write. The process holds its
+// guard from its first export to its end: a marker whose guard nobody
+// holds was left by an export that died before its list file named the
+// folder, which nothing else would ever remove.
+constexpr const WCHAR* kBusySection = u"Export";
+constexpr const WCHAR* kBusyKey = u"ListFile";
+
+void BusyGuardName(WCHAR* out, unsigned long pid) { wsprintfW(out, u"zelt-export-%08lx", pid); }
+
+bool BusyMarkerPath(WCHAR* out, const WCHAR* folder, unsigned long pid) {
+  WCHAR name[16];
+  wsprintfW(name, u"~zx%08lx", pid);
+  return sfile_text::Join(out, kPathUnits, folder, u"\\", name);
+}
+
+void HoldBusyGuard() {
+  static HANDLE guard = nullptr;
+  if (guard) return;
+  WCHAR name[32];
+  BusyGuardName(name, static_cast<unsigned long>(GetCurrentProcessId()));
+  guard = CreateMutexW(nullptr, FALSE, name);
+}
+
+// Whether the list file a marker names exists and names a set in `folder`:
+// the export finished and only the marker's removal was lost.
+bool ListNamesFolder(const WCHAR* marker, const WCHAR* folder) {
+  WCHAR list[kPathUnits] = {}, rsb[kPathUnits] = {}, owner[kPathUnits];
+  ProfGetString(kBusySection, kBusyKey, u"", list, kPathUnits, marker);
+  if (!list[0] || !FileExists(list)) return false;
+  ProfGetString(kData, u"DefaultRst", u"", rsb, kPathUnits, list);
+  return rsb[0] && FolderOf(rsb, owner, kPathUnits) && SameText(owner, folder);
+}
+
+// Whether `name` is a busy name ("~zx" and 8 hex digits) whose process
+// holds no guard any more.
+bool DeadBusyName(const WCHAR* name) {
+  if (lstrlenW(name) != 11 || name[0] != u'~' || name[1] != u'z' || name[2] != u'x') return false;
+  unsigned long pid = 0;
+  for (int i = 3; i < 11; ++i) {
+    const WCHAR c = name[i];
+    const int d = c >= u'0' && c <= u'9' ? c - u'0' : c >= u'a' && c <= u'f' ? c - u'a' + 10 : -1;
+    if (d < 0) return false;
+    pid = pid * 16 + static_cast<unsigned long>(d);
+  }
+  WCHAR guard[32];
+  BusyGuardName(guard, pid);
+  HANDLE alive = OpenMutexW(SYNCHRONIZE, FALSE, guard);
+  if (alive) CloseHandle(alive);
+  return !alive;
+}
+
+// Removes what dead exports left under `zelt`: a staging folder that never
+// became an export folder, and an export folder still marked busy whose
+// list file does not name it.
+void RemoveDeadExports(const WCHAR* zelt) {
+  WCHAR mask[kPathUnits];
+  if (!sfile_text::Join(mask, kPathUnits, zelt, u"\\*")) return;
+  WIN32_FIND_DATAW found = {};
+  HANDLE find = FindFirstFileW(mask, &found);
+  if (find == INVALID_HANDLE_VALUE) return;
+  do {
+    WCHAR folder[kPathUnits], marker[kPathUnits];
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
+        !sfile_text::Join(folder, kPathUnits, zelt, u"\\", found.cFileName))
+      continue;
+    const bool staging = DeadBusyName(found.cFileName);
+    if (!staging && (lstrlenW(found.cFileName) < 14 || !IsDigits(found.cFileName, 14))) continue;
+    WIN32_FIND_DATAW inner = {};
+    if (!sfile_text::Join(marker, kPathUnits, folder, u"\\~zx*")) continue;
+    HANDLE markers = FindFirstFileW(marker, &inner);
+    bool dead = false;
+    if (markers != INVALID_HANDLE_VALUE) {
+      do dead = DeadBusyName(inner.cFileName) && sfile_text::Join(marker, kPathUnits, folder, u"\\", inner.cFileName);
+      while (!dead && FindNextFileW(markers, &inner));
+      FindClose(markers);
+    }
+    if (staging) {
+      if (!dead) sfile_text::Join(marker, kPathUnits, folder, u"\\x");
+      SetupRemoveExportFolder(marker);
+      RemoveDirectoryW(folder);
+    } else if (dead) {
+      if (ListNamesFolder(marker, folder)) {
+        DeleteFileW(marker);
+      } else {
+        SetupRemoveExportFolder(marker);
+      }
+    }
+  } while (FindNextFileW(find, &found));
+  FindClose(find);
+}
+
 }  // namespace
 
 void SetupMakeSetCode(const SYSTEMTIME* t, WCHAR* code) {
@@ -141,6 +234,10 @@ int SetupMakeExportPath(const WCHAR* saved, WCHAR* out, DrvContext* ctx) {
   WCHAR zelt[kPathUnits];
   if (!sfile_text::Join(zelt, kPathUnits, folder, u"\\zelt")) return 0;
   if (result && !CreateDirectoryW(zelt, nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) result = 0;
+  if (result) {
+    RemoveDeadExports(zelt);
+    HoldBusyGuard();
+  }
   SYSTEMTIME now = {};
   GetLocalTime(&now);
   WCHAR stamp[16];
@@ -150,8 +247,32 @@ int SetupMakeExportPath(const WCHAR* saved, WCHAR* out, DrvContext* ctx) {
   WCHAR named[kPathUnits], set[kPathUnits];
   if (!sfile_text::Join(named, kPathUnits, stamp, base) || !sfile_text::Join(set, kPathUnits, zelt, u"\\", named))
     return 0;
-  if (result && !CreateDirectoryW(set, nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) result = 0;
   SetFileName(out, set, code, u'1', u"rsb");
+  // The folder comes into being with its busy marker in it: made under a
+  // staging name of this process, marked, then renamed. A folder of the
+  // same name made earlier (a save within the same second) is marked in
+  // place. The export's end removes the marker.
+  const auto pid = static_cast<unsigned long>(GetCurrentProcessId());
+  WCHAR staging[kPathUnits] = {}, marker[kPathUnits] = {}, list[kPathUnits];
+  const DWORD attributes = GetFileAttributesW(set);
+  const bool exists = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+  if (result && (!BusyMarkerPath(staging, zelt, pid) || !SetupMakeListFilePath(list, saved))) result = 0;
+  // Any file of the staging folder names it for the removal of its files.
+  WCHAR stagingFile[kPathUnits] = {};
+  if (result && !exists) {
+    // A staging folder of this process's id already there is a dead one's.
+    if (sfile_text::Join(stagingFile, kPathUnits, staging, u"\\x")) SetupRemoveExportFolder(stagingFile);
+    RemoveDirectoryW(staging);
+    if (!CreateDirectoryW(staging, nullptr)) result = 0;
+  }
+  if (result && (!BusyMarkerPath(marker, exists ? set : staging, pid) ||
+                 !ProfWriteString(kBusySection, kBusyKey, list, marker)))
+    result = 0;
+  if (result && !exists && !MoveFileExW(staging, set, 0)) result = 0;
+  if (!result && stagingFile[0]) {
+    SetupRemoveExportFolder(stagingFile);
+    RemoveDirectoryW(staging);
+  }
   return result;
 }
 
@@ -291,6 +412,9 @@ int SetupExportScenario(const WCHAR* saved, const WCHAR* rsb, DrvContext* ctx) {
   }
   ok = ok && WriteDataKeys(list, ctx);
   SysFreeBlock(buffer);
+  // Named by its list file, the set is whole: it no longer waits for its
+  // process.
+  if (ok && BusyMarkerPath(path, folder, static_cast<unsigned long>(GetCurrentProcessId()))) DeleteFileW(path);
   return ok ? 1 : 0;
 }
 

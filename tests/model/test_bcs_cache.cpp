@@ -325,6 +325,44 @@ TEST_F(BcsCacheTest, ChildRewritesUntilKilled) {
   for (;;) MdlWriteCacheFile(image.data(), static_cast<uint32_t>(image.size()), kData);
 }
 
+// The child side: one BCS write, the process ended at its durable write
+// ZELT_BCS_KILL_AT.
+TEST_F(BcsCacheTest, ChildWritesOnceUntilKilled) {
+  if (std::string(role()) != "kill") GTEST_SKIP() << "runs only as a child process";
+  const std::vector<BYTE> image = imageOf(text);
+  ASSERT_FALSE(image.empty());
+  zplat::faults::arm("durable.write.kill", std::atoi(std::getenv("ZELT_BCS_KILL_AT")) - 1);
+  MdlWriteCacheFile(image.data(), static_cast<uint32_t>(image.size()), kData);
+  std::_Exit(1);
+}
+
+// A writer killed at any one of its writes leaves the BCS file whole, and
+// the next process's write removes whatever temporary file it left.
+TEST_F(BcsCacheTest, AWriterKilledAtAnyWriteLeavesNothingAfterTheNextWrite) {
+  if (!std::string(role()).empty()) GTEST_SKIP();
+  ASSERT_NE(load(), nullptr);
+  const std::vector<BYTE> image = imageOf(text);
+  zplat::faults::arm("durable.write.kill", 1 << 30);
+  MdlWriteCacheFile(image.data(), static_cast<uint32_t>(image.size()), kData);
+  const int n = zplat::faults::calls("durable.write.kill");
+  zplat::faults::disarm("durable.write.kill");
+  ASSERT_GT(n, 0);
+  int left = 0;
+  for (int k = 1; k <= n; ++k) {
+    SCOPED_TRACE("killed at write " + std::to_string(k) + " of " + std::to_string(n));
+    setenv("ZELT_BCS_KILL_AT", std::to_string(k).c_str(), 1);
+    EXPECT_EQ(zelt::test::runSelf("BcsCacheTest.ChildWritesOnceUntilKilled", "ZELT_BCS_ROLE", "kill"), 86);
+    const std::string bcs = readFile(kBcs);
+    EXPECT_TRUE(MdlValidateImage(reinterpret_cast<const BYTE*>(bcs.data()), bcs.size(), nullptr)) << bcs.size();
+    left += leftovers();
+    MdlWriteCacheFile(image.data(), static_cast<uint32_t>(image.size()), kData);
+    EXPECT_EQ(leftovers(), 0);
+  }
+  unsetenv("ZELT_BCS_KILL_AT");
+  // A kill that left nothing to remove would not show the removal.
+  EXPECT_GT(left, 0);
+}
+
 // While another process rewrites the BCS file, every read finds it whole;
 // killed at any moment, the writer leaves a whole file behind.
 TEST_F(BcsCacheTest, ReadersAndKillsNeverSeeAShortBcs) {

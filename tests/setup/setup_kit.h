@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 
@@ -97,6 +98,22 @@ class SetupRoot : public ::testing::Test {
   }
   std::vector<HANDLE> handles_;
 };
+
+// A copy of root `base` (a folder whose name ends in "base") beside it, its
+// name ending in `tag` instead, without the platform's own book-keeping
+// (names starting with '.'). Returns the copy's folder.
+inline std::string CopyRoot(const std::string& base, const std::string& tag) {
+  namespace fs = std::filesystem;
+  const std::string root = base.substr(0, base.size() - 4) + tag;
+  removeTree(root);
+  fs::create_directories(root);
+  for (const auto& e : fs::directory_iterator(base)) {
+    if (e.path().filename().string().rfind('.', 0) == 0) continue;
+    fs::copy(e.path(), fs::path(root) / e.path().filename(),
+             fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+  }
+  return root;
+}
 
 // The paths that differ between two root snapshots, one a line ("" when
 // none): added (+), removed (-) or changed (~).

@@ -602,16 +602,7 @@ class InstallCrashes : public SetupRoot {
   }
   // A copy of the base root, without the platform's own book-keeping.
   static std::string CopyOf(const std::string& base, const std::string& tag) {
-    namespace fs = std::filesystem;
-    const std::string root = base.substr(0, base.size() - 4) + tag;
-    zelt::test::removeTree(root);
-    fs::create_directories(root);
-    for (const auto& e : fs::directory_iterator(base)) {
-      if (e.path().filename().string().rfind('.', 0) == 0) continue;
-      fs::copy(e.path(), fs::path(root) / e.path().filename(),
-               fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-    }
-    return root;
+    return zelt::test::CopyRoot(base, tag);
   }
 
   void EveryWrite(const Scenario& s) {

@@ -254,4 +254,27 @@ TEST(ZeltctlInstall, TheSampleControlFileAndItsReport) {
       << other.out;
 }
 
+// A section holding the user code alone: the copy printer data took for
+// the hand-over is gone after the installation as well.
+TEST(ZeltctlInstall, ABatchUserCodeAloneLeavesNoCopyInPrinterData) {
+  namespace fs = std::filesystem;
+  using zelt::test::run;
+  ASSERT_EQ(run("machine set isAdmin=1").code, 0);
+  ASSERT_EQ(run(std::string("printer add Coded --model ") + ZELT_MODELS_DIR + "/zelt-full.zmd").code, 0);
+  const std::string batch = zplat::rootDir() + "/coded.ini";
+  std::ofstream(batch) << "[Coded]\r\nSetUserCode=61829374\r\n";
+  const auto install = run("printer install Coded --batch " + batch);
+  ASSERT_EQ(install.code, 0) << install.out;
+  fs::remove(batch);
+  EXPECT_NE(run("state Coded").out.find("ZELT.ini   DrvInstSet             0"), std::string::npos);
+  for (const auto& e : fs::recursive_directory_iterator(zplat::rootDir())) {
+    if (!e.is_regular_file() || e.path().extension() == ".store") continue;
+    const std::string data = zelt::test::fileText(e.path().string());
+    if (e.path().filename() == "TV00C170.ini") continue;  // the user-code keys
+    EXPECT_EQ(data.find("61829374"), std::string::npos) << e.path();
+    EXPECT_EQ(data.find(std::string("6\0" "1\0" "8\0" "2\0" "9\0" "3\0" "7\0" "4", 15)), std::string::npos)
+        << e.path();
+  }
+}
+
 }  // namespace

@@ -96,6 +96,20 @@ TEST(ZeltctlPresets, RefreshRunsOncePerQueue) {
   EXPECT_NE(second.out.find("PresetRefresh 1 -> 1\n"), std::string::npos) << second.out;
 }
 
+// Run by the queue's administrator, the refresh marks printer data too, as
+// the device sheet's apply does: a later seeding of the ini from printer
+// data keeps it done.
+TEST(ZeltctlPresets, AnAdministratorsRefreshMarksPrinterData) {
+  ASSERT_EQ(run("machine set isAdmin=1").code, 0);
+  ASSERT_EQ(run(std::string("printer add Marked --model ") + ZELT_MODELS_DIR + "/zelt-full.zmd").code, 0);
+  const auto refreshed = run("presets refresh Marked --type 1");
+  EXPECT_EQ(refreshed.code, 0) << refreshed.out;
+  const auto state = run("state Marked");
+  EXPECT_NE(state.out.find("printer    PresetRefresh          1"), std::string::npos) << state.out;
+  EXPECT_NE(state.out.find("shared     PresetRefresh          1"), std::string::npos) << state.out;
+  ASSERT_EQ(run("machine set isAdmin=0").code, 0);
+}
+
 TEST(ZeltctlScenario, BadCommandLines) {
   for (const char* args : {"scenario", "scenario frob", "scenario export", "scenario export Office",
                            "scenario export Office relative.rst", "scenario export Office 'C:\\a.rst' extra",

@@ -49,12 +49,14 @@ bool driverFilePresent(DrvContext* ctx, const char16_t* file) {
   return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-int openContext(const std::string& name, Session& s, WORD flags) {
+int openContext(const std::string& name, Session& s, WORD flags, bool administer) {
   std::u16string wname;
   if (!widen(name, wname)) return fail(2, "the printer name is not valid UTF-8");
   SysInitLocks();
   CtxCacheReset();
-  if (!OpenPrinterW(wname.data(), &s.printer, nullptr)) return fail(1, "no printer named " + name);
+  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  if (!(administer && OpenPrinterW(wname.data(), &s.printer, &all)) && !OpenPrinterW(wname.data(), &s.printer, nullptr))
+    return fail(1, "no printer named " + name);
   s.ctx = CtxBuild(s.printer, s.printer, nullptr, flags, kKindGeneral, 0, nullptr, nullptr);
   if (!s.ctx || !s.ctx->devmode) return fail(1, "the context for " + name + " could not be built");
   return 0;

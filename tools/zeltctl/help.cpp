@@ -186,7 +186,8 @@ const CommandHelp kCommands[] = {
      "zeltctl presets save \"ZELT Sample\" 0 --name Draft"},
     {"presets refresh", "rebuild the preset list from the default set once", "PRINTER [--type 0|1|2]",
      "Runs the once-only refresh of a queue's preset list from its default set and prints the marker and\n"
-     "the list afterwards.",
+     "the list afterwards. Opens the queue as the printer folder does (all access for a user who may\n"
+     "administer it), so that printer data's marker is stored too.",
      "  PRINTER        the queue's name\n"
      "  --type 0|1|2   0 as the document sheet opens (asks), 1 without asking (default), 2 as the device\n"
      "                 sheet opens\n",

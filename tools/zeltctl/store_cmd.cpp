@@ -668,7 +668,9 @@ int presetsRefresh(const std::vector<std::string>& args) {
   }
   if (printer.empty()) return fail(2, "usage: zeltctl presets refresh PRINTER [--type 0|1|2]");
   Session s;
-  if (int r = openContext(printer, s)) return r;
+  // As the sheets run it: on the handle the printer folder gives, which
+  // stores printer data's marker when the user may administer the queue.
+  if (int r = openContext(printer, s, 0x0300, true)) return r;
   const WCHAR* ini = SfileGetPrinterIniPath(s.ctx);
   const WCHAR* section = UlistGetSection(s.ctx);
   const std::string before = iniText(section, u"PresetRefresh", ini);

@@ -110,10 +110,12 @@ struct Session {
   ~Session();
 };
 // Opens queue `name` into `s` with build flags `flags` (by default without
-// the settings mutex, since most commands store nothing). Returns 0, or the
-// exit status after printing the reason (2 for a name that is not UTF-8, 1
-// for no queue or no context).
-int openContext(const std::string& name, Session& s, WORD flags = 0x0300);
+// the settings mutex, since most commands store nothing); with `administer`
+// the handle may write printer data when the user may administer the queue,
+// as the printer folder opens it. Returns 0, or the exit status after
+// printing the reason (2 for a name that is not UTF-8, 1 for no queue or no
+// context).
+int openContext(const std::string& name, Session& s, WORD flags = 0x0300, bool administer = false);
 
 // Whether `file` (a maker's library such as "TORJC64.DLL") is in the driver
 // folder of the context's queue, where the driver looks for it.
