@@ -10,7 +10,6 @@
 #include <dlfcn.h>
 
 #include <condition_variable>
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -18,15 +17,17 @@
 #include <string>
 #include <thread>
 
+// The platform's types only (the calls go through the pointers dlsym gives:
+// nothing here links the platform).
+#include "zplat/zplat.h"
+
 namespace {
 
-using DWORD = std::uint32_t;
-using BOOL = int;
-using GetLastErrorFn = DWORD (*)();
-using SetLastErrorFn = void (*)(DWORD);
-using QueryDriverInfoFn = BOOL (*)(DWORD, void*, DWORD, DWORD*);
-using ConvertDevModeFn = BOOL (*)(char16_t*, void*, void*, long*, DWORD);
-using DllMainFn = BOOL (*)(void*, DWORD, void*);
+using GetLastErrorFn = DWORD(WINAPI*)(void);
+using SetLastErrorFn = void(WINAPI*)(DWORD);
+using QueryDriverInfoFn = BOOL(WINAPI*)(DWORD, PVOID, DWORD, PDWORD);
+using ConvertDevModeFn = BOOL(WINAPI*)(LPWSTR, PDEVMODEW, PDEVMODEW, PLONG, DWORD);
+using DllMainFn = BOOL(WINAPI*)(HINSTANCE, DWORD, LPVOID);
 constexpr DWORD kErrorInvalidParameter = 87;
 constexpr DWORD kDllThreadAttach = 2;
 
