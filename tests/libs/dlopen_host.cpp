@@ -3,11 +3,13 @@
 // thread and from a thread that existed before the load (whose thread-locals
 // the library can reach only through the dynamic TLS model), closes it.
 // Also checks that the library does not ask for the static TLS block.
-//   dlopen_host <library>   exit 0 when all holds, else 1 with the reason
+//   dlopen_host [--instrumented] <library>
+// exits 0 when all holds, else 1 with the reason; --instrumented (a build
+// whose instrumentation asks for the static block itself) skips the
+// STATIC_TLS check.
 #include <dlfcn.h>
 
 #include <condition_variable>
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -15,15 +17,17 @@
 #include <string>
 #include <thread>
 
+// The platform's types only (the calls go through the pointers dlsym gives:
+// nothing here links the platform).
+#include "zplat/zplat.h"
+
 namespace {
 
-using DWORD = std::uint32_t;
-using BOOL = int;
-using GetLastErrorFn = DWORD (*)();
-using SetLastErrorFn = void (*)(DWORD);
-using QueryDriverInfoFn = BOOL (*)(DWORD, void*, DWORD, DWORD*);
-using ConvertDevModeFn = BOOL (*)(char16_t*, void*, void*, long*, DWORD);
-using DllMainFn = BOOL (*)(void*, DWORD, void*);
+using GetLastErrorFn = DWORD(WINAPI*)(void);
+using SetLastErrorFn = void(WINAPI*)(DWORD);
+using QueryDriverInfoFn = BOOL(WINAPI*)(DWORD, PVOID, DWORD, PDWORD);
+using ConvertDevModeFn = BOOL(WINAPI*)(LPWSTR, PDEVMODEW, PDEVMODEW, PLONG, DWORD);
+using DllMainFn = BOOL(WINAPI*)(HINSTANCE, DWORD, LPVOID);
 constexpr DWORD kErrorInvalidParameter = 87;
 constexpr DWORD kDllThreadAttach = 2;
 
@@ -72,12 +76,13 @@ bool callExport(void* lib, const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: dlopen_host <library>\n");
+  const bool instrumented = argc == 3 && std::strcmp(argv[1], "--instrumented") == 0;
+  if (argc != 2 && !instrumented) {
+    std::fprintf(stderr, "usage: dlopen_host [--instrumented] <library>\n");
     return 2;
   }
-  const char* path = argv[1];
-  if (asksStaticTls(path)) {
+  const char* path = argv[argc - 1];
+  if (!instrumented && asksStaticTls(path)) {
     std::fprintf(stderr, "%s: its dynamic section asks for the static TLS block (STATIC_TLS)\n", path);
     return 1;
   }
