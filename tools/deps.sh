@@ -5,7 +5,7 @@
 # sanitizer runtime, which only the asan configuration uses.
 set -euo pipefail
 packages=(cmake ninja-build g++ binutils ccache libgtest-dev libgmock-dev libbenchmark-dev libfreetype-dev fonts-dejavu-core)
-[ "${1:-}" = main ] || packages+=(clang libclang-rt-14-dev)
+[ "${1:-}" = main ] || packages+=(clang libclang-rt-14-dev lld)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
