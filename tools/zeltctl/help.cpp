@@ -272,7 +272,8 @@ const CommandHelp kCommands[] = {
      "                 watermark entry 0 on)\n"
      "  -o FILE        write the output DEVMODE whole when the driver wrote it\n"
      "  ACTION         list | page ID | click ID | choose ID TEXT | type ID TEXT | key ID KEY |\n"
-     "                 answer ok|cancel|yes|no | wait MS | apply | render ID[:CONTROL] FILE.png|FILE.svg | ok | cancel\n"
+     "                 answer ok|cancel|yes|no|abort|retry|ignore | wait MS | apply |\n"
+     "                 render ID[:CONTROL] FILE.png|FILE.svg | ok | cancel\n"
      "                 file PATH[,new|read|delete] | file cancel (the next file dialog)\n",
      "zeltctl sheet \"ZELT Sample\" -o out.dm list render 1002 basic.png ok"},
     {"pdev", "the graphics library's device for a queue", "PRINTER [--devmode FILE]",
