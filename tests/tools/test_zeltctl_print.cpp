@@ -237,6 +237,40 @@ TEST_F(ZeltctlPrint, BothOrientationsOnEverySampleModelReachThePjl) {
   EXPECT_GE(checked, 2u);
 }
 
+// A --set the job does not print as asked is named on standard error, one
+// line each, with what was asked and what is printed: a combination the
+// rules repair (a DEVMODE asking duplex on envelopes prints plain media; one
+// without dmDuplex prints one-sided) and a follow-up change (tray 1 holding
+// another size gives way to automatic selection). Settings printed as
+// asked, a secret among them, say nothing; standard output has no warning.
+TEST_F(ZeltctlPrint, ASettingTheDriverReplacedIsNamedOnStandardError) {
+  ASSERT_EQ(run(std::string("printer add Q --replace --model ") + ZELT_MODELS_DIR + "/zelt-full.zmd").code, 0);
+  ASSERT_EQ(run("machine set isAdmin=1").code, 0);
+  ASSERT_EQ(run("store set Q --printer-sheet rdmTray1Paper=8").code, 0);  // A3 in tray 1, the job on A4
+  const std::string replaced = " is printed: the driver replaced it\n";
+  const struct {
+    const char* sets;
+    std::string err;
+  } cases[] = {
+      {"--set dmDuplex=2 --set rdmMediaType=ENVELOPE --set rdmFuncSelectDuplex=1",
+       "zeltctl: warning: rdmMediaType ENVELOPE (276) was asked but SPECIAL (258)" + replaced},
+      {"--set rdmMediaType=ENVELOPE --set rdmFuncSelectDuplex=1",
+       "zeltctl: warning: rdmFuncSelectDuplex 1 was asked but 0" + replaced},
+      {"--set dmDefaultSource=1 --set dmOrientation=landscape",
+       "zeltctl: warning: dmDefaultSource TRAY1 (1) was asked but ALL (7)" + replaced},
+      {"--set dmOrientation=landscape --set dmCopies=2 --set rdmUserCode=1234", ""},
+  };
+  const std::string file = zplat::rootDir() + "/replaced.zelt";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sets);
+    auto r = run("print Q -o " + file + " " + c.sets, true);
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.out.find("warning"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("printed 1 page"), std::string::npos) << r.out;
+  }
+}
+
 // GDI tells the printer-interface library of the document's start before
 // the graphics library's, and the library hands the start-of-document texts
 // of the help-named resource library over by its escape: the page form's
