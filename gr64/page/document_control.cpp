@@ -19,7 +19,7 @@
 namespace {
 
 constexpr DWORD kReloadFlags = kMergeImageFormJob | kMergeInBuffer;  // 0x20008
-constexpr WORD kItemApiUseFlag = 243, kItemPrnMethod = 209, kItemJudgeHookCore00 = 1462;
+constexpr WORD kItemOrientation = 7, kItemApiUseFlag = 243, kItemPrnMethod = 209, kItemJudgeHookCore00 = 1462;
 constexpr uint32_t kPathUnits = 260;
 // The kept job name's length is a signed 16-bit field.
 constexpr uint32_t kJobNameKeepBytes = 32767;
@@ -133,6 +133,18 @@ void KeepJobName(GrPdev* pdev, const WCHAR* given) {
   if (job) GrPoolFree(pdev->pool, job);
 }
 
+// A job's merge runs the model's follow-up changes, which the device's own
+// merge did not, and one of them may turn the sheet (a tray that feeds
+// portrait only). The device's page was fixed when it was made: GDI holds
+// its surface and the application draws on it, so the PJL the job's settings
+// produce says the orientation that page has.
+void KeepDeviceOrientation(GrPdev* pdev) {
+  if (pdev->orientation != 0 && pdev->orientation != 1) return;
+  const uint64_t orientation = static_cast<uint64_t>(pdev->orientation + 1);
+  if (ItemGetRaw(pdev->context, kItemOrientation, nullptr) != orientation)
+    ItemSetRaw(pdev->context, kItemOrientation, orientation);
+}
+
 }  // namespace
 
 BOOL WINAPI DrvStartDoc(SURFOBJ* pso, LPWSTR pwszDocName, DWORD dwJobId) {
@@ -141,6 +153,7 @@ BOOL WINAPI DrvStartDoc(SURFOBJ* pso, LPWSTR pwszDocName, DWORD dwJobId) {
   DrvContext* ctx = pdev->context;
   if (dwJobId) pdev->jobId = dwJobId;
   if (!GrReloadJobSettings(ctx, pdev->devmodeCopy, kReloadFlags, pdev->printer, pdev->jobId)) return FALSE;
+  KeepDeviceOrientation(pdev);
   pdev->appUseFlag = static_cast<uint32_t>(ItemGetRaw(ctx, kItemApiUseFlag, nullptr));
   pdev->devmodeCopyJudge = JudgeEvaluateCoreHook(ctx, kItemJudgeHookCore00);
   if (pdev->appUseFlag || pdev->devmodeCopyJudge) pdev->pageFits = 0;
@@ -154,6 +167,7 @@ BOOL WINAPI DrvStartDoc(SURFOBJ* pso, LPWSTR pwszDocName, DWORD dwJobId) {
     if (stored != static_cast<UINT>(ItemGetRaw(ctx, kItemPrnMethod, nullptr)) &&
         !GrDmMergeIncoming(ctx, nullptr, kReloadFlags))
       return FALSE;
+    KeepDeviceOrientation(pdev);
   }
 
   const bool carried = (pdev->stateFlags & kGrCarriedOver) != 0;

@@ -56,7 +56,7 @@ TEST_F(FullSampleJudges, SameSizeTray1DecidesTheTrayRules) {
   const OptionNode* source = MdlFindOptionNode(kDefaultSource, ctx);
   ASSERT_NE(source, nullptr);
   const WORD tray1 = valueId("DMDEFAULTSOURCE_1");
-  const WORD message = CtxFindMessageByName(ctx, "ZLD_LockPaperSizeFreeMessage")->id;
+  const WORD message = CtxFindMessageByName(ctx, "ZLD_Tray1PaperMessage")->id;
   // Tray 1 holds A4: ZLD_SameSizeTray1 is 1, Tray1Missing 0, no mismatch.
   ItemSetRaw(ctx, kTray1Paper, 9);
   EXPECT_EQ(RuleIsExcluded(source, tray1, ctx), 0);

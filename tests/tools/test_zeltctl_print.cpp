@@ -167,7 +167,10 @@ std::vector<std::string> framesOf(const std::string& stream, uint8_t type) {
 // orientation value (and not the other's); JobStart carries the command
 // string the model's JobStart group gives landscape (its ElseIf branch on
 // the Landscape judge) only for landscape, and the portrait branch's only
-// for portrait; the page-start record is turned with the orientation.
+// for portrait; the page-start record is turned with the orientation. Each
+// on the model's default tray and on tray 1, which the full sample feeds
+// portrait only: the job's follow-up changes must not turn the PJL away
+// from the page the device was made with.
 TEST_F(ZeltctlPrint, BothOrientationsOnEverySampleModelReachThePjl) {
   // The JobStart group's command strings of the Landscape branch and of the
   // branch taken otherwise (none when the model has no Else there).
@@ -194,38 +197,78 @@ TEST_F(ZeltctlPrint, BothOrientationsOnEverySampleModelReachThePjl) {
     const std::string landscapeLine = modelCommand(model, sample->landscapeString);
     const std::string portraitLine = sample->portraitString ? modelCommand(model, sample->portraitString) : "";
     ASSERT_FALSE(landscapeLine.empty()) << name;
-    for (int orientation : {1, 2}) {
-      SCOPED_TRACE(name + (orientation == 2 ? " landscape" : " portrait"));
-      const std::string command =
-          modelCommand(model, "*ZLD_dmOrientation DMORIENTATION_" + std::to_string(orientation) + ":");
-      const std::string other =
-          modelCommand(model, "*ZLD_dmOrientation DMORIENTATION_" + std::to_string(3 - orientation) + ":");
-      ASSERT_FALSE(command.empty());
-      const std::string file = zplat::rootDir() + "/orientation.zelt";
-      auto r = run("print Q -o " + file + " --set dmOrientation=" + (orientation == 2 ? "landscape" : "portrait"));
-      ASSERT_EQ(r.code, 0) << r.out;
-      const std::string stream = fileText(file);
-      const auto jobStart = framesOf(stream, 0xF3);
-      const auto pageStart = framesOf(stream, 0xF4);
-      const auto body = framesOf(stream, 0xF5);
-      ASSERT_FALSE(jobStart.empty());
-      ASSERT_EQ(pageStart.size(), 1u);
-      ASSERT_FALSE(body.empty());
-      EXPECT_NE(pageStart[0].find(command), std::string::npos) << pageStart[0];
-      EXPECT_EQ(pageStart[0].find(other), std::string::npos) << pageStart[0];
-      const bool landscape = orientation == 2;
-      EXPECT_EQ(jobStart[0].find(landscapeLine) != std::string::npos, landscape) << jobStart[0];
-      if (!portraitLine.empty())
-        EXPECT_EQ(jobStart[0].find(portraitLine) != std::string::npos, !landscape) << jobStart[0];
-      // The page-start record: 0x60, three bytes, printable width, height.
-      ASSERT_GE(body[0].size(), 12u);
-      ASSERT_EQ(uint8_t(body[0][0]), 0x60);
-      const uint32_t width = uint8_t(body[0][4]) | uint8_t(body[0][5]) << 8 | uint8_t(body[0][6]) << 16;
-      const uint32_t height = uint8_t(body[0][8]) | uint8_t(body[0][9]) << 8 | uint8_t(body[0][10]) << 16;
-      EXPECT_EQ(width > height, landscape) << width << " x " << height;
+    const std::string tray1 = modelCommand(model, "*ZLD_dmDefaultSource DMDEFAULTSOURCE_1:");
+    ASSERT_FALSE(tray1.empty()) << name;
+    for (const bool onTray1 : {false, true}) {
+      for (int orientation : {1, 2}) {
+        SCOPED_TRACE(name + (orientation == 2 ? " landscape" : " portrait") + (onTray1 ? " tray 1" : ""));
+        const std::string command =
+            modelCommand(model, "*ZLD_dmOrientation DMORIENTATION_" + std::to_string(orientation) + ":");
+        const std::string other =
+            modelCommand(model, "*ZLD_dmOrientation DMORIENTATION_" + std::to_string(3 - orientation) + ":");
+        ASSERT_FALSE(command.empty());
+        const std::string file = zplat::rootDir() + "/orientation.zelt";
+        auto r = run("print Q -o " + file + " --set dmOrientation=" + (orientation == 2 ? "landscape" : "portrait") +
+                     (onTray1 ? " --set dmDefaultSource=1" : ""));
+        ASSERT_EQ(r.code, 0) << r.out;
+        const std::string stream = fileText(file);
+        const auto jobStart = framesOf(stream, 0xF3);
+        const auto pageStart = framesOf(stream, 0xF4);
+        const auto body = framesOf(stream, 0xF5);
+        ASSERT_FALSE(jobStart.empty());
+        ASSERT_EQ(pageStart.size(), 1u);
+        ASSERT_FALSE(body.empty());
+        EXPECT_NE(pageStart[0].find(command), std::string::npos) << pageStart[0];
+        EXPECT_EQ(pageStart[0].find(other), std::string::npos) << pageStart[0];
+        EXPECT_EQ(pageStart[0].find(tray1) != std::string::npos, onTray1) << pageStart[0];
+        const bool landscape = orientation == 2;
+        EXPECT_EQ(jobStart[0].find(landscapeLine) != std::string::npos, landscape) << jobStart[0];
+        if (!portraitLine.empty())
+          EXPECT_EQ(jobStart[0].find(portraitLine) != std::string::npos, !landscape) << jobStart[0];
+        // The page-start record: 0x60, three bytes, printable width, height.
+        ASSERT_GE(body[0].size(), 12u);
+        ASSERT_EQ(uint8_t(body[0][0]), 0x60);
+        const uint32_t width = uint8_t(body[0][4]) | uint8_t(body[0][5]) << 8 | uint8_t(body[0][6]) << 16;
+        const uint32_t height = uint8_t(body[0][8]) | uint8_t(body[0][9]) << 8 | uint8_t(body[0][10]) << 16;
+        EXPECT_EQ(width > height, landscape) << width << " x " << height;
+      }
     }
   }
   EXPECT_GE(checked, 2u);
+}
+
+// A --set the job does not print as asked is named on standard error, one
+// line each, with what was asked and what is printed: a combination the
+// rules repair (a DEVMODE asking duplex on envelopes prints plain media; one
+// without dmDuplex prints one-sided) and a follow-up change (tray 1 holding
+// another size gives way to automatic selection). Settings printed as
+// asked, a secret among them, say nothing; standard output has no warning.
+TEST_F(ZeltctlPrint, ASettingTheDriverReplacedIsNamedOnStandardError) {
+  ASSERT_EQ(run(std::string("printer add Q --replace --model ") + ZELT_MODELS_DIR + "/zelt-full.zmd").code, 0);
+  ASSERT_EQ(run("machine set isAdmin=1").code, 0);
+  ASSERT_EQ(run("store set Q --printer-sheet rdmTray1Paper=8").code, 0);  // A3 in tray 1, the job on A4
+  const std::string replaced = " is printed: the driver replaced it\n";
+  const struct {
+    const char* sets;
+    std::string err;
+  } cases[] = {
+      {"--set dmDuplex=2 --set rdmMediaType=ENVELOPE --set rdmFuncSelectDuplex=1",
+       "zeltctl: warning: rdmMediaType ENVELOPE (276) was asked but SPECIAL (258)" + replaced},
+      {"--set rdmMediaType=ENVELOPE --set rdmFuncSelectDuplex=1",
+       "zeltctl: warning: rdmFuncSelectDuplex 1 was asked but 0" + replaced},
+      {"--set dmDefaultSource=1 --set dmOrientation=landscape",
+       "zeltctl: warning: dmDefaultSource TRAY1 (1) was asked but ALL (7)" + replaced},
+      {"--set dmOrientation=landscape --set dmCopies=2 --set rdmUserCode=1234", ""},
+  };
+  const std::string file = zplat::rootDir() + "/replaced.zelt";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sets);
+    auto r = run("print Q -o " + file + " " + c.sets, true);
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.out.find("warning"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("printed 1 page"), std::string::npos) << r.out;
+  }
 }
 
 // GDI tells the printer-interface library of the document's start before

@@ -4,9 +4,10 @@
 // Yes turns duplex off; a scale typed out of range is taken into range by
 // OK and Apply as by leaving the page, and its prompt has its text; a
 // DEVMODE with the pair that reaches the graphics library prints the
-// default media.
+// default media; the tray and resolution prompts' buttons run their fixes.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <string>
 
@@ -147,6 +148,57 @@ TEST_F(SheetRules, OkAndApplyTakeATypedScaleIntoRangeAsLeavingThePageDoes) {
     EXPECT_EQ(r.out.find("message box", r.out.find("message box") + 1), std::string::npos)
         << "one prompt only: " << c.script << "\n" << r.out;
     EXPECT_EQ(setting(out, "dmScale"), "25 %") << c.script;
+  }
+}
+
+// The full sample's tray prompt (tray 1 chosen while it holds another paper
+// size) refuses the choice whatever the answer; Retry, the button its alert
+// action is keyed by, then feeds from the tray the printer chooses.
+TEST_F(SheetRules, TheTrayPromptsRetryFeedsFromTheTrayThePrinterChooses) {
+  ASSERT_EQ(run("machine set isAdmin=1").code, 0);
+  auto stored = run("store set Q --printer-sheet rdmTray1Paper=8");  // A3 in tray 1, the job on A4
+  ASSERT_EQ(stored.code, 0) << stored.out;
+  const std::string prompt =
+      "message box \"Q\": Tray 1 does not hold paper of this size, so it is not chosen. Retry feeds from the tray "
+      "the printer chooses; Abort and Ignore keep the tray you had. [Abort Retry Ignore] -> ";
+  struct {
+    const char* answer;
+    const char* tray;
+  } cases[] = {{"abort", "TRAY3 (2)"}, {"retry", "ALL (7)"}, {"ignore", "TRAY3 (2)"}};
+  for (const auto& c : cases) {
+    const std::string out = root + "/tray.dm";
+    std::remove(out.c_str());
+    auto r = run("sheet Q --set dmDefaultSource=2 -o " + out + " page 1002 answer " + c.answer +
+                 " choose 2007 'Tray 1' ok");
+    ASSERT_EQ(r.code, 0) << c.answer << "\n" << r.out;
+    EXPECT_NE(r.out.find(prompt + c.answer + " (answered)\n"), std::string::npos) << r.out;
+    EXPECT_EQ(setting(out, "dmDefaultSource"), c.tray) << c.answer;
+  }
+}
+
+// Its resolution prompt: A3 as a poster of 2 x 2 sheets at 1200 dpi is more
+// than the printer takes once N-up is turned on, and the next tray chosen
+// asks. The tray is refused whatever the answer; Yes, the button the alert
+// action is keyed by, prints at 600 dpi.
+TEST_F(SheetRules, TheResolutionPromptsYesPrintsAt600Dpi) {
+  const std::string open =
+      "sheet Q --set dmPaperSize=8 --set dmPrintQuality=1200 --set rdmDstResolutionW=1200 --set rdmLoadShare=3 "
+      "--set rdmNUPPOSTKind=9 --set rdmNUPType=32770 -o ";
+  const std::string prompt =
+      "message box \"Q\": This paper is too large to print at 1200 dpi, so the tray you chose is not taken. Print "
+      "at 600 dpi? [Yes No Cancel] -> ";
+  struct {
+    const char* answer;
+    const char* resolution;
+  } cases[] = {{"yes", "600"}, {"no", "1200"}, {"cancel", "1200"}};
+  for (const auto& c : cases) {
+    const std::string out = root + "/resolution.dm";
+    std::remove(out.c_str());
+    auto r = run(open + out + " page 1005 click 3376 page 1002 answer " + c.answer + " choose 2007 'Tray 2' ok");
+    ASSERT_EQ(r.code, 0) << c.answer << "\n" << r.out;
+    EXPECT_NE(r.out.find(prompt + c.answer + " (answered)\n"), std::string::npos) << r.out;
+    EXPECT_EQ(setting(out, "rdmDstResolutionW"), c.resolution) << c.answer;
+    EXPECT_EQ(setting(out, "dmDefaultSource"), "ALL (7)") << c.answer;
   }
 }
 

@@ -272,7 +272,8 @@ const CommandHelp kCommands[] = {
      "                 watermark entry 0 on)\n"
      "  -o FILE        write the output DEVMODE whole when the driver wrote it\n"
      "  ACTION         list | page ID | click ID | choose ID TEXT | type ID TEXT | key ID KEY |\n"
-     "                 answer ok|cancel|yes|no | wait MS | apply | render ID[:CONTROL] FILE.png|FILE.svg | ok | cancel\n"
+     "                 answer ok|cancel|yes|no|abort|retry|ignore | wait MS | apply |\n"
+     "                 render ID[:CONTROL] FILE.png|FILE.svg | ok | cancel\n"
      "                 file PATH[,new|read|delete] | file cancel (the next file dialog)\n",
      "zeltctl sheet \"ZELT Sample\" -o out.dm list render 1002 basic.png ok"},
     {"pdev", "the graphics library's device for a queue", "PRINTER [--devmode FILE]",
@@ -282,7 +283,7 @@ const CommandHelp kCommands[] = {
      "zeltctl pdev \"ZELT Sample\""},
     {"print", "print pages (blank or drawn by a page script) and keep the job's stream",
      "PRINTER -o FILE [--devmode FILE] [--set NAME=VALUE]... [--script FILE | --test-page vector|text] [--font FILE|synthetic] [--size PT] [--bitmap-text on|off] [--eudc on|off] [--pages N] [--document NAME] [--reset]",
-     "Prints pages as an application does (CreateDCW, StartDocW, StartPage, the drawing, EndPage, EndDoc), writes the stream the spool-side module received for the job to FILE, prints each drawing call's answer (page P line N: CALL -> TRUE) and the job's PJL text, user codes, passwords and network keys as (set) or (empty); a failed call is named, a bad script line stops the job before it starts with the line's number. Pages carry no watermark yet: a DEVMODE that selects one prints without it, and print says so once on standard error.",
+     "Prints pages as an application does (CreateDCW, StartDocW, StartPage, the drawing, EndPage, EndDoc), writes the stream the spool-side module received for the job to FILE, prints each drawing call's answer (page P line N: CALL -> TRUE) and the job's PJL text, user codes, passwords and network keys as (set) or (empty); a failed call is named, a bad script line stops the job before it starts with the line's number. Pages carry no watermark yet: a DEVMODE that selects one prints without it, and print says so once on standard error. A --set setting the job prints with another value (a value the rules turn away, a combination they repair, a follow-up change) gets one line on standard error: the setting, the value asked and the value printed.",
      "  PRINTER        the queue's name\n"
      "  -o FILE        where to write the stream (- for standard output)\n"
      "  --devmode FILE the application's DEVMODE to print with\n"

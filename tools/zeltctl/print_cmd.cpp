@@ -16,6 +16,8 @@
 
 #include "fake_files.h"
 #include "page_script.h"
+#include "pdev/gr_pdev.h"
+#include "settings/context.h"
 #include "settings/devmode_buffer.h"
 #include "settings/devmode_records.h"
 #include "settings/item_queries.h"
@@ -46,7 +48,10 @@ const char kHelp[] =
     "diamond and a check mark). A script's text lines use the synthetic font (upper\n"
     "and lower case) unless they name another. --bitmap-text sends glyph bitmaps,\n"
     "--eudc local-font text as glyphs. Pages carry no watermark yet: a DEVMODE that\n"
-    "selects one prints without it and a warning says so.\n"
+    "selects one prints without it and a warning says so. A --set setting the job\n"
+    "prints with another value (turned away or repaired by the rules, or moved by\n"
+    "their follow-up changes) gets a warning naming it, the value asked and the\n"
+    "value printed.\n"
     "example: zeltctl print \"ZELT Sample\" -o job.zelt --test-page text --bitmap-text on\n";
 
 constexpr int kMaxPages = 9999;
@@ -122,10 +127,39 @@ int32_t selectedWatermark(const std::string& name, const std::vector<BYTE>& reco
   return ItemGetWatermarkNumber(s.ctx);
 }
 
+// The settings of the job as the graphics library holds them once the
+// document started (its merge, the rules' repairs and follow-up changes
+// done): the PJL of every page is made from them.
+bool printedSettings(HDC dc, std::vector<BYTE>* bytes) {
+  const zplat::gdi::Simulator* sim = zplat::gdi::contextSimulator(dc);
+  const auto* pdev = sim ? reinterpret_cast<const GrPdev*>(sim->pdev()) : nullptr;
+  if (!pdev || !pdev->context || !pdev->context->devmode) return false;
+  bytes->assign(pdev->context->devmode->bytes, pdev->context->devmode->bytes + kDmBufferSize);
+  return true;
+}
+
+// One warning per --set setting the job prints with another value than the
+// one asked for: a value the rules turn away, a combination they repair, a
+// follow-up change. Read in a context of the queue holding the job's bytes,
+// so that values are named as everywhere else.
+void reportReplacedSettings(const std::string& name, const std::vector<BYTE>& printed,
+                            const std::vector<AskedSetting>& asked) {
+  Session s;
+  if (asked.empty() || printed.size() != kDmBufferSize || openContext(name, s)) return;
+  std::memcpy(s.ctx->devmode->bytes, printed.data(), kDmBufferSize);
+  for (const AskedSetting& a : asked) {
+    ContextItem* item = ItemFind(s.ctx, a.id);
+    const std::string now = item ? itemValueText(s.ctx, item) : a.value;
+    if (now != a.value)
+      std::fprintf(stderr, "zeltctl: warning: %s %s was asked but %s is printed: the driver replaced it\n",
+                   a.name.c_str(), a.value.c_str(), now.c_str());
+  }
+}
+
 }  // namespace
 
 int settingsDevmode(const std::string& name, const std::string& devmodeFile, const std::vector<std::string>& sets,
-                    std::vector<BYTE>* record) {
+                    std::vector<BYTE>* record, std::vector<AskedSetting>* asked) {
   Session s;
   if (int r = openContext(name, s)) return r;
   std::string why;
@@ -138,7 +172,16 @@ int settingsDevmode(const std::string& name, const std::string& devmodeFile, con
     if (!it) return fail(1, noSettingNamed(item));
     why = writeSettingText(s.ctx, it, item, set.substr(eq + 1));
     if (!why.empty()) return fail(1, why);
+    if (asked) {
+      bool named = false;
+      for (const AskedSetting& a : *asked) named = named || a.id == it->id;
+      if (!named) asked->push_back({static_cast<WORD>(it->id), item, ""});
+    }
   }
+  // A later --set may move an earlier one (bits sharing a cell): each value
+  // is read once all are written.
+  if (asked)
+    for (AskedSetting& a : *asked) a.value = itemValueText(s.ctx, ItemFind(s.ctx, a.id));
   record->assign(s.ctx->devmode->bytes, s.ctx->devmode->bytes + kDmDevmodeSize);
   return 0;
 }
@@ -255,6 +298,7 @@ int printCommand(const std::vector<std::string>& args) {
   std::string name;
   std::u16string wname;
   std::vector<BYTE> record;
+  std::vector<AskedSetting> asked;
   if (out.empty() && rest.size() > 1) return fail(2, "print needs -o FILE");
   if (int r = readPrinterAndDevmode(rest, name, wname, record)) return r;
   zelt::script::Program program;
@@ -263,7 +307,7 @@ int printCommand(const std::vector<std::string>& args) {
     if (int r = readScript(scriptFile, testPage, textPage, 600, &program)) return r;
   }
   if (!sets.empty()) {
-    if (int r = settingsDevmode(name, devmodeFile, sets, &record)) return r;
+    if (int r = settingsDevmode(name, devmodeFile, sets, &record, &asked)) return r;
   }
   std::string why;
   if (!acceptOutputPath(out, &why)) return fail(1, why);
@@ -302,6 +346,8 @@ int printCommand(const std::vector<std::string>& args) {
     DeleteDC(dc);
     return fail(1, why);
   }
+  if (std::vector<BYTE> printed; !asked.empty() && printedSettings(dc, &printed))
+    reportReplacedSettings(name, printed, asked);
   for (int page = 1; page <= total; ++page) {
     const char* call = nullptr;
     auto results = std::make_shared<std::vector<zelt::script::CallResult>>();

@@ -259,7 +259,7 @@ void pressStep(void* button) {
 
 void answerStep(void* answer) {
   const int a = static_cast<int>(reinterpret_cast<intptr_t>(answer));
-  static const char* names[] = {"", "ok", "cancel", "", "", "", "yes", "no"};
+  static const char* names[] = {"", "ok", "cancel", "abort", "retry", "ignore", "yes", "no"};
   g_run.answers.emplace_back(a >= 0 && a < 8 ? names[a] : "?", a);
 }
 
@@ -690,12 +690,13 @@ int parseActions(const std::vector<std::string>& a, std::vector<ui::Action>& scr
       script.push_back(ui::key(static_cast<int>(id), vk));
       i += 2;
     } else if (w == "answer") {
-      static const std::pair<const char*, intptr_t> answers[] = {{"ok", IDOK}, {"cancel", IDCANCEL}, {"yes", IDYES},
-                                                                 {"no", IDNO}};
+      static const std::pair<const char*, intptr_t> answers[] = {
+          {"ok", IDOK}, {"cancel", IDCANCEL}, {"yes", IDYES},       {"no", IDNO},
+          {"abort", IDABORT}, {"retry", IDRETRY}, {"ignore", IDIGNORE}};
       intptr_t value = 0;
       for (const auto& p : answers)
         if (need(1) && a[i + 1] == p.first) value = p.second;
-      if (!value) return fail(2, "answer needs ok, cancel, yes or no");
+      if (!value) return fail(2, "answer needs ok, cancel, yes, no, abort, retry or ignore");
       script.push_back(ui::call(answerStep, reinterpret_cast<void*>(value)));
       ++i;
     } else if (w == "file") {

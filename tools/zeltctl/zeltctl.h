@@ -252,14 +252,24 @@ int readPrinterAndDevmode(const std::vector<std::string>& args, std::string& nam
 // it into `ctx` as an application's record without sheets. False with
 // `why` when it cannot be read, is no DEVMODE or the merge fails.
 bool mergeDevmodeFile(DrvContext* ctx, const std::string& path, std::string* why);
+// A setting a --set asked for: its item, its name as the user wrote it,
+// and its value as a report shows it (secrets as (set) or (empty)).
+struct AskedSetting {
+  WORD id;
+  std::string name;
+  std::string value;
+};
+
 // The queue's settings with DEVMODE file `devmodeFile` (none when empty)
 // merged and each "NAME=VALUE" of `sets` written (named as store set takes
 // them), as the 1,236-byte DEVMODE an application would hand over.
 //   record  out: the DEVMODE
+//   asked   out, optional: each setting of `sets` once, in the order first
+//           named, with the value it holds after every write
 // Returns 0, or the exit code after its reason (2 for a --set that is not
 // NAME=VALUE, 1 for a name that names no setting or a value it cannot take).
 int settingsDevmode(const std::string& name, const std::string& devmodeFile, const std::vector<std::string>& sets,
-                    std::vector<BYTE>* record);
+                    std::vector<BYTE>* record, std::vector<AskedSetting>* asked = nullptr);
 
 // zeltctl whatif PRINTER COMMAND [--devmode FILE] [NAME=VALUE ...]: the
 // values of PJL command COMMAND (such as TRAY) that can be chosen now, and
