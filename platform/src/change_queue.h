@@ -39,6 +39,12 @@ struct Notice {
 // moves the stamp.
 uint64_t take(Client client, std::vector<Notice>& out, bool& lost, bool read = true);
 
+// Reads the instance for this thread's read pass stamp `pass` (not 0), as
+// the first take() of the stamp would: called where an operation begins or
+// restarts, so the lookups of the operation find the news sorted already and
+// make no call of their own. Does nothing when no instance is open yet.
+void readForPass(uint64_t pass);
+
 // How many times this thread read the instance to its end: a call that
 // sees the count move knows of every change that ended before the read.
 uint64_t readsHere();

@@ -14,7 +14,9 @@
 #include "settings/devmode_buffer.h"
 #include "settings/item.h"
 #include "test_library.h"
+#include "zplat/fs_calls.h"
 #include "zplat/host.h"
+#include "zplat/readpass.h"
 
 namespace {
 
@@ -120,6 +122,28 @@ class WhatIfTest : public ModelContextTest {
 };
 
 // ---- Conditions ----------------------------------------------------------------------------
+
+// A resolution pass reads strings, the language library's place and the
+// driver's records once per transact; their freshness is the operation's to
+// check, so the pass itself asks the disk nothing: none inside an open
+// operation, and on its own only its one check as it begins.
+TEST_F(WhatIfTest, ResolutionPassMakesNoFileSystemCalls) {
+  ContextItem* copies = ItemFind(ctx, kCopies);
+  ASSERT_NE(copies, nullptr);
+  RuleResolveOnce(ctx);  // the first look arms what later ones keep by
+  for (const uint64_t value : {5u, 1u, 3u}) {
+    ItemWriteValue(ctx, copies, value);
+    zplat_BeginReadPass();
+    const ULONGLONG before = zplat_FsCallCount();
+    RuleResolveOnce(ctx);
+    RuleResolveOnce(ctx);
+    EXPECT_EQ(zplat_FsCallCount() - before, 0u) << "inside an operation, copies " << value;
+    zplat_EndReadPass();
+    const ULONGLONG alone = zplat_FsCallCount();
+    RuleResolveOnce(ctx);
+    EXPECT_LE(zplat_FsCallCount() - alone, 1u) << "on its own, copies " << value;
+  }
+}
 
 TEST_F(WhatIfTest, ConditionLinksFollowTheirTruthTable) {
   constexpr uint32_t kOr = kPjlLinkOr, kAnd = kPjlLinkAnd, kWithin = kPjlLinkAndWithin;
