@@ -4,13 +4,17 @@
 // groups. Each round is timed on its own in thread-CPU time, and the median,
 // the 99th percentile and the worst round are reported beside the mean: a
 // pass that sometimes asks the disk shows in the tail first. The floor is the
-// write alone. The platform's file calls counted inside the rounds show
-// whether the pass reached the disk at all (it should not).
+// write alone. state.range(1) 0 runs the pass on its own (an operation of
+// its own, which checks freshness once as it begins), 1 inside an operation
+// already open (a build's, a commit's). The platform's file calls counted
+// inside RuleResolveOnce ("fs_calls" per round) show whether the pass reached
+// the disk (inside an operation it should not; on its own, once).
 #include <benchmark/benchmark.h>
 
 #include "bench_kit.h"
 
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -32,7 +36,8 @@ struct Sample {
 };
 
 // The large sample (scale 1, built with the tree) or the generator's
-// description at `scale` times, written into the bench folder.
+// description at `scale` times, written to a temporary host file (the queue
+// copies it into the root).
 std::string modelAt(int scale) {
   if (scale == 1) return ZELT_LARGE_MODEL;
   const std::string host = std::filesystem::temp_directory_path().string() + "/zelt-bench-large" +
@@ -91,16 +96,18 @@ void BM_ChangeAndResolve(benchmark::State& state) {
   rounds.reserve(1 << 16);
   uint64_t calls = 0;
   for (auto _ : state) {
+    // The operation's own check as it opens is the operation's, not the round's.
+    if (state.range(1)) zplat_BeginReadPass();
     const double start = threadSeconds();
     value = value == 1 ? 5 : 1;
     ItemWriteValue(s->ctx, copies, value);
-    if (state.range(1)) zplat_BeginReadPass();
     const uint64_t callsBefore = zplat_FsCallCount();
     benchmark::DoNotOptimize(RuleResolveOnce(s->ctx));
     calls += zplat_FsCallCount() - callsBefore;
-    if (state.range(1)) zplat_EndReadPass();
     rounds.push_back(threadSeconds() - start);
+    if (state.range(1)) zplat_EndReadPass();
   }
+  if (state.range(1)) state.SetLabel(s->label + " in an operation");
   state.counters["fs_calls"] = static_cast<double>(calls) /
                                static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
   report(state, rounds);
@@ -122,4 +129,4 @@ void BM_ChangeAndResolveFloor(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_ChangeAndResolveFloor)->Arg(1)->Arg(8);
-BENCHMARK(BM_ChangeAndResolve)->Args({1,0})->Args({8,0})->Args({1,1})->Args({8,1})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ChangeAndResolve)->Args({1, 0})->Args({8, 0})->Args({1, 1})->Args({8, 1})->Unit(benchmark::kMicrosecond);
