@@ -1,8 +1,8 @@
 // Internal: the process's one queue of change notices (inotify), shared by
 // every user that keeps what it read of the root across calls: the machine
-// cache (the root folder), the path memo (the folders lookups walked), the
-// folder watch (values files, registry keys) and the kept files (library
-// images, attribute bits: kept_file.h).
+// cache (the root folder), the path memo (the folders lookups walked) and
+// the folder watch (folder_watch.h: values files, registry keys, ini files,
+// library images, attribute bits).
 //
 // The queue owns the instance, reads it, and hands each user only the
 // notices of the watches it holds, of the kinds it asked for. A watch on a
@@ -19,7 +19,7 @@
 
 namespace zplat::detail::changes {
 
-enum Client : unsigned { kMachine, kPaths, kFolders, kImages, kAttrs, kClientCount };
+enum Client : unsigned { kMachine, kPaths, kFolders, kClientCount };
 
 struct Notice {
   int wd;

@@ -148,8 +148,7 @@ bool knownNow(const std::string& host, const struct stat& st, bool heard, DWORD&
     mark = it->second.mark;
   }
   // The queue is read outside the lock: a fork meanwhile finds it free.
-  if (mark && (!detail::kept::markable(st) ||
-               !detail::kept::unchanged(detail::changes::kAttrs, host, mark, detail::readPassStamp(), heard)))
+  if (mark && (!detail::kept::markable(st) || !detail::kept::unchanged(host, mark, detail::readPassStamp(), heard)))
     return false;
   bits = known;
   return true;
@@ -161,8 +160,7 @@ DWORD stored(const std::string& host, const struct stat& st, bool heard) {
   DWORD bits = 0;
   if (knownNow(host, st, heard, bits)) return bits;
   // Armed before the read: a change after it is news.
-  const detail::kept::Mark mark =
-      detail::kept::markable(st) ? detail::kept::arm(detail::changes::kAttrs, host) : detail::kept::Mark{};
+  const detail::kept::Mark mark = detail::kept::markable(st) ? detail::kept::arm(host) : detail::kept::Mark{};
   if (faults::hit("attrs.read")) return 0;  // as a file gone meanwhile; tests count the reads
   unsigned char b[4];
   const ssize_t n = zplat::sys::getxattr(host.c_str(), kName, b, sizeof b);

@@ -210,8 +210,7 @@ bool stillTheFile(const CachedImage& c, const struct stat& st) {
   if (!sameFile(c.stamp, stampOf(st))) return false;
   if (!c.mark) return true;
   return zplat::detail::kept::markable(st) &&
-         zplat::detail::kept::unchanged(zplat::detail::changes::kImages, c.hostPath, c.mark,
-                                        zplat::detail::readPassStamp());
+         zplat::detail::kept::unchanged(c.hostPath, c.mark, zplat::detail::readPassStamp());
 }
 
 // The checked image of the open resource library `fd` at `hostPath` whose
@@ -233,9 +232,8 @@ std::shared_ptr<const zplat::modules::ResourceImage> imageOf(int fd, const std::
     break;
   }
   // Armed before the read: a change after it is news.
-  const zplat::detail::kept::Mark mark = zplat::detail::kept::markable(st)
-                                             ? zplat::detail::kept::arm(zplat::detail::changes::kImages, hostPath)
-                                             : zplat::detail::kept::Mark{};
+  const zplat::detail::kept::Mark mark =
+      zplat::detail::kept::markable(st) ? zplat::detail::kept::arm(hostPath) : zplat::detail::kept::Mark{};
   struct timespec began{};
   ::clock_gettime(CLOCK_REALTIME, &began);
   if (zplat::faults::hit("library.read")) return nullptr;
