@@ -11,6 +11,7 @@
 #include "settings/devmode_public.h"
 #include "settings/item.h"
 #include "settings/item_predicates.h"
+#include "settings/sys_env.h"
 #include "settings/validation.h"
 
 namespace {
@@ -326,6 +327,11 @@ int RuleCommandValueHolds(DrvContext* ctx, const PjlCommandDef* row, const PjlVa
 
 int RuleResolveOnce(DrvContext* ctx) {
   if (!ctx || !ctx->devmode) return 0;
+  // The pass looks up strings, the language library and the driver's
+  // records once per transact: inside an operation already open (a build,
+  // a merge, a commit) that costs nothing of the disk's, and on its own it
+  // is an operation whose freshness is checked once, as it begins.
+  SysReadPass pass;
   const WORD limit = JudgeGetResolutionLimit(ctx, 0);
   if (limit) ItemSetRaw(ctx, kItemPrintQualityId, limit);
   auto* record = reinterpret_cast<DEVMODEW*>(ctx->devmode->bytes);

@@ -69,7 +69,7 @@ int RuleCheckNupLock(DrvContext* ctx, const PjlCommandDef* row, const PjlValueDe
 
 // One constraint-resolution pass: the resolution limit into dmPrintQuality,
 // the resolution items, the source and output paper items and every item's
-// transacts. Returns 0.
+// transacts, inside a read pass of its own when none is open. Returns 0.
 int RuleResolveOnce(DrvContext* ctx);
 
 // Commands that, while their lock bit is set, offer only the locked value.

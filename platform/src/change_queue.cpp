@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "root.h"
+#include "sysio.h"
 
 namespace zplat::detail::changes {
 namespace {
@@ -115,7 +116,7 @@ void readAll(Queue& q) {
   alignas(struct inotify_event) char buf[16384];
   static_assert(sizeof buf > 2 * kLargestNotice);
   while (q.fd >= 0) {
-    const ssize_t n = ::read(q.fd, buf, sizeof buf);
+    const ssize_t n = zplat::sys::read(q.fd, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno == EAGAIN) {
       ++t_reads;
@@ -182,7 +183,7 @@ int add(Client client, uint64_t epoch, const char* path, uint32_t mask) {
     return -1;
   }
   // IN_MASK_ADD: another holder of the same folder keeps what it asked for.
-  const int wd = ::inotify_add_watch(q.fd, path, mask | IN_MASK_ADD);
+  const int wd = zplat::sys::inotify_add_watch(q.fd, path, mask | IN_MASK_ADD);
   if (wd >= 0) q.holders[wd].mask[client] |= (mask & IN_ALL_EVENTS) | kAlwaysTold;
   return wd;
 }
@@ -198,6 +199,18 @@ void release(Client client, uint64_t epoch, int wd) {
     q.holders.erase(it);
     ::inotify_rm_watch(q.fd, wd);
   }
+}
+
+void readForPass(uint64_t pass) {
+  if (pass == 0 || pass == t_readInPass) return;
+  Queue& q = queue();
+  std::lock_guard<std::mutex> lk(q.mu);
+  // A process that never kept anything has no instance to read, and makes
+  // none here.
+  if (g_forked.load() || q.fd < 0) return;
+  const uint64_t before = t_reads;
+  readAll(q);
+  if (t_reads != before) t_readInPass = pass;
 }
 
 uint64_t readsHere() { return t_reads; }

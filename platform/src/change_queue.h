@@ -1,8 +1,8 @@
 // Internal: the process's one queue of change notices (inotify), shared by
 // every user that keeps what it read of the root across calls: the machine
-// cache (the root folder), the path memo (the folders lookups walked), the
-// folder watch (values files, registry keys) and the kept files (library
-// images, attribute bits: kept_file.h).
+// cache (the root folder), the path memo (the folders lookups walked) and
+// the folder watch (folder_watch.h: values files, registry keys, ini files,
+// library images, attribute bits).
 //
 // The queue owns the instance, reads it, and hands each user only the
 // notices of the watches it holds, of the kinds it asked for. A watch on a
@@ -19,7 +19,7 @@
 
 namespace zplat::detail::changes {
 
-enum Client : unsigned { kMachine, kPaths, kFolders, kImages, kAttrs, kClientCount };
+enum Client : unsigned { kMachine, kPaths, kFolders, kClientCount };
 
 struct Notice {
   int wd;
@@ -38,6 +38,12 @@ struct Notice {
 // process's changes may wait for the next pass, and a write of this process
 // moves the stamp.
 uint64_t take(Client client, std::vector<Notice>& out, bool& lost, bool read = true);
+
+// Reads the instance for this thread's read pass stamp `pass` (not 0), as
+// the first take() of the stamp would: called where an operation begins or
+// restarts, so the lookups of the operation find the news sorted already and
+// make no call of their own. Does nothing when no instance is open yet.
+void readForPass(uint64_t pass);
 
 // How many times this thread read the instance to its end: a call that
 // sees the count move knows of every change that ended before the read.

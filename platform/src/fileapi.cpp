@@ -19,6 +19,7 @@
 #include "hostfs.h"
 #include "pathmap.h"
 #include "root.h"
+#include "sysio.h"
 #include "zplat/host.h"
 #include "zplat/winbase.h"
 
@@ -48,7 +49,7 @@ struct timespec fromFiletime(const FILETIME& ft) {
 
 struct timespec birthTime(int dirfd, const char* path, int flags, const struct stat& st) {
   struct statx sx;
-  if (::statx(dirfd, path, flags, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME)) {
+  if (zplat::sys::statx(dirfd, path, flags, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME)) {
     struct timespec ts;
     ts.tv_sec = sx.stx_btime.tv_sec;
     ts.tv_nsec = sx.stx_btime.tv_nsec;
@@ -82,7 +83,7 @@ FileObject::~FileObject() {
   if (deleteOnClose) {
     // Only if the name still leads to this file.
     struct stat a, b;
-    if (::fstat(fd, &a) == 0 && ::lstat(host.c_str(), &b) == 0 && sameFile(a, b)) {
+    if (zplat::sys::fstat(fd, &a) == 0 && zplat::sys::lstat(host.c_str(), &b) == 0 && sameFile(a, b)) {
       attrs::forget(a);
       ::unlink(host.c_str());
     }
@@ -102,11 +103,11 @@ namespace {
 // -EACCES for a file that is not regular.
 int openRegular(const std::string& host, bool read, bool write) {
   int mode = write ? (read ? O_RDWR : O_WRONLY) : O_RDONLY;
-  int fd = ::open(host.c_str(), mode | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0 && errno == EACCES && !read && !write) fd = ::open(host.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  int fd = zplat::sys::open(host.c_str(), mode | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0 && errno == EACCES && !read && !write) fd = zplat::sys::open(host.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return errno == ELOOP ? -EACCES : -errno;
   struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (zplat::sys::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     return -EACCES;
   }
@@ -123,7 +124,7 @@ int replaceWithEmpty(const std::string& folder, const std::string& name, mode_t 
   if (fd < 0) return fd;
   ::fchmod(fd, mode & 07777);
   struct stat st;
-  ::fstat(fd, &st);
+  zplat::sys::fstat(fd, &st);
   int e = attrs::storeFd(fd, st, attrBits);
   if (e == 0 && ::rename(tmp.c_str(), (folder + "/" + name).c_str()) != 0) e = errno;
   if (e != 0) {
@@ -190,7 +191,7 @@ HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwSha
         if (!(dwFlagsAndAttributes & FILE_FLAG_BACKUP_SEMANTICS)) return failH(ERROR_ACCESS_DENIED);
         if (disp == CREATE_NEW) return failH(ERROR_FILE_EXISTS);
         if (disp != OPEN_EXISTING && disp != OPEN_ALWAYS) return failH(ERROR_ACCESS_DENIED);
-        int fd = ::open(r.host.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        int fd = zplat::sys::open(r.host.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) return failH(hostfs::errnoToWin32(errno));
         obj->fd = fd;
         obj->isDir = true;
@@ -226,13 +227,13 @@ HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwSha
 
     if (disp == OPEN_EXISTING || disp == TRUNCATE_EXISTING) return failH(ERROR_FILE_NOT_FOUND);
     if (wp.trailingSep || r.isRoot) return failH(ERROR_INVALID_NAME);
-    int fd = ::open(r.host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, newFileMode());
+    int fd = zplat::sys::open(r.host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, newFileMode());
     if (fd < 0) {
       if (errno == EEXIST && disp != CREATE_NEW) continue;
       return failH(errno == EEXIST ? ERROR_FILE_EXISTS : hostfs::errnoToWin32(errno));
     }
     struct stat st;
-    ::fstat(fd, &st);
+    zplat::sys::fstat(fd, &st);
     attrs::storeFd(fd, st, newAttrs);
     obj->fd = fd;
     HANDLE h = addObject(obj);
@@ -254,7 +255,7 @@ BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, 
   char* p = static_cast<char*>(lpBuffer);
   DWORD got = 0;
   while (got < nNumberOfBytesToRead) {
-    ssize_t n = ::read(f->fd, p + got, nNumberOfBytesToRead - got);
+    ssize_t n = zplat::sys::read(f->fd, p + got, nNumberOfBytesToRead - got);
     if (n < 0) {
       if (errno == EINTR) continue;
       if (lpNumberOfBytesRead) *lpNumberOfBytesRead = got;
@@ -309,7 +310,7 @@ int64_t seekTo(FileObject& f, int64_t dist, DWORD method, DWORD* err) {
     base = ::lseek(f.fd, 0, SEEK_CUR);
   } else if (whence == SEEK_END) {
     struct stat st;
-    base = ::fstat(f.fd, &st) == 0 ? st.st_size : -1;
+    base = zplat::sys::fstat(f.fd, &st) == 0 ? st.st_size : -1;
   }
   if (base < 0) {
     *err = hostfs::errnoToWin32(errno);
@@ -381,7 +382,7 @@ BOOL WINAPI GetFileInformationByHandle(HANDLE hFile, LPBY_HANDLE_FILE_INFORMATIO
   auto f = fileOf(hFile);
   struct stat st;
   if (!f || !lpFileInformation) return fail(f ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
-  if (::fstat(f->fd, &st) != 0) return fail(hostfs::errnoToWin32(errno));
+  if (zplat::sys::fstat(f->fd, &st) != 0) return fail(hostfs::errnoToWin32(errno));
   WIN32_FILE_ATTRIBUTE_DATA d{};
   fillInfo(f->host, st, attrs::stored(f->host, st), d);
   BY_HANDLE_FILE_INFORMATION& i = *lpFileInformation;
@@ -408,7 +409,7 @@ DWORD WINAPI GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh) {
     SetLastError(ERROR_INVALID_HANDLE);
     return INVALID_FILE_SIZE;
   }
-  if (::fstat(f->fd, &st) != 0) {
+  if (zplat::sys::fstat(f->fd, &st) != 0) {
     SetLastError(hostfs::errnoToWin32(errno));
     return INVALID_FILE_SIZE;
   }
@@ -424,7 +425,7 @@ BOOL WINAPI GetFileSizeEx(HANDLE hFile, PLARGE_INTEGER lpFileSize) {
   if (!f) return fail(ERROR_INVALID_HANDLE);
   if (!lpFileSize) return fail(ERROR_INVALID_PARAMETER);
   struct stat st;
-  if (::fstat(f->fd, &st) != 0) return fail(hostfs::errnoToWin32(errno));
+  if (zplat::sys::fstat(f->fd, &st) != 0) return fail(hostfs::errnoToWin32(errno));
   lpFileSize->QuadPart = f->isDir ? 0 : st.st_size;
   return TRUE;
 }
@@ -452,7 +453,7 @@ BOOL WINAPI GetFileTime(HANDLE hFile, LPFILETIME lpCreationTime, LPFILETIME lpLa
   auto f = fileOf(hFile);
   if (!f) return fail(ERROR_INVALID_HANDLE);
   struct stat st;
-  if (::fstat(f->fd, &st) != 0) return fail(hostfs::errnoToWin32(errno));
+  if (zplat::sys::fstat(f->fd, &st) != 0) return fail(hostfs::errnoToWin32(errno));
   if (lpCreationTime) *lpCreationTime = toFiletime(birthTime(f->fd, "", AT_EMPTY_PATH, st));
   if (lpLastAccessTime) *lpLastAccessTime = toFiletime(st.st_atim);
   if (lpLastWriteTime) *lpLastWriteTime = toFiletime(st.st_mtim);
@@ -572,7 +573,7 @@ BOOL WINAPI CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bF
   int in = openRegular(rs.host, true, false);
   if (in < 0) return fail(hostfs::errnoToWin32(-in));
   struct stat sst;
-  ::fstat(in, &sst);
+  zplat::sys::fstat(in, &sst);
   DWORD bits = attrs::storedFd(in, sst);
   std::string tmp;
   int out = freshTemp(rd.parent, tmp);
@@ -583,7 +584,7 @@ BOOL WINAPI CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bF
   int err = 0;
   char buf[65536];
   while (err == 0) {
-    ssize_t n = ::read(in, buf, sizeof buf);
+    ssize_t n = zplat::sys::read(in, buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
       err = errno;
@@ -604,7 +605,7 @@ BOOL WINAPI CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bF
   if (err == 0) {
     ::fchmod(out, sst.st_mode & 07777);
     struct stat tst;
-    ::fstat(out, &tst);
+    zplat::sys::fstat(out, &tst);
     err = attrs::storeFd(out, tst, bits);
   }
   if (err == 0) {

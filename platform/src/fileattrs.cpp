@@ -13,6 +13,7 @@
 #include "hostfs.h"
 #include "kept_file.h"
 #include "root.h"
+#include "sysio.h"
 #include "zplat/host.h"
 #include "zplat/wincodes.h"
 
@@ -147,8 +148,7 @@ bool knownNow(const std::string& host, const struct stat& st, bool heard, DWORD&
     mark = it->second.mark;
   }
   // The queue is read outside the lock: a fork meanwhile finds it free.
-  if (mark && (!detail::kept::markable(st) ||
-               !detail::kept::unchanged(detail::changes::kAttrs, host, mark, detail::readPassStamp(), heard)))
+  if (mark && (!detail::kept::markable(st) || !detail::kept::unchanged(host, mark, detail::readPassStamp(), heard)))
     return false;
   bits = known;
   return true;
@@ -160,11 +160,10 @@ DWORD stored(const std::string& host, const struct stat& st, bool heard) {
   DWORD bits = 0;
   if (knownNow(host, st, heard, bits)) return bits;
   // Armed before the read: a change after it is news.
-  const detail::kept::Mark mark =
-      detail::kept::markable(st) ? detail::kept::arm(detail::changes::kAttrs, host) : detail::kept::Mark{};
+  const detail::kept::Mark mark = detail::kept::markable(st) ? detail::kept::arm(host) : detail::kept::Mark{};
   if (faults::hit("attrs.read")) return 0;  // as a file gone meanwhile; tests count the reads
   unsigned char b[4];
-  const ssize_t n = ::getxattr(host.c_str(), kName, b, sizeof b);
+  const ssize_t n = zplat::sys::getxattr(host.c_str(), kName, b, sizeof b);
   if (n < 0 && unsupported(errno)) return tableGet(st);
   if (n < 0 && errno != ENODATA) return 0;  // no file to ask: nothing to keep
   bits = n < 0 ? 0 : decode(b, n);
@@ -182,7 +181,7 @@ DWORD stored(const std::string& host, const struct stat& st, bool heard) {
 DWORD storedFd(int fd, const struct stat& st) {
   if (forced()) return tableGet(st);
   unsigned char b[4];
-  ssize_t n = ::fgetxattr(fd, kName, b, sizeof b);
+  ssize_t n = zplat::sys::fgetxattr(fd, kName, b, sizeof b);
   if (n < 0) return unsupported(errno) ? tableGet(st) : 0;
   return decode(b, n);
 }
@@ -217,7 +216,7 @@ int storeFd(int fd, const struct stat& st, DWORD bits) {
 void forget(const struct stat& st) {
   forgetKnown(st);
   struct stat probe;
-  if (::stat(tablePath().c_str(), &probe) != 0) return;  // no table: nothing to drop
+  if (zplat::sys::stat(tablePath().c_str(), &probe) != 0) return;  // no table: nothing to drop
   tableSet(st, 0);
 }
 

@@ -11,6 +11,7 @@
 #include "fileapi_internal.h"
 #include "handles.h"
 #include "hostfs.h"
+#include "sysio.h"
 #include "zplat/winbase.h"
 
 using namespace zplat;
@@ -52,7 +53,7 @@ HANDLE WINAPI CreateFileMappingW(HANDLE hFile, LPSECURITY_ATTRIBUTES lpFileMappi
   bool writable = prot == PAGE_READWRITE;
   if (!f->canRead || (writable && !f->canWrite)) return failNull(ERROR_ACCESS_DENIED);
   struct stat st;
-  if (::fstat(f->fd, &st) != 0) return failNull(hostfs::errnoToWin32(errno));
+  if (zplat::sys::fstat(f->fd, &st) != 0) return failNull(hostfs::errnoToWin32(errno));
   uint64_t fileSize = static_cast<uint64_t>(st.st_size);
   uint64_t size = (static_cast<uint64_t>(dwMaximumSizeHigh) << 32) | dwMaximumSizeLow;
   if (size == 0) {

@@ -11,6 +11,7 @@
 #include "fileattrs.h"
 #include "handles.h"
 #include "pathmap.h"
+#include "sysio.h"
 #include "zplat/winbase.h"
 
 using namespace zplat;
@@ -80,7 +81,7 @@ class FindObject : public handles::Object {
 // missing is listed too.
 bool fillEntry(const std::string& host, const std::u16string& name, WIN32_FIND_DATAW& d) {
   struct stat st;
-  if (::lstat(host.c_str(), &st) != 0) return false;
+  if (zplat::sys::lstat(host.c_str(), &st) != 0) return false;
   const bool link = S_ISLNK(st.st_mode);
   if (name.size() >= MAX_PATH) return false;
   std::memset(&d, 0, sizeof d);
@@ -88,7 +89,7 @@ bool fillEntry(const std::string& host, const std::u16string& name, WIN32_FIND_D
   struct stat target;
   if (!link) {
     fillInfo(host, st, attrs::stored(host, st), info);
-  } else if (::stat(host.c_str(), &target) == 0) {
+  } else if (zplat::sys::stat(host.c_str(), &target) == 0) {
     fillInfo(host, target, 0, info);
     info.dwFileAttributes = (S_ISDIR(target.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : 0) | FILE_ATTRIBUTE_REPARSE_POINT;
   } else {
@@ -154,10 +155,10 @@ HANDLE WINAPI FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileDa
     if (DWORD e = fs::resolve(fp, r); e != ERROR_SUCCESS) return failH(e);
     if (!r.exists || !S_ISDIR(r.st.st_mode)) return failH(ERROR_PATH_NOT_FOUND);
     std::vector<std::pair<std::u16string, std::string>> names;  // (name, host name)
-    DIR* dir = ::opendir(r.host.c_str());
+    DIR* dir = zplat::sys::opendir(r.host.c_str());
     if (!dir) return failH(ERROR_PATH_NOT_FOUND);
     std::u16string wide;
-    while (struct dirent* e = ::readdir(dir)) {
+    while (struct dirent* e = zplat::sys::readdir(dir)) {
       if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
       if (std::strncmp(e->d_name, kTempPrefix, std::strlen(kTempPrefix)) == 0) continue;
       if (!fs::toUtf16(e->d_name, wide) || wide.size() >= MAX_PATH) continue;  // not a Windows name

@@ -1,6 +1,9 @@
-// Internal: the process's watches over the folders whose reads are kept
-// across read passes (the spooler's values files, registry keys), held in
-// its change queue (change_queue.h).
+// Internal: the process's one watch over the folders whose reads are kept
+// across calls, held in its change queue (change_queue.h). Two kinds of
+// reader keep by it: the keeps by generation below (the spooler's values
+// files, registry keys, ini files and the driver's change stamps,
+// zplat/change_stamp.h) and the keeps by mark of kept_file.h (library
+// images, attribute bits).
 #pragma once
 
 #include <cstddef>
@@ -14,18 +17,27 @@
 #include "root.h"
 
 namespace zplat::detail {
+// When a kept answer is dropped, the one rule: the watch reads the change
+// queue once per operation (a read pass's stamp: where it begins, after a
+// wait inside it, after a write of this process; every call outside a pass)
+// and counts each notice of a watched folder as news. What was kept holds
+// while the watch it was armed under stands and no news since could touch
+// it: kept at a generation, no notice from any folder on the way to
+// anything kept by generation (the generation is the same); kept by a mark,
+// no notice naming the file in its folder. A lost watch or a lost queue (an
+// overflow, a fork, a root change) drops everything. Readers compare what
+// they kept with these numbers and make no file-system call to do it.
+//
 // Each operation opens a read pass, and each pass looked at every file it
 // read once more (one stat of a deep path). A watch on the file's folder and
 // on every folder above it up to a top folder (spool/, registry/) answers
 // instead whether anything there changed since a reader kept what it found:
-// one look at the change queue stands for the stats of every file. Any notice
-// at all (this process's writes or another's), a lost watch or a lost queue
-// moves the generation, and whatever was kept at an older generation
-// is looked at again. The kernel queues an event before the call that made
-// the change returns, so a change another process has made is seen by the
-// next pass that reads the file, as with the stat. A missing folder is
-// covered by its parent's watch, armed from the top down, so a folder made
-// meanwhile is either watched or reported.
+// one look at the change queue stands for the stats of every file. The
+// kernel queues an event before the call that made the change returns, so a
+// change another process has made is seen by the next pass that reads the
+// file, as with the stat. A missing folder is covered by its parent's watch,
+// armed from the top down, so a folder made meanwhile is either watched or
+// reported.
 //
 // The generation whatever a reader kept must carry to be used by this
 // thread's pass `pass` (readPassStamp(), not 0): the queue is read at the

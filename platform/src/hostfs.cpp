@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "sysio.h"
 #include "zplat/host.h"
 #include "zplat/wincodes.h"
 
@@ -48,7 +49,7 @@ KeyLock::KeyLock(const std::string& key) {
   makeDirs(dir);
   char name[32];
   std::snprintf(name, sizeof name, "/%016llx.lock", static_cast<unsigned long long>(fnv1a(key)));
-  fd_ = ::open((dir + name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  fd_ = zplat::sys::open((dir + name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (fd_ < 0) return;
   while (::flock(fd_, LOCK_EX) != 0) {
     if (errno != EINTR) {
@@ -101,12 +102,12 @@ int replaceFile(const std::string& path, const void* data, size_t size, bool kee
   struct stat st;
   mode_t mode;
   bool regularThere = false;
-  if (::stat(path.c_str(), &st) == 0) {
+  if (zplat::sys::stat(path.c_str(), &st) == 0) {
     regularThere = S_ISREG(st.st_mode);
     mode = st.st_mode & 07777;
     if (DWORD bits = keepAttrs ? attrs::stored(path, st) : 0) {
       struct stat tst;
-      if (err == 0 && ::fstat(fd, &tst) == 0) attrs::storeFd(fd, tst, bits);
+      if (err == 0 && zplat::sys::fstat(fd, &tst) == 0) attrs::storeFd(fd, tst, bits);
     }
   } else {
     mode_t mask = ::umask(0);
@@ -136,10 +137,10 @@ int replaceFile(const std::string& path, const void* data, size_t size, bool kee
 int readFile(const std::string& path, std::string& out) {
   out.clear();
   // O_NONBLOCK keeps a FIFO from blocking the open; the type check follows.
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  int fd = zplat::sys::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return errno;
   struct stat st;
-  if (::fstat(fd, &st) != 0) {
+  if (zplat::sys::fstat(fd, &st) != 0) {
     int e = errno;
     ::close(fd);
     return e;
@@ -152,7 +153,7 @@ int readFile(const std::string& path, std::string& out) {
   size_t got = 0;
   while (true) {
     if (got == out.size()) out.resize(out.size() + 4096);
-    ssize_t r = ::read(fd, out.data() + got, out.size() - got);
+    ssize_t r = zplat::sys::read(fd, out.data() + got, out.size() - got);
     if (r < 0) {
       if (errno == EINTR) continue;
       int e = errno;
@@ -171,7 +172,7 @@ int readFile(const std::string& path, std::string& out) {
 int makeDirs(const std::string& path) {
   if (path.empty()) return 0;
   struct stat st;
-  if (::stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+  if (zplat::sys::stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
   size_t slash = path.find_last_of('/');
   if (slash != std::string::npos && slash > 0) {
     int e = makeDirs(path.substr(0, slash));

@@ -24,6 +24,7 @@
 #include "kept_file.h"
 #include "modules.h"
 #include "root.h"
+#include "sysio.h"
 #include "pathmap.h"
 #include "zplat/change_stamp.h"
 #include "zplat/compstui.h"
@@ -139,7 +140,7 @@ Module& processModule() {
 std::u16string envPath();
 
 bool hostFileExists(const std::string& host, struct stat& st) {
-  return ::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  return zplat::sys::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool hostFileExists(const std::string& host) {
@@ -209,8 +210,7 @@ bool stillTheFile(const CachedImage& c, const struct stat& st) {
   if (!sameFile(c.stamp, stampOf(st))) return false;
   if (!c.mark) return true;
   return zplat::detail::kept::markable(st) &&
-         zplat::detail::kept::unchanged(zplat::detail::changes::kImages, c.hostPath, c.mark,
-                                        zplat::detail::readPassStamp());
+         zplat::detail::kept::unchanged(c.hostPath, c.mark, zplat::detail::readPassStamp());
 }
 
 // The checked image of the open resource library `fd` at `hostPath` whose
@@ -232,9 +232,8 @@ std::shared_ptr<const zplat::modules::ResourceImage> imageOf(int fd, const std::
     break;
   }
   // Armed before the read: a change after it is news.
-  const zplat::detail::kept::Mark mark = zplat::detail::kept::markable(st)
-                                             ? zplat::detail::kept::arm(zplat::detail::changes::kImages, hostPath)
-                                             : zplat::detail::kept::Mark{};
+  const zplat::detail::kept::Mark mark =
+      zplat::detail::kept::markable(st) ? zplat::detail::kept::arm(hostPath) : zplat::detail::kept::Mark{};
   struct timespec began{};
   ::clock_gettime(CLOCK_REALTIME, &began);
   if (zplat::faults::hit("library.read")) return nullptr;
@@ -243,7 +242,7 @@ std::shared_ptr<const zplat::modules::ResourceImage> imageOf(int fd, const std::
   image->storage = std::make_unique_for_overwrite<char[]>(size ? size : 1);
   size_t got = 0;
   while (got < size) {
-    ssize_t r = ::pread(fd, image->storage.get() + got, size - got, static_cast<off_t>(got));
+    ssize_t r = zplat::sys::pread(fd, image->storage.get() + got, size - got, static_cast<off_t>(got));
     if (r < 0 && errno == EINTR) continue;
     if (r < 0) return nullptr;
     if (r == 0) break;
@@ -458,10 +457,10 @@ HMODULE WINAPI LoadLibraryExW(LPCWSTR lpLibFileName, HANDLE, DWORD) {
   }
 
   // One open serves the type check, the first bytes and a library's read.
-  int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  int fd = zplat::sys::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   struct stat st{};
   char head[4] = {};  // a shorter file reads as zeros
-  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::pread(fd, head, sizeof head, 0) < 0) {
+  if (fd < 0 || zplat::sys::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || zplat::sys::pread(fd, head, sizeof head, 0) < 0) {
     if (fd >= 0) ::close(fd);
     SetLastError(ERROR_MOD_NOT_FOUND);
     return nullptr;

@@ -30,6 +30,7 @@
 #include "civiltime.h"
 #include "hostfs.h"
 #include "root.h"
+#include "sysio.h"
 #include "zplat/host.h"
 
 namespace zplat {
@@ -356,7 +357,7 @@ Stamp stampOf(const struct stat& st) {
 
 Stamp stampOf(const std::string& path) {
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return Stamp();
+  if (zplat::sys::stat(path.c_str(), &st) != 0) return Stamp();
   return stampOf(st);
 }
 
@@ -488,18 +489,18 @@ void refresh(Cache& c) {
 void refreshNow(Cache& c) {
   if (c.loaded && c.fd >= 0) {
     struct stat st;
-    if (::fstat(c.fd, &st) == 0 && st.st_nlink > 0 && stampOf(st) == c.stamp) return;
+    if (zplat::sys::fstat(c.fd, &st) == 0 && st.st_nlink > 0 && stampOf(st) == c.stamp) return;
   }
   if (c.path.empty()) c.path = machinePath();
   Stamp now = stampOf(c.path);
   if (c.loaded && now == c.stamp && (c.fd >= 0 || !now.exists)) return;
   if (c.fd >= 0) ::close(c.fd);
-  c.fd = now.exists ? ::open(c.path.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+  c.fd = now.exists ? zplat::sys::open(c.path.c_str(), O_RDONLY | O_CLOEXEC) : -1;
   if (c.fd >= 0) {
     // The stamp of the very file that is read next; a file replaced between
     // the two is read again at the next call.
     struct stat st;
-    if (::fstat(c.fd, &st) == 0) now = stampOf(st);
+    if (zplat::sys::fstat(c.fd, &st) == 0) now = stampOf(st);
   }
   MachineState m;
   std::string why;

@@ -22,6 +22,7 @@
 #include "handles.h"
 #include "hostfs.h"
 #include "root.h"
+#include "sysio.h"
 #include "zplat/host.h"
 #include "zplat/synchapi.h"
 #include "zplat/winbase.h"
@@ -161,7 +162,7 @@ bool lockAcrossProcesses(int fd, DWORD ms, Clock::time_point start) {
 void mapRecord(MutexState& m) {
   m.mapTried = true;
   struct stat st;
-  if (::fstat(m.lockFd, &st) != 0) return;
+  if (zplat::sys::fstat(m.lockFd, &st) != 0) return;
   if (st.st_size < static_cast<off_t>(kRecord)) {
     static const char kZeros[kRecord] = {};
     const size_t have = static_cast<size_t>(st.st_size);
@@ -180,7 +181,7 @@ bool markOwner(MutexState& m, pid_t me) {
     // of the mapping past the file's end would fault, so the size is checked
     // while the lock keeps every other writer out.
     struct stat st;
-    if (::fstat(m.lockFd, &st) != 0 || st.st_size < static_cast<off_t>(kRecord)) {
+    if (zplat::sys::fstat(m.lockFd, &st) != 0 || st.st_size < static_cast<off_t>(kRecord)) {
       ::munmap(m.record, kRecord);
       m.record = nullptr;
       m.mapTried = false;
@@ -196,7 +197,7 @@ bool markOwner(MutexState& m, pid_t me) {
     return left;
   }
   char was[kRecord];
-  const ssize_t n = ::pread(m.lockFd, was, sizeof was, 0);
+  const ssize_t n = zplat::sys::pread(m.lockFd, was, sizeof was, 0);
   for (ssize_t i = 0; i < n && !left; ++i) left = was[i] != 0;
   if (::pwrite(m.lockFd, mark, kRecord, 0) != static_cast<ssize_t>(kRecord)) {
     // The mark only serves abandonment detection; ownership stands.
@@ -298,8 +299,8 @@ std::shared_ptr<MutexState> openNamed(std::u16string_view name, bool create, boo
   std::string base = dir + "/mutex-" + hexName(name);
   auto m = std::make_shared<MutexState>();
   m->name = key;
-  m->openFd = ::open((base + ".open").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  m->lockFd = ::open(base.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  m->openFd = zplat::sys::open((base + ".open").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  m->lockFd = zplat::sys::open(base.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (m->openFd < 0 || m->lockFd < 0) {
     err = zplat::hostfs::errnoToWin32(errno);
     return nullptr;

@@ -20,6 +20,7 @@
 #include "pass_map.h"
 #include "pathmemo.h"
 #include "root.h"
+#include "sysio.h"
 #include "zplat/host.h"
 #include "zplat/wincodes.h"
 
@@ -88,10 +89,10 @@ bool realFolderNow(const std::string& dir, std::string& real) {
     if (it != realCache().end()) real = it->second;
   }
   struct stat st;
-  if (!real.empty() && ::stat(real.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
+  if (!real.empty() && zplat::sys::stat(real.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
   if (hostfs::makeDirs(dir) != 0) return false;
   char buf[PATH_MAX];
-  if (!::realpath(dir.c_str(), buf)) return false;
+  if (!zplat::sys::realpath(dir.c_str(), buf)) return false;
   real = buf;
   std::lock_guard<std::mutex> lk(g_realMu);
   realCache()[dir] = real;
@@ -360,13 +361,13 @@ bool findEntryStatNow(const std::string& dir, std::u16string_view name, std::str
   std::string exact;
   if (!toUtf8(name, exact)) return false;
   struct stat st;
-  if (::lstat((dir + "/" + exact).c_str(), &st) == 0) {
+  if (zplat::sys::lstat((dir + "/" + exact).c_str(), &st) == 0) {
     hostName = exact;
     if (entry) *entry = st;
     return true;
   }
   struct stat folder;
-  const bool stamped = ::stat(dir.c_str(), &folder) == 0 && S_ISDIR(folder.st_mode);
+  const bool stamped = zplat::sys::stat(dir.c_str(), &folder) == 0 && S_ISDIR(folder.st_mode);
   std::string key;
   if (stamped) {
     key = dir;
@@ -380,11 +381,11 @@ bool findEntryStatNow(const std::string& dir, std::u16string_view name, std::str
   }
   struct timespec now;
   ::clock_gettime(CLOCK_REALTIME, &now);
-  DIR* d = ::opendir(dir.c_str());
+  DIR* d = zplat::sys::opendir(dir.c_str());
   if (!d) return false;
   bool found = false;
   std::u16string wide;
-  while (struct dirent* e = ::readdir(d)) {
+  while (struct dirent* e = zplat::sys::readdir(d)) {
     if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
     if (!toUtf16(e->d_name, wide) || !equalNoCase(wide, name)) continue;
     // Several spellings can exist when something outside the layer made
@@ -454,8 +455,8 @@ bool missingPart(const std::string& name, bool last, bool& missing, std::string&
 // (a caller asking for the file's times needs no second look).
 bool statWithBirth(Resolved& r) {
   struct statx sx;
-  if (::statx(AT_FDCWD, r.host.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return false;
-  if ((sx.stx_mask & STATX_BASIC_STATS) != STATX_BASIC_STATS) return ::lstat(r.host.c_str(), &r.st) == 0;
+  if (zplat::sys::statx(AT_FDCWD, r.host.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return false;
+  if ((sx.stx_mask & STATX_BASIC_STATS) != STATX_BASIC_STATS) return zplat::sys::lstat(r.host.c_str(), &r.st) == 0;
   struct stat& st = r.st;
   st = {};
   st.st_dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
@@ -541,7 +542,7 @@ bool resolveKept(const WinPath& p, Resolved& out, DWORD& err) {
   // memo; a link, or an entry gone since, is left to the disk walk.
   if (out.isRoot) {
     out.exists = out.parentExists = true;
-    ::lstat(out.host.c_str(), &out.st);
+    zplat::sys::lstat(out.host.c_str(), &out.st);
     return true;
   }
   if (!statLast || !statWithBirth(out) || S_ISLNK(out.st.st_mode)) return false;
@@ -580,14 +581,14 @@ DWORD resolveNow(const WinPath& p, Resolved& out) {
     struct stat st {};
     if (!missing && findEntryStat(cur, p.parts[k], name, &st)) {
       std::string next = cur + "/" + name;
-      if (st.st_mode == 0 && ::lstat(next.c_str(), &st) != 0) return hostfs::errnoToWin32(errno);
+      if (st.st_mode == 0 && zplat::sys::lstat(next.c_str(), &st) != 0) return hostfs::errnoToWin32(errno);
       if (S_ISLNK(st.st_mode)) {
         // Follow the link ourselves: a target outside the mapped tree, or
         // none at all, is refused.
-        if (!::realpath(next.c_str(), buf)) return ERROR_ACCESS_DENIED;
+        if (!zplat::sys::realpath(next.c_str(), buf)) return ERROR_ACCESS_DENIED;
         next = buf;
         if (!inside(next, fsTop) && !inside(next, uncTop)) return ERROR_ACCESS_DENIED;
-        if (::stat(next.c_str(), &st) != 0) return ERROR_ACCESS_DENIED;
+        if (zplat::sys::stat(next.c_str(), &st) != 0) return ERROR_ACCESS_DENIED;
         if (last) {
           size_t slash = next.find_last_of('/');
           out.parent = next.substr(0, slash);
@@ -615,7 +616,7 @@ DWORD resolveNow(const WinPath& p, Resolved& out) {
   out.host = cur;
   out.exists = true;
   out.parentExists = true;
-  ::lstat(cur.c_str(), &out.st);
+  zplat::sys::lstat(cur.c_str(), &out.st);
   return ERROR_SUCCESS;
 }
 }  // namespace
@@ -643,12 +644,12 @@ DWORD resolveLink(const WCHAR* winPath, bool& isLink, std::string& linkHost, boo
   struct stat st {};
   if (!findEntryStat(folder.host, last, name, &st)) return ERROR_SUCCESS;
   const std::string host = folder.host + "/" + name;
-  if (st.st_mode == 0 && ::lstat(host.c_str(), &st) != 0) return ERROR_SUCCESS;
+  if (st.st_mode == 0 && zplat::sys::lstat(host.c_str(), &st) != 0) return ERROR_SUCCESS;
   if (!S_ISLNK(st.st_mode)) return ERROR_SUCCESS;
   isLink = true;
   linkHost = host;
   struct stat target {};
-  targetIsDir = ::stat(host.c_str(), &target) == 0 && S_ISDIR(target.st_mode);
+  targetIsDir = zplat::sys::stat(host.c_str(), &target) == 0 && S_ISDIR(target.st_mode);
   return ERROR_SUCCESS;
 }
 

@@ -13,6 +13,7 @@
 #include "change_queue.h"
 #include "pathmap.h"
 #include "root.h"
+#include "sysio.h"
 #include "zplat/host.h"
 
 namespace zplat::fs::memo {
@@ -196,10 +197,10 @@ bool watch(Memo& m, Folder& f, uint32_t mask) {
 // listing and the watch.
 bool list(Memo& m, Folder& f) {
   if (!watch(m, f, kListMask)) return false;
-  DIR* d = ::opendir(f.path.c_str());
+  DIR* d = zplat::sys::opendir(f.path.c_str());
   if (!d) return false;
   f.names.clear();
-  while (struct dirent* e = ::readdir(d)) {
+  while (struct dirent* e = zplat::sys::readdir(d)) {
     if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
     addName(f, e->d_name, e->d_type);
   }
@@ -225,7 +226,7 @@ Folder* kid(Memo& m, Folder* up, const std::string& name, bool& made) {
 // this kernel, so that its watches hear of all of them.
 bool localFileSystem(const std::string& path) {
   struct statfs fs;
-  if (::statfs(path.c_str(), &fs) != 0) return false;
+  if (zplat::sys::statfs(path.c_str(), &fs) != 0) return false;
   switch (static_cast<unsigned long>(fs.f_type)) {
     case 0xEF53:      // ext2/3/4
     case 0x01021994:  // tmpfs

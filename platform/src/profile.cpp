@@ -32,6 +32,7 @@
 #include "pathmap.h"
 #include "pass_map.h"
 #include "root.h"
+#include "sysio.h"
 #include "zplat/change_stamp.h"
 #include "zplat/host.h"
 
@@ -410,7 +411,7 @@ int readAll(int fd, size_t hint, std::string& out) {
   size_t got = 0;
   while (true) {
     if (got == out.size()) out.resize(out.size() + 4096);
-    ssize_t r = ::pread(fd, out.data() + got, out.size() - got, static_cast<off_t>(got));
+    ssize_t r = zplat::sys::pread(fd, out.data() + got, out.size() - got, static_cast<off_t>(got));
     if (r < 0) {
       if (errno == EINTR) continue;
       return errno;
@@ -492,10 +493,10 @@ void remember(const std::string& host, int fd, std::shared_ptr<Doc> doc, int64_t
 // Opens a file for parsing: its descriptor and status, or an errno value.
 // Anything but a regular file is refused (EISDIR for a folder, else EACCES).
 int openRegular(const std::string& host, int& fd, struct stat& st) {
-  fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  fd = zplat::sys::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return errno;
   int err = 0;
-  if (::fstat(fd, &st) != 0) err = errno;
+  if (zplat::sys::fstat(fd, &st) != 0) err = errno;
   else if (!S_ISREG(st.st_mode)) err = S_ISDIR(st.st_mode) ? EISDIR : EACCES;
   if (err != 0) {
     ::close(fd);
@@ -627,7 +628,7 @@ int watchedFolderStat(const std::string& dir, struct stat& st) {
   auto kept = detail::keptWhileWatched<std::shared_ptr<const struct stat>, 256>(
       rootDir() + "/fs", dir, pass, [&]() -> std::shared_ptr<const struct stat> {
         auto now = std::make_shared<struct stat>();
-        return ::stat(dir.c_str(), now.get()) == 0 ? now : nullptr;
+        return zplat::sys::stat(dir.c_str(), now.get()) == 0 ? now : nullptr;
       });
   if (!kept) return detail::passStat(dir, st);
   st = *kept;
@@ -675,7 +676,7 @@ DWORD locateNow(const std::u16string& full, std::string& host, struct stat& st, 
       stampLook(full, stamp, st, false, true);
       return ERROR_SUCCESS;
     }
-  } else if (!host.empty() && ::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode) && cachedInode(host, st)) {
+  } else if (!host.empty() && zplat::sys::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode) && cachedInode(host, st)) {
     isFile = true;
     stampLook(full, stamp, st, true, false);
     return ERROR_SUCCESS;
@@ -684,12 +685,12 @@ DWORD locateNow(const std::u16string& full, std::string& host, struct stat& st, 
   if (DWORD err = fs::resolve(full.c_str(), where); err != ERROR_SUCCESS) return err;
   host = where.host;
   const int64_t seenAt = nowNs();
-  const int statResult = ::stat(host.c_str(), &st);
+  const int statResult = zplat::sys::stat(host.c_str(), &st);
   absent = statResult != 0 && errno == ENOENT;
   isFile = statResult == 0 && S_ISREG(st.st_mode);
   MemoEntry entry{host, {}};
   struct stat folder;
-  if (absent && !where.existing.empty() && ::stat(where.existing.c_str(), &folder) == 0 && S_ISDIR(folder.st_mode) &&
+  if (absent && !where.existing.empty() && zplat::sys::stat(where.existing.c_str(), &folder) == 0 && S_ISDIR(folder.st_mode) &&
       mtimeNs(folder) + kRacyNs < seenAt && ctimeNs(folder) + kRacyNs < seenAt)
     entry.missing = MissingFolder{where.existing, folder.st_dev, folder.st_ino, mtimeNs(folder), ctimeNs(folder)};
   // A file found by a full lookup is kept only with a missing folder's
@@ -1059,7 +1060,7 @@ BOOL writeFile(const WCHAR* file, WriteKind kind, void (*edit)(Editor&, void*), 
     }
   }
   size_t slash = host.find_last_of('/');
-  if (slash == std::string::npos || ::stat(host.substr(0, slash).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+  if (slash == std::string::npos || zplat::sys::stat(host.substr(0, slash).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return FALSE;
   }
@@ -1110,7 +1111,7 @@ BOOL writeFile(const WCHAR* file, WriteKind kind, void (*edit)(Editor&, void*), 
     }
     seenAt = nowNs();
     doc = std::move(next);
-    if (::fstat(fd, &st) != 0) {
+    if (zplat::sys::fstat(fd, &st) != 0) {
       ::close(fd);
       fd = -1;
     }
@@ -1654,7 +1655,7 @@ ZPLAT_API BOOL WINAPI zplat_BeginProfileWrites(LPCWSTR lpFileName) {
   size_t slash = host.find_last_of('/');
   struct stat dir;
   if (slash == std::string::npos ||
-      (!isFile && (::stat(host.substr(0, slash).c_str(), &dir) != 0 || !S_ISDIR(dir.st_mode)))) {
+      (!isFile && (zplat::sys::stat(host.substr(0, slash).c_str(), &dir) != 0 || !S_ISDIR(dir.st_mode)))) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return FALSE;
   }
@@ -1674,7 +1675,7 @@ ZPLAT_API ULONGLONG WINAPI zplat_ProfileContentId(LPCWSTR lpFileName) {
   if (Held* h = heldByHost(host); h && !h->writes.empty()) return 0;
   // The status now, not the read pass's: a change another process made
   // since the pass began must give another number.
-  if (::stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+  if (zplat::sys::stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
   if (std::shared_ptr<Doc> doc = trustedDoc(host, st)) return doc->serial;
   int fd = -1, err = 0;
   if (openRegular(host, fd, st) != 0) return 0;

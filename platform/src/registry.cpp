@@ -24,6 +24,7 @@
 #include "hostfs.h"
 #include "pass_map.h"
 #include "root.h"
+#include "sysio.h"
 #include "valuestore.h"
 #include "zplat/host.h"
 
@@ -100,7 +101,7 @@ thread_local zplat::detail::PassMap<std::string, bool, 1024> t_passDirs;
 bool isDirWatched(const std::string& p, uint64_t pass) {
   return zplat::detail::keptWhileWatched<bool, 512>(zplat::rootDir() + "/registry", p, pass, [&] {
     struct stat st;
-    return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return zplat::sys::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
   });
 }
 
@@ -108,7 +109,7 @@ bool isDir(const std::string& p) {
   const uint64_t pass = zplat::detail::readPassStamp();
   if (pass == 0) {
     struct stat st;
-    return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return zplat::sys::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
   }
   if (const bool* kept = t_passDirs.find(pass, p)) return *kept;
   const bool dir = isDirWatched(p, pass);
@@ -235,9 +236,9 @@ struct Child {
 // The subkeys of a folder in creation order, read from the disk.
 std::vector<Child> readChildren(const std::string& path) {
   std::vector<Child> out;
-  DIR* d = ::opendir(path.c_str());
+  DIR* d = zplat::sys::opendir(path.c_str());
   if (!d) return out;
-  while (dirent* e = ::readdir(d)) {
+  while (dirent* e = zplat::sys::readdir(d)) {
     if (e->d_name[0] == '.') continue;  // ".", "..", and half-made or dying keys
     std::string folder = path + "/" + e->d_name;
     Child c{0, folder, {}};
@@ -273,7 +274,7 @@ std::vector<Child> listChildren(const std::string& path) {
   static std::mutex mu;
   static std::unordered_map<std::string, Listing> cache;
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
+  if (zplat::sys::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
   {
     std::lock_guard<std::mutex> lk(mu);
     auto it = cache.find(path);
@@ -285,7 +286,7 @@ std::vector<Child> listChildren(const std::string& path) {
   ::clock_gettime(CLOCK_REALTIME, &now);
   std::vector<Child> children = readChildren(path);
   struct stat after;
-  if (::stat(path.c_str(), &after) != 0) return children;
+  if (zplat::sys::stat(path.c_str(), &after) != 0) return children;
   Listing l;
   l.inode = after.st_ino;
   l.links = after.st_nlink;
@@ -302,10 +303,10 @@ std::vector<Child> listChildren(const std::string& path) {
 }
 
 bool hasSubkeyFolders(const std::string& path) {
-  DIR* d = ::opendir(path.c_str());
+  DIR* d = zplat::sys::opendir(path.c_str());
   if (!d) return false;
   bool any = false;
-  while (dirent* e = ::readdir(d)) {
+  while (dirent* e = zplat::sys::readdir(d)) {
     if (e->d_name[0] != '.' && isDir(path + "/" + e->d_name)) {
       any = true;
       break;
@@ -498,7 +499,7 @@ void emptyClass(Ch* cls, LPDWORD cch) {
 FILETIME lastWrite(const std::string& path) {
   struct stat st;
   FILETIME ft{0, 0};
-  if (::stat(path.c_str(), &st) != 0) return ft;
+  if (zplat::sys::stat(path.c_str(), &st) != 0) return ft;
   uint64_t t = (static_cast<uint64_t>(st.st_mtim.tv_sec) + 11644473600ull) * 10000000ull +
                static_cast<uint64_t>(st.st_mtim.tv_nsec) / 100;
   ft.dwLowDateTime = static_cast<DWORD>(t);

@@ -11,9 +11,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include "change_queue.h"
 #include "hostfs.h"
 #include "pass_map.h"
 #include "root.h"
+#include "sysio.h"
+#include "zplat/fs_calls.h"
 #include "zplat/host.h"
 #include "zplat/readpass.h"
 #include "zplat/readpass_stamp.h"
@@ -113,6 +116,8 @@ uint64_t readPassStamp() {
 void restartReadPass() {
   t_passStamp = 0;
   t_passSession = 0;
+  // The freshness check of the operation that goes on from here.
+  if (t_passDepth > 0) changes::readForPass(readPassStamp());
 }
 
 namespace {
@@ -125,13 +130,13 @@ thread_local PassMap<std::string, PassStatus, 1024> t_passStatuses;
 
 int passStat(const std::string& path, struct stat& st) {
   const uint64_t pass = readPassStamp();
-  if (pass == 0) return ::stat(path.c_str(), &st) == 0 ? 0 : errno;
+  if (pass == 0) return zplat::sys::stat(path.c_str(), &st) == 0 ? 0 : errno;
   if (const PassStatus* kept = t_passStatuses.find(pass, path)) {
     st = kept->st;
     return kept->err;
   }
   PassStatus s;
-  if (::stat(path.c_str(), &s.st) != 0) s.err = errno;
+  if (zplat::sys::stat(path.c_str(), &s.st) != 0) s.err = errno;
   // A write that landed during the stat leaves the answer out.
   t_passStatuses.keep(pass, path, s);
   st = s.st;
@@ -148,7 +153,11 @@ void onRootChange(void (*reset)()) {
 }  // namespace zplat
 
 ZPLAT_API void WINAPI zplat_BeginReadPass(void) {
-  if (zplat::detail::t_passDepth++ == 0) zplat::detail::t_passStamp = zplat::detail::t_passSession = 0;
+  if (zplat::detail::t_passDepth++ != 0) return;
+  zplat::detail::t_passStamp = zplat::detail::t_passSession = 0;
+  // The operation's one freshness check: the change queue is read here, so
+  // no lookup of the pass reads it (see change_queue.h).
+  zplat::detail::changes::readForPass(zplat::detail::readPassStamp());
 }
 
 ZPLAT_API void WINAPI zplat_EndReadPass(void) {
@@ -157,3 +166,9 @@ ZPLAT_API void WINAPI zplat_EndReadPass(void) {
 }
 
 ZPLAT_API ULONGLONG WINAPI zplat_ReadPassStamp(void) { return zplat::detail::readPassStamp(); }
+
+namespace zplat::sys {
+thread_local uint64_t t_fsCalls = 0;
+}  // namespace zplat::sys
+
+ZPLAT_API ULONGLONG WINAPI zplat_FsCallCount(void) { return zplat::sys::t_fsCalls; }

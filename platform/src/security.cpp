@@ -14,6 +14,7 @@
 
 #include "handles.h"
 #include "pathmap.h"
+#include "sysio.h"
 #include "zplat/winbase.h"
 #include "zplat/security_host.h"
 
@@ -446,7 +447,7 @@ BOOL WINAPI SetFileSecurityW(LPCWSTR lpFileName, SECURITY_INFORMATION info, PSEC
   std::string host;
   if (DWORD e = zplat::fs::mapPath(lpFileName, host)) return fail(e);
   struct stat st;
-  if (::stat(host.c_str(), &st) != 0) return fail(ERROR_FILE_NOT_FOUND);
+  if (zplat::sys::stat(host.c_str(), &st) != 0) return fail(ERROR_FILE_NOT_FOUND);
   auto* sd = sdOf(p);
   std::lock_guard<std::mutex> lk(g_filesMu);
   auto& r = files()[host];

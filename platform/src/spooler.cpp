@@ -28,6 +28,7 @@
 #include "hostfs.h"
 #include "pass_map.h"
 #include "root.h"
+#include "sysio.h"
 #include "valuestore.h"
 #include "zplat/identity_host.h"
 #include "zplat/libloader.h"
@@ -267,7 +268,7 @@ std::shared_ptr<const Snapshot> snapshotWatched(const std::string& folder, uint6
 std::shared_ptr<const Snapshot> snapshotNow(const std::string& folder, DWORD& err) {
   Identity id;
   struct stat st;
-  if (::stat(vs::fileOf(folder).c_str(), &st) == 0)
+  if (zplat::sys::stat(vs::fileOf(folder).c_str(), &st) == 0)
     id = Identity{st.st_dev, st.st_ino, st.st_size, int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
   {
     std::lock_guard<std::mutex> lk(g_cacheMu);

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <initializer_list>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,7 +16,9 @@
 #include "settings/devmode_buffer.h"
 #include "settings/item.h"
 #include "test_library.h"
+#include "zplat/fs_calls.h"
 #include "zplat/host.h"
+#include "zplat/readpass.h"
 
 namespace {
 
@@ -120,6 +124,38 @@ class WhatIfTest : public ModelContextTest {
 };
 
 // ---- Conditions ----------------------------------------------------------------------------
+
+// A resolution pass looks up strings, the language library's place and the
+// driver's records once per transact (the large sample's transacts load
+// strings, and no language library is installed, so each looks again); their
+// freshness is the operation's to check, so the pass itself asks the disk
+// nothing inside an open operation, and on its own only its one check as it
+// begins. Both samples, the large one as the generator writes it.
+TEST_F(WhatIfTest, ResolutionPassMakesNoFileSystemCalls) {
+  std::ifstream in(ZELT_LARGE_MODEL, std::ios::binary);
+  std::stringstream large;
+  large << in.rdbuf();
+  ASSERT_FALSE(large.str().empty());
+  for (const std::string& text : {zelt::test::sampleText("zelt-full.zmd"), large.str()}) {
+    ctx = buildOn(text);
+    ASSERT_NE(ctx, nullptr);
+    ContextItem* copies = ItemFind(ctx, kCopies);
+    ASSERT_NE(copies, nullptr);
+    RuleResolveOnce(ctx);  // the first look arms what later ones keep by
+    for (const uint64_t value : {5u, 1u, 3u}) {
+      ItemWriteValue(ctx, copies, value);
+      zplat_BeginReadPass();
+      const ULONGLONG before = zplat_FsCallCount();
+      RuleResolveOnce(ctx);
+      RuleResolveOnce(ctx);
+      EXPECT_EQ(zplat_FsCallCount() - before, 0u) << "inside an operation, copies " << value;
+      zplat_EndReadPass();
+      const ULONGLONG alone = zplat_FsCallCount();
+      RuleResolveOnce(ctx);
+      EXPECT_LE(zplat_FsCallCount() - alone, 1u) << "on its own, copies " << value;
+    }
+  }
+}
 
 TEST_F(WhatIfTest, ConditionLinksFollowTheirTruthTable) {
   constexpr uint32_t kOr = kPjlLinkOr, kAnd = kPjlLinkAnd, kWithin = kPjlLinkAndWithin;

@@ -12,6 +12,7 @@
 
 #include "child_process.h"
 #include "test_root.h"
+#include "zplat/fs_calls.h"
 #include "zplat/host.h"
 #include "zplat/spooler_host.h"
 #include "zplat/zplat.h"
@@ -245,6 +246,39 @@ TEST(DriverPassChild, RebindsTheDriver) {
   d.name = u"ZELT Pass";
   d.dataFile = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\ZELT3.ZMD";
   EXPECT_TRUE(sp::addDriver(d));
+}
+
+// A pass checks what the platform keeps once, as it opens: the lookups inside
+// it (printer data, the driver's record, the queue's own) compare what was
+// kept with numbers in memory and make no file-system call.
+TEST(ReadPass, LookupsInsideAPassMakeNoFileSystemCall) {
+  HANDLE h = openQueue();
+  ASSERT_NE(h, nullptr);
+  WCHAR value[] = u"kept";
+  ASSERT_EQ(SetPrinterDataW(h, const_cast<LPWSTR>(u"KeptKey"), REG_SZ, reinterpret_cast<LPBYTE>(value), sizeof value),
+            static_cast<DWORD>(ERROR_SUCCESS));
+  auto lookups = [&] {
+    DWORD type = 0, needed = 0;
+    BYTE buffer[64] = {};
+    EXPECT_EQ(GetPrinterDataW(h, const_cast<LPWSTR>(u"KeptKey"), &type, buffer, sizeof buffer, &needed),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(buffer)), u"kept");
+    BYTE record[4096];
+    EXPECT_TRUE(GetPrinterDriverW(h, nullptr, 3, record, sizeof record, &needed));
+    EXPECT_TRUE(GetPrinterW(h, 2, record, sizeof record, &needed));
+  };
+  {
+    Pass first;  // arms the watches what later passes keep by
+    lookups();
+  }
+  for (int round = 0; round < 3; ++round) {
+    Pass pass;
+    const ULONGLONG before = zplat_FsCallCount();
+    lookups();
+    lookups();
+    EXPECT_EQ(zplat_FsCallCount() - before, 0u) << "round " << round;
+  }
+  ClosePrinter(h);
 }
 
 // Printer data written by another process between two passes: the second
