@@ -2,6 +2,8 @@
 // platform root, opened once per process.
 #pragma once
 
+#include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -40,6 +42,33 @@ inline HANDLE benchQueue() {
     return handle;
   }();
   return h;
+}
+
+// The CPU time this thread has used, in seconds: the clock Google Benchmark
+// reads for every figure it times itself, for the figures timed by hand
+// (UseManualTime), whose untimed set-up comes between rounds.
+inline double threadCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
+
+// What a span timed by hand between two reads of that clock counts besides
+// its work: the median of many back-to-back reads, measured once. Each
+// read is a system call, over a microsecond here, as long as a small
+// floor: a hand-timed span subtracts it, or the floor would be mostly the
+// clock.
+inline double threadClockCost() {
+  static const double cost = [] {
+    std::vector<double> spans(2001);
+    for (double& span : spans) {
+      const double start = threadCpuSeconds();
+      span = threadCpuSeconds() - start;
+    }
+    std::nth_element(spans.begin(), spans.begin() + spans.size() / 2, spans.end());
+    return spans[spans.size() / 2];
+  }();
+  return cost;
 }
 
 // Writes `text` as C:\bench\<label>.zmd of the current root; its Windows path.

@@ -170,10 +170,24 @@ void BM_CompileFile(benchmark::State& state, const char* label) {
 ZELT_MODEL_BENCH(BM_PlainRead);
 ZELT_MODEL_BENCH(BM_ScanInMemory);
 ZELT_MODEL_BENCH(BM_ReadStatements);
-ZELT_MODEL_BENCH(BM_CompileFile);
-// The steps between the large sample and its 8-times description: the
-// MB/s of the four side by side show where a compile stops being linear.
-BENCHMARK_CAPTURE(BM_CompileFile, large2x, "large2x")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_CompileFile, large4x, "large4x")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CompileFile, full, "full")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CompileFile, synthetic, "synthetic")->Unit(benchmark::kMillisecond);
+// The large sample and its 2-, 4- and 8-times descriptions, one after
+// another: the MB/s of the four side by side show where a compile stops
+// being linear. On a shared machine one run of a row can land in another
+// process's burst and read a fifth slower, more than the rows differ, so
+// each row reports the median of repeated runs (and its spread); run with
+// --benchmark_enable_random_interleaving=true to spread a long burst over
+// all four.
+#define ZELT_LINEARITY_ROW(label)                                          \
+  BENCHMARK_CAPTURE(BM_CompileFile, label, #label)                         \
+      ->Unit(benchmark::kMillisecond)                                      \
+      ->MinTime(0.2)                                                       \
+      ->Repetitions(9)                                                     \
+      ->ReportAggregatesOnly(true)
+ZELT_LINEARITY_ROW(large);
+ZELT_LINEARITY_ROW(large2x);
+ZELT_LINEARITY_ROW(large4x);
+ZELT_LINEARITY_ROW(large8x);
 
 }  // namespace

@@ -2,7 +2,7 @@
 // validate, relocate) and its file side alone (freshness test and read)
 // beside a plain read of the BCS bytes (one read into a new block; and the
 // older floor, map and copy); validation and relocation alone beside one memcpy of
-// the same bytes; and compiling the description and building the image.
+// the same bytes, both timed by hand on the thread's CPU clock; and compiling the description and building the image.
 // Writing the BCS file whole beside its floor, one write and one flush of
 // the same bytes. Files: the full sample ("full") and the generated large
 // sample ("large").
@@ -10,7 +10,7 @@
 
 #include "bench_kit.h"
 
-#include <chrono>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -139,42 +139,73 @@ void BM_ReadCacheFile(benchmark::State& state, const char* label) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f->bcsBytes));
 }
 
+// The BCS bytes of a sample kept in memory, and working copies of them: as
+// many as fit in half a megabyte, one at least. A round of the two figures
+// below refreshes every copy from the kept bytes outside the clock, then
+// times its work on each: a small sample's round is then not mostly the
+// clock's own cost, and the copies stay in the cache, where a file's bytes
+// are just after their read.
+struct WorkCopies {
+  explicit WorkCopies(const ModelFile& f) {
+    kept = MdlReadCacheFile(f.win.c_str(), &size);
+    const size_t count = size ? std::max<size_t>(1, (512u << 10) / size) : 0;
+    for (size_t i = 0; i < count; ++i) work.push_back(static_cast<BYTE*>(SysAllocZero(size)));
+  }
+  ~WorkCopies() {
+    for (BYTE* copy : work) SysFreeBlock(copy);
+    SysFreeBlock(kept);
+  }
+  void refresh() {
+    for (BYTE* copy : work) std::memcpy(copy, kept, size);
+  }
+  BYTE* kept = nullptr;
+  uint32_t size = 0;
+  std::vector<BYTE*> work;
+};
+
+// One round's time on the thread's CPU clock, per copy, less the clock's
+// own cost: the figure both benchmarks below report.
+void setRoundTime(benchmark::State& state, double start, size_t copies) {
+  const double spent = zelt::bench::threadCpuSeconds() - start - zelt::bench::threadClockCost();
+  state.SetIterationTime(std::max(spent, 0.0) / static_cast<double>(copies));
+}
+
 // The floor of validation and relocation: one copy of the BCS bytes from
-// memory into memory. Timed by hand like its neighbour, so that both
-// figures count the same clock.
+// memory into memory, each from a copy just refreshed, timed as its
+// neighbour is.
 void BM_FloorMemcpyBcs(benchmark::State& state, const char* label) {
   const ModelFile* f = fileNamed(state, label);
   if (!f) return;
-  uint32_t size = 0;
-  BYTE* kept = MdlReadCacheFile(f->win.c_str(), &size);
-  auto* work = static_cast<BYTE*>(SysAllocZero(size));
+  WorkCopies copies(*f);
+  if (!copies.kept) return state.SkipWithError("no BCS");
+  auto* out = static_cast<BYTE*>(SysAllocZero(copies.size));
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    std::memcpy(work, kept, size);
-    benchmark::ClobberMemory();
-    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    copies.refresh();
+    const double start = zelt::bench::threadCpuSeconds();
+    for (BYTE* copy : copies.work) {
+      std::memcpy(out, copy, copies.size);
+      benchmark::ClobberMemory();
+    }
+    setRoundTime(state, start, copies.work.size());
   }
-  SysFreeBlock(work);
-  SysFreeBlock(kept);
+  SysFreeBlock(out);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f->bcsBytes));
 }
 
 // Validation and relocation alone, over bytes already in memory: each
-// round starts from a fresh copy of the BCS bytes, made outside the clock.
+// copy refreshed from the BCS bytes outside the clock.
 void BM_ValidateAndRelocate(benchmark::State& state, const char* label) {
   const ModelFile* f = fileNamed(state, label);
   if (!f) return;
-  uint32_t size = 0;
-  BYTE* kept = MdlReadCacheFile(f->win.c_str(), &size);
-  auto* work = static_cast<BYTE*>(SysAllocZero(size));
+  WorkCopies copies(*f);
+  if (!copies.kept) return state.SkipWithError("no BCS");
   for (auto _ : state) {
-    std::memcpy(work, kept, size);
-    const auto start = std::chrono::steady_clock::now();
-    if (!MdlValidateAndRelocate(work, size, nullptr)) state.SkipWithError("refused");
-    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    copies.refresh();
+    const double start = zelt::bench::threadCpuSeconds();
+    for (BYTE* copy : copies.work)
+      if (!MdlValidateAndRelocate(copy, copies.size, nullptr)) state.SkipWithError("refused");
+    setRoundTime(state, start, copies.work.size());
   }
-  SysFreeBlock(work);
-  SysFreeBlock(kept);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f->bcsBytes));
 }
 
