@@ -32,9 +32,9 @@ namespace {
 // Low enough to keep the test short, high enough that a misplaced record
 // moves whole output pixels.
 constexpr uint32_t kDpi = 50;
-// Grey levels two renderings may differ by at a pixel and still agree: the
-// edges of shapes the two sides cover a little differently.
-constexpr int kTolerance = 48;
+// Grey levels two renderings may differ by at a pixel and still agree: an
+// edge one side covers by a few page pixels more than the other.
+constexpr int kTolerance = 16;
 
 class StreamRender : public ::testing::Test {
  protected:
@@ -84,12 +84,10 @@ Page pageOf(const zelt::stream::Decoded& d) {
 // device. The engine's reference gets the same 32 x 32 as a pattern brush
 // of a BMP file, so the comparison sees records, not the scaling.
 std::string printerHatches(const std::string& script) {
-  static const uint8_t kHatches[6][8] = {{0, 0, 0, 0, 0xFF, 0, 0, 0},
-                                         {8, 8, 8, 8, 8, 8, 8, 8},
-                                         {0x80, 0x40, 0x20, 0x10, 8, 4, 2, 1},
-                                         {1, 2, 4, 8, 0x10, 0x20, 0x40, 0x80},
-                                         {8, 8, 8, 8, 0xFF, 8, 8, 8},
-                                         {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81}};
+  static const uint8_t kHatches[6][8] = {
+      {0, 0, 0, 0, 0xFF, 0, 0, 0},          {8, 8, 8, 8, 8, 8, 8, 8},
+      {0x80, 0x40, 0x20, 0x10, 8, 4, 2, 1}, {1, 2, 4, 8, 0x10, 0x20, 0x40, 0x80},
+      {8, 8, 8, 8, 0xFF, 8, 8, 8},          {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81}};
   std::string out;
   std::istringstream in(script);
   for (std::string line; std::getline(in, line);) {
@@ -145,8 +143,8 @@ zelt::stream::Pixels engineRendering(const std::string& script, const Page& page
     EXPECT_TRUE(band.ok());
     if (!band.ok()) break;
     band.fill(0xFFFFFF);
-    EXPECT_TRUE(zelt::script::playPage(program, 0,
-                                       zelt::script::Target{band.so(), nullptr, POINTL{0, LONG(top)}}, nullptr, &why))
+    EXPECT_TRUE(zelt::script::playPage(program, 0, zelt::script::Target{band.so(), nullptr, POINTL{0, LONG(top)}},
+                                       nullptr, &why))
         << why;
     const SURFOBJ* so = band.so();
     for (uint32_t row = 0; row < rows; ++row)
@@ -202,26 +200,27 @@ struct Kind {
   const char* name;
   std::string script;  // what the engine plays
   const char* print;   // how zeltctl print plays it: --script with the script, or a test page
-  double bound;  // the share of inked pixels that may differ
+  double bound;        // the share of inked pixels that may differ
 };
 
 std::vector<Kind> kinds() {
   const std::string vector = zelt::script::vectorTestPage();
   const std::string text = zelt::script::textTestPage("synthetic", 100);
   return {
-      // Paths, pens, brushes and brush blits. The hatches differ by design:
-      // the driver sends them scaled to 32 x 32 for the printer's
-      // resolution, the engine draws them 8 x 8.
-      {"vector", linesOf(vector, isVector), "--script", 0.10},
+      // Paths, pens, brushes and brush blits (hatches as the driver scales
+      // them, see printerHatches).
+      {"vector", linesOf(vector, isVector), "--script", 0.005},
       // The same under rectangle and complex clips.
-      {"clips", linesOf(vector, isClipped), "--script", 0.10},
+      {"clips", linesOf(vector, isClipped), "--script", 0.005},
       // Stretched, copied, mirrored and masked bitmaps of 1 to 24 bits.
-      {"images", linesOf(vector, isImage), "--script", 0.05},
+      {"images", linesOf(vector, isImage), "--script", 0.005},
       // Device text in the synthetic font (runs and positioned characters),
-      // outlines for the fonts that may not travel by name.
-      {"text", text, "--test-page text --font synthetic --size 12 --bitmap-text off", 0.12},
+      // outlines for the fonts that may not travel by name. Turned
+      // characters may land a pixel apart: the printer moves them back to
+      // the baseline through the rounded ascent and the integer sine.
+      {"text", text, "--test-page text --font synthetic --size 12 --bitmap-text off", 0.02},
       // The same page as downloaded glyphs, position runs and glyph bitmaps.
-      {"text-bitmaps", text, "--test-page text --font synthetic --size 12 --bitmap-text on", 0.05},
+      {"text-bitmaps", text, "--test-page text --font synthetic --size 12 --bitmap-text on", 0.005},
   };
 }
 
@@ -237,6 +236,18 @@ zelt::stream::Pixels printAndRender(const Kind& kind, const std::string& name, s
   return rendered(*streamBytes, page);
 }
 
+// Writes both renderings beside the test's files for a person to compare;
+// returns where.
+std::string keepPictures(const std::string& name, const zelt::stream::Pixels& printed,
+                         const zelt::stream::Pixels& engine) {
+  const std::string stem = zplat::rootDir() + "/" + name;
+  for (const auto& [file, px] : {std::pair{stem + "-printed.png", &printed}, std::pair{stem + "-engine.png", &engine}}) {
+    const std::vector<uint8_t> png = zelt::stream::pngFile(*px);
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+  }
+  return stem + "-printed.png and -engine.png (kept with ZELT_KEEP_ROOT=1)";
+}
+
 // Every kind of drawing of the test pages, printed and drawn from its
 // stream, looks like the engine's rendering of the same calls.
 TEST_F(StreamRender, PrintedPagesMatchTheEnginesRendering) {
@@ -247,17 +258,12 @@ TEST_F(StreamRender, PrintedPagesMatchTheEnginesRendering) {
     const zelt::stream::Pixels printed = printAndRender(kind, kind.name, &bytes, &page);
     ASSERT_EQ(page.dpi, 600u);
     const zelt::stream::Pixels engine = engineRendering(kind.script, page);
-    if (const char* dump = std::getenv("ZELT_RENDER_DUMP")) {
-      const auto a = zelt::stream::pngFile(printed), b = zelt::stream::pngFile(engine);
-      std::ofstream(std::string(dump) + "/" + kind.name + "-printed.png", std::ios::binary).write((const char*)a.data(), long(a.size()));
-      std::ofstream(std::string(dump) + "/" + kind.name + "-engine.png", std::ios::binary).write((const char*)b.data(), long(b.size()));
-    }
     const Comparison c = compare(printed, engine);
     // A page that prints nothing would agree with anything.
     EXPECT_GT(c.inked, 500) << kind.name;
     EXPECT_LT(c.share(), kind.bound) << c.differ << " of " << c.inked << " inked pixels differ, the first at "
-                                     << c.first;
-    std::printf("%-13s %6lld of %6lld inked pixels differ (%.4f, bound %.2f)\n", kind.name,
+                                     << c.first << "; both pictures: " << keepPictures(kind.name, printed, engine);
+    std::printf("%-13s %6lld of %6lld inked pixels differ (%.4f, bound %.3f)\n", kind.name,
                 static_cast<long long>(c.differ), static_cast<long long>(c.inked), c.share(), kind.bound);
   }
 }
@@ -281,7 +287,8 @@ bool shiftFirstFill(std::vector<uint8_t>* records, int32_t dx) {
       at += 12;
       for (uint32_t k = 0; k < segments && at + 4 <= len; ++k) {
         const uint32_t points = GrGet32(r + at) == 0 ? 1 : 3;
-        for (uint32_t p = 0; p < points; ++p) GrPut32(r + at + 4 + 8 * p, uint32_t(GrGetI32(r + at + 4 + 8 * p) + dx * 16));
+        for (uint32_t p = 0; p < points; ++p)
+          GrPut32(r + at + 4 + 8 * p, uint32_t(GrGetI32(r + at + 4 + 8 * p) + dx * 16));
         at += 4 + 8 * points;
       }
     }
@@ -290,8 +297,9 @@ bool shiftFirstFill(std::vector<uint8_t>* records, int32_t dx) {
   return false;
 }
 
-// The oracle sees a record written wrong: the star's first fill moved by a
-// fifth of its width makes the vector page's comparison fail its bound.
+// The oracle sees a record written wrong: the star's red fill moved right by
+// 12 pixels (a fiftieth of an inch, one pixel of the comparison) makes the
+// vector drawing's comparison fail its bound ten times over.
 TEST_F(StreamRender, AShiftedRecordFailsTheComparison) {
   const Kind kind = kinds()[0];
   std::string bytes;
@@ -300,11 +308,13 @@ TEST_F(StreamRender, AShiftedRecordFailsTheComparison) {
   const zelt::stream::Pixels engine = engineRendering(kind.script, page);
   EXPECT_LT(compare(good, engine).share(), kind.bound);
   std::vector<uint8_t> records = pageRecords(bytes);
-  ASSERT_TRUE(shiftFirstFill(&records, 100));
+  ASSERT_TRUE(shiftFirstFill(&records, 12));
   Page shiftedPage;
   const zelt::stream::Pixels shifted = rendered(std::string(records.begin(), records.end()), &shiftedPage);
   const Comparison c = compare(shifted, engine);
   EXPECT_GT(c.share(), kind.bound) << c.differ << " of " << c.inked;
+  std::printf("shifted star: %lld of %lld inked pixels differ (%.4f, bound %.3f)\n", static_cast<long long>(c.differ),
+              static_cast<long long>(c.inked), c.share(), kind.bound);
 }
 
 // The rows of a PNG file, inflated: one filter byte and the row's bytes each.
@@ -324,8 +334,9 @@ std::string pngRows(const std::string& png, uint32_t* width, uint32_t* height, i
   const uLongf want = uLongf(*width * (*colourType == 2 ? 3 : 1) + 1) * *height;
   std::string rows(want, '\0');
   uLongf got = want;
-  if (uncompress(reinterpret_cast<Bytef*>(rows.data()), &got,
-                 reinterpret_cast<const Bytef*>(z.data()), uLong(z.size())) != Z_OK || got != want)
+  if (uncompress(reinterpret_cast<Bytef*>(rows.data()), &got, reinterpret_cast<const Bytef*>(z.data()),
+                 uLong(z.size())) != Z_OK ||
+      got != want)
     return {};
   return rows;
 }

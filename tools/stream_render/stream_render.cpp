@@ -100,8 +100,8 @@ class Faces {
     } else {
       // DejaVu by the name's kind, through a registered provider.
       auto has = [&](const char* w) { return name.find(w) != std::string::npos; };
-      const bool mono = (pitchAndFamily & 3) == kFixedPitch || (pitchAndFamily & 0xF0) == kFamilyModern || has("Mono") ||
-                        has("Courier");
+      const bool mono = (pitchAndFamily & 3) == kFixedPitch || (pitchAndFamily & 0xF0) == kFamilyModern ||
+                        has("Mono") || has("Courier");
       const bool serif = !mono && ((pitchAndFamily & 0xF0) == kFamilyRoman || has("Serif") || has("Times"));
       const std::string file = zfont::dejaVuFile(mono ? "mono" : serif ? "serif" : "sans");
       if (!file.empty()) f.face = zfont::openFace(file);
@@ -264,8 +264,8 @@ class Player {
       skip("pattern of side " + std::to_string(side) + " does not hold " + std::to_string(count) + " bytes");
       return;
     }
-    auto bmp = std::make_unique<gdi::Bitmap>(gdi::BitmapSpec{colour ? ULONG(BMF_24BPP) : ULONG(BMF_1BPP), LONG(side),
-                                                             LONG(side), true});
+    auto bmp = std::make_unique<gdi::Bitmap>(
+        gdi::BitmapSpec{colour ? ULONG(BMF_24BPP) : ULONG(BMF_1BPP), LONG(side), LONG(side), true});
     if (!bmp->ok()) return;
     SURFOBJ* so = bmp->so();
     const uint32_t rowBytes = colour ? side * 3 : side / 8;
@@ -427,8 +427,7 @@ class Player {
     mask.fill(0);
     gdi::BrushPtr one = gdi::solidBrush(1);
     if (!one) return;
-    gdi::drawFillPath(nullptr, mask.so(), p, nullptr, one.get(), nullptr, R2_COPYPEN << 8 | R2_COPYPEN,
-                      FP_WINDINGMODE);
+    gdi::drawFillPath(nullptr, mask.so(), p, nullptr, one.get(), nullptr, R2_COPYPEN << 8 | R2_COPYPEN, FP_WINDINGMODE);
     std::vector<RECTL> rects;
     const SURFOBJ* so = mask.so();
     for (LONG row = 0; row < h; ++row) {
@@ -655,10 +654,11 @@ class Player {
     int64_t px = GrGetI32(r + grGlyphRun::kX), py = int64_t(GrGetI32(r + grGlyphRun::kY)) + font_.ascent;
     const bool vertical = font_.style & 0x0080;
     // One advance back for all (reversed fixed-pitch text) starts at the
-    // bounds' corner: the first character is the far one.
+    // bounds' corner, which lies a whole advance left of the last
+    // character: the first is `count` advances right of it.
     if (!perChar && count > 1) {
       const int64_t back = GrGetI16(r + grGlyphRun::kData);
-      if (back < 0) (vertical ? py : px) -= back * int64_t(count - 1);
+      if (back < 0) (vertical ? py : px) -= back * int64_t(count);
     }
     for (uint32_t i = 0; i < count; ++i) {
       const int64_t adv = GrGetI16(r + grGlyphRun::kData + 2 * (perChar ? i : 0));
@@ -712,7 +712,8 @@ class Player {
     }
     Glyph g;
     std::string why;
-    if (!readGlyph(r + grGlyphBmp::kBitmap, std::min<uint64_t>(GrGet32(r + grGlyphBmp::kByteCount), len - grGlyphBmp::kBitmap),
+    if (!readGlyph(r + grGlyphBmp::kBitmap,
+                   std::min<uint64_t>(GrGet32(r + grGlyphBmp::kByteCount), len - grGlyphBmp::kBitmap),
                    GrGetI32(r + grGlyphBmp::kWidth), GrGetI32(r + grGlyphBmp::kHeight), r[grGlyphBmp::kCompression], &g,
                    &why)) {
       skip(why);
@@ -725,7 +726,8 @@ class Player {
   void glyphDownload(const uint8_t* r, uint64_t len) {
     Glyph g;
     std::string why;
-    if (!readGlyph(r + grDownload::kBitmap, std::min<uint64_t>(GrGet32(r + grDownload::kByteCount), len - grDownload::kBitmap),
+    if (!readGlyph(r + grDownload::kBitmap,
+                   std::min<uint64_t>(GrGet32(r + grDownload::kByteCount), len - grDownload::kBitmap),
                    GrGetI32(r + grDownload::kWidth), GrGetI32(r + grDownload::kHeight), r[grDownload::kCompression], &g,
                    &why)) {
       skip(why);
@@ -776,8 +778,7 @@ class Player {
   bool opaque_ = false;
   uint8_t rop_ = 0xCC;
   bool transparent_ = true;
-  uint32_t penWidth_ = 1, dashPattern_ = 0xFFFFFFFF, dashStep_ = 0, dashOffset_ = 0, cap_ = 0, join_ = 0,
-           miter_ = 2560;
+  uint32_t penWidth_ = 1, dashPattern_ = 0xFFFFFFFF, dashStep_ = 0, dashOffset_ = 0, cap_ = 0, join_ = 0, miter_ = 2560;
   int patternKind_ = 0;  // 0 solid, 1 two colours, 2 colour
   std::unique_ptr<gdi::Bitmap> patternBits_;
   gdi::XlatePtr xlate_;
@@ -860,8 +861,8 @@ bool renderPage(const stream::Decoded& d, size_t page, const Options& options, s
     return false;
   }
   if (options.dpi == 0 || options.dpi > dpiX || options.dpi > dpiY) {
-    *why = "--dpi " + std::to_string(options.dpi) + " is not within 1 and the page's " + std::to_string(std::min(dpiX, dpiY)) +
-           " dpi";
+    *why = "--dpi " + std::to_string(options.dpi) + " is not within 1 and the page's " +
+           std::to_string(std::min(dpiX, dpiY)) + " dpi";
     return false;
   }
   if (uint64_t(pg.width) * pg.height > options.maxPagePixels) {
@@ -872,15 +873,15 @@ bool renderPage(const stream::Decoded& d, size_t page, const Options& options, s
 
   // The records of the page, in order.
   size_t end = pg.pageStart;
-  while (end < d.items.size() &&
-         !(d.items[end].kind == stream::Item::kRecord && d.items[end].type == grr::kPageEndRec))
+  while (end < d.items.size() && !(d.items[end].kind == stream::Item::kRecord && d.items[end].type == grr::kPageEndRec))
     ++end;
 
   if (pg.raster) {
     stream::Pixels px;
     if (!stream::assemblePage(d, pg, &px, why)) return false;
     const size_t step = px.grey ? 1 : 3;
-    for (uint64_t row = 0; row < px.height; ++row) acc.addRow(uint32_t(row), &px.bytes[row * px.width * step], int(step), false);
+    for (uint64_t row = 0; row < px.height; ++row)
+      acc.addRow(uint32_t(row), &px.bytes[row * px.width * step], int(step), false);
     for (size_t i = pg.pageStart; i < end; ++i) report->records += d.items[i].kind == stream::Item::kRecord;
   } else {
     Faces faces;

@@ -34,12 +34,12 @@ struct Options {
 
 // What was drawn besides the pixels.
 struct Report {
-  uint32_t pageDpi = 0;       // the page's resolution across
-  bool raster = false;        // a raster page (its bands assembled)
-  size_t records = 0;         // records played
-  size_t skipped = 0;         // records drawn as nothing (bad sizes, unknown references)
-  std::string firstSkipped;   // "offset N: reason" of the first of them
-  std::string fonts;          // the faces device text was drawn with, "name=face" comma separated
+  uint32_t pageDpi = 0;      // the page's resolution across
+  bool raster = false;       // a raster page (its bands assembled)
+  size_t records = 0;        // records played
+  size_t skipped = 0;        // records drawn as nothing (bad sizes, unknown references)
+  std::string firstSkipped;  // "offset N: reason" of the first of them
+  std::string fonts;         // the faces device text was drawn with, "name=face" comma separated
 };
 
 // Averages the pixels of a page into pixels at a lower resolution: each
