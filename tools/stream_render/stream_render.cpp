@@ -602,14 +602,16 @@ class Player {
     if (rop_ == 0xAA) return;
     const int64_t stride = (int64_t(width) + 7) / 8;
     const int64_t bandTop = top - top_;
-    if (bandTop >= band_->sizlBitmap.cy || bandTop + height <= 0) return;
-    for (int32_t row = 0; row < height; ++row) {
-      const int64_t py = bandTop + row;
-      if (py < 0 || py >= band_->sizlBitmap.cy) continue;
-      for (int32_t col = 0; col < width; ++col)
+    const int64_t bandWidth = band_->sizlBitmap.cx, bandRows = band_->sizlBitmap.cy;
+    // Only the part of the bitmap over the band is looked at.
+    const int64_t firstRow = std::max<int64_t>(0, -bandTop), endRow = std::min<int64_t>(height, bandRows - bandTop);
+    const int64_t firstCol = std::max<int64_t>(0, -left - 1), endCol = std::min<int64_t>(width, bandWidth - left);
+    for (int64_t row = firstRow; row < endRow; ++row) {
+      const LONG py = LONG(bandTop + row);
+      for (int64_t col = firstCol; col < endCol; ++col)
         if ((rows[row * stride + col / 8] >> (7 - col % 8)) & 1) {
           for (int64_t px = left + col; px <= left + col + (bolder ? 1 : 0); ++px)
-            if (px >= 0 && px < band_->sizlBitmap.cx) plot(LONG(px), LONG(py), fg_);
+            if (px >= 0 && px < bandWidth) plot(LONG(px), py, fg_);
         }
     }
   }
