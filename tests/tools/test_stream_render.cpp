@@ -22,6 +22,7 @@
 #include "stream_render.h"
 #include "zeltctl_run.h"
 #include "zlib.h"
+#include "zplat/freetype_font.h"
 #include "zplat/gdi_host.h"
 #include "zplat/zplat.h"
 
@@ -248,24 +249,43 @@ std::string keepPictures(const std::string& name, const zelt::stream::Pixels& pr
   return stem + "-printed.png and -engine.png (kept with ZELT_KEEP_ROOT=1)";
 }
 
+// Prints `kind`, draws its stream and compares it with the engine's
+// rendering within the kind's bound.
+void checkKind(const Kind& kind) {
+  SCOPED_TRACE(kind.name);
+  std::string bytes;
+  Page page;
+  const zelt::stream::Pixels printed = printAndRender(kind, kind.name, &bytes, &page);
+  ASSERT_EQ(page.dpi, 600u);
+  const zelt::stream::Pixels engine = engineRendering(kind.script, page);
+  const Comparison c = compare(printed, engine);
+  // A page that prints nothing would agree with anything.
+  EXPECT_GT(c.inked, 500) << kind.name;
+  EXPECT_LT(c.share(), kind.bound) << c.differ << " of " << c.inked << " inked pixels differ, the first at "
+                                   << c.first << "; both pictures: " << keepPictures(kind.name, printed, engine);
+  std::printf("%-13s %6lld of %6lld inked pixels differ (%.4f, bound %.3f)\n", kind.name,
+              static_cast<long long>(c.differ), static_cast<long long>(c.inked), c.share(), kind.bound);
+}
+
 // Every kind of drawing of the test pages, printed and drawn from its
 // stream, looks like the engine's rendering of the same calls.
 TEST_F(StreamRender, PrintedPagesMatchTheEnginesRendering) {
-  for (const Kind& kind : kinds()) {
-    SCOPED_TRACE(kind.name);
-    std::string bytes;
-    Page page;
-    const zelt::stream::Pixels printed = printAndRender(kind, kind.name, &bytes, &page);
-    ASSERT_EQ(page.dpi, 600u);
-    const zelt::stream::Pixels engine = engineRendering(kind.script, page);
-    const Comparison c = compare(printed, engine);
-    // A page that prints nothing would agree with anything.
-    EXPECT_GT(c.inked, 500) << kind.name;
-    EXPECT_LT(c.share(), kind.bound) << c.differ << " of " << c.inked << " inked pixels differ, the first at "
-                                     << c.first << "; both pictures: " << keepPictures(kind.name, printed, engine);
-    std::printf("%-13s %6lld of %6lld inked pixels differ (%.4f, bound %.3f)\n", kind.name,
-                static_cast<long long>(c.differ), static_cast<long long>(c.inked), c.share(), kind.bound);
-  }
+  for (const Kind& kind : kinds()) checkKind(kind);
+}
+
+// Device text in a face the printer names by itself: the text page in
+// DejaVu Sans goes out as runs naming "DejaVu Sans", which the renderer
+// draws through the FreeType provider (registered in this process alone,
+// as zeltctl registers it). The turned and mirrored lines differ at their
+// edges: a turned em reaches the record rounded (101 pixels for 100 at 30
+// degrees), and mirrored text travels as outlines, filled unhinted where the
+// engine draws FreeType's hinted bitmaps; everything else agrees.
+TEST_F(StreamRender, DeviceTextInDejaVuThroughFreeType) {
+  ASSERT_TRUE(zplat::font::registerFreeType());
+  const std::string sans = zplat::font::dejaVuFile("sans");
+  ASSERT_FALSE(sans.empty());
+  checkKind(Kind{"text-dejavu", zelt::script::textTestPage(sans, 100), "--test-page text --size 12 --bitmap-text off",
+                 0.08});
 }
 
 // Adds `dx` pixels to every x of the first filled path record of `records`

@@ -27,6 +27,9 @@ constexpr int32_t kMaxGlyphSide = 1 << 15;
 // The font record's pitch and family byte: fixed pitch, and the families
 // of faces with serifs and of typewriter faces.
 constexpr uint8_t kFixedPitch = 1, kFamilyRoman = 0x10, kFamilyModern = 0x30;
+// Device text with a larger em is drawn as boxes: a face's glyph bitmap
+// there would take hundreds of megabytes (17 inches at 600 dpi is no text).
+constexpr uint16_t kMaxEm = 10000;
 // Style flags of the font records: simulated italic and bold.
 constexpr uint16_t kItalicSimulation = 0x0001, kBoldSimulation = 0x0002;
 // Decoded images kept across bands, in bytes of 24-bit pixels.
@@ -622,7 +625,7 @@ class Player {
       skip("without a font record before it");
       return;
     }
-    if (font_.face) {
+    if (font_.face && font_.emHeight <= kMaxEm) {
       const bool indexes = font_.style & 0x0010;
       ULONG glyph = indexes ? character : font_.face->glyphIndex(character);
       if (glyph == 0 && !indexes) glyph = font_.face->glyphIndex(char32_t(character));
