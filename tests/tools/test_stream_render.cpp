@@ -362,8 +362,7 @@ std::string pngRows(const std::string& png, uint32_t* width, uint32_t* height, i
 }
 
 // stream render writes a deflated PNG of the page at the dpi asked, the same
-// pixels the library draws; the raster page at 100 dpi stays far below 1 MB,
-// and stream show's page picture is deflated too.
+// pixels the library draws; the raster page at 100 dpi stays far below 1 MB.
 TEST_F(StreamRender, RenderWritesCompressedPictures) {
   const std::string vector = file("v.zelt"), raster = file("r.zelt"), png = file("page.png");
   ASSERT_EQ(run("print Q1 -o " + vector + " --test-page vector").code, 0);
@@ -400,15 +399,6 @@ TEST_F(StreamRender, RenderWritesCompressedPictures) {
             std::string::npos)
       << r.out;
   EXPECT_LT(fileText(rasterAt100).size(), 1000000u);
-  // The whole raster page as stream show writes it: 4,760 x 6,815 grey.
-  auto show = run("stream show " + raster + " --images " + file("pngs"));
-  ASSERT_EQ(show.code, 0) << show.out.substr(0, 300);
-  const std::string whole = fileText(file("pngs/page-1.png"));
-  EXPECT_LT(whole.size(), 1000000u);
-  EXPECT_FALSE(pngRows(whole, &w, &h, &type).empty());
-  EXPECT_EQ(w, 4760u);
-  EXPECT_EQ(h, 6815u);
-  EXPECT_EQ(type, 0);
 }
 
 // Bad command lines give 2, bad streams and pages 1, each with one reason,

@@ -153,6 +153,8 @@ TEST_F(ZeltctlVector, RasterPagesEqualTheEnginesRendering) {
     EXPECT_NE(show.out.find(" png=" + dir + "/page-1.png\n"), std::string::npos);
     const std::string png = fileText(dir + "/page-1.png");
     ASSERT_GT(png.size(), 41u);
+    // Deflated: the mostly white page of 32 MB of rows takes far less.
+    EXPECT_LT(png.size(), 1000000u);
     const auto* p = reinterpret_cast<const uint8_t*>(png.data());
     auto be32 = [](const uint8_t* q) { return uint32_t(q[0]) << 24 | uint32_t(q[1]) << 16 | uint32_t(q[2]) << 8 | q[3]; };
     EXPECT_EQ(be32(p + 16), printed.width);

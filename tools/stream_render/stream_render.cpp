@@ -805,13 +805,26 @@ Reducer::Reducer(uint32_t width, uint32_t height, uint32_t dpiX, uint32_t dpiY, 
       dpiY_(dpiY),
       dpi_(dpi),
       column_(width),
+      columnsOf_(width_),
       sums_(uint64_t(width_) * height_ * 3),
-      counts_(uint64_t(width_) * height_) {
-  for (uint64_t x = 0; x < width; ++x) column_[x] = uint32_t(std::min<uint64_t>(width_ - 1, x * dpi / dpiX));
+      counts_(uint64_t(width_) * height_),
+      whiteRows_(height_) {
+  for (uint64_t x = 0; x < width; ++x) {
+    column_[x] = uint32_t(std::min<uint64_t>(width_ - 1, x * dpi / dpiX));
+    ++columnsOf_[column_[x]];
+  }
 }
 
 void Reducer::addRow(uint32_t pageY, const uint8_t* pixels, int bytesPerPixel, bool bgr) {
   const uint64_t row = std::min<uint64_t>(height_ - 1, uint64_t(pageY) * dpi_ / dpiY_);
+  // Most rows of a page are white: such a row is only counted.
+  const size_t bytes = column_.size() * size_t(bytesPerPixel);
+  size_t at = 0;
+  while (at < bytes && pixels[at] == 0xFF) ++at;
+  if (at == bytes) {
+    ++whiteRows_[row];
+    return;
+  }
   const size_t base = size_t(row) * width_;
   const int red = bytesPerPixel == 1 ? 0 : bgr ? 2 : 0, blue = bytesPerPixel == 1 ? 0 : bgr ? 0 : 2;
   const int green = bytesPerPixel == 1 ? 0 : 1;
@@ -832,9 +845,11 @@ stream::Pixels Reducer::result() const {
   out.grey = false;
   out.bytes.resize(sums_.size());
   for (size_t i = 0; i < counts_.size(); ++i) {
+    const uint64_t white = uint64_t(whiteRows_[i / width_]) * columnsOf_[i % width_];
     // A pixel no row reached stays white.
-    const uint64_t n = counts_[i];
-    for (int c = 0; c < 3; ++c) out.bytes[3 * i + c] = n ? uint8_t((sums_[3 * i + c] + n / 2) / n) : 0xFF;
+    const uint64_t n = counts_[i] + white;
+    for (int c = 0; c < 3; ++c)
+      out.bytes[3 * i + c] = n ? uint8_t((sums_[3 * i + c] + white * 255 + n / 2) / n) : 0xFF;
   }
   return out;
 }

@@ -58,9 +58,11 @@ class Reducer {
 
  private:
   uint32_t width_ = 0, height_ = 0, dpiY_ = 0, dpi_ = 0;
-  std::vector<uint32_t> column_;  // page x -> output x
-  std::vector<uint64_t> sums_;    // red, green, blue per output pixel
+  std::vector<uint32_t> column_;     // page x -> output x
+  std::vector<uint32_t> columnsOf_;  // output x -> page columns it covers
+  std::vector<uint64_t> sums_;       // red, green, blue per output pixel
   std::vector<uint32_t> counts_;
+  std::vector<uint32_t> whiteRows_;  // output row -> white page rows added to it
 };
 
 // Draws page `page` (0-based) of `d` (decoded with the records' bytes
