@@ -268,10 +268,18 @@ void checkKind(const Kind& kind) {
 }
 
 // Every kind of drawing of the test pages, printed and drawn from its
-// stream, looks like the engine's rendering of the same calls.
-TEST_F(StreamRender, PrintedPagesMatchTheEnginesRendering) {
-  for (const Kind& kind : kinds()) checkKind(kind);
-}
+// stream, looks like the engine's rendering of the same calls (one test a
+// kind, so that they run side by side).
+class StreamRenderKind : public StreamRender, public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(StreamRenderKind, PrintedPageMatchesTheEnginesRendering) { checkKind(kinds()[GetParam()]); }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, StreamRenderKind, ::testing::Range<size_t>(0, kinds().size()),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                           std::string name = kinds()[info.param].name;
+                           std::replace(name.begin(), name.end(), '-', '_');
+                           return name;
+                         });
 
 // Device text in a face the printer names by itself: the text page in
 // DejaVu Sans goes out as runs naming "DejaVu Sans", which the renderer
