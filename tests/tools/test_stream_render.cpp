@@ -417,6 +417,12 @@ TEST_F(StreamRender, BadCommandsAndStreams) {
   const std::string bytes = fileText(good);
   std::ofstream(file("cut.zelt"), std::ios::binary) << bytes.substr(0, bytes.size() - 5);
   std::ofstream(file("junk.zelt"), std::ios::binary) << std::string("\xF9\0\0\0\0\0\0\0", 8);
+  {
+    // One drawing frame: a page of 2,097,152 x 1 pixels at 600 dpi, ended.
+    std::string huge = std::string("\xF5\0\0\0\x14\0\0\0", 8) + std::string("\x60\0\0\0", 4);
+    huge += std::string("\0\0\x20\0\x01\0\0\0\x58\x02\x58\x02", 12) + std::string("\x61\0\0\0", 4);
+    std::ofstream(file("huge.zelt"), std::ios::binary) << huge;
+  }
   struct Case {
     std::string args;
     int code;
@@ -434,6 +440,7 @@ TEST_F(StreamRender, BadCommandsAndStreams) {
       {"stream render " + file("cut.zelt") + " -o " + png, 1, "malformed stream at offset"},
       {"stream render " + file("junk.zelt") + " -o " + png, 1, "malformed stream at offset 0: unknown frame type 0xF9"},
       {"stream render " + file("none.zelt") + " -o " + png, 1, "none.zelt"},
+      {"stream render " + file("huge.zelt") + " -o " + png, 1, "page of 2097152 x 1 pixels is too large to draw"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);

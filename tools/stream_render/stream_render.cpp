@@ -19,6 +19,8 @@ namespace {
 namespace gdi = zplat::gdi;
 namespace zfont = zplat::font;
 
+// The longest side of a page drawn, in pixels.
+constexpr uint32_t kMaxSide = 1u << 20;
 // A band of the page is at most this many bytes of 24-bit rows.
 constexpr uint64_t kBandBytes = uint64_t(16) << 20;
 // Glyph bitmaps larger than this are not drawn (a glyph is far smaller).
@@ -885,7 +887,8 @@ bool renderPage(const stream::Decoded& d, size_t page, const Options& options, s
            std::to_string(std::min(dpiX, dpiY)) + " dpi";
     return false;
   }
-  if (uint64_t(pg.width) * pg.height > options.maxPagePixels) {
+  // A side beyond a million pixels (over 40 metres at 600 dpi) is no page.
+  if (uint64_t(pg.width) * pg.height > options.maxPagePixels || pg.width > kMaxSide || pg.height > kMaxSide) {
     *why = "page of " + std::to_string(pg.width) + " x " + std::to_string(pg.height) + " pixels is too large to draw";
     return false;
   }
