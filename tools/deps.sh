@@ -4,7 +4,7 @@
 # those the gcc configuration needs (tools/run-main): not clang and its
 # sanitizer runtime, which only the asan configuration uses.
 set -euo pipefail
-packages=(cmake ninja-build g++ binutils ccache libgtest-dev libgmock-dev libbenchmark-dev libfreetype-dev fonts-dejavu-core)
+packages=(cmake ninja-build g++ binutils ccache libgtest-dev libgmock-dev libbenchmark-dev libfreetype-dev fonts-dejavu-core zlib1g-dev)
 [ "${1:-}" = main ] || packages+=(clang libclang-rt-14-dev lld)
 missing=()
 for p in "${packages[@]}"; do

@@ -61,7 +61,7 @@ TEST(ZeltctlStream, FailuresAndHelp) {
       {"stream sample", 2, "zeltctl: stream sample needs -o FILE"},
       {"stream sample -o /no/such/dir/x.zelt", 1, "zeltctl: "},
       {"stream bogus", 2, "zeltctl: unknown stream command 'bogus'"},
-      {"stream", 2, "zeltctl: stream needs show or sample"},
+      {"stream", 2, "zeltctl: stream needs show, render or sample"},
       {"stream --help", 0, "stream sample -o FILE"},
       {"stream show --help", 0, "usage: zeltctl stream show FILE [--hex]"},
   };

@@ -19,6 +19,7 @@
 #include "stream_images.h"
 #include "page_records.h"
 #include "zeltctl_run.h"
+#include "zlib.h"
 #include "zplat/gdi_host.h"
 #include "zplat/zplat.h"
 
@@ -143,8 +144,8 @@ TEST_F(ZeltctlVector, RasterPagesEqualTheEnginesRendering) {
     EXPECT_EQ(differ, 0) << "first at " << first;
     zplat::gdi::deleteDevice(device);
 
-    // page-1.png holds exactly the assembled page: 8-bit grey, its stored
-    // deflate blocks read back row by row (once: both pages are grey).
+    // page-1.png holds exactly the assembled page: 8-bit grey, its rows
+    // inflated and read back row by row (once: both pages are grey).
     if (c.format == BMF_1BPP) continue;
     const std::string dir = file("raster-pngs");
     auto show = run("stream show " + out + " --images " + dir);
@@ -152,6 +153,8 @@ TEST_F(ZeltctlVector, RasterPagesEqualTheEnginesRendering) {
     EXPECT_NE(show.out.find(" png=" + dir + "/page-1.png\n"), std::string::npos);
     const std::string png = fileText(dir + "/page-1.png");
     ASSERT_GT(png.size(), 41u);
+    // Deflated: the mostly white page of 32 MB of rows takes far less.
+    EXPECT_LT(png.size(), 1000000u);
     const auto* p = reinterpret_cast<const uint8_t*>(png.data());
     auto be32 = [](const uint8_t* q) { return uint32_t(q[0]) << 24 | uint32_t(q[1]) << 16 | uint32_t(q[2]) << 8 | q[3]; };
     EXPECT_EQ(be32(p + 16), printed.width);
@@ -163,14 +166,12 @@ TEST_F(ZeltctlVector, RasterPagesEqualTheEnginesRendering) {
       if (png.compare(at + 4, 4, "IDAT") == 0) raw += png.substr(at + 8, n);
       at += 12 + size_t(n);
     }
-    std::string rows;
-    for (size_t at = 2; at + 5 <= raw.size();) {  // past the zlib head, to the Adler-32
-      const size_t n = size_t(uint8_t(raw[at + 1])) | size_t(uint8_t(raw[at + 2])) << 8;
-      rows += raw.substr(at + 5, n);
-      const bool last = raw[at] & 1;
-      at += 5 + n;
-      if (last) break;
-    }
+    std::string rows(size_t(printed.width + 1) * printed.height, '\0');
+    uLongf got = uLongf(rows.size());
+    ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(rows.data()), &got, reinterpret_cast<const Bytef*>(raw.data()),
+                         uLong(raw.size())),
+              Z_OK);
+    rows.resize(got);
     ASSERT_EQ(rows.size(), size_t(printed.width + 1) * printed.height);
     size_t wrong = 0;
     for (size_t y = 0; y < printed.height; ++y) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "zeltctl_run.h"
+#include "zlib.h"
 #include "zplat/host.h"
 
 namespace {
@@ -21,7 +22,7 @@ using zelt::test::run;
 
 const std::string kFull = std::string(ZELT_MODELS_DIR) + "/zelt-full.zmd";
 
-// An RGB PNG as zeltctl writes it (stored deflate blocks, no row filter),
+// An RGB PNG as zeltctl writes it (deflated rows, no row filter),
 // read back into 0xRRGGBB pixels; empty when it is not one.
 struct Png {
   uint32_t width = 0, height = 0;
@@ -44,16 +45,13 @@ Png readPng(const std::string& png) {
     if (png.compare(at + 4, 4, "IDAT") == 0) raw += png.substr(at + 8, n);
     at += 12 + size_t(n);
   }
-  std::string rows;
-  for (size_t at = 2; at + 5 <= raw.size();) {
-    const size_t n = size_t(uint8_t(raw[at + 1])) | size_t(uint8_t(raw[at + 2])) << 8;
-    rows += raw.substr(at + 5, n);
-    const bool last = raw[at] & 1;
-    at += 5 + n;
-    if (last) break;
-  }
   const uint32_t w = be32(p + 16), h = be32(p + 20);
-  if (rows.size() != (size_t(w) * 3 + 1) * h) return out;
+  std::string rows((size_t(w) * 3 + 1) * h, '\0');
+  uLongf got = uLongf(rows.size());
+  if (uncompress(reinterpret_cast<Bytef*>(rows.data()), &got, reinterpret_cast<const Bytef*>(raw.data()),
+                 uLong(raw.size())) != Z_OK ||
+      got != rows.size())
+    return out;
   out.width = w, out.height = h;
   for (uint32_t y = 0; y < h; ++y)
     for (uint32_t x = 0; x < w; ++x) {

@@ -6,6 +6,7 @@
 
 #include "stream/le_bytes.h"
 #include "stream/record_layout.h"
+#include "zlib.h"
 
 namespace zelt::stream {
 namespace {
@@ -147,25 +148,12 @@ std::vector<uint8_t> pngFile(const Pixels& px) {
     raw.push_back(0);
     raw.insert(raw.end(), px.bytes.begin() + long(y * rowBytes), px.bytes.begin() + long((y + 1) * rowBytes));
   }
-  // zlib: a head, stored blocks of at most 65,535 bytes, Adler-32.
-  std::vector<uint8_t> z{0x78, 0x01};
-  size_t at = 0;
-  do {
-    const size_t n = std::min<size_t>(65535, raw.size() - at);
-    z.push_back(at + n == raw.size() ? 1 : 0);
-    z.push_back(uint8_t(n));
-    z.push_back(uint8_t(n >> 8));
-    z.push_back(uint8_t(~n));
-    z.push_back(uint8_t(~n >> 8));
-    z.insert(z.end(), raw.begin() + long(at), raw.begin() + long(at + n));
-    at += n;
-  } while (at < raw.size());
-  uint32_t a = 1, b = 0;
-  for (uint8_t c : raw) {
-    a = (a + c) % 65521;
-    b = (b + a) % 65521;
-  }
-  putBe32(z, b << 16 | a);
+  // Deflated at zlib's default level: a page is mostly white, so a raster
+  // page of tens of megabytes of rows shrinks to a few hundred kilobytes.
+  uLongf size = compressBound(static_cast<uLong>(raw.size()));
+  std::vector<uint8_t> z(size);
+  if (compress2(z.data(), &size, raw.data(), static_cast<uLong>(raw.size()), Z_DEFAULT_COMPRESSION) != Z_OK) return {};
+  z.resize(size);
   chunk(out, "IDAT", z);
   chunk(out, "IEND", {});
   return out;

@@ -31,7 +31,7 @@ bool decodeImage(const uint8_t* r, uint64_t length, Pixels* out, std::string* wh
 uint32_t crc32(const uint8_t* p, size_t n, uint32_t crc = 0);
 
 // A PNG file of the pixels: 8-bit grey or 8-bit RGB, no interlace, the
-// image data in stored deflate blocks.
+// rows deflated by zlib. Empty when zlib fails (out of memory).
 std::vector<uint8_t> pngFile(const Pixels& px);
 
 // One printed page: the index of its page-start record among the decoded

@@ -235,7 +235,8 @@ bool writeGlyphPictures(const zelt::stream::Decoded& d, const std::string& dir, 
     const std::string file = dir + "/page-" + std::to_string(n + 1) + "-glyphs.png";
     const std::vector<uint8_t> png = zelt::stream::pngFile(px);
     std::string reason;
-    if (ec || !writeFileWhole(file, png.data(), png.size(), &reason)) {
+    if (png.empty()) reason = "out of memory compressing " + file;
+    if (ec || png.empty() || !writeFileWhole(file, png.data(), png.size(), &reason)) {
       note(ec ? "cannot make " + dir + ": " + ec.message() : reason);
       continue;
     }

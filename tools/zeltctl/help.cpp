@@ -315,6 +315,13 @@ const CommandHelp kCommands[] = {
      "                 page-N-image-K.png per image of a vector page (image lines gain png=FILE),\n"
      "                 page-N-glyphs.png of the page's bitmap glyphs at their corners\n",
      "zeltctl stream show job.zelt --patterns --images pngs"},
+    {"stream render", "draw a printed page of a ZELT stream as a PNG picture", "FILE -o PNG [--page N] [--dpi N]",
+     "Draws one page of a ZELT stream as the printer would, vector or raster, into a deflated RGB PNG file: paths, fills, pens, patterns, clips, span regions, images, downloaded glyphs and device-font text (in the platform's synthetic font when the font record names it, else in DejaVu Sans, Serif or Sans Mono through FreeType; a character no face has is a box). Each picture pixel is the mean of the page pixels it covers. Prints one line: the page, its kind and resolution, the file, its size in pixels, the records drawn and the faces used; records it could not draw are counted on a second line. A stream that does not decode whole draws nothing.",
+     "  FILE           the stream file (- for standard input)\n"
+     "  -o PNG         where to write the picture\n"
+     "  --page N       the page to draw, from 1 (1 by default)\n"
+     "  --dpi N        the picture's resolution, 1 to the page's own (100 by default)\n",
+     "zeltctl stream render job.zelt -o page.png --page 2 --dpi 150"},
     {"stream sample", "write a sample job through the stream's encoders", "-o FILE",
      "Writes a sample job of every frame and record kind through the stream's encoders.",
      "  -o FILE        where to write the stream (- for standard output)\n",

@@ -452,6 +452,10 @@ bool renderPng(HWND root, int controlId, const std::string& file, int* drawn, st
     px.bytes.push_back(static_cast<uint8_t>(v));
   }
   const std::vector<uint8_t> png = zelt::stream::pngFile(px);
+  if (png.empty()) {
+    *why = "out of memory compressing " + file;
+    return false;
+  }
   return writeFileWhole(file, png.data(), png.size(), why);
 }
 

@@ -2,6 +2,8 @@
 //                                    the frames, PJL lines and records of a
 //                                    ZELT stream file, its 1-bit patterns
 //                                    drawn and its images written as PNG
+// zeltctl stream render FILE -o PNG [--page N] [--dpi N]
+//                                    a picture of one printed page
 // zeltctl stream sample -o FILE      writes the sample job through the
 //                                    stream's real encoders
 #include <cstdio>
@@ -14,6 +16,7 @@
 #include "stream/record_layout.h"
 #include "stream_decoder.h"
 #include "stream_images.h"
+#include "stream_render.h"
 #include "stream_sample.h"
 #include "zeltctl.h"
 
@@ -21,6 +24,7 @@ namespace {
 
 const char* kStreamHelp =
     "usage: zeltctl stream show FILE [--hex] [--patterns] [--glyphs] [--images DIR]\n"
+    "       zeltctl stream render FILE -o PNG [--page N] [--dpi N]\n"
     "       zeltctl stream sample -o FILE\n"
     "show lists a ZELT stream: one line per frame (OFFSET frame 0xTT len N),\n"
     "its PJL text (pjl TEXT) and one line per drawing record (OFFSET record\n"
@@ -32,6 +36,11 @@ const char* kStreamHelp =
     "bitmap glyphs. A page with glyphs ends with a line of its downloads,\n"
     "references and glyph bytes raw against sent. sample writes a two-page job\n"
     "through the driver's encoders.\n"
+    "render draws page N (default 1) of the stream as the printer would, vector\n"
+    "or raster, into a PNG file at N dpi (default 100, at most the page's own):\n"
+    "paths, fills, pens, patterns, clips, images, downloaded glyphs and\n"
+    "device-font text (in DejaVu through FreeType, or the platform's synthetic\n"
+    "font when the record names it).\n"
     "example: zeltctl stream show job.zelt --patterns --images pngs\n";
 
 // A stream file is read whole; the decoder holds at most its bytes again.
@@ -67,6 +76,10 @@ bool writeImages(const zelt::stream::Decoded& d, const std::string& dir, std::ve
   // nothing leaves nothing behind.
   bool made = false;
   auto write = [&](const std::string& file, const std::vector<uint8_t>& png, std::string* reason) {
+    if (png.empty()) {
+      *reason = "out of memory compressing " + file;
+      return false;
+    }
     if (!made) {
       std::error_code ec;
       std::filesystem::create_directories(dir, ec);
@@ -205,6 +218,63 @@ int showCommand(const std::vector<std::string>& args) {
   return 0;
 }
 
+// A whole number of at most `max` for an option, or false.
+bool readCount(const std::string& text, uint32_t max, uint32_t* out) {
+  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  const unsigned long v = std::stoul(text);
+  if (v == 0 || v > max) return false;
+  *out = static_cast<uint32_t>(v);
+  return true;
+}
+
+int renderCommand(const std::vector<std::string>& args) {
+  std::string path, out;
+  uint32_t page = 1, dpi = 100;
+  for (size_t i = 2; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "-o" || a == "--page" || a == "--dpi") {
+      if (i + 1 >= args.size()) return fail(2, a + " needs a value");
+      const std::string& v = args[++i];
+      if (a == "-o") {
+        out = v;
+      } else if (a == "--page" ? !readCount(v, 1u << 30, &page) : !readCount(v, 65535, &dpi)) {
+        return fail(2, a + " takes a whole number from 1" + (a == "--dpi" ? " to 65535" : "") + ", not '" + v + "'");
+      }
+    } else if (path.empty() && a.rfind("-", 0) != 0) {
+      path = a;
+    } else {
+      return fail(2, "unexpected argument '" + a + "'");
+    }
+  }
+  if (path.empty()) return fail(2, "stream render needs a file");
+  if (out.empty()) return fail(2, "stream render needs -o FILE.png");
+  std::string why;
+  if (!acceptOutputPath(out, &why)) return fail(1, why);
+  std::vector<BYTE> bytes;
+  if (!readFile(path, bytes, kMaxStreamFile, &why)) return fail(1, why);
+  if (bytes.size() > kMaxStreamFile) return fail(1, path + " is larger than 2 GB");
+  const zelt::stream::Decoded d = zelt::stream::decodeStream(bytes.data(), bytes.size(), true);
+  // A stream that does not decode whole draws nothing: its pages cannot be
+  // trusted to be what was printed.
+  if (!d.ok) return fail(1, "malformed stream at offset " + std::to_string(d.errorOffset) + ": " + d.reason);
+  zelt::render::Options options;
+  options.dpi = dpi;
+  zelt::stream::Pixels px;
+  zelt::render::Report report;
+  if (!zelt::render::renderPage(d, page - 1, options, &px, &report, &why)) return fail(1, why);
+  const std::vector<uint8_t> png = zelt::stream::pngFile(px);
+  if (png.empty()) return fail(1, "out of memory compressing " + out);
+  if (!writeFileWhole(out, png.data(), png.size(), &why)) return fail(1, why);
+  std::printf("wrote page %u (%s, %u dpi) to %s: %u x %u pixels at %u dpi, %zu records", page,
+              report.raster ? "raster" : "vector", report.pageDpi, out.c_str(), px.width, px.height, dpi,
+              report.records);
+  if (!report.fonts.empty()) std::printf(", fonts %s", report.fonts.c_str());
+  std::printf("\n");
+  if (report.skipped)
+    std::printf("%zu records not drawn; the first at %s\n", report.skipped, report.firstSkipped.c_str());
+  return 0;
+}
+
 int sampleCommand(const std::vector<std::string>& args) {
   std::vector<std::string> plain;
   std::string out;
@@ -232,7 +302,8 @@ int streamCommand(const std::vector<std::string>& args) {
     }
   }
   if (args.size() >= 2 && args[1] == "show") return showCommand(args);
+  if (args.size() >= 2 && args[1] == "render") return renderCommand(args);
   if (args.size() >= 2 && args[1] == "sample") return sampleCommand(args);
   std::fputs(kStreamHelp, stderr);
-  return fail(2, args.size() < 2 ? "stream needs show or sample" : "unknown stream command '" + args[1] + "'");
+  return fail(2, args.size() < 2 ? "stream needs show, render or sample" : "unknown stream command '" + args[1] + "'");
 }
