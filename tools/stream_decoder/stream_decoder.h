@@ -37,9 +37,17 @@ struct Decoded {
   std::string reason;
 };
 
-// Decodes `size` bytes of `data`. `keepBytes` keeps each item's bytes (for
-// hex dumps and tests). Stops at the first malformed byte: the items before
-// it stay, `ok` is false and the offset and reason say what was wrong.
+struct DecodeOptions {
+  bool keepBytes = false;      // keep each item's bytes (for hex dumps and tests)
+  bool imageChecksums = true;  // give each image its crc field (a pass over its rows)
+};
+
+// Decodes `size` bytes of `data`. Stops at the first malformed byte: the
+// items before it stay, `ok` is false and the offset and reason say what
+// was wrong. Without image checksums every item and verdict is the same,
+// less the images' crc fields.
+Decoded decodeStream(const uint8_t* data, size_t size, const DecodeOptions& options);
+// The same with the default options, `keepBytes` as given.
 Decoded decodeStream(const uint8_t* data, size_t size, bool keepBytes = false);
 
 // The item as one line of `zeltctl stream show`: "OFFSET frame 0xTT len N"
