@@ -1,8 +1,8 @@
 // Reads a ZELT stream back into frames, PJL lines and drawing records.
 //
 // Every length is checked against the bytes at hand before it is used, and
-// the decoder holds at most the file's own bytes (a page's record stream)
-// besides the list it returns. Each op's length comes from its own rule:
+// the decoder holds at most one record (one that runs on into the next
+// drawing frame) besides the file and the list it returns. Each op's length comes from its own rule:
 // u32 at +4; 0x30 u8 at +1; 0x40 its byte count + 8; 0x50 and 0x56 u16 at
 // +14; the state and page records their fixed sizes. An unknown op or frame
 // type (raw passthrough included) is malformed.
