@@ -227,6 +227,12 @@ class Decoder {
   // A page's record stream ends at any frame but a drawing frame, and at the
   // end of the file; a record may not run on past it.
   bool endRecords() {
+    if (skip_ > 0) {
+      fail(records_.fileOffsetOf(pendingStart_), "record cut short: " +
+                                                     std::to_string(records_.total - pendingStart_) +
+                                                     " bytes before the drawing frames end");
+      return false;
+    }
     if (!records_.carry.empty()) {
       fail(records_.fileOffsetOf(records_.done),
            "record cut short: " + std::to_string(records_.carry.size()) + " bytes before the drawing frames end");
@@ -242,6 +248,19 @@ class Decoder {
   void drawingPayload(const uint8_t* payload, uint64_t length, uint64_t fileOffset) {
     records_.pieces.push_back({records_.total, fileOffset});
     records_.total += length;
+    if (skip_ > 0) {
+      const uint64_t passed = skip_ < length ? skip_ : length;
+      skip_ -= passed;
+      records_.done += passed;
+      payload += passed;
+      length -= passed;
+      if (skip_ > 0) return;
+      if (!pendingWhy_.empty()) {
+        fail(pendingBadAt_, pendingWhy_);
+        return;
+      }
+      insertRecord(std::move(pending_));
+    }
     std::vector<uint8_t>& carry = records_.carry;
     if (carry.empty()) {
       const uint64_t used = decodeRecords(payload, length);
@@ -300,7 +319,29 @@ class Decoder {
                                                        std::to_string(rule->minLength) + ", a multiple of 4)");
         return finish(used);
       }
-      if (length > left) return finish(used);  // the rest comes in the next drawing frame
+      if (length > left) {
+        // An image whose rows no field reads is taken from its head: its
+        // rows are passed over as they come, never gathered.
+        if (!checksums_ && !keep_ && r[grr::kOp] == grr::kImage && left >= imageHeadBytes(r, length)) {
+          pending_ = Item{};
+          pending_.kind = Item::kRecord;
+          pending_.offset = records_.fileOffsetOf(at);
+          pending_.type = r[grr::kOp];
+          pending_.length = length;
+          pending_.text = rule->name;
+          std::string why;
+          uint32_t badAt = 0;
+          pendingWhy_.clear();
+          if (!fields(r, static_cast<uint32_t>(length), checksums_, pending_, &why, &badAt)) {
+            pendingWhy_ = std::string(rule->name) + " record: " + why;
+            pendingBadAt_ = records_.fileOffsetOf(at + badAt);
+          }
+          pendingStart_ = at;
+          skip_ = length - left;
+          return finish(used + left);
+        }
+        return finish(used);  // the rest comes in the next drawing frame
+      }
       Item item;
       item.kind = Item::kRecord;
       item.offset = records_.fileOffsetOf(at);
@@ -314,15 +355,30 @@ class Decoder {
         return finish(used);
       }
       if (keep_) item.bytes.assign(r, r + length);
-      // A record that ran on through later drawing frames goes before their
-      // lines, so that the list stays in file order. Records do not overlap,
-      // so each frame is stepped over at most once.
-      auto pos = out_.items.end();
-      while (pos != out_.items.begin() && (pos - 1)->offset > item.offset) --pos;
-      out_.items.insert(pos, std::move(item));
+      insertRecord(std::move(item));
       used += length;
     }
     return finish(used);
+  }
+
+  // A record that ran on through later drawing frames goes before their
+  // lines, so that the list stays in file order. Records do not overlap,
+  // so each frame is stepped over at most once.
+  void insertRecord(Item item) {
+    auto pos = out_.items.end();
+    while (pos != out_.items.begin() && (pos - 1)->offset > item.offset) --pos;
+    out_.items.insert(pos, std::move(item));
+  }
+
+  // The bytes of an image record its fields read without checksums: the
+  // head and the palette its format names (at most its length).
+  static uint64_t imageHeadBytes(const uint8_t* r, uint64_t length) {
+    const uint8_t format = r[grImage::kFormat];
+    const uint32_t code = format & 0x0F;
+    const int bits = code == 0 ? 1 : code == 1 ? 4 : code == 2 ? 8 : code == 4 ? 24 : 0;
+    const uint64_t entries = (bits && bits <= 8 && !(format & grImage::kNoPalette)) ? uint64_t(1) << bits : 0;
+    const uint64_t head = grImage::kPalette + 3 * entries;
+    return head < length ? head : length;
   }
 
   uint64_t finish(uint64_t used) {
@@ -650,6 +706,15 @@ class Decoder {
   size_t size_;
   bool keep_;
   bool checksums_;
+  // An image taken from its head whose rows are still to come: the bytes
+  // left to pass over, where it began in the record stream, its item, and
+  // the failure its fields found (raised once the record is whole, as it
+  // would be were the rows gathered).
+  uint64_t skip_ = 0;
+  uint64_t pendingStart_ = 0;
+  Item pending_;
+  std::string pendingWhy_;
+  uint64_t pendingBadAt_ = 0;
   Decoded out_;
   RecordStream records_;
 };
