@@ -23,18 +23,43 @@ void ensureFolder() { CreateDirectoryW(kFolder.c_str(), nullptr); }
 
 }  // namespace
 
-void appendLog(const std::u16string& who, const std::string& line) {
-  std::lock_guard<std::mutex> lk(g_logMu);
+namespace {
+
+HANDLE openLogLocked(const std::u16string& who) {
   ensureFolder();
   std::u16string path = logFile(who);
-  HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                         nullptr);
-  if (h == INVALID_HANDLE_VALUE) return;
+  return CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                     nullptr);
+}
+
+// At the end of the file as it is now, so that lines another handle or
+// process added stay before this one.
+void writeLineLocked(HANDLE h, const std::string& line) {
   SetFilePointer(h, 0, nullptr, FILE_END);
   std::string all = line + "\n";
   DWORD written = 0;
   WriteFile(h, all.data(), static_cast<DWORD>(all.size()), &written, nullptr);
+}
+
+}  // namespace
+
+void appendLog(const std::u16string& who, const std::string& line) {
+  std::lock_guard<std::mutex> lk(g_logMu);
+  HANDLE h = openLogLocked(who);
+  if (h == INVALID_HANDLE_VALUE) return;
+  writeLineLocked(h, line);
   CloseHandle(h);
+}
+
+HANDLE openLog(const std::u16string& who) {
+  std::lock_guard<std::mutex> lk(g_logMu);
+  return openLogLocked(who);
+}
+
+void appendLogTo(HANDLE log, const std::u16string& who, const std::string& line) {
+  if (log == INVALID_HANDLE_VALUE) return appendLog(who, line);
+  std::lock_guard<std::mutex> lk(g_logMu);
+  writeLineLocked(log, line);
 }
 
 UINT control(const std::u16string& who, const char16_t* key) {

@@ -14,6 +14,16 @@ namespace zelt::fakes {
 // never interleave.
 void appendLog(const std::u16string& who, const std::string& line);
 
+// The stand-in's log opened for a run of calls (a job's writes), so that a
+// line costs a seek and a write rather than an open and a close; lines
+// still reach the file one by one, as appendLog's do. INVALID_HANDLE_VALUE
+// when it cannot be opened; the caller closes it.
+HANDLE openLog(const std::u16string& who);
+
+// appendLog through a log from openLog (appendLog itself when `log` is
+// INVALID_HANDLE_VALUE).
+void appendLogTo(HANDLE log, const std::u16string& who, const std::string& line);
+
 // A key of the stand-in's control file; 0 when the file or key is absent.
 UINT control(const std::u16string& who, const char16_t* key);
 

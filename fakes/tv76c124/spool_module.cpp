@@ -24,6 +24,9 @@ struct Job {
   DWORD id = 0;
   std::string printer;
   HANDLE stream = INVALID_HANDLE_VALUE;
+  // The log, open from the start of the job to its close: a job's thousands
+  // of write lines then cost no open and close each.
+  HANDLE log = INVALID_HANDLE_VALUE;
   UINT failWrite = 0;
   UINT shortWrite = 0;
   UINT writes = 0;
@@ -58,6 +61,7 @@ HANDLE startDoc(const char* entry, HANDLE printer, DWORD jobId) {
     appendLog(kModule, line(entry, 0, job, 0) + " refused");
     return nullptr;
   }
+  job.log = openLog(kModule);
   uintptr_t handle;
   {
     std::lock_guard<std::mutex> lk(g_mu);
@@ -82,7 +86,11 @@ bool jobCall(const char* entry, HANDLE handle, bool closeStream, bool forget) {
         it->second.stream = INVALID_HANDLE_VALUE;
       }
       job = it->second;
-      if (forget) jobs().erase(it);
+      if (forget) {
+        if (it->second.log != INVALID_HANDLE_VALUE) CloseHandle(it->second.log);
+        job.log = INVALID_HANDLE_VALUE;
+        jobs().erase(it);
+      }
     }
   }
   if (!found) {
@@ -90,7 +98,7 @@ bool jobCall(const char* entry, HANDLE handle, bool closeStream, bool forget) {
     SetLastError(ERROR_INVALID_HANDLE);
     return false;
   }
-  appendLog(kModule, line(entry, reinterpret_cast<uintptr_t>(handle), job, 0));
+  appendLogTo(job.log, kModule, line(entry, reinterpret_cast<uintptr_t>(handle), job, 0));
   return true;
 }
 
@@ -129,7 +137,7 @@ ZELT_FAKE_EXPORT BOOL WINAPI DrvSplWritePrinter(HANDLE handle, LPVOID bytes, DWO
     if (!ok) took = 0;
     *written = took;
   }
-  appendLog(kModule, line("DrvSplWritePrinter", it->first, job, count) + " written=" + std::to_string(took) +
+  appendLogTo(job.log, kModule, line("DrvSplWritePrinter", it->first, job, count) + " written=" + std::to_string(took) +
                          " result=" + std::to_string(ok));
   // Set after the log, whose file calls would overwrite it.
   if (!ok) SetLastError(error);

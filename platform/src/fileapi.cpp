@@ -305,6 +305,16 @@ int64_t seekTo(FileObject& f, int64_t dist, DWORD method, DWORD* err) {
     case FILE_END: whence = SEEK_END; break;
     default: *err = ERROR_INVALID_PARAMETER; return -1;
   }
+  // A move that cannot go below 0 needs no base first: one call instead of
+  // two (a log appended line by line seeks to its end before every line).
+  if (dist >= 0) {
+    off_t r = ::lseek(f.fd, static_cast<off_t>(dist), whence);
+    if (r < 0) {
+      *err = hostfs::errnoToWin32(errno);
+      return -1;
+    }
+    return r;
+  }
   int64_t base = 0;
   if (whence == SEEK_CUR) {
     base = ::lseek(f.fd, 0, SEEK_CUR);

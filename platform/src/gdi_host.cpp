@@ -295,7 +295,9 @@ bool Simulator::endPage(const BandFill& fill, PageLog* log, std::string* error) 
       return false;
     }
     out.origins.push_back(origin);
-    if (!bandIsWhite(so_)) out.bandsStartedWhite = false;
+    // Reading every band back is a whole pass over the page: only a caller
+    // that keeps the log asks for it.
+    if (log && out.bandsStartedWhite && !bandIsWhite(so_)) out.bandsStartedWhite = false;
     if (fill) fill(so_, origin);
     ++out.bands;
     ++out.nextBandCalls;

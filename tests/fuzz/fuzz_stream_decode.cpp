@@ -1,5 +1,7 @@
 // Stream files come from anywhere (zeltctl stream show): any bytes decode
-// to items or to one error with an offset inside the file, never past it.
+// to items or to one error with an offset inside the file, never past it;
+// decoded without image checksums (as zeltctl print decodes) they give the
+// same verdict and the same items, less the images' crc fields.
 #include <cstddef>
 #include <cstdint>
 
@@ -18,5 +20,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   // A stream that decodes is exactly its frames.
   if (d.ok && framed != size) __builtin_trap();
+  zelt::stream::DecodeOptions quick;
+  quick.imageChecksums = false;
+  const zelt::stream::Decoded q = zelt::stream::decodeStream(data, size, quick);
+  if (q.ok != d.ok || q.errorOffset != d.errorOffset || q.reason != d.reason || q.items.size() != d.items.size())
+    __builtin_trap();
+  for (size_t i = 0; i < q.items.size(); ++i) {
+    const auto& a = d.items[i];
+    const auto& b = q.items[i];
+    if (a.kind != b.kind || a.offset != b.offset || a.type != b.type || a.length != b.length || a.text != b.text)
+      __builtin_trap();
+    size_t fa = 0, fb = 0;
+    for (; fa < a.fields.size(); ++fa) {
+      if (a.fields[fa].name == "crc" && a.type == 0x20) continue;
+      if (fb >= b.fields.size() || b.fields[fb].name != a.fields[fa].name || b.fields[fb].value != a.fields[fa].value)
+        __builtin_trap();
+      ++fb;
+    }
+    if (fb != b.fields.size()) __builtin_trap();
+  }
   return 0;
 }

@@ -69,6 +69,49 @@ TEST(GoldenStream, DecodesInFileOrderWithTheSpanningImage) {
             34);
 }
 
+TEST(GoldenStream, WithoutImageChecksumsEveryCutDecodesAlikeLessTheCrc) {
+  const std::vector<uint8_t> whole = golden();
+  // The whole job; cuts inside the spanning image's head, its rows, the
+  // empty frame between them and a frame head; and a byte of an image row
+  // and of a record head made wrong.
+  struct Case {
+    const char* what;
+    size_t size;
+    size_t wrongAt;  // 0: none
+    uint8_t wrong;
+  };
+  const Case cases[] = {
+      {"whole", whole.size(), 0, 0},
+      {"cut in the image head", 11379 + 40, 0, 0},
+      {"cut in the image rows", 11435 + 8 + 5000, 0, 0},
+      {"cut at the empty frame", 1060019 + 8, 0, 0},
+      {"cut in a frame head", 1060027 + 3, 0, 0},
+      {"image row byte changed", whole.size(), 11435 + 8 + 4096, 0x5A},
+      {"page-end op changed", whole.size(), 1240259, 0x7E},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> bytes(whole.begin(), whole.begin() + static_cast<long>(c.size));
+    if (c.wrongAt) bytes[c.wrongAt] = c.wrong;
+    zelt::stream::DecodeOptions quick;
+    quick.imageChecksums = false;
+    const zelt::stream::Decoded full = zelt::stream::decodeStream(bytes.data(), bytes.size());
+    const zelt::stream::Decoded fast = zelt::stream::decodeStream(bytes.data(), bytes.size(), quick);
+    EXPECT_EQ(fast.ok, full.ok);
+    EXPECT_EQ(fast.errorOffset, full.errorOffset);
+    EXPECT_EQ(fast.reason, full.reason);
+    std::vector<std::string> want, got;
+    for (const auto& item : full.items) {
+      std::string line = zelt::stream::formatItem(item);
+      const size_t crc = line.find(" crc=");
+      if (crc != std::string::npos) line.erase(crc, 13);
+      want.push_back(line);
+    }
+    for (const auto& item : fast.items) got.push_back(zelt::stream::formatItem(item));
+    EXPECT_EQ(got, want);
+  }
+}
+
 TEST(GoldenStream, AllocationFaultsFailCleanly) {
   // Fail each allocation of the sample job in turn: the job stops, nothing
   // leaks, and what went out decodes whole. (The blocks the image's flush

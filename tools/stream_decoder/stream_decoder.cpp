@@ -115,15 +115,18 @@ const RecordRule* ruleOf(uint8_t op) {
 }
 
 // One page's record stream: the payloads of its drawing frames and where
-// each piece lies in the file.
+// each piece lies in the file. Records are decoded in the frame's own bytes;
+// only a record that runs on into the next frame is carried, so the
+// decoder holds at most one record besides the file.
 struct Piece {
   uint64_t streamOffset;
   uint64_t fileOffset;
 };
 struct RecordStream {
-  std::vector<uint8_t> bytes;
+  std::vector<uint8_t> carry;  // the received bytes from `done` on, while a record is unfinished
   std::vector<Piece> pieces;
-  uint64_t done = 0;  // bytes already decoded into records
+  uint64_t total = 0;  // bytes received
+  uint64_t done = 0;   // bytes already decoded into records
   uint64_t fileOffsetOf(uint64_t at) const {
     // The last piece starting at or before `at`: an empty frame shares its
     // offset with the next piece, which holds the byte.
@@ -136,7 +139,8 @@ struct RecordStream {
 
 class Decoder {
  public:
-  Decoder(const uint8_t* data, size_t size, bool keep) : data_(data), size_(size), keep_(keep) {}
+  Decoder(const uint8_t* data, size_t size, const DecodeOptions& options)
+      : data_(data), size_(size), keep_(options.keepBytes), checksums_(options.imageChecksums) {}
 
   Decoded run() {
     uint64_t at = 0;
@@ -180,9 +184,7 @@ class Decoder {
       }
       out_.items.push_back(std::move(frame));
       if (type == grf::kDrawing) {
-        records_.pieces.push_back({records_.bytes.size(), at + grf::kHeadBytes});
-        records_.bytes.insert(records_.bytes.end(), payload, payload + length);
-        decodeRecords();
+        drawingPayload(payload, length, at + grf::kHeadBytes);
       } else if (type != grf::kDevmode && type != grf::kPageBody) {
         pjlLines(payload, length);
       }
@@ -225,26 +227,64 @@ class Decoder {
   // A page's record stream ends at any frame but a drawing frame, and at the
   // end of the file; a record may not run on past it.
   bool endRecords() {
-    if (records_.done < records_.bytes.size()) {
-      fail(records_.fileOffsetOf(records_.done),
-           "record cut short: " + std::to_string(records_.bytes.size() - records_.done) +
-               " bytes before the drawing frames end");
+    if (skip_ > 0) {
+      fail(records_.fileOffsetOf(pendingStart_), "record cut short: " +
+                                                     std::to_string(records_.total - pendingStart_) +
+                                                     " bytes before the drawing frames end");
       return false;
     }
-    records_ = RecordStream{};
+    if (!records_.carry.empty()) {
+      fail(records_.fileOffsetOf(records_.done),
+           "record cut short: " + std::to_string(records_.carry.size()) + " bytes before the drawing frames end");
+      return false;
+    }
+    records_.pieces.clear();
+    records_.total = records_.done = 0;
     return true;
   }
 
-  // Decodes every record the stream holds whole.
-  void decodeRecords() {
-    while (out_.ok && records_.done < records_.bytes.size()) {
-      uint64_t at = records_.done;
-      const uint8_t* r = records_.bytes.data() + at;
-      uint64_t left = records_.bytes.size() - at;
+  // One drawing frame's payload, at `fileOffset`: the records it finishes
+  // or holds whole are decoded, the start of an unfinished one is carried.
+  void drawingPayload(const uint8_t* payload, uint64_t length, uint64_t fileOffset) {
+    records_.pieces.push_back({records_.total, fileOffset});
+    records_.total += length;
+    if (skip_ > 0) {
+      const uint64_t passed = skip_ < length ? skip_ : length;
+      skip_ -= passed;
+      records_.done += passed;
+      payload += passed;
+      length -= passed;
+      if (skip_ > 0) return;
+      if (!pendingWhy_.empty()) {
+        fail(pendingBadAt_, pendingWhy_);
+        return;
+      }
+      insertRecord(std::move(pending_));
+    }
+    std::vector<uint8_t>& carry = records_.carry;
+    if (carry.empty()) {
+      const uint64_t used = decodeRecords(payload, length);
+      if (out_.ok) carry.assign(payload + used, payload + length);
+      return;
+    }
+    carry.insert(carry.end(), payload, payload + length);
+    const uint64_t used = decodeRecords(carry.data(), carry.size());
+    if (out_.ok) carry.erase(carry.begin(), carry.begin() + static_cast<ptrdiff_t>(used));
+  }
+
+  // Decodes every record that `bytes` (the record stream from `done` on)
+  // holds whole; the count of bytes they took.
+  uint64_t decodeRecords(const uint8_t* bytes, uint64_t size) {
+    const uint64_t start = records_.done;
+    uint64_t used = 0;
+    while (out_.ok && used < size) {
+      uint64_t at = start + used;
+      const uint8_t* r = bytes + used;
+      uint64_t left = size - used;
       const RecordRule* rule = ruleOf(r[grr::kOp]);
       if (!rule) {
         fail(records_.fileOffsetOf(at), "unknown op " + hex2(r[grr::kOp]));
-        return;
+        return finish(used);
       }
       uint64_t length = 0;
       uint32_t lengthAt = 0;
@@ -253,22 +293,22 @@ class Decoder {
           length = rule->minLength;
           break;
         case RecordRule::kU32:
-          if (left < 8) return;
+          if (left < 8) return finish(used);
           length = GrGet32(r + grr::kLength32);
           lengthAt = grr::kLength32;
           break;
         case RecordRule::kFillU8:
-          if (left < 2) return;
+          if (left < 2) return finish(used);
           length = r[grFill::kLength8];
           lengthAt = grFill::kLength8;
           break;
         case RecordRule::kPatternCount:
-          if (left < 6) return;
+          if (left < 6) return finish(used);
           length = uint64_t(GrGet16(r + grPattern::kByteCount)) + grPattern::kExtra;
           lengthAt = grPattern::kByteCount;
           break;
         case RecordRule::kFontU16:
-          if (left < 16) return;
+          if (left < 16) return finish(used);
           length = GrGet16(r + grFont::kLength16);
           lengthAt = grFont::kLength16;
           break;
@@ -277,9 +317,31 @@ class Decoder {
         fail(records_.fileOffsetOf(at + lengthAt), std::string(rule->name) + " record length " +
                                                        std::to_string(length) + " (at least " +
                                                        std::to_string(rule->minLength) + ", a multiple of 4)");
-        return;
+        return finish(used);
       }
-      if (length > left) return;  // the rest comes in the next drawing frame
+      if (length > left) {
+        // An image whose rows no field reads is taken from its head: its
+        // rows are passed over as they come, never gathered.
+        if (!checksums_ && !keep_ && r[grr::kOp] == grr::kImage && left >= imageHeadBytes(r, length)) {
+          pending_ = Item{};
+          pending_.kind = Item::kRecord;
+          pending_.offset = records_.fileOffsetOf(at);
+          pending_.type = r[grr::kOp];
+          pending_.length = length;
+          pending_.text = rule->name;
+          std::string why;
+          uint32_t badAt = 0;
+          pendingWhy_.clear();
+          if (!fields(r, static_cast<uint32_t>(length), checksums_, pending_, &why, &badAt)) {
+            pendingWhy_ = std::string(rule->name) + " record: " + why;
+            pendingBadAt_ = records_.fileOffsetOf(at + badAt);
+          }
+          pendingStart_ = at;
+          skip_ = length - left;
+          return finish(used + left);
+        }
+        return finish(used);  // the rest comes in the next drawing frame
+      }
       Item item;
       item.kind = Item::kRecord;
       item.offset = records_.fileOffsetOf(at);
@@ -288,19 +350,40 @@ class Decoder {
       item.text = rule->name;
       std::string why;
       uint32_t badAt = 0;
-      if (!fields(r, static_cast<uint32_t>(length), item, &why, &badAt)) {
+      if (!fields(r, static_cast<uint32_t>(length), checksums_, item, &why, &badAt)) {
         fail(records_.fileOffsetOf(at + badAt), std::string(rule->name) + " record: " + why);
-        return;
+        return finish(used);
       }
       if (keep_) item.bytes.assign(r, r + length);
-      // A record that ran on through later drawing frames goes before their
-      // lines, so that the list stays in file order. Records do not overlap,
-      // so each frame is stepped over at most once.
-      auto pos = out_.items.end();
-      while (pos != out_.items.begin() && (pos - 1)->offset > item.offset) --pos;
-      out_.items.insert(pos, std::move(item));
-      records_.done += length;
+      insertRecord(std::move(item));
+      used += length;
     }
+    return finish(used);
+  }
+
+  // A record that ran on through later drawing frames goes before their
+  // lines, so that the list stays in file order. Records do not overlap,
+  // so each frame is stepped over at most once.
+  void insertRecord(Item item) {
+    auto pos = out_.items.end();
+    while (pos != out_.items.begin() && (pos - 1)->offset > item.offset) --pos;
+    out_.items.insert(pos, std::move(item));
+  }
+
+  // The bytes of an image record its fields read without checksums: the
+  // head and the palette its format names (at most its length).
+  static uint64_t imageHeadBytes(const uint8_t* r, uint64_t length) {
+    const uint8_t format = r[grImage::kFormat];
+    const uint32_t code = format & 0x0F;
+    const int bits = code == 0 ? 1 : code == 1 ? 4 : code == 2 ? 8 : code == 4 ? 24 : 0;
+    const uint64_t entries = (bits && bits <= 8 && !(format & grImage::kNoPalette)) ? uint64_t(1) << bits : 0;
+    const uint64_t head = grImage::kPalette + 3 * entries;
+    return head < length ? head : length;
+  }
+
+  uint64_t finish(uint64_t used) {
+    records_.done += used;
+    return used;
   }
 
   static void add(Item& it, const char* name, std::string value) { it.fields.push_back({name, std::move(value)}); }
@@ -371,7 +454,7 @@ class Decoder {
 
   // The fields of one whole record; false with the reason and the offset of
   // the byte that contradicts the record's own length.
-  static bool fields(const uint8_t* r, uint32_t len, Item& it, std::string* why, uint32_t* badAt) {
+  static bool fields(const uint8_t* r, uint32_t len, bool checksums, Item& it, std::string* why, uint32_t* badAt) {
     switch (r[grr::kOp]) {
       case grr::kRectangle: {
         uint8_t kind = r[grRect::kKind];
@@ -445,9 +528,11 @@ class Decoder {
         }
         add(it, "bits", num(bits) + ((format & grImage::kGrey) ? "-grey" : ""));
         add(it, "palette", num(entries));
-        char crc[16];
-        std::snprintf(crc, sizeof crc, "%08X", crc32(r + rowsAt, size_t(rowBytes * rows)));
-        add(it, "crc", crc);
+        if (checksums) {
+          char crc[16];
+          std::snprintf(crc, sizeof crc, "%08X", crc32(r + rowsAt, size_t(rowBytes * rows)));
+          add(it, "crc", crc);
+        }
         return true;
       }
       case grr::kFill: {
@@ -620,14 +705,30 @@ class Decoder {
   const uint8_t* data_;
   size_t size_;
   bool keep_;
+  bool checksums_;
+  // An image taken from its head whose rows are still to come: the bytes
+  // left to pass over, where it began in the record stream, its item, and
+  // the failure its fields found (raised once the record is whole, as it
+  // would be were the rows gathered).
+  uint64_t skip_ = 0;
+  uint64_t pendingStart_ = 0;
+  Item pending_;
+  std::string pendingWhy_;
+  uint64_t pendingBadAt_ = 0;
   Decoded out_;
   RecordStream records_;
 };
 
 }  // namespace
 
+Decoded decodeStream(const uint8_t* data, size_t size, const DecodeOptions& options) {
+  return Decoder(data, size, options).run();
+}
+
 Decoded decodeStream(const uint8_t* data, size_t size, bool keepBytes) {
-  return Decoder(data, size, keepBytes).run();
+  DecodeOptions options;
+  options.keepBytes = keepBytes;
+  return decodeStream(data, size, options);
 }
 
 std::string formatItem(const Item& item) {

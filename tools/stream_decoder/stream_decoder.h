@@ -1,8 +1,8 @@
 // Reads a ZELT stream back into frames, PJL lines and drawing records.
 //
 // Every length is checked against the bytes at hand before it is used, and
-// the decoder holds at most the file's own bytes (a page's record stream)
-// besides the list it returns. Each op's length comes from its own rule:
+// the decoder holds at most one record (one that runs on into the next
+// drawing frame) besides the file and the list it returns. Each op's length comes from its own rule:
 // u32 at +4; 0x30 u8 at +1; 0x40 its byte count + 8; 0x50 and 0x56 u16 at
 // +14; the state and page records their fixed sizes. An unknown op or frame
 // type (raw passthrough included) is malformed.
@@ -37,9 +37,17 @@ struct Decoded {
   std::string reason;
 };
 
-// Decodes `size` bytes of `data`. `keepBytes` keeps each item's bytes (for
-// hex dumps and tests). Stops at the first malformed byte: the items before
-// it stay, `ok` is false and the offset and reason say what was wrong.
+struct DecodeOptions {
+  bool keepBytes = false;      // keep each item's bytes (for hex dumps and tests)
+  bool imageChecksums = true;  // give each image its crc field (a pass over its rows)
+};
+
+// Decodes `size` bytes of `data`. Stops at the first malformed byte: the
+// items before it stay, `ok` is false and the offset and reason say what
+// was wrong. Without image checksums every item and verdict is the same,
+// less the images' crc fields.
+Decoded decodeStream(const uint8_t* data, size_t size, const DecodeOptions& options);
+// The same with the default options, `keepBytes` as given.
 Decoded decodeStream(const uint8_t* data, size_t size, bool keepBytes = false);
 
 // The item as one line of `zeltctl stream show`: "OFFSET frame 0xTT len N"

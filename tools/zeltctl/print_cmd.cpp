@@ -60,28 +60,54 @@ constexpr DWORD kMaxStream = DWORD(1) << 30;
 
 std::string errorText(const char* call) { return std::string(call) + " failed (error " + std::to_string(GetLastError()) + ")"; }
 
-// The stream file the module wrote for `job`, read through the platform.
-bool readModuleStream(DWORD job, std::vector<BYTE>& out, std::string* why) {
-  const std::u16string path = zelt::fakes::streamFile(zelt::fakes::kModule, job);
-  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                         nullptr);
-  if (h == INVALID_HANDLE_VALUE) {
-    *why = "the spool-side module kept no stream for job " + std::to_string(job) + " (" + narrow(path) + ")";
-    return false;
+// The stream file the module wrote for `job`, mapped through the platform
+// rather than read into memory: a raster job is tens of megabytes that the
+// command only copies to -o and walks once, so the bytes are never copied
+// out of the file's pages.
+class ModuleStream {
+ public:
+  ModuleStream() = default;
+  ModuleStream(const ModuleStream&) = delete;
+  ModuleStream& operator=(const ModuleStream&) = delete;
+  ~ModuleStream() {
+    if (view_) UnmapViewOfFile(view_);
+    if (mapping_) CloseHandle(mapping_);
+    if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
   }
-  const DWORD size = GetFileSize(h, nullptr);
-  if (size == INVALID_FILE_SIZE || size > kMaxStream) {
-    CloseHandle(h);
-    *why = "the stream of job " + std::to_string(job) + " cannot be read";
-    return false;
+
+  bool open(DWORD job, std::string* why) {
+    const std::u16string path = zelt::fakes::streamFile(zelt::fakes::kModule, job);
+    file_ = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                        nullptr);
+    if (file_ == INVALID_HANDLE_VALUE) {
+      *why = "the spool-side module kept no stream for job " + std::to_string(job) + " (" + narrow(path) + ")";
+      return false;
+    }
+    const DWORD size = GetFileSize(file_, nullptr);
+    if (size == INVALID_FILE_SIZE || size > kMaxStream) {
+      *why = "the stream of job " + std::to_string(job) + " cannot be read";
+      return false;
+    }
+    if (size == 0) return true;  // an empty file has no view
+    mapping_ = CreateFileMappingW(file_, nullptr, PAGE_READONLY, 0, 0, nullptr);
+    view_ = mapping_ ? MapViewOfFile(mapping_, FILE_MAP_READ, 0, 0, 0) : nullptr;
+    if (!view_) {
+      *why = "the stream of job " + std::to_string(job) + " cannot be read";
+      return false;
+    }
+    size_ = size;
+    return true;
   }
-  out.resize(size);
-  DWORD got = 0;
-  const bool ok = size == 0 || (ReadFile(h, out.data(), size, &got, nullptr) && got == size);
-  CloseHandle(h);
-  if (!ok) *why = "the stream of job " + std::to_string(job) + " cannot be read";
-  return ok;
-}
+
+  const BYTE* data() const { return view_ ? static_cast<const BYTE*>(view_) : reinterpret_cast<const BYTE*>(""); }
+  size_t size() const { return size_; }
+
+ private:
+  HANDLE file_ = INVALID_HANDLE_VALUE;
+  HANDLE mapping_ = nullptr;
+  LPVOID view_ = nullptr;
+  size_t size_ = 0;
+};
 
 // The text test page's font and size.
 struct TextPage {
@@ -379,12 +405,16 @@ int printCommand(const std::vector<std::string>& args) {
   }
   DeleteDC(dc);
 
-  std::vector<BYTE> stream;
-  if (!readModuleStream(static_cast<DWORD>(job), stream, &why)) return fail(1, why);
+  ModuleStream stream;
+  if (!stream.open(static_cast<DWORD>(job), &why)) return fail(1, why);
   if (!writeFileWhole(out, stream.data(), stream.size(), &why)) return fail(1, why);
   std::fprintf(report, "printed %d page%s of \"%s\" on %s as job %d: %zu bytes to %s\n", total, total == 1 ? "" : "s",
                document.c_str(), name.c_str(), job, stream.size(), out.c_str());
-  const zelt::stream::Decoded d = zelt::stream::decodeStream(stream.data(), stream.size());
+  // Only the PJL lines and the stream's soundness are shown: no image rows
+  // need their checksums.
+  zelt::stream::DecodeOptions options;
+  options.imageChecksums = false;
+  const zelt::stream::Decoded d = zelt::stream::decodeStream(stream.data(), stream.size(), options);
   for (const zelt::stream::Item& item : d.items)
     if (item.kind == zelt::stream::Item::kPjl) std::fprintf(report, "%s\n", shownPjlLine(item.text).c_str());
   if (!d.ok) return fail(1, "the stream is malformed at offset " + std::to_string(d.errorOffset) + ": " + d.reason);
