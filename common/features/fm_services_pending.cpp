@@ -13,20 +13,23 @@ int FmPresetAppend(DrvContext* ctx, const WCHAR* file, const WCHAR* name, const 
   DmPendingRecord("FmPresetAppend");
   const WCHAR* ini = ctx ? SfileGetPrinterIniPath(ctx) : nullptr;
   if (!ini || !ini[0] || !file) return 0;
-  // The entry's keys first and the count last, under the settings mutex: a
-  // reader never counts an entry whose keys are not yet written.
+  // The entry's keys and the count in one write of the ini, under the
+  // settings mutex: a reader never counts an entry whose keys are not yet
+  // written, and a process killed on the way leaves the list as it was.
   SysAcquireSettingsMutex(ctx);
   const int n = UlistGetPresetCount(ctx);
   int ok = 0;
   if (n < 16) {
     WCHAR key[40];
     const WCHAR* section = UlistGetSection(ctx);
+    ProfHeldWrites held(ini);
     ok = ProfWriteString(section, UlistFormatPresetKey(key, n, 0), file, ini) &&
          ProfWriteString(section, UlistFormatPresetKey(key, n, 1), name ? name : u"", ini) &&
          ProfWriteString(section, UlistFormatPresetKey(key, n, 2), comment ? comment : u"", ini);
     WCHAR count[12];
     wsprintfW(count, u"%d", n + 1);
     ok = ok && ProfWriteString(section, u"Count", count, ini);
+    ok = held.Finish() && ok;
   }
   SysReleaseSettingsMutex(ctx);
   return ok ? 1 : 0;

@@ -27,6 +27,7 @@
 #include "model/model_compile.h"
 #include "model/statement_tokens.h"
 #include "settings/sys_env.h"
+#include "storage/file_ops.h"
 #include "zplat/fmt.h"
 #include "zplat/wstr.h"
 
@@ -87,6 +88,11 @@ HANDLE OpenForRead(const WCHAR* path) {
   return CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
+// The mutex a process holds while it writes a temporary cache file; the
+// name carries the process id, as the file's name does.
+constexpr const WCHAR* kGuard = u"zelt-bcs-write-";
+constexpr const WCHAR* kTempPrefix = u"~zb";
+
 // A new name in the folder of `cachePath` that no other process or thread
 // uses now: "~zb<process id><count>.tmp". NULL when memory is short.
 WCHAR* MakeTempPath(const WCHAR* cachePath) {
@@ -96,7 +102,7 @@ WCHAR* MakeTempPath(const WCHAR* cachePath) {
   for (size_t i = 0; i < n; ++i)
     if (cachePath[i] == u'\\' || cachePath[i] == u'/') folder = i + 1;
   WCHAR name[32];
-  const int length = wsprintfW(name, u"~zb%08lx%08lx.tmp", static_cast<unsigned long>(GetCurrentProcessId()),
+  const int length = wsprintfW(name, u"%s%08lx%08lx.tmp", kTempPrefix, static_cast<unsigned long>(GetCurrentProcessId()),
                                ++counter);
   if (length <= 0) return nullptr;
   auto* temp = static_cast<WCHAR*>(SysAllocZero(2 * (folder + static_cast<size_t>(length) + 1)));
@@ -104,56 +110,6 @@ WCHAR* MakeTempPath(const WCHAR* cachePath) {
   std::memcpy(temp, cachePath, 2 * folder);
   std::memcpy(temp + folder, name, 2 * static_cast<size_t>(length));
   return temp;
-}
-
-// The mutex a process holds while it writes a temporary cache file; the
-// name carries the process id, as the file's name does.
-void GuardName(WCHAR* out, unsigned long pid) { wsprintfW(out, u"zelt-bcs-write-%08lx", pid); }
-
-// Removes the temporary cache files in the folder of `cachePath` whose
-// writer no longer holds its guard: a process killed before its rename.
-// Each would otherwise stay for good, a whole image's size apiece. A file
-// of this process's own id is live while it holds its guard (another
-// thread's write); one of a dead process that had the same id goes at a
-// later process's write.
-void RemoveDeadTempFiles(const WCHAR* cachePath) {
-  const size_t n = WideLength(cachePath);
-  size_t folder = 0;
-  for (size_t i = 0; i < n; ++i)
-    if (cachePath[i] == u'\\' || cachePath[i] == u'/') folder = i + 1;
-  constexpr size_t kName = 32;
-  auto* path = static_cast<WCHAR*>(SysAllocZero(2 * (folder + kName)));
-  if (!path) return;
-  std::memcpy(path, cachePath, 2 * folder);
-  std::memcpy(path + folder, u"~zb*.tmp", 2 * 9);
-  WIN32_FIND_DATAW found{};
-  HANDLE search = FindFirstFileW(path, &found);
-  if (search != INVALID_HANDLE_VALUE) {
-    do {
-      const WCHAR* name = found.cFileName;
-      // "~zb" + 8 hex digits of the id + 8 of the count + ".tmp".
-      if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || WideLength(name) != 23) continue;
-      unsigned long pid = 0;
-      bool hex = true;
-      for (int i = 3; i < 19 && hex; ++i) {
-        const WCHAR c = name[i];
-        const int d = c >= u'0' && c <= u'9' ? c - u'0' : c >= u'a' && c <= u'f' ? c - u'a' + 10 : -1;
-        hex = d >= 0;
-        if (hex && i < 11) pid = pid * 16 + static_cast<unsigned long>(d);
-      }
-      if (!hex) continue;
-      WCHAR guard[32];
-      GuardName(guard, pid);
-      if (HANDLE alive = OpenMutexW(SYNCHRONIZE, FALSE, guard)) {
-        CloseHandle(alive);
-        continue;
-      }
-      std::memcpy(path + folder, name, 2 * 24);
-      DeleteFileW(path);
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
-  }
-  SysFreeBlock(path);
 }
 
 // The BCS file of the data file `path` when it is not older than
@@ -336,11 +292,10 @@ void MdlWriteCacheFile(const BYTE* image, uint32_t size, const WCHAR* path) {
   // freshness test compares with the data file's.
   // The guard is held from before the file is made until after it is
   // renamed or deleted: a later writer that finds the file and no guard
-  // knows its writer died.
-  WCHAR guardName[32];
-  GuardName(guardName, static_cast<unsigned long>(GetCurrentProcessId()));
-  HANDLE guard = CreateMutexW(nullptr, FALSE, guardName);
-  RemoveDeadTempFiles(cachePath);
+  // knows its writer died, and removes the file, which would otherwise stay
+  // for good, a whole image's size apiece.
+  HANDLE guard = SfileHoldWriterGuard(kGuard);
+  SfileRemoveDeadTempFiles(cachePath, kTempPrefix, kGuard);
   HANDLE file = INVALID_HANDLE_VALUE;
   for (int attempt = 0; guard && attempt < 4 && file == INVALID_HANDLE_VALUE; ++attempt) {
     file = CreateFileW(temp, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);

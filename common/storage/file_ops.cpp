@@ -123,6 +123,97 @@ HANDLE Printer(DrvContext* ctx) { return ctx ? ctx->printer : nullptr; }
 
 }  // namespace
 
+namespace {
+
+constexpr size_t kPrefixUnits = 16;
+
+WCHAR AsciiUpper(WCHAR c) { return c >= u'a' && c <= u'z' ? WCHAR(c - 32) : c; }
+
+void GuardName(WCHAR* out, const WCHAR* guard, unsigned long pid) { wsprintfW(out, u"%s%08lx", guard, pid); }
+
+// The folder part of `path` (behind its last backslash or slash): its units.
+size_t FolderUnits(const WCHAR* path) {
+  size_t folder = 0;
+  for (size_t i = 0; path[i]; ++i)
+    if (path[i] == u'\\' || path[i] == u'/') folder = i + 1;
+  return folder;
+}
+
+}  // namespace
+
+HANDLE SfileHoldWriterGuard(const WCHAR* guard) {
+  if (!guard || Length(guard) > 40) return nullptr;
+  WCHAR name[64];
+  GuardName(name, guard, static_cast<unsigned long>(GetCurrentProcessId()));
+  return CreateMutexW(nullptr, FALSE, name);
+}
+
+int SfileWriterAlive(const WCHAR* guard, unsigned long pid) {
+  if (!guard || Length(guard) > 40) return 0;
+  WCHAR name[64];
+  GuardName(name, guard, pid);
+  HANDLE alive = OpenMutexW(SYNCHRONIZE, FALSE, name);
+  if (!alive) return 0;
+  CloseHandle(alive);
+  return 1;
+}
+
+int SfileMakeWriterTempPath(WCHAR* out, size_t units, const WCHAR* beside, const WCHAR* prefix) {
+  static std::atomic<unsigned long> counter{0};
+  if (!out || !beside || !prefix || Length(prefix) > kPrefixUnits) return 0;
+  const size_t folder = FolderUnits(beside);
+  WCHAR name[kPrefixUnits + 24];
+  const int n = wsprintfW(name, u"%s%08lx%08lx.tmp", prefix, static_cast<unsigned long>(GetCurrentProcessId()),
+                          ++counter);
+  if (n <= 0 || folder + static_cast<size_t>(n) + 1 > units) return 0;
+  for (size_t i = 0; i < folder; ++i) out[i] = beside[i];
+  for (int i = 0; i <= n; ++i) out[folder + i] = name[i];
+  return 1;
+}
+
+int SfileWriterTempOwner(const WCHAR* name, const WCHAR* prefix, unsigned long* pid) {
+  if (!name || !prefix) return 0;
+  const size_t p = Length(prefix);
+  // The prefix, 8 hex digits of the id, 8 of the count, ".tmp".
+  if (Length(name) != p + 20 || lstrcmpiW(name + p + 16, u".tmp") != 0) return 0;
+  for (size_t i = 0; i < p; ++i)
+    if (AsciiUpper(name[i]) != AsciiUpper(prefix[i])) return 0;
+  unsigned long id = 0;
+  for (size_t i = p; i < p + 16; ++i) {
+    const WCHAR c = name[i];
+    const int d = c >= u'0' && c <= u'9' ? c - u'0' : c >= u'a' && c <= u'f' ? c - u'a' + 10 : -1;
+    if (d < 0) return 0;
+    if (i < p + 8) id = id * 16 + static_cast<unsigned long>(d);
+  }
+  if (pid) *pid = id;
+  return 1;
+}
+
+void SfileRemoveDeadTempFiles(const WCHAR* beside, const WCHAR* prefix, const WCHAR* guard) {
+  if (!beside || !prefix || Length(prefix) > kPrefixUnits) return;
+  const size_t folder = FolderUnits(beside);
+  constexpr size_t kName = kPrefixUnits + 24;
+  auto* path = static_cast<WCHAR*>(SysAllocZero(2 * (folder + kName)));
+  if (!path) return;
+  for (size_t i = 0; i < folder; ++i) path[i] = beside[i];
+  wsprintfW(path + folder, u"%s*.tmp", prefix);
+  WIN32_FIND_DATAW found{};
+  HANDLE search = FindFirstFileW(path, &found);
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      unsigned long pid = 0;
+      if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !SfileWriterTempOwner(found.cFileName, prefix, &pid) ||
+          SfileWriterAlive(guard, pid))
+        continue;
+      const size_t n = Length(found.cFileName);
+      for (size_t i = 0; i <= n; ++i) path[folder + i] = found.cFileName[i];
+      DeleteFileW(path);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+  }
+  SysFreeBlock(path);
+}
+
 int SfileExists(const WCHAR* path) {
   if (!path) return 0;
   HANDLE h = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);

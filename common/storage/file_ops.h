@@ -37,6 +37,37 @@ int SfileClearReadOnly(const WCHAR* path);
 // does not open, or for another mode.
 int SfileCompareTimes(const WCHAR* a, const WCHAR* b, int mode);
 
+// ---- Temporary files of a writer ------------------------------------------------
+// A file built whole before it is renamed into place is first written as
+// "<prefix><process id, 8 hex digits><count, 8 hex digits>.tmp" in the
+// target's folder, while its process holds the mutex "<guard><process id, 8
+// hex digits>" (SfileHoldWriterGuard) from before the file is made until
+// after it is renamed or deleted. A file of that form whose guard nobody
+// holds was left by a process that died before its rename.
+
+// Opens this process's guard "<guard><process id>". Returns the handle to
+// close once the temporary files are gone; NULL when it cannot be made.
+HANDLE SfileHoldWriterGuard(const WCHAR* guard);
+
+// 1 when some process holds the guard of process `pid`: its temporary files
+// are live (this process's own while it holds its guard; a dead process
+// that had the same id holds none).
+int SfileWriterAlive(const WCHAR* guard, unsigned long pid);
+
+// A new temporary name of this process in the folder of `beside`.
+//   out   out: `units` units
+//   prefix in: at most 16 units
+// Returns 1; 0 when it would not fit.
+int SfileMakeWriterTempPath(WCHAR* out, size_t units, const WCHAR* beside, const WCHAR* prefix);
+
+// Whether `name` (a file part) is a temporary name of `prefix`, with the
+// process id it carries in *pid.
+int SfileWriterTempOwner(const WCHAR* name, const WCHAR* prefix, unsigned long* pid);
+
+// Deletes the temporary files of `prefix` in the folder of `beside` whose
+// process holds no guard any more.
+void SfileRemoveDeadTempFiles(const WCHAR* beside, const WCHAR* prefix, const WCHAR* guard);
+
 // Creates a folder. Returns 1 when the folder exists afterwards; 0 for NULL.
 int SfileCreateDir(const WCHAR* path);
 

@@ -94,7 +94,8 @@ int UlistSavePresetValues(DrvContext* ctx, int n);
 // 1 when n is 0-15 and the entry's file may be written ("Readonly" not 1).
 int UlistIsPresetWritable(DrvContext* ctx, int n);
 // The first free "user%04d.rst" of the data folder (a file without a
-// non-zero "RstMachine" in its printer section; a missing file is free).
+// non-zero "RstMachine" in its printer section that no preset entry of the
+// printer names; a missing file is free).
 // The caller holds the settings mutex when it means to claim the name.
 //   buffer  out: 1,025 units; emptied when all 10,000 names are taken or no
 //           data folder is known
@@ -107,6 +108,31 @@ int UlistMakeUserPresetName(DrvContext* ctx, WCHAR* buffer);
 // Returns 1 when the entry has a path afterwards that was kept or given, 0
 // otherwise.
 int UlistEnsureUserPresetFile(DrvContext* ctx, int n);
+// Whether a list path needs a user preset file of its entry's own: it is
+// empty or names an imported default (ending in 'r' or 'R'), which every
+// printer shares.
+int UlistNeedsOwnFile(const WCHAR* path);
+// Outcomes of UlistSavePresetEntry.
+enum : int { kUlistSaveFailed = 0, kUlistSaved = 1, kUlistSaveNoName = 2, kUlistSaveReadOnly = 3 };
+// Saves the working settings as preset entry n (0-15), named by the preset
+// name and comment items: over the entry's own file, or into a new user
+// preset file when the entry has none of its own (UlistNeedsOwnFile); an
+// entry at or past "Count" is added and "Count" becomes n + 1 (the caller
+// refuses one further on). The file is built whole beside its place and
+// renamed there, the list's keys are one write after it, and a dead save
+// of the printer is finished or undone first (UlistRepairPresetSaves), so
+// a process killed anywhere on the way leaves the old entry or the new one,
+// and the next save takes the name this one would have.
+//   path out (optional): kUlistPathUnits units, the entry's file
+// Returns kUlistSaved; kUlistSaveReadOnly for a file marked "Readonly"
+// (nothing written), kUlistSaveNoName when every user file name is taken,
+// kUlistSaveFailed when the file or the list could not be written.
+int UlistSavePresetEntry(DrvContext* ctx, int n, WCHAR* path);
+// Finishes or undoes the preset save of a dead process that a marker in
+// the printer's section names (the marker goes), and deletes the data
+// folder's temporary files of the printer's dead saves. Returns 1; 0
+// without a per-printer ini.
+int UlistRepairPresetSaves(DrvContext* ctx);
 // Rewrites every preset file (after an upgrade): each entry's distributed
 // copy, the entry, then a save; "Readonly" is put back. The working
 // settings stay as they were. Returns 1; 0 when the snapshot push failed.

@@ -34,6 +34,13 @@ bool IsClaimed(DrvContext* ctx, const WCHAR* path) {
 
 }  // namespace
 
+int UlistNeedsOwnFile(const WCHAR* path) {
+  const size_t length = path ? std::char_traits<char16_t>::length(path) : 0;
+  // An imported default ("rsr") is shared by every printer: the entry gets
+  // a file of its own.
+  return length == 0 || (length >= 3 && (path[length - 1] == u'r' || path[length - 1] == u'R')) ? 1 : 0;
+}
+
 int UlistMakeUserPresetName(DrvContext* ctx, WCHAR* buffer) {
   if (!buffer) return 0;
   buffer[0] = 0;
@@ -41,10 +48,19 @@ int UlistMakeUserPresetName(DrvContext* ctx, WCHAR* buffer) {
   WCHAR folder[kSfilePathUnits];
   DWORD length = DataFolder(ctx, folder, kSfilePathUnits);
   if (length == 0 || length + 14 >= kNameUnits) return 0;
+  // A file the list names is taken even when its section says otherwise (a
+  // model whose machine code is 0 saves "RstMachine=0").
+  WCHAR listed[kUlistPresetEntries][kUlistPathUnits];
+  for (int e = 0; e < kUlistPresetEntries; ++e) {
+    WCHAR key[32];
+    UlistReadEntryPath(ctx, UlistFormatPresetKey(key, e, 0), listed[e]);
+  }
   for (int n = 0; n <= 9999; ++n) {
     std::memcpy(buffer, folder, length * sizeof(WCHAR));
     wsprintfW(buffer + length, u"\\user%04d.rst", n);
-    if (!IsClaimed(ctx, buffer)) return 1;
+    bool taken = IsClaimed(ctx, buffer);
+    for (int e = 0; e < kUlistPresetEntries && !taken; ++e) taken = listed[e][0] && lstrcmpiW(listed[e], buffer) == 0;
+    if (!taken) return 1;
   }
   // Every name is taken: handing out the last would overwrite its owner.
   buffer[0] = 0;
@@ -60,11 +76,7 @@ int UlistEnsureUserPresetFile(DrvContext* ctx, int n) {
   WCHAR* path = ctx->work->userListText;
   path[0] = 0;
   ProfGetString(UlistGetSection(ctx), key, u"", path, 260, ini);
-  size_t length = std::char_traits<char16_t>::length(path);
-  // An imported default ("rsr") is shared by every printer: the entry gets
-  // a file of its own.
-  bool needsName = length == 0 || (length >= 3 && (path[length - 1] == u'r' || path[length - 1] == u'R'));
-  if (!needsName) return 1;
+  if (!UlistNeedsOwnFile(path)) return 1;
   WCHAR* name = static_cast<WCHAR*>(SysAllocZero(kNameUnits * sizeof(WCHAR)));
   if (!name) return 0;
   int result = 0;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "settings/ctx_services.h"
+#include "settings/sys_env.h"
 #include "settings/host_services.h"
 #include "settings/item.h"
 #include "settings/item_predicates.h"
@@ -12,6 +13,7 @@
 #include "storage/data_folders.h"
 #include "storage/file_ops.h"
 #include "storage/profile.h"
+#include "storage/store_views.h"
 #include "storage/user_lists.h"
 #include "storage/user_section_swap.h"
 #include "zplat/fmt.h"
@@ -207,21 +209,299 @@ int UlistLoadDistributedPreset(DrvContext* ctx, int n) {
   return 1;
 }
 
+namespace {
+
+// ---- Saving an entry whole --------------------------------------------------------
+// A save builds the entry's file whole in a temporary file beside it and
+// renames it into place. When the list changes too (a new entry, another
+// name or comment), a marker file in the data folder, written before the
+// rename, names the save (its entry, file, temporary file, name, comment);
+// the list's keys are one write of the ini after the rename, and the
+// marker goes last. Both files carry the process's id and are known as a
+// dead process's by its guard: the next save or list of the printer
+// finishes or undoes a save whose marker is dead (RepairSave), then removes
+// the dead temporary files.
+constexpr const WCHAR* kSaveGuard = u"zelt-preset-write-";
+constexpr const WCHAR* kMarkSection = u"PresetSave";
+enum : int { kMarkWithName = 1, kMarkAppend = 2 };
+constexpr DWORD kTextUnits = 514;
+
+// The prefixes of this printer's temporary files ("~zp") and markers
+// ("~zq"), each followed by 8 hex digits of its section name. The same data
+// folder's other printers use other digits: only a save of this printer
+// removes its temporary files, and only after its markers were read, which
+// tell a file renamed into place from one still to be renamed.
+void Prefix(DrvContext* ctx, WCHAR kind, WCHAR* out) {
+  uint32_t hash = 2166136261u;
+  for (const WCHAR* c = UlistGetSection(ctx); *c; ++c) {
+    const WCHAR folded = *c >= u'a' && *c <= u'z' ? WCHAR(*c - 32) : *c;
+    hash = (hash ^ folded) * 16777619u;
+  }
+  wsprintfW(out, u"~z%c%08lx", kind, static_cast<unsigned long>(hash));
+}
+
+bool SameText(const WCHAR* a, const WCHAR* b) {
+  size_t i = 0;
+  while (a[i] && a[i] == b[i]) ++i;
+  return a[i] == b[i];
+}
+
+// Whether `key` of the list holds `value` now (a missing key does not).
+bool SameValue(DrvContext* ctx, const WCHAR* ini, const WCHAR* key, const WCHAR* value) {
+  WCHAR now[kTextUnits + 1];
+  const DWORD n = ProfGetString(UlistGetSection(ctx), key, u"\x01", now, kTextUnits + 1, ini);
+  return key[0] && n < kTextUnits && SameText(now, value);
+}
+
+// The entry n of a key "PresetList<n>"; -1 for another key.
+int EntryNumber(const WCHAR* key) {
+  for (int n = 0; n < kUlistPresetEntries; ++n) {
+    WCHAR name[32];
+    if (lstrcmpiW(UlistFormatPresetKey(name, n, 0), key) == 0) return n;
+  }
+  return -1;
+}
+
+// A path in the data folder into out[kSfilePathUnits] (its file part is
+// not used).
+bool InDataFolder(DrvContext* ctx, WCHAR* out) { return SfileMakeRsrPath(out, u"x.rsr", kSfilePathUnits, ctx) != 0; }
+
+// What a save puts into the list: entry `key`'s file, its name and comment
+// (kMarkWithName), and the count when the entry is the list's next
+// (kMarkAppend).
+struct EntryWrite {
+  WCHAR key[32];
+  WCHAR file[kUlistPathUnits];
+  WCHAR temp[kUlistPathUnits];
+  WCHAR name[kTextUnits];
+  WCHAR comment[kTextUnits];
+  int flags;
+};
+
+// The list's keys of `e`, in one write of the ini.
+int WriteEntry(DrvContext* ctx, const WCHAR* ini, const EntryWrite& e) {
+  const WCHAR* section = UlistGetSection(ctx);
+  const int n = EntryNumber(e.key);
+  ProfHeldWrites held(ini);
+  BOOL ok = ProfWriteString(section, e.key, e.file, ini);
+  if (e.flags & kMarkWithName) {
+    WCHAR key[64];
+    ulist::KeyWith(key, e.key, u"Name");
+    ok = key[0] && ProfWriteString(section, key, e.name, ini) && ok;
+    ulist::KeyWith(key, e.key, u"Comment");
+    ok = key[0] && ProfWriteString(section, key, e.comment, ini) && ok;
+  }
+  if ((e.flags & kMarkAppend) && n >= 0 && UlistGetPresetCount(ctx) <= n) {
+    WCHAR count[12];
+    wsprintfW(count, u"%d", n + 1);
+    ok = ProfWriteString(section, u"Count", count, ini) && ok;
+  }
+  return held.Finish() && ok ? 1 : 0;
+}
+
+// The marker of `e` (in one write).
+int WriteMark(const WCHAR* mark, const EntryWrite& e) {
+  WCHAR flags[4];
+  wsprintfW(flags, u"%d", e.flags);
+  ProfHeldWrites held(mark);
+  BOOL ok = ProfWriteString(kMarkSection, u"Entry", e.key, mark) &&
+            ProfWriteString(kMarkSection, u"File", e.file, mark) &&
+            ProfWriteString(kMarkSection, u"Temp", e.temp, mark) &&
+            ProfWriteString(kMarkSection, u"Name", e.name, mark) &&
+            ProfWriteString(kMarkSection, u"Comment", e.comment, mark) &&
+            ProfWriteString(kMarkSection, u"Flags", flags, mark);
+  return held.Finish() && ok ? 1 : 0;
+}
+
+// Finishes or undoes the save of dead marker `mark`, then deletes it. Its
+// temporary file still there: the process died before the rename, the old
+// file and list are whole, and the temporary file goes. Gone: the file was
+// renamed into place, and the list is brought to it.
+void RepairSave(DrvContext* ctx, const WCHAR* ini, const WCHAR* mark) {
+  auto* e = static_cast<EntryWrite*>(SysAllocZero(sizeof(EntryWrite)));
+  if (!e) return;
+  WCHAR flags[4] = {};
+  ProfGetString(kMarkSection, u"Entry", u"", e->key, 32, mark);
+  ProfGetString(kMarkSection, u"File", u"", e->file, kUlistPathUnits, mark);
+  ProfGetString(kMarkSection, u"Temp", u"", e->temp, kUlistPathUnits, mark);
+  ProfGetString(kMarkSection, u"Name", u"", e->name, kTextUnits, mark);
+  ProfGetString(kMarkSection, u"Comment", u"", e->comment, kTextUnits, mark);
+  ProfGetString(kMarkSection, u"Flags", u"", flags, 4, mark);
+  e->flags = flags[0] >= u'0' && flags[0] <= u'3' && !flags[1] ? flags[0] - u'0' : 0;
+  // A marker is written whole before its rename: one without its entry,
+  // file and temporary file was never the start of one. Only a temporary
+  // file of this printer's saves beside the file is ever deleted.
+  WCHAR prefix[16];
+  Prefix(ctx, u'p', prefix);
+  unsigned long pid = 0;
+  const WCHAR* tempName = SfileFindFileName(e->temp);
+  const size_t folder = static_cast<size_t>(tempName - e->temp);
+  const bool whole = EntryNumber(e->key) >= 0 && e->file[0] && folder > 0 &&
+                     SfileWriterTempOwner(tempName, prefix, &pid) && !SfileWriterAlive(kSaveGuard, pid) &&
+                     SfileFindFileName(e->file) - e->file == static_cast<ptrdiff_t>(folder) &&
+                     _wcsnicmp(e->temp, e->file, folder) == 0;
+  bool done = true;
+  if (whole && SfileExists(e->temp)) {
+    DeleteFileW(e->temp);
+  } else if (whole && SfileExists(e->file)) {
+    done = WriteEntry(ctx, ini, *e) != 0;
+  }
+  // A list write that failed keeps the marker for the next try.
+  if (done) DeleteFileW(mark);
+  SysFreeBlock(e);
+}
+
+// Repairs every dead save of the printer that a marker names and deletes
+// the dead temporary files in the data folder and beside `file` (NULL: the
+// data folder's only). The caller holds the settings mutex.
+void RepairSaves(DrvContext* ctx, const WCHAR* ini, const WCHAR* file) {
+  WCHAR folder[kSfilePathUnits], prefix[16];
+  if (!InDataFolder(ctx, folder)) return;
+  Prefix(ctx, u'q', prefix);
+  size_t base = 0;
+  for (size_t i = 0; folder[i]; ++i)
+    if (folder[i] == u'\\') base = i + 1;
+  WCHAR mask[kSfilePathUnits + 32];
+  SfileCopyText(mask, folder, base + 1);
+  SfileCopyText(mask + base, prefix, 16);
+  SfileCopyText(mask + lstrlenW(mask), u"*.tmp", 6);
+  WIN32_FIND_DATAW found{};
+  HANDLE search = FindFirstFileW(mask, &found);
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      unsigned long pid = 0;
+      if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !SfileWriterTempOwner(found.cFileName, prefix, &pid) ||
+          SfileWriterAlive(kSaveGuard, pid))
+        continue;
+      SfileCopyText(mask + base, found.cFileName, kSfilePathUnits + 32 - base);
+      RepairSave(ctx, ini, mask);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+  }
+  Prefix(ctx, u'p', prefix);
+  SfileRemoveDeadTempFiles(folder, prefix, kSaveGuard);
+  const WCHAR* name = file ? SfileFindFileName(file) : nullptr;
+  if (name && (static_cast<size_t>(name - file) != base || _wcsnicmp(file, folder, base) != 0))
+    SfileRemoveDeadTempFiles(file, prefix, kSaveGuard);
+}
+
+// Writes the working settings to `file` whole (a temporary file beside it,
+// renamed over it) and brings entry `key` of the list to it; `flags` as
+// EntryWrite's. `repaired`: the caller has run RepairSaves for the data
+// folder under the settings mutex it still holds. Returns 1 when the file
+// was written.
+int SaveWhole(DrvContext* ctx, const WCHAR* key, const WCHAR* file, int flags, bool repaired) {
+  const WCHAR* ini = SfileGetPrinterIniPath(ctx);
+  if (!ini || !ini[0]) return 0;
+  auto* e = static_cast<EntryWrite*>(SysAllocZero(sizeof(EntryWrite)));
+  if (!e) return 0;
+  e->flags = flags;
+  SfileCopyText(e->key, key, 32);
+  SfileCopyText(e->file, file, kUlistPathUnits);
+  if (flags & kMarkWithName) {
+    if (ContextItem* item = ItemFind(ctx, kPresetName)) ItemGetTextN(ctx, item, e->name, kTextUnits);
+    if (ContextItem* item = ItemFind(ctx, kPresetComment)) ItemGetTextN(ctx, item, e->comment, kTextUnits);
+  }
+  WCHAR nameKey[64], commentKey[64];
+  ulist::KeyWith(nameKey, key, u"Name");
+  ulist::KeyWith(commentKey, key, u"Comment");
+  HANDLE guard = SfileHoldWriterGuard(kSaveGuard);
+  WCHAR prefix[16], folder[kSfilePathUnits], mark[kSfilePathUnits] = {};
+  int ok = guard != nullptr;
+  SysAcquireSettingsMutex(ctx);
+  if (ok && !repaired) RepairSaves(ctx, ini, file);
+  // The list is written only when it changes; a save that keeps it is the
+  // rename alone.
+  const bool listChanges = (flags & kMarkAppend) || !SameValue(ctx, ini, key, file) ||
+                           ((flags & kMarkWithName) &&
+                            (!SameValue(ctx, ini, nameKey, e->name) || !SameValue(ctx, ini, commentKey, e->comment)));
+  Prefix(ctx, u'p', prefix);
+  ok = ok && SfileMakeWriterTempPath(e->temp, kUlistPathUnits, file, prefix);
+  // The copy keeps the sections other printers keep in the same file.
+  ok = ok && (GetFileAttributesW(file) == INVALID_FILE_ATTRIBUTES || CopyFileW(file, e->temp, TRUE));
+  ok = ok && SfileSave(ctx->printer, e->temp, kSfilePreset, ctx);
+  if (ok && listChanges) {
+    Prefix(ctx, u'q', prefix);
+    ok = InDataFolder(ctx, folder) && SfileMakeWriterTempPath(mark, kSfilePathUnits, folder, prefix) &&
+         WriteMark(mark, *e);
+  }
+  ok = ok && MoveFileExW(e->temp, file, MOVEFILE_REPLACE_EXISTING);
+  if (!ok) {
+    // A copy of a read-only file is read-only too.
+    if (e->temp[0]) SfileDelete(e->temp);
+  } else {
+    StoreViewsWritten(0, file);
+    // A list write that fails leaves the marker: the next save or list
+    // tries it again.
+    if (listChanges && !WriteEntry(ctx, ini, *e)) mark[0] = 0;
+  }
+  if (mark[0]) DeleteFileW(mark);
+  SysReleaseSettingsMutex(ctx);
+  if (guard) CloseHandle(guard);
+  SysFreeBlock(e);
+  return ok;
+}
+
+}  // namespace
+
 int UlistSavePresetEx(DrvContext* ctx, const WCHAR* key, int withName, int* written) {
   if (written) *written = 0;
   if (!ctx || !ctx->work || !key) return 0;
   WCHAR path[kUlistPathUnits];
-  // An entry without a usable path writes nothing (the save fails).
   if (UlistReadEntryPath(ctx, key, path)) {
-    int ok = SfileSave(ctx->printer, path, kSfilePreset, ctx);
+    const int ok = SaveWhole(ctx, key, path, withName ? kMarkWithName : 0, false);
     if (written) *written = ok;
-  }
-  if (withName) {
+  } else if (withName) {
+    // An entry without a usable path writes no file (the save fails); its
+    // name and comment are the items'.
     WriteTextItem(ctx, key, u"Name", kPresetName);
     WriteTextItem(ctx, key, u"Comment", kPresetComment);
   }
   UlistPresetSnapshot(ctx, nullptr, kUlistSnapshotFree);
   return 0;
+}
+
+int UlistSavePresetEntry(DrvContext* ctx, int n, WCHAR* path) {
+  if (path) path[0] = 0;
+  if (!ctx || !ctx->work || n < 0 || n >= kUlistPresetEntries) return kUlistSaveFailed;
+  const WCHAR* ini = SfileGetPrinterIniPath(ctx);
+  if (!ini || !ini[0]) return kUlistSaveFailed;
+  WCHAR key[32], file[kUlistPathUnits];
+  UlistFormatPresetKey(key, n, 0);
+  // Choosing a new file's name and adding it to the list happen under the
+  // settings mutex, after a dead save's repair: a save killed before its
+  // list named its file leaves that name free again, and the next save
+  // takes it.
+  SysAcquireSettingsMutex(ctx);
+  RepairSaves(ctx, ini, nullptr);
+  const int flags = kMarkWithName | (n >= UlistGetPresetCount(ctx) ? kMarkAppend : 0);
+  int result = kUlistSaveFailed;
+  if (UlistReadEntryPath(ctx, key, file) && !UlistNeedsOwnFile(file)) {
+    result = CtxIsFileWritable(ctx, file) ? kUlistSaved : kUlistSaveReadOnly;
+  } else {
+    auto* fresh = static_cast<WCHAR*>(SysAllocZero(1025 * sizeof(WCHAR)));
+    if (fresh && UlistMakeUserPresetName(ctx, fresh) && lstrlenW(fresh) < static_cast<int>(kUlistPathUnits)) {
+      SfileCopyText(file, fresh, kUlistPathUnits);
+      result = kUlistSaved;
+    } else {
+      result = fresh ? kUlistSaveNoName : kUlistSaveFailed;
+    }
+    SysFreeBlock(fresh);
+  }
+  if (result == kUlistSaved && !SaveWhole(ctx, key, file, flags, true)) result = kUlistSaveFailed;
+  SysReleaseSettingsMutex(ctx);
+  if (path && result != kUlistSaveNoName) SfileCopyText(path, file, kUlistPathUnits);
+  UlistPresetSnapshot(ctx, nullptr, kUlistSnapshotFree);
+  return result;
+}
+
+int UlistRepairPresetSaves(DrvContext* ctx) {
+  const WCHAR* ini = ctx && ctx->work ? SfileGetPrinterIniPath(ctx) : nullptr;
+  if (!ini || !ini[0]) return 0;
+  SysAcquireSettingsMutex(ctx);
+  RepairSaves(ctx, ini, nullptr);
+  SysReleaseSettingsMutex(ctx);
+  return 1;
 }
 
 int UlistSavePreset(DrvContext* ctx, const WCHAR* key) { return UlistSavePresetEx(ctx, key, 1, nullptr); }

@@ -1,6 +1,6 @@
 // Once-only work and whole files after a crash: a process killed at any
-// one durable write of the preset refresh or of a scenario export leaves
-// nothing that the next run does not finish or remove.
+// one durable write of the preset refresh, a scenario export or a preset
+// save leaves nothing that the next run does not finish or remove.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,11 +10,13 @@
 
 #include "child_process.h"
 #include "settings/ctx_services.h"
+#include "settings/item.h"
 #include "setup/setup_presets.h"
 #include "setup/setup_scenario.h"
 #include "setup_kit.h"
 #include "storage/data_folders.h"
 #include "storage/settings_file.h"
+#include "storage/user_lists.h"
 #include "zplat/host.h"
 
 namespace {
@@ -61,11 +63,43 @@ void Export() {
   ClosePrinter(h);
 }
 
+constexpr WORD kPresetName = 945;     // wdmPresetName
+constexpr WORD kPresetComment = 946;  // wdmPresetComment
+constexpr WORD kScaleH = 89;          // rdmScaleH, a preset item
+
+// `presets save Office 0` as the command runs it, with name, comment and
+// one setting of its own.
+void SavePreset(const char16_t* name, uint64_t scale) {
+  HANDLE h = OpenAsAdministrator();
+  ASSERT_NE(h, nullptr);
+  DrvContext* ctx = CtxCreate(h, h, nullptr, 0);
+  ASSERT_NE(ctx, nullptr);
+  ItemSetText(ctx, ItemFind(ctx, kPresetName), name);
+  ItemSetText(ctx, ItemFind(ctx, kPresetComment), name);
+  ItemSetRaw(ctx, kScaleH, scale);
+  WCHAR path[kUlistPathUnits];
+  EXPECT_EQ(UlistSavePresetEntry(ctx, 0, path), kUlistSaved);
+  CtxReleaseMode(ctx, 5);
+  ClosePrinter(h);
+}
+void SaveNew() { SavePreset(u"New", 150); }
+
+// `presets list Office`: a dead save finished or undone.
+void ListPresets() {
+  HANDLE h = OpenAsAdministrator();
+  ASSERT_NE(h, nullptr);
+  DrvContext* ctx = CtxCreate(h, h, nullptr, 0);
+  ASSERT_NE(ctx, nullptr);
+  EXPECT_EQ(UlistRepairPresetSaves(ctx), 1);
+  CtxReleaseMode(ctx, 5);
+  ClosePrinter(h);
+}
+
 struct CrashRun {
   const char* name;
   void (*run)();
 };
-const CrashRun kRuns[] = {{"refresh", Refresh}, {"export", Export}};
+const CrashRun kRuns[] = {{"refresh", Refresh}, {"export", Export}, {"preset", SaveNew}};
 
 class OnceOnlyCrashes : public zelt::test::SetupRoot {
  protected:
@@ -228,6 +262,68 @@ TEST_F(OnceOnlyCrashes, ScenarioExportLeavesNoUnlistedFolder) {
           EXPECT_TRUE(folder == now || folder == before) << Narrow(folder);
         }
       });
+}
+
+// The data folder's files whose names start with `prefix`.
+std::set<std::u16string> FilesLike(const std::u16string& shared, const std::u16string& prefix) {
+  std::set<std::u16string> out;
+  WIN32_FIND_DATAW found = {};
+  HANDLE find = FindFirstFileW((shared + u"\\" + prefix + u"*").c_str(), &found);
+  if (find == INVALID_HANDLE_VALUE) return out;
+  do out.insert(found.cFileName);
+  while (FindNextFileW(find, &found));
+  FindClose(find);
+  return out;
+}
+
+// A preset save killed at any write, as a new entry and over an entry with
+// another name: once the next list has run, the list names only whole
+// files, each holding the settings of the name it is listed under (the old
+// preset or the new one, never the old name over the new settings), with
+// no unlisted user file and no temporary file or marker left; the save run
+// again then gives what a save that was never killed gives, the same file
+// name included.
+TEST_F(OnceOnlyCrashes, PresetSaveLeavesTheOldEntryOrTheNew) {
+  const std::u16string user0 = shared_ + u"\\user0000.rst";
+  for (const bool over : {false, true}) {
+    SCOPED_TRACE(over ? "over an entry" : "a new entry");
+    EveryWrite(
+        "preset", SaveNew,
+        [&] {
+          for (const std::u16string& f : FilesLike(shared_, u"user")) DeleteFileW((shared_ + u"\\" + f).c_str());
+          for (const char16_t* key : {u"PresetList0", u"PresetList0Name", u"PresetList0Comment"})
+            WritePrivateProfileStringW(u"Office", key, nullptr, ini_.c_str());
+          PutIni(ini_, u"Office", u"Count", u"0");
+          if (over) SavePreset(u"Old", 60);
+        },
+        [&] {
+          ListPresets();
+          const std::u16string count = Ini(ini_, u"Office", u"Count");
+          EXPECT_TRUE(count == (over ? u"1" : u"0") || count == u"1") << Narrow(count);
+          if (count == u"1") {
+            const std::u16string file = Ini(ini_, u"Office", u"PresetList0");
+            const std::u16string name = Ini(ini_, u"Office", u"PresetList0Name");
+            EXPECT_EQ(file, user0);
+            EXPECT_TRUE(name == u"Old" || name == u"New") << Narrow(name);
+            EXPECT_EQ(Ini(file, u"Office", u"wdmPresetName"), name);
+            EXPECT_EQ(Ini(file, u"Office", u"wdmPresetComment"), Ini(ini_, u"Office", u"PresetList0Comment"));
+            EXPECT_EQ(Ini(file, u"Office", u"rdmScaleH"), name == u"Old" ? u"60" : u"150");
+            EXPECT_EQ(FilesLike(shared_, u"user"), std::set<std::u16string>{u"user0000.rst"});
+          } else {
+            EXPECT_TRUE(FilesLike(shared_, u"user").empty());
+          }
+          EXPECT_TRUE(FilesLike(shared_, u"~z").empty()) << Narrow(*FilesLike(shared_, u"~z").begin());
+        },
+        [&] {
+          EXPECT_EQ(Ini(ini_, u"Office", u"Count"), u"1");
+          EXPECT_EQ(Ini(ini_, u"Office", u"PresetList0"), user0);
+          EXPECT_EQ(Ini(ini_, u"Office", u"PresetList0Name"), u"New");
+          EXPECT_EQ(Ini(user0, u"Office", u"wdmPresetName"), u"New");
+          EXPECT_EQ(Ini(user0, u"Office", u"rdmScaleH"), u"150");
+          EXPECT_EQ(FilesLike(shared_, u"user"), std::set<std::u16string>{u"user0000.rst"});
+          EXPECT_TRUE(FilesLike(shared_, u"~z").empty());
+        });
+  }
 }
 
 }  // namespace

@@ -385,6 +385,47 @@ TEST_F(UserPresets, ChapterLimitsAndModuleIniEvent) {
   UlistRestoreClassWndProcs(nullptr, nullptr);    // no such program: nothing
 }
 
+// A save writes the entry's file whole through a temporary file beside it:
+// the file's other sections (another printer of the same data folder) stay,
+// a new entry's list keys and count come with it, and a save whose file
+// cannot be written leaves the entry's name, comment and file as they were.
+TEST_F(UserPresets, ASaveReplacesOnlyItsSectionAndChangesTheListOnlyWithItsFile) {
+  WCHAR path[kUlistPathUnits];
+  ItemSetText(c, ItemFind(c, kPresetName), u"First");
+  ItemSetRaw(c, kScaleH, 140);
+  ASSERT_EQ(UlistSavePresetEntry(c, 0, path), kUlistSaved);
+  const std::u16string file = path;
+  EXPECT_EQ(file.substr(file.size() - 13), u"\\user0000.rst");
+  EXPECT_EQ(Get(u"Count"), u"1");
+  EXPECT_EQ(Get(u"PresetList0Name"), u"First");
+  ASSERT_TRUE(WritePrivateProfileStringW(u"Other printer", u"rdmScaleH", u"33", file.c_str()));
+  ItemSetText(c, ItemFind(c, kPresetName), u"Second");
+  ItemSetRaw(c, kScaleH, 160);
+  ASSERT_EQ(UlistSavePresetEntry(c, 0, path), kUlistSaved);
+  EXPECT_EQ(Str(path), file);
+  EXPECT_EQ(Get(u"rdmScaleH", file.c_str()), u"160");
+  EXPECT_EQ(Get(u"PresetList0Name"), u"Second");
+  EXPECT_EQ(Get(u"Count"), u"1");
+  WCHAR other[8] = {};
+  GetPrivateProfileStringW(u"Other printer", u"rdmScaleH", u"", other, 8, file.c_str());
+  EXPECT_EQ(Str(other), u"33");
+
+  // The file cannot be written (its temporary copy is refused): nothing of
+  // the entry changes.
+  const std::string before = ReadBytes(file.c_str());
+  ItemSetText(c, ItemFind(c, kPresetName), u"Third");
+  ItemSetRaw(c, kScaleH, 180);
+  zplat::faults::arm("file.write", 0, 1 << 20);
+  EXPECT_EQ(UlistSavePresetEntry(c, 0, path), kUlistSaveFailed);
+  zplat::faults::disarm("file.write");
+  EXPECT_EQ(Get(u"PresetList0Name"), u"Second");
+  EXPECT_TRUE(ReadBytes(file.c_str()) == before);
+  WIN32_FIND_DATAW found = {};
+  HANDLE left = FindFirstFileW(u"C:\\_zelt\\~z*", &found);
+  EXPECT_EQ(left, INVALID_HANDLE_VALUE) << Str(found.cFileName).size();
+  if (left != INVALID_HANDLE_VALUE) FindClose(left);
+}
+
 // The child: gives entry `role` a user preset file, prints what it got.
 TEST(UserPresetChild, Claim) {
   const char* role = std::getenv(kRoleVar);

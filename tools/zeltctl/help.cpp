@@ -167,7 +167,8 @@ const CommandHelp kCommands[] = {
      "                 [printer] ones with it.\n",
      "zeltctl store set \"ZELT Sample\" rdmPrnMethod=RDMPRNMETHOD_2"},
     {"presets list", "the 16 preset entries", "PRINTER",
-     "Lists a queue's 16 preset entries (index, name, file).",
+     "Lists a queue's 16 preset entries (index, name, file), after finishing or undoing a preset save\n"
+     "that was killed on the way.",
      "  PRINTER        the queue's name\n",
      "zeltctl presets list \"ZELT Sample\""},
     {"presets load", "load preset N", "PRINTER N [-o DEVMODE]",
@@ -177,7 +178,9 @@ const CommandHelp kCommands[] = {
      "  -o DEVMODE     write the resulting DEVMODE to this file\n",
      "zeltctl presets load \"ZELT Sample\" 3"},
     {"presets save", "save the settings as preset N", "PRINTER N [--name NAME] [--comment TEXT]",
-     "Saves a queue's current settings as preset entry N.",
+     "Saves a queue's current settings as preset entry N. The file is written whole and renamed into\n"
+     "place, then the list in one write; a save killed on the way is finished or undone by the next\n"
+     "presets save or presets list of the queue.",
      "  PRINTER        the queue's name\n"
      "  N              the entry, 0 to 15: one of the list or the next after its end (given a user\n"
      "                 preset file when it has none)\n"

@@ -514,6 +514,9 @@ int presetsList(const std::vector<std::string>& args) {
   if (int r = openContext(args[2], s)) return r;
   const WCHAR* ini = SfileGetPrinterIniPath(s.ctx);
   const WCHAR* section = UlistGetSection(s.ctx);
+  // A save that died on the way is finished or undone first, so the list
+  // shows the old entry or the new one.
+  UlistRepairPresetSaves(s.ctx);
   std::printf("count %d\n", UlistGetPresetCount(s.ctx));
   for (int n = 0; n < kUlistPresetEntries; ++n) {
     WCHAR key[40], path[kUlistPathUnits];
@@ -598,6 +601,9 @@ int presetsSave(const std::vector<std::string>& args) {
   // The per-printer ini and the user preset files live in the shared data
   // folder, which a queue added by hand may not have yet.
   SfileCreateSharedDataDirCtx(ctx);
+  // A save that died on the way is finished or undone before the entry is
+  // read.
+  UlistRepairPresetSaves(ctx);
   // The entry's name and comment are the preset items the save writes; an
   // option not given keeps what the entry has.
   const WCHAR* ini = SfileGetPrinterIniPath(ctx);
@@ -619,24 +625,17 @@ int presetsSave(const std::vector<std::string>& args) {
     return fail(1, "preset " + std::to_string(n) + " is past the end of the list, which holds " +
                        std::to_string(count) + (count == 1 ? " entry" : " entries") + ": save entry " +
                        std::to_string(count) + " to add one");
-  if (!UlistEnsureUserPresetFile(ctx, n)) return fail(1, "preset " + std::to_string(n) + " has no file and none is free");
-  if (!UlistIsPresetWritable(ctx, n)) return fail(1, "preset " + std::to_string(n) + " is read-only");
-  UlistFormatPresetKey(key, n, 0);
-  int written = 0;
-  zplat::setMessageBoxResponder(&printWarning, nullptr);
-  UlistSavePresetEx(ctx, key, 1, &written);
-  zplat::setMessageBoxResponder(nullptr, nullptr);
+  // The file is written whole and renamed into place, then the list's
+  // keys (the path of a new file, name, comment, the count for an added
+  // entry) in one write.
   WCHAR path[kUlistPathUnits];
-  UlistReadEntryPath(ctx, key, path);
-  if (!written) return fail(1, "preset " + std::to_string(n) + " could not be written to " + narrow(path));
-  // "Count" is kept by whoever adds entries; the driver's own walks over the
-  // list (refresh, distributed copies) stop at it.
-  if (UlistGetPresetCount(ctx) <= n) {
-    std::u16string count;
-    widen(std::to_string(n + 1), count);
-    if (!ProfWriteString(UlistGetSection(ctx), u"Count", count.c_str(), ini))
-      return fail(1, "preset " + std::to_string(n) + " was written, but the list's count could not be");
-  }
+  zplat::setMessageBoxResponder(&printWarning, nullptr);
+  const int saved = UlistSavePresetEntry(ctx, n, path);
+  zplat::setMessageBoxResponder(nullptr, nullptr);
+  if (saved == kUlistSaveNoName) return fail(1, "preset " + std::to_string(n) + " has no file and none is free");
+  if (saved == kUlistSaveReadOnly) return fail(1, "preset " + std::to_string(n) + " is read-only");
+  if (saved != kUlistSaved)
+    return fail(1, "preset " + std::to_string(n) + " could not be written to " + narrow(path));
   std::printf("saved preset %d %s to %s\n", n, itemValueText(ctx, ItemFind(ctx, kPresetNameItem)).c_str(),
               narrow(path).c_str());
   return 0;
