@@ -445,6 +445,9 @@ STROBJ* createStringObject(FONTOBJ* pfo, const StringSpec& spec) {
   const Xform& m = f->xform;
   int64_t x16 = int64_t(spec.origin.x) * 16, y16 = int64_t(spec.origin.y) * 16;
   int64_t left = INT64_MAX, top = INT64_MAX, right = INT64_MIN, bottom = INT64_MIN;
+  // The glyph cells' extremes, finite corners only; odd*: a corner was not.
+  double minX = HUGE_VAL, maxX = -HUGE_VAL, minY = HUGE_VAL, maxY = -HUGE_VAL;
+  bool oddX = false, oddY = false;
   int sign = spec.reversed ? -1 : 1;
   std::unique_lock<std::mutex> faceLock(f->faceLock());
   for (ULONG i = 0; i < count; ++i) {
@@ -479,15 +482,41 @@ STROBJ* createStringObject(FONTOBJ* pfo, const StringSpec& spec) {
     const double xs[4] = {px + ascentX, px + descentX, px + advX + ascentX, px + advX + descentX};
     const double ys[4] = {py + ascentY, py + descentY, py + advY + ascentY, py + advY + descentY};
     for (int k = 0; k < 4; ++k) {
-      left = std::min<int64_t>(left, wholeOf(std::floor(xs[k])));
-      right = std::max<int64_t>(right, wholeOf(std::ceil(xs[k])));
-      top = std::min<int64_t>(top, wholeOf(std::floor(ys[k])));
-      bottom = std::max<int64_t>(bottom, wholeOf(std::ceil(ys[k])));
+      if (std::isfinite(xs[k])) {
+        minX = std::min(minX, xs[k]);
+        maxX = std::max(maxX, xs[k]);
+      } else {
+        oddX = true;
+      }
+      if (std::isfinite(ys[k])) {
+        minY = std::min(minY, ys[k]);
+        maxY = std::max(maxY, ys[k]);
+      } else {
+        oddY = true;
+      }
     }
     x16 += wholeOf(std::round(advX * 16));
     y16 += wholeOf(std::round(advY * 16));
   }
   faceLock.unlock();
+  // floor, ceil and wholeOf keep order, so the extremes are rounded once; a
+  // value that is not finite lays out at 0, as wholeOf says.
+  if (minX <= maxX) {
+    left = wholeOf(std::floor(minX));
+    right = wholeOf(std::ceil(maxX));
+  }
+  if (minY <= maxY) {
+    top = wholeOf(std::floor(minY));
+    bottom = wholeOf(std::ceil(maxY));
+  }
+  if (oddX) {
+    left = std::min<int64_t>(left, 0);
+    right = std::max<int64_t>(right, 0);
+  }
+  if (oddY) {
+    top = std::min<int64_t>(top, 0);
+    bottom = std::max<int64_t>(bottom, 0);
+  }
   auto clamp = [](int64_t v) { return LONG(v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : v); };
   if (count) s->so.rclBkGround = {clamp(left), clamp(top), clamp(right), clamp(bottom)};
   else s->so.rclBkGround = {spec.origin.x, spec.origin.y, spec.origin.x, spec.origin.y};

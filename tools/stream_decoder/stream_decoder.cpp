@@ -136,7 +136,8 @@ struct RecordStream {
 
 class Decoder {
  public:
-  Decoder(const uint8_t* data, size_t size, bool keep) : data_(data), size_(size), keep_(keep) {}
+  Decoder(const uint8_t* data, size_t size, bool keep, bool list)
+      : data_(data), size_(size), keep_(keep), list_(list) {}
 
   Decoded run() {
     uint64_t at = 0;
@@ -292,6 +293,8 @@ class Decoder {
         fail(records_.fileOffsetOf(at + badAt), std::string(rule->name) + " record: " + why);
         return;
       }
+      records_.done += length;
+      if (!list_) continue;
       if (keep_) item.bytes.assign(r, r + length);
       // A record that ran on through later drawing frames goes before their
       // lines, so that the list stays in file order. Records do not overlap,
@@ -299,7 +302,6 @@ class Decoder {
       auto pos = out_.items.end();
       while (pos != out_.items.begin() && (pos - 1)->offset > item.offset) --pos;
       out_.items.insert(pos, std::move(item));
-      records_.done += length;
     }
   }
 
@@ -620,14 +622,15 @@ class Decoder {
   const uint8_t* data_;
   size_t size_;
   bool keep_;
+  bool list_;
   Decoded out_;
   RecordStream records_;
 };
 
 }  // namespace
 
-Decoded decodeStream(const uint8_t* data, size_t size, bool keepBytes) {
-  return Decoder(data, size, keepBytes).run();
+Decoded decodeStream(const uint8_t* data, size_t size, bool keepBytes, bool listRecords) {
+  return Decoder(data, size, keepBytes, listRecords).run();
 }
 
 std::string formatItem(const Item& item) {

@@ -38,9 +38,12 @@ struct Decoded {
 };
 
 // Decodes `size` bytes of `data`. `keepBytes` keeps each item's bytes (for
-// hex dumps and tests). Stops at the first malformed byte: the items before
-// it stay, `ok` is false and the offset and reason say what was wrong.
-Decoded decodeStream(const uint8_t* data, size_t size, bool keepBytes = false);
+// hex dumps and tests); without `listRecords` the records are checked as
+// ever but left out of `items` (a caller after the frames and PJL lines does
+// not pay for a list of every glyph's record). Stops at the first malformed
+// byte: the items before it stay, `ok` is false and the offset and reason
+// say what was wrong.
+Decoded decodeStream(const uint8_t* data, size_t size, bool keepBytes = false, bool listRecords = true);
 
 // The item as one line of `zeltctl stream show`: "OFFSET frame 0xTT len N"
 // (a DEVMODE frame of at least the public head adds device="NAME" dmSize=N

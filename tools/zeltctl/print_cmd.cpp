@@ -338,7 +338,8 @@ int printCommand(const std::vector<std::string>& args) {
   if (!writeFileWhole(out, stream.data(), stream.size(), &why)) return fail(1, why);
   std::fprintf(report, "printed %d page%s of \"%s\" on %s as job %d: %zu bytes to %s\n", total, total == 1 ? "" : "s",
                document.c_str(), name.c_str(), job, stream.size(), out.c_str());
-  const zelt::stream::Decoded d = zelt::stream::decodeStream(stream.data(), stream.size());
+  // Only the PJL lines are shown; the records are checked, not listed.
+  const zelt::stream::Decoded d = zelt::stream::decodeStream(stream.data(), stream.size(), false, false);
   for (const zelt::stream::Item& item : d.items)
     if (item.kind == zelt::stream::Item::kPjl) std::fprintf(report, "%s\n", shownPjlLine(item.text).c_str());
   if (!d.ok) return fail(1, "the stream is malformed at offset " + std::to_string(d.errorOffset) + ": " + d.reason);
