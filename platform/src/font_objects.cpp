@@ -1,6 +1,7 @@
 // The engine's font and string objects: FONTOBJ and STROBJ as the host
 // makes them for a text hook, and their services.
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -41,6 +42,18 @@ std::atomic<size_t> g_realizedGlyphs{0};
 struct SharedFace {
   std::mutex mu;
   std::shared_ptr<Face> face;
+  // The glyphs of the first 256 characters, as the face gave them (kUnknown:
+  // not asked yet): text is mostly these, and a face's character map is a
+  // search.
+  static constexpr ULONG kUnknown = ~ULONG(0);
+  std::array<ULONG, 256> latin;
+  SharedFace() { latin.fill(kUnknown); }
+  // The glyph of `c`. Called with `mu` held.
+  ULONG glyphIndex(char16_t c) {
+    if (c >= latin.size()) return face->glyphIndex(c);
+    if (latin[c] == kUnknown) latin[c] = face->glyphIndex(c);
+    return latin[c];
+  }
 };
 
 // One transform and simulation of a face, with the glyphs loaded for it.
@@ -51,6 +64,10 @@ struct Realization {
   Xform render;  // bitmaps (the italic simulation's slant)
   bool bold = false;
   std::unordered_map<ULONG, RenderedGlyph> glyphs;  // under shared->mu; never erased while alive
+  // The entries of the first kDirect glyph handles, found without a hash
+  // (made with the first entry, counted in `bytes`).
+  static constexpr ULONG kDirect = 1024;
+  std::vector<RenderedGlyph*> direct;
   size_t bytes = 0;                                 // what `glyphs` holds, against kMaxRealizedBytes
   Realization() { ++g_realizations; }
   Realization(const Realization&) = delete;
@@ -227,6 +244,7 @@ void embolden(GlyphBitmap* g) {
 // the face's glyphs. Called with the face's lock held.
 RenderedGlyph* glyphLocked(FontObject* f, ULONG hg) {
   Realization& real = *f->real;
+  if (hg < real.direct.size() && real.direct[hg]) return real.direct[hg];
   if (auto it = real.glyphs.find(hg); it != real.glyphs.end()) return &it->second;
   if (auto it = f->own.find(hg); it != f->own.end()) return &it->second;
   if (hg >= f->face->glyphCount()) return nullptr;
@@ -255,13 +273,16 @@ RenderedGlyph* glyphLocked(FontObject* f, ULONG hg) {
   }
   // Past the bound the object keeps the glyph itself, so that a realization
   // a long-lived font keeps cannot grow without end.
-  const size_t cost = sizeof(RenderedGlyph) + r.bits.size() * sizeof(uint64_t);
+  size_t cost = sizeof(RenderedGlyph) + r.bits.size() * sizeof(uint64_t);
+  if (real.direct.empty()) cost += Realization::kDirect * sizeof(RenderedGlyph*);
   const bool shared = real.bytes + cost <= kMaxRealizedBytes;
   auto& table = shared ? real.glyphs : f->own;
   auto placed = table.emplace(hg, std::move(r)).first;
   if (shared) {
     real.bytes += cost;
     ++g_realizedGlyphs;
+    if (real.direct.empty()) real.direct.assign(Realization::kDirect, nullptr);
+    if (hg < real.direct.size()) real.direct[hg] = &placed->second;
   }
   if (placed->second.drawable) placed->second.data.gdf.pgb = placed->second.gb();
   return &placed->second;
@@ -458,7 +479,7 @@ STROBJ* createStringObject(FONTOBJ* pfo, const StringSpec& spec) {
     else if (unit >= 0xD800 && unit <= 0xDFFF)
       hg = 0;  // one unit per glyph: a surrogate is the missing glyph
     else
-      hg = f->face->glyphIndex(unit);
+      hg = f->real->shared->glyphIndex(unit);
     GLYPHPOS& gp = s->positions[i];
     gp.hg = hg;
     gp.ptl = {roundFix(x16), roundFix(y16)};
