@@ -3,6 +3,13 @@
 // provider fake (every glyph already sent on the page, so each line is one
 // 0x55 run), beside its floor: a memcpy of the run bytes the page writes.
 // Counter: ns per glyph (goal 200 or less).
+//
+// The whole text page: the same 100 x 50 characters in DejaVu Sans at 7 pt
+// and 600 dpi (58.33 pixels per em), each line a text call as a page script
+// makes it (its logical font selected, a fresh font and string object per
+// call, DrvTextOut, the records written), beside its floor: a memcpy of
+// each glyph's bitmap bytes. bench/text_page_vs_reference.sh times the same
+// page through `zeltctl print` beside Ghostscript's.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -16,6 +23,7 @@
 #include "stream/stream_bare_device.h"
 #include "test_root.h"
 #include "zplat/font_host.h"
+#include "zplat/freetype_font.h"
 #include "zplat/gdi_host.h"
 
 namespace {
@@ -156,5 +164,122 @@ void TextOutFloorMemcpyRuns(benchmark::State& state) {
                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(TextOutFloorMemcpyRuns)->Unit(benchmark::kMicrosecond);
+
+// The page's 100 lines of 50 characters: words, as a document has them.
+std::vector<std::u16string> pageLines() {
+  static const char* const words[] = {"the",  "quick", "brown",  "fox",    "jumps", "over",   "lazy",  "dog",
+                                      "pack", "my",    "box",    "with",   "five",  "dozen",  "liquor", "jugs",
+                                      "sphinx", "of",  "black",  "quartz", "judge", "vow"};
+  std::vector<std::u16string> lines;
+  size_t k = 0;
+  for (int l = 0; l < kLines; ++l) {
+    std::u16string s;
+    while (s.size() < size_t(kColumns)) {
+      for (const char* c = words[k % (sizeof words / sizeof *words)]; *c; ++c) s.push_back(char16_t(*c));
+      s.push_back(u' ');
+      ++k;
+    }
+    s.resize(kColumns);
+    lines.push_back(s);
+  }
+  return lines;
+}
+
+struct DejaVuPage {
+  GrPool* pool = GrPoolCreate();
+  GrPdev* pdev = GrPendingDeviceCreate(pool);
+  HDEV hdev = gdi::createDevice();
+  HSURF handle = nullptr;
+  SURFOBJ* so = nullptr;
+  gdi::BrushPtr black = gdi::solidBrush(0);
+  std::vector<gdi::TextCall> calls;
+
+  DejaVuPage() {
+    if (!font::registerFreeType()) std::abort();
+    GrClipCacheCreate(pdev);
+    gdi::pairDevice(hdev, reinterpret_cast<DHPDEV>(pdev));
+    pdev->engineDevice = hdev;
+    pdev->resolution = 600;
+    pdev->stream.module = reinterpret_cast<HMODULE>(pdev);
+    pdev->stream.write = NullWrite;
+    handle = EngCreateDeviceSurface(reinterpret_cast<DHSURF>(pdev), SIZEL{4960, 7014}, BMF_24BPP);
+    if (!handle || !EngAssociateSurface(handle, hdev, HOOK_TEXTOUT)) std::abort();
+    so = EngLockSurface(handle);
+    GrResetDrawingState(pdev);
+    const std::string file = font::dejaVuFile("sans");
+    auto logical = font::createLogicalFont(file);
+    if (!logical) std::abort();
+    int y = 300;
+    for (const std::u16string& line : pageLines()) {
+      gdi::TextCall call;
+      call.fontFile = file;
+      call.font = logical;
+      call.emPixels = 7 * 600 / 72.0;
+      call.string.text = line;
+      call.string.origin = {300, y};
+      y += 66;
+      calls.push_back(call);
+    }
+  }
+  ~DejaVuPage() {
+    calls.clear();
+    EngUnlockSurface(so);
+    EngDeleteSurface(handle);
+    gdi::deleteDevice(hdev);
+    GrPoolDestroy(pool);
+  }
+  void draw() {
+    const gdi::DrawHooks hooks{};
+    gdi::DrawHooks withText = hooks;
+    withText.textOut = DrvTextOut;
+    for (const gdi::TextCall& call : calls)
+      if (!gdi::drawText(&withText, so, call, nullptr, black.get(), nullptr, MIX(R2_NOP << 8 | R2_COPYPEN)))
+        std::abort();
+    GrFreeExtraBlocks(&pdev->stream);
+    GrResetCommandBuffer(&pdev->stream);
+  }
+};
+
+void TextPageDejaVu(benchmark::State& state) {
+  zelt::test::useFreshRoot();
+  DejaVuPage page;
+  page.draw();  // the font's glyphs realized, as the script's check and first page do
+  for (auto _ : state) page.draw();
+  state.counters["ns_per_glyph"] = benchmark::Counter(double(state.iterations()) * kLines * kColumns,
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(TextPageDejaVu)->Unit(benchmark::kMicrosecond);
+
+// The floor: each glyph's bitmap bytes copied once, as any renderer that
+// places glyph images at least does.
+void TextPageFloorMemcpyGlyphs(benchmark::State& state) {
+  if (!font::registerFreeType()) std::abort();
+  auto face = font::openFace(font::dejaVuFile("sans"));
+  if (!face) std::abort();
+  const font::Xform x = font::scaledXform(7 * 600 / 72.0, face->info().unitsPerEm);
+  std::vector<std::vector<BYTE>> glyphs;
+  size_t total = 0;
+  for (const std::u16string& line : pageLines())
+    for (char16_t c : line) {
+      font::GlyphBitmap g;
+      if (!face->bitmap(face->glyphIndex(c), x, &g)) std::abort();
+      total += g.rows.size();
+      glyphs.push_back(std::move(g.rows));
+    }
+  std::vector<BYTE> to(total);
+  for (auto _ : state) {
+    BYTE* at = to.data();
+    for (const auto& g : glyphs) {
+      std::memcpy(at, g.data(), g.size());
+      at += g.size();
+    }
+    benchmark::DoNotOptimize(to.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(total));
+  state.counters["ns_per_glyph"] = benchmark::Counter(double(state.iterations()) * kLines * kColumns,
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(TextPageFloorMemcpyGlyphs)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -25,6 +25,13 @@ std::u16string widen(const char* s) {
 
 FT_Fixed fixed16(double v) { return FT_Fixed(std::lround(v * 65536.0)); }
 
+// FreeType makes and frees faces of one library one at a time; a face's own
+// calls are serialised by the font objects that share it.
+std::mutex& libraryLock() {
+  static std::mutex m;
+  return m;
+}
+
 class FreeTypeFace : public Face {
  public:
   FreeTypeFace(FT_Library lib, FT_Face face) : lib_(lib), face_(face) {
@@ -167,11 +174,6 @@ class FreeTypeFace : public Face {
     }
   };
 
-  static std::mutex& libraryLock() {
-    static std::mutex m;
-    return m;
-  }
-
   // Sizes the face for `xform`: the em size of each axis as the character
   // size (so hinting works on upright text), the rest as FreeType's
   // transform (y up there, so the off-diagonal terms change sign).
@@ -219,10 +221,13 @@ class FreeTypeProvider : public Provider {
   std::unique_ptr<Face> open(const std::string& file) override {
     if (!ok_) return nullptr;
     FT_Face face = nullptr;
-    if (FT_New_Face(lib_, file.c_str(), 0, &face) || !face) return nullptr;
-    if (!FT_IS_SCALABLE(face)) {
-      FT_Done_Face(face);
-      return nullptr;
+    {
+      std::lock_guard<std::mutex> lock(libraryLock());
+      if (FT_New_Face(lib_, file.c_str(), 0, &face) || !face) return nullptr;
+      if (!FT_IS_SCALABLE(face)) {
+        FT_Done_Face(face);
+        return nullptr;
+      }
     }
     return std::make_unique<FreeTypeFace>(lib_, face);
   }

@@ -1,5 +1,7 @@
 // The engine's font and string objects: FONTOBJ and STROBJ as the host
 // makes them for a text hook, and their services.
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -18,13 +20,80 @@ namespace {
 constexpr uint32_t kFontMagic = 0x464F4E54;    // 'FONT'
 constexpr uint32_t kStringMagic = 0x5354524F;  // 'STRO'
 
-// A rendered glyph as GLYPHDATA and GLYPHBITS, kept for the object's life
-// (the documented contract only promises until the next call).
+// A glyph as its realization keeps it: GLYPHDATA and GLYPHBITS when the face
+// renders it, and its advance under the realization's transform. Kept for
+// the object's life (the documented contract only promises until the next
+// call).
 struct RenderedGlyph {
   GLYPHDATA data{};
   std::vector<uint64_t> bits;  // GLYPHBITS storage, 8-aligned
+  FixPoint advance{};          // {0, 0} when the face has none
+  bool drawable = false;       // the face rendered a bitmap
   GLYPHBITS* gb() { return reinterpret_cast<GLYPHBITS*>(bits.data()); }
 };
+
+std::atomic<uint64_t> g_glyphLoads{0};
+std::atomic<size_t> g_realizations{0};
+std::atomic<size_t> g_realizedGlyphs{0};
+
+// A face as the font objects over it share it. The lock serialises the
+// face's calls (a face keeps its scaler's size and transform between calls)
+// and the glyph tables of its realizations.
+struct SharedFace {
+  std::mutex mu;
+  std::shared_ptr<Face> face;
+  // The glyphs of the first 256 characters, as the face gave them (kUnknown:
+  // not asked yet): text is mostly these, and a face's character map is a
+  // search.
+  static constexpr ULONG kUnknown = ~ULONG(0);
+  std::array<ULONG, 256> latin;
+  SharedFace() { latin.fill(kUnknown); }
+  // The glyph of `c`. Called with `mu` held.
+  ULONG glyphIndex(char16_t c) {
+    if (c >= latin.size()) return face->glyphIndex(c);
+    if (latin[c] == kUnknown) latin[c] = face->glyphIndex(c);
+    return latin[c];
+  }
+};
+
+// One transform and simulation of a face, with the glyphs loaded for it.
+// Font objects select it (hold it); a logical font keeps it between them.
+struct Realization {
+  std::shared_ptr<SharedFace> shared;
+  Xform xform;   // advances
+  Xform render;  // bitmaps (the italic simulation's slant)
+  bool bold = false;
+  std::unordered_map<ULONG, RenderedGlyph> glyphs;  // under shared->mu; never erased while alive
+  // The entries of the first kDirect glyph handles, found without a hash
+  // (made with the first entry, counted in `bytes`).
+  static constexpr ULONG kDirect = 1024;
+  std::vector<RenderedGlyph*> direct;
+  size_t bytes = 0;                                 // what `glyphs` holds, against kMaxRealizedBytes
+  Realization() { ++g_realizations; }
+  Realization(const Realization&) = delete;
+  Realization& operator=(const Realization&) = delete;
+  ~Realization() {
+    --g_realizations;
+    g_realizedGlyphs -= glyphs.size();
+  }
+  bool is(const Xform& x, const Xform& r, bool b) const {
+    return bold == b && same(xform, x) && same(render, r);
+  }
+  static bool same(const Xform& a, const Xform& b) {
+    return a.m11 == b.m11 && a.m12 == b.m12 && a.m21 == b.m21 && a.m22 == b.m22;
+  }
+};
+
+}  // namespace
+
+class LogicalFont {
+ public:
+  std::shared_ptr<SharedFace> shared;
+  // Most recently selected first, at most kMaxRealizations; under shared->mu.
+  std::vector<std::shared_ptr<Realization>> realizations;
+};
+
+namespace {
 
 struct FontObject {
   FONTOBJ fo{};  // first: the handle handed out
@@ -37,11 +106,14 @@ struct FontObject {
   // XFORMOBJ_iGetXform reads it as any other.
   zplat::gdi::XformPtr xo;
   std::vector<uint64_t> ifi;  // IFIMETRICS and its names, 8-aligned
-  std::unordered_map<ULONG, RenderedGlyph> glyphs;
+  std::shared_ptr<Realization> real;
+  // Glyphs past the realization's bound, kept for this object's life.
+  std::unordered_map<ULONG, RenderedGlyph> own;
   // The outline of the last FO_PATHOBJ call: valid until the next call, as
   // documented, so only one is held.
   zplat::gdi::PathPtr outline;
   GLYPHDATA outlineData{};
+  std::mutex& faceLock() { return real->shared->mu; }
 };
 
 struct StringObject {
@@ -166,31 +238,81 @@ void embolden(GlyphBitmap* g) {
   g->size.cx = cx;
 }
 
-RenderedGlyph* rendered(FontObject* f, ULONG hg) {
-  auto it = f->glyphs.find(hg);
-  if (it != f->glyphs.end()) return &it->second;
-  GlyphBitmap g;
-  if (hg >= f->face->glyphCount() || !f->face->bitmap(hg, f->render, &g)) return nullptr;
-  if (f->fo.flFontType & FO_SIM_BOLD) embolden(&g);
+// The glyph from the object's realization, or loaded from the face now:
+// the bitmap under the rendering transform and the advance under the
+// realization's, each asked once per realization. NULL for a handle past
+// the face's glyphs. Called with the face's lock held.
+RenderedGlyph* glyphLocked(FontObject* f, ULONG hg) {
+  Realization& real = *f->real;
+  if (hg < real.direct.size() && real.direct[hg]) return real.direct[hg];
+  if (auto it = real.glyphs.find(hg); it != real.glyphs.end()) return &it->second;
+  if (auto it = f->own.find(hg); it != f->own.end()) return &it->second;
+  if (hg >= f->face->glyphCount()) return nullptr;
+  ++g_glyphLoads;
   RenderedGlyph r;
-  size_t head = offsetof(GLYPHBITS, aj);
-  r.bits.assign((head + g.rows.size() + 7) / 8 + 1, 0);
-  GLYPHBITS* gb = r.gb();
-  gb->ptlOrigin = g.origin;
-  gb->sizlBitmap = g.size;
-  std::memcpy(gb->aj, g.rows.data(), g.rows.size());
-  FixPoint adv{};
-  f->face->advance(hg, f->xform, &adv);
-  r.data.hg = hg;
-  r.data.fxD = FIX(std::lround(std::hypot(double(adv.x), double(adv.y))));
-  r.data.fxA = 0;
-  r.data.fxAB = r.data.fxD;
-  r.data.rclInk = {g.origin.x, g.origin.y, g.origin.x + g.size.cx, g.origin.y + g.size.cy};
-  r.data.fxInkTop = -g.origin.y * 16;
-  r.data.fxInkBottom = -(g.origin.y + g.size.cy) * 16;
-  auto placed = f->glyphs.emplace(hg, std::move(r)).first;
-  placed->second.data.gdf.pgb = placed->second.gb();
+  GlyphBitmap g;
+  if (f->face->bitmap(hg, f->render, &g)) {
+    if (real.bold) embolden(&g);
+    r.drawable = true;
+    size_t head = offsetof(GLYPHBITS, aj);
+    r.bits.assign((head + g.rows.size() + 7) / 8 + 1, 0);
+    GLYPHBITS* gb = r.gb();
+    gb->ptlOrigin = g.origin;
+    gb->sizlBitmap = g.size;
+    std::memcpy(gb->aj, g.rows.data(), g.rows.size());
+  }
+  if (!f->face->advance(hg, f->xform, &r.advance)) r.advance = {};
+  if (r.drawable) {
+    r.data.hg = hg;
+    r.data.fxD = FIX(std::lround(std::hypot(double(r.advance.x), double(r.advance.y))));
+    r.data.fxA = 0;
+    r.data.fxAB = r.data.fxD;
+    r.data.rclInk = {g.origin.x, g.origin.y, g.origin.x + g.size.cx, g.origin.y + g.size.cy};
+    r.data.fxInkTop = -g.origin.y * 16;
+    r.data.fxInkBottom = -(g.origin.y + g.size.cy) * 16;
+  }
+  // Past the bound the object keeps the glyph itself, so that a realization
+  // a long-lived font keeps cannot grow without end.
+  size_t cost = sizeof(RenderedGlyph) + r.bits.size() * sizeof(uint64_t);
+  if (real.direct.empty()) cost += Realization::kDirect * sizeof(RenderedGlyph*);
+  const bool shared = real.bytes + cost <= kMaxRealizedBytes;
+  auto& table = shared ? real.glyphs : f->own;
+  auto placed = table.emplace(hg, std::move(r)).first;
+  if (shared) {
+    real.bytes += cost;
+    ++g_realizedGlyphs;
+    if (real.direct.empty()) real.direct.assign(Realization::kDirect, nullptr);
+    if (hg < real.direct.size()) real.direct[hg] = &placed->second;
+  }
+  if (placed->second.drawable) placed->second.data.gdf.pgb = placed->second.gb();
   return &placed->second;
+}
+
+RenderedGlyph* rendered(FontObject* f, ULONG hg) {
+  std::lock_guard<std::mutex> lock(f->faceLock());
+  RenderedGlyph* r = glyphLocked(f, hg);
+  return r && r->drawable ? r : nullptr;
+}
+
+// The realization of `font` for the transforms and simulation: the one it
+// keeps, or a new one that it keeps from now on (the least recently
+// selected one past the bound goes, once no object selects it).
+std::shared_ptr<Realization> realizationOf(LogicalFont& font, const Xform& xform, const Xform& render, bool bold) {
+  std::lock_guard<std::mutex> lock(font.shared->mu);
+  auto& list = font.realizations;
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (!list[i]->is(xform, render, bold)) continue;
+    std::rotate(list.begin(), list.begin() + PTRDIFF(i), list.begin() + PTRDIFF(i) + 1);
+    return list.front();
+  }
+  auto r = std::make_shared<Realization>();
+  r->shared = font.shared;
+  r->xform = xform;
+  r->render = render;
+  r->bold = bold;
+  list.insert(list.begin(), r);
+  if (list.size() > kMaxRealizations) list.pop_back();
+  return r;
 }
 
 LONG roundFix(int64_t fix) { return LONG(roundShift(fix, 4)); }
@@ -211,6 +333,7 @@ int64_t wholeOf(double v) {
 PATHOBJ* outlinePath(FontObject* f, ULONG hg) {
   f->outline.reset();
   f->outlineData = GLYPHDATA{};
+  std::lock_guard<std::mutex> lock(f->faceLock());
   Outline o;
   if (hg >= f->face->glyphCount() || !f->face->outline(hg, f->render, &o)) return nullptr;
   std::vector<zplat::gdi::detail::PathBatch> batches;
@@ -246,10 +369,30 @@ PATHOBJ* outlinePath(FontObject* f, ULONG hg) {
 
 }  // namespace
 
+std::shared_ptr<LogicalFont> createLogicalFont(const std::string& file, std::string* why) {
+  std::shared_ptr<Face> face = openFace(file, why);
+  if (!face) return nullptr;
+  auto font = std::make_shared<LogicalFont>();
+  font->shared = std::make_shared<SharedFace>();
+  font->shared->face = std::move(face);
+  return font;
+}
+
+std::shared_ptr<Face> logicalFontFace(const LogicalFont& font) { return font.shared->face; }
+
+RealizationCounts realizationCounts() {
+  RealizationCounts c;
+  c.glyphLoads = g_glyphLoads.load();
+  c.realizations = g_realizations.load();
+  c.glyphs = g_realizedGlyphs.load();
+  return c;
+}
+
 FONTOBJ* createFontObject(const FontSpec& spec) {
-  if (!spec.face) return nullptr;
+  std::shared_ptr<Face> face = spec.font ? spec.font->shared->face : spec.face;
+  if (!face || (spec.font && spec.face && spec.face != face)) return nullptr;
   auto* f = new FontObject;
-  f->face = spec.face;
+  f->face = face;
   f->xform = spec.xform;
   f->render = spec.xform;
   if (spec.simulations & FO_SIM_ITALIC) {
@@ -260,11 +403,23 @@ FONTOBJ* createFontObject(const FontSpec& spec) {
     f->render.m22 = spec.xform.m22 - 0.2 * spec.xform.m12;
   }
   f->raster = spec.raster;
+  const bool bold = (spec.simulations & FO_SIM_BOLD) != 0;
+  if (spec.font) {
+    f->real = realizationOf(*spec.font, f->xform, f->render, bold);
+  } else {
+    auto shared = std::make_shared<SharedFace>();
+    shared->face = face;
+    f->real = std::make_shared<Realization>();
+    f->real->shared = std::move(shared);
+    f->real->xform = f->xform;
+    f->real->render = f->render;
+    f->real->bold = bold;
+  }
   f->fo.iUniq = spec.iUniq >= 0 ? ULONG(spec.iUniq) : g_nextUniq.fetch_add(1);
   if (spec.iUniq < 0 && f->fo.iUniq == 0) f->fo.iUniq = g_nextUniq.fetch_add(1);
   f->fo.flFontType = (spec.raster ? FO_TYPE_RASTER : FO_TYPE_TRUETYPE) | (spec.simulations & (FO_SIM_BOLD | FO_SIM_ITALIC));
   f->fo.iTTUniq = f->fo.iUniq;
-  const FaceInfo& fi = spec.face->info();
+  const FaceInfo& fi = face->info();
   f->fo.cxMax = ULONG(std::lround(std::fabs(fi.maxAdvance * std::hypot(spec.xform.m11, spec.xform.m12)))) + 1;
   f->xo = zplat::gdi::xform(XFORML{FLOATL(spec.xform.m11), FLOATL(spec.xform.m12), FLOATL(spec.xform.m21),
                                     FLOATL(spec.xform.m22), 0.0f, 0.0f});
@@ -311,7 +466,11 @@ STROBJ* createStringObject(FONTOBJ* pfo, const StringSpec& spec) {
   const Xform& m = f->xform;
   int64_t x16 = int64_t(spec.origin.x) * 16, y16 = int64_t(spec.origin.y) * 16;
   int64_t left = INT64_MAX, top = INT64_MAX, right = INT64_MIN, bottom = INT64_MIN;
+  // The glyph cells' extremes, finite corners only; odd*: a corner was not.
+  double minX = HUGE_VAL, maxX = -HUGE_VAL, minY = HUGE_VAL, maxY = -HUGE_VAL;
+  bool oddX = false, oddY = false;
   int sign = spec.reversed ? -1 : 1;
+  std::unique_lock<std::mutex> faceLock(f->faceLock());
   for (ULONG i = 0; i < count; ++i) {
     char16_t unit = spec.text[i];
     ULONG hg;
@@ -320,15 +479,17 @@ STROBJ* createStringObject(FONTOBJ* pfo, const StringSpec& spec) {
     else if (unit >= 0xD800 && unit <= 0xDFFF)
       hg = 0;  // one unit per glyph: a surrogate is the missing glyph
     else
-      hg = f->face->glyphIndex(unit);
+      hg = f->real->shared->glyphIndex(unit);
     GLYPHPOS& gp = s->positions[i];
     gp.hg = hg;
     gp.ptl = {roundFix(x16), roundFix(y16)};
-    RenderedGlyph* r = rendered(f, hg);
-    s->defs[i].pgb = r ? r->gb() : nullptr;
-    gp.pgdf = r ? &s->defs[i] : nullptr;
+    RenderedGlyph* r = glyphLocked(f, hg);
+    const bool drawable = r && r->drawable;
+    s->defs[i].pgb = drawable ? r->gb() : nullptr;
+    gp.pgdf = drawable ? &s->defs[i] : nullptr;
     FixPoint adv{};
-    if (!f->face->advance(hg, m, &adv)) adv = {};
+    if (r) adv = r->advance;
+    else if (!f->face->advance(hg, m, &adv)) adv = {};
     // The glyph's cell (advance by ascent plus descent) bounds the background.
     double ascentX = -fi.ascender * m.m21, ascentY = -fi.ascender * m.m22;
     double descentX = fi.descender * m.m21, descentY = fi.descender * m.m22;
@@ -342,13 +503,40 @@ STROBJ* createStringObject(FONTOBJ* pfo, const StringSpec& spec) {
     const double xs[4] = {px + ascentX, px + descentX, px + advX + ascentX, px + advX + descentX};
     const double ys[4] = {py + ascentY, py + descentY, py + advY + ascentY, py + advY + descentY};
     for (int k = 0; k < 4; ++k) {
-      left = std::min<int64_t>(left, wholeOf(std::floor(xs[k])));
-      right = std::max<int64_t>(right, wholeOf(std::ceil(xs[k])));
-      top = std::min<int64_t>(top, wholeOf(std::floor(ys[k])));
-      bottom = std::max<int64_t>(bottom, wholeOf(std::ceil(ys[k])));
+      if (std::isfinite(xs[k])) {
+        minX = std::min(minX, xs[k]);
+        maxX = std::max(maxX, xs[k]);
+      } else {
+        oddX = true;
+      }
+      if (std::isfinite(ys[k])) {
+        minY = std::min(minY, ys[k]);
+        maxY = std::max(maxY, ys[k]);
+      } else {
+        oddY = true;
+      }
     }
     x16 += wholeOf(std::round(advX * 16));
     y16 += wholeOf(std::round(advY * 16));
+  }
+  faceLock.unlock();
+  // floor, ceil and wholeOf keep order, so the extremes are rounded once; a
+  // value that is not finite lays out at 0, as wholeOf says.
+  if (minX <= maxX) {
+    left = wholeOf(std::floor(minX));
+    right = wholeOf(std::ceil(maxX));
+  }
+  if (minY <= maxY) {
+    top = wholeOf(std::floor(minY));
+    bottom = wholeOf(std::ceil(maxY));
+  }
+  if (oddX) {
+    left = std::min<int64_t>(left, 0);
+    right = std::max<int64_t>(right, 0);
+  }
+  if (oddY) {
+    top = std::min<int64_t>(top, 0);
+    bottom = std::max<int64_t>(bottom, 0);
   }
   auto clamp = [](int64_t v) { return LONG(v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : v); };
   if (count) s->so.rclBkGround = {clamp(left), clamp(top), clamp(right), clamp(bottom)};

@@ -100,13 +100,15 @@ TextCall movedText(const TextCall& call, LONG dx, LONG dy) {
 BOOL drawText(const DrawHooks* hooks, SURFOBJ* pso, const TextCall& call, CLIPOBJ* pco, BRUSHOBJ* fore,
               BRUSHOBJ* opaque, MIX mix, std::string* error) {
   std::string why;
-  std::shared_ptr<font::Face> face = font::openFace(call.fontFile, &why);
+  std::shared_ptr<font::Face> face =
+      call.font ? font::logicalFontFace(*call.font) : font::openFace(call.fontFile, &why);
   if (!face) {
     if (error) *error = why.empty() ? "no provider reads " + call.fontFile : why;
     return FALSE;
   }
   font::FontSpec spec;
   spec.face = face;
+  spec.font = call.font;
   spec.xform = font::scaledXform(call.emPixels, face->info().unitsPerEm, call.escapement, call.mirror);
   spec.simulations = call.simulations;
   spec.raster = call.raster;

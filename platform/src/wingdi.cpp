@@ -325,7 +325,7 @@ BOOL dcDrawText(HDC hdc, const TextCall& call, ULONG foreColor, ULONG opaqueColo
     // Checked now, so that a font that cannot be opened fails the call
     // rather than the page.
     std::string why;
-    if (!font::openFace(call.fontFile, &why)) {
+    if (!call.font && !font::openFace(call.fontFile, &why)) {
       if (error) *error = why;
       SetLastError(ERROR_FILE_NOT_FOUND);
       return FALSE;

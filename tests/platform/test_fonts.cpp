@@ -1,10 +1,12 @@
 // The platform's font objects over its synthetic font: glyph bitmaps as
 // known bytes, the FONTOBJ and STROBJ services and their documented
 // contracts (iUniq, simulations, IFIMETRICS names, the transform, batches,
-// DDI_ERROR, ulCharInc, surrogates).
+// DDI_ERROR, ulCharInc, surrogates), and the realizations logical fonts keep.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "zplat/font_host.h"
@@ -17,7 +19,7 @@ namespace {
 struct Font {
   FONTOBJ* fo;
   explicit Font(FontSpec spec = {}) {
-    if (!spec.face) spec.face = openFace("synthetic");
+    if (!spec.face && !spec.font) spec.face = openFace("synthetic");
     if (spec.xform.m11 == 1 && spec.xform.m22 == 1) spec.xform = scaledXform(20, 1000);
     fo = createFontObject(spec);
   }
@@ -344,4 +346,126 @@ TEST(FontObject, OutlinesAsEnginePaths) {
   EXPECT_FLOAT_EQ(m.eM22, 0.02f);
   hg = 0xFFFF;
   EXPECT_EQ(FONTOBJ_cGetGlyphs(font.fo, FO_PATHOBJ, 1, &hg, &data), 0u);
+}
+
+namespace {
+
+// A string's glyph bitmaps and positions, as a driver reads them.
+struct Drawn {
+  std::vector<std::vector<uint8_t>> bits;
+  std::vector<POINTL> at;
+  bool operator==(const Drawn& o) const {
+    if (bits != o.bits || at.size() != o.at.size()) return false;
+    for (size_t i = 0; i < at.size(); ++i)
+      if (at[i].x != o.at[i].x || at[i].y != o.at[i].y) return false;
+    return true;
+  }
+};
+
+Drawn draw(FONTOBJ* fo, const std::u16string& text) {
+  StringSpec s;
+  s.text = text;
+  s.origin = {10, 40};
+  STROBJ* so = createStringObject(fo, s);
+  Drawn d;
+  if (!so) return d;
+  for (ULONG i = 0; i < so->cGlyphs; ++i) {
+    d.at.push_back(so->pgp[i].ptl);
+    d.bits.push_back(so->pgp[i].pgdf ? rowsOf(so->pgp[i].pgdf->pgb) : std::vector<uint8_t>{});
+  }
+  destroyStringObject(so);
+  return d;
+}
+
+FontSpec selecting(const std::shared_ptr<LogicalFont>& font, double em, FLONG simulations = 0) {
+  FontSpec spec;
+  spec.font = font;
+  spec.xform = scaledXform(em, 1000);
+  spec.simulations = simulations;
+  return spec;
+}
+
+}  // namespace
+
+// A glyph is asked of the face once per realization: a later font object of
+// the same logical font, transform and simulation draws it without a load,
+// with the bytes and positions a font object of its own gets.
+TEST(LogicalFont, SecondDrawingLoadsNothing) {
+  auto font = createLogicalFont("synthetic");
+  ASSERT_NE(font, nullptr);
+  const uint64_t before = realizationCounts().glyphLoads;
+  Drawn first;
+  {
+    Font a(selecting(font, 20));
+    first = draw(a.fo, u"HELLO HELLO");
+  }
+  EXPECT_EQ(realizationCounts().glyphLoads - before, 5u);  // H E L O and the space
+  const uint64_t loaded = realizationCounts().glyphLoads;
+  {
+    Font b(selecting(font, 20));
+    EXPECT_TRUE(draw(b.fo, u"HELLO HELLO") == first);
+    HGLYPH h = logicalFontFace(*font)->glyphIndex(U'H');
+    EXPECT_NE(bitsOf(b.fo, h), nullptr);
+  }
+  EXPECT_EQ(realizationCounts().glyphLoads, loaded);
+  Font own(FontSpec{});
+  EXPECT_TRUE(draw(own.fo, u"HELLO HELLO") == first);
+  // Another size and the bold simulation are realizations of their own.
+  const uint64_t again = realizationCounts().glyphLoads;
+  {
+    Font bigger(selecting(font, 30));
+    Font bold(selecting(font, 20, FO_SIM_BOLD));
+    draw(bigger.fo, u"H");
+    EXPECT_FALSE(draw(bold.fo, u"H") == draw(own.fo, u"H"));
+  }
+  EXPECT_EQ(realizationCounts().glyphLoads - again, 2u);
+}
+
+// A realization lives while its logical font does or a font object still
+// selects it; deleting the font and the last object frees its glyphs. A font
+// keeps at most kMaxRealizations of them.
+TEST(LogicalFont, DeletingTheFontFreesItsRealizations) {
+  const RealizationCounts base = realizationCounts();
+  auto font = createLogicalFont("synthetic");
+  ASSERT_NE(font, nullptr);
+  auto* held = new Font(selecting(font, 20));
+  const Drawn drawn = draw(held->fo, u"ABC");
+  EXPECT_EQ(realizationCounts().realizations, base.realizations + 1);
+  EXPECT_EQ(realizationCounts().glyphs, base.glyphs + 3);
+  font.reset();  // deleted while an object still selects its realization
+  EXPECT_EQ(realizationCounts().glyphs, base.glyphs + 3);
+  EXPECT_TRUE(draw(held->fo, u"ABC") == drawn);
+  delete held;
+  EXPECT_EQ(realizationCounts().realizations, base.realizations);
+  EXPECT_EQ(realizationCounts().glyphs, base.glyphs);
+
+  font = createLogicalFont("synthetic");
+  for (int em = 10; em < 10 + 3 * int(kMaxRealizations); ++em) {
+    Font f(selecting(font, em));
+    draw(f.fo, u"X");
+  }
+  EXPECT_EQ(realizationCounts().realizations, base.realizations + kMaxRealizations);
+  font.reset();
+  EXPECT_EQ(realizationCounts().realizations, base.realizations);
+  EXPECT_EQ(realizationCounts().glyphs, base.glyphs);
+}
+
+// Threads drawing in one logical font share its realization and get the
+// bytes one thread alone gets.
+TEST(LogicalFont, ThreadsShareARealization) {
+  auto font = createLogicalFont("synthetic");
+  ASSERT_NE(font, nullptr);
+  Font alone(FontSpec{});
+  const Drawn expected = draw(alone.fo, u"THE QUICK BROWN FOX 0123456789");
+  std::vector<std::thread> threads;
+  std::atomic<int> wrong{0};
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&] {
+      for (int i = 0; i < 50; ++i) {
+        Font f(selecting(font, 20));
+        if (!(draw(f.fo, u"THE QUICK BROWN FOX 0123456789") == expected)) ++wrong;
+      }
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(wrong.load(), 0);
 }

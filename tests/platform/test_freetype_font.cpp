@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <set>
+#include <vector>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -134,4 +135,58 @@ TEST(FreeTypeFont, TurnedTextFollowsTheTransform) {
   EXPECT_LT(turned.origin.y, 0);           // above the baseline ...
   EXPECT_GE(turned.origin.x, -up.size.cy);  // ... running left from the position
   EXPECT_LT(mirrored.origin.x, 0);          // left of the position
+}
+
+// A logical font over DejaVu Sans shares one face between font objects (and
+// threads): the glyphs, positions and advances a string gets are those of a
+// font object with a face of its own, upright and turned, and a second
+// string in the same realization loads nothing.
+TEST(FreeTypeFont, LogicalFontsDrawWhatAFaceOfTheirOwnDraws) {
+  ASSERT_TRUE(registerFreeType());
+  auto font = createLogicalFont(dejaVuFile("sans"));
+  ASSERT_NE(font, nullptr);
+  const std::u16string text = u"Sphinx of black quartz, judge my vow.";
+  auto layout = [&](FONTOBJ* fo) {
+    StringSpec s;
+    s.text = text;
+    s.origin = {100, 200};
+    STROBJ* so = createStringObject(fo, s);
+    std::vector<LONG> out;
+    for (ULONG i = 0; so && i < so->cGlyphs; ++i) {
+      const GLYPHPOS& gp = so->pgp[i];
+      out.insert(out.end(), {gp.ptl.x, gp.ptl.y});
+      if (!gp.pgdf) continue;
+      const GLYPHBITS* gb = gp.pgdf->pgb;
+      out.insert(out.end(), {gb->ptlOrigin.x, gb->ptlOrigin.y, gb->sizlBitmap.cx, gb->sizlBitmap.cy});
+      const size_t n = size_t(gb->sizlBitmap.cx + 7) / 8 * size_t(gb->sizlBitmap.cy);
+      out.insert(out.end(), gb->aj, gb->aj + n);
+    }
+    if (so) out.insert(out.end(), {so->rclBkGround.left, so->rclBkGround.top, so->rclBkGround.right,
+                                   so->rclBkGround.bottom});
+    destroyStringObject(so);
+    return out;
+  };
+  for (double angle : {0.0, 30.0}) {
+    for (FLONG sims : {FLONG(0), FLONG(FO_SIM_BOLD | FO_SIM_ITALIC)}) {
+      FontSpec own;
+      own.face = openFace(dejaVuFile("sans"));
+      own.xform = scaledXform(58.33, 2048, angle);
+      own.simulations = sims;
+      FONTOBJ* alone = createFontObject(own);
+      FontSpec selected = own;
+      selected.face = nullptr;
+      selected.font = font;
+      FONTOBJ* first = createFontObject(selected);
+      ASSERT_TRUE(alone && first);
+      const auto expected = layout(alone);
+      EXPECT_EQ(layout(first), expected) << angle << " " << sims;
+      destroyFontObject(first);
+      const uint64_t loads = realizationCounts().glyphLoads;
+      FONTOBJ* second = createFontObject(selected);
+      EXPECT_EQ(layout(second), expected);
+      EXPECT_EQ(realizationCounts().glyphLoads, loads);
+      destroyFontObject(second);
+      destroyFontObject(alone);
+    }
+  }
 }

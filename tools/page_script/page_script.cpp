@@ -187,13 +187,16 @@ class Player {
  public:
   // `files` is the program's BMP cache while the script is checked (then
   // nothing is drawn), NULL while a page is played.
-  Player(const Program& program, const Target& target, std::map<std::string, std::shared_ptr<BmpImage>>* files)
-      : program_(program), target_(target), files_(files) {}
+  Player(const Program& program, const Target& target, std::map<std::string, std::shared_ptr<BmpImage>>* files,
+         std::map<std::string, std::shared_ptr<zplat::font::LogicalFont>>* fonts = nullptr)
+      : program_(program), target_(target), files_(files), fonts_(fonts) {}
 
   bool checking() const { return files_ != nullptr; }
   const Target& target() const { return target_; }
   const Program& program() const { return program_; }
   std::map<std::string, std::shared_ptr<BmpImage>>* files() { return files_; }
+  // The program's logical fonts while checking (where they are made), else NULL.
+  std::map<std::string, std::shared_ptr<zplat::font::LogicalFont>>* fonts() { return fonts_; }
 
   // An engine colour for the target: a one-bit target takes the palette
   // index of the colour's grey level (0 black, 1 white), as GDI maps colours
@@ -224,6 +227,7 @@ class Player {
   const Program& program_;
   Target target_;
   std::map<std::string, std::shared_ptr<BmpImage>>* files_;
+  std::map<std::string, std::shared_ptr<zplat::font::LogicalFont>>* fonts_;
 };
 
 namespace {
@@ -1007,15 +1011,24 @@ bool playText(Player& p, const Statement& s, std::string* why) {
     if (!toRect(*v, &r)) return badValue("underline", *v, why);
     call.extra.push_back(p.rect(r));
   }
+  // The line's logical font: what a LOGFONT would say of it.
+  char desc[96];
+  std::snprintf(desc, sizeof desc, "|%.17g|%.17g|%d|%lu", call.emPixels, call.escapement, call.mirror ? 1 : 0,
+                static_cast<unsigned long>(call.simulations));
+  const std::string key = call.fontFile + desc;
   if (p.checking()) {
+    if (p.fonts()->count(key)) return true;
     // A font no provider reads stops the script before the job.
     std::string reason;
-    if (!zplat::font::openFace(call.fontFile, &reason)) {
+    auto font = zplat::font::createLogicalFont(call.fontFile, &reason);
+    if (!font) {
       *why = "font '" + call.fontFile + "': " + (reason.empty() ? "no provider reads it" : reason);
       return false;
     }
+    p.fonts()->emplace(key, std::move(font));
     return true;
   }
+  if (auto it = p.program().fonts.find(key); it != p.program().fonts.end()) call.font = it->second;
   record(p, s, gdi::drawText(p.target().hooks, p.target().surface, call, c.clip, c.brush, back, mix));
   return true;
 }
@@ -1148,7 +1161,7 @@ bool parseScript(const std::string& text, const std::string& folder, Program* ou
   if (prog.pages.size() > 1 && prog.pages.back().empty()) prog.pages.pop_back();
   // Played once without drawing: names, numbers and files are checked
   // before the first page goes out. A name stays defined on later pages.
-  Player checker(prog, Target{}, &prog.files);
+  Player checker(prog, Target{}, &prog.files, &prog.fonts);
   for (const auto& page : prog.pages)
     if (!playStatements(checker, page, why)) return false;
   *out = std::move(prog);

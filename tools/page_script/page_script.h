@@ -47,6 +47,11 @@ struct Program {
   std::vector<std::vector<Statement>> pages;  // the lines of each page, in order
   std::string folder;                         // where BMP files are looked for
   std::map<std::string, std::shared_ptr<BmpImage>> files;  // BMP files read while checking
+  // The logical fonts of the text lines, made while checking as an
+  // application makes its fonts before it prints and deleted with the
+  // program: one per file, size, angle, mirror and simulation, so that a
+  // glyph drawn again (another line, band or page) is not loaded again.
+  std::map<std::string, std::shared_ptr<zplat::font::LogicalFont>> fonts;
 };
 
 // Reads `text` into `out`. `folder` is where the script's BMP files are

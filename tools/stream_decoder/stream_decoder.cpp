@@ -140,7 +140,11 @@ struct RecordStream {
 class Decoder {
  public:
   Decoder(const uint8_t* data, size_t size, const DecodeOptions& options)
-      : data_(data), size_(size), keep_(options.keepBytes), checksums_(options.imageChecksums) {}
+      : data_(data),
+        size_(size),
+        keep_(options.keepBytes),
+        checksums_(options.imageChecksums),
+        list_(options.listRecords) {}
 
   Decoded run() {
     uint64_t at = 0;
@@ -259,7 +263,7 @@ class Decoder {
         fail(pendingBadAt_, pendingWhy_);
         return;
       }
-      insertRecord(std::move(pending_));
+      if (list_) insertRecord(std::move(pending_));
     }
     std::vector<uint8_t>& carry = records_.carry;
     if (carry.empty()) {
@@ -354,9 +358,10 @@ class Decoder {
         fail(records_.fileOffsetOf(at + badAt), std::string(rule->name) + " record: " + why);
         return finish(used);
       }
+      used += length;
+      if (!list_) continue;
       if (keep_) item.bytes.assign(r, r + length);
       insertRecord(std::move(item));
-      used += length;
     }
     return finish(used);
   }
@@ -715,6 +720,7 @@ class Decoder {
   Item pending_;
   std::string pendingWhy_;
   uint64_t pendingBadAt_ = 0;
+  bool list_;
   Decoded out_;
   RecordStream records_;
 };

@@ -40,6 +40,10 @@ struct Decoded {
 struct DecodeOptions {
   bool keepBytes = false;      // keep each item's bytes (for hex dumps and tests)
   bool imageChecksums = true;  // give each image its crc field (a pass over its rows)
+  // Without it the records are checked as ever but left out of `items`: a
+  // caller after the frames and PJL lines does not pay for a list of every
+  // glyph's record.
+  bool listRecords = true;
 };
 
 // Decodes `size` bytes of `data`. Stops at the first malformed byte: the

@@ -411,9 +411,10 @@ int printCommand(const std::vector<std::string>& args) {
   std::fprintf(report, "printed %d page%s of \"%s\" on %s as job %d: %zu bytes to %s\n", total, total == 1 ? "" : "s",
                document.c_str(), name.c_str(), job, stream.size(), out.c_str());
   // Only the PJL lines and the stream's soundness are shown: no image rows
-  // need their checksums.
+  // need their checksums, and the records are checked, not listed.
   zelt::stream::DecodeOptions options;
   options.imageChecksums = false;
+  options.listRecords = false;
   const zelt::stream::Decoded d = zelt::stream::decodeStream(stream.data(), stream.size(), options);
   for (const zelt::stream::Item& item : d.items)
     if (item.kind == zelt::stream::Item::kPjl) std::fprintf(report, "%s\n", shownPjlLine(item.text).c_str());

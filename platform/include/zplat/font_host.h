@@ -11,6 +11,7 @@
 // link.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -127,10 +128,45 @@ ZPLAT_CXX_API void unregisterProvider(Provider* provider);
 // to the registered providers. NULL, with a reason in `why`, when none can.
 ZPLAT_CXX_API std::shared_ptr<Face> openFace(const std::string& file, std::string* why = nullptr);
 
+// ---- Logical fonts ------------------------------------------------------------------
+// A font as an application holds one between making it (CreateFontIndirect)
+// and deleting it (DeleteObject). Its face is opened once, and each
+// realization of it (one transform and simulation) keeps the glyph bitmaps
+// and advances it has loaded: a font object made from it draws a glyph the
+// realization already has without asking the face again. A realization goes
+// when the font is deleted (the host lets go of it) and no font object
+// selects it any more; memory per font is bounded (kMaxRealizations, each
+// keeping at most kMaxRealizedBytes of glyph bitmaps; past that a font
+// object keeps its own glyphs, for its own life). Shared by threads: one lock
+// per font serialises its face and its realizations.
+class LogicalFont;
+constexpr size_t kMaxRealizations = 8;
+constexpr size_t kMaxRealizedBytes = size_t(4) << 20;
+
+// Opens `file` (as openFace) as a logical font. NULL, with a reason in `why`,
+// when no provider reads it.
+ZPLAT_CXX_API std::shared_ptr<LogicalFont> createLogicalFont(const std::string& file, std::string* why = nullptr);
+// The font's face.
+ZPLAT_CXX_API std::shared_ptr<Face> logicalFontFace(const LogicalFont& font);
+
+// What the realizations of the process hold, for tests: glyphs asked of a
+// face for a font object (a bitmap and an advance count as one load), the
+// realizations alive and the glyphs they keep.
+struct RealizationCounts {
+  uint64_t glyphLoads = 0;
+  size_t realizations = 0;
+  size_t glyphs = 0;
+};
+ZPLAT_CXX_API RealizationCounts realizationCounts();
+
 // ---- Font and string objects ----------------------------------------------------
 // A realization of a face, as the engine hands one to a driver.
 struct FontSpec {
   std::shared_ptr<Face> face;
+  // The logical font selected for the object (NULL: none; the object then
+  // keeps its glyphs for its own life). With one, `face` is the font's face
+  // or NULL.
+  std::shared_ptr<LogicalFont> font;
   Xform xform;
   FLONG simulations = 0;       // FO_SIM_BOLD, FO_SIM_ITALIC
   bool raster = false;         // a raster font: no transform object

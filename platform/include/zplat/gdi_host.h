@@ -272,6 +272,9 @@ ZPLAT_CXX_API BOOL drawStrokeAndFillPath(const DrawHooks* hooks, SURFOBJ* pso, P
 struct TextCall {
   // The font: a file a registered provider reads, or "synthetic".
   std::string fontFile = "synthetic";
+  // The logical font of that file the host selects for the call, keeping
+  // its realizations between calls (NULL: the file is opened for the call).
+  std::shared_ptr<font::LogicalFont> font;
   double emPixels = 0;         // device pixels per em
   double escapement = 0;       // degrees, counter-clockwise
   bool mirror = false;         // mirrored left to right
