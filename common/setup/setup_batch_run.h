@@ -42,6 +42,29 @@ class BatchSection {
 };
 
 // ---- "ZELT.ini" ------------------------------------------------------------------
+// What the batch run makes of a value of one of its user-code, identity
+// and authentication keys: the rules the run decides by, kept here once so
+// that a report of a run (zeltctl's) reads the same answer.
+enum BatchValueVerdict : int {
+  kBatchValueApplied = 0,
+  kBatchValueNotDigits,         // a user code whose first eight characters are not all digits
+  kBatchValueNotUserId,         // not 1 to 8 ASCII letters and digits
+  kBatchValueOwnerTooLong,      // not 1 to 16 bytes in the ANSI code page
+  kBatchValueNotMode,           // not empty, 0 or 1
+  kBatchValueNotNetworkKey,     // not empty or 1 to 32 ASCII letters and digits
+  kBatchValueNotAuthUserName,   // not empty or 1 to 128 ASCII letters and digits
+  kBatchValueUnknownKey,        // not a key these rules cover
+};
+// Judges `value` (as the file holds it, or cut no shorter than the run
+// reads it) of `key`. An empty user code, network key or user name is
+// applied: it clears the stored one.
+BatchValueVerdict SetupJudgeBatchValue(const WCHAR* key, const WCHAR* value);
+// The key whose presence makes the run take `key` unread (a network key
+// takes both modes; a secure mode or a user name takes the mode), or NULL.
+//   present  in: whether the section holds a key with a value other than "*"
+const WCHAR* SetupBatchKeyTakenBy(const WCHAR* key, bool (*present)(const WCHAR* key, const void* context),
+                                  const void* context);
+
 // "SetUserCode" of the run's section: applied (1 to 8 ASCII digits), cleared
 // (empty) or dropped; the key is taken in every case. A code applied or
 // cleared goes to the job store, then "DrvInstSet" = 1, then printer data.

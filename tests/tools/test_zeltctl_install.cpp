@@ -254,6 +254,27 @@ TEST(ZeltctlInstall, TheSampleControlFileAndItsReport) {
       << other.out;
 }
 
+// A value the installation refuses is reported dropped with the reason its
+// own rules give, and a mode key another key turns on as taken by it.
+TEST(ZeltctlInstall, TheReportGivesTheInstallationsReasons) {
+  using zelt::test::run;
+  const std::string model = std::string(ZELT_MODELS_DIR) + "/zelt-full.zmd";
+  ASSERT_EQ(run("machine set isAdmin=1").code, 0);
+  const std::string batch = zplat::rootDir() + "/judged.ini";
+  std::ofstream(batch) << "[Judged]\r\nSetUserCode=12a4\r\nSetUserID=AB-CD\r\nSetOwnerID=0123456789ABCDEFG\r\n"
+                          "SetAuthenticationUserName=user 1\r\nSetAuthenticationSecureMode=2\r\n"
+                          "SetAuthenticationMode=1\r\n";
+  const auto install = run("printer install Judged --model " + model + " --batch " + batch);
+  ASSERT_EQ(install.code, 0) << install.out;
+  for (const char* line : {"dropped  SetUserCode (not digits)\n", "dropped  SetUserID (not 1 to 8 letters and digits)\n",
+                           "dropped  SetOwnerID (longer than 16 bytes)\n",
+                           "dropped  SetAuthenticationUserName (not 1 to 128 letters and digits)\n",
+                           "dropped  SetAuthenticationSecureMode (not 0 or 1)\n",
+                           "dropped  SetAuthenticationMode (SetAuthenticationSecureMode turns the mode on)\n"})
+    EXPECT_NE(install.out.find(line), std::string::npos) << line << install.out;
+  EXPECT_EQ(install.out.find("applied"), std::string::npos) << install.out;
+}
+
 // A section holding the user code alone: the copy printer data took for
 // the hand-over is gone after the installation as well.
 TEST(ZeltctlInstall, ABatchUserCodeAloneLeavesNoCopyInPrinterData) {

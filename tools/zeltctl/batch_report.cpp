@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "setup/setup_batch_run.h"
 #include "storage/data_folders.h"
 #include "zeltctl.h"
 
@@ -17,12 +18,7 @@ namespace {
 // (docs/setup-batch.md, "ZELT.ini").
 enum class Rule {
   kDefaultSet,   // a set file, qualified into the driver folder
-  kUserCode,     // empty, or digits (the first eight count)
-  kUserId,       // 1 to 8 letters and digits
-  kOwner,        // at most 16 bytes
-  kMode,         // empty, 0 or 1
-  kNetworkKey,   // empty, or 1 to 32 letters and digits
-  kAuthUser,     // empty, or 1 to 128 letters and digits
+  kValue,        // the installation's own judgement of the value and of the keys that take it unread
   kDataFolder,   // an existing folder ("%SYSTEMDRIVE%", "%SYSTEMROOT%" expanded), or empty
   kClientFolder, // a connection's data folder
   kSpoolFolder,  // an existing folder ("%SYSTEMDRIVE%" expanded)
@@ -38,13 +34,13 @@ struct KeyRule {
 
 const KeyRule kKeys[] = {
     {u"DefaultRst", u"", Rule::kDefaultSet, false},
-    {u"SetUserCode", u"*", Rule::kUserCode, true},
-    {u"SetUserID", u"", Rule::kUserId, true},
-    {u"SetOwnerID", u"", Rule::kOwner, true},
-    {u"SetAuthenticationMode", u"*", Rule::kMode, false},
-    {u"SetAuthenticationSecureMode", u"*", Rule::kMode, false},
-    {u"SetAuthenticationNetworkKey", u"*", Rule::kNetworkKey, true},
-    {u"SetAuthenticationUserName", u"*", Rule::kAuthUser, true},
+    {u"SetUserCode", u"*", Rule::kValue, true},
+    {u"SetUserID", u"", Rule::kValue, true},
+    {u"SetOwnerID", u"", Rule::kValue, true},
+    {u"SetAuthenticationMode", u"*", Rule::kValue, false},
+    {u"SetAuthenticationSecureMode", u"*", Rule::kValue, false},
+    {u"SetAuthenticationNetworkKey", u"*", Rule::kValue, true},
+    {u"SetAuthenticationUserName", u"*", Rule::kValue, true},
     {u"ZELTDirectory", u"*", Rule::kDataFolder, false},
     {u"ZELTDirectoryClient", u"*", Rule::kClientFolder, false},
     {u"SpoolDirectory", u"*", Rule::kSpoolFolder, false},
@@ -75,12 +71,22 @@ std::vector<std::u16string> nameList(const WCHAR* section, const std::u16string&
 
 bool sameName(const std::u16string& a, const std::u16string& b) { return lstrcmpiW(a.c_str(), b.c_str()) == 0; }
 
-bool lettersAndDigits(const std::u16string& s, size_t most) {
-  if (s.empty() || s.size() > most) return false;
-  for (char16_t c : s)
-    if (!((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'))) return false;
-  return true;
+// The report's words for the installation's verdict on a value.
+const char* verdictText(BatchValueVerdict verdict) {
+  switch (verdict) {
+    case kBatchValueApplied: return "";
+    case kBatchValueNotDigits: return "not digits";
+    case kBatchValueNotUserId: return "not 1 to 8 letters and digits";
+    case kBatchValueOwnerTooLong: return "longer than 16 bytes";
+    case kBatchValueNotMode: return "not 0 or 1";
+    case kBatchValueNotNetworkKey: return "not 1 to 32 letters and digits";
+    case kBatchValueNotAuthUserName: return "not 1 to 128 letters and digits";
+    case kBatchValueUnknownKey: break;
+  }
+  return "not a key the installation judges";
 }
+
+bool present(const WCHAR* key, const void* keys) { return static_cast<const BatchKeys*>(keys)->has(key); }
 
 bool folderExists(const std::u16string& path) {
   const DWORD a = GetFileAttributesW(path.c_str());
@@ -169,35 +175,15 @@ std::string BatchKeys::judge(const Key& k, const std::u16string& driverDir, bool
       if (a == INVALID_FILE_ATTRIBUTES || (a & FILE_ATTRIBUTE_DIRECTORY)) return narrow(set) + " does not exist";
       break;
     }
-    case Rule::kUserCode:
-      // The installation reads eight characters at most.
-      for (char16_t c : v.substr(0, 8))
-        if (c < u'0' || c > u'9') return "not digits";
-      break;
-    case Rule::kUserId:
-      if (!lettersAndDigits(v, 8)) return "not 1 to 8 letters and digits";
-      break;
-    case Rule::kOwner: {
-      const int bytes = WideCharToMultiByte(CP_ACP, 0, v.c_str(), -1, nullptr, 0, nullptr, nullptr) - 1;
-      if (bytes < 1 || bytes > 16) return "longer than 16 bytes";
+    case Rule::kValue: {
+      // Asked of the installation's own rules: a key another key takes
+      // unread (a network key turns both modes on, a secure mode or an
+      // authentication user name the mode), else the value's verdict.
+      if (const WCHAR* by = SetupBatchKeyTakenBy(k.key, present, this)) return narrow(by) + " turns the mode on";
+      const std::string why = verdictText(SetupJudgeBatchValue(k.key, v.c_str()));
+      if (!why.empty()) return why;
       break;
     }
-    case Rule::kMode:
-      // A network key turns both modes on, and a secure mode or an
-      // authentication user name the mode: the section's own value is not read.
-      if (has(u"SetAuthenticationNetworkKey")) return "SetAuthenticationNetworkKey turns the mode on";
-      if (sameName(k.key, u"SetAuthenticationMode") && has(u"SetAuthenticationSecureMode"))
-        return "SetAuthenticationSecureMode turns the mode on";
-      if (sameName(k.key, u"SetAuthenticationMode") && has(u"SetAuthenticationUserName"))
-        return "SetAuthenticationUserName turns the mode on";
-      if (!(v.empty() || v == u"0" || v == u"1")) return "not 0 or 1";
-      break;
-    case Rule::kNetworkKey:
-      if (!v.empty() && !lettersAndDigits(v, 32)) return "not 1 to 32 letters and digits";
-      break;
-    case Rule::kAuthUser:
-      if (!v.empty() && !lettersAndDigits(v, 128)) return "not 1 to 128 letters and digits";
-      break;
     case Rule::kDataFolder:
       if (!v.empty() && !folderExists(expandRoot(v, true))) return "the folder does not exist";
       break;
