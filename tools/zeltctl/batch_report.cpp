@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "settings/sys_env.h"
 #include "setup/setup_batch_run.h"
 #include "storage/data_folders.h"
 #include "zeltctl.h"
@@ -17,12 +18,9 @@ namespace {
 // How a key's value is judged. The rules are those the installation applies
 // (docs/setup-batch.md, "ZELT.ini").
 enum class Rule {
-  kDefaultSet,   // a set file, qualified into the driver folder
+  kDefaultSet,   // the installation's own judgement of the set it imports
   kValue,        // the installation's own judgement of the value and of the keys that take it unread
-  kDataFolder,   // an existing folder ("%SYSTEMDRIVE%", "%SYSTEMROOT%" expanded), or empty
-  kClientFolder, // a connection's data folder
-  kSpoolFolder,  // an existing folder ("%SYSTEMDRIVE%" expanded)
-  kSpoolAll,     // ON or OFF beside SpoolDirectory
+  kFolder,       // the installation's own judgement of a data or spool folder
 };
 
 struct KeyRule {
@@ -41,10 +39,10 @@ const KeyRule kKeys[] = {
     {u"SetAuthenticationSecureMode", u"*", Rule::kValue, false},
     {u"SetAuthenticationNetworkKey", u"*", Rule::kValue, true},
     {u"SetAuthenticationUserName", u"*", Rule::kValue, true},
-    {u"ZELTDirectory", u"*", Rule::kDataFolder, false},
-    {u"ZELTDirectoryClient", u"*", Rule::kClientFolder, false},
-    {u"SpoolDirectory", u"*", Rule::kSpoolFolder, false},
-    {u"SpoolDirectoryAll", nullptr, Rule::kSpoolAll, false},
+    {u"ZELTDirectory", u"*", Rule::kFolder, false},
+    {u"ZELTDirectoryClient", u"*", Rule::kFolder, false},
+    {u"SpoolDirectory", u"*", Rule::kFolder, false},
+    {u"SpoolDirectoryAll", nullptr, Rule::kFolder, false},
 };
 
 // Keys the installation writes into the section itself.
@@ -81,30 +79,22 @@ const char* verdictText(BatchValueVerdict verdict) {
     case kBatchValueNotMode: return "not 0 or 1";
     case kBatchValueNotNetworkKey: return "not 1 to 32 letters and digits";
     case kBatchValueNotAuthUserName: return "not 1 to 128 letters and digits";
+    case kBatchValueNoFolder: return "the folder does not exist";
+    case kBatchValuePathTooLong: return "the folder's path is too long for the driver's files in it";
+    case kBatchValueConnectionOnly: return "used by a connection only";
+    case kBatchValueSpoolNotAll: return "empty: it clears the machine's spool folder only with SpoolDirectoryAll=ON";
+    case kBatchValueWithoutSpool: return "without SpoolDirectory";
+    case kBatchValueSpoolDropped: return "SpoolDirectory was dropped";
+    case kBatchValueEmptySet: return "an empty set name";
+    case kBatchValueSetOutside: return "not a file of the driver folder";
+    case kBatchValueNotSetName: return "not a set file name (an extension of 1 to 3 characters)";
+    case kBatchValueNoSet: return "the set does not exist";
     case kBatchValueUnknownKey: break;
   }
   return "not a key the installation judges";
 }
 
 bool present(const WCHAR* key, const void* keys) { return static_cast<const BatchKeys*>(keys)->has(key); }
-
-bool folderExists(const std::u16string& path) {
-  const DWORD a = GetFileAttributesW(path.c_str());
-  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-// A leading macro replaced as the installation does: "%SYSTEMDRIVE%" by the
-// Windows folder's drive, "%SYSTEMROOT%" (data folders only) by the folder.
-std::u16string expandRoot(const std::u16string& value, bool systemRoot) {
-  WCHAR windows[MAX_PATH] = {};
-  GetWindowsDirectoryW(windows, MAX_PATH);
-  const std::u16string drive = u"%SYSTEMDRIVE%", root = u"%SYSTEMROOT%";
-  if (value.size() >= drive.size() && sameName(value.substr(0, drive.size()), drive))
-    return std::u16string(windows, 2) + value.substr(drive.size());
-  if (systemRoot && value.size() >= root.size() && sameName(value.substr(0, root.size()), root))
-    return std::u16string(windows) + value.substr(root.size());
-  return value;
-}
 
 }  // namespace
 
@@ -131,10 +121,12 @@ void BatchKeys::read(const std::u16string& zeltIni, const std::u16string& sectio
   }
 }
 
-bool BatchKeys::has(const char16_t* key) const {
+bool BatchKeys::has(const char16_t* key) const { return value(key) != nullptr; }
+
+const std::u16string* BatchKeys::value(const char16_t* key) const {
   for (const Key& k : keys)
-    if (sameName(k.key, key)) return true;
-  return false;
+    if (sameName(k.key, key)) return &k.value;
+  return nullptr;
 }
 
 int BatchKeys::warn(const std::string& path) const {
@@ -161,7 +153,7 @@ int BatchKeys::warn(const std::string& path) const {
   return warnings;
 }
 
-std::string BatchKeys::judge(const Key& k, const std::u16string& driverDir, bool jobControl) const {
+std::string BatchKeys::judge(const Key& k, const std::u16string& driverDir, bool jobControl, bool connection) const {
   const KeyRule* rule = nullptr;
   for (const KeyRule& r : kKeys)
     if (sameName(k.key, r.key)) rule = &r;
@@ -169,10 +161,12 @@ std::string BatchKeys::judge(const Key& k, const std::u16string& driverDir, bool
   const std::u16string& v = k.value;
   switch (rule->rule) {
     case Rule::kDefaultSet: {
-      if (v.empty()) return "an empty set name";
-      const std::u16string set = v.size() > 1 && v[1] == u':' ? v : driverDir + v;
-      const DWORD a = GetFileAttributesW(set.c_str());
-      if (a == INVALID_FILE_ATTRIBUTES || (a & FILE_ATTRIBUTE_DIRECTORY)) return narrow(set) + " does not exist";
+      // The installation's own judgement, on the set as it qualifies it.
+      WCHAR set[MAX_PATH] = {};
+      const BatchValueVerdict verdict = SetupJudgeBatchDefaultSet(v.c_str(), driverDir.c_str(), set);
+      if (verdict == kBatchValueNoSet) return narrow(set) + " does not exist";
+      const std::string why = verdictText(verdict);
+      if (!why.empty()) return why;
       break;
     }
     case Rule::kValue: {
@@ -184,19 +178,16 @@ std::string BatchKeys::judge(const Key& k, const std::u16string& driverDir, bool
       if (!why.empty()) return why;
       break;
     }
-    case Rule::kDataFolder:
-      if (!v.empty() && !folderExists(expandRoot(v, true))) return "the folder does not exist";
+    case Rule::kFolder: {
+      // Asked of the installation's own rules, with the keys beside it
+      // that they read: "SpoolDirectoryAll" is judged by the spool folder.
+      const bool all = sameName(k.key, u"SpoolDirectoryAll");
+      const std::u16string* spool = all ? value(u"SpoolDirectory") : &v;
+      const std::u16string* every = value(u"SpoolDirectoryAll");
+      const std::string why = verdictText(SetupJudgeBatchFolder(
+          k.key, spool ? spool->c_str() : nullptr, every ? every->c_str() : nullptr, connection, nullptr));
+      if (!why.empty()) return why;
       break;
-    case Rule::kClientFolder:
-      return "used by a connection only";
-    case Rule::kSpoolFolder:
-      if (v.empty() && !has(u"SpoolDirectoryAll")) return "empty: it clears the machine's spool folder only with SpoolDirectoryAll=ON";
-      if (!v.empty() && !folderExists(expandRoot(v, false))) return "the folder does not exist";
-      break;
-    case Rule::kSpoolAll: {
-      for (const Key& other : keys)
-        if (sameName(other.key, u"SpoolDirectory")) return judge(other, driverDir, jobControl).empty() ? "" : "SpoolDirectory was dropped";
-      return "without SpoolDirectory";
     }
   }
   if (rule->store && !jobControl) return "the job-control library TORJC64.DLL is not in the driver folder: no job carries it";
@@ -208,6 +199,7 @@ void BatchKeys::report(HANDLE printer, bool installedBefore) const {
   const std::u16string driverDir = printer && SfileQueryDriverDir(printer, dir, MAX_PATH) ? dir : u"";
   const DWORD lib = GetFileAttributesW((driverDir + u"TORJC64.DLL").c_str());
   const bool jobControl = !driverDir.empty() && lib != INVALID_FILE_ATTRIBUTES;
+  const bool connection = printer && SysIsPrinterConnectionH(printer) != 0;
   std::vector<std::string> applied, dropped, left;
   for (const Key& k : keys) {
     WCHAR probe[4] = {};
@@ -217,7 +209,7 @@ void BatchKeys::report(HANDLE printer, bool installedBefore) const {
       left.push_back(key + (installedBefore ? " (the queue was installed before)" : " (the installation did not take it)"));
       continue;
     }
-    const std::string why = judge(k, driverDir, jobControl);
+    const std::string why = judge(k, driverDir, jobControl, connection);
     (why.empty() ? applied : dropped).push_back(why.empty() ? key : key + " (" + why + ")");
   }
   for (const std::string& k : applied) std::printf("applied  %s\n", k.c_str());
