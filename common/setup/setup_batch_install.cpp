@@ -62,6 +62,19 @@ int PrinterMarkerFor(int kind) { return kind == 6 || kind == 7 || kind < 0 ? 1 :
 
 }  // namespace
 
+BatchValueVerdict SetupJudgeBatchDefaultSet(const WCHAR* value, const WCHAR* driverDir, WCHAR* set) {
+  // Read as the run reads the key: at most kPathUnits - 1 characters.
+  WCHAR path[kPathUnits] = {};
+  if (value) lstrcpynW(path, value, kPathUnits);
+  const bool empty = !path[0];
+  if (!empty) SetupQualifyDriverPathIn(path, kPathUnits, driverDir);
+  if (set) lstrcpynW(set, path, kPathUnits);
+  if (empty) return kBatchValueEmptySet;
+  if (!path[0]) return kBatchValueSetOutside;
+  if (!SfileHasShortExtension(path)) return kBatchValueNotSetName;
+  return SetupIsUsableFile(path) ? kBatchValueApplied : kBatchValueNoSet;
+}
+
 int SetupReadBatchDefaultRst(WCHAR* out, DrvContext* ctx) {
   if (!out) return 0;
   out[0] = 0;
@@ -104,9 +117,9 @@ int SetupApplyBatchInstall(DWORD flags, DrvContext* ctx, int mode) {
   bool held = true;
 
   int result = 0;
-  SetupQualifyDriverPath(set, kPathUnits, ctx);
+  const BatchValueVerdict verdict = SetupJudgeBatchDefaultSet(set, SfileGetDriverDir(ctx), set);
   WCHAR lang[8] = {};
-  if (Language(ctx, lang) && set[0] && SetupIsUsableFile(set)) {
+  if (Language(ctx, lang) && verdict == kBatchValueApplied) {
     KeptText userId, owner, networkKey, userName;
     userId.Keep(ctx, kItemUserId);
     owner.Keep(ctx, kItemOwnerName);

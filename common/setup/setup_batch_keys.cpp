@@ -45,13 +45,6 @@ bool AsciiAlnum(const WCHAR* s) {
   return true;
 }
 
-bool AsciiDigits(const WCHAR* s) {
-  if (!*s) return false;
-  for (; *s; ++s)
-    if (*s < u'0' || *s > u'9') return false;
-  return true;
-}
-
 bool IsStar(const WCHAR* s) { return s[0] == u'*' && s[1] == 0; }
 
 // The ANSI bytes a text takes (0 when it cannot be converted).
@@ -71,6 +64,27 @@ void SetText(DrvContext* ctx, WORD id, const WCHAR* text) {
 void WritePrinterItem(DrvContext* ctx, WORD id) {
   if (ContextItem* item = ItemFind(ctx, id)) PdataWriteItem(ctx->printer, ctx, item);
 }
+
+// A key whose presence makes the run take another unread, in the order the
+// run reads them.
+struct BatchTake {
+  const WCHAR* by;
+  const WCHAR* taken;
+};
+constexpr BatchTake kBatchTakes[] = {
+    {u"SetAuthenticationNetworkKey", u"SetAuthenticationSecureMode"},
+    {u"SetAuthenticationNetworkKey", u"SetAuthenticationMode"},
+    {u"SetAuthenticationSecureMode", u"SetAuthenticationMode"},
+    {u"SetAuthenticationUserName", u"SetAuthenticationMode"},
+};
+
+// Takes every key that `by`'s presence leaves unread.
+void TakeFollowers(BatchSection& batch, const WCHAR* by) {
+  for (const BatchTake& t : kBatchTakes)
+    if (SameText(t.by, by)) batch.Take(t.taken);
+}
+
+bool Applied(const WCHAR* key, const WCHAR* value) { return SetupJudgeBatchValue(key, value) == kBatchValueApplied; }
 
 // "DrvInstSet" = 1: printer data holds identities for the next context
 // build to hand over to the job-control store and delete. Written before
@@ -142,6 +156,39 @@ const WCHAR* const BatchSection::kBatchKeys[kBatchKeyCount] = {
     u"SetAuthenticationMode", u"DefaultRst",
 };
 
+// ---- The values' rules -----------------------------------------------------------
+
+BatchValueVerdict SetupJudgeBatchValue(const WCHAR* key, const WCHAR* value) {
+  if (!key || !value) return kBatchValueUnknownKey;
+  const int length = lstrlenW(value);
+  auto alnumUpTo = [&](int most) { return length <= most && AsciiAlnum(value); };
+  if (SameText(key, u"SetUserCode")) {
+    // The run reads eight characters at most: those count.
+    for (int i = 0; i < 8 && value[i]; ++i)
+      if (value[i] < u'0' || value[i] > u'9') return kBatchValueNotDigits;
+    return kBatchValueApplied;
+  }
+  if (SameText(key, u"SetUserID")) return length >= 1 && alnumUpTo(8) ? kBatchValueApplied : kBatchValueNotUserId;
+  if (SameText(key, u"SetOwnerID")) {
+    const int bytes = AnsiBytes(value);
+    return bytes > 0 && bytes <= 16 ? kBatchValueApplied : kBatchValueOwnerTooLong;
+  }
+  if (SameText(key, u"SetAuthenticationMode") || SameText(key, u"SetAuthenticationSecureMode"))
+    return !value[0] || ((value[0] == u'0' || value[0] == u'1') && !value[1]) ? kBatchValueApplied : kBatchValueNotMode;
+  if (SameText(key, u"SetAuthenticationNetworkKey")) return alnumUpTo(32) ? kBatchValueApplied : kBatchValueNotNetworkKey;
+  if (SameText(key, u"SetAuthenticationUserName"))
+    return alnumUpTo(128) ? kBatchValueApplied : kBatchValueNotAuthUserName;
+  return kBatchValueUnknownKey;
+}
+
+const WCHAR* SetupBatchKeyTakenBy(const WCHAR* key, bool (*present)(const WCHAR* key, const void* context),
+                                  const void* context) {
+  if (!key || !present) return nullptr;
+  for (const BatchTake& t : kBatchTakes)
+    if (SameText(t.taken, key) && present(t.by, context)) return t.by;
+  return nullptr;
+}
+
 // ---- User code ---------------------------------------------------------------
 
 int SetupWriteUserCodeKeys(const WCHAR* printer, int type, DrvContext* ctx) {
@@ -189,7 +236,7 @@ int SetupApplyBatchUserCodeIn(BatchSection& batch, int* changed, DrvContext* ctx
     change = 1;
     ctx->work->batchUserCode = 1;
     CtxSetPrintLog(ctx, 0);
-  } else if (AsciiDigits(value.text)) {
+  } else if (Applied(u"SetUserCode", value.text)) {
     ItemSetRaw(ctx, kItemLogCodeUse, 1);
     SetText(ctx, kItemLogCode, value.text);
     SetText(ctx, kItemUserCode, value.text);
@@ -222,7 +269,7 @@ int SetupApplyBatchIdentityIn(BatchSection& batch, DrvContext* ctx) {
     batch.Get(u"SetUserID", u"", id.text, 10);
     if (id.text[0]) {
       present = true;
-      if (AsciiAlnum(id.text) && lstrlenW(id.text) <= 8) {
+      if (Applied(u"SetUserID", id.text)) {
         SetText(ctx, kItemUserId, id.text);
         items |= 8;
       }
@@ -234,8 +281,7 @@ int SetupApplyBatchIdentityIn(BatchSection& batch, DrvContext* ctx) {
     batch.Get(u"SetOwnerID", u"", owner.text, 18);
     if (owner.text[0]) {
       present = true;
-      const int bytes = AnsiBytes(owner.text);
-      if (bytes > 0 && bytes <= 16) {
+      if (Applied(u"SetOwnerID", owner.text)) {
         SetText(ctx, kItemOwnerName, owner.text);
         items |= 2;
       }
@@ -251,7 +297,7 @@ int SetupApplyBatchIdentityIn(BatchSection& batch, DrvContext* ctx) {
         SetText(ctx, kItemNetworkKey, u"");
         items |= 0x2000;
         mask |= 15;
-      } else if (AsciiAlnum(key.text) && lstrlenW(key.text) <= 32) {
+      } else if (Applied(u"SetAuthenticationNetworkKey", key.text)) {
         SetText(ctx, kItemNetworkKey, key.text);
         items |= 0x2000;
         mask |= 7;
@@ -260,8 +306,7 @@ int SetupApplyBatchIdentityIn(BatchSection& batch, DrvContext* ctx) {
       // no longer count.
       ItemSet(ctx, kItemAuthSecureMode, 1);
       ItemSet(ctx, kItemAuthMode, 1);
-      batch.Take(u"SetAuthenticationSecureMode");
-      batch.Take(u"SetAuthenticationMode");
+      TakeFollowers(batch, u"SetAuthenticationNetworkKey");
     }
     batch.Take(u"SetAuthenticationNetworkKey");
   }
@@ -270,12 +315,12 @@ int SetupApplyBatchIdentityIn(BatchSection& batch, DrvContext* ctx) {
     batch.Get(u"SetAuthenticationSecureMode", u"*", secure, 3);
     if (!IsStar(secure)) {
       present = true;
-      if (!secure[0] || ((secure[0] == u'0' || secure[0] == u'1') && !secure[1])) {
+      if (Applied(u"SetAuthenticationSecureMode", secure)) {
         ItemSet(ctx, kItemAuthSecureMode, secure[0] == u'1' ? 1 : 0);
         mask |= 3;
       }
       ItemSet(ctx, kItemAuthMode, 1);
-      batch.Take(u"SetAuthenticationMode");
+      TakeFollowers(batch, u"SetAuthenticationSecureMode");
     }
     batch.Take(u"SetAuthenticationSecureMode");
   }
@@ -288,13 +333,13 @@ int SetupApplyBatchIdentityIn(BatchSection& batch, DrvContext* ctx) {
         SetText(ctx, kItemAuthUserName, u"");
         items |= 0x800;
         mask |= 0x31;
-      } else if (AsciiAlnum(name.text) && lstrlenW(name.text) <= 128) {
+      } else if (Applied(u"SetAuthenticationUserName", name.text)) {
         SetText(ctx, kItemAuthUserName, name.text);
         items |= 0x800;
         mask |= 0x11;
       }
       ItemSet(ctx, kItemAuthMode, 1);
-      batch.Take(u"SetAuthenticationMode");
+      TakeFollowers(batch, u"SetAuthenticationUserName");
     }
     batch.Take(u"SetAuthenticationUserName");
   }
@@ -303,7 +348,7 @@ int SetupApplyBatchIdentityIn(BatchSection& batch, DrvContext* ctx) {
     batch.Get(u"SetAuthenticationMode", u"*", mode, 3);
     if (!IsStar(mode)) {
       present = true;
-      if (!mode[0] || ((mode[0] == u'0' || mode[0] == u'1') && !mode[1])) {
+      if (Applied(u"SetAuthenticationMode", mode)) {
         ItemSet(ctx, kItemAuthMode, mode[0] == u'1' ? 1 : 0);
         mask |= 1;
         modeTaken = true;

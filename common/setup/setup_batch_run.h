@@ -42,6 +42,68 @@ class BatchSection {
 };
 
 // ---- "ZELT.ini" ------------------------------------------------------------------
+// What the batch run makes of a value of one of its keys: the rules the run
+// decides by, kept here once so that a report of a run (zeltctl's) reads
+// the same answer.
+enum BatchValueVerdict : int {
+  kBatchValueApplied = 0,
+  kBatchValueNotDigits,         // a user code whose first eight characters are not all digits
+  kBatchValueNotUserId,         // not 1 to 8 ASCII letters and digits
+  kBatchValueOwnerTooLong,      // not 1 to 16 bytes in the ANSI code page
+  kBatchValueNotMode,           // not empty, 0 or 1
+  kBatchValueNotNetworkKey,     // not empty or 1 to 32 ASCII letters and digits
+  kBatchValueNotAuthUserName,   // not empty or 1 to 128 ASCII letters and digits
+  kBatchValueUnknownKey,        // not a key these rules cover
+  // The folder keys ("ZELTDirectory", "ZELTDirectoryClient",
+  // "SpoolDirectory", "SpoolDirectoryAll"), SetupJudgeBatchFolder's:
+  kBatchValueNoFolder,          // names no existing folder (after its macro)
+  kBatchValuePathTooLong,       // the folder's path leaves no room for the names the driver puts in it
+  kBatchValueConnectionOnly,    // a connection's data folder, on a queue that is none (or empty)
+  kBatchValueSpoolNotAll,       // an empty spool folder without "SpoolDirectoryAll" = "ON"
+  kBatchValueWithoutSpool,      // "SpoolDirectoryAll" with no "SpoolDirectory" to go with
+  kBatchValueSpoolDropped,      // "SpoolDirectoryAll" beside a spool folder that was dropped
+  // "DefaultRst", SetupJudgeBatchDefaultSet's:
+  kBatchValueEmptySet,          // an empty set name
+  kBatchValueSetOutside,        // a relative name that climbs out of the driver folder or names a drive
+  kBatchValueNotSetName,        // a file name without an extension of 1 to 3 characters
+  kBatchValueNoSet,             // no such file
+};
+// Judges `value` (as the file holds it, or cut no shorter than the run
+// reads it) of `key`. An empty user code, network key or user name is
+// applied: it clears the stored one.
+BatchValueVerdict SetupJudgeBatchValue(const WCHAR* key, const WCHAR* value);
+// The key whose presence makes the run take `key` unread (a network key
+// takes both modes; a secure mode or a user name takes the mode), or NULL.
+//   present  in: whether the section holds a key with a value other than "*"
+const WCHAR* SetupBatchKeyTakenBy(const WCHAR* key, bool (*present)(const WCHAR* key, const void* context),
+                                  const void* context);
+
+// What one of the folder keys' run decides for its value, so that a report
+// of the run reads the same answer as the step that writes the folder:
+//   key       in: "ZELTDirectory", "ZELTDirectoryClient", "SpoolDirectory"
+//             or "SpoolDirectoryAll"
+//   value     in: the key's value as the file holds it, not "*"; for
+//             "SpoolDirectoryAll" that of "SpoolDirectory", NULL when it is
+//             absent or "*"
+//   spoolAll  in: "SpoolDirectoryAll"'s value, NULL when absent (read as "OFF")
+//   connection in: the queue is a connection
+//   folder    out: kPathUnits units, may be NULL: the data or spool folder
+//             as the run writes it when applied ("%SYSTEMDRIVE%" /
+//             "%SYSTEMROOT%" expanded; a data folder ends in '\'), else
+//             empty; a connection's folder is written as the file holds it
+// An empty data folder is applied (it clears the machine's), and so is an
+// empty spool folder with "SpoolDirectoryAll" = "ON".
+BatchValueVerdict SetupJudgeBatchFolder(const WCHAR* key, const WCHAR* value, const WCHAR* spoolAll, bool connection,
+                                        WCHAR* folder);
+
+// What the run makes of "DefaultRst": the set it imports, qualified into
+// the driver folder as the run qualifies it.
+//   value      in: the key's value as the file holds it
+//   driverDir  in: the printer's driver folder, ending in '\'
+//   set        out: kPathUnits units, may be NULL, may be `value`: the
+//              qualified set (empty when refused or empty)
+BatchValueVerdict SetupJudgeBatchDefaultSet(const WCHAR* value, const WCHAR* driverDir, WCHAR* set);
+
 // "SetUserCode" of the run's section: applied (1 to 8 ASCII digits), cleared
 // (empty) or dropped; the key is taken in every case. A code applied or
 // cleared goes to the job store, then "DrvInstSet" = 1, then printer data.

@@ -94,6 +94,11 @@ int SetupReadDefaultRstOfLanguage(WCHAR* out, DrvContext* ctx) {
 
 WCHAR* SetupQualifyDriverPath(WCHAR* path, size_t size, DrvContext* ctx) {
   if (!path || size == 0 || !path[0] || sfile_text::IsAbsolute(path) || path[1] == u':') return path;
+  return SetupQualifyDriverPathIn(path, size, SfileGetDriverDir(ctx));
+}
+
+WCHAR* SetupQualifyDriverPathIn(WCHAR* path, size_t size, const WCHAR* driverDir) {
+  if (!path || size == 0 || !path[0] || sfile_text::IsAbsolute(path) || path[1] == u':') return path;
   // A relative name stays inside the driver folder: one that climbs out of
   // it or names a drive is no file of the driver's.
   for (size_t i = 0, start = 0;; ++i) {
@@ -107,7 +112,9 @@ WCHAR* SetupQualifyDriverPath(WCHAR* path, size_t size, DrvContext* ctx) {
   }
   WCHAR name[kSfilePathUnits] = {};
   if (!sfile_text::Join(name, kSfilePathUnits, path)) return path;
-  const WCHAR* full = SfileGetDriverFilePath(ctx, name);
-  if (full && full[0] && sfile_text::Len(full, size) < size) sfile_text::Join(path, size, full);
+  // The folder and the name as one path of the driver folder's size, or none.
+  WCHAR full[kSfilePathUnits] = {};
+  if (!driverDir || !driverDir[0] || !sfile_text::Join(full, kSfilePathUnits, driverDir, name)) full[0] = 0;
+  if (full[0] && sfile_text::Len(full, size) < size) sfile_text::Join(path, size, full);
   return path;
 }

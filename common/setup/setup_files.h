@@ -51,3 +51,6 @@ int SetupReadDefaultRstOfLanguage(WCHAR* out, DrvContext* ctx);
 // is emptied.
 // Returns `path`.
 WCHAR* SetupQualifyDriverPath(WCHAR* path, size_t size, DrvContext* ctx);
+// The same against a given driver folder (ending in '\'): a path whose
+// joined form does not fit stays as it is.
+WCHAR* SetupQualifyDriverPathIn(WCHAR* path, size_t size, const WCHAR* driverDir);

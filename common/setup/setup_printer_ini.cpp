@@ -2,6 +2,7 @@
 // file, the model registry file, the installation programs, the default
 // files and the data-folder and spool-folder overrides.
 #include "setup/setup_batch.h"
+#include "setup/setup_batch_run.h"
 #include "setup/setup_install.h"
 #include "setup/setup_internal.h"
 #include "setup/setup_list_paths.h"
@@ -139,6 +140,9 @@ bool FolderExists(const WCHAR* path) {
   const DWORD a = GetFileAttributesW(path);
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
 }
+
+// "SpoolDirectoryAll" counts as "ON" exactly, in capitals.
+bool IsOn(const WCHAR* all) { return all && all[0] == u'O' && all[1] == u'N' && all[2] == 0; }
 
 }  // namespace
 
@@ -318,32 +322,64 @@ int SetupInstallDefaultFiles(DrvContext* ctx, DWORD flags) {
   return 1;
 }
 
+BatchValueVerdict SetupJudgeBatchFolder(const WCHAR* key, const WCHAR* value, const WCHAR* spoolAll, bool connection,
+                                        WCHAR* folder) {
+  if (folder) folder[0] = 0;
+  if (!key) return kBatchValueUnknownKey;
+  const bool everyPrinter = IsOn(spoolAll);
+  if (SameText(key, u"ZELTDirectoryClient")) return connection && value && value[0] ? kBatchValueApplied
+                                                                                   : kBatchValueConnectionOnly;
+  if (SameText(key, u"SpoolDirectoryAll")) {
+    if (!value) return kBatchValueWithoutSpool;
+    return SetupJudgeBatchFolder(u"SpoolDirectory", value, spoolAll, connection, nullptr) == kBatchValueApplied
+               ? kBatchValueApplied
+               : kBatchValueSpoolDropped;
+  }
+  const bool data = SameText(key, u"ZELTDirectory");
+  if (!data && !SameText(key, u"SpoolDirectory")) return kBatchValueUnknownKey;
+  if (!value) return kBatchValueNoFolder;
+  // Read as the run reads the key: at most kPathUnits characters.
+  WCHAR path[kPathUnits + 1];
+  lstrcpynW(path, value, kPathUnits + 1);
+  if (!path[0]) return data || everyPrinter ? kBatchValueApplied : kBatchValueSpoolNotAll;
+  ExpandRoot(path, data);
+  if (!FolderExists(path)) return kBatchValueNoFolder;
+  size_t len = static_cast<size_t>(lstrlenW(path));
+  if (data) {
+    if (path[len - 1] != u'\\' && len + 1 < kPathUnits) path[len++] = u'\\', path[len] = 0;
+    // Room for "_zelt" and the names the driver keeps under it.
+    if (len + 46 >= kPathUnits) return kBatchValuePathTooLong;
+  } else if (len + 21 >= kPathUnits) {
+    // Room for the spool files' names.
+    return kBatchValuePathTooLong;
+  }
+  if (folder) lstrcpynW(folder, path, kPathUnits);
+  return kBatchValueApplied;
+}
+
 int SetupApplyDataDirectory(HANDLE printer, const WCHAR* section, const WCHAR* iniPath, const PRINTER_INFO_2W* info,
                             int mode) {
   if (!section || !iniPath || !iniPath[0]) return 1;
   MutexScope m;
   WCHAR value[kPathUnits + 1];
   ProfGetString(section, u"ZELTDirectory", u"*", value, kPathUnits + 1, iniPath);
-  const bool star = value[0] == u'*' && value[1] == 0;
-  if (!star && value[0]) {
-    ExpandRoot(value, true);
-    if (FolderExists(value)) {
-      size_t len = static_cast<size_t>(lstrlenW(value));
-      if (value[len - 1] != u'\\' && len + 1 < kPathUnits) value[len++] = u'\\', value[len] = 0;
-      if (len + 46 < kPathUnits) {
-        WCHAR folder[kPathUnits];
-        wsprintfW(folder, u"%s_zelt", value);
-        PdataWriteDriverKey(u"_ZELTDirectory", folder, DWORD((lstrlenW(folder) + 1) * sizeof(WCHAR)));
-      }
+  WCHAR folder[kPathUnits];
+  if (!(value[0] == u'*' && value[1] == 0) &&
+      SetupJudgeBatchFolder(u"ZELTDirectory", value, nullptr, false, folder) == kBatchValueApplied) {
+    if (!folder[0]) {
+      PdataWriteDriverKey(u"_ZELTDirectory", u"", sizeof(WCHAR));
+    } else {
+      WCHAR named[kPathUnits];
+      wsprintfW(named, u"%s_zelt", folder);
+      PdataWriteDriverKey(u"_ZELTDirectory", named, DWORD((lstrlenW(named) + 1) * sizeof(WCHAR)));
     }
-  } else if (!value[0]) {
-    PdataWriteDriverKey(u"_ZELTDirectory", u"", sizeof(WCHAR));
   }
   ProfWriteStringKeepTime(section, u"ZELTDirectory", nullptr, iniPath, mode == 1 ? 1 : 0);
   const bool connection = info ? SysInfoHasServer(info) != 0 : SysIsPrinterConnectionH(printer) != 0;
   WCHAR client[kPathUnits + 1];
   ProfGetString(section, u"ZELTDirectoryClient", u"*", client, kPathUnits + 1, iniPath);
-  if (connection && client[0] && !(client[0] == u'*' && client[1] == 0))
+  if (!(client[0] == u'*' && client[1] == 0) &&
+      SetupJudgeBatchFolder(u"ZELTDirectoryClient", client, nullptr, connection, nullptr) == kBatchValueApplied)
     PdataWriteText(printer, client, DWORD(lstrlenW(client) * sizeof(WCHAR)), u"_ZELTDirectoryClient");
   ProfWriteStringKeepTime(section, u"ZELTDirectoryClient", nullptr, iniPath, mode == 1 ? 1 : 0);
   return 1;
@@ -370,16 +406,14 @@ int SetupApplySpoolDirectory(const WCHAR* iniPath, const WCHAR* section, DrvCont
   WCHAR value[kPathUnits + 1], all[33];
   ProfGetString(section, u"SpoolDirectory", u"*", value, kPathUnits + 1, iniPath);
   ProfGetString(section, u"SpoolDirectoryAll", u"OFF", all, 33, iniPath);
-  const bool everyPrinter = all[0] == u'O' && all[1] == u'N' && all[2] == 0;
-  if (value[0] && !(value[0] == u'*' && value[1] == 0)) {
-    ExpandRoot(value, false);
-    if (FolderExists(value) && lstrlenW(value) + 21 < int(kPathUnits)) {
-      const DWORD bytes = DWORD((lstrlenW(value) + 1) * sizeof(WCHAR));
-      if (everyPrinter) PdataWriteDriverKey(u"SpoolDirectory", value, bytes);
-      else PdataWriteText(ctx->printer, value, bytes, u"SpoolDirectory");
-    }
-  } else if (!value[0] && everyPrinter) {
-    PdataWriteDriverKey(u"SpoolDirectory", u"", sizeof(WCHAR));
+  const bool everyPrinter = IsOn(all);
+  WCHAR folder[kPathUnits];
+  if (!(value[0] == u'*' && value[1] == 0) &&
+      SetupJudgeBatchFolder(u"SpoolDirectory", value, all, false, folder) == kBatchValueApplied) {
+    const DWORD bytes = DWORD((lstrlenW(folder) + 1) * sizeof(WCHAR));
+    // An empty folder is applied only for every printer.
+    if (everyPrinter) PdataWriteDriverKey(u"SpoolDirectory", folder, bytes);
+    else PdataWriteText(ctx->printer, folder, bytes, u"SpoolDirectory");
   }
   ProfWriteStringKeepTime(section, u"SpoolDirectory", nullptr, iniPath, mode);
   ProfWriteStringKeepTime(section, u"SpoolDirectoryAll", nullptr, iniPath, mode);

@@ -1,6 +1,7 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <new>
 #include <string>
 
 #include "zplat/host.h"
@@ -17,8 +18,12 @@ std::mutex g_mu;
 // first arm would register its exit record inside the scope an
 // allocation-fault test counts live bytes over (and the C library takes a
 // new block for those records now and then), and allocations made while
-// the process exits may still ask.
-std::map<std::string, Point>& g_points = *new std::map<std::string, Point>;
+// the process exits may still ask. It lives in the library's own storage,
+// not on the heap, so that a host that unloads the library is left no
+// block that nothing points to.
+using PointTable = std::map<std::string, Point>;
+alignas(PointTable) unsigned char g_pointsStorage[sizeof(PointTable)];
+PointTable& g_points = *new (g_pointsStorage) PointTable;
 std::map<std::string, Point>& points() { return g_points; }
 // Keeps hit() cheap when no test armed anything: every allocation of the
 // driver asks, so the common answer takes no lock.

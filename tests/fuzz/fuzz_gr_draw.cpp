@@ -3,6 +3,12 @@
 // the driver's drawing hooks on a vector device. Oracle: the record stream
 // decodes to its end, every record of a valid op and length, no partial
 // record, and every path record's figures fill it exactly.
+// The page is small and the device is made once: under the sanitizers an
+// input's time went mostly to the pixels of page-sized blits (the engine's
+// rendering, the image rows, their decoding) and in part to the device's
+// build, neither of which is the hooks' reading of the calls, so a short
+// run explored little. Each input starts from the device as built, so that
+// it replays the same alone or after any other.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -12,12 +18,19 @@
 #include <vector>
 
 #include "draw_kit.h"
+#include "pdev/gr_pool.h"
+#include "state/state_cache.h"
 #include "stream/le_bytes.h"
 #include "stream_decoder.h"
 
 namespace gdi = zplat::gdi;
 
 namespace {
+
+// The page's side in dots: wide enough for clips, bands of spans and
+// patterns to meet its edges, small enough that a blit's image rows (whose
+// bytes grow with the square of the side) do not take an input's time.
+constexpr LONG kPage = 256;
 
 struct Input {
   const uint8_t* p;
@@ -32,10 +45,10 @@ struct Input {
     return f;
   }
   // A coordinate near the page, sometimes far off it.
-  LONG coord() { return (u8() & 0x80) ? i32() : LONG(int16_t(u16())) % 3000; }
+  LONG coord() { return (u8() & 0x80) ? i32() : LONG(int16_t(u16())) % kPage; }
   // A coordinate on or near the page: GDI hands the hooks rectangles
   // inside the surface, and temporary bitmaps follow their size.
-  LONG near() { return LONG(int16_t(u16())) % 3200; }
+  LONG near() { return LONG(int16_t(u16())) % (kPage + kPage / 16); }
 };
 
 void Check(bool ok) {
@@ -137,12 +150,39 @@ void CheckPath(const std::vector<uint8_t>& r) {
   Check(((r[2] & 0x10) != 0) == (figures > 1));
 }
 
-}  // namespace
+// The device as built, and the way back to it after each input: what the
+// input added to the device's pool (the stream's spare blocks) is freed, the
+// colour transform it made is released, the device record and its clip
+// cache are copied back and the written bytes dropped. All within the input,
+// so that it frees what it took (the fuzzer reruns an input that does not
+// under the leak check).
+struct Page {
+  zelt::test::DrawDevice device{SIZEL{kPage, kPage}};
+  GrPdev built = *device.pdev;
+  GrClipCache builtClip = *device.pdev->clipCache;
+  GrPoolBlock* const builtNewest = device.pool->newest;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size > 2048) return 0;
-  Input in{data, size};
-  zelt::test::DrawDevice d(SIZEL{3000, 3000});
+  void restore() {
+    GrPdev* pdev = device.pdev;
+    GrIcmRelease(pdev);
+    while (device.pool->newest && device.pool->newest != builtNewest) GrPoolFree(device.pool, device.pool->newest + 1);
+    // The build's blocks (the record, the clip cache) are never freed by
+    // drawing; were one gone, the record copied back would point at it.
+    Check(device.pool->newest == builtNewest);
+    *pdev = built;
+    *pdev->clipCache = builtClip;
+    device.recorder = zelt::test::WriteRecorder{};
+    device.flushed = true;
+  }
+};
+
+bool Replaying() {
+  static const bool replaying = std::getenv("ZELT_FUZZ_REPLAY") != nullptr;
+  return replaying;
+}
+
+// Plays the input's calls on the device. Result: the page's records.
+std::vector<uint8_t> Play(zelt::test::DrawDevice& d, Input in) {
   d.pdev->pathCurveLimit = in.u8() & 1;
   d.pdev->colourMachine = in.u8() & 1;
   d.pdev->pageFits = in.u8() & 1;
@@ -213,6 +253,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(r == TRUE || r == FALSE || r == -1);
     std::vector<uint8_t> more = d.records();
     stream.insert(stream.end(), more.begin(), more.end());
+  }
+  return stream;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > 2048) return 0;
+  static Page page;
+  std::vector<uint8_t> stream = Play(page.device, Input{data, size});
+  page.restore();
+  // A replayed input is played on a device of its own as well: the records
+  // must not depend on what the shared device drew before.
+  if (Replaying()) {
+    zelt::test::DrawDevice own{SIZEL{kPage, kPage}};
+    Check(Play(own, Input{data, size}) == stream);
   }
   // The oracle: one frame of the page's records decodes to its end.
   std::vector<uint8_t> frame(8 + stream.size());

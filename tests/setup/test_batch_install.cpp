@@ -144,6 +144,8 @@ TEST_F(BatchInstall, UserCodeAndIdentityValues) {
     WCHAR text[200] = {};
     ItemGetTextN(ctx, ItemFind(ctx, r.item), text, 200);
     EXPECT_EQ(std::u16string(text), r.expect);
+    // The verdict a report asks for is the one the run acted on.
+    EXPECT_EQ(SetupJudgeBatchValue(r.key, r.value) == kBatchValueApplied, r.expect[0] != 0);
     CtxReleaseMode(ctx, 5);
   }
 }
@@ -163,6 +165,20 @@ TEST_F(BatchInstall, NetworkKeyForcesBothModesAndHidesTheModeKeys) {
   for (const char16_t* key : {u"SetAuthenticationNetworkKey", u"SetAuthenticationMode", u"SetAuthenticationSecureMode"})
     EXPECT_EQ(Ini(zeltIni_, u"Office", key), u"<absent>");
   CtxReleaseMode(ctx, 5);
+  // A report is told the same: the network key takes both mode keys, and
+  // without it the secure mode takes the mode.
+  const auto withKey = [](const WCHAR* key, const void*) { return std::u16string(key) != u"SetAuthenticationUserName"; };
+  const auto withoutKey = [](const WCHAR* key, const void*) {
+    return std::u16string(key) == u"SetAuthenticationSecureMode";
+  };
+  auto takenBy = [](const WCHAR* key, bool (*present)(const WCHAR*, const void*)) {
+    const WCHAR* by = SetupBatchKeyTakenBy(key, present, nullptr);
+    return std::u16string(by ? by : u"-");
+  };
+  EXPECT_EQ(takenBy(u"SetAuthenticationMode", withKey), u"SetAuthenticationNetworkKey");
+  EXPECT_EQ(takenBy(u"SetAuthenticationSecureMode", withKey), u"SetAuthenticationNetworkKey");
+  EXPECT_EQ(takenBy(u"SetAuthenticationMode", withoutKey), u"SetAuthenticationSecureMode");
+  EXPECT_EQ(takenBy(u"SetAuthenticationSecureMode", withoutKey), u"-");
 }
 
 TEST_F(BatchInstall, DuplicateKeysLeaveNoLine) {

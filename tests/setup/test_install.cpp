@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "settings/item.h"
+#include "setup/setup_batch_run.h"
 #include "setup/setup_install.h"
 #include "setup/setup_paths.h"
 #include "setup_kit.h"
@@ -80,6 +81,20 @@ TEST_F(Install, FolderOverridesApplyOnceAndKeepTheFilesTime) {
   ASSERT_TRUE(zplat::updateMachine([](zplat::MachineState& m) { m.windowsDir = u"D:\\Windows"; }));
   ASSERT_TRUE(CreateDirectoryW(u"D:\\Data", nullptr));
   ASSERT_TRUE(CreateDirectoryW(u"D:\\Spool", nullptr));
+  // Existing folders whose paths are 238 characters, room for the spool
+  // files only, and 250, too long for the driver's files in either.
+  std::u16string longPath = u"D:";
+  while (longPath.size() + 8 <= 234) {
+    longPath += u"\\1111111";
+    ASSERT_TRUE(CreateDirectoryW(longPath.c_str(), nullptr));
+  }
+  longPath += u"\\111";
+  ASSERT_TRUE(CreateDirectoryW(longPath.c_str(), nullptr));
+  const std::u16string roomForSpool = longPath;
+  longPath += u"\\11111111111";
+  ASSERT_TRUE(CreateDirectoryW(longPath.c_str(), nullptr));
+  ASSERT_EQ(roomForSpool.size(), 238u);
+  ASSERT_EQ(longPath.size(), 250u);
   const std::u16string ini = u"C:\\Overrides.ini";
   DrvContext* ctx = CtxCreateEx(h, h, nullptr, 0x300, kKindGeneral, nullptr, nullptr);
   ASSERT_NE(ctx, nullptr);
@@ -104,16 +119,26 @@ TEST_F(Install, FolderOverridesApplyOnceAndKeepTheFilesTime) {
     const char16_t* machineValue;
     const char16_t* printerName;
     const char16_t* printerValue;
+    bool dropped = false;  // what the judgement a report asks for says
   } rows[] = {
       {"data folder on the system drive", u"ZELTDirectory", u"%SYSTEMDRIVE%\\Data", nullptr, u"_ZELTDirectory",
        u"D:\\Data\\_zelt", nullptr, nullptr},
       {"data folder that does not exist", u"ZELTDirectory", u"%systemdrive%\\Absent", nullptr, u"_ZELTDirectory",
-       u"D:\\Data\\_zelt", nullptr, nullptr},
+       u"D:\\Data\\_zelt", nullptr, nullptr, true},
       {"empty data folder", u"ZELTDirectory", u"", nullptr, u"_ZELTDirectory", u"", nullptr, nullptr},
       {"spool folder, \"on\" in lower case", u"SpoolDirectory", u"%SYSTEMDRIVE%\\Spool", u"on", u"SpoolDirectory",
        u"<absent>", u"SpoolDirectory", u"D:\\Spool"},
       {"spool folder for every printer", u"SpoolDirectory", u"D:\\Spool", u"ON", u"SpoolDirectory", u"D:\\Spool",
        nullptr, nullptr},
+      // Dropped: each keeps the values before it.
+      {"empty spool folder, not for every printer", u"SpoolDirectory", u"", u"OFF", u"SpoolDirectory", u"D:\\Spool",
+       u"SpoolDirectory", u"D:\\Spool", true},
+      {"data folder of 250 characters", u"ZELTDirectory", longPath.c_str(), nullptr, u"_ZELTDirectory", u"", nullptr,
+       nullptr, true},
+      {"spool folder of 250 characters", u"SpoolDirectory", longPath.c_str(), u"ON", u"SpoolDirectory",
+       u"D:\\Spool", nullptr, nullptr, true},
+      {"spool folder of 238 characters", u"SpoolDirectory", roomForSpool.c_str(), u"ON", u"SpoolDirectory",
+       roomForSpool.c_str(), nullptr, nullptr},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
@@ -125,6 +150,7 @@ TEST_F(Install, FolderOverridesApplyOnceAndKeepTheFilesTime) {
     const FILETIME old = {0x12345678, 0x01D00000};
     ASSERT_TRUE(SetFileTime(f, nullptr, nullptr, &old));
     CloseHandle(f);
+    EXPECT_EQ(SetupJudgeBatchFolder(r.key, r.value, r.all, false, nullptr) != kBatchValueApplied, r.dropped);
     if (r.all) EXPECT_EQ(SetupApplySpoolDirectory(ini.c_str(), u"Office", ctx, 1), 1);
     else EXPECT_EQ(SetupApplyDataDirectory(h, u"Office", ini.c_str(), nullptr, 1), 1);
     EXPECT_EQ(Narrow(machine(r.machineName)), Narrow(r.machineValue));

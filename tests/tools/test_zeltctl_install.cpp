@@ -254,6 +254,62 @@ TEST(ZeltctlInstall, TheSampleControlFileAndItsReport) {
       << other.out;
 }
 
+// A value the installation refuses is reported dropped with the reason its
+// own rules give, and a mode key another key turns on as taken by it.
+TEST(ZeltctlInstall, TheReportGivesTheInstallationsReasons) {
+  using zelt::test::run;
+  const std::string model = std::string(ZELT_MODELS_DIR) + "/zelt-full.zmd";
+  ASSERT_EQ(run("machine set isAdmin=1").code, 0);
+  // An existing folder whose path is 250 characters: too long for the
+  // driver's files in it.
+  std::string longPath = "C:";
+  while (longPath.size() < 250) longPath += "\\" + std::string(std::min<size_t>(60, 249 - longPath.size()), '1');
+  ASSERT_EQ(longPath.size(), 250u);
+  std::string host = longPath.substr(2);
+  std::replace(host.begin(), host.end(), '\\', '/');
+  std::filesystem::create_directories(zplat::rootDir() + "/fs/C" + host);
+  struct Case {
+    const char* queue;
+    std::string keys;
+    std::vector<const char*> lines;
+  } cases[] = {
+      {"Judged",
+       "SetUserCode=12a4\r\nSetUserID=AB-CD\r\nSetOwnerID=0123456789ABCDEFG\r\n"
+       "SetAuthenticationUserName=user 1\r\nSetAuthenticationSecureMode=2\r\nSetAuthenticationMode=1\r\n",
+       {"dropped  SetUserCode (not digits)\n", "dropped  SetUserID (not 1 to 8 letters and digits)\n",
+        "dropped  SetOwnerID (longer than 16 bytes)\n",
+        "dropped  SetAuthenticationUserName (not 1 to 128 letters and digits)\n",
+        "dropped  SetAuthenticationSecureMode (not 0 or 1)\n",
+        "dropped  SetAuthenticationMode (SetAuthenticationSecureMode turns the mode on)\n"}},
+      {"Folders",
+       "ZELTDirectory=" + longPath + "\r\nZELTDirectoryClient=C:\\Data\r\nSpoolDirectory=\r\nSpoolDirectoryAll=OFF\r\n",
+       {"dropped  ZELTDirectory (the folder's path is too long for the driver's files in it)\n",
+        "dropped  ZELTDirectoryClient (used by a connection only)\n",
+        "dropped  SpoolDirectory (empty: it clears the machine's spool folder only with SpoolDirectoryAll=ON)\n",
+        "dropped  SpoolDirectoryAll (SpoolDirectory was dropped)\n"}},
+      {"Spool",
+       "ZELTDirectory=C:\\Absent\r\nSpoolDirectory=" + longPath + "\r\nSpoolDirectoryAll=ON\r\n",
+       {"dropped  ZELTDirectory (the folder does not exist)\n",
+        "dropped  SpoolDirectory (the folder's path is too long for the driver's files in it)\n",
+        "dropped  SpoolDirectoryAll (SpoolDirectory was dropped)\n"}},
+      {"AllAlone", "ZELTDirectory=C:\\Absent\r\nSpoolDirectoryAll=ON\r\n",
+       {"dropped  SpoolDirectoryAll (without SpoolDirectory)\n"}},
+      {"Climbing", "DefaultRst=..\\set.rsb\r\n", {"dropped  DefaultRst (not a file of the driver folder)\n"}},
+      {"LongExtension", "DefaultRst=set.rsbx\r\n",
+       {"dropped  DefaultRst (not a set file name (an extension of 1 to 3 characters))\n"}},
+      {"Missing", "DefaultRst=absent.rsb\r\n", {"\\absent.rsb does not exist)\n"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.queue);
+    const std::string batch = zplat::rootDir() + "/judged.ini";
+    std::ofstream(batch) << "[" << c.queue << "]\r\n" << c.keys;
+    const auto install = run(std::string("printer install ") + c.queue + " --model " + model + " --batch " + batch);
+    ASSERT_EQ(install.code, 0) << install.out;
+    for (const char* line : c.lines) EXPECT_NE(install.out.find(line), std::string::npos) << line << install.out;
+    EXPECT_EQ(install.out.find("applied"), std::string::npos) << install.out;
+  }
+}
+
 // A section holding the user code alone: the copy printer data took for
 // the hand-over is gone after the installation as well.
 TEST(ZeltctlInstall, ABatchUserCodeAloneLeavesNoCopyInPrinterData) {

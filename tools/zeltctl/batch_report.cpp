@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "settings/sys_env.h"
+#include "setup/setup_batch_run.h"
 #include "storage/data_folders.h"
 #include "zeltctl.h"
 
@@ -16,17 +18,9 @@ namespace {
 // How a key's value is judged. The rules are those the installation applies
 // (docs/setup-batch.md, "ZELT.ini").
 enum class Rule {
-  kDefaultSet,   // a set file, qualified into the driver folder
-  kUserCode,     // empty, or digits (the first eight count)
-  kUserId,       // 1 to 8 letters and digits
-  kOwner,        // at most 16 bytes
-  kMode,         // empty, 0 or 1
-  kNetworkKey,   // empty, or 1 to 32 letters and digits
-  kAuthUser,     // empty, or 1 to 128 letters and digits
-  kDataFolder,   // an existing folder ("%SYSTEMDRIVE%", "%SYSTEMROOT%" expanded), or empty
-  kClientFolder, // a connection's data folder
-  kSpoolFolder,  // an existing folder ("%SYSTEMDRIVE%" expanded)
-  kSpoolAll,     // ON or OFF beside SpoolDirectory
+  kDefaultSet,   // the installation's own judgement of the set it imports
+  kValue,        // the installation's own judgement of the value and of the keys that take it unread
+  kFolder,       // the installation's own judgement of a data or spool folder
 };
 
 struct KeyRule {
@@ -38,17 +32,17 @@ struct KeyRule {
 
 const KeyRule kKeys[] = {
     {u"DefaultRst", u"", Rule::kDefaultSet, false},
-    {u"SetUserCode", u"*", Rule::kUserCode, true},
-    {u"SetUserID", u"", Rule::kUserId, true},
-    {u"SetOwnerID", u"", Rule::kOwner, true},
-    {u"SetAuthenticationMode", u"*", Rule::kMode, false},
-    {u"SetAuthenticationSecureMode", u"*", Rule::kMode, false},
-    {u"SetAuthenticationNetworkKey", u"*", Rule::kNetworkKey, true},
-    {u"SetAuthenticationUserName", u"*", Rule::kAuthUser, true},
-    {u"ZELTDirectory", u"*", Rule::kDataFolder, false},
-    {u"ZELTDirectoryClient", u"*", Rule::kClientFolder, false},
-    {u"SpoolDirectory", u"*", Rule::kSpoolFolder, false},
-    {u"SpoolDirectoryAll", nullptr, Rule::kSpoolAll, false},
+    {u"SetUserCode", u"*", Rule::kValue, true},
+    {u"SetUserID", u"", Rule::kValue, true},
+    {u"SetOwnerID", u"", Rule::kValue, true},
+    {u"SetAuthenticationMode", u"*", Rule::kValue, false},
+    {u"SetAuthenticationSecureMode", u"*", Rule::kValue, false},
+    {u"SetAuthenticationNetworkKey", u"*", Rule::kValue, true},
+    {u"SetAuthenticationUserName", u"*", Rule::kValue, true},
+    {u"ZELTDirectory", u"*", Rule::kFolder, false},
+    {u"ZELTDirectoryClient", u"*", Rule::kFolder, false},
+    {u"SpoolDirectory", u"*", Rule::kFolder, false},
+    {u"SpoolDirectoryAll", nullptr, Rule::kFolder, false},
 };
 
 // Keys the installation writes into the section itself.
@@ -75,30 +69,32 @@ std::vector<std::u16string> nameList(const WCHAR* section, const std::u16string&
 
 bool sameName(const std::u16string& a, const std::u16string& b) { return lstrcmpiW(a.c_str(), b.c_str()) == 0; }
 
-bool lettersAndDigits(const std::u16string& s, size_t most) {
-  if (s.empty() || s.size() > most) return false;
-  for (char16_t c : s)
-    if (!((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'))) return false;
-  return true;
+// The report's words for the installation's verdict on a value.
+const char* verdictText(BatchValueVerdict verdict) {
+  switch (verdict) {
+    case kBatchValueApplied: return "";
+    case kBatchValueNotDigits: return "not digits";
+    case kBatchValueNotUserId: return "not 1 to 8 letters and digits";
+    case kBatchValueOwnerTooLong: return "longer than 16 bytes";
+    case kBatchValueNotMode: return "not 0 or 1";
+    case kBatchValueNotNetworkKey: return "not 1 to 32 letters and digits";
+    case kBatchValueNotAuthUserName: return "not 1 to 128 letters and digits";
+    case kBatchValueNoFolder: return "the folder does not exist";
+    case kBatchValuePathTooLong: return "the folder's path is too long for the driver's files in it";
+    case kBatchValueConnectionOnly: return "used by a connection only";
+    case kBatchValueSpoolNotAll: return "empty: it clears the machine's spool folder only with SpoolDirectoryAll=ON";
+    case kBatchValueWithoutSpool: return "without SpoolDirectory";
+    case kBatchValueSpoolDropped: return "SpoolDirectory was dropped";
+    case kBatchValueEmptySet: return "an empty set name";
+    case kBatchValueSetOutside: return "not a file of the driver folder";
+    case kBatchValueNotSetName: return "not a set file name (an extension of 1 to 3 characters)";
+    case kBatchValueNoSet: return "the set does not exist";
+    case kBatchValueUnknownKey: break;
+  }
+  return "not a key the installation judges";
 }
 
-bool folderExists(const std::u16string& path) {
-  const DWORD a = GetFileAttributesW(path.c_str());
-  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-// A leading macro replaced as the installation does: "%SYSTEMDRIVE%" by the
-// Windows folder's drive, "%SYSTEMROOT%" (data folders only) by the folder.
-std::u16string expandRoot(const std::u16string& value, bool systemRoot) {
-  WCHAR windows[MAX_PATH] = {};
-  GetWindowsDirectoryW(windows, MAX_PATH);
-  const std::u16string drive = u"%SYSTEMDRIVE%", root = u"%SYSTEMROOT%";
-  if (value.size() >= drive.size() && sameName(value.substr(0, drive.size()), drive))
-    return std::u16string(windows, 2) + value.substr(drive.size());
-  if (systemRoot && value.size() >= root.size() && sameName(value.substr(0, root.size()), root))
-    return std::u16string(windows) + value.substr(root.size());
-  return value;
-}
+bool present(const WCHAR* key, const void* keys) { return static_cast<const BatchKeys*>(keys)->has(key); }
 
 }  // namespace
 
@@ -125,10 +121,12 @@ void BatchKeys::read(const std::u16string& zeltIni, const std::u16string& sectio
   }
 }
 
-bool BatchKeys::has(const char16_t* key) const {
+bool BatchKeys::has(const char16_t* key) const { return value(key) != nullptr; }
+
+const std::u16string* BatchKeys::value(const char16_t* key) const {
   for (const Key& k : keys)
-    if (sameName(k.key, key)) return true;
-  return false;
+    if (sameName(k.key, key)) return &k.value;
+  return nullptr;
 }
 
 int BatchKeys::warn(const std::string& path) const {
@@ -155,7 +153,7 @@ int BatchKeys::warn(const std::string& path) const {
   return warnings;
 }
 
-std::string BatchKeys::judge(const Key& k, const std::u16string& driverDir, bool jobControl) const {
+std::string BatchKeys::judge(const Key& k, const std::u16string& driverDir, bool jobControl, bool connection) const {
   const KeyRule* rule = nullptr;
   for (const KeyRule& r : kKeys)
     if (sameName(k.key, r.key)) rule = &r;
@@ -163,54 +161,33 @@ std::string BatchKeys::judge(const Key& k, const std::u16string& driverDir, bool
   const std::u16string& v = k.value;
   switch (rule->rule) {
     case Rule::kDefaultSet: {
-      if (v.empty()) return "an empty set name";
-      const std::u16string set = v.size() > 1 && v[1] == u':' ? v : driverDir + v;
-      const DWORD a = GetFileAttributesW(set.c_str());
-      if (a == INVALID_FILE_ATTRIBUTES || (a & FILE_ATTRIBUTE_DIRECTORY)) return narrow(set) + " does not exist";
+      // The installation's own judgement, on the set as it qualifies it.
+      WCHAR set[MAX_PATH] = {};
+      const BatchValueVerdict verdict = SetupJudgeBatchDefaultSet(v.c_str(), driverDir.c_str(), set);
+      if (verdict == kBatchValueNoSet) return narrow(set) + " does not exist";
+      const std::string why = verdictText(verdict);
+      if (!why.empty()) return why;
       break;
     }
-    case Rule::kUserCode:
-      // The installation reads eight characters at most.
-      for (char16_t c : v.substr(0, 8))
-        if (c < u'0' || c > u'9') return "not digits";
-      break;
-    case Rule::kUserId:
-      if (!lettersAndDigits(v, 8)) return "not 1 to 8 letters and digits";
-      break;
-    case Rule::kOwner: {
-      const int bytes = WideCharToMultiByte(CP_ACP, 0, v.c_str(), -1, nullptr, 0, nullptr, nullptr) - 1;
-      if (bytes < 1 || bytes > 16) return "longer than 16 bytes";
+    case Rule::kValue: {
+      // Asked of the installation's own rules: a key another key takes
+      // unread (a network key turns both modes on, a secure mode or an
+      // authentication user name the mode), else the value's verdict.
+      if (const WCHAR* by = SetupBatchKeyTakenBy(k.key, present, this)) return narrow(by) + " turns the mode on";
+      const std::string why = verdictText(SetupJudgeBatchValue(k.key, v.c_str()));
+      if (!why.empty()) return why;
       break;
     }
-    case Rule::kMode:
-      // A network key turns both modes on, and a secure mode or an
-      // authentication user name the mode: the section's own value is not read.
-      if (has(u"SetAuthenticationNetworkKey")) return "SetAuthenticationNetworkKey turns the mode on";
-      if (sameName(k.key, u"SetAuthenticationMode") && has(u"SetAuthenticationSecureMode"))
-        return "SetAuthenticationSecureMode turns the mode on";
-      if (sameName(k.key, u"SetAuthenticationMode") && has(u"SetAuthenticationUserName"))
-        return "SetAuthenticationUserName turns the mode on";
-      if (!(v.empty() || v == u"0" || v == u"1")) return "not 0 or 1";
+    case Rule::kFolder: {
+      // Asked of the installation's own rules, with the keys beside it
+      // that they read: "SpoolDirectoryAll" is judged by the spool folder.
+      const bool all = sameName(k.key, u"SpoolDirectoryAll");
+      const std::u16string* spool = all ? value(u"SpoolDirectory") : &v;
+      const std::u16string* every = value(u"SpoolDirectoryAll");
+      const std::string why = verdictText(SetupJudgeBatchFolder(
+          k.key, spool ? spool->c_str() : nullptr, every ? every->c_str() : nullptr, connection, nullptr));
+      if (!why.empty()) return why;
       break;
-    case Rule::kNetworkKey:
-      if (!v.empty() && !lettersAndDigits(v, 32)) return "not 1 to 32 letters and digits";
-      break;
-    case Rule::kAuthUser:
-      if (!v.empty() && !lettersAndDigits(v, 128)) return "not 1 to 128 letters and digits";
-      break;
-    case Rule::kDataFolder:
-      if (!v.empty() && !folderExists(expandRoot(v, true))) return "the folder does not exist";
-      break;
-    case Rule::kClientFolder:
-      return "used by a connection only";
-    case Rule::kSpoolFolder:
-      if (v.empty() && !has(u"SpoolDirectoryAll")) return "empty: it clears the machine's spool folder only with SpoolDirectoryAll=ON";
-      if (!v.empty() && !folderExists(expandRoot(v, false))) return "the folder does not exist";
-      break;
-    case Rule::kSpoolAll: {
-      for (const Key& other : keys)
-        if (sameName(other.key, u"SpoolDirectory")) return judge(other, driverDir, jobControl).empty() ? "" : "SpoolDirectory was dropped";
-      return "without SpoolDirectory";
     }
   }
   if (rule->store && !jobControl) return "the job-control library TORJC64.DLL is not in the driver folder: no job carries it";
@@ -222,6 +199,7 @@ void BatchKeys::report(HANDLE printer, bool installedBefore) const {
   const std::u16string driverDir = printer && SfileQueryDriverDir(printer, dir, MAX_PATH) ? dir : u"";
   const DWORD lib = GetFileAttributesW((driverDir + u"TORJC64.DLL").c_str());
   const bool jobControl = !driverDir.empty() && lib != INVALID_FILE_ATTRIBUTES;
+  const bool connection = printer && SysIsPrinterConnectionH(printer) != 0;
   std::vector<std::string> applied, dropped, left;
   for (const Key& k : keys) {
     WCHAR probe[4] = {};
@@ -231,7 +209,7 @@ void BatchKeys::report(HANDLE printer, bool installedBefore) const {
       left.push_back(key + (installedBefore ? " (the queue was installed before)" : " (the installation did not take it)"));
       continue;
     }
-    const std::string why = judge(k, driverDir, jobControl);
+    const std::string why = judge(k, driverDir, jobControl, connection);
     (why.empty() ? applied : dropped).push_back(why.empty() ? key : key + " (" + why + ")");
   }
   for (const std::string& k : applied) std::printf("applied  %s\n", k.c_str());

@@ -363,6 +363,8 @@ struct BatchKeys {
   ~BatchKeys();
   void read(const std::u16string& zeltIni, const std::u16string& section);
   bool has(const char16_t* key) const;
+  // A present key's value, or NULL.
+  const std::u16string* value(const char16_t* key) const;
   // Warns on standard error when the file has no section for the queue
   // (`path` names it as the user gave it) or the section holds keys the
   // installation does not know; returns the number of warnings.
@@ -371,5 +373,6 @@ struct BatchKeys {
   // or left in the file, then the markers the installation wrote.
   void report(HANDLE printer, bool installedBefore) const;
   // Why the installation dropped a key it took; "" when it applied it.
-  std::string judge(const Key& k, const std::u16string& driverDir, bool jobControl) const;
+  //   connection  in: the queue is a connection
+  std::string judge(const Key& k, const std::u16string& driverDir, bool jobControl, bool connection) const;
 };
