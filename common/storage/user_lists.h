@@ -138,7 +138,7 @@ int UlistAppendPresetEntry(DrvContext* ctx);
 // folder's temporary files of the printer's dead saves. Returns 1; 0
 // without a per-printer ini.
 int UlistRepairPresetSaves(DrvContext* ctx);
-// For a reader of the list (the sheet's preset lists, a preset load): one
+// For a reader of the list (the sheet's preset lists, a load by index): one
 // look for the printer's save markers, and UlistRepairPresetSaves only when
 // one of them is a dead process's. Returns 1 when it repaired.
 int UlistRepairPendingPresetSave(DrvContext* ctx);

@@ -137,9 +137,6 @@ int UlistReadEntryPath(DrvContext* ctx, const WCHAR* key, WCHAR* path) {
 int UlistLoadPresetEx(DrvContext* ctx, const WCHAR* key, const SfileVariant* variant) {
   if (!ctx || !ctx->work || !key) return 0;
   if (UlistPresetSnapshot(ctx, key, kUlistSnapshotRestore)) return 1;
-  // A save that died after its file was renamed leaves the old name over
-  // the new file until it is finished.
-  UlistRepairPendingPresetSave(ctx);
   WCHAR path[kUlistPathUnits];
   WCHAR first[kUlistPathUnits];
   WCHAR key0[32];
@@ -180,6 +177,10 @@ int LoadByIndex(DrvContext* ctx, int n, const SfileVariant* variant) {
     ItemSetText(ctx, ItemFind(ctx, kPresetComment), u"");
     return 0;
   }
+  // A save that died after its file was renamed leaves the old name over
+  // the new file until it is finished. A load by index is one choice of a
+  // preset; the sheet's drawing loads by key, after the fill that looked.
+  UlistRepairPendingPresetSave(ctx);
   WCHAR key[32];
   return UlistLoadPresetEx(ctx, UlistFormatPresetKey(key, n, 0), variant);
 }
