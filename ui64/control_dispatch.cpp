@@ -111,6 +111,9 @@ void DlgReinitOutputChoices(DrvContext* ctx) { DlgReinitControls(ctx, kReinitOut
 void DlgReinitEditSamples(DrvContext* ctx) { DlgReinitControls(ctx, kReinitEditSamples); }
 
 void DlgReinitPresetChoices(DrvContext* ctx) {
+  // Once for the refresh of every preset list: a save that died after its
+  // rename is finished before the lists read the names.
+  UlistRepairPendingPresetSave(ctx);
   for (const ReinitEntry* e = kReinitPresetChoices; e->pageId; ++e) {
     PageDef* page = CtxFindPage(ctx, e->pageId);
     if (!page || !page->window) continue;

@@ -128,11 +128,20 @@ enum : int { kUlistSaveFailed = 0, kUlistSaved = 1, kUlistSaveNoName = 2, kUlist
 // (nothing written), kUlistSaveNoName when every user file name is taken,
 // kUlistSaveFailed when the file or the list could not be written.
 int UlistSavePresetEntry(DrvContext* ctx, int n, WCHAR* path);
+// Saves the working settings as a new entry at the end of the list
+// (UlistSavePresetEntry at "Count", read under the same take of the
+// settings mutex). Returns the entry's index; -1 when the list is full or
+// the save failed.
+int UlistAppendPresetEntry(DrvContext* ctx);
 // Finishes or undoes the preset save of a dead process that a marker in
 // the printer's section names (the marker goes), and deletes the data
 // folder's temporary files of the printer's dead saves. Returns 1; 0
 // without a per-printer ini.
 int UlistRepairPresetSaves(DrvContext* ctx);
+// For a reader of the list (the sheet's preset lists, a load by index): one
+// look for the printer's save markers, and UlistRepairPresetSaves only when
+// one of them is a dead process's. Returns 1 when it repaired.
+int UlistRepairPendingPresetSave(DrvContext* ctx);
 // Rewrites every preset file (after an upgrade): each entry's distributed
 // copy, the entry, then a save; "Readonly" is put back. The working
 // settings stay as they were. Returns 1; 0 when the snapshot push failed.

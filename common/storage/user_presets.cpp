@@ -177,6 +177,10 @@ int LoadByIndex(DrvContext* ctx, int n, const SfileVariant* variant) {
     ItemSetText(ctx, ItemFind(ctx, kPresetComment), u"");
     return 0;
   }
+  // A save that died after its file was renamed leaves the old name over
+  // the new file until it is finished. A load by index is one choice of a
+  // preset; the sheet's drawing loads by key, after the fill that looked.
+  UlistRepairPendingPresetSave(ctx);
   WCHAR key[32];
   return UlistLoadPresetEx(ctx, UlistFormatPresetKey(key, n, 0), variant);
 }
@@ -354,17 +358,24 @@ void RepairSave(DrvContext* ctx, const WCHAR* ini, const WCHAR* mark) {
 // Repairs every dead save of the printer that a marker names and deletes
 // the dead temporary files in the data folder and beside `file` (NULL: the
 // data folder's only). The caller holds the settings mutex.
-void RepairSaves(DrvContext* ctx, const WCHAR* ini, const WCHAR* file) {
-  WCHAR folder[kSfilePathUnits], prefix[16];
-  if (!InDataFolder(ctx, folder)) return;
+// The mask of the printer's markers in the data folder into
+// mask[kSfilePathUnits + 32]; `base`: the units of its folder part.
+bool MarkerMask(DrvContext* ctx, WCHAR* folder, WCHAR* mask, WCHAR* prefix, size_t* base) {
+  if (!InDataFolder(ctx, folder)) return false;
   Prefix(ctx, u'q', prefix);
-  size_t base = 0;
+  *base = 0;
   for (size_t i = 0; folder[i]; ++i)
-    if (folder[i] == u'\\') base = i + 1;
-  WCHAR mask[kSfilePathUnits + 32];
-  SfileCopyText(mask, folder, base + 1);
-  SfileCopyText(mask + base, prefix, 16);
+    if (folder[i] == u'\\') *base = i + 1;
+  SfileCopyText(mask, folder, *base + 1);
+  SfileCopyText(mask + *base, prefix, 16);
   SfileCopyText(mask + lstrlenW(mask), u"*.tmp", 6);
+  return true;
+}
+
+void RepairSaves(DrvContext* ctx, const WCHAR* ini, const WCHAR* file) {
+  WCHAR folder[kSfilePathUnits], prefix[16], mask[kSfilePathUnits + 32];
+  size_t base = 0;
+  if (!MarkerMask(ctx, folder, mask, prefix, &base)) return;
   WIN32_FIND_DATAW found{};
   HANDLE search = FindFirstFileW(mask, &found);
   if (search != INVALID_HANDLE_VALUE) {
@@ -495,6 +506,17 @@ int UlistSavePresetEntry(DrvContext* ctx, int n, WCHAR* path) {
   return result;
 }
 
+int UlistAppendPresetEntry(DrvContext* ctx) {
+  if (!ctx || !ctx->work) return -1;
+  // The count is read and the entry added under one take of the settings
+  // mutex: another process's new entry is never overwritten.
+  SysAcquireSettingsMutex(ctx);
+  const int n = UlistGetPresetCount(ctx);
+  const bool saved = n < kUlistPresetEntries && UlistSavePresetEntry(ctx, n, nullptr) == kUlistSaved;
+  SysReleaseSettingsMutex(ctx);
+  return saved ? n : -1;
+}
+
 int UlistRepairPresetSaves(DrvContext* ctx) {
   const WCHAR* ini = ctx && ctx->work ? SfileGetPrinterIniPath(ctx) : nullptr;
   if (!ini || !ini[0]) return 0;
@@ -502,6 +524,29 @@ int UlistRepairPresetSaves(DrvContext* ctx) {
   RepairSaves(ctx, ini, nullptr);
   SysReleaseSettingsMutex(ctx);
   return 1;
+}
+
+int UlistRepairPendingPresetSave(DrvContext* ctx) {
+  const WCHAR* ini = ctx && ctx->work ? SfileGetPrinterIniPath(ctx) : nullptr;
+  if (!ini || !ini[0]) return 0;
+  // Readers come often and a dead save is rare: one look for the printer's
+  // markers, without the settings mutex, and the repair only behind a dead
+  // one. A dead save's temporary files alone change no list and wait for
+  // the next save.
+  WCHAR folder[kSfilePathUnits], prefix[16], mask[kSfilePathUnits + 32];
+  size_t base = 0;
+  if (!MarkerMask(ctx, folder, mask, prefix, &base)) return 0;
+  WIN32_FIND_DATAW found{};
+  HANDLE search = FindFirstFileW(mask, &found);
+  if (search == INVALID_HANDLE_VALUE) return 0;
+  bool dead = false;
+  do {
+    unsigned long pid = 0;
+    dead = !(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+           SfileWriterTempOwner(found.cFileName, prefix, &pid) && !SfileWriterAlive(kSaveGuard, pid);
+  } while (!dead && FindNextFileW(search, &found));
+  FindClose(search);
+  return dead ? UlistRepairPresetSaves(ctx) : 0;
 }
 
 int UlistSavePreset(DrvContext* ctx, const WCHAR* key) { return UlistSavePresetEx(ctx, key, 1, nullptr); }

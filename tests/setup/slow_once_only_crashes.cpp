@@ -84,6 +84,39 @@ void SavePreset(const char16_t* name, uint64_t scale) {
 }
 void SaveNew() { SavePreset(u"New", 150); }
 
+// The sheet's new preset: added at the end of the list.
+void AppendNew() {
+  HANDLE h = OpenAsAdministrator();
+  ASSERT_NE(h, nullptr);
+  DrvContext* ctx = CtxCreate(h, h, nullptr, 0);
+  ASSERT_NE(ctx, nullptr);
+  ItemSetText(ctx, ItemFind(ctx, kPresetName), u"New");
+  ItemSetText(ctx, ItemFind(ctx, kPresetComment), u"New");
+  ItemSetRaw(ctx, kScaleH, 150);
+  EXPECT_GE(UlistAppendPresetEntry(ctx), 0);
+  CtxReleaseMode(ctx, 5);
+  ClosePrinter(h);
+}
+
+// A load of entry 0 as the sheet makes it, with no save or list first:
+// the name it shows and the settings it takes come from the same preset.
+void LoadsAWholeEntry() {
+  HANDLE h = OpenAsAdministrator();
+  ASSERT_NE(h, nullptr);
+  DrvContext* ctx = CtxCreate(h, h, nullptr, 0);
+  ASSERT_NE(ctx, nullptr);
+  if (UlistGetPresetCount(ctx) > 0) {
+    EXPECT_EQ(UlistLoadPresetByIndex(ctx, 0), 1);
+    WCHAR name[64] = {};
+    ItemGetTextN(ctx, ItemFind(ctx, kPresetName), name, 64);
+    const std::u16string shown = name;
+    EXPECT_TRUE(shown == u"Old" || shown == u"New") << Narrow(shown);
+    EXPECT_EQ(ItemGetRaw(ctx, kScaleH, nullptr), shown == u"Old" ? 60u : 150u) << Narrow(shown);
+  }
+  CtxReleaseMode(ctx, 5);
+  ClosePrinter(h);
+}
+
 // `presets list Office`: a dead save finished or undone.
 void ListPresets() {
   HANDLE h = OpenAsAdministrator();
@@ -99,7 +132,8 @@ struct CrashRun {
   const char* name;
   void (*run)();
 };
-const CrashRun kRuns[] = {{"refresh", Refresh}, {"export", Export}, {"preset", SaveNew}};
+const CrashRun kRuns[] = {
+    {"refresh", Refresh}, {"export", Export}, {"preset", SaveNew}, {"sheet preset", AppendNew}};
 
 class OnceOnlyCrashes : public zelt::test::SetupRoot {
  protected:
@@ -277,29 +311,41 @@ std::set<std::u16string> FilesLike(const std::u16string& shared, const std::u16s
 }
 
 // A preset save killed at any write, as a new entry and over an entry with
-// another name: once the next list has run, the list names only whole
-// files, each holding the settings of the name it is listed under (the old
-// preset or the new one, never the old name over the new settings), with
-// no unlisted user file and no temporary file or marker left; the save run
-// again then gives what a save that was never killed gives, the same file
-// name included.
+// another name, through `presets save` and the sheet's new preset: a load
+// made straight after (the sheet's read, no save or list first) shows a
+// name and the settings of that same preset; once the next list has run,
+// the list names only whole files, each holding the settings of the name
+// it is listed under (the old preset or the new one, never the old name
+// over the new settings), with no unlisted user file and no temporary file
+// or marker left; the save run again then gives what a save that was never
+// killed gives, the same file name included.
 TEST_F(OnceOnlyCrashes, PresetSaveLeavesTheOldEntryOrTheNew) {
   const std::u16string user0 = shared_ + u"\\user0000.rst";
-  for (const bool over : {false, true}) {
-    SCOPED_TRACE(over ? "over an entry" : "a new entry");
+  const struct {
+    const char* run;
+    void (*save)();
+    bool over;
+    bool load;
+  } cases[] = {{"preset", SaveNew, false, false},
+               {"preset", SaveNew, true, true},
+               {"sheet preset", AppendNew, false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.run) + (c.over ? " over an entry" : " as a new entry") + (c.load ? ", loaded" : ""));
     EveryWrite(
-        "preset", SaveNew,
+        c.run, c.save,
         [&] {
           for (const std::u16string& f : FilesLike(shared_, u"user")) DeleteFileW((shared_ + u"\\" + f).c_str());
-          for (const char16_t* key : {u"PresetList0", u"PresetList0Name", u"PresetList0Comment"})
+          for (const char16_t* key : {u"PresetList0", u"PresetList0Name", u"PresetList0Comment", u"PresetList1",
+                                      u"PresetList1Name", u"PresetList1Comment"})
             WritePrivateProfileStringW(u"Office", key, nullptr, ini_.c_str());
           PutIni(ini_, u"Office", u"Count", u"0");
-          if (over) SavePreset(u"Old", 60);
+          if (c.over) SavePreset(u"Old", 60);
         },
         [&] {
+          if (c.load) LoadsAWholeEntry();
           ListPresets();
           const std::u16string count = Ini(ini_, u"Office", u"Count");
-          EXPECT_TRUE(count == (over ? u"1" : u"0") || count == u"1") << Narrow(count);
+          EXPECT_TRUE(count == (c.over ? u"1" : u"0") || count == u"1") << Narrow(count);
           if (count == u"1") {
             const std::u16string file = Ini(ini_, u"Office", u"PresetList0");
             const std::u16string name = Ini(ini_, u"Office", u"PresetList0Name");
@@ -315,12 +361,17 @@ TEST_F(OnceOnlyCrashes, PresetSaveLeavesTheOldEntryOrTheNew) {
           EXPECT_TRUE(FilesLike(shared_, u"~z").empty()) << Narrow(*FilesLike(shared_, u"~z").begin());
         },
         [&] {
-          EXPECT_EQ(Ini(ini_, u"Office", u"Count"), u"1");
-          EXPECT_EQ(Ini(ini_, u"Office", u"PresetList0"), user0);
-          EXPECT_EQ(Ini(ini_, u"Office", u"PresetList0Name"), u"New");
-          EXPECT_EQ(Ini(user0, u"Office", u"wdmPresetName"), u"New");
-          EXPECT_EQ(Ini(user0, u"Office", u"rdmScaleH"), u"150");
-          EXPECT_EQ(FilesLike(shared_, u"user"), std::set<std::u16string>{u"user0000.rst"});
+          // The sheet adds again after a new entry the list finished: the
+          // run again is the list's last entry.
+          const std::u16string count = Ini(ini_, u"Office", u"Count");
+          const std::u16string last = count == u"2" ? u"PresetList1" : u"PresetList0";
+          const std::u16string file = Ini(ini_, u"Office", last.c_str());
+          EXPECT_TRUE(count == u"1" || (count == u"2" && !c.over && c.save == AppendNew)) << Narrow(count);
+          EXPECT_EQ(file, count == u"2" ? shared_ + u"\\user0001.rst" : user0);
+          EXPECT_EQ(Ini(ini_, u"Office", (last + u"Name").c_str()), u"New");
+          EXPECT_EQ(Ini(file, u"Office", u"wdmPresetName"), u"New");
+          EXPECT_EQ(Ini(file, u"Office", u"rdmScaleH"), u"150");
+          EXPECT_EQ(FilesLike(shared_, u"user").size(), count == u"2" ? 2u : 1u);
           EXPECT_TRUE(FilesLike(shared_, u"~z").empty());
         });
   }

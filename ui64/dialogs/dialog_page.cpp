@@ -435,7 +435,9 @@ int DlgInitPageOnce(DrvContext* ctx, PageDef* page) {
     SysReleaseSettingsMutex(ctx);
     // The preset texts come from the same ini: in the same pass the file is
     // found and its status taken once for both. The cursors and brushes,
-    // made after them before, read no setting.
+    // made after them before, read no setting. A save that died after its
+    // rename is finished first, so the sheet's names and files agree.
+    UlistRepairPendingPresetSave(ctx);
     LoadPresetTexts(ctx);
   }
 

@@ -148,22 +148,13 @@ INT_PTR SavePreset(DrvContext* ctx, PageDef* page, HWND window, WORD command, bo
   HCURSOR old = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
   if (PresetValue(ctx) > 118) {
     UlistEnsureUserPresetFile(ctx, PresetValue(ctx) - 119);
+    const int idx = PresetValue(ctx) - 119;
+    if (idx > 0 && idx < 16) UlistSavePresetByIndex(ctx, idx);
   } else {
-    WCHAR file[MAX_PATH] = {};
-    UlistMakeUserPresetName(ctx, file);
-    auto* name = static_cast<WCHAR*>(SysAllocZero(2050));
-    auto* comment = static_cast<WCHAR*>(SysAllocZero(2050));
-    if (name && comment) {
-      ItemGetTextN(ctx, ItemFind(ctx, kItemPresetName), name, 1025);
-      ItemGetTextN(ctx, ItemFind(ctx, kItemPresetComment), comment, 1025);
-      const int count = FmPresetAppend(ctx, file, name, comment);
-      ItemSet(ctx, kItemPresetNo, static_cast<uint64_t>(count + 118));
-    }
-    SysFreeBlock(name);
-    SysFreeBlock(comment);
+    // A new entry: its file is written whole before the list names it.
+    ItemSet(ctx, kItemPresetNo, static_cast<uint64_t>(UlistAppendPresetEntry(ctx) + 119));
   }
   const int idx = PresetValue(ctx) - 119;
-  if (idx > 0 && idx < 16) UlistSavePresetByIndex(ctx, idx);
   DlgReinitPresetChoices(ctx);
   ItemSet(ctx, kItemPresetNo, static_cast<uint64_t>(idx + 119));
   if (ownCommand) {

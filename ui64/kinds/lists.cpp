@@ -388,6 +388,9 @@ LRESULT CtlPresetListCommand(DrvContext* ctx, PageDef* page, ControlDef* control
     selectCurrent(ctx, control, false);
     return 1;
   }
+  // Once for the choice (the fallback to the first entry below included):
+  // a save that died after its rename is finished before the load.
+  UlistRepairPendingPresetSave(ctx);
   UlistLoadPreset(ctx, key);
   ItemSetMappedValue(ctx, control->item, data);
   if (DlgChangeOption(ctx, page, control, 0, 0)) {
