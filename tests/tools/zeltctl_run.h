@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 
 #include "test_paths.h"
@@ -36,7 +37,9 @@ inline Outcome run(const std::string& args, bool apart = false) {
   r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   if (apart) {
     std::ifstream in(errFile, std::ios::binary);
-    r.err.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::ostringstream err;
+    if (in) err << in.rdbuf();
+    r.err = std::move(err).str();
     std::remove(errFile.c_str());
   }
   return r;
@@ -60,10 +63,22 @@ void expectCases(const Case (&cases)[N]) {
   }
 }
 
-// A host file's bytes ("" when it cannot be read).
+// A host file's bytes ("" when it cannot be read). Copied by the stream
+// library in one call: test programs are built unoptimised, where a
+// character-by-character iterator copy costs the kill loops minutes.
 inline std::string fileText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::string bytes;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return bytes;
+  if (std::fseek(f, 0, SEEK_END) == 0) {
+    const long size = std::ftell(f);
+    if (size > 0) bytes.reserve(static_cast<size_t>(size));
+    std::rewind(f);
+  }
+  char buf[1 << 16];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) bytes.append(buf, n);
+  std::fclose(f);
+  return bytes;
 }
 
 }  // namespace zelt::test
