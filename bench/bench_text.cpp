@@ -79,29 +79,44 @@ class FakeProvider : public font::Provider {
   }
 };
 
-struct Page {
+// A 600 dpi A4 device whose stream goes nowhere, with text hooked.
+struct TextDevice {
   GrPool* pool = GrPoolCreate();
   GrPdev* pdev = GrPendingDeviceCreate(pool);
   HDEV hdev = gdi::createDevice();
   HSURF handle = nullptr;
   SURFOBJ* so = nullptr;
-  FakeProvider provider;
-  FONTOBJ* fo = nullptr;
-  std::vector<STROBJ*> lines;
   gdi::BrushPtr black = gdi::solidBrush(0);
 
-  Page() {
+  explicit TextDevice(bool textAsBitmaps) {
     GrClipCacheCreate(pdev);
     gdi::pairDevice(hdev, reinterpret_cast<DHPDEV>(pdev));
     pdev->engineDevice = hdev;
     pdev->resolution = 600;
-    pdev->textAsBitmaps = 1;
+    pdev->textAsBitmaps = textAsBitmaps ? 1 : 0;
     pdev->stream.module = reinterpret_cast<HMODULE>(pdev);
     pdev->stream.write = NullWrite;
     handle = EngCreateDeviceSurface(reinterpret_cast<DHSURF>(pdev), SIZEL{4960, 7014}, BMF_24BPP);
     if (!handle || !EngAssociateSurface(handle, hdev, HOOK_TEXTOUT)) std::abort();
     so = EngLockSurface(handle);
     GrResetDrawingState(pdev);
+  }
+  ~TextDevice() {
+    EngUnlockSurface(so);
+    EngDeleteSurface(handle);
+    gdi::deleteDevice(hdev);
+    GrPoolDestroy(pool);
+  }
+  TextDevice(const TextDevice&) = delete;
+  TextDevice& operator=(const TextDevice&) = delete;
+};
+
+struct Page : TextDevice {
+  FakeProvider provider;
+  FONTOBJ* fo = nullptr;
+  std::vector<STROBJ*> lines;
+
+  Page() : TextDevice(true) {
     font::registerProvider(&provider);
     font::FontSpec spec;
     spec.face = font::openFace("bench-fake");
@@ -119,10 +134,6 @@ struct Page {
     for (STROBJ* s : lines) font::destroyStringObject(s);
     font::destroyFontObject(fo);
     font::unregisterProvider(&provider);
-    EngUnlockSurface(so);
-    EngDeleteSurface(handle);
-    gdi::deleteDevice(hdev);
-    GrPoolDestroy(pool);
   }
   void draw() {
     for (STROBJ* s : lines)
@@ -185,27 +196,11 @@ std::vector<std::u16string> pageLines() {
   return lines;
 }
 
-struct DejaVuPage {
-  GrPool* pool = GrPoolCreate();
-  GrPdev* pdev = GrPendingDeviceCreate(pool);
-  HDEV hdev = gdi::createDevice();
-  HSURF handle = nullptr;
-  SURFOBJ* so = nullptr;
-  gdi::BrushPtr black = gdi::solidBrush(0);
+struct DejaVuPage : TextDevice {
   std::vector<gdi::TextCall> calls;
 
-  DejaVuPage() {
+  DejaVuPage() : TextDevice(false) {
     if (!font::registerFreeType()) std::abort();
-    GrClipCacheCreate(pdev);
-    gdi::pairDevice(hdev, reinterpret_cast<DHPDEV>(pdev));
-    pdev->engineDevice = hdev;
-    pdev->resolution = 600;
-    pdev->stream.module = reinterpret_cast<HMODULE>(pdev);
-    pdev->stream.write = NullWrite;
-    handle = EngCreateDeviceSurface(reinterpret_cast<DHSURF>(pdev), SIZEL{4960, 7014}, BMF_24BPP);
-    if (!handle || !EngAssociateSurface(handle, hdev, HOOK_TEXTOUT)) std::abort();
-    so = EngLockSurface(handle);
-    GrResetDrawingState(pdev);
     const std::string file = font::dejaVuFile("sans");
     auto logical = font::createLogicalFont(file);
     if (!logical) std::abort();
@@ -221,13 +216,7 @@ struct DejaVuPage {
       calls.push_back(call);
     }
   }
-  ~DejaVuPage() {
-    calls.clear();
-    EngUnlockSurface(so);
-    EngDeleteSurface(handle);
-    gdi::deleteDevice(hdev);
-    GrPoolDestroy(pool);
-  }
+  ~DejaVuPage() { calls.clear(); }
   void draw() {
     const gdi::DrawHooks hooks{};
     gdi::DrawHooks withText = hooks;
