@@ -34,7 +34,7 @@ std::mutex& libraryLock() {
 
 class FreeTypeFace : public Face {
  public:
-  FreeTypeFace(FT_Library lib, FT_Face face) : lib_(lib), face_(face) {
+  FreeTypeFace(FT_Library, FT_Face face) : face_(face) {
     info_.family = widen(face->family_name);
     info_.style = widen(face->style_name);
     info_.face = info_.family;
@@ -206,7 +206,6 @@ class FreeTypeFace : public Face {
     return a.m11 == b.m11 && a.m12 == b.m12 && a.m21 == b.m21 && a.m22 == b.m22;
   }
 
-  FT_Library lib_;
   FT_Face face_;
   FaceInfo info_;
   double curX_ = -1, curY_ = -1;

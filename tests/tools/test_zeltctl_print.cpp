@@ -223,8 +223,9 @@ TEST_F(ZeltctlPrint, BothOrientationsOnEverySampleModelReachThePjl) {
         EXPECT_EQ(pageStart[0].find(tray1) != std::string::npos, onTray1) << pageStart[0];
         const bool landscape = orientation == 2;
         EXPECT_EQ(jobStart[0].find(landscapeLine) != std::string::npos, landscape) << jobStart[0];
-        if (!portraitLine.empty())
+        if (!portraitLine.empty()) {
           EXPECT_EQ(jobStart[0].find(portraitLine) != std::string::npos, !landscape) << jobStart[0];
+        }
         // The page-start record: 0x60, three bytes, printable width, height.
         ASSERT_GE(body[0].size(), 12u);
         ASSERT_EQ(uint8_t(body[0][0]), 0x60);

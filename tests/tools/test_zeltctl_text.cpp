@@ -94,7 +94,7 @@ TEST_F(ZeltctlText, RasterPageEqualsTheEnginesRendering) {
 TEST_F(ZeltctlText, TestPageLinesDoNotOverlapAndThePrivateUseLineHasItsGlyphs) {
   ASSERT_TRUE(zplat::font::registerFreeType());
   const double em = 24;
-  for (const std::string font : {std::string("synthetic"), zplat::font::dejaVuFile("sans")}) {
+  for (const std::string& font : {std::string("synthetic"), zplat::font::dejaVuFile("sans")}) {
     SCOPED_TRACE(font);
     const std::string page = zelt::script::textTestPage(font, em);
     std::vector<std::string> head, texts;
