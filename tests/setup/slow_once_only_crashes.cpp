@@ -35,32 +35,37 @@ HANDLE OpenAsAdministrator() {
   return OpenPrinterW(n.data(), &h, &all) ? h : nullptr;
 }
 
-// The refresh as the device sheet's apply runs it (type 1).
-void Refresh() {
+// Runs `work` on the handle and a context of queue Office opened as an
+// administrator, as each child step does, and releases both after.
+template <class Work>
+void WithAdministratorContext(Work work) {
   HANDLE h = OpenAsAdministrator();
   ASSERT_NE(h, nullptr);
   DrvContext* ctx = CtxCreate(h, h, nullptr, 0);
   ASSERT_NE(ctx, nullptr);
-  EXPECT_EQ(SetupRefreshDefaultPresets(ctx, 1), 1);
+  work(h, ctx);
   CtxReleaseMode(ctx, 5);
   ClosePrinter(h);
 }
 
+// The refresh as the device sheet's apply runs it (type 1).
+void Refresh() {
+  WithAdministratorContext([&](HANDLE h, DrvContext* ctx) {
+    EXPECT_EQ(SetupRefreshDefaultPresets(ctx, 1), 1);
+  });
+}
+
 // The file dialog's save: the set, then the chosen file.
 void Export() {
-  HANDLE h = OpenAsAdministrator();
-  ASSERT_NE(h, nullptr);
-  DrvContext* ctx = CtxCreate(h, h, nullptr, 0);
-  ASSERT_NE(ctx, nullptr);
-  WCHAR rsb[260] = {};
-  const WCHAR* saved = u"C:\\saved.rst";
-  int ok = SetupMakeExportPath(saved, rsb, ctx);
-  ok = ok && SfileSave(h, rsb, kSfileLanguageSection, ctx);
-  ok = ok && SetupExportScenario(saved, rsb, ctx);
-  if (!ok && rsb[0]) SetupRemoveExportFolder(rsb);
-  SfileSave(h, saved, 0, ctx);
-  CtxReleaseMode(ctx, 5);
-  ClosePrinter(h);
+  WithAdministratorContext([&](HANDLE h, DrvContext* ctx) {
+    WCHAR rsb[260] = {};
+    const WCHAR* saved = u"C:\\saved.rst";
+    int ok = SetupMakeExportPath(saved, rsb, ctx);
+    ok = ok && SfileSave(h, rsb, kSfileLanguageSection, ctx);
+    ok = ok && SetupExportScenario(saved, rsb, ctx);
+    if (!ok && rsb[0]) SetupRemoveExportFolder(rsb);
+    SfileSave(h, saved, 0, ctx);
+  });
 }
 
 constexpr WORD kPresetName = 945;     // wdmPresetName
@@ -70,62 +75,46 @@ constexpr WORD kScaleH = 89;          // rdmScaleH, a preset item
 // `presets save Office 0` as the command runs it, with name, comment and
 // one setting of its own.
 void SavePreset(const char16_t* name, uint64_t scale) {
-  HANDLE h = OpenAsAdministrator();
-  ASSERT_NE(h, nullptr);
-  DrvContext* ctx = CtxCreate(h, h, nullptr, 0);
-  ASSERT_NE(ctx, nullptr);
-  ItemSetText(ctx, ItemFind(ctx, kPresetName), name);
-  ItemSetText(ctx, ItemFind(ctx, kPresetComment), name);
-  ItemSetRaw(ctx, kScaleH, scale);
-  WCHAR path[kUlistPathUnits];
-  EXPECT_EQ(UlistSavePresetEntry(ctx, 0, path), kUlistSaved);
-  CtxReleaseMode(ctx, 5);
-  ClosePrinter(h);
+  WithAdministratorContext([&](HANDLE h, DrvContext* ctx) {
+    ItemSetText(ctx, ItemFind(ctx, kPresetName), name);
+    ItemSetText(ctx, ItemFind(ctx, kPresetComment), name);
+    ItemSetRaw(ctx, kScaleH, scale);
+    WCHAR path[kUlistPathUnits];
+    EXPECT_EQ(UlistSavePresetEntry(ctx, 0, path), kUlistSaved);
+  });
 }
 void SaveNew() { SavePreset(u"New", 150); }
 
 // The sheet's new preset: added at the end of the list.
 void AppendNew() {
-  HANDLE h = OpenAsAdministrator();
-  ASSERT_NE(h, nullptr);
-  DrvContext* ctx = CtxCreate(h, h, nullptr, 0);
-  ASSERT_NE(ctx, nullptr);
-  ItemSetText(ctx, ItemFind(ctx, kPresetName), u"New");
-  ItemSetText(ctx, ItemFind(ctx, kPresetComment), u"New");
-  ItemSetRaw(ctx, kScaleH, 150);
-  EXPECT_GE(UlistAppendPresetEntry(ctx), 0);
-  CtxReleaseMode(ctx, 5);
-  ClosePrinter(h);
+  WithAdministratorContext([&](HANDLE h, DrvContext* ctx) {
+    ItemSetText(ctx, ItemFind(ctx, kPresetName), u"New");
+    ItemSetText(ctx, ItemFind(ctx, kPresetComment), u"New");
+    ItemSetRaw(ctx, kScaleH, 150);
+    EXPECT_GE(UlistAppendPresetEntry(ctx), 0);
+  });
 }
 
 // A load of entry 0 as the sheet makes it, with no save or list first:
 // the name it shows and the settings it takes come from the same preset.
 void LoadsAWholeEntry() {
-  HANDLE h = OpenAsAdministrator();
-  ASSERT_NE(h, nullptr);
-  DrvContext* ctx = CtxCreate(h, h, nullptr, 0);
-  ASSERT_NE(ctx, nullptr);
-  if (UlistGetPresetCount(ctx) > 0) {
-    EXPECT_EQ(UlistLoadPresetByIndex(ctx, 0), 1);
-    WCHAR name[64] = {};
-    ItemGetTextN(ctx, ItemFind(ctx, kPresetName), name, 64);
-    const std::u16string shown = name;
-    EXPECT_TRUE(shown == u"Old" || shown == u"New") << Narrow(shown);
-    EXPECT_EQ(ItemGetRaw(ctx, kScaleH, nullptr), shown == u"Old" ? 60u : 150u) << Narrow(shown);
-  }
-  CtxReleaseMode(ctx, 5);
-  ClosePrinter(h);
+  WithAdministratorContext([&](HANDLE h, DrvContext* ctx) {
+    if (UlistGetPresetCount(ctx) > 0) {
+      EXPECT_EQ(UlistLoadPresetByIndex(ctx, 0), 1);
+      WCHAR name[64] = {};
+      ItemGetTextN(ctx, ItemFind(ctx, kPresetName), name, 64);
+      const std::u16string shown = name;
+      EXPECT_TRUE(shown == u"Old" || shown == u"New") << Narrow(shown);
+      EXPECT_EQ(ItemGetRaw(ctx, kScaleH, nullptr), shown == u"Old" ? 60u : 150u) << Narrow(shown);
+    }
+  });
 }
 
 // `presets list Office`: a dead save finished or undone.
 void ListPresets() {
-  HANDLE h = OpenAsAdministrator();
-  ASSERT_NE(h, nullptr);
-  DrvContext* ctx = CtxCreate(h, h, nullptr, 0);
-  ASSERT_NE(ctx, nullptr);
-  EXPECT_EQ(UlistRepairPresetSaves(ctx), 1);
-  CtxReleaseMode(ctx, 5);
-  ClosePrinter(h);
+  WithAdministratorContext([&](HANDLE h, DrvContext* ctx) {
+    EXPECT_EQ(UlistRepairPresetSaves(ctx), 1);
+  });
 }
 
 struct CrashRun {
