@@ -327,19 +327,8 @@ class Decoder {
         // An image whose rows no field reads is taken from its head: its
         // rows are passed over as they come, never gathered.
         if (!checksums_ && !keep_ && r[grr::kOp] == grr::kImage && left >= imageHeadBytes(r, length)) {
-          pending_ = Item{};
-          pending_.kind = Item::kRecord;
-          pending_.offset = records_.fileOffsetOf(at);
-          pending_.type = r[grr::kOp];
-          pending_.length = length;
-          pending_.text = rule->name;
-          std::string why;
-          uint32_t badAt = 0;
           pendingWhy_.clear();
-          if (!fields(r, static_cast<uint32_t>(length), checksums_, pending_, &why, &badAt)) {
-            pendingWhy_ = std::string(rule->name) + " record: " + why;
-            pendingBadAt_ = records_.fileOffsetOf(at + badAt);
-          }
+          readRecord(rule, r, at, length, pending_, &pendingWhy_, &pendingBadAt_);
           pendingStart_ = at;
           skip_ = length - left;
           return finish(used + left);
@@ -347,15 +336,10 @@ class Decoder {
         return finish(used);  // the rest comes in the next drawing frame
       }
       Item item;
-      item.kind = Item::kRecord;
-      item.offset = records_.fileOffsetOf(at);
-      item.type = r[grr::kOp];
-      item.length = length;
-      item.text = rule->name;
       std::string why;
-      uint32_t badAt = 0;
-      if (!fields(r, static_cast<uint32_t>(length), checksums_, item, &why, &badAt)) {
-        fail(records_.fileOffsetOf(at + badAt), std::string(rule->name) + " record: " + why);
+      uint64_t whyAt = 0;
+      if (!readRecord(rule, r, at, length, item, &why, &whyAt)) {
+        fail(whyAt, why);
         return finish(used);
       }
       used += length;
@@ -364,6 +348,25 @@ class Decoder {
       insertRecord(std::move(item));
     }
     return finish(used);
+  }
+
+  // The record at `at` (in the record stream) as an item with its fields;
+  // false, with the reason and the file offset of the bad field, when one
+  // is malformed.
+  bool readRecord(const RecordRule* rule, const uint8_t* r, uint64_t at, uint64_t length, Item& item,
+                  std::string* why, uint64_t* whyAt) {
+    item = Item{};
+    item.kind = Item::kRecord;
+    item.offset = records_.fileOffsetOf(at);
+    item.type = r[grr::kOp];
+    item.length = length;
+    item.text = rule->name;
+    std::string reason;
+    uint32_t badAt = 0;
+    if (fields(r, static_cast<uint32_t>(length), checksums_, item, &reason, &badAt)) return true;
+    *why = std::string(rule->name) + " record: " + reason;
+    *whyAt = records_.fileOffsetOf(at + badAt);
+    return false;
   }
 
   // A record that ran on through later drawing frames goes before their
