@@ -16,8 +16,9 @@ enum StorageWriterSet : int {
 // shared callers (context build, DEVMODE merge, settings-file load, paper
 // items) ask this answer instead of being compiled twice.
 enum SettingsBuildSet : int {
-  kSettingsBuildShared = 0,    // user-interface and exclusion libraries
+  kSettingsBuildShared = 0,    // zeltui
   kSettingsBuildGraphics = 1,  // zeltgr: the Gr* builds
+  kSettingsBuildExclude = 2,   // zeltexc: the Exc* builds
 };
 
 // The settings builds of the library this code is linked into. Defined once
