@@ -228,6 +228,44 @@ TEST(ModelCompile, LintNamesTheFaultAndItsLine) {
   EXPECT_EQ(stats.skipped, 1u);
 }
 
+// A page's group may judge the page or carry the alerts asked when it is
+// applied (the sheet asks the first page's at OK and Apply); values, fixes
+// or an empty group name the wrong kind of symbol. The shipped samples lint
+// clean, as the main job checks.
+TEST(ModelCompile, LintOfPageGroups) {
+  struct Case {
+    const char* group;
+    bool noted;
+  } cases[] = {
+      {"ZLD_IDD_PRESET NULL NULL NULL A NULL NULL NULL", false},
+      {"ZLD_IDD_PRESET J NULL NULL NULL NULL NULL NULL", false},
+      {"ZLD_IDD_PRESET NULL NULL I NULL NULL NULL NULL", true},
+      {"ZLD_IDD_PRESET NULL NULL NULL NULL T NULL NULL", true},
+      {"ZLD_IDD_FINISH NULL NULL NULL NULL NULL NULL NULL", true},
+      {"ZLD_dmPaperSize NULL NULL NULL NULL NULL NULL NULL", false},
+  };
+  for (const Case& c : cases) {
+    std::string text = std::string("*FileVersion: 9.00\n*Exclusive: { { ") + c.group + " } }\n";
+    LintCollector lint;
+    MdlCompileOptions options{};
+    options.lint = &lint.sink;
+    CompileStatePtr state = compileText(text, &options);
+    bool noted = false;
+    for (const auto& n : lint.notes) noted = noted || n.message.find("names a page") != std::string::npos;
+    EXPECT_EQ(noted, c.noted) << c.group;
+  }
+  for (const char* model : {"zelt-small.zmd", "zelt-full.zmd"}) {
+    std::ifstream in(std::string(ZELT_MODELS_DIR) + "/" + model, std::ios::binary);
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    LintCollector lint;
+    MdlCompileOptions options{};
+    options.lint = &lint.sink;
+    ASSERT_TRUE(compileText(buffer.str(), &options)) << model;
+    for (const auto& n : lint.notes) ADD_FAILURE() << model << ":" << n.line << ": " << n.message;
+  }
+}
+
 // Memory fails at the k-th allocation, for every k a compile makes: never
 // an image, never a leak (the sanitizer build checks), and once every
 // allocation succeeds the same description as without faults.
