@@ -26,24 +26,6 @@ bool readSent(const char* sent, LineTokens* out) {
   return sent && ExcParsePjlLine(sent, out->name, out->value) > 0;
 }
 
-// The value of the first line of `text` named `name`, scanning as far as
-// the lines parse.
-//   value  out: the value when found
-// Returns true when a line was found (an empty value is a value).
-bool findLine(const char* text, const char* name, char* value) {
-  if (!text) return false;
-  LineTokens t;
-  for (const char* p = text;;) {
-    const int32_t used = ExcParsePjlLine(p, t.name, t.value);
-    if (used <= 0) return false;
-    if (std::strcmp(t.name, name) == 0) {
-      std::memcpy(value, t.value, std::strlen(t.value) + 1);
-      return true;
-    }
-    p += used;
-  }
-}
-
 // Replaces a session text with a copy of `text` (its length + 1 bytes).
 //   slot, length  in-out: the session's pointer and length fields
 // Returns false when the copy cannot be had; the session's text is then
@@ -71,9 +53,45 @@ void uncountNul(PjlTextBuffer* text) {
   if (text->length > 0 && text->data[text->length - 1] == '\0') --text->length;
 }
 
-void emptyText(PjlTextBuffer* text) {
-  if (text->data && text->length > 0) std::memset(text->data, 0, static_cast<size_t>(text->length));
-  text->length = 0;
+// ExcWriteForceFeed with the sent line read and the base indexed.
+int writeForceFeed(PjlTextBuffer* text, ExcSession* session, const LineTokens* sent, int32_t write,
+                   const ExcLineIndex& base) {
+  if (!session || !ExcForceFeedPositionsGiven(session)) return 1;
+  const char* baseValue = base.find(kForceFeed);
+  if (!baseValue) return 1;
+  if (sent && std::strcmp(sent->name, kForceFeed) == 0) {
+    // The application asked for a feed the base does not hold: the base's
+    // feed is what the job keeps.
+    if (std::strcmp(sent->value, baseValue) != 0 && text) {
+      uncountNul(text);
+      ExcWritePjlLine(text, kForceFeed, baseValue);
+    }
+    return 0;
+  }
+  uint32_t count = 0;
+  const char* const* texts = ExcForceFeedTexts(&count);
+  for (uint32_t i = 0; i < count; ++i) {
+    if (!ExcForceFeedApplies(session, static_cast<int32_t>(i))) continue;
+    if (write && text) {
+      uncountNul(text);
+      ExcWritePjlLine(text, kForceFeed, texts[i]);
+    }
+    break;
+  }
+  return 1;
+}
+
+// ExcWriteChangedLines with the base indexed.
+void writeChangedLines(PjlTextBuffer* text, const ExcLineIndex& base, const char* all, const LineTokens* sent) {
+  LineTokens t;
+  for (const char* p = all; p;) {
+    const int32_t used = ExcParsePjlLine(p, t.name, t.value);
+    if (used <= 0) break;
+    p += used;
+    if (ExcLineReported(t.name, t.value, base.find(t.name), sent ? sent->name : nullptr,
+                        sent ? sent->value : nullptr))
+      ExcWritePjlLine(text, t.name, t.value);
+  }
 }
 
 }  // namespace
@@ -107,33 +125,6 @@ int ExcWriteAllPositions(PjlTextBuffer* text, ExcSession* session) {
   return 0;
 }
 
-int ExcWriteForceFeed(PjlTextBuffer* text, ExcSession* session, const char* sent, int32_t write) {
-  if (!session || !ExcForceFeedPositionsGiven(session)) return 1;
-  char baseValue[kPjlTokenSize];
-  if (!findLine(session->baseText, kForceFeed, baseValue)) return 1;
-  LineTokens line;
-  if (readSent(sent, &line) && std::strcmp(line.name, kForceFeed) == 0) {
-    // The application asked for a feed the base does not hold: the base's
-    // feed is what the job keeps.
-    if (std::strcmp(line.value, baseValue) != 0 && text) {
-      uncountNul(text);
-      ExcWritePjlLine(text, kForceFeed, baseValue);
-    }
-    return 0;
-  }
-  uint32_t count = 0;
-  const char* const* texts = ExcForceFeedTexts(&count);
-  for (uint32_t i = 0; i < count; ++i) {
-    if (!ExcForceFeedApplies(session, static_cast<int32_t>(i))) continue;
-    if (write && text) {
-      uncountNul(text);
-      ExcWritePjlLine(text, kForceFeed, texts[i]);
-    }
-    break;
-  }
-  return 1;
-}
-
 bool ExcLineReported(const char* name, const char* value, const char* baseValue, const char* sentName,
                      const char* sentValue) {
   if (!baseValue) return false;
@@ -161,42 +152,51 @@ int ExcWriteChangedLines(PjlTextBuffer* text, const char* base, const char* all,
   if (!text || !base || !all) return 0;
   LineTokens request;
   const bool haveSent = readSent(sent, &request);
-  // The base read once; when memory runs short each lookup scans it.
   ExcLineIndex index;
-  const bool indexed = index.build(base);
+  // Without memory for the index nothing can be compared: no line is
+  // reported.
+  if (index.build(base)) writeChangedLines(text, index, all, haveSent ? &request : nullptr);
+  return 0;
+}
+
+int ExcWriteForceFeed(PjlTextBuffer* text, ExcSession* session, const char* sent, int32_t write) {
+  if (!session) return 1;
+  LineTokens request;
+  const bool haveSent = readSent(sent, &request);
+  ExcLineIndex index;
+  if (!index.build(session->baseText)) return 1;
+  return writeForceFeed(text, session, haveSent ? &request : nullptr, write, index);
+}
+
+namespace {
+
+// ExcMergeIntoBase with the sent line read and the written lines indexed.
+int mergeIntoBase(PjlTextBuffer* text, ExcSession* session, const char* base, const ExcLineIndex& all,
+                  const LineTokens* sent) {
+  int result = 0;
   LineTokens t;
-  char scanned[kPjlTokenSize];
-  for (const char* p = all;;) {
+  for (const char* p = base; p;) {
     const int32_t used = ExcParsePjlLine(p, t.name, t.value);
     if (used <= 0) break;
     p += used;
-    const char* baseValue = indexed ? index.find(t.name) : (findLine(base, t.name, scanned) ? scanned : nullptr);
-    if (ExcLineReported(t.name, t.value, baseValue, haveSent ? request.name : nullptr, request.value))
-      ExcWritePjlLine(text, t.name, t.value);
+    const char* value = all.find(t.name);
+    if (!value && sent && ExcFindCommand(session, t.name, kPjlKindJob))
+      value = std::strcmp(sent->name, t.name) == 0 ? sent->value : t.value;
+    if (value && ExcWritePjlLine(text, t.name, value) != 0) result = -1;
   }
-  return 0;
+  return result;
 }
+
+}  // namespace
 
 int ExcMergeIntoBase(PjlTextBuffer* text, ExcSession* session, const char* base, const char* all,
                      const char* sent) {
   if (!text || !base) return 0;
-  int result = 0;
   LineTokens request;
   const bool haveSent = readSent(sent, &request);
   ExcLineIndex index;
-  const bool indexed = index.build(all);
-  LineTokens t;
-  char scanned[kPjlTokenSize];
-  for (const char* p = base;;) {
-    const int32_t used = ExcParsePjlLine(p, t.name, t.value);
-    if (used <= 0) break;
-    p += used;
-    const char* value = indexed ? index.find(t.name) : (findLine(all, t.name, scanned) ? scanned : nullptr);
-    if (!value && haveSent && ExcFindCommand(session, t.name, kPjlKindJob))
-      value = std::strcmp(request.name, t.name) == 0 ? request.value : t.value;
-    if (value && ExcWritePjlLine(text, t.name, value) != 0) result = -1;
-  }
-  return result;
+  if (!index.build(all)) return -1;
+  return mergeIntoBase(text, session, base, index, haveSent ? &request : nullptr);
 }
 
 int ExcComputeChange(ExcSession* session, const char* sent, int32_t applyResult) {
@@ -208,21 +208,23 @@ int ExcComputeChange(ExcSession* session, const char* sent, int32_t applyResult)
     if (applyResult == kExcApplyPunch) ExcSyncPunchType(session);
     ExcRefreshPositions(session, 1);
   }
+  LineTokens request;
+  const LineTokens* line = readSent(sent, &request) ? &request : nullptr;
+  // The base and the written lines are each read once for every lookup of
+  // the step.
+  ExcLineIndex baseIndex;
+  ExcLineIndex allIndex;
   PjlTextBuffer all{};
   PjlTextBuffer text{};
-  if (PjlTextInit(&all) != 0 || PjlTextInit(&text) != 0) {
-    PjlTextFree(&all);
-    PjlTextFree(&text);
-    return -1;
-  }
   int result = 0;
   int feed = 1;
-  if (ExcWriteAllPositions(&all, session) != 0) {
+  if (!baseIndex.build(session->baseText) || PjlTextInit(&all) != 0 || PjlTextInit(&text) != 0 ||
+      ExcWriteAllPositions(&all, session) != 0) {
     result = -1;
   } else {
-    ExcWriteForceFeed(&all, session, sent, 1);
-    ExcWriteChangedLines(&text, session->baseText, all.data, sent);
-    feed = ExcWriteForceFeed(&text, session, sent, 0);
+    writeForceFeed(&all, session, line, 1, baseIndex);
+    if (session->baseText) writeChangedLines(&text, baseIndex, all.data, line);
+    feed = writeForceFeed(&text, session, line, 0, baseIndex);
     if (text.length > 0) {
       if (storeText(text, &session->changeText, &session->changeLength)) {
         result = 1;
@@ -232,9 +234,9 @@ int ExcComputeChange(ExcSession* session, const char* sent, int32_t applyResult)
       }
     }
   }
-  if (result != -1 && feed != 0) {
-    emptyText(&text);
-    const int merged = ExcMergeIntoBase(&text, session, session->baseText, all.data, sent);
+  if (result != -1 && feed != 0 && session->baseText) {
+    PjlTextCut(&text, 0);
+    const int merged = allIndex.build(all.data) ? mergeIntoBase(&text, session, session->baseText, allIndex, line) : -1;
     if (merged == 0 && text.length == 0) {
       // Nothing of the base can be written back: the session has no base.
       dropText(&session->baseText, &session->baseLength);

@@ -59,11 +59,15 @@ bool ExcLineIndex::build(const char* text) {
     const char* entry = pool_.data + at;
     const size_t n = std::strlen(entry) + 1;
     // The first line of a name answers; later ones are passed over.
-    if (!find(entry)) {
-      uint32_t s = hashName(entry) & slotMask_;
-      while (slots_[s]) s = (s + 1) & slotMask_;
-      slots_[s] = static_cast<uint32_t>(at) + 1;
+    uint32_t s = hashName(entry) & slotMask_;
+    bool seen = false;
+    for (; slots_[s]; s = (s + 1) & slotMask_) {
+      if (std::strcmp(pool_.data + (slots_[s] - 1), entry) == 0) {
+        seen = true;
+        break;
+      }
     }
+    if (!seen) slots_[s] = static_cast<uint32_t>(at) + 1;
     at += static_cast<int32_t>(n + std::strlen(entry + n) + 1);
   }
   return true;
