@@ -7,8 +7,21 @@
 
 namespace {
 
-bool IsBlank(char c) { return c == '\t' || c == ' '; }
-bool EndsToken(char c) { return c == 0 || IsBlank(c) || c == '\r' || c == '\n'; }
+// Character classes by byte, one load a byte: 1 blank (TAB, space), 2 a
+// token's end (NUL, blank, CR, LF).
+constexpr unsigned char kBlank = 1, kEnd = 2;
+struct Classes {
+  unsigned char of[256] = {};
+  constexpr Classes() {
+    of[0] = kEnd;
+    of['\t'] = of[' '] = kBlank | kEnd;
+    of['\r'] = of['\n'] = kEnd;
+  }
+};
+constexpr Classes kClasses;
+
+bool IsBlank(char c) { return kClasses.of[static_cast<unsigned char>(c)] & kBlank; }
+bool EndsToken(char c) { return kClasses.of[static_cast<unsigned char>(c)] & kEnd; }
 
 const char* SkipBlanks(const char* p) {
   while (IsBlank(*p)) ++p;
