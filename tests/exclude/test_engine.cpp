@@ -21,6 +21,8 @@ enum : WORD {
   kFuncSelectPunch = 62,
   kFuncSelectStaple = 63,
   kMediaType = 54,
+  kCopies = 12,
+  kCollate = 19,
   kDuplexType = 94,
   kPunchType = 120,
   kPunchUnit = 10072,
@@ -143,6 +145,22 @@ TEST_F(EngineTest, UpdateToHeldValueRunsNoRule) {
   ExcRecordPosition(&session, kFuncSelectDuplex, 0);
   apply(pjlLine("DUPLEX", "ON"), 1);
   EXPECT_EQ(raw(kFuncSelectDuplex), 0);
+}
+
+// The same for a number spelled by the model: copies above one make the
+// copies rule turn collation on, but not when the update holds the count
+// already.
+TEST_F(EngineTest, NodeFormUpdateToHeldValueRunsNoRule) {
+  ASSERT_GE(setBase(mandatoryLines() + pjlLine("COPIES", "5")), 0);
+  ASSERT_EQ(raw(kCopies), 5);
+  ASSERT_EQ(position(kCopies), 5);
+  setRaw(kCollate, 0);
+  apply(pjlLine("COPIES", "5"), 1);
+  EXPECT_EQ(raw(kCollate), 0);
+  apply(pjlLine("COPIES", "6"), 1);
+  EXPECT_EQ(raw(kCopies), 6);
+  EXPECT_EQ(position(kCopies), 6);
+  EXPECT_EQ(raw(kCollate), 1);
 }
 
 // A "PUNCHHOLE" update runs no constraint pass: the envelope set behind the

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "exc_engine_kit.h"
+#include "model/model_records.h"
 #include "model/what_if.h"
 #include "values/exc_values.h"
 
@@ -116,6 +117,42 @@ TEST_F(ValuesTest, ScaleFactorsNeedTheirScaleType) {
   ASSERT_GE(setBase(mandatoryLines() + pjlLine("SCALETYPE", "OFF")), 0);
   ASSERT_NE(raw(kScaleType), 1);
   EXPECT_TRUE(list("PAPERSCALEH", 1).empty());
+}
+
+// A number lists the model's minimum, maximum and step.
+TEST_F(ValuesTest, CopiesListThreeNumbers) {
+  const OptionNode* node = ExcFindOptionNode(ctx, 12, 0);
+  ASSERT_NE(node, nullptr);
+  const auto* block = static_cast<const NumericBlock*>(node->values);
+  const std::vector<std::string> expected = {std::to_string(block->minimum), std::to_string(block->maximum),
+                                             std::to_string(static_cast<uint16_t>(block->list6))};
+  EXPECT_EQ(list("COPIES", 0), expected);
+  ASSERT_GE(setBase(mandatoryLines() + pjlLine("COPIES", "2")), 0);
+  EXPECT_EQ(list("COPIES", 1), expected);  // the rules keep the whole range
+}
+
+TEST_F(ValuesTest, PrinterValues) {
+  // A table-form value: the tray's paper by its text, two-call protocol.
+  const PjlCommandDef* tray = command("TRAYPAPER1", kPjlKindPrinterValue);
+  ASSERT_NE(tray, nullptr);
+  setRaw(10175, 9);  // rdmTray1Paper: A4
+  int32_t needed = -1;
+  EXPECT_EQ(ExcFormatPrinterValue(ctx, tray, 0, nullptr, &needed), 1);
+  EXPECT_EQ(needed, 3);
+  char buffer[8] = "xxxxxxx";
+  EXPECT_EQ(ExcFormatPrinterValue(ctx, tray, 2, buffer, &needed), 1);
+  EXPECT_EQ(buffer[0], 'x');
+  EXPECT_EQ(ExcFormatPrinterValue(ctx, tray, -1, buffer, nullptr), 1);
+  EXPECT_EQ(ExcFormatPrinterValue(ctx, tray, 3, buffer, &needed), 0);
+  EXPECT_STREQ(buffer, "A4");
+  // The user code is reported only while user codes are in use.
+  const PjlCommandDef* code = command("USERCODE", kPjlKindPrinterValue);
+  ASSERT_NE(code, nullptr);
+  setRaw(10002, 0);  // rdmLogCodeUse
+  ItemSetText(ctx, ItemFind(ctx, 10003), reinterpret_cast<const WCHAR*>(u"1234"));
+  needed = -1;
+  EXPECT_EQ(ExcFormatPrinterValue(ctx, code, sizeof buffer, buffer, &needed), 0);
+  EXPECT_EQ(needed, 0);
 }
 
 TEST_F(ValuesTest, ForceFeedListsItsTexts) {
