@@ -68,30 +68,24 @@ int writeForceFeed(PjlTextBuffer* text, ExcSession* session, const LineTokens* s
     }
     return 0;
   }
+  if (!write || !text) return 1;
   uint32_t count = 0;
   const char* const* texts = ExcForceFeedTexts(&count);
-  for (uint32_t i = 0; i < count; ++i) {
-    if (!ExcForceFeedApplies(session, static_cast<int32_t>(i))) continue;
-    if (write && text) {
-      uncountNul(text);
-      ExcWritePjlLine(text, kForceFeed, texts[i]);
-    }
-    break;
+  const int index = ExcForceFeedIndex(session);
+  if (index >= 0 && static_cast<uint32_t>(index) < count) {
+    uncountNul(text);
+    ExcWritePjlLine(text, kForceFeed, texts[index]);
   }
   return 1;
 }
 
-// ExcWriteChangedLines with the base indexed.
-void writeChangedLines(PjlTextBuffer* text, const ExcLineIndex& base, const char* all, const LineTokens* sent) {
-  LineTokens t;
-  for (const char* p = all; p;) {
-    const int32_t used = ExcParsePjlLine(p, t.name, t.value);
-    if (used <= 0) break;
-    p += used;
-    if (ExcLineReported(t.name, t.value, base.find(t.name), sent ? sent->name : nullptr,
-                        sent ? sent->value : nullptr))
-      ExcWritePjlLine(text, t.name, t.value);
-  }
+// ExcWriteChangedLines with the base and the written lines indexed.
+void writeChangedLines(PjlTextBuffer* text, const ExcLineIndex& base, const ExcLineIndex& all,
+                       const LineTokens* sent) {
+  all.each([&](const char* name, const char* value) {
+    if (ExcLineReported(name, value, base.find(name), sent ? sent->name : nullptr, sent ? sent->value : nullptr))
+      ExcWritePjlLine(text, name, value);
+  });
 }
 
 }  // namespace
@@ -152,10 +146,12 @@ int ExcWriteChangedLines(PjlTextBuffer* text, const char* base, const char* all,
   if (!text || !base || !all) return 0;
   LineTokens request;
   const bool haveSent = readSent(sent, &request);
-  ExcLineIndex index;
-  // Without memory for the index nothing can be compared: no line is
+  ExcLineIndex baseIndex;
+  ExcLineIndex allIndex;
+  // Without memory for the indexes nothing can be compared: no line is
   // reported.
-  if (index.build(base)) writeChangedLines(text, index, all, haveSent ? &request : nullptr);
+  if (baseIndex.build(base) && allIndex.build(all))
+    writeChangedLines(text, baseIndex, allIndex, haveSent ? &request : nullptr);
   return 0;
 }
 
@@ -170,20 +166,16 @@ int ExcWriteForceFeed(PjlTextBuffer* text, ExcSession* session, const char* sent
 
 namespace {
 
-// ExcMergeIntoBase with the sent line read and the written lines indexed.
-int mergeIntoBase(PjlTextBuffer* text, ExcSession* session, const char* base, const ExcLineIndex& all,
+// ExcMergeIntoBase with the base and the written lines indexed.
+int mergeIntoBase(PjlTextBuffer* text, ExcSession* session, const ExcLineIndex& base, const ExcLineIndex& all,
                   const LineTokens* sent) {
   int result = 0;
-  LineTokens t;
-  for (const char* p = base; p;) {
-    const int32_t used = ExcParsePjlLine(p, t.name, t.value);
-    if (used <= 0) break;
-    p += used;
-    const char* value = all.find(t.name);
-    if (!value && sent && ExcFindCommand(session, t.name, kPjlKindJob))
-      value = std::strcmp(sent->name, t.name) == 0 ? sent->value : t.value;
-    if (value && ExcWritePjlLine(text, t.name, value) != 0) result = -1;
-  }
+  base.each([&](const char* name, const char* own) {
+    const char* value = all.find(name);
+    if (!value && sent && ExcFindCommand(session, name, kPjlKindJob))
+      value = std::strcmp(sent->name, name) == 0 ? sent->value : own;
+    if (value && ExcWritePjlLine(text, name, value) != 0) result = -1;
+  });
   return result;
 }
 
@@ -194,9 +186,10 @@ int ExcMergeIntoBase(PjlTextBuffer* text, ExcSession* session, const char* base,
   if (!text || !base) return 0;
   LineTokens request;
   const bool haveSent = readSent(sent, &request);
-  ExcLineIndex index;
-  if (!index.build(all)) return -1;
-  return mergeIntoBase(text, session, base, index, haveSent ? &request : nullptr);
+  ExcLineIndex baseIndex;
+  ExcLineIndex allIndex;
+  if (!baseIndex.build(base) || !allIndex.build(all)) return -1;
+  return mergeIntoBase(text, session, baseIndex, allIndex, haveSent ? &request : nullptr);
 }
 
 int ExcComputeChange(ExcSession* session, const char* sent, int32_t applyResult) {
@@ -223,9 +216,13 @@ int ExcComputeChange(ExcSession* session, const char* sent, int32_t applyResult)
     result = -1;
   } else {
     writeForceFeed(&all, session, line, 1, baseIndex);
-    if (session->baseText) writeChangedLines(&text, baseIndex, all.data, line);
-    feed = writeForceFeed(&text, session, line, 0, baseIndex);
-    if (text.length > 0) {
+    if (!allIndex.build(all.data)) {
+      result = -1;
+    } else {
+      if (session->baseText) writeChangedLines(&text, baseIndex, allIndex, line);
+      feed = writeForceFeed(&text, session, line, 0, baseIndex);
+    }
+    if (result == 0 && text.length > 0) {
       if (storeText(text, &session->changeText, &session->changeLength)) {
         result = 1;
       } else {
@@ -236,7 +233,7 @@ int ExcComputeChange(ExcSession* session, const char* sent, int32_t applyResult)
   }
   if (result != -1 && feed != 0 && session->baseText) {
     PjlTextCut(&text, 0);
-    const int merged = allIndex.build(all.data) ? mergeIntoBase(&text, session, session->baseText, allIndex, line) : -1;
+    const int merged = mergeIntoBase(&text, session, baseIndex, allIndex, line);
     if (merged == 0 && text.length == 0) {
       // Nothing of the base can be written back: the session has no base.
       dropText(&session->baseText, &session->baseLength);

@@ -91,8 +91,9 @@ int ExcListListValues(ExcSession* session, const PjlCommandDef* command, const c
   if (command->position == 0 && command->flags == kForceFeedFlags) {
     uint32_t texts = 0;
     const char* const* feeds = ExcForceFeedTexts(&texts);
+    const int applies = onlyAllowed ? ExcForceFeedIndex(session) : -1;
     for (uint32_t i = 0; i < texts; ++i) {
-      if (onlyAllowed && !ExcForceFeedApplies(session, static_cast<int32_t>(i))) continue;
+      if (onlyAllowed && applies != static_cast<int>(i)) continue;
       appendItem(text, feeds[i]);
     }
     finishList(text);
