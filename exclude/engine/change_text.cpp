@@ -32,6 +32,8 @@ bool readSent(const char* sent, LineTokens* out) {
 // left as it was.
 bool storeText(const PjlTextBuffer& text, char** slot, uint32_t* length) {
   const auto bytes = static_cast<size_t>(text.length) + 1;
+  // A step that changed nothing keeps the text it had.
+  if (*slot && *length == bytes && std::memcmp(*slot, text.data, bytes) == 0) return true;
   auto* copy = static_cast<char*>(SysAllocZero(bytes));
   if (!copy) return false;
   std::memcpy(copy, text.data, static_cast<size_t>(text.length));
@@ -92,6 +94,18 @@ void writeChangedLines(PjlTextBuffer* text, const ExcLineIndex& base, const ExcL
 
 int ExcWriteAllPositions(PjlTextBuffer* text, ExcSession* session) {
   if (!text || !session || !session->given || !session->values) return -1;
+  // The job command of each position, as ExcFindCommandBySetting answers
+  // (the first row of a position decides), read from the table once.
+  const PjlCommandDef* rowOf[kExcPositionCount + 1] = {};
+  bool decided[kExcPositionCount + 1] = {};
+  const PjlTableHeader* table = TblValueListTable(session->context);
+  const uint32_t rows = table && table->rows ? TblValueListCount(session->context) : 0;
+  for (uint32_t i = 0; i < rows; ++i) {
+    const PjlCommandDef* row = &table->rows[i];
+    if (row->position == 0 || row->position > kExcPositionCount || decided[row->position]) continue;
+    decided[row->position] = true;
+    if (row->kind & kPjlKindJob) rowOf[row->position] = row;
+  }
   // One flag per position: a command reached through its alias writes its
   // line once.
   bool written[kExcPositionCount + 1] = {};
@@ -99,12 +113,12 @@ int ExcWriteAllPositions(PjlTextBuffer* text, ExcSession* session) {
   for (uint32_t p = 1; p <= count; ++p) {
     if (!session->given[p - 1]) continue;
     uint32_t position = p;
-    const PjlCommandDef* row = ExcFindCommandBySetting(position, kPjlKindJob, session->context);
+    const PjlCommandDef* row = rowOf[position];
     if (!row) {
       const uint32_t alias = ExcAliasPosition(position);
       if (alias == 0 || alias > kExcPositionCount) continue;
       position = alias;
-      row = ExcFindCommandBySetting(position, kPjlKindJob, session->context);
+      row = rowOf[position];
     }
     if (!row || written[position]) continue;
     written[position] = true;
