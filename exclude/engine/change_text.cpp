@@ -26,6 +26,33 @@ bool readSent(const char* sent, LineTokens* out) {
   return sent && ExcParsePjlLine(sent, out->name, out->value) > 0;
 }
 
+// Appends "@PJL SET " name " = " value " \r\n", as ExcWritePjlLine does,
+// with one reservation: a step writes every line of the base again.
+// Returns 0, or -1 (text unchanged) when the text cannot grow.
+int appendLine(PjlTextBuffer* text, const char* name, const char* value) {
+  static constexpr char kHead[] = "@PJL SET ";
+  static constexpr char kEquals[] = " = ";
+  static constexpr char kEnd[] = " \r\n";
+  const size_t n = std::strlen(name);
+  const size_t v = std::strlen(value);
+  const size_t total = (sizeof kHead - 1) + n + (sizeof kEquals - 1) + v + (sizeof kEnd - 1);
+  if (total > 0x7FFFFFF0u || PjlTextReserve(text, static_cast<uint32_t>(total + 1)) != 0) return -1;
+  char* at = text->data + text->length;
+  std::memcpy(at, kHead, sizeof kHead - 1);
+  at += sizeof kHead - 1;
+  std::memcpy(at, name, n);
+  at += n;
+  std::memcpy(at, kEquals, sizeof kEquals - 1);
+  at += sizeof kEquals - 1;
+  std::memcpy(at, value, v);
+  at += v;
+  std::memcpy(at, kEnd, sizeof kEnd - 1);
+  at += sizeof kEnd - 1;
+  *at = '\0';
+  text->length += static_cast<int32_t>(total);
+  return 0;
+}
+
 // Replaces a session text with a copy of `text` (its length + 1 bytes).
 //   slot, length  in-out: the session's pointer and length fields
 // Returns false when the copy cannot be had; the session's text is then
@@ -86,7 +113,7 @@ void writeChangedLines(PjlTextBuffer* text, const ExcLineIndex& base, const ExcL
                        const LineTokens* sent) {
   all.each([&](const char* name, const char* value) {
     if (ExcLineReported(name, value, base.find(name), sent ? sent->name : nullptr, sent ? sent->value : nullptr))
-      ExcWritePjlLine(text, name, value);
+      appendLine(text, name, value);
   });
 }
 
@@ -188,7 +215,7 @@ int mergeIntoBase(PjlTextBuffer* text, ExcSession* session, const ExcLineIndex& 
     const char* value = all.find(name);
     if (!value && sent && ExcFindCommand(session, name, kPjlKindJob))
       value = std::strcmp(sent->name, name) == 0 ? sent->value : own;
-    if (value && ExcWritePjlLine(text, name, value) != 0) result = -1;
+    if (value && appendLine(text, name, value) != 0) result = -1;
   });
   return result;
 }
