@@ -173,6 +173,13 @@ bad_cases=(
   "presets rebuild P --lib nope"
   "presets rebuild NoSuchPrinter"
 )
+for lib in ui exc gr; do
+  for line in "query P extent max" "query P copies" "query P rules dmOrientation" "query P state dmOrientation" \
+    "query P paper 384 --current" "bidi restore P --api" "presets rebuild P"; do
+    read -ra args <<<"$line"
+    check "--lib $lib $line" may --lib "$lib" "${args[@]}"
+  done
+done
 for line in "${bad_cases[@]}"; do
   read -ra args <<<"$line"
   check "$line" fail "${args[@]}"

@@ -24,34 +24,15 @@
 #include "storage/data_folders.h"
 #include "storage/profile.h"
 #include "storage/user_lists.h"
+#include "library_choice.h"
 #include "zeltctl.h"
 #include "zplat/host.h"
 
 namespace {
 
-enum class Lib { Ui, Exc, Gr };
+using Lib = ZeltctlLibrary;
 
-const char* libName(Lib l) { return l == Lib::Exc ? "exc" : l == Lib::Gr ? "gr" : "ui"; }
-
-// "--lib L" at args[i]; false with `why` for a missing or unknown library.
-bool takeLib(const std::vector<std::string>& args, size_t& i, Lib& lib, std::string& why) {
-  if (i + 1 >= args.size()) {
-    why = "--lib needs ui, exc or gr";
-    return false;
-  }
-  const std::string& v = args[++i];
-  if (v == "ui")
-    lib = Lib::Ui;
-  else if (v == "exc")
-    lib = Lib::Exc;
-  else if (v == "gr")
-    lib = Lib::Gr;
-  else {
-    why = "unknown library '" + v + "' (--lib takes ui, exc or gr)";
-    return false;
-  }
-  return true;
-}
+const char* libName(Lib) { return ZeltctlLibraryName(); }
 
 bool isNumber(const std::string& s) {
   if (s.empty() || s.size() > 10) return false;
@@ -87,15 +68,14 @@ int queryUsage(const std::string& why) { return fail(2, why); }
 }  // namespace
 
 int modelQueryCommand(const std::vector<std::string>& args) {
-  // query PRINTER WHAT [ARGS] [--current] [--devmode FILE] [--lib L]
+  // query PRINTER WHAT [ARGS] [--current] [--devmode FILE] (the global
+  // --lib chose the library)
   std::vector<std::string> plain;
   std::string devmode, why;
   bool current = false;
-  Lib lib = Lib::Ui;
+  const Lib lib = ZeltctlCurrentLibrary();
   for (size_t i = 1; i < args.size(); ++i) {
-    if (args[i] == "--lib") {
-      if (!takeLib(args, i, lib, why)) return queryUsage(why);
-    } else if (args[i] == "--devmode") {
+    if (args[i] == "--devmode") {
       if (i + 1 >= args.size()) return queryUsage("--devmode needs a file");
       devmode = args[++i];
     } else if (args[i] == "--current") {
@@ -215,17 +195,16 @@ long long bidiLogSize() {
 }  // namespace
 
 int bidiRestoreCommand(const std::vector<std::string>& args) {
-  // bidi restore PRINTER [--now] [--api] [--lib L]
-  std::string name, why;
+  // bidi restore PRINTER [--now] [--api] (the global --lib chose the
+  // library)
+  std::string name;
   bool now = false, api = false;
-  Lib lib = Lib::Ui;
+  const Lib lib = ZeltctlCurrentLibrary();
   for (size_t i = 2; i < args.size(); ++i) {
     if (args[i] == "--now") {
       now = true;
     } else if (args[i] == "--api") {
       api = true;
-    } else if (args[i] == "--lib") {
-      if (!takeLib(args, i, lib, why)) return fail(2, why);
     } else if (name.empty() && args[i].rfind("--", 0) != 0) {
       name = args[i];
     } else {
@@ -306,13 +285,11 @@ bool listed(const std::vector<PresetEntry>& list, const PresetEntry& e) {
 }  // namespace
 
 int presetsRebuildCommand(const std::vector<std::string>& args) {
-  // presets rebuild PRINTER [--lib L]
-  std::string name, why;
-  Lib lib = Lib::Ui;
+  // presets rebuild PRINTER (the global --lib chose the library)
+  std::string name;
+  const Lib lib = ZeltctlCurrentLibrary();
   for (size_t i = 2; i < args.size(); ++i) {
-    if (args[i] == "--lib") {
-      if (!takeLib(args, i, lib, why)) return fail(2, why);
-    } else if (name.empty() && args[i].rfind("--", 0) != 0) {
+    if (name.empty() && args[i].rfind("--", 0) != 0) {
       name = args[i];
     } else {
       return fail(2, "unexpected argument '" + args[i] + "'");
