@@ -206,4 +206,42 @@ TEST_F(ExcSettingsFiles, APresetLoadLeavesTheListAlone) {
   EXPECT_FALSE(jobControlCalled());
 }
 
+// Entries a user could have put into the per-printer ini: nothing outside
+// a drive path is read, nothing in the list changes, counts stay in bounds.
+TEST_F(ExcSettingsFiles, BadPresetEntriesLoadNothingAndChangeNothing) {
+  const std::u16string ini = SfileGetPrinterIniPath(c);
+  const WCHAR* section = UlistGetSection(c);
+  ItemSetRaw(c, kMediaType, 262);
+  ASSERT_EQ(SfileSave(printer, kFile, kSfilePreset, c), 1);
+  ItemSetRaw(c, kMediaType, 258);
+  const std::u16string longPath = u"C:\\" + std::u16string(300, u'a') + u".rst";
+  struct Case {
+    const char* what;
+    std::u16string path;
+    DWORD status;
+  } cases[] = {
+      {"relative", u"export.rst", 0},
+      {"UNC", u"\\\\server\\share\\export.rst", 0},
+      {"over-long", longPath, 0},
+      {"missing: its header is refused", u"C:\\_zelt\\missing.rst", 1},
+      {"a folder", u"C:\\_zelt", 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    ASSERT_TRUE(ProfWriteString(section, u"Count", u"2", ini.c_str()));
+    ASSERT_TRUE(ProfWriteString(section, u"PresetList0", u"", ini.c_str()));
+    ASSERT_TRUE(ProfWriteString(section, u"PresetList1", k.path.c_str(), ini.c_str()));
+    const std::string before = zelt::test::ReadBytes(ini.c_str());
+    EXPECT_EQ(ExcLoadPresetByIndex(c, 1), 1);
+    EXPECT_EQ(CtxGetLoadStatus(c), k.status);
+    EXPECT_EQ(ItemGetRaw(c, kMediaType, nullptr), 258u);
+    EXPECT_EQ(zelt::test::ReadBytes(ini.c_str()), before);
+  }
+  for (const char16_t* count : {u"-1", u"99999999"}) {
+    ASSERT_TRUE(ProfWriteString(section, u"Count", count, ini.c_str()));
+    const int n = UlistGetPresetCount(c);
+    EXPECT_TRUE(n >= 0 && n <= 16) << n;
+  }
+}
+
 }  // namespace
