@@ -197,7 +197,7 @@ TEST_F(ZeltctlWatermark, ThePagePreviewDrawsTheWatermarkOnThePageOfTheOrientatio
   // paper gives the preview its scale.
   auto renders = [&](const std::string& name) {
     return " --set rdmOutPaperSize=A4 page 1002 render 1002:2039 " + dir + "/" + name +
-           "-portrait.png choose 3318 'Orientation 2' render 1002:2039 " + dir + "/" + name + "-landscape.png cancel";
+           "-portrait.png choose 3318 'Landscape' render 1002:2039 " + dir + "/" + name + "-landscape.png cancel";
   };
   auto r = run("sheet Full" + renders("plain"));
   ASSERT_EQ(r.code, 0) << r.out;
@@ -208,7 +208,7 @@ TEST_F(ZeltctlWatermark, ThePagePreviewDrawsTheWatermarkOnThePageOfTheOrientatio
   EXPECT_NE(r.out.find(toLandscape), std::string::npos) << "the preview follows the orientation\n" << r.out;
   // Tray 1's transact turns a landscape paper back to portrait: the preview
   // follows that too.
-  r = run("sheet Full page 1002 choose 3318 'Orientation 2' choose 2007 'Tray 1' cancel");
+  r = run("sheet Full page 1002 choose 3318 'Landscape' choose 2007 'Tray 1' cancel");
   ASSERT_EQ(r.code, 0) << r.out;
   const size_t back = r.out.find("  changed: dmOrientation LANDSCAPE (2) -> PORTRAIT (1)\n", r.out.find(toLandscape));
   ASSERT_NE(back, std::string::npos) << r.out;

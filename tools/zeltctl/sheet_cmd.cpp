@@ -120,6 +120,17 @@ void listControls(int pageId, HWND page) {
     const std::string sel = selectionOf(c, cls);
     if (!sel.empty()) std::printf("  selection %s", sel.c_str());
     std::printf("\n");
+    // A list's items on a line of their own, so a reader sees every text
+    // the control offers.
+    if (sameClass(cls, "ComboBox") || sameClass(cls, "ListBox")) {
+      const bool combo = sameClass(cls, "ComboBox");
+      const LRESULT n = SendMessageW(c, combo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0);
+      if (n > 0) {
+        std::printf("           items:");
+        for (LRESULT i = 0; i < n; ++i) std::printf("%s '%s'", i ? "," : "", text16(itemText(c, combo, i)).c_str());
+        std::printf("\n");
+      }
+    }
   }
 }
 
