@@ -137,6 +137,13 @@ TEST(ZeltctlSheetRender, APageIsDrawnInsideTheWholeSheet) {
   EXPECT_GT(radios, 0);
   // The paper-size box shows its choice in letters, with its drop arrow.
   EXPECT_NE(group(svg, "c2017").find("class=\"combo\""), std::string::npos);
+  // The device sheet's pages are drawn inside it too, though their
+  // templates ask for popups.
+  r = run("sheet Full --device render 1011 " + dir + "/device.svg cancel");
+  const std::string device = fileText(dir + "/device.svg");
+  EXPECT_NE(device.find("<g id=\"page\""), std::string::npos) << r.out;
+  EXPECT_NE(group(device, "tabs").find(">Options<"), std::string::npos) << group(device, "tabs");
+  EXPECT_NE(device.find("<g id=\"c1\" class=\"button\""), std::string::npos) << "the sheet's OK";
   // Alone, a control is drawn at its own size.
   const std::string one = fileText(dir + "/paper.png");
   ASSERT_GT(one.size(), 33u);
