@@ -144,6 +144,10 @@ TEST(ZeltctlSheetRender, APageIsDrawnInsideTheWholeSheet) {
   EXPECT_NE(device.find("<g id=\"page\""), std::string::npos) << r.out;
   EXPECT_NE(group(device, "tabs").find(">Options<"), std::string::npos) << group(device, "tabs");
   EXPECT_NE(device.find("<g id=\"c1\" class=\"button\""), std::string::npos) << "the sheet's OK";
+  // A page not shown yet is not made yet: the run says how to show it.
+  r = run("sheet Full render 1003 " + dir + "/later.png cancel");
+  EXPECT_EQ(r.code, 1) << r.out;
+  EXPECT_NE(r.out.find("'page 1003' before the render"), std::string::npos) << r.out;
   // Alone, a control is drawn at its own size.
   const std::string one = fileText(dir + "/paper.png");
   ASSERT_GT(one.size(), 33u);
