@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -28,7 +29,7 @@ struct Statement {
   int line = 0;
   size_t command = 0;  // index into the command table
   std::vector<std::string> args;
-  std::map<std::string, std::string> options;
+  std::map<std::string, std::string, std::less<>> options;  // found by a name without a copy of it
   std::vector<std::string> flags;
 };
 
