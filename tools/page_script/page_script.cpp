@@ -249,9 +249,11 @@ bool hasFlag(const Statement& s, const char* flag) {
     if (f == flag) return true;
   return false;
 }
-const std::string* option(const Statement& s, const char* key) {
-  auto it = s.options.find(key);
-  return it == s.options.end() ? nullptr : &it->second;
+// A line has a few options: a look along them is quicker than a tree.
+const std::string* option(const Statement& s, std::string_view key) {
+  for (const auto& [k, v] : s.options)
+    if (k == key) return &v;
+  return nullptr;
 }
 bool badValue(const char* what, const std::string& text, std::string* why) {
   *why = std::string(what) + " '" + text + "' is not valid";
@@ -1123,13 +1125,13 @@ bool playStatements(Player& player, const std::vector<Statement>& page, std::str
 
 }  // namespace
 
-bool parseScript(const std::string& text, const std::string& folder, Program* out, std::string* why) {
+bool parseScript(std::string_view text, const std::string& folder, Program* out, std::string* why) {
   Program prog;
   prog.folder = folder;
   prog.pages.emplace_back();
   // A script of many pages is megabytes of lines: each is cut into views
   // of the text, and only a statement's own words are copied out.
-  const std::string_view all(text);
+  const std::string_view all = text;
   std::vector<std::string_view> w;
   int number = 0;
   for (size_t start = 0; start < all.size();) {
@@ -1159,12 +1161,20 @@ bool parseScript(const std::string& text, const std::string& folder, Program* ou
     Statement s;
     s.line = number;
     s.command = index;
+    // Each list sized once: a script's lines are held until the job ends.
+    const size_t named = size_t(std::count_if(w.begin() + 1, w.end(), [](std::string_view v) {
+      return v.find('=') != std::string_view::npos;
+    }));
+    s.options.reserve(named);
+    s.args.reserve(w.size() - 1 - named);
     for (size_t i = 1; i < w.size(); ++i) {
       const size_t eq = w[i].find('=');
       if (eq != std::string_view::npos) {
         const std::string_view key = w[i].substr(0, eq);
-        if (!inList(cmd.options, key)) return stop(std::string(cmd.name) + " takes no option '" + std::string(key) + "'");
-        if (!s.options.emplace(key, w[i].substr(eq + 1)).second) return stop("option '" + std::string(key) + "' given twice");
+        if (!inList(cmd.options, key))
+          return stop(std::string(cmd.name) + " takes no option '" + std::string(key) + "'");
+        if (option(s, key)) return stop("option '" + std::string(key) + "' given twice");
+        s.options.emplace_back(key, w[i].substr(eq + 1));
       } else if (inList(cmd.flags, w[i])) {
         s.flags.emplace_back(w[i]);
       } else {
