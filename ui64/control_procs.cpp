@@ -51,7 +51,6 @@ constexpr int kStepDelayTicks = 3;
 constexpr WORD kPrinterPicture = 2067, kExtensionsPicture = 3203, kSourceChoice = 2007, kOutputChoice = 2066,
                kPreviewPicture = 2039, kOptionChoice = 2164;
 constexpr WORD kItemLockTray = 10419, kItemLockedSource = 1233, kItemDefaultSource = 13;
-constexpr DWORD kEventNumberStep = 55, kEventBarReversed = 58;
 
 // The context of a control's page window, NULL without one.
 DrvContext* ContextOfPage(HWND parent) {
@@ -124,12 +123,9 @@ void PostPaint(PageDef* page) {
 // reversed, then limited to the bar's range.
 int64_t BarValue(DrvContext* ctx, ControlDef* c, int32_t minimum, int32_t maximum) {
   int64_t value = static_cast<int32_t>(ItemGetControlValue(ctx, c));
-  struct {
-    ControlDef* control;
-    int32_t reversed;
-  } event{c, 0};
-  CtxBroadcastEvent(ctx, kEventBarReversed, &event);
-  if (event.reversed) value = int64_t(maximum) - value;
+  FmRecord<kFmEventBarReversed> event{c, 0};
+  CtxBroadcastEvent(ctx, kFmEventBarReversed, &event);
+  if (static_cast<int32_t>(event.value)) value = int64_t(maximum) - value;
   if (value < minimum) value = minimum;
   if (value > maximum) value = maximum;
   return value;
@@ -365,11 +361,8 @@ LRESULT ArrowStep(DrvContext* ctx, PageDef* page, ControlDef* c, bool up) {
   int64_t next = up ? value + step : value - step;
   if (next > maximum) next = maximum;
   if (next < minimum) next = minimum;
-  struct {
-    ControlDef* control;
-    int64_t value;
-  } event{c, next};
-  CtxBroadcastEvent(ctx, kEventNumberStep, &event);
+  FmRecord<kFmEventNumberStep> event{c, next};
+  CtxBroadcastEvent(ctx, kFmEventNumberStep, &event);
   ItemSetMappedValue(ctx, c->item, static_cast<uint64_t>(next));
   InvalidateRect(c->window, nullptr, FALSE);
   PostMessageW(c->window, WM_PAINT, 0, 0);

@@ -1,11 +1,11 @@
 // This library's own rows of the tables the shared code builds contexts
 // from: the feature-module table and the page table.
-#include "features/fm_standard_rows.h"
+#include "fm_dialog_hooks.h"
 #include "settings/page_def.h"
 
 const FeatureModule* FmStaticTable(int32_t* count) {
   if (count) *count = 10;
-  return kFmStandardRows;
+  return kFmUiRows;
 }
 
 const PageDef* PageStaticTable(WORD* count) { return PageSharedTable(count); }

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "features/fm_codes.h"
 #include "settings/bidi_code_tables.h"
 #include "settings/context.h"
 
@@ -69,30 +70,8 @@ constexpr DWORD kBidiMaxAnswerBytes = 1u << 20;
 constexpr DWORD kBidiErrorAlreadyOpen = 102;  // slots 2 and 3: counts as success
 constexpr DWORD kBidiErrorSizeAnswered = 5;   // slot 7 size call: counts as answered
 
-// Feature-module events of the query (parameters as below).
-enum : DWORD {
-  kBidiEventTrayKind = 8,    // BidiTrayKindEvent
-  kBidiEventTrayFlags = 9,   // BidiTrayFlagsEvent
-  kBidiEventTraysReset = 10,  // no parameter: before the tray loop
-  kBidiEventRun = 17,        // BidiRunEvent: run the query with the wait dialog
-  kBidiEventDetails = 21,    // u64, low u32 non-zero: per-tray details wanted
-  kBidiEventRead = 22,       // no parameter: a full read set succeeded
-  kBidiEventRequery = 65,    // three u64, first u32 non-zero: query again
-};
-struct BidiTrayKindEvent {
-  DWORD attributes;  // in: the tray's attribute word (item 23)
-  DWORD kind;        // in: 0 the flag byte, 1-3 chapter mask 1-3
-  WORD answer;       // out: non-zero: the tray takes part
-};
-struct BidiTrayFlagsEvent {
-  DWORD attributes;  // in
-  DWORD trayValue;   // in: the tray's value
-  BYTE* flags;       // in-out: the flag byte being built (bits 4, 8, 16)
-};
-struct BidiRunEvent {
-  HWND owner;  // in
-  int result;  // out: the query's result
-};
+// The query raises events 8, 9, 10, 17, 21, 22 and 65 (fm_codes.h) with the
+// records of fm_events.h.
 
 // ---- Code lookups ------------------------------------------------------------
 // The value of the first row of `table` with `code`; 0 at the end row.

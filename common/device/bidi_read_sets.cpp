@@ -108,9 +108,9 @@ int raise(DrvContext* ctx, DWORD code, void* param) { return CtxBroadcastEvent(c
 // ---- Trays ---------------------------------------------------------------------
 
 int readTrays(const BidiOps* ops, HANDLE query, DrvContext* ctx) {
-  uint64_t detailsParam = 0;
-  raise(ctx, kBidiEventDetails, &detailsParam);
-  const bool details = static_cast<DWORD>(detailsParam) != 0;
+  FmRecord<kFmEventOptionQueryStart> detailsParam{};
+  raise(ctx, kFmEventOptionQueryStart, &detailsParam);
+  const bool details = static_cast<DWORD>(detailsParam.answer) != 0;
   const bool batch = SetupHasBatchInstRst(ctx) != 0;
 
   Answer trays, papers, media, attributes;
@@ -135,7 +135,7 @@ int readTrays(const BidiOps* ops, HANDLE query, DrvContext* ctx) {
   if (!cover) return 0;
   int32_t* mp = cover + count;
   int32_t* reverse = mp + count;
-  if (details && !batch) raise(ctx, kBidiEventTraysReset, nullptr);
+  if (details && !batch) raise(ctx, kFmEventTrayPassStart, nullptr);
 
   DWORD masks[3] = {};
   BYTE flags = 0;
@@ -163,18 +163,18 @@ int readTrays(const BidiOps* ops, HANDLE query, DrvContext* ctx) {
     if (lock) ItemSetRaw(ctx, lock, attr & 1);
     if (batch) continue;
     for (DWORD kind = 1; kind <= 3; ++kind) {
-      BidiTrayKindEvent e = {attr, kind, 0};
-      raise(ctx, kBidiEventTrayKind, &e);
-      if (e.answer && lock) masks[kind - 1] |= DWORD(1) << (lock - kItemTrayLock0);
+      FmRecord<kFmEventTrayChapterKinds> e{attr, kind, 0};
+      raise(ctx, kFmEventTrayChapterKinds, &e);
+      if (static_cast<WORD>(e.answer) && lock) masks[kind - 1] |= DWORD(1) << (lock - kItemTrayLock0);
     }
     cover[i] = attr & 0x4 ? code : 0;
     mp[i] = attr & 0x8 ? code : 0;
     reverse[i] = attr & 0x200 ? code : 0;
-    BidiTrayKindEvent e = {attr, 0, 0};
-    raise(ctx, kBidiEventTrayKind, &e);
-    if (e.answer) {
-      BidiTrayFlagsEvent f = {attr, BidiTrayCodeToValue(code), &flags};
-      raise(ctx, kBidiEventTrayFlags, &f);
+    FmRecord<kFmEventTrayChapterKinds> e{attr, 0, 0};
+    raise(ctx, kFmEventTrayChapterKinds, &e);
+    if (static_cast<WORD>(e.answer)) {
+      FmRecord<kFmEventTrayReported> f{attr, BidiTrayCodeToValue(code), &flags};
+      raise(ctx, kFmEventTrayReported, &f);
     }
   }
   if (details) {
@@ -377,7 +377,7 @@ int BidiReadFullSet(const BidiOps* ops, HANDLE device, HANDLE query, DrvContext*
            readSystemVersion(ops, query, ctx);
   if (ok && customMediaMode(ctx)) ok = readCustomMedia(ops, query, ctx);
   if (ok) {
-    raise(ctx, kBidiEventRead, nullptr);
+    raise(ctx, kFmEventOptionQueryDone, nullptr);
     BidiReadCategoryItems(ops, device, query, ctx);
     PdataSaveClass(ctx->printer, ctx, 2, kPdataPrinterSide);
   } else {

@@ -53,15 +53,15 @@ int BidiSetDirectFromSupport(DrvContext* ctx) {
 }
 
 int BidiRaiseQueryEvent(DrvContext* ctx, HWND owner) {
-  BidiRunEvent e = {owner, 0};
-  CtxBroadcastEvent(ctx, kBidiEventRun, &e);
-  return e.result;
+  FmRecord<kFmEventBidiRun> e{owner, 0};
+  CtxBroadcastEvent(ctx, kFmEventBidiRun, &e);
+  return static_cast<int>(e.result);
 }
 
 int BidiAskRequery(DrvContext* ctx) {
-  uint64_t answer[3] = {};
-  CtxBroadcastEvent(ctx, kBidiEventRequery, answer);
-  return static_cast<int>(static_cast<DWORD>(answer[0]));
+  FmRecord<kFmEventBidiRequery> asked{};
+  CtxBroadcastEvent(ctx, kFmEventBidiRequery, &asked);
+  return static_cast<int>(static_cast<DWORD>(asked.answer));
 }
 
 int BidiRestoreState(DrvContext* ctx, HWND owner) {

@@ -399,11 +399,8 @@ DWORD JcWriteItem(DrvContext* ctx, DWORD itemNo, DWORD mode) {
   } else if (setting) {
     ItemGetTextN(ctx, setting, text, units);
     if (row->item == 257) {
-      struct {
-        WCHAR* text;
-        DWORD units;
-      } offer = {text, kFixedUnits};
-      CtxBroadcastEvent(ctx, 57, &offer);
+      FmRecord<kFmEventDriverVersionText> offer{text, kFixedUnits};
+      CtxBroadcastEvent(ctx, kFmEventDriverVersionText, &offer);
       text[units - 1] = 0;
     }
   }

@@ -1,7 +1,7 @@
 // The hooks of the ten feature modules, in dispatch order: presets,
 // watermarks, colour matching, custom paper sizes, chapters and covers,
 // installed options, font substitution, settings summary, settings lock,
-// job type. FmNoCommandHook, ExcNoDialogHook and FmNoEventHook claim nothing.
+// job type.
 #pragma once
 
 #include "features/feature_module.h"
@@ -12,44 +12,70 @@
                void* state)
 #define ZELT_FM_EVENT(name) int name(DrvContext* ctx, DWORD code, void* param, void* state)
 
+// Hooks that take nothing: the rows without a command or event of their
+// own, and the dialog and event hooks of the libraries without dialogs.
 ZELT_FM_COMMAND(FmNoCommandHook);
-ZELT_FM_DIALOG(ExcNoDialogHook);
 ZELT_FM_EVENT(FmNoEventHook);
+ZELT_FM_DIALOG(ExcNoDialogHook);
+ZELT_FM_EVENT(ExcNoEventHook);
 
-ZELT_FM_DIALOG(FmPresetDialogHook);
+// The modules' command and event hooks, shared by the three libraries. The
+// dialog hooks drive dialogs and live with the printer-interface library
+// (ui64/fm_dialog_hooks.h), reached only through its rows.
 ZELT_FM_EVENT(FmPresetEvent);
 ZELT_FM_COMMAND(FmWmCommand);
-ZELT_FM_DIALOG(FmWmDialogHook);
 ZELT_FM_EVENT(FmWmEvent);
 ZELT_FM_COMMAND(FmCmmCommand);
-ZELT_FM_DIALOG(FmCmmDialogHook);
 ZELT_FM_EVENT(FmCmmEvent);
 ZELT_FM_COMMAND(FmSizeCommand);
-ZELT_FM_DIALOG(FmSizeDialogHook);
 ZELT_FM_EVENT(FmSizeEvent);
 ZELT_FM_COMMAND(FmChapCommand);
-ZELT_FM_DIALOG(FmChapDialogHook);
 ZELT_FM_EVENT(FmChapEvent);
-ZELT_FM_DIALOG(FmOptDialogHook);
-ZELT_FM_DIALOG(FmFontDialogHook);
 ZELT_FM_EVENT(FmFontEvent);
-ZELT_FM_DIALOG(FmSummaryDialogHook);
 ZELT_FM_COMMAND(FmLockCommandHook);
-ZELT_FM_DIALOG(FmLockDialogHook);
 ZELT_FM_EVENT(FmLockEventHook);
 ZELT_FM_COMMAND(FmJobCommandHook);
-ZELT_FM_DIALOG(FmJobDialogHook);
 ZELT_FM_EVENT(FmJobEventHook);
 
-// The graphics library's filters over the custom-size and job-type modules'
-// event hooks: without event 47 (nothing applies a
-// closed custom-size page) and without events 14, 17 and 21 (no page
-// refresh, no device query with a wait dialog), each answering 0 there.
+// The builds without user interface that the exclusion library's rows hold
+// (the graphics library's rows share them): each passes on to the module's
+// hook only the codes its row answers there (fm_codes.def) and answers 0 to
+// the others. The job type's device query (event 17) runs without its wait
+// dialog.
+ZELT_FM_COMMAND(ExcCmmCommand);
+ZELT_FM_COMMAND(ExcChapCommand);
+ZELT_FM_EVENT(ExcChapEvent);
+ZELT_FM_COMMAND(ExcLockCommand);
+ZELT_FM_EVENT(ExcLockEvent);
+ZELT_FM_COMMAND(ExcJobCommand);
+ZELT_FM_EVENT(ExcJobEvent);
+
+// The graphics library's filters: the custom-size events without 47
+// (nothing applies a closed custom-size page), the job-type events without
+// 14, 17 and 21 (no page refresh, no device query with a wait dialog), and
+// the chapter events, where event 10 resets nothing.
 ZELT_FM_EVENT(GrFmSizeEventHook);
 ZELT_FM_EVENT(GrFmJobTypeEventHook);
+ZELT_FM_EVENT(GrFmChapEvent);
 // The chapters module's reset of its default trays at event 10, in the
 // graphics library: nothing is reset.
 void GrFmChapResetDefaultTrays(DrvContext* ctx);
+
+// What the stand-ins of the shared hooks act on today (see FmTakeBit): the
+// take masks are the rows' answer sets (fm_codes.def) narrowed to these.
+// Everything for a hook that is not a shared module hook.
+uint64_t FmStandInEventTakes(FmEventHook hook);
+// The take mask of a filter of the exclusion rows; everything for a hook
+// that is not one. FmEventTakes asks it before GrFmEventTakes.
+uint64_t ExcFmEventTakes(FmEventHook hook);
+// What this library's dialog hooks take (the per-library answer behind
+// FmDialogTakes): the printer-interface library knows its dialog hooks; a
+// library without dialogs answers everything for any hook.
+uint64_t FmLibraryDialogTakes(FmDialogHook hook);
+
+// The hook's name as the tables give it ("" for a hook the tables do not
+// hold).
+const char* FmHookName(const void* hook);
 
 // Computed items the rule evaluator asks of two modules: colour matching
 // answers 1334-1349, the job type 1446-1461; other identifiers give 0.

@@ -20,22 +20,15 @@ ZELT_FM_COMMAND(FmChapCommand) { return 0; }
 ZELT_FM_COMMAND(FmLockCommandHook) { return 0; }
 ZELT_FM_COMMAND(FmJobCommandHook) { return 0; }
 ZELT_FM_DIALOG(ExcNoDialogHook) { return 0; }
-ZELT_FM_DIALOG(FmPresetDialogHook) { return 0; }
-ZELT_FM_DIALOG(FmWmDialogHook) { return 0; }
-ZELT_FM_DIALOG(FmCmmDialogHook) { return 0; }
-ZELT_FM_DIALOG(FmSizeDialogHook) { return 0; }
-ZELT_FM_DIALOG(FmChapDialogHook) { return 0; }
-ZELT_FM_DIALOG(FmOptDialogHook) { return 0; }
-ZELT_FM_DIALOG(FmFontDialogHook) { return 0; }
-ZELT_FM_DIALOG(FmSummaryDialogHook) { return 0; }
-ZELT_FM_DIALOG(FmLockDialogHook) { return 0; }
-ZELT_FM_DIALOG(FmJobDialogHook) { return 0; }
 ZELT_FM_EVENT(FmNoEventHook) { return PdataReplyByNameSilent(code, param); }
+// Looks at nothing: the by-name pass learns from the take masks that these
+// rows never answer its events.
+ZELT_FM_EVENT(ExcNoEventHook) { return 0; }
 ZELT_FM_EVENT(FmPresetEvent) { return PdataReplyByNameSilent(code, param); }
 // Event 7, a page picture being painted: the watermark module answers by
 // drawing both previews into the paint's composition.
 ZELT_FM_EVENT(FmWmEvent) {
-  if (code != 7 || !param) return PdataReplyByNameSilent(code, param);
+  if (code != kFmEventPicturePaint || !param) return PdataReplyByNameSilent(code, param);
   const PreviewPainters* painters = FmPreviewPainters();
   auto* e = static_cast<PagePictureEvent*>(param);
   if (painters) {
@@ -52,13 +45,13 @@ ZELT_FM_EVENT(FmSizeEvent) { return PdataReplyByNameSilent(code, param); }
 // (event 6). Its chapter table itself lands with the module.
 ZELT_FM_EVENT(FmChapEvent) {
   if (code == kPdataEventByNameQuery) return PdataReplyByNameRange(code, param, 1016, 1029);
-  if ((code == 4 || code == 5) && param) {
+  if ((code == kFmEventSaveItemByName || code == kFmEventLoadItemByName) && param) {
     auto* e = static_cast<PdataItemEvent*>(param);
     if (e->item && e->item->id >= 1016 && e->item->id <= 1029) return 0;
     e->answer = 1;
     return 1;
   }
-  if (code == 6 && param) {
+  if (code == kFmEventSfileItem && param) {
     auto* e = static_cast<SfileItemEvent*>(param);
     if (e->item && e->item->id >= 1030 && e->item->id <= 1038) e->veto = 1;
   }
@@ -73,16 +66,17 @@ ZELT_FM_EVENT(FmLockEventHook) { return PdataReplyByNameSilent(code, param); }
 // unclaimed.
 ZELT_FM_EVENT(FmJobEventHook) {
   if (code == kPdataEventByNameQuery) return PdataReplyByNameSilent(code, param);
-  if ((code == 54 || code == 21) && param) *static_cast<DWORD*>(param) = 1;
-  if (code == 17 && param) {
-    auto* e = static_cast<BidiRunEvent*>(param);
+  if ((code == kFmEventFitPaper || code == kFmEventOptionQueryStart) && param)
+    static_cast<FmAnswerEvent*>(param)->answer = 1;
+  if (code == kFmEventBidiRun && param) {
+    auto* e = static_cast<FmRecord<kFmEventBidiRun>*>(param);
     e->result = BidiQueryWithDialog(ctx, e->owner);
   }
   return 0;
 }
 
-// What each hook above takes (see FmTakeBit): a module landing here declares
-// its own codes and messages with it. Every dialog hook above claims nothing.
+// What each hook above acts on today (see FmTakeBit): a module landing here
+// declares its own codes with it.
 namespace {
 
 constexpr uint64_t Takes(std::initializer_list<uint32_t> codes) {
@@ -93,33 +87,43 @@ constexpr uint64_t Takes(std::initializer_list<uint32_t> codes) {
 
 struct EventTakes {
   FmEventHook hook;
-  uint64_t mask;
+  int row;        // the hook's row in the printer-interface library's table
+  uint64_t mask;  // what the stand-in acts on
 };
 const EventTakes kEventTakes[] = {
-    {FmNoEventHook, 0},
-    {FmPresetEvent, 0},
-    {FmWmEvent, Takes({7})},
-    {FmCmmEvent, 0},
-    {FmSizeEvent, 0},
-    {FmChapEvent, Takes({4, 5, 6})},
-    {FmFontEvent, 0},
-    {FmLockEventHook, 0},
-    {FmJobEventHook, Takes({17, 21, 54})},
+    {FmNoEventHook, -1, 0},
+    {ExcNoEventHook, -1, 0},
+    {FmPresetEvent, 0, 0},
+    {FmWmEvent, 1, Takes({kFmEventPicturePaint})},
+    {FmCmmEvent, 2, 0},
+    {FmSizeEvent, 3, 0},
+    {FmChapEvent, 4, Takes({kFmEventSaveItemByName, kFmEventLoadItemByName, kFmEventSfileItem})},
+    {FmFontEvent, 6, 0},
+    {FmLockEventHook, 8, 0},
+    {FmJobEventHook, 9, Takes({kFmEventBidiRun, kFmEventOptionQueryStart, kFmEventFitPaper})},
 };
-const FmDialogHook kQuietDialogs[] = {ExcNoDialogHook,   FmPresetDialogHook,  FmWmDialogHook,   FmCmmDialogHook,
-                                      FmSizeDialogHook, FmChapDialogHook,    FmOptDialogHook,    FmFontDialogHook,
-                                      FmSummaryDialogHook, FmLockDialogHook, FmJobDialogHook};
 
 }  // namespace
 
+uint64_t FmStandInEventTakes(FmEventHook hook) {
+  for (const EventTakes& t : kEventTakes)
+    if (t.hook == hook) return t.row < 0 ? 0 : t.mask & FmRowEventTakes(kFmLibUi, t.row);
+  return ~uint64_t{0};
+}
+
 uint64_t FmEventTakes(FmEventHook hook) {
   for (const EventTakes& t : kEventTakes)
-    if (t.hook == hook) return t.mask;
+    if (t.hook == hook) return FmStandInEventTakes(hook);
+  const uint64_t exc = ExcFmEventTakes(hook);
+  if (exc != ~uint64_t{0}) return exc;
   return GrFmEventTakes(hook);
 }
 
+// The libraries without dialogs link no dialog hook but ExcNoDialogHook; the
+// printer-interface library's sources hold the answer for its own.
+[[gnu::weak]] uint64_t FmLibraryDialogTakes(FmDialogHook) { return ~uint64_t{0}; }
+
 uint64_t FmDialogTakes(FmDialogHook hook) {
-  for (FmDialogHook quiet : kQuietDialogs)
-    if (quiet == hook) return 0;
-  return ~uint64_t{0};
+  if (!hook || hook == ExcNoDialogHook) return 0;
+  return FmLibraryDialogTakes(hook);
 }

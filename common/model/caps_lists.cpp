@@ -33,7 +33,6 @@ enum : WORD {
   kItemDstResolutionBoth = 152,
   kItemDuplexUnit = 10014,  // rdmSourceOptionTypeDuplex
 };
-enum : DWORD { kEventAllResolutions = 30, kEventAllBins = 33 };
 constexpr DWORD kBaseDpi = 1200;
 // Resource texts are loaded whole into this much room and then cut to the
 // caller's cell, so the cut can respect surrogate pairs.
@@ -71,12 +70,13 @@ bool PaperSource(DrvContext* ctx, WORD setting, ListSource* src) {
 
 bool BinSource(DrvContext* ctx, ListSource* src) {
   // A module that answers asks for every bin, excluded or not.
-  DWORD answer = 0;
-  CtxBroadcastEvent(ctx, kEventAllBins, &answer);
+  FmRecord<kFmEventAllBins> asked{};
+  CtxBroadcastEvent(ctx, kFmEventAllBins, &asked);
+  const bool answer = static_cast<DWORD>(asked.answer) != 0;
   const OptionNode* node = MdlFindOptionSlot(kItemDefaultSource, ctx);
   if (!node || MdlNodeOptionId(node) == 0) return false;
   if (MdlNodeKind(node) != kUiPickSlot || !MdlNodeValues(node)) return false;
-  *src = {node, answer != 0, kItemDefaultSource};
+  *src = {node, answer, kItemDefaultSource};
   return true;
 }
 
@@ -176,9 +176,9 @@ struct ResolutionEntryOut {
 // pair (the caller then answers the default resolution).
 template <class Emit>
 int WalkResolutions(DrvContext* ctx, int limit, Emit&& emit) {
-  DWORD answer = 0;
-  CtxBroadcastEvent(ctx, kEventAllResolutions, &answer);
-  const bool all = answer != 0;
+  FmRecord<kFmEventAllResolutions> asked{};
+  CtxBroadcastEvent(ctx, kFmEventAllResolutions, &asked);
+  const bool all = static_cast<DWORD>(asked.answer) != 0;
   if (!ItemFind(ctx, kItemDstResolutionW)) return 0;
   const OptionNode* node = MdlFindOptionNode(kItemDstResolutionW, ctx);
   if (!node) return 0;

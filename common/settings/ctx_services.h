@@ -6,16 +6,9 @@
 #include <cstdint>
 
 #include "features/feature_module.h"
+#include "features/fm_codes.h"
 #include "settings/context.h"
 
-// Feature-module events raised by the context services.
-enum : DWORD {
-  kFmEventCreated = 1,           // the module list was created (end of a build)
-  kFmEventDestroyed = 2,         // the module list is about to be destroyed
-  kFmEventControlState = 3,      // a control's disabled state is being computed
-  kFmEventSnapshotPushed = 26,
-  kFmEventSnapshotRestored = 27,
-};
 
 // ---- Feature modules -------------------------------------------------------
 

@@ -82,9 +82,6 @@ constexpr WORD kSwitchLocks = 2;
 constexpr WORD kSwitchTintBlock = 3;
 constexpr WORD kSwitchUiControls = 4;
 
-constexpr DWORD kEventLocksLoaded = 60;
-constexpr DWORD kEventLocksServer = 59;
-constexpr DWORD kEventMergeDone = 52;
 
 DWORD get32(const BYTE* p) { return DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16 | DWORD(p[3]) << 24; }
 void put32(BYTE* p, DWORD v) {
@@ -257,8 +254,8 @@ int mergeIncoming(DrvContext* ctx, const DEVMODEW* incoming, size_t incomingByte
   if (lockSwitch && (flags & kMergeMaskLocks)) {
     LockLoadValues(ctx->printer, ctx);
     if (SysIsPrinterConnection(ctx)) {
-      CtxBroadcastEvent(ctx, kEventLocksLoaded, nullptr);
-      CtxBroadcastEvent(ctx, kEventLocksServer, nullptr);
+      CtxBroadcastEvent(ctx, kFmEventLocksChanging, nullptr);
+      CtxBroadcastEvent(ctx, kFmEventLocksChanged, nullptr);
     }
   }
 
@@ -293,9 +290,9 @@ int mergeIncoming(DrvContext* ctx, const DEVMODEW* incoming, size_t incomingByte
   DmApplyPublicToItems(wRecord, sRecord, ctx);
 
   // 21. The modules see (and may change) the flag word.
-  uint64_t word = flags;
-  CtxBroadcastEvent(ctx, kEventMergeDone, &word);
-  flags = static_cast<DWORD>(word);
+  FmRecord<kFmEventMergeDone> word{flags};
+  CtxBroadcastEvent(ctx, kFmEventMergeDone, &word);
+  flags = static_cast<DWORD>(word.flags);
 
   // 22.
   ItemSetRaw(ctx, kItemExtOutputEmfSpool, 1);

@@ -21,10 +21,6 @@
 #include "storage/user_lists.h"
 
 namespace {
-constexpr DWORD kEventQualityReplace = 32;
-constexpr DWORD kEventCustomSizeIn = 44;
-constexpr DWORD kEventPublicTaken = 36;
-constexpr DWORD kEventPublicApplied = 13;
 constexpr WORD kCommandPublicApplied = 124;
 constexpr DWORD kFreeShortOverDots = 154771;
 constexpr DWORD kSizeBits = DM_PAPERLENGTH | DM_PAPERWIDTH;
@@ -34,13 +30,6 @@ int32_t ResolutionXOf(int32_t code) {
   const ResolutionEntry* row = CapsFindResolutionEntry(code);
   return row ? row->xdpi : 0;
 }
-
-// Parameter of event 32: a module may replace `value`.
-struct QualityEventParam {
-  DEVMODEW* record;
-  uint64_t item;
-  int64_t value;
-};
 
 struct Merge {
   DEVMODEW* w;
@@ -113,8 +102,8 @@ void DmMergePrintQuality(DEVMODEW* w, const DEVMODEW* s, DrvContext* ctx) {
   } else if (DmAcceptPrintQuality(ctx, asked)) {
     w->dmPrintQuality = asked;
   } else if (ItemFind(ctx, kItemDstResolutionWId)) {
-    QualityEventParam p{w, kItemDstResolutionWId, asked};
-    CtxBroadcastEvent(ctx, kEventQualityReplace, &p);
+    FmRecord<kFmEventFieldDefault> p{w, ItemFind(ctx, kItemDstResolutionWId), asked};
+    CtxBroadcastEvent(ctx, kFmEventFieldDefault, &p);
     // The job-type module answers with the model default; when no module
     // answers, the caller's value is still not a quality the model takes.
     if (DmAcceptPrintQuality(ctx, static_cast<int32_t>(p.value)) || DmIsPresetResolution(static_cast<int32_t>(p.value)))
@@ -154,8 +143,8 @@ void DmMergePrintQuality(DEVMODEW* w, const DEVMODEW* s, DrvContext* ctx) {
   if (ItemFind(ctx, item)) {
     int v = ItemCheckChoiceSimple(ctx, item, value);
     if (v != 1 && v != 5) {
-      QualityEventParam p{w, item, value};
-      CtxBroadcastEvent(ctx, kEventQualityReplace, &p);
+      FmRecord<kFmEventFieldDefault> p{w, ItemFind(ctx, item), value};
+      CtxBroadcastEvent(ctx, kFmEventFieldDefault, &p);
       if (item == kItemResolutionBoth) {
         int32_t dpi = ResolutionXOf(static_cast<int32_t>(p.value));
         if (dpi) ItemSetPrintQuality(ctx, dpi);
@@ -252,7 +241,8 @@ void mergePublic(DEVMODEW* w, const DEVMODEW* s, DrvContext* ctx, bool graphics)
       w->dmFields |= DM_PAPERSIZE;
     else
       w->dmFields &= ~DWORD(DM_PAPERSIZE);
-    CtxBroadcastEvent(ctx, kEventCustomSizeIn, w);
+    FmRecord<kFmEventCustomSizeIn> taken{w};
+    CtxBroadcastEvent(ctx, kFmEventCustomSizeIn, &taken);
     ItemSetRaw(ctx, kItemFreeSizeLengthDots, ItemDisplayToDots(kUnitTenthMm, DWORD(w->dmPaperLength), kBaseDpi));
     ItemSetRaw(ctx, kItemFreeSizeWidthDots, ItemDisplayToDots(kUnitTenthMm, DWORD(w->dmPaperWidth), kBaseDpi));
   } else if (f & DM_PAPERSIZE) {
@@ -447,8 +437,8 @@ void DmApplyPublicToItems(DEVMODEW* w, const DEVMODEW* s, DrvContext* ctx) {
   // 4. Watermark, user quality set, and the modules.
   UlistApplyWatermark(ctx);
   ItemApplyUserMacro(ctx);
-  CtxBroadcastEvent(ctx, kEventPublicTaken, nullptr);
-  CtxBroadcastEvent(ctx, kEventPublicApplied, nullptr);
+  CtxBroadcastEvent(ctx, kFmEventCmmChanged, nullptr);
+  CtxBroadcastEvent(ctx, kFmEventPublicApplied, nullptr);
   CtxDispatchCommand(ctx, kCommandPublicApplied);
   // 6. Resolution items.
   if (!(ctx->work->mergeFlags & kMergeSettingsFile)) DmSetResolutionFromQuality(w, ctx);

@@ -15,7 +15,6 @@
 #include "settings/validation.h"
 
 namespace {
-constexpr DWORD kEventPublicRebuilt = 53;
 constexpr WORD kItemExtOutputEmfSpoolId = 193;
 
 DEVMODEW* contextRecord(DrvContext* ctx) { return reinterpret_cast<DEVMODEW*>(ctx->devmode->bytes); }
@@ -80,7 +79,7 @@ void DmApplyItemsToPublicBase(DEVMODEW* record, DrvContext* ctx, int mode) {
   CtxSetServerClientMode(ctx, SysIsPrinterConnection(ctx) ? 1 : 0);
   if (mode == 1 || mode == 3 || mode == 4) ItemSetOtherIdentification(ctx);
   ItemSetRaw(ctx, kItemUiStartId, 0);
-  CtxBroadcastEvent(ctx, kEventPublicRebuilt, nullptr);
+  CtxBroadcastEvent(ctx, kFmEventPublicRebuilt, nullptr);
   ItemSetRaw(ctx, kItemExtOutputEmfSpoolId, 1);
 }
 

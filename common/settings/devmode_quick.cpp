@@ -420,7 +420,6 @@ thread_local long t_quickCapsKeptHits = 0;
 
 // The event the resolution list raises to ask the modules whether every
 // resolution is offered (see caps_lists.cpp).
-constexpr DWORD kEventAllResolutionsAsked = 30;
 
 // The scalar part of the key as the context has it now.
 QuickCapsScalars scalarsOf(DrvContext* ctx) {
@@ -485,7 +484,7 @@ int DmWriteQuickCaps(DrvContext* ctx) {
   // alone, so the buffer in the key covers them; and a kept answer skips the
   // commands the trials' rule actions would offer the modules, whose command
   // hooks act on none of them today.
-  bool keeps = ctx->work && ctx->model && blocksInPlace(ctx) && !CtxModulesTakeEvent(ctx, kEventAllResolutionsAsked);
+  bool keeps = ctx->work && ctx->model && blocksInPlace(ctx) && !CtxModulesTakeEvent(ctx, kFmEventAllResolutions);
   QuickCapsScalars now{};
   if (keeps) now = scalarsOf(ctx);
   keeps = keeps && now.iniContent != 0;

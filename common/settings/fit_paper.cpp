@@ -27,9 +27,9 @@ int32_t ItemGetDefaultFitPaper(DrvContext* ctx) {
   int letter = ItemUsesLetterPapers(ctx);
   // The answer word starts at 0: without a module that answers, the large
   // paper of the pair is used.
-  DWORD answer = 0;
-  CtxBroadcastEvent(ctx, kFmEventFitPaper, &answer);
-  bool small = answer == 1;
+  FmRecord<kFmEventFitPaper> asked{};
+  CtxBroadcastEvent(ctx, kFmEventFitPaper, &asked);
+  bool small = static_cast<DWORD>(asked.answer) == 1;
   if (letter) return small ? kPaperLetter : kPaperTabloid;
   return small ? kPaperA4 : kPaperA3;
 }

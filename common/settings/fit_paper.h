@@ -3,15 +3,14 @@
 
 #include <cstdint>
 
+#include "features/fm_codes.h"
 #include "zplat/zplat.h"
 
 struct DrvContext;
 
-// The feature-module event that asks which paper of the default fit pair to
-// use. Its parameter is a DWORD answer word that starts at 0; a module that
-// answers 1 chooses the small paper (Letter or A4), anything else the large
-// one (Tabloid or A3).
-constexpr DWORD kFmEventFitPaper = 54;
+// Event 54 (kFmEventFitPaper) asks which paper of the default fit pair to
+// use: its FmAnswerEvent starts at 0; a module that answers 1 chooses the
+// small paper (Letter or A4), anything else the large one (Tabloid or A3).
 
 // Whether the context's region uses the Letter/Tabloid pair: rdmDriverType
 // and rdmLocaleID both non-zero, inverted when rdmHiddenFunc16 reads 1.

@@ -7,19 +7,14 @@
 
 #include "model/model_records.h"
 #include "settings/page_def.h"
+#include "features/fm_codes.h"
 #include "zplat/zplat.h"
 
 struct DrvContext;
 
-// The parameter of event 3 (a control's disabled state is being computed):
-// a module that decides writes its code into bits 2-3 of the control's state
-// word and sets `handled` to 1.
-struct ControlStateQuery {
-  ControlDef* control;
-  PageDef* page;
-  uint64_t handled;
-};
-static_assert(sizeof(ControlStateQuery) == 24);
+// Event 3 (a control's disabled state is being computed) carries
+// ControlStateQuery (fm_events.h): a module that decides writes its code
+// into bits 2-3 of the control's state word and sets `handled` to 1.
 
 // The value a control shows hidden whenever it has an option node.
 constexpr WORD kValueAlwaysHidden = 2478;

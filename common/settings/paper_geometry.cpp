@@ -17,7 +17,6 @@
 namespace {
 constexpr DWORD kFreeShortOverDots = 154771;  // about 3,276 mm: beyond the i16 0.1-mm fields
 constexpr DWORD kSizeBits = DM_PAPERLENGTH | DM_PAPERWIDTH;
-constexpr DWORD kEventCustomSizeOut = 45;
 
 // A margin larger than half the paper would wrap the u32 items and hand the
 // graphics library a page of four billion dots: clamp the difference at 0.
@@ -41,10 +40,6 @@ void writeSourceItems(DrvContext* ctx, DWORD lengthDots, DWORD widthDots, const 
   setClamped(ctx, kItemSrcPaperLengthDot + 5, a.top);
 }
 
-struct SizeEventParam {
-  DEVMODEW* record;
-  uint64_t handled;  // a module that wrote the record's lengths sets it
-};
 }  // namespace
 
 DWORD DmClampCustomDots(DrvContext* ctx, WORD limitItem, DWORD dots) {
@@ -101,8 +96,8 @@ DWORD DmSourcePaperItems(int paper, WORD itemId, DrvContext* ctx, DEVMODEW* reco
       record->dmPaperWidth = 0;
       record->dmFields &= ~kSizeBits;
     } else {
-      SizeEventParam param = {record, 0};
-      CtxBroadcastEvent(ctx, kEventCustomSizeOut, &param);
+      FmRecord<kFmEventCustomSizeOut> param{record, 0};
+      CtxBroadcastEvent(ctx, kFmEventCustomSizeOut, &param);
       if (!param.handled) {
         record->dmPaperLength = static_cast<short>(ItemDotsToDisplay(kUnitTenthMm, l, kBaseDpi));
         record->dmPaperWidth = static_cast<short>(ItemDotsToDisplay(kUnitTenthMm, w, kBaseDpi));

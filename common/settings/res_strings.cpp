@@ -8,6 +8,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "features/fm_codes.h"
 #include "features/fm_services.h"
 #include "features/res_libraries.h"
 #include "settings/ansi_text.h"

@@ -31,7 +31,6 @@ struct ResStringEvent {
   WCHAR* buffer;
   int32_t capacity;
 };
-enum : DWORD { kFmEventStringText = 16 };
 
 // One row of the value-substitution table; `kind` 0 ends it.
 struct ValueSubstRow {

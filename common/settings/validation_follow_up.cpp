@@ -27,8 +27,6 @@ enum : WORD {
   kItemUseUserMacro = 176,
   kItemUserPrintMacro = 179,
 };
-constexpr DWORD kEventRecheck = 11;
-constexpr DWORD kEventPublicApplied = 13;
 // A quality set loads as a settings file of the quality class.
 constexpr DWORD kQualitySetLoadFlags = 0x1010;
 constexpr DWORD kPathUnits = 261;
@@ -163,9 +161,9 @@ void DmLoadUserPrintMacro(DrvContext* ctx) { ItemApplyUserMacro(ctx); }
 
 void GrLoadUserPrintMacro(DrvContext* ctx) { applyUserMacro(ctx, true); }
 
-void CtxBroadcastPublicApplied(DrvContext* ctx) { CtxBroadcastEvent(ctx, kEventPublicApplied, nullptr); }
+void CtxBroadcastPublicApplied(DrvContext* ctx) { CtxBroadcastEvent(ctx, kFmEventPublicApplied, nullptr); }
 
-void CtxBroadcastRecheck(DrvContext* ctx) { CtxBroadcastEvent(ctx, kEventRecheck, nullptr); }
+void CtxBroadcastRecheck(DrvContext* ctx) { CtxBroadcastEvent(ctx, kFmEventRecheck, nullptr); }
 
 int ItemGetPaperSlot(DrvContext* ctx) { return slotOf(ctx, kItemPaperSize); }
 

@@ -39,13 +39,6 @@ constexpr DWORD kJobIdentityMask = 1792;  // PDL name, driver version, language 
 constexpr DWORD kJobOwnerMask = 158;      // owner, job password, user ID, document name, stored password
 constexpr DWORD kJobSettingsMask = 14495;
 
-// Event 49's parameter: the kind, and the answer a module sets to 1 when
-// the model registry file is to be written.
-struct ConnectionEvent {
-  uint64_t kind;
-  uint64_t answer;
-};
-
 void ZeroBidiState(HANDLE printer) {
   const DWORD zero = 0;
   const BYTE func = 0;
@@ -147,14 +140,16 @@ int SetupInitialisePrinter(HANDLE printer, DEVMODEW* out, int kindIn, const PRIN
     if (deviceKind) {
       if (!SysIsPrinterConnection(ctx)) SetupWriteModelRegistry(ctx);
     } else {
-      ConnectionEvent event = {static_cast<uint64_t>(kindIn), 0};
-      CtxBroadcastEvent(ctx, 49, &event);
+      // A module that answers 1 has the model registered as for the
+      // device kinds.
+      FmRecord<kFmEventInstallKind> event{static_cast<uint64_t>(kindIn), 0};
+      CtxBroadcastEvent(ctx, kFmEventInstallKind, &event);
       if (event.answer == 1) SetupWriteModelRegistry(ctx);
     }
     if (session) JcCloseSession(ctx);
   }
   SetupRepairUserLists(ctx);
-  CtxBroadcastEvent(ctx, 48, nullptr);
+  CtxBroadcastEvent(ctx, kFmEventInstallEnded, nullptr);
   if (deviceKind) {
     NotifQueryPrinter(ctx, 0);
     JcClearJobSettings(ctx, kJobSettingsMask);
@@ -194,8 +189,8 @@ int SetupInitialisePrinter(HANDLE printer, DEVMODEW* out, int kindIn, const PRIN
   }
   if (connectionKind && !refresh && SysIsPrinterConnection(ctx)) {
     LockLoadValues(printer, ctx);
-    CtxBroadcastEvent(ctx, 60, nullptr);
-    CtxBroadcastEvent(ctx, 59, nullptr);
+    CtxBroadcastEvent(ctx, kFmEventLocksChanging, nullptr);
+    CtxBroadcastEvent(ctx, kFmEventLocksChanged, nullptr);
   }
   // The marker is the installation's last write: a crash before it makes
   // the next driver default install again, and a finished installation

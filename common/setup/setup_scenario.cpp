@@ -379,7 +379,10 @@ int SetupExportScenario(const WCHAR* saved, const WCHAR* rsb, DrvContext* ctx) {
     SfileCopyText(last, path, kPathUnits);
   }
   const bool locked = TblIsSwitchOn(ctx, 2, nullptr) && ItemAnyLockSet(ctx);
-  if (ok && locked) CtxBroadcastEvent(ctx, 63, last);
+  if (ok && locked) {
+    FmRecord<kFmEventExportPresets> exported{last};
+    CtxBroadcastEvent(ctx, kFmEventExportPresets, &exported);
+  }
 
   // The quality files, under the next code.
   SfileCopyText(last, rsb, kPathUnits);
@@ -396,7 +399,10 @@ int SetupExportScenario(const WCHAR* saved, const WCHAR* rsb, DrvContext* ctx) {
     ok = ProfWriteString(lang, u"qualityname", text, path) && WriteDataKeys(path, ctx);
     SfileCopyText(last, path, kPathUnits);
   }
-  if (ok && locked) CtxBroadcastEvent(ctx, 64, last);
+  if (ok && locked) {
+    FmRecord<kFmEventExportQuality> exported{last};
+    CtxBroadcastEvent(ctx, kFmEventExportQuality, &exported);
+  }
 
   // The list file beside the saved one.
   WCHAR list[kPathUnits];

@@ -118,13 +118,8 @@ void SetupCompleteCustomSizes(DrvContext* ctx, const WCHAR* defaults, const WCHA
 
 namespace {
 
-// Event 15's parameter: a module copies its own list from `source` to
-// `target`; `sameVersion` 1 when the target already has the source's list.
-struct ListCopyEvent {
-  const WCHAR* source;
-  const WCHAR* target;
-  uint64_t sameVersion;
-};
+// Event 15: a module copies its own list from `source` to `target`; `keep`
+// is 1 when the target already has the source's list.
 
 void CopyListSection(const WCHAR* source, const WCHAR* target, const WCHAR* section, const WCHAR* const* keys,
                      size_t count) {
@@ -146,10 +141,10 @@ void SetupSeedUserListsFromDefaults(DrvContext* ctx, const WCHAR* source, const 
   if (!lang[0] || !printer || !printer[0]) return;
   int missing = 0;
   const bool differs = SetupListVersionDiffers(target, nullptr, &missing, ctx) != 0;
-  ListCopyEvent event = {source, target, 0};
+  FmRecord<kFmEventIniSeeded> event{source, target, 0};
   if (GetFileAttributesW(target) != INVALID_FILE_ATTRIBUTES && !differs) {
-    event.sameVersion = 1;
-    CtxBroadcastEvent(ctx, 15, &event);
+    event.keep = 1;
+    CtxBroadcastEvent(ctx, kFmEventIniSeeded, &event);
     return;
   }
   static const WCHAR* const kSizeKeys[] = {u"wdmFreeSizeName", u"wdmFreeSizeWidth", u"wdmFreeSizeLength",
@@ -180,7 +175,7 @@ void SetupSeedUserListsFromDefaults(DrvContext* ctx, const WCHAR* source, const 
     wsprintfW(section, u"Stamp%d%s", n, lang);
     CopyListSection(source, target, section, kStampKeys, 27);
   }
-  CtxBroadcastEvent(ctx, 15, &event);
+  CtxBroadcastEvent(ctx, kFmEventIniSeeded, &event);
   for (const WCHAR* key : {u"RstVersion", u"bIsBIDISupportForZELTModel", u"bIsBIDISupportForZELTFont",
                            u"bIsBIDISupportForZELT"})
     CopyKey(source, target, lang, key);

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "features/fm_codes.h"
 #include "settings/context.h"
 #include "zplat/zplat.h"
 
@@ -165,17 +166,9 @@ int SfileCheckLockedValue(DrvContext* ctx, const WCHAR* file, const WCHAR* secti
 // Returns the new length in units.
 size_t SfileSplitLines(WCHAR* text, size_t length);
 
-// Parameter records of the transfer's module events.
-constexpr DWORD kSfileEventItem = 6;       // may this item be moved? (veto 1: no)
-constexpr DWORD kSfileEventTransfer = 24;  // a transfer ended; the chapter module moves its keys
-struct SfileItemEvent {
-  ContextItem* item;
-  uint64_t veto;
-};
-struct SfileTransferEvent {
-  uint64_t flags;
-  const WCHAR* file;
-};
+// The transfer raises event 6 per item (SfileItemEvent: veto 1 keeps the item
+// out) and event 24 when it ended (SfileTransferEvent; fm_codes.h).
+
 // The section a transfer with these flags uses, sanitised, into `out` (261
 // units): the language code for a read with 0x2000 or 0x8, the printer
 // section for a write with 0x2000, "ZELTRsdSection" with 0x800, else the

@@ -87,7 +87,7 @@ ContextItem* FilterItem(DrvContext* ctx, ContextItem* item, WORD position, DWORD
   if (!item) return nullptr;
   const WORD id = static_cast<WORD>(item->id);
   SfileItemEvent ask = {item, 0};
-  CtxBroadcastEvent(ctx, kSfileEventItem, &ask);
+  CtxBroadcastEvent(ctx, kFmEventSfileItem, &ask);
   if (ask.veto == 1) return nullptr;
   if ((flags & kSfileWorkClass) && ItemSection(item) != 3) return nullptr;
   if ((flags & kSfilePrinterSide) && !SfileFilterPrinterSide(id) && !SfileFilterCustomMedia(ctx, id)) return nullptr;
@@ -389,7 +389,7 @@ int Transfer(HANDLE printer, const WCHAR* file, DWORD flags, DrvContext* ctx, co
   }
   // 13. The chapter module moves its keys.
   SfileTransferEvent done = {flags, file};
-  CtxBroadcastEvent(ctx, kSfileEventTransfer, &done);
+  CtxBroadcastEvent(ctx, kFmEventSfileTransfer, &done);
   return result;
 }
 

@@ -23,15 +23,12 @@
 #include <cstdint>
 
 #include "device/server_copy.h"
+#include "features/fm_codes.h"
 #include "settings/context.h"
 
 // ---- Module events raised by the class passes --------------------------------
-enum : DWORD {
-  kPdataEventSaveItem = 4,   // may this item be saved by name? (answer 1: no)
-  kPdataEventLoadItem = 5,   // may this item be loaded by name? (answer 1: no)
-  kPdataEventLoadEnd = 18,   // a load pass ended
-  kPdataEventSaveEnd = 23,   // a save pass ended
-};
+// Events 4 and 5 ask, once per item, whether it may go by name (answer 1:
+// no); 18 and 23 end a load and a save pass (fm_codes.h, fm_events.h).
 constexpr WORD kPdataCommandLocksLoaded = 312;  // the lock module fills 1232-1247
 
 // The three packed groups of the administrator's lock bits (listed above),
@@ -53,12 +50,6 @@ inline const PdataPackedGroup* PdataLockGroupOf(uint64_t id) {
   return nullptr;
 }
 
-// Parameter of events 4 and 5.
-struct PdataItemEvent {
-  uint64_t mode;  // the load mode or the save flags
-  ContextItem* item;
-  uint64_t answer;  // 1: leave the item alone
-};
 // Event 256, raised once per by-name pass to each module on its own: a
 // module whose answers to event 4 or 5 depend on the item's identifier alone
 // says so here, and the pass then asks no module about single items. A
@@ -70,7 +61,7 @@ enum : DWORD {
   kPdataByNameRange = 2,   // I leave alone (answer 1, ending the ask) every item outside first..last
 };
 struct PdataByNameQuery {
-  DWORD event;            // in: kPdataEventSaveItem or kPdataEventLoadItem
+  DWORD event;            // in: kFmEventSaveItemByName or kFmEventLoadItemByName
   uint64_t mode;          // in: the load mode or the save flags
   int64_t storageClass;   // in: the pass's class (-1: all)
   DWORD reply;            // out: kPdataByName*
@@ -92,11 +83,6 @@ inline int PdataReplyByNameRange(DWORD code, void* param, WORD first, WORD last)
   return 0;
 }
 
-// Parameter of events 18 and 23.
-struct PdataPassEvent {
-  uint64_t storageClass;  // the pass's class (-1: all)
-  uint64_t mode;          // load mode, or save flags without the force bit
-};
 
 // Load modes and save flags.
 enum : DWORD {

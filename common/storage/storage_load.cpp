@@ -223,7 +223,7 @@ int PdataLoadItems(HANDLE printer, DrvContext* ctx, int storageClass, DWORD mode
   int enablesCounted = 0;
   unsigned enableIndex = 0;
   const PdataByNameAnswers byName = (mode & kPdataByName)
-                                        ? PdataAskByNameOnce(ctx, kPdataEventLoadItem, mode, storageClass)
+                                        ? PdataAskByNameOnce(ctx, kFmEventLoadItemByName, mode, storageClass)
                                         : PdataByNameAnswers{};
   const WORD count = ctx->items->count;
   // Inlined in both loops below: a call per row would cost the whole-table
@@ -234,7 +234,7 @@ int PdataLoadItems(HANDLE printer, DrvContext* ctx, int storageClass, DWORD mode
     // The private header fields and flag bytes are the DEVMODE's own.
     if (id < 35 || (id >= 717 && id <= 742)) return;
     if (mode & kPdataByName) {
-      if (!PdataMayGoByName(ctx, byName, kPdataEventLoadItem, mode, item)) return;
+      if (!PdataMayGoByName(ctx, byName, kFmEventLoadItemByName, mode, item)) return;
       item->key = ItemGetName(ctx, static_cast<WORD>(id));
       item->storageKind = kStoreIni;
     }
@@ -347,7 +347,7 @@ int PdataLoadItems(HANDLE printer, DrvContext* ctx, int storageClass, DWORD mode
   if (action) LoadPacked(printer, ctx, action, 1, 5, u"rdmAction", 211, 226, ini);
   StoreViewsClose(views);
   PdataPassEvent end{static_cast<uint64_t>(static_cast<int64_t>(storageClass)), mode};
-  CtxBroadcastEvent(ctx, kPdataEventLoadEnd, &end);
+  CtxBroadcastEvent(ctx, kFmEventLoadEnd, &end);
   if (ItemGetRaw(ctx, kItemLockDefaultBit, nullptr)) LockReadDefaultBlock(printer, ctx);
   if (enablesCounted) {
     LockLoadFunctionEnables(ctx);

@@ -101,7 +101,8 @@ PdataByNameAnswers PdataAskByNameOnce(DrvContext* ctx, DWORD event, uint64_t mod
   if (!list || !list->modules || list->count <= 0) return answers;
   for (int32_t i = 0; i < list->count; ++i) {
     const FeatureModule& m = list->modules[i];
-    if (!m.event) continue;
+    // A hook whose take mask lacks the event never answers it.
+    if (!m.event || !(FmEventTakes(m.event) & FmTakeBit(event))) continue;
     PdataByNameQuery query{event, mode, storageClass, kPdataByNameAsk, 0, 0};
     m.event(ctx, kPdataEventByNameQuery, &query, m.state);
     if (query.reply == kPdataByNameSilent) continue;
@@ -212,7 +213,7 @@ int SaveClassPass(HANDLE printer, DrvContext* ctx, int storageClass, DWORD flags
   const bool keepLogCodes = SysIsPrinterConnection(ctx) && ItemGetRaw(ctx, kItemServerLogCode, nullptr) == 0;
   ContextItem* action = nullptr;
   const PdataByNameAnswers byName =
-      f == kPdataByName ? PdataAskByNameOnce(ctx, kPdataEventSaveItem, f, storageClass) : PdataByNameAnswers{};
+      f == kPdataByName ? PdataAskByNameOnce(ctx, kFmEventSaveItemByName, f, storageClass) : PdataByNameAnswers{};
   // The pass touches its own class's items only, so the others are skipped
   // first. In the by-name pass that means only they are asked about and
   // given their names: an item of another class keeps the store it is saved
@@ -255,7 +256,7 @@ int SaveClassPass(HANDLE printer, DrvContext* ctx, int storageClass, DWORD flags
     if ((f & kPdataCustomFuncs) && (id < 1504 || id > 1535)) continue;
     if ((f & kPdataPrinterSide) && !SfileFilterPrinterSide(static_cast<WORD>(id))) continue;
     if (f == kPdataByName) {
-      if (!PdataMayGoByName(ctx, byName, kPdataEventSaveItem, f, item)) continue;
+      if (!PdataMayGoByName(ctx, byName, kFmEventSaveItemByName, f, item)) continue;
       item->key = ItemGetName(ctx, static_cast<WORD>(id));
       item->storageKind = kStoreIni;
     }
@@ -277,7 +278,7 @@ int SaveClassPass(HANDLE printer, DrvContext* ctx, int storageClass, DWORD flags
   if (action) NoteWrite(ctx, 211, 226, SavePacked(printer, ctx, action, 5, u"rdmAction", ini));
   if ((f & kPdataPrinterSide) && customMedia) NoteWrite(ctx, 1537, 1585, PdataSaveCustomMedia(printer, ctx));
   PdataPassEvent end{static_cast<uint64_t>(static_cast<int64_t>(storageClass)), f};
-  CtxBroadcastEvent(ctx, kPdataEventSaveEnd, &end);
+  CtxBroadcastEvent(ctx, kFmEventSaveEnd, &end);
   SysReleaseSettingsMutex(ctx);
   // The chapter settings are kept under their item names as well.
   if (storageClass == 3 && f == 0) SaveClassPass(printer, ctx, 3, kPdataByName, own ? own->byName : nullptr);

@@ -634,9 +634,9 @@ void UlistLoadChapterLimits(DrvContext* ctx) {
 }
 
 DWORD UlistLoadModuleIniSettings(DrvContext* ctx) {
-  uint64_t record[3] = {1, 0, 0};
-  CtxBroadcastEvent(ctx, 12, record);
-  return static_cast<DWORD>(record[0] & 0xFFFFFFFFu);
+  FmRecord<kFmEventModuleIniLoad> record{1};
+  CtxBroadcastEvent(ctx, kFmEventModuleIniLoad, &record);
+  return static_cast<DWORD>(record.value & 0xFFFFFFFFu);
 }
 
 void UlistNoOp(HWND, int) {}

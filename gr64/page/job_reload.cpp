@@ -19,7 +19,6 @@ namespace {
 
 constexpr unsigned kFeatureConvertedPasswords = 14;
 constexpr WORD kItemSelectSort = 61, kItemTelLine = 232, kItemPreviewFlag = 561;
-constexpr DWORD kFmEventJobPaper = 37;
 constexpr int kAllClasses = -1, kByNameClass = 3;
 
 // The identity texts kept across the rebuild: at most seven, each in a

@@ -106,7 +106,7 @@ bool Signal(const char* name) {
 bool g_mergeSeen = false;
 int g_mergeGo = -1;
 int MergeEvent(DrvContext*, DWORD code, void* param, void*) {
-  if (code != kSfileEventTransfer || g_mergeSeen) return 0;
+  if (code != kFmEventSfileTransfer || g_mergeSeen) return 0;
   auto* e = static_cast<SfileTransferEvent*>(param);
   const std::u16string file = e && e->file ? e->file : u"";
   if ((e->flags & kSfileRead) && file.find(u"TV00C171.ini") != std::u16string::npos) {

@@ -305,7 +305,7 @@ TEST_F(CapsLists, NamesAreCutToTheirCells) {
 }
 
 int AnswerAll(DrvContext*, DWORD code, void* param, void*) {
-  if (code == 33 && param) *static_cast<DWORD*>(param) = 1;
+  if (code == kFmEventAllBins && param) static_cast<FmRecord<kFmEventAllBins>*>(param)->answer = 1;
   return 0;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "features/dialog_services.h"
+#include "features/fm_exclusion_rows.h"
 #include "features/fm_graphics_rows.h"
 #include "features/fm_standard_rows.h"
 #include "hand_context.h"
@@ -211,8 +212,8 @@ TEST_F(ModulesTest, PostChangeCommandsGoToTheirPlaces) {
 // hook that was there before never hide the new one.
 int ReplacingEvent(DrvContext*, DWORD code, void*, void*);
 const FeatureModule kQuietRows[2] = {
-    {0, nullptr, nullptr, FmPresetDialogHook, FmPresetEvent},
-    {0, nullptr, nullptr, FmCmmDialogHook, FmCmmEvent},
+    {0, nullptr, nullptr, ExcNoDialogHook, FmPresetEvent},
+    {0, nullptr, nullptr, ExcNoDialogHook, FmCmmEvent},
 };
 ModuleList* g_list = nullptr;
 int ReplacingEvent(DrvContext*, DWORD code, void*, void*) {
@@ -240,7 +241,7 @@ TEST_F(ModulesTest, HooksReplacedInPlaceAreAskedDespiteTheMasksOfTheirForerunner
   // Back to the quiet hooks: nothing is asked again.
   g_seen.clear();
   g_list->modules[1].event = FmCmmEvent;
-  g_list->modules[1].dialog = FmCmmDialogHook;
+  g_list->modules[1].dialog = ExcNoDialogHook;
   CtxBroadcastEvent(hc.ctx, 11, nullptr);
   CtxDispatchDialog(hc.ctx, nullptr, nullptr, 272, 0, 0);
   EXPECT_TRUE(g_seen.empty());
@@ -258,7 +259,7 @@ TEST_F(ModulesTest, HooksReplacedInPlaceAreAskedDespiteTheMasksOfTheirForerunner
 TEST_F(ModulesTest, AHookReplacedInAnyRowOfAnyLengthIsSeen) {
   FeatureModule rows[11];
   for (int i = 0; i < 11; ++i)
-    rows[i] = {0, nullptr, nullptr, i % 3 == 0 ? FmCmmDialogHook : i % 3 == 1 ? FmPresetDialogHook : nullptr, nullptr};
+    rows[i] = {0, nullptr, nullptr, i % 3 == 0 ? ExcNoDialogHook : i % 3 == 1 ? ExcNoDialogHook : nullptr, nullptr};
   for (int32_t count : {10, 9, 11}) {
     zelt::test::setModuleTable(rows, count);
     ASSERT_EQ(CtxCreateModules(hc.ctx), 1);
@@ -286,7 +287,7 @@ TEST_F(ModulesTest, AHookReplacedInAnyRowOfAnyLengthIsSeen) {
 TEST_F(ModulesTest, DeclaredHooksActOnlyOnWhatTheyTake) {
   std::vector<FmEventHook> events;
   std::vector<FmDialogHook> dialogs;
-  for (const FeatureModule* rows : {kFmStandardRows, kFmGraphicsRows})
+  for (const FeatureModule* rows : {kFmStandardRows, kFmGraphicsRows, kFmExclusionRows})
     for (int i = 0; i < 10; ++i) {
       events.push_back(rows[i].event);
       dialogs.push_back(rows[i].dialog);
@@ -312,6 +313,7 @@ TEST_F(ModulesTest, DeclaredHooksActOnlyOnWhatTheyTake) {
   EXPECT_NE(FmEventTakes(FmWmEvent) & FmTakeBit(7), 0u);
   for (FmDialogHook d : dialogs) {
     ASSERT_EQ(FmDialogTakes(d), 0u);
+    if (!d) continue;  // the standard rows leave the dialog column to zeltui's table
     for (UINT msg : std::initializer_list<UINT>{WM_INITDIALOG, WM_COMMAND, WM_PAINT, WM_NOTIFY, WM_LBUTTONDOWN, WM_USER + 5})
       EXPECT_EQ(d(hc.ctx, nullptr, nullptr, msg, 0, 0, nullptr), 0);
   }

@@ -24,16 +24,12 @@ int g_event32 = 0;
 int g_event44 = 0;
 int64_t g_replacement = 0;
 int hook(DrvContext*, DWORD code, void* param, void*) {
-  if (code == 32) {
+  if (code == kFmEventFieldDefault) {
     ++g_event32;
-    struct P {
-      DEVMODEW* record;
-      uint64_t item;
-      int64_t value;
-    }* p = static_cast<P*>(param);
+    auto* p = static_cast<FmRecord<kFmEventFieldDefault>*>(param);
     if (g_replacement) p->value = g_replacement;
   }
-  if (code == 44) ++g_event44;
+  if (code == kFmEventCustomSizeIn) ++g_event44;
   return 0;
 }
 const FeatureModule kHook[1] = {{0, nullptr, nullptr, nullptr, hook}};

@@ -579,7 +579,7 @@ namespace {
 std::u16string g_lockEvents;  // "63 PATH" and "64 PATH" lines, in order
 int RecordLockEvents(DrvContext*, DWORD code, void* param, void*) {
   if ((code == 63 || code == 64) && param)
-    g_lockEvents += (code == 63 ? u"63 " : u"64 ") + std::u16string(static_cast<const WCHAR*>(param)) + u"\n";
+    g_lockEvents += (code == 63 ? u"63 " : u"64 ") + std::u16string(static_cast<const FmPathEvent*>(param)->path) + u"\n";
   return 0;
 }
 

@@ -116,7 +116,7 @@ class FontTableTest : public ModelContextTest {
 // The chapter module as the libraries load it, alone in a module table:
 // only the chapter settings 1016-1029 go through the by-name passes.
 inline int ChapterOnly(DrvContext*, DWORD code, void* param, void*) {
-  if (code == kPdataEventLoadItem || code == kPdataEventSaveItem) {
+  if (code == kFmEventLoadItemByName || code == kFmEventSaveItemByName) {
     auto* e = static_cast<PdataItemEvent*>(param);
     e->answer = (e->item->id >= 1016 && e->item->id <= 1029) ? 0 : 1;
   }

@@ -420,7 +420,7 @@ TEST_F(SfileTest, QuietWholeTransfersAreFiltered) {
 
 int g_transferEvents = 0;
 int CountTransfers(DrvContext*, DWORD code, void*, void*) {
-  if (code == kSfileEventTransfer) ++g_transferEvents;
+  if (code == kFmEventSfileTransfer) ++g_transferEvents;
   return 0;
 }
 
@@ -510,7 +510,7 @@ TEST_F(SfileTest, MalformedFilesLoadWithOneOfTheFourStatuses) {
 
 int VetoDesignTray(DrvContext*, DWORD code, void* param, void*) {
   auto* ask = static_cast<SfileItemEvent*>(param);
-  if (code == kSfileEventItem && ask->item->id == 1030) ask->veto = 1;
+  if (code == kFmEventSfileItem && ask->item->id == 1030) ask->veto = 1;
   return 0;
 }
 

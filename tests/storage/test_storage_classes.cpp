@@ -723,7 +723,7 @@ TEST_F(StorageClassTest, ByNameRepliesCombine) {
     setModuleTable(rows.empty() ? kNone : rows.data(), static_cast<int32_t>(rows.size()));
     ctx = full();
     ASSERT_NE(ctx, nullptr);
-    const PdataByNameAnswers a = PdataAskByNameOnce(ctx, kPdataEventSaveItem, kPdataByName, 3);
+    const PdataByNameAnswers a = PdataAskByNameOnce(ctx, kFmEventSaveItemByName, kPdataByName, 3);
     EXPECT_EQ(a.perItem, c.perItem);
     if (c.perItem) continue;
     EXPECT_EQ(a.first, c.first);

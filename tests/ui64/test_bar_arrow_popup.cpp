@@ -162,7 +162,7 @@ TEST_F(BarArrowPopup, RepeatedPressesLeaveNothingBehind) {
 // A module says the bar runs reversed (event 58): the left arrow raises the
 // value, so its popup has the plus and the right one has none.
 int reversedBars(DrvContext*, DWORD code, void* param, void*) {
-  if (code == 58) static_cast<CtlControlEvent*>(param)->value = 1;
+  if (code == kFmEventBarReversed) static_cast<FmRecord<kFmEventBarReversed>*>(param)->value = 1;
   return 0;
 }
 const FeatureModule kReversing[1] = {{0, nullptr, nullptr, nullptr, reversedBars}};

@@ -11,6 +11,7 @@
 #include "features/dialog_services.h"
 #include "features/feature_module.h"
 #include "features/fm_hooks.h"
+#include "fm_dialog_hooks.h"
 #include "model_context.h"
 #include "settings/context.h"
 #include "settings/item.h"

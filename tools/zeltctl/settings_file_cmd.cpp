@@ -256,7 +256,7 @@ int countMissingKeys(DrvContext* ctx, const std::u16string& file, int& wanted) {
     // when present but never missed.
     if (!SfileFilterExport(id) || (id >= kFirstWatermarkTile && id <= kLastWatermarkTile)) continue;
     SfileItemEvent ask = {item, 0};
-    CtxBroadcastEvent(ctx, kSfileEventItem, &ask);
+    CtxBroadcastEvent(ctx, kFmEventSfileItem, &ask);
     if (ask.veto == 1) continue;
     const WCHAR* name = ItemGetName(ctx, id);
     // Without a name, the first 34 positions go under their number.

@@ -27,7 +27,6 @@ constexpr WORD kItemPresetNo = 37;    // rdmPresetNo: 119 + preset index, 118 no
 constexpr WORD kItemPrnMethod = 209;  // rdmPrnMethod
 constexpr WORD kPresetIconList = 2001;
 constexpr WORD kKindEditNumber = 63;
-constexpr DWORD kEventChangeRefused = 42, kEventTransacts = 47;
 // Sent to the dialog hooks after a refused change, wParam the alert's
 // message id, so that a module can focus the page's main control.
 constexpr UINT kMsgChangeRefused = WM_APP + 7;
@@ -125,11 +124,8 @@ int DlgShowAlertPrompt(DrvContext* ctx, const void* alert, HWND owner) {
 int DlgRunTransacts(DrvContext* ctx, PageDef* page, const void* node, WORD command) {
   if (!ctx || !ctx->work || !node) return 0;
   if (ctx->work->followUpNode == node) return 0;
-  struct {
-    PageDef* page;
-    const void* node;
-  } event{page, node};
-  CtxBroadcastEvent(ctx, kEventTransacts, &event);
+  FmRecord<kFmEventTransacts> event{page, static_cast<const OptionNode*>(node)};
+  CtxBroadcastEvent(ctx, kFmEventTransacts, &event);
   const WORD group = RuleRunNodeTransact(static_cast<const OptionNode*>(node), ctx);
   DlgRunPostChangeCommand(ctx, command);
   return OpenFollowUp(ctx, page, node, group);
@@ -199,7 +195,7 @@ int DlgChangeOption(DrvContext* ctx, PageDef* page, ControlDef* control, uint64_
   }
   if (set == 1) ItemSetControlValue(ctx, control, old);
   RuleRunAlertAction(0, alert, static_cast<WORD>(answer), ctx);
-  CtxBroadcastEvent(ctx, kEventChangeRefused, nullptr);
+  CtxBroadcastEvent(ctx, kFmEventChangeReverted, nullptr);
   PresetCheck(ctx, page, presetBefore);
   CtxDispatchDialog(ctx, page, control, kMsgChangeRefused, AlertMessage(alert), 0);
   return 1;

@@ -36,7 +36,6 @@ constexpr WORD kItemPresetNo = 37, kItemUiModeChange = 36, kItemPresetName = 945
                kItemSelectCopyProtect = 79, kItemOsKind = 727, kItemNoPermission = 731, kItemCallSrc = 726;
 constexpr WORD kKindBmp = 2, kKindSpin = 23, kKindImageList = 47, kKindIconList = 50, kKindTab = 104;
 constexpr WORD kControlMaintenanceHelp = 2146, kControlOptionChoice = 2164, kControlAlwaysDue = 2406;
-constexpr DWORD kEventControlShown = 66;
 constexpr DWORD kChangeClasses = 0x011F0000;
 constexpr DWORD kFlagNoRefill = 0x04000000;
 constexpr DWORD kMarkUserChanged = 0x2;
@@ -517,11 +516,8 @@ void RefreshControl(DrvContext* ctx, PageDef* page, ControlDef* c, bool full, bo
     c->state = static_cast<WORD>((c->state & ~0x3) | (ItemIsChoiceHidden(ctx, c->node, c->controlId) & 0x3));
   }
   if ((c->state & 0x3) == 0 && HiddenByTabs(page, c, pass.firstTab)) c->state = static_cast<WORD>((c->state & ~0x3) | 1);
-  struct {
-    PageDef* page;
-    ControlDef* control;
-  } event{page, c};
-  if (pass.modulesShown) CtxBroadcastEvent(ctx, kEventControlShown, &event);
+  FmRecord<kFmEventControlShown> event{page, c};
+  if (pass.modulesShown) CtxBroadcastEvent(ctx, kFmEventControlShown, &event);
   if (ctx->work->firstRunDialog && page->pageId == 1011 && c->controlId == IDCANCEL)
     c->state = static_cast<WORD>((c->state & ~0x3) | 1);
   const bool hidden = (c->state & 0x3) != 0;
@@ -884,7 +880,7 @@ void RefreshPage(DrvContext* ctx, PageDef* page, int full, bool unmarked, bool c
   pass.modulesInit = CtxModulesTakeDialog(ctx, WM_INITDIALOG) != 0;
   pass.modulesPaint = CtxModulesTakeDialog(ctx, WM_PAINT) != 0;
   pass.modulesState = CtxModulesTakeEvent(ctx, kFmEventControlState) != 0;
-  pass.modulesShown = CtxModulesTakeEvent(ctx, kEventControlShown) != 0;
+  pass.modulesShown = CtxModulesTakeEvent(ctx, kFmEventControlShown) != 0;
   // The tab query is the one message the control's windows hear in between.
   pass.reuseDisabled = !pass.modulesState && !pass.modulesShown && !CtxModulesTakeDialog(ctx, TCM_GETCURSEL);
   // One page owes at a time: a record still held (its page's windows have

@@ -49,8 +49,6 @@ constexpr WORD kLockInfoByte = 10418;
 constexpr WORD kPresetNameEdit = 2145;
 constexpr WORD kPresetList = 2139;
 constexpr WORD kPresetIconList = 2001;
-constexpr UINT kEventSheetApplied = 28, kEventHiddenFunction = 14, kEventPageCommand = 25;
-constexpr UINT kEventLocksChanged = 60, kEventLocksSaving = 59, kEventDefaultLocked = 61, kEventDefaultFree = 62;
 constexpr WORD kCommandLockApply = 326;
 constexpr DWORD kFlagPresetButton = 0x2000000, kFlagHiddenFunction = 0x20000000;
 
@@ -253,12 +251,8 @@ INT_PTR EndingCommand(DrvContext* ctx, PageDef* page, HWND window, WORD command)
       }
       break;
     default: {
-      struct {
-        PageDef* page;
-        ControlDef* control;
-        WORD command;
-      } event{page, control, command};
-      CtxBroadcastEvent(ctx, kEventPageCommand, &event);
+      FmRecord<kFmEventDialogClosed> event{page, control, command};
+      CtxBroadcastEvent(ctx, kFmEventDialogClosed, &event);
       break;
     }
   }
@@ -359,16 +353,16 @@ void DeviceLocksBeforeCommit(DrvContext* ctx) {
 void DeviceLocksAfterCommit(DrvContext* ctx) {
   WorkRecord* w = ctx->work;
   if (ItemGetLockInfo(ctx) == 0 && w->lockChanged) {
-    CtxBroadcastEvent(ctx, kEventLocksChanged, nullptr);
-    CtxBroadcastEvent(ctx, kEventLocksSaving, nullptr);
+    CtxBroadcastEvent(ctx, kFmEventLocksChanging, nullptr);
+    CtxBroadcastEvent(ctx, kFmEventLocksChanged, nullptr);
   }
   if (ItemIsDefaultLocked(ctx)) {
     if (w->lockDefault && ctx->devmode) std::memcpy(w->lockDefault, ctx->devmode, kDmBufferSize);
     LockWriteDefaultBlock(ctx->printer, ctx);
     SetupSaveDefaultSection(ctx);
-    CtxBroadcastEvent(ctx, kEventDefaultLocked, nullptr);
+    CtxBroadcastEvent(ctx, kFmEventDefaultLocked, nullptr);
   } else {
-    CtxBroadcastEvent(ctx, kEventDefaultFree, nullptr);
+    CtxBroadcastEvent(ctx, kFmEventDefaultFree, nullptr);
   }
   if (!SysIsPrinterConnection(ctx)) LockSaveValues(ctx->printer, ctx);
   w->lockChanged = 0;
@@ -437,7 +431,7 @@ bool Apply(DrvContext* ctx, PageDef* page, HWND window, bool closing) {
       DlgClearMarksAndRefreshClosingPage(ctx, page);
     else
       DlgClearMarksAndRefreshPage(ctx, page, 1);
-    if (!device) CtxBroadcastEvent(ctx, kEventSheetApplied, nullptr);
+    if (!device) CtxBroadcastEvent(ctx, kFmEventSheetApplied, nullptr);
     if (device && locks) DeviceLocksAfterCommit(ctx);
   }
   w->applyRunning = 0;
@@ -708,11 +702,8 @@ INT_PTR CALLBACK DlgProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
         const POINT p = PointOf(lParam);
         ControlDef* control = CtlHitTest(ctx, page, p.x, p.y);
         if (control && (control->flags & kFlagHiddenFunction)) {
-          struct {
-            PageDef* page;
-            ControlDef* control;
-          } event{page, control};
-          CtxBroadcastEvent(ctx, kEventHiddenFunction, &event);
+          FmRecord<kFmEventHiddenFunction> event{page, control};
+          CtxBroadcastEvent(ctx, kFmEventHiddenFunction, &event);
         }
       }
       return 0;

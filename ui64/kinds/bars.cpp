@@ -51,9 +51,9 @@ void spinRange(DrvContext* ctx, ControlDef* control, int32_t* low, int32_t* high
 
 // Event 58: whether the bar runs reversed.
 bool reversed(DrvContext* ctx, ControlDef* control) {
-  CtlControlEvent event{control, 0};
-  CtxBroadcastEvent(ctx, 58, &event);
-  return event.value != 0;
+  FmRecord<kFmEventBarReversed> event{control, 0};
+  CtxBroadcastEvent(ctx, kFmEventBarReversed, &event);
+  return static_cast<int32_t>(event.value) != 0;
 }
 
 void sheetChanged(PageDef* page) {
@@ -66,8 +66,8 @@ LRESULT CtlSpinInit(DrvContext* ctx, PageDef* page, ControlDef* control) {
   if (!control || !control->window) return 0;
   int32_t low = 0, high = 0;
   spinRange(ctx, control, &low, &high);
-  CtlSpinRangeEvent event{control, high, low, 0};
-  CtxBroadcastEvent(ctx, 46, &event);
+  FmRecord<kFmEventSpinRange> event{control, high, low, 0};
+  CtxBroadcastEvent(ctx, kFmEventSpinRange, &event);
   if (event.answered == 1) low = event.minimum, high = event.maximum;
   SendMessageW(control->window, SBM_SETRANGE, static_cast<WPARAM>(low), static_cast<LPARAM>(high));
   CtlRefreshControl(ctx, page, control);
@@ -110,8 +110,8 @@ LRESULT CtlSpinScroll(DrvContext* ctx, PageDef* page, ControlDef* control, UINT 
   barRange(control->window, &low, &high);
   int32_t value = clampTo(pos, low, high);
   if (isLength(control)) {
-    CtlControlEvent event{control, value};
-    CtxBroadcastEvent(ctx, 43, &event);
+    FmRecord<kFmEventSpinMoved> event{control, value};
+    CtxBroadcastEvent(ctx, kFmEventSpinMoved, &event);
     value = ItemSetFromDisplayUnits(ctx, 0, value);
   }
   ItemSetMappedValue(ctx, control->item, asValue(value));

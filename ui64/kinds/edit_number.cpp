@@ -81,9 +81,9 @@ void typeBounds(const ContextItem* item, int64_t* low, int64_t* high) {
 uint64_t asValue(int32_t value) { return static_cast<uint64_t>(static_cast<int64_t>(value)); }
 
 int32_t eventValue(DrvContext* ctx, DWORD code, ControlDef* control, int32_t value) {
-  CtlControlEvent event{control, value};
+  FmControlValueEvent event{control, value};
   CtxBroadcastEvent(ctx, code, &event);
-  return event.value;
+  return static_cast<int32_t>(event.value);
 }
 
 }  // namespace

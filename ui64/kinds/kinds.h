@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "features/fm_codes.h"
 #include "settings/page_def.h"
 #include "zplat/zplat.h"
 
@@ -33,19 +34,8 @@ struct CtlTextRecord {
 };
 int CtlGetTextRecord(const OptionNode* node, CtlTextRecord* record);
 
-// The parameter record of the events the kinds raise about one control
-// (38-41, 43, 51, 55, 58, 67): the control and a value or answer.
-struct CtlControlEvent {
-  ControlDef* control;
-  int32_t value;
-};
-// Event 46: a spin's range, which a module may set (answered = 1).
-struct CtlSpinRangeEvent {
-  ControlDef* control;
-  int32_t maximum;
-  int32_t minimum;
-  int32_t answered;
-};
+// The kinds raise events 38-41, 43, 51, 55 and 58 with FmControlValueEvent,
+// 46 with FmSpinRangeEvent and 67 with FmControlEvent (fm_events.h).
 
 // ---- Services of the edit kinds ----
 

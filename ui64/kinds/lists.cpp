@@ -315,8 +315,8 @@ LRESULT CtlComboCommand(DrvContext* ctx, PageDef* page, ControlDef* control, WPA
   }
   DlgChangeOption(ctx, page, control, value, 1);
   if (ItemGetMappedValue(ctx, control->item) != old) {
-    CtlControlEvent event{control, 0};
-    CtxBroadcastEvent(ctx, 67, &event);
+    FmRecord<kFmEventChoiceChanged> event{control};
+    CtxBroadcastEvent(ctx, kFmEventChoiceChanged, &event);
   }
   return 1;
 }

@@ -149,9 +149,9 @@ void arrowSign(HDC dc, const RECT& arrow, bool plus) {
 }
 
 bool reversedBar(DrvContext* ctx, ControlDef* control) {
-  CtlControlEvent event{control, 0};
-  CtxBroadcastEvent(ctx, 58, &event);
-  return event.value != 0;
+  FmRecord<kFmEventBarReversed> event{control, 0};
+  CtxBroadcastEvent(ctx, kFmEventBarReversed, &event);
+  return static_cast<int32_t>(event.value) != 0;
 }
 
 // The painted bar: arrows, track (its bitmap where it has one) and thumb.

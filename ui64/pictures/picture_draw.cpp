@@ -800,10 +800,10 @@ void DlgPaintPictureControl(DrvContext* ctx, PageDef* page, ControlDef* control,
   DWORD drawFlags = flags;
   for (const auto* v = static_cast<const OptionValue*>(node->values); v; v = v->next) {
     if (current != 0 && current != v->valueId) continue;
-    BalancedPictureEvent balanced{control, static_cast<WORD>(v->valueId), 0xFFFF};
-    CtxBroadcastEvent(ctx, 56, &balanced);
+    FmRecord<kFmEventSampleIndex> balanced{control, static_cast<WORD>(v->valueId), 0xFFFF};
+    CtxBroadcastEvent(ctx, kFmEventSampleIndex, &balanced);
     if (balanced.answer != 0xFFFF) {
-      pic->balance[0] = balanced.answer + 50;
+      pic->balance[0] = static_cast<int32_t>(balanced.answer) + 50;
       for (int i = 1; i < 6; ++i) pic->balance[i] = 50;
       drawFlags |= kPicBase;
       pic->balancedMark = 1;
@@ -821,9 +821,9 @@ void DlgPaintPictureControl(DrvContext* ctx, PageDef* page, ControlDef* control,
       if (rect) eventBox = RECT{0, 0, widthOf(*rect), heightOf(*rect)};
       else if (control->window) GetClientRect(control->window, &eventBox);
       const PictureBitmapRow* row = TblFindPictureBitmap(static_cast<WORD>(v->valueId));
-      PagePictureEvent e{control, portrait ? 50 : 68, portrait ? 69 : 50, dc, &eventBox,
-                         row ? static_cast<int32_t>(row - TblPictureBitmaps()) : -1};
-      CtxBroadcastEvent(ctx, 7, &e);
+      FmRecord<kFmEventPicturePaint> e{control, portrait ? 50 : 68, portrait ? 69 : 50, dc, &eventBox,
+                                       row ? static_cast<int64_t>(row - TblPictureBitmaps()) : -1};
+      CtxBroadcastEvent(ctx, kFmEventPicturePaint, &e);
     }
     if (single) break;
     drawFlags = flags | kPicTransparentShowsTarget;

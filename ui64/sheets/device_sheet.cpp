@@ -25,7 +25,6 @@ extern "C" LONG WINAPI DrvDevicePropertySheets(PPROPSHEETUI_INFO info, LPARAM lP
 
 namespace {
 
-constexpr DWORD kEventSheetOpening = 17;
 constexpr WORD kItemNetworkKey = 1143;      // wdmAuthenticationNetworkKey
 constexpr WORD kItemAuthMode = 10354;       // rdmPrnFuncAuthenticationMode
 constexpr WORD kItemAuthSecureMode = 10355;  // rdmPrnFuncAuthenticationSecureMode
@@ -63,7 +62,8 @@ DrvContext* BuildDeviceContext(UiQueue* q, const DEVICEPROPERTYHEADER* header) {
   CtxSetTSE(ctx, SysIsTerminalServerForDriver(q->printer, q->driver) ? 1 : 0);
   CtxSetAdmin(ctx, SysIsAdmin(ctx) ? 1 : 0);
   if (CtxGetServerClientMode(ctx) != 1 && BidiSharedIniFlagSet(ctx)) BidiMergeSharedIni(ctx);
-  CtxBroadcastEvent(ctx, kEventSheetOpening, nullptr);
+  FmRecord<kFmEventBidiRun> query{};
+  CtxBroadcastEvent(ctx, kFmEventBidiRun, &query);
   SetEnvironment(ctx, header);
   if (TblIsSwitchOn(ctx, 0, nullptr)) JcReadItemsOnce(ctx, 0x2000);
   if (!CtxGetNoPermission(ctx) && !CtxGetBiDirect(ctx)) SetupRefreshDefaultPresets(ctx, 2);

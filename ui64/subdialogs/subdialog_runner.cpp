@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr DWORD kEventDialogKept = 35;
-constexpr DWORD kEventDialogRolledBack = 34;
 
 // Carries out the action the hook left for an accepted file dialog.
 INT_PTR ActOnFile(DrvContext* ctx, const PageDef* page, FileDialogBlock* block, INT_PTR result) {
@@ -175,7 +173,8 @@ INT_PTR DlgRunSubDialog(DrvContext* ctx, int mode, WORD pageId, HWND parent) {
   ctx->currentPage = savedShown;
   if (w->lastModalResult) {
     CtxPopSnapshot(ctx, 0);
-    CtxBroadcastEvent(ctx, kEventDialogKept, shown);
+    FmRecord<kFmEventDialogKept> kept{shown};
+    CtxBroadcastEvent(ctx, kFmEventDialogKept, &kept);
     PageDef* parentPage = parent ? CtxFindPage(ctx, savedShown) : nullptr;
     if (parentPage) {
       if (TblDialogMarksChange(pageId) && parentPage->window)
@@ -184,7 +183,8 @@ INT_PTR DlgRunSubDialog(DrvContext* ctx, int mode, WORD pageId, HWND parent) {
     }
   } else {
     CtxPopSnapshot(ctx, 1);
-    CtxBroadcastEvent(ctx, kEventDialogRolledBack, shown);
+    FmRecord<kFmEventDialogRolledBack> rolledBack{shown};
+    CtxBroadcastEvent(ctx, kFmEventDialogRolledBack, &rolledBack);
   }
   return result;
 }

@@ -1,0 +1,25 @@
+// The feature modules' dialog hooks, in the row order of the module table,
+// and the printer-interface library's table with them in its dialog column.
+// Only this library's rows reach them.
+#pragma once
+
+#include "features/fm_hooks.h"
+
+ZELT_FM_DIALOG(FmPresetDialogHook);
+ZELT_FM_DIALOG(FmWmDialogHook);
+ZELT_FM_DIALOG(FmCmmDialogHook);
+ZELT_FM_DIALOG(FmSizeDialogHook);
+ZELT_FM_DIALOG(FmChapDialogHook);
+ZELT_FM_DIALOG(FmOptDialogHook);
+ZELT_FM_DIALOG(FmFontDialogHook);
+ZELT_FM_DIALOG(FmSummaryDialogHook);
+ZELT_FM_DIALOG(FmLockDialogHook);
+ZELT_FM_DIALOG(FmJobDialogHook);
+
+// The dialog hook of each row, row 0 first.
+extern const FmDialogHook kFmUiDialogHooks[10];
+// The printer-interface library's ten rows: the standard rows with the
+// dialog hooks above.
+extern const FeatureModule kFmUiRows[10];
+// The name of one of the hooks above, or "".
+const char* FmDialogHookName(FmDialogHook hook);
