@@ -113,6 +113,7 @@ file_cases=(
   "settings save|settings save P FILE|missing empty random"
   "whatif|whatif P TRAY --devmode FILE|"
   "caps|caps P --devmode FILE|"
+  "query|query P copies --devmode FILE|"
   "sheet|sheet P --devmode FILE -o OUT list ok|"
   "print|print P --devmode FILE -o OUT|"
   "print|print P --script FILE -o OUT|empty"
@@ -158,7 +159,27 @@ bad_cases=(
   "sheet P answer maybe"
   "sheet P --no-ui list"
   "sheet NoSuchPrinter list"
+  "query P extent middle"
+  "query P copies --lib nope"
+  "query P rules dmNoSuch"
+  "query P rules dmOrientation NO_SUCH_VALUE"
+  "query P state dmOrientation 1 2"
+  "query P paper Bogus"
+  "query P copies --current"
+  "query NoSuchPrinter copies"
+  "bidi restore P --lib nope"
+  "bidi restore P --now"
+  "bidi restore NoSuchPrinter"
+  "presets rebuild P --lib nope"
+  "presets rebuild NoSuchPrinter"
 )
+for lib in ui exc gr; do
+  for line in "query P extent max" "query P copies" "query P rules dmOrientation" "query P state dmOrientation" \
+    "query P paper 384 --current" "bidi restore P --api" "presets rebuild P"; do
+    read -ra args <<<"$line"
+    check "--lib $lib $line" may --lib "$lib" "${args[@]}"
+  done
+done
 for line in "${bad_cases[@]}"; do
   read -ra args <<<"$line"
   check "$line" fail "${args[@]}"
