@@ -205,6 +205,11 @@ int exclusionCommand(const std::vector<std::string>& args) {
     return fail(1, "no exclusion session on " + positional[0]);
   }
   bool allOk = true;
+  std::string firstFailure;
+  auto note = [&](const std::string& what, int32_t answer) {
+    if (okAnswer(answer) || !firstFailure.empty()) return;
+    firstFailure = what + " answered " + std::to_string(answer);
+  };
   int32_t needed = 0;
   // The bytes as given; a NUL inside ends the text for the library as for us.
   int32_t r = x.setBase(session, text.c_str(), &needed);
@@ -213,6 +218,7 @@ int exclusionCommand(const std::vector<std::string>& args) {
   if (r == 1) printChange(x, session);
   if (r == -1) nameBadLine(text);
   if (r == -2) nameMissing(text);
+  note("the base", r);
   allOk = allOk && okAnswer(r);
   for (const std::string& line : updates) {
     // A line as typed may lack its CR LF: the interface wants it.
@@ -223,6 +229,7 @@ int exclusionCommand(const std::vector<std::string>& args) {
                 r == 1 ? "lines changed" : r == 0 ? "no change or not applicable" : "failed");
     if (r == 1) printChange(x, session);
     if (r == -1) nameBadLine(sent);
+    note("an update", r);
     allOk = allOk && okAnswer(r);
   }
   if (!valuesName.empty()) {
@@ -233,6 +240,7 @@ int exclusionCommand(const std::vector<std::string>& args) {
     std::printf("values %s%s: %d\n", valuesName.c_str(), allowed ? " (allowed now)" : "", r);
     for (size_t at = 0; r == 0 && at < list.size() && list[at]; at += std::strlen(list.data() + at) + 1)
       std::printf("  %s\n", list.data() + at);
+    note("the values of " + valuesName, r);
     allOk = allOk && okAnswer(r);
   }
   if (showBase) {
@@ -240,9 +248,10 @@ int exclusionCommand(const std::vector<std::string>& args) {
     r = askText(x.base, session, base);
     std::printf("merged base: %d\n", r == 1 ? 0 : r);
     if (r == 1) printLines(base.data(), base.size(), "  ");
+    note("the merged base", r);
     allOk = allOk && okAnswer(r);
   }
   x.freeExclusive(session);
   FreeLibrary(lib);
-  return allOk ? 0 : 1;
+  return allOk ? 0 : fail(1, firstFailure);
 }
