@@ -8,10 +8,9 @@ const FeatureModule* FmStaticTable(int32_t* count) {
   return kFmStandardRows;
 }
 
-const PageDef* PageStaticTable(WORD* count) {
-  if (count) *count = 0;
-  return nullptr;
-}
+// The library shows no pages, yet every context carries the 80 pages: the
+// shared code finds controls, symbols and nodes through them.
+const PageDef* PageStaticTable(WORD* count) { return PageSharedTable(count); }
 
 // The exclusion library writes the substitution table with
 // ExcWriteFontTables (stale values kept) and saves quality sets with
@@ -20,8 +19,8 @@ const PageDef* PageStaticTable(WORD* count) {
 
 int StorageWriters(void) { return kStorageWritersExclude; }
 
-// This library runs the shared settings functions as they are.
-int SettingsBuilds(void) { return kSettingsBuildShared; }
+// This library runs its own builds of the shared settings functions.
+int SettingsBuilds(void) { return kSettingsBuildExclude; }
 
 // This library reads the shared PJL command table.
 #include "model/pjl_table.h"

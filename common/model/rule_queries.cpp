@@ -10,6 +10,7 @@
 #include "settings/lookup_tables.h"
 #include "settings/name_tables.h"
 #include "settings/page_lookup.h"
+#include "storage/library_storage.h"
 
 namespace {
 
@@ -228,6 +229,7 @@ WORD RuleRunTransactListEx(const RuleTransact* list, DrvContext* ctx, const Rule
 }
 
 WORD RuleRunTransactList(const RuleTransact* list, DrvContext* ctx) {
+  if (SettingsBuilds() == kSettingsBuildExclude) return ExcRunTransactList(list, ctx);
   return RuleRunTransactListEx(list, ctx, &kPostChange);
 }
 
@@ -246,7 +248,14 @@ bool RuleNodeHasTransacts(const OptionNode* node) {
   return rules && ImgPtr(rules, kNodeTransacts1);
 }
 
-WORD RuleRunNodeTransact(const OptionNode* node, DrvContext* ctx) { return RuleRunNodeTransactEx(node, ctx, &kPostChange); }
+// The exclusion library's runner dispatches no command: a rule action on
+// wdmBuiltInFunc is an ordinary write there (ExcRunTransactList).
+WORD RuleRunNodeTransact(const OptionNode* node, DrvContext* ctx) {
+  const RuleNode* rules = node ? MdlNodeRules(node) : nullptr;
+  if (rules && SettingsBuilds() == kSettingsBuildExclude)
+    return ExcRunTransactList(reinterpret_cast<const RuleTransact*>(ImgPtr(rules, kNodeTransacts1)), ctx);
+  return RuleRunNodeTransactEx(node, ctx, &kPostChange);
+}
 
 WORD RuleRunFeatureTransact(WORD featureKey, int, DrvContext* ctx) {
   const RuleNode* rules = RuleFindFeatureRules(featureKey, ctx);

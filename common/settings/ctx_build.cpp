@@ -9,6 +9,7 @@
 #include "device/job_control.h"
 #include "model/model_image.h"
 #include "model/rules.h"
+#include "settings/exclusion_builds.h"
 #include "settings/ctx_internal.h"
 #include "settings/ctx_services.h"
 #include "settings/devmode_fonts.h"
@@ -203,7 +204,8 @@ void applyBatchInstall(DrvContext* ctx) {
 // Steps after the context exists; false when the build must fail. The
 // graphics library's context shows no dialogs: its page table is empty.
 bool fill(DrvContext* ctx, WORD flags, DWORD kind, const PRINTER_INFO_2W* info, const DRIVER_INFO_3W* driver,
-          bool graphics) {
+          int builds) {
+  const bool graphics = builds == kSettingsBuildGraphics;
   const DrvContext* tpl = CtxGetTemplate();
   static const TableRef kNoPages = {};
   if (!(ctx->items = copyItems(tpl->items))) return false;
@@ -234,11 +236,20 @@ bool fill(DrvContext* ctx, WORD flags, DWORD kind, const PRINTER_INFO_2W* info, 
   return true;
 }
 
-// The build; `graphics` runs the graphics library's.
+// The build; `builds` (a SettingsBuildSet value) runs that library's. The
+// exclusion library's contexts are always full ones (flags 0: mode 0, the
+// mutex and the administrator test in use), keep the kind they are given
+// (nothing in that library sets the installation switch) and never run the
+// first-install hand-over: that library writes no installation markers and
+// no job-control items while it builds a context.
 DrvContext* build(HANDLE printer, HANDLE owner, void* reserved, WORD flags, DWORD kind, int32_t subkind,
-                  const PRINTER_INFO_2W* info, const DRIVER_INFO_3W* driver, bool graphics) {
+                  const PRINTER_INFO_2W* info, const DRIVER_INFO_3W* driver, int builds) {
   SysReadPass pass;
-  if (InstallInProgress()) kind |= kKindInstallBit;
+  const bool graphics = builds == kSettingsBuildGraphics;
+  const bool exclusion = builds == kSettingsBuildExclude;
+  const bool firstInstallStep = !exclusion;
+  if (exclusion) flags = 0;
+  if (!exclusion && InstallInProgress()) kind |= kKindInstallBit;
   // The printer information the request does not bring is fetched, owned
   // here and freed on every path.
   void* fetched = nullptr;
@@ -267,7 +278,7 @@ DrvContext* build(HANDLE printer, HANDLE owner, void* reserved, WORD flags, DWOR
   ctx->bitNames = tpl->bitNames;
   ctx->messages = tpl->messages;
 
-  bool ok = fill(ctx, flags, kind, pinfo, driver, graphics);
+  bool ok = fill(ctx, flags, kind, pinfo, driver, builds);
   WORD mode = flags & kBuildModeMask;
   if (ok && mode <= 3) {
     ctx->image = MdlGetModelImage(ctx);
@@ -281,7 +292,7 @@ DrvContext* build(HANDLE printer, HANDLE owner, void* reserved, WORD flags, DWOR
     if (ok && (mode == 0 || (flags & kBuildLoadStored))) graphics ? GrPdataLoadAll(ctx) : PdataLoadAll(ctx);
     // Any build, in either library, may be the queue's first use after a
     // batch installation: identities waiting in printer data go at the first.
-    if (ok) applyBatchInstall(ctx);
+    if (ok && firstInstallStep) applyBatchInstall(ctx);
     if (ok) CtxSaveBaseline(ctx);
   }
   SysFreeBlock(fetched);
@@ -296,13 +307,17 @@ DrvContext* build(HANDLE printer, HANDLE owner, void* reserved, WORD flags, DWOR
 
 DrvContext* CtxBuild(HANDLE printer, HANDLE owner, void* reserved, WORD flags, DWORD kind, int32_t subkind,
                      const PRINTER_INFO_2W* info, const DRIVER_INFO_3W* driver) {
-  return build(printer, owner, reserved, flags, kind, subkind, info, driver,
-               SettingsBuilds() == kSettingsBuildGraphics);
+  return build(printer, owner, reserved, flags, kind, subkind, info, driver, SettingsBuilds());
 }
 
 DrvContext* GrCtxBuild(HANDLE printer, HANDLE owner, void* reserved, WORD flags, DWORD kind, int32_t subkind,
                        const PRINTER_INFO_2W* info, const DRIVER_INFO_3W* driver) {
-  return build(printer, owner, reserved, flags, kind, subkind, info, driver, true);
+  return build(printer, owner, reserved, flags, kind, subkind, info, driver, kSettingsBuildGraphics);
+}
+
+DrvContext* ExcBuildContext(HANDLE printer, HANDLE owner, void* reserved, WORD flags, DWORD kind, int32_t subkind,
+                            const PRINTER_INFO_2W* info, const DRIVER_INFO_3W* driver) {
+  return build(printer, owner, reserved, flags, kind, subkind, info, driver, kSettingsBuildExclude);
 }
 
 DrvContext* CtxCreate(HANDLE printer, HANDLE owner, void* reserved, DWORD kind) {

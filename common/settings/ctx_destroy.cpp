@@ -5,9 +5,11 @@
 #include "features/res_libraries.h"
 #include "model/rules.h"
 #include "model/what_if.h"
+#include "settings/exclusion_builds.h"
 #include "settings/ctx_internal.h"
 #include "settings/ctx_services.h"
 #include "settings/devmode_fonts.h"
+#include "storage/library_storage.h"
 #include "storage/storage_classes.h"
 
 namespace {
@@ -112,12 +114,28 @@ void CtxDestroy(DrvContext* ctx, WORD mode) {
   g_destroyed.fetch_add(1);
 }
 
-void CtxFree(DrvContext* ctx, WORD mode) {
+namespace {
+void freeShared(DrvContext* ctx, WORD mode) {
   if (!ctx) return;
   releaseJobControl(ctx);
   // Destroyed outside the cache locks: the context itself when it cannot be
   // cached, or the older one it evicted.
   if (DrvContext* back = CtxCacheOffer(ctx, mode)) CtxDestroy(back, mode);
+}
+}  // namespace
+
+void CtxFree(DrvContext* ctx, WORD mode) {
+  if (SettingsBuilds() == kSettingsBuildExclude) {
+    ExcReleaseContext(ctx, mode);
+    return;
+  }
+  freeShared(ctx, mode);
+}
+
+void ExcReleaseContext(DrvContext* ctx, WORD mode) {
+  if (!ctx) return;
+  freeShared(ctx, mode);
+  CtxCacheFlush(1);
 }
 
 void GrCtxFree(DrvContext* ctx, WORD mode) { CtxFree(ctx, mode); }

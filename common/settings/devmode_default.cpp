@@ -10,6 +10,7 @@
 #include "model/model_defaults.h"
 #include "features/res_libraries.h"
 #include "model/model_image.h"
+#include "settings/exclusion_builds.h"
 #include "settings/ansi_text.h"
 #include "settings/kept_rows.h"
 #include "settings/ctx_defaults.h"
@@ -164,11 +165,48 @@ std::u16string loadedText(HMODULE library, UINT id) {
   return std::u16string(buffer, static_cast<size_t>(loadText(library, id, buffer)));
 }
 
-void walkItems(DrvContext* ctx, DefaultsEntry* record, int* opens) {
+// The lockable settings the exclusion library's reset leaves alone while
+// their administrator lock bit is set, with that bit.
+struct LockedDefault {
+  WORD setting;
+  WORD lockBit;
+};
+constexpr LockedDefault kLockedDefaults[] = {
+    {13, 10419},     // dmDefaultSource: rdmLock000InfoBitTray
+    {54, 10420},     // rdmMediaType: rdmLock000InfoBitMedia
+    {91, 10421},     // rdmNUPPOSTKind: rdmLock000InfoBitNupKind
+    {58, 10423},     // rdmFuncSelectDuplex: rdmLock000InfoBitDuplex
+    {689, 10424},    // rdmLockPrnMethod: rdmLock000InfoBitPrintType
+    {10434, 10425},  // rdmLockDstResolutionBoth: rdmLock000InfoBitResolution
+    {15, 10426},     // dmColor: rdmLock001InfoBitColor
+    {67, 10427},     // rdmFuncSelectMargin: rdmLock001InfoBitHeaderFooter
+};
+constexpr WORD kSwitchLocks = 2;
+
+// The settings a reset keeps, read once before the walk: the walk resets
+// the lock bits themselves (10419-10427) on its way, before it reaches
+// rdmLockDstResolutionBoth (10434), so a bit read during the walk would no
+// longer protect it.
+struct KeptSettings {
+  WORD ids[std::size(kLockedDefaults)] = {};
+  size_t count = 0;
+  bool has(WORD id) const { return std::find(ids, ids + count, id) != ids + count; }
+};
+
+KeptSettings lockedSettings(DrvContext* ctx, int builds) {
+  KeptSettings kept;
+  if (builds != kSettingsBuildExclude || !TblIsSwitchOn(ctx, kSwitchLocks, nullptr)) return kept;
+  for (const LockedDefault& row : kLockedDefaults)
+    if (ItemGetRaw(ctx, row.lockBit, nullptr) != 0) kept.ids[kept.count++] = row.setting;
+  return kept;
+}
+
+void walkItems(DrvContext* ctx, DefaultsEntry* record, int* opens, const KeptSettings& kept) {
   auto* items = static_cast<ContextItem*>(ctx->items->rows);
   for (WORD i = 0; i < ctx->items->count; ++i) {
     WORD id = static_cast<WORD>(items[i].id);
     if (id >= kItemFontTableNum && id <= kItemOptionFontLast) continue;
+    if (kept.count && kept.has(id)) continue;
     if (id == kItemInstOptionFont) {
       // The slot holds a table, never a number from the model.
       ItemSetRaw(ctx, id, 0);
@@ -264,13 +302,16 @@ bool textsStillHold(const DefaultsEntry& e, DrvContext* ctx) {
   return true;
 }
 
-void resetItemsFromModel(DrvContext* ctx) {
+// The walk of every item to its model default, through the cache. The
+// cache key holds the builds and the incoming DEVMODE (lock bits and kept
+// values included), so no entry is shared between the libraries' builds.
+void resetItemsFromModel(DrvContext* ctx, int builds) {
+  const KeptSettings kept = lockedSettings(ctx, builds);
   const uint64_t generation = g_defaultsOn ? MdlImageGeneration(ctx->image) : 0;
   if (generation == 0 || !ctx->work || !ctx->model || !ctx->items->rows) {
-    walkItems(ctx, nullptr, nullptr);
+    walkItems(ctx, nullptr, nullptr, kept);
     return;
   }
-  const int builds = SettingsBuilds();
   WorkRecord* w = ctx->work;
   {
     std::lock_guard<std::mutex> guard(g_defaultsLock);
@@ -300,7 +341,7 @@ void resetItemsFromModel(DrvContext* ctx) {
   e.judgesIn = CtxBytesOf(w->judgeCache, std::size(w->judgeCache));
   e.hadLibrary = ctx->langLibrary != nullptr;
   int opens = 0;
-  walkItems(ctx, &e, &opens);
+  walkItems(ctx, &e, &opens, kept);
   e.triedLibrary = opens > 0;
   e.openedLibrary = !e.hadLibrary && ctx->langLibrary;
   // One try reproduces the walk's: it opened the library at its first try,
@@ -359,7 +400,11 @@ void DmWritePrivateHeader(DrvContext* ctx) {
   DmRewriteSectionBases(reinterpret_cast<DEVMODEW*>(b));
 }
 
-void DmWriteHeaderTexts(DrvContext* ctx) {
+namespace {
+
+// The identity header; `quickTag` writes the quick-settings tag and version
+// (the common features on), else an empty tag and version 0.
+void writeHeaderTexts(DrvContext* ctx, bool quickTag) {
   if (!ctx || !ctx->devmode) return;
   const ModelRecord* m = modelOf(ctx);
   BYTE* b = ctx->devmode->bytes;
@@ -367,7 +412,7 @@ void DmWriteHeaderTexts(DrvContext* ctx) {
   putHeaderText(b + kDmVersionText1At, MdlText(m, kMdlVersionText1));
   putHeaderText(b + kDmVersionText2At, MdlText(m, kMdlVersionText2));
   std::memset(b + kDmRcomMarkAt, 0, 8);
-  if (TblCommonFeaturesOn()) {
+  if (quickTag) {
     std::memcpy(b + kDmRcomMarkAt, "DEDAREZ", 8);
     b[kDmRcomVersionAt] = kDmRcomVersion;
   } else {
@@ -376,19 +421,35 @@ void DmWriteHeaderTexts(DrvContext* ctx) {
   std::memset(b + kDmQuickSettingsAt, 0, 2 * kDmQuickBlockBytes);
 }
 
+}  // namespace
+
+void DmWriteHeaderTexts(DrvContext* ctx) {
+  if (SettingsBuilds() == kSettingsBuildExclude) {
+    ExcFillDevmodeIdentity(ctx);
+    return;
+  }
+  writeHeaderTexts(ctx, TblCommonFeaturesOn() != 0);
+}
+
+void ExcFillDevmodeIdentity(DrvContext* ctx) { writeHeaderTexts(ctx, false); }
+
 uint64_t ItemResetToModelDefault(DrvContext* ctx, WORD id) {
   ContextItem* item = ItemFind(ctx, id);
   if (!item) return 0;
   return ItemSetMappedValue(ctx, item, MdlGetDefaultValue(id, ctx));
 }
 
-void DmResetItemsToDefaults(DrvContext* ctx) {
+namespace {
+
+void resetItems(DrvContext* ctx, int builds) {
   if (!ctx || !ctx->devmode || !ctx->items) return;
   DmWritePrivateHeader(ctx);
 
-  resetItemsFromModel(ctx);
+  resetItemsFromModel(ctx, builds);
 
-  int language = TblLangNumberFromDriverHelp(ctx);
+  // The exclusion library has no driver help file to read: the language
+  // comes from the queue's recorded help file name.
+  int language = builds == kSettingsBuildExclude ? TblLangNumberFromHelpFileName(ctx) : TblLangNumberFromDriverHelp(ctx);
   ItemSetRaw(ctx, kItemLanguageId, static_cast<uint64_t>(language));
   ItemSetRaw(ctx, kItemDspLanguageId, static_cast<uint64_t>(language));
   WCHAR face[64] = {};
@@ -401,7 +462,9 @@ void DmResetItemsToDefaults(DrvContext* ctx) {
   ItemSetCharsetFromCodePage(ctx, kItemCharSet);
 }
 
-void DmResetFlagBytes(DrvContext* ctx) {
+// `companions` reads the installed companion components from the registry;
+// the exclusion library sets both flags to 0 (a later merge reads them).
+void resetFlagBytes(DrvContext* ctx, bool companions) {
   if (!ctx || !ctx->devmode) return;
   CtxSetCallSrc(ctx, 1);
   CtxSetOSKind(ctx, SysIsNt5OrLater() ? 2 : 1);
@@ -416,11 +479,21 @@ void DmResetFlagBytes(DrvContext* ctx) {
   CtxSetServerClientMode(ctx, SysIsPrinterConnection(ctx));
   CtxSetUserCodeFIX(ctx, ItemGetRaw(ctx, kItemLogCodeUse, nullptr) != 0);
   CtxSetUserCodeGet(ctx, 0);
-  CtxSetJBInstalled(ctx, PdataIsCompanionInstalled(kCompanionJobBinder, ctx));
-  CtxSetPLInstalled(ctx, PdataIsCompanionInstalled(kCompanionPreview, ctx));
+  CtxSetJBInstalled(ctx, companions ? PdataIsCompanionInstalled(kCompanionJobBinder, ctx) : 0);
+  CtxSetPLInstalled(ctx, companions ? PdataIsCompanionInstalled(kCompanionPreview, ctx) : 0);
   CtxSetPropertyType(ctx, 0);
   CtxSetUserCodeDLL(ctx, 0);
 }
+
+}  // namespace
+
+void DmResetItemsToDefaults(DrvContext* ctx) { resetItems(ctx, SettingsBuilds()); }
+
+void ExcResetItemsToDefaults(DrvContext* ctx) { resetItems(ctx, kSettingsBuildExclude); }
+
+void DmResetFlagBytes(DrvContext* ctx) { resetFlagBytes(ctx, SettingsBuilds() != kSettingsBuildExclude); }
+
+void ExcResetDevmodeDefaults(DrvContext* ctx) { resetFlagBytes(ctx, false); }
 
 void DmSetEnvironmentFlags(DrvContext* ctx) { DmResetFlagBytes(ctx); }
 

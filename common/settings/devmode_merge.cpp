@@ -7,6 +7,7 @@
 
 #include "device/outside_libraries.h"
 #include "model/model_defaults.h"
+#include "settings/exclusion_builds.h"
 #include "settings/ctx_services.h"
 #include "settings/devmode_convert.h"
 #include "settings/devmode_layout.h"
@@ -141,11 +142,17 @@ void applyTintBlock(DrvContext* ctx) {
   }
 }
 
-// The merge; `graphics` runs the graphics library's build: no quick-settings
-// block, its own public-field merge, no companion flags and no job-control
-// read.
-int mergeIncoming(DrvContext* ctx, const DEVMODEW* incoming, size_t incomingBytes, DWORD flags, bool graphics) {
+// The merge; `builds` (a SettingsBuildSet value) runs that library's. The
+// graphics library's: no quick-settings block, its own public-field merge,
+// no companion flags and no job-control read. The exclusion library's: step
+// 5 left out whole, so an incoming quick-settings block is neither applied
+// nor cleared and reaches W with the rest of the private part, and no
+// job-control read in step 16; every other step as the shared merge.
+int mergeIncoming(DrvContext* ctx, const DEVMODEW* incoming, size_t incomingBytes, DWORD flags, int builds) {
   if (!ctx || !ctx->devmode || !ctx->work) return 0;
+  const bool graphics = builds == kSettingsBuildGraphics;
+  const bool quickStep = builds == kSettingsBuildShared;
+  const bool jobControlRead = builds == kSettingsBuildShared;
   // 1. Only a requested merge does anything.
   if (!(flags & (kMergeInBuffer | kMergeDocument))) return 1;
   SysReadPass pass;
@@ -205,11 +212,11 @@ int mergeIncoming(DrvContext* ctx, const DEVMODEW* incoming, size_t incomingByte
   // call's private part; it is then cleared in S so that step 7 cannot carry
   // it into W, where a later merge would fire it again (a reset or a device
   // refresh on every printer-sheet or capability merge).
-  if (!graphics && fromIncoming && TblCommonFeaturesOn()) {
+  if (quickStep && fromIncoming && TblCommonFeaturesOn()) {
     DmApplyQuickSettings(ctx, sRecord);
     if (ctx->work->mergeFlags & kMergeQuickApplied) flags |= kMergeQuickApplied;
   }
-  std::memset(s + kDmQuickSettingsAt, 0, kDmQuickBlockBytes);
+  if (builds != kSettingsBuildExclude) std::memset(s + kDmQuickSettingsAt, 0, kDmQuickBlockBytes);
 
   // 6. What describes this call, not the job, is remembered from W.
   BYTE callBytes[kCallByteCount];
@@ -277,7 +284,7 @@ int mergeIncoming(DrvContext* ctx, const DEVMODEW* incoming, size_t incomingByte
   // 15. The user-code provider probe is not part of this build.
 
   // 16. Job identity texts for the document sheets.
-  if (!graphics && (flags & kMergePrompt)) JcReadItemsOnce(ctx, kJobReadMask);
+  if (jobControlRead && (flags & kMergePrompt)) JcReadItemsOnce(ctx, kJobReadMask);
 
   // 17. The stored document settings (class 1).
   if (!(flags & kMergeSettingsFile) && (flags & kMergeMaskLocks)) PdataLoadClass(ctx->printer, ctx, 1, 0);
@@ -327,13 +334,19 @@ int mergeIncoming(DrvContext* ctx, const DEVMODEW* incoming, size_t incomingByte
 }  // namespace
 
 int DmMergeIncomingN(DrvContext* ctx, const DEVMODEW* incoming, size_t incomingBytes, DWORD flags) {
-  return mergeIncoming(ctx, incoming, incomingBytes, flags, SettingsBuilds() == kSettingsBuildGraphics);
+  return mergeIncoming(ctx, incoming, incomingBytes, flags, SettingsBuilds());
 }
 
 int GrDmMergeIncoming(DrvContext* ctx, const DEVMODEW* incoming, DWORD flags) {
   size_t bytes = 0;
   if (incoming) bytes = size_t(incoming->dmSize) + incoming->dmDriverExtra;
-  return mergeIncoming(ctx, incoming, bytes, flags, true);
+  return mergeIncoming(ctx, incoming, bytes, flags, kSettingsBuildGraphics);
+}
+
+int ExcMergeIncoming(DrvContext* ctx, const DEVMODEW* incoming, DWORD flags) {
+  size_t bytes = 0;
+  if (incoming) bytes = size_t(incoming->dmSize) + incoming->dmDriverExtra;
+  return mergeIncoming(ctx, incoming, bytes, flags, kSettingsBuildExclude);
 }
 
 int DmMergeIncoming(DrvContext* ctx, const DEVMODEW* incoming, DWORD flags) {

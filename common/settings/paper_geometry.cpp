@@ -2,6 +2,9 @@
 // 47-52 with 596/597, and the finishing extents, from a paper code or a custom
 // size. Lengths in the items are dots at the destination resolution; custom
 // sizes are held at 1200 dpi.
+#include <utility>
+
+#include "settings/exclusion_builds.h"
 #include "settings/devmode_public.h"
 #include "settings/devmode_layout.h"
 #include "settings/item.h"
@@ -69,10 +72,13 @@ void DmSetSourceItemsFromCustomSize(DEVMODEW* record, DrvContext* ctx) {
   writeSourceItems(ctx, ItemMulDiv(l, kBaseDpi, dpi), ItemMulDiv(w, kBaseDpi, dpi), area);
 }
 
-DWORD DmSourcePaperItems(int paper, WORD itemId, DrvContext* ctx, DEVMODEW* record, int swapLandscape) {
+namespace {
+
+// The source paper items by the library's build (a SettingsBuildSet value).
+DWORD sourcePaperItems(int paper, WORD itemId, DrvContext* ctx, DEVMODEW* record, int swapLandscape, int builds) {
   if (!ctx || !ctx->devmode || !record) return 0;
   // The graphics library turns a landscape custom size whoever asks.
-  if (SettingsBuilds() == kSettingsBuildGraphics) swapLandscape = 1;
+  if (builds == kSettingsBuildGraphics) swapLandscape = 1;
   PaperArea area;
   int found = DmGetModelPrintableArea(ctx, itemId, paper, &area);
   ItemSetRaw(ctx, kItemFreeShortOver, 0);
@@ -95,6 +101,9 @@ DWORD DmSourcePaperItems(int paper, WORD itemId, DrvContext* ctx, DEVMODEW* reco
     bool tooLarge = l > kFreeShortOverDots || w > kFreeShortOverDots;
     ItemSetRaw(ctx, kItemFreeShortOver, tooLarge ? 1 : 0);
     writeSourceItems(ctx, ItemMulDiv(l, kBaseDpi, dpi), ItemMulDiv(w, kBaseDpi, dpi), area);
+    // The exclusion library turns only the source items: its DEVMODE keeps
+    // the custom length and width in portrait order.
+    if (builds == kSettingsBuildExclude && swapLandscape && record->dmOrientation == DMORIENT_LANDSCAPE) std::swap(w, l);
     if (tooLarge) {
       // The i16 fields cannot carry the size.
       record->dmPaperLength = 0;
@@ -127,6 +136,16 @@ DWORD DmSourcePaperItems(int paper, WORD itemId, DrvContext* ctx, DEVMODEW* reco
   }
   record->dmFields |= DM_PAPERSIZE;
   return record->dmFields;
+}
+
+}  // namespace
+
+DWORD DmSourcePaperItems(int paper, WORD itemId, DrvContext* ctx, DEVMODEW* record, int swapLandscape) {
+  return sourcePaperItems(paper, itemId, ctx, record, swapLandscape, SettingsBuilds());
+}
+
+DWORD ExcApplyPaperSize(int paper, WORD itemId, DrvContext* ctx, DEVMODEW* record, WORD mode) {
+  return sourcePaperItems(paper, itemId, ctx, record, mode == 1, kSettingsBuildExclude);
 }
 
 void DmSetSourcePaperItems(int paper, WORD itemId, DrvContext* ctx, DEVMODEW* record) {

@@ -223,13 +223,35 @@ void RangeFormat(DrvContext* ctx, UINT id, WCHAR* buffer, size_t capacity) {
   SysFreeBlock(format);
 }
 
-void CustomMedia(DrvContext* ctx, const ValueSubstRow& row, WCHAR* buffer, size_t capacity) {
+bool isLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+
+void CustomMedia(DrvContext* ctx, const ValueSubstRow& row, WCHAR* buffer, size_t capacity, int media) {
   if (!TblIsSwitchOn(ctx, 5, nullptr) || !TblIsFeatureBit(12) || !CtxHasModelFlag(ctx, 1)) return;
   const ContextItem* item = ItemFind(ctx, static_cast<WORD>(row.setting));
   if (!item) return;
   WCHAR name[256] = {};  // the 512-byte block
   ItemGetTextN(ctx, item, name, 256);
-  if (name[0]) zplat::wstr::copy(buffer, capacity, name);
+  if (!name[0]) return;
+  if (media == kResMediaNameAnsiCut) {
+    // The name as the caller's ANSI buffer holds it: at most capacity - 1
+    // bytes, never half of a double-byte character.
+    char ansi[257] = {};
+    SysWideToAnsi(ansi, name, 257);
+    ansi[256] = 0;
+    size_t length = std::strlen(ansi);
+    if (length >= capacity) {
+      const size_t limit = capacity - 1;
+      size_t at = 0;
+      while (at < limit) {
+        const size_t step = isLeadByte(static_cast<unsigned char>(ansi[at])) ? 2 : 1;
+        if (at + step > limit) break;
+        at += step;
+      }
+      ansi[at] = 0;
+    }
+    SysAnsiToWide(name, ansi, 256);
+  }
+  zplat::wstr::copy(buffer, capacity, name);
 }
 
 }  // namespace
@@ -239,7 +261,7 @@ const ValueSubstRow* ResValueSubstTable(int32_t* count) {
   return kTable.rows;
 }
 
-void ResSubstituteValues(DrvContext* ctx, UINT id, WCHAR* buffer, size_t capacity) {
+void ResSubstituteValues(DrvContext* ctx, UINT id, WCHAR* buffer, size_t capacity, int media) {
   if (!buffer || capacity == 0) return;
   const ValueSubstRow* row = FindRow(id);
   if (!row) return;
@@ -272,7 +294,7 @@ void ResSubstituteValues(DrvContext* ctx, UINT id, WCHAR* buffer, size_t capacit
       RangeFormat(ctx, id, buffer, capacity);
       break;
     case kCustomMedia:
-      CustomMedia(ctx, *row, buffer, capacity);
+      CustomMedia(ctx, *row, buffer, capacity, media);
       break;
   }
 }
@@ -387,7 +409,9 @@ int ResLoadString(DrvContext* ctx, UINT id, WCHAR* buffer, size_t capacity, int 
     shown = zplat::wstr::u16len(buffer);
   }
   if (substitute && FindRow(id)) {
-    ResSubstituteValues(ctx, id, buffer, capacity);
+    // Every library substitutes as the printer-interface library does for
+    // now: the exclusion library's own substitution is still to come.
+    ResSubstituteValues(ctx, id, buffer, capacity, kResMediaNameWhole);
     return static_cast<int>(zplat::wstr::u16len(buffer));
   }
   return static_cast<int>(shown);

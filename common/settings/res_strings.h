@@ -22,7 +22,16 @@ int ResLoadString(DrvContext* ctx, UINT id, WCHAR* buffer, size_t capacity, int 
 // first row with that string id decides (none: the text stays). Every
 // append and replacement stays inside `capacity` and leaves the text
 // terminated.
-void ResSubstituteValues(DrvContext* ctx, UINT id, WCHAR* buffer, size_t capacity);
+//   media  how a custom-media name (kind 6) replaces the buffer: whole (as
+//          far as `capacity` holds it), or cut as the caller's ANSI buffer
+//          of `capacity` bytes holds it (kResMediaNameAnsiCut: at most
+//          capacity - 1 bytes of the ANSI code page, never half of a
+//          double-byte character)
+enum ResMediaName : int {
+  kResMediaNameWhole = 0,
+  kResMediaNameAnsiCut = 1,
+};
+void ResSubstituteValues(DrvContext* ctx, UINT id, WCHAR* buffer, size_t capacity, int media);
 
 // Event 16's record: a module that knows `stringId` rewrites `buffer`,
 // which holds `capacity` units with the terminator.

@@ -7,7 +7,9 @@
 #include "model/model_queries.h"
 #include "model/rules.h"
 #include "settings/devmode_records.h"
+#include "settings/exclusion_builds.h"
 #include "settings/item.h"
+#include "storage/library_storage.h"
 
 namespace {
 
@@ -171,8 +173,9 @@ int DmNupKindOfType(int32_t code, int* outFlag) {
   }
 }
 
-int ItemCheckChoice(ContextItem* item, WORD id, int32_t value, DrvContext* ctx, const OptionNode* node,
-                    int mayWrite) {
+namespace {
+
+int checkChoice(ContextItem* item, WORD id, int32_t value, DrvContext* ctx, const OptionNode* node, int mayWrite) {
   const WORD kind = node ? MdlNodeKind(node) : 0;
   const BYTE* values = node ? MdlNodeValues(node) : nullptr;
   if (kind == kUiBoolean) return ItemIsBooleanValue(value);
@@ -199,6 +202,36 @@ int ItemCheckChoice(ContextItem* item, WORD id, int32_t value, DrvContext* ctx, 
   if (RuleIsExcluded(node, valueId, ctx)) return 4;
   if (RuleGetControlState(node, valueId, ctx)) return 5;
   return 1;
+}
+
+// Values the exclusion library offers whatever the rules say: its
+// application interface's own quality set and the colour mode it sets.
+constexpr WORD kItemUserPrintMacro = 179;  // rdmUserPrintMacro: quality set 128
+constexpr WORD kItemColorMode = 134;       // rdmColorMode
+constexpr int32_t kInterfaceQualitySet = 160;
+constexpr int32_t kInterfaceColorMode = 255;
+
+}  // namespace
+
+int ItemCheckChoice(ContextItem* item, WORD id, int32_t value, DrvContext* ctx, const OptionNode* node,
+                    int mayWrite) {
+  if (SettingsBuilds() == kSettingsBuildExclude) return ExcCheckValueState(item, id, value, ctx, node, mayWrite);
+  return checkChoice(item, id, value, ctx, node, mayWrite);
+}
+
+int ItemCheckValueState(ContextItem* item, WORD id, int32_t value, DrvContext* ctx, const OptionNode* node,
+                        int mayWrite) {
+  return ItemCheckChoice(item, id, value, ctx, node, mayWrite);
+}
+
+int ExcCheckValueState(ContextItem* item, WORD id, int32_t value, DrvContext* ctx, const OptionNode* node,
+                       int mayWrite) {
+  const int state = checkChoice(item, id, value, ctx, node, mayWrite);
+  // The value passed in, before any mapping.
+  if ((id == kItemUserPrintMacro && value == kInterfaceQualitySet) ||
+      (id == kItemColorMode && value == kInterfaceColorMode))
+    return 1;
+  return state;
 }
 
 int ItemCheckChoiceSimple(ContextItem* item, WORD id, int32_t value, DrvContext* ctx) {

@@ -9,6 +9,7 @@
 #include "model/model_image.h"
 #include "model/model_queries.h"
 #include "model/rules.h"
+#include "settings/exclusion_builds.h"
 #include "settings/ctx_services.h"
 #include "settings/devmode_records.h"
 #include "settings/item.h"
@@ -132,13 +133,17 @@ int ItemRunAllTransacts(DrvContext* ctx) {
 
 namespace {
 
-// The user quality set's load; the graphics library loads it through its
-// own settings-file load and never reads the set's name.
-void applyUserMacro(DrvContext* ctx, bool graphics) {
+// The user quality set's load, by the library's build: the graphics
+// library loads it through its own settings-file load and never reads the
+// set's name; the exclusion library loads only the sets 32-39 (160, its
+// application interface's own set, is selectable but never loaded as a
+// macro) through its own load.
+void applyUserMacro(DrvContext* ctx, int builds) {
   if (!ctx || !ctx->work) return;
   if (ItemGetRaw(ctx, kItemUseUserMacro, nullptr) != 1) return;
   const uint64_t macro = ItemGetRaw(ctx, kItemUserPrintMacro, nullptr);
-  if (!((macro >= 32 && macro <= 39) || macro == 160)) return;
+  const bool listed = macro >= 32 && macro <= 39;
+  if (!(listed || (macro == 160 && builds != kSettingsBuildExclude))) return;
   const int index = static_cast<int>(macro) - 32;
 
   auto* path = static_cast<WCHAR*>(SysAllocZero(kPathUnits * sizeof(WCHAR)));
@@ -146,22 +151,33 @@ void applyUserMacro(DrvContext* ctx, bool graphics) {
   WCHAR key[40];
   qualityKey(index, "", key, 40);
   ProfGetString(ctx->work->printerSection, key, u"", path, kPathUnits - 1, SfileGetPrinterIniPath(ctx));
-  if (graphics) {
-    GrSfileLoad(ctx->printer, path, kQualitySetLoadFlags, ctx);
-  } else {
-    SfileLoad(ctx->printer, path, kQualitySetLoadFlags, ctx);
-    if (ctx->work->mergeFlags & kMergeKeepExcluded) UlistLoadQualityName(ctx, key);
+  switch (builds) {
+    case kSettingsBuildGraphics:
+      GrSfileLoad(ctx->printer, path, kQualitySetLoadFlags, ctx);
+      break;
+    case kSettingsBuildExclude:
+      ExcLoadSettingsFile(ctx->printer, path, kQualitySetLoadFlags, ctx);
+      if (ctx->work->mergeFlags & kMergeKeepExcluded) UlistLoadQualityName(ctx, key);
+      break;
+    default:
+      SfileLoad(ctx->printer, path, kQualitySetLoadFlags, ctx);
+      if (ctx->work->mergeFlags & kMergeKeepExcluded) UlistLoadQualityName(ctx, key);
+      break;
   }
   SysFreeBlock(path);
 }
 
 }  // namespace
 
-void ItemApplyUserMacro(DrvContext* ctx) { applyUserMacro(ctx, SettingsBuilds() == kSettingsBuildGraphics); }
+void ItemApplyUserMacro(DrvContext* ctx) { applyUserMacro(ctx, SettingsBuilds()); }
+
+void ItemLoadUserMacroQuality(DrvContext* ctx) { ItemApplyUserMacro(ctx); }
 
 void DmLoadUserPrintMacro(DrvContext* ctx) { ItemApplyUserMacro(ctx); }
 
-void GrLoadUserPrintMacro(DrvContext* ctx) { applyUserMacro(ctx, true); }
+void GrLoadUserPrintMacro(DrvContext* ctx) { applyUserMacro(ctx, kSettingsBuildGraphics); }
+
+void ExcLoadUserMacroQuality(DrvContext* ctx) { applyUserMacro(ctx, kSettingsBuildExclude); }
 
 void CtxBroadcastPublicApplied(DrvContext* ctx) { CtxBroadcastEvent(ctx, kEventPublicApplied, nullptr); }
 

@@ -136,6 +136,15 @@ TEST_F(MergeTest, StepOrderForEachCallersFlags) {
       // read; by the masks, the lock and class-1 steps at StartDoc only.
       {"graphics enable", 0x10008, true, std::string(T) + G + A + R + Paper, kSettingsBuildGraphics},
       {"graphics StartDoc", 0x20008, true, std::string(T) + L + G + P + U + A + R + Paper, kSettingsBuildGraphics},
+      // The exclusion library: no quick block, whatever the record holds;
+      // its application and no-DEVMODE merges load the locks and the stored
+      // document settings.
+      {"exclusion, application DEVMODE", 0x2220000a, true, std::string(T) + L + M + P + U + A + R + Paper,
+       kSettingsBuildExclude},
+      {"exclusion, no DEVMODE", 0x2260000a, false, std::string(T) + L + M + P + U + A + R + Paper,
+       kSettingsBuildExclude},
+      {"exclusion, settings-file load", 0x10000008, false, std::string(T) + MFile + U + A + R + Paper,
+       kSettingsBuildExclude},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.caller);

@@ -127,7 +127,7 @@ TEST_F(ResStrings, OnlyTheTablesIdsAreSubstituted) {
   for (int i = 0; i < count; ++i) kindOf[static_cast<size_t>(rows[i].stringId)] = rows[i].kind;
   for (UINT id = 0; id < 65536; ++id) {
     WCHAR buffer[64] = u"X";
-    ResSubstituteValues(c, id, buffer, 64);
+    ResSubstituteValues(c, id, buffer, 64, kResMediaNameWhole);
     if (kindOf[id] == 0) {
       EXPECT_EQ(std::u16string(buffer), u"X") << id;
     } else if (kindOf[id] == 1) {
