@@ -188,7 +188,6 @@ void buildSplitAs(benchmark::State& state, int builds, const std::string& sample
   std::vector<BYTE> app = zelt::bench::applicationRecord(c);
   const auto* dm = reinterpret_cast<const DEVMODEW*>(app.data());
   const DWORD flags = builds == kSettingsBuildExclude ? 0x2220000au : kMergeInBuffer | kMergeDocument | kMergeNoSheet;
-  const WORD copyFlags = builds == kSettingsBuildExclude ? 0x0004 : 0x0304;
   double copy = 0, image = 0, defaults = 0, stored = 0, baseline = 0, merge = 0;
   long rounds = 0;
   const double clock = zelt::bench::threadClockCost();
@@ -198,8 +197,12 @@ void buildSplitAs(benchmark::State& state, int builds, const std::string& sample
     sum += zelt::bench::threadCpuSeconds() - start - clock;
   };
   for (auto _ : state) {
-    // The template copy: a build of mode 4 (no image, no DEVMODE), released.
-    timed(copy, [&] { CtxFree(CtxBuild(h, h, nullptr, copyFlags, kKindExclusion, 0, nullptr, nullptr), 5); });
+    // The template copy: a build of mode 4 (no image, no DEVMODE), released;
+    // the shared build's, which both libraries copy alike (the exclusion
+    // build is always full).
+    zelt::test::setSettingsBuilds(kSettingsBuildShared);
+    timed(copy, [&] { CtxFree(CtxBuild(h, h, nullptr, 0x0304, kKindExclusion, 0, nullptr, nullptr), 5); });
+    zelt::test::setSettingsBuilds(builds);
     timed(image, [&] { benchmark::DoNotOptimize(MdlGetModelImage(c)); });
     timed(defaults, [&] {
       DevmodeBuffer* made = DmCreateDefaultRecord(c, 0);

@@ -280,6 +280,12 @@ DrvContext* build(HANDLE printer, HANDLE owner, void* reserved, WORD flags, DWOR
 
   bool ok = fill(ctx, flags, kind, pinfo, driver, builds);
   WORD mode = flags & kBuildModeMask;
+  // The exclusion library's contexts take the named mutex for every
+  // storage step: one take around the image, the defaults and the stored
+  // settings makes the steps' own takes free (the mutex is recursive)
+  // instead of a cross-process wait each.
+  const bool holdMutex = ok && exclusion && mode <= 3;
+  if (holdMutex) SysAcquireSettingsMutex(ctx);
   if (ok && mode <= 3) {
     ctx->image = MdlGetModelImage(ctx);
     // Without its evaluation stack no rule could run: the build fails.
@@ -295,6 +301,7 @@ DrvContext* build(HANDLE printer, HANDLE owner, void* reserved, WORD flags, DWOR
     if (ok && firstInstallStep) applyBatchInstall(ctx);
     if (ok) CtxSaveBaseline(ctx);
   }
+  if (holdMutex) SysReleaseSettingsMutex(ctx);
   SysFreeBlock(fetched);
   if (!ok) {
     CtxDestroy(ctx, 5);

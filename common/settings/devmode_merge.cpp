@@ -148,8 +148,27 @@ void applyTintBlock(DrvContext* ctx) {
 // 5 left out whole, so an incoming quick-settings block is neither applied
 // nor cleared and reaches W with the rest of the private part, and no
 // job-control read in step 16; every other step as the shared merge.
+// The named mutex held for a whole merge: the lock, stored-settings and
+// settings-file steps then take it without a wait of their own.
+class MergeMutex {
+ public:
+  MergeMutex(DrvContext* ctx, bool hold) : ctx_(hold ? ctx : nullptr) {
+    if (ctx_) SysAcquireSettingsMutex(ctx_);
+  }
+  ~MergeMutex() {
+    if (ctx_) SysReleaseSettingsMutex(ctx_);
+  }
+  MergeMutex(const MergeMutex&) = delete;
+  MergeMutex& operator=(const MergeMutex&) = delete;
+
+ private:
+  DrvContext* ctx_;
+};
+
 int mergeIncoming(DrvContext* ctx, const DEVMODEW* incoming, size_t incomingBytes, DWORD flags, int builds) {
   if (!ctx || !ctx->devmode || !ctx->work) return 0;
+  // The exclusion library's contexts always use the mutex (see the build).
+  MergeMutex held(ctx, builds == kSettingsBuildExclude && (flags & (kMergeInBuffer | kMergeDocument)));
   const bool graphics = builds == kSettingsBuildGraphics;
   const bool quickStep = builds == kSettingsBuildShared;
   const bool jobControlRead = builds == kSettingsBuildShared;

@@ -13,6 +13,9 @@
 #include "settings/item.h"
 #include "settings/name_tables.h"
 #include "settings/page_lookup.h"
+#include "settings/ctx_services.h"
+#include "storage/library_storage.h"
+#include "test_library.h"
 #include "zplat/host.h"
 #include "zplat/winuser.h"
 
@@ -592,6 +595,50 @@ TEST_F(RulesTest, BuiltInFunctionActionRunsTheHandler) {
   EXPECT_EQ(ExcRunTransactList(list, ctx), 0);
   EXPECT_EQ(ItemGetRaw(ctx, kItemBuiltInFunc, nullptr), 7u);
   EXPECT_EQ(ItemGetRaw(ctx, kScale, nullptr), 42u);
+}
+
+// Rows that record which of them a command reached (each answers 0, so a
+// dispatch visits them all) and answer no event or dialog message.
+std::vector<std::pair<int, WORD>> g_commandsReached;
+template <int Row>
+int recordCommand(DrvContext*, WORD code, void*) {
+  g_commandsReached.emplace_back(Row, code);
+  return 0;
+}
+int noEvent(DrvContext*, DWORD, void*, void*) { return 0; }
+LRESULT noDialog(DrvContext*, PageDef*, ControlDef*, UINT, WPARAM, LPARAM, void*) { return 0; }
+const FeatureModule kRecordingRows[10] = {
+    {0, nullptr, recordCommand<0>, noDialog, noEvent}, {0, nullptr, recordCommand<1>, noDialog, noEvent},
+    {0, nullptr, recordCommand<2>, noDialog, noEvent}, {0, nullptr, recordCommand<3>, noDialog, noEvent},
+    {0, nullptr, recordCommand<4>, noDialog, noEvent}, {0, nullptr, recordCommand<5>, noDialog, noEvent},
+    {0, nullptr, recordCommand<6>, noDialog, noEvent}, {0, nullptr, recordCommand<7>, noDialog, noEvent},
+    {0, nullptr, recordCommand<8>, noDialog, noEvent}, {0, nullptr, recordCommand<9>, noDialog, noEvent},
+};
+
+// The exclusion library's transact runner dispatches no command: a rule
+// action on wdmBuiltInFunc leaves its value there and reaches no command
+// hook; a direct dispatch still reaches the rows. The printer-interface library's runner hands the code to the rows.
+TEST_F(RulesTest, ExclusionRunnerDispatchesNoCommand) {
+  zelt::test::setModuleTable(kRecordingRows, 10);
+  for (int builds : {kSettingsBuildShared, kSettingsBuildExclude}) {
+    SCOPED_TRACE(builds);
+    zelt::test::setSettingsBuilds(builds);
+    ASSERT_NE(build(), nullptr);
+    const RuleTransact* list = transactsOf("ZLD_wdmBuiltInFunc");  // { wdmBuiltInFunc 7 } { dmScale 42 }
+    const bool exc = builds == kSettingsBuildExclude;
+    ItemSetRaw(ctx, kItemBuiltInFunc, 0);
+    g_commandsReached.clear();
+    RuleRunTransactList(list, ctx);
+    EXPECT_EQ(ItemGetRaw(ctx, kItemBuiltInFunc, nullptr), exc ? 7u : 0u);
+    EXPECT_EQ(g_commandsReached.empty(), exc);
+    EXPECT_EQ(ItemGetRaw(ctx, kScale, nullptr), 42u);
+    g_commandsReached.clear();
+    CtxDispatchCommand(ctx, 305);
+    ASSERT_EQ(g_commandsReached.size(), 10u);
+    EXPECT_EQ(g_commandsReached[4], std::make_pair(4, WORD(305)));
+  }
+  zelt::test::setSettingsBuilds(kSettingsBuildShared);
+  zelt::test::setModuleTable(nullptr, 0);
 }
 
 TEST_F(RulesTest, FeatureTransactsOfTheFullSample) {

@@ -398,3 +398,38 @@ TEST_F(ResStrings, ListTextsAreTheTextsLoadedOneByOne) {
   EXPECT_EQ(origin.serial, 0u);
   EXPECT_EQ(ResStringListSerial(c), 0u);
 }
+
+// A custom-media name (kind 6) as the caller's ANSI buffer holds it: at
+// most capacity - 1 bytes, never half of a double-byte character; whole
+// (within the capacity's units) for the printer-interface library.
+TEST_F(ResStrings, CustomMediaNameCutToAnsiBytes) {
+  ASSERT_TRUE(zplat::updateMachine([](zplat::MachineState& m) { m.ansiCodePage = 932; }));
+  c->work->modelFlags |= 1;  // custom-media mode
+  int32_t count = 0;
+  const ValueSubstRow* rows = ResValueSubstTable(&count);
+  WORD setting = 0;
+  for (int i = 0; i < count; ++i)
+    if (rows[i].stringId == 13708) setting = static_cast<WORD>(rows[i].setting);
+  ASSERT_NE(setting, 0);
+  const std::u16string twoKanji = u"\u65E5\u672C";  // two double-byte characters
+  const struct {
+    std::u16string name;
+    std::u16string cut;
+    std::u16string whole;
+  } cases[] = {
+      {std::u16string(30, u'A'), std::u16string(23, u'A'), std::u16string(23, u'A')},
+      // Byte 23 would be a lead byte: the text ends after 22.
+      {std::u16string(22, u'A') + twoKanji, std::u16string(22, u'A'), std::u16string(22, u'A') + u"\u65E5"},
+      {std::u16string(21, u'A') + twoKanji, std::u16string(21, u'A') + u"\u65E5", std::u16string(21, u'A') + twoKanji},
+      {u"Short", u"Short", u"Short"},
+  };
+  for (const auto& k : cases) {
+    ItemSetText(c, ItemFind(c, setting), k.name.c_str());
+    WCHAR buffer[24] = u"Medium";
+    ResSubstituteValues(c, 13708, buffer, 24, kResMediaNameAnsiCut);
+    EXPECT_EQ(std::u16string(buffer), k.cut) << Narrow(k.name);
+    WCHAR whole[24] = u"Medium";
+    ResSubstituteValues(c, 13708, whole, 24, kResMediaNameWhole);
+    EXPECT_EQ(std::u16string(whole), k.whole) << Narrow(k.name);
+  }
+}
