@@ -16,7 +16,9 @@
 #include "settings/ctx_services.h"
 #include "settings/item.h"
 #include "settings/item_predicates.h"
+#include "settings/res_ansi_cut.h"
 #include "settings/units.h"
+#include "storage/library_storage.h"
 #include "storage/user_lists.h"
 #include "zplat/fmt.h"
 #include "zplat/module_serial.h"
@@ -224,8 +226,6 @@ void RangeFormat(DrvContext* ctx, UINT id, WCHAR* buffer, size_t capacity) {
   SysFreeBlock(format);
 }
 
-bool isLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
-
 void CustomMedia(DrvContext* ctx, const ValueSubstRow& row, WCHAR* buffer, size_t capacity, int media) {
   if (!TblIsSwitchOn(ctx, 5, nullptr) || !TblIsFeatureBit(12) || !CtxHasModelFlag(ctx, 1)) return;
   const ContextItem* item = ItemFind(ctx, static_cast<WORD>(row.setting));
@@ -235,22 +235,9 @@ void CustomMedia(DrvContext* ctx, const ValueSubstRow& row, WCHAR* buffer, size_
   if (!name[0]) return;
   if (media == kResMediaNameAnsiCut) {
     // The name as the caller's ANSI buffer holds it: at most capacity - 1
-    // bytes, never half of a double-byte character.
-    char ansi[257] = {};
-    SysWideToAnsi(ansi, name, 257);
-    ansi[256] = 0;
-    size_t length = std::strlen(ansi);
-    if (length >= capacity) {
-      const size_t limit = capacity - 1;
-      size_t at = 0;
-      while (at < limit) {
-        const size_t step = isLeadByte(static_cast<unsigned char>(ansi[at])) ? 2 : 1;
-        if (at + step > limit) break;
-        at += step;
-      }
-      ansi[at] = 0;
-    }
-    SysAnsiToWide(name, ansi, 256);
+    // bytes, never half of a double-byte character of the code page in use.
+    ResCutAnsiName(name, buffer, capacity);
+    return;
   }
   zplat::wstr::copy(buffer, capacity, name);
 }
@@ -410,9 +397,10 @@ int ResLoadString(DrvContext* ctx, UINT id, WCHAR* buffer, size_t capacity, int 
     shown = zplat::wstr::u16len(buffer);
   }
   if (substitute && FindRow(id)) {
-    // Every library substitutes as the printer-interface library does for
-    // now: the exclusion library's own substitution is still to come.
-    ResSubstituteValues(ctx, id, buffer, capacity, kResMediaNameWhole);
+    // The exclusion library hands names to applications in ANSI buffers of
+    // the caller's size: its custom-media names are cut to fit them.
+    ResSubstituteValues(ctx, id, buffer, capacity,
+                        SettingsBuilds() == kSettingsBuildExclude ? kResMediaNameAnsiCut : kResMediaNameWhole);
     return static_cast<int>(zplat::wstr::u16len(buffer));
   }
   return static_cast<int>(shown);
