@@ -128,24 +128,25 @@ TEST_F(ZeltctlSheet, Page1002IsDrawnWithEachVisibleControlAtItsTemplateRectangle
     std::smatch m;
     if (!std::regex_search(line, m, control)) continue;
     const std::string id = m[1];
+    // Each shown control is a group of its own, its rectangle in the
+    // page's client area beside its kind.
     const size_t g = drawn.find("<g id=\"c" + id + "\"");
     ASSERT_NE(g, std::string::npos) << "control " << id << " is not drawn";
-    const std::string shape = drawn.substr(g, drawn.find('\n', g) - g);
-    if (shape.find("stroke-dasharray") != std::string::npos) continue;  // hidden
+    const std::string shape = drawn.substr(g, drawn.find("</g>", g) - g);
     const int x = pixelsX(std::stoi(m[3])), y = pixelsY(std::stoi(m[4]));
     const int cx = pixelsX(std::stoi(m[5])), cy = pixelsY(std::stoi(m[6]));
-    if (shape.find("class=\"check\"") != std::string::npos || shape.find("class=\"radio\"") != std::string::npos) {
-      // A check or radio is drawn as its 10-pixel box at the rectangle's
-      // left edge, centred in its height.
+    const std::string want = "data-box=\"" + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(cx) +
+                             " " + std::to_string(cy) + "\"";
+    EXPECT_NE(shape.find(want), std::string::npos) << "control " << id << ": " << shape << "\nwanted " << want;
+    if (shape.find("class=\"check\"") != std::string::npos) {
+      // A check box is drawn as its 13-pixel box at the rectangle's left
+      // edge, inside its height.
       std::smatch box;
-      ASSERT_TRUE(std::regex_search(shape, box, std::regex(R"re(x="(\d+)" y="(\d+)" width="10" height="10")re"))) << shape;
+      ASSERT_TRUE(std::regex_search(shape, box, std::regex(R"re(<rect x="(\d+)" y="(\d+)" width="13" height="13")re")))
+          << shape;
       EXPECT_EQ(std::stoi(box[1]), x) << shape;
       EXPECT_GE(std::stoi(box[2]), y) << shape;
-      EXPECT_LE(std::stoi(box[2]) + 10, y + cy) << shape;
-    } else {
-      const std::string want = "x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) + "\" width=\"" +
-                               std::to_string(cx) + "\" height=\"" + std::to_string(cy) + "\"";
-      EXPECT_NE(shape.find(want), std::string::npos) << "control " << id << ": " << shape << "\nwanted " << want;
+      EXPECT_LE(std::stoi(box[2]) + 13, y + cy) << shape;
     }
     ++checked;
   }

@@ -155,6 +155,8 @@ bad_cases=(
   "sheet P bogus"
   "sheet P click"
   "sheet P render 1002 page.bmp"
+  "sheet P render 1002 page.png --open"
+  "sheet P render 1002 page.png --open 0"
   "sheet P answer maybe"
   "sheet P --no-ui list"
   "sheet NoSuchPrinter list"
