@@ -586,12 +586,26 @@ const int kSpinWidth = 10, kButtonWidth = 50, kPictureWidth = 40;
 // centre, where the picture's page must lie.
 const int kPagePreviewId = 2039, kBitmapWidth = 72, kBitmapHeight = 66;
 
-// Text width in dialog units: a character of the dialog font is four units
-// wide on average; capitals and digits are wider, so they count five.
+// Text width in dialog units, as the tools draw the dialog font: DejaVu
+// Sans at 8 points (10.67 pixels to the em at 96 dpi), a dialog unit 1.5
+// pixels across. The advance widths of its characters 32-126, in its units
+// (2048 to the em); other characters count as an "m". A mnemonic's "&" is
+// not drawn.
+const int kAdvance[95] = {
+    651,  821,  942,  1716, 1303, 1946, 1597, 563,  799,  799,  1024, 1716, 651,  739,  651,  690,  1303, 1303, 1303,
+    1303, 1303, 1303, 1303, 1303, 1303, 1303, 690,  690,  1716, 1716, 1716, 1087, 2048, 1401, 1405, 1430, 1577, 1294,
+    1178, 1587, 1540, 604,  604,  1343, 1141, 1767, 1532, 1612, 1235, 1612, 1423, 1300, 1251, 1499, 1401, 2025, 1403,
+    1251, 1403, 799,  690,  799,  1716, 1024, 1024, 1255, 1300, 1126, 1300, 1260, 721,  1300, 1298, 569,  569,  1186,
+    569,  1995, 1298, 1253, 1300, 1300, 842,  1067, 803,  1298, 1212, 1675, 1212, 1212, 1075, 1303, 690,  1303, 1716};
 int textWidth(const std::string& s) {
-  int w = 0;
-  for (unsigned char ch : s) w += std::isupper(ch) || std::isdigit(ch) || ch == 'm' || ch == 'w' ? 5 : ch == ' ' || ch == 'i' || ch == 'l' || ch == '.' || ch == ',' || ch == ':' ? 2 : 4;
-  return w;
+  long units = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    const unsigned char ch = static_cast<unsigned char>(s[i]);
+    if (ch == '&' && (i + 1 == s.size() || s[i + 1] != '&')) continue;
+    units += ch >= 32 && ch < 127 ? kAdvance[ch - 32] : 1995;
+  }
+  // units / 2048 em x 10.67 pixels / 1.5 pixels per dialog unit, rounded up.
+  return static_cast<int>((units * 64 + 2048 * 9 - 1) / (2048 * 9));
 }
 
 // One placed template entry: a row of the control array, or a label of our
@@ -754,8 +768,10 @@ std::vector<Unit> unitsOf(const Page& p, const std::vector<std::string>& texts) 
       u.width = kBitmapWidth;
     } else if (isPictureKind(shown.kind)) {
       u.width = kPictureWidth;
+    } else if (isSpinKind(shown.kind)) {
+      u.width = kSpinWidth;
     } else if (shown.kind == 21 || shown.kind == 24) {
-      u.width = std::max(kButtonWidth, textWidth(texts[u.control]) + 10);
+      u.width = std::max(kButtonWidth, textWidth(texts[u.control]) + 12);
     }
     u.height = h + (u.label >= 0 || !u.ownLabel.empty() ? kLabelHeight + kLabelGap : 0);
     units.push_back(u);
@@ -832,7 +848,9 @@ std::string pagesRc(const std::vector<Page>& pages, const Texts& texts, const st
     for (const Placed& e : l.placed) {
       if (!texts.named.count(p.id) || (e.row >= 0 && isTextlessKind(p.controls[e.row].kind))) continue;
       const int k = e.row >= 0 ? p.controls[e.row].kind : 1;
-      const int box = k == 22 || k == 41 ? 14 : k == 21 || k == 24 ? 8 : k == 4 ? 10 : 0;
+      // Room beside the text: the box of a check or radio, a button's edges, a
+      // group's caption gap, and 4 units of slack for the font's hinting.
+      const int box = 4 + (k == 22 || k == 41 ? 14 : k == 21 || k == 24 ? 8 : k == 4 ? 10 : 0);
       if (textWidth(e.text) + box > e.cx)
         refuse(texts.file, "page " + std::to_string(p.id) + ": \"" + e.text + "\" needs " +
                                 std::to_string(textWidth(e.text) + box) + " units, its control is " +
