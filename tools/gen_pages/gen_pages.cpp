@@ -404,6 +404,7 @@ struct Texts {
   std::map<std::pair<int, int>, std::string> control;        // {page, control} -> text or label
   std::map<std::pair<std::string, long>, std::string> value;  // {list, stored value} -> value name
   std::set<int> named;                                        // pages whose every text comes from here
+  std::map<long, std::string> string;                         // string id -> text (hints, tooltips)
 };
 
 // The setting items' names, symbols and value lists (items.tsv).
@@ -471,6 +472,10 @@ Texts readTexts(const std::string& path, const std::vector<Page>& pages, const s
       if (!found) fail(path, l.number, "no control " + w[2] + " on page " + w[1]);
       if (!t.control.emplace(std::make_pair(p->id, id), w[3]).second)
         fail(path, l.number, "control " + w[2] + " of page " + w[1] + " twice");
+    } else if (what == "string") {
+      need(3, "string ID \"TEXT\"");
+      long id = u16(w[1], l.number, "string id");
+      if (!t.string.emplace(id, w[2]).second) fail(path, l.number, "string " + w[1] + " twice");
     } else if (what == "value") {
       need(4, "value LIST STORED \"TEXT\"");
       long stored = number(w[2], l.number, "stored value");
@@ -581,12 +586,26 @@ const int kSpinWidth = 10, kButtonWidth = 50, kPictureWidth = 40;
 // centre, where the picture's page must lie.
 const int kPagePreviewId = 2039, kBitmapWidth = 72, kBitmapHeight = 66;
 
-// Text width in dialog units: a character of the dialog font is four units
-// wide on average; capitals and digits are wider, so they count five.
+// Text width in dialog units, as the tools draw the dialog font: DejaVu
+// Sans at 8 points (10.67 pixels to the em at 96 dpi), a dialog unit 1.5
+// pixels across. The advance widths of its characters 32-126, in its units
+// (2048 to the em); other characters count as an "m". A mnemonic's "&" is
+// not drawn.
+const int kAdvance[95] = {
+    651,  821,  942,  1716, 1303, 1946, 1597, 563,  799,  799,  1024, 1716, 651,  739,  651,  690,  1303, 1303, 1303,
+    1303, 1303, 1303, 1303, 1303, 1303, 1303, 690,  690,  1716, 1716, 1716, 1087, 2048, 1401, 1405, 1430, 1577, 1294,
+    1178, 1587, 1540, 604,  604,  1343, 1141, 1767, 1532, 1612, 1235, 1612, 1423, 1300, 1251, 1499, 1401, 2025, 1403,
+    1251, 1403, 799,  690,  799,  1716, 1024, 1024, 1255, 1300, 1126, 1300, 1260, 721,  1300, 1298, 569,  569,  1186,
+    569,  1995, 1298, 1253, 1300, 1300, 842,  1067, 803,  1298, 1212, 1675, 1212, 1212, 1075, 1303, 690,  1303, 1716};
 int textWidth(const std::string& s) {
-  int w = 0;
-  for (unsigned char ch : s) w += std::isupper(ch) || std::isdigit(ch) || ch == 'm' || ch == 'w' ? 5 : ch == ' ' || ch == 'i' || ch == 'l' || ch == '.' || ch == ',' || ch == ':' ? 2 : 4;
-  return w;
+  long units = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    const unsigned char ch = static_cast<unsigned char>(s[i]);
+    if (ch == '&' && (i + 1 == s.size() || s[i + 1] != '&')) continue;
+    units += ch >= 32 && ch < 127 ? kAdvance[ch - 32] : 1995;
+  }
+  // units / 2048 em x 10.67 pixels / 1.5 pixels per dialog unit, rounded up.
+  return static_cast<int>((units * 64 + 2048 * 9 - 1) / (2048 * 9));
 }
 
 // One placed template entry: a row of the control array, or a label of our
@@ -749,8 +768,10 @@ std::vector<Unit> unitsOf(const Page& p, const std::vector<std::string>& texts) 
       u.width = kBitmapWidth;
     } else if (isPictureKind(shown.kind)) {
       u.width = kPictureWidth;
+    } else if (isSpinKind(shown.kind)) {
+      u.width = kSpinWidth;
     } else if (shown.kind == 21 || shown.kind == 24) {
-      u.width = std::max(kButtonWidth, textWidth(texts[u.control]) + 10);
+      u.width = std::max(kButtonWidth, textWidth(texts[u.control]) + 12);
     }
     u.height = h + (u.label >= 0 || !u.ownLabel.empty() ? kLabelHeight + kLabelGap : 0);
     units.push_back(u);
@@ -775,6 +796,19 @@ PageLayout layout(const Page& p, const std::vector<std::string>& texts) {
 
 // Notes a text the generator refuses; all of them are named before it stops.
 std::vector<std::string> g_refusals;
+// The tooltips of the rows, by string id: the text of the first button that
+// names the id ("&Add..." gives "Opens the Add dialog.", "&Delete" gives
+// "Delete: carried out at once.").
+std::map<long, std::string> g_tooltips;
+
+std::string tooltipOf(const std::string& text) {
+  std::string bare;
+  for (char ch : text)
+    if (ch != '&') bare += ch;
+  const bool opens = bare.size() > 3 && bare.compare(bare.size() - 3, 3, "...") == 0;
+  if (opens) bare.resize(bare.size() - 3);
+  return opens ? "Opens the " + bare + " dialog." : bare + ": carried out at once.";
+}
 void refuse(const std::string& file, const std::string& why) { g_refusals.push_back(file + ": " + why); }
 
 std::string pagesRc(const std::vector<Page>& pages, const Texts& texts, const std::vector<ItemRow>& items) {
@@ -801,12 +835,22 @@ std::string pagesRc(const std::vector<Page>& pages, const Texts& texts, const st
                  std::to_string(c.id) + " \"...\"");
       if (!needsText && isTextlessKind(c.kind) && !texts.control.count({p.id, c.id})) text[i].clear();
     }
+    for (size_t i = 0; i < p.controls.size(); ++i)
+      if (p.controls[i].tip && !text[i].empty()) g_tooltips.emplace(p.controls[i].tip, tooltipOf(text[i]));
     PageLayout l = layout(p, text);
+    // A row's own rectangle wins over the grid.
+    for (Placed& e : l.placed)
+      if (e.row >= 0 && p.controls[e.row].hasAt) {
+        const int* at = p.controls[e.row].at;
+        e.x = at[0], e.y = at[1], e.cx = at[2], e.cy = at[3];
+      }
     // A text that needs more room than its control has would be cut off.
     for (const Placed& e : l.placed) {
       if (!texts.named.count(p.id) || (e.row >= 0 && isTextlessKind(p.controls[e.row].kind))) continue;
       const int k = e.row >= 0 ? p.controls[e.row].kind : 1;
-      const int box = k == 22 || k == 41 ? 14 : k == 21 || k == 24 ? 8 : k == 4 ? 10 : 0;
+      // Room beside the text: the box of a check or radio, a button's edges, a
+      // group's caption gap, and 4 units of slack for the font's hinting.
+      const int box = 4 + (k == 22 || k == 41 ? 14 : k == 21 || k == 24 ? 8 : k == 4 ? 10 : 0);
       if (textWidth(e.text) + box > e.cx)
         refuse(texts.file, "page " + std::to_string(p.id) + ": \"" + e.text + "\" needs " +
                                 std::to_string(textWidth(e.text) + box) + " units, its control is " +
@@ -828,9 +872,10 @@ std::string pagesRc(const std::vector<Page>& pages, const Texts& texts, const st
     }
     bool sheetPage = (p.flags & 0x23) && !(p.flags & 0x4);
     bool fileDialog = p.flags & 0xFF00;
-    if (!sheetPage) {
-      // A dialog is as large as what it holds; a property page keeps the
-      // sheet's page size.
+    // A page of a sheet keeps the sheet's page size, also where it is a
+    // dialog as well (flags 0x4 with 0x1 or 0x2); a dialog is as large as
+    // what it holds.
+    if (!(p.flags & 0x23)) {
       int right = 0, lowest = 0;
       for (const Placed& e : l.placed) {
         right = std::max(right, e.x + e.cx);
@@ -999,12 +1044,20 @@ std::string valuesRc(const std::string& tables, const std::set<long>& hand, cons
                        std::to_string(stored);
     }
   }
+  // The strings texts.txt names (the buttons' hints), then the tooltips the
+  // rows name, where the hand-written script has none.
+  for (const auto& [id, text] : given.string) {
+    if (hand.count(id)) fail(given.file, 0, "string " + std::to_string(id) + " is in zelt-us.rc already");
+    texts.emplace(id, text);
+  }
+  for (const auto& [id, text] : g_tooltips)
+    if (!hand.count(id)) texts.emplace(id, text);
   for (const auto& [id, text] : pjlText) texts.emplace(id, text);
   for (const auto& [id, text] : fallback) texts.emplace(id, text);
   std::string out =
       "// Generated by tools/gen_pages from tools/tables/items.tsv, lists.txt, texts.txt\n"
-      "// and pjl_commands.txt. Do not edit. The texts of the value ids that\n"
-      "// zelt-us.rc does not name.\nSTRINGTABLE\nBEGIN\n";
+      "// and pjl_commands.txt. Do not edit. The texts of the value ids, the\n"
+      "// buttons' hints and the rows' tooltips that zelt-us.rc does not name.\nSTRINGTABLE\nBEGIN\n";
   for (const auto& [id, text] : texts) out += "  " + std::to_string(id) + ", " + quote(text) + "\n";
   return out + "END\n";
 }
