@@ -164,5 +164,36 @@ for line in "${bad_cases[@]}"; do
   check "$line" fail "${args[@]}"
 done
 
+# Whose answers the shared code gives: each library's for the commands that
+# build a context; an unknown or missing --lib is a bad command line.
+make_inputs
+printf '[ZELT]\n' >"$work/settings.rst"
+for lib in ui exc gr; do
+  lib_cases=(
+    "context P"
+    "devmode default P -o $work/dm-$lib"
+    "devmode merge P $work/dm-$lib -o $work/merged-$lib"
+    "settings set P dmCopies=2"
+    "settings save P $work/saved-$lib.rst"
+    "settings load P $work/settings.rst"
+    "presets load P 0"
+    "bidi query P"
+  )
+  for line in "${lib_cases[@]}"; do
+    read -ra args <<<"$line"
+    check "--lib $lib $line" may --lib "$lib" "${args[@]}"
+  done
+done
+check "--lib after the command" may devmode default P -o "$work/dm-after" --lib exc
+for line in "--lib x context P" "--lib" "context P --lib" "--lib exc" "--lib EXC context P"; do
+  read -ra args <<<"$line"
+  runs=$((runs + 1))
+  timeout 60 "$zeltctl" "${args[@]}" >"$top/out" 2>"$top/err"
+  code=$?
+  if [ "$code" -ne 2 ] || [ "$(wc -l <"$top/err")" -ne 1 ]; then
+    say_fail "$line" "exit $code, expected 2 with one line"
+  fi
+done
+
 echo "$runs runs, $failures failed"
 [ "$failures" -eq 0 ]

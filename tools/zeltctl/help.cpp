@@ -441,6 +441,10 @@ void printOverview() {
       "usage: zeltctl [--version | --help]\n"
       "       zeltctl COMMAND [ARGUMENTS]      (zeltctl help COMMAND, or COMMAND --help, for one command)\n"
       "\n"
+      "global option:\n"
+      "  --lib ui|exc|gr  build contexts as zeltui (the default), zeltexc or zeltgr does: that library's\n"
+      "                   module rows, pages, storage writers and settings builds (anywhere on the line)\n"
+      "\n"
       "Without a command it shows its version, the platform root, the libraries and the number of printers.\n"
       "\n"
       "commands:\n");

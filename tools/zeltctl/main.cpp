@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "driver_install.h"
+#include "library_choice.h"
 #include "storage/data_folders.h"
 #include "zeltctl.h"
 #include "zplat/freetype_font.h"
@@ -223,6 +224,18 @@ int main(int argc, char** argv) {
     printOverview();
     return 0;
   }
+  // --lib L, anywhere: whose answers the shared code gives, set before any
+  // command builds its first context.
+  for (size_t i = 0; i < args.size();) {
+    if (args[i] != "--lib") {
+      ++i;
+      continue;
+    }
+    if (i + 1 >= args.size()) return fail(2, "--lib needs ui, exc or gr");
+    if (!ZeltctlSetLibrary(args[i + 1])) return fail(2, "unknown --lib '" + args[i + 1] + "' (ui, exc or gr)");
+    args.erase(args.begin() + long(i), args.begin() + long(i) + 2);
+  }
+  if (args.empty()) return fail(2, "--lib needs a command (zeltctl --help lists the commands)");
   // COMMAND ... --help: the help of the command the words before it name.
   for (size_t i = 0; i < args.size(); ++i)
     if (args[i] == "--help") return helpFor(std::vector<std::string>(args.begin(), args.begin() + long(i)));
