@@ -470,6 +470,26 @@ STROBJ* createStringObject(FONTOBJ* pfo, const StringSpec& spec) {
   double minX = HUGE_VAL, maxX = -HUGE_VAL, minY = HUGE_VAL, maxY = -HUGE_VAL;
   bool oddX = false, oddY = false;
   int sign = spec.reversed ? -1 : 1;
+  // The cell's reach above and below the baseline is the same for every
+  // glyph of the string.
+  const double ascentX = -fi.ascender * m.m21, ascentY = -fi.ascender * m.m22;
+  const double descentX = fi.descender * m.m21, descentY = fi.descender * m.m22;
+  // The four corners' extremes; a sum that is finite says each corner is.
+  auto reach = [](const double v[4], double* lo, double* hi, bool* odd) {
+    if (std::isfinite(v[0] + v[1] + v[2] + v[3])) {
+      *lo = std::min({*lo, v[0], v[1], v[2], v[3]});
+      *hi = std::max({*hi, v[0], v[1], v[2], v[3]});
+      return;
+    }
+    for (int k = 0; k < 4; ++k) {
+      if (std::isfinite(v[k])) {
+        *lo = std::min(*lo, v[k]);
+        *hi = std::max(*hi, v[k]);
+      } else {
+        *odd = true;
+      }
+    }
+  };
   std::unique_lock<std::mutex> faceLock(f->faceLock());
   for (ULONG i = 0; i < count; ++i) {
     char16_t unit = spec.text[i];
@@ -491,8 +511,6 @@ STROBJ* createStringObject(FONTOBJ* pfo, const StringSpec& spec) {
     if (r) adv = r->advance;
     else if (!f->face->advance(hg, m, &adv)) adv = {};
     // The glyph's cell (advance by ascent plus descent) bounds the background.
-    double ascentX = -fi.ascender * m.m21, ascentY = -fi.ascender * m.m22;
-    double descentX = fi.descender * m.m21, descentY = fi.descender * m.m22;
     double px = double(gp.ptl.x), py = double(gp.ptl.y);
     double advX = spec.fixedAdvance > 0 ? (spec.vertical ? 0 : sign * spec.fixedAdvance) : sign * adv.x / 16.0;
     double advY = spec.fixedAdvance > 0 ? (spec.vertical ? sign * spec.fixedAdvance : 0) : sign * adv.y / 16.0;
@@ -502,22 +520,11 @@ STROBJ* createStringObject(FONTOBJ* pfo, const StringSpec& spec) {
     }
     const double xs[4] = {px + ascentX, px + descentX, px + advX + ascentX, px + advX + descentX};
     const double ys[4] = {py + ascentY, py + descentY, py + advY + ascentY, py + advY + descentY};
-    for (int k = 0; k < 4; ++k) {
-      if (std::isfinite(xs[k])) {
-        minX = std::min(minX, xs[k]);
-        maxX = std::max(maxX, xs[k]);
-      } else {
-        oddX = true;
-      }
-      if (std::isfinite(ys[k])) {
-        minY = std::min(minY, ys[k]);
-        maxY = std::max(maxY, ys[k]);
-      } else {
-        oddY = true;
-      }
-    }
-    x16 += wholeOf(std::round(advX * 16));
-    y16 += wholeOf(std::round(advY * 16));
+    reach(xs, &minX, &maxX, &oddX);
+    reach(ys, &minY, &maxY, &oddY);
+    // A line's other axis does not move: no rounding to make.
+    if (advX != 0) x16 += wholeOf(std::round(advX * 16));
+    if (advY != 0) y16 += wholeOf(std::round(advY * 16));
   }
   faceLock.unlock();
   // floor, ceil and wholeOf keep order, so the extremes are rounded once; a

@@ -1,7 +1,8 @@
 // Stream files come from anywhere (zeltctl stream show): any bytes decode
 // to items or to one error with an offset inside the file, never past it;
-// decoded without image checksums (as zeltctl print decodes) they give the
-// same verdict and the same items, less the images' crc fields.
+// decoded without image checksums they give the same verdict and the same
+// items, less the images' crc fields; checked without a list of the records
+// (as zeltctl print checks) the same verdict and the same frames and lines.
 #include <cstddef>
 #include <cstdint>
 
@@ -39,5 +40,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (fb != b.fields.size()) __builtin_trap();
   }
+  // Checked without a list of the records, the verdict is the same and the
+  // frames and PJL lines are the same, in order.
+  zelt::stream::DecodeOptions checked = quick;
+  checked.listRecords = false;
+  const zelt::stream::Decoded c = zelt::stream::decodeStream(data, size, checked);
+  if (c.ok != d.ok || c.errorOffset != d.errorOffset || c.reason != d.reason) __builtin_trap();
+  size_t next = 0;
+  for (const auto& item : d.items) {
+    if (item.kind == zelt::stream::Item::kRecord) continue;
+    if (next >= c.items.size() || c.items[next].kind != item.kind || c.items[next].offset != item.offset ||
+        c.items[next].text != item.text)
+      __builtin_trap();
+    ++next;
+  }
+  if (next != c.items.size()) __builtin_trap();
   return 0;
 }

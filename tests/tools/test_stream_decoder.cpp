@@ -62,12 +62,20 @@ TEST(StreamDecoder, MalformedInputGivesTheOffsetAndReason) {
                                                              0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5, 0, 0, 0}),
        40, "5 characters need length 56", 1},
   };
+  // Checked without a list of the records (as zeltctl print checks), each
+  // fault is found at the same byte for the same reason.
+  zelt::stream::DecodeOptions checked;
+  checked.listRecords = false;
   for (const Case& c : cases) {
     zelt::stream::Decoded d = zelt::stream::decodeStream(c.bytes.data(), c.bytes.size());
     EXPECT_FALSE(d.ok) << c.what;
     EXPECT_EQ(d.errorOffset, c.offset) << c.what << ": " << d.reason;
     EXPECT_NE(d.reason.find(c.reason), std::string::npos) << c.what << ": " << d.reason;
     EXPECT_EQ(d.items.size(), c.itemsBefore) << c.what;
+    const zelt::stream::Decoded q = zelt::stream::decodeStream(c.bytes.data(), c.bytes.size(), checked);
+    EXPECT_FALSE(q.ok) << c.what;
+    EXPECT_EQ(q.errorOffset, d.errorOffset) << c.what;
+    EXPECT_EQ(q.reason, d.reason) << c.what;
   }
 }
 

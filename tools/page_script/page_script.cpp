@@ -914,28 +914,33 @@ bool textUnits(const std::string& word, bool indexes, std::u16string* out, std::
     }
     return true;
   }
+  // At most a unit a character: the units are put in place, and the string
+  // cut to them at the end.
+  out->resize(word.size());
+  char16_t* put = out->data();
   for (size_t i = 0; i < word.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(word[i]);
     if (c != '\\') {
       if (c >= 0x80) return badValue("text (ASCII and \\u escapes only)", word, why);
-      out->push_back(c);
+      *put++ = c;
       continue;
     }
     if (i + 1 < word.size() && word[i + 1] == 's') {
-      out->push_back(u' ');
+      *put++ = u' ';
       ++i;
     } else if (i + 1 < word.size() && word[i + 1] == '\\') {
-      out->push_back(u'\\');
+      *put++ = u'\\';
       ++i;
     } else if (i + 5 < word.size() && word[i + 1] == 'u') {
       int64_t v = 0;
       if (!toInt("0x" + word.substr(i + 2, 4), 0, 0xFFFF, &v)) return badValue("escape", word.substr(i, 6), why);
-      out->push_back(static_cast<char16_t>(v));
+      *put++ = static_cast<char16_t>(v);
       i += 5;
     } else {
       return badValue("escape in", word, why);
     }
   }
+  out->resize(static_cast<size_t>(put - out->data()));
   return true;
 }
 
