@@ -222,6 +222,9 @@ for lib in ui exc gr; do
     "settings load P $work/settings.rst"
     "presets load P 0"
     "bidi query P"
+    "modules"
+    "modules send P command 305"
+    "modules send P event 6 --item rdmMediaType"
   )
   for line in "${lib_cases[@]}"; do
     read -ra args <<<"$line"
@@ -229,7 +232,9 @@ for lib in ui exc gr; do
   done
 done
 check "--lib after the command" may devmode default P -o "$work/dm-after" --lib exc
-for line in "--lib x context P" "--lib" "context P --lib" "--lib exc" "--lib EXC context P"; do
+for line in "--lib x context P" "--lib" "context P --lib" "--lib exc" "--lib EXC context P" \
+  "modules send P command 5000" "modules send P event 19" "modules send P event 6 --item NoSuchSetting" \
+  "modules send P event 7" "modules send P command" "modules send P message 6" "modules extra"; do
   read -ra args <<<"$line"
   runs=$((runs + 1))
   timeout 60 "$zeltctl" "${args[@]}" >"$top/out" 2>"$top/err"

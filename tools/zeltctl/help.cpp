@@ -75,6 +75,17 @@ const CommandHelp kCommands[] = {
      "  --reopen       build the second context on another handle of the queue\n"
      "  --mode N       the DEVMODE build mode 0 to 9 (3 by default; 4 and above build no DEVMODE)\n",
      "zeltctl context \"ZELT Sample\" --reopen"},
+    {"modules", "the feature-module rows of a library", "[--lib ui|exc|gr]",
+     "Shows the ten feature-module rows of the library --lib picks (zeltui's by default): each row's state size, its command, dialog and event hooks, and the command and event codes the row answers in that library.",
+     "  --lib L        the library whose rows are shown (the global option)\n",
+     "zeltctl modules --lib exc"},
+    {"modules send", "dispatch one command or event to the modules", "PRINTER command CODE | event CODE [--item NAME]",
+     "Builds a context of the queue with the rows of the library --lib picks, dispatches command CODE or raises event CODE, and shows each row the dispatch visited with its answer, then the event's record (64-bit slots) afterwards. Events whose record holds a window, control, page or buffer are refused.",
+     "  PRINTER        the queue's name (zeltctl printer list)\n"
+     "  command CODE   a command code of the modules' code space (305, 10000); an unknown code exits 2\n"
+     "  event CODE     an event code (6, 54); an unknown code exits 2\n"
+     "  --item NAME    the setting an item event asks about (events 4, 5, 6 and 32); an unknown name exits 2\n",
+     "zeltctl modules send \"ZELT Sample\" --lib exc event 6 --item rdmMediaType"},
     {"items", "the setting items, or one of them", "[NAME|ID]",
      "Lists the setting items (id, name, type, section, offset), or one item with its symbol, store and value list.",
      "  NAME|ID        an item name (dmCopies), its ZLD_ symbol (ZLD_dmCopies) or its decimal id (12)\n",

@@ -3,7 +3,8 @@
 // libraries: `--lib` picks whose rows, pages, writers and builds a context
 // gets (see library_choice.h). Without it, the printer-interface library's.
 #include "features/fm_graphics_rows.h"
-#include "features/fm_standard_rows.h"
+#include "features/fm_exclusion_rows.h"
+#include "fm_dialog_hooks.h"
 #include "features/picture_events.h"
 #include "library_choice.h"
 #include "model/pjl_table.h"
@@ -14,10 +15,6 @@
 namespace {
 
 ZeltctlLibrary g_library = ZeltctlLibrary::Ui;
-
-// The exclusion library's module rows.
-// To switch: kFmExclusionRows, once the exclusion rows exist.
-const FeatureModule* const kExclusionRows = kFmStandardRows;
 
 }  // namespace
 
@@ -52,13 +49,13 @@ const FeatureModule* FmStaticTable(int32_t* count) {
   if (count) *count = 10;
   switch (g_library) {
     case ZeltctlLibrary::Exc:
-      return kExclusionRows;
+      return kFmExclusionRows;
     case ZeltctlLibrary::Gr:
       return kFmGraphicsRows;
     case ZeltctlLibrary::Ui:
       break;
   }
-  return kFmStandardRows;
+  return kFmUiRows;
 }
 
 // The graphics library shows no dialogs: no pages. The other two copy the

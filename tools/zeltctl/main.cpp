@@ -253,6 +253,7 @@ int main(int argc, char** argv) {
   if (args[0] == "state") return stateCommand(args);
   if (args[0] == "machine") return machineCommand(args);
   if (args[0] == "context") return contextCommand(args);
+  if (args[0] == "modules") return modulesCommand(args);
   if (args[0] == "model") return modelCommand(args);
   if (args[0] == "devmode") return devmodeCommand(args);
   if (args[0] == "items") return itemsCommand(args);

@@ -208,6 +208,12 @@ int storeCommand(const std::vector<std::string>& args);
 // queue's current settings as entry N (a user preset file given when it
 // has none).
 int presetsCommand(const std::vector<std::string>& args);
+// zeltctl modules: the feature-module rows of the library --lib picks, with
+// their state sizes, hooks and the codes each answers there.
+// zeltctl modules send PRINTER command CODE | event CODE [--item NAME]:
+// dispatches one command or raises one event on a context of the queue and
+// shows each row visited, its answer and the event's record afterwards.
+int modulesCommand(const std::vector<std::string>& args);
 int scenarioCommand(const std::vector<std::string>& args);
 
 // The static item a person names: its item-table name (dmCopies) or its
