@@ -1,5 +1,14 @@
 # Build helpers shared by every folder.
 
+# A test program takes the shared GoogleTest header (clang only: gcc's
+# precompiled header of these headers is over 100 MB and loads in about the
+# time it takes to parse them).
+function(zelt_use_test_pch name)
+  if(TARGET zelt_test_pch)
+    target_precompile_headers(${name} REUSE_FROM zelt_test_pch)
+  endif()
+endfunction()
+
 # zelt_add_gtest(<name> SOURCES <src...> [LIBS <lib...>] [LABELS <label...>])
 # One test executable; every test case becomes its own ctest test, so each
 # runs in a fresh process with a fresh platform root. A program labelled
@@ -13,10 +22,12 @@ function(zelt_add_gtest name)
   if("slow" IN_LIST T_LABELS AND NOT ZELT_SLOW_TESTS)
     add_executable(${name} EXCLUDE_FROM_ALL ${T_SOURCES})
     target_link_libraries(${name} PRIVATE zelt_gtest_main ${T_LIBS})
+    zelt_use_test_pch(${name})
     return()
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE zelt_gtest_main ${T_LIBS})
+  zelt_use_test_pch(${name})
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${T_LABELS}")
 endfunction()
 

@@ -53,6 +53,7 @@ struct WhatIfSave {
   DevmodeBuffer devmode;
   uint32_t itemCount;
   int32_t busy;  // a trial is using it (a transact may ask again)
+  int32_t temporary;  // an inner trial's own block, freed when restored
   int32_t dirty;
   DWORD changeFlags;
   // The block answers built on trials keep with the context
@@ -106,6 +107,7 @@ WhatIfSave* takeSave(DrvContext* ctx, bool* temporary) {
   fresh->itemCount = items;
   if (area) {
     *temporary = true;
+    fresh->temporary = 1;
   } else {
     w->whatIfSave = fresh;
   }
@@ -179,14 +181,11 @@ bool holdsRaw(DrvContext* ctx, WORD setting, int32_t value) {
 // from the chains, so no record bounds their number.
 //   noMemory  out: set when the save area cannot be had (nothing is set)
 int trialHolds(DrvContext* ctx, const PjlCommandDef* row, const PjlValueDef* entry, bool* noMemory) {
-  bool temporary = false;
-  WhatIfSave* save = takeSave(ctx, &temporary);
+  RuleWhatIfSaveArea* save = RuleWhatIfSave(ctx);
   if (!save) {
     *noMemory = true;
     return 0;
   }
-  saveState(ctx, save);
-  save->busy = 1;
   const uint32_t pairs =
       (setsOwnValue(row, entry) ? 1u : 0u) + chainLength(row->extra) + chainLength(entry->extra);
   for (uint32_t i = 0; i < pairs; ++i) {
@@ -203,9 +202,7 @@ int trialHolds(DrvContext* ctx, const PjlCommandDef* row, const PjlValueDef* ent
     pairAt(row, entry, i, &setting, &value);
     if (!holdsRaw(ctx, setting, value)) holds = 0;
   }
-  restoreState(ctx, save);
-  save->busy = 0;
-  if (temporary) freeSave(save);
+  RuleWhatIfRestore(ctx, save);
   return holds;
 }
 
@@ -407,6 +404,24 @@ int RuleCommandHasChoices(DrvContext* ctx, WORD commandId) {
   return r >= 0 && count > 0 ? 1 : 0;
 }
 
+RuleWhatIfSaveArea* RuleWhatIfSave(DrvContext* ctx) {
+  if (!ctx || !ctx->devmode || !ctx->work) return nullptr;
+  bool temporary = false;
+  WhatIfSave* save = takeSave(ctx, &temporary);
+  if (!save) return nullptr;
+  saveState(ctx, save);
+  save->busy = 1;
+  return reinterpret_cast<RuleWhatIfSaveArea*>(save);
+}
+
+void RuleWhatIfRestore(DrvContext* ctx, RuleWhatIfSaveArea* area) {
+  auto* save = reinterpret_cast<WhatIfSave*>(area);
+  if (!save) return;
+  if (ctx && ctx->devmode && ctx->work) restoreState(ctx, save);
+  save->busy = 0;
+  if (save->temporary) freeSave(save);
+}
+
 void* RuleWhatIfKept(DrvContext* ctx, size_t bytes) {
   if (!ctx || !ctx->work || bytes == 0) return nullptr;
   WorkRecord* w = ctx->work;
@@ -419,6 +434,7 @@ void* RuleWhatIfKept(DrvContext* ctx, size_t bytes) {
     if (!area) return nullptr;
     area->itemCount = items;
     area->busy = 0;
+    area->temporary = 0;
     area->dirty = 0;
     area->changeFlags = 0;
     area->kept = nullptr;

@@ -84,6 +84,22 @@ const LockedCommandRow* TblLockedCommandRows(void);
 // 8.
 int TblLockedCommandRowCount(void);
 
+// The state a trial changes and must give back: the working DevmodeBuffer
+// (its variable-table slots excepted: they mirror the tables the context
+// owns), every item's state word, the dirty flag and the change-flag word.
+// Kept with the context, so a caller may save while a dialog uses the
+// snapshot stack; a save taken while another is open (a transact asking
+// again) gets a block of its own.
+struct RuleWhatIfSaveArea;
+// Saves the state.
+//   ctx  in: the context (its DevmodeBuffer, items and work record)
+// Returns the open save, NULL when ctx lacks a buffer or work record or
+// memory runs out (nothing saved then).
+RuleWhatIfSaveArea* RuleWhatIfSave(DrvContext* ctx);
+// Puts the state of `save` back and closes it (an inner block is freed).
+// NULL is ignored.
+void RuleWhatIfRestore(DrvContext* ctx, RuleWhatIfSaveArea* save);
+
 // Frees the trial save area of `ctx` (context destruction), with its kept
 // block. NULL is ignored.
 void RuleFreeWhatIfSave(DrvContext* ctx);

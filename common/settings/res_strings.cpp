@@ -15,6 +15,7 @@
 #include "settings/ctx_services.h"
 #include "settings/item.h"
 #include "settings/item_predicates.h"
+#include "settings/res_ansi_cut.h"
 #include "settings/units.h"
 #include "storage/user_lists.h"
 #include "zplat/fmt.h"
@@ -223,8 +224,6 @@ void RangeFormat(DrvContext* ctx, UINT id, WCHAR* buffer, size_t capacity) {
   SysFreeBlock(format);
 }
 
-bool isLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
-
 void CustomMedia(DrvContext* ctx, const ValueSubstRow& row, WCHAR* buffer, size_t capacity, int media) {
   if (!TblIsSwitchOn(ctx, 5, nullptr) || !TblIsFeatureBit(12) || !CtxHasModelFlag(ctx, 1)) return;
   const ContextItem* item = ItemFind(ctx, static_cast<WORD>(row.setting));
@@ -232,26 +231,11 @@ void CustomMedia(DrvContext* ctx, const ValueSubstRow& row, WCHAR* buffer, size_
   WCHAR name[256] = {};  // the 512-byte block
   ItemGetTextN(ctx, item, name, 256);
   if (!name[0]) return;
-  if (media == kResMediaNameAnsiCut) {
-    // The name as the caller's ANSI buffer holds it: at most capacity - 1
-    // bytes, never half of a double-byte character.
-    char ansi[257] = {};
-    SysWideToAnsi(ansi, name, 257);
-    ansi[256] = 0;
-    size_t length = std::strlen(ansi);
-    if (length >= capacity) {
-      const size_t limit = capacity - 1;
-      size_t at = 0;
-      while (at < limit) {
-        const size_t step = isLeadByte(static_cast<unsigned char>(ansi[at])) ? 2 : 1;
-        if (at + step > limit) break;
-        at += step;
-      }
-      ansi[at] = 0;
-    }
-    SysAnsiToWide(name, ansi, 256);
-  }
-  zplat::wstr::copy(buffer, capacity, name);
+  // The name as the caller's ANSI buffer holds it, or whole.
+  if (media == kResMediaNameAnsiCut)
+    ResCutAnsiName(name, buffer, capacity);
+  else
+    zplat::wstr::copy(buffer, capacity, name);
 }
 
 }  // namespace

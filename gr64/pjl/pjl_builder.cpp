@@ -10,6 +10,7 @@
 #include "model/model_queries.h"
 #include "model/rules.h"
 #include "pjl/pjl_text.h"
+#include "settings/pjl_numbers.h"
 #include "settings/pjl_value_text.h"
 
 namespace {
@@ -75,13 +76,12 @@ int32_t NumericWriter(DrvContext*, const ContextItem*, uint64_t value, const Opt
   const BYTE* block = ImgPtr(node, kOptValues);
   if (!block) return 0;
   // Multiplier and divisor are the PJL scale's u16 pair; divisor 0 means no
-  // scaling. Signed and wide enough for any 32-bit value times 65,535.
-  const int64_t v = static_cast<int32_t>(value);
-  const int64_t multiplier = ImgU16(block, kNumMultiplier), divisor = ImgU16(block, kNumDivisor);
-  const int64_t scaled = divisor ? v * multiplier / divisor : v;
-  char digits[16];
-  const int n = std::snprintf(digits, sizeof digits, "%d", static_cast<int32_t>(static_cast<uint32_t>(scaled)));
-  GrPjlAppendCommand(out, ImgPtr(node, kOptCommand), digits, static_cast<size_t>(n));
+  // scaling (the exclusion lines scale the same way).
+  const int32_t scaled =
+      PjlScaleNumber(static_cast<int32_t>(value), ImgU16(block, kNumMultiplier), ImgU16(block, kNumDivisor));
+  char digits[12];
+  const size_t n = PjlFormatNumber(scaled, digits);
+  GrPjlAppendCommand(out, ImgPtr(node, kOptCommand), digits, n);
   return 0;
 }
 

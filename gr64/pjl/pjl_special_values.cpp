@@ -9,6 +9,7 @@
 #include "model/model_queries.h"
 #include "pjl/pjl_builder.h"
 #include "pjl/start_doc_texts.h"
+#include "settings/pjl_numbers.h"
 #include "settings/res_strings.h"
 #include "storage/data_folders.h"
 #include "storage/pdata_help_file.h"
@@ -40,20 +41,19 @@ void DateTime(const OptionNode* node, GrPjlCursor* out) {
   AppendValue(out, node, text, static_cast<size_t>(n));
 }
 
-// Kinds 2, 9 and 10: value x multiplier x resolution / (divisor x 1200);
-// divisor 0 scales by the resolution alone. Signed, wide enough never to
-// overflow, truncating; the low 32 bits printed signed.
+// Kinds 2, 9 and 10: value x multiplier x resolution / (divisor x 1200),
+// as the exclusion lines scale margins (a zero divisor or resolution drops
+// its factor); the low 32 bits printed signed.
 void Scaled(DrvContext* ctx, uint64_t value, const OptionNode* node, bool negate, GrPjlCursor* out) {
   const BYTE* block = MdlNodeKind(node) == kUiNumeric ? MdlNodeValues(node) : nullptr;
   if (!block) return;
-  const __int128 v = static_cast<int32_t>(value);
-  const __int128 multiplier = ImgU16(block, 8), divisor = ImgU16(block, 10);
-  const __int128 resolution = static_cast<int32_t>(ItemGetRaw(ctx, kItemDstResolutionW, nullptr));
-  __int128 scaled = divisor ? v * multiplier * resolution / (divisor * 1200) : v * resolution / 1200;
-  if (negate) scaled = -scaled;
-  char digits[16];
-  const int n = std::snprintf(digits, sizeof digits, "%d", static_cast<int32_t>(static_cast<uint32_t>(scaled)));
-  AppendValue(out, node, digits, static_cast<size_t>(n));
+  const auto resolution = static_cast<int32_t>(ItemGetRaw(ctx, kItemDstResolutionW, nullptr));
+  int32_t scaled = PjlScaleToResolution(static_cast<int32_t>(value), ImgU16(block, 8), ImgU16(block, 10), resolution);
+  // Negated as a 32-bit value: the same low bits as negating the wide one.
+  if (negate) scaled = static_cast<int32_t>(0u - static_cast<uint32_t>(scaled));
+  char digits[12];
+  const size_t n = PjlFormatNumber(scaled, digits);
+  AppendValue(out, node, digits, n);
 }
 
 // A UTF-16 name converted into a buffer of twice its length plus 4 bytes.
