@@ -297,7 +297,7 @@ TEST(Zeltctl, OneWordingForEveryCommand) {
   EXPECT_EQ(run("settings show Full").out.find("DMPAPERSIZE_8 "), std::string::npos);
   // Landscape renames the staple positions but moves no staple setting: the
   // sheet's change list leaves it out.
-  const auto sheet = run("sheet Full page 1002 choose 3318 'Orientation 2' cancel");
+  const auto sheet = run("sheet Full page 1002 choose 3318 'Landscape' cancel");
   EXPECT_NE(sheet.out.find("  changed: dmOrientation PORTRAIT (1) -> LANDSCAPE (2)\n"), std::string::npos) << sheet.out;
   EXPECT_EQ(sheet.out.find("rdmStapleType"), std::string::npos) << sheet.out;
   // state names each marker once: the language section's is told apart.
@@ -472,7 +472,7 @@ TEST(Zeltctl, StoreAndPresets) {
       {"presets save Full 3 --name", 2, "zeltctl: --name needs a text"},
       {"presets load Nobody 3", 1, "zeltctl: no printer named Nobody"},
       {"presets list", 2, "zeltctl: usage: zeltctl presets list PRINTER"},
-      {"presets", 2, "zeltctl: usage: zeltctl presets list|load|save|refresh PRINTER ..."},
+      {"presets", 2, "zeltctl: usage: zeltctl presets list|load|save|refresh|rebuild PRINTER ..."},
   };
   expectCases(cases);
   EXPECT_EQ(std::filesystem::file_size(dir + "/preset.dm"), 1236u);
