@@ -10,6 +10,7 @@
 #include "ui_internal.h"
 #include "zplat/resources.h"
 #include "zplat/winbase.h"
+#include "zplat/wingdi.h"
 #include "zplat/wstr.h"
 
 namespace zplat::uisys {
@@ -41,6 +42,8 @@ struct Template {
   std::u16string cls;
   std::u16string title;
   WORD pointSize = 0;
+  WORD weight = 0;
+  BYTE italic = 0, charSet = 0;
   std::u16string face;
   std::vector<Item> items;
 };
@@ -141,8 +144,10 @@ bool parse(const uint8_t* bytes, size_t size, Template& t, bool keep = true) {
   r.text(keep ? &t.title : nullptr);
   if (t.style & (DS_SETFONT | DS_SHELLFONT)) {
     t.pointSize = r.u16();
-    r.u16();  // weight
-    r.u16();  // italic, charset
+    t.weight = r.u16();
+    const WORD italicAndCharSet = r.u16();
+    t.italic = static_cast<BYTE>(italicAndCharSet & 0xFF);
+    t.charSet = static_cast<BYTE>(italicAndCharSet >> 8);
     r.text(keep ? &t.face : nullptr);
   }
   if (!r.ok) return false;
@@ -239,8 +244,6 @@ bool keptTemplate(const uint8_t* bytes, size_t size, std::shared_ptr<const Templ
   return valid;
 }
 
-uintptr_t g_nextFont = 0x6F000;
-
 bool dialogEnded(void* h) {
   Lock lk(lock());
   Window* w = find(static_cast<HWND>(h));
@@ -334,11 +337,23 @@ HWND createDialog(HINSTANCE instance, const uint8_t* bytes, size_t size, HWND pa
     // Its controls join its child list one by one: room for all at once.
     w->children.reserve(w->children.size() + t.items.size());
   }
+  // The template's font, made as the dialog manager makes it (its point
+  // size at 96 pixels to the inch) and deleted with the dialog; a font that
+  // cannot be made leaves the dialog on the system font.
   HFONT font = nullptr;
   if (t.style & (DS_SETFONT | DS_SHELLFONT)) {
-    Lock lk(lock());
-    font = reinterpret_cast<HFONT>(g_nextFont);
-    g_nextFont += 4;
+    LOGFONTW lf{};
+    lf.lfHeight = -MulDiv(t.pointSize ? t.pointSize : 8, 96, 72);
+    lf.lfWeight = t.weight ? t.weight : FW_NORMAL;
+    lf.lfItalic = t.italic ? 1 : 0;
+    lf.lfCharSet = t.charSet;
+    const size_t n = std::min<size_t>(t.face.size(), LF_FACESIZE - 1);
+    std::copy_n(t.face.data(), n, lf.lfFaceName);
+    font = CreateFontIndirectW(&lf);
+    if (font) {
+      Lock lk(lock());
+      if (Window* w = find(dlg)) w->ownedFont = font;
+    }
   }
   std::vector<HWND> controls;
   controls.reserve(t.items.size());

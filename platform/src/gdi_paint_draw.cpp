@@ -1,7 +1,8 @@
 // Lines, shapes, paths and text of the user interface's drawing
 // (zplat/wingdi_paint.h). Shapes become polygons, filled at pixel centres by
 // the alternate rule; pens draw from each segment's first pixel up to, not
-// including, its last. Text is one box per character cell.
+// including, its last. Text is one box per character cell, or the glyphs of
+// the face the host mapped the font's face to (gdi_paint_fonts.cpp).
 #include <algorithm>
 #include <cmath>
 #include <span>
@@ -272,12 +273,23 @@ struct Metrics {
   int height, ascent, avg;
   bool bold, italic;
   double angle;  // radians, counter-clockwise
+  // The face's glyphs when the host mapped the font's face; else boxes.
+  std::shared_ptr<MappedFont> mapped;
 };
 
 Metrics metricsOf(Dc& d) {
   Object* f = object(d.st.font, Kind::Font);
   LOGFONTW lf = f ? f->font : LOGFONTW{};
   Metrics m{};
+  if ((m.mapped = mappedFont(lf))) {
+    m.height = m.mapped->height;
+    m.ascent = m.mapped->ascent;
+    m.avg = m.mapped->avg;
+    m.bold = m.mapped->bold;
+    m.italic = m.mapped->italic;
+    m.angle = m.mapped->angle;
+    return m;
+  }
   m.height = lf.lfHeight == 0 ? 16 : static_cast<int>(std::min<int64_t>(std::llabs(lf.lfHeight), 4096));
   m.ascent = m.height - m.height / 5;
   m.avg = std::max(1, m.height / 2);
@@ -288,6 +300,10 @@ Metrics metricsOf(Dc& d) {
 }
 
 ABC abcOf(const Metrics& m, char16_t c) {
+  if (m.mapped) {
+    const MappedGlyph& g = m.mapped->glyph(c);
+    return ABC{g.a, static_cast<UINT>(g.b), g.c};
+  }
   int b = m.avg;
   if (c == u'i' || c == u'l' || c == u'.' || c == u',' || c == u'\'') b = std::max(1, m.avg / 2);
   if (c == u'M' || c == u'W') b = m.avg + m.avg / 2;
@@ -297,6 +313,7 @@ ABC abcOf(const Metrics& m, char16_t c) {
 }
 
 int advanceOf(const Metrics& m, char16_t c) {
+  if (m.mapped) return m.mapped->glyph(c).advance;
   ABC a = abcOf(m, c);
   return a.abcA + static_cast<int>(a.abcB) + a.abcC;
 }
@@ -335,6 +352,31 @@ void textBoxes(const Metrics& m, int x, int y, std::u16string_view text, const I
   }
 }
 
+// A mapped font's glyphs: each one's pixels from the pen's point on the
+// baseline, the pen moved along the turned baseline.
+void drawGlyphs(Dc& d, Surface& s, const Metrics& m, int x, int y, std::u16string_view text, const INT* dx) {
+  const uint32_t px = toPixel(d.st.text);
+  const double c = std::cos(m.angle), sn = std::sin(m.angle);
+  double pen = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const MappedGlyph& g = m.mapped->glyph(text[i]);
+    const LONG ox = static_cast<LONG>(std::lround(x + pen * c + m.ascent * sn)) + g.origin.x;
+    const LONG oy = static_cast<LONG>(std::lround(y - pen * sn + m.ascent * c)) + g.origin.y;
+    const size_t pitch = (static_cast<size_t>(g.size.cx) + 7) / 8;
+    for (LONG row = 0; row < g.size.cy; ++row) {
+      const LONG py = oy + row;
+      if (py < 0 || py >= s.h) continue;
+      const uint8_t* bits = &g.rows[static_cast<size_t>(row) * pitch];
+      for (LONG col = 0; col < g.size.cx; ++col) {
+        if (!(bits[col >> 3] & (0x80 >> (col & 7)))) continue;
+        const LONG pxx = ox + col;
+        if (inClip(d, s, pxx, py)) s.row(py)[pxx] = px;
+      }
+    }
+    pen += dx ? dx[i] : g.advance;
+  }
+}
+
 void drawText(Dc& d, Surface& s, int x, int y, std::u16string_view text, const INT* dx) {
   const Metrics m = metricsOf(d);
   if (d.inPath) {
@@ -351,6 +393,7 @@ void drawText(Dc& d, Surface& s, int x, int y, std::u16string_view text, const I
     back.add({at(0, 0), at(0, m.height), at(w, m.height), at(w, 0)});
     fillPolygons(d, s, back, toPixel(d.st.bk), R2_COPYPEN);
   }
+  if (m.mapped) return drawGlyphs(d, s, m, x, y, text, dx);
   thread_local Polygons polys;
   polys.clear();
   textBoxes(m, x, y, text, dx, [&](const POINT* q) { polys.add(q, 4); });
@@ -558,8 +601,8 @@ BOOL WINAPI GetTextMetricsW(HDC hdc, LPTEXTMETRICW tm) {
   tm->tmHeight = m.height;
   tm->tmAscent = m.ascent;
   tm->tmDescent = m.height - m.ascent;
-  tm->tmAveCharWidth = m.avg + (m.bold ? 1 : 0);
-  tm->tmMaxCharWidth = m.avg + m.avg / 2 + (m.bold ? 1 : 0);
+  tm->tmAveCharWidth = m.mapped ? m.avg : m.avg + (m.bold ? 1 : 0);
+  tm->tmMaxCharWidth = m.mapped ? m.mapped->maxWidth : m.avg + m.avg / 2 + (m.bold ? 1 : 0);
   tm->tmWeight = m.bold ? FW_BOLD : FW_NORMAL;
   tm->tmDigitizedAspectX = tm->tmDigitizedAspectY = 96;
   tm->tmFirstChar = 0x20;

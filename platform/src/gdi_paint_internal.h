@@ -237,3 +237,34 @@ void forEachPixel(Dc& d, Surface& s, RECT r, F fn) {
   for (const RECT& c : d.st.clip) cut(c);
 }
 }  // namespace zplat::paint
+
+namespace zplat::paint {
+// A font of the drawing functions whose face name the host mapped to a font
+// file (paint_host.h mapFont): pixel metrics worked out once, each
+// character's glyph loaded from the face at its first use and kept.
+struct MappedGlyph {
+  int advance = 0;          // pixels along the baseline
+  int a = 0, b = 0, c = 0;  // ABC widths, pixels
+  // The glyph's pixels under the font's turn and slant: `rows` of
+  // (cx + 7) / 8 bytes, most significant bit leftmost, the origin relative
+  // to the pen's point on the baseline (y down).
+  POINTL origin{0, 0};
+  SIZEL size{0, 0};
+  std::vector<uint8_t> rows;
+};
+
+class MappedFont {
+ public:
+  int height = 0, ascent = 0, avg = 1, maxWidth = 1;
+  bool bold = false, italic = false;
+  double angle = 0;  // radians, counter-clockwise
+  virtual ~MappedFont() = default;
+  // The glyph of `c` (the face's missing glyph when it has none). The
+  // reference stays valid while the font lives.
+  virtual const MappedGlyph& glyph(char16_t c) = 0;
+};
+
+// The mapped font `lf` draws with, or NULL when no mapping takes its face
+// (its text is then drawn as boxes).
+std::shared_ptr<MappedFont> mappedFont(const LOGFONTW& lf);
+}  // namespace zplat::paint

@@ -93,6 +93,42 @@ bool locateTemplate(Page* p) {
   return templateIsValid(p->tmpl, p->tmplSize);
 }
 
+// The caption of an extended dialog template (after its menu and class),
+// or "" when the template is too short to hold one.
+std::u16string templateCaption(const uint8_t* t, size_t size) {
+  size_t at = 26;
+  auto unit = [&](size_t i) -> int { return i + 2 <= size ? t[i] | (t[i + 1] << 8) : -1; };
+  for (int field = 0; field < 2; ++field) {  // the menu, then the class: none, an ordinal or a string
+    const int first = unit(at);
+    if (first < 0) return u"";
+    if (first == 0) {
+      at += 2;
+    } else if (first == 0xFFFF) {
+      at += 4;
+    } else {
+      while (unit(at) > 0) at += 2;
+      if (unit(at) < 0) return u"";
+      at += 2;
+    }
+  }
+  std::u16string caption;
+  for (int c; (c = unit(at)) > 0 && caption.size() < 256; at += 2) caption.push_back(static_cast<char16_t>(c));
+  return caption;
+}
+
+// A page's tab title: its own title when it says PSP_USETITLE, else its
+// template's caption.
+std::u16string pageTitle(Page* p) {
+  PROPSHEETPAGEW* psp = p->psp();
+  if ((psp->dwFlags & PSP_USETITLE) && psp->pszTitle) {
+    if (!IS_INTRESOURCE(psp->pszTitle)) return psp->pszTitle;
+    WCHAR text[256] = {};
+    LoadStringW(psp->hInstance, static_cast<UINT>(reinterpret_cast<ULONG_PTR>(psp->pszTitle)), text, 256);
+    return text;
+  }
+  return p->tmpl ? templateCaption(p->tmpl, p->tmplSize) : u"";
+}
+
 LRESULT notifyPage(Sheet& s, Page* p, UINT code, LPARAM lParam) {
   if (!p->window || !IsWindow(p->window)) return 0;
   PSHNOTIFY n{};
@@ -132,6 +168,7 @@ bool showPage(Sheet& s, int index) {
   if (!target->window && !createPageWindow(s, target)) return false;
   if (s.current >= 0 && s.pages[s.current]->window) ShowWindow(s.pages[s.current]->window, SW_HIDE);
   s.current = index;
+  SendMessageW(GetDlgItem(s.window, IDC_SHEET_TABS), TCM_SETCURSEL, static_cast<WPARAM>(index), 0);
   ShowWindow(target->window, SW_SHOW);
   if (HWND help = GetDlgItem(s.window, IDHELP))
     ShowWindow(help, (target->psp()->dwFlags & PSP_HASHELP) ? SW_SHOW : SW_HIDE);
@@ -193,6 +230,15 @@ INT_PTR CALLBACK sheetProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         default: return FALSE;
       }
     case WM_CLOSE: cancelSheet(*s); return TRUE;
+    case WM_NOTIFY: {
+      // A click on a tab shows its page; a page that refuses to go keeps
+      // its tab selected.
+      const auto* hdr = reinterpret_cast<const NMHDR*>(lParam);
+      if (!hdr || hdr->idFrom != IDC_SHEET_TABS || hdr->code != static_cast<UINT>(TCN_SELCHANGE)) return FALSE;
+      const int index = static_cast<int>(SendMessageW(hdr->hwndFrom, TCM_GETCURSEL, 0, 0));
+      if (!showPage(*s, index)) SendMessageW(hdr->hwndFrom, TCM_SETCURSEL, static_cast<WPARAM>(s->current), 0);
+      return TRUE;
+    }
     case PSM_SETCURSEL: {
       int index = lParam ? indexOf(*s, pageOf(reinterpret_cast<HPROPSHEETPAGE>(lParam))) : static_cast<int>(wParam);
       return answer(h, showPage(*s, index));
@@ -318,8 +364,17 @@ void makeFrame(Sheet& s, const std::u16string& title, bool noApply, bool context
   if (!s.window) return;
   DLGPROC proc = &sheetProc;
   SetWindowLongPtrW(s.window, DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(proc));
-  CreateWindowExW(0, u"SysTabControl32", u"", WS_CHILD | WS_VISIBLE, 7, 7, pw + 8, ph + 30, s.window,
-                  reinterpret_cast<HMENU>(static_cast<uintptr_t>(IDC_SHEET_TABS)), nullptr, nullptr);
+  HWND tabs = CreateWindowExW(0, u"SysTabControl32", u"", WS_CHILD | WS_VISIBLE, 7, 7, pw + 8, ph + 30, s.window,
+                              reinterpret_cast<HMENU>(static_cast<uintptr_t>(IDC_SHEET_TABS)), nullptr, nullptr);
+  // One tab per page, titled as the page says.
+  for (size_t i = 0; tabs && i < s.pages.size(); ++i) {
+    std::u16string title = pageTitle(s.pages[i]);
+    TCITEMW item{};
+    item.mask = TCIF_TEXT | TCIF_PARAM;
+    item.pszText = title.data();
+    item.lParam = static_cast<LPARAM>(i);
+    SendMessageW(tabs, TCM_INSERTITEMW, i, reinterpret_cast<LPARAM>(&item));
+  }
   struct Button {
     int id;
     const char16_t* text;

@@ -113,6 +113,7 @@ struct WindowValues {
   bool erase = false;
   std::thread::id thread;
   HFONT font = nullptr;
+  HFONT ownedFont = nullptr;   // a dialog's template font, deleted with it
   bool destroying = false;
   const void* destroyedWith = nullptr;  // the DestroyWindow call taking it down (its window list)
   // Dialogs.

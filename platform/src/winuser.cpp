@@ -951,6 +951,7 @@ BOOL WINAPI DestroyWindow(HWND hWnd) {
   // WM_DESTROY parent first, then the children (doc); WM_NCDESTROY last.
   for (HWND h : tree) SendMessageW(h, WM_DESTROY, 0, 0);
   for (auto it = tree.rbegin(); it != tree.rend(); ++it) SendMessageW(*it, WM_NCDESTROY, 0, 0);
+  std::vector<HFONT> fonts;
   {
     UiGuard lk(lock());
     removeTimersOf(tree);
@@ -970,6 +971,7 @@ BOOL WINAPI DestroyWindow(HWND hWnd) {
         auto& owned = owner->owned;
         owned.erase(std::remove(owned.begin(), owned.end(), *it), owned.end());
       }
+      if (w->ownedFont) fonts.push_back(w->ownedFont);
       g_windowIndex.erase(*it);
       freeWindow(w);
     }
@@ -978,6 +980,7 @@ BOOL WINAPI DestroyWindow(HWND hWnd) {
   // The pixels each window painted go with it; taken outside the window
   // lock, as GetDC takes the drawing side's lock.
   zplat::paint::forgetWindows(tree.data(), tree.size());
+  for (HFONT f : fonts) DeleteObject(f);
   return TRUE;
 }
 

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "ui_library.h"
+#include "zplat/paint_host.h"
 
 namespace {
 
@@ -105,6 +106,31 @@ TEST_F(Dialogs, CreationOrderMeasuresOwnerDrawnListsBeforeInitDialog) {
   EXPECT_EQ(p.y, 98);  // MulDiv rounds 97.5 up
   EXPECT_EQ(r.right - r.left, 90);
   EXPECT_EQ(SendDlgItemMessageW(h, 11, LB_GETITEMHEIGHT, 0, 0), 20);
+}
+
+// The template's font is a font object the dialog and its controls share
+// (8 points at 96 pixels to the inch: 11 pixels to the em), made with the
+// dialog and deleted with it.
+TEST_F(Dialogs, TheTemplateFontIsARealFontDeletedWithTheDialog) {
+  const size_t before = zplat::paint::liveObjects();
+  HWND h = CreateDialogParamW(lib, MAKEINTRESOURCEW(100), nullptr, dlgProc, 0);
+  ASSERT_NE(h, nullptr);
+  HFONT font = reinterpret_cast<HFONT>(SendMessageW(h, WM_GETFONT, 0, 0));
+  ASSERT_NE(font, nullptr);
+  EXPECT_EQ(reinterpret_cast<HFONT>(SendDlgItemMessageW(h, 13, WM_GETFONT, 0, 0)), font);
+  LOGFONTW lf{};
+  ASSERT_EQ(GetObjectW(font, sizeof lf, &lf), static_cast<int>(sizeof lf));
+  EXPECT_EQ(lf.lfHeight, -11);
+  EXPECT_EQ(lf.lfWeight, FW_NORMAL);
+  EXPECT_EQ(std::u16string(lf.lfFaceName), u"MS Shell Dlg");
+  EXPECT_EQ(zplat::paint::liveObjects(), before + 1);
+  // A DC draws in it.
+  HDC dc = GetDC(h);
+  EXPECT_NE(SelectObject(dc, font), nullptr);
+  SelectObject(dc, GetStockObject(SYSTEM_FONT));
+  ReleaseDC(h, dc);
+  DestroyWindow(h);
+  EXPECT_EQ(zplat::paint::liveObjects(), before);
 }
 
 TEST_F(Dialogs, ANullProcedureAndBadTemplates) {

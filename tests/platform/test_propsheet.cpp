@@ -13,11 +13,13 @@ using zelt::test::loadUiLibrary;
 const char* kScript = R"(
 201 DIALOGEX 0, 0, 160, 100
 STYLE WS_CHILD | DS_CONTROL
+CAPTION "General"
 BEGIN
   EDITTEXT 31, 4, 4, 60, 12
 END
 202 DIALOGEX 0, 0, 180, 90
 STYLE WS_CHILD | DS_CONTROL
+CAPTION "&Paper"
 BEGIN
   AUTOCHECKBOX "Check", 32, 4, 4, 60, 10
 END
@@ -164,6 +166,35 @@ TEST_F(Sheets, ReasonOrderLazyPagesApplyOrderAndResult) {
                               // OK: the current page, then every created page in order
                               "killactive 203", "apply ok 201", "apply ok 203", "destroy 201", "destroy 203",
                               "DESTROY 1", "SET_RESULT 7", "after SET_RESULT reason 2"}));
+}
+
+// The tabs a sheet shows: one per page, titled by its template's caption
+// (none: empty), the shown page's selected.
+std::vector<std::string> g_tabs;
+void readTabs(void*) {
+  HWND tabs = reinterpret_cast<HWND>(SendMessageW(GetActiveWindow(), PSM_GETTABCONTROL, 0, 0));
+  std::string seen;
+  const int n = static_cast<int>(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0));
+  for (int i = 0; i < n; ++i) {
+    WCHAR text[64] = {};
+    TCITEMW item{};
+    item.mask = TCIF_TEXT;
+    item.pszText = text;
+    item.cchTextMax = 64;
+    SendMessageW(tabs, TCM_GETITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+    for (const WCHAR* c = text; *c; ++c) seen += static_cast<char>(*c);
+    seen += "|";
+  }
+  g_tabs.push_back(seen + " selected " + std::to_string(SendMessageW(tabs, TCM_GETCURSEL, 0, 0)));
+}
+
+TEST_F(Sheets, TheTabStripTitlesEachPageAndSelectsTheShownOne) {
+  g_tabs.clear();
+  DWORD result = 0;
+  run({zplat::ui::call(readTabs, nullptr), zplat::ui::page(203), zplat::ui::call(readTabs, nullptr),
+       zplat::ui::click(IDCANCEL)},
+      &result);
+  EXPECT_EQ(g_tabs, (std::vector<std::string>{"General|&Paper|| selected 0", "General|&Paper|| selected 2"}));
 }
 
 TEST_F(Sheets, ARefusedApplyKeepsTheSheetOnItsPageAndCancelResets) {

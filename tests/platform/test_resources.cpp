@@ -195,6 +195,7 @@ TEST(Resources, ScriptErrorsNameTheLine) {
       {"1 DIALOGEX 0, 0, 10, 10\nBEGIN\n SLIDER 1\nEND\n", "line 3: unknown control statement SLIDER"},
       {"5 BITMAP \"missing.bmp\"\n", "line 1: cannot read missing.bmp"},
       {"5 PICTURE \"a\"\n", "line 1: unknown resource kind PICTURE"},
+      {"5 BITMAP SAMPLE 40, 40, 8, 5, 38, 20\n", "line 1: a SAMPLE page is 3 pixels or more each way and 4 fewer than the bitmap"},
   };
   for (const auto& c : cases) {
     std::string out, error;
@@ -287,6 +288,35 @@ TEST(Resources, BitmapsIconsAndCursorsKeepTheirWindowsLayout) {
   EXPECT_NE(LoadCursorW(nullptr, IDC_WAIT), nullptr);
   EXPECT_EQ(LoadIconW(h, MAKEINTRESOURCEW(400)), nullptr);  // a cursor is no icon
   EXPECT_EQ(LoadBitmapW(h, MAKEINTRESOURCEW(501)), nullptr);
+  FreeLibrary(h);
+}
+
+// A sample page picture is a white sheet on the transparent key, lying
+// over the whole of the page the previews draw into a picture of its size
+// (portrait: 48 x 67 from (29, 18); landscape: 66 x 48 from (20, 26) for
+// the watermark, (19, 28) for the copy-protect preview), the key beyond it.
+TEST(Resources, ASamplePageLiesWhereThePreviewsDrawTheirPage) {
+  HMODULE h = zelt::test::loadUiLibrary("pages.dll", "7 BITMAP SAMPLE 108, 107, 8, 7, 50, 69\n"
+                                                     "8 BITMAP SAMPLE 108, 107, 8, 8, 68, 50\n");
+  ASSERT_NE(h, nullptr);
+  struct Case {
+    int id;
+    RECT page;  // what the previews cover
+  } cases[] = {{7, RECT{28, 18, 77, 85}}, {8, RECT{19, 26, 86, 76}}};
+  for (const Case& c : cases) {
+    HBITMAP bmp = LoadBitmapW(h, MAKEINTRESOURCEW(c.id));
+    ASSERT_NE(bmp, nullptr);
+    zplat::paint::Image image;
+    ASSERT_TRUE(zplat::paint::bitmapImage(bmp, &image));
+    const uint32_t key = image.at(0, image.height - 1);
+    EXPECT_EQ(key, 0xCC0033u) << "the key, bottom left";
+    for (LONG y = c.page.top; y < c.page.bottom; ++y)
+      for (LONG x = c.page.left; x < c.page.right; ++x) ASSERT_NE(image.at(x, y), key) << c.id << " at " << x << "," << y;
+    EXPECT_EQ(image.at((c.page.left + c.page.right) / 2, c.page.top + 1), 0xFFFFFFu) << "the sheet is white";
+    EXPECT_EQ(image.at(c.page.left - 3, c.page.top), key) << "the key left of the sheet";
+    EXPECT_EQ(image.at(c.page.right + 3, c.page.top), key) << "the key right of the sheet";
+    DeleteObject(bmp);
+  }
   FreeLibrary(h);
 }
 

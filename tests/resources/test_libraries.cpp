@@ -1,7 +1,7 @@
 // The resource libraries the build makes: found by the names the full
 // sample's "UIResDLLName" gives, loaded by name from the driver folder, a
 // template for every page that holds every row of its control array with a
-// class that suits the row's kind, and a text for every string id the rows,
+// class that suits the row's kind (and labels of its own), and a text for every string id the rows,
 // the tables and the driver name.
 #include <gtest/gtest.h>
 
@@ -191,9 +191,19 @@ TEST_F(Libraries, EveryPageHasATemplateHoldingItsRows) {
       for (DWORD id : {1152u, 1120u, 1121u, 1u, 2u}) EXPECT_TRUE(ids.count(id)) << page.pageId << ":" << id;
       continue;
     }
-    ASSERT_EQ(items.size(), static_cast<size_t>(page.controlCount)) << page.pageId;
+    // Beside the rows, a template holds only labels of its own: statics
+    // with id -1 that name the control after them.
     std::map<DWORD, std::u16string> byId;
-    for (const TemplateItem& it : items) byId[it.id] = it.cls;
+    size_t rows = 0;
+    for (const TemplateItem& it : items) {
+      if (it.id == 0xFFFFFFFF) {
+        EXPECT_EQ(it.cls, u"#130") << page.pageId << ": a label that is not a static";
+        continue;
+      }
+      byId[it.id] = it.cls;
+      ++rows;
+    }
+    ASSERT_EQ(rows, static_cast<size_t>(page.controlCount)) << page.pageId;
     for (SHORT j = 0; j < page.controlCount; ++j) {
       const ControlDef& c = page.controls[j];
       auto it = byId.find(c.controlId);

@@ -297,7 +297,7 @@ TEST(Zeltctl, OneWordingForEveryCommand) {
   EXPECT_EQ(run("settings show Full").out.find("DMPAPERSIZE_8 "), std::string::npos);
   // Landscape renames the staple positions but moves no staple setting: the
   // sheet's change list leaves it out.
-  const auto sheet = run("sheet Full page 1002 choose 3318 'Orientation 2' cancel");
+  const auto sheet = run("sheet Full page 1002 choose 3318 'Landscape' cancel");
   EXPECT_NE(sheet.out.find("  changed: dmOrientation PORTRAIT (1) -> LANDSCAPE (2)\n"), std::string::npos) << sheet.out;
   EXPECT_EQ(sheet.out.find("rdmStapleType"), std::string::npos) << sheet.out;
   // state names each marker once: the language section's is told apart.

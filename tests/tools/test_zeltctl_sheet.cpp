@@ -128,24 +128,25 @@ TEST_F(ZeltctlSheet, Page1002IsDrawnWithEachVisibleControlAtItsTemplateRectangle
     std::smatch m;
     if (!std::regex_search(line, m, control)) continue;
     const std::string id = m[1];
+    // Each shown control is a group of its own, its rectangle in the
+    // page's client area beside its kind.
     const size_t g = drawn.find("<g id=\"c" + id + "\"");
     ASSERT_NE(g, std::string::npos) << "control " << id << " is not drawn";
-    const std::string shape = drawn.substr(g, drawn.find('\n', g) - g);
-    if (shape.find("stroke-dasharray") != std::string::npos) continue;  // hidden
+    const std::string shape = drawn.substr(g, drawn.find("</g>", g) - g);
     const int x = pixelsX(std::stoi(m[3])), y = pixelsY(std::stoi(m[4]));
     const int cx = pixelsX(std::stoi(m[5])), cy = pixelsY(std::stoi(m[6]));
-    if (shape.find("class=\"check\"") != std::string::npos || shape.find("class=\"radio\"") != std::string::npos) {
-      // A check or radio is drawn as its 10-pixel box at the rectangle's
-      // left edge, centred in its height.
+    const std::string want = "data-box=\"" + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(cx) +
+                             " " + std::to_string(cy) + "\"";
+    EXPECT_NE(shape.find(want), std::string::npos) << "control " << id << ": " << shape << "\nwanted " << want;
+    if (shape.find("class=\"check\"") != std::string::npos) {
+      // A check box is drawn as its 13-pixel box at the rectangle's left
+      // edge, inside its height.
       std::smatch box;
-      ASSERT_TRUE(std::regex_search(shape, box, std::regex(R"re(x="(\d+)" y="(\d+)" width="10" height="10")re"))) << shape;
+      ASSERT_TRUE(std::regex_search(shape, box, std::regex(R"re(<rect x="(\d+)" y="(\d+)" width="13" height="13")re")))
+          << shape;
       EXPECT_EQ(std::stoi(box[1]), x) << shape;
       EXPECT_GE(std::stoi(box[2]), y) << shape;
-      EXPECT_LE(std::stoi(box[2]) + 10, y + cy) << shape;
-    } else {
-      const std::string want = "x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) + "\" width=\"" +
-                               std::to_string(cx) + "\" height=\"" + std::to_string(cy) + "\"";
-      EXPECT_NE(shape.find(want), std::string::npos) << "control " << id << ": " << shape << "\nwanted " << want;
+      EXPECT_LE(std::stoi(box[2]) + 13, y + cy) << shape;
     }
     ++checked;
   }
@@ -193,7 +194,7 @@ TEST_F(ZeltctlSheet, AChoicesPromptAnsweredOkKeepsTheValueAndCancelTakesItBack) 
   };
   for (const auto& c : cases) {
     const std::string answer = *c.answer ? std::string("answer ") + c.answer + " " : "";
-    auto r = run("sheet Turn page 1002 " + answer + "choose 3318 'Orientation 2' list ok");
+    auto r = run("sheet Turn page 1002 " + answer + "choose 3318 'Landscape' list ok");
     ASSERT_EQ(r.code, 0) << r.out;
     EXPECT_NE(r.out.find(prompt + " " + c.shown + "\n"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("message box", r.out.find("message box") + 1), std::string::npos) << "one prompt only\n" << r.out;
@@ -201,7 +202,7 @@ TEST_F(ZeltctlSheet, AChoicesPromptAnsweredOkKeepsTheValueAndCancelTakesItBack) 
         << r.out;
     EXPECT_NE(r.out.find(c.action), std::string::npos) << r.out;
     // The combo shows what the setting holds.
-    const std::string shown = c.kept ? "selection 1 \"Orientation 2\"" : "selection 0 \"Orientation 1\"";
+    const std::string shown = c.kept ? "selection 1 \"Landscape\"" : "selection 0 \"Portrait\"";
     const size_t combo = r.out.find("\n     3318 ");
     ASSERT_NE(combo, std::string::npos) << r.out;
     EXPECT_NE(r.out.substr(combo, r.out.find('\n', combo + 1) - combo).find(shown), std::string::npos) << r.out;
@@ -220,16 +221,16 @@ TEST_F(ZeltctlSheet, AFailedActionStopsTheRunAndLeavesTheOutputAsItWas) {
     const char* said;
     bool cancelled;  // the run stopped before OK
   } cases[] = {
-      {"page 1002 choose 3318 Landscape choose 2007 'Tray 1' ok",
-       "'choose 3318 Landscape' cannot run: control 3318 has no item 'Landscape'; its items are 'Orientation 1', "
-       "'Orientation 2'",
+      {"page 1002 choose 3318 Sideways choose 2007 'Tray 1' ok",
+       "'choose 3318 Sideways' cannot run: control 3318 has no item 'Sideways'; its items are 'Portrait', "
+       "'Landscape'",
        true},
       {"page 1002 click 9999 choose 2007 'Tray 1' ok", "'click 9999' cannot run: no control 9999 on page 1002", true},
       {"page 9999 choose 2007 'Tray 1' ok", "'page 9999' cannot run: the sheet has no page 9999; its pages are 1001 ",
        true},
       {"page 1002 type 3318 Landscape choose 2007 'Tray 1' ok",
        "'type 3318 Landscape' cannot run: control 3318 on page 1002 is a drop-down list: choose one of its items "
-       "('Orientation 1', 'Orientation 2')",
+       "('Portrait', 'Landscape')",
        true},
       {"page 1002 answer yes choose 2007 'Tray 1' ok", "'answer yes' was not used: no message box asked", false},
   };
@@ -248,7 +249,7 @@ TEST_F(ZeltctlSheet, AFailedActionStopsTheRunAndLeavesTheOutputAsItWas) {
 // On a landscape sheet, choosing Tray 1 runs the tray's transact, which turns
 // the paper back to portrait: the orientation choice is refreshed and shows it.
 TEST_F(ZeltctlSheet, AChoicesTransactMovesAnotherSettingAndThePageShowsIt) {
-  auto r = run("sheet Hiding page 1002 choose 3318 'Orientation 2' choose 2007 'Tray 1' list cancel");
+  auto r = run("sheet Hiding page 1002 choose 3318 'Landscape' choose 2007 'Tray 1' list cancel");
   ASSERT_EQ(r.code, 0) << r.out;
   const size_t second = r.out.find("  changed: dmDefaultSource ALL (7) -> TRAY1 (1)\n");
   ASSERT_NE(second, std::string::npos) << r.out;
@@ -265,7 +266,7 @@ TEST_F(ZeltctlSheet, AChoicesTransactMovesAnotherSettingAndThePageShowsIt) {
   EXPECT_NE(refreshed.find(" 2007"), std::string::npos) << refreshed;
   const size_t combo = r.out.find("\n     3318 ");
   ASSERT_NE(combo, std::string::npos) << r.out;
-  EXPECT_NE(r.out.substr(combo, r.out.find('\n', combo + 1) - combo).find("selection 0 \"Orientation 1\""),
+  EXPECT_NE(r.out.substr(combo, r.out.find('\n', combo + 1) - combo).find("selection 0 \"Portrait\""),
             std::string::npos)
       << r.out;
 }

@@ -19,7 +19,7 @@ using zelt::test::run;
 
 namespace {
 
-const char* kEnvelope = "choose 2064 'Media Type 276'";  // the basic page's media choice
+const char* kEnvelope = "choose 2064 'Envelope'";  // the basic page's media choice
 const char* kDuplexPrompt =
     "Envelopes, labels and thin paper cannot be printed on both sides. Turn two-sided printing off? [Yes No]";
 

@@ -61,9 +61,20 @@ Png readPng(const std::string& png) {
   return out;
 }
 
-// The fill colour of sample bitmap `id` (the resource compiler's seed).
-uint32_t sampleFill(uint32_t id) {
-  return (0x30 + id * 53 % 0xA0) << 16 | (0x50 + id * 29 % 0x90) << 8 | (0x60 + id * 17 % 0x90);
+// The edge of the sheet of a sample page picture (the resource compiler's).
+constexpr uint32_t kSheetEdge = 0x808080;
+
+// How many pixels of column x (rows [top, bottom)) or of row y (columns
+// [left, right)) are `colour`.
+size_t inColumn(const Png& p, uint32_t x, uint32_t top, uint32_t bottom, uint32_t colour) {
+  size_t n = 0;
+  for (uint32_t y = top; y < bottom && y < p.height && x < p.width; ++y) n += p.at(x, y) == colour;
+  return n;
+}
+size_t inRow(const Png& p, uint32_t y, uint32_t left, uint32_t right, uint32_t colour) {
+  size_t n = 0;
+  for (uint32_t x = left; x < right && x < p.width && y < p.height; ++x) n += p.at(x, y) == colour;
+  return n;
 }
 
 // The bounding box (right and bottom exclusive) of the pixels where two
@@ -164,12 +175,15 @@ TEST_F(ZeltctlWatermark, ThePrinterPictureShowsItsDrawing) {
   ASSERT_EQ(r.code, 0) << r.out;
   const Png printer = readPng(fileText(dir + "/printer.png"));
   ASSERT_GT(printer.width, 0u) << r.out;
-  // The printer's drawing (picture 6001, 108 pixels wide: a frame, its
-  // fill, a white centre) at the control's left; before the control showed
-  // a setting it stayed an empty frame.
-  EXPECT_GT(printer.count(sampleFill(6001)), size_t{40} * printer.height);
-  EXPECT_EQ(printer.at(50, printer.height / 4), sampleFill(6001));
-  EXPECT_GT(printer.count(0xFFFFFF), 0u) << "the drawing's white centre";
+  // The printer's drawing (picture 6001, 108 pixels wide: a portrait sheet
+  // of 50 x 69 from (28, 18)) at the control's left, as far down as the
+  // control reaches; before the control showed a setting it stayed an
+  // empty frame.
+  const uint32_t bottom = std::min<uint32_t>(printer.height, 87);
+  ASSERT_GT(bottom, 20u);
+  EXPECT_EQ(inColumn(printer, 28, 18, bottom, kSheetEdge), bottom - 18) << "the sheet's left edge";
+  EXPECT_EQ(inRow(printer, 18, 28, 78, kSheetEdge), 50u) << "the sheet's top edge";
+  EXPECT_EQ(printer.at(50, 19), 0xFFFFFFu) << "the white sheet";
 }
 
 TEST_F(ZeltctlWatermark, ThePagePreviewDrawsTheWatermarkOnThePageOfTheOrientation) {
@@ -183,7 +197,7 @@ TEST_F(ZeltctlWatermark, ThePagePreviewDrawsTheWatermarkOnThePageOfTheOrientatio
   // paper gives the preview its scale.
   auto renders = [&](const std::string& name) {
     return " --set rdmOutPaperSize=A4 page 1002 render 1002:2039 " + dir + "/" + name +
-           "-portrait.png choose 3318 'Orientation 2' render 1002:2039 " + dir + "/" + name + "-landscape.png cancel";
+           "-portrait.png choose 3318 'Landscape' render 1002:2039 " + dir + "/" + name + "-landscape.png cancel";
   };
   auto r = run("sheet Full" + renders("plain"));
   ASSERT_EQ(r.code, 0) << r.out;
@@ -194,7 +208,7 @@ TEST_F(ZeltctlWatermark, ThePagePreviewDrawsTheWatermarkOnThePageOfTheOrientatio
   EXPECT_NE(r.out.find(toLandscape), std::string::npos) << "the preview follows the orientation\n" << r.out;
   // Tray 1's transact turns a landscape paper back to portrait: the preview
   // follows that too.
-  r = run("sheet Full page 1002 choose 3318 'Orientation 2' choose 2007 'Tray 1' cancel");
+  r = run("sheet Full page 1002 choose 3318 'Landscape' choose 2007 'Tray 1' cancel");
   ASSERT_EQ(r.code, 0) << r.out;
   const size_t back = r.out.find("  changed: dmOrientation LANDSCAPE (2) -> PORTRAIT (1)\n", r.out.find(toLandscape));
   ASSERT_NE(back, std::string::npos) << r.out;
@@ -206,11 +220,10 @@ TEST_F(ZeltctlWatermark, ThePagePreviewDrawsTheWatermarkOnThePageOfTheOrientatio
   // placed about the centre of the 108 x 107 control.
   const struct {
     const char* orientation;
-    uint32_t picture, other;
     Box page;
   } cases[] = {
-      {"portrait", 6001, 6002, {29, 18, 77, 85}},
-      {"landscape", 6002, 6001, {20, 26, 86, 74}},
+      {"portrait", {29, 18, 77, 85}},
+      {"landscape", {20, 26, 86, 74}},
   };
   Box inks[2];
   for (int k = 0; k < 2; ++k) {
@@ -221,9 +234,16 @@ TEST_F(ZeltctlWatermark, ThePagePreviewDrawsTheWatermarkOnThePageOfTheOrientatio
     ASSERT_EQ(plain.height, 107u) << c.orientation;
     ASSERT_EQ(marked.width, plain.width) << c.orientation;
     ASSERT_EQ(marked.height, plain.height) << c.orientation;
-    // The page picture of the orientation, and no watermark without one.
-    EXPECT_GT(plain.count(sampleFill(c.picture)), size_t{4000}) << c.orientation;
-    EXPECT_EQ(plain.count(sampleFill(c.other)), 0u) << c.orientation;
+    // The page picture of the orientation (its sheet's edge round the
+    // page the preview draws on), not the other's, and no watermark
+    // without one.
+    const bool upright = c.page.bottom - c.page.top > c.page.right - c.page.left;
+    const uint32_t left = upright ? 28 : 19, top = upright ? 18 : 26, right = upright ? 78 : 87,
+                   bottom = upright ? 87 : 76;
+    EXPECT_EQ(inColumn(plain, left, top, bottom, kSheetEdge), bottom - top) << c.orientation;
+    EXPECT_EQ(inRow(plain, top, left, right, kSheetEdge), right - left) << c.orientation;
+    EXPECT_EQ(inRow(plain, upright ? 26 : 18, upright ? 19 : 28, upright ? 28 : 78, kSheetEdge), 0u)
+        << c.orientation << ": the other orientation's sheet";
     EXPECT_EQ(plain.count(0xFF0000), 0u) << c.orientation;
     // The watermark: its red where it crosses the picture's white, all of its
     // ink inside the page, which it tiles.

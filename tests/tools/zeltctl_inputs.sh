@@ -6,11 +6,23 @@
 # exits 1 or 2 with one line of reason on standard error ("zeltctl:
 # warning:" lines of the driver aside) and leaves no file behind.
 #
-# usage: zeltctl_inputs.sh ZELTCTL MODELS_DIR
+# usage: zeltctl_inputs.sh ZELTCTL MODELS_DIR [PART]
+# PART (commands, files, bad or lib) runs one part of the cases, so that the
+# parts run side by side; without it every part runs.
 
 set -u
 zeltctl=$1
 models=$2
+part=${3:-all}
+case $part in
+  all | commands | files | bad | lib) ;;
+  *)
+    echo "unknown part: $part"
+    exit 2
+    ;;
+esac
+# want PART: whether this run covers PART.
+want() { [ "$part" = all ] || [ "$part" = "$1" ]; }
 top=$(mktemp -d)
 trap 'rm -rf "$top"' EXIT
 export ZELT_PLATFORM_ROOT=$top/root
@@ -90,17 +102,20 @@ if [ "${#commands[@]}" -lt 20 ]; then
   echo "FAIL: the overview lists ${#commands[@]} commands"
   exit 1
 fi
+if want commands; then
 make_inputs
 for c in "${commands[@]}"; do
   read -ra words <<<"$c"
   check "$c --help" help "${words[@]}" --help
   check "$c: no arguments" may "${words[@]}"
 done
+fi
 
 # Each command that reads a file: its name, its arguments with FILE where
 # the file goes and OUT for an output file that must not appear when the
 # command fails, and the inputs it may take without failing (every other
 # one must fail).
+if want files; then
 file_cases=(
   "printer add|printer add Q --model FILE|"
   "model lint|model lint FILE|"
@@ -142,6 +157,9 @@ for entry in "${file_cases[@]}"; do
 done
 
 # Bad plug-in and fake names, ids, categories and rights: one line, nothing done.
+fi
+
+if want bad; then
 make_inputs
 bad_cases=(
   "plugins add P Nope x --library uicontrol"
@@ -157,6 +175,8 @@ bad_cases=(
   "sheet P bogus"
   "sheet P click"
   "sheet P render 1002 page.bmp"
+  "sheet P render 1002 page.png --open"
+  "sheet P render 1002 page.png --open 0"
   "sheet P answer maybe"
   "sheet P --no-ui list"
   "sheet NoSuchPrinter list"
@@ -185,9 +205,11 @@ for line in "${bad_cases[@]}"; do
   read -ra args <<<"$line"
   check "$line" fail "${args[@]}"
 done
+fi
 
 # Whose answers the shared code gives: each library's for the commands that
 # build a context; an unknown or missing --lib is a bad command line.
+if want lib; then
 make_inputs
 printf '[ZELT]\n' >"$work/settings.rst"
 for lib in ui exc gr; do
@@ -216,6 +238,7 @@ for line in "--lib x context P" "--lib" "context P --lib" "--lib exc" "--lib EXC
     say_fail "$line" "exit $code, expected 2 with one line"
   fi
 done
+fi
 
 echo "$runs runs, $failures failed"
 [ "$failures" -eq 0 ]

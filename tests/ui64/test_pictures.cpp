@@ -586,10 +586,13 @@ TEST_F(Previews, DensityAndColourGiveTheInk) {
   EXPECT_TRUE(sawBlack) << "density 100, colour 0: black";
   set(5, 0);
   set(12, 1);  // opaque: drawn on the page itself
+  // Tiled over the whole page, white ink crosses the page picture's grey
+  // rows of text, where it shows.
+  set(11, 1);
   const Image white = paint();
   bool sawWhiteInk = false;
-  for (int y = r.top; y < r.bottom; ++y)
-    for (int x = r.left; x < r.right; ++x) sawWhiteInk |= white.at(x, y) == 0xFFFFFF && base.at(x, y) != 0xFFFFFF;
+  for (int y = kPage.top; y < kPage.bottom; ++y)
+    for (int x = kPage.left; x < kPage.right; ++x) sawWhiteInk |= white.at(x, y) == 0xFFFFFF && base.at(x, y) != 0xFFFFFF;
   EXPECT_TRUE(sawWhiteInk) << "density 0: white";
   set(5, 100);
   set(4, 1);  // red at density 100, opaque: (255, 0, 0) on the page itself

@@ -14,6 +14,7 @@
 // Cancel); a dialog line adds a caption, a multiple-selection file list, a
 // check box below the type combo box and up to three buttons stacked below
 // Cancel.
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -161,9 +162,21 @@ int main(int argc, char** argv) {
   std::vector<DepthRule> depths;
   std::map<int, std::string> strings;
   std::vector<FileDialog> dialogs;
+  // Page pictures: id -> the page's width and height as the previews lay it.
+  std::map<int, std::pair<int, int>> pages;
   for (const auto& [n, text] : gen::readSource(source)) {
     auto words = gen::tokens(text);
-    if (words[0] == "dialog") {
+    if (words[0] == "page") {
+      if (words.size() < 3 || (words[1] != "portrait" && words[1] != "landscape"))
+        gen::fail(source, n, "page takes portrait or landscape and picture ids");
+      const std::pair<int, int> size = words[1] == "portrait" ? std::pair{50, 69} : std::pair{68, 50};
+      for (size_t i = 2; i < words.size(); ++i) {
+        int first, last;
+        range(source, n, words[i], first, last);
+        for (int id = first; id <= last; ++id)
+          if (!pages.emplace(id, size).second) gen::fail(source, n, "picture " + std::to_string(id) + " is a page twice");
+      }
+    } else if (words[0] == "dialog") {
       dialogs.push_back(parseDialog(source, n, quotedTokens(source, n, text), dialogs.empty() ? 0 : dialogs.back().id));
     } else if (words[0] == "depth") {
       if (words.size() != 3) gen::fail(source, n, "depth takes BITS and an id range");
@@ -205,8 +218,22 @@ int main(int argc, char** argv) {
     }
     std::string& out = where->neutral ? neutral : us;
     out += std::to_string(row->id) + " BITMAP SAMPLE " + std::to_string(row->width) + ", " +
-           std::to_string(row->height) + ", " + std::to_string(bits) + "\n";
+           std::to_string(row->height) + ", " + std::to_string(bits);
+    if (auto page = pages.find(row->id); page != pages.end()) {
+      // A page no larger than the picture leaves room for its edge: a small
+      // picture's page keeps the shape at a smaller scale.
+      int pw = page->second.first, ph = page->second.second;
+      const int room = std::min((row->width - 4) * 1000 / pw, (row->height - 4) * 1000 / ph);
+      if (room < 1000) pw = std::max(3, pw * room / 1000), ph = std::max(3, ph * room / 1000);
+      out += ", " + std::to_string(row->id) + ", " + std::to_string(pw) + ", " + std::to_string(ph);
+      pages.erase(page);
+    }
+    out += "\n";
     ++count[where->neutral];
+  }
+  if (!pages.empty()) {
+    std::fprintf(stderr, "gen_samples: page picture %d is no picture of the table\n", pages.begin()->first);
+    return 1;
   }
   if (!strings.empty()) {
     us += "STRINGTABLE\nBEGIN\n";

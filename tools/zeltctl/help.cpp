@@ -312,7 +312,9 @@ const CommandHelp kCommands[] = {
      "  -o FILE        write the output DEVMODE whole when the driver wrote it\n"
      "  ACTION         list | page ID | click ID | choose ID TEXT | type ID TEXT | key ID KEY |\n"
      "                 answer ok|cancel|yes|no|abort|retry|ignore | wait MS | apply |\n"
-     "                 render ID[:CONTROL] FILE.png|FILE.svg | ok | cancel\n"
+     "                 render ID[:CONTROL] FILE.png|FILE.svg [--open COMBO] | ok | cancel\n"
+     "                 (a page is drawn inside its whole sheet, with its tab selected;\n"
+     "                 --open draws that combo box with its list dropped)\n"
      "                 file PATH[,new|read|delete] | file cancel (the next file dialog)\n",
      "zeltctl sheet \"ZELT Sample\" -o out.dm list render 1002 basic.png ok"},
     {"pdev", "the graphics library's device for a queue", "PRINTER [--devmode FILE]",

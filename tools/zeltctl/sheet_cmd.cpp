@@ -13,8 +13,10 @@
 #include "settings/name_tables.h"
 #include "settings/page_lookup.h"
 #include "sheet_dialogs.h"
+#include "sheet_render.h"
 #include "stream_images.h"
 #include "zeltctl.h"
+#include "zplat/freetype_font.h"
 #include "zplat/paint_host.h"
 #include "zplat/winddiui.h"
 
@@ -29,6 +31,7 @@ struct SheetRun {
   std::vector<std::vector<ui::FileStep>> fileScripts;  // the `file` actions, in order
   std::vector<std::string> renderIds;
   std::vector<std::string> renderFiles;
+  std::vector<int> renderOpen;  // the combo box each render draws dropped (0: none)
   std::string failure;  // the first action that could not run, and why
   int stalls = 0;
 };
@@ -117,6 +120,17 @@ void listControls(int pageId, HWND page) {
     const std::string sel = selectionOf(c, cls);
     if (!sel.empty()) std::printf("  selection %s", sel.c_str());
     std::printf("\n");
+    // A list's items on a line of their own, so a reader sees every text
+    // the control offers.
+    if (sameClass(cls, "ComboBox") || sameClass(cls, "ListBox")) {
+      const bool combo = sameClass(cls, "ComboBox");
+      const LRESULT n = SendMessageW(c, combo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0);
+      if (n > 0) {
+        std::printf("           items:");
+        for (LRESULT i = 0; i < n; ++i) std::printf("%s '%s'", i ? "," : "", text16(itemText(c, combo, i)).c_str());
+        std::printf("\n");
+      }
+    }
   }
 }
 
@@ -284,181 +298,6 @@ void printDialogsAndHelp() {
 }
 
 // ---- render --------------------------------------------------------------------
-std::string escaped(const std::string& s) {
-  std::string out;
-  for (char c : s) {
-    if (c == '&') out += "&amp;";
-    else if (c == '<') out += "&lt;";
-    else if (c == '>') out += "&gt;";
-    else if (c == '"') out += "&quot;";
-    else out += c;
-  }
-  return out;
-}
-
-std::string svgOf(HWND root, HWND c) {
-  RECT r{};
-  GetWindowRect(c, &r);
-  MapWindowPoints(nullptr, root, reinterpret_cast<POINT*>(&r), 2);
-  const int w = r.right - r.left, h = r.bottom - r.top;
-  const std::string cls = className(c);
-  const LONG_PTR style = GetWindowLongPtrW(c, GWL_STYLE);
-  const std::string dash = IsWindowVisible(c) ? "" : " stroke-dasharray=\"4 2\"";
-  const std::string at = "x=\"" + std::to_string(r.left) + "\" y=\"" + std::to_string(r.top) + "\" width=\"" +
-                         std::to_string(w) + "\" height=\"" + std::to_string(h) + "\"";
-  const std::string label = escaped(windowText(c));
-  const std::string textAt =
-      "x=\"" + std::to_string(r.left + 3) + "\" y=\"" + std::to_string(r.top + (h < 14 ? h : 12)) + "\"";
-  std::string kind = "static";
-  std::string out = "  <g id=\"c" + std::to_string(GetDlgCtrlID(c)) + "\" class=\"";
-  if (sameClass(cls, "Button")) {
-    const LONG_PTR type = style & 0xF;
-    const LRESULT check = SendMessageW(c, BM_GETCHECK, 0, 0);
-    if (type == BS_GROUPBOX) {
-      kind = "frame";
-      out += kind + "\"><rect " + at + " fill=\"none\" stroke=\"#888\"" + dash + "/><text " + textAt +
-             " font-size=\"10\">" + label + "</text></g>\n";
-      return out;
-    }
-    const bool box = type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_3STATE || type == BS_AUTO3STATE;
-    const bool radio = type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON;
-    kind = box ? "check" : radio ? "radio" : "button";
-    out += kind + "\" data-state=\"" + std::to_string(check) + "\">";
-    if (box || radio) {
-      out += "<rect x=\"" + std::to_string(r.left) + "\" y=\"" + std::to_string(r.top + 1) +
-             "\" width=\"10\" height=\"10\" fill=\"" + (check ? "#333" : "#fff") + "\" stroke=\"#000\"" + dash +
-             (radio ? " rx=\"5\"" : "") + "/><text x=\"" + std::to_string(r.left + 13) + "\" y=\"" +
-             std::to_string(r.top + 10) + "\" font-size=\"10\">" + label + "</text></g>\n";
-    } else {
-      out += "<rect " + at + " fill=\"#eee\" stroke=\"#000\"" + dash + " rx=\"2\"/><text " + textAt +
-             " font-size=\"10\">" + label + "</text></g>\n";
-    }
-    return out;
-  }
-  if (sameClass(cls, "Edit")) {
-    out += "edit\"><rect " + at + " fill=\"#fff\" stroke=\"#000\"" + dash + "/><text " + textAt +
-           " font-size=\"10\">" + label + "</text></g>\n";
-    return out;
-  }
-  if (sameClass(cls, "ComboBox") || sameClass(cls, "ListBox")) {
-    const bool combo = sameClass(cls, "ComboBox");
-    std::string sel = selectionOf(c, cls);
-    out += std::string(combo ? "combo" : "list") + "\"><rect " + at + " fill=\"#fff\" stroke=\"#000\"" + dash +
-           "/><text " + textAt + " font-size=\"10\">" + escaped(sel) + "</text></g>\n";
-    return out;
-  }
-  if (sameClass(cls, "Static") && ((style & 0x1F) == SS_BITMAP || (style & 0x1F) == SS_ICON ||
-                                   (style & 0x1F) == SS_OWNERDRAW)) {
-    const std::string id = "h" + std::to_string(GetDlgCtrlID(c));
-    out += "picture\"><pattern id=\"" + id +
-           "\" width=\"6\" height=\"6\" patternUnits=\"userSpaceOnUse\"><path d=\"M0 6 L6 0\" stroke=\"#aaa\"/>"
-           "</pattern><rect " +
-           at + " fill=\"url(#" + id + ")\" stroke=\"#555\"" + dash + "/><text " + textAt +
-           " font-size=\"9\">picture " + std::to_string(GetDlgCtrlID(c)) + "</text></g>\n";
-    return out;
-  }
-  if (!sameClass(cls, "Static")) kind = "window";
-  out += kind + "\"><rect " + at + " fill=\"none\" stroke=\"" + (kind == "static" ? "#ccc" : "#000") + "\"" + dash +
-         "/><text " + textAt + " font-size=\"10\">" + label + "</text></g>\n";
-  return out;
-}
-
-// ---- render to pixels ----------------------------------------------------------
-// Every window of the tree painted again, so that the driver's own painting
-// (pictures, previews, labels) reaches the windows' surfaces.
-void repaintTree(HWND w) {
-  InvalidateRect(w, nullptr, TRUE);
-  UpdateWindow(w);
-  for (HWND c = GetWindow(w, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) repaintTree(c);
-}
-
-// Draws window `c` (and its children, bottom of the z-order first) into the
-// composite `dc` whose origin is `root`'s client origin: its own surface
-// where it has one, else a frame with its text.
-void composeWindow(HDC dc, HWND root, HWND c) {
-  if (!IsWindowVisible(c)) return;
-  RECT r{};
-  GetWindowRect(c, &r);
-  MapWindowPoints(nullptr, root, reinterpret_cast<POINT*>(&r), 2);
-  // A window that painted nothing of its own (one colour throughout) is
-  // shown by its frame and text.
-  zplat::paint::Image own;
-  bool painted = zplat::paint::windowImage(c, &own) && !own.pixels.empty();
-  for (size_t k = 1; painted && k < own.pixels.size() && own.pixels[k] == own.pixels[0]; ++k)
-    if (k + 1 == own.pixels.size()) painted = false;
-  if (painted) {
-    HDC src = GetDC(c);
-    BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, src, 0, 0, SRCCOPY);
-    ReleaseDC(c, src);
-  } else {
-    HBRUSH frame = CreateSolidBrush(0x808080);
-    FrameRect(dc, &r, frame);
-    DeleteObject(frame);
-    const std::u16string text = [&] {
-      WCHAR buf[256] = {};
-      GetWindowTextW(c, buf, 256);
-      return std::u16string(buf);
-    }();
-    RECT inner = r;
-    InflateRect(&inner, -2, -1);
-    SetBkMode(dc, TRANSPARENT);
-    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &inner, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
-  }
-  std::vector<HWND> kids;
-  for (HWND k = GetWindow(c, GW_CHILD); k; k = GetWindow(k, GW_HWNDNEXT)) kids.push_back(k);
-  for (auto it = kids.rbegin(); it != kids.rend(); ++it) composeWindow(dc, root, *it);
-}
-
-// The pixels of `root` (or of its control `controlId`) as a PNG file.
-bool renderPng(HWND root, int controlId, const std::string& file, int* drawn, std::string* why) {
-  repaintTree(root);
-  HWND target = controlId ? GetDlgItem(root, controlId) : root;
-  if (!target) return false;
-  RECT client{};
-  GetClientRect(target, &client);
-  const int w = std::max<LONG>(client.right, 1), h = std::max<LONG>(client.bottom, 1);
-  HDC dc = CreateCompatibleDC(nullptr);
-  HBITMAP bmp = CreateCompatibleBitmap(dc, w, h);
-  HGDIOBJ old = SelectObject(dc, bmp);
-  FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
-  if (controlId) {
-    composeWindow(dc, target, target);
-    *drawn = 1;
-  } else {
-    zplat::paint::Image own;
-    if (zplat::paint::windowImage(root, &own)) {
-      HDC src = GetDC(root);
-      BitBlt(dc, 0, 0, w, h, src, 0, 0, SRCCOPY);
-      ReleaseDC(root, src);
-    }
-    std::vector<HWND> kids;
-    for (HWND k = GetWindow(root, GW_CHILD); k; k = GetWindow(k, GW_HWNDNEXT)) kids.push_back(k);
-    for (auto it = kids.rbegin(); it != kids.rend(); ++it) composeWindow(dc, root, *it);
-    *drawn = static_cast<int>(kids.size());
-  }
-  zplat::paint::Image image;
-  zplat::paint::dcImage(dc, &image);
-  SelectObject(dc, old);
-  DeleteObject(bmp);
-  DeleteDC(dc);
-  zelt::stream::Pixels px;
-  px.width = static_cast<uint32_t>(image.width);
-  px.height = static_cast<uint32_t>(image.height);
-  px.grey = false;
-  px.bytes.reserve(image.pixels.size() * 3);
-  for (uint32_t v : image.pixels) {
-    px.bytes.push_back(static_cast<uint8_t>(v >> 16));
-    px.bytes.push_back(static_cast<uint8_t>(v >> 8));
-    px.bytes.push_back(static_cast<uint8_t>(v));
-  }
-  const std::vector<uint8_t> png = zelt::stream::pngFile(px);
-  if (png.empty()) {
-    *why = "out of memory compressing " + file;
-    return false;
-  }
-  return writeFileWhole(file, png.data(), png.size(), why);
-}
-
 void renderStep(void* index) {
   const size_t i = reinterpret_cast<uintptr_t>(index);
   const std::string& spec = g_run.renderIds[i];
@@ -485,42 +324,39 @@ void renderStep(void* index) {
         break;
       }
   if (!root) {
-    stopScript("render: no open page or dialog " + std::to_string(pageId));
+    // A page of the sheet is made when first shown.
+    bool unmade = false;
+    for (const auto& p : sheetPages(sheet)) unmade = unmade || (p.first == pageId && !p.second);
+    stopScript("render: no open page or dialog " + std::to_string(pageId) +
+               (unmade ? " (the sheet makes a page when it is first shown: 'page " + std::to_string(pageId) +
+                             "' before the render)"
+                       : ""));
     return;
   }
-  if (file.size() >= 4 && file.compare(file.size() - 4, 4, ".png") == 0) {
-    int drawn = 0;
-    std::string why = "render: page " + std::to_string(pageId) + " has no control " + std::to_string(controlId);
-    if (!renderPng(root, controlId, file, &drawn, &why)) {
-      stopScript(why);
+  const bool png = file.size() >= 4 && file.compare(file.size() - 4, 4, ".png") == 0;
+  SheetRenderOptions options;
+  options.openCombo = g_run.renderOpen[i];
+  if (options.openCombo) {
+    HWND combo = GetDlgItem(root, options.openCombo);
+    if (!combo || !sameClass(className(combo), "ComboBox")) {
+      stopScript("render: page " + std::to_string(pageId) + " has no combo box " + std::to_string(options.openCombo));
       return;
     }
-    std::fprintf(stderr, "rendered %s into %s (%d windows)\n", spec.c_str(), file.c_str(), drawn);
-    return;
   }
-  RECT client{};
-  GetClientRect(root, &client);
-  std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(client.right) +
-                    "\" height=\"" + std::to_string(client.bottom) + "\" font-family=\"sans-serif\">\n";
-  svg += "  <rect x=\"0\" y=\"0\" width=\"" + std::to_string(client.right) + "\" height=\"" +
-         std::to_string(client.bottom) + "\" fill=\"#f0f0f0\"/>\n";
-  int drawn = 0;
-  for (HWND c = GetWindow(root, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
-    if (controlId && GetDlgCtrlID(c) != controlId) continue;
-    svg += svgOf(root, c);
-    ++drawn;
-  }
-  svg += "</svg>\n";
-  if (controlId && !drawn) {
-    stopScript("render: page " + std::to_string(pageId) + " has no control " + std::to_string(controlId));
-    return;
-  }
-  std::string why;
-  if (!writeFileWhole(file, reinterpret_cast<const BYTE*>(svg.data()), svg.size(), &why)) {
+  SheetPicture picture;
+  std::string why = "render: page " + std::to_string(pageId) + " has no control " + std::to_string(controlId);
+  if (!SheetRender(sheet, root, controlId, !png, options, &picture, &why)) {
     stopScript(why);
     return;
   }
-  std::fprintf(stderr, "rendered %s into %s (%d windows)\n", spec.c_str(), file.c_str(), drawn);
+  const bool written = png ? writeFileWhole(file, picture.png.data(), picture.png.size(), &why)
+                           : writeFileWhole(file, reinterpret_cast<const BYTE*>(picture.svg.data()),
+                                            picture.svg.size(), &why);
+  if (!written) {
+    stopScript(why);
+    return;
+  }
+  std::fprintf(stderr, "rendered %s into %s (%d windows)\n", spec.c_str(), file.c_str(), picture.windows);
 }
 
 // The buttons of a box's style, as the user sees them.
@@ -739,10 +575,16 @@ int parseActions(const std::vector<std::string>& a, std::vector<ui::Action>& scr
         return fail(2, "render needs a file name ending in .png or .svg");
       std::string why;
       if (!acceptOutputPath(file, &why)) return fail(2, why);
+      long open = 0;
+      if (need(3) && a[i + 3] == "--open") {
+        if (!need(4) || !number(a[i + 4], 65535, &open) || open == 0)
+          return fail(2, "render's --open needs the id of a combo box");
+      }
       g_run.renderIds.push_back(a[i + 1]);
       g_run.renderFiles.push_back(file);
+      g_run.renderOpen.push_back(static_cast<int>(open));
       script.push_back(ui::call(renderStep, reinterpret_cast<void*>(uintptr_t(g_run.renderIds.size() - 1))));
-      i += 2;
+      i += open ? 4 : 2;
     } else {
       return fail(2, "unknown action '" + w + "' (zeltctl help sheet)");
     }
@@ -816,6 +658,12 @@ int sheetCommand(const std::vector<std::string>& args) {
   } else if (!devmodeFile.empty() && !readDevmodeFile(devmodeFile, in, &why)) {
     return fail(1, why);
   }
+
+  // The sheet's text in real letters: every dialog face in DejaVu Sans,
+  // the fixed-pitch faces in DejaVu Sans Mono.
+  zplat::paint::mapFont(u"", zplat::font::dejaVuFile("sans"));
+  for (const char16_t* fixed : {u"Courier New", u"Courier", u"Lucida Console", u"Consolas"})
+    zplat::paint::mapFont(fixed, zplat::font::dejaVuFile("mono"));
 
   Session s;
   if (int r = openContext(name, s)) return r;

@@ -551,6 +551,78 @@ std::string sampleBitmap(uint32_t width, uint32_t height, uint32_t bits, uint32_
   return d;
 }
 
+// A sample page picture: the transparent key all round a white sheet of
+// `pageWidth` x `pageHeight` with a grey edge, a shadow to its right and
+// below, and light grey rows of "text", placed where the previews draw their
+// page into such a picture (the middle, a pixel to the left and one up, two
+// for a landscape sheet), so that a watermark drawn over it stays on the
+// sheet.
+std::string pageBitmap(uint32_t width, uint32_t height, uint32_t bits, uint32_t pageWidth, uint32_t pageHeight) {
+  const uint32_t colours = 1u << bits;
+  std::string d;
+  zres::put32(d, 40);
+  zres::put32(d, width);
+  zres::put32(d, height);
+  zres::put16(d, 1);
+  zres::put16(d, static_cast<uint16_t>(bits));
+  zres::put32(d, 0);
+  const uint32_t stride = (width * bits + 31) / 32 * 4;
+  zres::put32(d, stride * height);
+  zres::put32(d, 0);
+  zres::put32(d, 0);
+  zres::put32(d, colours);
+  zres::put32(d, 0);
+  auto quad = [&](uint8_t r, uint8_t g, uint8_t b) {
+    d.push_back(static_cast<char>(b));
+    d.push_back(static_cast<char>(g));
+    d.push_back(static_cast<char>(r));
+    d.push_back('\0');
+  };
+  if (bits == 4) quad(0xFF, 0x00, 0x00);  // 0: the key, as sampleBitmap's
+  else quad(0xCC, 0x00, 0x33);
+  quad(0x80, 0x80, 0x80);  // 1: the sheet's edge
+  quad(0xFF, 0xFF, 0xFF);  // 2: the sheet
+  quad(0xA0, 0xA0, 0xA0);  // 3: the shadow
+  quad(0xD8, 0xD8, 0xD8);  // 4: the rows of text
+  for (uint32_t i = 5; i < colours; ++i) quad(0xFF, 0xFF, 0xFF);
+  const int left = static_cast<int>(width / 2 - pageWidth / 2) - 1;
+  const int top = static_cast<int>(height / 2 - pageHeight / 2) - (pageWidth > pageHeight ? 2 : 1);
+  const int right = left + static_cast<int>(pageWidth), bottom = top + static_cast<int>(pageHeight);
+  const int margin = std::max<int>(2, static_cast<int>(pageWidth) / 8);
+  auto entryAt = [&](int x, int y) -> uint32_t {  // y from the top
+    if (x < 0 || y < 0 || x >= static_cast<int>(width) || y >= static_cast<int>(height)) return 0;
+    if (x == 0 || y == 0 || x + 1 == static_cast<int>(width) || y + 1 == static_cast<int>(height)) return 0;
+    if (x >= left && x < right && y >= top && y < bottom) {
+      if (x == left || y == top || x + 1 == right || y + 1 == bottom) return 1;
+      // Rows of text two pixels apart of three, within the margins, the
+      // last row of a paragraph shorter.
+      const int row = y - top - margin;
+      if (row >= 0 && y < bottom - margin && x >= left + margin && x < right - margin && row % 3 == 0 &&
+          !(row % 15 == 12 && x >= right - margin - static_cast<int>(pageWidth) / 3))
+        return 4;
+      return 2;
+    }
+    // The shadow: two pixels to the right and below.
+    if (x >= left + 2 && x < right + 2 && y >= top + 2 && y < bottom + 2) return 3;
+    return 0;
+  };
+  for (uint32_t row = 0; row < height; ++row) {  // bottom-up rows
+    const int y = static_cast<int>(height - 1 - row);
+    std::string line(stride, '\0');
+    for (uint32_t x = 0; x < width; ++x) {
+      const uint32_t e = entryAt(static_cast<int>(x), y);
+      if (bits == 8) {
+        line[x] = static_cast<char>(e);
+      } else {
+        uint8_t& b = reinterpret_cast<uint8_t&>(line[x / 2]);
+        b = static_cast<uint8_t>(x % 2 ? (b | e) : (b | e << 4));
+      }
+    }
+    d += line;
+  }
+  return d;
+}
+
 struct Image {
   uint8_t width, height, colors;
   uint16_t planes, bitCount;  // cursors: the hot spot
@@ -685,16 +757,19 @@ bool compile(std::string_view script, std::string& out, std::string& error, cons
     if (kind != "BITMAP" && kind != "ICON" && kind != "CURSOR")
       return fail(lx, kind.empty() ? "expected a resource kind" : "unknown resource kind " + kind, error);
     if (kind == "BITMAP" && lx.peek() != '"') {
-      // ID BITMAP SAMPLE width, height, bits [, seed]
+      // ID BITMAP SAMPLE width, height, bits [, seed [, page width, page height]]
       if (lx.word() != "SAMPLE") return fail(lx, "expected a file name or SAMPLE after BITMAP", error);
-      uint32_t v[4] = {0, 0, 0, id};
-      for (int i = 0; i < 4; ++i) {
-        if (i == 3 && !moreOnLine(lx)) break;
-        if (!parseNumber(lx.word(), v[i])) return fail(lx, "SAMPLE takes width, height, bits and a seed", error);
+      uint32_t v[6] = {0, 0, 0, id, 0, 0};
+      for (int i = 0; i < 6; ++i) {
+        if ((i == 3 || i == 4) && !moreOnLine(lx)) break;
+        if (!parseNumber(lx.word(), v[i]))
+          return fail(lx, "SAMPLE takes width, height, bits, a seed and a page's width and height", error);
       }
       if (v[0] == 0 || v[1] == 0 || v[0] > 4096 || v[1] > 4096 || (v[2] != 4 && v[2] != 8))
         return fail(lx, "a SAMPLE bitmap is 1 to 4,096 pixels each way, of 4 or 8 bits", error);
-      if (!add(2, id, sampleBitmap(v[0], v[1], v[2], v[3])))
+      if (v[4] && (v[4] < 3 || v[5] < 3 || v[4] + 4 > v[0] || v[5] + 4 > v[1]))
+        return fail(lx, "a SAMPLE page is 3 pixels or more each way and 4 fewer than the bitmap", error);
+      if (!add(2, id, v[4] ? pageBitmap(v[0], v[1], v[2], v[4], v[5]) : sampleBitmap(v[0], v[1], v[2], v[3])))
         return fail(lx, "bitmap " + std::to_string(id) + " twice", error);
       continue;
     }

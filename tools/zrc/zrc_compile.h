@@ -8,7 +8,9 @@
 //     100, "Text"         id (decimal or 0x hex), optional comma, quoted text
 //   END                   (or "}")
 //   ID BITMAP "file.bmp"  a packed DIB (the file without its file header)
-//   ID BITMAP SAMPLE w, h, bits [, seed]   a drawn sample picture (4 or 8 bits)
+//   ID BITMAP SAMPLE w, h, bits [, seed [, pw, ph]]   a drawn sample picture
+//                                          (4 or 8 bits; a page picture of a
+//                                          pw x ph sheet with pw, ph)
 //   ID ICON "file.ico"    RT_GROUP_ICON ID and one RT_ICON per image
 //   ID CURSOR "file.cur"  RT_GROUP_CURSOR ID and one RT_CURSOR per image
 //   ID DIALOGEX x, y, cx, cy [, helpId]

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "zplat/host.h"
@@ -26,6 +27,18 @@ ZPLAT_CXX_API bool paletteDisplay();
 ZPLAT_CXX_API void installTheme(bool installed, bool active = true);
 ZPLAT_CXX_API bool themeInstalled();
 ZPLAT_CXX_API bool themeActive();
+
+// Text of the drawing functions (TextOutW, ExtTextOutW, DrawTextW and the
+// measuring calls) in a font whose face name is `face` (case aside; "" maps
+// every face no other mapping names) draws the glyphs of font file `file`,
+// opened by the registered font providers ("synthetic" is the platform's
+// own font), at the font's size, turn, weight and slant. A face mapped to
+// nothing draws one box per character, the same on every machine. A later
+// mapping of the same face replaces the earlier. False, with a reason in
+// `why`, when no provider opens the file (nothing changes).
+ZPLAT_CXX_API bool mapFont(const std::u16string& face, const std::string& file, std::string* why = nullptr);
+// Forgets every mapping: all text is boxes again.
+ZPLAT_CXX_API void clearFontMap();
 
 // Copies of the pixels of a bitmap, of the surface a DC draws on, and of a
 // window's own surface (made by its first GetDC or BeginPaint).
