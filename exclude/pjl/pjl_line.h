@@ -15,7 +15,7 @@
 
 #include <cstdint>
 
-#include "pjl/pjl_text.h"
+#include "pjl_text.h"  // beside this file: the graphics library has a pjl/pjl_text.h of its own
 
 // Bytes a name or value token holds, its NUL included.
 constexpr int kPjlTokenSize = 272;

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "model/pjl_table.h"
-#include "pjl/pjl_text.h"
+#include "pjl_text.h"  // beside this file: the graphics library has a pjl/pjl_text.h of its own
 
 struct DrvContext;
 struct ExcSession;

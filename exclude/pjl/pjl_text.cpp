@@ -1,5 +1,5 @@
 // The growable text of the exclusion library.
-#include "pjl/pjl_text.h"
+#include "pjl_text.h"  // beside this file: the graphics library has a pjl/pjl_text.h of its own
 
 #include <climits>
 #include <cstring>

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "pjl/pjl_text.h"
+#include "pjl_text.h"  // beside this file: the graphics library has a pjl/pjl_text.h of its own
 
 struct DrvContext;
 

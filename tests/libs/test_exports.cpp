@@ -83,6 +83,12 @@ const char* const kRequiredUiNames[] = {
     "DrvDeviceCapabilities", "DrvDevicePropertySheets", "DrvDocumentEvent", "DrvDocumentProperties",
     "DrvDocumentPropertySheets", "DrvPrinterEvent", "DrvUpgradePrinter", "PrinterProperties"};
 
+// The exclusion interface's twelve names, which applications find by name.
+const char* const kRequiredExcNames[] = {
+    "ExcFreeExclusive",  "ExcGetCommandBase",  "ExcGetCommandChange", "ExcGetCommandValue",
+    "ExcGetDriverDevmode", "ExcGetExclusive",  "ExcGetIniFileName",   "ExcGetPrinterOption",
+    "ExcGetPrinterValue", "ExcGetWaterMarkList", "ExcSetCommandBase", "ExcUpdateCommand"};
+
 bool runtimeLibrary(const std::string& so) {
   static const std::regex ok(
       R"(^(libzplat\.so|libstdc\+\+\.so\.\d+|libc\+\+\.so\.\d+|libgcc_s\.so\.\d+|libc\.so\.\d+|libm\.so\.\d+|)"
@@ -118,6 +124,16 @@ TEST(Exports, ThePrinterInterfaceNamesResolveThroughTheLoader) {
   ASSERT_NE(ui, nullptr);
   for (const char* name : kRequiredUiNames) EXPECT_NE(GetProcAddress(ui, name), nullptr) << name;
   EXPECT_TRUE(FreeLibrary(ui));
+}
+
+TEST(Exports, TheExclusionNamesResolveThroughTheLoader) {
+  std::string why;
+  ASSERT_TRUE(zelt::test::installDriver(u"ZELT Exports", "", u"ZELT1.ZMD", &why)) << why;
+  const std::u16string path = zelt::test::kDriverFolder + u"zeltexc.dll";
+  HMODULE exc = LoadLibraryW(path.c_str());
+  ASSERT_NE(exc, nullptr);
+  for (const char* name : kRequiredExcNames) EXPECT_NE(GetProcAddress(exc, name), nullptr) << name;
+  EXPECT_TRUE(FreeLibrary(exc));
 }
 
 TEST(Exports, EachLibraryDependsOnlyOnThePlatformAndTheRuntime) {

@@ -21,7 +21,7 @@ enum : WORD {
   kScale = 11,
   kDefaultSource = 13,
   kPresetNo = 37,
-  kMarginOdd = 98,  // linked to the model by its symbol; no node in the full sample
+  kScaleType = 87,  // linked to the model by its symbol; no node in the full sample
   kMediaType = 54,
   kFuncSelectNup = 56,
   kFuncSelectDuplex = 58,
@@ -63,7 +63,7 @@ TEST_F(ValidationTest, ResultCodesPerTypeOnTheFullSample) {
       {"list: hidden now", kDefaultSource, 4, 0, 4, 5, 1, 1},
       {"no model link", kColorMatchingMode, 1, 0, 0, -1, 2, 2},
       {"no such item", 60000, 1, 0, 0, -1, 2, 2},
-      {"no node", kMarginOdd, 0, 0, 0, -1, 3, 3},
+      {"no node", kScaleType, 0, 0, 0, -1, 3, 3},
       // Decision: a node typed TypeUnknown alone is read by its masked type
       // (nothing to refuse) in the full pair, as not described in the simple.
       {"TypeUnknown only", kEmulation, 7, 0, 0, 1, 1, 3},
@@ -322,7 +322,7 @@ TEST_F(ValidationTest, FixResetsOrKeepsExcludedValues) {
   }
   ctx->work->mergeFlags = 0;
   EXPECT_EQ(ItemValidateAndFix(kColorMatchingMode, 1, ctx), 2);
-  EXPECT_EQ(ItemValidateAndFix(kMarginOdd, 77, ctx), 3);
+  EXPECT_EQ(ItemValidateAndFix(kScaleType, 77, ctx), 3);
   EXPECT_EQ(ItemValidateAndFix(kEmulation, 7, ctx), 1);
   EXPECT_EQ(ItemValidateAndFixSimple(kEmulation, 7, ctx), 3);
 }

@@ -237,6 +237,20 @@ const CommandHelp kCommands[] = {
      "  --devmode FILE merge this application DEVMODE first\n"
      "  --lib L        ui (default), exc or gr\n",
      "zeltctl query \"ZELT Sample\" rules dmOrientation DMORIENTATION_2 --lib exc"},
+    {"exclusion", "an application's exclusion session: PJL lines under the rules",
+     "PRINTER FILE [--update LINE]... [--values NAME [--allowed]] [--base]",
+     "Loads the exclusion library zeltexc.dll by name from the queue's driver folder, as an application\n"
+     "does, opens a session and sends FILE's bytes unchanged as the job's base lines (\"@PJL SET NAME = VALUE\"\n"
+     "each ended by CR LF), then each update. Prints each step's answer (1 lines changed, 0 none, -1 failed,\n"
+     "-2 no usable base) and the lines the rules changed; on -1 the first line that does not parse, on -2\n"
+     "the missing mandatory commands (APLPAGESIZE, APLPAGELAYOUT, PAPER, TRAY). User codes show as (set) or\n"
+     "(empty). Exit 0 when every call answered 0 or 1, else 1.",
+     "  PRINTER        the queue's name\n"
+     "  FILE           the base lines (\"-\" reads standard input)\n"
+     "  --update LINE  one more line after the base (CR LF added when missing); repeatable\n"
+     "  --values NAME  the values of command NAME; --allowed: only those the rules allow now\n"
+     "  --base         the merged base after the last step\n",
+     "zeltctl exclusion \"ZELT Sample\" job.pjl --update \"@PJL SET TRAY = TRAY1\" --base"},
     {"caps", "what device capabilities answer", "PRINTER [--devmode FILE]",
      "Shows what the device-capabilities entry point answers for a queue: papers, bins, resolutions, extents, colour.",
      "  PRINTER        the queue's name\n"

@@ -263,6 +263,7 @@ int main(int argc, char** argv) {
   if (args[0] == "presets") return presetsCommand(args);
   if (args[0] == "scenario") return scenarioCommand(args);
   if (args[0] == "whatif") return whatifCommand(args);
+  if (args[0] == "exclusion") return exclusionCommand(args);
   if (args[0] == "caps") return capsCommand(args);
   if (args[0] == "sheet") return sheetCommand(args);
   if (args[0] == "stream") return streamCommand(args);

@@ -276,6 +276,7 @@ int settingsDevmode(const std::string& name, const std::string& devmodeFile, con
 // those that cannot, after the optional DEVMODE and changes (nothing
 // stored).
 int whatifCommand(const std::vector<std::string>& args);
+int exclusionCommand(const std::vector<std::string>& args);
 
 // zeltctl caps PRINTER [--devmode FILE]: what the device-capabilities entry
 // point answers for the queue (with the DEVMODE merged): papers with codes,

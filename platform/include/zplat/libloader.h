@@ -23,8 +23,13 @@ typedef struct _GUID {
   WORD Data3;
   BYTE Data4[8];
 } GUID, IID, CLSID, KNOWNFOLDERID;
+#ifdef __cplusplus
 typedef const GUID& REFGUID;
 typedef const KNOWNFOLDERID& REFKNOWNFOLDERID;
+#else
+typedef const GUID* REFGUID;
+typedef const KNOWNFOLDERID* REFKNOWNFOLDERID;
+#endif
 typedef INT_PTR(WINAPI* FARPROC)(void);
 typedef BOOL(WINAPI* PDLLMAIN)(HINSTANCE, DWORD, LPVOID);
 

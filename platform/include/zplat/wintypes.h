@@ -6,8 +6,17 @@
 // types so that passing an HKEY where an HDC is wanted does not compile.
 #pragma once
 
+// C clients include these declarations too (an application loading a
+// driver library by name).
+#ifdef __cplusplus
 #include <cstddef>
 #include <cstdint>
+#else
+#include <assert.h>
+#include <stddef.h>
+#include <stdint.h>
+#include <uchar.h>
+#endif
 
 #ifdef __cplusplus
 #define ZPLAT_EXTERN_C extern "C"

@@ -54,7 +54,7 @@ TEST_F(ButtonKinds, RadioIsCheckedForItsOwnValue) {
 // Without a number record a spin runs from -100 to 100; up raises by one,
 // and no step leaves the range.
 TEST_F(ButtonKinds, SpinStepsWithinItsRange) {
-  ControlDef c = bind("ZLD_rdmScaleH", 23, u"ScrollBar", SBS_VERT);
+  ControlDef c = bind("ZLD_rdmShiftMarginX", 23, u"ScrollBar", SBS_VERT);
   ASSERT_NE(c.item, nullptr);
   ItemSetMappedValue(ctx, c.item, 0);
   CtlSpinInit(ctx, page, &c);
