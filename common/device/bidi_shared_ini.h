@@ -22,8 +22,18 @@ int BidiSharedIniHasFlag(DrvContext* ctx);
 // set. Returns 1 or 0 (0 when the value is missing or empty).
 int BidiPrinterFlagSet(DrvContext* ctx);
 
-// The graphics library's bidirectional switch from the stored flags, never
-// from the printer: a client of a print server, or a printer whose section
-// of the shared state ini holds no flag, takes bit 0 of the printer-data
-// flag; otherwise the ini's flag decides. Sets rdmBiDirect to 1 or 0.
+// Where the stored bidirectional flag is kept for a context.
+enum BidiFlagSource : int {
+  kBidiFlagFromPrinterData = 0,  // bit 0 of the printer-data value "BidiFlag"
+  kBidiFlagFromSharedIni = 1,    // "BidiFlag" of the printer's section of the shared ini
+};
+// The stored bidirectional flag, never asked of the printer: a client of a
+// print server, or a printer whose section of the shared state ini holds no
+// flag, takes bit 0 of the printer-data flag; otherwise the ini's flag
+// decides. The one rule of the graphics and exclusion libraries.
+//   source  out, optional: a BidiFlagSource value
+// Returns 1 when the flag is set, else 0.
+int BidiStoredFlag(DrvContext* ctx, int* source);
+// The graphics library's bidirectional switch from the stored flag
+// (BidiStoredFlag). Sets rdmBiDirect to 1 or 0.
 void GrSetBiDirectFromStoredFlag(DrvContext* ctx);

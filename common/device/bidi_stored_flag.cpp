@@ -1,14 +1,17 @@
-// The graphics library's bidirectional switch: the flags the user-interface
-// library stored decide, the printer itself is never queried.
+// The stored bidirectional flag, where the user-interface library left it:
+// the graphics and exclusion libraries take it instead of asking the printer.
 #include "device/bidi_shared_ini.h"
 #include "settings/devmode_layout.h"
 
+int BidiStoredFlag(DrvContext* ctx, int* source) {
+  if (source) *source = kBidiFlagFromPrinterData;
+  if (!ctx || !ctx->devmode) return 0;
+  if (CtxGetServerClientMode(ctx) == 1 || !BidiSharedIniHasFlag(ctx)) return BidiPrinterFlagSet(ctx) ? 1 : 0;
+  if (source) *source = kBidiFlagFromSharedIni;
+  return BidiSharedIniFlagSet(ctx) ? 1 : 0;
+}
+
 void GrSetBiDirectFromStoredFlag(DrvContext* ctx) {
   if (!ctx || !ctx->devmode) return;
-  bool on;
-  if (CtxGetServerClientMode(ctx) == 1 || !BidiSharedIniHasFlag(ctx))
-    on = BidiPrinterFlagSet(ctx) != 0;
-  else
-    on = BidiSharedIniFlagSet(ctx) != 0;
-  CtxSetBiDirect(ctx, on ? 1 : 0);
+  CtxSetBiDirect(ctx, BidiStoredFlag(ctx, nullptr) ? 1 : 0);
 }

@@ -40,14 +40,14 @@ int chapterEvent(DrvContext* ctx, DWORD code, void* param, void* state) {
 }
 // Settings lock.
 int lockCommand(DrvContext* ctx, WORD code, void* state) {
-  return (code == 312 || code == 328 || (code >= 10000 && code <= 11993)) ? FmLockCommand(ctx, code, state) : 0;
+  return (code == 312 || code == 328 || (code >= 10000 && code <= 11993)) ? FmLockCommandHook(ctx, code, state) : 0;
 }
 int lockEvent(DrvContext* ctx, DWORD code, void* param, void* state) {
-  return code == 59 || code == 60 ? FmLockEvent(ctx, code, param, state) : 0;
+  return code == 59 || code == 60 ? FmLockEventHook(ctx, code, param, state) : 0;
 }
 // Job type.
 int jobCommand(DrvContext* ctx, WORD code, void* state) {
-  return (code >= 329 && code <= 331) || code == 901 ? FmJobCommand(ctx, code, state) : 0;
+  return (code >= 329 && code <= 331) || code == 901 ? FmJobCommandHook(ctx, code, state) : 0;
 }
 int jobEvent(DrvContext* ctx, DWORD code, void* param, void* state) {
   if (!inList(code, {30, 32, 34, 35, 54, 66, 67})) return 0;
@@ -60,24 +60,16 @@ int sizeEvent(DrvContext* ctx, DWORD code, void* param, void* state) {
 
 }  // namespace
 
-ZELT_FM_EVENT(FmSizeEventHook) {
-  return FmSizeEvent(ctx, code, param, state);
-}
-
-ZELT_FM_EVENT(FmJobTypeEventHook) {
-  return FmJobEvent(ctx, code, param, state);
-}
-
 ZELT_FM_EVENT(GrFmSizeEventHook) {
   // Without a custom-size page there is nothing to apply when one closes.
   if (code == kEventCustomSizeApplied) return 0;
-  return FmSizeEventHook(ctx, code, param, state);
+  return FmSizeEvent(ctx, code, param, state);
 }
 
 ZELT_FM_EVENT(GrFmJobTypeEventHook) {
   // No page to refresh and no device query with a wait dialog.
   if (code == kEventPageRefresh || code == kEventDeviceQuery || code == kEventDeviceQueryAnswer) return 0;
-  return FmJobTypeEventHook(ctx, code, param, state);
+  return FmJobEventHook(ctx, code, param, state);
 }
 
 void GrFmChapResetDefaultTrays(DrvContext*) {}
@@ -93,14 +85,12 @@ uint64_t takesOf(std::initializer_list<DWORD> codes) {
 uint64_t GrFmEventTakes(FmEventHook hook) {
   // Each wrapper passes on only the codes of its list, and only what the
   // wrapped hook takes of them can be answered.
-  if (hook == FmSizeEventHook) return FmEventTakes(FmSizeEvent);
-  if (hook == FmJobTypeEventHook) return FmEventTakes(FmJobEvent);
-  if (hook == GrFmSizeEventHook) return FmEventTakes(FmSizeEventHook);
-  if (hook == GrFmJobTypeEventHook) return FmEventTakes(FmJobTypeEventHook);
+  if (hook == GrFmSizeEventHook) return FmEventTakes(FmSizeEvent);
+  if (hook == GrFmJobTypeEventHook) return FmEventTakes(FmJobEventHook);
   if (hook == chapterEvent)
     return FmTakeBit(kEventChapterTrays) |
            (takesOf({4, 5, 6, 8, 9, 11, 12, 13, 18, 23, 24}) & FmEventTakes(FmChapEvent));
-  if (hook == lockEvent) return takesOf({59, 60}) & FmEventTakes(FmLockEvent);
+  if (hook == lockEvent) return takesOf({59, 60}) & FmEventTakes(FmLockEventHook);
   if (hook == jobEvent) return takesOf({30, 32, 34, 35, 54, 66, 67}) & FmEventTakes(GrFmJobTypeEventHook);
   if (hook == sizeEvent)
     return takesOf({38, 39, 40, 41, 42, 43, 44, 45, 46, 51, 55}) & FmEventTakes(GrFmSizeEventHook);
@@ -108,14 +98,14 @@ uint64_t GrFmEventTakes(FmEventHook hook) {
 }
 
 const FeatureModule kFmGraphicsRows[10] = {
-    {0, nullptr, FmNoCommand, FmNoDialog, FmNoEvent},
-    {0, nullptr, FmWmarkCommand, FmNoDialog, FmNoEvent},
-    {0, nullptr, colourCommand, FmNoDialog, FmCmmEvent},
-    {0, nullptr, FmNoCommand, FmNoDialog, sizeEvent},
-    {8, nullptr, chapterCommand, FmNoDialog, chapterEvent},
-    {0, nullptr, FmNoCommand, FmNoDialog, FmNoEvent},
-    {0, nullptr, FmNoCommand, FmNoDialog, FmFontSubEvent},
-    {0, nullptr, FmNoCommand, FmNoDialog, FmNoEvent},
-    {0, nullptr, lockCommand, FmNoDialog, lockEvent},
-    {0, nullptr, jobCommand, FmNoDialog, jobEvent},
+    {0, nullptr, FmNoCommandHook, ExcNoDialogHook, FmNoEventHook},
+    {0, nullptr, FmWmCommand, ExcNoDialogHook, FmNoEventHook},
+    {0, nullptr, colourCommand, ExcNoDialogHook, FmCmmEvent},
+    {0, nullptr, FmNoCommandHook, ExcNoDialogHook, sizeEvent},
+    {8, nullptr, chapterCommand, ExcNoDialogHook, chapterEvent},
+    {0, nullptr, FmNoCommandHook, ExcNoDialogHook, FmNoEventHook},
+    {0, nullptr, FmNoCommandHook, ExcNoDialogHook, FmFontEvent},
+    {0, nullptr, FmNoCommandHook, ExcNoDialogHook, FmNoEventHook},
+    {0, nullptr, lockCommand, ExcNoDialogHook, lockEvent},
+    {0, nullptr, jobCommand, ExcNoDialogHook, jobEvent},
 };

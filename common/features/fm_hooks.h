@@ -1,7 +1,7 @@
 // The hooks of the ten feature modules, in dispatch order: presets,
 // watermarks, colour matching, custom paper sizes, chapters and covers,
 // installed options, font substitution, settings summary, settings lock,
-// job type. FmNoCommand, FmNoDialog and FmNoEvent claim nothing.
+// job type. FmNoCommandHook, ExcNoDialogHook and FmNoEventHook claim nothing.
 #pragma once
 
 #include "features/feature_module.h"
@@ -12,41 +12,39 @@
                void* state)
 #define ZELT_FM_EVENT(name) int name(DrvContext* ctx, DWORD code, void* param, void* state)
 
-ZELT_FM_COMMAND(FmNoCommand);
-ZELT_FM_DIALOG(FmNoDialog);
-ZELT_FM_EVENT(FmNoEvent);
+ZELT_FM_COMMAND(FmNoCommandHook);
+ZELT_FM_DIALOG(ExcNoDialogHook);
+ZELT_FM_EVENT(FmNoEventHook);
 
-ZELT_FM_DIALOG(FmPresetDialog);
+ZELT_FM_DIALOG(FmPresetDialogHook);
 ZELT_FM_EVENT(FmPresetEvent);
-ZELT_FM_COMMAND(FmWmarkCommand);
-ZELT_FM_DIALOG(FmWmarkDialog);
-ZELT_FM_EVENT(FmWmarkEvent);
+ZELT_FM_COMMAND(FmWmCommand);
+ZELT_FM_DIALOG(FmWmDialogHook);
+ZELT_FM_EVENT(FmWmEvent);
 ZELT_FM_COMMAND(FmCmmCommand);
-ZELT_FM_DIALOG(FmCmmDialog);
+ZELT_FM_DIALOG(FmCmmDialogHook);
 ZELT_FM_EVENT(FmCmmEvent);
 ZELT_FM_COMMAND(FmSizeCommand);
-ZELT_FM_DIALOG(FmSizeDialog);
+ZELT_FM_DIALOG(FmSizeDialogHook);
 ZELT_FM_EVENT(FmSizeEvent);
 ZELT_FM_COMMAND(FmChapCommand);
-ZELT_FM_DIALOG(FmChapDialog);
+ZELT_FM_DIALOG(FmChapDialogHook);
 ZELT_FM_EVENT(FmChapEvent);
-ZELT_FM_DIALOG(FmOptsDialog);
-ZELT_FM_DIALOG(FmFontSubDialog);
-ZELT_FM_EVENT(FmFontSubEvent);
-ZELT_FM_DIALOG(FmSummaryDialog);
-ZELT_FM_COMMAND(FmLockCommand);
-ZELT_FM_DIALOG(FmLockDialog);
-ZELT_FM_EVENT(FmLockEvent);
-ZELT_FM_COMMAND(FmJobCommand);
-ZELT_FM_DIALOG(FmJobDialog);
-ZELT_FM_EVENT(FmJobEvent);
+ZELT_FM_DIALOG(FmOptDialogHook);
+ZELT_FM_DIALOG(FmFontDialogHook);
+ZELT_FM_EVENT(FmFontEvent);
+ZELT_FM_DIALOG(FmSummaryDialogHook);
+ZELT_FM_COMMAND(FmLockCommandHook);
+ZELT_FM_DIALOG(FmLockDialogHook);
+ZELT_FM_EVENT(FmLockEventHook);
+ZELT_FM_COMMAND(FmJobCommandHook);
+ZELT_FM_DIALOG(FmJobDialogHook);
+ZELT_FM_EVENT(FmJobEventHook);
 
-// The custom-size and job-type modules' event hooks by their service names,
-// and the graphics library's builds: without event 47 (nothing applies a
+// The graphics library's filters over the custom-size and job-type modules'
+// event hooks: without event 47 (nothing applies a
 // closed custom-size page) and without events 14, 17 and 21 (no page
 // refresh, no device query with a wait dialog), each answering 0 there.
-ZELT_FM_EVENT(FmSizeEventHook);
-ZELT_FM_EVENT(FmJobTypeEventHook);
 ZELT_FM_EVENT(GrFmSizeEventHook);
 ZELT_FM_EVENT(GrFmJobTypeEventHook);
 // The chapters module's reset of its default trays at event 10, in the

@@ -12,29 +12,29 @@
 #include "storage/settings_file.h"
 #include "storage/storage_classes.h"
 
-ZELT_FM_COMMAND(FmNoCommand) { return 0; }
-ZELT_FM_COMMAND(FmWmarkCommand) { return 0; }
+ZELT_FM_COMMAND(FmNoCommandHook) { return 0; }
+ZELT_FM_COMMAND(FmWmCommand) { return 0; }
 ZELT_FM_COMMAND(FmCmmCommand) { return 0; }
 ZELT_FM_COMMAND(FmSizeCommand) { return 0; }
 ZELT_FM_COMMAND(FmChapCommand) { return 0; }
-ZELT_FM_COMMAND(FmLockCommand) { return 0; }
-ZELT_FM_COMMAND(FmJobCommand) { return 0; }
-ZELT_FM_DIALOG(FmNoDialog) { return 0; }
-ZELT_FM_DIALOG(FmPresetDialog) { return 0; }
-ZELT_FM_DIALOG(FmWmarkDialog) { return 0; }
-ZELT_FM_DIALOG(FmCmmDialog) { return 0; }
-ZELT_FM_DIALOG(FmSizeDialog) { return 0; }
-ZELT_FM_DIALOG(FmChapDialog) { return 0; }
-ZELT_FM_DIALOG(FmOptsDialog) { return 0; }
-ZELT_FM_DIALOG(FmFontSubDialog) { return 0; }
-ZELT_FM_DIALOG(FmSummaryDialog) { return 0; }
-ZELT_FM_DIALOG(FmLockDialog) { return 0; }
-ZELT_FM_DIALOG(FmJobDialog) { return 0; }
-ZELT_FM_EVENT(FmNoEvent) { return PdataReplyByNameSilent(code, param); }
+ZELT_FM_COMMAND(FmLockCommandHook) { return 0; }
+ZELT_FM_COMMAND(FmJobCommandHook) { return 0; }
+ZELT_FM_DIALOG(ExcNoDialogHook) { return 0; }
+ZELT_FM_DIALOG(FmPresetDialogHook) { return 0; }
+ZELT_FM_DIALOG(FmWmDialogHook) { return 0; }
+ZELT_FM_DIALOG(FmCmmDialogHook) { return 0; }
+ZELT_FM_DIALOG(FmSizeDialogHook) { return 0; }
+ZELT_FM_DIALOG(FmChapDialogHook) { return 0; }
+ZELT_FM_DIALOG(FmOptDialogHook) { return 0; }
+ZELT_FM_DIALOG(FmFontDialogHook) { return 0; }
+ZELT_FM_DIALOG(FmSummaryDialogHook) { return 0; }
+ZELT_FM_DIALOG(FmLockDialogHook) { return 0; }
+ZELT_FM_DIALOG(FmJobDialogHook) { return 0; }
+ZELT_FM_EVENT(FmNoEventHook) { return PdataReplyByNameSilent(code, param); }
 ZELT_FM_EVENT(FmPresetEvent) { return PdataReplyByNameSilent(code, param); }
 // Event 7, a page picture being painted: the watermark module answers by
 // drawing both previews into the paint's composition.
-ZELT_FM_EVENT(FmWmarkEvent) {
+ZELT_FM_EVENT(FmWmEvent) {
   if (code != 7 || !param) return PdataReplyByNameSilent(code, param);
   const PreviewPainters* painters = FmPreviewPainters();
   auto* e = static_cast<PagePictureEvent*>(param);
@@ -64,14 +64,14 @@ ZELT_FM_EVENT(FmChapEvent) {
   }
   return 0;
 }
-ZELT_FM_EVENT(FmFontSubEvent) { return PdataReplyByNameSilent(code, param); }
-ZELT_FM_EVENT(FmLockEvent) { return PdataReplyByNameSilent(code, param); }
+ZELT_FM_EVENT(FmFontEvent) { return PdataReplyByNameSilent(code, param); }
+ZELT_FM_EVENT(FmLockEventHook) { return PdataReplyByNameSilent(code, param); }
 // The job-type module's answers the settings core and the device query
 // already rely on: event 54 (which paper of the default fit pair) always
 // takes the small paper; event 21 asks for per-tray details; event 17 runs
 // the device query with the wait dialog. Every other event is left
 // unclaimed.
-ZELT_FM_EVENT(FmJobEvent) {
+ZELT_FM_EVENT(FmJobEventHook) {
   if (code == kPdataEventByNameQuery) return PdataReplyByNameSilent(code, param);
   if ((code == 54 || code == 21) && param) *static_cast<DWORD*>(param) = 1;
   if (code == 17 && param) {
@@ -96,19 +96,19 @@ struct EventTakes {
   uint64_t mask;
 };
 const EventTakes kEventTakes[] = {
-    {FmNoEvent, 0},
+    {FmNoEventHook, 0},
     {FmPresetEvent, 0},
-    {FmWmarkEvent, Takes({7})},
+    {FmWmEvent, Takes({7})},
     {FmCmmEvent, 0},
     {FmSizeEvent, 0},
     {FmChapEvent, Takes({4, 5, 6})},
-    {FmFontSubEvent, 0},
-    {FmLockEvent, 0},
-    {FmJobEvent, Takes({17, 21, 54})},
+    {FmFontEvent, 0},
+    {FmLockEventHook, 0},
+    {FmJobEventHook, Takes({17, 21, 54})},
 };
-const FmDialogHook kQuietDialogs[] = {FmNoDialog,   FmPresetDialog,  FmWmarkDialog,   FmCmmDialog,
-                                      FmSizeDialog, FmChapDialog,    FmOptsDialog,    FmFontSubDialog,
-                                      FmSummaryDialog, FmLockDialog, FmJobDialog};
+const FmDialogHook kQuietDialogs[] = {ExcNoDialogHook,   FmPresetDialogHook,  FmWmDialogHook,   FmCmmDialogHook,
+                                      FmSizeDialogHook, FmChapDialogHook,    FmOptDialogHook,    FmFontDialogHook,
+                                      FmSummaryDialogHook, FmLockDialogHook, FmJobDialogHook};
 
 }  // namespace
 

@@ -6,14 +6,14 @@
 
 // Dispatch order matters: an event hook that answers stops the later rows.
 inline constexpr FeatureModule kFmStandardRows[10] = {
-    {0, nullptr, FmNoCommand, FmPresetDialog, FmPresetEvent},
-    {0, nullptr, FmWmarkCommand, FmWmarkDialog, FmWmarkEvent},
-    {0, nullptr, FmCmmCommand, FmCmmDialog, FmCmmEvent},
-    {0, nullptr, FmSizeCommand, FmSizeDialog, FmSizeEvent},
-    {8, nullptr, FmChapCommand, FmChapDialog, FmChapEvent},
-    {0, nullptr, FmNoCommand, FmOptsDialog, FmNoEvent},
-    {0, nullptr, FmNoCommand, FmFontSubDialog, FmFontSubEvent},
-    {0, nullptr, FmNoCommand, FmSummaryDialog, FmNoEvent},
-    {0, nullptr, FmLockCommand, FmLockDialog, FmLockEvent},
-    {0, nullptr, FmJobCommand, FmJobDialog, FmJobEvent},
+    {0, nullptr, FmNoCommandHook, FmPresetDialogHook, FmPresetEvent},
+    {0, nullptr, FmWmCommand, FmWmDialogHook, FmWmEvent},
+    {0, nullptr, FmCmmCommand, FmCmmDialogHook, FmCmmEvent},
+    {0, nullptr, FmSizeCommand, FmSizeDialogHook, FmSizeEvent},
+    {8, nullptr, FmChapCommand, FmChapDialogHook, FmChapEvent},
+    {0, nullptr, FmNoCommandHook, FmOptDialogHook, FmNoEventHook},
+    {0, nullptr, FmNoCommandHook, FmFontDialogHook, FmFontEvent},
+    {0, nullptr, FmNoCommandHook, FmSummaryDialogHook, FmNoEventHook},
+    {0, nullptr, FmLockCommandHook, FmLockDialogHook, FmLockEventHook},
+    {0, nullptr, FmJobCommandHook, FmJobDialogHook, FmJobEventHook},
 };

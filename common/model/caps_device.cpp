@@ -66,21 +66,33 @@ int32_t CapsGetExtentMaxLength(DrvContext* ctx) {
   return l.maxLength;
 }
 
-int32_t CapsGetExtent(DrvContext* ctx, POINTS* out, int query) {
-  if (out) *out = POINTS{0, 0};
+int CapsComputeExtent(DrvContext* ctx, int smallest, int32_t* width, int32_t* length) {
+  if (width) *width = 0;
+  if (length) *length = 0;
   CapsExtentLimits l;
-  if (!CapsReadExtentLimits(ctx, &l)) return -1;
+  if (!CapsReadExtentLimits(ctx, &l)) return 0;
   // The free-size limits are worked out in 0.1 mm here rather than in the
   // context's display unit: a context that shows inches would otherwise
   // clamp a metric answer with inch numbers.
   const int32_t minW = LimitInTenthMm(l.minWidth, false), maxW = LimitInTenthMm(l.maxWidth, true);
   const int32_t minL = LimitInTenthMm(l.minLength, false), maxL = LimitInTenthMm(l.maxLength, true);
-  const bool smallest = query == 4;
   int32_t w = LimitInTenthMm(smallest ? l.minWidth : l.maxWidth, !smallest);
   int32_t len = LimitInTenthMm(smallest ? l.minLength : l.maxLength, !smallest);
-  // A model whose limits cross keeps its maximum; POINTS holds 16 bits.
-  w = Clamp(Clamp(w, minW, maxW < minW ? minW : maxW), 0, 0x7FFF);
-  len = Clamp(Clamp(len, minL, maxL < minL ? minL : maxL), 0, 0x7FFF);
+  // A model whose limits cross keeps its maximum.
+  w = Clamp(w, minW, maxW < minW ? minW : maxW);
+  len = Clamp(len, minL, maxL < minL ? minL : maxL);
+  if (width) *width = w;
+  if (length) *length = len;
+  return 1;
+}
+
+int32_t CapsGetExtent(DrvContext* ctx, POINTS* out, int query) {
+  if (out) *out = POINTS{0, 0};
+  int32_t w = 0, len = 0;
+  if (!CapsComputeExtent(ctx, query == 4, &w, &len)) return -1;
+  // POINTS holds 16 bits.
+  w = Clamp(w, 0, 0x7FFF);
+  len = Clamp(len, 0, 0x7FFF);
   if (out) *out = POINTS{static_cast<SHORT>(w), static_cast<SHORT>(len)};
   return static_cast<int32_t>((static_cast<uint32_t>(len) << 16) | static_cast<uint32_t>(w));
 }

@@ -80,6 +80,13 @@ int32_t CapsGetExtentMinWidth(DrvContext* ctx);
 int32_t CapsGetExtentMinLength(DrvContext* ctx);
 int32_t CapsGetExtentMaxWidth(DrvContext* ctx);
 int32_t CapsGetExtentMaxLength(DrvContext* ctx);
+// The smallest (smallest non-zero) or largest custom size in 0.1 mm, held
+// inside the custom-size limits in 0.1 mm whatever the context's display
+// unit: the one computation behind CapsGetExtent and the exclusion library's
+// 32-bit answer (ExcGetCustomExtent).
+//   width, length  out, optional: the extent (both 0 without a model record)
+// Returns 1; 0 without a model record.
+int CapsComputeExtent(DrvContext* ctx, int smallest, int32_t* width, int32_t* length);
 // The smallest (query 4) or largest (any other query) custom size in 0.1 mm,
 // held inside the custom-size limits in 0.1 mm whatever the context's
 // display unit.

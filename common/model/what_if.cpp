@@ -414,6 +414,11 @@ RuleWhatIfSaveArea* RuleWhatIfSave(DrvContext* ctx) {
   return reinterpret_cast<RuleWhatIfSaveArea*>(save);
 }
 
+void RuleWhatIfPutBack(DrvContext* ctx, const RuleWhatIfSaveArea* area) {
+  const auto* save = reinterpret_cast<const WhatIfSave*>(area);
+  if (save && ctx && ctx->devmode && ctx->work) restoreState(ctx, save);
+}
+
 void RuleWhatIfRestore(DrvContext* ctx, RuleWhatIfSaveArea* area) {
   auto* save = reinterpret_cast<WhatIfSave*>(area);
   if (!save) return;

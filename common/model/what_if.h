@@ -99,6 +99,9 @@ RuleWhatIfSaveArea* RuleWhatIfSave(DrvContext* ctx);
 // Puts the state of `save` back and closes it (an inner block is freed).
 // NULL is ignored.
 void RuleWhatIfRestore(DrvContext* ctx, RuleWhatIfSaveArea* save);
+// Puts the state of `save` back and keeps it open, for a caller that runs
+// several trials from one saved state. NULL is ignored.
+void RuleWhatIfPutBack(DrvContext* ctx, const RuleWhatIfSaveArea* save);
 
 // Frees the trial save area of `ctx` (context destruction), with its kept
 // block. NULL is ignored.

@@ -248,6 +248,7 @@ int SfileLoadEx(HANDLE printer, const WCHAR* file, DWORD flags, DrvContext* ctx,
 
 int SfileLoad(HANDLE printer, const WCHAR* file, DWORD flags, DrvContext* ctx) {
   if (SettingsBuilds() == kSettingsBuildGraphics) return GrSfileLoad(printer, file, flags, ctx);
+  if (SettingsBuilds() == kSettingsBuildExclude) return ExcLoadSettingsFile(printer, file, flags, ctx);
   return SfileLoadEx(printer, file, flags, ctx, &kSfileDriverVariant);
 }
 

@@ -10,6 +10,7 @@
 #include "settings/item_predicates.h"
 #include "settings/value_sets.h"
 #include "storage/data_folders_text.h"
+#include "storage/library_storage.h"
 #include "storage/store_views.h"
 #include "storage/profile.h"
 #include "storage/settings_file.h"
@@ -36,11 +37,16 @@ bool IsOneOf(WORD id, std::initializer_list<WORD> ids) {
 
 bool IsWatermarkTile(WORD id) { return InRange(id, 1051, 1061); }
 
+// The watermark-membership field of the state word (bits 6-7).
+constexpr uint64_t kWatermarkField = 0xC0;
+
 // The variant marks the watermark tile items as watermark items for a
-// watermark transfer, whatever their state word says.
-bool IsWatermarkMember(const ContextItem* item, const SfileVariant* variant) {
-  if (item->state & kItemStateWatermark) return true;
-  return variant->markWatermarkTiles && IsWatermarkTile(static_cast<WORD>(item->id));
+// watermark transfer. The mark goes into the context's own copy of the item
+// and stays there; the template's rows are never written.
+bool IsWatermarkMember(ContextItem* item, const SfileVariant* variant) {
+  if (variant->markWatermarkTiles && IsWatermarkTile(static_cast<WORD>(item->id)))
+    item->state = (item->state & ~kWatermarkField) | kItemStateWatermark;
+  return (item->state & kItemStateWatermark) != 0;
 }
 
 bool IsPresetMember(const ContextItem* item) { return (item->state & kItemStatePreset) != 0; }
@@ -398,12 +404,15 @@ int SfileTransferItemsWithLockKeys(HANDLE printer, const WCHAR* file, DWORD flag
                                    WORD last, int* locksDone) {
   LockTail tail{first, last, 0, 0};
   const bool write = !(flags & kSfileRead) && (flags & kSfileWrite);
-  const int result = Transfer(printer, file, flags, ctx, &kSfileDriverVariant, write ? &tail : nullptr);
+  const SfileVariant* variant =
+      SettingsBuilds() == kSettingsBuildExclude ? &kSfileExcVariant : &kSfileDriverVariant;
+  const int result = Transfer(printer, file, flags, ctx, variant, write ? &tail : nullptr);
   if (locksDone) *locksDone = tail.done;
   return tail.done && !tail.result ? 0 : result;
 }
 
 int SfileTransferItems(HANDLE printer, const WCHAR* file, DWORD flags, DrvContext* ctx) {
+  if (SettingsBuilds() == kSettingsBuildExclude) return ExcTransferSettingsItems(printer, file, flags, ctx);
   return SfileTransferItemsEx(printer, file, flags, ctx, &kSfileDriverVariant);
 }
 

@@ -74,9 +74,15 @@ int UlistReadEntryPath(DrvContext* ctx, const WCHAR* key, WCHAR* path);
 int UlistLoadPreset(DrvContext* ctx, const WCHAR* key);
 // The same with another library's load rules (zeltexc: no message boxes).
 int UlistLoadPresetEx(DrvContext* ctx, const WCHAR* key, const SfileVariant* variant);
+// The exclusion library's load (which UlistLoadPreset runs in its builds):
+// the file is always read (no snapshot restored), quietly; a rejected file
+// stays in the list and only the load status tells of it; the name and
+// comment are not loaded. The watermark fix-up, the snapshot capture and
+// the recheck event follow as in the twin. Returns 1 (0 for a bad argument).
 int ExcLoadPreset(DrvContext* ctx, const WCHAR* key);
 // Entry n; n outside 0-15 empties wdmPresetName and wdmPresetComment.
 int UlistLoadPresetByIndex(DrvContext* ctx, int n);
+// Entry n through ExcLoadPreset; n outside 0-15 changes nothing (0).
 int ExcLoadPresetByIndex(DrvContext* ctx, int n);
 // Entry n's distributed copy <shared data folder>\<base>.rsd (language
 // section) when there is one and the entry has no snapshot yet.

@@ -14,6 +14,7 @@
 #include "storage/file_ops.h"
 #include "storage/profile.h"
 #include "storage/store_views.h"
+#include "storage/library_storage.h"
 #include "storage/user_lists.h"
 #include "storage/user_section_swap.h"
 #include "zplat/fmt.h"
@@ -166,8 +167,27 @@ int UlistLoadPresetEx(DrvContext* ctx, const WCHAR* key, const SfileVariant* var
   return 1;
 }
 
-int UlistLoadPreset(DrvContext* ctx, const WCHAR* key) { return UlistLoadPresetEx(ctx, key, &kSfileDriverVariant); }
-int ExcLoadPreset(DrvContext* ctx, const WCHAR* key) { return UlistLoadPresetEx(ctx, key, &kSfileExcVariant); }
+int UlistLoadPreset(DrvContext* ctx, const WCHAR* key) {
+  if (SettingsBuilds() == kSettingsBuildExclude) return ExcLoadPreset(ctx, key);
+  return UlistLoadPresetEx(ctx, key, &kSfileDriverVariant);
+}
+
+// An application's load always reads the file and leaves the list as it
+// is: nobody is there to be told that an entry was dropped, so a rejected
+// file shows only in the load status.
+int ExcLoadPreset(DrvContext* ctx, const WCHAR* key) {
+  if (!ctx || !ctx->work || !key) return 0;
+  WCHAR path[kUlistPathUnits];
+  WCHAR key0[32];
+  UlistReadEntryPath(ctx, key, path);
+  CtxSetLoadStatus(ctx, 0);
+  if (!path[0]) UlistReadEntryPath(ctx, UlistFormatPresetKey(key0, 0, 0), path);
+  if (path[0]) LoadFile(ctx, path, kSfileQuiet | kSfilePreset, &kSfileExcVariant);
+  CheckWatermark(ctx);
+  UlistPresetSnapshot(ctx, key, kUlistSnapshotCapture);
+  CtxBroadcastRecheck(ctx);
+  return 1;
+}
 
 namespace {
 int LoadByIndex(DrvContext* ctx, int n, const SfileVariant* variant) {
@@ -186,8 +206,17 @@ int LoadByIndex(DrvContext* ctx, int n, const SfileVariant* variant) {
 }
 }  // namespace
 
-int UlistLoadPresetByIndex(DrvContext* ctx, int n) { return LoadByIndex(ctx, n, &kSfileDriverVariant); }
-int ExcLoadPresetByIndex(DrvContext* ctx, int n) { return LoadByIndex(ctx, n, &kSfileExcVariant); }
+int UlistLoadPresetByIndex(DrvContext* ctx, int n) {
+  if (SettingsBuilds() == kSettingsBuildExclude) return ExcLoadPresetByIndex(ctx, n);
+  return LoadByIndex(ctx, n, &kSfileDriverVariant);
+}
+int ExcLoadPresetByIndex(DrvContext* ctx, int n) {
+  // Another index changes nothing, the preset's name and comment included.
+  if (!ctx || n < 0 || n >= kUlistPresetEntries) return 0;
+  UlistRepairPendingPresetSave(ctx);
+  WCHAR key[32];
+  return ExcLoadPreset(ctx, UlistFormatPresetKey(key, n, 0));
+}
 
 int UlistLoadDistributedPreset(DrvContext* ctx, int n) {
   if (!ctx || !ctx->work || n < 0 || n >= kUlistPresetEntries) return 0;

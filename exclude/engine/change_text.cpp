@@ -26,12 +26,41 @@ bool readSent(const char* sent, LineTokens* out) {
   return sent && ExcParsePjlLine(sent, out->name, out->value) > 0;
 }
 
+// Appends "@PJL SET " name " = " value " \r\n", as ExcWritePjlLine does,
+// with one reservation: a step writes every line of the base again.
+// Returns 0, or -1 (text unchanged) when the text cannot grow.
+int appendLine(PjlTextBuffer* text, const char* name, const char* value) {
+  static constexpr char kHead[] = "@PJL SET ";
+  static constexpr char kEquals[] = " = ";
+  static constexpr char kEnd[] = " \r\n";
+  const size_t n = std::strlen(name);
+  const size_t v = std::strlen(value);
+  const size_t total = (sizeof kHead - 1) + n + (sizeof kEquals - 1) + v + (sizeof kEnd - 1);
+  if (total > 0x7FFFFFF0u || PjlTextReserve(text, static_cast<uint32_t>(total + 1)) != 0) return -1;
+  char* at = text->data + text->length;
+  std::memcpy(at, kHead, sizeof kHead - 1);
+  at += sizeof kHead - 1;
+  std::memcpy(at, name, n);
+  at += n;
+  std::memcpy(at, kEquals, sizeof kEquals - 1);
+  at += sizeof kEquals - 1;
+  std::memcpy(at, value, v);
+  at += v;
+  std::memcpy(at, kEnd, sizeof kEnd - 1);
+  at += sizeof kEnd - 1;
+  *at = '\0';
+  text->length += static_cast<int32_t>(total);
+  return 0;
+}
+
 // Replaces a session text with a copy of `text` (its length + 1 bytes).
 //   slot, length  in-out: the session's pointer and length fields
 // Returns false when the copy cannot be had; the session's text is then
 // left as it was.
 bool storeText(const PjlTextBuffer& text, char** slot, uint32_t* length) {
   const auto bytes = static_cast<size_t>(text.length) + 1;
+  // A step that changed nothing keeps the text it had.
+  if (*slot && *length == bytes && std::memcmp(*slot, text.data, bytes) == 0) return true;
   auto* copy = static_cast<char*>(SysAllocZero(bytes));
   if (!copy) return false;
   std::memcpy(copy, text.data, static_cast<size_t>(text.length));
@@ -68,36 +97,42 @@ int writeForceFeed(PjlTextBuffer* text, ExcSession* session, const LineTokens* s
     }
     return 0;
   }
+  if (!write || !text) return 1;
   uint32_t count = 0;
   const char* const* texts = ExcForceFeedTexts(&count);
-  for (uint32_t i = 0; i < count; ++i) {
-    if (!ExcForceFeedApplies(session, static_cast<int32_t>(i))) continue;
-    if (write && text) {
-      uncountNul(text);
-      ExcWritePjlLine(text, kForceFeed, texts[i]);
-    }
-    break;
+  const int index = ExcForceFeedIndex(session);
+  if (index >= 0 && static_cast<uint32_t>(index) < count) {
+    uncountNul(text);
+    ExcWritePjlLine(text, kForceFeed, texts[index]);
   }
   return 1;
 }
 
-// ExcWriteChangedLines with the base indexed.
-void writeChangedLines(PjlTextBuffer* text, const ExcLineIndex& base, const char* all, const LineTokens* sent) {
-  LineTokens t;
-  for (const char* p = all; p;) {
-    const int32_t used = ExcParsePjlLine(p, t.name, t.value);
-    if (used <= 0) break;
-    p += used;
-    if (ExcLineReported(t.name, t.value, base.find(t.name), sent ? sent->name : nullptr,
-                        sent ? sent->value : nullptr))
-      ExcWritePjlLine(text, t.name, t.value);
-  }
+// ExcWriteChangedLines with the base and the written lines indexed.
+void writeChangedLines(PjlTextBuffer* text, const ExcLineIndex& base, const ExcLineIndex& all,
+                       const LineTokens* sent) {
+  all.each([&](const char* name, const char* value) {
+    if (ExcLineReported(name, value, base.find(name), sent ? sent->name : nullptr, sent ? sent->value : nullptr))
+      appendLine(text, name, value);
+  });
 }
 
 }  // namespace
 
 int ExcWriteAllPositions(PjlTextBuffer* text, ExcSession* session) {
   if (!text || !session || !session->given || !session->values) return -1;
+  // The job command of each position, as ExcFindCommandBySetting answers
+  // (the first row of a position decides), read from the table once.
+  const PjlCommandDef* rowOf[kExcPositionCount + 1] = {};
+  bool decided[kExcPositionCount + 1] = {};
+  const PjlTableHeader* table = TblValueListTable(session->context);
+  const uint32_t rows = table && table->rows ? TblValueListCount(session->context) : 0;
+  for (uint32_t i = 0; i < rows; ++i) {
+    const PjlCommandDef* row = &table->rows[i];
+    if (row->position == 0 || row->position > kExcPositionCount || decided[row->position]) continue;
+    decided[row->position] = true;
+    if (row->kind & kPjlKindJob) rowOf[row->position] = row;
+  }
   // One flag per position: a command reached through its alias writes its
   // line once.
   bool written[kExcPositionCount + 1] = {};
@@ -105,12 +140,12 @@ int ExcWriteAllPositions(PjlTextBuffer* text, ExcSession* session) {
   for (uint32_t p = 1; p <= count; ++p) {
     if (!session->given[p - 1]) continue;
     uint32_t position = p;
-    const PjlCommandDef* row = ExcFindCommandBySetting(position, kPjlKindJob, session->context);
+    const PjlCommandDef* row = rowOf[position];
     if (!row) {
       const uint32_t alias = ExcAliasPosition(position);
       if (alias == 0 || alias > kExcPositionCount) continue;
       position = alias;
-      row = ExcFindCommandBySetting(position, kPjlKindJob, session->context);
+      row = rowOf[position];
     }
     if (!row || written[position]) continue;
     written[position] = true;
@@ -152,10 +187,12 @@ int ExcWriteChangedLines(PjlTextBuffer* text, const char* base, const char* all,
   if (!text || !base || !all) return 0;
   LineTokens request;
   const bool haveSent = readSent(sent, &request);
-  ExcLineIndex index;
-  // Without memory for the index nothing can be compared: no line is
+  ExcLineIndex baseIndex;
+  ExcLineIndex allIndex;
+  // Without memory for the indexes nothing can be compared: no line is
   // reported.
-  if (index.build(base)) writeChangedLines(text, index, all, haveSent ? &request : nullptr);
+  if (baseIndex.build(base) && allIndex.build(all))
+    writeChangedLines(text, baseIndex, allIndex, haveSent ? &request : nullptr);
   return 0;
 }
 
@@ -170,20 +207,16 @@ int ExcWriteForceFeed(PjlTextBuffer* text, ExcSession* session, const char* sent
 
 namespace {
 
-// ExcMergeIntoBase with the sent line read and the written lines indexed.
-int mergeIntoBase(PjlTextBuffer* text, ExcSession* session, const char* base, const ExcLineIndex& all,
+// ExcMergeIntoBase with the base and the written lines indexed.
+int mergeIntoBase(PjlTextBuffer* text, ExcSession* session, const ExcLineIndex& base, const ExcLineIndex& all,
                   const LineTokens* sent) {
   int result = 0;
-  LineTokens t;
-  for (const char* p = base; p;) {
-    const int32_t used = ExcParsePjlLine(p, t.name, t.value);
-    if (used <= 0) break;
-    p += used;
-    const char* value = all.find(t.name);
-    if (!value && sent && ExcFindCommand(session, t.name, kPjlKindJob))
-      value = std::strcmp(sent->name, t.name) == 0 ? sent->value : t.value;
-    if (value && ExcWritePjlLine(text, t.name, value) != 0) result = -1;
-  }
+  base.each([&](const char* name, const char* own) {
+    const char* value = all.find(name);
+    if (!value && sent && ExcFindCommand(session, name, kPjlKindJob))
+      value = std::strcmp(sent->name, name) == 0 ? sent->value : own;
+    if (value && appendLine(text, name, value) != 0) result = -1;
+  });
   return result;
 }
 
@@ -194,9 +227,10 @@ int ExcMergeIntoBase(PjlTextBuffer* text, ExcSession* session, const char* base,
   if (!text || !base) return 0;
   LineTokens request;
   const bool haveSent = readSent(sent, &request);
-  ExcLineIndex index;
-  if (!index.build(all)) return -1;
-  return mergeIntoBase(text, session, base, index, haveSent ? &request : nullptr);
+  ExcLineIndex baseIndex;
+  ExcLineIndex allIndex;
+  if (!baseIndex.build(base) || !allIndex.build(all)) return -1;
+  return mergeIntoBase(text, session, baseIndex, allIndex, haveSent ? &request : nullptr);
 }
 
 int ExcComputeChange(ExcSession* session, const char* sent, int32_t applyResult) {
@@ -223,9 +257,13 @@ int ExcComputeChange(ExcSession* session, const char* sent, int32_t applyResult)
     result = -1;
   } else {
     writeForceFeed(&all, session, line, 1, baseIndex);
-    if (session->baseText) writeChangedLines(&text, baseIndex, all.data, line);
-    feed = writeForceFeed(&text, session, line, 0, baseIndex);
-    if (text.length > 0) {
+    if (!allIndex.build(all.data)) {
+      result = -1;
+    } else {
+      if (session->baseText) writeChangedLines(&text, baseIndex, allIndex, line);
+      feed = writeForceFeed(&text, session, line, 0, baseIndex);
+    }
+    if (result == 0 && text.length > 0) {
       if (storeText(text, &session->changeText, &session->changeLength)) {
         result = 1;
       } else {
@@ -236,7 +274,7 @@ int ExcComputeChange(ExcSession* session, const char* sent, int32_t applyResult)
   }
   if (result != -1 && feed != 0 && session->baseText) {
     PjlTextCut(&text, 0);
-    const int merged = allIndex.build(all.data) ? mergeIntoBase(&text, session, session->baseText, allIndex, line) : -1;
+    const int merged = mergeIntoBase(&text, session, baseIndex, allIndex, line);
     if (merged == 0 && text.length == 0) {
       // Nothing of the base can be written back: the session has no base.
       dropText(&session->baseText, &session->baseLength);

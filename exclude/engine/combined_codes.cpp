@@ -158,20 +158,23 @@ void ExcBookletFromBinding(ExcSession* session) {
   if (row) session->values[kExcPositionBooklet - 1] = row->value;
 }
 
-int ExcForceFeedApplies(ExcSession* session, int32_t index) {
-  if (!session || !session->context) return 0;
-  const bool edge1 = JudgeIsStapleEdgeKind1(session->context) != 0;
-  const bool edge2 = JudgeIsStapleEdgeKind2(session->context) != 0;
-  switch (index) {
-    case 0:
-      return edge1 ? 1 : 0;
+int ExcForceFeedIndex(ExcSession* session) {
+  if (!session || !session->context) return -1;
+  // One judge answers for all three texts: the feed the staple (or punch)
+  // edge forces, else either.
+  switch (JudgeStapleEdgeKind(session->context)) {
     case 1:
-      return edge2 ? 1 : 0;
-    case 2:
-      return !edge1 && !edge2 ? 1 : 0;
-    default:
       return 0;
+    case 2:
+      return 1;
+    default:
+      return 2;
   }
+}
+
+int ExcForceFeedApplies(ExcSession* session, int32_t index) {
+  const int applies = ExcForceFeedIndex(session);
+  return applies >= 0 && applies == index ? 1 : 0;
 }
 
 // The staple and punch switches a "FORCEFEED" line is about.

@@ -25,3 +25,6 @@ bool ExcLineReported(const char* name, const char* value, const char* baseValue,
 // Whether ExcWriteChangedLines would report any line of `all` against the
 // indexed base; stops at the first.
 bool ExcAnyLineReported(const char* all, const ExcLineIndex& base, const char* sentName, const char* sentValue);
+// The index of the "FORCEFEED" text the staple and punch positions call
+// for (0 "SEF", 1 "LEF", 2 "ALL"); -1 without a session or context.
+int ExcForceFeedIndex(ExcSession* session);

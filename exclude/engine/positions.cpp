@@ -1,6 +1,7 @@
 // The session's positions: which settings the job named and the values
 // they hold, applicability of an update and the mandatory commands.
 #include <cstdint>
+#include <cstring>
 
 #include "engine/exc_engine.h"
 #include "engine/engine_internal.h"
@@ -56,9 +57,14 @@ int ExcRefreshPositions(ExcSession* session, int32_t deriveHole) {
   if (!session || !session->given || !session->values || !session->context) return -1;
   const uint32_t last =
       session->positionCount < kExcLastSettingPosition ? session->positionCount : kExcLastSettingPosition;
-  for (uint32_t p = 1; p <= last; ++p) {
-    if (!session->given[p - 1]) continue;
+  // Few positions are given: jump from one to the next.
+  const uint8_t* given = session->given;
+  for (const uint8_t* at = given; at < given + last;) {
+    at = static_cast<const uint8_t*>(std::memchr(at, 1, static_cast<size_t>(given + last - at)));
+    if (!at) break;
+    const auto p = static_cast<uint32_t>(at - given) + 1;
     session->values[p - 1] = static_cast<int32_t>(ItemGetRaw(session->context, static_cast<WORD>(p), nullptr));
+    ++at;
   }
   ExcBookletFromBinding(session);
   if (deriveHole) ExcSyncPunchHole(session);

@@ -30,6 +30,8 @@ struct ExcTrialSave {
 int ExcTrialBegin(ExcSession* session, ExcTrialSave* save);
 // Puts everything ExcTrialBegin saved back.
 void ExcTrialEnd(ExcSession* session, ExcTrialSave* save);
+// Puts it back and keeps the save open for the next trial.
+void ExcTrialRewind(ExcSession* session, const ExcTrialSave* save);
 
 // 1 when value `entry` of `command` is installed: its condition chain holds
 // (none holds); an alternative entry without a chain is not. 0 for a NULL
@@ -41,10 +43,12 @@ int ExcIsValueInstalled(DrvContext* ctx, const PjlCommandDef* command, const Pjl
 // the trial cannot be saved. The session is as before afterwards.
 int ExcIsValueAccepted(ExcSession* session, const PjlCommandDef* command, const PjlValueDef* entry);
 
-// ExcIsValueAccepted with the base already indexed and a text to write the
-// trial's lines in (emptied first): a list tries many values on one base.
+// ExcIsValueAccepted with the base already indexed, a text to write the
+// trial's lines in (emptied first) and, optionally, a save already open
+// (rewound afterwards, not closed): a list tries many values on one base
+// from one saved state.
 int ExcAcceptedTrial(ExcSession* session, const PjlCommandDef* command, const PjlValueDef* entry,
-                     const ExcLineIndex& base, PjlTextBuffer* all);
+                     const ExcLineIndex& base, PjlTextBuffer* all, ExcTrialSave* open);
 
 // The raw value the setting of `command` holds after the rules, given
 // `value` (a model value for a node-form command, else raw). The context is

@@ -71,17 +71,29 @@ int ExcFormatPrinterValue(DrvContext* ctx, const PjlCommandDef* command, int32_t
   return !buffer || size < need ? 1 : 0;
 }
 
-// The base and a scratch text for a list's trials, made on the first trial.
+// The base, a scratch text and the saved state for a list's trials, made
+// on the first trial; the state is given back when the list is done.
 struct TrialKit {
+  ExcSession* session;
   ExcLineIndex base;
   PjlTextBuffer all{};
+  ExcTrialSave save{};
   int state = 0;  // 0 not made, 1 ready, -1 no memory
-  ~TrialKit() { PjlTextFree(&all); }
-  int accepted(ExcSession* session, const PjlCommandDef* command, const PjlValueDef* entry) {
+  explicit TrialKit(ExcSession* s) : session(s) {}
+  TrialKit(const TrialKit&) = delete;
+  TrialKit& operator=(const TrialKit&) = delete;
+  ~TrialKit() {
+    if (state == 1) ExcTrialEnd(session, &save);
+    PjlTextFree(&all);
+  }
+  int accepted(const PjlCommandDef* command, const PjlValueDef* entry) {
     if (state == 0) {
-      state = session->baseText && base.build(session->baseText) && PjlTextInit(&all) == 0 ? 1 : -1;
+      state = session->baseText && base.build(session->baseText) && PjlTextInit(&all) == 0 &&
+                      ExcTrialBegin(session, &save)
+                  ? 1
+                  : -1;
     }
-    return state == 1 ? ExcAcceptedTrial(session, command, entry, base, &all) : 0;
+    return state == 1 ? ExcAcceptedTrial(session, command, entry, base, &all, &save) : 0;
   }
 };
 
@@ -91,14 +103,15 @@ int ExcListListValues(ExcSession* session, const PjlCommandDef* command, const c
   if (command->position == 0 && command->flags == kForceFeedFlags) {
     uint32_t texts = 0;
     const char* const* feeds = ExcForceFeedTexts(&texts);
+    const int applies = onlyAllowed ? ExcForceFeedIndex(session) : -1;
     for (uint32_t i = 0; i < texts; ++i) {
-      if (onlyAllowed && !ExcForceFeedApplies(session, static_cast<int32_t>(i))) continue;
+      if (onlyAllowed && applies != static_cast<int>(i)) continue;
       appendItem(text, feeds[i]);
     }
     finishList(text);
     return 0;
   }
-  TrialKit trials;
+  TrialKit trials(session);
   uint32_t count = 0;
   const PjlValueDef* entries = ExcCommandValues(command, &count);
   for (uint32_t i = 0; i < count; ++i) {
@@ -110,7 +123,7 @@ int ExcListListValues(ExcSession* session, const PjlCommandDef* command, const c
       listed = !alternative &&
                (!(command->kind & kPjlKindOption) || RuleCheckInstalledOptions(session->context, entry->condition));
     } else {
-      listed = (!alternative || entry->condition) && trials.accepted(session, command, entry);
+      listed = (!alternative || entry->condition) && trials.accepted(command, entry);
     }
     if (listed) appendItem(text, entry->text ? entry->text : "");
   }
@@ -146,12 +159,12 @@ int ExcListNumberValues(ExcSession* session, const PjlCommandDef* command, int32
 int ExcListPairValues(ExcSession* session, const PjlCommandDef* command, const char* name, int32_t onlyAllowed,
                       PjlTextBuffer* text) {
   if (!session || !command || !text) return 0;
-  TrialKit trials;
+  TrialKit trials(session);
   uint32_t count = 0;
   const PjlValueDef* entries = ExcCommandValues(command, &count);
   for (uint32_t i = 0; i < count; ++i) {
     const PjlValueDef* entry = &entries[i];
-    if (onlyAllowed && !trials.accepted(session, command, entry)) continue;
+    if (onlyAllowed && !trials.accepted(command, entry)) continue;
     appendItem(text, entry->text ? entry->text : "");
   }
   finishList(text);

@@ -42,6 +42,14 @@ void ExcTrialEnd(ExcSession* session, ExcTrialSave* save) {
   std::memcpy(session->values, save->values, sizeof(int32_t) * n);
 }
 
+void ExcTrialRewind(ExcSession* session, const ExcTrialSave* save) {
+  if (!session || !save || !save->settings) return;
+  RuleWhatIfPutBack(session->context, save->settings);
+  const uint32_t n = session->positionCount < kExcPositionCount ? session->positionCount : kExcPositionCount;
+  std::memcpy(session->given, save->given, n);
+  std::memcpy(session->values, save->values, sizeof(int32_t) * n);
+}
+
 int ExcIsValueInstalled(DrvContext* ctx, const PjlCommandDef* command, const PjlValueDef* entry) {
   if (!ctx || !command || !entry) return 0;
   if ((entry->flags & kPjlValueAlternative) && !entry->condition) return 0;
@@ -49,12 +57,13 @@ int ExcIsValueInstalled(DrvContext* ctx, const PjlCommandDef* command, const Pjl
 }
 
 int ExcAcceptedTrial(ExcSession* session, const PjlCommandDef* command, const PjlValueDef* entry,
-                     const ExcLineIndex& base, PjlTextBuffer* all) {
+                     const ExcLineIndex& base, PjlTextBuffer* all, ExcTrialSave* open) {
   if (!session || !command || !entry || !session->baseText || !session->context || !all) return 0;
   if (!ExcIsValueInstalled(session->context, command, entry)) return 0;
   DrvContext* ctx = session->context;
-  ExcTrialSave save;
-  if (!ExcTrialBegin(session, &save)) return 0;
+  ExcTrialSave own;
+  ExcTrialSave* save = open && open->settings ? open : &own;
+  if (save == &own && !ExcTrialBegin(session, &own)) return 0;
   const auto position = static_cast<uint32_t>(command->position);
   if (!(entry->flags & kPjlValueOff)) setAndRecord(session, position, static_cast<int32_t>(entry->value));
   for (const PjlChainNode* n = command->extra; n; n = n->next) setAndRecord(session, n->setting & 0xFFFF, n->value);
@@ -82,7 +91,10 @@ int ExcAcceptedTrial(ExcSession* session, const PjlCommandDef* command, const Pj
     // text: a line that only echoes it is no change.
     accepted = ExcAnyLineReported(all->data, base, command->name, entry->text ? entry->text : "") ? 0 : 1;
   }
-  ExcTrialEnd(session, &save);
+  if (save == &own)
+    ExcTrialEnd(session, &own);
+  else
+    ExcTrialRewind(session, save);
   return accepted;
 }
 
@@ -92,7 +104,7 @@ int ExcIsValueAccepted(ExcSession* session, const PjlCommandDef* command, const 
   PjlTextBuffer all{};
   int accepted = 0;
   if (base.build(session->baseText) && PjlTextInit(&all) == 0)
-    accepted = ExcAcceptedTrial(session, command, entry, base, &all);
+    accepted = ExcAcceptedTrial(session, command, entry, base, &all, nullptr);
   PjlTextFree(&all);
   return accepted;
 }

@@ -218,6 +218,16 @@ BOOL WINAPI openDevice(const WCHAR* printer, HANDLE* device, DWORD* ready) {
     if (device) *device = nullptr;
     return FALSE;
   }
+  if (has(s, "no-device")) {
+    // The open answers TRUE yet hands back no device, its reason in the
+    // last error.
+    const DWORD error = DWORD(number(s, "no-device", 31));
+    logLine("open printer=" + name + " ready=0 device=none result=1 error=" + std::to_string(error));
+    if (device) *device = nullptr;
+    if (ready) *ready = 0;
+    SetLastError(error);
+    return TRUE;
+  }
   if (device) *device = &g_device;
   g_queried = false;
   DWORD r = DWORD(number(s, "ready", 1));

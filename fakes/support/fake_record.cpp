@@ -33,9 +33,11 @@ HANDLE openLogLocked(const std::u16string& who) {
 }
 
 // At the end of the file as it is now, so that lines another handle or
-// process added stay before this one.
+// process added stay before this one. The wide move is one seek: a job's
+// log takes thousands of lines.
 void writeLineLocked(HANDLE h, const std::string& line) {
-  SetFilePointer(h, 0, nullptr, FILE_END);
+  LARGE_INTEGER none{};
+  SetFilePointerEx(h, none, nullptr, FILE_END);
   std::string all = line + "\n";
   DWORD written = 0;
   WriteFile(h, all.data(), static_cast<DWORD>(all.size()), &written, nullptr);

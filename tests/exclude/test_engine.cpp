@@ -195,6 +195,32 @@ TEST_F(EngineTest, ForceFeedOverruledIsReportedTwice) {
   EXPECT_EQ(base(), before);
 }
 
+// A merged base says everything the rules settled: sent again, it changes
+// nothing and stays as it is.
+TEST_F(EngineTest, MergedBaseSentAgainIsSettled) {
+  setRaw(kPunchUnit, 1);
+  setRaw(kPunchUnit2, 1);
+  setRaw(kFin50, 1);
+  const std::string bases[] = {
+      mandatoryLines(),
+      mandatoryLines() + pjlLine("DUPLEX", "ON") + pjlLine("MEDIATYPE", "ENVELOPE"),
+      mandatoryLines() + pjlLine("PUNCH", "RIGHT") + pjlLine("PUNCHHOLE", "JP2") + pjlLine("STAPLE", "LEFT2"),
+      mandatoryLines() + pjlLine("BINDING", "LEFT") + pjlLine("BOOKLET", "BOOKLETC") + pjlLine("COLLATE", "SORT"),
+      pjlLine("TRAY", "MANUAL") + pjlLine("PAPER", "A3WIDE") + pjlLine("APLPAGESIZE", "A3") +
+          pjlLine("APLPAGELAYOUT", "LANDSCAPE") + pjlLine("NUP", "4IN1P1"),
+  };
+  for (const std::string& text : bases) {
+    SCOPED_TRACE(text);
+    std::fill(session.given, session.given + kExcPositionCount, 0);
+    ASSERT_GE(setBase(text), 0);
+    const std::string merged = base();
+    ASSERT_FALSE(merged.empty());
+    std::fill(session.given, session.given + kExcPositionCount, 0);
+    EXPECT_EQ(setBase(merged), 0) << change();
+    EXPECT_EQ(base(), merged);
+  }
+}
+
 // Nothing the engine can write back: the session has no base (as
 // specified), and the answer is 0.
 TEST_F(EngineTest, EmptyMergeLeavesNoBase) {

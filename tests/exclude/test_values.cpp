@@ -113,6 +113,24 @@ TEST_F(ValuesTest, OnlyAllowedMediaKeepTheBase) {
   EXPECT_TRUE(contains(allowed, "THICK"));
 }
 
+// The sizes the rules keep when chosen: the base's own among them, and
+// nothing that the list without only-allowed does not have.
+TEST_F(ValuesTest, OnlyAllowedSizesAreKeptSizes) {
+  ASSERT_GE(setBase(mandatoryLines()), 0);
+  const std::vector<std::string> all = list("APLPAGESIZE", 0);
+  const std::vector<std::string> allowed = list("APLPAGESIZE", 1);
+  EXPECT_TRUE(contains(allowed, "A4"));
+  for (const std::string& size : allowed) EXPECT_TRUE(contains(all, size)) << size;
+  // Sent again, each allowed size changes no line of the base.
+  for (const std::string& size : allowed) {
+    SCOPED_TRACE(size);
+    const std::string before = base();
+    EXPECT_EQ(update(pjlLine("APLPAGESIZE", size)), 0) << change();
+    ASSERT_GE(setBase(mandatoryLines()), 0);
+    EXPECT_EQ(base(), before);
+  }
+}
+
 TEST_F(ValuesTest, ScaleFactorsNeedTheirScaleType) {
   ASSERT_GE(setBase(mandatoryLines() + pjlLine("SCALETYPE", "OFF")), 0);
   ASSERT_NE(raw(kScaleType), 1);

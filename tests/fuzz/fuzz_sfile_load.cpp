@@ -1,12 +1,15 @@
 // Arbitrary bytes as a settings file, loaded into a fresh context of a
 // fixture printer (whose model has no version-conversion rule) under one of
-// the flag sets callers use. Input: the first byte picks the flag set, the
-// rest is the file.
+// the flag sets callers use. Input: the first byte picks the flag set (from
+// 0xC0 on: the exclusion library's load, ExcLoadSettingsFile, under one of
+// the flag sets it loads with), the rest is the file.
 // Invariants: no crash or leak; the printer's section name and the private
 // part's section bases are intact; items 1-5 never change; a whole import
 // never changes the stored passwords or the job-notification selections; a
 // custom-size load changes nothing outside its slot's items; a printer-side
-// load never takes the font or option tables from a file.
+// load never takes the font or option tables from a file; the exclusion
+// library's load shows no message box, opens no job-control session and
+// leaves a load status of 0 to 3.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +19,8 @@
 #include "settings/context.h"
 #include "settings/devmode_buffer.h"
 #include "settings/item.h"
+#include "settings/item_predicates.h"
+#include "settings/pending_calls.h"
 #include "settings/sys_env.h"
 #include "storage/settings_file.h"
 #include "fixture_queue.h"
@@ -26,6 +31,9 @@ namespace {
 
 constexpr DWORD kFlagSets[] = {0,    0x4, 0x8004, 0x20004, 0x10, 0x2010, 0x1010, 0x20,
                                0x80, 0x200, 0x8,   0x100,   0x8000};
+// The exclusion library's preset, quality and quiet whole loads.
+constexpr DWORD kExcFlagSets[] = {0x8004, 0x1010, 0x8001};
+constexpr uint8_t kExcFirstByte = 0xC0;
 constexpr WORD kPasswords[] = {207, 208, 608, 609, 610, 682, 683, 1142, 1143, 1144, 1145, 1146, 1147};
 
 HANDLE fixturePrinter() { return zelt::test::fixturePrinterOnce(); }
@@ -42,12 +50,16 @@ std::vector<BYTE> bytesOf(DrvContext* ctx, WORD id) {
 
 bool inSlotItems(WORD id) { return id >= 935 && id <= 944; }
 
+int abortOnMessageBox(const zplat::MessageBoxRequest&, void*) { std::abort(); }
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   HANDLE printer = fixturePrinter();
   if (size < 1) return 0;
-  const DWORD flags = kFlagSets[data[0] % (sizeof kFlagSets / sizeof kFlagSets[0])];
+  const bool exc = data[0] >= kExcFirstByte;
+  const DWORD flags = exc ? kExcFlagSets[data[0] % (sizeof kExcFlagSets / sizeof kExcFlagSets[0])]
+                          : kFlagSets[data[0] % (sizeof kFlagSets / sizeof kFlagSets[0])];
   const WCHAR* path = u"C:\\fuzz.rst";
   if (!zelt::test::putFile(path, data + 1, size - 1)) std::abort();
 
@@ -61,12 +73,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   void* tables[4];
   for (int t = 0; t < 4; ++t) tables[t] = ctx->work->varTables[t].table;
 
-  SfileLoad(printer, path, flags, ctx);
+  if (exc) {
+    DmPendingClearLog();
+    zplat::setMessageBoxResponder(&abortOnMessageBox, nullptr);
+    ExcLoadSettingsFile(printer, path, flags, ctx);
+    zplat::setMessageBoxResponder(nullptr, nullptr);
+    if (CtxGetLoadStatus(ctx) > 3) std::abort();
+    if (std::strstr(DmPendingCallLog(), "Jc")) std::abort();
+  } else {
+    SfileLoad(printer, path, flags, ctx);
+  }
 
   if (section != ctx->work->printerSection) std::abort();
   const BYTE* w = ctx->devmode->bytes;
   if (get16(w + 361) != 0 || get16(w + 363) != 1236 || get16(w + 365) != 6500) std::abort();
-  const bool whole = (flags & ~DWORD{0x8000}) == 0;
+  const bool whole = (flags & ~DWORD{0x8001}) == 0;
   for (WORD i = 0; i < count; ++i) {
     const WORD id = static_cast<WORD>(rows[i].id);
     const bool same = bytesOf(ctx, id) == before[i];

@@ -166,8 +166,6 @@ const Service kServices[] = {
     {"DmSetEnvironmentFlags", reinterpret_cast<const void*>(&DmSetEnvironmentFlags)},
     {"DmSetOutputPaperItems", reinterpret_cast<const void*>(&DmSetOutputPaperItems)},
     {"ExcTransferSettingsItems", reinterpret_cast<const void*>(&ExcTransferSettingsItems)},
-    {"FmJobTypeEventHook", reinterpret_cast<const void*>(&FmJobTypeEventHook)},
-    {"FmSizeEventHook", reinterpret_cast<const void*>(&FmSizeEventHook)},
     {"FmSizeGetControlRange", reinterpret_cast<const void*>(&FmSizeGetControlRange)},
     {"FtblEnsureDefaultSubstTable", reinterpret_cast<const void*>(&FtblEnsureDefaultSubstTable)},
     {"FtblSaveFromModel", reinterpret_cast<const void*>(&FtblSaveFromModel)},
@@ -502,7 +500,7 @@ const Service kServices[] = {
 // clang-format on
 
 TEST(GraphicsServices, EveryNameResolves) {
-  EXPECT_EQ(sizeof kServices / sizeof kServices[0], 427u);
+  EXPECT_EQ(sizeof kServices / sizeof kServices[0], 425u);
   for (const Service& s : kServices) EXPECT_NE(s.address, nullptr) << s.name;
   static_assert(TblBuildFlags == 2);
 }

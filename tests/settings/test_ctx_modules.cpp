@@ -211,8 +211,8 @@ TEST_F(ModulesTest, PostChangeCommandsGoToTheirPlaces) {
 // hook that was there before never hide the new one.
 int ReplacingEvent(DrvContext*, DWORD code, void*, void*);
 const FeatureModule kQuietRows[2] = {
-    {0, nullptr, nullptr, FmPresetDialog, FmPresetEvent},
-    {0, nullptr, nullptr, FmCmmDialog, FmCmmEvent},
+    {0, nullptr, nullptr, FmPresetDialogHook, FmPresetEvent},
+    {0, nullptr, nullptr, FmCmmDialogHook, FmCmmEvent},
 };
 ModuleList* g_list = nullptr;
 int ReplacingEvent(DrvContext*, DWORD code, void*, void*) {
@@ -240,7 +240,7 @@ TEST_F(ModulesTest, HooksReplacedInPlaceAreAskedDespiteTheMasksOfTheirForerunner
   // Back to the quiet hooks: nothing is asked again.
   g_seen.clear();
   g_list->modules[1].event = FmCmmEvent;
-  g_list->modules[1].dialog = FmCmmDialog;
+  g_list->modules[1].dialog = FmCmmDialogHook;
   CtxBroadcastEvent(hc.ctx, 11, nullptr);
   CtxDispatchDialog(hc.ctx, nullptr, nullptr, 272, 0, 0);
   EXPECT_TRUE(g_seen.empty());
@@ -258,7 +258,7 @@ TEST_F(ModulesTest, HooksReplacedInPlaceAreAskedDespiteTheMasksOfTheirForerunner
 TEST_F(ModulesTest, AHookReplacedInAnyRowOfAnyLengthIsSeen) {
   FeatureModule rows[11];
   for (int i = 0; i < 11; ++i)
-    rows[i] = {0, nullptr, nullptr, i % 3 == 0 ? FmCmmDialog : i % 3 == 1 ? FmPresetDialog : nullptr, nullptr};
+    rows[i] = {0, nullptr, nullptr, i % 3 == 0 ? FmCmmDialogHook : i % 3 == 1 ? FmPresetDialogHook : nullptr, nullptr};
   for (int32_t count : {10, 9, 11}) {
     zelt::test::setModuleTable(rows, count);
     ASSERT_EQ(CtxCreateModules(hc.ctx), 1);
@@ -291,7 +291,7 @@ TEST_F(ModulesTest, DeclaredHooksActOnlyOnWhatTheyTake) {
       events.push_back(rows[i].event);
       dialogs.push_back(rows[i].dialog);
     }
-  events.insert(events.end(), {FmSizeEventHook, FmJobTypeEventHook, GrFmSizeEventHook, GrFmJobTypeEventHook});
+  events.insert(events.end(), {GrFmSizeEventHook, GrFmJobTypeEventHook});
   int declaredQuiet = 0;
   for (size_t h = 0; h < events.size(); ++h) {
     SCOPED_TRACE(h);
@@ -307,9 +307,9 @@ TEST_F(ModulesTest, DeclaredHooksActOnlyOnWhatTheyTake) {
   }
   EXPECT_GT(declaredQuiet, 0);
   // The answers the settings code relies on stay in the masks.
-  EXPECT_NE(FmEventTakes(FmJobEvent) & FmTakeBit(54), 0u);
+  EXPECT_NE(FmEventTakes(FmJobEventHook) & FmTakeBit(54), 0u);
   EXPECT_NE(FmEventTakes(FmChapEvent) & FmTakeBit(6), 0u);
-  EXPECT_NE(FmEventTakes(FmWmarkEvent) & FmTakeBit(7), 0u);
+  EXPECT_NE(FmEventTakes(FmWmEvent) & FmTakeBit(7), 0u);
   for (FmDialogHook d : dialogs) {
     ASSERT_EQ(FmDialogTakes(d), 0u);
     for (UINT msg : std::initializer_list<UINT>{WM_INITDIALOG, WM_COMMAND, WM_PAINT, WM_NOTIFY, WM_LBUTTONDOWN, WM_USER + 5})

@@ -472,7 +472,7 @@ TEST(Zeltctl, StoreAndPresets) {
       {"presets save Full 3 --name", 2, "zeltctl: --name needs a text"},
       {"presets load Nobody 3", 1, "zeltctl: no printer named Nobody"},
       {"presets list", 2, "zeltctl: usage: zeltctl presets list PRINTER"},
-      {"presets", 2, "zeltctl: usage: zeltctl presets list|load|save|refresh PRINTER ..."},
+      {"presets", 2, "zeltctl: usage: zeltctl presets list|load|save|refresh|rebuild PRINTER ..."},
   };
   expectCases(cases);
   EXPECT_EQ(std::filesystem::file_size(dir + "/preset.dm"), 1236u);

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "zeltctl_run.h"
 #include "zplat/host.h"
@@ -72,11 +74,34 @@ TEST(ZeltctlSheetRender, APageIsDrawnInsideTheWholeSheet) {
   EXPECT_EQ(be32(png, 16), static_cast<uint32_t>(std::stoi(size[1])));
   EXPECT_EQ(be32(png, 20), static_cast<uint32_t>(std::stoi(size[2])));
   EXPECT_NE(group(svg, "frame").find(">Full Properties</text>"), std::string::npos) << group(svg, "frame");
-  // Every page's title on the strip, the others in the sheet's order; the
-  // shown page's tab is drawn last, standing over its neighbours.
+  // Every page's title (its template's caption) on the strip, the others in
+  // the sheet's order; the shown page's tab is drawn last, standing over its
+  // neighbours.
   const std::string tabs = group(svg, "tabs");
+  const std::string listed = run("sheet Full list cancel").out;
+  const size_t pagesAt = listed.find("pages:");
+  ASSERT_NE(pagesAt, std::string::npos) << listed;
+  std::istringstream ids(listed.substr(pagesAt + 6, listed.find('\n', pagesAt) - pagesAt - 6));
+  const std::string rc = fileText(std::string(ZELT_RESOURCES_DIR) + "/zelt-pages.rc");
+  std::vector<std::string> titles;
+  std::string basic;
+  for (std::string id; ids >> id;) {
+    if (id.front() == '(' || id.back() == ')') continue;  // "(not created)"
+    const size_t at = rc.find("\n" + id + " DIALOGEX");
+    ASSERT_NE(at, std::string::npos) << id;
+    std::smatch caption;
+    const std::string head = rc.substr(at, rc.find("\nBEGIN", at) - at);
+    ASSERT_TRUE(std::regex_search(head, caption, std::regex("CAPTION \"([^\"]*)\""))) << head;
+    std::string title;
+    for (char c : caption[1].str())
+      if (c != '&') title += c;
+    (id == "1002" ? basic : titles.emplace_back()) = ">" + title + "<";
+  }
+  ASSERT_GE(titles.size(), 3u);
+  ASSERT_FALSE(basic.empty());
+  titles.push_back(basic);
   size_t last = 0;
-  for (const char* title : {">Presets<", ">Edit<", ">Finishing<", ">Utility<", ">Basic<"}) {
+  for (const std::string& title : titles) {
     const size_t at = tabs.find(title);
     ASSERT_NE(at, std::string::npos) << title << "\n" << tabs;
     EXPECT_GT(at, last) << title;
@@ -112,6 +137,17 @@ TEST(ZeltctlSheetRender, APageIsDrawnInsideTheWholeSheet) {
   EXPECT_GT(radios, 0);
   // The paper-size box shows its choice in letters, with its drop arrow.
   EXPECT_NE(group(svg, "c2017").find("class=\"combo\""), std::string::npos);
+  // The device sheet's pages are drawn inside it too, though their
+  // templates ask for popups.
+  r = run("sheet Full --device render 1011 " + dir + "/device.svg cancel");
+  const std::string device = fileText(dir + "/device.svg");
+  EXPECT_NE(device.find("<g id=\"page\""), std::string::npos) << r.out;
+  EXPECT_NE(group(device, "tabs").find(">Options<"), std::string::npos) << group(device, "tabs");
+  EXPECT_NE(device.find("<g id=\"c1\" class=\"button\""), std::string::npos) << "the sheet's OK";
+  // A page not shown yet is not made yet: the run says how to show it.
+  r = run("sheet Full render 1003 " + dir + "/later.png cancel");
+  EXPECT_EQ(r.code, 1) << r.out;
+  EXPECT_NE(r.out.find("'page 1003' before the render"), std::string::npos) << r.out;
   // Alone, a control is drawn at its own size.
   const std::string one = fileText(dir + "/paper.png");
   ASSERT_GT(one.size(), 33u);

@@ -6,11 +6,23 @@
 # exits 1 or 2 with one line of reason on standard error ("zeltctl:
 # warning:" lines of the driver aside) and leaves no file behind.
 #
-# usage: zeltctl_inputs.sh ZELTCTL MODELS_DIR
+# usage: zeltctl_inputs.sh ZELTCTL MODELS_DIR [PART]
+# PART (commands, files, bad or lib) runs one part of the cases, so that the
+# parts run side by side; without it every part runs.
 
 set -u
 zeltctl=$1
 models=$2
+part=${3:-all}
+case $part in
+  all | commands | files | bad | lib) ;;
+  *)
+    echo "unknown part: $part"
+    exit 2
+    ;;
+esac
+# want PART: whether this run covers PART.
+want() { [ "$part" = all ] || [ "$part" = "$1" ]; }
 top=$(mktemp -d)
 trap 'rm -rf "$top"' EXIT
 export ZELT_PLATFORM_ROOT=$top/root
@@ -90,17 +102,20 @@ if [ "${#commands[@]}" -lt 20 ]; then
   echo "FAIL: the overview lists ${#commands[@]} commands"
   exit 1
 fi
+if want commands; then
 make_inputs
 for c in "${commands[@]}"; do
   read -ra words <<<"$c"
   check "$c --help" help "${words[@]}" --help
   check "$c: no arguments" may "${words[@]}"
 done
+fi
 
 # Each command that reads a file: its name, its arguments with FILE where
 # the file goes and OUT for an output file that must not appear when the
 # command fails, and the inputs it may take without failing (every other
 # one must fail).
+if want files; then
 file_cases=(
   "printer add|printer add Q --model FILE|"
   "model lint|model lint FILE|"
@@ -113,6 +128,7 @@ file_cases=(
   "settings save|settings save P FILE|missing empty random"
   "whatif|whatif P TRAY --devmode FILE|"
   "caps|caps P --devmode FILE|"
+  "query|query P copies --devmode FILE|"
   "sheet|sheet P --devmode FILE -o OUT list ok|"
   "print|print P --devmode FILE -o OUT|"
   "print|print P --script FILE -o OUT|empty"
@@ -140,6 +156,9 @@ for entry in "${file_cases[@]}"; do
 done
 
 # Bad plug-in and fake names, ids, categories and rights: one line, nothing done.
+fi
+
+if want bad; then
 make_inputs
 bad_cases=(
   "plugins add P Nope x --library uicontrol"
@@ -160,14 +179,36 @@ bad_cases=(
   "sheet P answer maybe"
   "sheet P --no-ui list"
   "sheet NoSuchPrinter list"
+  "query P extent middle"
+  "query P copies --lib nope"
+  "query P rules dmNoSuch"
+  "query P rules dmOrientation NO_SUCH_VALUE"
+  "query P state dmOrientation 1 2"
+  "query P paper Bogus"
+  "query P copies --current"
+  "query NoSuchPrinter copies"
+  "bidi restore P --lib nope"
+  "bidi restore P --now"
+  "bidi restore NoSuchPrinter"
+  "presets rebuild P --lib nope"
+  "presets rebuild NoSuchPrinter"
 )
+for lib in ui exc gr; do
+  for line in "query P extent max" "query P copies" "query P rules dmOrientation" "query P state dmOrientation" \
+    "query P paper 384 --current" "bidi restore P --api" "presets rebuild P"; do
+    read -ra args <<<"$line"
+    check "--lib $lib $line" may --lib "$lib" "${args[@]}"
+  done
+done
 for line in "${bad_cases[@]}"; do
   read -ra args <<<"$line"
   check "$line" fail "${args[@]}"
 done
+fi
 
 # Whose answers the shared code gives: each library's for the commands that
 # build a context; an unknown or missing --lib is a bad command line.
+if want lib; then
 make_inputs
 printf '[ZELT]\n' >"$work/settings.rst"
 for lib in ui exc gr; do
@@ -196,6 +237,7 @@ for line in "--lib x context P" "--lib" "context P --lib" "--lib exc" "--lib EXC
     say_fail "$line" "exit $code, expected 2 with one line"
   fi
 done
+fi
 
 echo "$runs runs, $failures failed"
 [ "$failures" -eq 0 ]

@@ -172,7 +172,7 @@ TEST_F(Dispatch, ASubclassedControlsMessagesReachTheModulesOnceThenPassOn) {
   // A quiet hook in the row: nobody is asked and the message passes on.
   ModuleList* list = ctx->work->modules;
   ASSERT_NE(list, nullptr);
-  list->modules[0].dialog = FmCmmDialog;
+  list->modules[0].dialog = FmCmmDialogHook;
   g_recorder = Recorder{};
   g_recorder.claims = {WM_GETTEXTLENGTH};
   EXPECT_EQ(SendMessageW(c->window, WM_GETTEXTLENGTH, 0, 0), 3);
@@ -247,9 +247,9 @@ TEST_F(Dispatch, ARefreshAsksTheModulesAsTheyStandWhenItStarts) {
   };
   const Case cases[] = {
       {recordingHook, {WM_PAINT, WM_INITDIALOG}, true},
-      {FmCmmDialog, {}, false},
+      {FmCmmDialogHook, {}, false},
       {recordingHook, {}, true},
-      {FmCmmDialog, {}, false},
+      {FmCmmDialogHook, {}, false},
   };
   size_t paints = 0;
   for (const Case& k : cases) {
@@ -352,7 +352,7 @@ TEST_F(Dispatch, APagesMessageReachesTheKindWithTheModulesAskedOnlyWhenTheyTakeI
   const struct {
     FmDialogHook hook;
     size_t asked;
-  } cases[] = {{recordingHook, 1}, {FmCmmDialog, 0}, {recordingHook, 1}};
+  } cases[] = {{recordingHook, 1}, {FmCmmDialogHook, 0}, {recordingHook, 1}};
   for (const auto& k : cases) {
     list->modules[0].dialog = k.hook;
     g_recorder = Recorder{};
@@ -405,7 +405,7 @@ TEST_F(Dispatch, ACommandReachesItsControlsKindWithTheModulesAskedOnlyWhenTheyTa
   const struct {
     FmDialogHook hook;
     long asked;  // the controls with a window: the check and one other
-  } cases[] = {{recordingHook, 2}, {FmCmmDialog, 0}, {recordingHook, 2}};
+  } cases[] = {{recordingHook, 2}, {FmCmmDialogHook, 0}, {recordingHook, 2}};
   for (const auto& k : cases) {
     list->modules[0].dialog = k.hook;
     const uint64_t before = ItemGetMappedValue(ctx, check->item);

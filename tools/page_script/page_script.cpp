@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -10,7 +11,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <sstream>
+#include <string_view>
 
 namespace zelt::script {
 namespace gdi = zplat::gdi;
@@ -248,9 +249,11 @@ bool hasFlag(const Statement& s, const char* flag) {
     if (f == flag) return true;
   return false;
 }
-const std::string* option(const Statement& s, const char* key) {
-  auto it = s.options.find(key);
-  return it == s.options.end() ? nullptr : &it->second;
+// A line has a few options: a look along them is quicker than a tree.
+const std::string* option(const Statement& s, std::string_view key) {
+  for (const auto& [k, v] : s.options)
+    if (k == key) return &v;
+  return nullptr;
 }
 bool badValue(const char* what, const std::string& text, std::string* why) {
   *why = std::string(what) + " '" + text + "' is not valid";
@@ -1011,11 +1014,23 @@ bool playText(Player& p, const Statement& s, std::string* why) {
     if (!toRect(*v, &r)) return badValue("underline", *v, why);
     call.extra.push_back(p.rect(r));
   }
-  // The line's logical font: what a LOGFONT would say of it.
+  // The line's logical font: what a LOGFONT would say of it. The shortest
+  // form of each number reads back as the same number, so two lines share
+  // a key only when they share the font.
   char desc[96];
-  std::snprintf(desc, sizeof desc, "|%.17g|%.17g|%d|%lu", call.emPixels, call.escapement, call.mirror ? 1 : 0,
-                static_cast<unsigned long>(call.simulations));
-  const std::string key = call.fontFile + desc;
+  char* put = desc;
+  char* const end = desc + sizeof desc;
+  *put++ = '|';
+  put = std::to_chars(put, end, call.emPixels).ptr;
+  *put++ = '|';
+  put = std::to_chars(put, end, call.escapement).ptr;
+  *put++ = '|';
+  *put++ = call.mirror ? '1' : '0';
+  *put++ = '|';
+  put = std::to_chars(put, end, static_cast<unsigned long>(call.simulations)).ptr;
+  std::string key;
+  key.reserve(call.fontFile.size() + static_cast<size_t>(put - desc));
+  key.append(call.fontFile).append(desc, put);
   if (p.checking()) {
     if (p.fonts()->count(key)) return true;
     // A font no provider reads stops the script before the job.
@@ -1079,13 +1094,20 @@ std::string printable(const std::string& s) {
   return out;
 }
 
-bool inList(const char* list, const std::string& word) {
-  std::istringstream in(list);
-  std::string w;
-  while (in >> w)
-    if (w == word) return true;
+// Whether `word` is one of the blank-separated words of `list`.
+bool inList(const char* list, std::string_view word) {
+  for (const char* p = list; *p;) {
+    while (*p == ' ') ++p;
+    const char* end = p;
+    while (*end && *end != ' ') ++end;
+    if (end > p && std::string_view(p, static_cast<size_t>(end - p)) == word) return true;
+    p = end;
+  }
   return false;
 }
+
+// The characters that part a line's words: the C locale's white space.
+bool blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 // Plays the lines of `page`; with `definitionsOnly` only those that make
 // objects (the pages before the one played: their names stay defined).
@@ -1103,49 +1125,65 @@ bool playStatements(Player& player, const std::vector<Statement>& page, std::str
 
 }  // namespace
 
-bool parseScript(const std::string& text, const std::string& folder, Program* out, std::string* why) {
+bool parseScript(std::string_view text, const std::string& folder, Program* out, std::string* why) {
   Program prog;
   prog.folder = folder;
   prog.pages.emplace_back();
-  std::istringstream in(text);
-  std::string raw;
+  // A script of many pages is megabytes of lines: each is cut into views
+  // of the text, and only a statement's own words are copied out.
+  const std::string_view all = text;
+  std::vector<std::string_view> w;
   int number = 0;
-  while (std::getline(in, raw)) {
+  for (size_t start = 0; start < all.size();) {
+    size_t end = all.find('\n', start);
+    if (end == std::string_view::npos) end = all.size();
+    std::string_view raw = all.substr(start, end - start);
+    start = end + 1;
     ++number;
-    const size_t hash = raw.find('#');
-    if (hash != std::string::npos) raw.erase(hash);
-    std::istringstream words(raw);
-    std::vector<std::string> w;
-    for (std::string t; words >> t;) w.push_back(t);
+    if (const size_t hash = raw.find('#'); hash != std::string_view::npos) raw = raw.substr(0, hash);
+    w.clear();
+    for (size_t i = 0; i < raw.size();) {
+      while (i < raw.size() && blank(raw[i])) ++i;
+      const size_t first = i;
+      while (i < raw.size() && !blank(raw[i])) ++i;
+      if (i > first) w.push_back(raw.substr(first, i - first));
+    }
     if (w.empty()) continue;
-    const std::string where = "line " + std::to_string(number) + ": ";
     auto stop = [&](const std::string& reason) {
-      *why = where + printable(reason);
+      *why = "line " + std::to_string(number) + ": " + printable(reason);
       return false;
     };
     size_t index = commands().size();
     for (size_t i = 0; i < commands().size(); ++i)
       if (w[0] == commands()[i].name) index = i;
-    if (index == commands().size()) return stop("unknown command '" + w[0] + "'");
+    if (index == commands().size()) return stop("unknown command '" + std::string(w[0]) + "'");
     const Command& cmd = commands()[index];
     Statement s;
     s.line = number;
     s.command = index;
+    // Each list sized once: a script's lines are held until the job ends.
+    const size_t named = size_t(std::count_if(w.begin() + 1, w.end(), [](std::string_view v) {
+      return v.find('=') != std::string_view::npos;
+    }));
+    s.options.reserve(named);
+    s.args.reserve(w.size() - 1 - named);
     for (size_t i = 1; i < w.size(); ++i) {
       const size_t eq = w[i].find('=');
-      if (eq != std::string::npos) {
-        const std::string key = w[i].substr(0, eq);
-        if (!inList(cmd.options, key)) return stop(std::string(cmd.name) + " takes no option '" + key + "'");
-        if (!s.options.emplace(key, w[i].substr(eq + 1)).second) return stop("option '" + key + "' given twice");
+      if (eq != std::string_view::npos) {
+        const std::string_view key = w[i].substr(0, eq);
+        if (!inList(cmd.options, key))
+          return stop(std::string(cmd.name) + " takes no option '" + std::string(key) + "'");
+        if (option(s, key)) return stop("option '" + std::string(key) + "' given twice");
+        s.options.emplace_back(key, w[i].substr(eq + 1));
       } else if (inList(cmd.flags, w[i])) {
-        s.flags.push_back(w[i]);
+        s.flags.emplace_back(w[i]);
       } else {
-        s.args.push_back(w[i]);
+        s.args.emplace_back(w[i]);
       }
     }
     const int n = static_cast<int>(s.args.size());
     if (n < cmd.minArgs || (cmd.maxArgs >= 0 && n > cmd.maxArgs)) {
-      *why = where + cmd.name + " takes " +
+      *why = "line " + std::to_string(number) + ": " + cmd.name + " takes " +
              (cmd.minArgs == cmd.maxArgs ? std::to_string(cmd.minArgs)
                                          : std::to_string(cmd.minArgs) + " or more") +
              " arguments, not " + std::to_string(n);

@@ -15,6 +15,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "zplat/gdi_host.h"
@@ -28,7 +30,7 @@ struct Statement {
   int line = 0;
   size_t command = 0;  // index into the command table
   std::vector<std::string> args;
-  std::map<std::string, std::string> options;
+  std::vector<std::pair<std::string, std::string>> options;  // key and value, each key once
   std::vector<std::string> flags;
 };
 
@@ -57,7 +59,7 @@ struct Program {
 // Reads `text` into `out`. `folder` is where the script's BMP files are
 // looked for (relative names). Returns false with "line N: reason" (or the
 // reason alone for the script as a whole); nothing is drawn.
-bool parseScript(const std::string& text, const std::string& folder, Program* out, std::string* why);
+bool parseScript(std::string_view text, const std::string& folder, Program* out, std::string* why);
 
 // Where a page is played: the surface, the hooks (NULL: the engine alone)
 // and, for a band, the band's origin on the page (subtracted from every

@@ -328,7 +328,7 @@ class Decoder {
         // rows are passed over as they come, never gathered.
         if (!checksums_ && !keep_ && r[grr::kOp] == grr::kImage && left >= imageHeadBytes(r, length)) {
           pendingWhy_.clear();
-          readRecord(rule, r, at, length, pending_, &pendingWhy_, &pendingBadAt_);
+          readRecord(rule, r, at, length, list_ ? &pending_ : nullptr, &pendingWhy_, &pendingBadAt_);
           pendingStart_ = at;
           skip_ = length - left;
           return finish(used + left);
@@ -338,7 +338,7 @@ class Decoder {
       Item item;
       std::string why;
       uint64_t whyAt = 0;
-      if (!readRecord(rule, r, at, length, item, &why, &whyAt)) {
+      if (!readRecord(rule, r, at, length, list_ ? &item : nullptr, &why, &whyAt)) {
         fail(whyAt, why);
         return finish(used);
       }
@@ -350,17 +350,19 @@ class Decoder {
     return finish(used);
   }
 
-  // The record at `at` (in the record stream) as an item with its fields;
-  // false, with the reason and the file offset of the bad field, when one
-  // is malformed.
-  bool readRecord(const RecordRule* rule, const uint8_t* r, uint64_t at, uint64_t length, Item& item,
+  // The record at `at` (in the record stream) as an item with its fields
+  // (`item` NULL: checked only); false, with the reason and the file offset
+  // of the bad field, when one is malformed.
+  bool readRecord(const RecordRule* rule, const uint8_t* r, uint64_t at, uint64_t length, Item* item,
                   std::string* why, uint64_t* whyAt) {
-    item = Item{};
-    item.kind = Item::kRecord;
-    item.offset = records_.fileOffsetOf(at);
-    item.type = r[grr::kOp];
-    item.length = length;
-    item.text = rule->name;
+    if (item) {
+      *item = Item{};
+      item->kind = Item::kRecord;
+      item->offset = records_.fileOffsetOf(at);
+      item->type = r[grr::kOp];
+      item->length = length;
+      item->text = rule->name;
+    }
     std::string reason;
     uint32_t badAt = 0;
     if (fields(r, static_cast<uint32_t>(length), checksums_, item, &reason, &badAt)) return true;
@@ -394,7 +396,13 @@ class Decoder {
     return used;
   }
 
-  static void add(Item& it, const char* name, std::string value) { it.fields.push_back({name, std::move(value)}); }
+  // Adds field `name` to a listed item (`it` not NULL). `value` makes the
+  // field's text only then: a stream that is checked, not listed, builds
+  // none of its records' text.
+  template <class Make>
+  static void add(Item* it, const char* name, Make&& value) {
+    if (it) it->fields.push_back({name, value()});
+  }
 
   // A pixel position of 28.4 fixed point: whole, or with its sixteenths
   // as a decimal fraction.
@@ -411,7 +419,7 @@ class Decoder {
   // The figures of a path record, one field each: "figure=M:x,y L:x,y
   // C:x,y:x,y:x,y" written without blanks (M:x,y;L:x,y;C:...). The value
   // count must match the figures the record holds, within its length.
-  static bool pathFigures(const uint8_t* r, uint32_t len, Item& it, std::string* why, uint32_t* badAt) {
+  static bool pathFigures(const uint8_t* r, uint32_t len, Item* it, std::string* why, uint32_t* badAt) {
     const uint64_t values = GrGet32(r + grPath::kValueCount);
     const bool several = r[grPath::kFlags] & 0x10;
     if (several && values == 0) {
@@ -428,7 +436,7 @@ class Decoder {
         return false;
       }
       const uint64_t segments = GrGet32(r + at);
-      std::string f = "M:" + point(r + at + 4);
+      std::string f = it ? "M:" + point(r + at + 4) : std::string();
       at += 12;
       counted += 3;
       for (uint64_t k = 0; k < segments; ++k) {
@@ -440,7 +448,7 @@ class Decoder {
           *badAt = static_cast<uint32_t>(std::min<uint64_t>(at, len - 4));
           return false;
         }
-        if (f.size() < 4096) {
+        if (it && f.size() < 4096) {
           f += type == 0 ? ";L:" + point(r + at + 4)
                          : ";C:" + point(r + at + 4) + ":" + point(r + at + 12) + ":" + point(r + at + 20);
         }
@@ -449,7 +457,7 @@ class Decoder {
       }
       ++figures;
       if (f.size() >= 4096) f += ";...";
-      add(it, "figure", f);
+      if (it) it->fields.push_back({"figure", std::move(f)});
     }
     if (counted != want) {
       *why = "value count " + std::to_string(values) + " does not match the " + std::to_string(figures) +
@@ -462,7 +470,8 @@ class Decoder {
 
   // The fields of one whole record; false with the reason and the offset of
   // the byte that contradicts the record's own length.
-  static bool fields(const uint8_t* r, uint32_t len, bool checksums, Item& it, std::string* why, uint32_t* badAt) {
+  // `it` is NULL when the record is only checked.
+  static bool fields(const uint8_t* r, uint32_t len, bool checksums, Item* it, std::string* why, uint32_t* badAt) {
     switch (r[grr::kOp]) {
       case grr::kRectangle: {
         uint8_t kind = r[grRect::kKind];
@@ -472,20 +481,20 @@ class Decoder {
           *badAt = grr::kLength32;
           return false;
         }
-        add(it, "kind", num(kind));
-        add(it, "rect", bounds(r + grRect::kRect));
-        if (len == grRect::kLong) add(it, "second", bounds(r + grRect::kSecond));
+        add(it, "kind", [&] { return num(kind); });
+        add(it, "rect", [&] { return bounds(r + grRect::kRect); });
+        if (len == grRect::kLong) add(it, "second", [&] { return bounds(r + grRect::kSecond); });
         return true;
       }
       case grr::kPathBezier:
       case grr::kPathLines:
-        add(it, "flags", hex2(r[grPath::kFlags]));
-        add(it, "bounds", bounds(r + grr::kBounds));
-        add(it, "values", num(GrGet32(r + grPath::kValueCount)));
+        add(it, "flags", [&] { return hex2(r[grPath::kFlags]); });
+        add(it, "bounds", [&] { return bounds(r + grr::kBounds); });
+        add(it, "values", [&] { return num(GrGet32(r + grPath::kValueCount)); });
         return pathFigures(r, len, it, why, badAt);
       case grr::kSpans: {
-        add(it, "flags", hex2(r[grPath::kFlags]));
-        add(it, "bounds", bounds(r + grr::kBounds));
+        add(it, "flags", [&] { return hex2(r[grPath::kFlags]); });
+        add(it, "bounds", [&] { return bounds(r + grr::kBounds); });
         // Spans of 6 bytes are padded to 4 by at most 2, so the count is
         // the whole spans the record holds.
         const bool wide = r[grPath::kFlags] & 0x10;
@@ -503,20 +512,22 @@ class Decoder {
           const int64_t rt = wide ? GrGetI32(p + 8) : GrGetI16(p + 4);
           return num(row) + ":" + num(l) + "-" + num(rt);
         };
-        add(it, "spans", num(count));
-        add(it, "first", span(0));
-        add(it, "last", span(count - 1));
+        add(it, "spans", [&] { return num(count); });
+        add(it, "first", [&] { return span(0); });
+        add(it, "last", [&] { return span(count - 1); });
         return true;
       }
       case grr::kImage: {
-        add(it, "format", hex2(r[grImage::kFormat]));
-        add(it, "high", hex2(r[grImage::kFormatHigh]));
-        add(it, "mid", hex2(r[grImage::kFormatMid]));
-        add(it, "dest", bounds(r + grImage::kLeft));
-        add(it, "source", num(GrGetI32(r + grImage::kSourceX)) + "," + num(GrGetI32(r + grImage::kSourceY)));
-        add(it, "width", num(GrGet32(r + grImage::kSourceWidth)));
-        add(it, "rows", num(GrGet32(r + grImage::kRows)));
-        add(it, "extent", bounds(r + grImage::kOriginX));
+        add(it, "format", [&] { return hex2(r[grImage::kFormat]); });
+        add(it, "high", [&] { return hex2(r[grImage::kFormatHigh]); });
+        add(it, "mid", [&] { return hex2(r[grImage::kFormatMid]); });
+        add(it, "dest", [&] { return bounds(r + grImage::kLeft); });
+        add(it, "source", [&] {
+          return num(GrGetI32(r + grImage::kSourceX)) + "," + num(GrGetI32(r + grImage::kSourceY));
+        });
+        add(it, "width", [&] { return num(GrGet32(r + grImage::kSourceWidth)); });
+        add(it, "rows", [&] { return num(GrGet32(r + grImage::kRows)); });
+        add(it, "extent", [&] { return bounds(r + grImage::kOriginX); });
         const uint8_t format = r[grImage::kFormat];
         const uint32_t code = format & 0x0F;
         const int bits = code == 0 ? 1 : code == 1 ? 4 : code == 2 ? 8 : code == 4 ? 24 : 0;
@@ -534,12 +545,12 @@ class Decoder {
           *badAt = grImage::kRows;
           return false;
         }
-        add(it, "bits", num(bits) + ((format & grImage::kGrey) ? "-grey" : ""));
-        add(it, "palette", num(entries));
-        if (checksums) {
+        add(it, "bits", [&] { return num(bits) + ((format & grImage::kGrey) ? "-grey" : ""); });
+        add(it, "palette", [&] { return num(entries); });
+        if (checksums && it) {
           char crc[16];
           std::snprintf(crc, sizeof crc, "%08X", crc32(r + rowsAt, size_t(rowBytes * rows)));
-          add(it, "crc", crc);
+          add(it, "crc", [&] { return crc; });
         }
         return true;
       }
@@ -552,47 +563,47 @@ class Decoder {
           *badAt = grFill::kLength8;
           return false;
         }
-        add(it, "flags", hex2(flags));
+        add(it, "flags", [&] { return hex2(flags); });
         const uint8_t* c = r + grFill::kColours;
-        add(it, "fg", rgb(c));
+        add(it, "fg", [&] { return rgb(c); });
         c += 3;
         if (flags & grFill::kOpaque) {
-          add(it, "bg", rgb(c));
+          add(it, "bg", [&] { return rgb(c); });
           c += 3;
         }
-        if (flags & grFill::kPen) add(it, "pen", rgb(c));
+        if (flags & grFill::kPen) add(it, "pen", [&] { return rgb(c); });
         return true;
       }
       case grr::kRop:
-        add(it, "rop", hex2(r[grState::kValue]));
+        add(it, "rop", [&] { return hex2(r[grState::kValue]); });
         return true;
       case grr::kBackground:
-        add(it, "mode", num(r[grState::kValue]));
+        add(it, "mode", [&] { return num(r[grState::kValue]); });
         return true;
       case grr::kPen:
-        add(it, "step", num(r[grState::kValue]));
-        add(it, "width", num(GrGet16(r + grState::kPenWidth)));
-        add(it, "pattern", hex8(GrGet32(r + grState::kPenPattern)));
+        add(it, "step", [&] { return num(r[grState::kValue]); });
+        add(it, "width", [&] { return num(GrGet16(r + grState::kPenWidth)); });
+        add(it, "pattern", [&] { return hex8(GrGet32(r + grState::kPenPattern)); });
         return true;
       case grr::kDashOffset:
-        add(it, "offset", num(r[grState::kValue]));
+        add(it, "offset", [&] { return num(r[grState::kValue]); });
         return true;
       case grr::kLineCap:
-        add(it, "cap", num(r[grState::kValue]));
+        add(it, "cap", [&] { return num(r[grState::kValue]); });
         return true;
       case grr::kLineJoin:
-        add(it, "join", num(r[grState::kValue]));
-        add(it, "miter", num(GrGet32(r + grState::kMiter)));
+        add(it, "join", [&] { return num(r[grState::kValue]); });
+        add(it, "miter", [&] { return num(GrGet32(r + grState::kMiter)); });
         return true;
       case grr::kClipNone:
       case grr::kPageEndRec:
         return true;
       case grr::kPattern: {
         uint32_t count = GrGet16(r + grPattern::kByteCount);
-        add(it, "flags", hex2(r[grPattern::kFlags]));
-        add(it, "side", num(r[grPattern::kSide]));
-        add(it, "count", num(count));
-        add(it, "bytes", bytesText(r + grPattern::kBytes, count));
+        add(it, "flags", [&] { return hex2(r[grPattern::kFlags]); });
+        add(it, "side", [&] { return num(r[grPattern::kSide]); });
+        add(it, "count", [&] { return num(count); });
+        add(it, "bytes", [&] { return bytesText(r + grPattern::kBytes, count); });
         return true;
       }
       case grr::kFontSelect:
@@ -606,29 +617,29 @@ class Decoder {
           *badAt = nameAt;
           return false;
         }
-        add(it, "charset", num(ex ? r[1] : r[2]));
-        add(it, "pitch", hex2(ex ? r[2] : r[3]));
-        add(it, "style", "0x" + std::string(hex8(GrGet16(r + grFont::kStyle))).substr(6));
-        add(it, "weight", num(GrGet16(r + grFont::kWeight)));
-        add(it, "escapement", num(GrGet16(r + grFont::kEscapement)));
-        add(it, "em", num(GrGet16(r + grFont::kEmWidth)) + "x" + num(GrGet16(r + grFont::kEmHeight)));
-        add(it, "leading", num(GrGet16(r + grFont::kLeading)));
-        add(it, "default", num(GrGet16(r + grFont::kDefaultChar)));
-        add(it, "name", "\"" + printable(r + nameAt, n) + "\"");
+        add(it, "charset", [&] { return num(ex ? r[1] : r[2]); });
+        add(it, "pitch", [&] { return hex2(ex ? r[2] : r[3]); });
+        add(it, "style", [&] { return "0x" + std::string(hex8(GrGet16(r + grFont::kStyle))).substr(6); });
+        add(it, "weight", [&] { return num(GrGet16(r + grFont::kWeight)); });
+        add(it, "escapement", [&] { return num(GrGet16(r + grFont::kEscapement)); });
+        add(it, "em", [&] { return num(GrGet16(r + grFont::kEmWidth)) + "x" + num(GrGet16(r + grFont::kEmHeight)); });
+        add(it, "leading", [&] { return num(GrGet16(r + grFont::kLeading)); });
+        add(it, "default", [&] { return num(GrGet16(r + grFont::kDefaultChar)); });
+        add(it, "name", [&] { return "\"" + printable(r + nameAt, n) + "\""; });
         return true;
       }
       case grr::kGlyphPosition:
-        add(it, "flags", hex2(r[grGlyphPos::kFlags]));
-        add(it, "bounds", bounds(r + grr::kBounds));
-        add(it, "at", num(GrGetI32(r + grGlyphPos::kX)) + "," + num(GrGetI32(r + grGlyphPos::kY)));
-        add(it, "char", num(GrGet16(r + grGlyphPos::kChar)));
+        add(it, "flags", [&] { return hex2(r[grGlyphPos::kFlags]); });
+        add(it, "bounds", [&] { return bounds(r + grr::kBounds); });
+        add(it, "at", [&] { return num(GrGetI32(r + grGlyphPos::kX)) + "," + num(GrGetI32(r + grGlyphPos::kY)); });
+        add(it, "char", [&] { return num(GrGet16(r + grGlyphPos::kChar)); });
         if (r[grGlyphPos::kFlags] & grGlyphPos::kHasOutline) {
           if (len < grGlyphPos::kOutline + 4) {
             *why = "an outline is flagged but the record ends at its head";
             *badAt = grr::kLength32;
             return false;
           }
-          add(it, "values", num(GrGet32(r + grGlyphPos::kOutline)));
+          add(it, "values", [&] { return num(GrGet32(r + grGlyphPos::kOutline)); });
         }
         return true;
       case grr::kGlyphRun: {
@@ -641,17 +652,18 @@ class Decoder {
           *badAt = grGlyphRun::kCount;
           return false;
         }
-        add(it, "flags", hex2(r[grGlyphRun::kFlags]));
-        add(it, "bounds", bounds(r + grr::kBounds));
-        add(it, "at", num(GrGetI32(r + grGlyphRun::kX)) + "," + num(GrGetI32(r + grGlyphRun::kY)));
-        add(it, "count", num(count));
+        add(it, "flags", [&] { return hex2(r[grGlyphRun::kFlags]); });
+        add(it, "bounds", [&] { return bounds(r + grr::kBounds); });
+        add(it, "at", [&] { return num(GrGetI32(r + grGlyphRun::kX)) + "," + num(GrGetI32(r + grGlyphRun::kY)); });
+        add(it, "count", [&] { return num(count); });
+        if (!it) return true;
         std::string adv, chars;
         for (uint64_t i = 0; i < advances; ++i)
           adv += (i ? "," : "") + num(GrGetI16(r + grGlyphRun::kData + 2 * i));
         for (uint64_t i = 0; i < count; ++i)
           chars += (i ? "," : "") + num(GrGet16(r + grGlyphRun::kData + 2 * (advances + i)));
-        add(it, "advances", adv.empty() ? "-" : adv);
-        add(it, "chars", chars.empty() ? "-" : chars);
+        add(it, "advances", [&] { return adv.empty() ? "-" : adv; });
+        add(it, "chars", [&] { return chars.empty() ? "-" : chars; });
         return true;
       }
       case grr::kGlyphCached:
@@ -663,14 +675,14 @@ class Decoder {
           *badAt = grGlyphBmp::kByteCount;
           return false;
         }
-        add(it, "flags", hex2(r[grGlyphBmp::kFlags]));
-        add(it, "bounds", bounds(r + grr::kBounds));
-        add(it, "at", num(GrGetI32(r + grGlyphBmp::kX)) + "," + num(GrGetI32(r + grGlyphBmp::kY)));
-        add(it, "bitmap", bounds(r + grGlyphBmp::kBitmapLeft));
-        add(it, "offset", num(offset));
-        add(it, "count", num(count));
-        add(it, "char", num(GrGet16(r + grGlyphBmp::kChar)));
-        add(it, "compression", num(r[grGlyphBmp::kCompression]));
+        add(it, "flags", [&] { return hex2(r[grGlyphBmp::kFlags]); });
+        add(it, "bounds", [&] { return bounds(r + grr::kBounds); });
+        add(it, "at", [&] { return num(GrGetI32(r + grGlyphBmp::kX)) + "," + num(GrGetI32(r + grGlyphBmp::kY)); });
+        add(it, "bitmap", [&] { return bounds(r + grGlyphBmp::kBitmapLeft); });
+        add(it, "offset", [&] { return num(offset); });
+        add(it, "count", [&] { return num(count); });
+        add(it, "char", [&] { return num(GrGet16(r + grGlyphBmp::kChar)); });
+        add(it, "compression", [&] { return num(r[grGlyphBmp::kCompression]); });
         return true;
       }
       case grr::kGlyphDownload: {
@@ -680,11 +692,13 @@ class Decoder {
           *badAt = grDownload::kByteCount;
           return false;
         }
-        add(it, "flags", hex2(r[grDownload::kFlags]));
-        add(it, "count", num(count));
-        add(it, "size", num(GrGetI32(r + grDownload::kWidth)) + "x" + num(GrGetI32(r + grDownload::kHeight)));
-        add(it, "char", num(GrGet16(r + grDownload::kChar)));
-        add(it, "compression", num(r[grDownload::kCompression]));
+        add(it, "flags", [&] { return hex2(r[grDownload::kFlags]); });
+        add(it, "count", [&] { return num(count); });
+        add(it, "size", [&] {
+          return num(GrGetI32(r + grDownload::kWidth)) + "x" + num(GrGetI32(r + grDownload::kHeight));
+        });
+        add(it, "char", [&] { return num(GrGet16(r + grDownload::kChar)); });
+        add(it, "compression", [&] { return num(r[grDownload::kCompression]); });
         return true;
       }
       case grr::kPositionRun: {
@@ -695,15 +709,19 @@ class Decoder {
           *badAt = grPosRun::kCount;
           return false;
         }
-        add(it, "flags", hex2(r[grPosRun::kFlags]));
-        add(it, "bounds", bounds(r + grr::kBounds));
-        add(it, "at", num(GrGetI32(r + grPosRun::kX)) + "," + num(GrGetI32(r + grPosRun::kY)));
-        add(it, "count", num(count));
+        add(it, "flags", [&] { return hex2(r[grPosRun::kFlags]); });
+        add(it, "bounds", [&] { return bounds(r + grr::kBounds); });
+        add(it, "at", [&] { return num(GrGetI32(r + grPosRun::kX)) + "," + num(GrGetI32(r + grPosRun::kY)); });
+        add(it, "count", [&] { return num(count); });
         return true;
       }
       case grr::kPageStartRec:
-        add(it, "size", num(GrGet32(r + grState::kPageWidth)) + "x" + num(GrGet32(r + grState::kPageHeight)));
-        add(it, "dpi", num(GrGet16(r + grState::kPageXdpi)) + "x" + num(GrGet16(r + grState::kPageYdpi)));
+        add(it, "size", [&] {
+          return num(GrGet32(r + grState::kPageWidth)) + "x" + num(GrGet32(r + grState::kPageHeight));
+        });
+        add(it, "dpi", [&] {
+          return num(GrGet16(r + grState::kPageXdpi)) + "x" + num(GrGet16(r + grState::kPageYdpi));
+        });
         return true;
       default:
         return true;

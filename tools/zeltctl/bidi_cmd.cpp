@@ -21,6 +21,7 @@ namespace {
 const char kHelp[] =
     "usage: zeltctl bidi query PRINTER [--quiet|--options] [--script FILE] [--all]\n"
     "       zeltctl bidi show PRINTER\n"
+    "       zeltctl bidi restore PRINTER [--now] [--api] [--lib ui|exc|gr]\n"
     "query asks the printer through the bidirectional library in the driver folder (zeltctl fakes add\n"
     "PRINTER bidi puts the fake there; FILE becomes its script), then prints the settings it changed\n"
     "and the stored state, with every key of the shared state ini under --all; show prints that state\n"
@@ -159,7 +160,8 @@ int showCommand(const std::vector<std::string>& args) {
 }  // namespace
 
 int bidiCommand(const std::vector<std::string>& args) {
-  return runSubcommand(args, kHelp, {{"query", queryCommand}, {"show", showCommand}}, "bidi needs query or show");
+  return runSubcommand(args, kHelp, {{"query", queryCommand}, {"show", showCommand}, {"restore", bidiRestoreCommand}},
+                       "bidi needs query, show or restore");
 }
 
 int prepareBidiPrinter(DrvContext* ctx, const std::vector<BYTE>& script, std::string* why) {

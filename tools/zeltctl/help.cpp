@@ -195,6 +195,14 @@ const CommandHelp kCommands[] = {
      "  --type 0|1|2   0 as the document sheet opens (asks), 1 without asking (default), 2 as the device\n"
      "                 sheet opens\n",
      "zeltctl presets refresh \"ZELT Sample\" --type 1"},
+    {"presets rebuild", "rebuild the preset list as a library does", "PRINTER [--lib ui|exc|gr]",
+     "Rebuilds a queue's preset list from its default set as the chosen library does, every time it is run\n"
+     "(presets refresh is the once-only refresh): entries that no longer qualify leave the list (the\n"
+     "printer-interface library asks first, the others never ask), missing defaults are added. Prints\n"
+     "each entry kept, removed or added and the count.",
+     "  PRINTER        the queue's name\n"
+     "  --lib L        ui (default), exc or gr: whose rebuild runs\n",
+     "zeltctl presets rebuild \"ZELT Sample\" --lib exc"},
     {"scenario export", "save the settings with a scenario install set", "PRINTER SAVED_FILE",
      "Saves a queue's settings into SAVED_FILE as the driver's file dialog does, with the scenario install\n"
      "set (a default set, its preset and quality files) in the shared data folder and a list file beside\n"
@@ -215,6 +223,20 @@ const CommandHelp kCommands[] = {
      "  --devmode FILE merge this DEVMODE first\n"
      ZELTCTL_CHANGE_RULE,
      "zeltctl whatif \"ZELT Sample\" TRAY rdmSourceOptionTypeLCT1=1"},
+    {"query", "the exclusion library's model and rule queries",
+     "PRINTER extent min|max | copies | rules OPTION [VALUE] | state KEY [VALUE] | paper VALUE [--current] [--devmode FILE] [--lib ui|exc|gr]",
+     "Asks a queue's model and rules one question as the chosen library answers it: the custom-size\n"
+     "extent, the largest copy count, an option's rule record and exclusion judge, a feature's state judge,\n"
+     "or a paper's extent. Under ui and gr the printer-interface and graphics libraries' twins answer.",
+     "  PRINTER        the queue's name\n"
+     "  extent min|max the smallest or largest custom size in 0.1 mm\n"
+     "  copies         the largest copy count\n"
+     "  rules OPTION [VALUE]  OPTION's rule record and whether VALUE (or the feature) is excluded\n"
+     "  state KEY [VALUE]     the state judge of KEY's feature (or of VALUE); -1 without rules\n"
+     "  paper VALUE    a paper's width and length in 0.1 mm (A4, 9, 384 ...); --current as the current paper\n"
+     "  --devmode FILE merge this application DEVMODE first\n"
+     "  --lib L        ui (default), exc or gr\n",
+     "zeltctl query \"ZELT Sample\" rules dmOrientation DMORIENTATION_2 --lib exc"},
     {"caps", "what device capabilities answer", "PRINTER [--devmode FILE]",
      "Shows what the device-capabilities entry point answers for a queue: papers, bins, resolutions, extents, colour.",
      "  PRINTER        the queue's name\n"
@@ -369,6 +391,15 @@ const CommandHelp kCommands[] = {
      "  --script FILE  the bidi fake's script.ini (the printer it describes and its faults)\n"
      "  --all          every key of the shared state ini, not only their count\n",
      "zeltctl bidi query \"ZELT Sample\" --script printer.ini"},
+    {"bidi restore", "a library's rule for the stored device state", "PRINTER [--now] [--api] [--lib ui|exc|gr]",
+     "Runs a library's session-start rule for the printer's stored bidirectional state and prints where the\n"
+     "stored flag was read (shared ini or printer data), the rule's result, rdmBiDirect and whether the\n"
+     "printer was asked.",
+     "  PRINTER        the queue's name\n"
+     "  --now          the exclusion library asks the printer when the flag is clear (--lib exc only)\n"
+     "  --api          as for an application handle: print the last error a failed query leaves\n"
+     "  --lib L        ui (default), exc or gr\n",
+     "zeltctl bidi restore \"ZELT Sample\" --lib exc --now --api"},
     {"bidi show", "the stored state of the device query", "PRINTER",
      "Prints printer data BidiFlag, BidiFunc and BidiExFlag, rdmBiDirect and rdmBidiFunc of a fresh context, and the printer's section of the shared state ini TV00C171.ini.",
      "  PRINTER        the queue's name\n",

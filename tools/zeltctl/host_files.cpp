@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -141,6 +142,9 @@ bool readFile(const std::string& path, std::vector<BYTE>& out, size_t limit, std
     *why = "cannot read " + path + ": " + reason(EISDIR);
     return false;
   }
+  // A regular file's size is known: one buffer of it, not a run of larger
+  // copies (a page script of many pages is megabytes).
+  if (S_ISREG(st.st_mode) && st.st_size > 0) out.reserve(std::min<size_t>(size_t(st.st_size), limit) + 1);
   BYTE chunk[65536];
   int err = 0;
   while (true) {

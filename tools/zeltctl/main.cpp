@@ -269,6 +269,7 @@ int main(int argc, char** argv) {
   if (args[0] == "jobctl") return jobctlCommand(args);
   if (args[0] == "fakes") return fakesCommand(args);
   if (args[0] == "bidi") return bidiCommand(args);
+  if (args[0] == "query") return modelQueryCommand(args);
   if (args[0] == "server") return serverCommand(args);
   if (args[0] == "plugins") return pluginsCommand(args);
   if (args[0] == "pdev") return pdevCommand(args);

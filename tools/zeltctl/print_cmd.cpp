@@ -12,6 +12,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fake_files.h"
@@ -122,21 +123,23 @@ struct TextPage {
 int readScript(const std::string& file, const std::string& testPage, const TextPage& textPage, double dpi,
                zelt::script::Program* program) {
   std::string text, folder, why;
+  std::vector<BYTE> bytes;
   if (!testPage.empty()) {
     if (testPage != "vector" && testPage != "text")
       return fail(2, "--test-page takes vector or text, not '" + testPage + "'");
     text = testPage == "vector" ? std::string(zelt::script::vectorTestPage())
                                 : zelt::script::textTestPage(textPage.font, textPage.em(dpi));
   } else {
-    std::vector<BYTE> bytes;
     // A script is text; a megabyte is far more than a page of calls needs.
     if (!readFile(file, bytes, size_t(1) << 24, &why)) return fail(1, why);
     if (bytes.size() > (size_t(1) << 24)) return fail(1, file + " is too large for a page script");
-    text.assign(bytes.begin(), bytes.end());
     const size_t slash = file.rfind('/');
     folder = slash == std::string::npos ? "." : file.substr(0, slash == 0 ? 1 : slash);
   }
-  if (!zelt::script::parseScript(text, folder, program, &why))
+  // The script's words are read from the file's bytes where they lie.
+  const char* first = reinterpret_cast<const char*>(bytes.data());
+  const std::string_view words = bytes.empty() ? std::string_view(text) : std::string_view(first, bytes.size());
+  if (!zelt::script::parseScript(words, folder, program, &why))
     return fail(1, (testPage.empty() ? file : "the " + testPage + " test page") + ": " + why);
   return 0;
 }

@@ -324,7 +324,13 @@ void renderStep(void* index) {
         break;
       }
   if (!root) {
-    stopScript("render: no open page or dialog " + std::to_string(pageId));
+    // A page of the sheet is made when first shown.
+    bool unmade = false;
+    for (const auto& p : sheetPages(sheet)) unmade = unmade || (p.first == pageId && !p.second);
+    stopScript("render: no open page or dialog " + std::to_string(pageId) +
+               (unmade ? " (the sheet makes a page when it is first shown: 'page " + std::to_string(pageId) +
+                             "' before the render)"
+                       : ""));
     return;
   }
   const bool png = file.size() >= 4 && file.compare(file.size() - 4, 4, ".png") == 0;

@@ -698,8 +698,12 @@ void listItem(Drawing& d, HWND h, bool combo, LRESULT index, RECT r, const TextF
     c.image(r, item);
     return;
   }
+  if (index < 0) {
+    // Nothing chosen: a focused field shows only its focus.
+    if (selected) c.dots(r, kBlack);
+    return;
+  }
   if (selected) c.fill(r, enabled ? kAccent : kDisabledFill);
-  if (index < 0) return;
   const std::u16string text = itemText(h, combo, index);
   c.text(r.left + 2, r.top + (r.bottom - r.top - f.height) / 2, ellipsed(f, text, r.right - r.left - 4), f,
          !enabled ? greyText() : selected ? kWhite : kBlack, r);
@@ -1000,11 +1004,12 @@ void drawChildren(Drawing& d, HWND parent, POINT at, HWND shownPage) {
     if (kindOf(k, className(k)) == "frame") order.push_back(k);
   for (auto it = kids.rbegin(); it != kids.rend(); ++it)
     if (kindOf(*it, className(*it)) != "frame" && *it != shownPage) order.push_back(*it);
-  // A sheet's page lies over its tab control's panel.
-  if (shownPage && std::find(kids.begin(), kids.end(), shownPage) != kids.end()) order.push_back(shownPage);
+  // A sheet's page lies over its tab control's panel (a page whose
+  // template asked for a popup is the sheet's owned window, not its child).
+  if (shownPage && GetParent(shownPage) == parent) order.push_back(shownPage);
   for (HWND k : order) {
     // The page drawn is shown whatever page is current; the others not.
-    const bool page = shownPage && GetParent(k) == GetParent(shownPage) && className(k) == "#32770";
+    const bool page = shownPage && GetParent(k) == parent && className(k) == "#32770";
     if (page ? k != shownPage : !IsWindowVisible(k)) continue;
     RECT r = placeIn(parent, k);
     OffsetRect(&r, at.x, at.y);
@@ -1060,13 +1065,6 @@ void drawFrame(Drawing& d, HWND top, int w, int h) {
   c.end();
 }
 
-// The top-level window `root` belongs to (a page: its sheet).
-HWND topLevelOf(HWND root) {
-  HWND top = root;
-  while (GetParent(top) && (GetWindowLongPtrW(top, GWL_STYLE) & WS_CHILD)) top = GetParent(top);
-  return top;
-}
-
 void repaintTree(HWND w) {
   InvalidateRect(w, nullptr, TRUE);
   UpdateWindow(w);
@@ -1079,11 +1077,11 @@ bool SheetRender(HWND sheet, HWND root, int controlId, bool svg, const SheetRend
                  std::string* why) {
   HWND control = controlId ? GetDlgItem(root, controlId) : nullptr;
   if (controlId && !control) return false;
-  HWND top = controlId ? nullptr : topLevelOf(root);
-  // A page not of this sheet (a dialog of the driver over it) is drawn as
-  // a window of its own.
-  const bool page = top && sheet && top == sheet && root != sheet;
-  if (!controlId && !page) top = root;
+  // A page of the sheet (its child, whatever style its template gave it)
+  // is drawn inside the sheet; anything else (a dialog of the driver over
+  // a page) as a window of its own.
+  const bool page = !controlId && sheet && root != sheet && GetParent(root) == sheet;
+  HWND top = controlId ? nullptr : page ? sheet : root;
   // The driver paints its pictures when asked to.
   repaintTree(controlId ? control : top);
   RECT inner = clientRect(controlId ? control : top);

@@ -690,7 +690,8 @@ int presetsCommand(const std::vector<std::string>& args) {
   if (args.size() >= 2 && args[1] == "list") return presetsList(args);
   if (args.size() >= 2 && args[1] == "load") return presetsLoad(args);
   if (args.size() >= 2 && args[1] == "save") return presetsSave(args);
-  return fail(2, "usage: zeltctl presets list|load|save|refresh PRINTER ...");
+  if (args.size() >= 2 && args[1] == "rebuild") return presetsRebuildCommand(args);
+  return fail(2, "usage: zeltctl presets list|load|save|refresh|rebuild PRINTER ...");
 }
 
 ContextItem* findSettingByName(DrvContext* ctx, const std::string& name) { return findByName(ctx, name); }

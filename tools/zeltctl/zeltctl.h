@@ -317,6 +317,17 @@ int fakesCommand(const std::vector<std::string>& args);
 // zeltctl bidi query PRINTER [--quiet|--options] [--script FILE] | show
 // PRINTER: the device query against the bidi fake, and its stored state.
 int bidiCommand(const std::vector<std::string>& args);
+// zeltctl bidi restore PRINTER [--now] [--api] [--lib L]: a library's
+// session-start rule for the stored device state: the flag's source,
+// rdmBiDirect, whether the printer was asked, with --api the error an
+// application handle would read.
+int bidiRestoreCommand(const std::vector<std::string>& args);
+// zeltctl query PRINTER extent|copies|rules|state|paper ... [--lib L]: the
+// exclusion library's model and rule queries (their twins under ui and gr).
+int modelQueryCommand(const std::vector<std::string>& args);
+// zeltctl presets rebuild PRINTER [--lib L]: the preset list rebuilt from
+// the default set (asking only under ui), entries kept, removed and added.
+int presetsRebuildCommand(const std::vector<std::string>& args);
 // What the bidi fake needs of a queue: the model its script names (else the
 // fake's own) as the driver's "Models" entry of the defaults ini when it has
 // none, and bidirectional support switched on. Returns 1, or 0 with `why`.
