@@ -13,6 +13,7 @@
 #include "settings/devmode_buffer.h"
 #include "storage/library_storage.h"
 #include "test_library.h"
+#include "zplat/host.h"
 
 extern "C" {
 void* ExcGetExclusive(const char* printer);
@@ -225,6 +226,42 @@ TEST_F(ExportsTest, LongPrinterNameIsCutToWholeCharacters) {
   ASSERT_EQ(ExcGetDriverDevmode(name.c_str(), 1, 1172, reinterpret_cast<DEVMODEA*>(a.data()), &needed), 0);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(a.data())), std::string(31, 'N'));
   EXPECT_EQ(a[31], 0);
+}
+
+// Under a double-byte ANSI page a character that would straddle the 31-byte
+// cut is dropped whole: the name never ends in a lone lead byte.
+TEST_F(ExportsTest, NameCutNeverSplitsADoubleByteCharacter) {
+  ASSERT_TRUE(zplat::updateMachine([](zplat::MachineState& m) { m.ansiCodePage = 932; }));
+  const std::string kana = "\x82\xA0";  // U+3042 in code page 932
+  struct Case {
+    size_t before;      // single-byte characters ahead of the double-byte one
+    std::string kept;   // the 31 bytes kept, NUL-padded
+  };
+  const Case cases[] = {
+      {29, std::string(29, 'N') + kana},         // ends exactly at byte 31
+      {30, std::string(30, 'N') + '\0'},        // would straddle: dropped
+      {28, std::string(28, 'N') + kana + 'N'},   // whole, then one more byte
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.before);
+    const std::string name = std::string(c.before, 'N') + kana + "NNNN";
+    std::u16string wide(c.before, u'N');
+    wide += u'\u3042';
+    wide += u"NNNN";
+    ASSERT_NE(zelt::test::openFixtureQueue(wide), nullptr);
+    std::vector<BYTE> a(1172, 0xEE);
+    int32_t needed = -9;
+    ASSERT_EQ(ExcGetDriverDevmode(name.c_str(), 1, 1172, reinterpret_cast<DEVMODEA*>(a.data()), &needed), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(a.data()), 31), c.kept);
+    EXPECT_EQ(a[31], 0);
+    // The form name is cut by the same rule; whatever it holds, it ends on a
+    // whole character.
+    size_t n = 0;
+    while (n < 31 && a[70 + n]) n += IsDBCSLeadByte(a[70 + n]) ? 2 : 1;
+    EXPECT_LE(n, 31u);
+    EXPECT_EQ(a[70 + 31], 0);
+  }
+  ASSERT_TRUE(zplat::updateMachine([](zplat::MachineState& m) { m.ansiCodePage = 1252; }));
 }
 
 TEST_F(ExportsTest, UserCodeOfTheStoreIsTakenWholeOrNotAtAll) {
