@@ -12,6 +12,7 @@
 #include "exc_engine_kit.h"
 #include "settings/devmode_buffer.h"
 #include "storage/library_storage.h"
+#include "storage/user_lists.h"
 #include "test_library.h"
 #include "zplat/host.h"
 
@@ -187,6 +188,61 @@ TEST_F(ExportsTest, DeadHandlesAreAnsweredAsNull) {
   EXPECT_EQ(ExcGetExclusive(std::string(300, 'Q').c_str()), nullptr);
   EXPECT_EQ(ExcGetIniFileName(nullptr, 16, buffer, &needed), -1);
   EXPECT_EQ(ExcGetIniFileName("No Such Printer", 16, buffer, &needed), -1);
+}
+
+// What a query must give back of a live session.
+zelt::test::SessionState stateOf(void* handle) {
+  const auto* session = static_cast<const ExcSession*>(handle);
+  const DrvContext* ctx = session->context;
+  zelt::test::SessionState st;
+  st.given.assign(session->given, session->given + session->positionCount);
+  st.values.assign(session->values, session->values + session->positionCount);
+  st.devmode.assign(ctx->devmode->bytes, ctx->devmode->bytes + kDmBufferSize);
+  const auto* rows = TableRows<ContextItem>(ctx->items);
+  for (uint32_t i = 0; i < ctx->items->count; ++i) st.states.push_back(rows[i].state);
+  st.dirty = ctx->work->dirty;
+  st.changeFlags = ctx->work->changeFlags;
+  return st;
+}
+
+// Stamps stored on the queue: each kind answers its own stamps with their
+// own rows, and loading them leaves the session as it was.
+TEST_F(ExportsTest, WatermarkListOfStoredStampsLeavesTheSessionAsFound) {
+  enum : WORD { kWmKind = 117, kWmChar = 949, kWmImage = 950 };
+  {
+    DrvContext* ctx = CtxCreate(printer, printer, nullptr, kKindExclusion);
+    ASSERT_NE(ctx, nullptr);
+    CreateDirectoryW(u"C:\\_zelt", nullptr);  // the per-printer ini's folder
+    ItemSetRaw(ctx, kWmKind, 1);
+    ItemSetText(ctx, ItemFind(ctx, kWmChar), u"SECRETTEXT");
+    ASSERT_EQ(UlistSaveWatermarkByIndex(ctx, 0), 0);
+    ItemSetRaw(ctx, kWmKind, 2);
+    ItemSetText(ctx, ItemFind(ctx, kWmChar), u"");
+    ItemSetText(ctx, ItemFind(ctx, kWmImage), u"LOGOIMAGE");
+    ASSERT_EQ(UlistSaveWatermarkByIndex(ctx, 1), 0);
+    EXPECT_EQ(UlistGetWatermarkCount(ctx), 2);
+    CtxRelease(ctx);
+    CtxCacheFlush(1);
+  }
+  ExcFreeExclusive(s);
+  s = ExcGetExclusive("Q1");
+  ASSERT_NE(s, nullptr);
+  int32_t needed = -9;
+  ASSERT_GE(ExcSetCommandBase(s, (mandatoryLines() + pjlLine("DUPLEX", "ON")).c_str(), &needed), 0);
+  ASSERT_GE(ExcUpdateCommand(s, "@PJL SET MEDIATYPE = ENVELOPE\r\n", &needed), 0);
+  const zelt::test::SessionState before = stateOf(s);
+  const Answer text = ask([&](int32_t n, char* b, int32_t* d) { return ExcGetWaterMarkList(s, 0, n, b, d); });
+  EXPECT_TRUE(stateOf(s) == before);
+  const Answer image = ask([&](int32_t n, char* b, int32_t* d) { return ExcGetWaterMarkList(s, 2, n, b, d); });
+  EXPECT_TRUE(stateOf(s) == before);
+  ASSERT_EQ(text.first, 1);
+  ASSERT_EQ(image.first, 1);
+  EXPECT_NE(text.text.find("SECRETTEXT"), std::string::npos) << text.text;
+  EXPECT_EQ(text.text.find("LOGOIMAGE"), std::string::npos) << text.text;
+  EXPECT_NE(image.text.find("LOGOIMAGE"), std::string::npos) << image.text;
+  EXPECT_EQ(image.text.find("SECRETTEXT"), std::string::npos) << image.text;
+  // The answers themselves do not depend on which was asked first.
+  EXPECT_EQ(ask([&](int32_t n, char* b, int32_t* d) { return ExcGetWaterMarkList(s, 0, n, b, d); }).text, text.text);
 }
 
 TEST_F(ExportsTest, IniFileNameAndDevmode) {
