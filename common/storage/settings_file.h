@@ -61,7 +61,9 @@ struct SfileVariant {
   int markWatermarkTiles;  // 1: under 0x20 the tile items 1051-1061 are marked watermark items first
   int exchangeJobControl;  // 1: the repairs exchange the job-control items
   int adjustModeOffInMerge;  // 1: rdmAdjustMode 1 reads 0 during the repair merge
-  int graphicsMerge;         // 1: the repair merge is GrDmMergeIncoming
+  // The repair merge after a whole import, run with the work items' flags:
+  // each library merges by its own rules.
+  int (*repairMerge)(DrvContext* ctx, const DEVMODEW* incoming, DWORD flags);
 };
 // The user-interface library's rules.
 extern const SfileVariant kSfileDriverVariant;

@@ -185,10 +185,7 @@ void RepairAfterImport(LoadScope& scope, DWORD osKind, const uint64_t* specials,
 
   bool adjustOff = variant->adjustModeOffInMerge && (ItemGetRaw(ctx, kAdjustMode, nullptr) & 0xFF) == 1;
   if (adjustOff) ItemSetRaw(ctx, kAdjustMode, 0);
-  if (variant->graphicsMerge)
-    GrDmMergeIncoming(ctx, nullptr, kRepairMergeFlags);
-  else
-    DmMergeIncoming(ctx, nullptr, kRepairMergeFlags);
+  (variant->repairMerge ? variant->repairMerge : &DmMergeIncoming)(ctx, nullptr, kRepairMergeFlags);
   if (adjustOff) ItemSetRaw(ctx, kAdjustMode, 1);
   CtxBroadcastRecheck(ctx);
   if (uiModeChange) ItemSetRaw(ctx, kUiModeChange, 1);
@@ -261,6 +258,6 @@ int GrSfileLoad(HANDLE printer, const WCHAR* file, DWORD flags, DrvContext* ctx)
   // repair merge sees rdmAdjustMode as it is.
   SfileVariant variant = kSfileExcVariant;
   variant.adjustModeOffInMerge = 0;
-  variant.graphicsMerge = 1;
+  variant.repairMerge = &GrDmMergeIncoming;
   return SfileLoadEx(printer, file, flags, ctx, &variant);
 }

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "settings/context.h"
+#include "settings/devmode_records.h"
+#include "settings/exclusion_builds.h"
 #include "settings/ctx_services.h"
 #include "settings/item.h"
 #include "settings/item_predicates.h"
@@ -15,8 +17,8 @@
 #include "storage/profile.h"
 #include "storage/settings_file.h"
 
-const SfileVariant kSfileDriverVariant = {1, 0, 1, 0, 0};
-const SfileVariant kSfileExcVariant = {0, 1, 0, 1, 0};
+const SfileVariant kSfileDriverVariant = {1, 0, 1, 0, &DmMergeIncoming};
+const SfileVariant kSfileExcVariant = {0, 1, 0, 1, &ExcMergeIncoming};
 
 namespace {
 

@@ -275,7 +275,12 @@ EXC_EXPORT int32_t ExcGetWaterMarkList(void* handle, int32_t kind, int32_t size,
   const int count = UlistGetWatermarkCount(ctx);
   const uint64_t wanted = kind == 0 ? 1 : 2;
   for (int i = 0; i < count; ++i) {
-    if (!UlistLoadWatermarkByIndex(ctx, i)) continue;
+    // The load answers the settings-file transfer's result, which can be 0
+    // for a stamp section that loaded whole: the kind read afterwards is the
+    // judge. Cleared first, a stamp that cannot be read is
+    // taken by no kind rather than as the one before it.
+    ItemSetRaw(ctx, kItemWmKind, 0);
+    UlistLoadWatermarkByIndex(ctx, i);
     if (ItemGetRaw(ctx, kItemWmKind, nullptr) != wanted) continue;
     if (ExcBuildWatermarkPjl(&text, ctx, static_cast<uint32_t>(kind)) != 0) break;
   }

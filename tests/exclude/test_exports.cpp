@@ -12,7 +12,9 @@
 #include "exc_engine_kit.h"
 #include "settings/devmode_buffer.h"
 #include "storage/library_storage.h"
+#include "storage/user_lists.h"
 #include "test_library.h"
+#include "zplat/host.h"
 
 extern "C" {
 void* ExcGetExclusive(const char* printer);
@@ -188,6 +190,61 @@ TEST_F(ExportsTest, DeadHandlesAreAnsweredAsNull) {
   EXPECT_EQ(ExcGetIniFileName("No Such Printer", 16, buffer, &needed), -1);
 }
 
+// What a query must give back of a live session.
+zelt::test::SessionState stateOf(void* handle) {
+  const auto* session = static_cast<const ExcSession*>(handle);
+  const DrvContext* ctx = session->context;
+  zelt::test::SessionState st;
+  st.given.assign(session->given, session->given + session->positionCount);
+  st.values.assign(session->values, session->values + session->positionCount);
+  st.devmode.assign(ctx->devmode->bytes, ctx->devmode->bytes + kDmBufferSize);
+  const auto* rows = TableRows<ContextItem>(ctx->items);
+  for (uint32_t i = 0; i < ctx->items->count; ++i) st.states.push_back(rows[i].state);
+  st.dirty = ctx->work->dirty;
+  st.changeFlags = ctx->work->changeFlags;
+  return st;
+}
+
+// Stamps stored on the queue: each kind answers its own stamps with their
+// own rows, and loading them leaves the session as it was.
+TEST_F(ExportsTest, WatermarkListOfStoredStampsLeavesTheSessionAsFound) {
+  enum : WORD { kWmKind = 117, kWmChar = 949, kWmImage = 950 };
+  {
+    DrvContext* ctx = CtxCreate(printer, printer, nullptr, kKindExclusion);
+    ASSERT_NE(ctx, nullptr);
+    CreateDirectoryW(u"C:\\_zelt", nullptr);  // the per-printer ini's folder
+    ItemSetRaw(ctx, kWmKind, 1);
+    ItemSetText(ctx, ItemFind(ctx, kWmChar), u"SECRETTEXT");
+    ASSERT_EQ(UlistSaveWatermarkByIndex(ctx, 0), 0);
+    ItemSetRaw(ctx, kWmKind, 2);
+    ItemSetText(ctx, ItemFind(ctx, kWmChar), u"");
+    ItemSetText(ctx, ItemFind(ctx, kWmImage), u"LOGOIMAGE");
+    ASSERT_EQ(UlistSaveWatermarkByIndex(ctx, 1), 0);
+    EXPECT_EQ(UlistGetWatermarkCount(ctx), 2);
+    CtxRelease(ctx);
+    CtxCacheFlush(1);
+  }
+  ExcFreeExclusive(s);
+  s = ExcGetExclusive("Q1");
+  ASSERT_NE(s, nullptr);
+  int32_t needed = -9;
+  ASSERT_GE(ExcSetCommandBase(s, (mandatoryLines() + pjlLine("DUPLEX", "ON")).c_str(), &needed), 0);
+  ASSERT_GE(ExcUpdateCommand(s, "@PJL SET MEDIATYPE = ENVELOPE\r\n", &needed), 0);
+  const zelt::test::SessionState before = stateOf(s);
+  const Answer text = ask([&](int32_t n, char* b, int32_t* d) { return ExcGetWaterMarkList(s, 0, n, b, d); });
+  EXPECT_TRUE(stateOf(s) == before);
+  const Answer image = ask([&](int32_t n, char* b, int32_t* d) { return ExcGetWaterMarkList(s, 2, n, b, d); });
+  EXPECT_TRUE(stateOf(s) == before);
+  ASSERT_EQ(text.first, 1);
+  ASSERT_EQ(image.first, 1);
+  EXPECT_NE(text.text.find("SECRETTEXT"), std::string::npos) << text.text;
+  EXPECT_EQ(text.text.find("LOGOIMAGE"), std::string::npos) << text.text;
+  EXPECT_NE(image.text.find("LOGOIMAGE"), std::string::npos) << image.text;
+  EXPECT_EQ(image.text.find("SECRETTEXT"), std::string::npos) << image.text;
+  // The answers themselves do not depend on which was asked first.
+  EXPECT_EQ(ask([&](int32_t n, char* b, int32_t* d) { return ExcGetWaterMarkList(s, 0, n, b, d); }).text, text.text);
+}
+
 TEST_F(ExportsTest, IniFileNameAndDevmode) {
   int32_t needed = -9;
   EXPECT_EQ(ExcGetIniFileName("Q1", 0, nullptr, &needed), 1);
@@ -225,6 +282,42 @@ TEST_F(ExportsTest, LongPrinterNameIsCutToWholeCharacters) {
   ASSERT_EQ(ExcGetDriverDevmode(name.c_str(), 1, 1172, reinterpret_cast<DEVMODEA*>(a.data()), &needed), 0);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(a.data())), std::string(31, 'N'));
   EXPECT_EQ(a[31], 0);
+}
+
+// Under a double-byte ANSI page a character that would straddle the 31-byte
+// cut is dropped whole: the name never ends in a lone lead byte.
+TEST_F(ExportsTest, NameCutNeverSplitsADoubleByteCharacter) {
+  ASSERT_TRUE(zplat::updateMachine([](zplat::MachineState& m) { m.ansiCodePage = 932; }));
+  const std::string kana = "\x82\xA0";  // U+3042 in code page 932
+  struct Case {
+    size_t before;      // single-byte characters ahead of the double-byte one
+    std::string kept;   // the 31 bytes kept, NUL-padded
+  };
+  const Case cases[] = {
+      {29, std::string(29, 'N') + kana},         // ends exactly at byte 31
+      {30, std::string(30, 'N') + '\0'},        // would straddle: dropped
+      {28, std::string(28, 'N') + kana + 'N'},   // whole, then one more byte
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.before);
+    const std::string name = std::string(c.before, 'N') + kana + "NNNN";
+    std::u16string wide(c.before, u'N');
+    wide += u'\u3042';
+    wide += u"NNNN";
+    ASSERT_NE(zelt::test::openFixtureQueue(wide), nullptr);
+    std::vector<BYTE> a(1172, 0xEE);
+    int32_t needed = -9;
+    ASSERT_EQ(ExcGetDriverDevmode(name.c_str(), 1, 1172, reinterpret_cast<DEVMODEA*>(a.data()), &needed), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(a.data()), 31), c.kept);
+    EXPECT_EQ(a[31], 0);
+    // The form name is cut by the same rule; whatever it holds, it ends on a
+    // whole character.
+    size_t n = 0;
+    while (n < 31 && a[70 + n]) n += IsDBCSLeadByte(a[70 + n]) ? 2 : 1;
+    EXPECT_LE(n, 31u);
+    EXPECT_EQ(a[70 + 31], 0);
+  }
+  ASSERT_TRUE(zplat::updateMachine([](zplat::MachineState& m) { m.ansiCodePage = 1252; }));
 }
 
 TEST_F(ExportsTest, UserCodeOfTheStoreIsTakenWholeOrNotAtAll) {

@@ -9,11 +9,13 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "context_bytes.h"
 #include "model_context.h"
 #include "platform_files.h"
 #include "settings/ctx_services.h"
+#include "settings/exclusion_builds.h"
 #include "settings/item.h"
 #include "settings/item_predicates.h"
 #include "storage/data_folders.h"
@@ -99,6 +101,30 @@ TEST_F(ExcSettingsFiles, AdjustModeComesBackOnEveryExitPath) {
     ExcLoadSettingsFile(printer, kFile, flags & ~DWORD(0x10), c);
     EXPECT_EQ(ItemGetRaw(c, kAdjustMode, nullptr), 1u);
     ItemSetRaw(c, kLockMedia, 0);
+  }
+  EXPECT_FALSE(jobControlCalled());
+}
+
+// The repair merge after a whole import is this library's own, and it sees
+// rdmAdjustMode 0 while it runs.
+std::vector<uint64_t> gAdjustSeenInMerge;
+int ProbeMerge(DrvContext* ctx, const DEVMODEW* incoming, DWORD flags) {
+  gAdjustSeenInMerge.push_back(ItemGetRaw(ctx, kAdjustMode, nullptr));
+  return kSfileExcVariant.repairMerge(ctx, incoming, flags);
+}
+
+TEST_F(ExcSettingsFiles, RepairMergeIsTheExclusionOneWithAdjustModeOff) {
+  ASSERT_EQ(kSfileExcVariant.repairMerge, &ExcMergeIncoming);
+  SfileVariant probed = kSfileExcVariant;
+  probed.repairMerge = &ProbeMerge;
+  for (uint64_t mode : {1u, 0u}) {
+    SCOPED_TRACE(mode);
+    gAdjustSeenInMerge.clear();
+    ItemSetRaw(c, kAdjustMode, mode);
+    EXPECT_EQ(SfileLoadEx(printer, kForeign, 0, c, &probed), 1);
+    ASSERT_EQ(gAdjustSeenInMerge.size(), 1u);
+    EXPECT_EQ(gAdjustSeenInMerge[0], 0u);
+    EXPECT_EQ(ItemGetRaw(c, kAdjustMode, nullptr), mode);
   }
   EXPECT_FALSE(jobControlCalled());
 }
