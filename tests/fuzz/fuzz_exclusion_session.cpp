@@ -58,8 +58,12 @@ const Exports& exports() {
     p.name = u"F1";
     p.driverName = u"ZELT Graphics";
     if (!zplat::spooler::addPrinter(p, &why)) std::abort();
-    // The library stays loaded for the whole run, so its coverage counters
-    // stay mapped between inputs.
+    // Every module of the driver folder that is there stays loaded for the
+    // whole run: the libraries are coverage-instrumented, and the fuzzer
+    // would touch the counters of one that a session loaded and unloaded
+    // again.
+    for (const char16_t* file : {u"zeltgr.dll", u"zeltui.dll", u"TV00C150.dll"})
+      LoadLibraryW((zelt::test::kDriverFolder + file).c_str());
     HMODULE lib = LoadLibraryW((zelt::test::kDriverFolder + u"zeltexc.dll").c_str());
     if (!lib) std::abort();
     Exports e{};
