@@ -489,14 +489,12 @@ bool bitmapFile(const std::string& file, std::string& data, std::string& error) 
   return true;
 }
 
-// A sample bitmap drawn here rather than read from a file: a packed DIB of
-// `bits` (4 or 8) per pixel, `width` x `height`, for libraries whose
-// pictures only need the right size, depth and transparent colour. The
-// outer ring of pixels (the bottom-left one included) is the transparent
-// key: colour-table entry 0, red (0x0000FF) for 4 bits and 0x3300CC for 8
-// bits. Inside lie a dark frame, a fill whose colour follows `seed`, and a
-// white centre block, so that a drawn sample shows where it landed.
-std::string sampleBitmap(uint32_t width, uint32_t height, uint32_t bits, uint32_t seed) {
+// A 4- or 8-bit BITMAPINFOHEADER DIB: the header, `palette` (0x00RRGGBB
+// entries, padded to the full table with `fill`), and the pixels whose
+// colour-table entries `entryAt(x, y)` gives, y from the top.
+template <typename EntryAt>
+std::string indexedBitmap(uint32_t width, uint32_t height, uint32_t bits, std::initializer_list<uint32_t> palette,
+                          uint32_t (*fill)(uint32_t index, uint32_t colours), EntryAt entryAt) {
   const uint32_t colours = 1u << bits;
   std::string d;
   zres::put32(d, 40);
@@ -511,34 +509,20 @@ std::string sampleBitmap(uint32_t width, uint32_t height, uint32_t bits, uint32_
   zres::put32(d, 0);
   zres::put32(d, colours);
   zres::put32(d, 0);
-  auto quad = [&](uint8_t r, uint8_t g, uint8_t b) {
-    d.push_back(static_cast<char>(b));
-    d.push_back(static_cast<char>(g));
-    d.push_back(static_cast<char>(r));
+  auto quad = [&](uint32_t rgb) {
+    d.push_back(static_cast<char>(rgb & 0xFF));
+    d.push_back(static_cast<char>(rgb >> 8 & 0xFF));
+    d.push_back(static_cast<char>(rgb >> 16 & 0xFF));
     d.push_back('\0');
   };
-  if (bits == 4) quad(0xFF, 0x00, 0x00);  // the key: red
-  else quad(0xCC, 0x00, 0x33);            // the key: COLORREF 0x3300CC
-  quad(0x40, 0x40, 0x40);                 // 1: frame
-  quad(0xFF, 0xFF, 0xFF);                 // 2: white
-  // 3: the fill, from the seed; never the key or the frame.
-  quad(static_cast<uint8_t>(0x30 + seed * 53 % 0xA0), static_cast<uint8_t>(0x50 + seed * 29 % 0x90),
-       static_cast<uint8_t>(0x60 + seed * 17 % 0x90));
-  for (uint32_t i = 4; i < colours; ++i) {
-    uint8_t v = static_cast<uint8_t>(i * 255 / (colours - 1));
-    quad(v, v, static_cast<uint8_t>(255 - v));
-  }
-  auto entryAt = [&](uint32_t x, uint32_t y) -> uint32_t {  // y from the top
-    if (x == 0 || y == 0 || x + 1 >= width || y + 1 >= height) return 0;
-    if (x == 1 || y == 1 || x + 2 == width || y + 2 == height) return 1;
-    if (x >= width / 3 && x < width - width / 3 && y >= height / 3 && y < height - height / 3) return 2;
-    return 3;
-  };
+  uint32_t i = 0;
+  for (uint32_t rgb : palette) quad(rgb), ++i;
+  for (; i < colours; ++i) quad(fill(i, colours));
   for (uint32_t row = 0; row < height; ++row) {  // bottom-up rows
-    uint32_t y = height - 1 - row;
+    const uint32_t y = height - 1 - row;
     std::string line(stride, '\0');
     for (uint32_t x = 0; x < width; ++x) {
-      uint32_t e = entryAt(x, y);
+      const uint32_t e = entryAt(x, y);
       if (bits == 8) {
         line[x] = static_cast<char>(e);
       } else {
@@ -551,6 +535,39 @@ std::string sampleBitmap(uint32_t width, uint32_t height, uint32_t bits, uint32_
   return d;
 }
 
+uint32_t rgb(uint32_t r, uint32_t g, uint32_t b) { return (r & 0xFF) << 16 | (g & 0xFF) << 8 | (b & 0xFF); }
+
+// The transparent key of the sample pictures: red for 4 bits, COLORREF
+// 0x3300CC for 8 bits.
+uint32_t sampleKey(uint32_t bits) { return bits == 4 ? rgb(0xFF, 0x00, 0x00) : rgb(0xCC, 0x00, 0x33); }
+
+// A sample bitmap drawn here rather than read from a file: a packed DIB of
+// `bits` (4 or 8) per pixel, `width` x `height`, for libraries whose
+// pictures only need the right size, depth and transparent colour. The
+// outer ring of pixels (the bottom-left one included) is the transparent
+// key: colour-table entry 0, red (0x0000FF) for 4 bits and 0x3300CC for 8
+// bits. Inside lie a dark frame, a fill whose colour follows `seed`, and a
+// white centre block, so that a drawn sample shows where it landed.
+std::string sampleBitmap(uint32_t width, uint32_t height, uint32_t bits, uint32_t seed) {
+  // 3: the fill, from the seed; never the key or the frame. The rest of the
+  // table is a ramp.
+  const uint32_t fillColour = rgb(0x30 + seed * 53 % 0xA0, 0x50 + seed * 29 % 0x90, 0x60 + seed * 17 % 0x90);
+  auto ramp = [](uint32_t i, uint32_t colours) {
+    const uint32_t v = i * 255 / (colours - 1);
+    return rgb(v, v, 255 - v);
+  };
+  auto entryAt = [&](uint32_t x, uint32_t y) -> uint32_t {
+    if (x == 0 || y == 0 || x + 1 >= width || y + 1 >= height) return 0;
+    if (x == 1 || y == 1 || x + 2 == width || y + 2 == height) return 1;
+    if (x >= width / 3 && x < width - width / 3 && y >= height / 3 && y < height - height / 3) return 2;
+    return 3;
+  };
+  return indexedBitmap(width, height, bits,
+                       {sampleKey(bits), rgb(0x40, 0x40, 0x40) /* frame */, rgb(0xFF, 0xFF, 0xFF) /* white */,
+                        fillColour},
+                       ramp, entryAt);
+}
+
 // A sample page picture: the transparent key all round a white sheet of
 // `pageWidth` x `pageHeight` with a grey edge, a shadow to its right and
 // below, and light grey rows of "text", placed where the previews draw their
@@ -558,39 +575,12 @@ std::string sampleBitmap(uint32_t width, uint32_t height, uint32_t bits, uint32_
 // for a landscape sheet), so that a watermark drawn over it stays on the
 // sheet.
 std::string pageBitmap(uint32_t width, uint32_t height, uint32_t bits, uint32_t pageWidth, uint32_t pageHeight) {
-  const uint32_t colours = 1u << bits;
-  std::string d;
-  zres::put32(d, 40);
-  zres::put32(d, width);
-  zres::put32(d, height);
-  zres::put16(d, 1);
-  zres::put16(d, static_cast<uint16_t>(bits));
-  zres::put32(d, 0);
-  const uint32_t stride = (width * bits + 31) / 32 * 4;
-  zres::put32(d, stride * height);
-  zres::put32(d, 0);
-  zres::put32(d, 0);
-  zres::put32(d, colours);
-  zres::put32(d, 0);
-  auto quad = [&](uint8_t r, uint8_t g, uint8_t b) {
-    d.push_back(static_cast<char>(b));
-    d.push_back(static_cast<char>(g));
-    d.push_back(static_cast<char>(r));
-    d.push_back('\0');
-  };
-  if (bits == 4) quad(0xFF, 0x00, 0x00);  // 0: the key, as sampleBitmap's
-  else quad(0xCC, 0x00, 0x33);
-  quad(0x80, 0x80, 0x80);  // 1: the sheet's edge
-  quad(0xFF, 0xFF, 0xFF);  // 2: the sheet
-  quad(0xA0, 0xA0, 0xA0);  // 3: the shadow
-  quad(0xD8, 0xD8, 0xD8);  // 4: the rows of text
-  for (uint32_t i = 5; i < colours; ++i) quad(0xFF, 0xFF, 0xFF);
   const int left = static_cast<int>(width / 2 - pageWidth / 2) - 1;
   const int top = static_cast<int>(height / 2 - pageHeight / 2) - (pageWidth > pageHeight ? 2 : 1);
   const int right = left + static_cast<int>(pageWidth), bottom = top + static_cast<int>(pageHeight);
   const int margin = std::max<int>(2, static_cast<int>(pageWidth) / 8);
-  auto entryAt = [&](int x, int y) -> uint32_t {  // y from the top
-    if (x < 0 || y < 0 || x >= static_cast<int>(width) || y >= static_cast<int>(height)) return 0;
+  auto entryAt = [&](uint32_t ux, uint32_t uy) -> uint32_t {
+    const int x = static_cast<int>(ux), y = static_cast<int>(uy);
     if (x == 0 || y == 0 || x + 1 == static_cast<int>(width) || y + 1 == static_cast<int>(height)) return 0;
     if (x >= left && x < right && y >= top && y < bottom) {
       if (x == left || y == top || x + 1 == right || y + 1 == bottom) return 1;
@@ -606,21 +596,12 @@ std::string pageBitmap(uint32_t width, uint32_t height, uint32_t bits, uint32_t 
     if (x >= left + 2 && x < right + 2 && y >= top + 2 && y < bottom + 2) return 3;
     return 0;
   };
-  for (uint32_t row = 0; row < height; ++row) {  // bottom-up rows
-    const int y = static_cast<int>(height - 1 - row);
-    std::string line(stride, '\0');
-    for (uint32_t x = 0; x < width; ++x) {
-      const uint32_t e = entryAt(static_cast<int>(x), y);
-      if (bits == 8) {
-        line[x] = static_cast<char>(e);
-      } else {
-        uint8_t& b = reinterpret_cast<uint8_t&>(line[x / 2]);
-        b = static_cast<uint8_t>(x % 2 ? (b | e) : (b | e << 4));
-      }
-    }
-    d += line;
-  }
-  return d;
+  auto white = [](uint32_t, uint32_t) { return rgb(0xFF, 0xFF, 0xFF); };
+  return indexedBitmap(width, height, bits,
+                       {sampleKey(bits), rgb(0x80, 0x80, 0x80) /* the sheet's edge */,
+                        rgb(0xFF, 0xFF, 0xFF) /* the sheet */, rgb(0xA0, 0xA0, 0xA0) /* the shadow */,
+                        rgb(0xD8, 0xD8, 0xD8) /* the rows of text */},
+                       white, entryAt);
 }
 
 struct Image {
