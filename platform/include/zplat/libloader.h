@@ -70,6 +70,15 @@ ZPLAT_API void WINAPI CoTaskMemFree(LPVOID pv);
 ZPLAT_API HRESULT WINAPI CoInitialize(LPVOID pvReserved);
 ZPLAT_API void WINAPI CoUninitialize(void);
 
-ZPLAT_API const KNOWNFOLDERID FOLDERID_LocalAppDataLow;
-ZPLAT_API const KNOWNFOLDERID FOLDERID_LocalAppData;
-ZPLAT_API const KNOWNFOLDERID FOLDERID_RoamingAppData;
+// The folder ids are the platform library's data: declared, never defined,
+// here. A C file-scope declaration without "extern" would define a second,
+// zero copy in every C program that includes this header.
+#ifdef __cplusplus
+#define ZPLAT_DATA ZPLAT_API
+#else
+#define ZPLAT_DATA extern __attribute__((visibility("default")))
+#endif
+ZPLAT_DATA const KNOWNFOLDERID FOLDERID_LocalAppDataLow;
+ZPLAT_DATA const KNOWNFOLDERID FOLDERID_LocalAppData;
+ZPLAT_DATA const KNOWNFOLDERID FOLDERID_RoamingAppData;
+#undef ZPLAT_DATA
