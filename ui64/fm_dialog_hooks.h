@@ -16,6 +16,9 @@ ZELT_FM_DIALOG(FmSummaryDialogHook);
 ZELT_FM_DIALOG(FmLockDialogHook);
 ZELT_FM_DIALOG(FmJobDialogHook);
 
+// The dialog messages a module's own hook takes (see FmDialogTakes).
+uint64_t FmSizeDialogTakes();
+
 // The dialog hook of each row, row 0 first.
 extern const FmDialogHook kFmUiDialogHooks[10];
 // The printer-interface library's ten rows: the standard rows with the

@@ -6,7 +6,6 @@
 ZELT_FM_DIALOG(FmPresetDialogHook) { return 0; }
 ZELT_FM_DIALOG(FmWmDialogHook) { return 0; }
 ZELT_FM_DIALOG(FmCmmDialogHook) { return 0; }
-ZELT_FM_DIALOG(FmSizeDialogHook) { return 0; }
 ZELT_FM_DIALOG(FmChapDialogHook) { return 0; }
 ZELT_FM_DIALOG(FmOptDialogHook) { return 0; }
 ZELT_FM_DIALOG(FmFontDialogHook) { return 0; }
@@ -15,6 +14,8 @@ ZELT_FM_DIALOG(FmLockDialogHook) { return 0; }
 ZELT_FM_DIALOG(FmJobDialogHook) { return 0; }
 
 uint64_t FmLibraryDialogTakes(FmDialogHook hook) {
+  // The modules' own hooks say what they take.
+  if (hook == FmSizeDialogHook) return FmSizeDialogTakes();
   // Every stand-in above claims nothing; a hook put in by a caller may
   // claim anything.
   for (FmDialogHook quiet : kFmUiDialogHooks)

@@ -15,7 +15,6 @@
 ZELT_FM_COMMAND(FmNoCommandHook) { return 0; }
 ZELT_FM_COMMAND(FmWmCommand) { return 0; }
 ZELT_FM_COMMAND(FmCmmCommand) { return 0; }
-ZELT_FM_COMMAND(FmSizeCommand) { return 0; }
 ZELT_FM_COMMAND(FmChapCommand) { return 0; }
 ZELT_FM_COMMAND(FmLockCommandHook) { return 0; }
 ZELT_FM_COMMAND(FmJobCommandHook) { return 0; }
@@ -38,7 +37,6 @@ ZELT_FM_EVENT(FmWmEvent) {
   return 1;
 }
 ZELT_FM_EVENT(FmCmmEvent) { return PdataReplyByNameSilent(code, param); }
-ZELT_FM_EVENT(FmSizeEvent) { return PdataReplyByNameSilent(code, param); }
 // The chapter module's answers to the storage passes and settings files:
 // only the chapter settings 1016-1029 are stored by name (events 4 and 5),
 // and the design-tray settings 1030-1038 never travel in a settings file
@@ -96,7 +94,7 @@ const EventTakes kEventTakes[] = {
     {FmPresetEvent, 0, 0},
     {FmWmEvent, 1, Takes({kFmEventPicturePaint})},
     {FmCmmEvent, 2, 0},
-    {FmSizeEvent, 3, 0},
+    {FmSizeEvent, 3, ~uint64_t{0}},  // the custom-size module: its whole row
     {FmChapEvent, 4, Takes({kFmEventSaveItemByName, kFmEventLoadItemByName, kFmEventSfileItem})},
     {FmFontEvent, 6, 0},
     {FmLockEventHook, 8, 0},

@@ -63,7 +63,3 @@ int32_t FmPresetSelectDuplicateName(DrvContext*, HWND, int32_t) {
   DmPendingRecord("FmPresetSelectDuplicateName");
   return -1;
 }
-int FmSizeGetTrayRange(DrvContext*, int32_t, int32_t, int32_t*, int32_t*, int32_t) {
-  DmPendingRecord("FmSizeGetTrayRange");
-  return 0;
-}

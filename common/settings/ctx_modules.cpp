@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "features/dialog_services.h"
+#include "settings/command_claims.h"
 #include "settings/ctx_services.h"
 #include "storage/user_lists.h"
 
@@ -168,12 +169,21 @@ void CtxDestroyModules(DrvContext* ctx) {
   UlistPresetSnapshot(ctx, nullptr, kPresetSnapshotsFree);
 }
 
+namespace {
+thread_local long t_commandsClaimed = 0;
+}  // namespace
+
+long CtxCommandsClaimed(void) { return t_commandsClaimed; }
+
 int CtxDispatchCommand(DrvContext* ctx, WORD code) {
   ModuleList* list = ListOf(ctx);
   if (!list) return 0;
   for (int32_t i = 0; i < list->count; ++i) {
     const FeatureModule& m = list->modules[i];
-    if (m.command && m.command(ctx, code, m.state)) break;
+    if (m.command && m.command(ctx, code, m.state)) {
+      ++t_commandsClaimed;
+      break;
+    }
   }
   return list->count;
 }

@@ -8,6 +8,7 @@
 #include "model/model_image.h"
 #include "model/pjl_table.h"
 #include "model/what_if.h"
+#include "settings/command_claims.h"
 #include "settings/ctx_services.h"
 #include "settings/devmode_layout.h"
 #include "settings/devmode_public.h"
@@ -481,9 +482,10 @@ int DmWriteQuickCaps(DrvContext* ctx) {
   // A module that takes the resolution list's event may answer it
   // differently each time, and it must see each call: then nothing is kept.
   // The judge hook items the rules read answer from the working buffer
-  // alone, so the buffer in the key covers them; and a kept answer skips the
-  // commands the trials' rule actions would offer the modules, whose command
-  // hooks act on none of them today.
+  // alone, so the buffer in the key covers them. A kept answer skips the
+  // commands the trials' rule actions would offer the modules: an answer
+  // whose trials reached a module that acts on its command (a custom-size or
+  // chapter command) is not kept, and is worked out again each time.
   bool keeps = ctx->work && ctx->model && blocksInPlace(ctx) && !CtxModulesTakeEvent(ctx, kFmEventAllResolutions);
   QuickCapsScalars now{};
   if (keeps) now = scalarsOf(ctx);
@@ -494,8 +496,9 @@ int DmWriteQuickCaps(DrvContext* ctx) {
     std::memcpy(caps, kept->caps, kDmQuickBlockBytes);
     ++t_quickCapsKeptHits;
   } else {
+    const long claimed = CtxCommandsClaimed();
     if (!computeCaps(ctx, caps)) return 0;
-    if (keeps) keepAnswer(ctx, now, caps);
+    if (keeps && CtxCommandsClaimed() == claimed) keepAnswer(ctx, now, caps);
   }
   // The blocks are binary: the store's text copy would stop at their first
   // zero byte, so the write marks the items and the bytes go in whole.

@@ -289,3 +289,12 @@ int DmCustomPaperTray(DrvContext* ctx, int paper, int apply) { return DmGetCusto
 int DmIsSameAsSource(int paper) { return paper == 1024 ? 1 : 0; }
 
 int DmIsCustomPaperCode(int paper) { return paper == 256 || paper == 448 || (paper >= 384 && paper <= 393); }
+
+int DmIsCustomPaper(int paper, DrvContext* ctx) {
+  // The forms of the custom-size list: the ten user sizes, then 256 and 448.
+  const CustomFormMapRow* map = UlistGetCustomFormMap();
+  const int count = UlistGetCustomFormCount(ctx);
+  for (int i = 0; map && i < count; ++i)
+    if (map[i].form != 0 && map[i].form == paper) return 1;
+  return 0;
+}

@@ -68,7 +68,6 @@ TEST_F(DevmodeTest, ResetRunsItsStepsInOrder) {
   DmResetToDefaults(c);
   EXPECT_STREQ(DmPendingCallLog(),
                "DmSetPublicDefaults ItemApplyFallbackRules(1) DmApplyItemsToPublicBase "
-               "DmIsCustomPaper DmIsCustomPaper "  // source and output paper items
                "PdataIsCompanionInstalled(2) PdataIsCompanionInstalled(8)");
   // Host-derived items and the driver version.
   WCHAR text[40] = {};

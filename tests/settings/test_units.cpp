@@ -14,8 +14,6 @@
 #include "settings/page_def.h"
 #include "settings/units.h"
 
-void FmSizePendingSetRange(bool hasRange, int32_t maximum, int32_t minimum);
-
 namespace {
 
 using zelt::test::ItemContext;
@@ -235,13 +233,8 @@ TEST(Units, ControlRanges) {
   lo = hi = -1;
   ItemGetControlRange(c.get(), &control, &lo, &hi);
   EXPECT_EQ(lo, -1);
-  // The custom-size module's range wins and is taken as it converts.
-  FmSizePendingSetRange(true, 14407, 4251);
-  ItemGetControlRange(c.get(), &control, &lo, &hi);
-  EXPECT_EQ(lo, 900);
-  EXPECT_EQ(hi, 3050);
-  FmSizePendingSetRange(false, 0, 0);
   ItemGetControlRange(c.get(), nullptr, &lo, &hi);
+  EXPECT_EQ(lo, -1);
 }
 
 TEST(Units, DecimalText) {

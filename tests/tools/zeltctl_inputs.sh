@@ -193,10 +193,14 @@ bad_cases=(
   "bidi restore NoSuchPrinter"
   "presets rebuild P --lib nope"
   "presets rebuild NoSuchPrinter"
+  "sizes P --unit cm"
+  "sizes P --unit"
+  "sizes NoSuchPrinter"
+  "sizes P Q"
 )
 for lib in ui exc gr; do
   for line in "query P extent max" "query P copies" "query P rules dmOrientation" "query P state dmOrientation" \
-    "query P paper 384 --current" "bidi restore P --api" "presets rebuild P"; do
+    "query P paper 384 --current" "bidi restore P --api" "presets rebuild P" "sizes P --unit in"; do
     read -ra args <<<"$line"
     check "--lib $lib $line" may --lib "$lib" "${args[@]}"
   done

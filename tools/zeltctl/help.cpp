@@ -333,6 +333,11 @@ const CommandHelp kCommands[] = {
      "  PRINTER        the queue's name\n"
      "  --devmode FILE the application's DEVMODE to enable the device with\n",
      "zeltctl pdev \"ZELT Sample\""},
+    {"sizes", "custom-size ranges of a queue's trays, and its ten custom sizes", "PRINTER [--unit mm|in]",
+     "Prints, per tray and orientation of the range table, the custom-size length and width ranges in 1200-dpi dots and in the display unit, the table row that answered (and the row an installed tray unit overrode), then the ten user custom sizes.",
+     "  PRINTER        the queue's name\n"
+     "  --unit U       the display unit of the listing: mm or in (the queue's own by default; nothing is stored)\n",
+     "zeltctl sizes \"ZELT Sample\" --unit in"},
     {"print", "print pages (blank or drawn by a page script) and keep the job's stream",
      "PRINTER -o FILE [--devmode FILE] [--set NAME=VALUE]... [--script FILE | --test-page vector|text] [--font FILE|synthetic] [--size PT] [--bitmap-text on|off] [--eudc on|off] [--pages N] [--document NAME] [--reset]",
      "Prints pages as an application does (CreateDCW, StartDocW, StartPage, the drawing, EndPage, EndDoc), writes the stream the spool-side module received for the job to FILE, prints each drawing call's answer (page P line N: CALL -> TRUE) and the job's PJL text, user codes, passwords and network keys as (set) or (empty); a failed call is named, a bad script line stops the job before it starts with the line's number. Pages carry no watermark yet: a DEVMODE that selects one prints without it, and print says so once on standard error. A --set setting the job prints with another value (a value the rules turn away, a combination they repair, a follow-up change) gets one line on standard error: the setting, the value asked and the value printed.",

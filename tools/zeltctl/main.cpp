@@ -276,5 +276,6 @@ int main(int argc, char** argv) {
   if (args[0] == "plugins") return pluginsCommand(args);
   if (args[0] == "pdev") return pdevCommand(args);
   if (args[0] == "print") return printCommand(args);
+  if (args[0] == "sizes") return sizesCommand(args);
   return fail(2, "unknown command '" + args[0] + "' (zeltctl --help lists the commands)");
 }

@@ -138,6 +138,11 @@ int machineCommand(const std::vector<std::string>& args);
 // zeltctl context PRINTER [--reopen]
 int contextCommand(const std::vector<std::string>& args);
 
+// zeltctl sizes PRINTER [--unit mm|in]: the custom-size range of each tray
+// and orientation (dots and display units, the row that answered and the
+// row it overrode), then the ten user custom sizes.
+int sizesCommand(const std::vector<std::string>& args);
+
 // zeltctl items [NAME|ID]: the setting items (id, name, type, section,
 // offset), or one item with its symbol, store and value list.
 int itemsCommand(const std::vector<std::string>& args);
