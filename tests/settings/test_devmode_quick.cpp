@@ -13,6 +13,7 @@
 #include "bidi_fixture.h"
 #include "public_fixture.h"
 #include "test_library.h"
+#include "settings/command_claims.h"
 #include "settings/devmode_layout.h"
 #include "settings/name_tables.h"
 #include "settings/quick_settings.h"
@@ -291,6 +292,44 @@ TEST_F(QuickTest, KeptCapsFollowWhatTheyWereWorkedOutFrom) {
     RuleForgetWhatIfKept(ctx);
     ASSERT_EQ(DmWriteQuickCaps(ctx), 1);
     EXPECT_EQ(caps(), got);
+  }
+}
+
+// A trial that reaches a module acting on its command (a rule action
+// sending custom-size command 203) moves what the key does not hold: such
+// an answer is worked out each time, and equals a fresh one; the same rules
+// sending a code no module takes keep their answer.
+TEST_F(QuickTest, KeptCapsAreWorkedOutAgainWhereTheRulesSendAModuleCommand) {
+  static const PjlValueDef kSorts[] = {{0, 1, "VALUE", nullptr, nullptr, nullptr, nullptr},
+                                       {0, 6, "VALUE", nullptr, nullptr, nullptr, nullptr}};
+  static const PjlValueList kList = {2, kSorts};
+  // Checked by trial: each value is set and the rules resolved once.
+  static const PjlCommandDef kRow = {119,         0,       kPjlRowList | kPjlRowTrial, kPjlKindJob, kPjlTypeList,
+                                     "FIXTURE",   nullptr, &kList,                     nullptr};
+  static const PjlTableHeader kTable = {1, &kRow};
+  auto caps = [&] { return std::vector<BYTE>(bytes(ctx) + 285, bytes(ctx) + 349); };
+  for (int code : {203, 999}) {
+    SCOPED_TRACE(code);
+    zelt::test::setPjlTable(&kTable);
+    offered.clear();
+    offer(53, {0, 2});
+    commitOffers("*Action 1=Send: { { ZLD_wdmBuiltInFunc " + std::to_string(code) +
+                 " } }\n*Transact 1=Always: { { NULL Send } }\n"
+                 "*Exclusive: { { ZLD_rdmOutputTrayID NULL NULL NULL NULL Always NULL NULL } }\n");
+    ASSERT_TRUE(SfileCreateSharedDataDirCtx(ctx));
+    ASSERT_TRUE(WritePrivateProfileStringW(u"QuickTest", u"Mark", u"1", SfileGetPrinterIniPath(ctx)));
+    const long claimed = CtxCommandsClaimed();
+    ASSERT_EQ(DmWriteQuickCaps(ctx), 1);
+    const bool reached = CtxCommandsClaimed() != claimed;
+    EXPECT_EQ(reached, code == 203);
+    const std::vector<BYTE> first = caps();
+    const long hits = DmQuickCapsKeptHits();
+    ASSERT_EQ(DmWriteQuickCaps(ctx), 1);
+    EXPECT_EQ(DmQuickCapsKeptHits() - hits, code == 203 ? 0 : 1);
+    EXPECT_EQ(caps(), first);
+    RuleForgetWhatIfKept(ctx);
+    ASSERT_EQ(DmWriteQuickCaps(ctx), 1);
+    EXPECT_EQ(caps(), first);
   }
 }
 
