@@ -13,7 +13,6 @@
 #include "storage/storage_classes.h"
 
 ZELT_FM_COMMAND(FmNoCommandHook) { return 0; }
-ZELT_FM_COMMAND(FmWmCommand) { return 0; }
 ZELT_FM_COMMAND(FmCmmCommand) { return 0; }
 ZELT_FM_COMMAND(FmChapCommand) { return 0; }
 ZELT_FM_COMMAND(FmLockCommandHook) { return 0; }
@@ -24,18 +23,6 @@ ZELT_FM_EVENT(FmNoEventHook) { return PdataReplyByNameSilent(code, param); }
 // rows never answer its events.
 ZELT_FM_EVENT(ExcNoEventHook) { return 0; }
 ZELT_FM_EVENT(FmPresetEvent) { return PdataReplyByNameSilent(code, param); }
-// Event 7, a page picture being painted: the watermark module answers by
-// drawing both previews into the paint's composition.
-ZELT_FM_EVENT(FmWmEvent) {
-  if (code != kFmEventPicturePaint || !param) return PdataReplyByNameSilent(code, param);
-  const PreviewPainters* painters = FmPreviewPainters();
-  auto* e = static_cast<PagePictureEvent*>(param);
-  if (painters) {
-    painters->watermark(ctx, e->control, e->pageWidth, e->pageHeight, e->dc, e->box);
-    painters->copyProtect(ctx, e->control, e->pageWidth, e->pageHeight, e->dc, e->box);
-  }
-  return 1;
-}
 ZELT_FM_EVENT(FmCmmEvent) { return PdataReplyByNameSilent(code, param); }
 // The chapter module's answers to the storage passes and settings files:
 // only the chapter settings 1016-1029 are stored by name (events 4 and 5),
@@ -55,7 +42,6 @@ ZELT_FM_EVENT(FmChapEvent) {
   }
   return 0;
 }
-ZELT_FM_EVENT(FmFontEvent) { return PdataReplyByNameSilent(code, param); }
 ZELT_FM_EVENT(FmLockEventHook) { return PdataReplyByNameSilent(code, param); }
 // The job-type module's answers the settings core and the device query
 // already rely on: event 54 (which paper of the default fit pair) always
@@ -73,8 +59,9 @@ ZELT_FM_EVENT(FmJobEventHook) {
   return 0;
 }
 
-// What each hook above acts on today (see FmTakeBit): a module landing here
-// declares its own codes with it.
+// What each hook above acts on today (see FmTakeBit), and the landed
+// modules' hooks (the watermarks' and font substitution's), which declare
+// their own codes here.
 namespace {
 
 constexpr uint64_t Takes(std::initializer_list<uint32_t> codes) {
@@ -92,11 +79,11 @@ const EventTakes kEventTakes[] = {
     {FmNoEventHook, -1, 0},
     {ExcNoEventHook, -1, 0},
     {FmPresetEvent, 0, 0},
-    {FmWmEvent, 1, Takes({kFmEventPicturePaint})},
+    {FmWmEvent, 1, Takes({kFmEventControlState, kFmEventPicturePaint})},
     {FmCmmEvent, 2, 0},
     {FmSizeEvent, 3, ~uint64_t{0}},  // the custom-size module: its whole row
     {FmChapEvent, 4, Takes({kFmEventSaveItemByName, kFmEventLoadItemByName, kFmEventSfileItem})},
-    {FmFontEvent, 6, 0},
+    {FmFontEvent, 6, Takes({kFmEventControlState})},
     {FmLockEventHook, 8, 0},
     {FmJobEventHook, 9, Takes({kFmEventBidiRun, kFmEventOptionQueryStart, kFmEventFitPaper})},
 };

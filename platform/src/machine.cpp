@@ -235,6 +235,73 @@ Field textField(const char* key) {
                }};
 }
 
+// The installed fonts: "TYPE:FACE" entries separated by '|' (empty: none).
+constexpr size_t kMaxFonts = 4096;
+constexpr size_t kMaxFaceUnits = 63;
+
+bool foldedEqual(std::u16string_view a, std::u16string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char16_t x = a[i], y = b[i];
+    if (x >= u'a' && x <= u'z') x = static_cast<char16_t>(x - 32);
+    if (y >= u'a' && y <= u'z') y = static_cast<char16_t>(y - 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// Why a list cannot be stored; nullptr when it can.
+const char* fontListFault(const std::vector<InstalledFont>& fonts) {
+  if (fonts.size() > kMaxFonts) return "more than 4096 fonts";
+  for (size_t i = 0; i < fonts.size(); ++i) {
+    const InstalledFont& f = fonts[i];
+    if (f.type > 7) return "a font type is not 0-7";
+    if (f.face.empty() || !storableText(f.face, kMaxFaceUnits)) return "a face is empty, over 63 units or holds control characters";
+    if (f.face.find(u'|') != std::u16string::npos) return "a face holds '|'";
+    // One font per family: a second font of a family is never listed.
+    for (size_t j = 0; j < i; ++j)
+      if (foldedEqual(fonts[j].face, f.face)) return "a face is listed twice";
+  }
+  return nullptr;
+}
+
+Field fontsField(const char* key) {
+  return Field{key,
+               [](MachineState& m, std::string_view v) -> const char* {
+                 std::vector<InstalledFont> fonts;
+                 while (!v.empty()) {
+                   const size_t bar = v.find('|');
+                   std::string_view entry = v.substr(0, bar);
+                   v = bar == std::string_view::npos ? std::string_view() : v.substr(bar + 1);
+                   const size_t colon = entry.find(':');
+                   if (colon == std::string_view::npos) return "an entry is not TYPE:FACE";
+                   uint64_t type;
+                   if (!parseUnsigned(entry.substr(0, colon), 7, type)) return "a font type is not 0-7";
+                   InstalledFont f;
+                   f.type = static_cast<DWORD>(type);
+                   if (!utf8ToUtf16(entry.substr(colon + 1), f.face)) return "not valid UTF-8";
+                   fonts.push_back(std::move(f));
+                   if (fonts.size() > kMaxFonts) return "more than 4096 fonts";
+                 }
+                 if (const char* fault = fontListFault(fonts)) return fault;
+                 m.fonts = std::move(fonts);
+                 return nullptr;
+               },
+               [](const MachineState& m, std::string& out) {
+                 if (fontListFault(m.fonts)) return false;
+                 out.clear();
+                 std::string face;
+                 for (const InstalledFont& f : m.fonts) {
+                   if (!utf16ToUtf8(f.face, face)) return false;
+                   if (!out.empty()) out += '|';
+                   out += std::to_string(f.type);
+                   out += ':';
+                   out += face;
+                 }
+                 return true;
+               }};
+}
+
 const Field kFields[] = {
     unsignedField<&MachineState::osMajor>("osMajor"),
     unsignedField<&MachineState::osMinor>("osMinor"),
@@ -259,6 +326,7 @@ const Field kFields[] = {
     unsignedField<&MachineState::fakeTickWraps>("fakeTickWraps"),
     signedField<&MachineState::fakeLocalTimeMs>("fakeLocalTimeMs"),
     signedField<&MachineState::tzBias>("tzBias"),
+    fontsField("fonts"),
 };
 
 // Parses the whole file; on failure `why` says where and `out` is untouched.

@@ -217,7 +217,7 @@ TEST(MachineFile, KeysSetFromTextAsTheFileReadsThem) {
   zplat::MachineState m;
   m.userName = u"Zoë";
   const auto keys = zplat::machineKeys(m);
-  ASSERT_EQ(keys.size(), 23u);
+  ASSERT_EQ(keys.size(), 24u);
   EXPECT_EQ(keys.front(), (std::pair<std::string, std::string>{"osMajor", "10"}));
   bool named = false;
   for (const auto& [key, value] : keys) named = named || (key == "userName" && value == "Zo\xc3\xab");

@@ -193,10 +193,16 @@ bad_cases=(
   "bidi restore NoSuchPrinter"
   "presets rebuild P --lib nope"
   "presets rebuild NoSuchPrinter"
+<<<<<<< HEAD
   "sizes P --unit cm"
   "sizes P --unit"
   "sizes NoSuchPrinter"
   "sizes P Q"
+=======
+  "machine set fonts=4:Arial|4:ARIAL"
+  "machine set fonts=9:Arial"
+  "machine set fonts=Arial"
+>>>>>>> fontwm
 )
 for lib in ui exc gr; do
   for line in "query P extent max" "query P copies" "query P rules dmOrientation" "query P state dmOrientation" \

@@ -55,7 +55,11 @@ struct Control {
   bool hasText = false;
   int at[4] = {0, 0, 0, 0};
   bool hasAt = false;
+  int look = 0;  // the kind whose template the control takes; 0 its own
 };
+
+// The kind a control's template and place are made for.
+int lookOf(const Control& c) { return c.look ? c.look : c.kind; }
 
 struct Page {
   int line = 0;
@@ -185,6 +189,10 @@ std::vector<Page> readPages(const std::string& path, const std::map<std::string,
       else if (key == "restr") c.restr = u16(value, l.number, "restriction");
       else if (key == "link") c.link = u16(value, l.number, "link");
       else if (key == "cmd") c.cmd = u16(value, l.number, "command");
+      else if (key == "look") {
+        c.look = static_cast<int>(number(value, l.number, "look"));
+        if (!isKind(c.look)) fail(path, l.number, "look is not a kind: " + value);
+      }
       else if (key == "flags") c.flags = static_cast<unsigned long>(number(value, l.number, "flags"));
       else if (key == "lock") {
         size_t slash = value.find('/');
@@ -702,8 +710,8 @@ PageLayout layoutPage(const Page& p, const std::vector<Unit>& units, const std::
       e.x = x;
       e.y = top;
       e.cx = u.width ? std::min(u.width, width) : width;
-      e.cy = templateOf(c.kind).height;
-      if (c.id == kPagePreviewId || isPictureKind(c.kind)) e.cy = u.height - (top - y);
+      e.cy = templateOf(lookOf(c)).height;
+      if (c.id == kPagePreviewId || isPictureKind(lookOf(c))) e.cy = u.height - (top - y);
       if (u.spin >= 0) e.cx = width - kSpinWidth;
       out.placed.push_back(e);
       if (u.spin >= 0) {
@@ -762,11 +770,11 @@ std::vector<Unit> unitsOf(const Page& p, const std::vector<std::string>& texts) 
       }
     }
     const Control& shown = cs[u.control];
-    int h = templateOf(shown.kind).height;
-    if (shown.id == kPagePreviewId || (isPictureKind(shown.kind) && shown.symbol != "-")) {
+    int h = templateOf(lookOf(shown)).height;
+    if (shown.id == kPagePreviewId || (isPictureKind(lookOf(shown)) && shown.symbol != "-")) {
       h = kBitmapHeight;
       u.width = kBitmapWidth;
-    } else if (isPictureKind(shown.kind)) {
+    } else if (isPictureKind(lookOf(shown))) {
       u.width = kPictureWidth;
     } else if (isSpinKind(shown.kind)) {
       u.width = kSpinWidth;
@@ -865,7 +873,7 @@ std::string pagesRc(const std::vector<Page>& pages, const Texts& texts, const st
         continue;
       }
       const Control& c = p.controls[e.row];
-      Template t = templateOf(c.kind);
+      Template t = templateOf(lookOf(c));
       const std::string shown = isTextlessKind(c.kind) ? "" : e.text;
       body += "  CONTROL " + (c.hasText && c.text[0] == '#' ? c.text.substr(1) : quote(shown)) + ", " +
               std::to_string(c.id) + ", " + quote(t.cls) + ", " + t.style + ", " + rect + "\n";

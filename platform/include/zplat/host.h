@@ -37,6 +37,15 @@ ZPLAT_CXX_API std::map<std::string, std::string> rootSnapshot();
 // the keys) so that every process using the root sees the same machine; tests
 // change it through updateMachine(). Adding a field: give it a key in the
 // table of platform/src/machine.cpp.
+// One installed font family of the machine: its face name (1 to 63 units,
+// no control characters and no '|') and its font type (RASTER_FONTTYPE 1,
+// DEVICE_FONTTYPE 2, TRUETYPE_FONTTYPE 4, or a combination).
+struct InstalledFont {
+  std::u16string face;
+  DWORD type = 4;
+  bool operator==(const InstalledFont&) const = default;
+};
+
 struct MachineState {
   // Version record reported by GetVersionExW / VerifyVersionInfoW.
   DWORD osMajor = 10;
@@ -65,6 +74,11 @@ struct MachineState {
   // clock. UTC = local + tzBias minutes (the Windows sign convention).
   int64_t fakeLocalTimeMs = 0;
   int32_t tzBias = 0;
+  // The installed font families, in enumeration order: one font per family,
+  // at most 4,096, faces unique (case aside). The file's "fonts" key holds
+  // them as TYPE:FACE entries separated by '|'.
+  std::vector<InstalledFont> fonts = {
+      {u"Arial", 4}, {u"Courier New", 4}, {u"Times New Roman", 4}, {u"Courier", 1}, {u"System", 1}};
 
   bool operator==(const MachineState&) const = default;
 };

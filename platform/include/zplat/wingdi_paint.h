@@ -110,6 +110,50 @@ typedef struct tagTEXTMETRICW {
   BYTE tmCharSet;
 } TEXTMETRICW, *PTEXTMETRICW, *LPTEXTMETRICW;
 
+// Font enumeration (EnumFontFamiliesW). For a TrueType font the metric
+// record is a NEWTEXTMETRICW, for the others a TEXTMETRICW (doc); the
+// logical font is an ENUMLOGFONTW.
+#define RASTER_FONTTYPE 0x0001
+#define DEVICE_FONTTYPE 0x0002
+#define TRUETYPE_FONTTYPE 0x0004
+#define LF_FULLFACESIZE 64
+#define NTM_REGULAR 0x00000040
+
+typedef struct tagNEWTEXTMETRICW {
+  LONG tmHeight;
+  LONG tmAscent;
+  LONG tmDescent;
+  LONG tmInternalLeading;
+  LONG tmExternalLeading;
+  LONG tmAveCharWidth;
+  LONG tmMaxCharWidth;
+  LONG tmWeight;
+  LONG tmOverhang;
+  LONG tmDigitizedAspectX;
+  LONG tmDigitizedAspectY;
+  WCHAR tmFirstChar;
+  WCHAR tmLastChar;
+  WCHAR tmDefaultChar;
+  WCHAR tmBreakChar;
+  BYTE tmItalic;
+  BYTE tmUnderlined;
+  BYTE tmStruckOut;
+  BYTE tmPitchAndFamily;
+  BYTE tmCharSet;
+  DWORD ntmFlags;
+  UINT ntmSizeEM;
+  UINT ntmCellHeight;
+  UINT ntmAvgWidth;
+} NEWTEXTMETRICW, *PNEWTEXTMETRICW, *LPNEWTEXTMETRICW;
+
+typedef struct tagENUMLOGFONTW {
+  LOGFONTW elfLogFont;
+  WCHAR elfFullName[LF_FULLFACESIZE];
+  WCHAR elfStyle[LF_FACESIZE];
+} ENUMLOGFONTW, *LPENUMLOGFONTW;
+
+typedef int(CALLBACK* FONTENUMPROCW)(const LOGFONTW* lplf, const TEXTMETRICW* lptm, DWORD fontType, LPARAM lParam);
+
 typedef struct _ABC {
   int abcA;
   UINT abcB;
@@ -131,6 +175,7 @@ typedef struct tagLOGBRUSH {
 #ifdef __cplusplus
 static_assert(sizeof(BITMAP) == 32 && sizeof(BITMAPINFOHEADER) == 40 && sizeof(BITMAPINFO) == 44);
 static_assert(sizeof(BITMAPFILEHEADER) == 14 && sizeof(TEXTMETRICW) == 60 && sizeof(ABC) == 12);
+static_assert(sizeof(NEWTEXTMETRICW) == 76 && sizeof(ENUMLOGFONTW) == 284);
 #endif
 
 // ---- Constants -----------------------------------------------------------------
@@ -382,6 +427,15 @@ ZPLAT_API BOOL WINAPI StrokeAndFillPath(HDC hdc);
 // 1), 'M' 'W' one and a half; bold adds 1. Italic fonts have A 0 and C
 // -(h / 6); others A = C = 0. Extents are sums of A + B + C.
 ZPLAT_API BOOL WINAPI GetTextMetricsW(HDC hdc, LPTEXTMETRICW lptm);
+// The installed font families of the emulated machine (MachineState::fonts,
+// docs/platform-fonts.md), in the machine's order. lpszFamily NULL: one font
+// per family, each "@" face a family of its own (doc); a name: the fonts of
+// that family (case aside). The face name is cut to LF_FACESIZE - 1 units,
+// the full name to LF_FULLFACESIZE - 1. A callback answering 0 stops the
+// enumeration; the answer is the callback's last (doc), 1 when nothing was
+// enumerated (ours). A DC that is not one, or no callback: 0 with
+// ERROR_INVALID_PARAMETER (ours).
+ZPLAT_API int WINAPI EnumFontFamiliesW(HDC hdc, LPCWSTR lpszFamily, FONTENUMPROCW lpProc, LPARAM lParam);
 ZPLAT_API BOOL WINAPI GetTextExtentPoint32W(HDC hdc, LPCWSTR lpString, int c, LPSIZE psizl);
 ZPLAT_API BOOL WINAPI GetCharABCWidthsW(HDC hdc, UINT wFirst, UINT wLast, LPABC lpABC);
 // The reference point is the cell's top-left corner (TA_TOP | TA_LEFT).
