@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "features/fm_presets.h"
 #include "model/model_defaults.h"
 #include "features/res_libraries.h"
 #include "model/model_image.h"
@@ -216,7 +217,9 @@ void walkItems(DrvContext* ctx, DefaultsEntry* record, int* opens, const KeptSet
     if (id == kItemPresetNo) {
       // Presets are numbered from value identifier 119; a model without a
       // preset default (below 119) means preset 0, not a negative number.
-      ItemSetMappedValue(ctx, &items[i], def >= kPresetValueBase ? def - kPresetValueBase : 0);
+      FmPresetSetNumber(ctx, def >= kPresetValueBase && def < kPresetValueBase + kFmPresetEntries
+                                 ? static_cast<int>(def - kPresetValueBase)
+                                 : 0);
       continue;
     }
     if (record && ctx->work && isTextItem(&items[i])) {

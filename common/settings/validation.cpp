@@ -4,6 +4,7 @@
 // the fixing variants correct an invalid value in the item store.
 #include "settings/validation.h"
 
+#include "features/fm_presets.h"
 #include "model/model_queries.h"
 #include "model/rules.h"
 #include "settings/devmode_records.h"
@@ -126,7 +127,7 @@ void fixPresetNo(DrvContext* ctx, int32_t value) {
   if (value >= kPresetBase && value <= kPresetBase + 15) counted = value - kPresetBase;
   else if (value == kPresetBase - 1) counted = 255;
   if ((counted >= 0 && counted <= 127) || (counted & 0xFF) == 0xFF) return;
-  ItemSet(ctx, kItemPresetNo, 0);
+  FmPresetSetNumber(ctx, 0);
 }
 
 // Steps 1 and 2 shared by the four entry points: the item, its model link

@@ -3,6 +3,7 @@
 // mutex, the quality set's rebuild from its shared copy, and the repairs a
 // whole import needs before the context is usable again.
 #include "device/job_control.h"
+#include "features/fm_presets.h"
 #include "model/model_queries.h"
 #include "settings/devmode_records.h"
 #include "settings/item.h"
@@ -169,7 +170,7 @@ void RepairAfterImport(LoadScope& scope, DWORD osKind, const uint64_t* specials,
   int32_t macro = ItemGetUserMacroNumber(ctx);
   if (macro >= 0) WithOwnName(scope, [&] { UlistSaveQualityByIndex(ctx, macro); });
 
-  ItemSetRaw(ctx, kPresetNo, 255);
+  FmPresetSetNumber(ctx, -1);
   bool uiModeChange = (ItemGetRaw(ctx, kUiModeChange, nullptr) & 0xFF) == 1;
   if (uiModeChange) ItemSetRaw(ctx, kUiModeChange, 0);
   SetupApplyLocaleCountry(ctx);

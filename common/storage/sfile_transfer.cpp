@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "features/fm_presets.h"
 #include "settings/context.h"
 #include "settings/devmode_records.h"
 #include "settings/exclusion_builds.h"
@@ -26,7 +27,6 @@ constexpr size_t kNameUnits = 261;
 constexpr WORD kTransferPositions = 1291;  // the settings proper; 0x100 walks the whole table
 constexpr WORD kFirstNeverMoved = 716, kLastNeverMoved = 933;  // positions of items 717-934
 constexpr WORD kItemPresetNo = 37;         // rdmPresetNo
-constexpr uint64_t kNoPreset = 255;
 constexpr size_t kWideBytes = 65536;
 
 bool InRange(WORD id, WORD first, WORD last) { return id >= first && id <= last; }
@@ -352,7 +352,7 @@ int Transfer(HANDLE printer, const WCHAR* file, DWORD flags, DrvContext* ctx, co
       } else {
         result = 0;
       }
-      if (item->id == kItemPresetNo && flags == kSfileRead) ItemSetRaw(ctx, kItemPresetNo, kNoPreset);
+      if (item->id == kItemPresetNo && flags == kSfileRead) FmPresetSetNumber(ctx, -1);
     } else if (write) {
       int full = 0;
       if (!ProfSaveItemBounded(printer, ctx, item, file, b.text, &writeOffset, kSfileSectionBytes, &full))

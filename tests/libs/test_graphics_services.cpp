@@ -489,7 +489,7 @@ const Service kServices[] = {
     {"FmChapResetDefaultTrays", reinterpret_cast<const void*>(&FmChapResetDefaultTrays)},
     {"FmCmmFileControl", reinterpret_cast<const void*>(&FmCmmFileControl)},
     {"FmPresetAppend", reinterpret_cast<const void*>(&FmPresetAppend)},
-    {"FmPresetClearList", reinterpret_cast<const void*>(&FmPresetClearList)},
+    {"FmPresetGetNumber", reinterpret_cast<const void*>(&FmPresetGetNumber)},
     {"FmPresetFindByName", reinterpret_cast<const void*>(&FmPresetFindByName)},
     {"FmPresetLastFileName", reinterpret_cast<const void*>(&FmPresetLastFileName)},
     {"FmPresetSetLastFileOffset", reinterpret_cast<const void*>(&FmPresetSetLastFileOffset)},

@@ -246,7 +246,7 @@ TEST_F(SubDialogs, SeveralPresetFilesAgainstThePresetLimit) {
   ui::queueFileDialog({ui::filePick(u"a.rst|b.rst|c.rst|d.rst"), ui::filePress(IDOK)});
   EXPECT_EQ(DlgRunSubDialog(ctx, 4, 4001, nullptr), 1);
   EXPECT_EQ(std::u16string(FmPresetLastFileName(ctx)), u"C:\\docs a.rst b.rst c.rst d.rst");
-  EXPECT_EQ(FmPresetPendingLastFileOffset(), 8u);
+  EXPECT_EQ(FmPresetGetLastFileOffset(ctx), 8u);
   WCHAR remembered[MAX_PATH];
   ProfGetString(UlistGetPrinterSection(ctx), u"OpenFilePath", u"", remembered, MAX_PATH, ini.c_str());
   EXPECT_EQ(std::u16string(remembered), u"C:\\");

@@ -1,8 +1,8 @@
 // The preset icon list's tooltip (full sample, page 1001): the entry under
 // the pointer is found by the cell it lies in plus the list's top index,
-// and only an entry of the list has its comment read. An index below 0 (a
+// and only an entry of the list shows its comment. An index below 0 (a
 // point left of the list, or a list that answers LB_ERR for its top index)
-// shows nothing.
+// shows nothing, and neither does an empty comment.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,7 +12,9 @@
 #include "message_boxes.h"
 #include "sample_pages.h"
 #include "settings/page_lookup.h"
-#include "settings/pending_calls.h"
+#include "storage/data_folders.h"
+#include "storage/profile.h"
+#include "storage/user_lists.h"
 #include "zplat/host.h"
 
 namespace {
@@ -43,8 +45,16 @@ class IconListTooltip : public zelt::test::SamplePagesTest {
     list->window = CreateWindowExW(0, u"ListBox", u"", WS_CHILD | WS_VISIBLE | LBS_NOTIFY, kLeft, kTop, 4 * kCell,
                                    kRow + 20, page->window, reinterpret_cast<HMENU>(UINT_PTR{kIconList}), nullptr,
                                    nullptr);
-    for (const char16_t* name : {u"a", u"b", u"c"})
+    for (const char16_t* name : {u"PresetList0", u"PresetList1", u"PresetList2"})
       SendMessageW(list->window, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+    // The list's three entries, each with a comment.
+    const WCHAR* ini = SfileGetPrinterIniPath(ctx);
+    std::u16string folder = ini;
+    CreateDirectoryW(folder.substr(0, folder.rfind(u'\\')).c_str(), nullptr);
+    const WCHAR* section = UlistGetSection(ctx);
+    ProfWriteString(section, u"Count", u"3", ini);
+    for (const char16_t* key : {u"PresetList0Comment", u"PresetList1Comment", u"PresetList2Comment"})
+      ProfWriteString(section, key, u"A comment", ini);
   }
   void TearDown() override {
     if (ctx) DlgUpdateTooltip(ctx, nullptr, page ? page->window : nullptr, 0, 0);
@@ -52,16 +62,14 @@ class IconListTooltip : public zelt::test::SamplePagesTest {
     if (page && page->window) DestroyWindow(page->window), page->window = nullptr;
     SamplePagesTest::TearDown();
   }
-  // How often the entry's comment was read for a pointer at (x, y).
+  // 1 when a pointer at (x, y) shows an entry's comment.
   int readsAt(int x, int y) {
+    // A tooltip still waiting for its timer is left to it: the timer goes
+    // first, so that each point starts with none.
+    if (ctx->work->tooltipTimer) KillTimer(page->window, ctx->work->tooltipTimer), ctx->work->tooltipTimer = 0;
     DlgUpdateTooltip(ctx, nullptr, page->window, 0, 0);
-    DmPendingClearLog();
     DlgUpdateTooltip(ctx, list, page->window, x, y);
-    int n = 0;
-    for (std::string log = DmPendingCallLog(); log.find("FmPresetReadEntryText") != std::string::npos;
-         log.erase(0, log.find("FmPresetReadEntryText") + 1))
-      ++n;
-    return n;
+    return ctx->work->tooltipWindow ? 1 : 0;
   }
 
   PageDef* page = nullptr;
@@ -87,7 +95,8 @@ TEST_F(IconListTooltip, OnlyAnEntryOfTheListIsReadAndAnIndexBelowZeroShowsNothin
       SetWindowLongPtrW(list->window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&NoTopIndex)));
   EXPECT_EQ(readsAt(kLeft + 5, kTop + 5), 0);
   EXPECT_EQ(readsAt(kLeft + kCell + 5, kTop + 5), 1);  // -1 + 1: the first entry
-  EXPECT_EQ(ctx->work->tooltipWindow, nullptr);         // an empty comment shows nothing either
+  ProfWriteString(UlistGetSection(ctx), u"PresetList0Comment", u"", SfileGetPrinterIniPath(ctx));
+  EXPECT_EQ(readsAt(kLeft + kCell + 5, kTop + 5), 0);  // an empty comment shows nothing
   SetWindowLongPtrW(list->window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_listProc));
 }
 

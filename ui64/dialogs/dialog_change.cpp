@@ -9,6 +9,7 @@
 #include "dialogs/dialog_later.h"
 #include "dialogs/dialog_proc.h"
 #include "features/dialog_services.h"
+#include "features/fm_presets.h"
 #include "model/image_layout.h"
 #include "model/model_queries.h"
 #include "model/model_records.h"
@@ -23,7 +24,6 @@
 
 namespace {
 
-constexpr WORD kItemPresetNo = 37;    // rdmPresetNo: 119 + preset index, 118 none
 constexpr WORD kItemPrnMethod = 209;  // rdmPrnMethod
 constexpr WORD kPresetIconList = 2001;
 constexpr WORD kKindEditNumber = 63;
@@ -55,16 +55,19 @@ UINT AlertStyle(const RuleAlert* a) {
   return static_cast<UINT>(icon) | static_cast<UINT>(buttons);
 }
 
-WORD PresetNumber(DrvContext* ctx) { return static_cast<WORD>(ItemGet(ctx, kItemPresetNo, nullptr)); }
+WORD PresetNumber(DrvContext* ctx) {
+  const int n = FmPresetGetNumber(ctx);
+  return static_cast<WORD>(n < 0 ? kFmPresetNone : kFmPresetFirst + n);
+}
 
 // Keeps the preset selection in step when the rules or a module moved
 // rdmPresetNo during a change.
 void PresetCheck(DrvContext* ctx, PageDef* page, WORD before) {
   const WORD now = PresetNumber(ctx);
   if (now == before) return;
-  const auto index = static_cast<int16_t>(static_cast<WORD>(now - 119));
+  const int index = FmPresetGetNumber(ctx);
   UlistLoadPresetByIndex(ctx, index);
-  ItemSet(ctx, kItemPresetNo, static_cast<uint64_t>(static_cast<WORD>(index + 119)));
+  FmPresetSetNumber(ctx, index);
   ControlDef* icons = page ? CtxFindControlByDlgId(ctx, page, kPresetIconList) : nullptr;
   if (!icons) return;
   if (icons->window) SendMessageW(icons->window, LB_SETCURSEL, static_cast<WPARAM>(static_cast<int>(index)), 0);

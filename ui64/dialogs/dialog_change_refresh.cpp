@@ -12,6 +12,7 @@
 #include "dialogs/dialog_later.h"
 #include "dialogs/dialog_proc.h"
 #include "features/feature_module.h"
+#include "features/fm_presets.h"
 #include "features/res_libraries.h"
 #include "kinds/kinds.h"
 #include "settings/ctx_services.h"
@@ -63,8 +64,8 @@ bool IsPageWindowOf(DrvContext* ctx, HWND window) { return window && CtxFindPage
 // none). Returns true when the marks may have changed.
 bool PresetReset(DrvContext* ctx, PageDef* page, int first) {
   if (page->pageId == 1007 || first < 0) return false;
-  const int index = static_cast<int>(ItemGet(ctx, kItemPresetNo, nullptr)) - 119;
-  if (index < 0 || index > 15 || ItemGetRaw(ctx, kItemPresentUiMode, nullptr) != 0 || MarkedId(ctx, kItemPresetNo))
+  const int index = FmPresetGetNumber(ctx);
+  if (index < 0 || ItemGetRaw(ctx, kItemPresentUiMode, nullptr) != 0 || MarkedId(ctx, kItemPresetNo))
     return false;
   if (page->pageId == 1011 && !IsPageWindowOf(ctx, GetParent(page->window))) return false;
   const ControlDef* help = ControlOnAnyPage(ctx, kControlMaintenanceHelp);
@@ -77,7 +78,7 @@ bool PresetReset(DrvContext* ctx, PageDef* page, int first) {
         id == kItemChapterNum)
       continue;
     if (page->pageId != 1032) {
-      ItemSet(ctx, kItemPresetNo, 118);
+      FmPresetSetNumber(ctx, -1);
       DlgReinitPresetChoices(ctx);
       UlistLoadPresetByIndex(ctx, -1);
       return true;

@@ -19,7 +19,6 @@ constexpr WORD kKindCombo = 43, kKindChoice = 48, kKindIconList = 50;
 constexpr UINT_PTR kTooltipTimer = 1;
 constexpr UINT kTooltipDelayMs = 1000;
 constexpr COLORREF kTooltipFill = 0x00D8FFFF;  // R 255, G 255, B 216
-constexpr int kPresetCommentPart = 2;
 
 bool IsCombo(const ControlDef* c) { return c && (c->kind == kKindCombo || c->kind == kKindChoice); }
 
@@ -67,7 +66,7 @@ bool PresetComment(DrvContext* ctx, HWND list, int index, std::u16string& text) 
       ctx,
       [](DrvContext* c, void* arg) {
         auto* p = static_cast<CommentRead*>(arg);
-        return FmPresetReadEntryText(c, p->list, p->index, kPresetCommentPart, p->out);
+        return FmPresetReadEntryText(c, p->index, kFmPresetCommentPart, p->out, kScratchUnits);
       },
       &read);
   // A refused push shows nothing.

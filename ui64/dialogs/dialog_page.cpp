@@ -11,6 +11,7 @@
 #include "dialogs/dialog_later.h"
 #include "dialogs/dialog_proc.h"
 #include "dialogs/symbol_index.h"
+#include "features/fm_presets.h"
 #include "features/res_libraries.h"
 #include "model/model_image.h"
 #include "model/model_queries.h"
@@ -29,7 +30,6 @@
 
 namespace {
 
-constexpr WORD kItemPresetNo = 37;             // rdmPresetNo
 constexpr WORD kItemWatermarkOn = 60;          // rdmFuncSelectWaterMark
 constexpr WORD kItemWatermarkKind = 117;       // rdmWmKind
 constexpr WORD kItemWatermarkId = 118;         // rdmWmID
@@ -326,8 +326,8 @@ void BindControls(DrvContext* ctx, ItemsBySymbol& items, const BindPlan* plan, B
 // The applied preset's name and comment from the per-printer ini, each cut
 // to its setting's size: the ini is written by others and may hold more.
 void LoadPresetTexts(DrvContext* ctx) {
-  const int idx = static_cast<int>(ItemGet(ctx, kItemPresetNo, nullptr)) - 119;
-  if (idx < 0 || idx > 15) return;
+  const int idx = FmPresetGetNumber(ctx);
+  if (idx < 0) return;
   // On the stack: a zeroed block from the heap cost more than the two reads.
   WCHAR text[kPresetTextUnits + 1];
   text[kPresetTextUnits] = 0;

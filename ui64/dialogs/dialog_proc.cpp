@@ -36,7 +36,6 @@
 
 namespace {
 
-constexpr WORD kItemPresetNo = 37;          // rdmPresetNo
 constexpr WORD kItemPresentUiMode = 732;    // rdmPresentUIMode
 constexpr WORD kItemBiDirect = 728;         // rdmBiDirect
 constexpr WORD kItemUiStart = 1009;         // wdmUIStart
@@ -100,9 +99,8 @@ void ShowWarningString(DrvContext* ctx, HWND owner, UINT id, UINT buttons, int* 
 
 // The stored preset number as the value id the dialogs use (119 + index).
 int PresetValue(DrvContext* ctx) {
-  ContextItem* item = nullptr;
-  const uint64_t v = ItemGet(ctx, kItemPresetNo, &item);
-  return item ? static_cast<int>(v) : 0;
+  const int n = FmPresetGetNumber(ctx);
+  return n < 0 ? kFmPresetNone : kFmPresetFirst + n;
 }
 
 // 11111 and 22222: stores the current settings as a new preset or over the
@@ -123,7 +121,7 @@ INT_PTR SavePreset(DrvContext* ctx, PageDef* page, HWND window, WORD command, bo
       refusal = 10031;
     } else {
       const int32_t idx = FmPresetFindByName(ctx, name, PresetValue(ctx) - 119);
-      if (idx == 0 || (idx > 0 && !UlistIsPresetWritable(ctx, idx))) {
+      if (idx == 0 || (idx > 0 && !FmPresetIsEntryWritable(ctx, idx))) {
         refusal = 10024;
       } else if (idx > 0 && idx != PresetValue(ctx) - 119) {
         int answer = 0;
@@ -132,7 +130,7 @@ INT_PTR SavePreset(DrvContext* ctx, PageDef* page, HWND window, WORD command, bo
           CtxDispatchDialog(ctx, page, ControlById(page, kPresetNameEdit), kMsgPresetRefused, 0, 0);
           return 0;
         }
-        ItemSet(ctx, kItemPresetNo, static_cast<uint64_t>(idx + 119));
+        FmPresetSetNumber(ctx, idx);
       }
     }
     if (refusal) {
@@ -144,17 +142,20 @@ INT_PTR SavePreset(DrvContext* ctx, PageDef* page, HWND window, WORD command, bo
     return 0;
   }
   HCURSOR old = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
-  if (PresetValue(ctx) > 118) {
-    UlistEnsureUserPresetFile(ctx, PresetValue(ctx) - 119);
-    const int idx = PresetValue(ctx) - 119;
-    if (idx > 0 && idx < 16) UlistSavePresetByIndex(ctx, idx);
+  if (PresetValue(ctx) > kFmPresetNone) {
+    // Entry 0 is the printer's fixed default: it is never written.
+    const int idx = FmPresetGetNumber(ctx);
+    if (idx > 0) {
+      UlistEnsureUserPresetFile(ctx, idx);
+      UlistSavePresetByIndex(ctx, idx);
+    }
   } else {
     // A new entry: its file is written whole before the list names it.
-    ItemSet(ctx, kItemPresetNo, static_cast<uint64_t>(UlistAppendPresetEntry(ctx) + 119));
+    FmPresetSetNumber(ctx, UlistAppendPresetEntry(ctx));
   }
-  const int idx = PresetValue(ctx) - 119;
+  const int idx = FmPresetGetNumber(ctx);
   DlgReinitPresetChoices(ctx);
-  ItemSet(ctx, kItemPresetNo, static_cast<uint64_t>(idx + 119));
+  FmPresetSetNumber(ctx, idx);
   if (ownCommand) {
     w->changeFlags &= ~kChangeSavePending;
     PostMessageW(window, WM_COMMAND, kCmdPressOk, 0);
@@ -221,7 +222,7 @@ INT_PTR EndingCommand(DrvContext* ctx, PageDef* page, HWND window, WORD command)
           UlistLoadPresetByIndex(ctx, dup);
           ControlDef* list = ControlById(page, kPresetList);
           if (list) {
-            ItemSetControlValue(ctx, list, static_cast<uint64_t>(dup + 119));
+            ItemSetControlValue(ctx, list, static_cast<uint64_t>(dup + kFmPresetFirst));
             DlgChangeOption(ctx, page, list, 0, 0);
           }
           DlgRefreshPage(ctx, page, 1);

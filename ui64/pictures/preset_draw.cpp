@@ -63,7 +63,7 @@ int DlgDrawPresetEntry(DrvContext* ctx, PageDef* page, ControlDef* control, cons
       const COLORREF savedBackground = w->pictures.background;
       w->pictures.background = back;
       WCHAR name[1025] = {};
-      if (!FmPresetReadEntryText(ctx, control->window, static_cast<int32_t>(dis->itemID), 1, name) || !name[0]) {
+      if (!FmPresetReadEntryText(ctx, static_cast<int>(dis->itemID), kFmPresetNamePart, name, 1025) || !name[0]) {
         for (int i = 0; i < 1024 && key[i]; ++i) name[i] = key[i];
       }
       HDC dc = dis->hDC;

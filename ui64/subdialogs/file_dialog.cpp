@@ -268,6 +268,6 @@ int DlgShowFileDialog(DrvContext* ctx, const PageDef* page, FileDialogBlock* b) 
     ItemSetControlText(ctx, kOverlayFileControl, b->file);
   DlgRememberFolder(ctx, page, b->file);
   if (WCHAR* last = FmPresetLastFileName(ctx)) zplat::wstr::copy(last, kFileBufferUnits, b->file);
-  FmPresetSetLastFileOffset(o.nFileOffset);
+  FmPresetSetLastFileOffset(ctx, o.nFileOffset);
   return result;
 }
