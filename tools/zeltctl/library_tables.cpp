@@ -91,3 +91,8 @@ const PreviewPainters* FmPreviewPainters(void) {
   static const PreviewPainters painters{DlgPaintWatermarkPreview, DlgPaintCopyProtectPreview};
   return g_library == ZeltctlLibrary::Ui ? &painters : nullptr;
 }
+
+// The application interface's rows, as the exclusion library answers.
+#include "api/api_tables.h"
+
+const ApiItemTables* ApiLibraryItemTables(void) { return ApiSharedItemTables(); }
