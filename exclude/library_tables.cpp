@@ -31,3 +31,9 @@ const PjlTableHeader* PjlLibraryTable(void) { return PjlSharedTable(); }
 #include "features/picture_events.h"
 
 const PreviewPainters* FmPreviewPainters(void) { return nullptr; }
+
+// This library answers the application interface with the rows generated
+// from tools/tables/api_items.txt.
+#include "api/api_tables.h"
+
+const ApiItemTables* ApiLibraryItemTables(void) { return ApiSharedItemTables(); }

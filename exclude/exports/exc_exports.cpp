@@ -7,7 +7,7 @@
 #include <climits>
 #include <cstring>
 
-#include "api/api_pending.h"
+#include "api/api_services.h"
 #include "engine/exc_engine.h"
 #include "pjl/pjl_commands.h"
 #include "pjl/pjl_line.h"
@@ -325,7 +325,7 @@ EXC_EXPORT int32_t ExcGetDriverDevmode(const char* printer, int32_t mode, int32_
   int32_t result = -1;
   auto* wide = static_cast<BYTE*>(SysAllocZero(kDmDevmodeSize));
   DrvContext* ctx = wide ? CtxCreate(h, h, nullptr, kKindExclusion) : nullptr;
-  if (ctx && ApiFillDriverDevmode(ctx, wide) == 0) {
+  if (ctx && ApiFillDriverDevmode(ctx, wide) > 0) {
     auto* a = reinterpret_cast<BYTE*>(out);
     std::memset(a, 0, kDevmodeAnsiSize);
     // 0-31: the name as the caller passed it, whole characters only.

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "api/api_pending.h"
+#include "api/api_services.h"
 #include "queries/exc_queries.h"
 #include "settings/context.h"
 #include "settings/item.h"

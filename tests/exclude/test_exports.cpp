@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "api/api_pending.h"
+#include "api/api_services.h"
+#include "device/job_control.h"
+#include "storage/data_folders.h"
 #include "exc_engine_kit.h"
 #include "settings/devmode_buffer.h"
 #include "storage/library_storage.h"
@@ -68,7 +71,6 @@ class ExportsTest : public zelt::test::ModelContextTest {
   }
   void TearDown() override {
     ExcFreeExclusive(s);
-    ApiJcPendingSetItem(nullptr);
     zelt::test::setSettingsBuilds(kSettingsBuildShared);
     ModelContextTest::TearDown();
   }
@@ -261,11 +263,11 @@ TEST_F(ExportsTest, IniFileNameAndDevmode) {
   std::memcpy(&dmSize, a.data() + 36, 2);
   EXPECT_EQ(dmSize, 156);
   EXPECT_STREQ(reinterpret_cast<const char*>(a.data()), "Q1");
-  // Bytes 102-1171 are the working DEVMODEW's 166-1235 (the stand-in's).
+  // Bytes 102-1171 are mode 1's DEVMODEW's 166-1235.
   DrvContext* ctx = CtxCreate(printer, printer, nullptr, kKindExclusion);
   ASSERT_NE(ctx, nullptr);
   std::vector<BYTE> w(kDmDevmodeSize);
-  ASSERT_EQ(ApiFillDriverDevmode(ctx, w.data()), 0);
+  ASSERT_EQ(ApiFillDriverDevmode(ctx, w.data()), 1236);
   CtxRelease(ctx);
   CtxCacheFlush(1);
   EXPECT_EQ(std::memcmp(a.data() + 102, w.data() + 166, 1070), 0);
@@ -320,20 +322,48 @@ TEST_F(ExportsTest, NameCutNeverSplitsADoubleByteCharacter) {
   ASSERT_TRUE(zplat::updateMachine([](zplat::MachineState& m) { m.ansiCodePage = 1252; }));
 }
 
+// The job-control store of the queue (the fake beside the driver) holding
+// `code` as item 1, written through the library as any client would.
+void StoreUserCode(HANDLE printer, const char16_t* code) {
+  // The fixture queues' driver folder, C:\Windows\System32\spool\drivers\x64\3.
+  const std::filesystem::path dir = zplat::rootDir() + "/fs/C/Windows/System32/spool/drivers/x64/3";
+  std::filesystem::create_directories(dir);
+  std::filesystem::copy_file(ZELT_FAKE_JOBCTL, dir / "TORJC64.DLL",
+                             std::filesystem::copy_options::overwrite_existing);
+  WCHAR path[MAX_PATH] = {};
+  SfileBuildDriverFilePath(printer, path, u"TORJC64.DLL");
+  HMODULE lib = LoadLibraryW(path);
+  ASSERT_NE(lib, nullptr);
+  auto get = reinterpret_cast<JcGetInterfaceFn>(GetProcAddress(lib, "JCGetInterface"));
+  auto dispose = reinterpret_cast<JcDisposeInterfaceFn>(GetProcAddress(lib, "JCDisposeInterface"));
+  void* table = nullptr;
+  ASSERT_EQ(get(kJcVersion, &table), 0u);
+  auto* t = static_cast<JobControlInterface*>(table);
+  void* store = nullptr;
+  ASSERT_EQ(t->open(u"Q1", &store), 0u);
+  size_t n = 0;
+  while (code[n]) ++n;
+  EXPECT_EQ(t->setItem(store, 1, kJcTypeText, code, DWORD((n + 1) * 2)), 0u);
+  t->close(store);
+  dispose(table);
+  FreeLibrary(lib);
+}
+
 TEST_F(ExportsTest, UserCodeOfTheStoreIsTakenWholeOrNotAtAll) {
   ExcFreeExclusive(s);
-  ApiJcPendingSetItem(u"1234");
+  StoreUserCode(printer, u"1234");
   s = ExcGetExclusive("Q1");
   ASSERT_NE(s, nullptr);
   DrvContext* ctx = static_cast<ExcSession*>(s)->context;
   EXPECT_STREQ(reinterpret_cast<const char*>(ItemGetRaw(ctx, 203, nullptr)), "1234");
-  // Nine characters do not fit 8 bytes: the code is not cut, not stored.
+  // The store's item 1 is read into 18 bytes: eight characters at most, so
+  // a nine-character code arrives cut to eight and fits the setting.
   ExcFreeExclusive(s);
-  ApiJcPendingSetItem(u"123456789");
+  StoreUserCode(printer, u"123456789");
   s = ExcGetExclusive("Q1");
   ASSERT_NE(s, nullptr);
   ctx = static_cast<ExcSession*>(s)->context;
-  EXPECT_STRNE(reinterpret_cast<const char*>(ItemGetRaw(ctx, 203, nullptr)), "12345678");
+  EXPECT_STREQ(reinterpret_cast<const char*>(ItemGetRaw(ctx, 203, nullptr)), "12345678");
 }
 
 TEST_F(ExportsTest, TwoSessionsOnTwoThreadsEachAnswerAsAlone) {

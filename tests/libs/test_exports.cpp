@@ -68,8 +68,8 @@ const std::vector<LibCase>& cases() {
        {"ExcFreeExclusive", "ExcGetCommandBase", "ExcGetCommandChange", "ExcGetCommandValue", "ExcGetDriverDevmode",
         "ExcGetExclusive", "ExcGetIniFileName", "ExcGetPrinterOption", "ExcGetPrinterValue", "ExcGetWaterMarkList",
         "ExcSetCommandBase", "ExcUpdateCommand", "ZELTDrvCheckAPIVer", "ZELTDrvDisable", "ZELTDrvEnable",
-        "ZELTDrvGetCaps", "ZELTDrvGetDevmode", "ZELTDrvGetDevmodeEx", "ZELTDrvGetLastError", "ZELTDrvGetStatus",
-        "ZELTDrvInit", "ZELTDrvRestoreQualityData", "ZELTDrvSaveQualityData", "ZELTDrvSetStatus", "DllMain"},
+        "ZELTDrvGetDevmode", "ZELTDrvGetDevmodeEx", "ZELTDrvGetLastError", "ZELTDrvInit",
+        "ZELTDrvRestoreQualityData", "ZELTDrvSaveQualityData", "DllMain"},
        nullptr},
   };
   return c;
@@ -88,6 +88,12 @@ const char* const kRequiredExcNames[] = {
     "ExcFreeExclusive",  "ExcGetCommandBase",  "ExcGetCommandChange", "ExcGetCommandValue",
     "ExcGetDriverDevmode", "ExcGetExclusive",  "ExcGetIniFileName",   "ExcGetPrinterOption",
     "ExcGetPrinterValue", "ExcGetWaterMarkList", "ExcSetCommandBase", "ExcUpdateCommand"};
+
+// The application interface's nine names of this build.
+const char* const kRequiredApiNames[] = {
+    "ZELTDrvCheckAPIVer", "ZELTDrvDisable",        "ZELTDrvEnable",           "ZELTDrvGetDevmode",
+    "ZELTDrvGetDevmodeEx", "ZELTDrvGetLastError",  "ZELTDrvInit",             "ZELTDrvRestoreQualityData",
+    "ZELTDrvSaveQualityData"};
 
 bool runtimeLibrary(const std::string& so) {
   static const std::regex ok(
@@ -116,6 +122,15 @@ TEST(Exports, GraphicsLibraryExportsExactlyItsFourNames) {
   EXPECT_EQ(names, (std::set<std::string>{"DllMain", "DrvDisableDriver", "DrvEnableDriver", "DrvQueryDriverInfo"}));
 }
 
+// The exclusion library: its twelve exclusion names, the application
+// interface's nine and its entry point, nothing else.
+TEST(Exports, ExclusionLibraryExportsExactlyItsNames) {
+  std::set<std::string> want(std::begin(kRequiredExcNames), std::end(kRequiredExcNames));
+  want.insert(std::begin(kRequiredApiNames), std::end(kRequiredApiNames));
+  want.insert("DllMain");
+  EXPECT_EQ(exportsOf(ZELTEXC_PATH), want);
+}
+
 TEST(Exports, ThePrinterInterfaceNamesResolveThroughTheLoader) {
   std::string why;
   ASSERT_TRUE(zelt::test::installDriver(u"ZELT Exports", "", u"ZELT1.ZMD", &why)) << why;
@@ -133,6 +148,7 @@ TEST(Exports, TheExclusionNamesResolveThroughTheLoader) {
   HMODULE exc = LoadLibraryW(path.c_str());
   ASSERT_NE(exc, nullptr);
   for (const char* name : kRequiredExcNames) EXPECT_NE(GetProcAddress(exc, name), nullptr) << name;
+  for (const char* name : kRequiredApiNames) EXPECT_NE(GetProcAddress(exc, name), nullptr) << name;
   EXPECT_TRUE(FreeLibrary(exc));
 }
 

@@ -1,4 +1,5 @@
 #include "test_library.h"
+#include "api_items_kit.h"
 
 #include "features/fm_standard_rows.h"
 #include "model/model_image.h"
@@ -68,3 +69,21 @@ void setPreviewPainters(const PreviewPainters* painters) { g_previewPainters = p
 }  // namespace zelt::test
 
 const PreviewPainters* FmPreviewPainters(void) { return g_previewPainters; }
+
+// The application interface's rows: a fixture's when a test sets one, else
+// the rows the exclusion library's code carries. A test program that does
+// not link that code has none (the weak reference stays empty).
+struct ApiItemTables;
+const ApiItemTables* ApiSharedItemTables(void) __attribute__((weak));
+
+namespace {
+const ApiItemTables* g_apiTables = nullptr;
+}
+namespace zelt::test {
+void setApiItemTables(const ApiItemTables* tables) { g_apiTables = tables; }
+}  // namespace zelt::test
+
+const ApiItemTables* ApiLibraryItemTables(void) {
+  if (g_apiTables) return g_apiTables;
+  return ApiSharedItemTables ? ApiSharedItemTables() : nullptr;
+}

@@ -128,6 +128,8 @@ file_cases=(
   "settings save|settings save P FILE|missing empty random"
   "whatif|whatif P TRAY --devmode FILE|"
   "exclusion|exclusion P FILE|"
+  "api devmode|api devmode P --mode 8 --devmode FILE -o OUT|"
+  "api quality|api quality P --devmode FILE|"
   "caps|caps P --devmode FILE|"
   "query|query P copies --devmode FILE|"
   "sheet|sheet P --devmode FILE -o OUT list ok|"
@@ -193,17 +195,29 @@ bad_cases=(
   "bidi restore NoSuchPrinter"
   "presets rebuild P --lib nope"
   "presets rebuild NoSuchPrinter"
-<<<<<<< HEAD
   "sizes P --unit cm"
   "sizes P --unit"
   "sizes NoSuchPrinter"
   "sizes P Q"
-=======
   "machine set fonts=4:Arial|4:ARIAL"
   "machine set fonts=9:Arial"
   "machine set fonts=Arial"
->>>>>>> fontwm
+  "api bogus P"
+  "api version"
+  "api devmode P"
+  "api devmode P --mode x"
+  "api devmode NoSuchPrinter --mode 1"
+  "api devmode P --mode 0"
+  "api quality P"
+  "api check nope C:\\x"
+  "api jobitem P nope"
+  "api jobitem NoSuchPrinter user-code"
 )
+for line in "api version P NoSuchPrinter" "api devmode P --mode 4" "api check rpo C:\\a\\b.rpo" \
+  "api check type C:\\a\\b.bmp" "api jobitem P user-code"; do
+  read -ra args <<<"$line"
+  check "$line" may "${args[@]}"
+done
 for lib in ui exc gr; do
   for line in "query P extent max" "query P copies" "query P rules dmOrientation" "query P state dmOrientation" \
     "query P paper 384 --current" "bidi restore P --api" "presets rebuild P" "sizes P --unit in"; do

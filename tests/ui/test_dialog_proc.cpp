@@ -1,6 +1,7 @@
 // The dialog procedure through the window system: item sizes before
 // WM_INITDIALOG, the deferred layout, the commit at PSN_APPLY, the ending
 // commands, the preset buttons, the subclass chain and stale windows.
+#include "features/res_bitmap_file.h"
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -388,11 +389,11 @@ TEST(BitmapFiles, OnlyA40ByteInformationHeaderIsABitmap) {
   header[14] = 40;
   ASSERT_TRUE(zelt::test::putFile(u"C:\\bmp\\short.bmp", header, 17));
   HANDLE file = nullptr;
-  EXPECT_EQ(DlgOpenBmpFile(u"C:\\bmp\\good.bmp", &file), 1);
+  EXPECT_EQ(ResCheckBitmapFile(u"C:\\bmp\\good.bmp", &file), 1);
   EXPECT_NE(file, INVALID_HANDLE_VALUE);
   CloseHandle(file);
   for (const WCHAR* p : {u"C:\\bmp\\core.bmp", u"C:\\bmp\\short.bmp", u"C:\\bmp\\none.bmp"}) {
-    EXPECT_EQ(DlgOpenBmpFile(p, &file), 0);
+    EXPECT_EQ(ResCheckBitmapFile(p, &file), 0);
     EXPECT_EQ(file, INVALID_HANDLE_VALUE);
   }
 }

@@ -1,6 +1,7 @@
 // Bitmaps, picture controls and owner drawing, checked by pixels: loading
 // by id and from files, the colour balance, transparency over the target,
 // the plain and themed backgrounds, the composition of a paint, hot spots.
+#include "features/res_bitmap_file.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -426,10 +427,10 @@ TEST_F(Pictures, BitmapFilesAreCheckedBeforeAnythingIsAllocated) {
   // Names outside any code page open; over 260 units they are refused.
   ASSERT_TRUE(writeFile(u"C:\\bmp\\\u017elu\u0165\u4e00.bmp", BmpFile{}.bytes()));
   HANDLE file = nullptr;
-  EXPECT_EQ(DlgOpenBmpFile(u"C:\\bmp\\\u017elu\u0165\u4e00.bmp", &file), 1);
+  EXPECT_EQ(ResCheckBitmapFile(u"C:\\bmp\\\u017elu\u0165\u4e00.bmp", &file), 1);
   CloseHandle(file);
   std::u16string longName = u"C:\\bmp\\" + std::u16string(260, u'a') + u".bmp";
-  EXPECT_EQ(DlgOpenBmpFile(longName.c_str(), &file), 0);
+  EXPECT_EQ(ResCheckBitmapFile(longName.c_str(), &file), 0);
   EXPECT_EQ(file, INVALID_HANDLE_VALUE);
 }
 

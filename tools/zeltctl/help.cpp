@@ -398,6 +398,33 @@ const CommandHelp kCommands[] = {
      "  PRINTER        the queue's name\n"
      "  ITEM           an item name as jobctl set takes it\n",
      "zeltctl jobctl clear \"ZELT Sample\" job-password"},
+    {"api version", "the application interface's version per printer", "PRINTER...",
+     "Runs the application interface's version check (ZELTDrvCheckAPIVer) for each printer in order and prints its answer, then the highest version and the version in effect.",
+     "  PRINTER        a queue's name\n",
+     "zeltctl api version \"ZELT Sample\""},
+    {"api devmode", "the DEVMODE an application gets", "PRINTER --mode M [--api V] [--devmode FILE] [-o FILE]",
+     "Enables an application handle on the queue, sets its interface version and asks ZELTDrvGetDevmode (mode 8: ZELTDrvGetDevmodeEx with FILE); prints the result and the last error, and writes the 1,236 bytes to FILE (owner-only: it may hold identity texts), which devmode show reads.",
+     "  PRINTER        the queue's name\n"
+     "  --mode M       1 printer settings, 2 defaults, 4 current, 8 merge FILE; 0x10, 0x20, 0x40 extra bits\n"
+     "  --api V        the caller's interface version (20 by default)\n"
+     "  --devmode FILE the DEVMODE mode 8 merges\n"
+     "  -o FILE        where to write the DEVMODE\n",
+     "zeltctl api devmode \"ZELT Sample\" --mode 1 -o app.dm"},
+    {"api quality", "a quality snapshot around a merge", "PRINTER --devmode FILE",
+     "Enables a handle, saves its quality snapshot, merges FILE (mode 8), restores the snapshot and asks mode 4; prints the quality settings after the merge and after the restore side by side.",
+     "  PRINTER        the queue's name\n"
+     "  --devmode FILE the DEVMODE to merge\n",
+     "zeltctl api quality \"ZELT Sample\" --devmode photo.dm"},
+    {"api check", "the interface's file-name and file tests", "KIND PATH",
+     "rpo: whether PATH names an overlay file; type: whether it is a bitmap (kind 2) or an existing overlay (kind 3); probe: whether a file can live at PATH (a file it creates is removed again), with the full path.",
+     "  KIND           rpo, type or probe\n"
+     "  PATH           a path of the emulated machine\n",
+     "zeltctl api check probe C:\\work\\out.rpo"},
+    {"api jobitem", "whether the job-control store holds an item", "PRINTER ITEM",
+     "Reads one item of the queue's job-control store as the application interface does and prints whether it is held, as (set) or (empty); never its text or length.",
+     "  PRINTER        the queue's name\n"
+     "  ITEM           an item name as jobctl set takes it\n",
+     "zeltctl api jobitem \"ZELT Sample\" user-code"},
     {"fakes add", "put fakes of the maker's libraries where the driver looks", "PRINTER NAME... [--script FILE]",
      "Puts built fakes of the maker's libraries where the driver looks for them (notify and server: the system folder; the others: the driver folder). Plug-in fakes also need an entry (plugins add); bidi also names its model in the driver's defaults ini and switches the queue's bidirectional support on; server (the system folder, also as NEXCOMSV.dll) switches the synchronisation on and puts the terminal-server probe's stand-in beside the driver.",
      "  PRINTER        the queue's name\n"

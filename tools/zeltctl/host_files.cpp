@@ -170,7 +170,7 @@ bool acceptOutputPath(const std::string& path, std::string* why) {
   return resolveTarget(path, target, exists, why);
 }
 
-bool writeFileWhole(const std::string& path, const BYTE* data, size_t size, std::string* why) {
+bool writeFileWhole(const std::string& path, const BYTE* data, size_t size, std::string* why, bool ownerOnly) {
   int err = 0;
   if (path == "-") {
     if (!claimStandardOutput(why)) return false;
@@ -193,6 +193,7 @@ bool writeFileWhole(const std::string& path, const BYTE* data, size_t size, std:
     ::umask(mask);
     mode = 0666 & ~mask;
   }
+  if (ownerOnly) mode = 0600;
   std::string temp = folderOf(target) + "/.zeltctl-XXXXXX";
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) {

@@ -98,3 +98,8 @@ const PreviewPainters* FmPreviewPainters(void) {
 // itself).
 ZELT_FM_DIALOG(FmSizeDialogHook) { return 0; }
 uint64_t FmSizeDialogTakes() { return 0; }
+
+// The application interface's rows, as the exclusion library answers.
+#include "api/api_tables.h"
+
+const ApiItemTables* ApiLibraryItemTables(void) { return ApiSharedItemTables(); }

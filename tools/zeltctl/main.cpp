@@ -269,6 +269,7 @@ int main(int argc, char** argv) {
   if (args[0] == "sheet") return sheetCommand(args);
   if (args[0] == "stream") return streamCommand(args);
   if (args[0] == "jobctl") return jobctlCommand(args);
+  if (args[0] == "api") return apiCommand(args);
   if (args[0] == "fakes") return fakesCommand(args);
   if (args[0] == "bidi") return bidiCommand(args);
   if (args[0] == "query") return modelQueryCommand(args);

@@ -42,7 +42,10 @@ bool acceptOutputPath(const std::string& path, std::string* why);
 // and renamed over it (over the file a symbolic link leads to, never the
 // link); "-" writes standard output. Returns false with `why` on failure,
 // leaving the target as it was.
-bool writeFileWhole(const std::string& path, const BYTE* data, size_t size, std::string* why);
+// With `ownerOnly` a new file, or the one it replaces, is readable and
+// writable by its owner alone (0600): for records that may hold identity
+// texts.
+bool writeFileWhole(const std::string& path, const BYTE* data, size_t size, std::string* why, bool ownerOnly = false);
 // Places `data` as the script.ini of the fake named `fake` (its folder under
 // the emulation's root, made when missing). Returns false with `why`.
 bool writeFakeScript(const std::string& fake, const BYTE* data, size_t size, std::string* why);
@@ -323,6 +326,7 @@ int printCommand(const std::vector<std::string>& args);
 // ITEM...: the job-identity texts of the queue's job-control store (secrets
 // from standard input, shown as (set) or (empty)).
 int jobctlCommand(const std::vector<std::string>& args);
+int apiCommand(const std::vector<std::string>& args);
 // zeltctl fakes add PRINTER NAME... [--script FILE] | remove PRINTER NAME... |
 // log NAME: the built fakes of the maker's libraries where the driver looks.
 int fakesCommand(const std::vector<std::string>& args);

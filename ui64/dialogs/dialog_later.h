@@ -21,9 +21,6 @@ int DlgIsFileDialogPage(const PageDef* page);
 int DlgFileExists(const WCHAR* path);
 // 1 when the last four characters of `path` match the page's filter.
 int DlgExtensionMatches(const PageDef* page, const WCHAR* path);
-// 1 and the open file when `path` is a Windows bitmap with a 40-byte
-// information header; else 0 with the file closed.
-int DlgOpenBmpFile(const WCHAR* path, HANDLE* file);
 
 // ---- Other subsystems ---------------------------------------------------------------
 // Saves the printer's default section (the lock-default settings).

@@ -3,6 +3,7 @@
 // message to the hook chain, binds the controls at WM_INITDIALOG, routes
 // commands, notifications and mouse messages to them and commits the sheet
 // at PSN_APPLY.
+#include "features/res_bitmap_file.h"
 #include "dialogs/dialog_proc.h"
 
 #include <algorithm>
@@ -239,7 +240,7 @@ INT_PTR EndingCommand(DrvContext* ctx, PageDef* page, HWND window, WORD command)
         bool good;
         if (page->pageId == 1023) {
           HANDLE file = INVALID_HANDLE_VALUE;
-          good = DlgOpenBmpFile(path, &file) == 1;
+          good = ResCheckBitmapFile(path, &file) == 1;
           if (good) CloseHandle(file);
         } else {
           good = DlgFileExists(path) && DlgExtensionMatches(page, path);

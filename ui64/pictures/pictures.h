@@ -39,11 +39,6 @@ struct ResBitmapEntry* ResCachedBitmapById(DrvContext* ctx, int id);
 // its range; NULL when no range covers the id, the library is missing or
 // it lacks the bitmap. `size` (may be NULL) receives the byte count.
 const void* ResLoadBitmapResource(DrvContext* ctx, int id, DWORD* size);
-// Opens `path` (UTF-16, at most 260 units) and checks it is a Windows
-// bitmap with a 40-byte information header.
-//   out  the open file on 1; INVALID_HANDLE_VALUE on 0
-// Returns 1, or 0 with nothing left open.
-int DlgOpenBmpFile(const WCHAR* path, HANDLE* out);
 // Loads a bitmap file into a device bitmap. The file is checked whole
 // before anything is allocated: bit count 1, 4, 8, 16, 24 or 32, no
 // compression, sides 1 to kBmpFileMaxSide (a negative height is top-down),

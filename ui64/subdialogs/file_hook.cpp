@@ -8,6 +8,7 @@
 // starts with no action, so an action whose close was refused (a question
 // answered Cancel, a failed trial load, a platform refusal) never reaches a
 // later OK.
+#include "features/res_bitmap_file.h"
 #include <string>
 
 #include "dialogs/dialog_later.h"
@@ -234,7 +235,7 @@ int Ok(const Hook& h) {
   const Text path = Absolute(h, name);
   if (kind & kPageFileReference) {
     HANDLE file = INVALID_HANDLE_VALUE;
-    if (path.size() <= MAX_PATH && DlgOpenBmpFile(path.c_str(), &file) == 1) {
+    if (path.size() <= MAX_PATH && ResCheckBitmapFile(path.c_str(), &file) == 1) {
       CloseHandle(file);
       return Accept(h);
     }

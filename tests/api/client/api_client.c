@@ -1,0 +1,237 @@
+/* An application of the application interface, in C11 with the platform
+ * library only: it loads the exclusion library by name, binds the nine
+ * ZELTDrv exports through its own prototypes (never the library's header,
+ * so a signature slip shows), walks the calling order on the sample queue
+ * and then the misuse table, one line per call: results and last errors,
+ * never a handle value or a setting. Its output is compared with a golden
+ * file.
+ *
+ * DEVMODE buffers are exactly 1,236 bytes: the exports write that many and
+ * read a caller's DEVMODE within its dmSize + dmDriverExtra.
+ *
+ * Usage: api_client PRINTER DRIVER_FOLDER (the platform root comes from
+ * ZELT_PLATFORM_ROOT, as for every program on the platform). */
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "zplat/libloader.h"
+#include "zplat/profile.h"
+
+/* The exports, as the interface publishes them. */
+typedef int32_t (*CheckApiVerFn)(const char* printer);
+typedef uint32_t (*EnableFn)(const char* printer);
+typedef int32_t (*InitFn)(uint32_t handle, const void* info);
+typedef int32_t (*DisableFn)(uint32_t handle);
+typedef int32_t (*GetLastErrorFn)(uint32_t handle);
+typedef int32_t (*GetDevmodeFn)(uint32_t handle, int32_t mode, void* out);
+typedef int32_t (*GetDevmodeExFn)(uint32_t handle, int32_t mode, void* out, const void* devmode);
+typedef int32_t (*QualityFn)(uint32_t handle);
+
+typedef struct {
+  CheckApiVerFn checkApiVer;
+  EnableFn enable;
+  InitFn init;
+  DisableFn disable;
+  GetLastErrorFn getLastError;
+  GetDevmodeFn getDevmode;
+  GetDevmodeExFn getDevmodeEx;
+  QualityFn saveQuality;
+  QualityFn restoreQuality;
+} Exports;
+
+static const char* const kNames[9] = {"ZELTDrvCheckAPIVer",  "ZELTDrvEnable",          "ZELTDrvInit",
+                                      "ZELTDrvDisable",      "ZELTDrvGetLastError",    "ZELTDrvGetDevmode",
+                                      "ZELTDrvGetDevmodeEx", "ZELTDrvSaveQualityData", "ZELTDrvRestoreQualityData"};
+
+/* The record of ZELTDrvInit: a word the library does not read, then the
+ * caller's version. */
+typedef struct {
+  uint32_t reserved;
+  int32_t callerVersion;
+} InitInfo;
+
+enum { kDevmodeSize = 1236 };
+
+static int failures = 0;
+static char iniPath[600];
+
+static void expect(int ok, const char* what) {
+  if (!ok) {
+    printf("FAILED: %s\n", what);
+    ++failures;
+  }
+}
+
+static int bind(HMODULE lib, Exports* x) {
+  FARPROC* slots = (FARPROC*)x;
+  int i, bound = 0;
+  for (i = 0; i < 9; ++i) {
+    slots[i] = GetProcAddress(lib, kNames[i]);
+    if (slots[i]) ++bound;
+    else printf("missing export %s\n", kNames[i]);
+  }
+  return bound;
+}
+
+/* The model ini's "ZELTAPIVer" (NULL: the key removed). */
+static void setIniVersion(const char* value) {
+  WritePrivateProfileStringA("ZELTAPI", "ZELTAPIVer", value, iniPath);
+  printf("model ini ZELTAPIVer := %s\n", value ? value : "(none)");
+}
+
+static void init(const Exports* x, uint32_t h, const char* label, int32_t version) {
+  InitInfo info;
+  info.reserved = 0xFFFFFFFFu;
+  info.callerVersion = version;
+  printf("ZELTDrvInit(%s, %d) -> %d\n", label, (int)version, (int)x->init(h, &info));
+}
+
+static void lastError(const Exports* x, uint32_t h, const char* label) {
+  printf("  ZELTDrvGetLastError(%s) -> %d\n", label, (int)x->getLastError(h));
+}
+
+/* Every export that takes a handle, with that handle: the failure values. */
+static void everyExport(const Exports* x, uint32_t h, const char* label) {
+  unsigned char dm[kDevmodeSize];
+  InitInfo info = {0, 20};
+  memset(dm, 0, sizeof dm);
+  printf("%s: Init %d, GetLastError %d, GetDevmode(1) %d, GetDevmodeEx(8) %d, Save %d, Restore %d\n", label,
+         (int)x->init(h, &info), (int)x->getLastError(h), (int)x->getDevmode(h, 1, dm),
+         (int)x->getDevmodeEx(h, 8, dm, dm), (int)x->saveQuality(h), (int)x->restoreQuality(h));
+}
+
+static void devmode(const Exports* x, uint32_t h, int32_t mode, void* out) {
+  printf("ZELTDrvGetDevmode(mode %d, %s) -> %d", (int)mode, out ? "buffer" : "NULL", (int)x->getDevmode(h, mode, out));
+  printf(", last error %d\n", (int)x->getLastError(h));
+}
+
+static void devmodeEx(const Exports* x, uint32_t h, int32_t mode, void* out, const void* in) {
+  printf("ZELTDrvGetDevmodeEx(mode %d, %s) -> %d", (int)mode, in ? "DEVMODE" : "NULL",
+         (int)x->getDevmodeEx(h, mode, out, in));
+  printf(", last error %d\n", (int)x->getLastError(h));
+}
+
+/* The private part follows the 220-byte public DEVMODEW; its signature
+ * says the driver's part travelled. */
+static void showDevmode(const unsigned char* dm) {
+  unsigned size = (unsigned)dm[68] | (unsigned)dm[69] << 8;
+  unsigned extra = (unsigned)dm[70] | (unsigned)dm[71] << 8;
+  printf("  dmSize %u, dmDriverExtra %u, private signature %s\n", size, extra,
+         memcmp(dm + 220, "ZELT", 4) == 0 ? "ZELT" : "missing");
+}
+
+static void script(const Exports* x, const char* printer) {
+  unsigned char* dm = (unsigned char*)calloc(kDevmodeSize, 1);
+  unsigned char* merged = (unsigned char*)calloc(kDevmodeSize, 1);
+  uint32_t h, dead, other;
+  if (!dm || !merged) return;
+
+  /* Before any handle. */
+  everyExport(x, 0, "handle 0");
+  everyExport(x, 0x5A5A5A5Au, "made-up handle");
+  printf("ZELTDrvDisable(0) -> %d\n", (int)x->disable(0));
+
+  /* Versions. */
+  printf("ZELTDrvCheckAPIVer(NULL) -> %d\n", (int)x->checkApiVer(NULL));
+  printf("ZELTDrvCheckAPIVer(\"\") -> %d\n", (int)x->checkApiVer(""));
+  printf("ZELTDrvCheckAPIVer(unknown printer) -> %d\n", (int)x->checkApiVer("No Such Printer"));
+  printf("ZELTDrvCheckAPIVer(printer, no ZELTAPI section) -> %d\n", (int)x->checkApiVer(printer));
+  setIniVersion("25");
+  printf("ZELTDrvCheckAPIVer(printer) -> %d\n", (int)x->checkApiVer(printer));
+  setIniVersion("2");
+  printf("ZELTDrvCheckAPIVer(printer) -> %d\n", (int)x->checkApiVer(printer));
+  setIniVersion("20");
+
+  /* The calling order. */
+  printf("ZELTDrvCheckAPIVer(printer) -> %d\n", (int)x->checkApiVer(printer));
+  printf("ZELTDrvEnable(NULL) -> %s\n", x->enable(NULL) ? "a handle" : "0");
+  printf("ZELTDrvEnable(unknown printer) -> %s\n", x->enable("No Such Printer") ? "a handle" : "0");
+  h = x->enable(printer);
+  printf("ZELTDrvEnable(printer) -> %s\n", h ? "a handle" : "0");
+  if (!h) {
+    ++failures;
+    return;
+  }
+  init(x, h, "handle", 30);
+  lastError(x, h, "handle");
+  devmode(x, h, 1, NULL);
+  devmode(x, h, 1, dm);
+  showDevmode(dm);
+  devmodeEx(x, h, 8, merged, dm);
+  showDevmode(merged);
+  printf("ZELTDrvSaveQualityData -> %d\n", (int)x->saveQuality(h));
+  printf("ZELTDrvRestoreQualityData -> %d\n", (int)x->restoreQuality(h));
+  lastError(x, h, "handle");
+
+  /* Modes without a known bit, mode 8 without a DEVMODE, success after
+   * failure. */
+  devmode(x, h, 0, dm);
+  devmode(x, h, 9, dm);
+  devmode(x, h, 24, dm);
+  devmode(x, h, -1, dm);
+  devmodeEx(x, h, 9, dm, dm);
+  devmodeEx(x, h, 24, dm, dm);
+  devmodeEx(x, h, 0, dm, dm);
+  devmodeEx(x, h, 8, dm, NULL);
+  devmode(x, h, 4, dm);
+  devmode(x, h, 2, dm);
+  devmode(x, h, 3, dm);
+  devmode(x, h, 6, dm);
+
+  /* Init: NULL, then versions 5, 8, 9. */
+  printf("ZELTDrvInit(handle, NULL) -> %d\n", (int)x->init(h, NULL));
+  lastError(x, h, "handle");
+  init(x, h, "handle", 5);
+  devmode(x, h, 0, NULL);
+  init(x, h, "handle", 8);
+  devmode(x, h, 0, NULL);
+  init(x, h, "handle", 9);
+  devmode(x, h, 0, NULL);
+  devmode(x, h, 4, NULL);
+
+  /* A second handle, then the first one closed. */
+  other = x->enable(printer);
+  printf("ZELTDrvEnable(printer) again -> %s\n", other ? "a handle" : "0");
+  expect(other != h, "a second handle differs from the first");
+  dead = h;
+  printf("ZELTDrvDisable(handle) -> %d\n", (int)x->disable(h));
+  everyExport(x, dead, "disabled handle");
+  printf("ZELTDrvDisable(disabled handle) -> %d\n", (int)x->disable(dead));
+  init(x, other, "second handle", 20);
+  devmode(x, other, 1, NULL);
+  printf("ZELTDrvDisable(second handle) -> %d\n", (int)x->disable(other));
+  free(dm);
+  free(merged);
+}
+
+int main(int argc, char** argv) {
+  Exports x;
+  HMODULE lib;
+  WCHAR folder[300];
+  size_t i, n;
+  if (argc != 3) {
+    fprintf(stderr, "usage: api_client PRINTER DRIVER_FOLDER\n");
+    return 2;
+  }
+  /* The library is found by name along PATH, as an application finds it. */
+  n = strlen(argv[2]);
+  if (n >= 299 || n + 20 >= sizeof iniPath) return 2;
+  for (i = 0; i <= n; ++i) folder[i] = (WCHAR)(unsigned char)argv[2][i];
+  SetEnvironmentVariableW(u"PATH", folder);
+  /* The model's ini beside the driver names the interface version. */
+  snprintf(iniPath, sizeof iniPath, "%s\\TV76D172.ini", argv[2]);
+
+  memset(&x, 0, sizeof x);
+  lib = LoadLibraryA("zeltexc.dll");
+  if (!lib) {
+    printf("zeltexc.dll does not load\n");
+    return 1;
+  }
+  printf("zeltexc.dll loaded, %d of 9 exports bound\n", bind(lib, &x));
+  script(&x, argv[1]);
+  printf("FreeLibrary -> %d\n", (int)FreeLibrary(lib));
+  printf("%d failures\n", failures);
+  return failures ? 1 : 0;
+}

@@ -1,0 +1,27 @@
+# Runs the C client of the application interface on a fresh platform root with
+# the full sample installed as "ZELT Sample", and compares its output with
+# the golden file byte for byte (ZELT_WRITE_GOLDEN=1 in the environment
+# rewrites the golden file instead).
+#   ZELTCTL, CLIENT, MODEL, GOLDEN, WORK_DIR
+file(REMOVE_RECURSE ${WORK_DIR})
+file(MAKE_DIRECTORY ${WORK_DIR})
+set(ENV{ZELT_PLATFORM_ROOT} ${WORK_DIR}/root)
+execute_process(COMMAND ${ZELTCTL} printer add "ZELT Sample" --model ${MODEL} RESULT_VARIABLE rc OUTPUT_QUIET)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "zeltctl printer add failed (${rc})")
+endif()
+execute_process(COMMAND ${CLIENT} "ZELT Sample" "C:\\Windows\\System32\\spool\\drivers\\x64\\3"
+                OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+file(WRITE ${WORK_DIR}/output.txt "${out}")
+if(DEFINED ENV{ZELT_WRITE_GOLDEN})
+  file(WRITE ${GOLDEN} "${out}")
+endif()
+file(READ ${GOLDEN} golden)
+if(NOT out STREQUAL golden)
+  execute_process(COMMAND diff -u ${GOLDEN} ${WORK_DIR}/output.txt)
+  message(FATAL_ERROR "the client's output differs from ${GOLDEN} (see the diff above)")
+endif()
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "the client failed (${rc}): ${err}")
+endif()
+message(STATUS "the client's output matches ${GOLDEN}")
