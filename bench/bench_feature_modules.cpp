@@ -20,6 +20,7 @@
 #include "settings/ctx_services.h"
 #include "settings/devmode_fonts.h"
 #include "settings/item.h"
+#include "storage/data_folders.h"
 #include "storage/user_lists.h"
 #include "test_library.h"
 #include "zplat/host.h"
@@ -143,6 +144,10 @@ DrvContext* WatermarkContext() {
   static DrvContext* ctx = [] {
     DrvContext* c = FontContext();
     if (!c) return c;
+    // The per-printer ini's folder, where the list lives.
+    const std::u16string ini = SfileGetPrinterIniPath(c);
+    for (size_t i = 3; i < ini.size(); ++i)
+      if (ini[i] == u'\\') CreateDirectoryW(ini.substr(0, i).c_str(), nullptr);
     for (int i = 0; i < kWatermarks; ++i) {
       ItemSet(c, kFmItemWmKind, 1);
       const std::u16string name = u"Stamp " + std::u16string(1, static_cast<char16_t>(u'A' + i % 26));

@@ -22,5 +22,9 @@ uint64_t FmLibraryDialogTakes(FmDialogHook hook) {
   };
   for (FmDialogHook quiet : kStandIns)
     if (quiet == hook) return 0;
+  // The landed modules' hooks act on initialisation, commands and (the
+  // font lists) their owner-drawn rows alone.
+  if (hook == FmWmDialogHook) return FmTakeBit(WM_INITDIALOG) | FmTakeBit(WM_COMMAND);
+  if (hook == FmFontDialogHook) return FmTakeBit(WM_INITDIALOG) | FmTakeBit(WM_COMMAND) | FmTakeBit(WM_DRAWITEM);
   return ~uint64_t{0};
 }

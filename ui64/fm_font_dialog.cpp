@@ -5,6 +5,9 @@
 #include "fm_font_dialog.h"
 
 #include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "control_kinds.h"
 #include "dialogs/dialog_change.h"
@@ -225,6 +228,43 @@ void TrueTypeSelected(DrvContext* ctx, PageDef* page, HWND list) {
 
 }  // namespace
 
+// The substitution table's rows by face, the first row of a face winning as
+// in DmFindFontSubst's walk: a walk over a thousand faces looks each up
+// once instead of walking the table for each.
+struct FmFontSubstIndex {
+  std::unordered_map<std::u16string, std::u16string> byFace;
+  WCHAR firstFont[kFontNameUnits + 1] = {};
+};
+
+namespace {
+
+void BuildIndex(DrvContext* ctx, FmFontSubstIndex& index) {
+  DmGetDeviceFontName(ctx, 0, index.firstFont);
+  const auto* table = static_cast<const FontSubstEntry*>(CtxGetVarTable(ctx, kItemFontTable, nullptr));
+  const int32_t rows = CtxVarTableRows(ctx, kItemFontTable);
+  for (int32_t i = 0; table && i < rows; ++i) {
+    const FontSubstEntry& e = table[i];
+    std::u16string face(e.trueTypeFace, BoundedLength(e.trueTypeFace, kFontNameUnits));
+    index.byFace.try_emplace(std::move(face), e.deviceFont, BoundedLength(e.deviceFont, kFontNameUnits));
+  }
+}
+
+// The substitute of `face` (at most 31 units, terminated) as the table
+// gives it.
+void SubstituteFor(const FmFontEnumParam* p, const WCHAR* face, WCHAR* out) {
+  if (!p->index) {
+    DmFindFontSubst(p->ctx, face, out);
+    return;
+  }
+  const auto it = p->index->byFace.find(std::u16string(face));
+  const WCHAR* found = it != p->index->byFace.end() ? it->second.c_str() : p->index->firstFont;
+  const size_t n = BoundedLength(found, kFontNameUnits);
+  std::memcpy(out, found, n * sizeof(WCHAR));
+  out[n] = 0;
+}
+
+}  // namespace
+
 WCHAR* FmFontEntryText(WCHAR* out, const WCHAR* face, const WCHAR* substitute) {
   if (!out) return out;
   for (int i = 0; i < kFmFontEntryUnits; ++i) out[i] = 0;
@@ -254,7 +294,7 @@ int CALLBACK FmFontEnumProc(const LOGFONTW* font, const TEXTMETRICW*, DWORD type
     return 1;
   }
   WCHAR substitute[kFontNameUnits + 1];
-  DmFindFontSubst(p->ctx, face, substitute);
+  SubstituteFor(p, face, substitute);
   SendMessageW(p->list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(FmFontEntryText(p->text, face, substitute)));
   return 1;
 }
@@ -264,7 +304,9 @@ int FmFontEnumerate(DrvContext* ctx, HWND list, int append) {
   const UINT countMsg = append == kFmFontAppendFace ? CB_GETCOUNT : LB_GETCOUNT;
   const LRESULT before = SendMessageW(list, countMsg, 0, 0);
   WCHAR text[kFmFontEntryUnits];
-  FmFontEnumParam param{ctx, list, text, append};
+  FmFontSubstIndex index;
+  if (append == kFmFontAppendEntry) BuildIndex(ctx, index);
+  FmFontEnumParam param{ctx, list, text, append, append == kFmFontAppendEntry ? &index : nullptr};
   HDC dc = GetDC(nullptr);
   if (!dc) return 0;
   EnumFontFamiliesW(dc, nullptr, FmFontEnumProc, reinterpret_cast<LPARAM>(&param));
@@ -274,35 +316,35 @@ int FmFontEnumerate(DrvContext* ctx, HWND list, int append) {
 }
 
 void FmFontStoreTable(DrvContext* ctx, HWND list) {
-  LRESULT n = list ? SendMessageW(list, LB_GETCOUNT, 0, 0) : -1;
+  const LRESULT n = list ? SendMessageW(list, LB_GETCOUNT, 0, 0) : -1;
   if (n < 0) return;
   WCHAR first[kFontNameUnits + 1];
   DmGetDeviceFontName(ctx, 0, first);
+  // One read of each entry: the rows whose substitute is not the first
+  // printer font, in list order, at most what the count can hold.
+  std::vector<FontSubstEntry> rows;
   WCHAR entry[kFmFontEntryUnits];
-  auto differs = [&](LRESULT i) { return ReadEntry(list, i, entry) >= 0 && !SameName(SubstituteOf(entry), first); };
-  LRESULT rows = 0;
-  for (LRESULT i = 0; i < n; ++i)
-    if (differs(i)) ++rows;
-  if (rows > kMaxRows) rows = kMaxRows;
+  for (LRESULT i = 0; i < n && static_cast<LRESULT>(rows.size()) < kMaxRows; ++i) {
+    if (ReadEntry(list, i, entry) < 0) continue;
+    const WCHAR* sub = SubstituteOf(entry);
+    if (SameName(sub, first)) continue;
+    FontSubstEntry& e = rows.emplace_back();
+    std::memset(&e, 0, sizeof e);
+    size_t face = BoundedLength(entry, kFontNameUnits);
+    while (face > 0 && entry[face - 1] == u' ') --face;
+    std::memcpy(e.trueTypeFace, entry, face * sizeof(WCHAR));
+    std::memcpy(e.deviceFont, sub, BoundedLength(sub, kFontNameUnits) * sizeof(WCHAR));
+  }
   // A table without rows is still a table: every face takes the first
   // printer font. Only a failed allocation reloads the printer's table.
-  auto* table = static_cast<FontSubstEntry*>(SysAllocZero(sizeof(FontSubstEntry) * static_cast<size_t>(rows ? rows : 1)));
+  const size_t count = rows.size();
+  auto* table = static_cast<FontSubstEntry*>(SysAllocZero(sizeof(FontSubstEntry) * (count ? count : 1)));
   if (!table) {
     DmSetFontSubstTable(ctx, 0, nullptr);
     return;
   }
-  LRESULT row = 0;
-  for (LRESULT i = 0; i < n && row < rows; ++i) {
-    if (!differs(i)) continue;
-    FontSubstEntry& e = table[row++];
-    size_t face = BoundedLength(entry, kFontNameUnits);
-    while (face > 0 && entry[face - 1] == u' ') --face;
-    if (face > kFontNameUnits) face = kFontNameUnits;
-    std::memcpy(e.trueTypeFace, entry, face * sizeof(WCHAR));
-    const WCHAR* sub = SubstituteOf(entry);
-    std::memcpy(e.deviceFont, sub, BoundedLength(sub, kFontNameUnits) * sizeof(WCHAR));
-  }
-  if (!DmSetFontSubstTable(ctx, static_cast<int32_t>(rows), table)) SysFreeBlock(table);
+  if (count) std::memcpy(table, rows.data(), sizeof(FontSubstEntry) * count);
+  if (!DmSetFontSubstTable(ctx, static_cast<int32_t>(count), table)) SysFreeBlock(table);
 }
 
 LRESULT FmFontPageHook(DrvContext* ctx, PageDef* page, ControlDef* control, UINT msg, WPARAM wParam, LPARAM lParam) {

@@ -26,12 +26,17 @@ enum FmFontAppend : int {
   kFmFontAppendFace = 1,   // CB_ADDSTRING of the face, item data = its position
 };
 
+struct FmFontSubstIndex;
+
 // The enumeration's parameter record.
 struct FmFontEnumParam {
   DrvContext* ctx;
   HWND list;
   WCHAR* text;  // kFmFontEntryUnits units of scratch
   int append;   // FmFontAppend
+  // The substitution table by face, made once per walk (NULL: each face
+  // asks DmFindFontSubst).
+  const FmFontSubstIndex* index;
 };
 
 // The callback: skips a family that is not TrueType or whose face begins

@@ -50,8 +50,11 @@ int ControlState(ControlStateQuery* q) {
   const bool isDelete = id == kFmCtlWmDelete;
   const bool isNew = id == kFmCtlWmNewText || id == kFmCtlWmNewImage || id == kFmCtlWmNewOverlay;
   if (!isDelete && !isNew) return 0;
+  // Only the list's own buttons, beside the list: the same ids elsewhere are
+  // other pages' controls.
   ControlDef* choice = WmChoiceOf(q->page);
-  if (!choice || !choice->window) return 1;  // the rules decide
+  if (!choice) return 0;
+  if (!choice->window) return 1;  // the rules decide
   if (isDelete) {
     const LRESULT sel = ListMessage(choice, CB_GETCURSEL);
     if (sel < kFmWmFixedEntries) {
