@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "api_kit.h"
+#include "settings/devmode_public.h"
 #include "settings/devmode_records.h"
 #include "settings/item.h"
 
@@ -119,7 +120,17 @@ TEST_F(ApiDevmode, TheSixHundredDpiPin) {
   ItemSetRaw(ctx, kSelectDuplex, 1);
   ItemSetRaw(ctx, kPrinterMemory, 32);
   ItemSetRaw(ctx, kResBoth, 4);
-  if (!ApiNeedsFixedResolution(ctx)) GTEST_SKIP() << "the sample offers no duplex unit";
+  if (!ApiNeedsFixedResolution(ctx)) {
+    // Without a duplex unit: a paper past 30708 dots at 1200 dpi.
+    ItemSetRaw(ctx, kSelectDuplex, 0);
+    ItemSetRaw(ctx, kResW, 1200);
+    ItemSetRaw(ctx, kResH, 1200);
+    auto* dm = reinterpret_cast<DEVMODEW*>(ctx->devmode->bytes);
+    dm->dmFields |= DM_PAPERLENGTH | DM_PAPERWIDTH;
+    dm->dmPaperLength = 9000;
+    dm->dmPaperWidth = 9000;
+  }
+  if (!ApiNeedsFixedResolution(ctx)) GTEST_SKIP() << "the sample fits every paper at this resolution";
   ASSERT_EQ(ApiGetDevmode(h, 4, nullptr), 1236);
   EXPECT_EQ(raw(kResW), 600u);
   EXPECT_EQ(raw(kResH), 600u);
