@@ -313,3 +313,27 @@ TEST_F(ApiTest, TheCommonFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+// The chapter table is always 512 entries with its capacity beside it,
+// whatever "ChapterMax" the ini gives; later loads keep the limit within it.
+TEST_F(ApiTest, ChapterTableHoldsWhateverTheIniSays) {
+  for (const char16_t* max : {u"9999", u"-4", u"511", u"0"}) {
+    setPrinterString(u"ChapterMax", max);
+    const ApiHandle h = enable();
+    ASSERT_NE(h, 0u);
+    DrvContext* ctx = ApiHandleFind(h);
+    EXPECT_EQ(ctx->work->chapterCapacity, 512u);
+    ASSERT_NE(ctx->work->chapterTable, nullptr);
+    EXPECT_LE(ItemGetRaw(ctx, 1014, nullptr), 511u);  // wdmChapterMax
+    init(h, 20);
+    EXPECT_EQ(ApiGetDevmode(h, 1, nullptr), 1236);
+    EXPECT_EQ(ApiGetDevmode(h, 2, nullptr), 1236);
+    EXPECT_LE(ItemGetRaw(ctx, 1014, nullptr), 511u);
+    EXPECT_EQ(ctx->work->chapterCapacity, 512u);
+    disable(h);
+  }
+}
+
+}  // namespace
