@@ -206,3 +206,43 @@ TEST_F(ApiDevmode, SavedValuesUseTheConstantBases) {
 }
 
 }  // namespace
+
+namespace {
+
+// Enable, a merge that changes quality and other settings, restore: every
+// quality setting as at enable (the user macro among them), every other
+// setting as the merge left it.
+TEST_F(ApiDevmode, RestoreAfterAMergeKeepsTheMergesOtherSettings) {
+  auto* rows = TableRows<ContextItem>(ctx->items);
+  const WORD count = ctx->items->count;
+  auto values = [&] {
+    std::vector<uint64_t> v(count);
+    for (WORD i = 0; i < count; ++i)
+      if (!ItemIsTextType(ItemType(&rows[i]))) v[i] = ItemGetRaw(ctx, WORD(rows[i].id), nullptr);
+    return v;
+  };
+  const std::vector<uint64_t> atEnable = values();
+  // The caller's DEVMODE: brightness, contrast and the copy count changed.
+  ItemWriteValue(ctx, ItemFind(ctx, kBrightness), raw(kBrightness) + 3);
+  ItemWriteValue(ctx, ItemFind(ctx, 139), raw(139) + 2);  // rdmContrast
+  ItemSetRaw(ctx, kCopies, 5);
+  std::vector<BYTE> caller(1236);
+  ASSERT_EQ(ApiGetDevmode(h, 4, caller.data()), 1236);
+  ASSERT_EQ(ApiGetDevmode(h, 1, nullptr), 1236);
+  ASSERT_EQ(ApiGetDevmodeEx(h, 8, nullptr, caller.data()), 1236);
+  const std::vector<uint64_t> merged = values();
+  ASSERT_NE(merged[ItemFind(ctx, kBrightness) - rows], atEnable[ItemFind(ctx, kBrightness) - rows]);
+  ASSERT_EQ(ApiRestoreQuality(h), 1);
+  const std::vector<uint64_t> restored = values();
+  for (WORD i = 0; i < count; ++i) {
+    if (ItemIsTextType(ItemType(&rows[i]))) continue;
+    const bool quality = (rows[i].state & (kItemStateQuality | 0x20)) || rows[i].id == 177 || rows[i].id == 178 ||
+                         rows[i].id == 176;
+    if (quality)
+      EXPECT_EQ(restored[i], atEnable[i]) << rows[i].id;
+    else
+      EXPECT_EQ(restored[i], merged[i]) << rows[i].id;
+  }
+}
+
+}  // namespace
