@@ -60,7 +60,12 @@ void BM_EnableInitDisable(benchmark::State& state) {
       state.SkipWithError("enable failed");
       return;
     }
-    if (ini.empty()) ini = iniPathOf(h);
+    if (ini.empty()) {
+      // The bench queue's data folder, which no installation made: the
+      // handle's ini writes land there from the second cycle on.
+      ini = iniPathOf(h);
+      CreateDirectoryW(ini.substr(0, ini.rfind(u'\\')).c_str(), nullptr);
+    }
     ApiInit(h, &info);
     ApiDisable(h);
   }
@@ -148,6 +153,7 @@ void BM_FloorLoadAndMerge(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_EnableInitDisable)->Iterations(1);
+BENCHMARK(BM_EnableInitDisable)->Iterations(2);
 BENCHMARK(BM_EnableInitDisable)->Iterations(1000);
 BENCHMARK(BM_FloorContextCycle);
 BENCHMARK(BM_GetDevmode)->Arg(4)->Arg(8)->Arg(1);

@@ -3,6 +3,7 @@
 // The platform loader calls it on the first load and the last free of the
 // library, as Windows does; the library has no ELF constructor of its own,
 // so attach and detach each run exactly once.
+#include "api/api_state.h"
 #include "device/bidi_errors.h"
 #include "session/exc_session.h"
 #include "settings/module_state.h"
@@ -14,6 +15,7 @@ extern "C" __attribute__((visibility("default"))) BOOL WINAPI DllMain(HINSTANCE 
       DrvModuleAttach(hInstance);
       // A failed query tells an application handle why.
       BidiSetFailedSlotHook(ApiMapBidiError);
+      ApiSetErrorStore(ApiSetContextError);
       break;
     case DLL_PROCESS_DETACH:
       // The cached contexts go before the model images they point at (the

@@ -14,7 +14,11 @@ std::unordered_map<const DrvContext*, DWORD*>& Slots() {
   return slots;
 }
 
+int (*g_store)(DrvContext*, uint32_t) = nullptr;
+
 }  // namespace
+
+void ApiSetErrorStore(int (*store)(DrvContext* ctx, uint32_t code)) { g_store = store; }
 
 void ApiSetErrorSlot(const DrvContext* ctx, DWORD* slot) {
   std::lock_guard<std::mutex> hold(g_slotsLock);
@@ -44,6 +48,11 @@ void ApiMapBidiError(DrvContext* ctx, const BidiOps* /*ops*/) {
   // Read first: nothing below may change the thread's last error first.
   const DWORD error = GetLastError();
   if (!ctx || !ctx->work) return;
+  // The library's own store keeps its rules (a live handle, version 9 on).
+  if (g_store) {
+    g_store(ctx, static_cast<uint32_t>(ApiLookupError(static_cast<int32_t>(error), kBidiErrorMap)));
+    return;
+  }
   std::lock_guard<std::mutex> hold(g_slotsLock);
   auto it = Slots().find(ctx);
   if (it != Slots().end())

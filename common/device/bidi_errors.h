@@ -24,6 +24,11 @@ int32_t ApiLookupError(int32_t key, const ApiErrorRow* table);
 // application handle a context serves; the application interface calls it.
 void ApiSetErrorSlot(const DrvContext* ctx, DWORD* slot);
 
+// The library's store of an application handle's last error (zeltexc: its
+// ApiSetLastError through the context's handle); NULL, the default, leaves
+// the registered slots in use.
+void ApiSetErrorStore(int (*store)(DrvContext* ctx, uint32_t code));
+
 // Reads the calling thread's last Windows error and, when the context
 // belongs to an application handle (a registered slot), stores the
 // translation there. Contexts of exclusion

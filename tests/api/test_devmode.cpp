@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "api_kit.h"
+#include "settings/devmode_public.h"
 #include "settings/devmode_records.h"
 #include "settings/item.h"
 
@@ -119,7 +120,17 @@ TEST_F(ApiDevmode, TheSixHundredDpiPin) {
   ItemSetRaw(ctx, kSelectDuplex, 1);
   ItemSetRaw(ctx, kPrinterMemory, 32);
   ItemSetRaw(ctx, kResBoth, 4);
-  if (!ApiNeedsFixedResolution(ctx)) GTEST_SKIP() << "the sample offers no duplex unit";
+  if (!ApiNeedsFixedResolution(ctx)) {
+    // Without a duplex unit: a paper past 30708 dots at 1200 dpi.
+    ItemSetRaw(ctx, kSelectDuplex, 0);
+    ItemSetRaw(ctx, kResW, 1200);
+    ItemSetRaw(ctx, kResH, 1200);
+    auto* dm = reinterpret_cast<DEVMODEW*>(ctx->devmode->bytes);
+    dm->dmFields |= DM_PAPERLENGTH | DM_PAPERWIDTH;
+    dm->dmPaperLength = 9000;
+    dm->dmPaperWidth = 9000;
+  }
+  if (!ApiNeedsFixedResolution(ctx)) GTEST_SKIP() << "the sample fits every paper at this resolution";
   ASSERT_EQ(ApiGetDevmode(h, 4, nullptr), 1236);
   EXPECT_EQ(raw(kResW), 600u);
   EXPECT_EQ(raw(kResH), 600u);
@@ -192,6 +203,46 @@ TEST_F(ApiDevmode, SavedValuesUseTheConstantBases) {
   std::memset(saved->bytes + 361, 0xFF, 6);
   EXPECT_EQ(ApiReadSavedValue(ItemFind(ctx, kBrightness), saved), before);
   EXPECT_EQ(ApiRestoreQuality(h), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Enable, a merge that changes quality and other settings, restore: every
+// quality setting as at enable (the user macro among them), every other
+// setting as the merge left it.
+TEST_F(ApiDevmode, RestoreAfterAMergeKeepsTheMergesOtherSettings) {
+  auto* rows = TableRows<ContextItem>(ctx->items);
+  const WORD count = ctx->items->count;
+  auto values = [&] {
+    std::vector<uint64_t> v(count);
+    for (WORD i = 0; i < count; ++i)
+      if (!ItemIsTextType(ItemType(&rows[i]))) v[i] = ItemGetRaw(ctx, WORD(rows[i].id), nullptr);
+    return v;
+  };
+  const std::vector<uint64_t> atEnable = values();
+  // The caller's DEVMODE: brightness, contrast and the copy count changed.
+  ItemWriteValue(ctx, ItemFind(ctx, kBrightness), raw(kBrightness) + 3);
+  ItemWriteValue(ctx, ItemFind(ctx, 139), raw(139) + 2);  // rdmContrast
+  ItemSetRaw(ctx, kCopies, 5);
+  std::vector<BYTE> caller(1236);
+  ASSERT_EQ(ApiGetDevmode(h, 4, caller.data()), 1236);
+  ASSERT_EQ(ApiGetDevmode(h, 1, nullptr), 1236);
+  ASSERT_EQ(ApiGetDevmodeEx(h, 8, nullptr, caller.data()), 1236);
+  const std::vector<uint64_t> merged = values();
+  ASSERT_NE(merged[ItemFind(ctx, kBrightness) - rows], atEnable[ItemFind(ctx, kBrightness) - rows]);
+  ASSERT_EQ(ApiRestoreQuality(h), 1);
+  const std::vector<uint64_t> restored = values();
+  for (WORD i = 0; i < count; ++i) {
+    if (ItemIsTextType(ItemType(&rows[i]))) continue;
+    const bool quality = (rows[i].state & (kItemStateQuality | 0x20)) || rows[i].id == 177 || rows[i].id == 178 ||
+                         rows[i].id == 176;
+    if (quality)
+      EXPECT_EQ(restored[i], atEnable[i]) << rows[i].id;
+    else
+      EXPECT_EQ(restored[i], merged[i]) << rows[i].id;
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // slots and failures, disable, the last error, stale handles and the
 // printer fields of nested opens.
 #include "api_kit.h"
+#include "device/bidi_errors.h"
 
 namespace {
 
@@ -243,6 +244,96 @@ TEST_F(ApiTest, LoadShareRowsBelongToTheHandle) {
   ASSERT_NE(other, nullptr);
   other->loadShare[0].enabled = 7;
   EXPECT_NE(state->loadShare[0].enabled, 7u);
+}
+
+}  // namespace
+
+namespace {
+
+// A failed device query's error reaches the handle through its last-error
+// rule: kept from version 9, never below.
+TEST_F(ApiTest, DeviceQueryErrorsStoreThroughTheLastError) {
+  setIniVersion(u"20");
+  const ApiHandle h = enable();
+  ASSERT_NE(h, 0u);
+  DrvContext* ctx = ApiHandleFind(h);
+  ApiSetErrorStore(ApiSetContextError);
+  struct Case {
+    int32_t version;
+    DWORD windowsError;
+    int32_t lastError;
+  };
+  const Case cases[] = {{8, 56, -1}, {9, 56, 201}, {20, 10, 202}, {20, 5, 200}, {20, 102, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.windowsError);
+    init(h, c.version);
+    SetLastError(c.windowsError);
+    ApiMapBidiError(ctx, nullptr);
+    EXPECT_EQ(ApiGetLastError(h), c.lastError);
+  }
+  ApiSetErrorStore(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The frame the exports share: handle 0 fails at once; a printer that no
+// longer opens gives error 100; a success puts the earlier error back and a
+// failure keeps the operation's.
+TEST_F(ApiTest, TheCommonFrame) {
+  setIniVersion(u"20");
+  HANDLE q = zelt::test::openFixtureQueue(u"Gone");
+  ASSERT_NE(q, nullptr);
+  ClosePrinter(q);
+  const ApiHandle h = enable();
+  const ApiHandle gone = enable("Gone");
+  ASSERT_NE(h, 0u);
+  ASSERT_NE(gone, 0u);
+  init(h, 20);
+  auto ok = [](DrvContext* ctx) { return ctx->printer ? 5 : -1; };
+  auto bad = [](DrvContext* ctx) {
+    ApiSetContextError(ctx, 7);
+    return -1;
+  };
+  auto failed = [](int32_t r) { return r < 0; };
+  EXPECT_EQ(ApiRunFrame(0, -9, true, 100, ok, failed), -9);
+  ApiStateOfHandle(h)->lastError = 3;
+  EXPECT_EQ(ApiRunFrame(h, -9, true, 100, ok, failed), 5);
+  EXPECT_EQ(ApiGetLastError(h), 3);
+  EXPECT_EQ(ApiRunFrame(h, -9, true, 100, bad, failed), -1);
+  EXPECT_EQ(ApiGetLastError(h), 7);
+  EXPECT_EQ(ApiHandleFind(h)->printer, nullptr);
+  // The deleted printer: error 100, nothing run.
+  ASSERT_TRUE(zplat::spooler::removePrinter(u"Gone"));
+  EXPECT_EQ(ApiRunFrame(gone, -9, true, 100, ok, failed), -9);
+  EXPECT_EQ(ApiGetLastError(gone), 100);
+  EXPECT_EQ(ApiGetDevmode(gone, 1, nullptr), -1);
+  EXPECT_EQ(ApiGetLastError(gone), 100);
+}
+
+}  // namespace
+
+namespace {
+
+// The chapter table is always 512 entries with its capacity beside it,
+// whatever "ChapterMax" the ini gives; later loads keep the limit within it.
+TEST_F(ApiTest, ChapterTableHoldsWhateverTheIniSays) {
+  for (const char16_t* max : {u"9999", u"-4", u"511", u"0"}) {
+    setPrinterString(u"ChapterMax", max);
+    const ApiHandle h = enable();
+    ASSERT_NE(h, 0u);
+    DrvContext* ctx = ApiHandleFind(h);
+    EXPECT_EQ(ctx->work->chapterCapacity, 512u);
+    ASSERT_NE(ctx->work->chapterTable, nullptr);
+    EXPECT_LE(ItemGetRaw(ctx, 1014, nullptr), 511u);  // wdmChapterMax
+    init(h, 20);
+    EXPECT_EQ(ApiGetDevmode(h, 1, nullptr), 1236);
+    EXPECT_EQ(ApiGetDevmode(h, 2, nullptr), 1236);
+    EXPECT_LE(ItemGetRaw(ctx, 1014, nullptr), 511u);
+    EXPECT_EQ(ctx->work->chapterCapacity, 512u);
+    disable(h);
+  }
 }
 
 }  // namespace
