@@ -92,13 +92,6 @@ const PreviewPainters* FmPreviewPainters(void) {
   return g_library == ZeltctlLibrary::Ui ? &painters : nullptr;
 }
 
-// The custom-size module's dialog hook drives the printer-interface
-// library's controls, which zeltctl's contexts never show: its rows name
-// the hook, which here claims nothing (the sheet commands run the library
-// itself).
-ZELT_FM_DIALOG(FmSizeDialogHook) { return 0; }
-uint64_t FmSizeDialogTakes() { return 0; }
-
 // The application interface's rows, as the exclusion library answers.
 #include "api/api_tables.h"
 
