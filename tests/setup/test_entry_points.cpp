@@ -358,7 +358,10 @@ TEST_F(EntryPoints, DeviceCapabilitiesAnswerEveryIndexExactly) {
   const std::string tenEmpty = "|||||||||";
   const std::string tenZero = " 0x0 0x0 0x0 0x0 0x0 0x0 0x0 0x0 0x0 0x0";
   const std::string papers = "8 9 11 12 13 1 5 512 256 384 385 386 387 388 389 390 391 392 393";
-  const std::string sizes = "2970x4200 2100x2970 1480x2100 2570x3640 1820x2570 2159x2794 2159x3556 3048x4572 0x0" + tenZero;
+  // The custom paper size starts as the model's defaults for its width and
+  // length (an A4 sheet); the ten user sizes are unset.
+  const std::string sizes = "2970x4200 2100x2970 1480x2100 2570x3640 1820x2570 2159x2794 2159x3556 3048x4572 2100x2970" +
+                            tenZero;
   const std::string paperNames = "A3|A4|A5|B4 (JIS)|B5 (JIS)|Letter|Legal|12 x 18 in|Custom Paper Size|" + tenEmpty;
   const Row rows[] = {
       {0, -1, kTemplate, kNone, ""},

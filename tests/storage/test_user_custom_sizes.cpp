@@ -200,7 +200,9 @@ TEST_F(CustomSizes, LoadAllFillsTheCacheOnce) {
   EXPECT_EQ(slot->length, 6992);
   EXPECT_EQ(slot->tray, 2);
   EXPECT_STREQ(slot->userName, "Postcard");
-  EXPECT_EQ(std::string(slot->name), "Postcard" + Dims(4724, 6992));
+  // The name shows the size held inside its tray's range: tray 2 takes
+  // landscape sheets of 182 mm and more each way.
+  EXPECT_EQ(std::string(slot->name), "Postcard" + Dims(8598, 8598));
   EXPECT_STREQ(slot->name, slot->sizeName);
   EXPECT_NE(CtxGetChangeFlags(c) & kChangeCustomSizesLoaded, 0u);
   // A second load in the same context reads nothing.

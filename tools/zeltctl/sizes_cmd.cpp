@@ -8,6 +8,7 @@
 
 #include "features/fm_services.h"
 #include "features/fm_size_range.h"
+#include "settings/ansi_text.h"
 #include "settings/ctx_services.h"
 #include "settings/lookup_tables.h"
 #include "settings/sys_env.h"
@@ -81,7 +82,12 @@ void printSlots(DrvContext* ctx) {
   for (int slot = 0; slot < kCustomSizeSlots; ++slot) {
     const CustomSizeSlot* s = UlistGetCacheSlot(ctx, slot);
     if (!s) continue;
-    std::string name(s->name, strnlen(s->name, sizeof s->name));
+    // The stored name is in the ANSI code page, maybe without terminator.
+    char ansi[sizeof s->name + 1] = {};
+    std::memcpy(ansi, s->name, sizeof s->name);
+    WCHAR wide[sizeof s->name + 1] = {};
+    SysAnsiToWide(wide, ansi, static_cast<int>(sizeof wide / sizeof wide[0]));
+    const std::string name = narrow(wide);
     std::printf("slot %d \"%s\": width %d (%s) length %d (%s) tray %d orientation %d\n", slot, name.c_str(),
                 s->width, shown(ctx, s->width).c_str(), s->length, shown(ctx, s->length).c_str(), s->tray,
                 s->orientation);
