@@ -2,8 +2,8 @@
 // each claims nothing, and says so through its take mask, so the dialog
 // chain passes them over.
 #include "fm_dialog_hooks.h"
+#include "fm_preset_dialogs.h"
 
-ZELT_FM_DIALOG(FmPresetDialogHook) { return 0; }
 ZELT_FM_DIALOG(FmWmDialogHook) { return 0; }
 ZELT_FM_DIALOG(FmCmmDialogHook) { return 0; }
 ZELT_FM_DIALOG(FmSizeDialogHook) { return 0; }
@@ -15,6 +15,7 @@ ZELT_FM_DIALOG(FmLockDialogHook) { return 0; }
 ZELT_FM_DIALOG(FmJobDialogHook) { return 0; }
 
 uint64_t FmLibraryDialogTakes(FmDialogHook hook) {
+  if (hook == FmPresetDialogHook) return FmPresetDialogTakes();
   // Every stand-in above claims nothing; a hook put in by a caller may
   // claim anything.
   for (FmDialogHook quiet : kFmUiDialogHooks)

@@ -24,7 +24,6 @@ ZELT_FM_EVENT(FmNoEventHook) { return PdataReplyByNameSilent(code, param); }
 // Looks at nothing: the by-name pass learns from the take masks that these
 // rows never answer its events.
 ZELT_FM_EVENT(ExcNoEventHook) { return 0; }
-ZELT_FM_EVENT(FmPresetEvent) { return PdataReplyByNameSilent(code, param); }
 // Event 7, a page picture being painted: the watermark module answers by
 // drawing both previews into the paint's composition.
 ZELT_FM_EVENT(FmWmEvent) {
@@ -93,7 +92,7 @@ struct EventTakes {
 const EventTakes kEventTakes[] = {
     {FmNoEventHook, -1, 0},
     {ExcNoEventHook, -1, 0},
-    {FmPresetEvent, 0, 0},
+    {FmPresetEvent, 0, Takes({kFmEventControlState})},  // the presets module (fm_presets.cpp)
     {FmWmEvent, 1, Takes({kFmEventPicturePaint})},
     {FmCmmEvent, 2, 0},
     {FmSizeEvent, 3, 0},

@@ -193,6 +193,20 @@ bad_cases=(
   "bidi restore NoSuchPrinter"
   "presets rebuild P --lib nope"
   "presets rebuild NoSuchPrinter"
+  "presets add P relative.rst"
+  "presets add P C:\\no\\such.rst"
+  "presets add P C:\\"
+  "presets add P C:\\a.rst --name"
+  "presets move P 0 1"
+  "presets move P 1 99"
+  "presets move P x 1"
+  "presets delete P 0"
+  "presets delete P 1"
+  "presets delete P -1"
+  "presets rename P 0 Name"
+  "presets rename P 3 Name"
+  "presets rename P 1"
+  "presets rename NoSuchPrinter 1 Name"
 )
 for lib in ui exc gr; do
   for line in "query P extent max" "query P copies" "query P rules dmOrientation" "query P state dmOrientation" \
