@@ -11,6 +11,7 @@
 #include "features/fm_codes.h"
 #include "features/fm_presets.h"
 #include "fm_dialog_hooks.h"
+#include "fm_preset_dialogs.h"
 #include "message_boxes.h"
 #include "model_context.h"
 #include "settings/ctx_services.h"
@@ -139,6 +140,95 @@ TEST_F(PresetDialogs, MaintenanceButtonsAreEnabledOnlyWhereTheyAct) {
   ControlStateQuery other{list, maintenance, 0};
   EXPECT_EQ(FmPresetEvent(ctx, kFmEventControlState, &other, nullptr), 0);
   EXPECT_EQ(other.handled, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// Dialog 1007 through its hook, with a list window of the entries' keys: a
+// rename of an entry that may not be written writes nothing and says
+// 10024; move and delete work on the positions, never on entry 0.
+class MaintenanceDialog : public PresetDialogs {
+ protected:
+  void SetUp() override {
+    PresetDialogs::SetUp();
+    if (HasFatalFailure()) return;
+    maintenance->window =
+        CreateWindowExW(0, u"#32770", u"", WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
+    list = CtxFindControlByDlgId(ctx, maintenance, 2139);
+    ASSERT_NE(list, nullptr);
+    if (!list->item) list->item = ItemFind(ctx, 37);
+    list->window = CreateWindowExW(0, u"ListBox", u"", WS_CHILD | WS_VISIBLE, 0, 0, 100, 100, maintenance->window,
+                                   reinterpret_cast<HMENU>(UINT_PTR{2139}), nullptr, nullptr);
+    name = CtxFindControlByDlgId(ctx, maintenance, 2145);
+    ASSERT_NE(name, nullptr);
+    if (!name->item) name->item = ItemFind(ctx, 945);  // wdmPresetName, as the dialog binds it
+    name->window = CreateWindowExW(0, u"Edit", u"", WS_CHILD | WS_VISIBLE, 0, 120, 100, 20, maintenance->window,
+                                   reinterpret_cast<HMENU>(UINT_PTR{2145}), nullptr, nullptr);
+  }
+  void TearDown() override {
+    if (list) list->window = nullptr;
+    if (name) name->window = nullptr;
+    if (maintenance && maintenance->window) DestroyWindow(maintenance->window), maintenance->window = nullptr;
+    PresetDialogs::TearDown();
+  }
+  void Fill(int n) {
+    MakeList(n);
+    SendMessageW(list->window, LB_RESETCONTENT, 0, 0);
+    for (int i = 0; i < n; ++i)
+      SendMessageW(list->window, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>((u"PresetList" + Num(i)).c_str()));
+  }
+  LRESULT Command(WORD id, WORD code) {
+    ControlDef* c = CtxFindControlByDlgId(ctx, maintenance, id);
+    EXPECT_NE(c, nullptr) << id;
+    ctx->work->lastCommandId = id;
+    return c ? FmPresetMaintenanceHook(ctx, maintenance, c, WM_COMMAND, MAKEWPARAM(id, code), 0) : 0;
+  }
+  std::u16string Name(int i) {
+    WCHAR text[64] = {};
+    FmPresetReadEntryText(ctx, i, kFmPresetNamePart, text, 64);
+    return text;
+  }
+  ControlDef* list = nullptr;
+  ControlDef* name = nullptr;
+};
+
+TEST_F(MaintenanceDialog, ARenameOfAnEntryThatMayNotBeWrittenWritesNothing) {
+  Fill(4);
+  ProfWriteString(UlistGetSection(ctx), u"Readonly", u"1", u"C:\\p2.rst");
+  SendMessageW(list->window, LB_SETCURSEL, 2, 0);
+  SetWindowTextW(name->window, u"New name");
+  {
+    zelt::test::ScriptedMessageBoxes boxes({IDOK});
+    EXPECT_EQ(Command(2145, EN_CHANGE), 1);
+    EXPECT_EQ(Command(2145, EN_KILLFOCUS), 1);
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].text, u"The file name is not valid.");  // string 10024 of the sample's library
+  }
+  EXPECT_EQ(Name(2), u"Preset 2");
+  // The text it already has asks nothing.
+  SetWindowTextW(name->window, u"Preset 2");
+  zelt::test::ScriptedMessageBoxes none({});
+  EXPECT_EQ(Command(2145, EN_CHANGE), 1);
+  EXPECT_EQ(Command(2145, EN_KILLFOCUS), 1);
+  EXPECT_EQ(Name(2), u"Preset 2");
+}
+
+TEST_F(MaintenanceDialog, MovesWorkOnPositionsAndLeaveEntryZeroAlone) {
+  Fill(4);
+  zelt::test::ScriptedMessageBoxes none({});
+  SendMessageW(list->window, LB_SETCURSEL, 1, 0);
+  EXPECT_EQ(Command(2143, BN_CLICKED), 1);  // up from 1: nothing
+  EXPECT_EQ(Name(0), u"Preset 0");
+  EXPECT_EQ(Name(1), u"Preset 1");
+  SendMessageW(list->window, LB_SETCURSEL, 3, 0);
+  EXPECT_EQ(Command(2143, BN_CLICKED), 1);  // up from 3
+  EXPECT_EQ(Name(2), u"Preset 3");
+  EXPECT_EQ(Name(3), u"Preset 2");
+  SendMessageW(list->window, LB_SETCURSEL, 0, 0);
+  EXPECT_EQ(Command(2140, BN_CLICKED), 1);  // delete with entry 0 selected: nothing
+  EXPECT_EQ(FmPresetCount(ctx), 4);
 }
 
 }  // namespace
