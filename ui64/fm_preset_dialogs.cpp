@@ -15,6 +15,7 @@
 #include "fm_dialog_hooks.h"
 #include "fm_preset_dialogs.h"
 #include "device/bidi_query.h"
+#include "device/print_notify.h"
 #include "model/model_queries.h"
 #include "settings/ctx_services.h"
 #include "settings/item.h"
@@ -33,7 +34,7 @@ constexpr UINT kMsgSelectEntry = WM_APP + 4;   // 32772: wParam the entry to sel
 
 constexpr WORD kPagePresets = 1001, kPageMaintenance = 1007, kPageSave = 1032;
 constexpr WORD kIconList = 2001, kMaintenanceList = 2139;
-constexpr WORD kButtonChange = 2003, kButtonMaintenance = 2002, kButtonDefault = 2034;
+constexpr WORD kButtonChange = 2003, kButtonMaintenance = 2002, kButtonDefault = 2034, kButtonUtility = 3010;
 constexpr WORD kMenuChange = 20002, kMenuMaintenance = 20003;
 // Dialog 1007.
 constexpr WORD kRefresh = 2141, kDelete = 2140, kAddFile = 2142, kMoveUp = 2143, kMoveDown = 2144;
@@ -222,7 +223,12 @@ LRESULT PresetPageControl(DrvContext* ctx, PageDef* page, ControlDef* control, U
     return 0;
   }
   if (id == kButtonChange) return ChangeSettings(ctx, page, control);
-  (void)lParam;
+  if (id == kButtonUtility && TblIsSwitchOn(ctx, 1, nullptr)) {
+    // The notification library's capability first, so the utility sees it.
+    NotifQueryPrinter(ctx, 1);
+    CtlDispatchCommand(ctx, page, control, wParam, lParam);
+    return 1;
+  }
   return 0;
 }
 
@@ -323,7 +329,9 @@ LRESULT ShowEntry(DrvContext* ctx, PageDef* page, ControlDef* list, int full) {
 int CheckNameEmpty(DrvContext* ctx, PageDef* page, ControlDef* list, int pos) {
   WCHAR name[64] = {};
   ItemGetControlText(ctx, kNameEdit, name);
-  if (ctx->work->lastCommandId != kNameEdit) return name[0] ? 0 : 1;
+  // Feature bit 20: a write not typed in the name edit only asks whether
+  // there is a name.
+  if (TblIsFeatureBit(20) && ctx->work->lastCommandId != kNameEdit) return name[0] ? 0 : 1;
   if (name[0]) return 0;
   Warn(ctx, page->window, kMsgNameEmpty);
   FocusControl(page->window, kNameEdit);
