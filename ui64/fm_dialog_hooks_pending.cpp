@@ -2,8 +2,8 @@
 // each claims nothing, and says so through its take mask, so the dialog
 // chain passes them over.
 #include "fm_dialog_hooks.h"
+#include "fm_preset_dialogs.h"
 
-ZELT_FM_DIALOG(FmPresetDialogHook) { return 0; }
 ZELT_FM_DIALOG(FmCmmDialogHook) { return 0; }
 ZELT_FM_DIALOG(FmChapDialogHook) { return 0; }
 ZELT_FM_DIALOG(FmOptDialogHook) { return 0; }
@@ -14,10 +14,11 @@ ZELT_FM_DIALOG(FmJobDialogHook) { return 0; }
 uint64_t FmLibraryDialogTakes(FmDialogHook hook) {
   // The modules' own hooks say what they take.
   if (hook == FmSizeDialogHook) return FmSizeDialogTakes();
+  if (hook == FmPresetDialogHook) return FmPresetDialogTakes();
   // Every stand-in above claims nothing; a landed module's hook, or one put
   // in by a caller, may claim anything.
   static const FmDialogHook kStandIns[] = {
-      FmPresetDialogHook,  FmCmmDialogHook,  FmChapDialogHook, FmOptDialogHook,
+      FmCmmDialogHook,  FmChapDialogHook, FmOptDialogHook,
       FmSummaryDialogHook, FmLockDialogHook, FmJobDialogHook,
   };
   for (FmDialogHook quiet : kStandIns)

@@ -22,7 +22,6 @@ ZELT_FM_EVENT(FmNoEventHook) { return PdataReplyByNameSilent(code, param); }
 // Looks at nothing: the by-name pass learns from the take masks that these
 // rows never answer its events.
 ZELT_FM_EVENT(ExcNoEventHook) { return 0; }
-ZELT_FM_EVENT(FmPresetEvent) { return PdataReplyByNameSilent(code, param); }
 ZELT_FM_EVENT(FmCmmEvent) { return PdataReplyByNameSilent(code, param); }
 // The chapter module's answers to the storage passes and settings files:
 // only the chapter settings 1016-1029 are stored by name (events 4 and 5),
@@ -78,7 +77,7 @@ struct EventTakes {
 const EventTakes kEventTakes[] = {
     {FmNoEventHook, -1, 0},
     {ExcNoEventHook, -1, 0},
-    {FmPresetEvent, 0, 0},
+    {FmPresetEvent, 0, Takes({kFmEventControlState})},  // the presets module (fm_presets.cpp)
     {FmWmEvent, 1, Takes({kFmEventControlState, kFmEventPicturePaint})},
     {FmCmmEvent, 2, 0},
     {FmSizeEvent, 3, ~uint64_t{0}},  // the custom-size module: its whole row

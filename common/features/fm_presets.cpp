@@ -5,7 +5,11 @@
 
 #include <cstring>
 
+#include "features/fm_codes.h"
+#include "features/fm_hooks.h"
 #include "settings/item.h"
+#include "settings/page_def.h"
+#include "storage/storage_classes.h"
 #include "settings/sys_env.h"
 #include "storage/data_folders.h"
 #include "storage/file_ops.h"
@@ -349,4 +353,46 @@ int FmPresetAddFiles(DrvContext* ctx, const WCHAR* text, DWORD offset) {
   AddRun run{ctx, 0};
   FmPresetSplitFileText(text, offset, AddOne, &run);
   return run.added;
+}
+
+// ---- Event 3: the maintenance dialog's buttons -------------------------------------------
+
+ZELT_FM_EVENT(FmPresetEvent) {
+  (void)state;
+  if (code == kPdataEventByNameQuery) return PdataReplyByNameSilent(code, param);
+  if (code != kFmEventControlState || !param) return 0;
+  auto* q = static_cast<ControlStateQuery*>(param);
+  if (!q->control || !q->page || q->page->pageId != 1007) return 0;
+  ControlDef* list = nullptr;
+  for (int i = 0; i < q->page->controlCount && !list; ++i)
+    if (q->page->controls[i].controlId == 2139) list = &q->page->controls[i];
+  // The list's setting holds the selected entry: -1 when none is.
+  // Before the dialog binds its controls the list's setting is found by
+  // its symbol.
+  const ContextItem* setting = list ? (list->item ? list->item : ItemFindByControl(ctx, list->symbol)) : nullptr;
+  const int v = setting ? static_cast<int8_t>(ItemReadValue(ctx, setting) & 0xFF) : -1;
+  const int count = FmPresetCount(ctx);
+  bool disabled;
+  switch (q->control->controlId) {
+    case 2143:  // move up
+      disabled = !(v >= 2 && v < count);
+      break;
+    case 2144:  // move down
+      disabled = !(v >= 1 && v < count - 1);
+      break;
+    case 2140:  // delete
+      disabled = !(v >= 1 && v < count);
+      break;
+    case 2142:  // add from file
+      disabled = count > 15;
+      break;
+    case 2705:  // save
+      disabled = v < 0;
+      break;
+    default:
+      return 0;
+  }
+  q->control->state = static_cast<WORD>((q->control->state & ~0xC) | (disabled ? 0x4 : 0));
+  q->handled = 1;
+  return 1;
 }

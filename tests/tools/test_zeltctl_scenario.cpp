@@ -77,7 +77,8 @@ TEST(ZeltctlScenario, TheSetCarriesThePresetFilesOrSaysWhichItCannot) {
   const auto list = run("presets list Kept");
   const size_t file = list.out.find("1\tDraft\t");
   ASSERT_NE(file, std::string::npos) << list.out;
-  const std::string path = list.out.substr(file + 8, list.out.find('\n', file) - file - 8);
+  std::string path = list.out.substr(file + 8, list.out.find('\n', file) - file - 8);
+  path = path.substr(0, path.find('\t'));  // before the writable column
   ASSERT_TRUE(fs::remove(Host(path))) << path;
   const auto gone = run("scenario export Kept 'C:\\gone.rst'");
   EXPECT_EQ(gone.code, 1) << gone.out;

@@ -212,6 +212,20 @@ bad_cases=(
   "api check nope C:\\x"
   "api jobitem P nope"
   "api jobitem NoSuchPrinter user-code"
+  "presets add P relative.rst"
+  "presets add P C:\\no\\such.rst"
+  "presets add P C:\\"
+  "presets add P C:\\a.rst --name"
+  "presets move P 0 1"
+  "presets move P 1 99"
+  "presets move P x 1"
+  "presets delete P 0"
+  "presets delete P 1"
+  "presets delete P -1"
+  "presets rename P 0 Name"
+  "presets rename P 3 Name"
+  "presets rename P 1"
+  "presets rename NoSuchPrinter 1 Name"
 )
 for line in "api version P NoSuchPrinter" "api devmode P --mode 4" "api check rpo C:\\a\\b.rpo" \
   "api check type C:\\a\\b.bmp" "api jobitem P user-code"; do

@@ -178,8 +178,9 @@ const CommandHelp kCommands[] = {
      "                 [printer] ones with it.\n",
      "zeltctl store set \"ZELT Sample\" rdmPrnMethod=RDMPRNMETHOD_2"},
     {"presets list", "the 16 preset entries", "PRINTER",
-     "Lists a queue's 16 preset entries (index, name, file), after finishing or undoing a preset save\n"
-     "that was killed on the way.",
+     "Lists a queue's 16 preset entries (index, name, file, and whether the dialogs may write the entry:\n"
+     "\"writable\", \"read-only\" for entry 0 and files marked read-only, \"-\" without a file), after\n"
+     "finishing or undoing a preset save that was killed on the way.",
      "  PRINTER        the queue's name\n",
      "zeltctl presets list \"ZELT Sample\""},
     {"presets load", "load preset N", "PRINTER N [-o DEVMODE]",
@@ -206,6 +207,38 @@ const CommandHelp kCommands[] = {
      "  --type 0|1|2   0 as the document sheet opens (asks), 1 without asking (default), 2 as the device\n"
      "                 sheet opens\n",
      "zeltctl presets refresh \"ZELT Sample\" --type 1"},
+    {"presets add", "add a settings file to the preset list", "PRINTER FILE [--name NAME] [--comment TEXT]",
+     "Adds a settings file as the next preset entry, as the maintenance dialog's add button does: its name and\n"
+     "comment from the file's printer section (a missing name becomes the file name without folder and\n"
+     "extension) unless given. The entry's keys and the count are one write, under the settings mutex;\n"
+     "nothing is added to a list of 16 entries.",
+     "  PRINTER        the queue's name\n"
+     "  FILE           the settings file, a full path (drive letter, backslash), at most 259 characters\n"
+     "  --name NAME    the entry's name, at most 36 characters\n"
+     "  --comment TEXT the entry's comment, at most 512 characters\n",
+     "zeltctl presets add \"ZELT Sample\" \"C:\\docs\\draft.rst\""},
+    {"presets move", "move a preset entry", "PRINTER FROM TO",
+     "Moves preset entry FROM to position TO, the entries between shifting by one, as the maintenance\n"
+     "dialog's move buttons do (each step swaps two entries in one write). Entry 0, the printer's default,\n"
+     "stays where it is.",
+     "  PRINTER        the queue's name\n"
+     "  FROM, TO       entries 1 to the list's last\n",
+     "zeltctl presets move \"ZELT Sample\" 3 1"},
+    {"presets delete", "delete a preset entry", "PRINTER N",
+     "Deletes preset entry N from the list: each later entry moves one key down, the count shrinks, then\n"
+     "the old last key is emptied, so a delete killed at any write still lists every kept file. The\n"
+     "entry's settings file stays on disk. Entry 0, the printer's default, cannot be deleted.",
+     "  PRINTER        the queue's name\n"
+     "  N              the entry, 1 to the list's last\n",
+     "zeltctl presets delete \"ZELT Sample\" 2"},
+    {"presets rename", "give a preset entry a new name", "PRINTER N NAME [--comment TEXT]",
+     "Writes a new name (and comment) for preset entry N. Entry 0 and an entry whose file is marked\n"
+     "read-only keep theirs (exit 1), as the maintenance dialog refuses them with its message 10024.",
+     "  PRINTER        the queue's name\n"
+     "  N              the entry\n"
+     "  NAME           the new name, at most 36 characters\n"
+     "  --comment TEXT the new comment (the old one stays without it)\n",
+     "zeltctl presets rename \"ZELT Sample\" 2 Draft"},
     {"presets rebuild", "rebuild the preset list as a library does", "PRINTER [--lib ui|exc|gr]",
      "Rebuilds a queue's preset list from its default set as the chosen library does, every time it is run\n"
      "(presets refresh is the once-only refresh): entries that no longer qualify leave the list (the\n"

@@ -23,6 +23,7 @@
 #include "settings/lookup_tables.h"
 #include "settings/name_tables.h"
 #include "settings/sys_env.h"
+#include "features/fm_presets.h"
 #include "setup/setup_presets.h"
 #include "storage/data_folders.h"
 #include "storage/font_tables.h"
@@ -522,8 +523,11 @@ int presetsList(const std::vector<std::string>& args) {
     WCHAR key[40], path[kUlistPathUnits];
     UlistFormatPresetKey(key, n, 0);
     UlistReadEntryPath(s.ctx, key, path);
-    std::printf("%d\t%s\t%s\n", n, iniText(section, UlistFormatPresetKey(key, n, 1), ini).c_str(),
-                path[0] ? narrow(path).c_str() : "-");
+    // Whether the dialogs may write the entry: never entry 0, nor a file
+    // marked "Readonly".
+    const char* writable = !path[0] ? "-" : FmPresetIsEntryWritable(s.ctx, n) ? "writable" : "read-only";
+    std::printf("%d\t%s\t%s\t%s\n", n, iniText(section, UlistFormatPresetKey(key, n, 1), ini).c_str(),
+                path[0] ? narrow(path).c_str() : "-", writable);
   }
   return 0;
 }
@@ -691,7 +695,9 @@ int presetsCommand(const std::vector<std::string>& args) {
   if (args.size() >= 2 && args[1] == "load") return presetsLoad(args);
   if (args.size() >= 2 && args[1] == "save") return presetsSave(args);
   if (args.size() >= 2 && args[1] == "rebuild") return presetsRebuildCommand(args);
-  return fail(2, "usage: zeltctl presets list|load|save|refresh|rebuild PRINTER ...");
+  if (args.size() >= 2 && (args[1] == "add" || args[1] == "move" || args[1] == "delete" || args[1] == "rename"))
+    return presetsListCommand(args);
+  return fail(2, "usage: zeltctl presets list|load|save|refresh|rebuild|add|move|delete|rename PRINTER ...");
 }
 
 ContextItem* findSettingByName(DrvContext* ctx, const std::string& name) { return findByName(ctx, name); }

@@ -344,6 +344,8 @@ int modelQueryCommand(const std::vector<std::string>& args);
 // zeltctl presets rebuild PRINTER [--lib L]: the preset list rebuilt from
 // the default set (asking only under ui), entries kept, removed and added.
 int presetsRebuildCommand(const std::vector<std::string>& args);
+// presets add|move|delete|rename PRINTER ... (presets_cmd.cpp).
+int presetsListCommand(const std::vector<std::string>& args);
 // What the bidi fake needs of a queue: the model its script names (else the
 // fake's own) as the driver's "Models" entry of the defaults ini when it has
 // none, and bidirectional support switched on. Returns 1, or 0 with `why`.
