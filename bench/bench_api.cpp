@@ -26,6 +26,7 @@
 #include "storage/storage_classes.h"
 #include "test_library.h"
 #include "zplat/zplat.h"
+#include "driver_install.h"
 
 namespace {
 
@@ -36,7 +37,19 @@ HANDLE fullQueue() {
     zelt::bench::benchQueue();
     zelt::test::setSettingsBuilds(kSettingsBuildExclude);
     zelt::test::setStorageWriters(kStorageWritersExclude);
-    return zelt::bench::sampleQueue("full", std::string(ZELT_MODELS_DIR) + "/zelt-full.zmd");
+    HANDLE q = zelt::bench::sampleQueue("full", std::string(ZELT_MODELS_DIR) + "/zelt-full.zmd");
+    // The language libraries an installed queue has: without them every
+    // string load looks for the library again (as it must), and the
+    // figures would time that search instead of the interface.
+    DrvContext* c = q ? CtxCreate(q, q, nullptr, kKindApplication) : nullptr;
+    if (c) {
+      const std::u16string path = SfileGetLanguageDllPath(c), neutral = SfileGetNeutralDllPath(c);
+      CtxRelease(c);
+      CtxCacheFlush(1);
+      zelt::install::copyIn(std::string(ZELT_RESOURCE_DIR) + "/TV76C1us.DLL", path);
+      zelt::install::copyIn(std::string(ZELT_RESOURCE_DIR) + "/TV76C1XX.DLL", neutral);
+    }
+    return q;
   }();
   return h;
 }

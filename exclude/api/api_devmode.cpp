@@ -100,6 +100,28 @@ void runTransactsOf(DrvContext* ctx, WORD setting) {
   if (node) RuleRunNodeTransact(node, ctx);
 }
 
+// The resolution's transacts with the work prompt on.
+void ApiRunResolutionTransact(DrvContext* ctx) {
+  setRaw(ctx, kItemCtrlWorkPrompt, 1);
+  runTransactsOf(ctx, kItemResBoth);
+  setRaw(ctx, kItemCtrlWorkPrompt, 0);
+}
+
+// Below version 6 a fresh-defaults request keeps the four colour planes of
+// the user quality set the user macro names (32-39).
+void ApiLoadUserColourPlanes(DrvContext* ctx) {
+  const uint64_t macro = raw(ctx, kUserPrintMacro);
+  if (raw(ctx, kUseUserMacro) != 1 || macro < 32 || macro > 39) return;
+  uint64_t planes[4] = {};
+  const int depth = ctx->work->snapshotDepth;
+  CtxPushSnapshot(ctx);
+  if (ctx->work->snapshotDepth <= depth) return;
+  UlistLoadQualityByIndex(ctx, static_cast<int>(macro - 32));
+  for (int i = 0; i < 4; ++i) planes[i] = raw(ctx, WORD(kItemPlaneCyan + i));
+  CtxPopSnapshot(ctx, 1);
+  for (int i = 0; i < 4; ++i) setRaw(ctx, WORD(kItemPlaneCyan + i), planes[i]);
+}
+
 // Mode 1's body on a context; the chapter load flag is the caller's.
 void printerSettings(DrvContext* ctx, int32_t mode) {
   const bool defaultLocked = ItemIsDefaultLocked(ctx) != 0;
@@ -107,7 +129,7 @@ void printerSettings(DrvContext* ctx, int32_t mode) {
     SetupRefreshDefaultSection(ctx);
   } else {
     DmResetToDefaults(ctx);
-    CtxSetOSKind(ctx, 2);
+    ApiSetOsKind(ctx);
     ApiPrepareDevmodeMode(ctx, mode);
     PdataFreeVariableTables(ctx);
     PdataLoadAll(ctx);
@@ -158,11 +180,7 @@ void settleMode2(DrvContext* ctx) {
 void currentSettings(DrvContext* ctx, int32_t mode) {
   ApiPrepareDevmodeMode(ctx, mode);
   extraBits(ctx, mode, false);
-  if (LockCheckResolutionNode(ctx) == 1) {
-    setRaw(ctx, kItemCtrlWorkPrompt, 1);
-    runTransactsOf(ctx, kItemResBoth);
-    setRaw(ctx, kItemCtrlWorkPrompt, 0);
-  }
+  if (LockCheckResolutionNode(ctx) == 1) ApiRunResolutionTransact(ctx);
   if (ApiNeedsFixedResolution(ctx)) {
     setRaw(ctx, kItemResW, 600);
     setRaw(ctx, kItemResH, 600);
@@ -176,6 +194,8 @@ void currentSettings(DrvContext* ctx, int32_t mode) {
 }  // namespace
 
 // ---- Shared steps -------------------------------------------------------------------
+
+void ApiSetOsKind(DrvContext* ctx) { CtxSetOSKind(ctx, 2); }
 
 void ApiSetShiftMarginDefaults(DrvContext* ctx) {
   int32_t yMax = 0;
@@ -201,18 +221,7 @@ void ApiPrepareDevmodeMode(DrvContext* ctx, int32_t mode) {
       setRaw(ctx, kUseUserMacro, 0);
       setRaw(ctx, kUserPrintMacro, 0);
     } else if ((mode & 2) && ApiVersionInEffect() < 6) {
-      const uint64_t macro = raw(ctx, kUserPrintMacro);
-      if (raw(ctx, kUseUserMacro) == 1 && macro >= 32 && macro <= 39) {
-        uint64_t planes[4] = {};
-        const int depth = ctx->work->snapshotDepth;
-        CtxPushSnapshot(ctx);
-        if (ctx->work->snapshotDepth > depth) {
-          UlistLoadQualityByIndex(ctx, static_cast<int>(macro - 32));
-          for (int i = 0; i < 4; ++i) planes[i] = raw(ctx, WORD(kItemPlaneCyan + i));
-          CtxPopSnapshot(ctx, 1);
-          for (int i = 0; i < 4; ++i) setRaw(ctx, WORD(kItemPlaneCyan + i), planes[i]);
-        }
-      }
+      ApiLoadUserColourPlanes(ctx);
     }
   }
   ItemSyncPaperItems(ctx, kRecomputePaperKind);

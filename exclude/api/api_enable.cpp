@@ -49,6 +49,13 @@ WORD loadShareValueId(uint32_t type) {
   }
 }
 
+// The handle's load-share rows: a value the printer's rules allow enables
+// its row. Nothing sets a row back.
+void ApiEnableLoadShareValues(DrvContext* ctx, ApiState* state) {
+  for (LoadShareRow& row : state->loadShare)
+    if (ExcIsOptionExcluded(kItemLoadShare, loadShareValueId(row.valueType), ctx) == 0) row.enabled = 1;
+}
+
 // Frees what enable built for a context, then the context itself.
 void releaseHandleContext(DrvContext* ctx) {
   if (!ctx) return;
@@ -101,7 +108,7 @@ int prepareQualitySlot(DrvContext* ctx) {
 }
 
 // Watermark slot 256 exists when its section holds a non-empty rdmWmKind.
-int stampSlotExists(DrvContext* ctx) {
+int ApiStampSlotExists(DrvContext* ctx) {
   ContextItem* kind = ItemFind(ctx, kItemWmKind);
   if (!kind || !kind->key) return 0;
   WCHAR section[300] = {}, value[16] = {};
@@ -111,7 +118,7 @@ int stampSlotExists(DrvContext* ctx) {
 }
 
 void prepareStampSlot(DrvContext* ctx) {
-  if (stampSlotExists(ctx)) return;
+  if (ApiStampSlotExists(ctx)) return;
   const int depth = ctx->work->snapshotDepth;
   CtxPushSnapshot(ctx);
   const bool pushed = ctx->work->snapshotDepth > depth;
@@ -123,7 +130,7 @@ void prepareStampSlot(DrvContext* ctx) {
 
 // The preset control of page 1001 gets its model node, so the status gates
 // find the preset setting through its page.
-void bindPresetControl(DrvContext* ctx) {
+void ApiBindPresetControl(DrvContext* ctx) {
   const ItemPageControl* row = TblFindItemPageControl(kItemPresetNo);
   if (!row) return;
   PageDef* page = CtxFindPage(ctx, row->page ? row->page : kPresetPage);
@@ -150,7 +157,7 @@ int prepareChapterTable(DrvContext* ctx) {
 
 // Builds the handle on an open printer. Returns the new handle, 0 on any
 // failure (everything built released).
-ApiHandle enableHandle(const WCHAR* wide, HANDLE printer) {
+ApiHandle ApiEnableHandle(const WCHAR* wide, HANDLE printer) {
   // The printer's DEVMODE round trip: a size of 0 or less fails the enable.
   const LONG size = DocumentPropertiesW(nullptr, printer, const_cast<WCHAR*>(wide), nullptr, nullptr, 0);
   if (size <= 0) return 0;
@@ -203,15 +210,14 @@ ApiHandle enableHandle(const WCHAR* wide, HANDLE printer) {
     return 0;
   }
   ExcResetDevmodeDefaults(ctx);
-  CtxSetOSKind(ctx, 2);
+  ApiSetOsKind(ctx);
   if (!prepareQualitySlot(ctx)) {
     releaseHandleContext(ctx);
     return 0;
   }
   prepareStampSlot(ctx);
-  bindPresetControl(ctx);
-  for (LoadShareRow& row : state->loadShare)
-    if (ExcIsOptionExcluded(kItemLoadShare, loadShareValueId(row.valueType), ctx) == 0) row.enabled = 1;
+  ApiBindPresetControl(ctx);
+  ApiEnableLoadShareValues(ctx, state);
 
   const ApiHandle handle = ApiHandleAdd(ctx);
   if (!handle) {
@@ -250,7 +256,7 @@ ApiHandle ApiEnable(const char* printer) {
   if (!ApiWideName(printer, wide)) return 0;
   HANDLE h = nullptr;
   if (!OpenPrinterW(wide, &h, nullptr) || !h) return 0;
-  const ApiHandle handle = enableHandle(wide, h);
+  const ApiHandle handle = ApiEnableHandle(wide, h);
   ClosePrinter(h);
   // Enable leaves the version in effect as it found it, whatever happened.
   ApiSetVersionInEffect(before);

@@ -29,6 +29,8 @@ void ApiSetShiftMarginDefaults(DrvContext* ctx);
 // rdmFuncSelectCrops, rdmFuncSelectCropsFirst, rdmCreepMarginInside and
 // rdmCreepMarginOutside to 0.
 void ApiResetMarginItems(DrvContext* ctx);
+// rdmOSKind := 2 (Windows NT 5 or later).
+void ApiSetOsKind(DrvContext* ctx);
 void ApiPrepareDevmodeMode(DrvContext* ctx, int32_t mode);
 // Merges `devmode` (or the working DEVMODE's own copy) keeping the held
 // finishing types; 0 when the merge refused the DEVMODE (nothing changed).
