@@ -8,16 +8,20 @@ ZELT_FM_DIALOG(FmWmDialogHook) { return 0; }
 ZELT_FM_DIALOG(FmCmmDialogHook) { return 0; }
 ZELT_FM_DIALOG(FmSizeDialogHook) { return 0; }
 ZELT_FM_DIALOG(FmChapDialogHook) { return 0; }
-ZELT_FM_DIALOG(FmOptDialogHook) { return 0; }
 ZELT_FM_DIALOG(FmFontDialogHook) { return 0; }
 ZELT_FM_DIALOG(FmSummaryDialogHook) { return 0; }
 ZELT_FM_DIALOG(FmLockDialogHook) { return 0; }
 ZELT_FM_DIALOG(FmJobDialogHook) { return 0; }
 
 uint64_t FmLibraryDialogTakes(FmDialogHook hook) {
-  // Every stand-in above claims nothing; a hook put in by a caller may
-  // claim anything.
-  for (FmDialogHook quiet : kFmUiDialogHooks)
+  // Every stand-in above claims nothing; a real hook, or one put in by a
+  // caller, may claim anything.
+  static const FmDialogHook kStandIns[] = {
+      FmPresetDialogHook, FmWmDialogHook,      FmCmmDialogHook,  FmSizeDialogHook,
+      FmChapDialogHook,   FmFontDialogHook,    FmSummaryDialogHook, FmLockDialogHook,
+      FmJobDialogHook,
+  };
+  for (FmDialogHook quiet : kStandIns)
     if (quiet == hook) return 0;
   return ~uint64_t{0};
 }
