@@ -1,6 +1,7 @@
 // Stand-ins for the feature modules' dialog hooks until the modules land:
 // each claims nothing, and says so through its take mask, so the dialog
 // chain passes them over.
+#include "features/fm_options.h"
 #include "fm_dialog_hooks.h"
 
 ZELT_FM_DIALOG(FmPresetDialogHook) { return 0; }
@@ -23,5 +24,6 @@ uint64_t FmLibraryDialogTakes(FmDialogHook hook) {
   };
   for (FmDialogHook quiet : kStandIns)
     if (quiet == hook) return 0;
+  if (hook == FmOptDialogHook) return FmOptDialogTakes();
   return ~uint64_t{0};
 }

@@ -103,7 +103,12 @@ class OptionsModule : public SamplePagesTest {
     if (!c) return nullptr;
     c->window = CreateWindowExW(0, cls, u"", WS_CHILD | WS_VISIBLE | style, 0, 0, w, h, page->window,
                                 reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), nullptr, nullptr);
-    if (!c->item) c->item = ItemFindByControl(ctx, c->symbol);
+    // Each control shows its setting (as the page binds them once the
+    // sample has their option nodes).
+    static const std::pair<WORD, WORD> settings[] = {{2164, 1588}, {2166, 1589}, {2168, 1590}, {2170, 1591},
+                                                     {2173, 1592}, {2175, 1592}, {2551, 1598}};
+    for (auto [control, setting] : settings)
+      if (control == id) c->item = ItemFind(ctx, setting);
     return c;
   }
   // The option list offering `values` (its entries' item data).

@@ -9,6 +9,7 @@
 
 #include "control_kinds.h"
 #include "dialogs/dialog_change.h"
+#include "features/feature_module.h"
 #include "fm_dialog_hooks.h"
 #include "model/rules.h"
 #include "pictures/pictures.h"
@@ -424,6 +425,13 @@ int FmOptResolveDependencies(DrvContext* ctx, const OptionRule* switched) {
     if (rule->flagB) result |= 2;
   }
   return result;
+}
+
+uint64_t FmOptDialogTakes(void) {
+  uint64_t mask = 0;
+  for (UINT msg : {WM_INITDIALOG, WM_DRAWITEM, WM_LBUTTONUP, WM_CHAR, WM_NOTIFY, WM_COMMAND, WM_PAINT})
+    mask |= FmTakeBit(msg);
+  return mask;
 }
 
 LRESULT FmOptPageHook(DrvContext* ctx, PageDef* page, ControlDef* control, UINT msg, WPARAM wParam, LPARAM lParam) {

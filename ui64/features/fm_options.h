@@ -30,6 +30,9 @@ int FmOptIsOn(DrvContext* ctx, const OptionRule* rule);
 // when it repaints the option list.
 int FmOptResolveDependencies(DrvContext* ctx, const OptionRule* switched);
 
+// The messages the hook acts on (FmTakeBit of each).
+uint64_t FmOptDialogTakes(void);
+
 // Page 1011's messages for its controls: the option list (2164), the tray
 // list (2166), the per-tray choices (2168, 2170), orientation buttons
 // (2173, 2175), tray lock (2551) and defaults button (2176).
