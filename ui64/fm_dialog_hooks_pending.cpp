@@ -1,12 +1,12 @@
 // Stand-ins for the feature modules' dialog hooks until the modules land:
 // each claims nothing, and says so through its take mask, so the dialog
 // chain passes them over.
+#include "features/fm_options.h"
 #include "fm_dialog_hooks.h"
 #include "fm_preset_dialogs.h"
 
 ZELT_FM_DIALOG(FmCmmDialogHook) { return 0; }
 ZELT_FM_DIALOG(FmChapDialogHook) { return 0; }
-ZELT_FM_DIALOG(FmOptDialogHook) { return 0; }
 ZELT_FM_DIALOG(FmSummaryDialogHook) { return 0; }
 ZELT_FM_DIALOG(FmLockDialogHook) { return 0; }
 ZELT_FM_DIALOG(FmJobDialogHook) { return 0; }
@@ -15,11 +15,12 @@ uint64_t FmLibraryDialogTakes(FmDialogHook hook) {
   // The modules' own hooks say what they take.
   if (hook == FmSizeDialogHook) return FmSizeDialogTakes();
   if (hook == FmPresetDialogHook) return FmPresetDialogTakes();
+  if (hook == FmOptDialogHook) return FmOptDialogTakes();
   // Every stand-in above claims nothing; a landed module's hook, or one put
   // in by a caller, may claim anything.
   static const FmDialogHook kStandIns[] = {
-      FmCmmDialogHook,  FmChapDialogHook, FmOptDialogHook,
-      FmSummaryDialogHook, FmLockDialogHook, FmJobDialogHook,
+      FmCmmDialogHook,     FmChapDialogHook, FmSummaryDialogHook,
+      FmLockDialogHook,    FmJobDialogHook,
   };
   for (FmDialogHook quiet : kStandIns)
     if (quiet == hook) return 0;

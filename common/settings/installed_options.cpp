@@ -52,19 +52,19 @@ const OptionItemValue kPunchFirst[] = {{kFin50, 1}, {kOutputPunch2, 0}, {0, 0}};
 
 // clang-format off
 const InstalledOptionRow kOptions[] = {
-    {145,   kOutputHDD,     1,   0, 0, nullptr,   nullptr,        nullptr,          0, 1},
-    {273,   kSourceBank,    1,   0, 0, nullptr,   kBankFirst,     kPaperDeckSecond, 1, 1},
-    {421,   kSourceLCT1,    1,   0, 0, kNeeds421, nullptr,        nullptr,          1, 1},
-    {365,   kSourceLCT2,    1,   0, 0, nullptr,   kLCT2First,     kPaperDeckSecond, 1, 1},
-    {619,   kPrinterMemory, 619, 0, 0, nullptr,   nullptr,        kMemorySecond,    0, 1},
-    {14158, kFin50,         1,   0, 0, nullptr,   kFin50First,    kFin50Second,     0, 1},
-    {13773, kSourceOption2, 1,   0, 0, nullptr,   nullptr,        nullptr,          1, 1},
-    {13620, kSourceOption3, 1,   0, 0, nullptr,   nullptr,        nullptr,          1, 1},
-    {13621, kSource13,      1,   0, 0, nullptr,   kTrayUnitFirst, nullptr,          1, 1},
-    {13622, kSource14,      1,   0, 0, nullptr,   kTrayUnitFirst, nullptr,          1, 1},
-    {860,   kOutputPunch2,  1,   0, 0, nullptr,   kPunch2First,   nullptr,          1, 1},
-    {13226, kOutputPunch,   1,   0, 0, nullptr,   kPunchFirst,    nullptr,          1, 1},
-    {0, 0, 0, 0, 0, nullptr, nullptr, nullptr, 0, 0},
+    {145,   kOutputHDD,     1,   0, 0, nullptr, nullptr,   nullptr,        nullptr,          0, 1},
+    {273,   kSourceBank,    1,   0, 0, nullptr, nullptr,   kBankFirst,     kPaperDeckSecond, 1, 1},
+    {421,   kSourceLCT1,    1,   0, 0, nullptr, kNeeds421, nullptr,        nullptr,          1, 1},
+    {365,   kSourceLCT2,    1,   0, 0, nullptr, nullptr,   kLCT2First,     kPaperDeckSecond, 1, 1},
+    {619,   kPrinterMemory, 619, 0, 0, nullptr, nullptr,   nullptr,        kMemorySecond,    0, 1},
+    {14158, kFin50,         1,   0, 0, nullptr, nullptr,   kFin50First,    kFin50Second,     0, 1},
+    {13773, kSourceOption2, 1,   0, 0, nullptr, nullptr,   nullptr,        nullptr,          1, 1},
+    {13620, kSourceOption3, 1,   0, 0, nullptr, nullptr,   nullptr,        nullptr,          1, 1},
+    {13621, kSource13,      1,   0, 0, nullptr, nullptr,   kTrayUnitFirst, nullptr,          1, 1},
+    {13622, kSource14,      1,   0, 0, nullptr, nullptr,   kTrayUnitFirst, nullptr,          1, 1},
+    {860,   kOutputPunch2,  1,   0, 0, nullptr, nullptr,   kPunch2First,   nullptr,          1, 1},
+    {13226, kOutputPunch,   1,   0, 0, nullptr, nullptr,   kPunchFirst,    nullptr,          1, 1},
+    {0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr, 0, 0},
 };
 
 // {option item, kind-64 tray value (-1 none), kind-32 tray value}

@@ -165,19 +165,24 @@ struct OptionPrerequisite {
   DWORD item;
   DWORD optionId;
 };
-// One row of the installed-options dialog.
+// One row of the installed-options dialog (OptionRule). Values are model
+// values (value ids; a setting without a value list: its raw value).
 struct InstalledOptionRow {
   DWORD optionId;  // string id of the option's name, also its key
   DWORD item;      // installed when item == value ...
   DWORD value;
   DWORD item2;     // ... and, when item2 is not 0, item2 == value2
   DWORD value2;
-  const OptionPrerequisite* prerequisites;  // zero-ended, or NULL
-  const OptionItemValue* firstItems;        // zero-ended, or NULL
-  const OptionItemValue* secondItems;       // zero-ended, or NULL
-  DWORD flagA;                              // reported as result bit 1
-  DWORD flagB;                              // reported as result bit 2
+  // {setting, value}: while the setting has that value the option is shown
+  // disabled and cannot be switched; NULL for none.
+  const OptionItemValue* condition;
+  const OptionPrerequisite* prerequisites;  // needs one of these options; zero-ended, or NULL
+  const OptionItemValue* firstItems;        // applied when switched on; zero-ended, or NULL
+  const OptionItemValue* secondItems;       // applied when switched off; zero-ended, or NULL
+  DWORD flagA;                              // reload: switching it changes the tray list
+  DWORD flagB;                              // repaint: switching it changes the option list's look
 };
+using OptionRule = InstalledOptionRow;
 // The 12 rows, ended by a zero option id.
 const InstalledOptionRow* TblInstalledOptions(DWORD machineCode);
 // The row of an option id; NULL when there is none.

@@ -6,6 +6,7 @@
 // <root>/fakes/bidi/calls.log. Without a script it answers as the bundled
 // full sample's printer. docs/fakes.md holds the contract. Its structs are
 // its own: it shares no header with the driver.
+#include <cctype>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -82,6 +83,25 @@ std::vector<int32_t> list(const Script& s, const std::string& key) {
 
 void logLine(const std::string& line) { zelt::fakes::appendCallLog(kName, line); }
 
+// A tray's attribute word: numbers and the words kind1, kind2 and kind3
+// (the tray serves chapter starts of that kind: bits 0x20, 0x40 and 0x80)
+// joined by '+'. False for a word it does not know.
+bool attributeWord(const std::string& entry, int32_t* out) {
+  uint32_t bits = 0;
+  std::stringstream ss(entry);
+  std::string part;
+  while (std::getline(ss, part, '+')) {
+    if (part == "kind1") bits |= 0x20;
+    else if (part == "kind2") bits |= 0x40;
+    else if (part == "kind3") bits |= 0x80;
+    else if (!part.empty() && (std::isdigit(static_cast<unsigned char>(part[0])) || part[0] == '-'))
+      bits |= uint32_t(std::strtol(part.c_str(), nullptr, 0));
+    else return false;
+  }
+  *out = int32_t(bits);
+  return true;
+}
+
 std::string hex(DWORD v) {
   char b[16];
   std::snprintf(b, sizeof b, "0x%X", unsigned(v));
@@ -117,7 +137,23 @@ std::string itemBytes(const Script& s, DWORD item, INT* count) {
     case 1: return array("trays");
     case 20: return array("papers");
     case 21: return array("media");
-    case 23: return array("attributes");
+    case 23: {
+      std::vector<int32_t> words;
+      std::stringstream ss(text(s, "attributes"));
+      std::string part;
+      while (std::getline(ss, part, ',')) {
+        if (part.empty()) continue;
+        int32_t w = 0;
+        if (!attributeWord(part, &w)) {
+          refuseScript("attributes entry '" + part + "' is not a number or kind1, kind2, kind3 joined by '+'");
+          *count = -1;
+          return std::string();
+        }
+        words.push_back(w);
+      }
+      *count = INT(words.size());
+      return int32s(words);
+    }
     case 2: return array("options");
     case 81: return array("custom-codes");
     case 83: return array("custom-charsets");

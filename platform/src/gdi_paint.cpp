@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 
+#include "paint_record.h"
 #include "gdi_paint_internal.h"
 #include "ui_internal.h"
 #include "zplat/host.h"
@@ -1137,6 +1138,7 @@ BOOL WINAPI DeleteObject(HGDIOBJ ho) {
     if (s.brush == ho || s.pen == ho || s.font == ho || s.palette == ho) return FALSE;
   }
   objects().erase(it);
+  forgetBitmapId(ho);
   return TRUE;
 }
 
@@ -1169,6 +1171,7 @@ HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h) {
       d->st.bitmap = static_cast<HBITMAP>(h);
       d->st.clipped = false;  // a new surface: the clip starts whole
       d->st.clip.clear();
+      if (drawingItem()) noteBitmapSelected(nullptr, h);
       return old;
     }
     case Kind::Brush: {
@@ -1391,6 +1394,7 @@ BOOL WINAPI BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, in
   Guard g(lock());
   const uint8_t code = static_cast<uint8_t>(rop >> 16);
   if (!dc(hdc)) return fail(FALSE);
+  if (const Dc* target = dc(hdc); target->type == DcType::Window) noteBlit(target->window, RECT{x, y, x + cx, y + cy});
   if (!usesSource(code)) return blit(hdc, RECT{x, y, x + cx, y + cy}, rop, [](int, int, uint32_t&) { return true; });
   Dc* sd = dc(hdcSrc);
   Dc* dd = dc(hdc);
@@ -1496,6 +1500,7 @@ BOOL WINAPI MaskBlt(HDC hdcDest, int xDest, int yDest, int width, int height, HD
   const uint8_t fore = static_cast<uint8_t>(rop >> 16), back = static_cast<uint8_t>(rop >> 24);
   Dc* dd = dc(hdcDest);
   Object* mb = object(hbmMask, Kind::Bitmap);
+  if (dd && dd->type == DcType::Window) noteBlit(dd->window, RECT{xDest, yDest, xDest + width, yDest + height});
   Surface* ds = dd ? surfaceOf(*dd) : nullptr;
   Surface* ms = mb ? made(mb->surface.get()) : nullptr;
   if (!ds || !ms) return fail(FALSE);
@@ -1572,6 +1577,9 @@ BOOL WINAPI StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, 
   // The same size both ways is a plain blit.
   if (wDest == wSrc && hDest == hSrc && wDest > 0 && hDest > 0)
     return BitBlt(hdcDest, xDest, yDest, wDest, hDest, hdcSrc, xSrc, ySrc, rop);
+  if (const Dc* target = dc(hdcDest); target->type == DcType::Window)
+    noteBlit(target->window, RECT{std::min(xDest, xDest + wDest), std::min(yDest, yDest + hDest),
+                                  std::max(xDest, xDest + wDest), std::max(yDest, yDest + hDest)});
   // A source that is also the target is read as it was before the call.
   Surface own;
   if (ss == surfaceOf(*dc(hdcDest))) own = *ss;

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 
+#include "paint_record.h"
 #include "gdi_paint_internal.h"
 #include "zplat/winbase.h"
 
@@ -652,6 +653,8 @@ BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* r, LPCW
   if ((options & ETO_OPAQUE) && r) t.d->st.bkMode = TRANSPARENT;
   drawText(*t.d, pixels, x, y, textOf(s, static_cast<int>(c)), dx);
   t.d->st = saved;
+  noteText(t.d->type == DcType::Window ? t.d->window : nullptr, x, y, r, options, textOf(s, static_cast<int>(c)),
+           saved.text, saved.bk);
   return TRUE;
 }
 
@@ -768,6 +771,7 @@ BOOL WINAPI DrawFocusRect(HDC hDC, const RECT* r) {
   };
   for (int x = r->left; x < r->right; ++x) dot(x, r->top), dot(x, r->bottom - 1);
   for (int y = r->top + 1; y < r->bottom - 1; ++y) dot(r->left, y), dot(r->right - 1, y);
+  noteFocus(t.d->type == DcType::Window ? t.d->window : nullptr, *r);
   return TRUE;
 }
 

@@ -31,7 +31,7 @@ struct ListItem {
   UINT height = 0;
 };
 
-enum class Kind { Plain, Button, Static, Edit, ListBox, ComboBox, Dialog };
+enum class Kind { Plain, Button, Static, Edit, ListBox, ComboBox, Dialog, ListView };
 
 // Handles in ascending order, held in one array: windows are made in
 // handle order, so a new one joins at the end, and a set of a few dozen
@@ -304,6 +304,11 @@ LRESULT CALLBACK scrollBarProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK trackbarProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK tabControlProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK treeViewProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK listViewProc(HWND, UINT, WPARAM, LPARAM);
+// The text of a list view's item (column 0), for the script's "choose";
+// false past the end.
+bool listViewItemText(HWND h, size_t index, std::u16string& text);
+size_t listViewItemCount(HWND h);
 
 // Sends WM_COMMAND (id, code) from a control to its parent.
 void notifyParent(HWND control, UINT code);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "gdi_paint_internal.h"
+#include "paint_record.h"
 #include "ui_internal.h"
 #include "zplat/paint_host.h"
 #include "zplat/winbase.h"
@@ -96,6 +97,8 @@ int WINAPI FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr) {
     bool isNull = false;
     const COLORREF c = zplat::paint::brushColour(hbr, isNull);
     if (!isNull) zplat::paint::fillSurfaceRect(*d, *s, *lprc, zplat::paint::toPixel(c));
+    if (!isNull)
+      zplat::paint::noteFill(d->type == zplat::paint::DcType::Window ? d->window : nullptr, *lprc, c);
   }
   zplat::uisys::recordDraw("FillRect", hDC, lprc->left, lprc->top, reinterpret_cast<ULONG_PTR>(hbr), lprc);
   return 1;

@@ -7,6 +7,7 @@
 #include <map>
 #include <tuple>
 
+#include "paint_record.h"
 #include "gdi_paint_internal.h"
 #include "ui_internal.h"
 #include "zplat/resources.h"
@@ -229,6 +230,9 @@ HBITMAP WINAPI LoadBitmapW(HINSTANCE hInstance, LPCWSTR lpBitmapName) {
     SetLastError(ERROR_INVALID_DATA);
     return nullptr;
   }
+  // A bitmap by number says which it is when drawn (the paint record).
+  if (IS_INTRESOURCE(lpBitmapName))
+    zplat::paint::noteBitmapId(h, static_cast<int>(reinterpret_cast<uintptr_t>(lpBitmapName)));
   Lock lk(lock());
   bitmaps()[h] = img;
   return h;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <map>
 
+#include "zplat/paint_host.h"
 #include "ui_internal.h"
 #include "zplat/host.h"
 #include "zplat/winbase.h"
@@ -176,13 +177,26 @@ void run(const ui::Action& a) {
     case ui::Action::Choose: {
       Window* w;
       int index = -1;
+      bool listView;
+      size_t count;
       {
         Lock lk(lock());
         w = find(h);
-        if (w->kind != Kind::ListBox && w->kind != Kind::ComboBox)
-          return fail("control " + std::to_string(a.id) + " is not a list or combo box");
-        for (size_t i = 0; i < w->items.size() && index < 0; ++i)
+        listView = w->kind == Kind::ListView;
+        if (w->kind != Kind::ListBox && w->kind != Kind::ComboBox && !listView)
+          return fail("control " + std::to_string(a.id) + " is not a list, list view or combo box");
+        count = listView ? 0 : w->items.size();
+        for (size_t i = 0; i < w->items.size() && index < 0 && !listView && a.index < 0; ++i)
           if (w->items[i].text == a.text) index = static_cast<int>(i);
+      }
+      if (listView) count = listViewItemCount(h);
+      std::u16string text;
+      for (size_t i = 0; listView && a.index < 0 && index < 0 && listViewItemText(h, i, text); ++i)
+        if (text == a.text) index = static_cast<int>(i);
+      if (a.index >= 0) {
+        if (static_cast<size_t>(a.index) >= count)
+          return fail("control " + std::to_string(a.id) + " has no item #" + std::to_string(a.index));
+        index = a.index;
       }
       if (index < 0) return fail("control " + std::to_string(a.id) + " has no item of that text");
       SetFocus(h);
@@ -292,6 +306,11 @@ using zplat::uisys::lock;
 
 Action click(int id) { return Action{Action::Click, id, {}, 0, 0, 0}; }
 Action choose(int id, std::u16string text) { return Action{Action::Choose, id, std::move(text), 0, 0, 0}; }
+Action chooseIndex(int id, int index) {
+  Action a{Action::Choose, id, {}, 0, 0, 0};
+  a.index = index;
+  return a;
+}
 Action type(int id, std::u16string text) { return Action{Action::Type, id, std::move(text), 0, 0, 0}; }
 Action key(int id, UINT virtualKey) { return Action{Action::Key, id, {}, virtualKey, 0, 0}; }
 Action rightDoubleClick(int id, UINT modifiers) { return Action{Action::RightDoubleClick, id, {}, 0, modifiers, 0}; }
@@ -366,6 +385,7 @@ void reset() {
   uisys::g_stalls = 0;
   uisys::answerLog().clear();
   uisys::draws().clear();
+  zplat::paint::clearPaintRecords();
   resetResponders();
   uisys::resetCommonDialogs();
 }

@@ -20,6 +20,7 @@
 #include "zplat/paint_host.h"
 #include "zplat/winbase.h"
 #include "zplat/wstr.h"
+#include "paint_record.h"
 #include "root.h"
 
 namespace zplat::paint {  // gdi_paint.cpp
@@ -81,8 +82,9 @@ std::vector<WindowClass>& classes() {
     add(u"msctls_trackbar32", &trackbarProc, Kind::Plain, 0);
     add(u"SysTabControl32", &tabControlProc, Kind::Plain, 0);
     add(u"SysTreeView32", &treeViewProc, Kind::Plain, 0);
+    add(u"SysListView32", &listViewProc, Kind::ListView, 0);
     // Classes shown as plain windows until they get behaviour of their own.
-    for (const char16_t* name : {u"msctls_updown32", u"msctls_progress32", u"SysListView32", u"tooltips_class32"})
+    for (const char16_t* name : {u"msctls_updown32", u"msctls_progress32", u"tooltips_class32"})
       add(name, &DefWindowProcW, Kind::Plain, 0);
     return sys;
   }();
@@ -1381,7 +1383,19 @@ namespace {
 
 // Both ways out are tail calls: a send with its procedure kept saves no
 // register and leaves no frame of its own below the procedure's.
+// What an owner draws for a WM_DRAWITEM belongs to that item in the paint
+// record, whoever sent it.
+[[gnu::noinline]] static LRESULT sendDrawItem(HWND hWnd, WPARAM wParam, LPARAM lParam) {
+  const auto* dis = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+  zplat::paint::ItemDrawScope scope(dis ? dis->hwndItem : nullptr, dis ? static_cast<int>(dis->itemID) : -1);
+  WNDPROC proc;
+  if (keptProc(hWnd, proc)) return proc ? proc(hWnd, WM_DRAWITEM, wParam, lParam) : 0;
+  return sendUnkept(hWnd, WM_DRAWITEM, wParam, lParam);
+}
+
 LRESULT WINAPI SendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
+  if (Msg == WM_DRAWITEM) [[unlikely]]
+    return sendDrawItem(hWnd, wParam, lParam);
   WNDPROC proc;
   if (keptProc(hWnd, proc)) [[likely]]
     return proc ? proc(hWnd, Msg, wParam, lParam) : 0;

@@ -146,6 +146,9 @@ const TrayCase kTrayCases[] = {
      {{kCoverDefTray, 1}, {kMpDefTray, 1}, {kReverseCoverDefTray, 1}}},
     // The lock bit of the attribute word.
     {"locked_tray", "trays=3,4\npapers=0,0\nmedia=0,0\nattributes=1,0\n", {{kTrayLock0, 1}, {kTrayLock0 + 1, 0}}},
+    // The script's words for the chapter-kind bits join numbers with '+'.
+    {"attribute_words", "trays=3,4\npapers=0,0\nmedia=0,0\nattributes=kind1+1+kind2,kind3\n",
+     {{kTrayLock0, 1}, {kTrayLock0 + 1, 0}}},
     // Parallel arrays shorter than the tray list: code 0 for the rest.
     {"short_parallel_arrays", "trays=3,4,5\npapers=23\nmedia=1\nattributes=0x9\n",
      {{kTrayField0 + 2, 1}, {kTrayLock0, 1}, {kTrayLock0 + 2, 0}, {kMpDefTray, 1}}},

@@ -208,6 +208,8 @@ TEST_F(Libraries, EveryPageHasATemplateHoldingItsRows) {
       const ControlDef& c = page.controls[j];
       auto it = byId.find(c.controlId);
       ASSERT_NE(it, byId.end()) << page.pageId << ":" << c.controlId;
+      // A row drawn as a list view (view=listview) keeps its kind.
+      if (it->second == u"SysListView32") continue;
       EXPECT_EQ(it->second, classOf(c.kind)) << page.pageId << ":" << c.controlId << " kind " << c.kind;
     }
   }

@@ -410,6 +410,90 @@ TEST(InstalledOptions, RowsListsAndInstalledTest) {
   EXPECT_EQ(TblIsOptionInstalled(s.ctx(), nullptr), 0);
 }
 
+// The option rules as the installed-options dialog's table gives them, by
+// setting name: option, setting and on value, on-list, off-list, the
+// options it needs one of, reload and repaint. No row has a second setting
+// or a condition.
+TEST(InstalledOptions, TheTwelveRulesAreTheDialogsTable) {
+  struct Set {
+    const char* name;
+    DWORD value;
+  };
+  struct Rule {
+    DWORD option;
+    const char* setting;
+    DWORD value;
+    std::vector<Set> on, off;
+    std::vector<DWORD> needs;
+    DWORD reload, repaint;
+  };
+  const std::vector<Set> paperDeckOff = {{"rdmSourceOptionTypeLCT1", 0},         {"rdmOutputOptionType15", 0},
+                                         {"rdmOutputOption2TypeFIN4EU", 0},      {"rdmOutputOption2TypeFIN4NE", 0},
+                                         {"rdmOutputOption2TypeFIN4NoPunch", 0}, {"rdmSourceOptionType13", 0},
+                                         {"rdmSourceOptionType14", 0}};
+  const std::vector<Set> trayUnitOn = {{"rdmSourceOptionTypeBank", 1}, {"rdmSourceOptionTypeLCT2", 0}};
+  const std::vector<Rule> rules = {
+      {145, "rdmOutputOptionTypeHDD", 1, {}, {}, {}, 0, 1},
+      {273, "rdmSourceOptionTypeBank", 1, {{"rdmSourceOptionTypeLCT2", 0}, {"rdmSourceOptionType13", 0}}, paperDeckOff,
+       {}, 1, 1},
+      {421, "rdmSourceOptionTypeLCT1", 1, {}, {}, {273, 365}, 1, 1},
+      {365, "rdmSourceOptionTypeLCT2", 1,
+       {{"rdmSourceOptionTypeBank", 0}, {"rdmSourceOptionType13", 0}, {"rdmSourceOptionType14", 0}}, paperDeckOff, {},
+       1, 1},
+      {619, "rdmPrinterMemory", 619, {}, {{"rdmPrinterMemory", 619}}, {}, 0, 1},
+      {14158, "rdmOutputOption2TypeFin50", 1,
+       {{"rdmOutputOptionType15", 0}, {"rdmOutputOption2TypeFIN2EU", 0}, {"rdmOutputOption2TypeFIN2NE", 0},
+        {"rdmOutputOption2TypeFIN2NoPunch", 0}, {"rdmOutputOption2TypeFIN4NA2", 0}, {"rdmOutputOption2TypeFIN4EU", 0},
+        {"rdmOutputOption2TypeFIN4NE", 0}, {"rdmOutputOption2TypeFIN4NoPunch", 0}, {"rdmOutputOptionTypePunch2", 1}},
+       {{"rdmOutputOptionTypePunch2", 0}, {"rdmOutputOptionTypePunch", 0}}, {}, 0, 1},
+      {13773, "rdmSourceOptionTypeOption2", 1, {}, {}, {}, 1, 1},
+      {13620, "rdmSourceOptionTypeOption3", 1, {}, {}, {}, 1, 1},
+      {13621, "rdmSourceOptionType13", 1, trayUnitOn, {}, {}, 1, 1},
+      {13622, "rdmSourceOptionType14", 1, trayUnitOn, {}, {}, 1, 1},
+      {860, "rdmOutputOptionTypePunch2", 1, {{"rdmOutputOption2TypeFin50", 1}, {"rdmOutputOptionTypePunch", 0}}, {}, {},
+       1, 1},
+      {13226, "rdmOutputOptionTypePunch", 1, {{"rdmOutputOption2TypeFin50", 1}, {"rdmOutputOptionTypePunch2", 0}}, {},
+       {}, 1, 1},
+  };
+  WORD count = 0;
+  const ItemDef* items = ItemStaticTable(&count);
+  auto idOf = [&](const char* name) -> DWORD {
+    for (WORD i = 0; i < count; ++i)
+      if (items[i].name && std::u16string(items[i].name) == std::u16string(name, name + std::strlen(name)))
+        return static_cast<DWORD>(items[i].id);
+    ADD_FAILURE() << "no setting " << name;
+    return 0;
+  };
+  auto sameList = [&](const OptionItemValue* got, const std::vector<Set>& want, DWORD option) {
+    size_t n = 0;
+    for (; got && got[n].item; ++n) {
+      ASSERT_LT(n, want.size()) << option;
+      EXPECT_EQ(got[n].item, idOf(want[n].name)) << option << " " << want[n].name;
+      EXPECT_EQ(got[n].value, want[n].value) << option << " " << want[n].name;
+    }
+    EXPECT_EQ(n, want.size()) << option;
+  };
+  const OptionRule* row = TblInstalledOptions(0);
+  for (const Rule& want : rules) {
+    ASSERT_EQ(row->optionId, want.option);
+    EXPECT_EQ(row->item, idOf(want.setting)) << want.option;
+    EXPECT_EQ(row->value, want.value) << want.option;
+    EXPECT_EQ(row->item2, 0u) << want.option;
+    EXPECT_EQ(row->condition, nullptr) << want.option;
+    sameList(row->firstItems, want.on, want.option);
+    sameList(row->secondItems, want.off, want.option);
+    std::vector<DWORD> needs;
+    for (const OptionPrerequisite* p = row->prerequisites; p && p->item; ++p) needs.push_back(p->optionId);
+    EXPECT_EQ(needs, want.needs) << want.option;
+    EXPECT_EQ(row->flagA, want.reload) << want.option;
+    EXPECT_EQ(row->flagB, want.repaint) << want.option;
+    ++row;
+  }
+  EXPECT_EQ(row->optionId, 0u);
+  // Every model shares the table.
+  EXPECT_EQ(TblInstalledOptions(0x1234), TblInstalledOptions(0));
+}
+
 TEST(OutputOptions, TrayKindsAndFirstInstalled) {
   struct {
     int32_t value, kind, answer;

@@ -417,14 +417,14 @@ TEST(PageTable, CountsByKindAndField) {
     withLock += c.lockStringId != 0;
     withLockBit += c.lockItemId != 0;
   });
-  const std::map<int, int> want = {{1, 377}, {2, 127}, {4, 42},  {21, 314}, {22, 147}, {23, 21}, {41, 94},
+  const std::map<int, int> want = {{1, 377}, {2, 127}, {4, 42},  {21, 313}, {22, 148}, {23, 21}, {41, 94},
                                     {42, 6},  {43, 6},   {47, 27}, {48, 106}, {49, 1},   {50, 2},  {61, 100},
                                     {63, 47}, {81, 12},  {82, 4},  {84, 14},  {105, 2}};
   EXPECT_EQ(kinds, want);
   EXPECT_EQ(withLock, 23);
   EXPECT_EQ(withLockBit, 9);
   EXPECT_EQ(withHelp, 921);
-  EXPECT_EQ(withTip, 48);
+  EXPECT_EQ(withTip, 47);
   EXPECT_EQ(withRestriction, 16);
   EXPECT_EQ(withLink, 162);
   EXPECT_EQ(withCommand, 56);

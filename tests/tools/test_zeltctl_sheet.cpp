@@ -226,6 +226,8 @@ TEST_F(ZeltctlSheet, AFailedActionStopsTheRunAndLeavesTheOutputAsItWas) {
        "'Landscape'",
        true},
       {"page 1002 click 9999 choose 2007 'Tray 1' ok", "'click 9999' cannot run: no control 9999 on page 1002", true},
+      {"page 1002 choose 3318 '#2' choose 2007 'Tray 1' ok",
+       "'choose 3318 #2' cannot run: control 3318 has no item #2; it has 2 items", true},
       {"page 9999 choose 2007 'Tray 1' ok", "'page 9999' cannot run: the sheet has no page 9999; its pages are 1001 ",
        true},
       {"page 1002 type 3318 Landscape choose 2007 'Tray 1' ok",
@@ -244,6 +246,13 @@ TEST_F(ZeltctlSheet, AFailedActionStopsTheRunAndLeavesTheOutputAsItWas) {
     EXPECT_EQ(r.out.find("changed: dmDefaultSource") == std::string::npos, c.cancelled) << r.out;
     EXPECT_NE(r.out.find(c.cancelled ? "result: 2 (IDCANCEL)" : "result: 1 (IDOK)"), std::string::npos) << r.out;
   }
+}
+
+// "#N" chooses the item of index N, as a user's pick of it.
+TEST_F(ZeltctlSheet, ChooseByIndexPicksThatItem) {
+  auto r = run("sheet Hiding page 1002 choose 3318 '#1' cancel");
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find("changed: dmOrientation"), std::string::npos) << r.out;
 }
 
 // On a landscape sheet, choosing Tray 1 runs the tray's transact, which turns

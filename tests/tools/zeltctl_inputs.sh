@@ -180,6 +180,7 @@ bad_cases=(
   "sheet P render 1002 page.png --open"
   "sheet P render 1002 page.png --open 0"
   "sheet P answer maybe"
+  "sheet P choose 2166 #99999"
   "sheet P --no-ui list"
   "sheet NoSuchPrinter list"
   "query P extent middle"

@@ -56,6 +56,7 @@ struct Control {
   int at[4] = {0, 0, 0, 0};
   bool hasAt = false;
   int look = 0;  // the kind whose template the control takes; 0 its own
+  std::string view;  // "listview", "ownerdraw" or "" (the kind's own window)
 };
 
 // The kind a control's template and place are made for.
@@ -202,6 +203,10 @@ std::vector<Page> readPages(const std::string& path, const std::map<std::string,
         if (c.lockBit && (c.lockBit < 10419 || c.lockBit > 10425))
           fail(path, l.number, "lock bit outside 10419-10425");
       } else if (key == "data") c.data = value;
+      else if (key == "view") {
+        if (value != "listview" && value != "ownerdraw") fail(path, l.number, "view is listview or ownerdraw");
+        c.view = value;
+      }
       else if (key == "text") {
         c.text = value;
         c.hasText = true;
@@ -580,6 +585,17 @@ Template templateOf(int kind) {
   }
 }
 
+// A control's window: its kind's, unless the row asks for a list view (an
+// owner-drawn report of columns) or for the kind's list drawn by its owner.
+Template templateOf(const Control& c) {
+  if (c.view == "listview")
+    return {"SysListView32", "LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_OWNERDRAWFIXED | WS_BORDER | WS_TABSTOP",
+            48};
+  if (c.view == "ownerdraw" && c.kind == 42)
+    return {"ListBox", "LBS_NOTIFY | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | WS_BORDER | WS_VSCROLL | WS_TABSTOP", 36};
+  return templateOf(lookOf(c));
+}
+
 // The grid, in dialog units. A property page is 252 x 218 (the large
 // standard page of the common property sheet); its columns are 116 wide,
 // 6 apart, inside a 7-unit margin, so two fill the page (a dialog's single
@@ -710,7 +726,7 @@ PageLayout layoutPage(const Page& p, const std::vector<Unit>& units, const std::
       e.x = x;
       e.y = top;
       e.cx = u.width ? std::min(u.width, width) : width;
-      e.cy = templateOf(lookOf(c)).height;
+      e.cy = templateOf(c).height;
       if (c.id == kPagePreviewId || isPictureKind(lookOf(c))) e.cy = u.height - (top - y);
       if (u.spin >= 0) e.cx = width - kSpinWidth;
       out.placed.push_back(e);
@@ -770,7 +786,7 @@ std::vector<Unit> unitsOf(const Page& p, const std::vector<std::string>& texts) 
       }
     }
     const Control& shown = cs[u.control];
-    int h = templateOf(lookOf(shown)).height;
+    int h = templateOf(shown).height;
     if (shown.id == kPagePreviewId || (isPictureKind(lookOf(shown)) && shown.symbol != "-")) {
       h = kBitmapHeight;
       u.width = kBitmapWidth;
@@ -873,7 +889,7 @@ std::string pagesRc(const std::vector<Page>& pages, const Texts& texts, const st
         continue;
       }
       const Control& c = p.controls[e.row];
-      Template t = templateOf(lookOf(c));
+      Template t = templateOf(c);
       const std::string shown = isTextlessKind(c.kind) ? "" : e.text;
       body += "  CONTROL " + (c.hasText && c.text[0] == '#' ? c.text.substr(1) : quote(shown)) + ", " +
               std::to_string(c.id) + ", " + quote(t.cls) + ", " + t.style + ", " + rect + "\n";

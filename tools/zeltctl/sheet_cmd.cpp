@@ -84,8 +84,27 @@ std::u16string itemText(HWND h, bool combo, LRESULT i) {
   return item;
 }
 
-// The selection of a list or combo box with its item data, or "".
+// The text of column `column` of a list view's item `i`.
+std::u16string listViewText(HWND h, LRESULT i, int column) {
+  WCHAR text[256] = {};
+  LVITEMW it{};
+  it.iSubItem = column;
+  it.pszText = text;
+  it.cchTextMax = 256;
+  SendMessageW(h, LVM_GETITEMTEXTW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&it));
+  return text;
+}
+
+// The selection of a list, list view or combo box with its item data, or "".
 std::string selectionOf(HWND h, const std::string& cls) {
+  if (sameClass(cls, "SysListView32")) {
+    const LRESULT sel = SendMessageW(h, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED);
+    if (sel < 0) return "none";
+    LVITEMW it{LVIF_PARAM};
+    it.iItem = static_cast<int>(sel);
+    SendMessageW(h, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&it));
+    return std::to_string(sel) + " \"" + text16(listViewText(h, sel, 0)) + "\" data " + std::to_string(it.lParam);
+  }
   const bool combo = sameClass(cls, "ComboBox");
   if (!combo && !sameClass(cls, "ListBox")) return "";
   const LRESULT sel = SendMessageW(h, combo ? CB_GETCURSEL : LB_GETCURSEL, 0, 0);
@@ -98,6 +117,27 @@ std::string selectionOf(HWND h, const std::string& cls) {
 std::string symbolName(WORD symbol) {
   const SymbolDef* s = TblFindSymbolById(symbol);
   return s && s->name ? s->name : (symbol ? std::to_string(symbol) : "-");
+}
+
+// Each item of an owner-drawn list or list view as its owner last drew it
+// (the paint record): the texts in column order and the bitmaps' numbers.
+void listDrawnItems(HWND c, LRESULT count) {
+  const auto drawn = zplat::paint::drawnItems(c);
+  size_t next = 0;
+  for (LRESULT i = 0; i < count; ++i) {
+    while (next < drawn.size() && drawn[next].item < i) ++next;
+    std::printf("           item %ld:", static_cast<long>(i));
+    if (next == drawn.size() || drawn[next].item != i) {
+      std::printf(" not drawn\n");
+      continue;
+    }
+    for (const std::u16string& t : drawn[next].texts) std::printf(" '%s'", text16(t).c_str());
+    if (!drawn[next].bitmaps.empty()) {
+      std::printf("  bitmaps");
+      for (int b : drawn[next].bitmaps) std::printf(" %d", b);
+    }
+    std::printf("\n");
+  }
 }
 
 void listControls(int pageId, HWND page) {
@@ -122,6 +162,7 @@ void listControls(int pageId, HWND page) {
     std::printf("\n");
     // A list's items on a line of their own, so a reader sees every text
     // the control offers.
+    const LONG_PTR style = GetWindowLongPtrW(c, GWL_STYLE);
     if (sameClass(cls, "ComboBox") || sameClass(cls, "ListBox")) {
       const bool combo = sameClass(cls, "ComboBox");
       const LRESULT n = SendMessageW(c, combo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0);
@@ -129,6 +170,22 @@ void listControls(int pageId, HWND page) {
         std::printf("           items:");
         for (LRESULT i = 0; i < n; ++i) std::printf("%s '%s'", i ? "," : "", text16(itemText(c, combo, i)).c_str());
         std::printf("\n");
+      }
+      if (!combo && (style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE))) listDrawnItems(c, n);
+    }
+    if (sameClass(cls, "SysListView32")) {
+      const LRESULT n = SendMessageW(c, LVM_GETITEMCOUNT, 0, 0);
+      if (style & LVS_OWNERDRAWFIXED) {
+        listDrawnItems(c, n);
+      } else {
+        for (LRESULT i = 0; i < n; ++i) {
+          std::printf("           item %ld:", static_cast<long>(i));
+          int columns = 0;
+          for (LVCOLUMNW col{LVCF_WIDTH}; SendMessageW(c, LVM_GETCOLUMNW, static_cast<WPARAM>(columns), reinterpret_cast<LPARAM>(&col));)
+            ++columns;
+          for (int k = 0; k < std::max(columns, 1); ++k) std::printf(" '%s'", text16(listViewText(c, i, k)).c_str());
+          std::printf("\n");
+        }
       }
     }
   }
@@ -234,10 +291,16 @@ std::string whyNot(const ui::Action& a) {
   const LONG_PTR style = GetWindowLongPtrW(h, GWL_STYLE);
   int count = 0;
   if (a.kind == ui::Action::Choose) {
-    if (!combo && !list) return control + " on " + place.name + " is no list or combo box (" + cls + ")";
-    const LRESULT n = SendMessageW(h, combo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0);
+    const bool listView = sameClass(cls, "SysListView32");
+    if (!combo && !list && !listView)
+      return control + " on " + place.name + " is no list, list view or combo box (" + cls + ")";
+    const LRESULT n = SendMessageW(h, listView ? LVM_GETITEMCOUNT : combo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0);
+    if (a.index >= 0)
+      return a.index < n ? "" : control + " has no item #" + std::to_string(a.index) + "; it has " +
+                                    std::to_string(n > 0 ? n : 0) + " item" + (n == 1 ? "" : "s");
     for (LRESULT i = 0; i < n; ++i)
-      if (itemText(h, combo, i) == a.text) return "";
+      if ((listView ? listViewText(h, i, 0) : itemText(h, combo, i)) == a.text) return "";
+    if (listView) return control + " has no item '" + text16(a.text) + "' in its first column";
     const std::string items = itemList(h, combo, &count);
     return control + " has no item '" + text16(a.text) + "'; " +
            (count ? "its items are " + items : std::string("it has no items"));
@@ -521,7 +584,14 @@ int parseActions(const std::vector<std::string>& a, std::vector<ui::Action>& scr
       if (!need(2) || !number(a[i + 1], 65535, &id)) return fail(2, w + " needs a control id and a text");
       std::u16string text;
       if (!widen(a[i + 2], text)) return fail(2, "the text of " + w + " is not valid UTF-8");
-      script.push_back(w == "choose" ? ui::choose(static_cast<int>(id), text) : ui::type(static_cast<int>(id), text));
+      // "#N" chooses by index (digits only after '#').
+      long index = -1;
+      const bool byIndex = w == "choose" && a[i + 2].size() > 1 && a[i + 2][0] == '#' &&
+                           a[i + 2].find_first_not_of("0123456789", 1) == std::string::npos;
+      if (byIndex && !number(a[i + 2].substr(1), 65535, &index)) return fail(2, "choose #N needs an index 0-65535");
+      script.push_back(byIndex ? ui::chooseIndex(static_cast<int>(id), static_cast<int>(index))
+                       : w == "choose" ? ui::choose(static_cast<int>(id), text)
+                                       : ui::type(static_cast<int>(id), text));
       i += 2;
     } else if (w == "key") {
       if (!need(2) || !number(a[i + 1], 65535, &id)) return fail(2, "key needs a control id and a key name");

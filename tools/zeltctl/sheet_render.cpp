@@ -870,6 +870,77 @@ void treeKind(Drawing& d, HWND h, RECT r, const TextFont& f) {
             RECT{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1}, &y, f);
 }
 
+// An owner-drawn list's or list view's items in vector form, as the paint
+// record has them (zplat/paint_host.h): fills, opaque text boxes, the texts
+// as text, focus frames, and where a bitmap landed the item's own pixels
+// there, the group naming the bitmaps' numbers. `client` is where the
+// control's client area lies on the canvas. False when no item of the
+// control has been drawn on its window.
+bool drawnItemsAsText(Drawing& d, HWND h, RECT client, const Image& own, const TextFont& f) {
+  const auto items = zplat::paint::drawnItems(h);
+  bool any = false;
+  for (const auto& item : items)
+    for (const auto& rec : item.records) any = any || rec.window == h;
+  if (!any) return false;
+  Canvas& c = d.canvas;
+  auto moved = [&](RECT r) { return RECT{r.left + client.left, r.top + client.top, r.right + client.left, r.bottom + client.top}; };
+  for (const auto& item : items) {
+    std::string ids;
+    for (int b : item.bitmaps) ids += (ids.empty() ? "" : " ") + std::to_string(b);
+    c.begin("class=\"item\" data-item=\"" + std::to_string(item.item) + "\"" +
+            (ids.empty() ? std::string() : " data-bitmaps=\"" + ids + "\""));
+    for (const auto& rec : item.records) {
+      if (rec.window != h) continue;  // an owner's own memory drawing
+      switch (rec.kind) {
+        case zplat::paint::PaintRecord::Fill: c.fill(moved(rec.rect), rec.backColour); break;
+        case zplat::paint::PaintRecord::Focus: c.dots(moved(rec.rect), kBlack); break;
+        case zplat::paint::PaintRecord::Blit: c.image(moved(rec.rect), cropped(own, rec.rect)); break;
+        case zplat::paint::PaintRecord::Text: {
+          const bool boxed = rec.rect.right > rec.rect.left && rec.rect.bottom > rec.rect.top;
+          if (boxed && (rec.options & ETO_OPAQUE)) c.fill(moved(rec.rect), rec.backColour);
+          const RECT clip = boxed && (rec.options & ETO_CLIPPED) ? moved(rec.rect) : client;
+          c.text(rec.x + client.left, rec.y + client.top, rec.text, f, rec.textColour, clip);
+          break;
+        }
+        case zplat::paint::PaintRecord::Bitmap: break;  // named on the group
+      }
+    }
+    c.end();
+  }
+  return true;
+}
+
+// A list view: its header strip with the column titles, then its rows:
+// an owner's as the paint record has them in SVG, else its own pixels.
+void listViewKind(Drawing& d, HWND h, RECT r, const TextFont& f, bool painted, const Image& own) {
+  Canvas& c = d.canvas;
+  c.fill(r, kWhite);
+  c.frame(r, d.focus == h ? kAccent : rgb(0x82, 0x87, 0x90));
+  const RECT client{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
+  const bool vector = dynamic_cast<SvgCanvas*>(&c) != nullptr;
+  if (vector && drawnItemsAsText(d, h, client, own, f)) {
+    // The header is the control's own: drawn from its columns.
+    const LONG_PTR style = GetWindowLongPtrW(h, GWL_STYLE);
+    if ((style & LVS_TYPEMASK) == LVS_REPORT && !(style & LVS_NOCOLUMNHEADER)) {
+      const RECT strip{client.left, client.top, client.right, client.top + 20};
+      c.fill(strip, faceColour());
+      int x = client.left;
+      for (int i = 0;; ++i) {
+        WCHAR title[64] = {};
+        LVCOLUMNW col{LVCF_TEXT | LVCF_WIDTH};
+        col.pszText = title;
+        col.cchTextMax = 64;
+        if (!SendMessageW(h, LVM_GETCOLUMNW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&col))) break;
+        const RECT cell{x + 4, strip.top, std::min<LONG>(x + col.cx - 2, strip.right), strip.bottom};
+        c.text(cell.left, strip.top + (20 - f.height) / 2, title, f, kBlack, cell);
+        x += col.cx;
+      }
+    }
+    return;
+  }
+  if (painted) c.image(client, cropped(own, RECT{0, 0, r.right - r.left - 2, r.bottom - r.top - 2}));
+}
+
 std::string kindOf(HWND h, const std::string& cls) {
   const LONG_PTR style = GetWindowLongPtrW(h, GWL_STYLE);
   if (cls == "button") {
@@ -886,6 +957,7 @@ std::string kindOf(HWND h, const std::string& cls) {
   if (cls == "msctls_trackbar32") return "trackbar";
   if (cls == "msctls_updown32") return "spin";
   if (cls == "systreeview32") return "tree";
+  if (cls == "syslistview32") return "listview";
   if (cls == "systabcontrol32") return "tabs";
   if (cls == "static") {
     const LONG_PTR t = style & SS_TYPEMASK;
@@ -915,12 +987,16 @@ void drawControl(Drawing& d, HWND h, RECT r, HWND shownPage) {
   const bool painted = ownPixels(h, &own);
   if (kind == "combo") {
     comboKind(d, h, r, f);
+  } else if (kind == "listview") {
+    listViewKind(d, h, r, f, painted, own);
   } else if (kind == "list" && painted) {
-    // The owner drew the items into the list's own pixels: inside its frame.
+    // The owner drew the items into the list's own pixels: inside its frame
+    // (in SVG, as text where the paint record has them).
     d.canvas.fill(r, kWhite);
     d.canvas.frame(r, d.focus == h ? kAccent : rgb(0x82, 0x87, 0x90));
-    d.canvas.image(RECT{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1},
-                   cropped(own, RECT{0, 0, r.right - r.left - 2, r.bottom - r.top - 2}));
+    const RECT client{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
+    if (!(dynamic_cast<SvgCanvas*>(&d.canvas) && drawnItemsAsText(d, h, client, own, f)))
+      d.canvas.image(client, cropped(own, RECT{0, 0, r.right - r.left - 2, r.bottom - r.top - 2}));
   } else if (painted) {
     d.canvas.image(r, own);
   } else if (kind == "frame" || kind == "check" || kind == "radio" || kind == "button") {

@@ -138,7 +138,8 @@ namespace ui {
 struct Action {
   enum Kind {
     Click,             // left button down and up on the control
-    Choose,            // picks the item of a list or combo box whose text is `text`
+    Choose,            // picks the item of a list, list view or combo box whose text (a list view's: column 0)
+                       // is `text`, or with `index` >= 0 the item of that index
     Type,              // focuses an edit, selects all and types `text` (one WM_CHAR per unit)
     Key,               // WM_KEYDOWN / WM_CHAR / WM_KEYUP of virtual key `key` to the control
     RightDoubleClick,  // right button down, up, double click, up, with `modifiers` (MK_SHIFT, MK_CONTROL)
@@ -155,9 +156,11 @@ struct Action {
   uint32_t ms = 0;
   void (*call)(void*) = nullptr;
   void* callArg = nullptr;
+  int index = -1;
 };
 ZPLAT_CXX_API Action click(int id);
 ZPLAT_CXX_API Action choose(int id, std::u16string text);
+ZPLAT_CXX_API Action chooseIndex(int id, int index);
 ZPLAT_CXX_API Action type(int id, std::u16string text);
 ZPLAT_CXX_API Action key(int id, UINT virtualKey);
 ZPLAT_CXX_API Action rightDoubleClick(int id, UINT modifiers);

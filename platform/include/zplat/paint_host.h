@@ -60,4 +60,44 @@ ZPLAT_CXX_API size_t liveDcs();
 ZPLAT_CXX_API HDC makeDisplayDc();
 ZPLAT_CXX_API bool deletePaintDc(HDC hdc);
 
+// The record of drawing, beside the pixels: what an owner drew reads back
+// as text. Recorded: ExtTextOutW (text, rectangle or point, ETO_ options,
+// the DC's text and background colours), FillRect (the brush's colour),
+// DrawFocusRect, blits onto a window (BitBlt, StretchBlt, MaskBlt,
+// StretchDIBits, SetDIBitsToDevice: the target rectangle), and the
+// selection of a bitmap that LoadBitmapW made from a numbered resource into
+// any DC (that number). Drawing on a window's DC is always recorded, on a
+// memory DC only while an owner-drawn item is drawn. While a WM_DRAWITEM is
+// being sent (by the window system or anybody else), what is drawn belongs
+// to that control's item, in a pass numbered for that send. The latest
+// kPaintRecordsKept records are kept.
+constexpr size_t kPaintRecordsKept = 8192;
+struct PaintRecord {
+  enum Kind { Text, Fill, Focus, Blit, Bitmap };
+  Kind kind = Text;
+  HWND window = nullptr;   // the window the DC draws on; null for a memory DC
+  HWND control = nullptr;  // the control whose item was being drawn, else null
+  int item = -1;           // that item's index
+  unsigned pass = 0;       // the WM_DRAWITEM send it belongs to (0: none)
+  RECT rect{};             // Text: the rectangle given (empty without one); Fill, Focus, Blit: the rectangle
+  int x = 0, y = 0;        // Text: the reference point
+  std::u16string text;     // Text
+  UINT options = 0;        // Text: ETO_ flags
+  COLORREF textColour = 0;  // Text: the DC's text colour
+  COLORREF backColour = 0;  // Text: the DC's background colour; Fill: the brush's colour
+  int bitmapId = 0;         // Bitmap: the resource number
+};
+ZPLAT_CXX_API std::vector<PaintRecord> paintRecords();
+ZPLAT_CXX_API void clearPaintRecords();
+
+// One owner-drawn item as its latest WM_DRAWITEM drew it.
+struct DrawnItem {
+  int item = -1;
+  std::vector<std::u16string> texts;  // non-empty texts, left to right (column order)
+  std::vector<int> bitmaps;           // bitmap numbers in drawing order, each once
+  std::vector<PaintRecord> records;   // every record of that pass, in order
+};
+// The items of `control` that have been drawn, in item order.
+ZPLAT_CXX_API std::vector<DrawnItem> drawnItems(HWND control);
+
 }  // namespace zplat::paint

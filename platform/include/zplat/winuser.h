@@ -399,8 +399,57 @@ typedef struct tagTVINSERTSTRUCTW {
     TVITEMW item;
   };
 } TVINSERTSTRUCTW, *LPTVINSERTSTRUCTW;
+// "SysListView32": report view (LVS_REPORT) with columns, items with text
+// per column, an lParam and the selected and focused states; owner-drawn
+// rows with LVS_OWNERDRAWFIXED (WM_MEASUREITEM once, then WM_DRAWITEM with
+// ODT_LISTVIEW per row, itemData = the item's lParam). Every change of an
+// item's state, by the user or by LVM_SETITEMSTATE / LVM_SETITEMW, asks the
+// parent with LVN_ITEMCHANGING (TRUE keeps the old state) and then tells it
+// with LVN_ITEMCHANGED (doc). A click or the "choose" of the script selects
+// and focuses a row.
+typedef struct tagLVITEMW {
+  UINT mask;
+  int iItem;
+  int iSubItem;
+  UINT state;
+  UINT stateMask;
+  LPWSTR pszText;
+  int cchTextMax;
+  int iImage;
+  LPARAM lParam;
+  int iIndent;
+  int iGroupId;
+  UINT cColumns;
+  UINT* puColumns;
+  int* piColFmt;
+  int iGroup;
+} LVITEMW, *LPLVITEMW;
+typedef struct tagLVCOLUMNW {
+  UINT mask;
+  int fmt;
+  int cx;
+  LPWSTR pszText;
+  int cchTextMax;
+  int iSubItem;
+  int iImage;
+  int iOrder;
+  int cxMin;
+  int cxDefault;
+  int cxIdeal;
+} LVCOLUMNW, *LPLVCOLUMNW;
+typedef struct tagNMLISTVIEW {
+  NMHDR hdr;
+  int iItem;
+  int iSubItem;
+  UINT uNewState;
+  UINT uOldState;
+  UINT uChanged;
+  POINT ptAction;
+  LPARAM lParam;
+} NMLISTVIEW, *LPNMLISTVIEW;
 #ifdef __cplusplus
 static_assert(sizeof(SCROLLINFO) == 28 && sizeof(TCITEMW) == 40);
+static_assert(sizeof(LVITEMW) == 88 && sizeof(LVCOLUMNW) == 56 && sizeof(NMLISTVIEW) == 64);
 static_assert(sizeof(TVITEMW) == 56 && sizeof(TVITEMEXW) == 80 && sizeof(TVINSERTSTRUCTW) == 96);
 #endif
 // The clipboard: one per process, opened by one window at a time. Text set
