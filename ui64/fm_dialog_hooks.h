@@ -16,6 +16,9 @@ ZELT_FM_DIALOG(FmSummaryDialogHook);
 ZELT_FM_DIALOG(FmLockDialogHook);
 ZELT_FM_DIALOG(FmJobDialogHook);
 
+// What the landed modules' dialog hooks take (FmTakeBit of each message).
+uint64_t FmSummaryDialogTakes();
+
 // The dialog hook of each row, row 0 first.
 extern const FmDialogHook kFmUiDialogHooks[10];
 // The printer-interface library's ten rows: the standard rows with the

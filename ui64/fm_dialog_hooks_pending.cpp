@@ -10,11 +10,11 @@ ZELT_FM_DIALOG(FmSizeDialogHook) { return 0; }
 ZELT_FM_DIALOG(FmChapDialogHook) { return 0; }
 ZELT_FM_DIALOG(FmOptDialogHook) { return 0; }
 ZELT_FM_DIALOG(FmFontDialogHook) { return 0; }
-ZELT_FM_DIALOG(FmSummaryDialogHook) { return 0; }
 ZELT_FM_DIALOG(FmLockDialogHook) { return 0; }
 ZELT_FM_DIALOG(FmJobDialogHook) { return 0; }
 
 uint64_t FmLibraryDialogTakes(FmDialogHook hook) {
+  if (hook == FmSummaryDialogHook) return FmSummaryDialogTakes();
   // Every stand-in above claims nothing; a hook put in by a caller may
   // claim anything.
   for (FmDialogHook quiet : kFmUiDialogHooks)

@@ -127,6 +127,7 @@ file_cases=(
   "settings load|settings load P FILE -o OUT|"
   "settings save|settings save P FILE|missing empty random"
   "whatif|whatif P TRAY --devmode FILE|"
+  "summary|summary P --devmode FILE|"
   "exclusion|exclusion P FILE|"
   "caps|caps P --devmode FILE|"
   "query|query P copies --devmode FILE|"
