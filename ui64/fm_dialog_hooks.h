@@ -18,6 +18,8 @@ ZELT_FM_DIALOG(FmJobDialogHook);
 
 // The dialog messages a module's own hook takes (see FmDialogTakes).
 uint64_t FmSizeDialogTakes();
+// What the landed modules' dialog hooks take (FmTakeBit of each message).
+uint64_t FmSummaryDialogTakes();
 
 // The dialog hook of each row, row 0 first.
 extern const FmDialogHook kFmUiDialogHooks[10];

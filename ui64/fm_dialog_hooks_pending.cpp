@@ -7,7 +7,6 @@
 
 ZELT_FM_DIALOG(FmCmmDialogHook) { return 0; }
 ZELT_FM_DIALOG(FmChapDialogHook) { return 0; }
-ZELT_FM_DIALOG(FmSummaryDialogHook) { return 0; }
 ZELT_FM_DIALOG(FmLockDialogHook) { return 0; }
 ZELT_FM_DIALOG(FmJobDialogHook) { return 0; }
 
@@ -16,11 +15,11 @@ uint64_t FmLibraryDialogTakes(FmDialogHook hook) {
   if (hook == FmSizeDialogHook) return FmSizeDialogTakes();
   if (hook == FmPresetDialogHook) return FmPresetDialogTakes();
   if (hook == FmOptDialogHook) return FmOptDialogTakes();
+  if (hook == FmSummaryDialogHook) return FmSummaryDialogTakes();
   // Every stand-in above claims nothing; a landed module's hook, or one put
   // in by a caller, may claim anything.
   static const FmDialogHook kStandIns[] = {
-      FmCmmDialogHook,     FmChapDialogHook, FmSummaryDialogHook,
-      FmLockDialogHook,    FmJobDialogHook,
+      FmCmmDialogHook,  FmChapDialogHook, FmLockDialogHook, FmJobDialogHook,
   };
   for (FmDialogHook quiet : kStandIns)
     if (quiet == hook) return 0;

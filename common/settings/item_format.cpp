@@ -121,6 +121,12 @@ int formatOther(DrvContext* ctx, const ContextItem* item, uint64_t value, WCHAR*
         return loadString(ctx, kStrNone, buffer, capacity, 0);
     }
   }
+  // A text setting's value is the address of its text: the text is what a
+  // reader wants, and an address would differ from run to run.
+  if (ItemIsTextType(ItemType(item))) {
+    if (!ItemGetTextN(ctx, item, buffer, capacity)) buffer[0] = 0;
+    return static_cast<int>(lengthOf(buffer));
+  }
   swprintf(buffer, capacity, u"%d", static_cast<int32_t>(value));
   return static_cast<int>(lengthOf(buffer));
 }

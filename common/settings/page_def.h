@@ -64,7 +64,10 @@ inline constexpr DWORD kCtlMarkLockIcon = 0x1;
 //                                      24     2    row count
 //                                      26     2    10
 //                                      28     12   0
-//                                      40     8    rows (null in the static records)
+//                                      40     8    rows: the settings summary's
+//                                                  SummaryRow list of a text
+//                                                  control (tools/tables/
+//                                                  summary_lists.txt), else null
 //   type 5 (KindDataStep, 16 bytes)    type, count, 0, 0, pointer to `count`
 //          24-byte entries {u16 control id at 0; i16 step at 16}
 //   type 6 (KindDataTabs, 16 bytes)    type, tab count, 0, 0, pointer to the tab rows
@@ -102,6 +105,17 @@ struct KindDataStatus {
 };
 static_assert(sizeof(KindDataStatus) == 48 && offsetof(KindDataStatus, rowCount) == 24 &&
               offsetof(KindDataStatus, rows) == 40);
+
+// One line of a settings summary (a type-4 record's rows): the label's
+// string id, then the settings by symbol. A row with both symbols shows the
+// value setting while the switch setting's model value is 1, else the
+// switch's own text; a row with no symbol is a heading.
+struct SummaryRow {
+  WORD label;
+  WORD switchSymbol;  // 0: none
+  WORD valueSymbol;   // 0: none
+};
+static_assert(sizeof(SummaryRow) == 6);
 
 struct KindDataStepEntry {
   WORD controlId;

@@ -170,20 +170,79 @@ TEST(HelpTopics, TableCountsOrderAndTheOneRepeat) {
   EXPECT_EQ(ids.size(), 463u);
 }
 
+// The folders and topic files, with their row counts in the order the rows
+// first name them; the repeat of 13405 is its first row again.
+TEST(HelpTopics, FoldersAndTopicFilesInTableOrder) {
+  const HelpTopicRow* rows = TblHelpTopics();
+  std::vector<std::pair<std::string, int>> files;
+  std::map<std::string, int> folders;
+  for (size_t i = 0; rows[i].helpId != 0; ++i) {
+    const std::u16string path(rows[i].path);
+    const std::string file(path.begin(), path.begin() + static_cast<long>(path.find(u".htm")));
+    ++folders[file.substr(0, file.find('/'))];
+    auto at = std::find_if(files.begin(), files.end(), [&](const auto& f) { return f.first == file; });
+    if (at == files.end())
+      files.emplace_back(file, 1);
+    else
+      ++at->second;
+    if (i > 0 && rows[i].helpId == rows[i - 1].helpId) {
+      EXPECT_EQ(path, std::u16string(rows[i - 1].path)) << rows[i].helpId;
+    }
+  }
+  const std::map<std::string, int> wantFolders = {
+      {"zelt_rtf", 348},   {"zeltVelm_rtf", 35}, {"zeltColor_rtf", 20}, {"zeltOrlanthe_rtf", 19},
+      {"zeltdova_rtf", 19}, {"zeltKXT_rtf", 8},   {"zeltBvq2_rtf", 8},   {"zeltContext_rtf", 7}};
+  EXPECT_EQ(folders, wantFolders);
+  const std::vector<std::pair<std::string, int>> want = {
+      {"zeltContext_rtf/IDH_KEY_COM_OK", 1}, {"zeltContext_rtf/IDH_KEY_COM_CANCEL", 1},
+      {"zeltContext_rtf/IDH_KEY_COM_HELP", 1}, {"zeltContext_rtf/IDH_KEY_COM_DEFAULT", 1},
+      {"zeltContext_rtf/IDH_KEY_COM_CLOSE", 1}, {"zelt_rtf/IDH_TAB_PRINTQUALITY_QUALITY", 15},
+      {"zeltdova_rtf/IDH_TAB_PRINTQUALITY_BALANCE", 8}, {"zeltColor_rtf/IDH_TAB_PRINTQUALITY_MATCH", 12},
+      {"zelt_rtf/IDH_TAB_PRESET", 18}, {"zelt_rtf/IDH_DLG_PRESET_MAINTE", 11}, {"zelt_rtf/IDH_DLG_PRESET_TOOLS", 20},
+      {"zeltdova_rtf/IDH_DLG_PRESET_TOOLS_BYPASSTRAY", 2}, {"zelt_rtf/IDH_DLG_PRESET_TOOLS_MIX", 5},
+      {"zelt_rtf/IDH_DLG_PRESET_TOOLS_AUTHENT", 4}, {"zelt_rtf/IDH_DLG_PRESET_TOOLS_MMINCH", 2},
+      {"zeltBvq2_rtf/IDH_DLG_PRESET_TOOLS_COLLATE", 2}, {"zelt_rtf/IDH_DLG_PRESET_TOOLS_AFTER", 10},
+      {"zelt_rtf/IDH_DLG_PRESET_TOOLS_NAME", 3}, {"zelt_rtf/IDH_DLG_PRESET_TOOLS_CUSTOM", 8},
+      {"zelt_rtf/IDH_DLG_PRESET_TOOLS_OPTION", 11}, {"zelt_rtf/IDH_DLG_SETUP_REDUCEENLARGE", 3},
+      {"zelt_rtf/IDH_DLG_PRESET_PRINTTYPEDETAIL", 3}, {"zelt_rtf/IDH_DLG_PRESET_NAMECOMMENT", 3},
+      {"zelt_rtf/IDH_TAB_PRINTQUALITY", 17}, {"zelt_rtf/IDH_TAB_PRINTQUALITY_MISC", 8},
+      {"zelt_rtf/IDH_DLG_PRINTQUALITY_CURRENTSETTINGS_VIEW", 1}, {"zelt_rtf/IDH_DLG_PRINTQUALITY_DENSITYTYPE", 6},
+      {"zeltKXT_rtf/IDH_KEY_PRINTQUALITY_QUALITY_ICMDETAIL", 1}, {"zeltColor_rtf/IDH_DLG_PRINTQUALITY_TTFONT", 4},
+      {"zeltContext_rtf/IDH_KEY_PRINTQUALITY_CHANGE_NAME", 1}, {"zeltContext_rtf/IDH_KEY_PRINTQUALITY_CHANGE_ICON", 1},
+      {"zelt_rtf/IDH_TAB_SETUP", 28}, {"zelt_rtf/IDH_DLG_SETUP_COVER", 4}, {"zelt_rtf/IDH_DLG_SETUP_MARKER", 4},
+      {"zelt_rtf/IDH_TAB_EDIT", 24}, {"zelt_rtf/IDH_DLG_EDIT_STAMPADDTEXT", 16},
+      {"zelt_rtf/IDH_DLG_EDIT_STAMPADDBMP", 12}, {"zelt_rtf/IDH_DLG_EDIT_MARGINDETAIL", 21},
+      {"zelt_rtf/IDH_TAB_FINISH", 17}, {"zeltBvq2_rtf/IDH_DLG_FINISH_FOLD", 6}, {"zelt_rtf/IDH_TAB_MISC", 18},
+      {"zelt_rtf/IDH_DLG_EDIT_ILLEGALCOPY", 19}, {"zelt_rtf/IDH_TAB_TTFONT", 3},
+      {"zeltColor_rtf/IDH_DLG_PRINTQUALITY_MATCH_RCM", 3}, {"zeltColor_rtf/IDH_KEY_PRINTQUALITY_MATCH_RCM_BROWSE", 1},
+      {"zeltKXT_rtf/IDH_DLG_EDIT_OVERLAY", 7}, {"zeltdova_rtf/IDH_DLG_PRESET_TOOLS_JOBLOAD", 2},
+      {"zelt_rtf/IDH_DLG_EDIT_MARGINDETAIL_TEXT", 1}, {"zeltdova_rtf/IDH_DLG_PRESET_CUSTOM_TEMP", 7},
+      {"zeltVelm_rtf/IDH_TAB_COVERMARK", 17}, {"zeltVelm_rtf/IDH_DLG_COVERMARK_DUPCOVER", 4},
+      {"zeltVelm_rtf/IDH_DLG_COVERMARK_CHAPTER", 10}, {"zeltVelm_rtf/IDH_DLG_COVERMARK_BACKCOVER", 4},
+      {"zeltOrlanthe_rtf/IDH_TAB_MASTER", 19}, {"zelt_rtf/IDH_TAB_UTILITY", 6}, {"zelt_rtf/IDH_TAB_ADVANCED", 9},
+      {"zelt_rtf/IDH_DLG_ADVANCED_LIMITATION", 13}, {"zelt_rtf/IDH_DLG_UTILITY_IMAGEOVERLAY", 4},
+      {"zelt_rtf/IDH_DLG_PRINTQUALITY_CHANGE", 1}};
+  EXPECT_EQ(files, want);
+}
+
 TEST(HelpTopics, FindAnswersFromTheFirstRow) {
   struct {
     WORD id;
     const char16_t* path;  // nullptr: none
   } cases[] = {
       {101, u"zeltContext_rtf/IDH_KEY_COM_OK.htm"},
-      {106, u"zelt_rtf/IDH_TAB_PRINTQUALITY_QUALITY.htm"},
+      // A page's own id opens its topic's top, a control's its anchor.
+      {20101, u"zelt_rtf/IDH_TAB_PRESET.htm"},
+      {10101, u"zelt_rtf/IDH_TAB_PRESET.htm#IDH_10101"},
+      {106, u"zelt_rtf/IDH_TAB_PRINTQUALITY_QUALITY.htm#IDH_106"},
+      {21601, u"zelt_rtf/IDH_TAB_PRINTQUALITY_QUALITY.htm"},
       {11614, u"zelt_rtf/IDH_TAB_PRINTQUALITY_QUALITY.htm#IDH_11614"},
       {11615, u"zeltKXT_rtf/IDH_KEY_PRINTQUALITY_QUALITY_ICMDETAIL.htm"},
       {13405, u"zeltColor_rtf/IDH_TAB_PRINTQUALITY_MATCH.htm#IDH_13405"},
-      {10315, u"zeltdova_rtf/IDH_DLG_PRESET_TOOLS_BYPASSTRAY.htm"},
+      {10315, u"zeltdova_rtf/IDH_DLG_PRESET_TOOLS_BYPASSTRAY.htm#IDH_10315"},
       {12812, u"zelt_rtf/IDH_TAB_SETUP.htm#IDH_12812"},
       {14031, u"zeltVelm_rtf/IDH_TAB_COVERMARK.htm#IDH_14031"},
-      {23801, u"zeltOrlanthe_rtf/IDH_TAB_MASTER.htm#IDH_23801"},
+      {23801, u"zeltOrlanthe_rtf/IDH_TAB_MASTER.htm"},
       {21901, u"zelt_rtf/IDH_DLG_PRINTQUALITY_CHANGE.htm"},
       {99, nullptr},
       {0, nullptr},

@@ -127,6 +127,7 @@ file_cases=(
   "settings load|settings load P FILE -o OUT|"
   "settings save|settings save P FILE|missing empty random"
   "whatif|whatif P TRAY --devmode FILE|"
+  "summary|summary P --devmode FILE|"
   "exclusion|exclusion P FILE|"
   "api devmode|api devmode P --mode 8 --devmode FILE -o OUT|"
   "api quality|api quality P --devmode FILE|"

@@ -98,6 +98,8 @@ std::string lockCommands(const std::string& dir) {
 
 // ---- Help topics ------------------------------------------------------------------
 constexpr size_t kHelpRows = 464;
+// The help ids of pages and dialogs; the others belong to their controls.
+constexpr long kFirstPageHelpId = 20000, kLastPageHelpId = 29999;
 
 std::string helpTopics(const std::string& dir) {
   const std::string file = dir + "/help_topics.txt";
@@ -119,17 +121,24 @@ std::string helpTopics(const std::string& dir) {
     for (char c : path)
       if (static_cast<unsigned char>(c) < 0x21 || static_cast<unsigned char>(c) > 0x7E || c == '"' || c == '\\')
         fail(file, l.number, "path holds a character the table cannot carry: " + path);
-    bool first = true;
+    // The page's own help id (2xx01) opens the top of its topic file; on a
+    // line without one, the first id does; every other id its anchor.
+    std::vector<std::pair<long, bool>> ids;
     for (std::string t : tokens(l.text.substr(colon + 1))) {
       bool second = !t.empty() && t.back() == '!';
       if (second) t.pop_back();
-      auto ids = parseRange(file, l.number, t);
-      for (long id = ids.first; id <= ids.second; ++id) {
-        rows.push_back({id, first ? path : path + "#IDH_" + std::to_string(id), second, l.number});
-        first = false;
-      }
+      auto range = parseRange(file, l.number, t);
+      for (long id = range.first; id <= range.second; ++id) ids.emplace_back(id, second);
     }
-    if (first) fail(file, l.number, "a topic file without help ids");
+    if (ids.empty()) fail(file, l.number, "a topic file without help ids");
+    long top = ids.front().first;
+    for (const auto& [id, second] : ids)
+      if (!second && id >= kFirstPageHelpId && id <= kLastPageHelpId) {
+        top = id;
+        break;
+      }
+    for (const auto& [id, second] : ids)
+      rows.push_back({id, id == top ? path : path + "#IDH_" + std::to_string(id), second, l.number});
   }
   std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.id < b.id; });
   for (size_t i = 0; i < rows.size(); ++i) {
@@ -138,6 +147,8 @@ std::string helpTopics(const std::string& dir) {
       fail(file, rows[i].line, "help id " + std::to_string(rows[i].id) + " repeats without the \"!\" mark");
     if (!repeat && rows[i].second)
       fail(file, rows[i].line, "help id " + std::to_string(rows[i].id) + " is marked \"!\" but is its first row");
+    if (repeat && rows[i].path != rows[i - 1].path)
+      fail(file, rows[i].line, "help id " + std::to_string(rows[i].id) + " repeats with another topic than its first row");
   }
   if (rows.size() != kHelpRows)
     fail(file, 0, "expected " + std::to_string(kHelpRows) + " rows, have " + std::to_string(rows.size()));

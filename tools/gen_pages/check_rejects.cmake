@@ -8,8 +8,10 @@ set(cases
   "page 1002 ZLD_IDD_BASIC|page 1002 ZLD_IDD_EDIT|out of the symbol order"
   "lock=10204/10420|lock=10204/10500|lock bit outside 10419-10425"
   "data=step:2273,2275,2277:-1|data=step:2273,2275,9999:-1|control 9999 is not on the page"
-  "data=bar:1:10:6162|data=bar:1:10|bar:LINE:PAGE:BITMAP")
+  "data=bar:1:10:6162|data=bar:1:10|bar:LINE:PAGE:BITMAP"
+  "2248 61 - data=status:0:0:28|2248 61 - data=status:0:0:27|list status has 28 rows, its status record says 27"
+  "2248 61 - data=status:0:0:28|2248 61 -|list status: its control has no status record")
 set(BROKEN pages.txt)
-set(COPY pages.txt symbol_numbers.txt)
+set(COPY pages.txt symbol_numbers.txt items.tsv summary_lists.txt)
 set(OUTPUT page_tables.inc)
 include(${CMAKE_CURRENT_LIST_DIR}/../gen_kit/check_rejects.cmake)

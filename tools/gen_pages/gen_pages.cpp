@@ -5,7 +5,8 @@
 //   gen_pages TABLES_DIR OUT_DIR        (the hand-written script beside the tables)
 //
 // Reads TABLES_DIR/pages.txt (the pages and their controls),
-// TABLES_DIR/symbol_numbers.txt (the symbol numbering), the value lists of
+// TABLES_DIR/symbol_numbers.txt (the symbol numbering), summary_lists.txt (the
+// settings summary's rows and labels), the value lists of
 // TABLES_DIR/items.tsv and lists.txt and the string ids of the hand-written
 // RESOURCES_DIR/zelt-us.rc; checks every cross-reference and writes
 // INC_DIR/page_tables.inc (the static rows), RC_DIR/zelt-pages.rc (one
@@ -256,6 +257,120 @@ std::vector<std::string> split(const std::string& s, char sep) {
   return out;
 }
 
+// The setting items' names, symbols and value lists (items.tsv).
+struct ItemRow {
+  std::string name;  // "-" for a working value without one
+  std::string list;  // "-" for none
+  std::string symbol;
+};
+
+// ---- summary_lists.txt: the settings summary's rows and label texts ----
+
+struct SummaryRowSource {
+  long label = 0;
+  int switchSymbol = 0, valueSymbol = 0;
+};
+
+struct SummaryListSource {
+  std::string name;
+  int line = 0, page = 0, control = 0;
+  std::vector<SummaryRowSource> rows;
+  bool used = false;  // a status record took it
+};
+
+struct SummarySource {
+  std::string file;
+  std::vector<SummaryListSource> lists;
+  std::map<long, std::string> labels;
+};
+
+SummarySource g_summary;
+
+// The symbol number of a setting named by item name (its control symbol)
+// or by a symbol that names an item.
+int summarySymbol(const std::string& name, int line, const std::map<std::string, int>& symbols,
+                  const std::vector<ItemRow>& items);
+
+void readSummary(const std::string& path, const std::vector<Page>& pages, const std::map<std::string, int>& symbols,
+                 const std::vector<ItemRow>& items) {
+  const std::string kept = g_file;
+  g_file = path;
+  g_summary.file = path;
+  for (const auto& l : gen::readSource(path)) {
+    auto w = words(l.text, l.number);
+    // A trailing "# ..." comments the line.
+    for (size_t i = 1; i < w.size(); ++i)
+      if (!w[i].empty() && w[i][0] == '#') {
+        w.resize(i);
+        break;
+      }
+    const std::string& what = w[0];
+    if (what == "list") {
+      if (w.size() != 4) fail(path, l.number, "expected list NAME PAGE CONTROL");
+      SummaryListSource list;
+      list.name = w[1];
+      list.line = l.number;
+      list.page = static_cast<int>(u16(w[2], l.number, "page id"));
+      list.control = static_cast<int>(u16(w[3], l.number, "control id"));
+      const Page* page = nullptr;
+      for (const Page& p : pages)
+        if (p.id == list.page) page = &p;
+      if (!page) fail(path, l.number, "no page " + w[2]);
+      bool found = false;
+      for (const Control& c : page->controls) found = found || c.id == list.control;
+      if (!found) fail(path, l.number, "no control " + w[3] + " on page " + w[2]);
+      for (const SummaryListSource& o : g_summary.lists)
+        if (o.name == list.name || (o.page == list.page && o.control == list.control))
+          fail(path, l.number, "list " + list.name + " twice");
+      g_summary.lists.push_back(list);
+    } else if (what == "row" || what == "from") {
+      if (g_summary.lists.empty()) fail(path, l.number, what + " before any list");
+      SummaryListSource& list = g_summary.lists.back();
+      if (what == "row") {
+        // row LABEL [SWITCH /] [VALUE]
+        if (w.size() < 2 || w.size() > 5) fail(path, l.number, "expected row LABEL [SWITCH /] [VALUE]");
+        SummaryRowSource r;
+        r.label = u16(w[1], l.number, "label");
+        if (r.label == 0) fail(path, l.number, "label 0");
+        if (w.size() >= 4 && w[3] == "/") {
+          r.switchSymbol = summarySymbol(w[2], l.number, symbols, items);
+          if (w.size() == 5) r.valueSymbol = summarySymbol(w[4], l.number, symbols, items);
+        } else if (w.size() == 3) {
+          r.valueSymbol = summarySymbol(w[2], l.number, symbols, items);
+        } else if (w.size() != 2) {
+          fail(path, l.number, "expected row LABEL [SWITCH /] [VALUE]");
+        }
+        list.rows.push_back(r);
+      } else {
+        // from LIST A[-B] ...
+        if (w.size() < 3) fail(path, l.number, "expected from LIST A[-B] ...");
+        const SummaryListSource* from = nullptr;
+        for (const SummaryListSource& o : g_summary.lists)
+          if (o.name == w[1] && &o != &list) from = &o;
+        if (!from) fail(path, l.number, "no earlier list " + w[1]);
+        for (size_t i = 2; i < w.size(); ++i) {
+          auto ab = split(w[i], '-');
+          if (ab.size() > 2) fail(path, l.number, "not a row range: " + w[i]);
+          long a = number(ab[0], l.number, "row"), b = ab.size() > 1 ? number(ab[1], l.number, "row") : a;
+          if (a < 1 || b < a || b > static_cast<long>(from->rows.size()))
+            fail(path, l.number, "rows " + w[i] + " are not in list " + w[1] + " (" +
+                                     std::to_string(from->rows.size()) + " rows)");
+          for (long k = a; k <= b; ++k) list.rows.push_back(from->rows[static_cast<size_t>(k - 1)]);
+        }
+      }
+    } else if (what == "label" || what == "string") {
+      if (w.size() != 3) fail(path, l.number, "expected " + what + " ID \"TEXT\"");
+      long id = u16(w[1], l.number, what + " id");
+      if (!g_summary.labels.emplace(id, w[2]).second) fail(path, l.number, what + " " + w[1] + " twice");
+    } else {
+      fail(path, l.number, "unknown line: " + what);
+    }
+  }
+  for (const SummaryListSource& list : g_summary.lists)
+    if (list.rows.empty()) fail(path, list.line, "list " + list.name + " has no rows");
+  g_file = kept;
+}
+
 // ---- page_tables.inc ----
 
 struct Emitted {
@@ -273,10 +388,30 @@ Emitted kindData(const Page& p, const Control& c, const std::map<std::string, in
   char buf[512];
   if (parts[0] == "status") {
     if (parts.size() != 4) bad("status:REFUSE:BITMAP:ROWS");
-    std::snprintf(buf, sizeof buf, "const KindDataStatus %s = {4, 0, %ld, %ld, {}, %ld, 10, {}, nullptr};\n",
-                  base.c_str(), number(parts[1], c.line, "refuse"), u16(parts[2], c.line, "bitmap"),
-                  u16(parts[3], c.line, "rows"));
-    e.records = buf;
+    const long count = u16(parts[3], c.line, "rows");
+    // A summary list hangs from its text control's record; a record
+    // without one has no rows.
+    std::string rows = "nullptr";
+    for (SummaryListSource& list : g_summary.lists) {
+      if (list.page != p.id || list.control != c.id) continue;
+      if (static_cast<long>(list.rows.size()) != count)
+        fail(g_summary.file, list.line, "list " + list.name + " has " + std::to_string(list.rows.size()) +
+                                            " rows, its status record says " + std::to_string(count));
+      rows = base + "_rows";
+      e.records += "const SummaryRow " + rows + "[" + std::to_string(count) + "] = {\n";
+      for (size_t i = 0; i < list.rows.size(); ++i) {
+        const SummaryRowSource& r = list.rows[i];
+        e.records += std::string(i % 4 ? " " : "    ") + "{" + std::to_string(r.label) + ", " +
+                     std::to_string(r.switchSymbol) + ", " + std::to_string(r.valueSymbol) + "}," +
+                     (i % 4 == 3 || i + 1 == list.rows.size() ? "\n" : "");
+      }
+      e.records += "};\n";
+      list.used = true;
+    }
+    std::snprintf(buf, sizeof buf, "const KindDataStatus %s = {4, 0, %ld, %ld, {}, %ld, 10, {}, %s};\n",
+                  base.c_str(), number(parts[1], c.line, "refuse"), u16(parts[2], c.line, "bitmap"), count,
+                  rows.c_str());
+    e.records += buf;
   } else if (parts[0] == "bar") {
     if (parts.size() != 4) bad("bar:LINE:PAGE:BITMAP");
     std::snprintf(buf, sizeof buf, "const KindDataBar %s = {3, %ld, %ld, %ld};\n", base.c_str(),
@@ -420,12 +555,6 @@ struct Texts {
   std::map<long, std::string> string;                         // string id -> text (hints, tooltips)
 };
 
-// The setting items' names, symbols and value lists (items.tsv).
-struct ItemRow {
-  std::string name;  // "-" for a working value without one
-  std::string list;  // "-" for none
-  std::string symbol;
-};
 
 std::vector<ItemRow> readItems(const std::string& path) {
   std::vector<ItemRow> rows;
@@ -442,6 +571,24 @@ std::vector<ItemRow> readItems(const std::string& path) {
     rows.push_back({cols[1], cols[11], cols.size() > 12 ? cols[12] : "-"});
   }
   return rows;
+}
+
+int summarySymbol(const std::string& name, int line, const std::map<std::string, int>& symbols,
+                  const std::vector<ItemRow>& items) {
+  std::string symbol;
+  if (name.rfind("ZLD_", 0) == 0) {
+    for (const ItemRow& r : items)
+      if (r.symbol == name) symbol = name;
+    if (symbol.empty()) fail(g_file, line, "symbol " + name + " names no setting");
+  } else {
+    for (const ItemRow& r : items)
+      if (r.name == name) symbol = r.symbol;
+    if (symbol.empty()) fail(g_file, line, "no setting " + name);
+    if (symbol == "-") fail(g_file, line, "setting " + name + " has no symbol (give it a ZLD_ITEM_ one)");
+  }
+  auto s = symbols.find(symbol);
+  if (s == symbols.end()) fail(g_file, line, "unknown symbol " + symbol);
+  return s->second;
 }
 
 Texts readTexts(const std::string& path, const std::vector<Page>& pages, const std::vector<ItemRow>& items) {
@@ -1104,9 +1251,15 @@ int main(int argc, char** argv) {
   std::string tables = argv[1];
   auto symbols = readSymbols(tables + "/symbol_numbers.txt");
   auto pages = readPages(tables + "/pages.txt", symbols);
-  std::string inc = tablesInc(pages, symbols);
   auto items = readItems(tables + "/items.tsv");
+  readSummary(tables + "/summary_lists.txt", pages, symbols, items);
+  std::string inc = tablesInc(pages, symbols);
+  for (const SummaryListSource& list : g_summary.lists)
+    if (!list.used) fail(g_summary.file, list.line, "list " + list.name + ": its control has no status record");
   Texts texts = readTexts(tables + "/texts.txt", pages, items);
+  for (const auto& [id, text] : g_summary.labels)
+    if (!texts.string.emplace(id, text).second)
+      fail(g_summary.file, 0, "label " + std::to_string(id) + " is a string of texts.txt already");
   checkValueTexts(texts, readLists(tables + "/lists.txt"));
   g_file = tables + "/pages.txt";
   std::string rc = pagesRc(pages, texts, items);

@@ -267,6 +267,23 @@ const CommandHelp kCommands[] = {
      "  --devmode FILE merge this DEVMODE first\n"
      ZELTCTL_CHANGE_RULE,
      "zeltctl whatif \"ZELT Sample\" TRAY rdmSourceOptionTypeLCT1=1"},
+    {"summary", "the settings summary a status, maintenance, lock or version dialog shows",
+     "PRINTER [--list status|maintenance|lock|version] [--devmode FILE] [NAME=VALUE ...]",
+     "Builds the summary text of one dialog as the driver paints it, on a context with the DEVMODE and\n"
+     "the values given, and prints it (nothing is stored; secrets show as (set) or (empty)).",
+     "  PRINTER        the queue's name\n"
+     "  --list NAME    status (the default: the quality settings), maintenance (a preset's layout),\n"
+     "                 lock (every lockable setting) or version (driver and printer versions)\n"
+     "  --devmode FILE merge this DEVMODE first\n"
+     ZELTCTL_CHANGE_RULE,
+     "zeltctl summary \"ZELT Sample\" --list lock rdmFuncSelectWaterMark=1 rdmWmKind=2"},
+    {"helptopic", "the help topic a help id opens, or the help ids that open none", "ID | --check",
+     "Prints the topic path (relative to the help folder) that HTML Help opens for a page's or a\n"
+     "control's help id, or \"none\"; with --check, lists every page and control of the page table whose\n"
+     "help id has no topic (exit 1 when there is one).",
+     "  ID             a help id, 0-65535\n"
+     "  --check        check the page table's help ids instead\n",
+     "zeltctl helptopic 11403"},
     {"query", "the exclusion library's model and rule queries",
      "PRINTER extent min|max | copies | rules OPTION [VALUE] | state KEY [VALUE] | paper VALUE [--current] [--devmode FILE] [--lib ui|exc|gr]",
      "Asks a queue's model and rules one question as the chosen library answers it: the custom-size\n"

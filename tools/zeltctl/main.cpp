@@ -264,6 +264,8 @@ int main(int argc, char** argv) {
   if (args[0] == "presets") return presetsCommand(args);
   if (args[0] == "scenario") return scenarioCommand(args);
   if (args[0] == "whatif") return whatifCommand(args);
+  if (args[0] == "summary") return summaryCommand(args);
+  if (args[0] == "helptopic") return helptopicCommand(args);
   if (args[0] == "exclusion") return exclusionCommand(args);
   if (args[0] == "caps") return capsCommand(args);
   if (args[0] == "sheet") return sheetCommand(args);

@@ -146,6 +146,16 @@ int contextCommand(const std::vector<std::string>& args);
 // row it overrode), then the ten user custom sizes.
 int sizesCommand(const std::vector<std::string>& args);
 
+// zeltctl summary PRINTER [--list status|maintenance|lock|version]
+// [--devmode FILE] [NAME=VALUE ...]: the settings summary of one of the four
+// dialogs on a context with those values (secrets as "(set)" or "(empty)").
+int summaryCommand(const std::vector<std::string>& args);
+
+// zeltctl helptopic ID: the topic path a help id opens, or "none";
+// helptopic --check: the pages' and controls' help ids without a topic
+// (exit 1 when there is one).
+int helptopicCommand(const std::vector<std::string>& args);
+
 // zeltctl items [NAME|ID]: the setting items (id, name, type, section,
 // offset), or one item with its symbol, store and value list.
 int itemsCommand(const std::vector<std::string>& args);
