@@ -8,7 +8,6 @@
 #include "storage/profile.h"
 #include "storage/user_lists.h"
 
-void FmChapResetDefaultTrays(DrvContext*) { DmPendingRecord("FmChapResetDefaultTrays"); }
 int FmPresetAppend(DrvContext* ctx, const WCHAR* file, const WCHAR* name, const WCHAR* comment) {
   DmPendingRecord("FmPresetAppend");
   const WCHAR* ini = ctx ? SfileGetPrinterIniPath(ctx) : nullptr;

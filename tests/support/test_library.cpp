@@ -1,5 +1,6 @@
 #include "test_library.h"
 
+#include "features/fm_chapters.h"
 #include "features/fm_standard_rows.h"
 #include "model/model_image.h"
 #include "model/pjl_table.h"
@@ -68,3 +69,13 @@ void setPreviewPainters(const PreviewPainters* painters) { g_previewPainters = p
 }  // namespace zelt::test
 
 const PreviewPainters* FmPreviewPainters(void) { return g_previewPainters; }
+
+// The chapter dialog's commands of the printer-interface library, when a
+// test links them (zelt::test::setChapterDialogCommands); none by default.
+namespace {
+const ChapterDialogCommands* g_chapterDialog = nullptr;
+}
+namespace zelt::test {
+void setChapterDialogCommands(const ChapterDialogCommands* commands) { g_chapterDialog = commands; }
+}  // namespace zelt::test
+const ChapterDialogCommands* FmChapDialogCommands(void) { return g_chapterDialog; }

@@ -91,3 +91,8 @@ const PreviewPainters* FmPreviewPainters(void) {
   static const PreviewPainters painters{DlgPaintWatermarkPreview, DlgPaintCopyProtectPreview};
   return g_library == ZeltctlLibrary::Ui ? &painters : nullptr;
 }
+
+// Only the printer-interface library runs the chapter dialog's commands.
+const ChapterDialogCommands* FmChapDialogCommands(void) {
+  return g_library == ZeltctlLibrary::Ui ? FmChapUiDialogCommands() : nullptr;
+}

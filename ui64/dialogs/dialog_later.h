@@ -28,6 +28,5 @@ int DlgOpenBmpFile(const WCHAR* path, HANDLE* file);
 // ---- Other subsystems ---------------------------------------------------------------
 // Saves the printer's default section (the lock-default settings).
 int SetupSaveDefaultSection(DrvContext* ctx);
-// The chapter table's one allocator: `entries` entries of 38 bytes and a
-// header entry, zero-filled; NULL when memory is short.
-void* FmChapAllocTable(DWORD entries);
+// The chapter table's allocator: FmChapAllocTable (features/fm_chapters.h).
+#include "features/fm_chapters.h"
