@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "device/bidi_query.h"
 #include "features/fm_codes.h"
@@ -222,9 +223,13 @@ int32_t FmChapLoadTable(DrvContext* ctx, const WCHAR* ini, DWORD flags) {
   const int32_t limit = FmChapLimit(ctx);
   if (!table || stored <= 0 || limit <= 0) return stored;
   const int32_t reading = std::min(stored, limit);
-  const WCHAR* file = IniOrOwn(ctx, ini);
-  // The pass reads one section: one view of it serves every key.
-  StoreViews* views = file ? StoreViewsOpen(ctx->printer, file, SectionFor(ctx, flags)) : nullptr;
+  // The path and section once for the pass (the per-printer ini's path is
+  // built on each ask), and one view of the section for every key.
+  const WCHAR* found = IniOrOwn(ctx, ini);
+  if (!found) return stored;
+  const std::u16string path(found);
+  ini = path.c_str();
+  StoreViews* views = StoreViewsOpen(ctx->printer, ini, SectionFor(ctx, flags));
   for (int32_t i = 0; i < limit; ++i) {
     ChapterEntry& e = table[i];
     std::memset(&e, 0, sizeof e);
