@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "features/fm_chapters.h"
+#include "features/fm_events.h"
 #include "fm_dialog_hooks.h"
 #include "sample_pages.h"
 #include "settings/ctx_services.h"
@@ -211,6 +212,38 @@ TEST_F(ChapterDialog, Deletes) {
   FmDialogClosedEvent closed{page, nullptr, IDCANCEL};
   CtxBroadcastEvent(ctx, kFmEventDialogClosed, &closed);
   EXPECT_EQ(ItemGetRaw(ctx, kChapItemNum, nullptr), 3u);
+}
+
+// Event 3: the delete button is disabled while the list's selection shows
+// no entry (none selected, or an empty row).
+TEST_F(ChapterDialog, DeleteButtonFollowsTheSelection) {
+  PageDef* page = CtxFindPage(ctx, 1044);
+  ASSERT_NE(page, nullptr);
+  ControlDef* list = nullptr;
+  ControlDef* button = nullptr;
+  for (int i = 0; i < page->controlCount; ++i) {
+    if (page->controls[i].controlId == 2800) list = &page->controls[i];
+    if (page->controls[i].controlId == 2802) button = &page->controls[i];
+  }
+  ASSERT_TRUE(list && button);
+  list->window = CreateWindowExW(0, u"LISTBOX", u"", WS_CHILD, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(list->window, nullptr);
+  for (int i = 0; i < 3; ++i) SendMessageW(list->window, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"ABCDEFG"));
+  add(u"4");
+  struct Case {
+    int selection;
+    bool disabled;
+  } cases[] = {{-1, true}, {0, false}, {1, true}, {2, true}};
+  for (const Case& c : cases) {
+    SendMessageW(list->window, LB_SETCURSEL, static_cast<WPARAM>(c.selection), 0);
+    button->state = 0;
+    ControlStateQuery q{button, page, 0};
+    CtxBroadcastEvent(ctx, kFmEventControlState, &q);
+    EXPECT_EQ(q.handled, c.disabled ? 1u : 0u) << c.selection;
+    EXPECT_EQ(button->state & 0xC, c.disabled ? 4 : 0) << c.selection;
+  }
+  DestroyWindow(list->window);
+  list->window = nullptr;
 }
 
 // A scratch block that cannot be had: the command does nothing, silently.
