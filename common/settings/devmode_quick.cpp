@@ -482,8 +482,9 @@ int DmWriteQuickCaps(DrvContext* ctx) {
   // differently each time, and it must see each call: then nothing is kept.
   // The judge hook items the rules read answer from the working buffer
   // alone, so the buffer in the key covers them; and a kept answer skips the
-  // commands the trials' rule actions would offer the modules, whose command
-  // hooks act on none of them today.
+  // commands the trials' rule actions would offer the modules: of those, the
+  // chapter media copies (303-307) read and write the working buffer alone,
+  // which the key holds, and the other hooks act on none of them today.
   bool keeps = ctx->work && ctx->model && blocksInPlace(ctx) && !CtxModulesTakeEvent(ctx, kFmEventAllResolutions);
   QuickCapsScalars now{};
   if (keeps) now = scalarsOf(ctx);
