@@ -37,3 +37,9 @@ const PreviewPainters* FmPreviewPainters(void) { return nullptr; }
 #include "api/api_tables.h"
 
 const ApiItemTables* ApiLibraryItemTables(void) { return ApiSharedItemTables(); }
+
+// The chapter dialog's commands 300-302 belong to the printer-interface
+// library alone.
+#include "features/fm_chapters.h"
+
+const ChapterDialogCommands* FmChapDialogCommands(void) { return nullptr; }

@@ -32,3 +32,9 @@ const PjlTableHeader* PjlLibraryTable(void) { return PjlSharedTable(); }
 #include "features/picture_events.h"
 
 const PreviewPainters* FmPreviewPainters(void) { return nullptr; }
+
+// The chapter dialog's commands 300-302 belong to the printer-interface
+// library alone.
+#include "features/fm_chapters.h"
+
+const ChapterDialogCommands* FmChapDialogCommands(void) { return nullptr; }

@@ -3,6 +3,7 @@
 // Only this library's rows reach them.
 #pragma once
 
+#include "features/fm_chapters.h"
 #include "features/fm_hooks.h"
 
 ZELT_FM_DIALOG(FmPresetDialogHook);
@@ -28,3 +29,17 @@ extern const FmDialogHook kFmUiDialogHooks[10];
 extern const FeatureModule kFmUiRows[10];
 // The name of one of the hooks above, or "".
 const char* FmDialogHookName(FmDialogHook hook);
+
+// The chapters module's dialog side: the cover and insert dialogs, the
+// covers sheet and the chapter dialog, the tray choice with the printer's
+// default-tray marks (default tray setting, bit of rdmBidiFunc, mark string)
+// and the owner-drawn chapter list.
+LRESULT FmCoverPageHook(DrvContext* ctx, PageDef* page, ControlDef* control, UINT msg, WPARAM wParam);
+LRESULT FmChapPageHook(DrvContext* ctx, PageDef* page, ControlDef* control, UINT msg, WPARAM wParam, LPARAM lParam);
+int FmChapFillTrayChoice(DrvContext* ctx, PageDef* page, ControlDef* control, WORD defaultItem, DWORD bidiBit,
+                         UINT markId);
+int FmChapDrawListItem(DrvContext* ctx, PageDef* page, ControlDef* control, const DRAWITEMSTRUCT* item);
+
+// The chapter dialog's commands 300-302 (the library seam FmChapDialogCommands
+// answers them in this library).
+const ChapterDialogCommands* FmChapUiDialogCommands(void);

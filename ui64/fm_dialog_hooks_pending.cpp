@@ -6,12 +6,13 @@
 #include "fm_preset_dialogs.h"
 
 ZELT_FM_DIALOG(FmCmmDialogHook) { return 0; }
-ZELT_FM_DIALOG(FmChapDialogHook) { return 0; }
 ZELT_FM_DIALOG(FmLockDialogHook) { return 0; }
 ZELT_FM_DIALOG(FmJobDialogHook) { return 0; }
 
 uint64_t FmLibraryDialogTakes(FmDialogHook hook) {
-  // The modules' own hooks say what they take.
+  // The modules' own hooks say what they take. The chapters module's takes
+  // any message of its pages (its tray labels paint on whatever reaches them).
+  if (hook == FmChapDialogHook) return ~uint64_t{0};
   if (hook == FmSizeDialogHook) return FmSizeDialogTakes();
   if (hook == FmPresetDialogHook) return FmPresetDialogTakes();
   if (hook == FmOptDialogHook) return FmOptDialogTakes();
@@ -19,7 +20,7 @@ uint64_t FmLibraryDialogTakes(FmDialogHook hook) {
   // Every stand-in above claims nothing; a landed module's hook, or one put
   // in by a caller, may claim anything.
   static const FmDialogHook kStandIns[] = {
-      FmCmmDialogHook,  FmChapDialogHook, FmLockDialogHook, FmJobDialogHook,
+      FmCmmDialogHook, FmLockDialogHook, FmJobDialogHook,
   };
   for (FmDialogHook quiet : kStandIns)
     if (quiet == hook) return 0;

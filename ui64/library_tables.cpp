@@ -31,3 +31,6 @@ const PreviewPainters* FmPreviewPainters(void) {
   static const PreviewPainters painters{DlgPaintWatermarkPreview, DlgPaintCopyProtectPreview};
   return &painters;
 }
+
+// This library runs the chapter dialog's commands 300-302.
+const ChapterDialogCommands* FmChapDialogCommands(void) { return FmChapUiDialogCommands(); }

@@ -5,6 +5,7 @@
 #include "features/fm_exclusion_rows.h"
 
 #include "device/bidi_query.h"
+#include "features/fm_chapters.h"
 #include "features/fm_codes.h"
 
 namespace {
@@ -28,7 +29,14 @@ constexpr int kRowJob = 9;
 
 ZELT_FM_COMMAND(ExcCmmCommand) { return commandOf<kRowColour, FmCmmCommand>(ctx, code, state); }
 ZELT_FM_COMMAND(ExcChapCommand) { return commandOf<kRowChapters, FmChapCommand>(ctx, code, state); }
-ZELT_FM_EVENT(ExcChapEvent) { return eventOf<kRowChapters, FmChapEvent>(ctx, code, param, state); }
+ZELT_FM_EVENT(ExcChapEvent) {
+  // The rules see each entry's kind as well as its tray and print side.
+  if (code == kFmEventRecheck) {
+    ExcChapValidateTrays(ctx);
+    return 1;
+  }
+  return eventOf<kRowChapters, FmChapEvent>(ctx, code, param, state);
+}
 ZELT_FM_COMMAND(ExcLockCommand) { return commandOf<kRowLock, FmLockCommandHook>(ctx, code, state); }
 ZELT_FM_EVENT(ExcLockEvent) { return eventOf<kRowLock, FmLockEventHook>(ctx, code, param, state); }
 ZELT_FM_COMMAND(ExcJobCommand) { return commandOf<kRowJob, FmJobCommandHook>(ctx, code, state); }

@@ -31,7 +31,8 @@ ZELT_FM_EVENT(GrFmChapEvent) {
     GrFmChapResetDefaultTrays(ctx);
     return 0;
   }
-  return FmRowAnswersEvent(kFmLibGr, kRowChapters, code) ? FmChapEvent(ctx, code, param, state) : 0;
+  // The rest as the exclusion library's build answers them.
+  return FmRowAnswersEvent(kFmLibGr, kRowChapters, code) ? ExcChapEvent(ctx, code, param, state) : 0;
 }
 
 void GrFmChapResetDefaultTrays(DrvContext*) {}

@@ -14,7 +14,6 @@
 
 ZELT_FM_COMMAND(FmNoCommandHook) { return 0; }
 ZELT_FM_COMMAND(FmCmmCommand) { return 0; }
-ZELT_FM_COMMAND(FmChapCommand) { return 0; }
 ZELT_FM_COMMAND(FmLockCommandHook) { return 0; }
 ZELT_FM_COMMAND(FmJobCommandHook) { return 0; }
 ZELT_FM_DIALOG(ExcNoDialogHook) { return 0; }
@@ -23,24 +22,6 @@ ZELT_FM_EVENT(FmNoEventHook) { return PdataReplyByNameSilent(code, param); }
 // rows never answer its events.
 ZELT_FM_EVENT(ExcNoEventHook) { return 0; }
 ZELT_FM_EVENT(FmCmmEvent) { return PdataReplyByNameSilent(code, param); }
-// The chapter module's answers to the storage passes and settings files:
-// only the chapter settings 1016-1029 are stored by name (events 4 and 5),
-// and the design-tray settings 1030-1038 never travel in a settings file
-// (event 6). Its chapter table itself lands with the module.
-ZELT_FM_EVENT(FmChapEvent) {
-  if (code == kPdataEventByNameQuery) return PdataReplyByNameRange(code, param, 1016, 1029);
-  if ((code == kFmEventSaveItemByName || code == kFmEventLoadItemByName) && param) {
-    auto* e = static_cast<PdataItemEvent*>(param);
-    if (e->item && e->item->id >= 1016 && e->item->id <= 1029) return 0;
-    e->answer = 1;
-    return 1;
-  }
-  if (code == kFmEventSfileItem && param) {
-    auto* e = static_cast<SfileItemEvent*>(param);
-    if (e->item && e->item->id >= 1030 && e->item->id <= 1038) e->veto = 1;
-  }
-  return 0;
-}
 ZELT_FM_EVENT(FmLockEventHook) { return PdataReplyByNameSilent(code, param); }
 // The job-type module's answers the settings core and the device query
 // already rely on: event 54 (which paper of the default fit pair) always
@@ -80,9 +61,6 @@ const EventTakes kEventTakes[] = {
     {FmPresetEvent, 0, Takes({kFmEventControlState})},  // the presets module (fm_presets.cpp)
     {FmWmEvent, 1, Takes({kFmEventControlState, kFmEventPicturePaint})},
     {FmCmmEvent, 2, 0},
-    {FmSizeEvent, 3, ~uint64_t{0}},  // the custom-size module: its whole row
-    {FmChapEvent, 4, Takes({kFmEventSaveItemByName, kFmEventLoadItemByName, kFmEventSfileItem})},
-    {FmFontEvent, 6, Takes({kFmEventControlState})},
     {FmLockEventHook, 8, 0},
     {FmJobEventHook, 9, Takes({kFmEventBidiRun, kFmEventOptionQueryStart, kFmEventFitPaper})},
 };

@@ -332,7 +332,8 @@ struct WorkRecord {
   WORD firstPageId;               // the sheet's first page to get WM_INITDIALOG
   WORD lastCommandId;             // low word of the last WM_COMMAND
   WORD tooltipControlId;
-  BYTE spareDialog[6];
+  BYTE spareDialog[2];
+  int32_t chapterSavedCount;     // wdmChapterNum before the chapter dialog's last delete
   // The picture painter (ui64/pictures/pictures.h): the composition of the
   // paint in progress, the preview bitmap (deleted here when a context goes
   // with one still held), the paint DC, the picture background colour, the

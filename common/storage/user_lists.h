@@ -179,7 +179,8 @@ int UlistLoadQualityDisplayName(DrvContext* ctx, int n);
 int UlistRefreshQualities(DrvContext* ctx);
 
 // wdmChapterMax and wdmChapterTrayMax from "ChapterMax" and
-// "ChapterTrayMax" of the printer section (0 when absent), stored raw.
+// "ChapterTrayMax" of the printer section (0 when absent), clamped to 0-255,
+// what the one-byte settings hold (inside ChapterMax's bound of 0-511).
 void UlistLoadChapterLimits(DrvContext* ctx);
 
 // Window-procedure workaround: when a top-level window of class

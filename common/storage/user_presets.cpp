@@ -1,6 +1,7 @@
 // The preset list of the per-printer ini: keys, paths, loading an entry
 // (from its snapshot, its file or its distributed copy), saving it, and the
 // refresh after an upgrade.
+#include <algorithm>
 #include <cstring>
 
 #include "settings/ctx_services.h"
@@ -629,8 +630,16 @@ int UlistRefreshPresets(DrvContext* ctx) {
 void UlistLoadChapterLimits(DrvContext* ctx) {
   const WCHAR* ini = ctx ? SfileGetPrinterIniPath(ctx) : nullptr;
   if (!ini || !ini[0]) return;
-  ItemSetRaw(ctx, 1014, ProfGetInt(UlistGetSection(ctx), u"ChapterMax", 0, ini));
-  ItemSetRaw(ctx, 1015, ProfGetInt(UlistGetSection(ctx), u"ChapterTrayMax", 0, ini));
+  // Clamped, not stored raw: a negative limit reads as 0, and neither limit
+  // may pass what its one-byte setting holds (ChapterMax also stays below
+  // the 512 entries of the table and of the add command's page list), so a
+  // large value never wraps into a small one.
+  auto clamped = [&](const WCHAR* key, int64_t most) {
+    const auto v = static_cast<int32_t>(ProfGetInt(UlistGetSection(ctx), key, 0, ini));
+    return static_cast<uint64_t>(std::clamp<int64_t>(v, 0, most));
+  };
+  ItemSetRaw(ctx, 1014, clamped(u"ChapterMax", 255));
+  ItemSetRaw(ctx, 1015, clamped(u"ChapterTrayMax", 255));
 }
 
 DWORD UlistLoadModuleIniSettings(DrvContext* ctx) {

@@ -107,8 +107,13 @@ TEST_F(PjlSamplesTest, SmallSampleTexts) {
   ItemSetRaw(ctx, 10006, 3);  // rdmDeviceFontNum
   // Chapters: a copy page from tray 1, a range of kind 3 from tray 2 (past
   // the one tray wdmChapterTrayMax allows), a break.
-  ChapterEntry chapters[3] = {{1, 1, 0, 1, {}}, {5, 2, 3, 0, {u'5', u'-', u'9'}}, {12, 1, 1, 0, {}}};
-  FmChapPendingSetTable(chapters, 3);
+  const ChapterEntry chapters[3] = {{1, 1, 0, 1, {}}, {5, 2, 3, 0, {u'5', u'-', u'9'}}, {12, 1, 1, 0, {}}};
+  ItemSetRaw(ctx, 1014, 10);  // wdmChapterMax
+  for (int i = 0; i < 3; ++i) {
+    ChapterEntry* e = FmChapEntryAt(ctx, i);
+    ASSERT_NE(e, nullptr);
+    *e = chapters[i];
+  }
   ItemSetRaw(ctx, 69, 1);    // rdmFuncSelectChapter
   ItemSetRaw(ctx, 1016, 3);  // wdmChapterNum
   ItemSetRaw(ctx, 1015, 1);  // wdmChapterTrayMax
@@ -135,7 +140,7 @@ TEST_F(PjlSamplesTest, SmallSampleTexts) {
                 "@PJL SET CHAPTERPAGENUMBER3 = 12 \r\n"
                 "@PJL SET CHAPTERPAGE3 = BREAK \r\n"
                 "@PJL SET DEVFONTID = \"3+Courier/4+Helvetica\" \r\n");
-  FmChapPendingSetTable(nullptr, 0);
+  ItemSetRaw(ctx, 1016, 0);
   // A page form without a row (id 732) writes its own command text.
   ItemSetRaw(ctx, 111, 1);
   EXPECT_NE(filled(ctx, GrPjlJobStartText).find("@PJL SET PAGEFORM = \"FORM1\" \r\n"), std::string::npos);

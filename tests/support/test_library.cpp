@@ -1,6 +1,7 @@
 #include "test_library.h"
 #include "api_items_kit.h"
 
+#include "features/fm_chapters.h"
 #include "features/fm_standard_rows.h"
 #include "model/model_image.h"
 #include "model/pjl_table.h"
@@ -87,3 +88,13 @@ const ApiItemTables* ApiLibraryItemTables(void) {
   if (g_apiTables) return g_apiTables;
   return ApiSharedItemTables ? ApiSharedItemTables() : nullptr;
 }
+
+// The chapter dialog's commands of the printer-interface library, when a
+// test links them (zelt::test::setChapterDialogCommands); none by default.
+namespace {
+const ChapterDialogCommands* g_chapterDialog = nullptr;
+}
+namespace zelt::test {
+void setChapterDialogCommands(const ChapterDialogCommands* commands) { g_chapterDialog = commands; }
+}  // namespace zelt::test
+const ChapterDialogCommands* FmChapDialogCommands(void) { return g_chapterDialog; }

@@ -10,6 +10,7 @@
 struct PjlTableHeader;
 struct PreviewPainters;
 
+struct ChapterDialogCommands;
 namespace zelt::test {
 
 // Replaces the module table (NULL restores the stand-in rows of the libraries).
@@ -29,5 +30,7 @@ void setPjlTable(const PjlTableHeader* table);
 // The preview painters the watermark module's event-7 answer calls (NULL,
 // the default: none, as in the libraries without dialogs).
 void setPreviewPainters(const PreviewPainters* painters);
+// Installs the chapter dialog's commands 300-302 (NULL: none, the default).
+void setChapterDialogCommands(const ChapterDialogCommands* commands);
 
 }  // namespace zelt::test

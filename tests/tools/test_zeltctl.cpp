@@ -429,6 +429,8 @@ TEST(Zeltctl, StoreAndPresets) {
       {"store set Full rdmPrnMethod=RDMPRNMETHOD_2", 0, "stored: rdmPrnMethod = RDMPRNMETHOD_2\n"},
       {"store show Full", 0, "per-printer ini settings:\n  rdmPrnMethod = RDMPRNMETHOD_2\n"},
       {"store set Full rdmPrnMethod=1 wdmChapterMax=3", 0, "stored: wdmChapterMax = 3\n"},
+      // The chapter table as loaded: the limit read from the ini first.
+      {"store show Full", 0, "chapters: ChapterMax 3, ChapterTrayMax 0, wdmChapterNum 0\n  chapter use trays 0:"},
       // A bit of a packed value is stored through its group's value.
       {"store set Full rdmActionProof=1", 0, "stored: rdmActionProof = 1\n"},
       {"store show Full", 0, "  rdmActionProof = 1\n"},

@@ -42,10 +42,14 @@ TEST(ZeltctlModules, EachLibrarysTable) {
 
 TEST(ZeltctlModules, SendVisitsTheRowsAndShowsTheRecord) {
   ASSERT_EQ(run(std::string("printer add P --model ") + ZELT_MODELS_DIR + "/zelt-full.zmd").code, 0);
+  // The chapters module copies the media type and ends the visit.
   const auto command = run("--lib exc modules send P command 305");
   EXPECT_EQ(command.code, 0) << command.out;
   expectHas(command.out, "library exc, command 305 (BUILT_IN_FUNC_MARK_MEDIATYPE_COPY)\nrow 0 presets: 0\n");
-  expectHas(command.out, "row 9 job type: 0\n");
+  expectHas(command.out, "row 4 chapters: 1\n");
+  EXPECT_EQ(command.out.find("row 9"), std::string::npos) << command.out;
+  const auto unowned = run("--lib exc modules send P command 308");
+  expectHas(unowned.out, "row 9 job type: 0\n");
   const auto event = run("--lib exc modules send P event 6 --item rdmMediaType");
   EXPECT_EQ(event.code, 0) << event.out;
   EXPECT_EQ(event.out, "library exc, event 6 (SfileItem, record SfileItemEvent)\nrow 4 chapters: 0\nrecord after: rdmMediaType 0\n");

@@ -6,6 +6,7 @@
 //   bitmaps.txt      -> picture_bitmaps.inc (bitmap id -> placement)
 //   bidi_codes.txt   -> bidi_codes.inc      (printer report codes, with
 //                                            items.tsv for the item names)
+//   tray_ordinals.txt -> tray_ordinals.inc  (tray value id -> set bit)
 //
 // Each source is validated before anything is written: counts, ascending
 // keys, no key repeated unless the source marks the repeat, every key within
@@ -422,6 +423,31 @@ std::string bidiCodes(const std::string& dir) {
   return out;
 }
 
+// ---- Tray ordinals -------------------------------------------------------------------
+constexpr size_t kTrayOrdinalRows = 33;
+
+std::string trayOrdinals(const std::string& dir) {
+  const std::string file = dir + "/tray_ordinals.txt";
+  std::vector<std::array<long, 3>> rows;
+  for (const SourceLine& l : readSource(file)) {
+    std::vector<std::string> t = tokens(l.text);
+    if (t.size() != 2 && t.size() != 3) fail(file, l.number, "want: value-id ordinal [string-id]");
+    const long id = parseNumber(file, l.number, t[0], 1, 65535);
+    const long ordinal = parseNumber(file, l.number, t[1], 0, 31);
+    const long text = t.size() == 3 ? parseNumber(file, l.number, t[2], 1, 65535) : id;
+    for (const auto& r : rows)
+      if (r[0] == id) fail(file, l.number, "value id " + t[0] + " repeats: only its first row would be found");
+    rows.push_back({id, ordinal, text});
+  }
+  if (rows.size() != kTrayOrdinalRows)
+    fail(file, 0, "expected " + std::to_string(kTrayOrdinalRows) + " rows, have " + std::to_string(rows.size()));
+  std::string out = header("tray_ordinals.txt");
+  for (const auto& r : rows)
+    out += "{" + std::to_string(r[1]) + ", " + std::to_string(r[0]) + ", " + std::to_string(r[2]) + "},\n";
+  out += "{0, 0, 0},\n// clang-format on\n";
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -436,9 +462,11 @@ int main(int argc, char** argv) {
   std::string help = helpTopics(in);
   std::string bitmaps = pictureBitmaps(in);
   std::string bidi = bidiCodes(in);
+  std::string trays = trayOrdinals(in);
   writeFile(out + "/lock_commands.inc", lock);
   writeFile(out + "/help_topics.inc", help);
   writeFile(out + "/picture_bitmaps.inc", bitmaps);
   writeFile(out + "/bidi_codes.inc", bidi);
+  writeFile(out + "/tray_ordinals.inc", trays);
   return 0;
 }

@@ -160,7 +160,8 @@ const CommandHelp kCommands[] = {
      "  PRINTER        the queue's name\n",
      "zeltctl paths \"ZELT Sample\""},
     {"store show", "what a queue stores, by store", "PRINTER",
-     "Shows what a queue stores outside its DEVMODE, each setting marked with its store.",
+     "Shows what a queue stores outside its DEVMODE, each setting marked with its store,\n"
+     "and the chapter table as loaded, with its limits and use-tray settings.",
      "  PRINTER        the queue's name\n",
      "zeltctl store show \"ZELT Sample\""},
     {"store set", "change settings and commit them as OK", "PRINTER [--printer-sheet | --watermark N] NAME=VALUE ...",

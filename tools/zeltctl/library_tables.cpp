@@ -96,3 +96,8 @@ const PreviewPainters* FmPreviewPainters(void) {
 #include "api/api_tables.h"
 
 const ApiItemTables* ApiLibraryItemTables(void) { return ApiSharedItemTables(); }
+
+// Only the printer-interface library runs the chapter dialog's commands.
+const ChapterDialogCommands* FmChapDialogCommands(void) {
+  return g_library == ZeltctlLibrary::Ui ? FmChapUiDialogCommands() : nullptr;
+}

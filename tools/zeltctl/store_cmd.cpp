@@ -1,7 +1,8 @@
 // zeltctl store show PRINTER: what a queue keeps outside its DEVMODE: the
 // device settings in printer data, the document settings in the per-printer
 // ini, the font tables, the custom media, the locks that are on, the user
-// code and the per-printer ini's lists.
+// code, the per-printer ini's lists and the chapter table with its limits
+// and use-tray settings.
 // zeltctl store set PRINTER [--printer-sheet] NAME=VALUE ...: changes
 // settings through the item store and commits them as OK on a document
 // sheet (the default) or a printer sheet would, then reports each value
@@ -14,6 +15,7 @@
 #include <tuple>
 #include <vector>
 
+#include "features/fm_chapters.h"
 #include "settings/context.h"
 #include "settings/ctx_internal.h"
 #include "settings/devmode_fonts.h"
@@ -460,6 +462,28 @@ void showLists(DrvContext* ctx) {
   std::printf("custom sizes: %s\n", sizes.empty() ? "0" : sizes.c_str());
 }
 
+// The chapter table as the module loads it (the limits first), the limits
+// and the use-tray settings.
+void showChapters(DrvContext* ctx) {
+  UlistLoadModuleIniSettings(ctx);
+  std::printf("chapters: ChapterMax %d, ChapterTrayMax %d, wdmChapterNum %d\n",
+              static_cast<int>(ItemGetRaw(ctx, kChapItemMax, nullptr)),
+              static_cast<int>(ItemGetRaw(ctx, kChapItemTrayMax, nullptr)), FmChapGetCount(ctx));
+  for (int32_t i = 0; const ChapterEntry* e = FmChapGetEntry(ctx, i); ++i) {
+    WCHAR range[17] = {};
+    for (int k = 0; k < 16; ++k) range[k] = e->range[k];
+    std::printf("  %d: page %d, kind %d, tray %d, side %d, range \"%s\"\n", i + 1, e->page, e->kind, e->tray,
+                e->side, narrow(range).c_str());
+  }
+  auto trays = [&](const char* name, WORD count, const WORD* ids) {
+    std::printf("  %s %d:", name, static_cast<int>(static_cast<int16_t>(ItemGetRaw(ctx, count, nullptr))));
+    for (int k = 0; k < 8; ++k) std::printf(" %d", static_cast<int>(static_cast<int16_t>(ItemGetRaw(ctx, ids[k], nullptr))));
+    std::printf("\n");
+  };
+  trays("chapter use trays", kChapItemTrayNum, kChapterUseTrays);
+  trays("design use trays", kChapItemDesignTrayNum, kDesignUseTrays);
+}
+
 int storeShow(const std::vector<std::string>& args) {
   if (args.size() != 3 || args[2].rfind("-", 0) == 0) {
     if (args.size() > 3) return fail(2, "unexpected argument '" + args[3] + "'");
@@ -497,6 +521,7 @@ int storeShow(const std::vector<std::string>& args) {
   showLocks(ctx);
   showUserCode(ctx);
   showLists(ctx);
+  showChapters(ctx);
   return 0;
 }
 

@@ -25,6 +25,5 @@ int DlgExtensionMatches(const PageDef* page, const WCHAR* path);
 // ---- Other subsystems ---------------------------------------------------------------
 // Saves the printer's default section (the lock-default settings).
 int SetupSaveDefaultSection(DrvContext* ctx);
-// The chapter table's one allocator: `entries` entries of 38 bytes and a
-// header entry, zero-filled; NULL when memory is short.
-void* FmChapAllocTable(DWORD entries);
+// The chapter table's allocator: FmChapAllocTable (features/fm_chapters.h).
+#include "features/fm_chapters.h"

@@ -384,10 +384,13 @@ int DlgInitPageOnce(DrvContext* ctx, PageDef* page) {
     ItemSetRaw(ctx, kItemUiStart, 1);
     uiStart->state &= ~kItemStateChangeMask;
   }
-  if (!w->chapterTable) {
+  if (!w->chapterTable || !w->chapterLoaded) {
     // One fixed capacity whatever wdmChapterMax says: the walks stop at it.
-    w->chapterTable = FmChapAllocTable(kChapterEntries);
-    w->chapterCapacity = w->chapterTable ? kChapterEntries : 0;
+    // A table another caller made first still needs the settings loaded.
+    if (!w->chapterTable) {
+      w->chapterTable = FmChapAllocTable(kChapterEntries);
+      w->chapterCapacity = w->chapterTable ? kChapterEntries : 0;
+    }
     UlistLoadModuleIniSettings(ctx);
   }
   if (!page) page = ctx->pages && ctx->pages->count ? TableRows<PageDef>(ctx->pages) : nullptr;

@@ -1,0 +1,580 @@
+// The chapters and covers module (row 4 of the feature-module table): the
+// chapter table and its storage, the trays the chapters use, the default
+// chapter trays the printer reports and the cover media copies.
+//
+// The table has one fixed capacity (kChapterCapacity entries and one always
+// empty), whatever "ChapterMax" says: the limit is read after the table is
+// made and may change while the context lives, so every walk stops at both.
+#include "features/fm_chapters.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "device/bidi_query.h"
+#include "features/fm_codes.h"
+#include "features/fm_events.h"
+#include "features/fm_hooks.h"
+#include "features/fm_services.h"
+#include "settings/ctx_services.h"
+#include "settings/devmode_layout.h"
+#include "settings/item.h"
+#include "settings/page_def.h"
+#include "settings/tray_ordinals.h"
+#include "settings/validation.h"
+#include "storage/data_folders.h"
+#include "storage/devmode_storage.h"
+#include "storage/profile.h"
+#include "storage/settings_file.h"
+#include "storage/storage_classes.h"
+#include "storage/store_views.h"
+#include "storage/user_lists.h"
+
+const WORD kChapterUseTrays[8] = {1017, 1018, 1019, 1025, 1026, 1027, 1028, 1029};
+const WORD kDesignUseTrays[8] = {1030, 1031, 1032, 1033, 1034, 1035, 1036, 1037};
+
+namespace {
+
+constexpr WORD kItemFuncSelectChapter = 69;
+// The cover and insert media settings, in command order 303-307.
+constexpr WORD kMediaSettings[5] = {404, 405, 406, 407, 409};
+constexpr WORD kFirstChapterItem = 1016, kLastChapterItem = 1029;
+constexpr WORD kFirstDesignItem = 1030, kLastDesignItem = 1038;
+constexpr WORD kPageChapterDialog = 1044;
+constexpr WORD kControlChapterList = 2800;
+constexpr WORD kControlDeleteButton = 2802;
+constexpr int32_t kDefaultTrayCode = 3;
+// Units of a page-range text with its terminator.
+constexpr DWORD kRangeUnits = 16;
+
+int32_t Raw16(DrvContext* ctx, WORD id) { return static_cast<int16_t>(ItemGetRaw(ctx, id, nullptr)); }
+
+// The saved copies of the table, one per snapshot level: a nested dialog's
+// push must not overwrite the copy an outer cancel restores.
+struct ChapterCopies {
+  ChapterEntry* levels[kSnapshotLevels];
+};
+
+ChapterCopies* CopiesOf(void* state) {
+  return state ? *static_cast<ChapterCopies**>(state) : nullptr;
+}
+
+void FreeCopies(void* state) {
+  ChapterCopies* copies = CopiesOf(state);
+  if (!copies) return;
+  for (ChapterEntry* level : copies->levels) SysFreeBlock(level);
+  SysFreeBlock(copies);
+  *static_cast<ChapterCopies**>(state) = nullptr;
+}
+
+const WCHAR* SectionFor(DrvContext* ctx, DWORD flags) {
+  return (flags & 8) ? CtxGetLangSection(ctx) : UlistGetPrinterSection(ctx);
+}
+
+const WCHAR* IniOrOwn(DrvContext* ctx, const WCHAR* ini) {
+  if (ini && ini[0]) return ini;
+  const WCHAR* own = ctx ? SfileGetPrinterIniPath(ctx) : nullptr;
+  return own && own[0] ? own : nullptr;
+}
+
+// A decimal integer as the profile reader gives it: optional sign, digits,
+// anything after them ignored; saturated rather than wrapped.
+int32_t ParseInt(const WCHAR* text) {
+  const WCHAR* p = text;
+  while (*p == u' ' || *p == u'\t') ++p;
+  bool negative = false;
+  if (*p == u'-' || *p == u'+') negative = *p++ == u'-';
+  int64_t v = 0;
+  for (; *p >= u'0' && *p <= u'9'; ++p) v = std::min<int64_t>(v * 10 + (*p - u'0'), int64_t{1} << 32);
+  if (negative) v = -v;
+  return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+void FormatInt(WCHAR* out, int32_t value) {
+  char digits[16];
+  int n = std::snprintf(digits, sizeof digits, "%d", value);
+  for (int i = 0; i <= n; ++i) out[i] = static_cast<WCHAR>(digits[i]);
+}
+
+bool ValidPage(int32_t page) { return page >= kChapterFirstPage && page <= kChapterLastPage; }
+
+// The leading entries that make a table: first pages 1-30000, ascending and
+// without repeats (a repeated page keeps its first entry). Returns how many.
+int32_t MakeConsistent(ChapterEntry* table, int32_t count) {
+  int32_t n = 0;
+  while (n < count && ValidPage(table[n].page)) ++n;
+  // Stable insertion sort: a stored table is nearly always in order already.
+  for (int32_t i = 1; i < n; ++i) {
+    if (table[i - 1].page <= table[i].page) continue;
+    ChapterEntry moving = table[i];
+    int32_t j = i;
+    while (j > 0 && table[j - 1].page > moving.page) {
+      table[j] = table[j - 1];
+      --j;
+    }
+    table[j] = moving;
+  }
+  int32_t kept = 0;
+  for (int32_t i = 0; i < n; ++i)
+    if (kept == 0 || table[kept - 1].page != table[i].page) table[kept++] = table[i];
+  return kept;
+}
+
+}  // namespace
+
+// ---- The table ------------------------------------------------------------------
+
+void* FmChapAllocTable(DWORD entries) {
+  const size_t bytes = (size_t(entries) + 1) * sizeof(ChapterEntry);
+  void* table = SysAllocUnfilled(bytes);
+  // Cleared by the wipe's fill, a kilobyte at a time: that runs as vector
+  // stores, while a zeroed block of 19.5 KB is cleared by the byte-counted
+  // string store.
+  if (table) SysWipeMemory(table, bytes);
+  return table;
+}
+
+ChapterEntry* FmChapTable(DrvContext* ctx) {
+  if (!ctx || !ctx->work) return nullptr;
+  WorkRecord* w = ctx->work;
+  if (!w->chapterTable) {
+    w->chapterTable = FmChapAllocTable(kChapterCapacity);
+    w->chapterCapacity = w->chapterTable ? kChapterCapacity : 0;
+  }
+  return w->chapterCapacity ? static_cast<ChapterEntry*>(w->chapterTable) : nullptr;
+}
+
+int32_t FmChapLimit(DrvContext* ctx) {
+  if (!ctx || !ctx->work || !ctx->work->chapterTable) return 0;
+  const auto max = static_cast<int32_t>(ItemGetRaw(ctx, kChapItemMax, nullptr) & 0xFFFF);
+  return std::min({max, static_cast<int32_t>(ctx->work->chapterCapacity), kChapterCapacity - 1});
+}
+
+int32_t FmChapUsedCount(DrvContext* ctx) { return std::clamp(Raw16(ctx, kChapItemNum), 0, FmChapLimit(ctx)); }
+
+int32_t FmChapGetCount(DrvContext* ctx) { return Raw16(ctx, kChapItemNum); }
+
+ChapterEntry* FmChapEntryAt(DrvContext* ctx, int32_t index) {
+  if (index < 0) return nullptr;
+  ChapterEntry* table = FmChapTable(ctx);
+  return table && index < FmChapLimit(ctx) ? &table[index] : nullptr;
+}
+
+const ChapterEntry* FmChapGetEntry(DrvContext* ctx, int32_t index) {
+  if (index < 0 || index >= FmChapGetCount(ctx)) return nullptr;
+  return FmChapEntryAt(ctx, index);
+}
+
+// ---- Ini keys ---------------------------------------------------------------------
+
+WCHAR* FmChapKeyName(WCHAR* buffer, int32_t index, int field) {
+  static const char* const kNames[] = {"", "wdmChapterPage", "wdmChapterTray", "wdmChapterKind",
+                                       "wdmChapterPrint", "wdmChapterPageRange"};
+  if (!buffer) return nullptr;
+  const char* name = field >= 1 && field <= 5 ? kNames[field] : "";
+  char text[40];
+  std::snprintf(text, sizeof text, "%s%d", name, index + 1);
+  int i = 0;
+  for (; text[i]; ++i) buffer[i] = static_cast<WCHAR>(text[i]);
+  buffer[i] = 0;
+  return buffer;
+}
+
+int32_t FmChapReadValue(DrvContext* ctx, int32_t index, int field, const WCHAR* ini, DWORD flags) {
+  const WCHAR* file = IniOrOwn(ctx, ini);
+  if (!file) return 0;
+  WCHAR key[32], text[24];
+  FmChapKeyName(key, index, field);
+  ProfGetString(SectionFor(ctx, flags), key, u"0", text, 24, file);
+  return ParseInt(text);
+}
+
+void FmChapReadRangeText(DrvContext* ctx, int32_t index, int field, const WCHAR* ini, WCHAR* out, DWORD flags) {
+  if (!out) return;
+  out[0] = 0;
+  const WCHAR* file = IniOrOwn(ctx, ini);
+  if (!file) return;
+  WCHAR key[32];
+  FmChapKeyName(key, index, field);
+  ProfGetString(SectionFor(ctx, flags), key, u"", out, kRangeUnits, file);
+}
+
+int FmChapWriteValue(DrvContext* ctx, int32_t index, int field, int32_t value, const WCHAR* ini) {
+  const WCHAR* file = IniOrOwn(ctx, ini);
+  if (!file) return 0;
+  WCHAR key[32], text[16];
+  FmChapKeyName(key, index, field);
+  FormatInt(text, value);
+  return ProfWriteString(UlistGetPrinterSection(ctx), key, text, file) ? 1 : 0;
+}
+
+int FmChapWriteRangeText(DrvContext* ctx, int32_t index, int field, const WCHAR* text, const WCHAR* ini) {
+  const WCHAR* file = IniOrOwn(ctx, ini);
+  if (!file) return 0;
+  WCHAR key[32];
+  FmChapKeyName(key, index, field);
+  return ProfWriteString(UlistGetPrinterSection(ctx), key, text ? text : u"", file) ? 1 : 0;
+}
+
+int32_t FmChapLoadTable(DrvContext* ctx, const WCHAR* ini, DWORD flags) {
+  const int32_t stored = FmChapGetCount(ctx);
+  ChapterEntry* table = FmChapTable(ctx);
+  const int32_t limit = FmChapLimit(ctx);
+  if (!table || stored <= 0 || limit <= 0) return stored;
+  const int32_t reading = std::min(stored, limit);
+  // The path and section once for the pass (the per-printer ini's path is
+  // built on each ask), and one view of the section for every key.
+  const WCHAR* found = IniOrOwn(ctx, ini);
+  if (!found) return stored;
+  const std::u16string path(found);
+  ini = path.c_str();
+  StoreViews* views = StoreViewsOpen(ctx->printer, ini, SectionFor(ctx, flags));
+  for (int32_t i = 0; i < limit; ++i) {
+    ChapterEntry& e = table[i];
+    std::memset(&e, 0, sizeof e);
+    if (i >= reading) continue;
+    const int32_t page = FmChapReadValue(ctx, i, kChapFieldPage, ini, flags);
+    e.kind = static_cast<uint8_t>(FmChapReadValue(ctx, i, kChapFieldKind, ini, flags));
+    e.tray = static_cast<int16_t>(FmChapReadValue(ctx, i, kChapFieldTray, ini, flags));
+    e.side = static_cast<uint8_t>(FmChapReadValue(ctx, i, kChapFieldPrint, ini, flags));
+    // A page outside 1-30000 ends the used part here.
+    e.page = ValidPage(page) ? static_cast<int16_t>(page) : 0;
+    WCHAR range[kRangeUnits];
+    FmChapReadRangeText(ctx, i, kChapFieldRange, ini, range, flags);
+    std::memcpy(e.range, range, sizeof e.range);
+  }
+  StoreViewsClose(views);
+  const int32_t kept = MakeConsistent(table, reading);
+  for (int32_t i = kept; i < reading; ++i) std::memset(&table[i], 0, sizeof table[i]);
+  if (kept != stored) ItemSetRaw(ctx, kChapItemNum, static_cast<uint64_t>(kept));
+  return kept;
+}
+
+int FmChapStoreTable(DrvContext* ctx, const WCHAR* ini) {
+  const WCHAR* file = IniOrOwn(ctx, ini);
+  if (!file || !FmChapTable(ctx)) return 0;
+  // Every key of the table in one write of the file: a process stopped on
+  // the way leaves the previous table whole.
+  ProfHeldWrites held(file);
+  int ok = 1;
+  for (int32_t i = 0; i < FmChapLimit(ctx); ++i) {
+    const ChapterEntry* e = FmChapGetEntry(ctx, i);
+    if (!e) break;
+    WCHAR range[kRangeUnits + 1];
+    std::memcpy(range, e->range, sizeof e->range);
+    range[kRangeUnits] = 0;
+    ok &= FmChapWriteValue(ctx, i, kChapFieldPage, e->page, file);
+    ok &= FmChapWriteValue(ctx, i, kChapFieldKind, e->kind, file);
+    ok &= FmChapWriteValue(ctx, i, kChapFieldTray, e->tray, file);
+    ok &= FmChapWriteValue(ctx, i, kChapFieldPrint, e->side, file);
+    ok &= FmChapWriteRangeText(ctx, i, kChapFieldRange, range, file);
+    if (e->page == 0) {
+      ItemSetRaw(ctx, kChapItemNum, static_cast<uint64_t>(i));
+      break;
+    }
+  }
+  return held.Finish() && ok ? 1 : 0;
+}
+
+// ---- Trays ---------------------------------------------------------------------------
+
+const TrayOrdinalRow* FmTrayOrdinalRow(WORD valueId) {
+  const TrayOrdinalRow* row = TblTrayOrdinals();
+  while (row->valueId != 0 && row->valueId != valueId) ++row;
+  return row;
+}
+
+int32_t FmTrayOrdinal(WORD valueId) {
+  const TrayOrdinalRow* row = FmTrayOrdinalRow(valueId);
+  return row->valueId != 0 ? row->ordinal : TblTrayOrdinals()[0].ordinal;
+}
+
+int32_t FmChapTrayIndex(DrvContext* ctx, int32_t rawTray) {
+  ContextItem* tray = ItemFind(ctx, kChapItemTray);
+  const uint64_t value = tray ? ItemMapStoredValue(ctx, tray, static_cast<uint64_t>(rawTray)) : 0;
+  return FmTrayOrdinal(static_cast<WORD>(value));
+}
+
+void FmChapDeriveTrays(DrvContext* ctx) {
+  DWORD chapterMask = 0, designMask = 0;
+  int32_t chapters = 0, designs = 0;
+  for (int32_t i = 0;; ++i) {
+    const ChapterEntry* e = FmChapGetEntry(ctx, i);
+    if (!e) break;
+    const DWORD bit = DWORD{1} << (FmChapTrayIndex(ctx, e->tray) & 31);
+    // More than eight distinct trays: the first eight are kept.
+    if (e->kind == 0 && !(chapterMask & bit) && chapters < 8) {
+      ItemSetRaw(ctx, kChapterUseTrays[chapters++], static_cast<uint64_t>(static_cast<int64_t>(e->tray)));
+      chapterMask |= bit;
+    } else if (e->kind == 3 && !(designMask & bit) && designs < 8) {
+      ItemSetRaw(ctx, kDesignUseTrays[designs++], static_cast<uint64_t>(static_cast<int64_t>(e->tray)));
+      designMask |= bit;
+    }
+  }
+  ItemSetRaw(ctx, kChapItemTrayNum, static_cast<uint64_t>(chapters));
+  ItemSetRaw(ctx, kChapItemDesignTrayNum, static_cast<uint64_t>(designs));
+}
+
+namespace {
+
+// Step 2 of the validation: the first use-tray setting that held the old
+// tray takes the new one.
+void ReplaceUseTray(DrvContext* ctx, int32_t from, int32_t to) {
+  for (WORD id : kChapterUseTrays)
+    if (Raw16(ctx, id) == from) {
+      ItemSetRaw(ctx, id, static_cast<uint64_t>(static_cast<int64_t>(to)));
+      return;
+    }
+}
+
+// Puts one value through a setting's rules: the setting takes the value, its
+// transacts run, and the value the rules left is the answer.
+int32_t ThroughRules(DrvContext* ctx, WORD id, int32_t value, bool sixteen) {
+  ItemSetRaw(ctx, id, static_cast<uint64_t>(static_cast<int64_t>(value)));
+  ItemRunTransact(ctx, id);
+  return sixteen ? Raw16(ctx, id) : static_cast<int32_t>(ItemGetRaw(ctx, id, nullptr) & 0xFF);
+}
+
+void Validate(DrvContext* ctx, bool withKind) {
+  const uint64_t kind = ItemGetRaw(ctx, kChapItemKind, nullptr);
+  const uint64_t tray = ItemGetRaw(ctx, kChapItemTray, nullptr);
+  const uint64_t side = ItemGetRaw(ctx, kChapItemPrint, nullptr);
+  const int32_t count = std::min<int32_t>(FmChapUsedCount(ctx), FmChapLimit(ctx));
+  for (int32_t i = 0; i < count; ++i) {
+    ChapterEntry* e = FmChapEntryAt(ctx, i);
+    if (!e) break;
+    if (withKind) {
+      ItemSetRaw(ctx, kChapItemTray, static_cast<uint64_t>(static_cast<int64_t>(e->tray)));
+      ItemSetRaw(ctx, kChapItemPrint, e->side);
+      e->kind = static_cast<uint8_t>(ThroughRules(ctx, kChapItemKind, e->kind, false));
+    }
+    const int32_t before = e->tray;
+    e->tray = static_cast<int16_t>(ThroughRules(ctx, kChapItemTray, before, true));
+    if (e->tray != before) ReplaceUseTray(ctx, before, e->tray);
+    e->side = static_cast<uint8_t>(ThroughRules(ctx, kChapItemPrint, e->side, false));
+  }
+  ItemSetRaw(ctx, kChapItemTray, tray);
+  ItemSetRaw(ctx, kChapItemPrint, side);
+  if (withKind) ItemSetRaw(ctx, kChapItemKind, kind);
+}
+
+}  // namespace
+
+void FmChapValidateTrays(DrvContext* ctx) { Validate(ctx, false); }
+void ExcChapValidateTrays(DrvContext* ctx) { Validate(ctx, true); }
+
+int FmChapTrayHasCapability(DWORD attributes, DWORD kind) {
+  switch (kind) {
+    case 0: return (attributes & 0xE0) ? 1 : 0;
+    case 1: return (attributes & 0x20) ? 1 : 0;
+    case 2: return (attributes & 0x40) ? 1 : 0;
+    case 3: return (attributes & 0x80) ? 1 : 0;
+    default: return 0;
+  }
+}
+
+void FmChapSetDefaultTray(DWORD attributes, WORD tray, BYTE* mask, DrvContext* ctx) {
+  int k = (attributes & 0x20) ? 0 : (attributes & 0x40) ? 1 : (attributes & 0x80) ? 2 : -1;
+  if (k < 0) return;
+  ItemSetRaw(ctx, static_cast<WORD>(kChapItemDefTray1 + k), tray);
+  if (mask) *mask |= static_cast<BYTE>(4 << k);
+}
+
+void FmChapResetDefaultTrays(DrvContext* ctx) {
+  const WORD tray = BidiTrayCodeToValue(kDefaultTrayCode);
+  for (int k = 0; k < 3; ++k) ItemSetRaw(ctx, static_cast<WORD>(kChapItemDefTray1 + k), tray);
+}
+
+// ---- Loading and the settings ----------------------------------------------------------
+
+int FmChapLoadSettingsOnce(DrvContext* ctx) {
+  if (!ctx || !ctx->work) return 0;
+  if (ctx->work->chapterLoaded) return 1;
+  // The limits first: the class load's end (event 18) reads the table under
+  // them, and a table read under a stale limit of 0 would be stored empty
+  // by the next OK.
+  UlistLoadChapterLimits(ctx);
+  const int result = PdataLoadClass(ctx->printer, ctx, 3, kPdataByName);
+  CtxBroadcastRecheck(ctx);
+  ctx->work->chapterLoaded = 1;
+  return result;
+}
+
+void FmChapLoadIfEnabled(DrvContext* ctx) {
+  if (ItemGetRaw(ctx, kItemFuncSelectChapter, nullptr)) UlistLoadModuleIniSettings(ctx);
+}
+
+int FmChapIsChapterItem(DrvContext*, const ContextItem* item) {
+  return item && item->id >= kFirstChapterItem && item->id <= kLastChapterItem ? 1 : 0;
+}
+
+int FmChapIsNotDesignTrayItem(DrvContext*, const ContextItem* item) {
+  return item && item->id >= kFirstDesignItem && item->id <= kLastDesignItem ? 0 : 1;
+}
+
+void FmChapCopyCoverMedia(DrvContext* ctx, WORD id) {
+  const auto value = static_cast<uint16_t>(ItemGetRaw(ctx, id, nullptr));
+  for (WORD other : kMediaSettings)
+    if (other != id) ItemSetRaw(ctx, other, static_cast<uint64_t>(static_cast<int64_t>(static_cast<int16_t>(value))));
+}
+
+// ---- Hooks ------------------------------------------------------------------------------
+
+ZELT_FM_COMMAND(FmChapCommand) {
+  (void)state;
+  if (code >= 303 && code <= 307) {
+    FmChapCopyCoverMedia(ctx, kMediaSettings[code - 303]);
+    return 1;
+  }
+  if (code < 300 || code > 302) return 0;
+  if (const ChapterDialogCommands* dialog = FmChapDialogCommands()) {
+    if (code == 300) return dialog->add(ctx);
+    if (code == 301) return dialog->deleteSelected(ctx);
+    return dialog->deleteAll(ctx);
+  }
+  return 1;
+}
+
+namespace {
+
+// Event 3 for the delete button: disabled while the list shows no entry.
+int ControlState(DrvContext* ctx, ControlStateQuery* q) {
+  if (!q->control || q->control->controlId != kControlDeleteButton) return 0;
+  int32_t selection = -1;
+  if (q->page && q->page->controls)
+    for (int i = 0; i < q->page->controlCount; ++i) {
+      const ControlDef& c = q->page->controls[i];
+      if (c.controlId == kControlChapterList && c.window)
+        selection = static_cast<int32_t>(SendMessageW(c.window, LB_GETCURSEL, 0, 0));
+    }
+  const ChapterEntry* e = FmChapGetEntry(ctx, selection);
+  if (!e || e->page == 0) {
+    q->control->state = static_cast<WORD>((q->control->state & ~0xC) | 4);
+    q->handled = 1;
+  }
+  return 1;
+}
+
+bool ChapterNumIsPresetSetting(DrvContext* ctx) {
+  ContextItem* num = ItemFind(ctx, kChapItemNum);
+  return num && (num->state & 0xC);
+}
+
+void SettingsFileDone(DrvContext* ctx, const SfileTransferEvent* e) {
+  if (!ItemFind(ctx, kChapItemNum)) return;
+  const uint64_t f = e->flags;
+  const bool preset = ChapterNumIsPresetSetting(ctx);
+  if (f == 1 || ((f & 5) == 5 && preset) || (f & 9) == 9) {
+    FmChapLoadTable(ctx, e->file, static_cast<DWORD>(f));
+  } else if (f == 2 || ((f & 6) == 6 && preset)) {
+    FmChapStoreTable(ctx, e->file);
+  }
+}
+
+void SnapshotPushed(DrvContext* ctx, void* state) {
+  const ChapterEntry* table = ctx && ctx->work ? static_cast<const ChapterEntry*>(ctx->work->chapterTable) : nullptr;
+  const int depth = CtxSnapshotDepth(ctx);
+  if (!state || !table || !ctx->work->chapterCapacity || depth < 1 || depth > kSnapshotLevels) return;
+  auto** slot = static_cast<ChapterCopies**>(state);
+  if (!*slot) *slot = static_cast<ChapterCopies*>(SysAllocZero(sizeof(ChapterCopies)));
+  if (!*slot) return;
+  ChapterEntry*& level = (*slot)->levels[depth - 1];
+  if (!level) level = static_cast<ChapterEntry*>(SysAllocUnfilled(sizeof(ChapterEntry) * kChapterCapacity));
+  // No copy: this level restores nothing, the others keep theirs.
+  if (!level) return;
+  std::memcpy(level, table, sizeof(ChapterEntry) * std::min<DWORD>(ctx->work->chapterCapacity, kChapterCapacity));
+}
+
+void SnapshotRestored(DrvContext* ctx, void* state) {
+  ChapterCopies* copies = CopiesOf(state);
+  auto* table = ctx && ctx->work ? static_cast<ChapterEntry*>(ctx->work->chapterTable) : nullptr;
+  // The level just popped sits at the depth that remains.
+  const int depth = CtxSnapshotDepth(ctx);
+  if (!copies || !table || depth < 0 || depth >= kSnapshotLevels || !copies->levels[depth]) return;
+  std::memcpy(table, copies->levels[depth],
+              sizeof(ChapterEntry) * std::min<DWORD>(ctx->work->chapterCapacity, kChapterCapacity));
+}
+
+}  // namespace
+
+ZELT_FM_EVENT(FmChapEvent) {
+  if (code == kPdataEventByNameQuery) return PdataReplyByNameRange(code, param, kFirstChapterItem, kLastChapterItem);
+  switch (code) {
+    case kFmEventCreated:
+      if (state) *static_cast<ChapterCopies**>(state) = nullptr;
+      return 0;
+    case kFmEventDestroyed:
+      FreeCopies(state);
+      return 0;
+    case kFmEventControlState:
+      return param ? ControlState(ctx, static_cast<ControlStateQuery*>(param)) : 0;
+    case kFmEventSaveItemByName:
+    case kFmEventLoadItemByName: {
+      auto* e = static_cast<PdataItemEvent*>(param);
+      if (!e || FmChapIsChapterItem(ctx, e->item)) return 0;
+      e->answer = 1;
+      return 1;
+    }
+    case kFmEventSfileItem: {
+      auto* e = static_cast<SfileItemEvent*>(param);
+      if (!e || FmChapIsNotDesignTrayItem(ctx, e->item)) return 0;
+      e->veto = 1;
+      return 1;
+    }
+    case kFmEventTrayChapterKinds: {
+      auto* e = static_cast<FmTrayKindsEvent*>(param);
+      if (e) e->answer = static_cast<uint16_t>(FmChapTrayHasCapability(static_cast<DWORD>(e->attributes),
+                                                                        static_cast<DWORD>(e->kind)));
+      return 1;
+    }
+    case kFmEventTrayReported: {
+      auto* e = static_cast<FmTrayReportEvent*>(param);
+      if (e) FmChapSetDefaultTray(static_cast<DWORD>(e->attributes), static_cast<WORD>(e->trayValue), e->flags, ctx);
+      return 1;
+    }
+    case kFmEventTrayPassStart:
+      FmChapResetDefaultTrays(ctx);
+      return 1;
+    case kFmEventRecheck:
+      FmChapValidateTrays(ctx);
+      return 1;
+    case kFmEventModuleIniLoad: {
+      const int result = FmChapLoadSettingsOnce(ctx);
+      if (auto* e = static_cast<FmModuleIniEvent*>(param)) e->value = static_cast<uint64_t>(result);
+      return 1;
+    }
+    case kFmEventPublicApplied:
+      FmChapLoadIfEnabled(ctx);
+      return 1;
+    case kFmEventLoadEnd: {
+      auto* e = static_cast<PdataPassEvent*>(param);
+      if (e && e->storageClass == 3 && e->mode == kPdataByName) FmChapLoadTable(ctx, nullptr, 0);
+      return 0;
+    }
+    case kFmEventSaveEnd: {
+      auto* e = static_cast<PdataPassEvent*>(param);
+      if (e && e->storageClass == 3 && e->mode == kPdataByName) FmChapStoreTable(ctx, nullptr);
+      return 0;
+    }
+    case kFmEventSfileTransfer:
+      if (param) SettingsFileDone(ctx, static_cast<SfileTransferEvent*>(param));
+      return 0;
+    case kFmEventDialogClosed: {
+      auto* e = static_cast<FmDialogClosedEvent*>(param);
+      if (!e || !e->page || e->page->pageId != kPageChapterDialog) return 0;
+      if (e->buttonId == IDOK) FmChapDeriveTrays(ctx);
+      if (e->buttonId == IDCANCEL && ctx && ctx->work)
+        ItemSetRaw(ctx, kChapItemNum, static_cast<uint64_t>(static_cast<int64_t>(ctx->work->chapterSavedCount)));
+      return 0;
+    }
+    case kFmEventSnapshotPushed:
+      SnapshotPushed(ctx, state);
+      return 0;
+    case kFmEventSnapshotRestored:
+      SnapshotRestored(ctx, state);
+      return 0;
+    default:
+      return 0;
+  }
+}

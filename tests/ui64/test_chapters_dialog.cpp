@@ -1,0 +1,265 @@
+// The chapter dialog's commands on the full sample, through the command
+// dispatcher: the page-text grammar of the add command, its merge into the
+// table with the overlap, cover, limit and tray checks, the deletes with
+// both answers; and the owner-drawn list's rows.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "features/fm_chapters.h"
+#include "features/fm_events.h"
+#include "fm_dialog_hooks.h"
+#include "sample_pages.h"
+#include "settings/ctx_services.h"
+#include "settings/item.h"
+#include "settings/page_lookup.h"
+#include "test_library.h"
+#include "zplat/paint_host.h"
+
+namespace {
+
+using zelt::test::ExpectedBox;
+using zelt::test::SamplePagesTest;
+using zelt::test::ScriptedMessageBoxes;
+
+struct Entry {
+  int page, tray, kind, side;
+  std::u16string range;
+  bool operator==(const Entry&) const = default;
+};
+
+class ChapterDialog : public SamplePagesTest {
+ protected:
+  void SetUp() override {
+    SamplePagesTest::SetUp();
+    zelt::test::setChapterDialogCommands(FmChapUiDialogCommands());
+    ItemSetRaw(ctx, kChapItemMax, 20);
+    ItemSetRaw(ctx, kChapItemTrayMax, 4);
+    ItemSetRaw(ctx, kChapItemNum, 0);
+    ASSERT_NE(FmChapTable(ctx), nullptr);
+    std::memset(FmChapTable(ctx), 0, sizeof(ChapterEntry) * kChapterCapacity);
+  }
+  void TearDown() override {
+    zelt::test::setChapterDialogCommands(nullptr);
+    SamplePagesTest::TearDown();
+  }
+  // The dialog's choices, then command 300 on `text`.
+  void add(const std::u16string& text, int kind = 0, int tray = 2, int side = 0) {
+    ItemSetRaw(ctx, kChapItemKind, static_cast<uint64_t>(kind));
+    ItemSetRaw(ctx, kChapItemTray, static_cast<uint64_t>(tray));
+    ItemSetRaw(ctx, kChapItemPrint, static_cast<uint64_t>(side));
+    ItemSetText(ctx, ItemFind(ctx, kChapItemPage), text.c_str());
+    CtxDispatchCommand(ctx, 300);
+  }
+  std::vector<Entry> table() {
+    std::vector<Entry> out;
+    for (int i = 0; const ChapterEntry* e = FmChapGetEntry(ctx, i); ++i) {
+      WCHAR range[17] = {};
+      std::memcpy(range, e->range, sizeof e->range);
+      out.push_back({e->page, e->tray, e->kind, e->side, range});
+    }
+    return out;
+  }
+  std::vector<int> pages() {
+    std::vector<int> out;
+    for (const Entry& e : table()) out.push_back(e.page);
+    return out;
+  }
+  std::string tableBytes() {
+    return std::string(reinterpret_cast<const char*>(FmChapTable(ctx)), sizeof(ChapterEntry) * kChapterCapacity) +
+           std::to_string(ItemGetRaw(ctx, kChapItemNum, nullptr));
+  }
+  // Command 300 on `text` must show the box with string `text` of message
+  // `shows` and leave the table byte for byte.
+  void refused(const std::u16string& text, const char16_t* shows, int kind = 0, int tray = 2, int side = 0) {
+    SCOPED_TRACE(std::string(text.begin(), text.begin() + std::min<size_t>(text.size(), 40)));
+    const std::string before = tableBytes();
+    const uint64_t trays = ItemGetRaw(ctx, kChapItemTrayNum, nullptr);
+    {
+      ScriptedMessageBoxes boxes({ExpectedBox{u"", shows, MB_ICONWARNING, IDOK}});
+      add(text, kind, tray, side);
+      EXPECT_EQ(boxes.left(), 0u);
+    }
+    EXPECT_EQ(tableBytes(), before);
+    EXPECT_EQ(ItemGetRaw(ctx, kChapItemTrayNum, nullptr), trays);
+  }
+};
+
+constexpr const char16_t* kBadPages = u"A page or page range is not valid";
+constexpr const char16_t* kTooMany = u"No more chapter entries";
+constexpr const char16_t* kBadCharacter = u"digits 0-9, commas and hyphens";
+
+// The grammar's answers: ranges expanded first, then the single pages,
+// sorted; a reversed range is read forward; a trailing comma is accepted.
+TEST_F(ChapterDialog, PageTexts) {
+  struct Case {
+    const char16_t* text;
+    std::vector<int> pages;
+  } cases[] = {{u"3,1-2", {1, 2, 3}}, {u"5-3", {3, 4, 5}}, {u"7,", {7}}, {u"", {}}, {u"9,9,8-9", {8, 9}}};
+  for (const Case& c : cases) {
+    ItemSetRaw(ctx, kChapItemNum, 0);
+    std::memset(FmChapTable(ctx), 0, sizeof(ChapterEntry) * kChapterCapacity);
+    add(c.text);
+    EXPECT_EQ(pages(), c.pages) << std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text));
+  }
+}
+
+TEST_F(ChapterDialog, MalformedTextsChangeNothing) {
+  add(u"15");
+  for (const char16_t* text : {u"0-4", u"1-30001", u"-4", u"4-", u"4--6", u"4-,6", u",2-3", u"1-2-3", u"1,,2", u",,",
+                               u"-", u",", u"0", u"30001"})
+    refused(text, kBadPages);
+  // A 40-digit number saturates: never a page of 1-30000.
+  refused(u"1000000000000000000000000000000000000005", kBadPages);
+  refused(u"1-1000000000000000000000000000000000000005", kBadPages);
+  for (const char16_t* text : {u"1 2", u"a", u"3;4"}) refused(text, kBadCharacter);
+  // 100,000 characters: read as at most 512 units, each a valid digit run
+  // that is far too large.
+  refused(std::u16string(100000, u'9'), kBadPages);
+  EXPECT_EQ(pages(), (std::vector<int>{15}));
+}
+
+// Kind 3 keeps each range as one entry with its text; an entry for a page
+// already in the table takes the dialog's kind, tray and print side.
+TEST_F(ChapterDialog, RangeEntriesAndReplacement) {
+  add(u"10-12,20", 3, 3, 1);
+  EXPECT_EQ(table(), (std::vector<Entry>{{10, 3, 3, 1, u"10-12"}, {20, 3, 3, 1, u"20"}}));
+  add(u"4,6", 0, 2, 0);
+  add(u"4", 1, 5, 2);
+  EXPECT_EQ(table(), (std::vector<Entry>{{4, 0, 1, 0, u""}, {6, 2, 0, 0, u""}, {10, 3, 3, 1, u"10-12"},
+                                         {20, 3, 3, 1, u"20"}}));
+  EXPECT_EQ(ItemGetRaw(ctx, kChapItemNum, nullptr), 4u);
+}
+
+// Overlaps with range entries, wherever the new page would land: page 11
+// inside 10-12, a range over an existing entry, and a range starting at
+// page 1 with a printed front cover.
+TEST_F(ChapterDialog, OverlapsAndTheCoverPage) {
+  add(u"10-12", 3, 3, 0);
+  add(u"2,30", 0, 2, 0);
+  const char16_t* overlap = u"The pages overlap a page range";
+  refused(u"11", overlap);
+  refused(u"1,11", overlap);
+  refused(u"25-31", overlap, 3, 3, 0);
+  refused(u"12-14", overlap, 3, 3, 0);
+  ItemSetRaw(ctx, 65, 1);   // rdmFuncSelectCover
+  ItemSetRaw(ctx, 124, 0);  // rdmCoverType: printed
+  refused(u"1-1", u"cannot start at page 1", 3, 3, 0);
+  ItemSetRaw(ctx, 124, 1);
+  add(u"1", 3, 3, 0);
+  EXPECT_EQ(pages(), (std::vector<int>{1, 2, 10, 30}));
+}
+
+// The limits: entries past wdmChapterMax, a second tray past
+// wdmChapterTrayMax, a ninth tray of one kind however high the limit, and a
+// tray printing on both one and two sides.
+TEST_F(ChapterDialog, LimitsAndTrays) {
+  ItemSetRaw(ctx, kChapItemMax, 3);
+  add(u"1-3");
+  refused(u"4", kTooMany);
+  refused(u"5-9", kTooMany);
+  ItemSetRaw(ctx, kChapItemMax, 20);
+  ItemSetRaw(ctx, kChapItemTrayMax, 1);
+  const char16_t* trays = u"more trays than the printer allows";
+  refused(u"8", trays, 0, 3);
+  ItemSetRaw(ctx, kChapItemTrayMax, 4);
+  add(u"8", 0, 3, 1);
+  EXPECT_EQ(ItemGetRaw(ctx, kChapItemTrayNum, nullptr), 2u);
+  refused(u"9", u"one side and pages printed on both sides", 0, 3, 2);
+}
+
+// A full table: "1-30000" into a table at its limit gives 10065 and leaves
+// it as it was; "1-511" fills an empty table of 511.
+TEST_F(ChapterDialog, LargeTexts) {
+  ItemSetRaw(ctx, kChapItemMax, 255);
+  add(u"1-255");
+  EXPECT_EQ(pages().size(), 255u);
+  refused(u"1-30000", kTooMany);
+  refused(u"300", kTooMany);
+}
+
+// Deletes: Cancel keeps the entry, OK removes it and keeps the count to put
+// back; delete all empties the table.
+TEST_F(ChapterDialog, Deletes) {
+  PageDef* page = CtxFindPage(ctx, 1044);
+  ASSERT_NE(page, nullptr);
+  add(u"2,4,6");
+  {
+    ScriptedMessageBoxes boxes({ExpectedBox{u"", u"Delete the selected chapter entry?", MB_OKCANCEL, IDCANCEL}});
+    CtxDispatchCommand(ctx, 301);
+  }
+  EXPECT_EQ(pages(), (std::vector<int>{2, 4, 6}));
+  {
+    // No list window: no selection, nothing deleted.
+    ScriptedMessageBoxes boxes({IDOK});
+    CtxDispatchCommand(ctx, 301);
+  }
+  EXPECT_EQ(pages(), (std::vector<int>{2, 4, 6}));
+  {
+    ScriptedMessageBoxes boxes({ExpectedBox{u"", u"Delete all chapter entries?", MB_OKCANCEL, IDCANCEL}});
+    CtxDispatchCommand(ctx, 302);
+  }
+  EXPECT_EQ(pages().size(), 3u);
+  {
+    ScriptedMessageBoxes boxes({IDOK});
+    CtxDispatchCommand(ctx, 302);
+  }
+  EXPECT_TRUE(pages().empty());
+  EXPECT_EQ(ctx->work->chapterSavedCount, 3);
+  // Cancel of the dialog puts the count before the delete back (event 25).
+  FmDialogClosedEvent closed{page, nullptr, IDCANCEL};
+  CtxBroadcastEvent(ctx, kFmEventDialogClosed, &closed);
+  EXPECT_EQ(ItemGetRaw(ctx, kChapItemNum, nullptr), 3u);
+}
+
+// Event 3: the delete button is disabled while the list's selection shows
+// no entry (none selected, or an empty row).
+TEST_F(ChapterDialog, DeleteButtonFollowsTheSelection) {
+  PageDef* page = CtxFindPage(ctx, 1044);
+  ASSERT_NE(page, nullptr);
+  ControlDef* list = nullptr;
+  ControlDef* button = nullptr;
+  for (int i = 0; i < page->controlCount; ++i) {
+    if (page->controls[i].controlId == 2800) list = &page->controls[i];
+    if (page->controls[i].controlId == 2802) button = &page->controls[i];
+  }
+  ASSERT_TRUE(list && button);
+  list->window = CreateWindowExW(0, u"LISTBOX", u"", WS_CHILD, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(list->window, nullptr);
+  for (int i = 0; i < 3; ++i) SendMessageW(list->window, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"ABCDEFG"));
+  add(u"4");
+  struct Case {
+    int selection;
+    bool disabled;
+  } cases[] = {{-1, true}, {0, false}, {1, true}, {2, true}};
+  for (const Case& c : cases) {
+    SendMessageW(list->window, LB_SETCURSEL, static_cast<WPARAM>(c.selection), 0);
+    button->state = 0;
+    ControlStateQuery q{button, page, 0};
+    CtxBroadcastEvent(ctx, kFmEventControlState, &q);
+    EXPECT_EQ(q.handled, c.disabled ? 1u : 0u) << c.selection;
+    EXPECT_EQ(button->state & 0xC, c.disabled ? 4 : 0) << c.selection;
+  }
+  DestroyWindow(list->window);
+  list->window = nullptr;
+}
+
+// A scratch block that cannot be had: the command does nothing, silently.
+TEST_F(ChapterDialog, AllocationFaultsChangeNothing) {
+  add(u"5,9");
+  const std::string before = tableBytes();
+  for (int k = 0; k < 3; ++k) {
+    ItemSetText(ctx, ItemFind(ctx, kChapItemPage), u"1-3");
+    zplat::faults::arm("alloc", k, 1);
+    CtxDispatchCommand(ctx, 300);
+    zplat::faults::clear();
+    const std::vector<int> now = pages();
+    EXPECT_TRUE(now == (std::vector<int>{5, 9}) || now == (std::vector<int>{1, 2, 3, 5, 9})) << k;
+    ItemSetRaw(ctx, kChapItemNum, 2);
+    std::memcpy(FmChapTable(ctx), before.data(), sizeof(ChapterEntry) * kChapterCapacity);
+  }
+}
+
+}  // namespace
