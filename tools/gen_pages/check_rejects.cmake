@@ -8,7 +8,8 @@ set(cases
   "page 1002 ZLD_IDD_BASIC|page 1002 ZLD_IDD_EDIT|out of the symbol order"
   "lock=10204/10420|lock=10204/10500|lock bit outside 10419-10425"
   "data=step:2273,2275,2277:-1|data=step:2273,2275,9999:-1|control 9999 is not on the page"
-  "data=bar:1:10:6162|data=bar:1:10|bar:LINE:PAGE:BITMAP")
+  "data=bar:1:10:6162|data=bar:1:10|bar:LINE:PAGE:BITMAP"
+  "link=3488 look=47|link=3488 look=51|look is not a kind: 51")
 set(BROKEN pages.txt)
 set(COPY pages.txt symbol_numbers.txt)
 set(OUTPUT page_tables.inc)
