@@ -10,6 +10,7 @@
 #include "fm_fixture.h"
 #include "fm_font_dialog.h"
 #include "settings/devmode_layout.h"
+#include "zplat/paint_host.h"
 
 namespace {
 
@@ -193,6 +194,32 @@ TEST_F(FontSubstitution, ADisabledPrinterListFollowsTheSelection) {
     EXPECT_EQ(seen.printerSelection, 2);  // "Times"
     EXPECT_EQ(seen.printerTop, c.enabled ? 0 : 2);
   }
+}
+
+// The TrueType rows are drawn in two columns: the selected row in the
+// highlight colour, a divider left of the middle, a line under each row.
+TEST_F(FontSubstitution, TrueTypeRowsAreDrawnInTwoColumns) {
+  struct Drawn {
+    zplat::paint::Image image;
+    RECT row0{};
+  } drawn;
+  run(1009, {ui::call([](void* p) {
+               auto* d = static_cast<Drawn*>(p);
+               HWND list = GetDlgItem(Dialog(), 2385);
+               SendMessageW(list, LB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&d->row0));
+               InvalidateRect(list, nullptr, TRUE);
+               UpdateWindow(list);
+               zplat::paint::windowImage(list, &d->image);
+             }, &drawn),
+             ui::click(IDCANCEL)});
+  ASSERT_GT(drawn.image.width, 0);
+  const RECT& r = drawn.row0;
+  const int middle = (r.left + r.right) / 2;
+  const COLORREF c = GetSysColor(COLOR_HIGHLIGHT);
+  const uint32_t highlight = ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+  EXPECT_EQ(drawn.image.at(middle - 1, r.top + 1), 0u);         // the divider, in the default black pen
+  EXPECT_EQ(drawn.image.at(r.right - 2, r.top + 1), highlight);  // entry 0 is selected
+  EXPECT_EQ(drawn.image.at(r.right - 2, r.bottom - 1), 0u);      // the line under the row
 }
 
 // The stored table's bounds: no row is a table (not a reload), and the

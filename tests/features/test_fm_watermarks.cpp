@@ -12,6 +12,7 @@
 #include "fm_wm_dialog.h"
 #include "message_boxes.h"
 #include "settings/item.h"
+#include "settings/item_predicates.h"
 #include "storage/user_lists.h"
 
 namespace {
@@ -25,6 +26,7 @@ BEGIN
   10029 "M10029"
   10041 "M10041"
   10063 "M10063"
+  10381 "Edit the text stamp"
 END
 1003 DIALOGEX 0, 0, 300, 200
 STYLE WS_POPUP | WS_CAPTION | DS_MODALFRAME
@@ -287,6 +289,37 @@ TEST_F(Watermarks, TheFontChoiceFallsBackStepByStep) {
     ItemGetTextN(ctx, ItemFind(ctx, kFmItemWmFontName), face, 64);
     EXPECT_EQ(std::u16string(face), c.faceAfter);
   }
+}
+
+// The requests the edit page leaves in the change-flag word are consumed by
+// the stamp dialog's opening: a new stamp starts with empty texts and the
+// dialog's own font; an edited one gets its title.
+TEST_F(Watermarks, StampDialogsTakeThePagesRequests) {
+  struct Opened {
+    WCHAR title[64];
+  } opened{};
+  // The context's first page binds the controls to their settings: the
+  // page opens before its stamp dialogs.
+  run(1003, {ui::click(IDCANCEL)});
+  ItemSetText(ctx, ItemFind(ctx, 951), u"Old name");
+  ItemSetText(ctx, ItemFind(ctx, kFmItemWmFontName), u"Arial");
+  CtxAddChangeFlags(ctx, 0x20000000 + 2330);
+  run(1022, {ui::call([](void* p) { GetWindowTextW(Dialog(), static_cast<Opened*>(p)->title, 64); }, &opened),
+             ui::click(IDOK)});
+  EXPECT_EQ(CtxGetChangeFlags(ctx) & 0x20000000, 0u);
+  WCHAR text[64] = {};
+  ItemGetTextN(ctx, ItemFind(ctx, 951), text, 64);
+  EXPECT_EQ(std::u16string(text), u"");
+  ItemGetTextN(ctx, ItemFind(ctx, kFmItemWmFontName), text, 64);
+  // The dialog's font face is not installed: the choice's fill then falls
+  // back to the default face (Arial).
+  EXPECT_EQ(std::u16string(text), u"Arial");
+  EXPECT_EQ(ItemGet(ctx, kFmItemWmKind, nullptr), 1u);
+  CtxAddChangeFlags(ctx, 0x2000000 + 10381);
+  run(1022, {ui::call([](void* p) { GetWindowTextW(Dialog(), static_cast<Opened*>(p)->title, 64); }, &opened),
+             ui::click(IDCANCEL)});
+  EXPECT_EQ(std::u16string(opened.title), u"Edit the text stamp");
+  EXPECT_EQ(CtxGetChangeFlags(ctx) & 0x2000000, 0u);
 }
 
 // Dialog 1024 without feature bit 6: the corner and crop controls fold to a

@@ -210,7 +210,10 @@ TEST_F(Libraries, EveryPageHasATemplateHoldingItsRows) {
       ASSERT_NE(it, byId.end()) << page.pageId << ":" << c.controlId;
       // A row drawn as a list view (view=listview) keeps its kind.
       if (it->second == u"SysListView32") continue;
-      EXPECT_EQ(it->second, classOf(c.kind)) << page.pageId << ":" << c.controlId << " kind " << c.kind;
+      // The TrueType list of the font substitution dialogs keeps its kind
+      // but is drawn by its module as an owner-drawn list box.
+      const bool fontList = c.controlId == 2385 && (page.pageId == 1009 || page.pageId == 4004);
+      EXPECT_EQ(it->second, classOf(fontList ? 47 : c.kind)) << page.pageId << ":" << c.controlId << " kind " << c.kind;
     }
   }
   // The wait dialog and the cursors are the hand-written ones.

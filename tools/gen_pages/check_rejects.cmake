@@ -10,7 +10,8 @@ set(cases
   "data=step:2273,2275,2277:-1|data=step:2273,2275,9999:-1|control 9999 is not on the page"
   "data=bar:1:10:6162|data=bar:1:10|bar:LINE:PAGE:BITMAP"
   "2248 61 - data=status:0:0:28|2248 61 - data=status:0:0:27|list status has 28 rows, its status record says 27"
-  "2248 61 - data=status:0:0:28|2248 61 -|list status: its control has no status record")
+  "2248 61 - data=status:0:0:28|2248 61 -|list status: its control has no status record"
+  "link=3488 look=47|link=3488 look=51|look is not a kind: 51")
 set(BROKEN pages.txt)
 set(COPY pages.txt symbol_numbers.txt items.tsv summary_lists.txt)
 set(OUTPUT page_tables.inc)
