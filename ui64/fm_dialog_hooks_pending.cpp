@@ -5,7 +5,6 @@
 
 ZELT_FM_DIALOG(FmPresetDialogHook) { return 0; }
 ZELT_FM_DIALOG(FmWmDialogHook) { return 0; }
-ZELT_FM_DIALOG(FmCmmDialogHook) { return 0; }
 ZELT_FM_DIALOG(FmSizeDialogHook) { return 0; }
 ZELT_FM_DIALOG(FmChapDialogHook) { return 0; }
 ZELT_FM_DIALOG(FmOptDialogHook) { return 0; }
@@ -17,6 +16,7 @@ ZELT_FM_DIALOG(FmJobDialogHook) { return 0; }
 uint64_t FmLibraryDialogTakes(FmDialogHook hook) {
   // Every stand-in above claims nothing; a hook put in by a caller may
   // claim anything.
+  if (hook == FmCmmDialogHook) return FmCmmDialogTakes();
   for (FmDialogHook quiet : kFmUiDialogHooks)
     if (quiet == hook) return 0;
   return ~uint64_t{0};

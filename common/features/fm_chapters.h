@@ -30,6 +30,5 @@ const ChapterEntry* FmChapGetEntry(DrvContext* ctx, int32_t index);
 // copied; NULL or count 0: no entries).
 void FmChapPendingSetTable(const ChapterEntry* entries, int32_t count);
 
-// The profile-file edit control (2825) of the add-profile dialog; its item
-// receives the chosen profile's file path. NULL when there is none.
-const ControlDef* FmCmmFileControl(DrvContext* ctx);
+// The colour module's profile-file control and exchange text: fm_cmm.h.
+#include "features/fm_cmm.h"

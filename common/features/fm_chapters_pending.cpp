@@ -1,6 +1,5 @@
-// Stand-ins for the chapters module's table and the colour-matching
-// module's profile control until the modules land: the chapter table is
-// one a test supplies, and there is no profile control.
+// Stand-in for the chapters module's table until the module lands: the
+// chapter table is one a test supplies.
 #include "features/fm_chapters.h"
 
 #include "settings/item.h"
@@ -22,5 +21,3 @@ void FmChapPendingSetTable(const ChapterEntry* entries, int32_t count) {
   g_entries = entries;
   g_count = entries && count > 0 ? count : 0;
 }
-
-const ControlDef* FmCmmFileControl(DrvContext*) { return nullptr; }

@@ -14,7 +14,6 @@
 
 ZELT_FM_COMMAND(FmNoCommandHook) { return 0; }
 ZELT_FM_COMMAND(FmWmCommand) { return 0; }
-ZELT_FM_COMMAND(FmCmmCommand) { return 0; }
 ZELT_FM_COMMAND(FmSizeCommand) { return 0; }
 ZELT_FM_COMMAND(FmChapCommand) { return 0; }
 ZELT_FM_COMMAND(FmLockCommandHook) { return 0; }
@@ -37,7 +36,6 @@ ZELT_FM_EVENT(FmWmEvent) {
   }
   return 1;
 }
-ZELT_FM_EVENT(FmCmmEvent) { return PdataReplyByNameSilent(code, param); }
 ZELT_FM_EVENT(FmSizeEvent) { return PdataReplyByNameSilent(code, param); }
 // The chapter module's answers to the storage passes and settings files:
 // only the chapter settings 1016-1029 are stored by name (events 4 and 5),
@@ -95,7 +93,7 @@ const EventTakes kEventTakes[] = {
     {ExcNoEventHook, -1, 0},
     {FmPresetEvent, 0, 0},
     {FmWmEvent, 1, Takes({kFmEventPicturePaint})},
-    {FmCmmEvent, 2, 0},
+    {FmCmmEvent, 2, Takes({kFmEventIniSeeded, kFmEventStringText, kFmEventCmmChanged, kFmEventSampleIndex, kFmEventBarReversed})},
     {FmSizeEvent, 3, 0},
     {FmChapEvent, 4, Takes({kFmEventSaveItemByName, kFmEventLoadItemByName, kFmEventSfileItem})},
     {FmFontEvent, 6, 0},

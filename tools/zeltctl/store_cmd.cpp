@@ -496,6 +496,7 @@ int storeShow(const std::vector<std::string>& args) {
   showLocks(ctx);
   showUserCode(ctx);
   showLists(ctx);
+  showProfiles(ctx);
   return 0;
 }
 
