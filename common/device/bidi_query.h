@@ -134,6 +134,11 @@ int BidiReadFullSet(const BidiOps* ops, HANDLE device, HANDLE query, DrvContext*
 int BidiReadVersionSet(const BidiOps* ops, HANDLE device, HANDLE query, DrvContext* ctx);
 // The category items (258, 2, 259). Always 1.
 int BidiReadCategoryItems(const BidiOps* ops, HANDLE device, HANDLE query, DrvContext* ctx);
+// Category 15 alone: the memory type, emulation version and item 259, or
+// only the emulation version. 0 when the category does not open (a last
+// error of 102 counts as open), else 1.
+int BidiReadSystemItems(const BidiOps* ops, HANDLE device, DrvContext* ctx);
+int BidiReadEmulationVersion(const BidiOps* ops, HANDLE device, DrvContext* ctx);
 
 // Called right after each failed slot whose last error the session reads
 // (open device, no device, model name, open query, open category); NULL by

@@ -332,9 +332,9 @@ void BidiNoteFailedSlot(DrvContext* ctx, const BidiOps* ops) {
 
 DWORD BidiLastError(const BidiOps*) { return GetLastError(); }
 
-int BidiReadCategoryItems(const BidiOps* ops, HANDLE device, HANDLE, DrvContext* ctx) {
+int BidiReadSystemItems(const BidiOps* ops, HANDLE device, DrvContext* ctx) {
   HANDLE category = nullptr;
-  if (!openCategory(ops, device, &category, ctx)) return 1;
+  if (!openCategory(ops, device, &category, ctx)) return 0;
   DWORD value = 0, needed = 0;
   if (ops->getCategoryItem(category, kBidiCategory, 258, &value, sizeof value, &needed)) {
     if (needed == 0) {
@@ -348,13 +348,25 @@ int BidiReadCategoryItems(const BidiOps* ops, HANDLE device, HANDLE, DrvContext*
   return 1;
 }
 
+int BidiReadEmulationVersion(const BidiOps* ops, HANDLE device, DrvContext* ctx) {
+  HANDLE category = nullptr;
+  if (!openCategory(ops, device, &category, ctx)) return 0;
+  readCategoryText(ops, category, 2, 16, kItemEmulationVersion, ctx);
+  return 1;
+}
+
+// The full read set goes on whether or not the category answered.
+int BidiReadCategoryItems(const BidiOps* ops, HANDLE device, HANDLE, DrvContext* ctx) {
+  BidiReadSystemItems(ops, device, ctx);
+  return 1;
+}
+
 int BidiReadVersionSet(const BidiOps* ops, HANDLE device, HANDLE query, DrvContext* ctx) {
   Answer a;
   Read r = readItem(ops, query, 8, 16, a);
   if (r == Read::Failed) return 0;
   if (r == Read::Done && a.result != 0) storeBytes(ctx, kItemSystemVersion, a.data, a.bytes);
-  HANDLE category = nullptr;
-  if (openCategory(ops, device, &category, ctx)) readCategoryText(ops, category, 2, 16, kItemEmulationVersion, ctx);
+  BidiReadEmulationVersion(ops, device, ctx);
   return 1;
 }
 

@@ -502,3 +502,52 @@ TEST_F(BidiQueryTest, FailedSlotsReachTheHookWithTheirLastError) {
 }
 
 }  // namespace
+
+namespace {
+
+// Category 15 read alone, through slots a test writes: a category that does
+// not open answers 0 and reads nothing; 102 counts as open.
+DWORD g_categoryError = 0;
+BOOL WINAPI openCategoryScripted(HANDLE, HANDLE* category, WORD, DWORD) {
+  if (g_categoryError == 0) {
+    *category = reinterpret_cast<HANDLE>(15);
+    return TRUE;
+  }
+  SetLastError(g_categoryError);
+  return FALSE;
+}
+BOOL WINAPI categoryItemScripted(HANDLE, WORD, DWORD item, void* buffer, DWORD bytes, DWORD* needed) {
+  static const char kVersion[] = "EMU-7";
+  if (item != 2) {
+    SetLastError(31);
+    return FALSE;
+  }
+  *needed = sizeof kVersion;
+  if (!buffer || bytes < sizeof kVersion) {
+    SetLastError(5);  // the size call's answer
+    return FALSE;
+  }
+  std::memcpy(buffer, kVersion, sizeof kVersion);
+  return TRUE;
+}
+
+TEST_F(BidiQueryTest, CategoryReadsAnswerWhetherTheCategoryOpened) {
+  BidiOps ops = {};
+  ops.openCategory = &openCategoryScripted;
+  ops.getCategoryItem = &categoryItemScripted;
+  struct {
+    DWORD error;
+    int result;
+    const char* version;
+  } cases[] = {{0, 1, "EMU-7"}, {102, 1, "EMU-7"}, {5, 0, "OLD"}};
+  for (auto& c : cases) {
+    g_categoryError = c.error;
+    for (auto read : {&BidiReadEmulationVersion, &BidiReadSystemItems}) {
+      ItemSetText(ctx, ItemFind(ctx, kEmulationVersion), u"OLD");
+      EXPECT_EQ(read(&ops, nullptr, ctx), c.result) << c.error;
+      EXPECT_EQ(ansi(kEmulationVersion), c.version) << c.error;
+    }
+  }
+}
+
+}  // namespace

@@ -58,6 +58,7 @@ const Service kServices[] = {
     {"ResFreeResourceDlls", reinterpret_cast<const void*>(&ResFreeResourceDlls)},
     {"ResLoadLanguageDll", reinterpret_cast<const void*>(&ResLoadLanguageDll)},
     {"ResLoadString", reinterpret_cast<const void*>(&ResLoadString)},
+    {"ResSubstituteValues", reinterpret_cast<const void*>(&ResSubstituteValues)},
 };
 // clang-format on
 
