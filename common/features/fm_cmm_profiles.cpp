@@ -102,7 +102,7 @@ Figures TakeFigures(DrvContext* ctx) {
 
 void TakeHeaderAnswer(DrvContext* ctx) {
   CmmWork& w = ctx->work->cmm;
-  w.headerOk = w.file[0] && LibraryHeaderCheck(w.file) ? 1 : 0;
+  w.headerOk = LibraryHeaderCheck(w.file) ? 1 : 0;
 }
 
 const CmmWork* Kept(DrvContext* ctx) {

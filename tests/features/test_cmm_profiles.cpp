@@ -4,8 +4,12 @@
 // judges 1334-1336 and the events 15, 16 and 36.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
+
+#include "child_process.h"
 
 #include "features/fm_cmm.h"
 #include "features/fm_codes.h"
@@ -21,6 +25,7 @@
 #include "storage/settings_file.h"
 #include "test_library.h"
 #include "zplat/fs_calls.h"
+#include "zplat/host.h"
 #include "zplat/zplat.h"
 
 namespace {
@@ -276,6 +281,8 @@ TEST_F(CmmProfiles, JudgesAnswerFromKeptFigures) {
   zelt::test::setSettingsBuilds(kSettingsBuildExclude);
   FmCmmSetExchangeText(c, kFmCmmFile, u"C:\\profiles\\none.rcm");
   EXPECT_EQ(ItemComputeHookValue(c, 1336), 1u);
+  FmCmmSetExchangeText(c, kFmCmmFile, u"");
+  EXPECT_EQ(ItemComputeHookValue(c, 1336), 1u);  // the check always passes there
   zelt::test::setSettingsBuilds(kSettingsBuildShared);
   FmCmmSetExchangeText(c, kFmCmmFile, u"C:\\profiles\\none.rcm");
   EXPECT_EQ(ItemComputeHookValue(c, 1336), 0u);
@@ -334,4 +341,99 @@ TEST_F(CmmProfiles, ExclusionVariantAnswersProfileCodesOnly) {
   zelt::test::setSettingsBuilds(kSettingsBuildShared);
   EXPECT_EQ(FmCmmCommand(c, BUILT_IN_FUNC_CMM_ADD_OK, nullptr), 1);
   EXPECT_EQ(ItemGetRaw(c, kMatching, nullptr), 203u);
+}
+
+// The graphics library's contexts have no pages: the profile a matching
+// setting names still loads into the exchange texts, so the job header
+// gets the user profile's file.
+TEST_F(CmmProfiles, ContextsWithoutPagesLoadTheProfileFile) {
+  List(3);
+  zelt::test::setSettingsBuilds(kSettingsBuildGraphics);
+  DrvContext* c = side.ctx;
+  TableRef* pages = c->pages;
+  c->pages = nullptr;  // as the graphics library builds its contexts
+  EXPECT_EQ(FmCmmFileControl(c), nullptr);
+  ItemSetRaw(c, kMatching, 202);
+  EXPECT_EQ(ExcCmmCommand(c, BUILT_IN_FUNC_CMM_GET_ALL, nullptr), 1);
+  EXPECT_EQ(File(c), u"C:\\profiles\\p2.rcm");
+  EXPECT_EQ(FmCmmSelectedProfileIndex(c), 2);
+  c->pages = pages;
+}
+
+// Without a user quality set in use, event 36 leaves every matching
+// setting, even one naming a profile no longer listed.
+TEST_F(CmmProfiles, RevalidationNeedsAUserQualitySet) {
+  DrvContext* c = side.ctx;
+  List(2);
+  ItemSetRaw(c, 176, 0);  // rdmUseUserMacro off
+  ItemSetRaw(c, kMatchingLine, 206);
+  const int depth = CtxSnapshotDepth(c);
+  CtxBroadcastEvent(c, kFmEventCmmChanged, nullptr);
+  EXPECT_EQ(ItemGetRaw(c, kMatchingLine, nullptr), 206u);
+  EXPECT_EQ(CtxSnapshotDepth(c), depth);
+}
+
+namespace {
+
+constexpr const char* kRoleVar = "ZELT_CMM_ROLE";
+
+// The names of the listed profiles.
+std::multiset<std::u16string> ListedNames(DrvContext* ctx) {
+  std::multiset<std::u16string> out;
+  const int count = FmCmmGetProfileCount(ctx);
+  for (int i = 0; i < count; ++i) out.insert(Get(ctx, Section(ctx, i), u"rdmColorMatchingMode"));
+  return out;
+}
+
+}  // namespace
+
+// The child side: "add:K" appends "New", "delete:K" deletes profile 1, each
+// with the process killed at the K-th ini write. Exit 0 when done.
+TEST(CmmChild, Play) {
+  const char* role = std::getenv(kRoleVar);
+  if (!role || !role[0]) GTEST_SKIP() << "runs only as a child process";
+  Side side;
+  if (!side.open(false)) std::_Exit(2);
+  const std::string r = role;
+  const int k = std::atoi(r.c_str() + r.find(':') + 1);
+  zplat::faults::arm("profile.written.kill", k, 1);
+  if (r.rfind("add:", 0) == 0) {
+    FmCmmSetExchangeText(side.ctx, kFmCmmName, u"New");
+    FmCmmSetExchangeText(side.ctx, kFmCmmFile, u"C:\\profiles\\new.rcm");
+    FmCmmAppendProfile(side.ctx);
+  } else {
+    FmCmmDeleteProfile(side.ctx, 1);
+  }
+  std::_Exit(0);
+}
+
+// Killed at any write, an add or a delete leaves the list as it was or as
+// it becomes: every listed index has its texts, nothing listed is lost but
+// the deleted profile.
+TEST_F(CmmProfiles, AKilledAddOrDeleteLeavesAWholeList) {
+  DrvContext* c = side.ctx;
+  for (const char* op : {"add", "delete"}) {
+    bool completed = false;
+    for (int k = 0; k < 60 && !completed; ++k) {
+      List(5);
+      for (int i = 5; i < 8; ++i) ProfWriteString(Section(c, i).c_str(), nullptr, nullptr, Ini(c).c_str());
+      const int code =
+          zelt::test::waitChild(zelt::test::spawnSelf("CmmChild.Play", kRoleVar, std::string(op) + ":" + std::to_string(k)));
+      ASSERT_TRUE(code == 86 || code == 0) << op << " " << k << " exit " << code;
+      completed = code == 0;
+      const int count = FmCmmGetProfileCount(c);
+      const std::multiset<std::u16string> names = ListedNames(c);
+      for (const std::u16string& n : names) EXPECT_NE(n, u"<none>") << op << " " << k;
+      if (std::string(op) == "add") {
+        ASSERT_TRUE(count == 5 || count == 6) << k;
+        for (const char16_t* n : {u"P0", u"P1", u"P2", u"P3", u"P4"}) EXPECT_EQ(names.count(n), 1u) << k;
+        if (count == 6) EXPECT_EQ(names.count(u"New"), 1u) << k;
+      } else {
+        ASSERT_TRUE(count == 5 || count == 4) << k;
+        for (const char16_t* n : {u"P0", u"P2", u"P3", u"P4"}) EXPECT_GE(names.count(n), 1u) << k;
+        if (count == 4) EXPECT_EQ(names.count(u"P1"), 0u) << k;
+      }
+    }
+    EXPECT_TRUE(completed) << op;
+  }
 }
