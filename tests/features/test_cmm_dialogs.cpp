@@ -1,0 +1,67 @@
+// The colour module's dialog hook without windows: dialog 1021 rebinds its
+// controls by the stored adjust mode and object as it opens, the focus
+// request is claimed on 1021 and 1033 only, and pages it does not own pass.
+#include <gtest/gtest.h>
+
+#include "features/fm_cmm_quality.h"
+#include "fm_dialog_hooks.h"
+#include "queue_side.h"
+#include "settings/item.h"
+#include "settings/page_lookup.h"
+#include "zplat/zplat.h"
+
+namespace {
+
+enum : WORD { kAdjustMode = 128, kAdjustObject = 129 };
+
+struct Side : zelt::test::QueueSide {
+  bool open(bool create) {
+    CreateDirectoryW(u"C:\\_zelt", nullptr);
+    return QueueSide::open(create);
+  }
+};
+
+}  // namespace
+
+// Per-object mode on the image: opening 1021 binds its colour controls to
+// the image settings, and the sample picture of 1038 previews the image
+// brightness to blue balance. Whole-page mode binds the common settings.
+TEST(CmmDialogs, OpeningTheAdjustmentDialogRebindsByModeAndObject) {
+  Side side;
+  ASSERT_TRUE(side.open(true));
+  DrvContext* c = side.ctx;
+  PageDef* dialog = CtxFindPage(c, 1021);
+  ASSERT_NE(dialog, nullptr);
+  ControlDef* matching = CtxFindControlByDlgId(c, dialog, 2256);
+  ControlDef* picture = CtxFindControlByDlgId(c, CtxFindPage(c, 1038), 2249);
+  ASSERT_NE(matching, nullptr);
+  ASSERT_NE(picture, nullptr);
+  ItemSetRaw(c, kAdjustMode, 1);
+  ItemSetRaw(c, kAdjustObject, 2);
+  EXPECT_EQ(FmCmmDialogHook(c, dialog, nullptr, WM_INITDIALOG, 0, 0, nullptr), 0);
+  ASSERT_NE(matching->item, nullptr);
+  EXPECT_EQ(matching->item->id, 983u);
+  EXPECT_EQ(picture->kindData, FmCmmPictureRecord(3));
+  ItemSetRaw(c, kAdjustMode, 0);
+  FmCmmDialogHook(c, dialog, nullptr, WM_INITDIALOG, 0, 0, nullptr);
+  EXPECT_EQ(matching->item->id, 133u);
+  EXPECT_EQ(picture->kindData, FmCmmPictureRecord(0));
+  // Another mode rebinds nothing.
+  ItemSetRaw(c, kAdjustMode, 2);
+  ItemSetRaw(c, kAdjustObject, 1);
+  FmCmmDialogHook(c, dialog, nullptr, WM_INITDIALOG, 0, 0, nullptr);
+  EXPECT_EQ(matching->item->id, 133u);
+}
+
+TEST(CmmDialogs, FocusRequestOnItsOwnDialogsOnly) {
+  Side side;
+  ASSERT_TRUE(side.open(true));
+  DrvContext* c = side.ctx;
+  for (const auto& k : {std::pair<WORD, LRESULT>{1021, 1}, {1033, 1}, {1006, 0}, {1001, 0}}) {
+    PageDef* page = CtxFindPage(c, k.first);
+    ASSERT_NE(page, nullptr) << k.first;
+    EXPECT_EQ(FmCmmDialogHook(c, page, nullptr, WM_APP + 7, 0, 0, nullptr), k.second) << k.first;
+  }
+  EXPECT_EQ(FmCmmDialogHook(c, nullptr, nullptr, WM_APP + 7, 0, 0, nullptr), 0);
+  EXPECT_EQ(FmCmmDialogHook(nullptr, CtxFindPage(c, 1021), nullptr, WM_APP + 7, 0, 0, nullptr), 0);
+}
