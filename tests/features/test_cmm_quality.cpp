@@ -167,3 +167,21 @@ TEST_F(CmmQuality, PictureEvents) {
   EXPECT_EQ(FmCmmEvent(c, kFmEventBarReversed, nullptr, nullptr), 0);
   EXPECT_EQ(FmCmmEvent(c, kFmEventSampleIndex, nullptr, nullptr), 0);
 }
+
+// Every command code of the code space, sent to row 2 of each library: the
+// printer-interface library's hook answers exactly the codes its row owns
+// there, the exclusion and graphics libraries' filter only 111-124.
+TEST_F(CmmQuality, EachLibrarysRowTwoAnswersItsCodes) {
+  DrvContext* c = side.ctx;
+  size_t count = 0;
+  const FmCommandRow* rows = FmCommandRows(&count);
+  ASSERT_GT(count, 0u);
+  for (int lib : {int{kFmLibUi}, int{kFmLibExc}, int{kFmLibGr}}) {
+    const FmCommandHook hook = lib == kFmLibUi ? FmCmmCommand : ExcCmmCommand;
+    for (size_t i = 0; i < count; ++i) {
+      const WORD code = rows[i].first;  // one code of a run is enough
+      const int want = FmRowAnswersCommand(lib, 2, code) ? 1 : 0;
+      EXPECT_EQ(hook(c, code, nullptr) != 0 ? 1 : 0, want) << FmLibraryName(lib) << " " << code;
+    }
+  }
+}
