@@ -3,11 +3,16 @@
 // request is claimed on 1021 and 1033 only, and pages it does not own pass.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "features/fm_cmm_quality.h"
 #include "fm_dialog_hooks.h"
 #include "queue_side.h"
 #include "settings/item.h"
 #include "settings/page_lookup.h"
+#include "storage/data_folders.h"
+#include "storage/profile.h"
+#include "storage/user_lists.h"
 #include "zplat/zplat.h"
 
 namespace {
@@ -64,4 +69,39 @@ TEST(CmmDialogs, FocusRequestOnItsOwnDialogsOnly) {
   }
   EXPECT_EQ(FmCmmDialogHook(c, nullptr, nullptr, WM_APP + 7, 0, 0, nullptr), 0);
   EXPECT_EQ(FmCmmDialogHook(nullptr, CtxFindPage(c, 1021), nullptr, WM_APP + 7, 0, 0, nullptr), 0);
+}
+
+// Painting an entry of the quality-set list shows the set's name as the
+// list keeps it and loads no set: the settings and the ini stay as they
+// were.
+TEST(CmmDialogs, PaintingTheSetListLoadsNothing) {
+  Side side;
+  ASSERT_TRUE(side.open(true));
+  DrvContext* c = side.ctx;
+  PageDef* page = CtxFindPage(c, 1006);
+  // The list, wherever the page table keeps it, painted as page 1006's.
+  ControlDef* list = CtxFindControlByDlgId(c, nullptr, 2134);
+  ASSERT_NE(page, nullptr);
+  ASSERT_NE(list, nullptr);
+  const std::u16string ini = SfileGetPrinterIniPath(c);
+  ASSERT_TRUE(ProfWriteString(UlistGetSection(c), u"QualityList0", u"C:\\_zelt\\q0.rst", ini.c_str()));
+  ASSERT_TRUE(ProfWriteString(UlistGetSection(c), u"QualityList0Name", u"Vivid", ini.c_str()));
+  ItemSetText(c, ItemFind(c, 947), u"kept");
+  const ULONGLONG content = zplat_ProfileContentId(ini.c_str());
+  HDC dc = CreateCompatibleDC(nullptr);
+  DRAWITEMSTRUCT d{};
+  d.CtlType = ODT_LISTBOX;
+  d.CtlID = 2134;
+  d.itemID = 0;
+  d.itemAction = ODA_DRAWENTIRE;
+  d.hDC = dc;
+  d.rcItem = RECT{0, 0, 200, 20};
+  d.itemData = 135;
+  EXPECT_EQ(FmCmmDialogHook(c, page, list, WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&d), nullptr), 1);
+  DeleteDC(dc);
+  WCHAR name[40] = {};
+  ItemGetTextN(c, ItemFind(c, 947), name, 40);
+  EXPECT_EQ(std::u16string(name), u"kept");
+  EXPECT_EQ(zplat_ProfileContentId(ini.c_str()), content);
+  EXPECT_EQ(GetFileAttributesW(u"C:\\_zelt\\q0.rst"), INVALID_FILE_ATTRIBUTES);
 }
