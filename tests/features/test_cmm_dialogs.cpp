@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "features/fm_cmm_quality.h"
 #include "fm_dialog_hooks.h"
+#include "message_boxes.h"
 #include "queue_side.h"
 #include "settings/item.h"
 #include "settings/page_lookup.h"
@@ -104,4 +107,59 @@ TEST(CmmDialogs, PaintingTheSetListLoadsNothing) {
   EXPECT_EQ(std::u16string(name), u"kept");
   EXPECT_EQ(zplat_ProfileContentId(ini.c_str()), content);
   EXPECT_EQ(GetFileAttributesW(u"C:\\_zelt\\q0.rst"), INVALID_FILE_ATTRIBUTES);
+}
+
+// The profile file dialog's OK: the typed name is made a full path from
+// the folder list (a drive or '\' start taken as typed); a path past 1,025
+// units or a file failing the header check shows 10077 and keeps the
+// dialog; a good one closes it with the sub-dialog result set.
+TEST(CmmDialogs, BrowseOkChecksThePathItBuilds) {
+  Side side;
+  ASSERT_TRUE(side.open(true));
+  DrvContext* c = side.ctx;
+  CreateDirectoryW(u"C:\\profiles", nullptr);
+  std::string head(128, '\0');
+  for (auto [at, s] : {std::pair<size_t, const char*>{4, "TVMS"}, {12, "prtr"}, {20, "RGB "}, {36, "acsp"}, {48, "TORV"}})
+    head.replace(at, 4, s);
+  HANDLE f = CreateFileW(u"C:\\profiles\\good.rcm", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(f, INVALID_HANDLE_VALUE);
+  DWORD put = 0;
+  WriteFile(f, head.data(), static_cast<DWORD>(head.size()), &put, nullptr);
+  CloseHandle(f);
+
+  HWND dlg = CreateWindowExW(0, u"Static", u"", WS_POPUP, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
+  HWND name = CreateWindowExW(0, u"Edit", u"", WS_CHILD, 0, 0, 100, 20, dlg, reinterpret_cast<HMENU>(1152), nullptr,
+                              nullptr);
+  HWND folders = CreateWindowExW(0, u"ListBox", u"", WS_CHILD, 0, 30, 100, 60, dlg, reinterpret_cast<HMENU>(1121),
+                                 nullptr, nullptr);
+  ASSERT_TRUE(dlg && name && folders);
+  for (const char16_t* entry : {u"C:\\", u"profiles"})
+    SendMessageW(folders, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry));
+  SendMessageW(folders, LB_SETCURSEL, 1, 0);
+  OPENFILENAMEW o{};
+  o.lCustData = reinterpret_cast<LPARAM>(c);
+  EXPECT_EQ(FmCmmBrowseHookProc(dlg, WM_INITDIALOG, 0, reinterpret_cast<LPARAM>(&o)), 1u);
+  const WPARAM ok = MAKEWPARAM(IDOK, BN_CLICKED);
+  const struct {
+    std::u16string typed;
+    UINT_PTR answer;  // 0 closes, 1 keeps the dialog (with 10077)
+  } cases[] = {
+      {u"good.rcm", 0},                                 // C:\ + profiles\ + the name
+      {u"C:\\profiles\\good.rcm", 0},                   // as typed
+      {u"missing.rcm", 1},
+      {u"\\\\server\\share\\good.rcm", 1},             // taken as typed: no such share
+      {std::u16string(1100, u'a'), 1},                 // past the path's room
+      {u"*.rcm", 0},                                    // a pattern: the dialog applies it
+  };
+  for (const auto& k : cases) {
+    SetWindowTextW(name, k.typed.c_str());
+    c->work->lastModalResult = 0;
+    zelt::test::ScriptedMessageBoxes boxes(k.answer ? std::vector<int>{IDOK} : std::vector<int>{});
+    EXPECT_EQ(FmCmmBrowseHookProc(dlg, WM_COMMAND, ok, 0), k.answer) << std::string(k.typed.begin(), k.typed.end()).substr(0, 40);
+    EXPECT_EQ(boxes.left(), 0u);
+    const bool pattern = k.typed.find(u'*') != std::u16string::npos;
+    EXPECT_EQ(c->work->lastModalResult, k.answer == 0 && !pattern ? 1 : 0);
+  }
+  EXPECT_EQ(FmCmmBrowseHookProc(dlg, WM_HELP, 0, 0), 1u);
+  DestroyWindow(dlg);
 }
