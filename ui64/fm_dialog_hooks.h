@@ -21,6 +21,11 @@ ZELT_FM_DIALOG(FmJobDialogHook);
 uint64_t FmSizeDialogTakes();
 // What the landed modules' dialog hooks take (FmTakeBit of each message).
 uint64_t FmSummaryDialogTakes();
+// What the colour module's dialog hook takes: the messages it answers.
+uint64_t FmCmmDialogTakes();
+// The hook procedure of the colour-profile file dialog (browse button 2826
+// of the profile dialogs): 1 keeps the dialog, 0 lets it close.
+UINT_PTR CALLBACK FmCmmBrowseHookProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
 
 // The dialog hook of each row, row 0 first.
 extern const FmDialogHook kFmUiDialogHooks[10];

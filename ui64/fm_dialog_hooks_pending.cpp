@@ -5,7 +5,6 @@
 #include "fm_dialog_hooks.h"
 #include "fm_preset_dialogs.h"
 
-ZELT_FM_DIALOG(FmCmmDialogHook) { return 0; }
 ZELT_FM_DIALOG(FmLockDialogHook) { return 0; }
 ZELT_FM_DIALOG(FmJobDialogHook) { return 0; }
 
@@ -14,13 +13,15 @@ uint64_t FmLibraryDialogTakes(FmDialogHook hook) {
   // any message of its pages (its tray labels paint on whatever reaches them).
   if (hook == FmChapDialogHook) return ~uint64_t{0};
   if (hook == FmSizeDialogHook) return FmSizeDialogTakes();
+  if (hook == FmCmmDialogHook) return FmCmmDialogTakes();
   if (hook == FmPresetDialogHook) return FmPresetDialogTakes();
   if (hook == FmOptDialogHook) return FmOptDialogTakes();
   if (hook == FmSummaryDialogHook) return FmSummaryDialogTakes();
   // Every stand-in above claims nothing; a landed module's hook, or one put
   // in by a caller, may claim anything.
   static const FmDialogHook kStandIns[] = {
-      FmCmmDialogHook, FmLockDialogHook, FmJobDialogHook,
+      FmLockDialogHook,
+      FmJobDialogHook,
   };
   for (FmDialogHook quiet : kStandIns)
     if (quiet == hook) return 0;

@@ -135,6 +135,5 @@ struct ChapterDialogCommands {
 };
 const ChapterDialogCommands* FmChapDialogCommands(void);
 
-// The profile-file edit control (2825) of the add-profile dialog; its item
-// receives the chosen profile's file path. NULL when there is none.
-const ControlDef* FmCmmFileControl(DrvContext* ctx);
+// The colour module's profile-file control and exchange text: fm_cmm.h.
+#include "features/fm_cmm.h"

@@ -1,6 +1,5 @@
-// Stand-ins for the two modules' computed items until the modules land:
-// colour matching has no profile yet (every item 0); the job type answers
-// 1446 from the copies and the separation-sheet cycle.
+// Stand-in for the job type's computed items until the module lands: it
+// answers 1446 from the copies and the separation-sheet cycle.
 #include "features/fm_hooks.h"
 #include "settings/item.h"
 
@@ -8,8 +7,6 @@ namespace {
 constexpr WORD kItemCopies = 12;                // dmCopies
 constexpr WORD kItemSeparationSheetCycle = 411;  // rdmSeparationSheetCycle
 }  // namespace
-
-uint32_t FmCmmJudgeHookItem(DrvContext*, WORD) { return 0; }
 
 uint32_t FmJobJudgeHookItem(DrvContext* ctx, WORD id) {
   if (id != 1446) return 0;

@@ -1,7 +1,7 @@
-// Stand-ins for the feature modules' hooks until the modules land: each
+// Stand-ins for the lock and job-type modules' hooks until they land: each
 // claims nothing, so dispatch runs on to every row that takes the code (the
-// job-type module answers event 54, the chapter module the storage events
-// 4, 5 and 6; the masks at the end say what each hook takes).
+// job-type module answers event 54; the masks at the end say what each hook,
+// stand-in or landed, takes).
 #include <initializer_list>
 
 #include "device/bidi_query.h"
@@ -13,7 +13,6 @@
 #include "storage/storage_classes.h"
 
 ZELT_FM_COMMAND(FmNoCommandHook) { return 0; }
-ZELT_FM_COMMAND(FmCmmCommand) { return 0; }
 ZELT_FM_COMMAND(FmLockCommandHook) { return 0; }
 ZELT_FM_COMMAND(FmJobCommandHook) { return 0; }
 ZELT_FM_DIALOG(ExcNoDialogHook) { return 0; }
@@ -21,7 +20,6 @@ ZELT_FM_EVENT(FmNoEventHook) { return PdataReplyByNameSilent(code, param); }
 // Looks at nothing: the by-name pass learns from the take masks that these
 // rows never answer its events.
 ZELT_FM_EVENT(ExcNoEventHook) { return 0; }
-ZELT_FM_EVENT(FmCmmEvent) { return PdataReplyByNameSilent(code, param); }
 ZELT_FM_EVENT(FmLockEventHook) { return PdataReplyByNameSilent(code, param); }
 // The job-type module's answers the settings core and the device query
 // already rely on: event 54 (which paper of the default fit pair) always
@@ -58,9 +56,13 @@ struct EventTakes {
 const EventTakes kEventTakes[] = {
     {FmNoEventHook, -1, 0},
     {ExcNoEventHook, -1, 0},
-    {FmPresetEvent, 0, Takes({kFmEventControlState})},  // the presets module (fm_presets.cpp)
+    // The landed modules' hooks: what each acts on.
+    {FmPresetEvent, 0, Takes({kFmEventControlState})},
     {FmWmEvent, 1, Takes({kFmEventControlState, kFmEventPicturePaint})},
-    {FmCmmEvent, 2, 0},
+    {FmCmmEvent, 2, Takes({kFmEventIniSeeded, kFmEventStringText, kFmEventCmmChanged, kFmEventSampleIndex, kFmEventBarReversed})},
+    {FmSizeEvent, 3, ~uint64_t{0}},  // the custom-size module: its whole row
+    {FmChapEvent, 4, ~uint64_t{0}},  // the chapters module: every code of its row
+    {FmFontEvent, 6, Takes({kFmEventControlState})},
     {FmLockEventHook, 8, 0},
     {FmJobEventHook, 9, Takes({kFmEventBidiRun, kFmEventOptionQueryStart, kFmEventFitPaper})},
 };

@@ -207,6 +207,27 @@ static_assert(sizeof(PictureWork) == 128 && offsetof(PictureWork, balance) == 52
 // A zero-filled block owned by one context. Fields shared by several parts
 // of the driver are named here; a field one part alone uses lives in that
 // part's block at the end (`reserved` shrinks as they are added).
+// The colour module's part of the work record (features/fm_cmm.h).
+//   name, file   the exchange texts of the profile dialogs' edits 2823 and
+//                2825 (every profile load and store goes through them)
+//   slots        saved values of rdmColorMatchingMode and the text, line and
+//                image matching settings; slotFlags bits 1, 2, 4, 8 mark them
+//   kept         1 once count, defaults, max and headerOk were taken: the
+//                judges 1334-1336 answer from these, never from a file
+struct CmmWork {
+  WCHAR name[260];
+  WCHAR file[1025];
+  BYTE slots[4];
+  BYTE slotFlags;
+  BYTE kept;
+  BYTE headerOk;
+  BYTE spare;
+  int32_t count;
+  int32_t defaults;
+  int32_t max;
+};
+static_assert(sizeof(CmmWork) == 2592);
+
 struct WorkRecord {
   WCHAR iniPath[260];                            // per-printer ini path
   DevmodeBuffer* snapshots[kSnapshotLevels];     // slot 0 the newest
@@ -372,9 +393,12 @@ struct WorkRecord {
   // made by the bar's press and destroyed by the subclass procedure once the
   // scroll bar's own tracking has returned; NULL otherwise.
   HWND barArrowPopup;
+  // The colour module (features/fm_cmm.h): the profile dialogs' exchange
+  // texts, the matching slots and the list figures the judges read.
+  CmmWork cmm;
   // Room for the fields of later parts; a new field takes its bytes from
   // here so that the record keeps its size.
-  BYTE reserved[8056 - 128 - 24 - 8 - 2064 - 8 - 8];
+  BYTE reserved[8056 - 128 - 24 - 8 - 2064 - 8 - 8 - 2592];
 };
 static_assert(sizeof(WorkRecord) == kWorkRecordSize);
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "features/fm_cmm.h"
 #include "model/caps_lists.h"
 #include "model/model_image.h"
 #include "model/pjl_table.h"
@@ -394,7 +395,8 @@ bool computeCaps(DrvContext* ctx, BYTE* caps) {
 // the working buffer (all but the two quick blocks: the answer writes them,
 // and being binary records no rule reads them), the model record, the
 // custom sizes, the per-printer ini's content, the image with its command
-// table, the context's item table and modules, and the platform kind the
+// table, the context's item table and modules, the colour module's kept list
+// figures (its judges 1334-1336 answer from them), and the platform kind the
 // judge asks. The item table's layout changes only when the page binding
 // shares storage, and that drops the block (RuleForgetWhatIfKept).
 struct QuickCapsScalars {
@@ -406,6 +408,7 @@ struct QuickCapsScalars {
   const void* items;
   const void* modules;
   ULONGLONG iniContent;  // the per-printer ini's content number (0: keep nothing)
+  uint64_t cmmJudges;    // FmCmmJudgeKey: what the colour judges read
 };
 struct QuickCapsKept {
   QuickCapsScalars scalars;
@@ -436,6 +439,7 @@ QuickCapsScalars scalarsOf(DrvContext* ctx) {
   // ini: the file's content is an input too. A file with writes held, or
   // none, has no number, and then nothing is kept or taken.
   k.iniContent = zplat_ProfileContentId(SfileGetPrinterIniPath(ctx));
+  k.cmmJudges = FmCmmJudgeKey(ctx);
   return k;
 }
 
@@ -444,7 +448,8 @@ bool sameInputs(DrvContext* ctx, const QuickCapsKept& kept, const QuickCapsScala
   const BYTE* dm = ctx->devmode->bytes;
   return k.image == now.image && k.generation == now.generation && k.commands == now.commands &&
          k.commandRows == now.commandRows && k.win9x == now.win9x && k.items == now.items &&
-         k.modules == now.modules && k.iniContent == now.iniContent && std::memcmp(kept.devmode, dm, kDmQuickSettingsAt) == 0 &&
+         k.modules == now.modules && k.iniContent == now.iniContent && k.cmmJudges == now.cmmJudges &&
+         std::memcmp(kept.devmode, dm, kDmQuickSettingsAt) == 0 &&
          std::memcmp(kept.devmode + kQuickBlocksEnd, dm + kQuickBlocksEnd, kDmBufferSize - kQuickBlocksEnd) == 0 &&
          std::memcmp(kept.model, ctx->model, sizeof kept.model) == 0 &&
          std::memcmp(kept.customSizes, ctx->work->customSizeCache, sizeof kept.customSizes) == 0;
@@ -481,9 +486,9 @@ int DmWriteQuickCaps(DrvContext* ctx) {
   const BYTE zero[kDmQuickBlockBytes] = {};
   // A module that takes the resolution list's event may answer it
   // differently each time, and it must see each call: then nothing is kept.
-  // The judge hook items the rules read answer from the working buffer
-  // alone, so the buffer in the key covers them. A kept answer skips the
-  // commands the trials' rule actions would offer the modules: an answer
+  // The judge hook items the rules read answer from the working buffer and
+  // the colour module's kept figures, both in the key. A kept answer skips
+  // the commands the trials' rule actions would offer the modules: an answer
   // whose trials reached a module that acts on its command (a custom-size or
   // chapter command) is not kept, and is worked out again each time.
   bool keeps = ctx->work && ctx->model && blocksInPlace(ctx) && !CtxModulesTakeEvent(ctx, kFmEventAllResolutions);

@@ -121,12 +121,16 @@ void GrPjlValueColorMatching(DrvContext* ctx, uint64_t kind, const OptionNode* n
     const int32_t c = Mode102(ctx, variant, &command);
     if (c == 0) return;
     if (c >= 200 && c <= 215) {
-      // A user-added profile: the module puts its path into the profile
-      // control's item; that path is the whole text.
+      // A user-added profile: the module loads its path into the exchange
+      // text, which every library's context holds (this one has no pages);
+      // that path is the whole text.
       CtxDispatchCommand(ctx, command);
-      const ControlDef* control = FmCmmFileControl(ctx);
+      const WCHAR* file = FmCmmExchangeText(ctx, kFmCmmFile);
       WCHAR path[261] = {};
-      if (!control || !control->item || !ItemGetTextN(ctx, control->item, path, 261)) return;
+      size_t units = 0;
+      while (file && file[units] && units < 260) path[units] = file[units], ++units;
+      // A path the header cannot carry whole is sent not at all, never cut.
+      if (!units || file[units]) return;
       char ansi[kPathBytes];
       const size_t n = GrPjlWideValue(path, 260, ansi, sizeof ansi);
       if (n) GrPjlAppendCommand(out, ImgPtr(node, 8), ansi, n);

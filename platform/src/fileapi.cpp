@@ -20,6 +20,7 @@
 #include "pathmap.h"
 #include "root.h"
 #include "sysio.h"
+#include "zplat/codepage.h"
 #include "zplat/host.h"
 #include "zplat/winbase.h"
 
@@ -241,6 +242,19 @@ HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwSha
     return h;
   }
   return failH(ERROR_SHARING_VIOLATION);
+}
+
+HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
+                          LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
+                          DWORD dwFlagsAndAttributes, HANDLE hTemplateFile) {
+  if (!lpFileName) return failH(ERROR_INVALID_PARAMETER);
+  WCHAR wide[MAX_PATH];
+  const int bytes = static_cast<int>(strnlen(lpFileName, 0x10000));
+  int units = bytes ? MultiByteToWideChar(CP_ACP, 0, lpFileName, bytes, wide, MAX_PATH - 1) : 0;
+  if (bytes && units <= 0) return failH(ERROR_FILENAME_EXCED_RANGE);
+  wide[units] = 0;
+  return CreateFileW(wide, dwDesiredAccess, dwShareMode, lpSecurityAttributes, dwCreationDisposition,
+                     dwFlagsAndAttributes, hTemplateFile);
 }
 
 BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD lpNumberOfBytesRead,

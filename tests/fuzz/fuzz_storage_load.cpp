@@ -2,18 +2,21 @@
 // per-printer ini, the shared user-code ini "TV00C170.ini" and an
 // administrator's user-information file. A context is built on the queue
 // (which loads every storage class, the font tables and custom media), then
-// the locks, the user code, the custom sizes and the user lists are read.
+// the locks, the user code, the custom sizes and the user lists (with the
+// colour-matching profiles: their figures and every entry) are read.
 // Input: four parts split by the bytes 00 00 00 00: printer-data records
 // {u8 name index, u8 type 0 binary / 1 dword / 2 text, u16 length, bytes},
 // then the three files' bytes.
-// Invariants: no crash or leak, bounded time, and every text setting ends
-// inside its item.
+// Invariants: no crash or leak, bounded time, every text setting ends
+// inside its item, the profile figures stay within 0-16 and the profile
+// texts end inside their buffers.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "features/fm_cmm.h"
 #include "settings/context.h"
 #include "settings/item.h"
 #include "settings/sys_env.h"
@@ -138,6 +141,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   UlistGetQualityCount(ctx);
   UlistGetWatermarkCount(ctx);
   for (int n = 0; n < 3; ++n) UlistLoadPresetByIndex(ctx, n);
+  const int profiles = FmCmmGetProfileCount(ctx), room = FmCmmGetMaxProfiles(ctx);
+  if (room < 0 || room > 16 || profiles < 0 || profiles > room || FmCmmGetDefaultCount(ctx) > room) std::abort();
+  for (int n = 0; n <= profiles; ++n) {
+    FmCmmReadProfileEntry(ctx, n);
+    const WCHAR* name = FmCmmExchangeText(ctx, kFmCmmName);
+    const WCHAR* file = FmCmmExchangeText(ctx, kFmCmmFile);
+    size_t a = 0, b = 0;
+    while (a < 260 && name[a]) ++a;
+    while (b < 1025 && file[b]) ++b;
+    if (a >= 260 || b >= 1025) std::abort();
+  }
   checkTexts(ctx);
   CtxFree(ctx, 5);
 

@@ -484,3 +484,22 @@ TEST(Files, ReadWriteMapping) {
 }
 
 }  // namespace
+
+// The ANSI open: the name goes through the ANSI code page (1252 here: é is
+// 0xE9), and a name past MAX_PATH - 1 characters is refused.
+TEST(Files, AnsiOpenConvertsThroughTheCodePage) {
+  writeFile(u"C:\\caf\u00e9.txt", "ansi");
+  HANDLE h = CreateFileA("C:\\caf\xe9.txt", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  char buffer[8] = {};
+  DWORD got = 0;
+  EXPECT_TRUE(ReadFile(h, buffer, sizeof buffer, &got, nullptr));
+  EXPECT_EQ(std::string(buffer, got), "ansi");
+  CloseHandle(h);
+  const std::string tooLong = "C:\\" + std::string(MAX_PATH, 'a');
+  SetLastError(0);
+  EXPECT_EQ(CreateFileA(tooLong.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILENAME_EXCED_RANGE));
+  EXPECT_EQ(CreateFileA(nullptr, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+}

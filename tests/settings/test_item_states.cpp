@@ -225,7 +225,10 @@ TEST_F(ItemStatesTest, HookItemsAnswerFromTheirModules) {
   EXPECT_EQ(ItemComputeHookValue(ctx, 1446), 1u);  // copies below the cycle
   ItemSetRaw(ctx, kCopies, 3);
   EXPECT_EQ(ItemComputeHookValue(ctx, 1446), 0u);
-  for (WORD id : {WORD(1302), WORD(1334), WORD(1349), WORD(1400), WORD(1447), WORD(1461)})
+  // No colour profile is selected: no user profile is at risk (1334); the
+  // list has room (1335) and no profile file is chosen (1336).
+  EXPECT_EQ(ItemComputeHookValue(ctx, 1334), 1u);
+  for (WORD id : {WORD(1302), WORD(1335), WORD(1336), WORD(1349), WORD(1400), WORD(1447), WORD(1461)})
     EXPECT_EQ(ItemComputeHookValue(ctx, id), 0u) << id;
 }
 

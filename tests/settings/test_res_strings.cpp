@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "features/fm_cmm.h"
 #include "fixture_queue.h"
 #include "message_boxes.h"
 #include "model_context.h"
@@ -20,6 +21,8 @@
 #include "settings/sys_env.h"
 #include "settings/units.h"
 #include "setup/setup_warning.h"
+#include "storage/profile.h"
+#include "storage/settings_file.h"
 #include "storage/user_lists.h"
 #include "zplat/host.h"
 #include "zplat/zplat.h"
@@ -140,6 +143,13 @@ TEST_F(ResStrings, OnlyTheTablesIdsAreSubstituted) {
 
 TEST_F(ResStrings, KindsAtTightCapacities) {
   ItemSetText(c, ItemFind(c, 1495), u"Finisher");
+  // Value 565 names colour profile 0: the colour module gives its name.
+  const std::u16string ini = SfileGetPrinterIniPath(c), lang = UlistGetLanguageSection(c);
+  WCHAR section[261];
+  for (size_t at = ini.find(u'\\', 3); at != std::u16string::npos; at = ini.find(u'\\', at + 1))
+    CreateDirectoryW(ini.substr(0, at).c_str(), nullptr);
+  ASSERT_TRUE(ProfWriteString(lang.c_str(), u"CmmCount", u"1", ini.c_str()));
+  ASSERT_TRUE(ProfWriteString(FmCmmFormatSection(c, section, 0), u"rdmColorMatchingMode", u"module", ini.c_str()));
   const bool metric = ItemIsMetricUnit(c) != 0;
   const std::u16string unit = metric ? u" mm" : u" in";
   const std::u16string range = metric ? u"Length 0 to 0" : u"Length 0.00 to 0.00";

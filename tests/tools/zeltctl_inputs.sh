@@ -137,6 +137,7 @@ file_cases=(
   "print|print P --devmode FILE -o OUT|"
   "print|print P --script FILE -o OUT|empty"
   "stream show|stream show FILE --images OUT|empty"
+  "cmm check|cmm check FILE|"
   "plugins add|plugins add P UIControl u1 --library FILE|empty random"
 )
 for entry in "${file_cases[@]}"; do

@@ -159,9 +159,16 @@ const CommandHelp kCommands[] = {
      "Shows a queue's data folders, ini files, driver files and the names its settings are filed under.",
      "  PRINTER        the queue's name\n",
      "zeltctl paths \"ZELT Sample\""},
+    {"cmm check", "whether a colour profile passes the header check", "FILE",
+     "Checks a colour-profile file as the driver does before it takes it: \"ok\", or the first failing field "
+     "(its offset and the four bytes found); exit 1 when it fails.",
+     "  FILE           a file of this machine, or a path of the emulated machine (C:\\... or \\\\server\\...),\n"
+     "                 opened as the driver opens it (through the ANSI code page, at most 259 bytes)\n",
+     "zeltctl cmm check /tmp/mine.rcm"},
     {"store show", "what a queue stores, by store", "PRINTER",
      "Shows what a queue stores outside its DEVMODE, each setting marked with its store,\n"
-     "and the chapter table as loaded, with its limits and use-tray settings.",
+     "the chapter table as loaded, with its limits and use-tray settings, and the colour\n"
+     "profiles with each one's header check.",
      "  PRINTER        the queue's name\n",
      "zeltctl store show \"ZELT Sample\""},
     {"store set", "change settings and commit them as OK", "PRINTER [--printer-sheet | --watermark N] NAME=VALUE ...",

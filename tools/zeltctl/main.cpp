@@ -261,6 +261,7 @@ int main(int argc, char** argv) {
   if (args[0] == "settings") return settingsCommand(args);
   if (args[0] == "paths") return pathsCommand(args);
   if (args[0] == "store") return storeCommand(args);
+  if (args[0] == "cmm") return cmmCommand(args);
   if (args[0] == "presets") return presetsCommand(args);
   if (args[0] == "scenario") return scenarioCommand(args);
   if (args[0] == "whatif") return whatifCommand(args);

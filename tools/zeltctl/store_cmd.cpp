@@ -522,6 +522,7 @@ int storeShow(const std::vector<std::string>& args) {
   showUserCode(ctx);
   showLists(ctx);
   showChapters(ctx);
+  showProfiles(ctx);
   return 0;
 }
 

@@ -218,6 +218,10 @@ int pathsCommand(const std::vector<std::string>& args);
 // which needs an administrator), printing each value stored and each write
 // that failed (exit 1 when one failed).
 int storeCommand(const std::vector<std::string>& args);
+// zeltctl cmm check FILE; and the colour profiles store show lists, each
+// with its header check's result.
+int cmmCommand(const std::vector<std::string>& args);
+void showProfiles(DrvContext* ctx);
 
 // zeltctl presets list PRINTER: the 16 preset entries (index, name, path).
 // zeltctl presets load PRINTER N [-o DEVMODE]: loads entry N and prints the

@@ -6,6 +6,7 @@
 #include "dialogs/dialog_later.h"
 #include "dialogs/dialog_proc.h"
 #include "features/fm_services.h"
+#include "fm_dialog_hooks.h"
 #include "features/res_libraries.h"
 #include "settings/item.h"
 #include "settings/res_strings.h"
@@ -20,7 +21,6 @@ namespace {
 
 constexpr WORD kItemOvlPath = 973;           // wdmOvlPath
 constexpr WORD kItemSpoolDirectoryAll = 1135;  // wdmSpoolDirectoryAll
-constexpr WORD kProfileFileControl = 2825;   // ZLD_IDC_CMM_EDIT_FILE
 constexpr WORD kStampFileControl = 2341;     // ZLD_IDC_STAMP_IMAGE_EDIT_FILE
 constexpr WORD kOverlayFileControl = 2586;   // ZLD_IDC_OVERLAY_EDIT_FILE
 
@@ -205,13 +205,16 @@ void DlgPrepareFileDialog(DrvContext* ctx, const PageDef* page, FileDialogBlock*
     AddFilter(ctx, b->filter, at, 376, u"*.rst");
     ResLoadString(ctx, (f & kPageFileOpen) ? 5002 : (f & kPageSettingsFile) ? 5003 : 5010, b->title, kFileBufferUnits, 1);
   } else if (f & kPageRcmFilter) {
-    ItemGetControlText(ctx, kProfileFileControl, b->file);
+    // The profile file is the colour module's exchange text, which every
+    // context holds whether or not edit 2825 is bound.
+    if (const WCHAR* file = FmCmmExchangeText(ctx, kFmCmmFile)) zplat::wstr::copy(b->file, kFileBufferUnits, file);
     if (!b->file[0]) zplat::wstr::copy(b->file, kFileBufferUnits, u"*.rcm");
     AddFilter(ctx, b->filter, at, 918, u"*.rcm");
     AddFilter(ctx, b->filter, at, 920, u"*.*");
     ResLoadString(ctx, 917, b->title, kFileBufferUnits, 1);
-    // The colour-matching module's own hook takes the dialog (it has none
-    // in this build, so ours stays).
+    // The colour module's own hook takes the dialog: it checks the chosen
+    // profile's header before the dialog may close.
+    o.lpfnHook = &FmCmmBrowseHookProc;
   } else if (f & kPageFileReference) {
     ItemGetControlText(ctx, kStampFileControl, b->file);
     if (!b->file[0]) zplat::wstr::copy(b->file, kFileBufferUnits, u"*.bmp");
@@ -259,7 +262,7 @@ int DlgShowFileDialog(DrvContext* ctx, const PageDef* page, FileDialogBlock* b) 
     return result;
   }
   if (f & kPageRcmFilter)
-    ItemSetControlText(ctx, kProfileFileControl, b->file);
+    FmCmmSetExchangeText(ctx, kFmCmmFile, b->file);
   else if (f & kPageFileReference)
     ItemSetControlText(ctx, kStampFileControl, b->file);
   else if (f & kPageRpoSave)

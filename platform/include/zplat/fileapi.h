@@ -106,6 +106,12 @@ static_assert(sizeof(BY_HANDLE_FILE_INFORMATION) == 52 && offsetof(BY_HANDLE_FIL
 ZPLAT_API HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
                                    LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
                                    DWORD dwFlagsAndAttributes, HANDLE hTemplateFile);
+// The name is converted through the ANSI code page (CP_ACP) and opened as
+// CreateFileW does; a name longer than MAX_PATH - 1 characters fails with
+// ERROR_FILENAME_EXCED_RANGE (doc: the ANSI form is limited to MAX_PATH).
+ZPLAT_API HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
+                                   LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
+                                   DWORD dwFlagsAndAttributes, HANDLE hTemplateFile);
 // Overlapped I/O is not supported (lpOverlapped must be NULL, else
 // ERROR_INVALID_PARAMETER). On a folder handle: ERROR_INVALID_FUNCTION.
 ZPLAT_API BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead,
