@@ -1,4 +1,4 @@
-# Runs the C client of the exclusion interface on a fresh platform root with
+# Runs a C client of the exclusion library on a fresh platform root with
 # the full sample installed as "ZELT Sample", and compares its output with
 # the golden file byte for byte (ZELT_WRITE_GOLDEN=1 in the environment
 # rewrites the golden file instead).
