@@ -46,7 +46,7 @@ bool Terminated(const WCHAR* text, size_t units) {
 // The reference: the five fields at their offsets, bytes past the end 0.
 bool ReferenceCheck(const uint8_t* data, size_t size) {
   uint8_t head[52] = {};
-  std::memcpy(head, data, size < 52 ? size : 52);
+  if (size > 0) std::memcpy(head, data, size < 52 ? size : 52);  // an empty input may come as NULL
   return std::memcmp(head + 4, "TVMS", 4) == 0 && std::memcmp(head + 12, "prtr", 4) == 0 &&
          std::memcmp(head + 20, "RGB ", 4) == 0 && std::memcmp(head + 36, "acsp", 4) == 0 &&
          std::memcmp(head + 48, "TORV", 4) == 0;
