@@ -103,9 +103,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   WCHAR text[12];
   for (int32_t value = 564; value <= 581; ++value) {
+    // A name the module writes ends inside the buffer; a value it does not
+    // answer leaves the buffer as it was.
+    for (WCHAR& c : text) c = u'x';
     ResStringEvent e{value, text, 12};
     CtxBroadcastEvent(ctx, kFmEventStringText, &e);
-    check(Terminated(text, 12));
+    bool untouched = true;
+    for (WCHAR c : text) untouched = untouched && c == u'x';
+    check(untouched || Terminated(text, 12));
   }
   FmIniSeedEvent seed{ini.c_str(), ini.c_str(), static_cast<uint64_t>(size & 1)};
   CtxBroadcastEvent(ctx, kFmEventIniSeeded, &seed);
