@@ -319,26 +319,13 @@ void FmSizeUnitConfirmed(DrvContext* ctx) {
 
 // ---- Slots ----------------------------------------------------------------------------------
 
-namespace {
-// The slot shown is the work record's: the last four bytes of its room for
-// later fields, which a field taken from that room never reaches (fields
-// are added before the room, which shrinks from its start). Zero-filled
-// with the record: slot 0 until the list says otherwise.
-int32_t* slotField(WorkRecord* work) {
-  static_assert(sizeof(work->reserved) >= sizeof(int32_t));
-  return reinterpret_cast<int32_t*>(work->reserved + sizeof(work->reserved) - sizeof(int32_t));
-}
-}  // namespace
-
 int32_t FmSizeCurrentSlot(DrvContext* ctx) {
   if (!ctx || !ctx->work) return kNoSlot;
-  int32_t slot;
-  std::memcpy(&slot, slotField(ctx->work), sizeof slot);
-  return slot;
+  return ctx->work->customSizeSlot;
 }
 
 void FmSizeSetCurrentSlot(DrvContext* ctx, int32_t slot) {
-  if (ctx && ctx->work) std::memcpy(slotField(ctx->work), &slot, sizeof slot);
+  if (ctx && ctx->work) ctx->work->customSizeSlot = slot;
 }
 
 int FmSizeStoreCurrentSlot(DrvContext* ctx) {

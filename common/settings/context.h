@@ -398,9 +398,16 @@ struct WorkRecord {
   CmmWork cmm;
   // Room for the fields of later parts; a new field takes its bytes from
   // here so that the record keeps its size.
-  BYTE reserved[8056 - 128 - 24 - 8 - 2064 - 8 - 8 - 2592];
+  BYTE reserved[8056 - 128 - 24 - 8 - 2064 - 8 - 8 - 2592 - 4];
+  // The custom-size module (features/fm_size.h): the slot its dialog shows,
+  // 0 in a new record. It has always been the record's last four bytes,
+  // which is why it sits after the room rather than before it.
+  int32_t customSizeSlot;
 };
 static_assert(sizeof(WorkRecord) == kWorkRecordSize);
+static_assert(offsetof(WorkRecord, cmm) == 13800 &&
+              offsetof(WorkRecord, reserved) + sizeof(WorkRecord::reserved) == offsetof(WorkRecord, customSizeSlot) &&
+              offsetof(WorkRecord, customSizeSlot) == kWorkRecordSize - sizeof(int32_t));
 
 // ---- The context ---------------------------------------------------------
 struct DrvContext {
