@@ -32,6 +32,8 @@
 
 namespace {
 
+ApiHandle g_handle = 0;
+
 enum : WORD { kMax = 1014, kTrayMax = 1015, kNum = 1016, kKind = 1022, kTray = 1023, kPrint = 1024 };
 
 ApiHandle handleOnce() {
@@ -60,9 +62,11 @@ ApiHandle handleOnce() {
         {u"wdmChapterPageRange2", u"----"}, {u"wdmChapterTray2", u"4294967295"},
     };
     for (const auto& k : keys) ProfWriteString(section.c_str(), k[0], k[1], ini.c_str());
-    const ApiHandle h = ApiEnable("C1");
-    if (!h) std::abort();
-    return h;
+    g_handle = ApiEnable("C1");
+    if (!g_handle) std::abort();
+    // The handle lives for the process; disabled before the leak check.
+    std::atexit([] { ApiDisable(g_handle); });
+    return g_handle;
   }();
   return handle;
 }
