@@ -10,6 +10,7 @@
 #include "features/fm_chapters.h"
 #include "features/fm_cmm.h"
 #include "settings/item.h"
+#include "settings/page_lookup.h"
 
 namespace zelt::test {
 namespace {
@@ -222,6 +223,26 @@ TEST_F(ApiSubcommands, ProfileNamesByIndex) {
     EXPECT_EQ(std::u16string(name), u"keep");
   }
   EXPECT_EQ(ApiGetProfileName(ctx, 0, name, 0), 0);
+}
+
+// Without the chapter dialog page an add changes nothing and leaves io[3]
+// as the caller set it; without the chapter list control a delete is
+// refused.
+TEST_F(ApiSubcommands, NoChapterDialogNoChange) {
+  ASSERT_EQ(add(3), 0u);
+  const std::vector<BYTE> before = tableBytes();
+  PageDef* page = CtxFindPage(ctx, 1044);
+  ASSERT_NE(page, nullptr);
+  ControlDef* list = CtxFindControlByDlgId(ctx, page, 2800);
+  ASSERT_NE(list, nullptr);
+  page->pageId = 0xFFF0;
+  list->controlId = 0xFFF1;
+  EXPECT_EQ(run(2, {5}).io[3], 0xEEEEEEEEu);
+  EXPECT_EQ(run(3, {0}).io[1], 1u);
+  EXPECT_EQ(tableBytes(), before);
+  EXPECT_EQ(ItemGetRaw(ctx, kNum, nullptr), 1u);
+  page->pageId = 1044;
+  list->controlId = 2800;
 }
 
 TEST_F(ApiSubcommands, UnknownSubcommandsAnswerZero) {
