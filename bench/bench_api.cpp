@@ -10,15 +10,23 @@
 //   OpenPrinterW / ClosePrinter pair.
 // - BM_GetDevmode/1: mode 1; its floor BM_FloorLoadAndMerge is PdataLoadAll
 //   and that merge (the work a printer-settings request does per document).
+// - BM_SubcommandAddDelete/N: sub-command 2 adding page 1 in front of N
+//   entries, then sub-command 3 deleting it again; its floor
+//   BM_FloorChapterTableCopy is one copy of the 512-entry table (the add
+//   keeps one to undo a refusal).
 #include <benchmark/benchmark.h>
 
 #include "bench_kit.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "api/api_exports.h"
 #include "api/api_state.h"
+#include "api/api_subcommands.h"
+#include "features/fm_chapters.h"
+#include "settings/item.h"
 #include "settings/context.h"
 #include "settings/exclusion_builds.h"
 #include "storage/data_folders.h"
@@ -165,6 +173,46 @@ void BM_FloorLoadAndMerge(benchmark::State& state) {
 
 }  // namespace
 
+void BM_SubcommandAddDelete(benchmark::State& state) {
+  if (!fullQueue()) {
+    state.SkipWithError("no queue");
+    return;
+  }
+  const ApiHandle h = ApiEnable(kQueue);
+  DrvContext* ctx = ApiHandleFind(h);
+  ApiPrinterOpen open;
+  if (!ctx || !ApiOpenPrinter(ctx, &open, nullptr)) {
+    state.SkipWithError("enable failed");
+    return;
+  }
+  ItemSetRaw(ctx, kChapItemMax, 255);
+  ItemSetRaw(ctx, kChapItemTrayMax, 8);
+  for (uint32_t i = 0; i < static_cast<uint32_t>(state.range(0)); ++i) {
+    ApiSubcommandRecord r{};
+    r.io[0] = 10 + i;
+    ApiSubcommand(ctx, 2, &r);
+  }
+  for (auto _ : state) {
+    ApiSubcommandRecord add{}, del{};
+    add.io[0] = 1;
+    ApiSubcommand(ctx, 2, &add);
+    ApiSubcommand(ctx, 3, &del);
+    benchmark::DoNotOptimize(add.io[3] + del.io[1]);
+  }
+  state.counters["entries"] = static_cast<double>(FmChapGetCount(ctx));
+  ApiClosePrinter(ctx, &open);
+  ApiDisable(h);
+}
+
+void BM_FloorChapterTableCopy(benchmark::State& state) {
+  std::vector<ChapterEntry> table(kChapterCapacity + 1), copy(kChapterCapacity + 1);
+  for (auto _ : state) {
+    std::memcpy(copy.data(), table.data(), sizeof(ChapterEntry) * kChapterCapacity);
+    benchmark::DoNotOptimize(copy.data());
+    benchmark::ClobberMemory();
+  }
+}
+
 BENCHMARK(BM_EnableInitDisable)->Iterations(1);
 BENCHMARK(BM_EnableInitDisable)->Iterations(2);
 BENCHMARK(BM_EnableInitDisable)->Iterations(1000);
@@ -172,3 +220,5 @@ BENCHMARK(BM_FloorContextCycle);
 BENCHMARK(BM_GetDevmode)->Arg(4)->Arg(8)->Arg(1);
 BENCHMARK(BM_FloorMergeAndOpen);
 BENCHMARK(BM_FloorLoadAndMerge);
+BENCHMARK(BM_SubcommandAddDelete)->Arg(0)->Arg(100)->Arg(254);
+BENCHMARK(BM_FloorChapterTableCopy);

@@ -45,9 +45,7 @@ enum : WORD {
 };
 enum : WORD {
   kItemDefaultSource = 13,
-  kItemFuncSelectCover = 65,
   kItemFuncSelectChapter = 69,
-  kItemCoverType = 124,
   kItemCoverDefTray = 10276,
   kItemMpDefTray = 10277,
   kItemReverseCoverDefTray = 10288,
@@ -56,10 +54,6 @@ enum : UINT {
   kMsgBadCharacter = 12049,
   kMsgBadPages = 10073,
   kMsgTooMany = 10065,
-  kMsgOverlap = 12045,
-  kMsgCoverPage = 12046,
-  kMsgTooManyTrays = 10066,
-  kMsgSideConflict = 10068,
   kMsgDeleteOne = 10064,
   kMsgDeleteAll = 12001,
   kMsgSourceTray = 10074,
@@ -489,145 +483,19 @@ UINT ParsePages(const WCHAR* text, bool keepRanges, int32_t limit, PageList* lis
   return 0;
 }
 
-// The last page of a kept range: the number after its '-', else its first.
-int32_t RangeEnd(const WCHAR* text, size_t units, int32_t first) {
-  size_t n = 0;
-  while (n < units && text[n]) ++n;
-  const WCHAR* dash = std::find(text, text + n, u'-');
-  if (dash == text + n) return first;
-  const int32_t last = Number(dash + 1, text + n);
-  return last >= first ? last : first;
-}
-
-struct TraySettings {
-  int32_t values[2 + 16];
-};
-const WORD kTrayIds[18] = {kChapItemTrayNum, kChapItemDesignTrayNum, 1017, 1018, 1019, 1025, 1026, 1027, 1028,
-                           1029, 1030, 1031, 1032, 1033, 1034, 1035, 1036, 1037};
-
-TraySettings SaveTraySettings(DrvContext* ctx) {
-  TraySettings s;
-  for (int i = 0; i < 18; ++i) s.values[i] = Raw16(ctx, kTrayIds[i]);
-  return s;
-}
-
-void RestoreTraySettings(DrvContext* ctx, const TraySettings& s) {
-  for (int i = 0; i < 18; ++i)
-    if (Raw16(ctx, kTrayIds[i]) != s.values[i])
-      ItemSetRaw(ctx, kTrayIds[i], static_cast<uint64_t>(static_cast<int64_t>(s.values[i])));
-}
-
-// Step 9: the trays the new table uses. 0 or the message.
-UINT CheckTrays(DrvContext* ctx, const ChapterEntry* table, int32_t count) {
-  const int32_t trayMax = static_cast<int32_t>(ItemGetRaw(ctx, kChapItemTrayMax, nullptr) & 0xFF);
-  DWORD chapterMask = 0, designMask = 0;
-  int32_t chapters = 0, designs = 0, distinct = 0;
-  for (int32_t i = 0; i < count; ++i) {
-    const ChapterEntry& e = table[i];
-    if (e.kind != 0 && e.kind != 3) continue;
-    const DWORD bit = DWORD{1} << (FmChapTrayIndex(ctx, e.tray) & 31);
-    if (!((chapterMask | designMask) & bit)) ++distinct;
-    const auto tray = static_cast<uint64_t>(static_cast<int64_t>(e.tray));
-    if (e.kind == 0 && !(chapterMask & bit)) {
-      chapterMask |= bit;
-      // A ninth tray of one kind has no use-tray setting: refused.
-      if (++chapters > 8 || trayMax < distinct) return kMsgTooManyTrays;
-      ItemSetRaw(ctx, kChapItemTrayNum, static_cast<uint64_t>(chapters));
-      ItemSetRaw(ctx, kChapterUseTrays[chapters - 1], tray);
-    } else if (e.kind == 3 && !(designMask & bit)) {
-      designMask |= bit;
-      if (++designs > 8 || trayMax < distinct) return kMsgTooManyTrays;
-      ItemSetRaw(ctx, kChapItemDesignTrayNum, static_cast<uint64_t>(designs));
-      ItemSetRaw(ctx, kDesignUseTrays[designs - 1], tray);
-    }
-    if (e.side == 2)
-      for (int32_t j = 0; j < count; ++j)
-        if (table[j].side == 1 && table[j].tray == e.tray) return kMsgSideConflict;
-  }
-  return 0;
-}
-
-bool Intersect(int32_t a0, int32_t a1, int32_t b0, int32_t b1) { return a0 <= b1 && b0 <= a1; }
-
-// Step 8 and 9: the sorted list merged into the table. 0 when added, 1
-// after a message (the table, counts and use-tray settings as they were).
+// Steps 8 and 9 through the module's merge, then what the dialog shows: a
+// refusal's message with the focus back on the page edit, or the last new
+// entry selected. 0 when added, 1 after a message.
 int AddPages(DrvContext* ctx, PageDef* page, const PageList& list) {
-  ChapterEntry* table = FmChapTable(ctx);
-  const int32_t limit = FmChapLimit(ctx);
-  if (!table) return 1;
-  auto* copy = static_cast<ChapterEntry*>(SysAllocUnfilled(sizeof(ChapterEntry) * kChapterCapacity));
-  if (!copy) return 1;
-  std::memcpy(copy, table, sizeof(ChapterEntry) * kChapterCapacity);
-  const int32_t oldCount = FmChapUsedCount(ctx);
-  const auto kind = static_cast<uint8_t>(ItemGetRaw(ctx, kChapItemKind, nullptr) & 0xFF);
-  const auto side = static_cast<uint8_t>(ItemGetRaw(ctx, kChapItemPrint, nullptr) & 0xFF);
-  const auto tray = static_cast<int16_t>(Raw16(ctx, kChapItemTray));
-  const bool coverPrinted =
-      ItemGetRaw(ctx, kItemFuncSelectCover, nullptr) != 0 && ItemGetRaw(ctx, kItemCoverType, nullptr) != 1;
-  const TraySettings saved = SaveTraySettings(ctx);
-
-  UINT fault = 0;
-  int32_t i = 0, p = 0, o = 0, tested = -1;
-  while (true) {
-    const bool pending = i < list.count;
-    const bool old = p < oldCount && copy[p].page != 0;
-    if (!old && !pending) break;
-    if (o >= limit) {
-      fault = kMsgTooMany;
-      break;
-    }
-    const int32_t newPage = pending ? list.pages[i] : 0;
-    if (pending && tested != i) {
-      tested = i;
-      const int32_t last = kind == 3 ? RangeEnd(list.texts[i], 16, newPage) : newPage;
-      // Every range entry of the table, and for a new range every entry
-      // starting inside it: a page added inside an existing range is
-      // caught wherever it would land.
-      for (int32_t k = 0; k < oldCount && !fault; ++k) {
-        const ChapterEntry& e = copy[k];
-        if (e.page == 0) break;
-        if (e.kind == 3 && Intersect(newPage, last, e.page, RangeEnd(e.range, 16, e.page))) fault = kMsgOverlap;
-        if (kind == 3 && e.page >= newPage && e.page <= last) fault = kMsgOverlap;
-      }
-      if (!fault && kind == 3 && coverPrinted && newPage == 1) fault = kMsgCoverPage;
-      if (fault) break;
-    }
-    if (pending && o > 0 && table[o - 1].page == newPage) {
-      ++i;
-      continue;
-    }
-    if (old && (!pending || copy[p].page < newPage)) {
-      table[o++] = copy[p++];
-      continue;
-    }
-    if (old && copy[p].page == newPage) ++p;
-    ChapterEntry& e = table[o++];
-    std::memset(&e, 0, sizeof e);
-    e.page = static_cast<int16_t>(newPage);
-    e.kind = kind;
-    if (kind == 0 || kind == 3) {
-      e.tray = tray;
-      e.side = side;
-      if (kind == 3) std::memcpy(e.range, list.texts[i], sizeof e.range);
-    }
-    ++i;
-  }
-  if (!fault) {
-    for (int32_t k = o; k < limit; ++k) std::memset(&table[k], 0, sizeof table[k]);
-    fault = CheckTrays(ctx, table, o);
-  }
-  if (fault) {
-    ShowMessage(ctx, page, fault, MB_ICONWARNING);
-    std::memcpy(table, copy, sizeof(ChapterEntry) * kChapterCapacity);
-    RestoreTraySettings(ctx, saved);
-    SysFreeBlock(copy);
+  UINT refusal = 0;
+  if (FmChapAddPages(ctx, list.pages, list.texts, list.count, &refusal)) {
+    // A scratch allocation that failed shows nothing.
+    if (refusal) ShowMessage(ctx, page, refusal, MB_ICONWARNING);
     FocusPageEdit(page);
     Repaint(page, FALSE);
     return 1;
   }
-  SysFreeBlock(copy);
-  ItemSetRaw(ctx, kChapItemNum, static_cast<uint64_t>(o));
-  SelectListEntry(page, o - 1);
+  SelectListEntry(page, FmChapGetCount(ctx) - 1);
   Repaint(page, TRUE);
   return 0;
 }
@@ -682,24 +550,10 @@ int DeleteSelected(DrvContext* ctx) {
   PageDef* page = CtxFindPage(ctx, kPageChapter);
   if (!page || !ctx->work) return 1;
   if (ShowMessage(ctx, page, kMsgDeleteOne, MB_OKCANCEL) != IDOK) return 1;
-  ChapterEntry* table = FmChapTable(ctx);
-  if (!table) return 1;
-  auto* copy = static_cast<ChapterEntry*>(SysAllocUnfilled(sizeof(ChapterEntry) * kChapterCapacity));
-  if (!copy) return 1;
-  std::memcpy(copy, table, sizeof(ChapterEntry) * kChapterCapacity);
   HWND list = ListWindow(page);
   const int32_t s = list ? static_cast<int32_t>(SendMessageW(list, LB_GETCURSEL, 0, 0)) : -1;
-  const int32_t used = FmChapUsedCount(ctx);
-  const int32_t limit = FmChapLimit(ctx);
-  int32_t j = 0;
-  for (int32_t k = 0; k < used; ++k) {
-    if (k == s || copy[k].page == 0) continue;
-    table[j++] = copy[k];
-  }
-  for (int32_t k = j; k < limit; ++k) std::memset(&table[k], 0, sizeof table[k]);
-  SysFreeBlock(copy);
-  ctx->work->chapterSavedCount = FmChapGetCount(ctx);
-  ItemSetRaw(ctx, kChapItemNum, static_cast<uint64_t>(j));
+  const int32_t j = FmChapRemoveEntry(ctx, s);
+  if (j < 0) return 1;
   SelectListEntry(page, s == j && j > 0 ? j - 1 : s);
   Repaint(page, TRUE);
   return 1;
@@ -709,10 +563,7 @@ int DeleteAll(DrvContext* ctx) {
   PageDef* page = CtxFindPage(ctx, kPageChapter);
   if (!page || !ctx->work) return 1;
   if (ShowMessage(ctx, page, kMsgDeleteAll, MB_OKCANCEL) != IDOK) return 1;
-  if (ChapterEntry* table = FmChapTable(ctx))
-    std::memset(table, 0, sizeof(ChapterEntry) * static_cast<size_t>(FmChapLimit(ctx)));
-  ctx->work->chapterSavedCount = FmChapGetCount(ctx);
-  ItemSetRaw(ctx, kChapItemNum, 0);
+  FmChapRemoveAll(ctx);
   SelectListEntry(page, 0);
   Repaint(page, TRUE);
   return 1;

@@ -361,6 +361,197 @@ void Validate(DrvContext* ctx, bool withKind) {
 
 }  // namespace
 
+// ---- Adding chapter starts -------------------------------------------------------
+
+namespace {
+
+constexpr WORD kItemFuncSelectCover = 65;
+constexpr WORD kItemCoverType = 124;
+// The settings the tray checks change, kept to be put back on a refusal.
+const WORD kTrayCheckItems[18] = {kChapItemTrayNum, kChapItemDesignTrayNum, 1017, 1018, 1019, 1025, 1026, 1027, 1028,
+                                  1029, 1030, 1031, 1032, 1033, 1034, 1035, 1036, 1037};
+
+// Digits [from, to) as a number, saturated; 0 when empty or not all digits.
+int32_t Digits(const WCHAR* from, const WCHAR* to) {
+  if (from == to) return 0;
+  int64_t v = 0;
+  for (const WCHAR* p = from; p != to; ++p) {
+    if (*p < u'0' || *p > u'9') return 0;
+    v = std::min<int64_t>(v * 10 + (*p - u'0'), 1000000);
+  }
+  return static_cast<int32_t>(v);
+}
+
+bool Intersect(int32_t a0, int32_t a1, int32_t b0, int32_t b1) { return a0 <= b1 && b0 <= a1; }
+
+// Step 9: the trays of the new table's first `count` entries. 0 or the
+// refusal.
+UINT CheckTrays(DrvContext* ctx, const ChapterEntry* table, int32_t count) {
+  const int32_t trayMax = static_cast<int32_t>(ItemGetRaw(ctx, kChapItemTrayMax, nullptr) & 0xFF);
+  DWORD chapterMask = 0, designMask = 0;
+  int32_t chapters = 0, designs = 0, distinct = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    const ChapterEntry& e = table[i];
+    if (e.kind != 0 && e.kind != 3) continue;
+    const DWORD bit = DWORD{1} << (FmChapTrayIndex(ctx, e.tray) & 31);
+    if (!((chapterMask | designMask) & bit)) ++distinct;
+    const auto tray = static_cast<uint64_t>(static_cast<int64_t>(e.tray));
+    if (e.kind == 0 && !(chapterMask & bit)) {
+      chapterMask |= bit;
+      // A ninth tray of one kind has no use-tray setting: refused.
+      if (++chapters > 8 || trayMax < distinct) return kChapRefuseTrays;
+      ItemSetRaw(ctx, kChapItemTrayNum, static_cast<uint64_t>(chapters));
+      ItemSetRaw(ctx, kChapterUseTrays[chapters - 1], tray);
+    } else if (e.kind == 3 && !(designMask & bit)) {
+      designMask |= bit;
+      if (++designs > 8 || trayMax < distinct) return kChapRefuseTrays;
+      ItemSetRaw(ctx, kChapItemDesignTrayNum, static_cast<uint64_t>(designs));
+      ItemSetRaw(ctx, kDesignUseTrays[designs - 1], tray);
+    }
+    if (e.side == 2)
+      for (int32_t j = 0; j < count; ++j)
+        if (table[j].side == 1 && table[j].tray == e.tray) return kChapRefuseSide;
+  }
+  return 0;
+}
+
+// Step 8: the merge by first page into `table` from its copy. 0 or the
+// refusal; `*written` the entries written.
+UINT Merge(DrvContext* ctx, ChapterEntry* table, const ChapterEntry* copy, const int32_t* pages,
+           const WCHAR (*texts)[16], int32_t count, int32_t* written) {
+  const int32_t limit = FmChapLimit(ctx);
+  const int32_t oldCount = FmChapUsedCount(ctx);
+  const auto kind = static_cast<uint8_t>(ItemGetRaw(ctx, kChapItemKind, nullptr) & 0xFF);
+  const auto side = static_cast<uint8_t>(ItemGetRaw(ctx, kChapItemPrint, nullptr) & 0xFF);
+  const auto tray = static_cast<int16_t>(Raw16(ctx, kChapItemTray));
+  const bool coverPrinted =
+      ItemGetRaw(ctx, kItemFuncSelectCover, nullptr) != 0 && ItemGetRaw(ctx, kItemCoverType, nullptr) != 1;
+  int32_t i = 0, p = 0, o = 0, tested = -1;
+  while (true) {
+    const bool pending = i < count;
+    const bool old = p < oldCount && copy[p].page != 0;
+    if (!old && !pending) break;
+    if (o >= limit) return kChapRefuseFull;
+    const int32_t newPage = pending ? pages[i] : 0;
+    if (pending && tested != i) {
+      tested = i;
+      const int32_t last = kind == 3 ? FmChapRangeEnd(texts[i], 16, newPage) : newPage;
+      // Every range entry of the table, and for a new range every entry
+      // starting inside it: a page added inside an existing range is
+      // caught wherever it would land.
+      for (int32_t k = 0; k < oldCount; ++k) {
+        const ChapterEntry& e = copy[k];
+        if (e.page == 0) break;
+        if (e.kind == 3 && Intersect(newPage, last, e.page, FmChapRangeEnd(e.range, 16, e.page)))
+          return kChapRefuseOverlap;
+        if (kind == 3 && e.page >= newPage && e.page <= last) return kChapRefuseOverlap;
+      }
+      if (kind == 3 && coverPrinted && newPage == 1) return kChapRefuseCoverPage;
+    }
+    if (pending && o > 0 && table[o - 1].page == newPage) {
+      ++i;
+      continue;
+    }
+    if (old && (!pending || copy[p].page < newPage)) {
+      table[o++] = copy[p++];
+      continue;
+    }
+    if (old && copy[p].page == newPage) ++p;
+    ChapterEntry& e = table[o++];
+    std::memset(&e, 0, sizeof e);
+    e.page = static_cast<int16_t>(newPage);
+    e.kind = kind;
+    if (kind == 0 || kind == 3) {
+      e.tray = tray;
+      e.side = side;
+      if (kind == 3) std::memcpy(e.range, texts[i], sizeof e.range);
+    }
+    ++i;
+  }
+  *written = o;
+  return 0;
+}
+
+// Entries the table holds beyond its always empty last one.
+int32_t Capacity(DrvContext* ctx) {
+  return ctx && ctx->work ? std::min<int32_t>(static_cast<int32_t>(ctx->work->chapterCapacity), kChapterCapacity)
+                          : 0;
+}
+
+}  // namespace
+
+int32_t FmChapRangeEnd(const WCHAR* text, size_t units, int32_t first) {
+  size_t n = 0;
+  while (n < units && text[n]) ++n;
+  const WCHAR* dash = std::find(text, text + n, u'-');
+  if (dash == text + n) return first;
+  const int32_t last = Digits(dash + 1, text + n);
+  return last >= first ? last : first;
+}
+
+void FmChapClearFrom(DrvContext* ctx, int32_t from) {
+  auto* table = ctx && ctx->work ? static_cast<ChapterEntry*>(ctx->work->chapterTable) : nullptr;
+  const int32_t end = Capacity(ctx);
+  if (!table || from < 0 || from >= end) return;
+  std::memset(&table[from], 0, sizeof(ChapterEntry) * static_cast<size_t>(end - from));
+}
+
+int32_t FmChapRemoveEntry(DrvContext* ctx, int32_t skip) {
+  ChapterEntry* table = FmChapTable(ctx);
+  if (!table) return -1;
+  const int32_t used = FmChapUsedCount(ctx);
+  int32_t j = 0;
+  // j never passes k, so the entries move up in place.
+  for (int32_t k = 0; k < used; ++k) {
+    if (k == skip) continue;
+    if (table[k].page == 0) break;
+    if (j != k) table[j] = table[k];
+    ++j;
+  }
+  FmChapClearFrom(ctx, j);
+  ctx->work->chapterSavedCount = FmChapGetCount(ctx);
+  ItemSetRaw(ctx, kChapItemNum, static_cast<uint64_t>(j));
+  return j;
+}
+
+void FmChapRemoveAll(DrvContext* ctx) {
+  if (FmChapTable(ctx)) FmChapClearFrom(ctx, 0);
+  if (!ctx || !ctx->work) return;
+  ctx->work->chapterSavedCount = FmChapGetCount(ctx);
+  ItemSetRaw(ctx, kChapItemNum, 0);
+}
+
+int FmChapAddPages(DrvContext* ctx, const int32_t* pages, const WCHAR (*texts)[16], int32_t count, UINT* refusal) {
+  if (refusal) *refusal = 0;
+  ChapterEntry* table = FmChapTable(ctx);
+  const int32_t capacity = Capacity(ctx);
+  if (!table || !pages || !texts || count < 0) return 1;
+  // No copy, no add: a refusal must leave the table as it was.
+  auto* copy = static_cast<ChapterEntry*>(SysAllocUnfilled(sizeof(ChapterEntry) * static_cast<size_t>(capacity)));
+  if (!copy) return 1;
+  std::memcpy(copy, table, sizeof(ChapterEntry) * static_cast<size_t>(capacity));
+  int32_t saved[18];
+  for (int k = 0; k < 18; ++k) saved[k] = Raw16(ctx, kTrayCheckItems[k]);
+  int32_t written = 0;
+  UINT fault = Merge(ctx, table, copy, pages, texts, count, &written);
+  if (!fault) {
+    FmChapClearFrom(ctx, written);
+    fault = CheckTrays(ctx, table, written);
+  }
+  if (fault) {
+    std::memcpy(table, copy, sizeof(ChapterEntry) * static_cast<size_t>(capacity));
+    for (int k = 0; k < 18; ++k)
+      if (Raw16(ctx, kTrayCheckItems[k]) != saved[k])
+        ItemSetRaw(ctx, kTrayCheckItems[k], static_cast<uint64_t>(static_cast<int64_t>(saved[k])));
+    SysFreeBlock(copy);
+    if (refusal) *refusal = fault;
+    return 1;
+  }
+  SysFreeBlock(copy);
+  ItemSetRaw(ctx, kChapItemNum, static_cast<uint64_t>(written));
+  return 0;
+}
+
 void FmChapValidateTrays(DrvContext* ctx) { Validate(ctx, false); }
 void ExcChapValidateTrays(DrvContext* ctx) { Validate(ctx, true); }
 

@@ -126,6 +126,42 @@ int FmChapIsNotDesignTrayItem(DrvContext* ctx, const ContextItem* item);
 // media settings.
 void FmChapCopyCoverMedia(DrvContext* ctx, WORD id);
 
+// Merging new chapter starts into the table, as the chapter dialog's add
+// command and the application interface's add share it. `pages` holds
+// `count` first pages 1-30000, ascending and each once; `texts` their
+// display texts (16 units; for kind 3 "%d" or "%d-%d", whose last number
+// ends the range). The kind, tray and print side are wdmChapterKind,
+// wdmChapterTray and wdmChapterPrint. The merge then the tray checks
+// update wdmChapterTrayNum, wdmDesignTrayNum and the use-tray settings;
+// entries past the merged ones are cleared to the end of the table.
+// Nothing is shown, selected or repainted: a refusal's reason goes to
+// `*refusal` (may be NULL) as the message the dialog shows; 0 there when no
+// table or no copy of it could be had (nothing to tell the user). Returns 0 when
+// added (wdmChapterNum := the entries), 1 when refused (table, counts and
+// use-tray settings as they were).
+enum : UINT {
+  kChapRefuseFull = 10065,        // no room
+  kChapRefuseOverlap = 12045,     // the range meets an existing range
+  kChapRefuseCoverPage = 12046,   // a range at page 1 under a printed cover
+  kChapRefuseTrays = 10066,       // more trays than wdmChapterTrayMax
+  kChapRefuseSide = 10068,        // a print-side conflict on one tray
+};
+int FmChapAddPages(DrvContext* ctx, const int32_t* pages, const WCHAR (*texts)[16], int32_t count, UINT* refusal);
+// Deleting: entry `skip` left out (any other index: none), the later used
+// entries moved up, the rest of the table cleared; the saved chapter count
+// := wdmChapterNum, wdmChapterNum := the entries left, which it returns
+// (-1 and nothing changed without a table). In place: no copy to fail.
+int32_t FmChapRemoveEntry(DrvContext* ctx, int32_t skip);
+// The whole table cleared; the saved chapter count := wdmChapterNum,
+// wdmChapterNum := 0.
+void FmChapRemoveAll(DrvContext* ctx);
+// Entries from `from` to the end of the table cleared (the walks never
+// reach them, but a raised limit must not bring old entries back).
+void FmChapClearFrom(DrvContext* ctx, int32_t from);
+// The last page of a kept range: the number after the text's '-' when it
+// is not below `first`, else `first`; digits beyond 30000 saturate.
+int32_t FmChapRangeEnd(const WCHAR* text, size_t units, int32_t first);
+
 // The dialog side of commands 300-302, which only the printer-interface
 // library has (its library seam; NULL in the others). Each returns 1.
 struct ChapterDialogCommands {

@@ -5,6 +5,7 @@
 #include "api/api_exports.h"
 #include "api/api_services.h"
 #include "api/api_tables.h"
+#include "features/fm_chapters.h"
 #include "model/model_queries.h"
 #include "model/rules.h"
 #include "session/exc_session_ops.h"
@@ -30,8 +31,6 @@ constexpr WORD kPresetPage = 1001;
 constexpr UINT kQualitySlotNameString = 922;
 constexpr int kQualitySlot = 128;
 constexpr int kWatermarkSlot = 256;
-constexpr DWORD kChapterEntries = 512;      // the chapter table is always this long
-constexpr size_t kChapterEntryBytes = 38;
 
 // The six load-share rows as every handle starts them.
 constexpr LoadShareRow kLoadShareStart[kLoadShareRows] = {{0, 0, 0}, {0, 16, 0}, {1, 1, 0},
@@ -138,17 +137,18 @@ void ApiBindPresetControl(DrvContext* ctx) {
   if (control) control->node = const_cast<OptionNode*>(MdlFindNodeByKey2(control->symbol, ctx));
 }
 
-// The chapter table of the handle: 512 entries whatever wdmChapterMax says,
-// the capacity beside it. A table the build made is kept.
+// The chapter table of the handle, from the chapter module's one allocator:
+// kChapterCapacity entries whatever wdmChapterMax says, the capacity beside
+// it. A table the build made is kept, cleared, for the load that follows.
 int prepareChapterTable(DrvContext* ctx) {
   WorkRecord* w = ctx->work;
-  if (!w->chapterTable || w->chapterCapacity < kChapterEntries) {
-    SysFreeBlock(w->chapterTable);
-    w->chapterTable = SysAllocZero((kChapterEntries + 1) * kChapterEntryBytes);
-    w->chapterCapacity = w->chapterTable ? kChapterEntries : 0;
-    if (!w->chapterTable) return 0;
+  if (w->chapterTable && w->chapterCapacity >= DWORD(kChapterCapacity)) {
+    std::memset(w->chapterTable, 0, (size_t(kChapterCapacity) + 1) * sizeof(ChapterEntry));
   } else {
-    std::memset(w->chapterTable, 0, (size_t(w->chapterCapacity) + 1) * kChapterEntryBytes);
+    SysFreeBlock(w->chapterTable);
+    w->chapterTable = FmChapAllocTable(kChapterCapacity);
+    w->chapterCapacity = w->chapterTable ? kChapterCapacity : 0;
+    if (!w->chapterTable) return 0;
   }
   w->chapterLoaded = 0;
   UlistLoadModuleIniSettings(ctx);

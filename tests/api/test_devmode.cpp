@@ -8,6 +8,7 @@
 #include "settings/devmode_public.h"
 #include "settings/devmode_records.h"
 #include "settings/item.h"
+#include "model/model_queries.h"
 
 namespace {
 
@@ -114,27 +115,72 @@ TEST_F(ApiDevmode, NotificationBitFromVersionTen) {
   EXPECT_EQ(calls(), 2);
 }
 
-// Machine 130 with the duplex unit's memory rule: mode 4 pins 600 dpi.
-TEST_F(ApiDevmode, TheSixHundredDpiPin) {
-  ItemSetRaw(ctx, kMachineId, 130);
-  ItemSetRaw(ctx, kSelectDuplex, 1);
-  ItemSetRaw(ctx, kPrinterMemory, 32);
-  ItemSetRaw(ctx, kResBoth, 4);
-  if (!ApiNeedsFixedResolution(ctx)) {
-    // Without a duplex unit: a paper past 30708 dots at 1200 dpi.
-    ItemSetRaw(ctx, kSelectDuplex, 0);
-    ItemSetRaw(ctx, kResW, 1200);
-    ItemSetRaw(ctx, kResH, 1200);
-    auto* dm = reinterpret_cast<DEVMODEW*>(ctx->devmode->bytes);
-    dm->dmFields |= DM_PAPERLENGTH | DM_PAPERWIDTH;
-    dm->dmPaperLength = 9000;
-    dm->dmPaperWidth = 9000;
+// A small model of machine 130 with a duplex unit and no rules: mode 4
+// pins 600 dpi exactly when the machine, the duplex unit in use, the plain
+// memory (32, or 160 with the CF unit) and 1200 dpi all hold.
+class ApiPinModel : public ApiTest {
+ protected:
+  void SetUp() override {
+    ApiTest::SetUp();
+    MdlSetMissingModelText(kModel, sizeof kModel - 1);
+    MdlFreeAllImages();
+    setIniVersion(u"20");
   }
-  if (!ApiNeedsFixedResolution(ctx)) GTEST_SKIP() << "the sample fits every paper at this resolution";
-  ASSERT_EQ(ApiGetDevmode(h, 4, nullptr), 1236);
-  EXPECT_EQ(raw(kResW), 600u);
-  EXPECT_EQ(raw(kResH), 600u);
-  EXPECT_EQ(raw(kResBoth), 3u);
+  static constexpr char kModel[] =
+      "*FileVersion: 9.00\n"
+      "*OpenUI *ZLD_rdmDstResolutionBoth: PickOne\n"
+      "*DefaultZLD_rdmDstResolutionBoth: RDMDSTRESOLUTIONBOTH_4\n"
+      "*ZLD_rdmDstResolutionBoth RDMDSTRESOLUTIONBOTH_3: \"\"\n"
+      "*ZLD_rdmDstResolutionBoth RDMDSTRESOLUTIONBOTH_4: \"\"\n"
+      "*CloseUI: *ZLD_rdmDstResolutionBoth\n"
+      "*OpenUI *ZLD_rdmFuncSelectDuplex: Boolean\n"
+      "*DefaultZLD_rdmFuncSelectDuplex: False\n"
+      "*ZLD_rdmFuncSelectDuplex True: \"\"\n"
+      "*ZLD_rdmFuncSelectDuplex False: \"\"\n"
+      "*CloseUI: *ZLD_rdmFuncSelectDuplex\n";
+};
+
+TEST_F(ApiPinModel, ModeFourPinsSixHundredDpiOnMachine130) {
+  constexpr WORD kDuplexUnit = 10014, kCFSupport = 293, kCFInstalled = 10063;
+  struct Case {
+    uint64_t machine, duplexUnit, duplex, memory, cf, resBoth;
+    bool pinned;
+  } cases[] = {
+      {130, 1, 1, 32, 0, 4, true},   {109, 1, 1, 32, 0, 4, false}, {130, 0, 1, 32, 0, 4, false},
+      {130, 1, 0, 32, 0, 4, false},  {130, 1, 1, 64, 0, 4, false}, {130, 1, 1, 160, 0, 4, false},
+      {130, 1, 1, 160, 1, 4, true},  {130, 1, 1, 32, 0, 3, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.machine << " " << k.duplexUnit << k.duplex << " " << k.memory << k.cf << " "
+                                    << k.resBoth);
+    const ApiHandle h = enable();
+    ASSERT_NE(h, 0u);
+    init(h, 20);
+    DrvContext* ctx = ApiHandleFind(h);
+    // The fixture's model, not the sample's: no orientation feature.
+    ASSERT_EQ(ExcSettingHasNode(ctx, nullptr, 7), 0);
+    ASSERT_NE(ExcSettingHasNode(ctx, nullptr, kResBoth), 0);
+    ctx->model->m[kMdlMachineCode - 1].n = k.machine;
+    ItemSetRaw(ctx, kMachineId, k.machine);
+    ItemSetRaw(ctx, kDuplexUnit, k.duplexUnit);
+    ItemSetRaw(ctx, kSelectDuplex, k.duplex);
+    ItemSetRaw(ctx, kPrinterMemory, k.memory);
+    ItemSetRaw(ctx, kCFSupport, k.cf);
+    ItemSetRaw(ctx, kCFInstalled, k.cf);
+    ItemSetRaw(ctx, kResW, k.resBoth == 4 ? 1200 : 600);
+    ItemSetRaw(ctx, kResH, k.resBoth == 4 ? 1200 : 600);
+    ItemSetRaw(ctx, kResBoth, k.resBoth);
+    std::vector<BYTE> out(1236);
+    ASSERT_EQ(ApiGetDevmode(h, 4, out.data()), 1236);
+    EXPECT_EQ(ItemGetRaw(ctx, kResBoth, nullptr), k.pinned ? 3u : k.resBoth);
+    if (k.pinned) {
+      EXPECT_EQ(ItemGetRaw(ctx, kResW, nullptr), 600u);
+      EXPECT_EQ(ItemGetRaw(ctx, kResH, nullptr), 600u);
+      // The DEVMODE handed out carries it.
+      EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(out.data())->dmPrintQuality, 600);
+    }
+    disable(h);
+  }
 }
 
 TEST_F(ApiDevmode, ModeEightMergesTheCallersDevmode) {

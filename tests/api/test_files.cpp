@@ -7,6 +7,7 @@
 #include "api/api_services.h"
 #include "fixture_queue.h"
 #include "test_root.h"
+#include "zplat/host.h"
 
 namespace {
 
@@ -93,6 +94,29 @@ TEST_F(ApiFiles, FileTypes) {
   EXPECT_EQ(ExcIsAbsolutePath(u"?:\\x"), 1);
   EXPECT_EQ(ExcIsAbsolutePath(u"C:x"), 0);
   EXPECT_EQ(ExcIsAbsolutePath(nullptr), 0);
+}
+
+// Installed fonts: TrueType families of exactly the face (case included),
+// no vertical "@" face, and no face past 31 units, which the enumeration
+// would only show cut.
+TEST_F(ApiFiles, FontsAreTrueTypeFamiliesOfExactlyTheFace) {
+  const std::u16string longFace(40, u'L');
+  ASSERT_TRUE(zplat::updateMachine([&](zplat::MachineState& m) {
+    m.fonts = {{u"Arial", 4}, {u"@ZELT Gothic", 4}, {u"Courier", 1}, {u"ZELT Mincho", 6}, {longFace, 4}};
+  }));
+  struct Case {
+    const char* face;
+    int installed;
+  } cases[] = {
+      {"Arial", 1}, {"arial", 0}, {"Arial ", 0}, {"ZELT Mincho", 1}, {"Courier", 0}, {"@ZELT Gothic", 0},
+      {"ZELT Gothic", 0}, {"", 0}, {nullptr, 0},
+      {"LLLLLLLLLLLLLLLLLLLLLLLLLLLLLLL", 1},    // 31 units: the enumeration's cut face
+      {"LLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLL", 0},   // 32: never a face
+      {"LLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLL", 0},
+  };
+  for (const Case& k : cases) EXPECT_EQ(ApiIsFontInstalled(nullptr, k.face), k.installed) << (k.face ? k.face : "NULL");
+  ASSERT_TRUE(zplat::updateMachine([](zplat::MachineState& m) { m.fonts.clear(); }));
+  EXPECT_EQ(ApiIsFontInstalled(nullptr, "Arial"), 0);
 }
 
 }  // namespace

@@ -215,6 +215,15 @@ bad_cases=(
   "api check nope C:\\x"
   "api jobitem P nope"
   "api jobitem NoSuchPrinter user-code"
+  "api check font"
+  "api chapters P"
+  "api chapters P bogus"
+  "api chapters P add:x"
+  "api chapters P add:3-"
+  "api chapters P del:-1"
+  "api chapters NoSuchPrinter add:3"
+  "api profiles"
+  "api profiles NoSuchPrinter"
   "presets add P relative.rst"
   "presets add P C:\\no\\such.rst"
   "presets add P C:\\"
@@ -231,7 +240,8 @@ bad_cases=(
   "presets rename NoSuchPrinter 1 Name"
 )
 for line in "api version P NoSuchPrinter" "api devmode P --mode 4" "api check rpo C:\\a\\b.rpo" \
-  "api check type C:\\a\\b.bmp" "api jobitem P user-code"; do
+  "api check type C:\\a\\b.bmp" "api jobitem P user-code" "api check font Arial" \
+  "api chapters P add:3 add:7-9 del:0 read:0 clear add:0" "api profiles P"; do
   read -ra args <<<"$line"
   check "$line" may "${args[@]}"
 done

@@ -5,7 +5,9 @@
 //   version PRINTER...      the version check per name, in order
 //   devmode PRINTER --mode M [--api V] [--devmode FILE] [-o FILE]
 //   quality PRINTER --devmode FILE
-//   check KIND PATH          KIND rpo, type or probe
+//   check KIND ARG           KIND rpo, type or probe (a path), font (a face)
+//   chapters PRINTER OP...   sub-commands on one handle's chapter table
+//   profiles PRINTER         the colour-matching profiles by index
 //   jobitem PRINTER ITEM     held or not; a text never shown
 // A handle's DEVMODE may hold identity texts: a file written from one is
 // readable by its owner only.
@@ -18,6 +20,8 @@
 #include "api/api_exports.h"
 #include "api/api_services.h"
 #include "api/api_state.h"
+#include "api/api_subcommands.h"
+#include "features/fm_chapters.h"
 #include "library_choice.h"
 #include "settings/devmode_buffer.h"
 #include "settings/item.h"
@@ -29,7 +33,9 @@ const char kHelp[] =
     "usage: zeltctl api version PRINTER...\n"
     "       zeltctl api devmode PRINTER --mode M [--api V] [--devmode FILE] [-o FILE]\n"
     "       zeltctl api quality PRINTER --devmode FILE\n"
-    "       zeltctl api check KIND PATH\n"
+    "       zeltctl api check KIND ARG\n"
+    "       zeltctl api chapters PRINTER OP...\n"
+    "       zeltctl api profiles PRINTER\n"
     "       zeltctl api jobitem PRINTER ITEM\n"
     "The application interface (ZELTDrv) of the exclusion library on a queue.\n"
     "example: zeltctl api devmode \"ZELT Sample\" --mode 1 -o app.dm\n";
@@ -172,10 +178,12 @@ int apiQualityCommand(const std::vector<std::string>& args) {
 }
 
 int apiCheckCommand(const std::vector<std::string>& args) {
-  if (args.size() != 4) return fail(2, "api check needs rpo, type or probe and a path");
+  if (args.size() != 4) return fail(2, "api check needs rpo, type, probe or font and an argument");
   std::string path;
-  if (!ansiName(args[3], path)) return fail(2, "the path is not valid UTF-8");
-  if (args[2] == "rpo") {
+  if (!ansiName(args[3], path)) return fail(2, "the argument is not valid UTF-8");
+  if (args[2] == "font") {
+    std::printf("TrueType family installed: %d\n", ApiIsFontInstalled(nullptr, path.c_str()));
+  } else if (args[2] == "rpo") {
     std::printf("overlay name: %d\n", ApiIsRpoFileName(path.c_str()));
   } else if (args[2] == "type") {
     std::printf("bitmap (kind 2): %d\noverlay (kind 3): %d\n", ApiCheckFileType(nullptr, 2, path.c_str()),
@@ -185,8 +193,133 @@ int apiCheckCommand(const std::vector<std::string>& args) {
     const int ok = ApiProbeWritablePath(path.c_str(), full);
     std::printf("writable: %d%s%s\n", ok, ok ? ", full path " : "", ok ? full : "");
   } else {
-    return fail(2, "unknown check '" + args[2] + "' (rpo, type or probe)");
+    return fail(2, "unknown check '" + args[2] + "' (rpo, type, probe or font)");
   }
+  return 0;
+}
+
+// One chapter operation as typed: add:F[-L], del:K, clear, read:K.
+struct ChapterOp {
+  int32_t sub;
+  uint32_t a, b;
+};
+
+bool parseCount(const std::string& text, uint32_t* out) {
+  if (text.empty() || text.size() > 10) return false;
+  for (char c : text)
+    if (c < '0' || c > '9') return false;
+  const unsigned long long v = std::strtoull(text.c_str(), nullptr, 10);
+  if (v > 0xFFFFFFFFull) return false;
+  *out = static_cast<uint32_t>(v);
+  return true;
+}
+
+bool parseChapterOp(const std::string& text, ChapterOp* op) {
+  *op = {0, 0, 0};
+  if (text == "clear") {
+    op->sub = 4;
+    return true;
+  }
+  const size_t colon = text.find(':');
+  if (colon == std::string::npos) return false;
+  const std::string verb = text.substr(0, colon), arg = text.substr(colon + 1);
+  if (verb == "add") {
+    op->sub = 2;
+    const size_t dash = arg.find('-');
+    if (dash == std::string::npos) return parseCount(arg, &op->a);
+    return parseCount(arg.substr(0, dash), &op->a) && parseCount(arg.substr(dash + 1), &op->b);
+  }
+  if (verb == "del" || verb == "read") {
+    op->sub = verb == "del" ? 3 : 5;
+    return parseCount(arg, &op->a);
+  }
+  return false;
+}
+
+void printChapterTable(DrvContext* ctx) {
+  std::printf("  table: wdmChapterNum %d, wdmChapterMax %d\n", FmChapGetCount(ctx),
+              static_cast<int>(ItemGetRaw(ctx, kChapItemMax, nullptr) & 0xFFFF));
+  for (int32_t i = 0;; ++i) {
+    const ChapterEntry* e = FmChapGetEntry(ctx, i);
+    if (!e || e->page == 0) break;
+    WCHAR range[17] = {};
+    std::memcpy(range, e->range, sizeof e->range);
+    std::printf("  %d: page %d, kind %d, tray %d, print side %d%s%s\n", i, e->page, e->kind, e->tray, e->side,
+                range[0] ? ", range " : "", range[0] ? narrow(range).c_str() : "");
+  }
+}
+
+int apiChaptersCommand(const std::vector<std::string>& args) {
+  if (args.size() < 4 || args[2].rfind("--", 0) == 0) return fail(2, "api chapters needs a printer name and operations");
+  std::vector<ChapterOp> ops;
+  for (size_t i = 3; i < args.size(); ++i) {
+    ChapterOp op;
+    if (!parseChapterOp(args[i], &op))
+      return fail(2, "unknown operation '" + args[i] + "' (add:F[-L], del:K, clear, read:K)");
+    ops.push_back(op);
+  }
+  const ApiHandle h = openHandle(args[2], 20);
+  if (!h) return 1;
+  DrvContext* ctx = ApiHandleFind(h);
+  ApiPrinterOpen open;
+  if (!ApiOpenPrinter(ctx, &open, nullptr)) {
+    ApiDisable(h);
+    return fail(1, "the printer " + args[2] + " does not open");
+  }
+  for (size_t k = 0; k < ops.size(); ++k) {
+    const ChapterOp& op = ops[k];
+    ApiSubcommandRecord r{};
+    r.io[0] = op.a;
+    r.io[2] = op.b;
+    // An io field the sub-command does not write shows as it was.
+    if (op.sub == 2) r.io[3] = 0xFFFFFFFFu;
+    const int result = ApiSubcommand(ctx, op.sub, &r);
+    const char* what = args[3 + k].c_str();
+    switch (op.sub) {
+      case 2:
+        std::printf("%s: result %d, io[3] %d (%s)\n", what, result, static_cast<int32_t>(r.io[3]),
+                    r.io[3] == 0 ? "added" : r.io[3] == 1 ? "refused" : "no chapter dialog");
+        break;
+      case 3:
+        std::printf("%s: result %d, io[1] %u (%s)\n", what, result, r.io[1], r.io[1] ? "not deleted" : "deleted");
+        break;
+      case 4:
+        std::printf("%s: result %d, io[0] %u\n", what, result, r.io[0]);
+        break;
+      default:
+        std::printf("%s: result %d, ini entry: page %u, kind %u, tray %u, print side %u", what, result, r.io[1],
+                    r.io[2], r.io[3], r.io[4]);
+        if (r.io[2] == 3) std::printf(", last page %u", r.io[5]);
+        std::printf("\n");
+        break;
+    }
+    printChapterTable(ctx);
+  }
+  ApiClosePrinter(ctx, &open);
+  ApiDisable(h);
+  return 0;
+}
+
+int apiProfilesCommand(const std::vector<std::string>& args) {
+  if (args.size() != 3) return fail(2, "api profiles needs a printer name");
+  const ApiHandle h = openHandle(args[2], 20);
+  if (!h) return 1;
+  DrvContext* ctx = ApiHandleFind(h);
+  ApiPrinterOpen open;
+  if (!ApiOpenPrinter(ctx, &open, nullptr)) {
+    ApiDisable(h);
+    return fail(1, "the printer " + args[2] + " does not open");
+  }
+  const int32_t count = ApiGetProfileCount(ctx);
+  std::printf("colour-matching profiles: %d\n", count);
+  for (int32_t i = 0; i < count; ++i) {
+    // The room a capability name cell gives a profile name.
+    WCHAR name[64] = {};
+    const int got = ApiGetProfileName(ctx, i, name, 64);
+    std::printf("  %d: %s\n", i, got ? narrow(name).c_str() : "(no name: the model lacks the profile-name control)");
+  }
+  ApiClosePrinter(ctx, &open);
+  ApiDisable(h);
   return 0;
 }
 
@@ -224,12 +357,14 @@ int apiCommand(const std::vector<std::string>& args) {
       std::fputs(kHelp, stdout);
       return 0;
     }
-  if (args.size() < 2) return fail(2, "api needs version, devmode, quality, check or jobitem");
+  if (args.size() < 2) return fail(2, "api needs version, devmode, quality, check, jobitem, chapters or profiles");
   const std::string& sub = args[1];
   if (sub == "version") return apiVersionCommand(args);
   if (sub == "devmode") return apiDevmodeCommand(args);
   if (sub == "quality") return apiQualityCommand(args);
   if (sub == "check") return apiCheckCommand(args);
   if (sub == "jobitem") return apiJobitemCommand(args);
+  if (sub == "chapters") return apiChaptersCommand(args);
+  if (sub == "profiles") return apiProfilesCommand(args);
   return fail(2, "unknown api command '" + sub + "' (version, devmode, quality, check or jobitem)");
 }

@@ -474,11 +474,20 @@ const CommandHelp kCommands[] = {
      "  PRINTER        the queue's name\n"
      "  --devmode FILE the DEVMODE to merge\n",
      "zeltctl api quality \"ZELT Sample\" --devmode photo.dm"},
-    {"api check", "the interface's file-name and file tests", "KIND PATH",
-     "rpo: whether PATH names an overlay file; type: whether it is a bitmap (kind 2) or an existing overlay (kind 3); probe: whether a file can live at PATH (a file it creates is removed again), with the full path.",
-     "  KIND           rpo, type or probe\n"
-     "  PATH           a path of the emulated machine\n",
+    {"api check", "the interface's file-name, file and font tests", "KIND ARG",
+     "rpo: whether ARG names an overlay file; type: whether it is a bitmap (kind 2) or an existing overlay (kind 3); probe: whether a file can live at ARG (a file it creates is removed again), with the full path; font: whether ARG is the face of an installed TrueType family (exactly, case included; a face over 31 units never is).",
+     "  KIND           rpo, type, probe or font\n"
+     "  ARG            a path of the emulated machine, or a font face\n",
      "zeltctl api check probe C:\\work\\out.rpo"},
+    {"api chapters", "the interface's chapter sub-commands on one handle", "PRINTER OP...",
+     "Enables one handle on the queue and runs each operation in order on its chapter table, in memory only: add:F[-L] adds a chapter start at page F (a range to L for kind 3) with the handle's chapter kind, tray and print side, del:K deletes entry K, clear empties the table, read:K reads entry K from the per-printer ini. Prints each sub-command's result and io fields, then the table.",
+     "  PRINTER        the queue's name\n"
+     "  OP             add:F[-L], del:K, clear or read:K\n",
+     "zeltctl api chapters \"ZELT Sample\" add:3 add:7 del:0"},
+    {"api profiles", "the colour-matching profiles as the interface names them", "PRINTER",
+     "Enables one handle on the queue and prints the number of colour-matching profiles and each one's name by index, as the capability lists take them.",
+     "  PRINTER        the queue's name\n",
+     "zeltctl api profiles \"ZELT Sample\""},
     {"api jobitem", "whether the job-control store holds an item", "PRINTER ITEM",
      "Reads one item of the queue's job-control store as the application interface does and prints whether it is held, as (set) or (empty); never its text or length.",
      "  PRINTER        the queue's name\n"
