@@ -1,0 +1,282 @@
+// Capability dispatch: the command ids, the gates before a handler, the
+// error bookkeeping, the sizing bound on a caller's list buffer, the
+// settings mutex, and every capability on the full sample answering with
+// counts that equal its fills and leaving the settings as they were.
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <tuple>
+#include <thread>
+#include <vector>
+
+#include "api/api_caps.h"
+#include "api/api_caps_internal.h"
+#include "api_items_kit.h"
+#include "api_kit.h"
+#include "settings/devmode_layout.h"
+#include "settings/sys_env.h"
+
+namespace {
+
+using zelt::test::ApiTest;
+
+// Every capability id of the ranges and the extension ids.
+std::vector<uint32_t> allCapabilityIds() {
+  std::vector<uint32_t> ids;
+  for (uint32_t id = 1; id <= 145; ++id) ids.push_back(id);
+  for (uint32_t id = 257; id <= 282; ++id) ids.push_back(id);
+  for (uint32_t id : {0x30000u, 0x40000u, 0x50000u}) ids.push_back(id);
+  return ids;
+}
+
+// Bytes a call with `count` entries may write for `id` (0: no buffer use).
+size_t bufferBytes(uint32_t id, int32_t count) {
+  const ApiCapsShape* shape = ApiFindCapsShape(id);
+  if (!shape) return 0;
+  if (shape->layout == kCapsValues || shape->layout == kCapsCells || shape->layout == kCapsSizes)
+    return count > 0 ? size_t(count) * shape->entryBytes : 0;
+  return shape->entryBytes;
+}
+
+class CapsTest : public ApiTest {
+ protected:
+  ApiHandle openAt(int32_t version) {
+    setIniVersion(u"20");
+    const ApiHandle h = enable();
+    EXPECT_NE(h, 0u);
+    if (h) init(h, version);
+    return h;
+  }
+  void setPresetCount(int n) {
+    setPrinterString(u"Count", std::u16string(1, char16_t(u'0' + n)).c_str());
+    for (int i = 0; i < n; ++i) {
+      const std::u16string key = u"PresetList" + std::u16string(1, char16_t(u'0' + i)) + u"Name";
+      setPrinterString(key.c_str(), (u"Preset " + std::u16string(1, char16_t(u'A' + i))).c_str());
+    }
+  }
+};
+
+TEST_F(CapsTest, StatusBitmapLengthFollowsTheVersionAndKeepsTheLastError) {
+  const ApiHandle h = openAt(20);
+  ASSERT_NE(h, 0u);
+  ApiSetLastError(h, 7);
+  init(h, 5);
+  EXPECT_EQ(ApiGetCaps(h, 0, nullptr), 32);
+  init(h, 6);
+  EXPECT_EQ(ApiGetCaps(h, 0, nullptr), 64);
+  init(h, 9);
+  std::vector<BYTE> bitmap(64, 0xEE);
+  EXPECT_EQ(ApiGetCaps(h, 0, bitmap.data()), 64);
+  EXPECT_EQ(bitmap[0] & 0x80, 0x80);  // status 1
+  EXPECT_EQ(ApiGetLastError(h), 7);
+}
+
+TEST_F(CapsTest, IdsAndHandlesThatAreNoCapability) {
+  const ApiHandle h = openAt(20);
+  ASSERT_NE(h, 0u);
+  BYTE buffer[16] = {};
+  for (uint32_t id : {58u, 59u, 68u, 273u, 600u, 0x80000003u, 0xFFFFFFFFu, 146u, 283u}) {
+    SCOPED_TRACE(id);
+    EXPECT_EQ(ApiGetCaps(h, id, nullptr), 0);
+    EXPECT_EQ(ApiGetCaps(h, id, buffer), 0);
+  }
+  const ApiHandle dead = openAt(20);
+  disable(dead);
+  for (ApiHandle bad : {ApiHandle(0), dead, ApiHandle(0x5A5A5A5A)}) {
+    SCOPED_TRACE(bad);
+    EXPECT_EQ(ApiGetCaps(bad, 1, nullptr), -1);
+    EXPECT_EQ(ApiGetCaps(bad, 0, nullptr), -1);
+    EXPECT_EQ(ApiGetCaps(bad, 0x80000001u, nullptr), -1);
+  }
+  // The record commands.
+  EXPECT_EQ(ApiGetCaps(0, 0x80000002u, nullptr), 1);
+  EXPECT_EQ(ApiGetCaps(h, 0x80000002u, buffer), -1);
+  // Ids past the limits of a lower version answer 0 though supported.
+  init(h, 5);
+  EXPECT_EQ(ApiGetCaps(h, 60, nullptr), 0);
+  EXPECT_EQ(ApiGetCaps(h, 257, nullptr), 0);
+  EXPECT_EQ(ApiGetCaps(h, 1, nullptr), 1);
+}
+
+// Every capability at versions 5, 14 and 20: a list's count equals what it
+// writes into a buffer of exactly that size, a record answer writes only
+// its own bytes, and the working buffer is byte-identical afterwards
+// (capability 18 settles its two installed flags first).
+TEST_F(CapsTest, EveryCapabilityCountsWhatItFillsAndChangesNoSetting) {
+  for (int32_t version : {5, 14, 20}) {
+    SCOPED_TRACE(version);
+    const ApiHandle h = openAt(version);
+    ASSERT_NE(h, 0u);
+    DrvContext* ctx = ApiHandleFind(h);
+    ApiGetCaps(h, 18, nullptr);
+    const std::vector<BYTE> before(ctx->devmode->bytes, ctx->devmode->bytes + DmBufferSize());
+    for (uint32_t id : allCapabilityIds()) {
+      SCOPED_TRACE(id);
+      const int32_t n = ApiGetCaps(h, id, nullptr);
+      const size_t bytes = bufferBytes(id, n);
+      if (!bytes) continue;
+      // Exactly sized on the heap: a write past it is a sanitizer report.
+      std::vector<BYTE> buffer(bytes, 0);
+      const int32_t filled = ApiGetCaps(h, id, buffer.data());
+      const ApiCapsShape* shape = ApiFindCapsShape(id);
+      if (shape->layout == kCapsValues || shape->layout == kCapsCells || shape->layout == kCapsSizes) {
+        EXPECT_EQ(filled, n);
+        if (shape->layout == kCapsCells)
+          for (int32_t i = 0; i < filled; ++i)
+            EXPECT_NE(std::memchr(buffer.data() + size_t(i) * shape->entryBytes, 0, shape->entryBytes), nullptr)
+                << "cell " << i << " has no NUL inside";
+      }
+    }
+    const std::vector<BYTE> after(ctx->devmode->bytes, ctx->devmode->bytes + DmBufferSize());
+    EXPECT_EQ(before, after);
+    EXPECT_EQ(ctx->printer, nullptr);
+    disable(h);
+  }
+}
+
+TEST_F(CapsTest, AFillWritesNoMoreThanTheHandlesLastSizingCall) {
+  setPresetCount(2);
+  const ApiHandle h = openAt(20);
+  ASSERT_NE(h, 0u);
+  ASSERT_EQ(ApiGetCaps(h, 85, nullptr), 2);
+  std::vector<uint32_t> ids(2, 0xAAAAAAAA);
+  EXPECT_EQ(ApiGetCaps(h, 85, ids.data()), 2);
+  EXPECT_EQ(ids, (std::vector<uint32_t>{1, 2}));
+  std::vector<char> names(2 * 64, 'x');
+  EXPECT_EQ(ApiGetCaps(h, 86, names.data()), 2);
+  EXPECT_STREQ(names.data(), "Preset A");
+  EXPECT_STREQ(names.data() + 64, "Preset B");
+
+  // Another process adds a preset between the two calls: nothing written.
+  setPresetCount(3);
+  std::vector<uint32_t> kept(2, 0xAAAAAAAA);
+  EXPECT_EQ(ApiGetCaps(h, 85, kept.data()), -1);
+  EXPECT_EQ(ApiGetLastError(h), 100);
+  EXPECT_EQ(kept, std::vector<uint32_t>(2, 0xAAAAAAAA));
+  // The name list shares its value list's slot.
+  std::vector<char> keptNames(2 * 64, 'x');
+  EXPECT_EQ(ApiGetCaps(h, 86, keptNames.data()), -1);
+  EXPECT_EQ(keptNames, std::vector<char>(2 * 64, 'x'));
+  // A new sizing call takes the new count.
+  EXPECT_EQ(ApiGetCaps(h, 86, nullptr), 3);
+  std::vector<uint32_t> three(3, 0);
+  EXPECT_EQ(ApiGetCaps(h, 85, three.data()), 3);
+  // A handle that never sized the list is taken on trust.
+  const ApiHandle fresh = openAt(20);
+  std::vector<uint32_t> trusted(3, 0);
+  EXPECT_EQ(ApiGetCaps(fresh, 85, trusted.data()), 3);
+}
+
+TEST_F(CapsTest, PresetNamesAreCutOnACharacterBoundaryInsideTheirCell) {
+  setPrinterString(u"Count", u"2");
+  setPrinterString(u"PresetList0Name", std::u16string(80, u'n').c_str());
+  setPrinterString(u"PresetList1Name", std::u16string(1000, u'm').c_str());
+  const ApiHandle h = openAt(20);
+  ASSERT_EQ(ApiGetCaps(h, 86, nullptr), 2);
+  std::vector<char> names(2 * 64, 'x');
+  ASSERT_EQ(ApiGetCaps(h, 86, names.data()), 2);
+  EXPECT_EQ(std::string(names.data()), std::string(63, 'n'));
+  EXPECT_EQ(std::string(names.data() + 64), std::string(63, 'm'));
+}
+
+// Fixture rows: every capability row of the library with one replaced.
+struct FixtureRows {
+  explicit FixtureRows(uint32_t id, WORD lock, ApiCapsHandler* query) {
+    const ApiItemTables* shared = ApiSharedItemTables();
+    tables = *shared;
+    low.assign(shared->capsLow, shared->capsLow + shared->capsLowCount);
+    low[id - 1].lockSetting = lock;
+    low[id - 1].query = query;
+    tables.capsLow = low.data();
+    zelt::test::setApiItemTables(&tables);
+  }
+  ~FixtureRows() { zelt::test::setApiItemTables(nullptr); }
+  ApiItemTables tables;
+  std::vector<CapsItemDef> low;
+};
+
+int g_calls = 0;
+int32_t g_answer = 0;
+HANDLE g_printerSeen = nullptr;
+int32_t countingHandler(DrvContext* ctx, uint32_t, void*) {
+  ++g_calls;
+  g_printerSeen = ctx->printer;
+  return g_answer;
+}
+
+TEST_F(CapsTest, TheLockGateAnswersZeroBeforeTheHandler) {
+  // rdmExtOutputEMFSpool is offered on the sample; a setting the model does
+  // not describe (wdmChapterMax has no node) closes the gate.
+  const ApiHandle h = openAt(20);
+  for (const auto& [lock, calls, answer] : {std::tuple<WORD, int, int32_t>{1014, 0, 0}, {0, 1, 5}}) {
+    FixtureRows rows(64, lock, countingHandler);
+    g_calls = 0;
+    g_answer = 5;
+    EXPECT_EQ(ApiGetCaps(h, 64, nullptr), answer);
+    EXPECT_EQ(g_calls, calls);
+  }
+}
+
+TEST_F(CapsTest, AFailedHandlerLeavesError100AndSuccessKeepsIt) {
+  const ApiHandle h = openAt(20);
+  FixtureRows rows(1, 0, countingHandler);
+  g_answer = -1;
+  EXPECT_EQ(ApiGetCaps(h, 1, nullptr), -1);
+  EXPECT_EQ(ApiGetLastError(h), 100);
+  g_answer = 1;
+  ApiSetLastError(h, 7);
+  EXPECT_EQ(ApiGetCaps(h, 1, nullptr), 1);
+  EXPECT_EQ(ApiGetLastError(h), 7);
+  // The handler saw the call's printer; the context holds none afterwards.
+  EXPECT_NE(g_printerSeen, nullptr);
+  EXPECT_EQ(ApiHandleFind(h)->printer, nullptr);
+}
+
+TEST_F(CapsTest, TheBuildFlagGateClosesOnlyWithBitZero) {
+  const ApiHandle h = openAt(20);
+  DrvContext* ctx = ApiHandleFind(h);
+  FixtureRows rows(1, 0, countingHandler);
+  g_answer = 1;
+  CtxSetTSE(ctx, 1);
+  EXPECT_EQ(ApiGetCaps(h, 1, nullptr), 1);
+  ApiCapsSetBuildFlags(3);
+  EXPECT_EQ(ApiGetCaps(h, 1, nullptr), 0);
+  ApiCapsSetBuildFlags(2);
+  CtxSetTSE(ctx, 0);
+}
+
+TEST_F(CapsTest, TerminalServerGateClosesTheJobStoreCapabilities) {
+  const ApiHandle h = openAt(20);
+  DrvContext* ctx = ApiHandleFind(h);
+  FixtureRows rows(51, 0, countingHandler);
+  g_answer = 1;
+  g_calls = 0;
+  CtxSetTSE(ctx, 1);
+  EXPECT_EQ(ApiGetCaps(h, 51, nullptr), 0);
+  EXPECT_EQ(g_calls, 0);
+  CtxSetTSE(ctx, 0);
+  EXPECT_EQ(ApiGetCaps(h, 51, nullptr), 1);
+}
+
+TEST_F(CapsTest, NestedTakesOfTheSettingsMutexDoNotBlock) {
+  const ApiHandle h = openAt(20);
+  // The thread already holds the mutex, as a storage call around the query
+  // would; capability 86 asks 85 through the dispatch inside.
+  SysAcquireSettingsMutex(nullptr);
+  EXPECT_GE(ApiGetCaps(h, 86, nullptr), 0);
+  SysReleaseSettingsMutex(nullptr);
+  // Another thread waits while this one holds it.
+  SysAcquireSettingsMutex(nullptr);
+  std::atomic<bool> done{false};
+  std::thread other([&] {
+    ApiGetCaps(h, 1, nullptr);
+    done = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(done);
+  SysReleaseSettingsMutex(nullptr);
+  other.join();
+  EXPECT_TRUE(done);
+}
+
+}  // namespace
