@@ -81,3 +81,25 @@ uint32_t ApiGetAllCapabilities(ApiHandle handle, uint32_t id, void* buffer);
 int32_t ApiFreeAllCapabilities(ApiHandle handle, uint32_t id, void* record);
 // Records alive now (tests).
 int ApiLiveRecordCount(void);
+
+// The record's fields (tools/tables/caps_record.txt): {capability, offset,
+// pointer offset of a list, kind, list entry bytes, status id, version}, in
+// offset order; capability 0 is the bitmap pointer at offset 0.
+enum CapsRecordKind : uint8_t { kCapsRecordBitmap, kCapsRecordSingle, kCapsRecordList, kCapsRecordPair16, kCapsRecordPair32 };
+struct CapsRecordField {
+  uint32_t cap;
+  uint16_t offset;
+  uint16_t pointerAt;
+  CapsRecordKind kind;
+  uint16_t entryBytes;
+  uint32_t status;
+  uint32_t version;
+};
+// One fill step: the capability asked when its status id is marked and the
+// version in effect reaches `version` (0: any).
+struct CapsRecordStep {
+  uint32_t status;
+  uint32_t version;
+  uint32_t cap;
+};
+const CapsRecordField* ApiCapsRecordFields(uint32_t* count);

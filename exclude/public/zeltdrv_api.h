@@ -19,6 +19,8 @@
 
 #include <stdint.h>
 
+#include "zeltdrv_caps_record.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif

@@ -3,6 +3,7 @@
 // settings mutex, and every capability on the full sample answering with
 // counts that equal its fills and leaving the settings as they were.
 #include <atomic>
+#include <memory>
 #include <chrono>
 #include <cstring>
 #include <tuple>
@@ -11,10 +12,12 @@
 
 #include "api/api_caps.h"
 #include "api/api_caps_internal.h"
+#include "../../exclude/public/zeltdrv_caps_record.h"
 #include "api_items_kit.h"
 #include "api_kit.h"
 #include "settings/devmode_layout.h"
 #include "settings/sys_env.h"
+#include "zplat/spooler_host.h"
 
 namespace {
 
@@ -134,6 +137,58 @@ TEST_F(CapsTest, EveryCapabilityCountsWhatItFillsAndChangesNoSetting) {
   }
 }
 
+// Single answers of the full sample at version 20, with the record a query
+// writes: the pairs pack into the answer, a limit without a definition
+// answers -1 and leaves the buffer alone.
+TEST_F(CapsTest, SingleAnswersAndTheRecordsTheyWrite) {
+  struct Case {
+    uint32_t id;
+    int32_t answer;
+    std::vector<BYTE> written;  // the 8-byte buffer afterwards (0xCC before)
+  };
+  const std::vector<BYTE> untouched(8, 0xCC);
+  auto bytes = [](std::initializer_list<int> b) {
+    std::vector<BYTE> v(8, 0xCC);
+    size_t i = 0;
+    for (int x : b) v[i++] = BYTE(x);
+    return v;
+  };
+  const Case cases[] = {
+      {1, 1, untouched},
+      {24, 1, untouched},
+      {9, 1, untouched},      // the model's landscape angle is 90
+      {17, 999, untouched},   // dmCopies' maximum
+      {20, 400 | 400 << 16, bytes({0x90, 0x01, 0x90, 0x01})},
+      {21, 25 | 25 << 16, bytes({25, 0, 25, 0})},
+      {74, 1, untouched},
+      {95, 1, untouched},
+      {0x40000, 0, untouched},  // no "ZELTAPIFunc1" bits
+      {131, -1, untouched},     // the adjustment table has no rows
+      {144, -1, untouched},
+      {135, -1, untouched},     // no cut-position definition
+      {26, 508, untouched},     // 2400 dots, rounded up to 0.1 mm
+      {27, -508, untouched},    // -2400 dots: the sign kept
+      {258, 0xFFFF, untouched},
+      {124, 1, bytes({})},      // overwritten below
+  };
+  const ApiHandle h = openAt(20);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    std::vector<BYTE> buffer(8, 0xCC);
+    EXPECT_EQ(ApiGetCaps(h, c.id, buffer.data()), c.answer);
+    if (c.id != 124) EXPECT_EQ(buffer, c.written);
+  }
+  // 124 and 13 give the same extent, in i32 and packed i16.
+  int32_t wide[2] = {};
+  int16_t narrow[2] = {};
+  EXPECT_EQ(ApiGetCaps(h, 124, wide), 1);
+  const int32_t packed = ApiGetCaps(h, 13, narrow);
+  EXPECT_EQ(wide[0], narrow[0]);
+  EXPECT_EQ(wide[1], narrow[1]);
+  EXPECT_EQ(packed, int32_t(uint16_t(narrow[0])) | int32_t(narrow[1]) << 16);
+  EXPECT_GT(packed, 0);
+}
+
 TEST_F(CapsTest, AFillWritesNoMoreThanTheHandlesLastSizingCall) {
   setPresetCount(2);
   const ApiHandle h = openAt(20);
@@ -181,26 +236,34 @@ TEST_F(CapsTest, PresetNamesAreCutOnACharacterBoundaryInsideTheirCell) {
 
 // Fixture rows: every capability row of the library with one replaced.
 struct FixtureRows {
-  explicit FixtureRows(uint32_t id, WORD lock, ApiCapsHandler* query) {
+  explicit FixtureRows(uint32_t id, WORD lock, ApiCapsHandler* query) : FixtureRows({id}, lock, query) {}
+  FixtureRows(std::initializer_list<uint32_t> ids, WORD lock, ApiCapsHandler* query) {
     const ApiItemTables* shared = ApiSharedItemTables();
     tables = *shared;
     low.assign(shared->capsLow, shared->capsLow + shared->capsLowCount);
-    low[id - 1].lockSetting = lock;
-    low[id - 1].query = query;
+    high.assign(shared->capsHigh, shared->capsHigh + shared->capsHighCount);
+    for (uint32_t id : ids) {
+      CapsItemDef& row = id >= 257 ? high[id - 257] : low[id - 1];
+      row.lockSetting = lock;
+      row.query = query;
+    }
     tables.capsLow = low.data();
+    tables.capsHigh = high.data();
     zelt::test::setApiItemTables(&tables);
   }
   ~FixtureRows() { zelt::test::setApiItemTables(nullptr); }
   ApiItemTables tables;
-  std::vector<CapsItemDef> low;
+  std::vector<CapsItemDef> low, high;
 };
 
 int g_calls = 0;
 int32_t g_answer = 0;
 HANDLE g_printerSeen = nullptr;
+int g_printersOpen = 0;
 int32_t countingHandler(DrvContext* ctx, uint32_t, void*) {
   ++g_calls;
   g_printerSeen = ctx->printer;
+  g_printersOpen = zplat::spooler::openPrinterHandles();
   return g_answer;
 }
 
@@ -220,6 +283,7 @@ TEST_F(CapsTest, TheLockGateAnswersZeroBeforeTheHandler) {
 TEST_F(CapsTest, AFailedHandlerLeavesError100AndSuccessKeepsIt) {
   const ApiHandle h = openAt(20);
   FixtureRows rows(1, 0, countingHandler);
+  const int printers = zplat::spooler::openPrinterHandles();
   g_answer = -1;
   EXPECT_EQ(ApiGetCaps(h, 1, nullptr), -1);
   EXPECT_EQ(ApiGetLastError(h), 100);
@@ -229,6 +293,8 @@ TEST_F(CapsTest, AFailedHandlerLeavesError100AndSuccessKeepsIt) {
   EXPECT_EQ(ApiGetLastError(h), 7);
   // The handler saw the call's printer; the context holds none afterwards.
   EXPECT_NE(g_printerSeen, nullptr);
+  EXPECT_EQ(g_printersOpen, printers + 1);
+  EXPECT_EQ(zplat::spooler::openPrinterHandles(), printers);
   EXPECT_EQ(ApiHandleFind(h)->printer, nullptr);
 }
 
@@ -277,6 +343,125 @@ TEST_F(CapsTest, NestedTakesOfTheSettingsMutexDoNotBlock) {
   SysReleaseSettingsMutex(nullptr);
   other.join();
   EXPECT_TRUE(done);
+}
+
+}  // namespace
+
+namespace {
+
+using zelt::test::ApiTest;
+
+int32_t noEntries(DrvContext*, uint32_t, void*) { return 0; }
+
+// The full sample lists paper-out values (15) it has no model feature for,
+// and has no emulation feature, so the names of 15 (16) and the emulation
+// list (45) fail and with them the whole record; these tests run with both
+// listing nothing.
+class CapsRecordTest : public ApiTest {
+ protected:
+  void SetUp() override {
+    ApiTest::SetUp();
+    rows = std::make_unique<FixtureRows>(std::initializer_list<uint32_t>{16, 45}, 0, noEntries);
+  }
+  void TearDown() override {
+    rows.reset();
+    ApiTest::TearDown();
+  }
+  std::unique_ptr<FixtureRows> rows;
+  ApiHandle openAt(int32_t version) {
+    setIniVersion(u"20");
+    const ApiHandle h = enable();
+    EXPECT_NE(h, 0u);
+    if (h) init(h, version);
+    return h;
+  }
+  static const ZELTDRV_ALL_CAPS* recordAt(int32_t answer) {
+    return reinterpret_cast<const ZELTDRV_ALL_CAPS*>(static_cast<uintptr_t>(static_cast<uint32_t>(answer)));
+  }
+};
+
+TEST_F(CapsRecordTest, TheRecordLiesBelow2GBAndHoldsTheSingleAnswers) {
+  const ApiHandle h = openAt(20);
+  const int32_t answer = ApiGetCaps(h, 0x80000001u, nullptr);
+  ASSERT_GT(answer, 0);
+  const ZELTDRV_ALL_CAPS* r = recordAt(answer);
+  EXPECT_EQ(ApiLiveRecordCount(), 1);
+  EXPECT_NE(r->statusBitmap, 0u);
+  EXPECT_EQ(r->cap1, ApiGetCaps(h, 1, nullptr));
+  EXPECT_EQ(r->cap17, ApiGetCaps(h, 17, nullptr));
+  const int32_t trays = ApiGetCaps(h, 2, nullptr);
+  ASSERT_EQ(int32_t(r->cap2Count), trays);
+  std::vector<uint32_t> single(size_t(trays > 0 ? trays : 1), 0);
+  ApiGetCaps(h, 2, single.data());
+  if (trays > 0) EXPECT_EQ(std::memcmp(reinterpret_cast<const void*>(r->cap2Entries), single.data(), 4 * size_t(trays)), 0);
+  int16_t extent[2] = {};
+  ApiGetCaps(h, 13, extent);
+  EXPECT_EQ(r->cap13[0], extent[0]);
+  EXPECT_EQ(r->cap13[1], extent[1]);
+  EXPECT_EQ(r->reserved1236, 0u);
+  // Freed once: a second free, an address inside it and a foreign one are
+  // refused and free nothing.
+  const BYTE* inside = reinterpret_cast<const BYTE*>(r) + 8;
+  int foreign = 0;
+  EXPECT_EQ(ApiGetCaps(h, 0x80000002u, const_cast<BYTE*>(inside)), -1);
+  EXPECT_EQ(ApiGetCaps(h, 0x80000002u, &foreign), -1);
+  EXPECT_EQ(ApiLiveRecordCount(), 1);
+  EXPECT_EQ(ApiGetCaps(h, 0x80000002u, const_cast<ZELTDRV_ALL_CAPS*>(r)), 1);
+  EXPECT_EQ(ApiLiveRecordCount(), 0);
+  EXPECT_EQ(ApiGetCaps(h, 0x80000002u, const_cast<ZELTDRV_ALL_CAPS*>(r)), -1);
+}
+
+TEST_F(CapsRecordTest, FieldsPastTheVersionInEffectStayZero) {
+  struct Case {
+    int32_t version;
+    size_t zeroFrom;  // every byte from here to 1,240 is 0
+  };
+  for (const Case& c : {Case{5, 468}, Case{18, 1144}}) {
+    SCOPED_TRACE(c.version);
+    const ApiHandle h = openAt(c.version);
+    const int32_t answer = ApiGetCaps(h, 0x80000001u, nullptr);
+    ASSERT_GT(answer, 0);
+    const BYTE* bytes = reinterpret_cast<const BYTE*>(recordAt(answer));
+    EXPECT_EQ(std::vector<BYTE>(bytes + c.zeroFrom, bytes + sizeof(ZELTDRV_ALL_CAPS)),
+              std::vector<BYTE>(sizeof(ZELTDRV_ALL_CAPS) - c.zeroFrom, 0));
+    EXPECT_EQ(ApiGetCaps(h, 0x80000002u, const_cast<BYTE*>(bytes)), 1);
+  }
+}
+
+TEST_F(CapsRecordTest, ARecordOutlivesItsHandle) {
+  const ApiHandle h = openAt(20);
+  const int32_t answer = ApiGetCaps(h, 0x80000001u, nullptr);
+  ASSERT_GT(answer, 0);
+  disable(h);
+  EXPECT_EQ(ApiGetCaps(h, 0x80000002u, const_cast<ZELTDRV_ALL_CAPS*>(recordAt(answer))), 1);
+  EXPECT_EQ(ApiLiveRecordCount(), 0);
+}
+
+// Every allocation of a record build failed in turn (a spread of them past
+// the first 40): the answer is 0 with error 100 or none, no record stays
+// live and every printer handle is closed again.
+TEST_F(CapsRecordTest, AFailedAllocationGivesZeroAndLeavesNothing) {
+  const ApiHandle h = openAt(20);
+  const int printers = zplat::spooler::openPrinterHandles();
+  zplat::faults::arm("alloc", 1 << 30);
+  const int32_t whole = ApiGetCaps(h, 0x80000001u, nullptr);
+  const int calls = zplat::faults::calls("alloc");
+  zplat::faults::disarm("alloc");
+  ASSERT_GT(whole, 0);
+  ApiGetCaps(h, 0x80000002u, const_cast<ZELTDRV_ALL_CAPS*>(recordAt(whole)));
+  const int stride = calls > 400 ? calls / 200 : 1;
+  for (int k = 0; k < calls; k += k < 40 ? 1 : stride) {
+    SCOPED_TRACE(k);
+    zplat::faults::arm("alloc", k);
+    const int32_t answer = ApiGetCaps(h, 0x80000001u, nullptr);
+    zplat::faults::disarm("alloc");
+    if (answer != 0) {
+      EXPECT_GT(answer, 0);
+      EXPECT_EQ(ApiGetCaps(h, 0x80000002u, const_cast<ZELTDRV_ALL_CAPS*>(recordAt(answer))), 1);
+    }
+    EXPECT_EQ(ApiLiveRecordCount(), 0);
+    EXPECT_EQ(zplat::spooler::openPrinterHandles(), printers);
+  }
 }
 
 }  // namespace

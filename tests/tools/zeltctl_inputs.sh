@@ -215,6 +215,13 @@ bad_cases=(
   "api check nope C:\\x"
   "api jobitem P nope"
   "api jobitem NoSuchPrinter user-code"
+  "api caps P"
+  "api caps P x"
+  "api caps P -1"
+  "api caps P 1 --api"
+  "api caps NoSuchPrinter 1"
+  "api record NoSuchPrinter"
+  "api record P extra"
   "presets add P relative.rst"
   "presets add P C:\\no\\such.rst"
   "presets add P C:\\"
@@ -231,7 +238,8 @@ bad_cases=(
   "presets rename NoSuchPrinter 1 Name"
 )
 for line in "api version P NoSuchPrinter" "api devmode P --mode 4" "api check rpo C:\\a\\b.rpo" \
-  "api check type C:\\a\\b.bmp" "api jobitem P user-code"; do
+  "api check type C:\\a\\b.bmp" "api jobitem P user-code" "api caps P 0 1 2 3 13 20 86 124 131 0x50000" \
+  "api record P --api 5"; do
   read -ra args <<<"$line"
   check "$line" may "${args[@]}"
 done
