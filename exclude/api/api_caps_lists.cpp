@@ -37,8 +37,9 @@ struct Block {
 size_t boundaryCut(const BYTE* text, size_t length, size_t limit) {
   size_t at = 0;
   while (at < length) {
-    const size_t step = IsDBCSLeadByte(text[at]) && at + 1 < length ? 2 : 1;
-    if (at + step > limit) break;
+    const size_t step = IsDBCSLeadByte(text[at]) ? 2 : 1;
+    // A lead byte whose trail byte the text lost is half a character.
+    if (at + step > length || at + step > limit) break;
     at += step;
   }
   return at;

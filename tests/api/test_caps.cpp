@@ -465,3 +465,75 @@ TEST_F(CapsRecordTest, AFailedAllocationGivesZeroAndLeavesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+using zelt::test::ApiTest;
+
+// Output trays fetched into a scratch array: when it cannot be had the
+// answer is -1, never the count with only the leading 0 written.
+TEST_F(ApiTest, OutputTraysAnswerMinusOneWithoutTheirScratchArray) {
+  setIniVersion(u"20");
+  const ApiHandle h = enable();
+  ASSERT_NE(h, 0u);
+  init(h, 20);
+  const int32_t count = ApiGetCaps(h, 6, nullptr);
+  ASSERT_GT(count, 0);
+  std::vector<uint32_t> good(size_t(count), 0);
+  ASSERT_EQ(ApiGetCaps(h, 6, good.data()), count);
+  zplat::faults::arm("alloc", 1 << 30);
+  ApiGetCaps(h, 6, good.data());
+  const int calls = zplat::faults::calls("alloc");
+  zplat::faults::disarm("alloc");
+  for (int k = 0; k < calls; ++k) {
+    SCOPED_TRACE(k);
+    std::vector<uint32_t> got(size_t(count), 0xEEEEEEEE);
+    zplat::faults::arm("alloc", k);
+    const int32_t answer = ApiGetCaps(h, 6, got.data());
+    zplat::faults::disarm("alloc");
+    if (answer != -1) {
+      EXPECT_EQ(answer, count);
+      EXPECT_EQ(got, good);
+    }
+  }
+}
+
+class CapsCells932 : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(zplat::updateMachine([](zplat::MachineState& m) { m.ansiCodePage = 932; }));
+  }
+  void TearDown() override {
+    ASSERT_TRUE(zplat::updateMachine([](zplat::MachineState& m) { m.ansiCodePage = 1252; }));
+  }
+};
+
+// A double-byte character that would straddle a cell's last byte is left
+// out whole; the cell always ends with a NUL inside it.
+TEST_F(CapsCells932, CutsFallOnCharacterBoundaries) {
+  struct Case {
+    size_t ascii;     // leading one-byte characters
+    size_t keptBytes; // bytes before the NUL
+    int whole;        // the answer of ApiPutAnsiCell
+  };
+  for (const Case& c : {Case{61, 63, 1}, Case{62, 62, 0}, Case{63, 63, 0}, Case{10, 12, 1}}) {
+    SCOPED_TRACE(c.ascii);
+    std::u16string text(c.ascii, u'a');
+    text += u'\u3042';  // 0x82 0xA0 in code page 932
+    char cell[64];
+    std::memset(cell, 'x', sizeof cell);
+    EXPECT_EQ(ApiPutAnsiCell(cell, 64, reinterpret_cast<const WCHAR*>(text.c_str())), c.whole);
+    EXPECT_EQ(std::strlen(cell), c.keptBytes);
+  }
+  // A stored 33-byte text cut inside a character, copied as stored.
+  BYTE stored[33];
+  std::memset(stored, 'b', sizeof stored);
+  stored[32] = 0x82;  // a lead byte whose trail fell off
+  char cell[64];
+  ApiCopyAnsiCell(cell, 64, stored, sizeof stored);
+  EXPECT_EQ(std::strlen(cell), 32u);
+  ApiCopyAnsiCell(cell, 24, stored, sizeof stored);
+  EXPECT_EQ(std::strlen(cell), 23u);
+}
+
+}  // namespace
