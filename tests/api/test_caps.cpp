@@ -169,6 +169,8 @@ TEST_F(CapsTest, SingleAnswersAndTheRecordsTheyWrite) {
       {26, 508, untouched},     // 2400 dots, rounded up to 0.1 mm
       {27, -508, untouched},    // -2400 dots: the sign kept
       {258, 0xFFFF, untouched},
+      {129, 0, untouched},      // no application command rows: 0 on every model
+      {130, 0, untouched},
       {124, 1, bytes({})},      // overwritten below
   };
   const ApiHandle h = openAt(20);
