@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "api/api_exports.h"
+#include "api/api_caps.h"
 #include "api/api_services.h"
 #include "api/api_tables.h"
 #include "features/fm_chapters.h"
@@ -278,6 +279,7 @@ int32_t ApiInit(ApiHandle handle, const ApiInitInfo* info) {
 int32_t ApiDisable(ApiHandle handle) {
   DrvContext* ctx = ApiHandleFind(handle);
   if (!ctx) return 1;
+  ApiCapsForgetHandle(handle);
   ApiHandleRemove(handle);
   releaseHandleContext(ctx);
   return 1;

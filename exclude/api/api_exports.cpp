@@ -1,6 +1,7 @@
-// The nine application-interface exports: each holds the boundary lock for
+// The application-interface exports: each holds the boundary lock for
 // its whole call and runs its body.
 #include "api/api_exports.h"
+#include "api/api_caps.h"
 
 #include "../public/zeltdrv_api.h"
 
@@ -52,4 +53,9 @@ API_EXPORT int32_t ZELTDrvSaveQualityData(ZELTDRV_HANDLE handle) {
 API_EXPORT int32_t ZELTDrvRestoreQualityData(ZELTDRV_HANDLE handle) {
   ApiBoundaryLock hold;
   return ApiRestoreQuality(handle);
+}
+
+API_EXPORT int32_t ZELTDrvGetCaps(ZELTDRV_HANDLE handle, uint32_t capability, void* buffer) {
+  ApiBoundaryLock hold;
+  return ApiGetCaps(handle, capability, buffer);
 }

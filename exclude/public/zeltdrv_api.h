@@ -19,6 +19,8 @@
 
 #include <stdint.h>
 
+#include "zeltdrv_caps_record.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -90,6 +92,19 @@ int32_t ZELTDrvGetDevmode(ZELTDRV_HANDLE handle, int32_t mode, void* out);
  * its dmSize + dmDriverExtra (those fields in its first 72 bytes). A NULL
  * devmode with mode 8: error 5. Another mode without bit 1, 2 or 4: error 1. */
 int32_t ZELTDrvGetDevmodeEx(ZELTDRV_HANDLE handle, int32_t mode, void* out, const void* devmode);
+/* One capability of the printer (capability ids 1-145, 257-282, 0x30000,
+ * 0x40000, 0x50000), or a command:
+ *   0           the status-id bitmap: its length (32 below version 6, else
+ *               64) with a NULL buffer, else the bitmap written
+ *   0x80000001  a new ZELTDRV_ALL_CAPS record; the answer is its address
+ *               (below 2 GB), 0 on failure
+ *   0x80000002  `buffer` is such a record: freed with its lists, once; 1
+ *               (NULL: 1; an address that is no live record: -1)
+ * A list answers its count with a NULL buffer and writes its entries with
+ * one: size the buffer from that first call; a list grown since answers -1
+ * (error 100) and writes nothing. An unsupported id answers 0. -1 failure.
+ * Holds the machine-wide settings mutex for the whole call. */
+int32_t ZELTDrvGetCaps(ZELTDRV_HANDLE handle, uint32_t capability, void* buffer);
 /* Keeps the handle's settings as its quality snapshot. 1; 0 for handle 0. */
 int32_t ZELTDrvSaveQualityData(ZELTDRV_HANDLE handle);
 /* Puts the snapshot's print-quality settings back. 1; 0 for handle 0. */

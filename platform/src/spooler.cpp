@@ -761,6 +761,13 @@ std::vector<PublishCall> publishCalls() {
 
 // ---- Windows calls -------------------------------------------------------------
 
+namespace {
+// Printer handles open now in this process (tests check calls close theirs).
+std::atomic<int> g_openPrinters{0};
+}  // namespace
+
+int zplat::spooler::openPrinterHandles() { return g_openPrinters.load(); }
+
 BOOL WINAPI OpenPrinterW(LPWSTR pPrinterName, LPHANDLE phPrinter, LPPRINTER_DEFAULTSW pDefault) {
   if (!phPrinter) return failWith(ERROR_INVALID_PARAMETER);
   *phPrinter = nullptr;
@@ -781,6 +788,7 @@ BOOL WINAPI OpenPrinterW(LPWSTR pPrinterName, LPHANDLE phPrinter, LPPRINTER_DEFA
   obj->granted = wanted | ((wanted & GENERIC_ALL) ? PRINTER_ALL_ACCESS : 0);
   HANDLE h = zplat::handles::add(obj);
   if (!h) return failWith(ERROR_NOT_ENOUGH_MEMORY);
+  ++g_openPrinters;
   *phPrinter = h;
   return TRUE;
 }
@@ -792,7 +800,9 @@ BOOL WINAPI ClosePrinter(HANDLE hPrinter) {
   if (p->job) endJob(hPrinter);
   p->closing = true;
   DWORD e = zplat::handles::remove(hPrinter);
-  return e == ERROR_SUCCESS ? TRUE : failWith(e);
+  if (e != ERROR_SUCCESS) return failWith(e);
+  --g_openPrinters;
+  return TRUE;
 }
 
 namespace {

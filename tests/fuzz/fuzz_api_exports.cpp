@@ -10,12 +10,18 @@
 // - a stale or made-up handle changes nothing: every live handle's working
 //   DEVMODE is as before;
 // - ZELTDrvGetLastError is -1 below version 9, else an ApiError code;
-// - each DEVMODE handed out passes the private-part check.
+// - each DEVMODE handed out passes the private-part check;
+// - a capability list fills as many entries as its sizing call counted,
+//   into a buffer of exactly that size, each name cell with a NUL inside;
+// - an all-capabilities record is freed once: a second free, an address
+//   inside it or a foreign one frees nothing.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "api/api_caps.h"
 #include "api/api_exports.h"
 #include "api/api_services.h"
 #include "fixture_queue.h"
@@ -36,6 +42,7 @@ int32_t ZELTDrvGetDevmode(uint32_t handle, int32_t mode, void* out);
 int32_t ZELTDrvGetDevmodeEx(uint32_t handle, int32_t mode, void* out, const void* devmode);
 int32_t ZELTDrvSaveQualityData(uint32_t handle);
 int32_t ZELTDrvRestoreQualityData(uint32_t handle);
+int32_t ZELTDrvGetCaps(uint32_t handle, uint32_t capability, void* buffer);
 }
 
 namespace {
@@ -80,8 +87,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Reader in{data, size};
   std::vector<uint32_t> live, dead;
   std::vector<BYTE> handed;  // the last DEVMODE handed out
+  std::vector<uint32_t> records, freed;  // all-capabilities records
   for (int steps = 0; in.more() && steps < 24; ++steps) {
-    const uint8_t op = in.byte() % 9;
+    const uint8_t op = in.byte() % 11;
     const uint8_t pick = in.byte();
     uint32_t h = 0;
     bool stale = false;
@@ -164,6 +172,63 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 7:
         ZELTDrvRestoreQualityData(h);
         break;
+      case 9: {
+        // A capability by the two-call protocol: ids of the ranges, the
+        // bitmap and the extension ids, or any 32-bit value.
+        static const uint32_t kExtra[] = {0, 0x30000, 0x40000, 0x50000, 600, 0x80000003u, 0xFFFFFFFFu};
+        uint32_t id = 0;
+        const uint8_t kind = in.byte();
+        if (kind < 150) id = 1 + kind % 145;
+        else if (kind < 200) id = 257 + kind % 26;
+        else if (kind < 240) id = kExtra[kind % 7];
+        else id = static_cast<uint32_t>(in.i32());
+        if (id == 0x80000001u || id == 0x80000002u) id = 0;
+        const int32_t n = ZELTDrvGetCaps(h, id, nullptr);
+        const ApiCapsShape* shape = ApiFindCapsShape(id);
+        size_t bytes = id == 0 ? 64 : shape ? shape->entryBytes : 0;
+        const bool list = shape && (shape->layout == kCapsValues || shape->layout == kCapsCells ||
+                                    shape->layout == kCapsSizes);
+        if (list) bytes = n > 0 ? size_t(n) * shape->entryBytes : 0;
+        if (!bytes || (id == 0 && n <= 0)) break;
+        if (id == 0) bytes = size_t(n);
+        std::vector<BYTE> buffer(bytes, 0);
+        const int32_t filled = ZELTDrvGetCaps(h, id, buffer.data());
+        if (list && filled != n && filled != -1) std::abort();
+        if (list && shape->layout == kCapsCells)
+          for (int32_t i = 0; i < filled; ++i)
+            if (!std::memchr(buffer.data() + size_t(i) * shape->entryBytes, 0, shape->entryBytes)) std::abort();
+        break;
+      }
+      case 10: {
+        // Records: a new one, or a free of a live, freed, inner or foreign
+        // address.
+        if (!(pick & 0x40)) {
+          const int32_t r = ZELTDrvGetCaps(h, 0x80000001u, nullptr);
+          if (r < 0) std::abort();
+          if (r) records.push_back(static_cast<uint32_t>(r));
+          break;
+        }
+        const uint8_t which = in.byte() % 4;
+        int foreign = 0;
+        if (which == 0 && !records.empty()) {
+          const uint32_t r = records.back();
+          records.pop_back();
+          if (ZELTDrvGetCaps(h, 0x80000002u, reinterpret_cast<void*>(uintptr_t(r))) != 1) std::abort();
+          freed.push_back(r);
+        } else if (which == 1 && !freed.empty()) {
+          // A freed address is refused, unless a new record took its slot.
+          const uint32_t r = freed.back();
+          auto again = std::find(records.begin(), records.end(), r);
+          const int32_t want = again == records.end() ? -1 : 1;
+          if (ZELTDrvGetCaps(h, 0x80000002u, reinterpret_cast<void*>(uintptr_t(r))) != want) std::abort();
+          if (again != records.end()) records.erase(again);
+        } else if (which == 2 && !records.empty()) {
+          if (ZELTDrvGetCaps(h, 0x80000002u, reinterpret_cast<void*>(uintptr_t(records.back()) + 8)) != -1) std::abort();
+        } else if (ZELTDrvGetCaps(h, 0x80000002u, &foreign) != -1) {
+          std::abort();
+        }
+        break;
+      }
       default: {
         const int32_t e = ZELTDrvGetLastError(h);
         if (ApiVersionInEffect() < 9 || stale || !h) {
@@ -184,6 +249,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (std::memcmp(ctx->devmode->bytes, before[i].data(), 1236) != 0) std::abort();
       }
   }
+  for (uint32_t r : records)
+    if (ZELTDrvGetCaps(0, 0x80000002u, reinterpret_cast<void*>(uintptr_t(r))) != 1) std::abort();
+  if (ApiLiveRecordCount() != 0) std::abort();
   for (uint32_t l : live) ZELTDrvDisable(l);
   ApiResetProcessState();
   return 0;

@@ -68,7 +68,7 @@ const std::vector<LibCase>& cases() {
        {"ExcFreeExclusive", "ExcGetCommandBase", "ExcGetCommandChange", "ExcGetCommandValue", "ExcGetDriverDevmode",
         "ExcGetExclusive", "ExcGetIniFileName", "ExcGetPrinterOption", "ExcGetPrinterValue", "ExcGetWaterMarkList",
         "ExcSetCommandBase", "ExcUpdateCommand", "ZELTDrvCheckAPIVer", "ZELTDrvDisable", "ZELTDrvEnable",
-        "ZELTDrvGetDevmode", "ZELTDrvGetDevmodeEx", "ZELTDrvGetLastError", "ZELTDrvInit",
+        "ZELTDrvGetCaps", "ZELTDrvGetDevmode", "ZELTDrvGetDevmodeEx", "ZELTDrvGetLastError", "ZELTDrvInit",
         "ZELTDrvRestoreQualityData", "ZELTDrvSaveQualityData", "DllMain"},
        nullptr},
   };
@@ -89,11 +89,11 @@ const char* const kRequiredExcNames[] = {
     "ExcGetDriverDevmode", "ExcGetExclusive",  "ExcGetIniFileName",   "ExcGetPrinterOption",
     "ExcGetPrinterValue", "ExcGetWaterMarkList", "ExcSetCommandBase", "ExcUpdateCommand"};
 
-// The application interface's nine names of this build.
+// The application interface's names of this build.
 const char* const kRequiredApiNames[] = {
     "ZELTDrvCheckAPIVer", "ZELTDrvDisable",        "ZELTDrvEnable",           "ZELTDrvGetDevmode",
     "ZELTDrvGetDevmodeEx", "ZELTDrvGetLastError",  "ZELTDrvInit",             "ZELTDrvRestoreQualityData",
-    "ZELTDrvSaveQualityData"};
+    "ZELTDrvSaveQualityData", "ZELTDrvGetCaps"};
 
 bool runtimeLibrary(const std::string& so) {
   static const std::regex ok(
@@ -123,7 +123,7 @@ TEST(Exports, GraphicsLibraryExportsExactlyItsFourNames) {
 }
 
 // The exclusion library: its twelve exclusion names, the application
-// interface's nine and its entry point, nothing else.
+// interface's and its entry point, nothing else.
 TEST(Exports, ExclusionLibraryExportsExactlyItsNames) {
   std::set<std::string> want(std::begin(kRequiredExcNames), std::end(kRequiredExcNames));
   want.insert(std::begin(kRequiredApiNames), std::end(kRequiredApiNames));

@@ -224,6 +224,13 @@ bad_cases=(
   "api chapters NoSuchPrinter add:3"
   "api profiles"
   "api profiles NoSuchPrinter"
+  "api caps P"
+  "api caps P x"
+  "api caps P -1"
+  "api caps P 1 --api"
+  "api caps NoSuchPrinter 1"
+  "api record NoSuchPrinter"
+  "api record P extra"
   "presets add P relative.rst"
   "presets add P C:\\no\\such.rst"
   "presets add P C:\\"
@@ -241,7 +248,8 @@ bad_cases=(
 )
 for line in "api version P NoSuchPrinter" "api devmode P --mode 4" "api check rpo C:\\a\\b.rpo" \
   "api check type C:\\a\\b.bmp" "api jobitem P user-code" "api check font Arial" \
-  "api chapters P add:3 add:7-9 del:0 read:0 clear add:0" "api profiles P"; do
+  "api chapters P add:3 add:7-9 del:0 read:0 clear add:0" "api profiles P" \
+  "api caps P 0 1 2 3 13 20 86 124 131 0x50000" "api record P --api 5"; do
   read -ra args <<<"$line"
   check "$line" may "${args[@]}"
 done

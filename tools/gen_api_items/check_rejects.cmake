@@ -7,7 +7,7 @@ set(cases
   "status 6 1 1 0 - - -\n|\n|the status rows hold 93 ids, want 94"
   "status 257 1 1 0 - - -|status 257 1 4 0 - - -|bad structure version: 4"
   "caps 58 0 0 -|caps 58 0 0 9bad|bad handler name: 9bad"
-  "caps 0x40000 1 0 -|caps 0x40001 1 0 -|capability id 0x40001 is outside its ranges"
+  "caps 0x40000 1 0 ApiCapsFlag|caps 0x40001 1 0 ApiCapsFlag|capability id 0x40001 is outside its ranges"
   "status 5 1 1 0 - - -|stat 5 1 1 0 - - -|unknown word \"stat\"")
 set(BROKEN api_items.txt)
 set(COPY items.tsv;api_items.txt)

@@ -37,6 +37,8 @@ const char kHelp[] =
     "       zeltctl api chapters PRINTER OP...\n"
     "       zeltctl api profiles PRINTER\n"
     "       zeltctl api jobitem PRINTER ITEM\n"
+    "       zeltctl api caps PRINTER ID... [--api V]\n"
+    "       zeltctl api record PRINTER [--api V]\n"
     "The application interface (ZELTDrv) of the exclusion library on a queue.\n"
     "example: zeltctl api devmode \"ZELT Sample\" --mode 1 -o app.dm\n";
 
@@ -348,6 +350,13 @@ int apiJobitemCommand(const std::vector<std::string>& args) {
 
 }  // namespace
 
+// The capability commands (api_caps_cmd.cpp) open their handle here.
+int apiOpenHandleForCaps(const std::string& printer, int32_t version) {
+  return static_cast<int>(openHandle(printer, version));
+}
+int apiCapsCommand(const std::vector<std::string>& args);
+int apiRecordCommand(const std::vector<std::string>& args);
+
 int apiCommand(const std::vector<std::string>& args) {
   // The exclusion library's answers: its rows, builds and storage writers.
   ZeltctlSetLibrary("exc");
@@ -357,7 +366,7 @@ int apiCommand(const std::vector<std::string>& args) {
       std::fputs(kHelp, stdout);
       return 0;
     }
-  if (args.size() < 2) return fail(2, "api needs version, devmode, quality, check, jobitem, chapters or profiles");
+  if (args.size() < 2) return fail(2, "api needs version, devmode, quality, check, jobitem, chapters, profiles, caps or record");
   const std::string& sub = args[1];
   if (sub == "version") return apiVersionCommand(args);
   if (sub == "devmode") return apiDevmodeCommand(args);
@@ -366,5 +375,7 @@ int apiCommand(const std::vector<std::string>& args) {
   if (sub == "jobitem") return apiJobitemCommand(args);
   if (sub == "chapters") return apiChaptersCommand(args);
   if (sub == "profiles") return apiProfilesCommand(args);
-  return fail(2, "unknown api command '" + sub + "' (version, devmode, quality, check or jobitem)");
+  if (sub == "caps") return apiCapsCommand(args);
+  if (sub == "record") return apiRecordCommand(args);
+  return fail(2, "unknown api command '" + sub + "' (version, devmode, quality, check, jobitem, chapters, profiles, caps or record)");
 }

@@ -493,6 +493,17 @@ const CommandHelp kCommands[] = {
      "  PRINTER        the queue's name\n"
      "  ITEM           an item name as jobctl set takes it\n",
      "zeltctl api jobitem \"ZELT Sample\" user-code"},
+    {"api caps", "capabilities as an application reads them", "PRINTER ID... [--api V]",
+     "Enables a handle and asks ZELTDrvGetCaps for each id by the two-call protocol (the count, then a buffer of exactly that size): single answers with the pair or sign a query writes, lists entry by entry (values, name cells, sizes), id 0 as the status ids its bitmap marks. Exit 1 when a query answers -1 (its last error is shown).",
+     "  PRINTER        the queue's name\n"
+     "  ID             a capability id (decimal or 0x hexadecimal), 0 for the status-id bitmap\n"
+     "  --api V        the caller's interface version (20 by default)\n",
+     "zeltctl api caps \"ZELT Sample\" 2 3 13 0"},
+    {"api record", "the all-capabilities record, decoded", "PRINTER [--api V]",
+     "Enables a handle, asks ZELTDrvGetCaps for a new all-capabilities record (0x80000001), prints every field by offset and capability (lists entry by entry), and frees the record (0x80000002). Exit 1 when no record is made (its last error is shown).",
+     "  PRINTER        the queue's name\n"
+     "  --api V        the caller's interface version (20 by default)\n",
+     "zeltctl api record \"ZELT Sample\" --api 5"},
     {"fakes add", "put fakes of the maker's libraries where the driver looks", "PRINTER NAME... [--script FILE]",
      "Puts built fakes of the maker's libraries where the driver looks for them (notify and server: the system folder; the others: the driver folder). Plug-in fakes also need an entry (plugins add); bidi also names its model in the driver's defaults ini and switches the queue's bidirectional support on; server (the system folder, also as NEXCOMSV.dll) switches the synchronisation on and puts the terminal-server probe's stand-in beside the driver.",
      "  PRINTER        the queue's name\n"

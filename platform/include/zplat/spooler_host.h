@@ -47,6 +47,9 @@ ZPLAT_CXX_API bool removePrinter(const std::u16string& name);
 // bad new name or one already taken.
 ZPLAT_CXX_API bool renamePrinter(const std::u16string& oldName, const std::u16string& newName,
                                  std::string* error = nullptr);
+// The printer handles OpenPrinterW handed out in this process and
+// ClosePrinter has not closed yet.
+ZPLAT_CXX_API int openPrinterHandles();
 // Full names of the printers, in the order of their folders.
 ZPLAT_CXX_API std::vector<std::u16string> listPrinters();
 // The printer's driver name ("" when the printer is unknown).

@@ -41,6 +41,22 @@ ZPLAT_API LPVOID WINAPI HeapAlloc(HANDLE hHeap, DWORD dwFlags, SIZE_T dwBytes);
 ZPLAT_API BOOL WINAPI HeapFree(HANDLE hHeap, DWORD dwFlags, LPVOID lpMem);
 ZPLAT_API SIZE_T WINAPI HeapSize(HANDLE hHeap, DWORD dwFlags, LPCVOID lpMem);
 
+// ---- Virtual memory ------------------------------------------------------------
+// Regions of whole pages (docs/platform-memory.md). Only MEM_RESERVE |
+// MEM_COMMIT together (or MEM_COMMIT alone, which reserves too) with
+// PAGE_READWRITE or PAGE_READONLY; the pages are zero-filled. A requested
+// base is rounded down to the 64 KB allocation granularity and must be free
+// over the whole size: a base that any mapping of the process takes fails
+// with ERROR_INVALID_ADDRESS (Windows does the same). NULL lets the layer
+// choose. The "alloc" fault point fails the call with NULL and
+// ERROR_NOT_ENOUGH_MEMORY.
+// VirtualFree: only MEM_RELEASE with dwSize 0 and the base VirtualAlloc
+// returned; anything else fails with ERROR_INVALID_PARAMETER (a base the
+// layer did not hand out: ERROR_INVALID_ADDRESS). Deviation: MEM_DECOMMIT is
+// not provided.
+ZPLAT_API LPVOID WINAPI VirtualAlloc(LPVOID lpAddress, SIZE_T dwSize, DWORD flAllocationType, DWORD flProtect);
+ZPLAT_API BOOL WINAPI VirtualFree(LPVOID lpAddress, SIZE_T dwSize, DWORD dwFreeType);
+
 // ---- Critical sections -------------------------------------------------------
 // The record holds a recursive host mutex; the Windows fields (LockCount,
 // OwningThread ...) are not kept, so nothing may read them. Same size as the

@@ -1,5 +1,5 @@
 /* An application of the application interface, in C11 with the platform
- * library only: it loads the exclusion library by name, binds the nine
+ * library only: it loads the exclusion library by name, binds the
  * ZELTDrv exports through its own prototypes (never the library's header,
  * so a signature slip shows), walks the calling order on the sample queue
  * and then the misuse table, one line per call: results and last errors,
@@ -28,6 +28,7 @@ typedef int32_t (*GetLastErrorFn)(uint32_t handle);
 typedef int32_t (*GetDevmodeFn)(uint32_t handle, int32_t mode, void* out);
 typedef int32_t (*GetDevmodeExFn)(uint32_t handle, int32_t mode, void* out, const void* devmode);
 typedef int32_t (*QualityFn)(uint32_t handle);
+typedef int32_t (*GetCapsFn)(uint32_t handle, uint32_t capability, void* buffer);
 
 typedef struct {
   CheckApiVerFn checkApiVer;
@@ -39,11 +40,29 @@ typedef struct {
   GetDevmodeExFn getDevmodeEx;
   QualityFn saveQuality;
   QualityFn restoreQuality;
+  GetCapsFn getCaps;
 } Exports;
 
-static const char* const kNames[9] = {"ZELTDrvCheckAPIVer",  "ZELTDrvEnable",          "ZELTDrvInit",
-                                      "ZELTDrvDisable",      "ZELTDrvGetLastError",    "ZELTDrvGetDevmode",
-                                      "ZELTDrvGetDevmodeEx", "ZELTDrvSaveQualityData", "ZELTDrvRestoreQualityData"};
+enum { kExports = 10 };
+static const char* const kNames[kExports] = {
+    "ZELTDrvCheckAPIVer",  "ZELTDrvEnable",          "ZELTDrvInit",
+    "ZELTDrvDisable",      "ZELTDrvGetLastError",    "ZELTDrvGetDevmode",
+    "ZELTDrvGetDevmodeEx", "ZELTDrvSaveQualityData", "ZELTDrvRestoreQualityData",
+    "ZELTDrvGetCaps"};
+
+/* The all-capabilities record as this application reads it: the leading
+ * fields it uses, at the offsets the interface publishes (the record is
+ * 1,240 bytes; a list is a count and a 64-bit pointer at the next multiple
+ * of 8). */
+typedef struct {
+  uint64_t statusBitmap; /* 0 */
+  int32_t capability1;   /* 8 */
+  uint32_t trayCount;    /* 12: capability 2 */
+  uint64_t trays;        /* 16 */
+  uint32_t trayNameCount; /* 24: capability 3 */
+  uint32_t reserved28;
+  uint64_t trayNames;    /* 32: 24-byte cells */
+} CapsRecordHead;
 
 /* The record of ZELTDrvInit: a word the library does not read, then the
  * caller's version. */
@@ -67,7 +86,7 @@ static void expect(int ok, const char* what) {
 static int bind(HMODULE lib, Exports* x) {
   FARPROC* slots = (FARPROC*)x;
   int i, bound = 0;
-  for (i = 0; i < 9; ++i) {
+  for (i = 0; i < kExports; ++i) {
     slots[i] = GetProcAddress(lib, kNames[i]);
     if (slots[i]) ++bound;
     else printf("missing export %s\n", kNames[i]);
@@ -100,6 +119,68 @@ static void everyExport(const Exports* x, uint32_t h, const char* label) {
   printf("%s: Init %d, GetLastError %d, GetDevmode(1) %d, GetDevmodeEx(8) %d, Save %d, Restore %d\n", label,
          (int)x->init(h, &info), (int)x->getLastError(h), (int)x->getDevmode(h, 1, dm),
          (int)x->getDevmodeEx(h, 8, dm, dm), (int)x->saveQuality(h), (int)x->restoreQuality(h));
+  printf("%s: GetCaps(0) %d, GetCaps(1) %d, GetCaps(2, buffer) %d, GetCaps(0x80000001) %d\n", label,
+         (int)x->getCaps(h, 0, NULL), (int)x->getCaps(h, 1, NULL), (int)x->getCaps(h, 2, dm),
+         (int)x->getCaps(h, 0x80000001u, NULL));
+}
+
+/* One capability by the two-call protocol: the count, then a buffer of
+ * exactly that many entries. */
+static void capsList(const Exports* x, uint32_t h, uint32_t id, size_t entryBytes) {
+  int32_t n = x->getCaps(h, id, NULL), got;
+  unsigned char* buffer;
+  printf("ZELTDrvGetCaps(%u, NULL) -> %d", (unsigned)id, (int)n);
+  if (n <= 0) {
+    printf(", last error %d\n", (int)x->getLastError(h));
+    return;
+  }
+  buffer = (unsigned char*)calloc((size_t)n, entryBytes);
+  if (!buffer) return;
+  got = x->getCaps(h, id, buffer);
+  printf(", with %d entries -> %d, last error %d\n", (int)n, (int)got, (int)x->getLastError(h));
+  expect(got == n, "a list fills as many entries as it counted");
+  free(buffer);
+}
+
+/* The capabilities: the bitmap, a flag, lists with their names, a pair,
+ * ids that are none, and the record read through the 32-bit answer. */
+static void capabilities(const Exports* x, uint32_t h) {
+  unsigned char bitmap[64];
+  int16_t pair[2] = {0, 0};
+  int32_t answer;
+  int foreign = 0;
+  printf("ZELTDrvGetCaps(0, NULL) -> %d\n", (int)x->getCaps(h, 0, NULL));
+  memset(bitmap, 0, sizeof bitmap);
+  answer = x->getCaps(h, 0, bitmap);
+  printf("ZELTDrvGetCaps(0, buffer) -> %d, status 1 marked: %d\n", (int)answer, (bitmap[0] & 0x80) != 0);
+  printf("ZELTDrvGetCaps(1) -> %d\n", (int)x->getCaps(h, 1, NULL));
+  capsList(x, h, 2, 4);
+  capsList(x, h, 3, 24);
+  capsList(x, h, 10, 4);
+  capsList(x, h, 11, 64);
+  capsList(x, h, 12, 8);
+  capsList(x, h, 16, 64);
+  answer = x->getCaps(h, 13, pair);
+  printf("ZELTDrvGetCaps(13, pair) -> %s, pair %d x %d\n", answer == ((uint16_t)pair[0] | (int32_t)pair[1] << 16) ? "packed pair" : "other",
+         (int)pair[0], (int)pair[1]);
+  printf("ZELTDrvGetCaps(58) -> %d, (600) -> %d, (0x80000003) -> %d, (0xFFFFFFFF) -> %d\n",
+         (int)x->getCaps(h, 58, NULL), (int)x->getCaps(h, 600, NULL), (int)x->getCaps(h, 0x80000003u, NULL),
+         (int)x->getCaps(h, 0xFFFFFFFFu, NULL));
+  answer = x->getCaps(h, 0x80000001u, NULL);
+  if (answer > 0) {
+    /* The answer is the record's address, below 2 GB. */
+    const CapsRecordHead* r = (const CapsRecordHead*)(uintptr_t)(uint32_t)answer;
+    printf("ZELTDrvGetCaps(0x80000001) -> a record below 2 GB: capability 1 %d, %u trays, %u tray names, first %s\n",
+           (int)r->capability1, (unsigned)r->trayCount, (unsigned)r->trayNameCount,
+           r->trayNameCount ? (const char*)(uintptr_t)r->trayNames : "(none)");
+    printf("ZELTDrvGetCaps(0x80000002, record) -> %d\n", (int)x->getCaps(h, 0x80000002u, (void*)(uintptr_t)(uint32_t)answer));
+    printf("ZELTDrvGetCaps(0x80000002, record) again -> %d\n",
+           (int)x->getCaps(h, 0x80000002u, (void*)(uintptr_t)(uint32_t)answer));
+  } else {
+    printf("ZELTDrvGetCaps(0x80000001) -> %d, last error %d\n", (int)answer, (int)x->getLastError(h));
+  }
+  printf("ZELTDrvGetCaps(0x80000002, NULL) -> %d, (foreign) -> %d\n", (int)x->getCaps(h, 0x80000002u, NULL),
+         (int)x->getCaps(h, 0x80000002u, &foreign));
 }
 
 static void devmode(const Exports* x, uint32_t h, int32_t mode, void* out) {
@@ -161,6 +242,7 @@ static void script(const Exports* x, const char* printer) {
   showDevmode(dm);
   devmodeEx(x, h, 8, merged, dm);
   showDevmode(merged);
+  capabilities(x, h);
   printf("ZELTDrvSaveQualityData -> %d\n", (int)x->saveQuality(h));
   printf("ZELTDrvRestoreQualityData -> %d\n", (int)x->restoreQuality(h));
   lastError(x, h, "handle");
@@ -229,7 +311,7 @@ int main(int argc, char** argv) {
     printf("zeltexc.dll does not load\n");
     return 1;
   }
-  printf("zeltexc.dll loaded, %d of 9 exports bound\n", bind(lib, &x));
+  printf("zeltexc.dll loaded, %d of %d exports bound\n", bind(lib, &x), kExports);
   script(&x, argv[1]);
   printf("FreeLibrary -> %d\n", (int)FreeLibrary(lib));
   printf("%d failures\n", failures);
