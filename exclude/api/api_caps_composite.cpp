@@ -10,6 +10,7 @@
 
 #include "api/api_caps_internal.h"
 #include "api/api_services.h"
+#include "api/api_subcommands.h"
 #include "model/model_queries.h"
 #include "model/rules.h"
 #include "settings/ctx_services.h"
@@ -318,7 +319,7 @@ int32_t matchingModes(DrvContext* ctx, uint32_t id, void* buffer) {
   ApiAdjustModeHold hold(ctx);
   const int32_t n = ExcListEnabledValues(ctx, nullptr, kColorMatchingMode);
   if (n <= 0) return 0;
-  const int32_t k = ApiCapsProfileCount(ctx);
+  const int32_t k = ApiGetProfileCount(ctx);
   if (!buffer) return n + k;
   int32_t answer = n + k;
   if (id == 281) {
@@ -333,7 +334,7 @@ int32_t matchingModes(DrvContext* ctx, uint32_t id, void* buffer) {
   for (int32_t i = 0; i < k; ++i) {
     std::memset(name, 0, sizeof name);
     char* cell = cells + static_cast<size_t>(n + i) * kCellBytes;
-    if (!ApiCapsProfileName(ctx, i, name, kCellBytes)) continue;
+    if (!ApiGetProfileName(ctx, i, name, kCellBytes + 1)) continue;
     name[kCellBytes] = 0;
     if (!ApiPutAnsiCell(cell, kCellBytes, name)) answer = -1;
   }

@@ -90,8 +90,3 @@ struct CapsNameSubstitutionRow {
 extern const CapsNameSubstitutionRow CapsNameSubstitution[58];
 extern const uint32_t WatermarkKindList[4];
 
-// ---- Colour profiles (sub-commands 0 and 1) ---------------------------------------------------
-// The number of colour-matching profiles (0 when none or failed), and the
-// name of profile `index` into `units` UTF-16 units (1 when written).
-int32_t ApiCapsProfileCount(DrvContext* ctx);
-int ApiCapsProfileName(DrvContext* ctx, int32_t index, WCHAR* dest, uint32_t units);
