@@ -26,6 +26,8 @@ struct PageRow {
   SHORT controls;
 };
 
+// The four pages whose given help id names no help topic (1008, 1034, 1035,
+// 1036) carry none: every help id of the table opens a topic.
 const PageRow kPages[80] = {
     {1001, "ZLD_IDD_PRESET", 544, 0x1, 20101, 42},
     {1002, "ZLD_IDD_BASIC", 545, 0x11, 22001, 54},
@@ -37,7 +39,7 @@ const PageRow kPages[80] = {
     {1010, "ZLD_IDD_DIALOG_INIT", 551, 0x5, 20301, 49},
     {1011, "ZLD_IDD_DIALOG_OPTION", 552, 0x6, 21001, 27},
     {1009, "ZLD_IDD_TTF", 553, 0x4, 23201, 10},
-    {1008, "ZLD_IDD_USER_CODE", 554, 0x2, 23301, 5},
+    {1008, "ZLD_IDD_USER_CODE", 554, 0x2, 0, 5},
     {1015, "ZLD_IDD_DIALOG_PRINTPOST", 555, 0x6, 20801, 23},
     {1007, "ZLD_IDD_MAINTENANCE", 556, 0x4, 20201, 14},
     {1012, "ZLD_IDD_DIALOG_ROTATION", 557, 0x4, 20401, 8},
@@ -57,9 +59,9 @@ const PageRow kPages[80] = {
     {1024, "ZLD_IDD_DIALOG_MARGIN", 571, 0x4, 22601, 68},
     {1030, "ZLD_IDD_DIALOG_COVER", 572, 0x4, 22101, 23},
     {1031, "ZLD_IDD_DIALOG_MARK", 573, 0x4, 22201, 21},
-    {1034, "ZLD_IDD_DIALOG_REMOTE", 574, 0x4, 23001, 10},
-    {1035, "ZLD_IDD_DIALOG_ADDRESS", 575, 0x4, 23101, 13},
-    {1036, "ZLD_IDD_DIALOG_ICM", 576, 0x4, 23401, 4},
+    {1034, "ZLD_IDD_DIALOG_REMOTE", 574, 0x4, 0, 10},
+    {1035, "ZLD_IDD_DIALOG_ADDRESS", 575, 0x4, 0, 13},
+    {1036, "ZLD_IDD_DIALOG_ICM", 576, 0x4, 0, 4},
     {1037, "ZLD_IDD_DIALOG_OVERLAY", 577, 0x4, 23501, 12},
     {1039, "ZLD_IDD_DIALOG_INPUT_HFSTRING", 578, 0x4, 0, 5},
     {1040, "ZLD_IDD_DIALOG_COMMAND", 579, 0x4, 23701, 10},
