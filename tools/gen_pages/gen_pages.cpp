@@ -1290,11 +1290,14 @@ std::string valuesRc(const std::string& tables, const std::set<long>& hand, cons
                        std::to_string(stored);
     }
   }
-  // The strings texts.txt names (the buttons' hints), then the tooltips the
-  // rows name, where the hand-written script has none.
+  // The strings texts.txt names (the buttons' hints, the tray list's column
+  // titles), then the tooltips the rows name, where the hand-written script
+  // has none. A string the driver loads by its id wins over a value's name:
+  // the picture values 6001-6006 are bitmaps, whose names nothing shows,
+  // while strings 6001-6004 title the installed-options tray list.
   for (const auto& [id, text] : given.string) {
     if (hand.count(id)) fail(given.file, 0, "string " + std::to_string(id) + " is in zelt-us.rc already");
-    texts.emplace(id, text);
+    texts[id] = text;
   }
   for (const auto& [id, text] : g_tooltips)
     if (!hand.count(id)) texts.emplace(id, text);
