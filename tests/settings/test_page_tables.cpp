@@ -26,6 +26,8 @@ struct PageRow {
   SHORT controls;
 };
 
+// The four pages whose given help id names no help topic (1008, 1034, 1035,
+// 1036) carry none: every help id of the table opens a topic.
 const PageRow kPages[80] = {
     {1001, "ZLD_IDD_PRESET", 544, 0x1, 20101, 42},
     {1002, "ZLD_IDD_BASIC", 545, 0x11, 22001, 54},
@@ -37,7 +39,7 @@ const PageRow kPages[80] = {
     {1010, "ZLD_IDD_DIALOG_INIT", 551, 0x5, 20301, 49},
     {1011, "ZLD_IDD_DIALOG_OPTION", 552, 0x6, 21001, 27},
     {1009, "ZLD_IDD_TTF", 553, 0x4, 23201, 10},
-    {1008, "ZLD_IDD_USER_CODE", 554, 0x2, 23301, 5},
+    {1008, "ZLD_IDD_USER_CODE", 554, 0x2, 0, 5},
     {1015, "ZLD_IDD_DIALOG_PRINTPOST", 555, 0x6, 20801, 23},
     {1007, "ZLD_IDD_MAINTENANCE", 556, 0x4, 20201, 14},
     {1012, "ZLD_IDD_DIALOG_ROTATION", 557, 0x4, 20401, 8},
@@ -57,9 +59,9 @@ const PageRow kPages[80] = {
     {1024, "ZLD_IDD_DIALOG_MARGIN", 571, 0x4, 22601, 68},
     {1030, "ZLD_IDD_DIALOG_COVER", 572, 0x4, 22101, 23},
     {1031, "ZLD_IDD_DIALOG_MARK", 573, 0x4, 22201, 21},
-    {1034, "ZLD_IDD_DIALOG_REMOTE", 574, 0x4, 23001, 10},
-    {1035, "ZLD_IDD_DIALOG_ADDRESS", 575, 0x4, 23101, 13},
-    {1036, "ZLD_IDD_DIALOG_ICM", 576, 0x4, 23401, 4},
+    {1034, "ZLD_IDD_DIALOG_REMOTE", 574, 0x4, 0, 10},
+    {1035, "ZLD_IDD_DIALOG_ADDRESS", 575, 0x4, 0, 13},
+    {1036, "ZLD_IDD_DIALOG_ICM", 576, 0x4, 0, 4},
     {1037, "ZLD_IDD_DIALOG_OVERLAY", 577, 0x4, 23501, 12},
     {1039, "ZLD_IDD_DIALOG_INPUT_HFSTRING", 578, 0x4, 0, 5},
     {1040, "ZLD_IDD_DIALOG_COMMAND", 579, 0x4, 23701, 10},
@@ -280,6 +282,20 @@ TEST(PageTable, TheNamedControlsAreOnTheirPages) {
       {1024, {2647, 2357}, 0},
       {4017, {2948, 2973, 2934, 2941}, 0},
       {1017, {2392, 2393, 2394, 2395, 2220, 2221, 2224, 2225}, 0},
+      // The custom-size dialogs: the slot list and name edit, the length and
+      // width edits with their spins, the tray choice, the orientation
+      // radios and the defaults buttons, each of the kind its module drives.
+      {1017, {2220, 2224, 2392, 2394, 2398, 2400}, 63},
+      {1017, {2221, 2225, 2393, 2395, 2399, 2401}, 23},
+      {1017, {2217}, 48},
+      {1017, {2227}, 21},
+      {1017, {2364}, 47},
+      {1017, {2365}, 61},
+      {1041, {2682, 2683, 2684, 2689, 2690, 2691}, 63},
+      {1041, {2685, 2686, 2687, 2692, 2693, 2694}, 23},
+      {1041, {2697}, 48},
+      {1041, {2701, 2702, 3073, 3074}, 41},
+      {1041, {2704}, 21},
       {1021, {2281, 2258, 2256, 2260, 2574, 2820}, 0},
       {4004, {2289, 2290, 2385, 2384}, 0},
       {1009, {2380, 2382}, 0},

@@ -35,14 +35,11 @@ TEST(ZeltctlHelptopic, TopicsOfHelpIds) {
   }
 }
 
-// Each line names a page or control whose help id opens no topic; a page
-// whose id has a topic is not named.
-TEST(ZeltctlHelptopic, CheckNamesTheIdsWithoutATopic) {
+// Every help id of the page table opens a topic, so the check names none.
+TEST(ZeltctlHelptopic, CheckFindsEveryHelpIdATopic) {
   const auto r = run("helptopic --check", true);
-  EXPECT_EQ(r.code, r.out.empty() ? 0 : 1) << r.err;
-  EXPECT_EQ(r.out.find("page 1001:"), std::string::npos);
-  for (size_t at = 0, end; (end = r.out.find('\n', at)) != std::string::npos; at = end + 1)
-    EXPECT_NE(r.out.substr(at, end - at).find("has no topic"), std::string::npos);
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "");
 }
 
 }  // namespace

@@ -206,6 +206,17 @@ TEST_F(OptionsModule, TheOptionListDrawsTicksByTheRules) {
 
 TEST_F(OptionsModule, TheTrayListShowsEachTraysSettingsAndEditsWriteOnlyTheSelectedTrays) {
   EXPECT_EQ(FmOptDialogHook(ctx, page, trays, WM_INITDIALOG, 0, 0, nullptr), 1);
+  // Its four columns carry their titles, strings 6001-6004.
+  const char16_t* titles[] = {u"Tray", u"Paper size", u"Orientation", u"Media type"};
+  for (int i = 0; i < 4; ++i) {
+    WCHAR text[64] = {};
+    LVCOLUMNW col{};
+    col.mask = LVCF_TEXT;
+    col.pszText = text;
+    col.cchTextMax = 64;
+    ASSERT_TRUE(SendMessageW(trays->window, LVM_GETCOLUMNW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&col)));
+    EXPECT_EQ(std::u16string(text), titles[i]) << i;
+  }
   EXPECT_EQ(SendMessageW(trays->window, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED), 0);
   // Two listed trays of the paper source with ordinals of their own
   // (value -> ordinal: 2 -> 0, 3 -> 1, 5 -> 2, 6 -> 3).

@@ -11,6 +11,6 @@ set(cases
   "setting dmOrientation |setting dmNope |no setting dmNope"
   "\\nnamed 1001|\\nnemed 1001|unknown line: nemed")
 set(BROKEN texts.txt)
-set(COPY pages.txt symbol_numbers.txt items.tsv lists.txt pjl_commands.txt texts.txt summary_lists.txt)
+set(COPY pages.txt symbol_numbers.txt items.tsv lists.txt pjl_commands.txt texts.txt summary_lists.txt help_topics.txt)
 set(OUTPUT zelt-pages.rc)
 include(${CMAKE_CURRENT_LIST_DIR}/../gen_kit/check_rejects.cmake)

@@ -50,6 +50,7 @@ struct Control {
   int id = 0, kind = 0;
   std::string symbol;  // "-" the page's own
   long help = 0, tip = 0, restr = 0, link = 0, cmd = 0, lockString = 0, lockBit = 0;
+  bool helpGiven = false;  // help= names it (0: none); else the help-id rule gives it
   unsigned long flags = 0;
   std::string data;  // kind-data record text
   std::string text;  // template text; "#N" a string id
@@ -186,8 +187,10 @@ std::vector<Page> readPages(const std::string& path, const std::map<std::string,
       size_t eq = w[i].find('=');
       if (eq == std::string::npos) fail(path, l.number, "expected KEY=VALUE: " + w[i]);
       std::string key = w[i].substr(0, eq), value = w[i].substr(eq + 1);
-      if (key == "help") c.help = u16(value, l.number, "help id");
-      else if (key == "tip") c.tip = u16(value, l.number, "tooltip");
+      if (key == "help") {
+        c.help = u16(value, l.number, "help id");
+        c.helpGiven = true;
+      } else if (key == "tip") c.tip = u16(value, l.number, "tooltip");
       else if (key == "restr") c.restr = u16(value, l.number, "restriction");
       else if (key == "link") c.link = u16(value, l.number, "link");
       else if (key == "cmd") c.cmd = u16(value, l.number, "command");
@@ -243,6 +246,78 @@ std::vector<Page> readPages(const std::string& path, const std::map<std::string,
   }
   if (total != kControlTotal) fail(path, 0, "expected 1449 controls, found " + std::to_string(total));
   return pages;
+}
+
+// ---- help ids: every one names a topic of help_topics.txt ----
+
+const int kHelpIdRows = 921;
+// Page help ids (a topic file's top); the control ids of a topic lie below.
+const long kFirstPageHelpId = 20000, kLastPageHelpId = 29999, kFirstControlHelpId = 10101;
+
+// Gives each control the help-id rule leaves open its id (docs/dialog-tables.md):
+// a page's rows take, in order, the control help ids of the page's topic
+// file that the page does not name already, then the page's own id (its
+// topic's top); rows that take input first, then group boxes and captions,
+// page by page in table order, until the table's 921. A page or given id
+// that names no topic is refused.
+void assignHelpIds(std::vector<Page>& pages, const std::string& path) {
+  std::map<long, size_t> lineOf;              // help id -> topic file (line order)
+  std::vector<std::vector<long>> controlIds;  // per topic file, ascending
+  const std::string pagesFile = g_file;
+  g_file = path;
+  for (const auto& l : gen::readSource(path)) {
+    size_t colon = l.text.find(':');
+    if (colon == std::string::npos) fail(path, l.number, "want: folder/topic.htm: ids");
+    std::vector<long> ids;
+    for (std::string t : gen::tokens(l.text.substr(colon + 1))) {
+      if (!t.empty() && t.back() == '!') continue;  // a kept repeat of an earlier row
+      size_t dash = t.find('-');
+      long first = number(t.substr(0, dash), l.number, "help id");
+      long last = dash == std::string::npos ? first : number(t.substr(dash + 1), l.number, "help id");
+      for (long id = first; id <= last; ++id) {
+        lineOf.emplace(id, controlIds.size());
+        if (id >= kFirstControlHelpId && id < kFirstPageHelpId) ids.push_back(id);
+      }
+    }
+    std::sort(ids.begin(), ids.end());
+    controlIds.push_back(ids);
+  }
+  g_file = pagesFile;
+  int total = 0;
+  for (const Page& p : pages) {
+    if (p.help && !lineOf.count(p.help))
+      fail(g_file, p.line, "page help id " + std::to_string(p.help) + " names no topic of help_topics.txt");
+    for (const Control& c : p.controls) {
+      if (c.helpGiven && c.help && !lineOf.count(c.help))
+        fail(g_file, c.line, "help id " + std::to_string(c.help) + " names no topic of help_topics.txt");
+      total += c.helpGiven && c.help;
+    }
+  }
+  std::map<int, size_t> next;  // per page, the next of its topic's control ids
+  auto take = [&](const Page& p) -> long {
+    const std::vector<long>& ids = controlIds[lineOf.at(p.help)];
+    size_t& at = next[p.id];
+    for (; at < ids.size(); ++at) {
+      bool named = false;
+      for (const Control& c : p.controls) named = named || (c.helpGiven && c.help == ids[at]);
+      if (!named) return ids[at++];
+    }
+    return p.help;
+  };
+  for (int pass = 0; pass < 2; ++pass)
+    for (Page& p : pages) {
+      if (!p.help) continue;
+      for (Control& c : p.controls) {
+        if (c.helpGiven || total == kHelpIdRows) continue;
+        const bool caption = isLabelKind(c.kind) || c.kind == 4;
+        if (caption != (pass == 1)) continue;
+        c.help = take(p);
+        ++total;
+      }
+    }
+  if (total != kHelpIdRows)
+    fail(g_file, 0, "the help-id rule gives " + std::to_string(total) + " help ids, the table holds " +
+                        std::to_string(kHelpIdRows));
 }
 
 std::vector<std::string> split(const std::string& s, char sep) {
@@ -1215,11 +1290,14 @@ std::string valuesRc(const std::string& tables, const std::set<long>& hand, cons
                        std::to_string(stored);
     }
   }
-  // The strings texts.txt names (the buttons' hints), then the tooltips the
-  // rows name, where the hand-written script has none.
+  // The strings texts.txt names (the buttons' hints, the tray list's column
+  // titles), then the tooltips the rows name, where the hand-written script
+  // has none. A string the driver loads by its id wins over a value's name:
+  // the picture values 6001-6006 are bitmaps, whose names nothing shows,
+  // while strings 6001-6004 title the installed-options tray list.
   for (const auto& [id, text] : given.string) {
     if (hand.count(id)) fail(given.file, 0, "string " + std::to_string(id) + " is in zelt-us.rc already");
-    texts.emplace(id, text);
+    texts[id] = text;
   }
   for (const auto& [id, text] : g_tooltips)
     if (!hand.count(id)) texts.emplace(id, text);
@@ -1251,6 +1329,7 @@ int main(int argc, char** argv) {
   std::string tables = argv[1];
   auto symbols = readSymbols(tables + "/symbol_numbers.txt");
   auto pages = readPages(tables + "/pages.txt", symbols);
+  assignHelpIds(pages, tables + "/help_topics.txt");
   auto items = readItems(tables + "/items.tsv");
   readSummary(tables + "/summary_lists.txt", pages, symbols, items);
   std::string inc = tablesInc(pages, symbols);
