@@ -278,8 +278,8 @@ int mergeIncoming(DrvContext* ctx, const DEVMODEW* incoming, size_t incomingByte
 
   // 12. The administrator's locks.
   if (lockSwitch && (flags & kMergeMaskLocks)) {
-    LockLoadValues(ctx->printer, ctx);
-    if (SysIsPrinterConnection(ctx)) {
+    // Only locks read whole reach the user's files.
+    if (LockLoadValues(ctx->printer, ctx) == 1 && SysIsPrinterConnection(ctx)) {
       CtxBroadcastEvent(ctx, kFmEventLocksChanging, nullptr);
       CtxBroadcastEvent(ctx, kFmEventLocksChanged, nullptr);
     }
@@ -314,6 +314,11 @@ int mergeIncoming(DrvContext* ctx, const DEVMODEW* incoming, size_t incomingByte
 
   // 20. Items from the public fields.
   DmApplyPublicToItems(wRecord, sRecord, ctx);
+  // The locks are held, not only checked: an application's public fields
+  // (step 13 follows the lock step) and flag words without the lock step
+  // would otherwise carry another value of a locked setting.
+  const bool holdLocks = lockSwitch && ItemAnyLockSet(ctx);
+  if (holdLocks) LockHoldValues(ctx);
 
   // 21. The modules see (and may change) the flag word.
   FmRecord<kFmEventMergeDone> word{flags};
@@ -326,6 +331,8 @@ int mergeIncoming(DrvContext* ctx, const DEVMODEW* incoming, size_t incomingByte
 
   // 23. Automatic follow-up changes.
   if (flags & kMergeMaskTransacts) ItemRunAllTransacts(ctx);
+  // The follow-up changes may have moved a locked setting again.
+  if (holdLocks) LockHoldValues(ctx);
 
   // 24. Public fields from the items, or the paper items brought in line.
   if (ctx->work->mergeFlags & (kMergeQuickApplied | kMergePrompt)) {

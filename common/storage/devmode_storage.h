@@ -19,6 +19,15 @@ int SfileUpgradeDevmode(const DEVMODEW* record, DrvContext* ctx);
 // Loads the administrator's locked values into the items.
 // Returns 1 when every value of every lock that is on was transferred.
 int LockLoadValues(HANDLE printer, DrvContext* ctx);
+// Holds the administrator's locks: while any lock bit is set, the queue's
+// locked values are put back into the items as LockLoadValues puts them
+// (same order, enabling items and resolution rule), without rdmLockPrnMethod,
+// command 312 or events; then dmDuplex, dmMediaType, dmPrintQuality and
+// dmYResolution of the working record follow the locked items. A value
+// printer data does not give is left as it is and the next is tried.
+// Returns 1 when every value of every lock that is on was held (also when
+// no lock is on); 0 otherwise or without a context.
+int LockHoldValues(DrvContext* ctx);
 // Loads storage class `storageClass` from printer data.
 int PdataLoadClass(HANDLE printer, DrvContext* ctx, int storageClass, int mode);
 // 1 when companion component `kind` (2 job binder, 8 preview) is installed.

@@ -5,6 +5,8 @@
 #include "settings/ansi_text.h"
 #include "settings/ctx_services.h"
 #include "settings/devmode_fonts.h"
+#include "settings/devmode_public.h"
+#include "settings/item_predicates.h"
 #include "settings/item.h"
 #include "settings/lookup_tables.h"
 #include "settings/pending_calls.h"
@@ -77,6 +79,8 @@ const Lock kLocks[] = {
 };
 // clang-format on
 constexpr WORD kResolutionLock = 10425;
+constexpr WORD kLockMedia = 10420;
+constexpr WORD kLockDuplex = 10423;
 
 bool lockIsOn(DrvContext* ctx, WORD bit) { return ItemGetRaw(ctx, bit, nullptr) != 0; }
 
@@ -165,6 +169,94 @@ int LockLoadValues(HANDLE printer, DrvContext* ctx) {
   }
   CtxDispatchCommand(ctx, kCmdLockValuesLoaded);
   return 1;
+}
+
+namespace {
+
+// Sets a number item only when it differs, so a value already held leaves
+// no change mark behind.
+void holdNumber(DrvContext* ctx, WORD id, uint64_t value) {
+  ContextItem* item = nullptr;
+  if (ItemGetRaw(ctx, id, &item) != value && item) ItemSetRaw(ctx, id, value);
+}
+
+// One locked value back into its item from printer data; the print type
+// sets rdmPrnMethod only (rdmLockPrnMethod stays the call's). False when
+// printer data does not give it.
+bool holdValue(HANDLE printer, DrvContext* ctx, const LockValue& v) {
+  if (!v.text) {
+    BYTE bytes[4];
+    if (!PdataReadZeroed(printer, bytes, sizeof(bytes), v.name, nullptr)) return false;
+    const DWORD value = DWORD(bytes[0]) | DWORD(bytes[1]) << 8 | DWORD(bytes[2]) << 16 | DWORD(bytes[3]) << 24;
+    holdNumber(ctx, v.alsoLoaded ? v.alsoLoaded : v.item, value);
+    return true;
+  }
+  WCHAR wide[kTextUnits];
+  if (!PdataReadZeroed(printer, wide, kTextBytes, v.name, nullptr)) return false;
+  wide[kTextUnits - 1] = 0;
+  ContextItem* item = ItemFind(ctx, v.item);
+  if (!item) return false;
+  char ansi[kTextUnits * 2] = {};
+  const size_t size = ItemSize(item);
+  if (size == 0 || size > sizeof(ansi)) return false;
+  SysWideToAnsi(ansi, wide, static_cast<int>(size));
+  const BYTE* field = ItemFieldPtr(ctx, item);
+  if (!field || std::memcmp(field, ansi, size) != 0) ItemWriteValue(ctx, item, reinterpret_cast<uintptr_t>(ansi));
+  return true;
+}
+
+bool holdResolution(DrvContext* ctx) {
+  const WORD code = static_cast<WORD>(ItemGetRaw(ctx, kItemLockResolutionBoth, nullptr));
+  const int verdict = LockCheckResolutionNode(ctx);
+  if (verdict == -1) return false;
+  if (verdict == 1) holdNumber(ctx, kItemResolutionBoth, code);
+  const ResolutionEntry* row = TblFindResolution(code);
+  if (!row) return false;
+  holdNumber(ctx, kItemResolutionW, row->xdpi);
+  holdNumber(ctx, kItemResolutionH, row->ydpi);
+  return true;
+}
+
+}  // namespace
+
+int LockHoldValues(DrvContext* ctx) {
+  if (!ctx || !ctx->devmode) return 0;
+  if (!ItemAnyLockSet(ctx)) return 1;
+  int held = 1;
+  for (const Lock& lock : kLocks) {
+    if (!lockIsOn(ctx, lock.bit)) continue;
+    if (lock.enables) holdNumber(ctx, lock.enables, 1);
+    if (lock.bit == kResolutionLock) {
+      if (!holdResolution(ctx)) held = 0;
+      continue;
+    }
+    for (BYTE i = 0; i < lock.count; ++i)
+      if (!holdValue(ctx->printer, ctx, kValues[lock.first + i])) held = 0;
+  }
+  // The public fields that stand for locked items follow them; the tray and
+  // the colour are public fields themselves.
+  auto* record = reinterpret_cast<DEVMODEW*>(ctx->devmode->bytes);
+  if (lockIsOn(ctx, kLockDuplex)) DmSetDuplexFromItems(record, ctx);
+  if (lockIsOn(ctx, kLockMedia)) DmSetMediaTypeFromItem(record, ctx);
+  if (lockIsOn(ctx, kResolutionLock)) {
+    const auto dpi = static_cast<int16_t>(ItemGetRaw(ctx, kItemResolutionW, nullptr));
+    if (dpi > 0) {
+      record->dmPrintQuality = dpi;
+      record->dmYResolution = dpi;
+    }
+  }
+  return held;
+}
+
+int LockDescribeValue(size_t i, const WCHAR** name, WORD* lockBit, int* text) {
+  for (const Lock& lock : kLocks) {
+    if (i < lock.first || i >= size_t(lock.first) + lock.count || lock.count == 0) continue;
+    if (name) *name = kValues[i].name;
+    if (lockBit) *lockBit = lock.bit;
+    if (text) *text = kValues[i].text ? 1 : 0;
+    return 1;
+  }
+  return 0;
 }
 
 int LockSaveValues(HANDLE printer, DrvContext* ctx) {
