@@ -180,29 +180,19 @@ void holdNumber(DrvContext* ctx, WORD id, uint64_t value) {
   if (ItemGetRaw(ctx, id, &item) != value && item) ItemSetRaw(ctx, id, value);
 }
 
-// One locked value back into its item from printer data; the print type
-// sets rdmPrnMethod only (rdmLockPrnMethod stays the call's). False when
-// printer data does not give it.
-bool holdValue(HANDLE printer, DrvContext* ctx, const LockValue& v) {
+// Puts held value i back into its item; the print type sets rdmPrnMethod
+// only (rdmLockPrnMethod stays the call's).
+void applyValue(DrvContext* ctx, const LockValue& v, const LockHeld& held, size_t i) {
   if (!v.text) {
-    BYTE bytes[4];
-    if (!PdataReadZeroed(printer, bytes, sizeof(bytes), v.name, nullptr)) return false;
-    const DWORD value = DWORD(bytes[0]) | DWORD(bytes[1]) << 8 | DWORD(bytes[2]) << 16 | DWORD(bytes[3]) << 24;
-    holdNumber(ctx, v.alsoLoaded ? v.alsoLoaded : v.item, value);
-    return true;
+    holdNumber(ctx, v.alsoLoaded ? v.alsoLoaded : v.item, held.number[i]);
+    return;
   }
-  WCHAR wide[kTextUnits];
-  if (!PdataReadZeroed(printer, wide, kTextBytes, v.name, nullptr)) return false;
-  wide[kTextUnits - 1] = 0;
   ContextItem* item = ItemFind(ctx, v.item);
-  if (!item) return false;
-  char ansi[kTextUnits * 2] = {};
-  const size_t size = ItemSize(item);
-  if (size == 0 || size > sizeof(ansi)) return false;
-  SysWideToAnsi(ansi, wide, static_cast<int>(size));
+  const size_t size = item ? ItemSize(item) : 0;
+  if (size == 0 || size > sizeof(held.text[i])) return;
   const BYTE* field = ItemFieldPtr(ctx, item);
-  if (!field || std::memcmp(field, ansi, size) != 0) ItemWriteValue(ctx, item, reinterpret_cast<uintptr_t>(ansi));
-  return true;
+  if (!field || std::memcmp(field, held.text[i], size) != 0)
+    ItemWriteValue(ctx, item, reinterpret_cast<uintptr_t>(held.text[i]));
 }
 
 bool holdResolution(DrvContext* ctx) {
@@ -219,19 +209,87 @@ bool holdResolution(DrvContext* ctx) {
 
 }  // namespace
 
-int LockHoldValues(DrvContext* ctx) {
-  if (!ctx || !ctx->devmode) return 0;
+int LockReadHeld(DrvContext* ctx, LockHeld* held) {
+  if (!ctx || !held) return 0;
+  std::memset(held, 0, sizeof(*held));
+  held->taken = 1;
+  int all = 1;
+  for (const Lock& lock : kLocks) {
+    if (!lockIsOn(ctx, lock.bit)) continue;
+    for (BYTE k = 0; k < lock.count; ++k) {
+      const size_t i = lock.first + k;
+      const LockValue& v = kValues[i];
+      if (!v.text) {
+        BYTE bytes[4];
+        if (!PdataReadZeroed(ctx->printer, bytes, sizeof(bytes), v.name, nullptr)) {
+          all = 0;
+          continue;
+        }
+        held->number[i] = DWORD(bytes[0]) | DWORD(bytes[1]) << 8 | DWORD(bytes[2]) << 16 | DWORD(bytes[3]) << 24;
+        held->have[i] = 1;
+        continue;
+      }
+      WCHAR wide[kTextUnits];
+      ContextItem* item = ItemFind(ctx, v.item);
+      const size_t size = item ? ItemSize(item) : 0;
+      if (size == 0 || size > sizeof(held->text[i]) ||
+          !PdataReadZeroed(ctx->printer, wide, kTextBytes, v.name, nullptr)) {
+        all = 0;
+        continue;
+      }
+      wide[kTextUnits - 1] = 0;
+      // Cut to the item with its terminator, never inside a character.
+      SysWideToAnsi(held->text[i], wide, static_cast<int>(size));
+      held->have[i] = 1;
+    }
+  }
+  return all;
+}
+
+void LockTakeHeld(DrvContext* ctx, LockHeld* held) {
+  if (!ctx || !held) return;
+  std::memset(held, 0, sizeof(*held));
+  held->taken = 1;
+  for (const Lock& lock : kLocks) {
+    if (!lockIsOn(ctx, lock.bit)) continue;
+    for (BYTE k = 0; k < lock.count; ++k) {
+      const size_t i = lock.first + k;
+      const LockValue& v = kValues[i];
+      ContextItem* item = nullptr;
+      const uint64_t raw = ItemGetRaw(ctx, v.alsoLoaded ? v.alsoLoaded : v.item, &item);
+      if (!item) continue;
+      if (!v.text) {
+        held->number[i] = static_cast<DWORD>(raw);
+      } else {
+        const BYTE* field = ItemFieldPtr(ctx, item);
+        const size_t size = ItemSize(item);
+        if (!field || size == 0 || size > sizeof(held->text[i])) continue;
+        std::memcpy(held->text[i], field, size);
+        held->text[i][size - 1] = 0;
+      }
+      held->have[i] = 1;
+    }
+  }
+}
+
+int LockApplyHeld(DrvContext* ctx, const LockHeld* held) {
+  if (!ctx || !ctx->devmode || !held) return 0;
   if (!ItemAnyLockSet(ctx)) return 1;
-  int held = 1;
+  int all = 1;
   for (const Lock& lock : kLocks) {
     if (!lockIsOn(ctx, lock.bit)) continue;
     if (lock.enables) holdNumber(ctx, lock.enables, 1);
     if (lock.bit == kResolutionLock) {
-      if (!holdResolution(ctx)) held = 0;
+      if (!holdResolution(ctx)) all = 0;
       continue;
     }
-    for (BYTE i = 0; i < lock.count; ++i)
-      if (!holdValue(ctx->printer, ctx, kValues[lock.first + i])) held = 0;
+    for (BYTE k = 0; k < lock.count; ++k) {
+      const size_t i = lock.first + k;
+      if (held->have[i])
+        applyValue(ctx, kValues[i], *held, i);
+      else
+        all = 0;
+    }
   }
   // The public fields that stand for locked items follow them; the tray and
   // the colour are public fields themselves.
@@ -245,7 +303,15 @@ int LockHoldValues(DrvContext* ctx) {
       record->dmYResolution = dpi;
     }
   }
-  return held;
+  return all;
+}
+
+int LockHoldValues(DrvContext* ctx) {
+  if (!ctx || !ctx->devmode) return 0;
+  if (!ItemAnyLockSet(ctx)) return 1;
+  LockHeld held;
+  const int read = LockReadHeld(ctx, &held);
+  return LockApplyHeld(ctx, &held) && read ? 1 : 0;
 }
 
 int LockDescribeValue(size_t i, const WCHAR** name, WORD* lockBit, int* text) {

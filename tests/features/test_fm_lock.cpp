@@ -289,6 +289,41 @@ TEST_F(LockModule, ExportedFilesLoseTheirLockKeysOnly) {
   Raise(kFmEventExportQuality, &shortPath);
 }
 
+// ---- Watermark copies (events 61, 62; commands 318-322) ----------------------------------------
+
+TEST_F(LockModule, WatermarkCopiesAreSavedLoadedAndDeletedWithTheSectionNamePutBack) {
+  WCHAR language[32] = {};
+  SfileCopyText(language, UlistGetLanguageSection(ctx_), 32);
+  const std::u16string lang = language;
+  PutIni(ini_, lang, u"StampCount", u"2");
+  for (int i = 0; i < 2; ++i) PutIni(ini_, u"Stamp" + Num(i) + lang, u"wdmWmChar", u"Stamp" + Num(i));
+  const std::u16string own = ctx_->work->printerSection;
+  const std::string before(reinterpret_cast<const char*>(ctx_->devmode), sizeof(DevmodeBuffer));
+
+  Raise(kFmEventDefaultLocked);
+  EXPECT_EQ(ctx_->work->printerSection, own);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(ctx_->devmode), sizeof(DevmodeBuffer)), before);
+  auto lines = [this](const std::u16string& section) {
+    WCHAR body[4096] = {};
+    return GetPrivateProfileSectionW(section.c_str(), body, 4096, ini_.c_str());
+  };
+  for (int i = 0; i < 2; ++i) EXPECT_GT(lines(u"Stamp" + Num(i) + lang + u"Lock"), 0u) << i;
+
+  ItemSetRaw(ctx_, kBitDefault, 0);
+  EXPECT_EQ(FmLockCommandHook(ctx_, BUILT_IN_FUNC_STAMPID_LOCK_1, nullptr), 0);
+  ItemSetRaw(ctx_, kBitDefault, 1);
+  EXPECT_EQ(FmLockCommandHook(ctx_, BUILT_IN_FUNC_STAMPID_LOCK_1, nullptr), 1);
+  EXPECT_EQ(ctx_->work->printerSection, own);
+  EXPECT_EQ(ItemGet(ctx_, 118, nullptr), 1u);
+
+  Raise(kFmEventDefaultFree);
+  EXPECT_EQ(ctx_->work->printerSection, own);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(lines(u"Stamp" + Num(i) + lang + u"Lock"), 0u) << i;
+    EXPECT_EQ(Ini(ini_, u"Stamp" + Num(i) + lang, u"wdmWmChar"), u"Stamp" + Num(i)) << i;
+  }
+}
+
 // ---- Locks held ------------------------------------------------------------------------------
 
 class LockHold : public LockModule {
