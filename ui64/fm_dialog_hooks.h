@@ -21,6 +21,8 @@ ZELT_FM_DIALOG(FmJobDialogHook);
 uint64_t FmSizeDialogTakes();
 // What the landed modules' dialog hooks take (FmTakeBit of each message).
 uint64_t FmSummaryDialogTakes();
+// What the settings lock module's dialog hook takes.
+uint64_t FmLockDialogTakes();
 // What the colour module's dialog hook takes: the messages it answers.
 uint64_t FmCmmDialogTakes();
 // The hook procedure of the colour-profile file dialog (browse button 2826

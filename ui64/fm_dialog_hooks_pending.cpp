@@ -5,7 +5,6 @@
 #include "fm_dialog_hooks.h"
 #include "fm_preset_dialogs.h"
 
-ZELT_FM_DIALOG(FmLockDialogHook) { return 0; }
 ZELT_FM_DIALOG(FmJobDialogHook) { return 0; }
 
 uint64_t FmLibraryDialogTakes(FmDialogHook hook) {
@@ -17,10 +16,10 @@ uint64_t FmLibraryDialogTakes(FmDialogHook hook) {
   if (hook == FmPresetDialogHook) return FmPresetDialogTakes();
   if (hook == FmOptDialogHook) return FmOptDialogTakes();
   if (hook == FmSummaryDialogHook) return FmSummaryDialogTakes();
+  if (hook == FmLockDialogHook) return FmLockDialogTakes();
   // Every stand-in above claims nothing; a landed module's hook, or one put
   // in by a caller, may claim anything.
   static const FmDialogHook kStandIns[] = {
-      FmLockDialogHook,
       FmJobDialogHook,
   };
   for (FmDialogHook quiet : kStandIns)

@@ -1,5 +1,5 @@
-// Stand-ins for the lock and job-type modules' hooks until they land: each
-// claims nothing, so dispatch runs on to every row that takes the code (the
+// Stand-ins for the job-type module's hooks until it lands: each claims
+// nothing, so dispatch runs on to every row that takes the code (the
 // job-type module answers event 54; the masks at the end say what each hook,
 // stand-in or landed, takes).
 #include <initializer_list>
@@ -13,14 +13,12 @@
 #include "storage/storage_classes.h"
 
 ZELT_FM_COMMAND(FmNoCommandHook) { return 0; }
-ZELT_FM_COMMAND(FmLockCommandHook) { return 0; }
 ZELT_FM_COMMAND(FmJobCommandHook) { return 0; }
 ZELT_FM_DIALOG(ExcNoDialogHook) { return 0; }
 ZELT_FM_EVENT(FmNoEventHook) { return PdataReplyByNameSilent(code, param); }
 // Looks at nothing: the by-name pass learns from the take masks that these
 // rows never answer its events.
 ZELT_FM_EVENT(ExcNoEventHook) { return 0; }
-ZELT_FM_EVENT(FmLockEventHook) { return PdataReplyByNameSilent(code, param); }
 // The job-type module's answers the settings core and the device query
 // already rely on: event 54 (which paper of the default fit pair) always
 // takes the small paper; event 21 asks for per-tray details; event 17 runs
@@ -63,7 +61,7 @@ const EventTakes kEventTakes[] = {
     {FmSizeEvent, 3, ~uint64_t{0}},  // the custom-size module: its whole row
     {FmChapEvent, 4, ~uint64_t{0}},  // the chapters module: every code of its row
     {FmFontEvent, 6, Takes({kFmEventControlState})},
-    {FmLockEventHook, 8, 0},
+    {FmLockEventHook, 8, Takes({kFmEventLocksChanged, kFmEventLocksChanging, kFmEventDefaultLocked, kFmEventDefaultFree, kFmEventExportPresets, kFmEventExportQuality})},
     {FmJobEventHook, 9, Takes({kFmEventBidiRun, kFmEventOptionQueryStart, kFmEventFitPaper})},
 };
 

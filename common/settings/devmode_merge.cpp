@@ -277,9 +277,14 @@ int mergeIncoming(DrvContext* ctx, const DEVMODEW* incoming, size_t incomingByte
     applyTintBlock(ctx);
 
   // 12. The administrator's locks.
+  LockHeld lockValues;
+  lockValues.taken = 0;
   if (lockSwitch && (flags & kMergeMaskLocks)) {
-    LockLoadValues(ctx->printer, ctx);
-    if (SysIsPrinterConnection(ctx)) {
+    // Only locks read whole reach the user's files. The values just loaded
+    // are the ones the merge holds later.
+    const int loaded = LockLoadValues(ctx->printer, ctx);
+    if (loaded == 1) LockTakeHeld(ctx, &lockValues);
+    if (loaded == 1 && SysIsPrinterConnection(ctx)) {
       CtxBroadcastEvent(ctx, kFmEventLocksChanging, nullptr);
       CtxBroadcastEvent(ctx, kFmEventLocksChanged, nullptr);
     }
@@ -314,6 +319,14 @@ int mergeIncoming(DrvContext* ctx, const DEVMODEW* incoming, size_t incomingByte
 
   // 20. Items from the public fields.
   DmApplyPublicToItems(wRecord, sRecord, ctx);
+  // The locks are held, not only checked: an application's public fields
+  // (step 13 follows the lock step) and flag words without the lock step
+  // would otherwise carry another value of a locked setting.
+  const bool holdLocks = lockSwitch && ItemAnyLockSet(ctx);
+  if (holdLocks) {
+    if (!lockValues.taken) LockReadHeld(ctx, &lockValues);
+    LockApplyHeld(ctx, &lockValues);
+  }
 
   // 21. The modules see (and may change) the flag word.
   FmRecord<kFmEventMergeDone> word{flags};
@@ -326,6 +339,8 @@ int mergeIncoming(DrvContext* ctx, const DEVMODEW* incoming, size_t incomingByte
 
   // 23. Automatic follow-up changes.
   if (flags & kMergeMaskTransacts) ItemRunAllTransacts(ctx);
+  // The follow-up changes may have moved a locked setting again.
+  if (holdLocks) LockApplyHeld(ctx, &lockValues);
 
   // 24. Public fields from the items, or the paper items brought in line.
   if (ctx->work->mergeFlags & (kMergeQuickApplied | kMergePrompt)) {

@@ -400,7 +400,9 @@ int SetupExportScenario(const WCHAR* saved, const WCHAR* rsb, DrvContext* ctx) {
     SfileCopyText(last, path, kPathUnits);
   }
   if (ok && locked) {
-    FmRecord<kFmEventExportQuality> exported{last};
+    // The cleaning steps the set code once to reach the quality files, so
+    // it is handed a file under the set's own code.
+    FmRecord<kFmEventExportQuality> exported{rsb};
     CtxBroadcastEvent(ctx, kFmEventExportQuality, &exported);
   }
 

@@ -19,6 +19,31 @@ int SfileUpgradeDevmode(const DEVMODEW* record, DrvContext* ctx);
 // Loads the administrator's locked values into the items.
 // Returns 1 when every value of every lock that is on was transferred.
 int LockLoadValues(HANDLE printer, DrvContext* ctx);
+// Holds the administrator's locks: while any lock bit is set, the queue's
+// locked values are put back into the items as LockLoadValues puts them
+// (same order, enabling items and resolution rule), without rdmLockPrnMethod,
+// command 312 or events; then dmDuplex, dmMediaType, dmPrintQuality and
+// dmYResolution of the working record follow the locked items. A value
+// printer data does not give is left as it is and the next is tried.
+// Returns 1 when every value of every lock that is on was held (also when
+// no lock is on); 0 otherwise or without a context.
+int LockHoldValues(DrvContext* ctx);
+// The queue's locked values of the locks that are on, held for LockApplyHeld
+// so that one merge reads them once.
+struct LockHeld {
+  int taken;           // filled by LockReadHeld or LockTakeHeld
+  BYTE have[19];       // value i (the lock order of LockDescribeValue) is held
+  DWORD number[19];    // the 4-byte values
+  char text[19][64];   // the two texts, ANSI, cut to their items
+};
+// Reads them from printer data. Returns 1 when every one was read.
+int LockReadHeld(DrvContext* ctx, LockHeld* held);
+// Takes them from the items, right after LockLoadValues answered 1 (which
+// put exactly them there).
+void LockTakeHeld(DrvContext* ctx, LockHeld* held);
+// LockHoldValues with values already held. Returns 1 when every value of
+// every lock that is on was held.
+int LockApplyHeld(DrvContext* ctx, const LockHeld* held);
 // Loads storage class `storageClass` from printer data.
 int PdataLoadClass(HANDLE printer, DrvContext* ctx, int storageClass, int mode);
 // 1 when companion component `kind` (2 job binder, 8 preview) is installed.

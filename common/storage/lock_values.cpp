@@ -5,6 +5,8 @@
 #include "settings/ansi_text.h"
 #include "settings/ctx_services.h"
 #include "settings/devmode_fonts.h"
+#include "settings/devmode_public.h"
+#include "settings/item_predicates.h"
 #include "settings/item.h"
 #include "settings/lookup_tables.h"
 #include "settings/pending_calls.h"
@@ -77,6 +79,8 @@ const Lock kLocks[] = {
 };
 // clang-format on
 constexpr WORD kResolutionLock = 10425;
+constexpr WORD kLockMedia = 10420;
+constexpr WORD kLockDuplex = 10423;
 
 bool lockIsOn(DrvContext* ctx, WORD bit) { return ItemGetRaw(ctx, bit, nullptr) != 0; }
 
@@ -165,6 +169,160 @@ int LockLoadValues(HANDLE printer, DrvContext* ctx) {
   }
   CtxDispatchCommand(ctx, kCmdLockValuesLoaded);
   return 1;
+}
+
+namespace {
+
+// Sets a number item only when it differs, so a value already held leaves
+// no change mark behind.
+void holdNumber(DrvContext* ctx, WORD id, uint64_t value) {
+  ContextItem* item = nullptr;
+  if (ItemGetRaw(ctx, id, &item) != value && item) ItemSetRaw(ctx, id, value);
+}
+
+// Puts held value i back into its item; the print type sets rdmPrnMethod
+// only (rdmLockPrnMethod stays the call's).
+void applyValue(DrvContext* ctx, const LockValue& v, const LockHeld& held, size_t i) {
+  if (!v.text) {
+    holdNumber(ctx, v.alsoLoaded ? v.alsoLoaded : v.item, held.number[i]);
+    return;
+  }
+  ContextItem* item = ItemFind(ctx, v.item);
+  const size_t size = item ? ItemSize(item) : 0;
+  if (size == 0 || size > sizeof(held.text[i])) return;
+  const BYTE* field = ItemFieldPtr(ctx, item);
+  if (!field || std::memcmp(field, held.text[i], size) != 0)
+    ItemWriteValue(ctx, item, reinterpret_cast<uintptr_t>(held.text[i]));
+}
+
+bool holdResolution(DrvContext* ctx) {
+  const WORD code = static_cast<WORD>(ItemGetRaw(ctx, kItemLockResolutionBoth, nullptr));
+  const int verdict = LockCheckResolutionNode(ctx);
+  if (verdict == -1) return false;
+  if (verdict == 1) holdNumber(ctx, kItemResolutionBoth, code);
+  const ResolutionEntry* row = TblFindResolution(code);
+  if (!row) return false;
+  holdNumber(ctx, kItemResolutionW, row->xdpi);
+  holdNumber(ctx, kItemResolutionH, row->ydpi);
+  return true;
+}
+
+}  // namespace
+
+int LockReadHeld(DrvContext* ctx, LockHeld* held) {
+  if (!ctx || !held) return 0;
+  std::memset(held, 0, sizeof(*held));
+  held->taken = 1;
+  int all = 1;
+  for (const Lock& lock : kLocks) {
+    if (!lockIsOn(ctx, lock.bit)) continue;
+    for (BYTE k = 0; k < lock.count; ++k) {
+      const size_t i = lock.first + k;
+      const LockValue& v = kValues[i];
+      if (!v.text) {
+        BYTE bytes[4];
+        if (!PdataReadZeroed(ctx->printer, bytes, sizeof(bytes), v.name, nullptr)) {
+          all = 0;
+          continue;
+        }
+        held->number[i] = DWORD(bytes[0]) | DWORD(bytes[1]) << 8 | DWORD(bytes[2]) << 16 | DWORD(bytes[3]) << 24;
+        held->have[i] = 1;
+        continue;
+      }
+      WCHAR wide[kTextUnits];
+      ContextItem* item = ItemFind(ctx, v.item);
+      const size_t size = item ? ItemSize(item) : 0;
+      if (size == 0 || size > sizeof(held->text[i]) ||
+          !PdataReadZeroed(ctx->printer, wide, kTextBytes, v.name, nullptr)) {
+        all = 0;
+        continue;
+      }
+      wide[kTextUnits - 1] = 0;
+      // Cut to the item with its terminator, never inside a character.
+      SysWideToAnsi(held->text[i], wide, static_cast<int>(size));
+      held->have[i] = 1;
+    }
+  }
+  return all;
+}
+
+void LockTakeHeld(DrvContext* ctx, LockHeld* held) {
+  if (!ctx || !held) return;
+  std::memset(held, 0, sizeof(*held));
+  held->taken = 1;
+  for (const Lock& lock : kLocks) {
+    if (!lockIsOn(ctx, lock.bit)) continue;
+    for (BYTE k = 0; k < lock.count; ++k) {
+      const size_t i = lock.first + k;
+      const LockValue& v = kValues[i];
+      ContextItem* item = nullptr;
+      const uint64_t raw = ItemGetRaw(ctx, v.alsoLoaded ? v.alsoLoaded : v.item, &item);
+      if (!item) continue;
+      if (!v.text) {
+        held->number[i] = static_cast<DWORD>(raw);
+      } else {
+        const BYTE* field = ItemFieldPtr(ctx, item);
+        const size_t size = ItemSize(item);
+        if (!field || size == 0 || size > sizeof(held->text[i])) continue;
+        std::memcpy(held->text[i], field, size);
+        held->text[i][size - 1] = 0;
+      }
+      held->have[i] = 1;
+    }
+  }
+}
+
+int LockApplyHeld(DrvContext* ctx, const LockHeld* held) {
+  if (!ctx || !ctx->devmode || !held) return 0;
+  if (!ItemAnyLockSet(ctx)) return 1;
+  int all = 1;
+  for (const Lock& lock : kLocks) {
+    if (!lockIsOn(ctx, lock.bit)) continue;
+    if (lock.enables) holdNumber(ctx, lock.enables, 1);
+    if (lock.bit == kResolutionLock) {
+      if (!holdResolution(ctx)) all = 0;
+      continue;
+    }
+    for (BYTE k = 0; k < lock.count; ++k) {
+      const size_t i = lock.first + k;
+      if (held->have[i])
+        applyValue(ctx, kValues[i], *held, i);
+      else
+        all = 0;
+    }
+  }
+  // The public fields that stand for locked items follow them; the tray and
+  // the colour are public fields themselves.
+  auto* record = reinterpret_cast<DEVMODEW*>(ctx->devmode->bytes);
+  if (lockIsOn(ctx, kLockDuplex)) DmSetDuplexFromItems(record, ctx);
+  if (lockIsOn(ctx, kLockMedia)) DmSetMediaTypeFromItem(record, ctx);
+  if (lockIsOn(ctx, kResolutionLock)) {
+    const auto dpi = static_cast<int16_t>(ItemGetRaw(ctx, kItemResolutionW, nullptr));
+    if (dpi > 0) {
+      record->dmPrintQuality = dpi;
+      record->dmYResolution = dpi;
+    }
+  }
+  return all;
+}
+
+int LockHoldValues(DrvContext* ctx) {
+  if (!ctx || !ctx->devmode) return 0;
+  if (!ItemAnyLockSet(ctx)) return 1;
+  LockHeld held;
+  const int read = LockReadHeld(ctx, &held);
+  return LockApplyHeld(ctx, &held) && read ? 1 : 0;
+}
+
+int LockDescribeValue(size_t i, const WCHAR** name, WORD* lockBit, int* text) {
+  for (const Lock& lock : kLocks) {
+    if (i < lock.first || i >= size_t(lock.first) + lock.count || lock.count == 0) continue;
+    if (name) *name = kValues[i].name;
+    if (lockBit) *lockBit = lock.bit;
+    if (text) *text = kValues[i].text ? 1 : 0;
+    return 1;
+  }
+  return 0;
 }
 
 int LockSaveValues(HANDLE printer, DrvContext* ctx) {

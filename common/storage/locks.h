@@ -115,6 +115,11 @@ int LockWriteDefaultBlock(HANDLE printer, DrvContext* ctx);
 // failed write (the earlier ones stay).
 int LockSaveValues(HANDLE printer, DrvContext* ctx);
 
+// Locked value i (0-18) in the lock order: its printer-data name, the lock
+// bit it belongs to, and whether it is one of the two texts.
+// Returns 1; 0 past the last value (nothing written).
+int LockDescribeValue(size_t i, const WCHAR** name, WORD* lockBit, int* text);
+
 // ---- Function enables (lock_enables.cpp) -------------------------------------
 // Sets wdmSpecial1-16 (1200-1215) from "Function1"-"Function16" of the
 // administrator's user-information file for the feature bits this build

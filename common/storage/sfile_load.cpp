@@ -13,6 +13,7 @@
 #include "settings/validation.h"
 #include "setup/setup_files.h"
 #include "storage/data_folders.h"
+#include "storage/devmode_storage.h"
 #include "storage/data_folders_text.h"
 #include "storage/file_ops.h"
 #include "storage/profile.h"
@@ -49,6 +50,36 @@ constexpr WORD kLockFirst = 10001;
 constexpr WORD kLockLast = 10434;
 
 void CopyName(WCHAR* dest, const WCHAR* source) { SfileCopyText(dest, source, kNameUnits); }
+
+// The lock state a user-level load must not move: the lock word, the lock
+// bits and the locked resolution. Only printer data sets them, through an
+// administrator's sheet, installation or a server sync.
+constexpr WORD kLockStateFirst = 10386;
+constexpr WORD kLockStateLast = 10434;
+struct LockState {
+  uint64_t value[kLockStateLast - kLockStateFirst + 1];
+  void Take(DrvContext* ctx) {
+    for (WORD id = kLockStateFirst; id <= kLockStateLast; ++id) {
+      ContextItem* item = ItemFind(ctx, id);
+      value[id - kLockStateFirst] = item && !ItemIsTextType(ItemType(item)) ? ItemReadValue(ctx, item) : 0;
+    }
+  }
+  void Restore(DrvContext* ctx) const {
+    for (WORD id = kLockStateFirst; id <= kLockStateLast; ++id) {
+      ContextItem* item = ItemFind(ctx, id);
+      if (!item || ItemIsTextType(ItemType(item))) continue;
+      const uint64_t kept = value[id - kLockStateFirst];
+      if (ItemReadValue(ctx, item) != kept) ItemWriteValueQuiet(ctx, item, kept);
+    }
+  }
+};
+
+// Presets, quality sets and watermarks are users' files, and a user without
+// administer rights imports nothing that may move a lock.
+bool MovesLockState(DrvContext* ctx, DWORD flags) {
+  if (flags & (kSfilePreset | kSfileQuality | kSfileWatermark)) return false;
+  return SysIsAdmin(ctx) != 0;
+}
 
 // Everything a load must give back however it ends: the buffers, the
 // printer's section name, the mutex and the warnings raised under it.
@@ -225,6 +256,10 @@ int SfileLoadEx(HANDLE printer, const WCHAR* file, DWORD flags, DrvContext* ctx,
     for (int i = 0; i < kSpecialCount; ++i) specials[i] = ItemGetRaw(ctx, WORD(kSpecialFirst + i), nullptr);
   }
 
+  LockState lockState;
+  const bool keepLocks = !MovesLockState(ctx, flags);
+  if (keepLocks) lockState.Take(ctx);
+
   int result = SfileTransferItemsEx(printer, file, flags | kSfileRead, ctx, variant);
   const DWORD status = CtxGetLoadStatus(ctx);
   if (status != kSfileLockedValue &&
@@ -236,7 +271,12 @@ int SfileLoadEx(HANDLE printer, const WCHAR* file, DWORD flags, DrvContext* ctx,
     result = 1;
   }
 
+  if (keepLocks) lockState.Restore(ctx);
   if (whole && status != kSfileLockedValue) RepairAfterImport(scope, osKind, specials, variant);
+
+  // Whatever the file held, a locked setting ends with its locked value: a
+  // preset, a quality set, or a file whose duplicate key fooled the check.
+  LockHoldValues(ctx);
 
   // The repairs and the rebuild run transfers of their own; the caller sees
   // this file's status.

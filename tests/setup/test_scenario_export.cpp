@@ -620,12 +620,11 @@ TEST_F(ScenarioExport, ALockedExportNamesItsLastFilesToTheLockModule) {
     const std::u16string set = rsb;
     const std::u16string folder = set.substr(0, set.rfind(u'\\'));
     const std::u16string code = set.substr(set.rfind(u'\\') + 2, 6);
-    WCHAR next[8];
-    lstrcpynW(next, code.c_str(), 8);
-    SetupIncrementBase36(next);
     std::u16string expect;
     if (r.locked && r.lists)
-      expect = u"63 " + folder + u"\\R" + code + u"1.rsd\n64 " + folder + u"\\R" + next + u"0.rsq\n";
+      // The quality files' event names a file under the set's own code:
+      // the lock module steps the code once to reach them.
+      expect = u"63 " + folder + u"\\R" + code + u"1.rsd\n64 " + set + u"\n";
     else if (r.locked)
       expect = u"63 " + set + u"\n64 " + set + u"\n";
     EXPECT_EQ(Narrow(g_lockEvents), Narrow(expect));

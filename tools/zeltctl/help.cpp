@@ -285,6 +285,13 @@ const CommandHelp kCommands[] = {
      "  --devmode FILE merge this DEVMODE first\n"
      ZELTCTL_CHANGE_RULE,
      "zeltctl summary \"ZELT Sample\" --list lock rdmFuncSelectWaterMark=1 rdmWmKind=2"},
+    {"lock show", "the administrator's locks as printer data holds them", "PRINTER [--files]",
+     "Prints a queue's lock bits, each lock's locked values and the locked resolution as the queue's\n"
+     "printer data holds them, and whether a lock-default block is stored; with --files, every listed\n"
+     "preset and quality file's value and \"Lock\" key of each locked setting. Nothing is written.",
+     "  PRINTER        the queue's name\n"
+     "  --files        also show the listed preset and quality files' locked keys\n",
+     "zeltctl lock show \"ZELT Sample\" --files"},
     {"helptopic", "the help topic a help id opens, or the help ids that open none", "ID | --check",
      "Prints the topic path (relative to the help folder) that HTML Help opens for a page's or a\n"
      "control's help id, or \"none\"; with --check, lists every page and control of the page table whose\n"

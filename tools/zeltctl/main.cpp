@@ -263,6 +263,7 @@ int main(int argc, char** argv) {
   if (args[0] == "store") return storeCommand(args);
   if (args[0] == "cmm") return cmmCommand(args);
   if (args[0] == "presets") return presetsCommand(args);
+  if (args[0] == "lock") return lockCommand(args);
   if (args[0] == "scenario") return scenarioCommand(args);
   if (args[0] == "whatif") return whatifCommand(args);
   if (args[0] == "summary") return summaryCommand(args);

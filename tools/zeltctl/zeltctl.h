@@ -151,6 +151,10 @@ int sizesCommand(const std::vector<std::string>& args);
 // dialogs on a context with those values (secrets as "(set)" or "(empty)").
 int summaryCommand(const std::vector<std::string>& args);
 
+// zeltctl lock show PRINTER [--files]: the locks as printer data holds
+// them; with --files each listed preset and quality file's locked keys.
+int lockCommand(const std::vector<std::string>& args);
+
 // zeltctl helptopic ID: the topic path a help id opens, or "none";
 // helptopic --check: the pages' and controls' help ids without a topic
 // (exit 1 when there is one).

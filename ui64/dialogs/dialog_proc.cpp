@@ -352,21 +352,27 @@ void DeviceLocksBeforeCommit(DrvContext* ctx) {
   }
 }
 
+// The locks are stored first and pushed into the user's files only when
+// every lock write took: files must never show a lock state printer data
+// does not hold (a user without administer rights stores nothing, and a
+// cleared bit would otherwise lift the lock from every preset).
 void DeviceLocksAfterCommit(DrvContext* ctx) {
   WorkRecord* w = ctx->work;
-  if (ItemGetLockInfo(ctx) == 0 && w->lockChanged) {
-    CtxBroadcastEvent(ctx, kFmEventLocksChanging, nullptr);
-    CtxBroadcastEvent(ctx, kFmEventLocksChanged, nullptr);
-  }
-  if (ItemIsDefaultLocked(ctx)) {
+  const bool defaultLocked = ItemIsDefaultLocked(ctx) != 0;
+  bool stored = w->commitFailedWrites == 0;
+  if (stored && defaultLocked) {
     if (w->lockDefault && ctx->devmode) std::memcpy(w->lockDefault, ctx->devmode, kDmBufferSize);
-    LockWriteDefaultBlock(ctx->printer, ctx);
-    SetupSaveDefaultSection(ctx);
-    CtxBroadcastEvent(ctx, kFmEventDefaultLocked, nullptr);
-  } else {
-    CtxBroadcastEvent(ctx, kFmEventDefaultFree, nullptr);
+    stored = LockWriteDefaultBlock(ctx->printer, ctx) != 0;
+    if (stored) SetupSaveDefaultSection(ctx);
   }
-  if (!SysIsPrinterConnection(ctx)) LockSaveValues(ctx->printer, ctx);
+  if (stored && !SysIsPrinterConnection(ctx)) stored = LockSaveValues(ctx->printer, ctx) != 0;
+  if (stored) {
+    if (ItemGetLockInfo(ctx) == 0 && w->lockChanged) {
+      CtxBroadcastEvent(ctx, kFmEventLocksChanging, nullptr);
+      CtxBroadcastEvent(ctx, kFmEventLocksChanged, nullptr);
+    }
+    CtxBroadcastEvent(ctx, defaultLocked ? kFmEventDefaultLocked : kFmEventDefaultFree, nullptr);
+  }
   w->lockChanged = 0;
 }
 
