@@ -21,6 +21,13 @@ ZELT_FM_DIALOG(FmJobDialogHook);
 uint64_t FmSizeDialogTakes();
 // What the landed modules' dialog hooks take (FmTakeBit of each message).
 uint64_t FmSummaryDialogTakes();
+// What the job type's dialog hook takes: its pages' edits, buttons and
+// notifications.
+uint64_t FmJobDialogTakes();
+// 1 while the version dialog of `ctx` keeps the driver version it replaced
+// by the dummy text; 1 while a typed confirmation waits for its compare.
+int FmJobVersionKept(DrvContext* ctx);
+int FmJobConfirmationHeld(void);
 // What the colour module's dialog hook takes: the messages it answers.
 uint64_t FmCmmDialogTakes();
 // The hook procedure of the colour-profile file dialog (browse button 2826

@@ -1,12 +1,11 @@
-// Stand-ins for the feature modules' dialog hooks until the modules land:
-// each claims nothing, and says so through its take mask, so the dialog
+// Stand-in for the settings lock's dialog hook until the module lands: it
+// claims nothing, and says so through its take mask, so the dialog
 // chain passes them over.
 #include "features/fm_options.h"
 #include "fm_dialog_hooks.h"
 #include "fm_preset_dialogs.h"
 
 ZELT_FM_DIALOG(FmLockDialogHook) { return 0; }
-ZELT_FM_DIALOG(FmJobDialogHook) { return 0; }
 
 uint64_t FmLibraryDialogTakes(FmDialogHook hook) {
   // The modules' own hooks say what they take. The chapters module's takes
@@ -17,11 +16,11 @@ uint64_t FmLibraryDialogTakes(FmDialogHook hook) {
   if (hook == FmPresetDialogHook) return FmPresetDialogTakes();
   if (hook == FmOptDialogHook) return FmOptDialogTakes();
   if (hook == FmSummaryDialogHook) return FmSummaryDialogTakes();
+  if (hook == FmJobDialogHook) return FmJobDialogTakes();
   // Every stand-in above claims nothing; a landed module's hook, or one put
   // in by a caller, may claim anything.
   static const FmDialogHook kStandIns[] = {
       FmLockDialogHook,
-      FmJobDialogHook,
   };
   for (FmDialogHook quiet : kStandIns)
     if (quiet == hook) return 0;
