@@ -185,6 +185,10 @@ bad_cases=(
   "sheet P choose 2166 #99999"
   "sheet P --no-ui list"
   "sheet NoSuchPrinter list"
+  "sheet P type 2241 -"
+  "--as"
+  "--as alice"
+  "--as alice:root state P"
   "query P extent middle"
   "query P copies --lib nope"
   "query P rules dmNoSuch"
@@ -230,7 +234,8 @@ bad_cases=(
   "presets rename P 1"
   "presets rename NoSuchPrinter 1 Name"
 )
-for line in "api version P NoSuchPrinter" "api devmode P --mode 4" "api check rpo C:\\a\\b.rpo" \
+for line in "--as alice state P" "--as alice:admin sheet P --no-ui" "api version P NoSuchPrinter" \
+  "api devmode P --mode 4" "api check rpo C:\\a\\b.rpo" \
   "api check type C:\\a\\b.bmp" "api jobitem P user-code"; do
   read -ra args <<<"$line"
   check "$line" may "${args[@]}"
