@@ -43,3 +43,8 @@ const ApiItemTables* ApiLibraryItemTables(void) { return ApiSharedItemTables(); 
 #include "features/fm_chapters.h"
 
 const ChapterDialogCommands* FmChapDialogCommands(void) { return nullptr; }
+
+// The job type's dialog side belongs to the printer-interface library alone.
+#include "features/fm_job.h"
+
+const FmJobDialogSide* FmJobDialogCommands(void) { return nullptr; }

@@ -38,3 +38,8 @@ const PreviewPainters* FmPreviewPainters(void) { return nullptr; }
 #include "features/fm_chapters.h"
 
 const ChapterDialogCommands* FmChapDialogCommands(void) { return nullptr; }
+
+// The job type's dialog side belongs to the printer-interface library alone.
+#include "features/fm_job.h"
+
+const FmJobDialogSide* FmJobDialogCommands(void) { return nullptr; }

@@ -23,6 +23,13 @@ uint64_t FmSizeDialogTakes();
 uint64_t FmSummaryDialogTakes();
 // What the settings lock module's dialog hook takes.
 uint64_t FmLockDialogTakes();
+// What the job type's dialog hook takes: its pages' edits, buttons and
+// notifications.
+uint64_t FmJobDialogTakes();
+// 1 while the version dialog of `ctx` keeps the driver version it replaced
+// by the dummy text; 1 while a typed confirmation waits for its compare.
+int FmJobVersionKept(DrvContext* ctx);
+int FmJobConfirmationHeld(void);
 // What the colour module's dialog hook takes: the messages it answers.
 uint64_t FmCmmDialogTakes();
 // The hook procedure of the colour-profile file dialog (browse button 2826

@@ -1,11 +1,8 @@
-// Stand-ins for the feature modules' dialog hooks until the modules land:
-// each claims nothing, and says so through its take mask, so the dialog
-// chain passes them over.
+// What each module's dialog hook takes, so the dialog chain passes a hook
+// over for messages it never acts on.
 #include "features/fm_options.h"
 #include "fm_dialog_hooks.h"
 #include "fm_preset_dialogs.h"
-
-ZELT_FM_DIALOG(FmJobDialogHook) { return 0; }
 
 uint64_t FmLibraryDialogTakes(FmDialogHook hook) {
   // The modules' own hooks say what they take. The chapters module's takes
@@ -17,13 +14,7 @@ uint64_t FmLibraryDialogTakes(FmDialogHook hook) {
   if (hook == FmOptDialogHook) return FmOptDialogTakes();
   if (hook == FmSummaryDialogHook) return FmSummaryDialogTakes();
   if (hook == FmLockDialogHook) return FmLockDialogTakes();
-  // Every stand-in above claims nothing; a landed module's hook, or one put
-  // in by a caller, may claim anything.
-  static const FmDialogHook kStandIns[] = {
-      FmJobDialogHook,
-  };
-  for (FmDialogHook quiet : kStandIns)
-    if (quiet == hook) return 0;
+  if (hook == FmJobDialogHook) return FmJobDialogTakes();
   // The landed modules' hooks act on initialisation, commands and (the
   // font lists) their owner-drawn rows alone.
   if (hook == FmWmDialogHook) return FmTakeBit(WM_INITDIALOG) | FmTakeBit(WM_COMMAND);

@@ -34,3 +34,8 @@ const PreviewPainters* FmPreviewPainters(void) {
 
 // This library runs the chapter dialog's commands 300-302.
 const ChapterDialogCommands* FmChapDialogCommands(void) { return FmChapUiDialogCommands(); }
+
+// This library runs the job type's alert command and hidden-function dialog.
+#include "features/fm_job.h"
+
+const FmJobDialogSide* FmJobDialogCommands(void) { return FmJobUiDialogCommands(); }

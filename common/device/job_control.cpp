@@ -10,7 +10,7 @@
 #include "settings/devmode_layout.h"
 #include "settings/item.h"
 #include "settings/languages.h"
-#include "settings/pending_calls.h"
+#include "settings/step_trace.h"
 #include "settings/sys_env.h"
 #include "storage/data_folders.h"
 #include "storage/locks.h"
@@ -592,26 +592,26 @@ DWORD JcRun(DrvContext* ctx, DWORD mode, DWORD mask) {
 
 DWORD JcResetJobFlags(DrvContext* ctx) { return TblCommonFeaturesOn() ? JcRun(ctx, kJcRunResetFlags, 0) : 0; }
 DWORD JcOpenSession(DrvContext* ctx) {
-  DmPendingRecord("JcOpenSession");
+  DmNoteStep("JcOpenSession");
   return TblCommonFeaturesOn() ? JcRun(ctx, kJcRunOpen, 0) : 0;
 }
 DWORD JcCloseSession(DrvContext* ctx) {
-  DmPendingRecord("JcCloseSession");
+  DmNoteStep("JcCloseSession");
   return TblCommonFeaturesOn() ? JcRun(ctx, kJcRunClose, 0) : 0;
 }
 DWORD JcReadItems(DrvContext* ctx, DWORD mask) {
-  DmPendingRecord("JcReadItems");
+  DmNoteStep("JcReadItems");
   return TblCommonFeaturesOn() ? JcRun(ctx, kJcRunRead, mask) : 0;
 }
 DWORD JcWriteItems(DrvContext* ctx, DWORD mask) {
-  DmPendingRecord("JcWriteItems");
+  DmNoteStep("JcWriteItems");
   return TblCommonFeaturesOn() ? JcRun(ctx, kJcRunWrite, mask) : 0;
 }
 DWORD JcClearAndWriteItems(DrvContext* ctx, DWORD mask) {
   return TblCommonFeaturesOn() ? JcRun(ctx, kJcRunClearWrite, mask) : 0;
 }
 DWORD JcReadItemsOnce(DrvContext* ctx, DWORD mask) {
-  DmPendingRecord("JcReadItemsOnce");
+  DmNoteStep("JcReadItemsOnce");
   return TblCommonFeaturesOn() ? JcRun(ctx, kJcRunReadOnce, mask) : 0;
 }
 DWORD JcWriteItemsOnce(DrvContext* ctx, DWORD mask) {

@@ -4,7 +4,7 @@
 #include "device/job_control.h"
 #include "settings/ctx_services.h"
 #include "settings/item.h"
-#include "settings/pending_calls.h"
+#include "settings/step_trace.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ DWORD JcClearJobSetting(DrvContext* ctx, DWORD itemNo) {
 }
 
 void JcClearJobSettings(DrvContext* ctx, DWORD mask) {
-  DmPendingRecord("JcClearJobSettings");
+  DmNoteStep("JcClearJobSettings");
   if (!ctx || !ctx->devmode) return;
   // One walk, in the table's order, clearing each row as JcClearJobSetting
   // would: every item number stands in the table once, and the switch and

@@ -7,7 +7,7 @@
 #include "settings/ctx_services.h"
 #include "settings/devmode_layout.h"
 #include "settings/item.h"
-#include "settings/pending_calls.h"
+#include "settings/step_trace.h"
 #include "storage/data_folders.h"
 
 namespace {
@@ -54,7 +54,7 @@ bool loadFrom(const char* path, HMODULE* module) {
 }  // namespace
 
 int PlugIsTintBlockEnabled(DrvContext* ctx) {
-  DmPendingRecord("PlugIsTintBlockEnabled");
+  DmNoteStep("PlugIsTintBlockEnabled");
   if (!ctx || !ctx->printer) return 0;
   DWORD count = 0, type = 0, needed = 0;
   WCHAR name[] = u"PluginIDCount";
@@ -76,7 +76,7 @@ int PlugIsTintBlockEnabled(DrvContext* ctx) {
 }
 
 int PlugFindTintBlockPath(DrvContext* ctx, char* path) {
-  DmPendingRecord("PlugFindTintBlockPath");
+  DmNoteStep("PlugFindTintBlockPath");
   if (path) path[0] = 0;
   char folder[kPlugPathBytes];
   if (!driverFolderAnsi(ctx, folder)) return 0;

@@ -3,7 +3,7 @@
 #include "device/outside_libraries.h"
 #include "settings/ansi_text.h"
 #include "settings/item.h"
-#include "settings/pending_calls.h"
+#include "settings/step_trace.h"
 #include "storage/data_folders.h"
 
 #include <cstring>
@@ -49,7 +49,7 @@ void askPlugin(DrvContext* ctx, const PluginRecord* r, DWORD& copyGuard, DWORD& 
 }  // namespace
 
 void PlugApplyUiControls(DrvContext* ctx) {
-  DmPendingRecord("PlugApplyUiControls");
+  DmNoteStep("PlugApplyUiControls");
   if (!ctx || !ctx->work) return;
   DWORD copyGuard = 0, waterMark = 0;
   const WCHAR* folder = SfileGetDriverDir(ctx);

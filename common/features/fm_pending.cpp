@@ -1,7 +1,5 @@
-// Stand-ins for the job-type module's hooks until it lands: each claims
-// nothing, so dispatch runs on to every row that takes the code (the
-// job-type module answers event 54; the masks at the end say what each hook,
-// stand-in or landed, takes).
+// The do-nothing hooks of rows without a module of their own, and what each
+// module's event hook takes (the masks at the end).
 #include <initializer_list>
 
 #include "device/bidi_query.h"
@@ -13,31 +11,13 @@
 #include "storage/storage_classes.h"
 
 ZELT_FM_COMMAND(FmNoCommandHook) { return 0; }
-ZELT_FM_COMMAND(FmJobCommandHook) { return 0; }
 ZELT_FM_DIALOG(ExcNoDialogHook) { return 0; }
 ZELT_FM_EVENT(FmNoEventHook) { return PdataReplyByNameSilent(code, param); }
 // Looks at nothing: the by-name pass learns from the take masks that these
 // rows never answer its events.
 ZELT_FM_EVENT(ExcNoEventHook) { return 0; }
-// The job-type module's answers the settings core and the device query
-// already rely on: event 54 (which paper of the default fit pair) always
-// takes the small paper; event 21 asks for per-tray details; event 17 runs
-// the device query with the wait dialog. Every other event is left
-// unclaimed.
-ZELT_FM_EVENT(FmJobEventHook) {
-  if (code == kPdataEventByNameQuery) return PdataReplyByNameSilent(code, param);
-  if ((code == kFmEventFitPaper || code == kFmEventOptionQueryStart) && param)
-    static_cast<FmAnswerEvent*>(param)->answer = 1;
-  if (code == kFmEventBidiRun && param) {
-    auto* e = static_cast<FmRecord<kFmEventBidiRun>*>(param);
-    e->result = BidiQueryWithDialog(ctx, e->owner);
-  }
-  return 0;
-}
-
-// What each hook above acts on today (see FmTakeBit), and the landed
-// modules' hooks (the watermarks' and font substitution's), which declare
-// their own codes here.
+// What each hook above and each module's event hook acts on (see
+// FmTakeBit).
 namespace {
 
 constexpr uint64_t Takes(std::initializer_list<uint32_t> codes) {
@@ -62,7 +42,12 @@ const EventTakes kEventTakes[] = {
     {FmChapEvent, 4, ~uint64_t{0}},  // the chapters module: every code of its row
     {FmFontEvent, 6, Takes({kFmEventControlState})},
     {FmLockEventHook, 8, Takes({kFmEventLocksChanged, kFmEventLocksChanging, kFmEventDefaultLocked, kFmEventDefaultFree, kFmEventExportPresets, kFmEventExportQuality})},
-    {FmJobEventHook, 9, Takes({kFmEventBidiRun, kFmEventOptionQueryStart, kFmEventFitPaper})},
+    // The job type: event 30 only confirms the raiser's own answer 0, so it
+    // is left out (the quick caps keep their answer while no module takes it).
+    {FmJobEventHook, 9,
+     Takes({kFmEventHiddenFunction, kFmEventBidiRun, kFmEventOptionQueryStart, kFmEventFieldDefault,
+            kFmEventDialogRolledBack, kFmEventDialogKept, kFmEventFitPaper, kFmEventControlShown,
+            kFmEventChoiceChanged})},
 };
 
 }  // namespace

@@ -47,6 +47,7 @@ bool hasText(DrvContext* ctx, WORD id) {
   if (!text) return false;
   ItemGetTextN(ctx, item, text, units);
   const bool filled = text[0] != 0;
+  SysWipeMemory(text, units * sizeof(WCHAR));  // a password or the network key
   SysFreeBlock(text);
   return filled;
 }

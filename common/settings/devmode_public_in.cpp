@@ -12,7 +12,7 @@
 #include "settings/devmode_records.h"
 #include "settings/item.h"
 #include "settings/lookup_tables.h"
-#include "settings/pending_calls.h"
+#include "settings/step_trace.h"
 #include "settings/public_model.h"
 #include "settings/sys_env.h"
 #include "settings/units.h"
@@ -396,17 +396,17 @@ void mergePublic(DEVMODEW* w, const DEVMODEW* s, DrvContext* ctx, bool graphics)
 }  // namespace
 
 void DmMergePublicFields(DEVMODEW* w, const DEVMODEW* s, DrvContext* ctx) {
-  DmPendingRecord("DmMergePublicFields");
+  DmNoteStep("DmMergePublicFields");
   mergePublic(w, s, ctx, false);
 }
 
 void GrDmMergePublicFields(DEVMODEW* w, const DEVMODEW* s, DrvContext* ctx) {
-  DmPendingRecord("GrDmMergePublicFields");
+  DmNoteStep("GrDmMergePublicFields");
   mergePublic(w, s, ctx, true);
 }
 
 void DmApplyPublicToItems(DEVMODEW* w, const DEVMODEW* s, DrvContext* ctx) {
-  DmPendingRecord("DmApplyPublicToItems");
+  DmNoteStep("DmApplyPublicToItems");
   if (!w || !s || !ctx || !ctx->devmode || !ctx->work) return;
   DWORD both = s->dmFields & w->dmFields;
 

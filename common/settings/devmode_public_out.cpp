@@ -9,7 +9,7 @@
 #include "settings/devmode_records.h"
 #include "settings/item.h"
 #include "settings/lookup_tables.h"
-#include "settings/pending_calls.h"
+#include "settings/step_trace.h"
 #include "settings/public_model.h"
 #include "settings/sys_env.h"
 #include "settings/validation.h"
@@ -68,7 +68,7 @@ void DmSetMediaTypeFromItem(DEVMODEW* record, DrvContext* ctx) {
 }
 
 void DmApplyItemsToPublicBase(DEVMODEW* record, DrvContext* ctx, int mode) {
-  DmPendingRecord("DmApplyItemsToPublicBase");
+  DmNoteStep("DmApplyItemsToPublicBase");
   if (!record || !ctx || !ctx->devmode) return;
   DmSetQualityFromResolution(record, ctx);
   DmSourcePaperItems(record->dmPaperSize, kItemPaperSizeId, ctx, record, 0);
@@ -84,7 +84,7 @@ void DmApplyItemsToPublicBase(DEVMODEW* record, DrvContext* ctx, int mode) {
 }
 
 void DmApplyItemsToPublic(DEVMODEW* record, DrvContext* ctx, int mode) {
-  DmPendingRecord("DmApplyItemsToPublic");
+  DmNoteStep("DmApplyItemsToPublic");
   if (!record || !ctx || !ctx->devmode) return;
   DmApplyItemsToPublicBase(record, ctx, mode);
   DmSetDuplexFromItems(record, ctx);
@@ -137,7 +137,7 @@ struct Defaults {
 }  // namespace
 
 void DmSetPublicDefaults(int mode, DrvContext* ctx) {
-  DmPendingRecord("DmSetPublicDefaults");
+  DmNoteStep("DmSetPublicDefaults");
   (void)mode;  // the only mode of this build is 1
   if (!ctx || !ctx->devmode) return;
   Defaults d{ctx, ctx->model ? ctx->model : MdlStaticRecord(), contextRecord(ctx)};

@@ -17,7 +17,7 @@
 #include "settings/item.h"
 #include "settings/lookup_tables.h"
 #include "settings/name_tables.h"
-#include "settings/pending_calls.h"
+#include "settings/step_trace.h"
 #include "settings/public_model.h"
 #include "settings/quick_settings.h"
 #include "settings/sys_env.h"
@@ -171,12 +171,12 @@ void QuickRunTransacts(DrvContext* ctx, DWORD mask) {
 }
 
 int DmApplyQuickSettings(DrvContext* ctx, DEVMODEW* record) {
-  DmPendingRecord("DmApplyQuickSettings");
+  DmNoteStep("DmApplyQuickSettings");
   if (!ctx || !ctx->work || !ctx->devmode || !record) return 1;
   BYTE block[kDmQuickBlockBytes];
   std::memcpy(block, reinterpret_cast<const BYTE*>(record) + kDmQuickSettingsAt, sizeof block);
   if (block[1] != 1) return 1;
-  DmPendingRecord("QuickBlockApplied");
+  DmNoteStep("QuickBlockApplied");
   ctx->work->mergeFlags |= kMergeQuickApplied;
   BYTE* c = ctx->devmode->bytes;
   BYTE* r = reinterpret_cast<BYTE*>(record);

@@ -9,7 +9,7 @@
 #include "model/model_image.h"
 #include "model/model_queries.h"
 #include "settings/item.h"
-#include "settings/pending_calls.h"
+#include "settings/step_trace.h"
 #include "settings/public_model.h"
 #include "settings/validation.h"
 #include "settings/value_sets.h"
@@ -241,7 +241,7 @@ void visit(size_t k, int mode, DrvContext* ctx) {
 const FallbackRule* TblFallbackRules(void) { return kTable.data(); }
 
 void ItemApplyFallbackRules(const DEVMODEW*, DrvContext* ctx, int mode) {
-  DmPendingRecord(mode == kFallbackReset ? "ItemApplyFallbackRules(1)" : "ItemApplyFallbackRules(2)");
+  DmNoteStep(mode == kFallbackReset ? "ItemApplyFallbackRules(1)" : "ItemApplyFallbackRules(2)");
   if (!ctx || (mode != kFallbackReset && mode != kFallbackMerge)) return;
   // Position k reads row k and validates item 35 + k, so the walk covers
   // items 35-647. Rows 0-580 name that item; at positions 581-612 the walk

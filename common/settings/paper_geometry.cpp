@@ -11,7 +11,7 @@
 #include "settings/ctx_services.h"
 #include "settings/public_model.h"
 #include "settings/units.h"
-#include "settings/pending_calls.h"
+#include "settings/step_trace.h"
 #include "settings/validation.h"
 #include "storage/devmode_storage.h"
 #include "storage/library_storage.h"
@@ -249,7 +249,7 @@ void DmOutputPaperItems(int paper, WORD itemId, DrvContext* ctx, DEVMODEW* recor
   DmSetFinishingExtents(ctx);
 }
 void DmSetOutputPaperItems(int paper, WORD itemId, DrvContext* ctx, DEVMODEW* record) {
-  DmPendingRecord("DmSetOutputPaperItems");
+  DmNoteStep("DmSetOutputPaperItems");
   DmOutputPaperItems(paper, itemId, ctx, record, 0);
 }
 void DmSetOutputPaperItemsOriented(int paper, WORD itemId, DrvContext* ctx, DEVMODEW* record) {

@@ -10,7 +10,7 @@
 
 #include "settings/ctx_services.h"
 #include "settings/devmode_layout.h"
-#include "settings/pending_calls.h"
+#include "settings/step_trace.h"
 #include "setup/setup_batch_run.h"
 #include "setup/setup_presets.h"
 #include "setup/setup_warning.h"
@@ -178,7 +178,7 @@ int SetupRebuildPresetList(DrvContext* ctx, int ask) {
 }
 
 int SetupRefreshDefaultPresets(DrvContext* ctx, int type) {
-  DmPendingRecord("SetupRefreshDefaultPresets");
+  DmNoteStep("SetupRefreshDefaultPresets");
   if (!TblFixedFeatureOn(1) || !ctx || !ctx->work) return 1;
   WCHAR ini[kPathUnits];
   SfileCopyText(ini, SfileGetPrinterIniPath(ctx), kPathUnits);

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "settings/context.h"
-#include "settings/pending_calls.h"
+#include "settings/step_trace.h"
 #include "settings/sys_env.h"
 #include "storage/data_folders.h"
 #include "storage/locks.h"
@@ -198,8 +198,8 @@ int PdataWriteLogFileName(int flag, DrvContext* ctx) {
 }
 
 int PdataIsCompanionInstalled(int kind, DrvContext* /*ctx*/) {
-  // The DEVMODE lifecycle's tests follow its steps through the call log.
-  DmPendingRecord(kind == 2 ? "PdataIsCompanionInstalled(2)"
+  // The DEVMODE lifecycle's tests follow its steps (settings/step_trace.h).
+  DmNoteStep(kind == 2 ? "PdataIsCompanionInstalled(2)"
                             : kind == 8 ? "PdataIsCompanionInstalled(8)" : "PdataIsCompanionInstalled");
   const WCHAR* key = nullptr;
   const WCHAR* name = nullptr;

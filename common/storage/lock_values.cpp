@@ -9,7 +9,7 @@
 #include "settings/item_predicates.h"
 #include "settings/item.h"
 #include "settings/lookup_tables.h"
-#include "settings/pending_calls.h"
+#include "settings/step_trace.h"
 #include "storage/locks.h"
 #include "storage/settings_file.h"
 
@@ -153,8 +153,8 @@ void clearVarSlots(DevmodeBuffer* dm) {
 }  // namespace
 
 int LockLoadValues(HANDLE printer, DrvContext* ctx) {
-  // The DEVMODE lifecycle's tests follow its steps through the call log.
-  DmPendingRecord("LockLoadValues");
+  // The DEVMODE lifecycle's tests follow its steps (settings/step_trace.h).
+  DmNoteStep("LockLoadValues");
   if (!ctx) return 0;
   for (const Lock& lock : kLocks) {
     if (!lockIsOn(ctx, lock.bit)) continue;

@@ -189,11 +189,25 @@ void SfileRaiseWarning(DrvContext* ctx, UINT id, const WCHAR* file);
 void SfileDeferWarnings(DrvContext* ctx);
 void SfileShowDeferredWarnings(DrvContext* ctx);
 
+// The secrets: the passwords (rdmJOBPassword 207, rdmStoredPassword 208,
+// rdmSavePrintPassword 610, rdmPrintAndSavePassword 682,
+// wdmAuthenticationPassword 1142, wdmJOBPassword 1145, wdmStoredPassword
+// 1146), the network key (1143) and the confirmations (1144, 1147). They
+// live in the job-control store and the job's DEVMODE only: no settings
+// file, class save, ini or returned DEVMODE holds one. (The user code is an
+// accounting code that whole exports carry; it is not one of them.)
+// Returns 1 for one of these items, else 0.
+int SfileIsSecretItem(WORD id);
+// Empties every secret of a DEVMODE record laid out as the context's
+// buffer (public and private part), within the record's own sizes.
+void SfileEmptyRecordSecrets(DrvContext* ctx, DEVMODEW* record);
+
 // Filters (1 keep, 0 leave out).
 int SfileFilterDefaults(WORD id);
 int SfileFilterImport(WORD id);
 int SfileFilterJobNotify(WORD id);
 int SfileFilterJobNotifyAll(WORD id);
+// Leaves out every secret (SfileIsSecretItem), whatever the transfer.
 int SfileFilterSecrets(WORD id);
 int SfileFilterLockInfo(WORD id);
 int SfileFilterExport(WORD id);

@@ -8,7 +8,7 @@
 #include "settings/devmode_records.h"
 #include "settings/item.h"
 #include "settings/name_tables.h"
-#include "settings/pending_calls.h"
+#include "settings/step_trace.h"
 #include "model/rules.h"
 #include "storage/devmode_storage.h"
 #include "storage/profile.h"
@@ -143,12 +143,12 @@ int CompareDevmode(const DEVMODEW* record) {
 }  // namespace
 
 int SfileCompareDevmodeVersion(const DEVMODEW* record) {
-  DmPendingRecord("SfileCompareDevmodeVersion");  // the merge's order tests read the call log
+  DmNoteStep("SfileCompareDevmodeVersion");  // the merge's order tests follow the steps
   return CompareDevmode(record);
 }
 
 int SfileUpgradeDevmode(const DEVMODEW* record, DrvContext* ctx) {
-  DmPendingRecord("SfileUpgradeDevmode");
+  DmNoteStep("SfileUpgradeDevmode");
   if (!record || !ctx || !ctx->devmode || !ctx->model || CompareDevmode(record) != 1) return 0;
   const DWORD stored = DmGetPrivateVersion(record);
   const DWORD current = PrivateVersion(ctx);

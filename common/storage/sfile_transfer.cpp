@@ -449,7 +449,19 @@ int SfileFilterImport(WORD id) {
 
 int SfileFilterJobNotify(WORD id) { return !IsOneOf(id, {0, 562, 563}); }
 int SfileFilterJobNotifyAll(WORD id) { return !IsOneOf(id, {0, 530, 531, 562, 563}); }
-int SfileFilterSecrets(WORD id) { return !IsOneOf(id, {0, 1142, 1143, 1144, 1147}); }
+int SfileIsSecretItem(WORD id) { return IsOneOf(id, {207, 208, 610, 682, 1142, 1143, 1144, 1145, 1146, 1147}) ? 1 : 0; }
+int SfileFilterSecrets(WORD id) { return id != 0 && !SfileIsSecretItem(id); }
+
+void SfileEmptyRecordSecrets(DrvContext* ctx, DEVMODEW* record) {
+  if (!ctx || !record) return;
+  const size_t bytes = size_t(record->dmSize) + record->dmDriverExtra;
+  for (WORD id : {207, 208, 610, 682, 1142, 1143, 1144, 1145, 1146, 1147}) {
+    const ContextItem* item = ItemFind(ctx, id);
+    if (!item || ItemSection(item) != 1) continue;  // only the private part travels
+    const size_t at = static_cast<size_t>(item->offset), width = ItemSize(item);
+    if (at + width <= bytes) SysWipeMemory(reinterpret_cast<BYTE*>(record) + at, width);
+  }
+}
 int SfileFilterLockInfo(WORD id) { return id != 0 && !InRange(id, 1232, 1247); }
 int SfileFilterExport(WORD id) { return !IsOneOf(id, {0, 207, 208, 608, 609, 610, 681, 682, 683, 1145, 1146}); }
 int SfileFilterPrinterSide(WORD id) { return InRange(id, 10001, 10434) && !TblIsInValueSet(5, id); }

@@ -16,6 +16,7 @@
 #include "settings/sys_env.h"
 #include "setup/setup_presets.h"
 #include "storage/sheet_commit.h"
+#include "storage/settings_file.h"
 #include "storage/storage_classes.h"
 
 namespace {
@@ -254,7 +255,8 @@ int PdataReturnDevmode(DrvContext* ctx) {
   const DWORD request = w->sheetMode;
   if (!(request & (DM_UPDATE | DM_COPY))) return 1;
   if (request & DM_COPY) DmWriteQuickCaps(ctx);
-  // The returned record carries no user code, password or user name.
+  // The returned record carries no user code, password or user name (the
+  // passwords the store does not keep are emptied in the copy).
   JcClearJobSettings(ctx, kJobAllTexts);
   DEVMODEW* working = workingOf(ctx);
   auto* input = static_cast<const DEVMODEW*>(w->inDevmode);
@@ -262,12 +264,16 @@ int PdataReturnDevmode(DrvContext* ctx) {
   if ((request & DM_COPY) || (w->kind & kKindDocument)) {
     if (output) {
       DmCopyOutgoing(working, input, output, ctx);
+      SfileEmptyRecordSecrets(ctx, output);
       const bool available = DmIsCollateAvailable(ctx) != 0;
       if (!available || !callerCollationStays(ctx, input)) applyCollation(ctx, output, available);
     }
     return 1;
   }
-  if (output) DmCopyOutgoing(working, input, output, ctx);
+  if (output) {
+    DmCopyOutgoing(working, input, output, ctx);
+    SfileEmptyRecordSecrets(ctx, output);
+  }
   applyCollation(ctx, working, DmIsCollateAvailable(ctx) != 0);
   return 1;
 }

@@ -13,7 +13,7 @@
 #include "settings/devmode_fonts.h"
 #include "settings/devmode_layout.h"
 #include "settings/item.h"
-#include "settings/pending_calls.h"
+#include "settings/step_trace.h"
 #include "settings/public_model.h"
 #include "settings/sys_env.h"
 #include "storage/data_folders.h"
@@ -358,8 +358,8 @@ int PdataLoadItems(HANDLE printer, DrvContext* ctx, int storageClass, DWORD mode
 }
 
 int PdataLoadClass(HANDLE printer, DrvContext* ctx, int storageClass, int mode) {
-  // The merge's order tests read this call in the call log.
-  DmPendingRecord("PdataLoadClass");
+  // The merge's order tests follow this step.
+  DmNoteStep("PdataLoadClass");
   return PdataLoadItems(printer, ctx, storageClass, static_cast<DWORD>(mode), nullptr);
 }
 

@@ -261,6 +261,8 @@ int SaveClassPass(HANDLE printer, DrvContext* ctx, int storageClass, DWORD flags
       item->storageKind = kStoreIni;
     }
     if (id >= 10004 && id <= 10009) continue;
+    // A secret is never stored by a class, whatever key a module gave it.
+    if (SfileIsSecretItem(static_cast<WORD>(id))) continue;
     if (const PdataPackedGroup* g = PdataLockGroupOf(id)) {
       // The whole word is compared, so an unchanged sheet writes nothing.
       if (id == g->first && !(skipUnchanged && GroupUnchanged(ctx, item)))

@@ -16,7 +16,7 @@
 #include "settings/ctx_services.h"
 #include "settings/item.h"
 #include "settings/item_predicates.h"
-#include "settings/pending_calls.h"
+#include "settings/step_trace.h"
 #include "settings/public_model.h"
 #include "settings/res_strings.h"
 #include "settings/sys_env.h"
@@ -173,10 +173,10 @@ int UlistLoadCustomSizeSection(DrvContext* ctx, const WCHAR* section) {
   return UlistSyncCustomSizeUserItems(ctx, section);
 }
 
-// The DEVMODE code's calls note themselves in the call log that the merge
+// The DEVMODE code's calls note themselves as steps that the merge
 // order tests read.
 int UlistLoadCustomSizeByIndex(DrvContext* ctx, int slot) {
-  DmPendingRecord("UlistLoadCustomSizeByIndex");
+  DmNoteStep("UlistLoadCustomSizeByIndex");
   if (!ctx || !UserSlot(slot)) return 0;
   WCHAR section[ulist::kSectionUnits];
   return UlistLoadCustomSizeSection(ctx, SectionOf(ctx, slot, section));
@@ -188,7 +188,7 @@ int UlistLoadSourceCustomSizeSection(DrvContext* ctx, const WCHAR* section) {
 }
 
 int UlistLoadSourceCustomSizeByIndex(DrvContext* ctx, int slot) {
-  DmPendingRecord("UlistLoadSourceCustomSizeByIndex");
+  DmNoteStep("UlistLoadSourceCustomSizeByIndex");
   if (!ctx || !UserSlot(slot)) return 0;
   WCHAR section[ulist::kSectionUnits];
   return UlistLoadSourceCustomSizeSection(ctx, SectionOf(ctx, slot, section));
@@ -202,7 +202,7 @@ int UlistSaveCustomSizeSection(DrvContext* ctx, const WCHAR* section) {
 }
 
 int UlistSaveCustomSizeByIndex(DrvContext* ctx, int slot) {
-  DmPendingRecord("UlistSaveCustomSizeByIndex");
+  DmNoteStep("UlistSaveCustomSizeByIndex");
   if (!ctx || !UserSlot(slot)) return 0;
   WCHAR section[ulist::kSectionUnits];
   return UlistSaveCustomSizeSection(ctx, SectionOf(ctx, slot, section));
@@ -389,7 +389,7 @@ long UlistLoadedSizesHits(void) {
 }
 
 int UlistLoadCustomSizes(DrvContext* ctx) {
-  DmPendingRecord("UlistLoadCustomSizes");
+  DmNoteStep("UlistLoadCustomSizes");
   if (!ctx || !ctx->work) return 0;
   if (CtxGetChangeFlags(ctx) & kChangeCustomSizesLoaded) return 1;
   WorkRecord* w = ctx->work;
@@ -516,27 +516,27 @@ int UlistLoadDefaultCustomSizes(DrvContext* ctx) {
 }
 
 int UlistItemsToCache(DrvContext* ctx, int slot) {
-  DmPendingRecord("UlistItemsToCache");
+  DmNoteStep("UlistItemsToCache");
   return ItemsToCache(ctx, slot, kFreeSizeName, true);
 }
 int UlistSourceItemsToCache(DrvContext* ctx, int slot) {
-  DmPendingRecord("UlistSourceItemsToCache");
+  DmNoteStep("UlistSourceItemsToCache");
   return ItemsToCache(ctx, slot, kSrcFreeSizeName, true);
 }
 int GrUlistItemsToCache(DrvContext* ctx, int slot) { return ItemsToCache(ctx, slot, kFreeSizeName, false); }
 int GrUlistSourceItemsToCache(DrvContext* ctx, int slot) { return ItemsToCache(ctx, slot, kSrcFreeSizeName, false); }
 
 int UlistCacheToItems(DrvContext* ctx, int slot) {
-  DmPendingRecord("UlistCacheToItems");
+  DmNoteStep("UlistCacheToItems");
   return CacheToEntry(ctx, slot, kFreeSizeName);
 }
 int UlistCacheToSourceItems(DrvContext* ctx, int slot) {
-  DmPendingRecord("UlistCacheToSourceItems");
+  DmNoteStep("UlistCacheToSourceItems");
   return CacheToEntry(ctx, slot, kSrcFreeSizeName);
 }
 
 int UlistCacheCurrentCustomPaper(DrvContext* ctx, int form, int slot) {
-  DmPendingRecord("UlistCacheCurrentCustomPaper");
+  DmNoteStep("UlistCacheCurrentCustomPaper");
   CustomSizeSlot* row = UlistGetCacheSlot(ctx, slot);
   if (!row || (form != 256 && form != 448)) return 0;
   const WORD first = form == 256 ? kPaperFreeSizeWidth : kPrintFreeSizeWidth;
@@ -571,7 +571,7 @@ int UlistSlotToForm(int slot, int count, DrvContext*) {
 }
 
 int UlistFormToSlot(int form, DrvContext*) {
-  DmPendingRecord("UlistFormToSlot");
+  DmNoteStep("UlistFormToSlot");
   for (int i = 0; i < kCustomFormSlots; ++i)
     if (kFormMap[i].form == form) return kFormMap[i].slot;
   return 0;

@@ -8,7 +8,7 @@
 // reader (or a crash) in between never sees an entry vanish.
 #include "settings/ctx_services.h"
 #include "settings/item.h"
-#include "settings/pending_calls.h"
+#include "settings/step_trace.h"
 #include "settings/public_model.h"
 #include "settings/sys_env.h"
 #include "settings/value_sets.h"
@@ -74,9 +74,9 @@ WCHAR* UlistFormatWatermarkSection(WCHAR* buffer, int n, void* /*ignored*/, DrvC
 }
 
 // The entry points the settings-file procedures call note themselves in
-// the call log that the procedure tests read for their order.
+// the step trace that the procedure tests read for their order.
 int UlistGetWatermarkCount(DrvContext* ctx) {
-  DmPendingRecord("UlistGetWatermarkCount");
+  DmNoteStep("UlistGetWatermarkCount");
   return CountOfPrinter(ctx);
 }
 
@@ -98,7 +98,7 @@ int UlistLoadWatermarkSection(DrvContext* ctx, const WCHAR* section) {
 }
 
 int UlistLoadWatermarkByIndex(DrvContext* ctx, int n) {
-  DmPendingRecord("UlistLoadWatermarkByIndex");
+  DmNoteStep("UlistLoadWatermarkByIndex");
   return LoadEntry(ctx, n);
 }
 
@@ -110,7 +110,7 @@ int UlistSaveWatermarkSection(DrvContext* ctx, const WCHAR* section) {
 }
 
 int UlistSaveWatermarkByIndex(DrvContext* ctx, int n) {
-  DmPendingRecord("UlistSaveWatermarkByIndex");
+  DmNoteStep("UlistSaveWatermarkByIndex");
   if (!ctx || !ctx->work || !ValidEntry(n)) return 0;
   SysAcquireSettingsMutex(ctx);
   SaveEntryLocked(ctx, n);

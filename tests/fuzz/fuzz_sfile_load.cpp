@@ -20,7 +20,7 @@
 #include "settings/devmode_buffer.h"
 #include "settings/item.h"
 #include "settings/item_predicates.h"
-#include "settings/pending_calls.h"
+#include "step_log.h"
 #include "settings/sys_env.h"
 #include "storage/settings_file.h"
 #include "fixture_queue.h"
@@ -74,12 +74,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int t = 0; t < 4; ++t) tables[t] = ctx->work->varTables[t].table;
 
   if (exc) {
-    DmPendingClearLog();
+    zelt::test::StepLogClear();
     zplat::setMessageBoxResponder(&abortOnMessageBox, nullptr);
     ExcLoadSettingsFile(printer, path, flags, ctx);
     zplat::setMessageBoxResponder(nullptr, nullptr);
     if (CtxGetLoadStatus(ctx) > 3) std::abort();
-    if (std::strstr(DmPendingCallLog(), "Jc")) std::abort();
+    if (std::strstr(zelt::test::StepLogText(), "Jc")) std::abort();
   } else {
     SfileLoad(printer, path, flags, ctx);
   }

@@ -14,7 +14,7 @@
 #include "settings/context.h"
 #include "settings/ctx_internal.h"
 #include "settings/devmode_records.h"
-#include "settings/pending_calls.h"
+#include "step_log.h"
 #include "settings/sys_env.h"
 #include "zplat/host.h"
 #include "zplat/spooler_host.h"

@@ -64,9 +64,9 @@ TEST_F(DevmodeTest, FlagBytesTakeTheirDefaults) {
 TEST_F(DevmodeTest, ResetRunsItsStepsInOrder) {
   DrvContext* c = build();
   ASSERT_NE(c, nullptr);
-  DmPendingClearLog();
+  zelt::test::StepLogClear();
   DmResetToDefaults(c);
-  EXPECT_STREQ(DmPendingCallLog(),
+  EXPECT_STREQ(zelt::test::StepLogText(),
                "DmSetPublicDefaults ItemApplyFallbackRules(1) DmApplyItemsToPublicBase "
                "PdataIsCompanionInstalled(2) PdataIsCompanionInstalled(8)");
   // Host-derived items and the driver version.
@@ -144,10 +144,10 @@ TEST_F(DevmodeTest, QueueDevmodeIsAdoptedOrLaidOverTheDefaults) {
     zelt::test::addFixtureQueue(u"Q2", std::string(dm.begin(), dm.end()));
     DrvContext* c = CtxBuild(q2, q2, nullptr, 0x0300, kKindGeneral, 0, nullptr, nullptr);
     ASSERT_NE(c, nullptr);
-    DmPendingClearLog();
+    zelt::test::StepLogClear();
     DevmodeBuffer* fresh = DmCreateDefaultRecord(c, r.mode);
     ASSERT_NE(fresh, nullptr);
-    std::string log = DmPendingCallLog();
+    std::string log = zelt::test::StepLogText();
     EXPECT_EQ(log.find("DmSetPublicDefaults") != std::string::npos, r.reset) << log;
     EXPECT_EQ(get16(fresh->bytes + 78), (r.adopted || r.overlaid) ? 5 : 9);
     EXPECT_EQ(get16(fresh->bytes + 361), 0);

@@ -12,6 +12,7 @@
 #include "plugin_fixture.h"
 #include "storage/data_folders.h"
 #include "settings/ctx_services.h"
+#include "settings/step_trace.h"
 #include "storage/library_storage.h"
 #include "test_library.h"
 
@@ -22,11 +23,11 @@ using zelt::test::driverFolderOf;
 using zelt::test::setEnabledPlugins;
 using zelt::test::writePluginIni;
 
-// A module that records the merge's events in the stand-ins' call log.
+// A module that records the merge's events in the step log.
 int recordEvent(DrvContext*, DWORD code, void*, void*) {
-  if (code == 52) DmPendingRecord("event52");
-  if (code == 59) DmPendingRecord("event59");
-  if (code == 60) DmPendingRecord("event60");
+  if (code == 52) DmNoteStep("event52");
+  if (code == 59) DmNoteStep("event59");
+  if (code == 60) DmNoteStep("event60");
   return 0;
 }
 const FeatureModule kRecorder[1] = {{0, nullptr, nullptr, nullptr, recordEvent}};
@@ -46,7 +47,7 @@ class MergeTest : public DevmodeTest {
     zelt::test::setSettingsBuilds(kSettingsBuildShared);
   }
   int merge(DWORD flags, bool withIncoming = true) {
-    DmPendingClearLog();
+    zelt::test::StepLogClear();
     return DmMergeIncoming(ctx, withIncoming ? reinterpret_cast<const DEVMODEW*>(incoming.data()) : nullptr, flags);
   }
   // Marks the incoming private part through rdmHFString (114, ANSI 33 at 469).
@@ -54,7 +55,7 @@ class MergeTest : public DevmodeTest {
     std::memset(incoming.data() + 469, 0, 33);
     std::memcpy(incoming.data() + 469, text, std::strlen(text));
   }
-  // The call log reduced to the merge's own steps: the calls that the
+  // The step log reduced to the merge's own steps: the calls that the
   // public-field and paper functions make inside a step are left out.
   static std::string steps() {
     static const char* const kSteps[] = {"DmApplyQuickSettings", "PlugIsTintBlockEnabled", "PlugFindTintBlockPath",
@@ -64,7 +65,7 @@ class MergeTest : public DevmodeTest {
                                          "PlugApplyUiControls", "DmApplyPublicToItems", "event52",
                                          "ItemRunAllTransacts", "DmApplyItemsToPublic", "DmSetOutputPaperItems",
                                          "event59", "event60"};
-    std::string log = DmPendingCallLog(), out, word;
+    std::string log = zelt::test::StepLogText(), out, word;
     for (size_t at = 0; at <= log.size(); ++at) {
       if (at < log.size() && log[at] != ' ') {
         word += log[at];
@@ -87,7 +88,7 @@ TEST_F(MergeTest, UnrequestedMergeChangesNothing) {
   std::vector<BYTE> before(bytes(ctx), bytes(ctx) + kDmBufferSize);
   markIncoming("OTHER");
   EXPECT_EQ(merge(0x4 | 0x400000), 1);
-  EXPECT_STREQ(DmPendingCallLog(), "");
+  EXPECT_STREQ(zelt::test::StepLogText(), "");
   EXPECT_EQ(ctx->work->mergeFlags, 0x1234u);
   EXPECT_EQ(std::memcmp(before.data(), bytes(ctx), kDmBufferSize), 0);
 }
@@ -107,7 +108,7 @@ TEST_F(MergeTest, StepOrderForEachCallersFlags) {
   const char* P = "PdataLoadClass ";
   const char* U = "PlugApplyUiControls ";
   const char* A = "DmApplyPublicToItems event52 ";
-  // The transacts are real now and leave no mark in the call log.
+  // The transacts are real now and leave no mark in the step log.
   const char* R = "";
   const char* Items = "DmApplyItemsToPublic";
   const char* Paper = "DmSetOutputPaperItems";
@@ -196,7 +197,7 @@ TEST_F(MergeTest, PrivatePartIsKeptUpgradedOrDiscarded) {
     if (r.width == 1) incoming[r.at] = static_cast<BYTE>(r.value);
     ItemSetText(ctx, ItemFind(ctx, 114), u"OWN");
     ASSERT_EQ(merge(0x1000008), 1);
-    std::string log = DmPendingCallLog();
+    std::string log = zelt::test::StepLogText();
     EXPECT_EQ(log.rfind(std::string(r.versionLog) + (r.kept ? "DmApplyQuickSettings" : "Plug"), 0), 0u) << log;
     EXPECT_EQ(hfString(), r.kept ? "INCOMING" : "OWN");
     EXPECT_NE(log.find("DmMergePublicFields"), std::string::npos);
@@ -340,7 +341,7 @@ TEST_F(MergeTest, QuickBlockAppliesOnlyWithItsOwnPrivatePart) {
   incoming[286] = 1;  // valid mark
   incoming[287] = 2;
   ASSERT_EQ(merge(0x1000008), 1);
-  std::string log = DmPendingCallLog();
+  std::string log = zelt::test::StepLogText();
   EXPECT_NE(log.find("QuickBlockApplied"), std::string::npos) << log;
   // Applied: the public fields are rebuilt from the items whatever the flags.
   std::string merged = steps();
@@ -349,21 +350,21 @@ TEST_F(MergeTest, QuickBlockAppliesOnlyWithItsOwnPrivatePart) {
 
   // Later merges without a record do not fire it again.
   ASSERT_EQ(merge(0x400000A, false), 1);
-  EXPECT_EQ(std::string(DmPendingCallLog()).find("DmApplyQuickSettings"), std::string::npos);
+  EXPECT_EQ(std::string(zelt::test::StepLogText()).find("DmApplyQuickSettings"), std::string::npos);
 
   // A block that reached W by another way (an older record) is not applied
   // by a merge without a record, and is cleared.
   bytes(ctx)[285] = 2;
   bytes(ctx)[286] = 1;
   ASSERT_EQ(merge(0x400000A, false), 1);
-  EXPECT_EQ(std::string(DmPendingCallLog()).find("DmApplyQuickSettings"), std::string::npos);
+  EXPECT_EQ(std::string(zelt::test::StepLogText()).find("DmApplyQuickSettings"), std::string::npos);
   EXPECT_EQ(bytes(ctx)[285], 0);
   EXPECT_EQ(bytes(ctx)[286], 0);
 
   // A block in a discarded private part is not applied either.
   incoming[368] = 7;  // another machine
   ASSERT_EQ(merge(0x1000008), 1);
-  EXPECT_EQ(std::string(DmPendingCallLog()).find("DmApplyQuickSettings"), std::string::npos);
+  EXPECT_EQ(std::string(zelt::test::StepLogText()).find("DmApplyQuickSettings"), std::string::npos);
 }
 
 TEST_F(MergeTest, KeptPartIsBoundedAndKeepsTheDriversBases) {
@@ -413,7 +414,7 @@ TEST_F(MergeTest, ShortRecordIsReadOnlyWithinItsBytes) {
   // merges, the private part stays W's.
   std::vector<BYTE> small(incoming.begin(), incoming.begin() + 220);
   ItemSetText(ctx, ItemFind(ctx, 114), u"OWN");
-  DmPendingClearLog();
+  zelt::test::StepLogClear();
   EXPECT_EQ(DmMergeIncomingN(ctx, reinterpret_cast<const DEVMODEW*>(small.data()), small.size(), 0x2000008), 1);
   EXPECT_EQ(hfString(), "OWN");
 }

@@ -366,7 +366,7 @@ TEST_F(MergeFieldsTest, PublicToItemsCarriesMediaPaperAndResolution) {
   EXPECT_EQ(raw(38), 1200);
   EXPECT_EQ(raw(40), 13200);  // Letter at 1200 dpi
   EXPECT_EQ(raw(1009), 0);
-  EXPECT_NE(std::string(DmPendingCallLog()).find("ItemApplyFallbackRules(2)"), std::string::npos);
+  EXPECT_NE(std::string(zelt::test::StepLogText()).find("ItemApplyFallbackRules(2)"), std::string::npos);
   // A custom size announced by both records: items from the lengths.
   W()->dmFields = DM_PAPERLENGTH | DM_PAPERWIDTH;
   W()->dmPaperLength = 2540;

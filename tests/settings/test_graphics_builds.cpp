@@ -197,10 +197,10 @@ TEST_F(GraphicsBuildTest, ASettingsFileLoadCallsNoJobControl) {
     ASSERT_NE(c, nullptr);
     ASSERT_EQ(SfileCreateSharedDataDirCtx(c), 1);
     ASSERT_EQ(SfileSave(printer, file, 0, c), 1);
-    DmPendingClearLog();
+    zelt::test::StepLogClear();
     SfileLoad(printer, file, 0, c);
     EXPECT_EQ(CtxGetLoadStatus(c), 0u);
-    const std::string log = DmPendingCallLog();
+    const std::string log = zelt::test::StepLogText();
     EXPECT_EQ(log.find("JcOpenSession") != std::string::npos, builds == kSettingsBuildShared) << log;
     EXPECT_EQ(log.find("GrDmMergePublicFields") != std::string::npos, builds == kSettingsBuildGraphics) << log;
   }

@@ -13,7 +13,7 @@
 #include "settings/host_services.h"
 #include "settings/item.h"
 #include "settings/item_queries.h"
-#include "settings/pending_calls.h"
+#include "step_log.h"
 #include "storage/data_folders.h"
 #include "storage/ini_paths.h"
 #include "zplat/host.h"

@@ -9,7 +9,7 @@
 #include "public_fixture.h"
 #include "settings/item.h"
 #include "settings/item_predicates.h"
-#include "settings/pending_calls.h"
+#include "step_log.h"
 
 namespace {
 
@@ -119,9 +119,9 @@ TEST_F(PaperSyncTest, CustomPapersLoadTheirSlot) {
     ItemSetRaw(ctx, kFreeSizeLength, 0);
     ItemSetRaw(ctx, kOutPaperSize, 9);
     ItemSetRaw(ctx, c.item, static_cast<uint64_t>(c.paper));
-    DmPendingClearLog();
+    zelt::test::StepLogClear();
     ItemSyncPaperItems(ctx, c.kind);
-    EXPECT_EQ(std::string(DmPendingCallLog()) == "UlistLoadCustomSizeByIndex", c.width != 0);
+    EXPECT_EQ(std::string(zelt::test::StepLogText()) == "UlistLoadCustomSizeByIndex", c.width != 0);
     EXPECT_EQ(raw(kFreeSizeWidth), c.width);
     EXPECT_EQ(raw(kFreeSizeLength), c.length);
   }

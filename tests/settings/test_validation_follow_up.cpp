@@ -10,7 +10,7 @@
 #include "model/rules.h"
 #include "settings/devmode_records.h"
 #include "settings/item_predicates.h"
-#include "settings/pending_calls.h"
+#include "step_log.h"
 #include "settings/public_model.h"
 #include "settings/validation.h"
 #include "test_library.h"
@@ -149,19 +149,19 @@ TEST_F(FollowUpTest, UserQualitySetLoadsWhenSelected) {
     ItemSetRaw(ctx, kUserPrintMacro, r.macro);
     ctx->work->mergeFlags = r.flags;
     CtxSetLoadStatus(ctx, 3);
-    DmPendingClearLog();
+    zelt::test::StepLogClear();
     ItemApplyUserMacro(ctx);
-    EXPECT_EQ(std::string(DmPendingCallLog()), r.log);
+    EXPECT_EQ(std::string(zelt::test::StepLogText()), r.log);
     EXPECT_EQ(CtxGetLoadStatus(ctx), r.loads ? 0u : 3u);
   }
   ItemSetRaw(ctx, kUseUserMacro, 1);
   ItemSetRaw(ctx, kUserPrintMacro, 33);
   CtxSetLoadStatus(ctx, 3);
-  DmPendingClearLog();
+  zelt::test::StepLogClear();
   zplat::faults::arm("alloc", 0, 1);
   ItemApplyUserMacro(ctx);
   zplat::faults::disarm("alloc");
-  EXPECT_EQ(std::string(DmPendingCallLog()), "");
+  EXPECT_EQ(std::string(zelt::test::StepLogText()), "");
   EXPECT_EQ(CtxGetLoadStatus(ctx), 3u);
 }
 

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -16,7 +19,7 @@
 #include "settings/devmode_records.h"
 #include "settings/item.h"
 #include "settings/page_lookup.h"
-#include "settings/pending_calls.h"
+#include "step_log.h"
 #include "storage/data_folders.h"
 #include "storage/settings_file.h"
 #include "storage/sheet_commit.h"
@@ -165,7 +168,7 @@ TEST_F(CommitTest, PrinterSheetClearsAnUnusedNetworkKey) {
                                     reinterpret_cast<HMENU>(uintptr_t(kControlNetworkKey)), nullptr, nullptr);
   ASSERT_NE(control->window, nullptr);
   const size_t published = sp::publishCalls().size();
-  DmPendingClearLog();
+  zelt::test::StepLogClear();
   EXPECT_EQ(PdataApplyOk(ctx), 1);
   EXPECT_EQ(sp::publishCalls().size(), published);
   EXPECT_TRUE(g_calls.empty());
@@ -176,7 +179,7 @@ TEST_F(CommitTest, PrinterSheetClearsAnUnusedNetworkKey) {
   WCHAR shown[16] = u"?";
   GetWindowTextW(control->window, shown, 16);
   EXPECT_EQ(std::u16string(shown), u"");
-  const std::string log = DmPendingCallLog();
+  const std::string log = zelt::test::StepLogText();
   EXPECT_NE(log.find("JcOpenSession JcWriteItems JcCloseSession SetupRefreshDefaultPresets"), std::string::npos)
       << log;
   DestroyWindow(page->window);
@@ -214,7 +217,7 @@ TEST_F(CommitTest, JobTextsNeverLeave) {
     for (WORD id : kJobTextItems) ItemSetText(ctx, ItemFind(ctx, id), u"CANARY");
     std::memset(out, 0xCC, sizeof out);
     sheet(kSheetDocument, mode);
-    DmPendingClearLog();
+    zelt::test::StepLogClear();
     ASSERT_EQ(PdataApplyOk(ctx), 1);
     ASSERT_TRUE(outTouched());
     const std::string bytes(reinterpret_cast<const char*>(out), sizeof out);
@@ -225,13 +228,58 @@ TEST_F(CommitTest, JobTextsNeverLeave) {
       ItemGetTextN(ctx, ItemFind(ctx, id), text, 300);
       EXPECT_EQ(std::u16string(text), u"") << id;
     }
-    const std::string log = DmPendingCallLog();
+    const std::string log = zelt::test::StepLogText();
     const size_t cleared = log.find("JcClearJobSettings"), reread = log.find("JcReadItemsOnce");
     ASSERT_NE(cleared, std::string::npos) << log;
     EXPECT_NE(reread, std::string::npos) << log;
     EXPECT_LT(cleared, reread) << log;
     EXPECT_LT(log.find("JcWriteItems"), cleared) << log;
   }
+}
+
+// Every secret (the passwords, the network key, the confirmations) holds a
+// canary of its own; the returned record, a settings file saved plainly and
+// as a whole export, the dump and the class saves hold none of them, in
+// ANSI or UTF-16.
+TEST_F(CommitTest, SecretsReachNoReturnedRecordAndNoFile) {
+  const WORD secrets[] = {207, 208, 610, 682, 1142, 1143, 1144, 1145, 1146, 1147};
+  auto canary = [](WORD id) { return "Cy" + std::to_string(id) + "Kq"; };
+  auto plant = [&] {
+    for (WORD id : secrets) {
+      const std::string c = canary(id);
+      ItemSetText(ctx, ItemFind(ctx, id), std::u16string(c.begin(), c.end()).c_str());
+    }
+  };
+  plant();
+  sheet(kSheetDocument, DM_COPY);
+  ASSERT_EQ(PdataApplyOk(ctx), 1);
+  ASSERT_TRUE(outTouched());
+  plant();
+  CreateDirectoryW(u"C:\\out", nullptr);
+  ASSERT_EQ(SfileSave(ctx->printer, u"C:\\out\\plain.rst", 0, ctx), 1);
+  SfileSave(ctx->printer, u"C:\\out\\whole.rst", kSfileWrite | kSfileQuiet, ctx);
+  SfileDumpSettingsAsDriver(ctx->printer, u"C:\\out\\whole.rst", 0, ctx);
+  PdataSaveDocumentClasses(ctx->printer, ctx);
+  PdataSavePrinterClass(ctx->printer, ctx);
+  const std::string record(reinterpret_cast<const char*>(out), sizeof out);
+  auto wide = [](const std::string& t) {
+    std::string w;
+    for (char ch : t) w += std::string{ch, '\0'};
+    return w;
+  };
+  int files = 0;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(zplat::rootDir())) {
+    if (!e.is_regular_file()) continue;
+    ++files;
+    std::ifstream in(e.path(), std::ios::binary);
+    const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (WORD id : secrets) {
+      EXPECT_EQ(data.find(canary(id)), std::string::npos) << id << " in " << e.path();
+      EXPECT_EQ(data.find(wide(canary(id))), std::string::npos) << id << " in " << e.path();
+    }
+  }
+  EXPECT_GT(files, 2);
+  for (WORD id : secrets) EXPECT_EQ(record.find(canary(id)), std::string::npos) << id;
 }
 
 // A document OK that changes nothing leaves the per-printer ini as it is:

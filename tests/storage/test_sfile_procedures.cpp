@@ -25,7 +25,7 @@
 #include "settings/item.h"
 #include "settings/item_predicates.h"
 #include "settings/item_queries.h"
-#include "settings/pending_calls.h"
+#include "step_log.h"
 #include "settings/sys_env.h"
 #include "storage/data_folders.h"
 #include "storage/profile.h"
@@ -107,14 +107,14 @@ class SfileProcedures : public ModelContextTest {
   }
 };
 
-// The names of the repair calls in the call log, in order.
+// The names of the repair calls in the step log, in order.
 std::string RepairCalls() {
   static const char* const kNames[] = {
       "UlistSaveCustomSizeByIndex", "UlistItemsToCache",       "UlistSourceItemsToCache",
       "UlistCacheToItems",          "UlistGetWatermarkCount",  "UlistSaveWatermarkByIndex",
       "UlistSaveQualityByIndex",    "JcOpenSession",           "JcReadItems",
       "JcWriteItems",               "JcCloseSession"};
-  std::string log = DmPendingCallLog();
+  std::string log = zelt::test::StepLogText();
   std::string out;
   size_t at = 0;
   while (at <= log.size()) {
@@ -255,7 +255,7 @@ TEST_F(SfileProcedures, SaveLeavesTheWorkingBufferByteIdentical) {
   const std::string before = Dm(c);
   for (DWORD flags : {0u, 0x10000u, 0x4u, 0x20004u, 0x10u, 0x20u, 0x80u, 0x100u, 0x8000u}) {
     SCOPED_TRACE(flags);
-    DmPendingClearLog();
+    zelt::test::StepLogClear();
     SfileSave(printer, kFile, flags, c);
     EXPECT_TRUE(Dm(c) == before);
     EXPECT_EQ(Section(c), u"Q1");
@@ -319,7 +319,7 @@ TEST_F(SfileProcedures, RepairsRunInOrderAfterAcceptedHeaderMismatchAndUnreadabl
   }
   const std::string jcLog = zplat::rootDir() + "/fakes/jobctl/calls.log";
   std::remove(jcLog.c_str());
-  DmPendingClearLog();
+  zelt::test::StepLogClear();
   SfileLoad(printer, kFile, 0, c);
   EXPECT_EQ(CtxGetLoadStatus(c), 0u);
   EXPECT_EQ(RepairCalls(), all);
@@ -341,12 +341,12 @@ TEST_F(SfileProcedures, RepairsRunInOrderAfterAcceptedHeaderMismatchAndUnreadabl
 
   // Status 1 and 2 still repair the context (its current settings).
   WriteBytes(u"C:\\_zelt\\other.rst", "[ZELT Printer]\r\nRstVersion=330\r\nRstMachine=4242\r\n");
-  DmPendingClearLog();
+  zelt::test::StepLogClear();
   EXPECT_EQ(SfileLoad(printer, u"C:\\_zelt\\other.rst", 0, c), 1);
   EXPECT_EQ(CtxGetLoadStatus(c), 1u);
   EXPECT_NE(RepairCalls().find("JcCloseSession"), std::string::npos);
   ASSERT_TRUE(CreateDirectoryW(u"C:\\_zelt\\dir.rst", nullptr));
-  DmPendingClearLog();
+  zelt::test::StepLogClear();
   EXPECT_EQ(SfileLoad(printer, u"C:\\_zelt\\dir.rst", 0, c), 0);
   EXPECT_EQ(CtxGetLoadStatus(c), 2u);
   EXPECT_NE(RepairCalls().find("JcCloseSession"), std::string::npos);
@@ -356,7 +356,7 @@ TEST_F(SfileProcedures, RepairsRunInOrderAfterAcceptedHeaderMismatchAndUnreadabl
   ASSERT_EQ(SfileSave(printer, kFile, 0, c), 1);
   ItemSetRaw(c, kMediaType, 262);
   ItemSetRaw(c, kLockMedia, 1);
-  DmPendingClearLog();
+  zelt::test::StepLogClear();
   EXPECT_EQ(SfileLoad(printer, kFile, 0, c), 0);
   EXPECT_EQ(CtxGetLoadStatus(c), 3u);
   EXPECT_EQ(RepairCalls(), "");
@@ -365,7 +365,7 @@ TEST_F(SfileProcedures, RepairsRunInOrderAfterAcceptedHeaderMismatchAndUnreadabl
 
   // A partial load repairs nothing.
   ItemSetRaw(c, kLockMedia, 0);
-  DmPendingClearLog();
+  zelt::test::StepLogClear();
   SfileLoad(printer, kFile, kSfilePreset, c);
   EXPECT_EQ(RepairCalls(), "");
 }
@@ -545,7 +545,7 @@ TEST_F(SfileProcedures, WarningsAppearWithTheMutexFree) {
   }
   {
     BoxProbe boxes;
-    DmPendingClearLog();
+    zelt::test::StepLogClear();
     EXPECT_EQ(ExcLoadSettingsFile(printer, u"C:\\_zelt\\other.rst", 0, c), 1);
     EXPECT_EQ(GrSfileLoad(printer, u"C:\\_zelt\\other.rst", 0, c), 1);
     EXPECT_TRUE(boxes.texts.empty());

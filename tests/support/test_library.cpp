@@ -98,3 +98,10 @@ namespace zelt::test {
 void setChapterDialogCommands(const ChapterDialogCommands* commands) { g_chapterDialog = commands; }
 }  // namespace zelt::test
 const ChapterDialogCommands* FmChapDialogCommands(void) { return g_chapterDialog; }
+
+// The job type's dialog side: the printer-interface library's when the test
+// links it (the weak reference stays empty otherwise).
+#include "features/fm_job.h"
+
+const FmJobDialogSide* FmJobUiDialogCommands(void) __attribute__((weak));
+const FmJobDialogSide* FmJobDialogCommands(void) { return FmJobUiDialogCommands ? FmJobUiDialogCommands() : nullptr; }

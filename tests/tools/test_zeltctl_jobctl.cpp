@@ -265,3 +265,31 @@ TEST(ZeltctlJobctl, CanariesReachNoOutputAndNoOtherFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// --as before the command runs the whole command as that user, and `type ID
+// -` takes the typed text from standard input, never from the command line.
+TEST(ZeltctlJobctl, GlobalUserAndTypedStandardInput) {
+  ASSERT_EQ(run(std::string("printer add Who --model ") + ZELT_MODELS_DIR + "/zelt-full.zmd").code, 0);
+  // A user without administer rights stores no printer setting; the same
+  // command as an administrator does.
+  EXPECT_EQ(run("--as bob store set Who --printer-sheet rdmPrinterMemory=8192", true).code, 1);
+  auto admin = run("--as bob:admin store set Who --printer-sheet rdmPrinterMemory=8192");
+  EXPECT_EQ(admin.code, 0) << admin.out;
+  // The per-user files are the named user's whichever side of the command
+  // --as stands.
+  auto before = run("--as carol state Who"), after = run("state Who --as carol");
+  EXPECT_EQ(before.code, 0) << before.out;
+  EXPECT_EQ(before.out, after.out);
+
+  const std::string input = zplat::rootDir() + "/typed.txt";
+  std::ofstream(input) << "TypedCanary42\r\n";
+  auto typed = run("--as bob sheet Who page 1002 type 2388 - list cancel < " + input);
+  EXPECT_NE(typed.out.find("\"TypedCanary42\""), std::string::npos) << typed.out;
+  std::ofstream(input, std::ios::trunc);
+  auto ended = run("sheet Who page 1002 type 2388 - list cancel < " + input, true);
+  EXPECT_EQ(ended.code, 2) << ended.out << ended.err;
+}
+
+}  // namespace

@@ -55,7 +55,8 @@ TEST(ZeltctlModules, SendVisitsTheRowsAndShowsTheRecord) {
   EXPECT_EQ(event.out, "library exc, event 6 (SfileItem, record SfileItemEvent)\nrow 4 chapters: 0\nrecord after: rdmMediaType 0\n");
   const auto fit = run("modules send P event 54");
   EXPECT_EQ(fit.code, 0) << fit.out;
-  expectHas(fit.out, "row 9 job type: 0\nrecord after: 1\n");
+  // The job type answers the small fit paper and ends the visit.
+  expectHas(fit.out, "row 9 job type: 1\nrecord after: 1\n");
   const auto lock = run("modules send P command 10001");
   expectHas(lock.out, "(BF_rdmUIModeChange)\n");
   for (const char* bad : {"modules send P command 5000", "modules send P event 19",

@@ -185,6 +185,10 @@ bad_cases=(
   "sheet P choose 2166 #99999"
   "sheet P --no-ui list"
   "sheet NoSuchPrinter list"
+  "sheet P type 2241 -"
+  "--as"
+  "--as alice"
+  "--as alice:root state P"
   "query P extent middle"
   "query P copies --lib nope"
   "query P rules dmNoSuch"
@@ -254,6 +258,9 @@ for line in "api version P NoSuchPrinter" "api devmode P --mode 4" "api check rp
   "api check type C:\\a\\b.bmp" "api jobitem P user-code" "api check font Arial" \
   "api chapters P add:3 add:7-9 del:0 read:0 clear add:0" "api profiles P" \
   "api caps P 0 1 2 3 13 20 86 124 131 0x50000" "api record P --api 5"; do
+for line in "--as alice state P" "--as alice:admin sheet P --no-ui" "api version P NoSuchPrinter" \
+  "api devmode P --mode 4" "api check rpo C:\\a\\b.rpo" \
+  "api check type C:\\a\\b.bmp" "api jobitem P user-code"; do
   read -ra args <<<"$line"
   check "$line" may "${args[@]}"
 done

@@ -101,3 +101,10 @@ const ApiItemTables* ApiLibraryItemTables(void) { return ApiSharedItemTables(); 
 const ChapterDialogCommands* FmChapDialogCommands(void) {
   return g_library == ZeltctlLibrary::Ui ? FmChapUiDialogCommands() : nullptr;
 }
+
+// Only the printer-interface library has the job type's dialog side.
+#include "features/fm_job.h"
+
+const FmJobDialogSide* FmJobDialogCommands(void) {
+  return g_library == ZeltctlLibrary::Ui ? FmJobUiDialogCommands() : nullptr;
+}

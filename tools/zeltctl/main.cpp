@@ -20,6 +20,7 @@
 #include "zeltctl.h"
 #include "zplat/freetype_font.h"
 #include "zplat/host.h"
+#include "zplat/identity_host.h"
 #include "zplat/spooler_host.h"
 #include "zplat/zplat.h"
 
@@ -236,6 +237,15 @@ int main(int argc, char** argv) {
     args.erase(args.begin() + long(i), args.begin() + long(i) + 2);
   }
   if (args.empty()) return fail(2, "--lib needs a command (zeltctl --help lists the commands)");
+  // --as USER[:admin] before the command: the whole command runs as that
+  // user (user check and state also take it after their printer).
+  while (!args.empty() && args[0] == "--as") {
+    zplat::identity::User u;
+    if (args.size() < 2 || !zplat::identity::parseUser(args[1], u)) return fail(2, "--as needs USER or USER:admin");
+    zplat::identity::setProcessUser(u);
+    args.erase(args.begin(), args.begin() + 2);
+  }
+  if (args.empty()) return fail(2, "--as needs a command (zeltctl --help lists the commands)");
   // COMMAND ... --help: the help of the command the words before it name.
   for (size_t i = 0; i < args.size(); ++i)
     if (args[i] == "--help") return helpFor(std::vector<std::string>(args.begin(), args.begin() + long(i)));

@@ -6,6 +6,7 @@
 // actions in order as user input and host steps of the window system.
 #include <cstdio>
 #include <deque>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -146,16 +147,23 @@ void listControls(int pageId, HWND page) {
     const int id = GetDlgCtrlID(c);
     const std::string cls = className(c);
     std::string symbol = "-", setting = "-", kind = "-";
+    bool secret = (GetWindowLongPtrW(c, GWL_STYLE) & ES_PASSWORD) != 0 && sameClass(cls, "Edit");
     if (ControlDef* d = def ? CtxFindControlByDlgId(g_run.ctx, def, static_cast<WORD>(id)) : nullptr) {
       symbol = symbolName(d->symbol);
       kind = std::to_string(d->kind);
       // zeltctl's own context binds no page: the setting comes from the symbol.
-      if (ContextItem* item = d->item ? d->item : ItemFindByControl(g_run.ctx, d->symbol))
+      if (ContextItem* item = d->item ? d->item : ItemFindByControl(g_run.ctx, d->symbol)) {
         setting = itemName(g_run.ctx, item);
+        secret = secret || isSecretItem(static_cast<WORD>(item->id));
+      }
     }
     std::printf("    %5d  %-36s %-28s kind %-3s %-16s %s %s", id, symbol.c_str(), setting.c_str(), kind.c_str(),
                 cls.c_str(), IsWindowVisible(c) ? "shown" : "hidden", IsWindowEnabled(c) ? "enabled" : "disabled");
-    std::printf("  \"%s\"", windowText(c).c_str());
+    // A password or key edit shows only whether it holds something.
+    if (secret)
+      std::printf("  %s", GetWindowTextLengthW(c) > 0 ? "(set)" : "(empty)");
+    else
+      std::printf("  \"%s\"", windowText(c).c_str());
     if (sameClass(cls, "Button")) std::printf("  check %ld", static_cast<long>(SendMessageW(c, BM_GETCHECK, 0, 0)));
     const std::string sel = selectionOf(c, cls);
     if (!sel.empty()) std::printf("  selection %s", sel.c_str());
@@ -583,6 +591,21 @@ int parseActions(const std::vector<std::string>& a, std::vector<ui::Action>& scr
     } else if (w == "choose" || w == "type") {
       if (!need(2) || !number(a[i + 1], 65535, &id)) return fail(2, w + " needs a control id and a text");
       std::u16string text;
+      if (w == "type" && a[i + 2] == "-") {
+        // The next line of standard input: a password never sits on the
+        // command line.
+        std::string line;
+        if (!std::getline(std::cin, line)) return fail(2, "standard input ended before the text of type " + a[i + 1]);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const bool ok = widen(line, text);
+        std::fill(line.begin(), line.end(), '\0');
+        if (!ok) return fail(2, "the text of type " + a[i + 1] + " on standard input is not valid UTF-8");
+        script.push_back(ui::type(static_cast<int>(id), text));
+        std::fill(text.begin(), text.end(), u'\0');
+        i += 2;
+        words.push_back(w + " " + a[first + 1] + " -");
+        continue;
+      }
       if (!widen(a[i + 2], text)) return fail(2, "the text of " + w + " is not valid UTF-8");
       // "#N" chooses by index (digits only after '#').
       long index = -1;
