@@ -3,19 +3,23 @@
 // administrator's user-information file. A context is built on the queue
 // (which loads every storage class, the font tables and custom media), then
 // the locks, the user code, the custom sizes and the user lists (with the
-// colour-matching profiles: their figures and every entry) are read.
+// colour-matching profiles: their figures and every entry) are read. The
+// chapter table with its limits is loaded, checked against the rules and
+// stored, and loaded once more.
 // Input: four parts split by the bytes 00 00 00 00: printer-data records
 // {u8 name index, u8 type 0 binary / 1 dword / 2 text, u16 length, bytes},
 // then the three files' bytes.
 // Invariants: no crash or leak, bounded time, every text setting ends
 // inside its item, the profile figures stay within 0-16 and the profile
-// texts end inside their buffers.
+// texts end inside their buffers, the chapter table stays within its limit,
+// and its second load reads back exactly what the store wrote.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "features/fm_chapters.h"
 #include "features/fm_cmm.h"
 #include "settings/context.h"
 #include "settings/item.h"
@@ -90,6 +94,30 @@ void checkTexts(DrvContext* ctx) {
   }
 }
 
+// The chapter table as the ini gives it: limits and count in bounds; what
+// a store writes, a second load reads back entry by entry.
+void checkChapters(DrvContext* ctx) {
+  FmChapLoadSettingsOnce(ctx);
+  FmChapLoadTable(ctx, nullptr, 0);
+  FmChapValidateTrays(ctx);
+  const int32_t limit = FmChapLimit(ctx);
+  if (limit < 0 || limit > kChapterCapacity || FmChapUsedCount(ctx) > limit) std::abort();
+  if (!FmChapStoreTable(ctx, nullptr)) return;
+  std::vector<ChapterEntry> stored;
+  for (int32_t i = 0; const ChapterEntry* e = FmChapGetEntry(ctx, i); ++i) stored.push_back(*e);
+  const int32_t count = FmChapLoadTable(ctx, nullptr, 0);
+  if (count < 0 || static_cast<size_t>(count) != stored.size()) std::abort();
+  for (int32_t i = 0; i < count; ++i) {
+    const ChapterEntry* e = FmChapGetEntry(ctx, i);
+    const ChapterEntry& was = stored[static_cast<size_t>(i)];
+    if (!e || e->page != was.page || e->tray != was.tray || e->kind != was.kind || e->side != was.side) std::abort();
+    // A loaded range text is terminated within its 16 units.
+    size_t n = 0;
+    while (n < 16 && e->range[n]) ++n;
+    if (n == 16 || std::memcmp(e->range, was.range, (n + 1) * sizeof(WCHAR)) != 0) std::abort();
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -152,6 +180,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     while (b < 1025 && file[b]) ++b;
     if (a >= 260 || b >= 1025) std::abort();
   }
+  checkChapters(ctx);
   checkTexts(ctx);
   CtxFree(ctx, 5);
 

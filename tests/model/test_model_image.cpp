@@ -166,8 +166,10 @@ Landmarks find(const std::vector<BYTE>& image) {
   Landmarks l{};
   const BYTE* b = image.data();
   l.node = ImgU64(b, kHdrNodeList);
+  // The first single-choice node whose first value has a command text.
   for (uint64_t n = l.node; n && !l.values; n = ImgU64(b, n))
-    if (!ImgI16(b, n + 34) && MdlValueKind(ImgU16(b, n + 38)) == kUiPickOne && ImgU64(b, n + 24))
+    if (!ImgI16(b, n + 34) && MdlValueKind(ImgU16(b, n + 38)) == kUiPickOne && ImgU64(b, n + 24) &&
+        ImgU64(b, ImgU64(b, n + 24) + 16))
       l.values = ImgU64(b, n + 24);
   l.ruleNode = ImgU64(b, kHdrRuleNodes);
   for (uint64_t r = l.ruleNode; r && !l.itemList; r = ImgU64(b, r)) l.itemList = ImgU64(b, r + 24) ? r + 24 : 0;

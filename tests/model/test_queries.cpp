@@ -814,13 +814,13 @@ TEST_F(ModelContextTest, FontListsCopyIdsAndNames) {
   int32_t count = -7;
   DeviceFontInfo* fonts = MdlCopyDeviceFonts(c, &count);
   ASSERT_NE(fonts, nullptr);
-  ASSERT_EQ(count, 3);
+  ASSERT_EQ(count, 4);
   const struct {
     int32_t id;
     const char16_t* name;
-  } device[] = {{3, u"Courier"}, {4, u"Helvetica"}, {5, u"Times"}},
+  } device[] = {{3, u"Courier"}, {4, u"Helvetica"}, {5, u"Times"}, {6, u"@ZELT Mincho"}},
     cartridge[] = {{101, u"Garamond"}, {102, u"Futura"}, {103, u"Optima"}, {104, u"Bodoni"}, {105, u"Palatino"}};
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(fonts[i].id, device[i].id);
     EXPECT_EQ(nameOf(fonts[i].name), device[i].name);
   }

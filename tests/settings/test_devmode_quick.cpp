@@ -296,9 +296,10 @@ TEST_F(QuickTest, KeptCapsFollowWhatTheyWereWorkedOutFrom) {
 }
 
 // A trial that reaches a module acting on its command (a rule action
-// sending custom-size command 203) moves what the key does not hold: such
-// an answer is worked out each time, and equals a fresh one; the same rules
-// sending a code no module takes keep their answer.
+// sending custom-size command 203, or a chapter media copy 303-307) moves
+// what the key does not hold: such an answer is worked out each time, and
+// equals a fresh one; the same rules sending a code no module takes keep
+// their answer.
 TEST_F(QuickTest, KeptCapsAreWorkedOutAgainWhereTheRulesSendAModuleCommand) {
   static const PjlValueDef kSorts[] = {{0, 1, "VALUE", nullptr, nullptr, nullptr, nullptr},
                                        {0, 6, "VALUE", nullptr, nullptr, nullptr, nullptr}};
@@ -308,8 +309,9 @@ TEST_F(QuickTest, KeptCapsAreWorkedOutAgainWhereTheRulesSendAModuleCommand) {
                                      "FIXTURE",   nullptr, &kList,                     nullptr};
   static const PjlTableHeader kTable = {1, &kRow};
   auto caps = [&] { return std::vector<BYTE>(bytes(ctx) + 285, bytes(ctx) + 349); };
-  for (int code : {203, 999}) {
+  for (int code : {203, 303, 304, 305, 306, 307, 999}) {
     SCOPED_TRACE(code);
+    const bool acts = code != 999;
     zelt::test::setPjlTable(&kTable);
     offered.clear();
     offer(53, {0, 2});
@@ -321,11 +323,11 @@ TEST_F(QuickTest, KeptCapsAreWorkedOutAgainWhereTheRulesSendAModuleCommand) {
     const long claimed = CtxCommandsClaimed();
     ASSERT_EQ(DmWriteQuickCaps(ctx), 1);
     const bool reached = CtxCommandsClaimed() != claimed;
-    EXPECT_EQ(reached, code == 203);
+    EXPECT_EQ(reached, acts);
     const std::vector<BYTE> first = caps();
     const long hits = DmQuickCapsKeptHits();
     ASSERT_EQ(DmWriteQuickCaps(ctx), 1);
-    EXPECT_EQ(DmQuickCapsKeptHits() - hits, code == 203 ? 0 : 1);
+    EXPECT_EQ(DmQuickCapsKeptHits() - hits, acts ? 0 : 1);
     EXPECT_EQ(caps(), first);
     RuleForgetWhatIfKept(ctx);
     ASSERT_EQ(DmWriteQuickCaps(ctx), 1);

@@ -22,7 +22,7 @@ TEST_F(FontTableTest, FirstLoadWritesTheModelListsThenReadsThem) {
   dropAllTables();
   ASSERT_EQ(FtblLoadAll(admin, ctx), 1);
   struct Row { WORD item; const char16_t* countName; const char16_t* arrayName; int rows; };
-  for (Row r : {Row{kItemDeviceFont, u"DeviceFontNum", u"DeviceFont", 3},
+  for (Row r : {Row{kItemDeviceFont, u"DeviceFontNum", u"DeviceFont", 4},
                 Row{kItemOptionFont, u"OptionFontNum", u"OptionFont", 5}}) {
     SCOPED_TRACE(r.rows);
     EXPECT_EQ(count(r.countName), r.rows);
@@ -31,7 +31,8 @@ TEST_F(FontTableTest, FirstLoadWritesTheModelListsThenReadsThem) {
   }
   WCHAR name[33];
   EXPECT_EQ(std::u16string(DmGetDeviceFontName(ctx, 0, name)), u"Courier");
-  EXPECT_EQ(std::u16string(DmGetDeviceFontName(ctx, 3, name)), u"Garamond");
+  EXPECT_EQ(std::u16string(DmGetDeviceFontName(ctx, 3, name)), u"@ZELT Mincho");
+  EXPECT_EQ(std::u16string(DmGetDeviceFontName(ctx, 4, name)), u"Garamond");
   EXPECT_EQ(count(u"FontTableNum"), 3);
   EXPECT_EQ(count(u"LastFontTableNum"), 3);
   EXPECT_EQ(get(u"TTFontTable1"), field(u"Arial"));

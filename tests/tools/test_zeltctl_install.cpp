@@ -35,6 +35,35 @@ TEST(ZeltctlInstall, PrinterAddInstallsTheSpoolModule) {
   FreeLibrary(lib);
 }
 
+// The full sample's two shipped colour profiles: copied into the driver
+// folder, listed first as shipped profiles that pass the header check; a
+// model without a profile folder, and the sample's queue replaced, list
+// nothing twice (the list is the data folder's, shared by its queues).
+TEST(ZeltctlInstall, PrinterAddListsTheSamplesShippedProfiles) {
+  const std::string full = std::string(ZELT_MODELS_DIR) + "/zelt-full.zmd";
+  const std::string shipped =
+      "colour profiles: 2 of 16 (2 shipped)\n"
+      "  0: \"zelt-office\" C:\\Windows\\System32\\spool\\drivers\\x64\\3\\zelt-office.rcm: ok\n"
+      "  1: \"zelt-vivid\" C:\\Windows\\System32\\spool\\drivers\\x64\\3\\zelt-vivid.rcm: ok\n";
+  auto profiles = [](const std::string& printer) {
+    const zelt::test::Outcome r = zelt::test::run("store show " + printer);
+    const size_t at = r.out.find("colour profiles:");
+    if (at == std::string::npos) return std::string();
+    size_t end = at;
+    for (int lines = 0; lines < 3 && end != std::string::npos; ++lines) end = r.out.find('\n', end + 1);
+    return r.out.substr(at, end == std::string::npos ? std::string::npos : end - at + 1);
+  };
+  std::string small = zplat::rootDir() + "/small.zmd";
+  std::ofstream(small) << "*OpenUI *ZLD_dmColor: PickOne\n*DefaultZLD_dmColor: DMCOLOR_1\n"
+                          "*ZLD_dmColor DMCOLOR_1: \"\"\n*CloseUI: *ZLD_dmColor\n";
+  ASSERT_EQ(zelt::test::run("printer add Plain --model " + small).code, 0);
+  EXPECT_EQ(profiles("Plain").rfind("colour profiles: 0 of 16", 0), 0u) << profiles("Plain");
+  ASSERT_EQ(zelt::test::run("printer add P --model " + full).code, 0);
+  EXPECT_EQ(profiles("P"), shipped);
+  ASSERT_EQ(zelt::test::run("printer add P --model " + full + " --replace").code, 0);
+  EXPECT_EQ(profiles("P"), shipped);
+}
+
 // The identity values of "ZELT.ini" are secrets: after the batch
 // installation each is in the job-control store (and the user code in
 // "TV00C170.ini"'s user-code keys, where the installation writes it), in no

@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "features/fm_chapters.h"
 #include "features/fm_options.h"
 #include "fm_dialog_hooks.h"
+#include "model/model_queries.h"
 #include "sample_pages.h"
 #include "settings/item.h"
 #include "settings/item_states.h"
@@ -80,9 +82,9 @@ class OptionsModule : public SamplePagesTest {
     g_page = page;
     options = make(2164, u"ListBox", LBS_NOTIFY | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS, 300, 120);
     trays = make(2166, u"SysListView32", LVS_REPORT | LVS_SINGLESEL | LVS_OWNERDRAWFIXED, 320, 120);
-    // The sample gives the tray list no choices of its own: it offers the
-    // paper source's trays.
-    trays->node = const_cast<OptionNode*>(ItemGetOptionNode(ctx, TblFindSymbolByName("ZLD_dmDefaultSource")->symbol));
+    // The tray list offers the sample's own trays (the page binds the node
+    // once the control names its setting).
+    trays->node = nodeOf("ZLD_IDC_OPTION_CHOICE_SOURCE");
     ASSERT_NE(trays->node, nullptr);
     make(2168, u"ComboBox", CBS_DROPDOWNLIST, 100, 100);
     make(2170, u"ComboBox", CBS_DROPDOWNLIST, 100, 100);
@@ -128,6 +130,10 @@ class OptionsModule : public SamplePagesTest {
     EXPECT_EQ(FmOptDialogHook(ctx, page, options, WM_LBUTTONUP, 0, 0, nullptr), 0);
   }
   uint64_t raw(WORD id) { return ItemGetRaw(ctx, id, nullptr); }
+  OptionNode* nodeOf(const char* symbol) {
+    const SymbolDef* s = TblFindSymbolByName(symbol);
+    return s ? const_cast<OptionNode*>(ItemGetOptionNode(ctx, s->symbol)) : nullptr;
+  }
   // The tray list's items as drawn: column texts and bitmaps.
   std::vector<zplat::paint::DrawnItem> drawnTrays() {
     zplat::paint::clearPaintRecords();
@@ -149,6 +155,28 @@ class OptionsModule : public SamplePagesTest {
   ControlDef* options = nullptr;
   ControlDef* trays = nullptr;
 };
+
+// The sample's page: every option its list offers has a rule, every tray
+// its tray list offers has an ordinal, and the orientation group's setting
+// holds either button's id.
+TEST_F(OptionsModule, TheSampleOffersSwitchableOptionsTraysWithSettingsAndBothButtons) {
+  auto values = [](const OptionNode* node) {
+    std::vector<WORD> out;
+    for (const BYTE* c = node ? MdlNodeValues(node) : nullptr; c; c = ItemNextChoice(node, c))
+      if (WORD v = ItemChoiceValue(node, c, nullptr)) out.push_back(v);
+    return out;
+  };
+  const std::vector<WORD> options = values(nodeOf("ZLD_IDC_OPTION_CHOICE_OPTION"));
+  EXPECT_EQ(options.size(), 12u);
+  for (WORD v : options) EXPECT_NE(FmOptFindRule(v, 0), nullptr) << v;
+  const std::vector<WORD> trayValues = values(trays->node);
+  EXPECT_EQ(trayValues.size(), 6u);
+  for (WORD v : trayValues) EXPECT_NE(FmTrayOrdinalRow(v), FmTrayOrdinalRow(0)) << v;
+  for (WORD button : {WORD{2173}, WORD{2175}}) {
+    ItemSet(ctx, kOrientation, button);
+    EXPECT_EQ(ItemGet(ctx, kOrientation, nullptr), button);
+  }
+}
 
 // Each click through the rules, from settings given before it.
 TEST_F(OptionsModule, ClicksSwitchThroughTheRulesAndTheDependencyPass) {
@@ -218,7 +246,7 @@ TEST_F(OptionsModule, TheTrayListShowsEachTraysSettingsAndEditsWriteOnlyTheSelec
     EXPECT_EQ(std::u16string(text), titles[i]) << i;
   }
   EXPECT_EQ(SendMessageW(trays->window, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED), 0);
-  // Two listed trays of the paper source with ordinals of their own
+  // Two listed trays with ordinals of their own
   // (value -> ordinal: 2 -> 0, 3 -> 1, 5 -> 2, 6 -> 3).
   const std::vector<std::pair<WORD, int>> known = {{2, 0}, {3, 1}, {5, 2}, {6, 3}};
   std::vector<std::pair<int, int>> listed;  // {row, ordinal}
@@ -293,8 +321,11 @@ TEST_F(OptionsModule, OrientationButtonsWriteTheSelectedTraysOrientation) {
 TEST_F(OptionsModule, AnUnlistedTrayHasNoPerTraySettings) {
   ItemSetRaw(ctx, kTrayField0, 0);
   ItemSetRaw(ctx, kTrayLock0, 0);
+  // A list offering the paper source's trays: its first value, "Auto", is
+  // value 1, which has no ordinal row.
+  trays->node = nodeOf("ZLD_dmDefaultSource");
+  ASSERT_NE(trays->node, nullptr);
   FmOptDialogHook(ctx, page, trays, WM_INITDIALOG, 0, 0, nullptr);
-  // The paper source's first value, "Auto", is value 1: no ordinal row.
   LVITEMW it{LVIF_PARAM};
   it.iItem = 0;
   SendMessageW(trays->window, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&it));

@@ -199,6 +199,11 @@ int printerAddCommand(const std::vector<std::string>& args) {
     zplat::spooler::removePrinter(wname);
     return fail(1, "the data folder of " + name + " could not be made; the printer was not added");
   }
+  // The colour profiles the model ships (a folder beside it) join the queue.
+  if (installShippedProfiles(name, model, &why)) {
+    zplat::spooler::removePrinter(wname);
+    return fail(1, why + "; the printer was not added");
+  }
   std::printf("%s printer %s (driver %s)\n", exists ? "replaced" : "added", name.c_str(), narrow(driverName).c_str());
   return 0;
 }

@@ -119,6 +119,11 @@ struct Session {
 // printing the reason (2 for a name that is not UTF-8, 1 for no queue or no
 // context).
 int openContext(const std::string& name, Session& s, WORD flags = 0x0300, bool administer = false);
+// printer add: copies the colour profiles of the folder beside `model`
+// named like it with ".profiles" into the driver folder and lists them as
+// the shipped profiles of queue `printer`. Returns 0 (also without such a
+// folder), or 1 with the reason in `why`.
+int installShippedProfiles(const std::string& printer, const std::string& model, std::string* why);
 
 // Whether `file` (a maker's library such as "TORJC64.DLL") is in the driver
 // folder of the context's queue, where the driver looks for it.
