@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <iterator>
+#include <vector>
 
 #include "features/fm_summary_trays.h"
 #include "model/judge_data.h"
@@ -14,9 +15,12 @@
 #include "settings/fit_paper.h"
 #include "settings/item.h"
 #include "settings/item_states.h"
+#include "settings/key_index.h"
 #include "settings/lookup_tables.h"
 #include "settings/page_lookup.h"
+#include "settings/res_string_lists.h"
 #include "settings/res_strings.h"
+#include "settings/sys_env.h"
 #include "storage/devmode_storage.h"
 
 namespace {
@@ -155,19 +159,6 @@ bool watermarkKind(DrvContext* ctx, uint64_t kind) {
   return raw(ctx, kFuncSelectWaterMark) == 1 && raw(ctx, kWmKind) == kind;
 }
 
-bool checkValue(DrvContext* ctx, WORD label) {
-  for (const ValueCondition& c : kValueConditions)
-    if (inRanges(c.labels, std::size(c.labels), label)) return raw(ctx, c.item) == c.value;
-  return true;
-}
-
-bool checkPair(DrvContext* ctx, WORD label) {
-  for (const PairCondition& c : kPairConditions)
-    if (inRanges(c.labels, std::size(c.labels), label))
-      return raw(ctx, c.first) == c.firstValue && raw(ctx, c.second) == c.secondValue;
-  return true;
-}
-
 // c. Labels a list uses for several groups: the k-th row with the label that
 // reaches this check meets the k-th condition. The counters live in one
 // build.
@@ -182,13 +173,9 @@ constexpr OccurrenceLabel kOccurrenceLabels[] = {
 };
 constexpr size_t kOccurrenceCount = std::size(kOccurrenceLabels);
 
-bool checkOccurrence(DrvContext* ctx, WORD label, int* counters) {
-  size_t slot = kOccurrenceCount;
-  for (size_t i = 0; i < kOccurrenceCount; ++i)
-    if (kOccurrenceLabels[i].label == label) slot = i;
-  if (slot == kOccurrenceCount) return true;
-  const int k = ++counters[slot];
-  switch (kOccurrenceLabels[slot].group) {
+// Whether the k-th row (from 1) of an occurrence group's label stays.
+bool occurrenceHolds(DrvContext* ctx, OccurrenceGroup group, int k) {
+  switch (group) {
     case kOccIcm:
       return k > 4 || (raw(ctx, kColorMatching) == 1 && raw(ctx, kICMType) == 1);
     case kOccWm2:
@@ -214,21 +201,6 @@ bool checkOccurrence(DrvContext* ctx, WORD label, int* counters) {
   return true;
 }
 
-// d. The shift rows follow the binding edge.
-bool checkShift(DrvContext* ctx, WORD label) {
-  uint64_t a = 0, b = 0;
-  switch (label) {
-    case 1047: a = 1, b = 3; break;
-    case 1048: a = 2, b = 4; break;
-    case 1049: a = 1, b = 2; break;
-    case 1050: a = 3, b = 4; break;
-    default: return true;
-  }
-  if (raw(ctx, kFuncSelectMargin) != 1) return false;
-  const uint64_t dir = raw(ctx, kShiftDir);
-  return dir == a || dir == b;
-}
-
 // e. A media-type row belongs to the first special-page dialog whose choice
 // shows the row's setting; the row stays while that page's switch is on.
 struct MediaCandidate {
@@ -242,24 +214,12 @@ constexpr MediaCandidate kMediaCandidates[] = {
 };
 
 bool checkMedia(DrvContext* ctx, const SummaryRow& row) {
-  if (row.label != kLabelMediaType) return true;
   for (const MediaCandidate& m : kMediaCandidates) {
     PageDef* page = CtxFindPage(ctx, m.page);
     const ControlDef* control = page ? CtxFindControlByDlgId(ctx, page, m.control) : nullptr;
     if (control && control->symbol == row.valueSymbol) return raw(ctx, m.item) == 1;
   }
   return true;
-}
-
-// f. Rows that only some systems show.
-bool checkSystem(DrvContext* ctx, WORD label) {
-  const uint64_t os = raw(ctx, kOSKind);
-  switch (label) {
-    case 1057: return os == 1;
-    case 1148: case 13182: return os == 1 || os == 2;
-    case 1103: case 1104: case 1113: case 1125: case 13455: return os == 2 || os == 3;
-    default: return true;
-  }
 }
 
 // k-m. The job actions the companion program, the tint-block switch and the
@@ -273,16 +233,142 @@ constexpr RuleLabel kRuleLabels[] = {
     {13427, kActionPrintAndSave}, {13451, kImageFormJob}, {13460, kBalanceMacro},
 };
 
-bool checkLate(DrvContext* ctx, WORD label) {
-  if (label == kLabelCompanion && PdataIsCompanionInstalled(2, ctx) != 1) return false;
-  if ((label == 13420 || label == 13423 || label == 13424) && TblIsFeatureBit(8) && TblIsSwitchOn(ctx, 3, nullptr) &&
-      raw(ctx, kFunc2SelectTintBlockUI) != 0)
-    return false;
-  for (const RuleLabel& r : kRuleLabels)
-    if (r.label == label) {
-      const OptionNode* node = MdlFindOptionNode(r.item, ctx);
-      return !(node && RuleIsExcluded(node, 0, ctx));
+// What the checks ask of one label, worked out from the tables once per
+// process: a row's label picks its plan, and only the checks it names run.
+enum RowKind : uint8_t { kRowPlain, kRowOptions, kRowTrays, kRowPaper };
+enum SystemSet : uint8_t { kAnySystem, kNt40, kNt40Or2000, kNewSystems };
+struct LabelPlan {
+  int8_t value = -1;       // a: row of kValueConditions
+  int8_t pair = -1;        // b: row of kPairConditions
+  int8_t occurrence = -1;  // c: slot of kOccurrenceLabels
+  uint8_t shiftA = 0, shiftB = 0;  // d: the two binding edges; 0 no check
+  bool media = false;      // e
+  SystemSet system = kAnySystem;  // f
+  WORD emptyItem = 0;      // g: the text setting
+  RowKind kind = kRowPlain;  // h, i, j
+  bool companion = false;  // k
+  bool tint = false;       // l
+  int8_t rule = -1;        // m: row of kRuleLabels
+};
+
+LabelPlan planOf(WORD label) {
+  LabelPlan p;
+  for (size_t i = 0; i < std::size(kValueConditions) && p.value < 0; ++i)
+    if (inRanges(kValueConditions[i].labels, std::size(kValueConditions[i].labels), label)) p.value = int8_t(i);
+  for (size_t i = 0; i < std::size(kPairConditions) && p.pair < 0; ++i)
+    if (inRanges(kPairConditions[i].labels, std::size(kPairConditions[i].labels), label)) p.pair = int8_t(i);
+  for (size_t i = 0; i < kOccurrenceCount; ++i)
+    if (kOccurrenceLabels[i].label == label) p.occurrence = int8_t(i);
+  switch (label) {
+    case 1047: p.shiftA = 1, p.shiftB = 3; break;
+    case 1048: p.shiftA = 2, p.shiftB = 4; break;
+    case 1049: p.shiftA = 1, p.shiftB = 2; break;
+    case 1050: p.shiftA = 3, p.shiftB = 4; break;
+    default: break;
+  }
+  p.media = label == kLabelMediaType;
+  switch (label) {
+    case 1057: p.system = kNt40; break;
+    case 1148: case 13182: p.system = kNt40Or2000; break;
+    case 1103: case 1104: case 1113: case 1125: case 13455: p.system = kNewSystems; break;
+    default: break;
+  }
+  switch (label) {
+    case 13333: p.emptyItem = kSystemVersion; break;
+    case 13334: p.emptyItem = kEmulationVersion; break;
+    case 13335: p.emptyItem = kUserCode; break;
+    default: break;
+  }
+  if (label == kLabelOptions) p.kind = kRowOptions;
+  if (label == kLabelTrays) p.kind = kRowTrays;
+  if (label == kLabelPaper || label == kLabelPaperLetter) p.kind = kRowPaper;
+  p.companion = label == kLabelCompanion;
+  p.tint = label == 13420 || label == 13423 || label == 13424;
+  for (size_t i = 0; i < std::size(kRuleLabels) && p.rule < 0; ++i)
+    if (kRuleLabels[i].label == label) p.rule = int8_t(i);
+  return p;
+}
+
+// Every label some check names, to its plan; any other label is plain.
+struct LabelPlans {
+  std::vector<LabelPlan> plans{LabelPlan{}};
+  KeyIndex<WORD> byLabel{256};
+  LabelPlans() {
+    std::vector<WORD> labels;
+    for (const ValueCondition& c : kValueConditions)
+      for (const LabelRange& r : c.labels)
+        for (unsigned l = r.first; r.first && l <= r.last; ++l) labels.push_back(WORD(l));
+    for (const PairCondition& c : kPairConditions)
+      for (const LabelRange& r : c.labels)
+        for (unsigned l = r.first; r.first && l <= r.last; ++l) labels.push_back(WORD(l));
+    for (const OccurrenceLabel& o : kOccurrenceLabels) labels.push_back(o.label);
+    for (const RuleLabel& r : kRuleLabels) labels.push_back(r.label);
+    for (WORD l : {1047, 1048, 1049, 1050, 1057, 1148, 13182, 1103, 1104, 1113, 1125, 13455, 13333, 13334, 13335, 13423,
+                   13424})
+      labels.push_back(l);
+    for (WORD l : {kLabelMediaType, kLabelOptions, kLabelTrays, kLabelPaper, kLabelPaperLetter, kLabelCompanion})
+      labels.push_back(l);
+    for (WORD label : labels) {
+      WORD at = 0;
+      if (byLabel.find(label, &at)) continue;
+      plans.push_back(planOf(label));
+      byLabel.addFirst(label, static_cast<WORD>(plans.size() - 1));
     }
+  }
+  const LabelPlan& of(WORD label) const {
+    WORD at = 0;
+    return byLabel.find(label, &at) ? plans[at] : plans[0];
+  }
+};
+
+const LabelPlans& labelPlans() {
+  static const LabelPlans plans;
+  return plans;
+}
+
+// Checks a-f in their order; the occurrence counters count the rows that
+// reach check c.
+bool visible(DrvContext* ctx, const LabelPlan& p, const SummaryRow& row, int* counters) {
+  if (p.value >= 0) {
+    const ValueCondition& c = kValueConditions[p.value];
+    if (raw(ctx, c.item) != c.value) return false;
+  }
+  if (p.pair >= 0) {
+    const PairCondition& c = kPairConditions[p.pair];
+    if (raw(ctx, c.first) != c.firstValue || raw(ctx, c.second) != c.secondValue) return false;
+  }
+  if (p.occurrence >= 0 &&
+      !occurrenceHolds(ctx, kOccurrenceLabels[p.occurrence].group, ++counters[p.occurrence]))
+    return false;
+  if (p.shiftA) {
+    // d. The shift rows follow the binding edge.
+    if (raw(ctx, kFuncSelectMargin) != 1) return false;
+    const uint64_t dir = raw(ctx, kShiftDir);
+    if (dir != p.shiftA && dir != p.shiftB) return false;
+  }
+  if (p.media && !checkMedia(ctx, row)) return false;
+  if (p.system != kAnySystem) {
+    // f. Rows that only some systems show.
+    const uint64_t os = raw(ctx, kOSKind);
+    switch (p.system) {
+      case kNt40: return os == 1;
+      case kNt40Or2000: return os == 1 || os == 2;
+      case kNewSystems: return os == 2 || os == 3;
+      case kAnySystem: break;
+    }
+  }
+  return true;
+}
+
+// Checks k-m.
+bool lateVisible(DrvContext* ctx, const LabelPlan& p) {
+  if (p.companion && PdataIsCompanionInstalled(2, ctx) != 1) return false;
+  if (p.tint && TblIsFeatureBit(8) && TblIsSwitchOn(ctx, 3, nullptr) && raw(ctx, kFunc2SelectTintBlockUI) != 0)
+    return false;
+  if (p.rule >= 0) {
+    const OptionNode* node = MdlFindOptionNode(kRuleLabels[p.rule].item, ctx);
+    return !(node && RuleIsExcluded(node, 0, ctx));
+  }
   return true;
 }
 
@@ -326,9 +412,74 @@ class Text {
   size_t length_ = 0;
 };
 
+// The label texts of a row list as one language library holds them, kept
+// on the thread for the next paint: each paint would otherwise take every
+// label from the library's kept texts under their lock, and they change
+// only with the library (its serial). A label whose text is substituted
+// (live) or may have been cut is loaded at each paint.
+constexpr uint32_t kLoadEachTime = 0xFFFFFFFF;
+struct ListLabels {
+  ULONGLONG serial = 0;
+  std::vector<SummaryRow> rows;  // the rows they were taken for
+  std::u16string texts;          // the kept texts, each ended by a 0
+  std::vector<uint32_t> start;   // per row: its text's offset, or kLoadEachTime
+};
+
+const ListLabels* listLabels(DrvContext* ctx, const SummaryRow* rows, size_t count) {
+  const ULONGLONG serial = ResStringListSerial(ctx);
+  if (!serial) return nullptr;
+  thread_local ListLabels kept[4];
+  thread_local size_t next = 0;
+  for (const ListLabels& k : kept)
+    if (k.serial == serial && k.rows.size() == count &&
+        std::memcmp(k.rows.data(), rows, count * sizeof(SummaryRow)) == 0)
+      return &k;
+  ListLabels& k = kept[next];
+  next = (next + 1) % std::size(kept);
+  k = ListLabels{};
+  k.rows.assign(rows, rows + count);
+  k.start.resize(count);
+  std::u16string one;
+  for (size_t i = 0; i < count; ++i) {
+    one.clear();
+    const ResListOrigin origin = ResLoadStringList(ctx, &rows[i].label, 1, &one);
+    // A text of the list's whole buffer may have been cut there.
+    if (origin.serial != serial || origin.live || one.size() >= kResListTextUnits) {
+      k.start[i] = kLoadEachTime;
+      continue;
+    }
+    k.start[i] = static_cast<uint32_t>(k.texts.size());
+    k.texts += one;
+  }
+  k.serial = serial;
+  return &k;
+}
+
+// The label of row `i`, taken at the first written row.
+class Labels {
+ public:
+  Labels(const SummaryRow* rows, size_t count) : rows_(rows), count_(count) {}
+  void write(DrvContext* ctx, Text& text, size_t i, WORD label) {
+    if (!taken_) {
+      kept_ = listLabels(ctx, rows_, count_);
+      taken_ = true;
+    }
+    if (kept_ && label == rows_[i].label && kept_->start[i] != kLoadEachTime)
+      text.append(kept_->texts.data() + kept_->start[i]);
+    else
+      text.string(ctx, label);
+  }
+
+ private:
+  const SummaryRow* rows_;
+  size_t count_;
+  bool taken_ = false;
+  const ListLabels* kept_ = nullptr;
+};
+
 // Step 4: the label, then the value (or the switch's own text).
-void writeRow(DrvContext* ctx, Text& text, const SummaryRow& row, WORD label) {
-  text.string(ctx, label);
+void writeRow(DrvContext* ctx, Text& text, Labels& labels, size_t i, const SummaryRow& row, WORD label) {
+  labels.write(ctx, text, i, label);
   if (!row.switchSymbol && !row.valueSymbol) return;
   const uint64_t on = row.switchSymbol ? ItemGetMappedByKey(ctx, row.switchSymbol, nullptr) : 1;
   if (on == 1 && row.valueSymbol)
@@ -338,14 +489,7 @@ void writeRow(DrvContext* ctx, Text& text, const SummaryRow& row, WORD label) {
 }
 
 // g. An empty identity or version text leaves an empty line.
-bool emptyTextRow(DrvContext* ctx, WORD label, Text& text) {
-  WORD item = 0;
-  switch (label) {
-    case 13333: item = kSystemVersion; break;
-    case 13334: item = kEmulationVersion; break;
-    case 13335: item = kUserCode; break;
-    default: return false;
-  }
+bool emptyTextRow(DrvContext* ctx, WORD item, Text& text) {
   WCHAR first[2] = {};
   ItemGetTextN(ctx, ItemFind(ctx, item), first, 2);
   if (first[0]) return false;
@@ -397,26 +541,27 @@ void writeTrays(DrvContext* ctx, Text& text) {
 
 // Steps 2-5 over the rows.
 void composeRows(DrvContext* ctx, const SummaryRow* rows, size_t count, Text& text) {
+  const LabelPlans& plans = labelPlans();
+  Labels labels(rows, count);
   int counters[kOccurrenceCount] = {};
   for (size_t i = 0; i < count; ++i) {
     const SummaryRow& row = rows[i];
-    const WORD label = row.label;
-    if (!checkValue(ctx, label) || !checkPair(ctx, label) || !checkOccurrence(ctx, label, counters) ||
-        !checkShift(ctx, label) || !checkMedia(ctx, row) || !checkSystem(ctx, label))
-      continue;
-    if (emptyTextRow(ctx, label, text)) continue;
-    if (label == kLabelOptions) {
+    const LabelPlan& p = plans.of(row.label);
+    if (!visible(ctx, p, row, counters)) continue;
+    if (p.emptyItem && emptyTextRow(ctx, p.emptyItem, text)) continue;
+    if (p.kind == kRowOptions) {
       writeOptions(ctx, text);
       continue;
     }
-    if (label == kLabelTrays) {
+    if (p.kind == kRowTrays) {
       writeTrays(ctx, text);
       continue;
     }
-    const bool paper = label == kLabelPaper || label == kLabelPaperLetter;
-    if (!paper && !checkLate(ctx, label)) continue;
-    const WORD shown = paper ? (ItemUsesLetterPapers(ctx) ? WORD{kLabelPaperLetter} : WORD{kLabelPaper}) : label;
-    writeRow(ctx, text, row, shown);
+    const bool paper = p.kind == kRowPaper;
+    if (!paper && !lateVisible(ctx, p)) continue;
+    const WORD shown =
+        paper ? (ItemUsesLetterPapers(ctx) ? WORD{kLabelPaperLetter} : WORD{kLabelPaper}) : row.label;
+    writeRow(ctx, text, labels, i, row, shown);
     // Step 5: the last row of the list ends the text without a line end.
     if (i + 1 >= count) return;
     text.lineEnd();
@@ -460,28 +605,44 @@ long FmSummaryComposeText(DrvContext* ctx, const ControlDef* control, WCHAR* buf
 
 void FmSummaryBuildText(DrvContext* ctx, PageDef* /*page*/, ControlDef* control) {
   if (!control || !control->window) return;
+  // A paint is one operation: the language library, the companion program
+  // and the settings files are asked once whether they changed, not once
+  // per row.
+  SysReadPass pass;
   const size_t capacity = FmSummaryRows(control, nullptr) ? kSummaryListCapacity : kSummaryPlainCapacity;
-  auto* fresh = static_cast<WCHAR*>(SysAllocZero(capacity * sizeof(WCHAR)));
-  auto* shown = static_cast<WCHAR*>(SysAllocZero(capacity * sizeof(WCHAR)));
+  // Nothing past a text's terminator is read, so the blocks are not
+  // cleared first.
+  auto* fresh = static_cast<WCHAR*>(SysAllocUnfilled(capacity * sizeof(WCHAR)));
+  auto* shown = static_cast<WCHAR*>(SysAllocUnfilled(capacity * sizeof(WCHAR)));
   if (!fresh || !shown) {
     SysFreeBlock(fresh);
     SysFreeBlock(shown);
     return;
   }
-  GetWindowTextW(control->window, shown, static_cast<int>(capacity));
-  long length = FmSummaryComposeText(ctx, control, fresh, capacity);
-  if (length < 0) {
+  shown[0] = 0;
+  const int got = GetWindowTextW(control->window, shown, static_cast<int>(capacity));
+  size_t shownLength = got > 0 && static_cast<size_t>(got) < capacity && !shown[got] ? static_cast<size_t>(got) : 0;
+  if (got <= 0 || shownLength != static_cast<size_t>(got)) {
+    shown[capacity - 1] = 0;
+    while (shown[shownLength]) ++shownLength;
+  }
+  long composed = FmSummaryComposeText(ctx, control, fresh, capacity);
+  size_t length = static_cast<size_t>(composed);
+  if (composed < 0) {
     // The window's own text stays what it is.
-    std::memcpy(fresh, shown, capacity * sizeof(WCHAR));
-    fresh[capacity - 1] = 0;
+    std::memcpy(fresh, shown, (shownLength + 1) * sizeof(WCHAR));
+    length = shownLength;
   }
   // A multi-line edit shows a written "\n" as a line break.
-  if (GetWindowLongPtrW(control->window, GWL_STYLE) & ES_MULTILINE)
-    for (size_t i = 0; i + 1 < capacity && fresh[i]; ++i)
-      if (fresh[i] == u'\\' && fresh[i + 1] == u'n') fresh[i] = u'\r', fresh[i + 1] = u'\n';
-  size_t i = 0;
-  while (i + 1 < capacity && fresh[i] && fresh[i] == shown[i]) ++i;
-  if (fresh[i] != shown[i]) SetWindowTextW(control->window, fresh);
+  if (GetWindowLongPtrW(control->window, GWL_STYLE) & ES_MULTILINE) {
+    bool backslash = false;
+    for (size_t i = 0; i < length; ++i) backslash |= fresh[i] == u'\\';
+    if (backslash)
+      for (size_t i = 0; i + 1 < length; ++i)
+        if (fresh[i] == u'\\' && fresh[i + 1] == u'n') fresh[i] = u'\r', fresh[i + 1] = u'\n';
+  }
+  if (length != shownLength || std::memcmp(fresh, shown, length * sizeof(WCHAR)) != 0)
+    SetWindowTextW(control->window, fresh);
   SysFreeBlock(fresh);
   SysFreeBlock(shown);
 }

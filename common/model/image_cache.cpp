@@ -21,11 +21,13 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <new>
 
 #include "model/image_layout.h"
 #include "model/model_queries.h"
 #include "model/model_compile.h"
 #include "model/statement_tokens.h"
+#include "settings/key_index.h"
 #include "settings/sys_env.h"
 #include "storage/file_ops.h"
 #include "zplat/fmt.h"
@@ -43,6 +45,7 @@ struct ImageCacheEntry {
   uint64_t generation;
   uint64_t* transactIds;  // MdlTransactIds, built at the first ask
   uint64_t* describedIds;  // MdlDescribedIds, built at the first ask
+  MdlNodeIndex* nodeIndex;  // MdlNodeIndexOf, built at the first ask
 };
 
 ImageCacheEntry* g_head = nullptr;
@@ -53,6 +56,9 @@ std::mutex g_listLock;
 long g_compiles = 0;
 long g_cacheLoads = 0;
 uint64_t g_lastGeneration = 0;
+// Moves whenever an image joins the list or the list is emptied (under
+// g_listLock): a thread's remembered node index holds only while it stays.
+std::atomic<uint64_t> g_listStamp{1};
 const char* g_missingText = nullptr;
 uint32_t g_missingSize = 0;
 
@@ -229,12 +235,19 @@ int AddCachedImage(ModelImage* image, const WCHAR* path) {
   entry->image = image;
   entry->path = key;
   entry->generation = ++g_lastGeneration;
+  g_listStamp.fetch_add(1, std::memory_order_release);
   if (g_tail)
     g_tail->next = entry;
   else
     g_head = entry;
   g_tail = entry;
   return 1;
+}
+
+ImageCacheEntry* FindEntryLocked(const ModelImage* image) {
+  for (ImageCacheEntry* e = g_head; e; e = e->next)
+    if (e->image == image) return e;
+  return nullptr;
 }
 
 ModelImage* FindLocked(const WCHAR* path) {
@@ -393,10 +406,54 @@ const uint64_t* MdlDescribedIds(const ModelImage* image) {
   return nullptr;
 }
 
+namespace {
+// The first node of each feature key and option id, in list order; NULL
+// when memory is short or the list runs longer than the image could hold.
+MdlNodeIndex* BuildNodeIndex(const ModelImage* image) {
+  const uint64_t limit = ImgU32(image, kHdrTotalSize) / kImgOptionNodeSize + 1;
+  uint64_t count = 0;
+  for (const BYTE* n = ImgPtr(image, kHdrNodeList); n && count <= limit; n = ImgPtr(n, 0)) ++count;
+  if (count > limit) return nullptr;
+  try {
+    auto* index = new MdlNodeIndex(static_cast<size_t>(count));
+    for (const BYTE* n = ImgPtr(image, kHdrNodeList); n; n = ImgPtr(n, 0)) {
+      const auto* node = reinterpret_cast<const OptionNode*>(n);
+      index->byKey.addFirst(MdlNodeFeatureKey(node), node);
+      index->byOption.addFirst(MdlNodeOptionId(node), node);
+    }
+    return index;
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+}  // namespace
+
+const MdlNodeIndex* MdlNodeIndexOf(const void* image) {
+  if (!image) return nullptr;
+  // The thread's last answer, while no image joined or left the list since.
+  struct Remembered {
+    const void* image = nullptr;
+    uint64_t stamp = 0;
+    const MdlNodeIndex* index = nullptr;
+  };
+  thread_local Remembered last;
+  const uint64_t stamp = g_listStamp.load(std::memory_order_acquire);
+  if (last.image == image && last.stamp == stamp) return last.index;
+  std::lock_guard<std::mutex> guard(g_listLock);
+  ImageCacheEntry* entry = FindEntryLocked(static_cast<const ModelImage*>(image));
+  if (entry && !entry->nodeIndex) entry->nodeIndex = BuildNodeIndex(entry->image);
+  const MdlNodeIndex* index = entry ? entry->nodeIndex : nullptr;
+  // A failed build is tried again at the next ask, not remembered.
+  if (index || !entry) last = Remembered{image, g_listStamp.load(std::memory_order_relaxed), index};
+  return index;
+}
+
 void MdlFreeAllImages(void) {
   std::lock_guard<std::mutex> guard(g_listLock);
+  g_listStamp.fetch_add(1, std::memory_order_release);
   for (ImageCacheEntry* e = g_head; e;) {
     ImageCacheEntry* next = e->next;
+    delete e->nodeIndex;
     SysFreeBlock(e->transactIds);
     SysFreeBlock(e->describedIds);
     SysFreeBlock(e->image);

@@ -5,6 +5,17 @@
 #include <cstdint>
 
 #include "settings/context.h"
+#include "settings/key_index.h"
+
+struct OptionNode;
+using MdlNodeKeys = KeyIndex<const OptionNode*>;
+// The first node of each feature key and of each option id, in node-list
+// order.
+struct MdlNodeIndex {
+  MdlNodeKeys byKey;
+  MdlNodeKeys byOption;
+  explicit MdlNodeIndex(size_t nodes) : byKey(nodes), byOption(nodes) {}
+};
 
 // The process-wide image of the context's printer, from the image list, a
 // valid BCS file or a new compile (which writes the BCS file when allowed).
@@ -54,6 +65,12 @@ uint64_t MdlImageGeneration(const ModelImage* image);
 const uint64_t* MdlTransactIds(const ModelImage* image);
 // The same for the ids whose node exists (MdlBuildDescribedIds).
 const uint64_t* MdlDescribedIds(const ModelImage* image);
+// The first node of each feature key (what MdlFindNodeByKey answers) and
+// of each option id (what an option without a header slot finds) of a
+// listed image, indexed at the first ask and freed with the image. NULL for
+// an image the list does not hold, or when memory is short (the caller then
+// walks the list). Not to be asked while holding the image list's lock.
+const MdlNodeIndex* MdlNodeIndexOf(const void* image);
 
 // Frees the arena blocks that finished compiles keep for the next one (at
 // detach, and wherever a caller wants that memory back).

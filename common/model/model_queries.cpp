@@ -2,6 +2,7 @@
 // lists and the font-list copies. Paper geometry is in paper_queries.cpp.
 #include "model/model_queries.h"
 
+#include "model/model_image.h"
 #include "model/model_numeric.h"
 #include "model/rules.h"
 #include "settings/ansi_text.h"
@@ -25,6 +26,11 @@ const OptionNode* nodeInHeader(const void* header, WORD id) {
   else if (id >= 10001 && id <= 10434)
     slot = kHdrSlotsHigh + 8ull * (id - 10001);
   if (slot) return reinterpret_cast<const OptionNode*>(ImgPtr(header, slot));
+  // A listed image answers from its index; any other is walked.
+  if (const MdlNodeIndex* index = MdlNodeIndexOf(header)) {
+    const OptionNode* node = nullptr;
+    return index->byOption.find(id, &node) ? node : nullptr;
+  }
   for (const BYTE* n = ImgPtr(header, kHdrNodeList); n; n = ImgPtr(n, 0))
     if (ImgU16(n, 36) == id) return reinterpret_cast<const OptionNode*>(n);
   return nullptr;
@@ -118,6 +124,11 @@ const OptionNode* MdlFindOptionNodeByJudges(WORD optionId, DrvContext* ctx, unsi
 }
 
 const OptionNode* MdlFindNodeByKey(WORD featureKey, DrvContext* ctx) {
+  // A listed image answers from its index; any other is walked.
+  if (const MdlNodeIndex* index = ctx ? MdlNodeIndexOf(ctx->image) : nullptr) {
+    const OptionNode* node = nullptr;
+    return index->byKey.find(featureKey, &node) ? node : nullptr;
+  }
   for (const OptionNode* n = MdlFirstNode(ctx); n; n = MdlNodeNext(n))
     if (MdlNodeFeatureKey(n) == featureKey) return n;
   return nullptr;

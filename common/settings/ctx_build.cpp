@@ -307,6 +307,9 @@ DrvContext* build(HANDLE printer, HANDLE owner, void* reserved, WORD flags, DWOR
     CtxDestroy(ctx, 5);
     return nullptr;
   }
+  // Indexed by symbol from its first lookup after the build: the build's
+  // own lookups walk the rows.
+  ItemRegisterTable(ctx->items, tpl->items->rows);
   return ctx;
 }
 

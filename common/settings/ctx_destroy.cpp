@@ -9,6 +9,7 @@
 #include "settings/ctx_internal.h"
 #include "settings/ctx_services.h"
 #include "settings/devmode_fonts.h"
+#include "settings/item_copy.h"
 #include "storage/library_storage.h"
 #include "storage/storage_classes.h"
 
@@ -71,6 +72,7 @@ void CtxDestroy(DrvContext* ctx, WORD mode) {
     // The value information of all items is one block, owned by the table.
     auto* rows = TableRows<ContextItem>(ctx->items);
     if (rows && ctx->items->count) SysFreeBlock(rows[0].valueInfo);
+    ItemForgetTable(ctx->items);
     freeTable(ctx->items);
     ctx->items = nullptr;
   }

@@ -10,3 +10,11 @@
 // `info` the record is left zero, as a build leaves an item whose value
 // information could not be allocated.
 void ItemCopyFromDef(ContextItem* out, const ItemDef* def, ItemValueInfo* info);
+
+// An item table a build copied, for ItemFindByControl's index: registered
+// when the build has succeeded (`defs`, the definitions its rows came from,
+// tells tables that may share one index), forgotten before it is freed.
+// The index is made at the table's first lookup by symbol after that; the
+// rows' symbols must not change after it.
+void ItemRegisterTable(const TableRef* table, const void* defs);
+void ItemForgetTable(const TableRef* table);

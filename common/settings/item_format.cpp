@@ -52,6 +52,27 @@ int copyText(WCHAR* buffer, size_t capacity, const WCHAR* text) {
   return static_cast<int>(n);
 }
 
+// A signed number in decimal, as swprintf's "%d" writes it; the formatter
+// itself only where the number might not fit.
+int formatDecimal(WCHAR* buffer, size_t capacity, int32_t value) {
+  if (capacity < 12) {
+    swprintf(buffer, capacity, u"%d", value);
+    return static_cast<int>(lengthOf(buffer));
+  }
+  WCHAR digits[10];
+  int n = 0;
+  uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+  do {
+    digits[n++] = static_cast<WCHAR>(u'0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude);
+  int at = 0;
+  if (value < 0) buffer[at++] = u'-';
+  while (n) buffer[at++] = digits[--n];
+  buffer[at] = 0;
+  return at;
+}
+
 int loadString(DrvContext* ctx, UINT id, WCHAR* buffer, size_t capacity, int substitute) {
   ResLoadString(ctx, id, buffer, capacity, substitute);
   return static_cast<int>(lengthOf(buffer));
@@ -71,7 +92,7 @@ int formatNumber(DrvContext* ctx, const ContextItem* item, uint64_t value, WORD 
                  size_t capacity) {
   uint64_t attrs = item->attributes;
   if (!(attrs & kItemAttrDisplayLength)) {
-    swprintf(buffer, capacity, u"%d", static_cast<int32_t>(value));
+    formatDecimal(buffer, capacity, static_cast<int32_t>(value));
   } else {
     int32_t shown = ItemGetInDisplayUnits(ctx, 0, static_cast<int32_t>(value));
     unsigned scale = ItemIsMetricUnit(ctx) ? 10 : 100;
@@ -127,8 +148,7 @@ int formatOther(DrvContext* ctx, const ContextItem* item, uint64_t value, WCHAR*
     if (!ItemGetTextN(ctx, item, buffer, capacity)) buffer[0] = 0;
     return static_cast<int>(lengthOf(buffer));
   }
-  swprintf(buffer, capacity, u"%d", static_cast<int32_t>(value));
-  return static_cast<int>(lengthOf(buffer));
+  return formatDecimal(buffer, capacity, static_cast<int32_t>(value));
 }
 
 }  // namespace

@@ -10,10 +10,13 @@
 #include <vector>
 
 #include "model/model_image.h"
+#include "model/model_queries.h"
 #include "settings/devmode_fonts.h"
 #include "settings/context.h"
 #include "settings/ctx_internal.h"
 #include "settings/ctx_services.h"
+#include "settings/item.h"
+#include "settings/name_tables.h"
 #include "settings/sys_env.h"
 #include "setup/setup_services.h"
 #include "test_library.h"
@@ -125,6 +128,75 @@ TEST_F(CtxBuildTest, ModesZeroToThreeHaveDevmodeImageAndEvalStack) {
     EXPECT_NE(c->work->lockDefault, nullptr);
     CtxFree(c, 5);
   }
+}
+
+// What the by-symbol and by-key lookups must answer: the first item (node)
+// in table (list) order, walked.
+ContextItem* walkBySymbol(DrvContext* c, WORD symbol) {
+  auto* rows = TableRows<ContextItem>(c->items);
+  for (WORD i = 0; i < c->items->count; ++i)
+    if (static_cast<WORD>(rows[i].symbol) == symbol) return &rows[i];
+  const auto* symbols = TableRows<const SymbolDef>(c->symbols);
+  for (WORD i = 0; symbols && i < c->symbols->count; ++i)
+    if (symbols[i].symbol == symbol) return symbols[i].itemId ? ItemFind(c, symbols[i].itemId) : nullptr;
+  return nullptr;
+}
+
+void expectLookupsAsWalks(DrvContext* c) {
+  std::set<WORD> symbols{1, 0xFFFF};
+  const auto* rows = TableRows<const ContextItem>(c->items);
+  for (WORD i = 0; i < c->items->count; ++i) symbols.insert(static_cast<WORD>(rows[i].symbol));
+  const auto* named = TableRows<const SymbolDef>(c->symbols);
+  for (WORD i = 0; named && i < c->symbols->count; ++i) symbols.insert(named[i].symbol);
+  symbols.erase(0);
+  for (WORD s : symbols) ASSERT_EQ(ItemFindByControl(c, s), walkBySymbol(c, s)) << s;
+  std::set<WORD> keys{0, 0xFFFF};
+  for (const OptionNode* n = MdlFirstNode(c); n; n = MdlNodeNext(n)) keys.insert(MdlNodeFeatureKey(n));
+  for (WORD k : keys) {
+    const OptionNode* first = nullptr;
+    for (const OptionNode* n = MdlFirstNode(c); n && !first; n = MdlNodeNext(n))
+      if (MdlNodeFeatureKey(n) == k) first = n;
+    ASSERT_EQ(MdlFindNodeByKey(k, c), first) << k;
+  }
+  // Options without a slot in the header: the first node of the id.
+  std::set<WORD> ids{0xFFFF, 5000};
+  for (const OptionNode* n = MdlFirstNode(c); n; n = MdlNodeNext(n)) ids.insert(MdlNodeOptionId(n));
+  for (WORD id : ids) {
+    if (id == 0 || id <= 1585 || (id >= 10001 && id <= 10434)) continue;
+    const OptionNode* first = nullptr;
+    for (const OptionNode* n = MdlFirstNode(c); n && !first; n = MdlNodeNext(n))
+      if (MdlNodeOptionId(n) == id) first = n;
+    ASSERT_EQ(MdlFindOptionSlot(id, c), first) << id;
+  }
+}
+
+// Items by symbol, and nodes by feature key and by an option id without a
+// header slot, come from indexes made once per table and image: they answer as the walks do, for a context whose rows
+// were given other symbols before its first lookup too, and one context's
+// rows never change another's answers.
+TEST_F(CtxBuildTest, SymbolAndKeyLookupsAnswerAsTheWalks) {
+  DrvContext* a = build(h1, 0x0300);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(a->image, nullptr);
+  ASSERT_NO_FATAL_FAILURE(expectLookupsAsWalks(a));
+  DrvContext* b = build(h2, 0x0300);
+  ASSERT_NE(b, nullptr);
+  ASSERT_NE(a, b);
+  auto* rows = TableRows<ContextItem>(b->items);
+  WORD carrier = 1;
+  while (carrier < b->items->count && !rows[carrier].symbol) ++carrier;
+  ASSERT_LT(carrier, b->items->count);
+  const WORD moved = static_cast<WORD>(rows[carrier].symbol);
+  rows[0].symbol = moved;  // an earlier row takes a carried symbol
+  EXPECT_EQ(ItemFindByControl(b, moved), &rows[0]);
+  ASSERT_NO_FATAL_FAILURE(expectLookupsAsWalks(b));
+  EXPECT_EQ(ItemFindByControl(a, moved), &TableRows<ContextItem>(a->items)[carrier]);
+  CtxFree(b, 5);
+  CtxFree(a, 5);
+  DrvContext* c = build(h1, 0x0300);
+  ASSERT_NE(c, nullptr);
+  ASSERT_NO_FATAL_FAILURE(expectLookupsAsWalks(c));
+  CtxFree(c, 5);
 }
 
 TEST_F(CtxBuildTest, MissingModelImageFailsTheBuildWithoutLeaks) {
