@@ -69,6 +69,7 @@ const std::vector<LibCase>& cases() {
         "ExcGetExclusive", "ExcGetIniFileName", "ExcGetPrinterOption", "ExcGetPrinterValue", "ExcGetWaterMarkList",
         "ExcSetCommandBase", "ExcUpdateCommand", "ZELTDrvCheckAPIVer", "ZELTDrvDisable", "ZELTDrvEnable",
         "ZELTDrvGetDevmode", "ZELTDrvGetDevmodeEx", "ZELTDrvGetLastError", "ZELTDrvInit",
+        "ZELTDrvGetStatus", "ZELTDrvSetStatus",
         "ZELTDrvRestoreQualityData", "ZELTDrvSaveQualityData", "DllMain"},
        nullptr},
   };
@@ -89,10 +90,11 @@ const char* const kRequiredExcNames[] = {
     "ExcGetDriverDevmode", "ExcGetExclusive",  "ExcGetIniFileName",   "ExcGetPrinterOption",
     "ExcGetPrinterValue", "ExcGetWaterMarkList", "ExcSetCommandBase", "ExcUpdateCommand"};
 
-// The application interface's nine names of this build.
+// The application interface's names of this build.
 const char* const kRequiredApiNames[] = {
     "ZELTDrvCheckAPIVer", "ZELTDrvDisable",        "ZELTDrvEnable",           "ZELTDrvGetDevmode",
     "ZELTDrvGetDevmodeEx", "ZELTDrvGetLastError",  "ZELTDrvInit",             "ZELTDrvRestoreQualityData",
+    "ZELTDrvGetStatus", "ZELTDrvSetStatus",
     "ZELTDrvSaveQualityData"};
 
 bool runtimeLibrary(const std::string& so) {
