@@ -188,6 +188,7 @@ int32_t ApiSetStatus(ApiHandle handle, uint32_t id, void* record, BYTE* changed,
   // No copy, no change: a set that could not be undone is not begun.
   SetSnapshots snap;
   if (!snap.take(ctx)) {
+    if (changed) std::memset(changed, 0, ApiChangedBitmapBytes());
     ApiSetLastError(handle, kApiErrGeneral);
     ApiClosePrinter(ctx, &open);
     return -1;
