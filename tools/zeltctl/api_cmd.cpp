@@ -31,6 +31,8 @@ const char kHelp[] =
     "       zeltctl api quality PRINTER --devmode FILE\n"
     "       zeltctl api check KIND PATH\n"
     "       zeltctl api jobitem PRINTER ITEM\n"
+    "       zeltctl api status PRINTER get ID [--version V] [--api V]\n"
+    "       zeltctl api status PRINTER set ID [--mode M] [--api V] HEX|@FILE\n"
     "The application interface (ZELTDrv) of the exclusion library on a queue.\n"
     "example: zeltctl api devmode \"ZELT Sample\" --mode 1 -o app.dm\n";
 
@@ -215,6 +217,9 @@ int apiJobitemCommand(const std::vector<std::string>& args) {
 
 }  // namespace
 
+// api status (api_status_cmd.cpp).
+int apiStatusCommand(const std::vector<std::string>& args);
+
 int apiCommand(const std::vector<std::string>& args) {
   // The exclusion library's answers: its rows, builds and storage writers.
   ZeltctlSetLibrary("exc");
@@ -231,5 +236,6 @@ int apiCommand(const std::vector<std::string>& args) {
   if (sub == "quality") return apiQualityCommand(args);
   if (sub == "check") return apiCheckCommand(args);
   if (sub == "jobitem") return apiJobitemCommand(args);
+  if (sub == "status") return apiStatusCommand(args);
   return fail(2, "unknown api command '" + sub + "' (version, devmode, quality, check or jobitem)");
 }
