@@ -2,6 +2,7 @@
 // changed-status bitmap, and the per-object colour variants.
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 
 #include "api/api_services.h"
 #include "api/api_status.h"
@@ -476,6 +477,10 @@ uint32_t ApiBuildAvailability(DrvContext* ctx) {
   if (!state || !state->availability) return lastHigh;
   const uint32_t rows = std::min(lastHigh, state->availabilityRows);
   std::memset(state->availability, 0, size_t(rows) * kApiAvailabilityEntries * sizeof(ApiAvailability));
+  // Rows share their settings, and nothing changes while the table is
+  // built: each setting's node and judges are asked once.
+  std::unordered_map<WORD, ApiAvailability> judged;
+  judged.reserve(256);
   for (uint32_t id = 1; id <= rows; ++id) {
     if (id > lastLow && id < 257) id = 257;
     if (id > rows) break;
@@ -483,10 +488,17 @@ uint32_t ApiBuildAvailability(DrvContext* ctx) {
     if (!row || !row->enabled) continue;
     ApiAvailability* entries = &state->availability[size_t(id - 1) * kApiAvailabilityEntries];
     for (int j = 0; j < kApiAvailabilityEntries && row->related[j]; ++j) {
-      const OptionNode* node = ApiFindSettingNode(row->related[j], ctx);
-      if (!node) continue;
-      if (RuleIsExcluded(node, 0, ctx) == 1) entries[j].excluded = 1;
-      if (RuleGetControlState(node, 0, ctx) == 1) entries[j].state = 1;
+      const WORD s = row->related[j];
+      auto found = judged.find(s);
+      if (found == judged.end()) {
+        ApiAvailability a{0, 0};
+        if (const OptionNode* node = ApiFindSettingNode(s, ctx)) {
+          a.excluded = RuleIsExcluded(node, 0, ctx) == 1 ? 1 : 0;
+          a.state = RuleGetControlState(node, 0, ctx) == 1 ? 1 : 0;
+        }
+        found = judged.emplace(s, a).first;
+      }
+      entries[j] = found->second;
     }
   }
   return lastHigh;

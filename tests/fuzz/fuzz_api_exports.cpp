@@ -10,7 +10,8 @@
 // - a stale or made-up handle changes nothing: every live handle's working
 //   DEVMODE is as before;
 // - ZELTDrvGetLastError is -1 below version 9, else an ApiError code;
-// - each DEVMODE handed out passes the private-part check.
+// - each DEVMODE handed out passes the private-part check;
+// - the status steps' own (fuzz_api_status.h).
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include "api/api_exports.h"
 #include "api/api_services.h"
 #include "fixture_queue.h"
+#include "fuzz_api_status.h"
 #include "model_context.h"
 #include "model/model_image.h"
 #include "settings/devmode_records.h"
@@ -81,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint32_t> live, dead;
   std::vector<BYTE> handed;  // the last DEVMODE handed out
   for (int steps = 0; in.more() && steps < 24; ++steps) {
-    const uint8_t op = in.byte() % 9;
+    const uint8_t op = in.byte() % 11;
     const uint8_t pick = in.byte();
     uint32_t h = 0;
     bool stale = false;
@@ -163,6 +165,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
       case 7:
         ZELTDrvRestoreQualityData(h);
+        break;
+      case 9:
+      case 10:
+        fuzz_status::step(in, h, !stale && h != 0, op == 10);
         break;
       default: {
         const int32_t e = ZELTDrvGetLastError(h);
