@@ -251,10 +251,15 @@ TEST_F(StatusTest, HandlerWritesPrinterDataThroughTheCallsOpenPrinter) {
   struct Back {
     ~Back() { zplat::identity::setThreadUser(std::nullopt); }
   } back;
+  // Item 40 asks capability 270 at its colour-macro gate, which opens and
+  // closes the printer again within the set.
   FixtureRows rows;
-  rows.handled(9, kDmCopies);
+  rows.handled(40, kDmCopies);
+  rows.caps(270).query = [](DrvContext*, uint32_t, void*) -> int32_t { return 1; };
   const ApiHandle h = enableAt(rows);
   ASSERT_NE(h, 0u);
+  ItemSetRaw(ctxOf(h), kUseUserMacro, 1);
+  ItemSetRaw(ctxOf(h), kUserPrintMacro, 160);
   statusScript().set = [](DrvContext* c, uint32_t, void*) -> int32_t {
     const DWORD v = 41;
     return SetPrinterDataW(c->printer, const_cast<WCHAR*>(u"ZeltStatusProbe"), REG_DWORD,
@@ -263,7 +268,7 @@ TEST_F(StatusTest, HandlerWritesPrinterDataThroughTheCallsOpenPrinter) {
                : -1;
   };
   CommonRecord rec;
-  EXPECT_EQ(ApiSetStatus(h, 9, &rec, nullptr, 0), 0);
+  EXPECT_EQ(ApiSetStatus(h, 40, &rec, nullptr, 0), 0);
   // No printer handle outlives the call.
   EXPECT_EQ(ctxOf(h)->printer, nullptr);
   DWORD type = 0, got = 0, needed = 0;
