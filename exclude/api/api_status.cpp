@@ -15,6 +15,7 @@
 #include "settings/public_model.h"
 #include "storage/data_folders.h"
 #include "storage/storage_classes.h"
+#include "storage/user_lists.h"
 
 namespace {
 
@@ -196,6 +197,9 @@ int32_t ApiSetStatus(ApiHandle handle, uint32_t id, void* record, BYTE* changed,
   const bool marginsNoted = (id == 14 || id == 15) && ItemGetRaw(ctx, kItemFuncSelectMargin, nullptr) != 0;
 
   PdataLoadClasses(ctx, 1);
+  // The class load stores "ChapterMax" into its one byte as it is (600
+  // would become 88): the limits are read again, clamped.
+  UlistLoadChapterLimits(ctx);
   ApiRefreshAvailability(ctx);
 
   bool handlerCalled = false;

@@ -320,7 +320,12 @@ TEST_F(StatusRollback, ChapterMaxPastTheTableStaysInBounds) {
   // Every entry used, as a stored table could claim.
   auto* table = static_cast<ChapterEntry*>(ctx->work->chapterTable);
   for (int i = 0; i < 512; ++i) table[i] = {int16_t(i + 1), 1, 1, 0, {}};
-  for (const char16_t* max : {u"600", u"511", u"70000", u"-3"}) {
+  struct Case {
+    const char16_t* stored;
+    uint64_t limit;  // what the set's reload leaves in the one-byte setting
+  } cases[] = {{u"600", 255}, {u"511", 255}, {u"70000", 255}, {u"-3", 0}, {u"40", 40}};
+  for (const Case& c : cases) {
+    const char16_t* max = c.stored;
     SCOPED_TRACE(std::string(max, max + std::char_traits<char16_t>::length(max)));
     setPrinterString(u"ChapterMax", max);
     setPrinterString(u"wdmChapterNum", u"5000");
@@ -332,6 +337,7 @@ TEST_F(StatusRollback, ChapterMaxPastTheTableStaysInBounds) {
     BYTE bitmap[64] = {};
     CommonRecord rec;
     EXPECT_EQ(ApiSetStatus(h, 9, &rec, bitmap, 0), 0);
+    EXPECT_EQ(ItemGetRaw(ctx, kChapterMax, nullptr), c.limit);
     statusScript().verify = [](DrvContext*, uint32_t, void*) -> int32_t { return 0; };
     const StatusRegions before = captureRegions(ctx);
     EXPECT_EQ(ApiSetStatus(h, 9, &rec, bitmap, 0), -1);
