@@ -36,6 +36,11 @@
 #include "zplat/winbase.h"
 #include "zplat/winspool.h"
 
+// The count behind zplat::spooler::openPrinterHandles (spooler_handle_count.cpp).
+namespace zplat::spooler::detail {
+std::atomic<int>& openPrinterCounter();
+}
+
 namespace {
 
 namespace vs = zplat::valuestore;
@@ -782,6 +787,7 @@ BOOL WINAPI OpenPrinterW(LPWSTR pPrinterName, LPHANDLE phPrinter, LPPRINTER_DEFA
   HANDLE h = zplat::handles::add(obj);
   if (!h) return failWith(ERROR_NOT_ENOUGH_MEMORY);
   *phPrinter = h;
+  ++zplat::spooler::detail::openPrinterCounter();
   return TRUE;
 }
 
@@ -792,6 +798,7 @@ BOOL WINAPI ClosePrinter(HANDLE hPrinter) {
   if (p->job) endJob(hPrinter);
   p->closing = true;
   DWORD e = zplat::handles::remove(hPrinter);
+  if (e == ERROR_SUCCESS) --zplat::spooler::detail::openPrinterCounter();
   return e == ERROR_SUCCESS ? TRUE : failWith(e);
 }
 

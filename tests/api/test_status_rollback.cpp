@@ -2,7 +2,8 @@
 // and a work setting, a chapter entry, the work settings to the ini,
 // "rdmAction" and a printer value; the set then fails at each step in turn
 // and at each allocation. The three regions come back byte for byte, the
-// bitmap zero, the ini as the next set's reload would need it.
+// bitmap zero, the ini as the next set's reload would need it, and every
+// printer handle the set opened is closed.
 #include "status_kit.h"
 
 #include <map>
@@ -11,6 +12,7 @@
 #include "storage/data_folders.h"
 #include "storage/user_lists.h"
 #include "zplat/identity_host.h"
+#include "zplat/spooler_host.h"
 
 namespace {
 
@@ -124,9 +126,11 @@ class StatusRollback : public StatusTest {
     BYTE bitmap[64];
     std::memset(bitmap, 0xA5, sizeof bitmap);
     CommonRecord rec;
+    const int openBefore = zplat::spooler::openPrinterHandles();
     if (allocSkip >= 0) zplat::faults::arm("alloc", allocSkip, 1);
     EXPECT_EQ(ApiSetStatus(h, id, &rec, bitmap, 0), -1);
     zplat::faults::clear();
+    EXPECT_EQ(zplat::spooler::openPrinterHandles(), openBefore);
     EXPECT_EQ(ApiGetLastError(h), int32_t(code));
     EXPECT_EQ(statusScript().setCalls - callsBefore, handlerCalled ? 1 : 0);
     const StatusRegions after = captureRegions(ctx);
@@ -261,10 +265,12 @@ TEST_F(StatusRollback, EachAllocationFailsWholly) {
     BYTE bitmap[64];
     std::memset(bitmap, 0xA5, sizeof bitmap);
     CommonRecord rec;
+    const int openBefore = zplat::spooler::openPrinterHandles();
     zplat::faults::arm("alloc", k - 1, 1);
     const int32_t result = ApiSetStatus(h, 9, &rec, bitmap, 0);
     const bool hit = zplat::faults::calls("alloc") >= k;
     zplat::faults::clear();
+    EXPECT_EQ(zplat::spooler::openPrinterHandles(), openBefore);
     EXPECT_EQ(ctx->printer, nullptr);
     if (result == 0) {
       ++successes;

@@ -58,6 +58,10 @@ ZPLAT_CXX_API bool getDriver(const std::u16string& name, DriverSpec& out);
 ZPLAT_CXX_API bool setData(const std::u16string& printer, const std::u16string& key, const std::u16string& value,
                            DWORD type, const std::string& bytes);
 
+// Printer handles of this process that OpenPrinterW gave and ClosePrinter
+// has not closed yet.
+ZPLAT_CXX_API int openPrinterHandles();
+
 // Scripted outcomes for the next GetPrinterW / GetPrinterDriverW calls, in
 // order (each consumed by one call); unscripted calls behave normally.
 enum class Scripted {
