@@ -14,6 +14,12 @@
 //   entries, then sub-command 3 deleting it again; its floor
 //   BM_FloorChapterTableCopy is one copy of the 512-entry table (the add
 //   keeps one to undo a refusal).
+// - BM_SetStatus/ID: one ZELTDrvSetStatus with its consequence pass at
+//   version 20 with a 64-byte bitmap, on fixture rows whose handlers change
+//   their main setting to another allowed value and where every row follows
+//   eight related settings; the ids are those with the heaviest follow-ups.
+//   Its floor is BM_FloorContextCycle (one context build): the worst set
+//   should cost no more than that.
 #include <benchmark/benchmark.h>
 
 #include "bench_kit.h"
@@ -23,10 +29,13 @@
 #include <vector>
 
 #include "api/api_exports.h"
+#include "api/api_services.h"
 #include "api/api_state.h"
 #include "api/api_subcommands.h"
 #include "features/fm_chapters.h"
 #include "settings/item.h"
+#include "api/api_status.h"
+#include "api_items_kit.h"
 #include "settings/context.h"
 #include "settings/exclusion_builds.h"
 #include "storage/data_folders.h"
@@ -171,6 +180,96 @@ void BM_FloorLoadAndMerge(benchmark::State& state) {
   CtxCacheFlush(1);
 }
 
+// Fixture status rows: a main setting the sample describes, eight related
+// settings from the described ones, and a handler that flips the main
+// setting between two of its allowed values.
+int32_t flipMainSetting(DrvContext* ctx, uint32_t id, void*, BYTE*, uint32_t) {
+  const StatusItemDef* row = ApiFindStatusItem(id);
+  if (!row || !row->mainSetting) return 1;
+  WORD codes[256];
+  const int32_t n = ApiListValueCodes(ctx, codes, row->mainSetting, 1);
+  const uint64_t now = ItemGetRaw(ctx, row->mainSetting, nullptr);
+  uint64_t next = now + 1;
+  for (int32_t i = 0; i < n; ++i)
+    if (codes[i] != now) {
+      next = codes[i];
+      break;
+    }
+  ItemSetRaw(ctx, row->mainSetting, next);
+  return 1;
+}
+
+struct BenchStatusRows {
+  std::vector<StatusItemDef> low, high;
+  ApiItemTables tables{};
+  BenchStatusRows() {
+    const ApiItemTables* t = ApiSharedItemTables();
+    low.assign(t->statusLow, t->statusLow + t->statusLowCount);
+    high.assign(t->statusHigh, t->statusHigh + t->statusHighCount);
+    // Settings of the full sample with option nodes and rules.
+    static constexpr WORD kPool[] = {54, 58, 63, 62, 94, 92, 121, 120, 119, 15, 12, 19, 7, 182, 124, 65, 91, 87, 38, 209};
+    constexpr size_t kPoolSize = sizeof kPool / sizeof kPool[0];
+    auto fill = [&](StatusItemDef& r, size_t k) {
+      r.mainSetting = kPool[k % kPoolSize];
+      for (size_t j = 0; j < 8; ++j) r.related[j] = kPool[(k + j) % kPoolSize];
+      r.set = flipMainSetting;
+    };
+    for (size_t i = 0; i < low.size(); ++i) fill(low[i], i);
+    for (size_t i = 0; i < high.size(); ++i) fill(high[i], i + low.size());
+    // The ids' own follow-ups run the rules of these.
+    low[3 - 1].mainSetting = 54;
+    low[14 - 1].mainSetting = 92;
+    low[15 - 1].mainSetting = 94;
+    low[20 - 1].mainSetting = 12;  // the staple type is excluded on the sample's defaults
+    high[262 - 257].mainSetting = 176;
+    tables = *t;
+    tables.statusLow = low.data();
+    tables.statusHigh = high.data();
+  }
+};
+
+void BM_SetStatus(benchmark::State& state) {
+  if (!fullQueue()) {
+    state.SkipWithError("no queue");
+    return;
+  }
+  static BenchStatusRows rows;
+  zelt::test::setApiItemTables(&rows.tables);
+  // Version 20 from the model's ini, so the bitmap is 64 bytes.
+  WCHAR ini[kApiNameUnits] = {};
+  if (ApiGetModelIniPath(fullQueue(), ini) && ini[0]) WritePrivateProfileStringW(u"ZELTAPI", u"ZELTAPIVer", u"20", ini);
+  const ApiHandle h = ApiEnable(kQueue);
+  if (!h) {
+    zelt::test::setApiItemTables(nullptr);
+    state.SkipWithError("enable failed");
+    return;
+  }
+  const ApiInitInfo info{0, 20};
+  ApiInit(h, &info);
+  const auto id = static_cast<uint32_t>(state.range(0));
+  uint32_t record[8] = {1};
+  BYTE changed[64];
+  int marked = 0;
+  if (ApiVersionInEffect() != 20) {
+    ApiDisable(h);
+    zelt::test::setApiItemTables(nullptr);
+    state.SkipWithError("not at version 20");
+    return;
+  }
+  for (auto _ : state) {
+    const int32_t r = ApiSetStatus(h, id, record, changed, 0);
+    if (r != 0) {
+      state.SkipWithError("the set failed");
+      break;
+    }
+    benchmark::DoNotOptimize(changed);
+  }
+  for (BYTE b : changed) marked += __builtin_popcount(b);
+  state.counters["marked"] = marked;
+  ApiDisable(h);
+  zelt::test::setApiItemTables(nullptr);
+}
+
 }  // namespace
 
 void BM_SubcommandAddDelete(benchmark::State& state) {
@@ -222,3 +321,5 @@ BENCHMARK(BM_FloorMergeAndOpen);
 BENCHMARK(BM_FloorLoadAndMerge);
 BENCHMARK(BM_SubcommandAddDelete)->Arg(0)->Arg(100)->Arg(254);
 BENCHMARK(BM_FloorChapterTableCopy);
+// The versions the set reads are those of its own handle.
+BENCHMARK(BM_SetStatus)->Arg(3)->Arg(9)->Arg(14)->Arg(15)->Arg(20)->Arg(79)->Arg(262)->Unit(benchmark::kMillisecond);

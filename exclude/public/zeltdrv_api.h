@@ -84,6 +84,23 @@ int32_t ZELTDrvInit(ZELTDRV_HANDLE handle, const ZELTDRV_INIT_INFO* info);
 int32_t ZELTDrvDisable(ZELTDRV_HANDLE handle);
 /* The handle's last error; -1 for handle 0 or below version 9. */
 int32_t ZELTDrvGetLastError(ZELTDRV_HANDLE handle);
+/* Status items: one numbered group of settings read or written as a record
+ * whose first u32 is its structure version. */
+/* Bytes of the changed-status bitmap: 32 below version 6, else 64. Bit
+ * 0x80 >> ((id - 1) & 7) of byte (id - 1) >> 3 stands for status id `id`. */
+#define ZELTDRV_CHANGED_BITMAP_MAX 64
+/* Applies `record` to status item `statusId`, runs the printer's rules and
+ * marks in `changed` (NULL allowed) every other item that changed with it.
+ * Returns 0; the item's structure version when the record was newer (with
+ * mode 2 nothing is applied then); -1 on failure, with the settings, the
+ * chapter table and the stored work settings as they were and `changed`
+ * zeroed (errors 2, 5, 7, 100, 1000, 1002, or the item's own). */
+int32_t ZELTDrvSetStatus(ZELTDRV_HANDLE handle, uint32_t statusId, void* record, uint8_t* changed, int32_t mode);
+/* Reads status item `statusId` into `record` at structure `version` (0: the
+ * newest); the version used goes into the record's first u32. With a NULL
+ * record: the record's size. -1 on failure (errors 2, 6, 100, or the
+ * item's own). */
+int32_t ZELTDrvGetStatus(ZELTDRV_HANDLE handle, uint32_t statusId, void* record, uint32_t version);
 /* The driver's DEVMODE by mode. `out` is NULL (the work is still done) or
  * exactly ZELTDRV_DEVMODE_SIZE bytes. Returns 1236; -1 (error 100: the
  * printer; 1: no mode bit). */

@@ -16,6 +16,7 @@
 // - an all-capabilities record is freed once: a second free, an address
 //   inside it or a foreign one frees nothing.
 #include <algorithm>
+// - the status steps' own (fuzz_api_status.h).
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +26,7 @@
 #include "api/api_exports.h"
 #include "api/api_services.h"
 #include "fixture_queue.h"
+#include "fuzz_api_status.h"
 #include "model_context.h"
 #include "model/model_image.h"
 #include "settings/devmode_records.h"
@@ -89,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<BYTE> handed;  // the last DEVMODE handed out
   std::vector<uint32_t> records, freed;  // all-capabilities records
   for (int steps = 0; in.more() && steps < 24; ++steps) {
-    const uint8_t op = in.byte() % 11;
+    const uint8_t op = in.byte() % 13;
     const uint8_t pick = in.byte();
     uint32_t h = 0;
     bool stale = false;
@@ -229,6 +231,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         break;
       }
+      case 11:
+      case 12:
+        fuzz_status::step(in, h, !stale && h != 0, op == 12);
+        break;
       default: {
         const int32_t e = ZELTDrvGetLastError(h);
         if (ApiVersionInEffect() < 9 || stale || !h) {

@@ -69,6 +69,7 @@ const std::vector<LibCase>& cases() {
         "ExcGetExclusive", "ExcGetIniFileName", "ExcGetPrinterOption", "ExcGetPrinterValue", "ExcGetWaterMarkList",
         "ExcSetCommandBase", "ExcUpdateCommand", "ZELTDrvCheckAPIVer", "ZELTDrvDisable", "ZELTDrvEnable",
         "ZELTDrvGetCaps", "ZELTDrvGetDevmode", "ZELTDrvGetDevmodeEx", "ZELTDrvGetLastError", "ZELTDrvInit",
+        "ZELTDrvGetStatus", "ZELTDrvSetStatus",
         "ZELTDrvRestoreQualityData", "ZELTDrvSaveQualityData", "DllMain"},
        nullptr},
   };
@@ -93,6 +94,7 @@ const char* const kRequiredExcNames[] = {
 const char* const kRequiredApiNames[] = {
     "ZELTDrvCheckAPIVer", "ZELTDrvDisable",        "ZELTDrvEnable",           "ZELTDrvGetDevmode",
     "ZELTDrvGetDevmodeEx", "ZELTDrvGetLastError",  "ZELTDrvInit",             "ZELTDrvRestoreQualityData",
+    "ZELTDrvGetStatus", "ZELTDrvSetStatus",
     "ZELTDrvSaveQualityData", "ZELTDrvGetCaps"};
 
 bool runtimeLibrary(const std::string& so) {

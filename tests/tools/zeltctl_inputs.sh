@@ -131,6 +131,7 @@ file_cases=(
   "exclusion|exclusion P FILE|"
   "api devmode|api devmode P --mode 8 --devmode FILE -o OUT|"
   "api quality|api quality P --devmode FILE|"
+  "api status|api status P set 9 @FILE|random"
   "caps|caps P --devmode FILE|"
   "query|query P copies --devmode FILE|"
   "sheet|sheet P --devmode FILE -o OUT list ok|"
@@ -239,6 +240,15 @@ bad_cases=(
   "lock show P --nope"
   "lock show NoSuchPrinter --files"
   "lock open P"
+  "api status P"
+  "api status P put 9"
+  "api status P get x"
+  "api status P get 9 --version"
+  "api status P set 9"
+  "api status P set 9 0102zz"
+  "api status P set 9 01"
+  "api status P set 9 01000000 --mode"
+  "api status NoSuchPrinter get 9"
   "presets add P relative.rst"
   "presets add P C:\\no\\such.rst"
   "presets add P C:\\"
@@ -254,13 +264,12 @@ bad_cases=(
   "presets rename P 1"
   "presets rename NoSuchPrinter 1 Name"
 )
-for line in "api version P NoSuchPrinter" "api devmode P --mode 4" "api check rpo C:\\a\\b.rpo" \
-  "api check type C:\\a\\b.bmp" "api jobitem P user-code" "api check font Arial" \
-  "api chapters P add:3 add:7-9 del:0 read:0 clear add:0" "api profiles P" \
-  "api caps P 0 1 2 3 13 20 86 124 131 0x50000" "api record P --api 5"; do
 for line in "--as alice state P" "--as alice:admin sheet P --no-ui" "api version P NoSuchPrinter" \
   "api devmode P --mode 4" "api check rpo C:\\a\\b.rpo" \
-  "api check type C:\\a\\b.bmp" "api jobitem P user-code"; do
+  "api check type C:\\a\\b.bmp" "api jobitem P user-code" "api check font Arial" \
+  "api chapters P add:3 add:7-9 del:0 read:0 clear add:0" "api profiles P" \
+  "api caps P 0 1 2 3 13 20 86 124 131 0x50000" "api record P --api 5" \
+  "api status P get 9 --api 5" "api status P set 9 0100000002000000"; do
   read -ra args <<<"$line"
   check "$line" may "${args[@]}"
 done

@@ -39,6 +39,8 @@ const char kHelp[] =
     "       zeltctl api jobitem PRINTER ITEM\n"
     "       zeltctl api caps PRINTER ID... [--api V]\n"
     "       zeltctl api record PRINTER [--api V]\n"
+    "       zeltctl api status PRINTER get ID [--version V] [--api V]\n"
+    "       zeltctl api status PRINTER set ID [--mode M] [--api V] HEX|@FILE\n"
     "The application interface (ZELTDrv) of the exclusion library on a queue.\n"
     "example: zeltctl api devmode \"ZELT Sample\" --mode 1 -o app.dm\n";
 
@@ -356,6 +358,8 @@ int apiOpenHandleForCaps(const std::string& printer, int32_t version) {
 }
 int apiCapsCommand(const std::vector<std::string>& args);
 int apiRecordCommand(const std::vector<std::string>& args);
+// api status (api_status_cmd.cpp).
+int apiStatusCommand(const std::vector<std::string>& args);
 
 int apiCommand(const std::vector<std::string>& args) {
   // The exclusion library's answers: its rows, builds and storage writers.
@@ -366,7 +370,7 @@ int apiCommand(const std::vector<std::string>& args) {
       std::fputs(kHelp, stdout);
       return 0;
     }
-  if (args.size() < 2) return fail(2, "api needs version, devmode, quality, check, jobitem, chapters, profiles, caps or record");
+  if (args.size() < 2) return fail(2, "api needs version, devmode, quality, check, jobitem, chapters, profiles, caps, record or status");
   const std::string& sub = args[1];
   if (sub == "version") return apiVersionCommand(args);
   if (sub == "devmode") return apiDevmodeCommand(args);
@@ -377,5 +381,6 @@ int apiCommand(const std::vector<std::string>& args) {
   if (sub == "profiles") return apiProfilesCommand(args);
   if (sub == "caps") return apiCapsCommand(args);
   if (sub == "record") return apiRecordCommand(args);
-  return fail(2, "unknown api command '" + sub + "' (version, devmode, quality, check, jobitem, chapters, profiles, caps or record)");
+  if (sub == "status") return apiStatusCommand(args);
+  return fail(2, "unknown api command '" + sub + "' (version, devmode, quality, check, jobitem, chapters, profiles, caps, record or status)");
 }

@@ -288,6 +288,93 @@ static void script(const Exports* x, const char* printer) {
   free(merged);
 }
 
+/* ---- Status items ------------------------------------------------------ */
+
+typedef int32_t (*SetStatusFn)(uint32_t handle, uint32_t id, void* record, uint8_t* changed, int32_t mode);
+typedef int32_t (*GetStatusFn)(uint32_t handle, uint32_t id, void* record, uint32_t version);
+
+/* The common 32-byte record: its structure version, then the item's
+ * fields. */
+typedef struct {
+  uint32_t version;
+  uint32_t fields[7];
+} StatusRecord;
+
+static int bitmapUntouched(const uint8_t* bitmap) {
+  int i;
+  for (i = 0; i < 64; ++i)
+    if (bitmap[i] != 0xA5) return 0;
+  return 1;
+}
+
+static void setStatus(SetStatusFn set, GetLastErrorFn lastErr, uint32_t h, const char* label, uint32_t id,
+                      int withRecord, int32_t mode) {
+  StatusRecord rec;
+  uint8_t bitmap[64];
+  int32_t r;
+  memset(&rec, 0, sizeof rec);
+  rec.version = 1;
+  memset(bitmap, 0xA5, sizeof bitmap);
+  r = set(h, id, withRecord ? &rec : NULL, bitmap, mode);
+  printf("ZELTDrvSetStatus(%s, %u, %s, mode %d) -> %d, last error %d, bitmap %s\n", label, (unsigned)id,
+         withRecord ? "record" : "NULL", (int)mode, (int)r, (int)lastErr(h),
+         bitmapUntouched(bitmap) ? "untouched" : "written");
+}
+
+static void getStatus(GetStatusFn get, GetLastErrorFn lastErr, uint32_t h, const char* label, uint32_t id,
+                      int withRecord, uint32_t version) {
+  StatusRecord rec;
+  int32_t r;
+  memset(&rec, 0xEE, sizeof rec);
+  r = get(h, id, withRecord ? &rec : NULL, version);
+  printf("ZELTDrvGetStatus(%s, %u, %s, version %u) -> %d, last error %d, record %s\n", label, (unsigned)id,
+         withRecord ? "record" : "NULL", (unsigned)version, (int)r, (int)lastErr(h),
+         rec.version == 0xEEEEEEEEu ? "untouched" : "written");
+}
+
+/* The two status exports on the sample queue and in the misuse table. The
+ * rows of this build have no item handlers yet: every set stops before it
+ * changes anything. */
+static void statusWalk(HMODULE lib, const Exports* x, const char* printer) {
+  SetStatusFn set = (SetStatusFn)GetProcAddress(lib, "ZELTDrvSetStatus");
+  GetStatusFn get = (GetStatusFn)GetProcAddress(lib, "ZELTDrvGetStatus");
+  uint32_t h, dead;
+  printf("status exports: %d of 2 bound\n", (set != NULL) + (get != NULL));
+  if (!set || !get) {
+    ++failures;
+    return;
+  }
+  setStatus(set, x->getLastError, 0, "handle 0", 9, 1, 0);
+  setStatus(set, x->getLastError, 0x5A5A5A5Au, "made-up handle", 9, 1, 0);
+  getStatus(get, x->getLastError, 0, "handle 0", 9, 1, 0);
+  h = x->enable(printer);
+  printf("ZELTDrvEnable(printer) -> %s\n", h ? "a handle" : "0");
+  if (!h) {
+    ++failures;
+    return;
+  }
+  init(x, h, "handle", 20);
+  setStatus(set, x->getLastError, h, "handle", 9, 1, 0);
+  setStatus(set, x->getLastError, h, "handle", 9, 0, 0);
+  setStatus(set, x->getLastError, h, "handle", 9, 1, 2);
+  setStatus(set, x->getLastError, h, "handle", 0, 1, 0);
+  setStatus(set, x->getLastError, h, "handle", 37, 1, 0);
+  setStatus(set, x->getLastError, h, "handle", 263, 1, 0);
+  setStatus(set, x->getLastError, h, "handle", 600, 1, 0);
+  setStatus(set, x->getLastError, h, "handle", 0xFFFFFFFFu, 1, -1);
+  getStatus(get, x->getLastError, h, "handle", 9, 1, 0);
+  getStatus(get, x->getLastError, h, "handle", 9, 0, 3);
+  getStatus(get, x->getLastError, h, "handle", 600, 1, 0);
+  init(x, h, "handle", 5);
+  setStatus(set, x->getLastError, h, "handle", 262, 1, 0);
+  init(x, h, "handle", 8);
+  setStatus(set, x->getLastError, h, "handle", 9, 1, 0);
+  dead = h;
+  printf("ZELTDrvDisable(handle) -> %d\n", (int)x->disable(h));
+  setStatus(set, x->getLastError, dead, "disabled handle", 9, 1, 0);
+  getStatus(get, x->getLastError, dead, "disabled handle", 9, 1, 0);
+}
+
 int main(int argc, char** argv) {
   Exports x;
   HMODULE lib;
@@ -313,6 +400,7 @@ int main(int argc, char** argv) {
   }
   printf("zeltexc.dll loaded, %d of %d exports bound\n", bind(lib, &x), kExports);
   script(&x, argv[1]);
+  statusWalk(lib, &x, argv[1]);
   printf("FreeLibrary -> %d\n", (int)FreeLibrary(lib));
   printf("%d failures\n", failures);
   return failures ? 1 : 0;
