@@ -356,9 +356,14 @@ constexpr Binding kBindings[] = {
     {3074, kItemPaperFreeOrient2, kItemPrintFreeOrient2},
 };
 
+// The controls are the input dialog's: other pages reuse some of these ids
+// (the margin dialog 1024 has its own 2683-2697), and a search of every
+// page would bind the first of them to the custom size.
 void bindInputControls(DrvContext* ctx, bool paper) {
+  PageDef* input = CtxFindPage(ctx, kFmSizeInputPage);
+  if (!input) return;
   for (const Binding& b : kBindings) {
-    ControlDef* c = CtxFindControlByDlgId(ctx, nullptr, b.control);
+    ControlDef* c = CtxFindControlByDlgId(ctx, input, b.control);
     if (!c) continue;
     if (ContextItem* item = ItemFind(ctx, paper ? b.paper : b.print)) c->item = item;
   }

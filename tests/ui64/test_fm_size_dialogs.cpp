@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <tuple>
 #include <vector>
 
+#include "features/fm_hooks.h"
 #include "features/fm_size_range.h"
 #include "fm_dialog_hooks.h"
 #include "sample_pages.h"
@@ -203,6 +205,35 @@ TEST_F(FmSizeDialogs, InputDialogFollowersInInchModeOnly) {
   other.pageId = 1002;
   EXPECT_EQ(FmSizeDialogHook(ctx, &other, control(2682), WM_COMMAND, MAKEWPARAM(2682, EN_CHANGE), 0, nullptr), 0);
   EXPECT_EQ(FmSizeDialogHook(nullptr, &page, control(2682), WM_COMMAND, MAKEWPARAM(2682, EN_CHANGE), 0, nullptr), 0);
+}
+
+// On the page table itself: commands 200 and 201 find every control of the
+// input dialog they bind, and the orientation radios show the stored
+// orientation (1 landscape, 2 portrait) as their own ids.
+TEST_F(FmSizeDialogs, TheInputDialogsRowsTakeTheirSettings) {
+  PageDef* input = CtxFindPage(ctx, 1041);
+  ASSERT_NE(input, nullptr);
+  struct Row {
+    WORD control, paper, print;
+  };
+  const Row rows[] = {{2682, 341, 345}, {2683, 341, 345}, {2684, 341, 345}, {2685, 341, 345}, {2686, 341, 345},
+                      {2687, 341, 345}, {2689, 340, 344}, {2690, 340, 344}, {2691, 340, 344}, {2692, 340, 344},
+                      {2693, 340, 344}, {2694, 340, 344}, {2697, 342, 346}, {2701, 343, 347}, {2702, 343, 347},
+                      {3073, 1194, 1196}, {3074, 1194, 1196}};
+  for (WORD code : {200, 201}) {
+    EXPECT_EQ(FmSizeCommand(ctx, code, nullptr), 1);
+    for (const Row& r : rows) {
+      const ControlDef* c = CtxFindControlByDlgId(ctx, input, r.control);
+      ASSERT_NE(c, nullptr) << r.control;
+      ASSERT_NE(c->item, nullptr) << r.control;
+      EXPECT_EQ(c->item->id, code == 200 ? r.paper : r.print) << code << ":" << r.control;
+    }
+  }
+  for (auto [stored, first, second] : {std::tuple{1, 2701, 3073}, std::tuple{2, 2702, 3074}}) {
+    set(343, stored);
+    EXPECT_EQ(ItemGetMappedValue(ctx, ItemFind(ctx, 343)), static_cast<uint64_t>(first));
+    EXPECT_EQ(ItemGetMappedValue(ctx, ItemFind(ctx, 1194)), static_cast<uint64_t>(second));
+  }
 }
 
 TEST_F(FmSizeDialogs, TheHookSaysWhatItTakes) {
