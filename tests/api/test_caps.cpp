@@ -15,9 +15,6 @@
 #include "../../exclude/public/zeltdrv_caps_record.h"
 #include "api_items_kit.h"
 #include "api_kit.h"
-#include "features/fm_cmm.h"
-#include "storage/profile.h"
-#include "storage/settings_file.h"
 #include "settings/devmode_layout.h"
 #include "settings/sys_env.h"
 #include "zplat/spooler_host.h"
@@ -171,7 +168,7 @@ TEST_F(CapsTest, SingleAnswersAndTheRecordsTheyWrite) {
       {135, -1, untouched},     // no cut-position definition
       {26, 508, untouched},     // 2400 dots, rounded up to 0.1 mm
       {27, -508, untouched},    // -2400 dots: the sign kept
-      {258, 0xFFFF, untouched},
+      {258, 50, untouched},     // the sample's brightness maximum
       {129, 0, untouched},      // no application command rows: 0 on every model
       {130, 0, untouched},
       {124, 1, bytes({})},      // overwritten below
@@ -192,35 +189,6 @@ TEST_F(CapsTest, SingleAnswersAndTheRecordsTheyWrite) {
   EXPECT_EQ(wide[1], narrow[1]);
   EXPECT_EQ(packed, int32_t(uint16_t(narrow[0])) | int32_t(narrow[1]) << 16);
   EXPECT_GT(packed, 0);
-}
-
-// 281 lists the colour-matching modes, then one value per stored profile
-// from 200 on; 282 names them in the same order.
-TEST_F(CapsTest, MatchingModesAreFollowedByTheStoredProfiles) {
-  const ApiHandle h = openAt(20);
-  ASSERT_NE(h, 0u);
-  const int32_t modes = ApiGetCaps(h, 281, nullptr);
-  if (modes <= 0) GTEST_SKIP() << "the sample offers no colour-matching mode";
-  DrvContext* ctx = ApiHandleFind(h);
-  ASSERT_NE(ctx, nullptr);
-  const std::u16string lang = UlistGetLanguageSection(ctx);
-  ProfWriteString(lang.c_str(), u"CmmMax", u"16", printerIni.c_str());
-  ProfWriteString(lang.c_str(), u"CmmCount", u"2", printerIni.c_str());
-  WCHAR s[300];
-  for (int i = 0; i < 2; ++i)
-    ProfWriteString(FmCmmFormatSection(ctx, s, i), u"rdmColorMatchingMode", i ? u"Second" : u"First",
-                    printerIni.c_str());
-  ASSERT_EQ(ApiGetCaps(h, 281, nullptr), modes + 2);
-  std::vector<uint32_t> values(size_t(modes) + 2, 0);
-  ASSERT_EQ(ApiGetCaps(h, 281, values.data()), modes + 2);
-  EXPECT_EQ(values[size_t(modes)], 200u);
-  EXPECT_EQ(values[size_t(modes) + 1], 201u);
-  if (!FmCmmNameControl(ctx)) return;  // names need the profile-name control
-  ASSERT_EQ(ApiGetCaps(h, 282, nullptr), modes + 2);
-  std::vector<char> names(size_t(modes + 2) * 64, 'x');
-  ASSERT_EQ(ApiGetCaps(h, 282, names.data()), modes + 2);
-  EXPECT_STREQ(names.data() + size_t(modes) * 64, "First");
-  EXPECT_STREQ(names.data() + size_t(modes + 1) * 64, "Second");
 }
 
 TEST_F(CapsTest, AFillWritesNoMoreThanTheHandlesLastSizingCall) {

@@ -3,6 +3,8 @@
 // changed-status bitmap reports.
 #include "status_kit.h"
 
+#include "api/api_caps.h"
+
 #include "fixture_queue.h"
 #include "settings/devmode_public.h"
 #include "storage/user_lists.h"
@@ -96,6 +98,8 @@ TEST_F(StatusTest, OtherItemsAreMarkedByWhatChangedAndIsStillAvailable) {
   rows.handled(17, kSmoothing);                                        // exclusion: media not plain
   rows.handled(18, kFuncSelectMargin, {kFuncSelectMargin, kShiftDir});
   rows.handled(40, kBrightness);                                       // per-object variants
+  // A model with a shift-margin range: status 18 keeps its mark.
+  rows.caps(34).query = [](DrvContext*, uint32_t, void*) -> int32_t { return 1; };
   const ApiHandle h = enableAt(rows);
   ASSERT_NE(h, 0u);
   DrvContext* ctx = ctxOf(h);
@@ -157,6 +161,28 @@ TEST_F(StatusTest, OtherItemsAreMarkedByWhatChangedAndIsStillAvailable) {
   }
 }
 
+// The sample gives rdmShiftMarginY no range (capability 34 answers 0), so
+// a set clears status 18's bit whatever the pass marked.
+TEST_F(StatusTest, NoShiftMarginRangeClearsStatusEighteen) {
+  FixtureRows rows;
+  rows.handled(9, kDmCopies);
+  rows.handled(18, kFuncSelectMargin, {kFuncSelectMargin, kShiftDir});
+  const ApiHandle h = enableAt(rows);
+  ASSERT_NE(h, 0u);
+  ASSERT_EQ(ApiGetCaps(h, 34, nullptr), 0);
+  handlerDoes([](DrvContext* x, void*) { ItemSetRaw(x, kFuncSelectMargin, 0); });
+  CommonRecord rec;
+  ASSERT_EQ(ApiSetStatus(h, 9, &rec, nullptr, 0), 0);
+  handlerDoes([](DrvContext* x, void*) {
+    ItemSetRaw(x, kShiftDir, ItemGetRaw(x, kShiftDir, nullptr) + 1);
+    ItemSetRaw(x, kFuncSelectMargin, 1);
+  });
+  BYTE bitmap[64];
+  std::memset(bitmap, 0xA5, sizeof bitmap);
+  ASSERT_EQ(ApiSetStatus(h, 9, &rec, bitmap, 0), 0);
+  EXPECT_EQ(markedIds(bitmap, 64), std::vector<uint32_t>{});
+}
+
 TEST_F(StatusTest, RulesRunWithoutABitmap) {
   FixtureRows rows;
   rows.handled(9, kFuncSelectDuplex);
@@ -184,7 +210,11 @@ TEST_F(StatusTest, ColourMacroTurnsOnBelowVersionSixOnly) {
     ItemSetRaw(ctx, kUseUserMacro, 0);
     CommonRecord rec;
     BYTE bitmap[32];
-    ASSERT_EQ(ApiSetStatus(h, 35, &rec, version < 6 ? bitmap : nullptr, 0), 0);
+    const int32_t r = ApiSetStatus(h, 35, &rec, version < 6 ? bitmap : nullptr, 0);
+    // From version 6 the macro stays off, so the sample, which describes
+    // user macros, refuses the colour item at the macro gate (its error
+    // shows from version 9).
+    EXPECT_EQ(r, version < 6 ? 0 : -1);
     EXPECT_EQ(ItemGetRaw(ctx, kUseUserMacro, nullptr), version < 6 ? 1u : 0u);
     disable(h);
   }

@@ -18,7 +18,7 @@ TEST(ZeltctlApi, ChapterSubcommandsOnOneHandle) {
       {"store set Full wdmChapterMax=8 wdmChapterTrayMax=2", 0, "stored"},
       {"api chapters Full add:3 add:7 del:0", 0,
        "del:0: result 1, io[1] 0 (deleted)\n  table: wdmChapterNum 1, wdmChapterMax 8\n"
-       "  0: page 7, kind 0, tray 0, print side 0\n"},
+       "  0: page 7, kind 0, tray 1, print side 0\n"},
       {"api chapters Full add:30001 add:4-2 del:0", 0,
        "add:30001: result 1, io[3] 1 (refused)\n  table: wdmChapterNum 0, wdmChapterMax 8\n"
        "add:4-2: result 1, io[3] 1 (refused)\n  table: wdmChapterNum 0, wdmChapterMax 8\n"
@@ -27,7 +27,8 @@ TEST(ZeltctlApi, ChapterSubcommandsOnOneHandle) {
       {"api chapters Full add:3-", 2, "zeltctl: unknown operation 'add:3-' (add:F[-L], del:K, clear, read:K)"},
       {"api chapters Full", 2, "zeltctl: api chapters needs a printer name and operations"},
       {"api chapters NoSuchPrinter add:3", 1, "zeltctl: no handle on NoSuchPrinter"},
-      {"api profiles Full", 0, "colour-matching profiles: 0\n"},
+      // The sample's two shipped profiles, listed when the queue was added.
+      {"api profiles Full", 0, "colour-matching profiles: 2\n  0: zelt-office\n  1: zelt-vivid\n"},
       {"machine set 'fonts=4:Arial|1:Courier'", 0, ""},
       {"api check font Arial", 0, "TrueType family installed: 1\n"},
       {"api check font Courier", 0, "TrueType family installed: 0\n"},
