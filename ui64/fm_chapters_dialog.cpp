@@ -398,17 +398,6 @@ struct PageList {
 
 bool IsPageChar(WCHAR c) { return (c >= u'0' && c <= u'9') || c == u',' || c == u'-'; }
 
-// A number of digits [from, to): saturated, so a long run of digits never
-// wraps into 1-30000; empty or not all digits reads 0.
-int32_t Number(const WCHAR* from, const WCHAR* to) {
-  if (from == to) return 0;
-  int64_t v = 0;
-  for (const WCHAR* p = from; p != to; ++p) {
-    if (*p < u'0' || *p > u'9') return 0;
-    v = std::min<int64_t>(v * 10 + (*p - u'0'), 1000000);
-  }
-  return static_cast<int32_t>(v);
-}
 
 bool Listed(const PageList& l, int32_t page) {
   for (int32_t i = 0; i < l.count; ++i)
@@ -458,7 +447,7 @@ UINT ParsePages(const WCHAR* text, bool keepRanges, int32_t limit, PageList* lis
     const WCHAR* dash = std::find(e.from, e.to, u'-');
     if (dash == e.to) continue;
     if (dash == e.from || dash + 1 == e.to || std::find(dash + 1, e.to, u'-') != e.to) return kMsgBadPages;
-    int32_t a = Number(e.from, dash), b = Number(dash + 1, e.to);
+    int32_t a = FmChapPageNumber(e.from, dash), b = FmChapPageNumber(dash + 1, e.to);
     if (a > b) std::swap(a, b);
     if (a < kChapterFirstPage || b > kChapterLastPage) return kMsgBadPages;
     if (keepRanges) {
@@ -475,7 +464,7 @@ UINT ParsePages(const WCHAR* text, bool keepRanges, int32_t limit, PageList* lis
   // Single pages.
   for (const Element& e : elements) {
     if (std::find(e.from, e.to, u'-') != e.to) continue;
-    const int32_t page = Number(e.from, e.to);
+    const int32_t page = FmChapPageNumber(e.from, e.to);
     if (page < kChapterFirstPage || page > kChapterLastPage) return kMsgBadPages;
     if (Listed(*list, page)) continue;
     if (UINT m = add(page, page)) return m;

@@ -363,16 +363,7 @@ void Validate(DrvContext* ctx, bool withKind) {
 
 // ---- Adding chapter starts -------------------------------------------------------
 
-namespace {
-
-constexpr WORD kItemFuncSelectCover = 65;
-constexpr WORD kItemCoverType = 124;
-// The settings the tray checks change, kept to be put back on a refusal.
-const WORD kTrayCheckItems[18] = {kChapItemTrayNum, kChapItemDesignTrayNum, 1017, 1018, 1019, 1025, 1026, 1027, 1028,
-                                  1029, 1030, 1031, 1032, 1033, 1034, 1035, 1036, 1037};
-
-// Digits [from, to) as a number, saturated; 0 when empty or not all digits.
-int32_t Digits(const WCHAR* from, const WCHAR* to) {
+int32_t FmChapPageNumber(const WCHAR* from, const WCHAR* to) {
   if (from == to) return 0;
   int64_t v = 0;
   for (const WCHAR* p = from; p != to; ++p) {
@@ -381,6 +372,15 @@ int32_t Digits(const WCHAR* from, const WCHAR* to) {
   }
   return static_cast<int32_t>(v);
 }
+
+namespace {
+
+constexpr WORD kItemFuncSelectCover = 65;
+constexpr WORD kItemCoverType = 124;
+// The settings the tray checks change, kept to be put back on a refusal.
+const WORD kTrayCheckItems[18] = {kChapItemTrayNum, kChapItemDesignTrayNum, 1017, 1018, 1019, 1025, 1026, 1027, 1028,
+                                  1029, 1030, 1031, 1032, 1033, 1034, 1035, 1036, 1037};
+
 
 bool Intersect(int32_t a0, int32_t a1, int32_t b0, int32_t b1) { return a0 <= b1 && b0 <= a1; }
 
@@ -485,7 +485,7 @@ int32_t FmChapRangeEnd(const WCHAR* text, size_t units, int32_t first) {
   while (n < units && text[n]) ++n;
   const WCHAR* dash = std::find(text, text + n, u'-');
   if (dash == text + n) return first;
-  const int32_t last = Digits(dash + 1, text + n);
+  const int32_t last = FmChapPageNumber(dash + 1, text + n);
   return last >= first ? last : first;
 }
 

@@ -126,6 +126,10 @@ int FmChapIsNotDesignTrayItem(DrvContext* ctx, const ContextItem* item);
 // media settings.
 void FmChapCopyCoverMedia(DrvContext* ctx, WORD id);
 
+// The digits [from, to) of a page text as a number, saturated, so a long
+// run of digits never wraps into 1-30000; empty or not all digits reads 0.
+int32_t FmChapPageNumber(const WCHAR* from, const WCHAR* to);
+
 // Merging new chapter starts into the table, as the chapter dialog's add
 // command and the application interface's add share it. `pages` holds
 // `count` first pages 1-30000, ascending and each once; `texts` their

@@ -10,19 +10,8 @@
 #include "settings/units.h"
 #include "zplat/fmt.h"
 
-namespace {
-
-enum : WORD { kItemWmKind = 117, kItemWmId = 118 };
-enum : UINT { kStrSwitchOn = 370, kStrSwitchOff = 371, kStrNone = 96 };
-
-// Value identifiers whose display text has a string of its own; every row is
-// applied in order.
-struct Remap {
-  WORD valueId;
-  WORD stringId;
-};
 // clang-format off
-const Remap kRemap[] = {
+const ValueStringRemap kValueStringRemap[58] = {
     {2284, 261}, {2285, 262}, {2286, 263}, {2431, 1012}, {2435, 1013}, {2436, 1014}, {2447, 1018},
     {2448, 1019}, {2747, 1130}, {2746, 1131}, {2745, 1132}, {2856, 1143}, {2857, 1144}, {2122, 60401},
     {2126, 60402}, {2127, 60403}, {2128, 60404}, {2481, 491}, {2565, 60405}, {2883, 13014}, {2131, 60407},
@@ -32,9 +21,15 @@ const Remap kRemap[] = {
     {3055, 13478}, {3197, 13537}, {3169, 13493}, {3170, 13494}, {3171, 13495}, {2001, 13376}, {3217, 13644},
     {3218, 13645}, {3219, 13646}, {3220, 13647}, {3221, 13648}, {3222, 13649}, {3224, 13650}, {3226, 13651},
     {3228, 13652},
+    {0, 0},
 };
 // clang-format on
-static_assert(sizeof(kRemap) / sizeof(kRemap[0]) == 57);
+
+namespace {
+
+enum : WORD { kItemWmKind = 117, kItemWmId = 118 };
+enum : UINT { kStrSwitchOn = 370, kStrSwitchOff = 371, kStrNone = 96 };
+
 
 size_t lengthOf(const WCHAR* s) {
   size_t n = 0;
@@ -80,8 +75,8 @@ int loadString(DrvContext* ctx, UINT id, WCHAR* buffer, size_t capacity, int sub
 
 int formatList(DrvContext* ctx, uint64_t value, WCHAR* buffer, size_t capacity) {
   UINT id = static_cast<UINT>(value);
-  for (const Remap& r : kRemap)
-    if (id == r.valueId) id = r.stringId;
+  for (const ValueStringRemap* r = kValueStringRemap; r->valueId; ++r)
+    if (id == r->valueId) id = r->stringId;
   int n = loadString(ctx, id, buffer, capacity, 1);
   if (n > 0) return n;
   swprintf(buffer, capacity, u"%d is not string-ID", static_cast<int32_t>(id));

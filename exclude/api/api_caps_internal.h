@@ -8,6 +8,7 @@
 #include "api/api_caps.h"
 #include "api/api_tables.h"
 #include "settings/context.h"
+#include "settings/item_format.h"
 
 // ---- The query handlers of the capability rows (by family) -----------------------------------
 ApiCapsHandler ApiCapsAlways, ApiCapsDescribed, ApiCapsSelectable, ApiCapsMarginLimit, ApiCapsScaleLimit,
@@ -82,11 +83,9 @@ struct ApiAdjustModeHold {
 };
 
 // The name-substitution rows {mapped value id, string id}, ended by a zero
-// row (57 rows and the zero row), and the watermark kinds.
-struct CapsNameSubstitutionRow {
-  WORD valueId;
-  WORD stringId;
-};
-extern const CapsNameSubstitutionRow CapsNameSubstitution[58];
+// row (57 rows and the zero row): the value texts' own rows. And the
+// watermark kinds.
+using CapsNameSubstitutionRow = ValueStringRemap;
+inline const ValueStringRemap (&CapsNameSubstitution)[58] = kValueStringRemap;
 extern const uint32_t WatermarkKindList[4];
 
