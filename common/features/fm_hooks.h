@@ -61,9 +61,9 @@ ZELT_FM_EVENT(GrFmChapEvent);
 // graphics library: nothing is reset.
 void GrFmChapResetDefaultTrays(DrvContext* ctx);
 
-// What the stand-ins of the shared hooks act on today (see FmTakeBit): the
-// take masks are the rows' answer sets (fm_codes.def) narrowed to these.
-// Everything for a hook that is not a shared module hook.
+// What each shared module hook acts on (see FmTakeBit): the take masks are
+// the rows' answer sets (fm_codes.def) narrowed to these. Everything for a
+// hook that is not a shared module hook.
 uint64_t FmStandInEventTakes(FmEventHook hook);
 // The take mask of a filter of the exclusion rows; everything for a hook
 // that is not one. FmEventTakes asks it before GrFmEventTakes.
