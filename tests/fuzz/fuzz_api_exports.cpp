@@ -205,9 +205,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // Records: a new one, or a free of a live, freed, inner or foreign
         // address.
         if (!(pick & 0x40)) {
+          // A record is made or refused (0); only a handle that is none
+          // answers -1.
           const int32_t r = ZELTDrvGetCaps(h, 0x80000001u, nullptr);
-          if (r < 0) std::abort();
-          if (r) records.push_back(static_cast<uint32_t>(r));
+          if (r < 0 && h && !stale) std::abort();
+          if (r > 0) records.push_back(static_cast<uint32_t>(r));
           break;
         }
         const uint8_t which = in.byte() % 4;
