@@ -29,7 +29,7 @@ constexpr uint64_t Takes(std::initializer_list<uint32_t> codes) {
 struct EventTakes {
   FmEventHook hook;
   int row;        // the hook's row in the printer-interface library's table
-  uint64_t mask;  // what the stand-in acts on
+  uint64_t mask;  // what the hook acts on
 };
 const EventTakes kEventTakes[] = {
     {FmNoEventHook, -1, 0},

@@ -1,7 +1,6 @@
 // Services of the feature modules that the graphics, setup, device and
 // dialog code call by name: the chapter table, the colour-profile control,
 // the preset list (features/fm_presets.h) and the custom-size tray ranges.
-// Those of modules still to land are stand-ins (PENDING.md).
 #pragma once
 
 #include "features/fm_chapters.h"
