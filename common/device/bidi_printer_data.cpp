@@ -1,7 +1,7 @@
 // The bidirectional state in printer data ("BidiFlag", "BidiFunc",
 // "BidiExFlag"), the deletion of the printer's section of the shared state
 // ini, and the batch test on the shared per-printer ini.
-#include "device/bidi_entry_pending.h"
+#include "device/bidi_install_state.h"
 #include "device/bidi_shared_ini.h"
 #include "setup/setup_files.h"
 

@@ -9,7 +9,7 @@
 #include "settings/ctx_services.h"
 #include "settings/devmode_layout.h"
 #include "settings/item.h"
-#include "device/bidi_entry_pending.h"
+#include "device/bidi_install_state.h"
 #include "storage/font_tables.h"
 #include "storage/storage_classes.h"
 

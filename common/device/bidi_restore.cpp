@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "device/bidi_access.h"
-#include "device/bidi_entry_pending.h"
+#include "device/bidi_install_state.h"
 #include "device/bidi_query.h"
 #include "device/bidi_shared_ini.h"
 #include "device/bidi_state.h"

@@ -2,7 +2,7 @@
 // wait when the user who asked may not write printer data.
 #include <cstdio>
 
-#include "device/bidi_entry_pending.h"
+#include "device/bidi_install_state.h"
 #include "device/bidi_shared_ini.h"
 #include "device/bidi_state.h"
 #include "settings/devmode_layout.h"

@@ -52,7 +52,7 @@ const EventTakes kEventTakes[] = {
 
 }  // namespace
 
-uint64_t FmStandInEventTakes(FmEventHook hook) {
+uint64_t FmModuleEventTakes(FmEventHook hook) {
   for (const EventTakes& t : kEventTakes)
     if (t.hook == hook) return t.row < 0 ? 0 : t.mask & FmRowEventTakes(kFmLibUi, t.row);
   return ~uint64_t{0};
@@ -60,7 +60,7 @@ uint64_t FmStandInEventTakes(FmEventHook hook) {
 
 uint64_t FmEventTakes(FmEventHook hook) {
   for (const EventTakes& t : kEventTakes)
-    if (t.hook == hook) return FmStandInEventTakes(hook);
+    if (t.hook == hook) return FmModuleEventTakes(hook);
   const uint64_t exc = ExcFmEventTakes(hook);
   if (exc != ~uint64_t{0}) return exc;
   return GrFmEventTakes(hook);

@@ -52,11 +52,11 @@ ZELT_FM_EVENT(ExcJobEvent) {
 
 uint64_t ExcFmEventTakes(FmEventHook hook) {
   // A filter takes what its row answers and the wrapped hook takes.
-  if (hook == ExcChapEvent) return FmRowEventTakes(kFmLibExc, kRowChapters) & FmStandInEventTakes(FmChapEvent);
-  if (hook == ExcLockEvent) return FmRowEventTakes(kFmLibExc, kRowLock) & FmStandInEventTakes(FmLockEventHook);
+  if (hook == ExcChapEvent) return FmRowEventTakes(kFmLibExc, kRowChapters) & FmModuleEventTakes(FmChapEvent);
+  if (hook == ExcLockEvent) return FmRowEventTakes(kFmLibExc, kRowLock) & FmModuleEventTakes(FmLockEventHook);
   if (hook == ExcJobEvent)
     return FmRowEventTakes(kFmLibExc, kRowJob) &
-           (FmStandInEventTakes(FmJobEventHook) | FmTakeBit(kFmEventBidiRun));
+           (FmModuleEventTakes(FmJobEventHook) | FmTakeBit(kFmEventBidiRun));
   return ~uint64_t{0};
 }
 

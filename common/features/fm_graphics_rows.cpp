@@ -40,9 +40,9 @@ void GrFmChapResetDefaultTrays(DrvContext*) {}
 uint64_t GrFmEventTakes(FmEventHook hook) {
   // Each filter passes on only the codes of its row, and only what the
   // wrapped hook takes of them can be answered.
-  if (hook == GrFmSizeEventHook) return FmRowEventTakes(kFmLibGr, kRowSizes) & FmStandInEventTakes(FmSizeEvent);
-  if (hook == GrFmJobTypeEventHook) return FmRowEventTakes(kFmLibGr, kRowJob) & FmStandInEventTakes(FmJobEventHook);
-  if (hook == GrFmChapEvent) return FmRowEventTakes(kFmLibGr, kRowChapters) & FmStandInEventTakes(FmChapEvent);
+  if (hook == GrFmSizeEventHook) return FmRowEventTakes(kFmLibGr, kRowSizes) & FmModuleEventTakes(FmSizeEvent);
+  if (hook == GrFmJobTypeEventHook) return FmRowEventTakes(kFmLibGr, kRowJob) & FmModuleEventTakes(FmJobEventHook);
+  if (hook == GrFmChapEvent) return FmRowEventTakes(kFmLibGr, kRowChapters) & FmModuleEventTakes(FmChapEvent);
   return ~uint64_t{0};
 }
 

@@ -64,7 +64,7 @@ void GrFmChapResetDefaultTrays(DrvContext* ctx);
 // What each shared module hook acts on (see FmTakeBit): the take masks are
 // the rows' answer sets (fm_codes.def) narrowed to these. Everything for a
 // hook that is not a shared module hook.
-uint64_t FmStandInEventTakes(FmEventHook hook);
+uint64_t FmModuleEventTakes(FmEventHook hook);
 // The take mask of a filter of the exclusion rows; everything for a hook
 // that is not one. FmEventTakes asks it before GrFmEventTakes.
 uint64_t ExcFmEventTakes(FmEventHook hook);

@@ -7,7 +7,7 @@
 #endif
 
 #include "device/bidi_access.h"
-#include "device/bidi_entry_pending.h"
+#include "device/bidi_install_state.h"
 #include "device/bidi_shared_ini.h"
 #include "settings/ctx_services.h"
 #include "settings/devmode_fonts.h"

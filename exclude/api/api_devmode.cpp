@@ -4,7 +4,7 @@
 
 #include "api/api_exports.h"
 #include "api/api_services.h"
-#include "device/bidi_entry_pending.h"
+#include "device/bidi_install_state.h"
 #include "device/bidi_shared_ini.h"
 #include "device/print_notify.h"
 #include "model/caps_lists.h"

@@ -27,7 +27,7 @@
 
 #include "bidi_fixture.h"
 #include "child_process.h"
-#include "device/bidi_entry_pending.h"
+#include "device/bidi_install_state.h"
 #include "device/bidi_query.h"
 #include "device/bidi_state.h"
 #include "queue_side.h"

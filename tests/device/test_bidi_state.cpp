@@ -15,7 +15,7 @@
 
 #include "bidi_fixture.h"
 #include "device/bidi_access.h"
-#include "device/bidi_entry_pending.h"
+#include "device/bidi_install_state.h"
 #include "device/bidi_query.h"
 #include "device/bidi_shared_ini.h"
 #include "device/bidi_state.h"

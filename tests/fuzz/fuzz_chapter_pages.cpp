@@ -49,9 +49,10 @@ bool referencePages(const std::u16string& text, bool keepRanges, std::set<int>* 
     if (at == text.size()) break;
   }
   auto number = [](const std::u16string& s, long* v) {
-    if (s.empty() || s.size() > 6) return false;
+    // Leading zeros are part of a decimal number: "0012120" is page 12120.
+    if (s.empty()) return false;
     *v = 0;
-    for (char16_t c : s) *v = *v * 10 + (c - u'0');
+    for (char16_t c : s) *v = std::min<long>(*v * 10 + (c - u'0'), 1000000);
     return *v >= 1 && *v <= 30000;
   };
   for (const std::u16string& e : elements) {

@@ -6,7 +6,7 @@
 // link.
 #include <gtest/gtest.h>
 
-#include "device/bidi_entry_pending.h"
+#include "device/bidi_install_state.h"
 #include "device/bidi_errors.h"
 #include "device/bidi_query.h"
 #include "device/bidi_shared_ini.h"

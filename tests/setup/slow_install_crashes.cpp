@@ -14,7 +14,7 @@
 #include "child_process.h"
 #include "fixture_queue.h"
 #include "server_fake_kit.h"
-#include "device/bidi_entry_pending.h"
+#include "device/bidi_install_state.h"
 #include "settings/ctx_services.h"
 #include "setup/setup_cleanup.h"
 #include "setup/setup_presets.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "device/bidi_entry_pending.h"
+#include "device/bidi_install_state.h"
 #include "device/bidi_state.h"
 #include "settings/item.h"
 #include "setup/setup_files.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "device/bidi_entry_pending.h"
+#include "device/bidi_install_state.h"
 #include "device/bidi_query.h"
 #include "device/bidi_state.h"
 #include "settings/devmode_layout.h"
