@@ -40,7 +40,8 @@ const char kHelp[] =
     "       zeltctl api caps PRINTER ID... [--api V]\n"
     "       zeltctl api record PRINTER [--api V]\n"
     "       zeltctl api status PRINTER get ID [--version V] [--api V]\n"
-    "       zeltctl api status PRINTER set ID [--mode M] [--api V] HEX|@FILE\n"
+    "       zeltctl api status PRINTER set ID [--mode M] [--api V] HEX|@FILE|FIELD=VALUE...\n"
+    "       zeltctl api status PRINTER run FILE [--api V]\n"
     "The application interface (ZELTDrv) of the exclusion library on a queue.\n"
     "example: zeltctl api devmode \"ZELT Sample\" --mode 1 -o app.dm\n";
 

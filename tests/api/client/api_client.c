@@ -11,10 +11,20 @@
  *
  * Usage: api_client PRINTER DRIVER_FOLDER (the platform root comes from
  * ZELT_PLATFORM_ROOT, as for every program on the platform). */
+#if !defined(_WIN32)
+#define _DEFAULT_SOURCE /* MAP_ANONYMOUS */
+#endif
+#include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 #include "zplat/libloader.h"
 #include "zplat/profile.h"
@@ -332,6 +342,168 @@ static void getStatus(GetStatusFn get, GetLastErrorFn lastErr, uint32_t h, const
          rec.version == 0xEEEEEEEEu ? "untouched" : "written");
 }
 
+/* ---- Status records ---------------------------------------------------- */
+
+/* The records as this application lays them out, from the interface's
+ * published offsets (packed, little-endian): a slip in the library's own
+ * layout shows as a wrong size or a field read at the wrong place. */
+#pragma pack(push, 1)
+typedef struct {
+  uint32_t version;
+  uint32_t value;
+  uint32_t second, third, fourth, fifth, sixth;
+  uint32_t switchValue;
+} ClientCommonRecord;
+typedef struct {
+  uint32_t version;
+  uint32_t value;
+  int16_t objectValues[12];
+} ClientObjectRecord;
+#pragma pack(pop)
+_Static_assert(sizeof(ClientCommonRecord) == 32, "common record size");
+_Static_assert(offsetof(ClientCommonRecord, value) == 4, "common value");
+_Static_assert(offsetof(ClientCommonRecord, second) == 8, "common second");
+_Static_assert(offsetof(ClientCommonRecord, sixth) == 24, "common sixth");
+_Static_assert(offsetof(ClientCommonRecord, switchValue) == 28, "common switch");
+_Static_assert(sizeof(ClientObjectRecord) == 32, "object record size");
+_Static_assert(offsetof(ClientObjectRecord, objectValues) == 8, "object values");
+
+/* A byte range of a record that holds a secret: never printed. */
+typedef struct {
+  uint32_t offset, size;
+} SecretSpan;
+
+/* One record kind: the item the walk sets and reads with it, its sizes at
+ * structure versions 1-3 (0: no such version) and its secret fields. */
+typedef struct {
+  const char* name;
+  uint32_t id;
+  uint32_t sizes[3];
+  size_t structSize;
+  SecretSpan secrets[4];
+} RecordKind;
+
+static const RecordKind kRecordKinds[] = {
+    {"common", 22, {32, 0, 0}, sizeof(ClientCommonRecord), {{0, 0}}},
+    {"per-object i16", 40, {32, 0, 0}, sizeof(ClientObjectRecord), {{0, 0}}},
+};
+
+/* `size` bytes that end where an inaccessible page begins: a read or write
+ * past the record faults at once. */
+typedef struct {
+  unsigned char* base;
+  size_t total;
+} GuardedBlock;
+
+static unsigned char* guardedRecord(size_t size, GuardedBlock* g) {
+#if defined(_WIN32)
+  SYSTEM_INFO info;
+  DWORD old;
+  size_t page;
+  GetSystemInfo(&info);
+  page = info.dwPageSize;
+#else
+  size_t page = (size_t)sysconf(_SC_PAGESIZE);
+#endif
+  size_t pages = (size + page - 1) / page + 1;
+  g->total = pages * page;
+#if defined(_WIN32)
+  g->base = (unsigned char*)VirtualAlloc(NULL, g->total, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+  if (!g->base || !VirtualProtect(g->base + g->total - page, page, PAGE_NOACCESS, &old)) return NULL;
+#else
+  g->base = (unsigned char*)mmap(NULL, g->total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (g->base == (unsigned char*)MAP_FAILED) {
+    g->base = NULL;
+    return NULL;
+  }
+  if (mprotect(g->base + g->total - page, page, PROT_NONE) != 0) return NULL;
+#endif
+  return g->base + g->total - page - size;
+}
+
+static void guardedFree(GuardedBlock* g) {
+  if (!g->base) return;
+#if defined(_WIN32)
+  VirtualFree(g->base, 0, MEM_RELEASE);
+#else
+  munmap(g->base, g->total);
+#endif
+  g->base = NULL;
+}
+
+static int inSecret(const RecordKind* k, uint32_t at) {
+  int i;
+  for (i = 0; i < 4 && k->secrets[i].size; ++i)
+    if (at >= k->secrets[i].offset && at < k->secrets[i].offset + k->secrets[i].size) return 1;
+  return 0;
+}
+
+/* The record's bytes, 16 a line; a secret's bytes as "**". */
+static void showRecord(const RecordKind* k, const unsigned char* r, uint32_t size) {
+  uint32_t i;
+  for (i = 0; i < size; ++i) {
+    if (i % 16 == 0) printf("    %4u:", (unsigned)i);
+    if (inSecret(k, i)) printf(" **");
+    else printf(" %02X", r[i]);
+    if (i % 16 == 15 || i + 1 == size) printf("\n");
+  }
+}
+
+static void showMarked(const uint8_t* bitmap, uint32_t bytes) {
+  uint32_t i;
+  int any = 0;
+  printf(", marked:");
+  for (i = 1; i <= bytes * 8; ++i)
+    if (bitmap[(i - 1) >> 3] & (0x80u >> ((i - 1) & 7))) {
+      printf(" %u", (unsigned)i);
+      any = 1;
+    }
+  printf("%s\n", any ? "" : " none");
+}
+
+/* Each record kind at each of its structure versions, in a record of
+ * exactly that version's size ending at a guard page: the get with NULL,
+ * the get into the record, then the record set back as it was read. */
+static void recordWalk(SetStatusFn set, GetStatusFn get, GetLastErrorFn lastErr, uint32_t h) {
+  size_t k;
+  for (k = 0; k < sizeof kRecordKinds / sizeof kRecordKinds[0]; ++k) {
+    const RecordKind* kind = &kRecordKinds[k];
+    uint32_t v;
+    expect(kind->structSize >= kind->sizes[0], "a record kind's struct holds its first version");
+    printf("record kind %s (status %u):\n", kind->name, (unsigned)kind->id);
+    printf("  ZELTDrvGetStatus(NULL, version 0) -> %d, last error %d\n", (int)get(h, kind->id, NULL, 0),
+           (int)lastErr(h));
+    for (v = 1; v <= 3 && kind->sizes[v - 1]; ++v) {
+      const uint32_t size = kind->sizes[v - 1];
+      GuardedBlock block = {NULL, 0};
+      unsigned char* r = guardedRecord(size, &block);
+      uint8_t bitmap[64];
+      uint32_t used = 0;
+      int32_t got;
+      if (!r) {
+        expect(0, "a guarded record");
+        guardedFree(&block);
+        continue;
+      }
+      memset(r, 0, size);
+      printf("  version %u, %u bytes:\n", (unsigned)v, (unsigned)size);
+      printf("    ZELTDrvGetStatus(NULL, version %u) -> %d\n", (unsigned)v, (int)get(h, kind->id, NULL, v));
+      got = get(h, kind->id, r, v);
+      memcpy(&used, r, 4);
+      printf("    ZELTDrvGetStatus(record, version %u) -> %d, last error %d, record version %u\n", (unsigned)v, (int)got,
+             (int)lastErr(h), (unsigned)used);
+      if (got >= 0) showRecord(kind, r, size);
+      /* The record as read (version 0 when the get wrote none) goes back. */
+      if (got < 0) memcpy(r, &v, 4);
+      memset(bitmap, 0, sizeof bitmap);
+      got = set(h, kind->id, r, bitmap, 0);
+      printf("    ZELTDrvSetStatus(record, mode 0) -> %d, last error %d", (int)got, (int)lastErr(h));
+      showMarked(bitmap, 64);
+      guardedFree(&block);
+    }
+  }
+}
+
 /* The two status exports on the sample queue and in the misuse table. The
  * rows of this build have no item handlers yet: every set stops before it
  * changes anything. */
@@ -365,6 +537,7 @@ static void statusWalk(HMODULE lib, const Exports* x, const char* printer) {
   getStatus(get, x->getLastError, h, "handle", 9, 1, 0);
   getStatus(get, x->getLastError, h, "handle", 9, 0, 3);
   getStatus(get, x->getLastError, h, "handle", 600, 1, 0);
+  recordWalk(set, get, x->getLastError, h);
   init(x, h, "handle", 5);
   setStatus(set, x->getLastError, h, "handle", 262, 1, 0);
   init(x, h, "handle", 8);
