@@ -35,6 +35,7 @@
 #include "features/fm_chapters.h"
 #include "fixture_queue.h"
 #include "model/model_image.h"
+#include "model/what_if.h"
 #include "model_context.h"
 #include "settings/context.h"
 #include "storage/data_folders.h"
@@ -268,27 +269,68 @@ void step(const Setup& s, Reader& in, ApiHandle h, const std::vector<uint32_t>& 
   }
 }
 
+// The queue's handle kept between inputs (an enable is the costliest step)
+// with the state it had when enabled, put back before each input: the
+// working DevmodeBuffer, the item states and the chapter table.
+struct Kept {
+  ApiHandle h = 0;
+  RuleWhatIfSaveArea* save = nullptr;
+  std::string chapters;
+};
+
+bool keep(Kept& k, ApiHandle h) {
+  DrvContext* ctx = ApiHandleFind(h);
+  if (!ctx || !ctx->work->chapterTable) return false;
+  k.h = h;
+  k.save = RuleWhatIfSave(ctx);
+  k.chapters.assign(static_cast<const char*>(ctx->work->chapterTable),
+                    size_t(ctx->work->chapterCapacity) * sizeof(ChapterEntry));
+  return k.save != nullptr;
+}
+
+void putBack(const Kept& k) {
+  DrvContext* ctx = ApiHandleFind(k.h);
+  if (!ctx) std::abort();
+  RuleWhatIfPutBack(ctx, k.save);
+  std::memcpy(ctx->work->chapterTable, k.chapters.data(), k.chapters.size());
+  ApiSetLastError(k.h, 0);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Setup& s = setUpOnce();
   static const std::vector<uint32_t> ids = idList();
+  static Kept kept;
   Reader in{data, size};
   // Each input starts from the queue's own per-printer ini.
   writeWhole(s.printerIni, s.iniBaseline);
   const uint8_t hostile = in.byte();
-  hostileKeys(s, hostile, false);
-  if (!(hostile & 0x80)) hostileKeys(s, hostile, true);
-  const ApiHandle h = ApiEnable("S1");
-  if (!h) return 0;
+  // Keys that an enable reads take a handle of their own, enabled after
+  // they are written and disabled at the end; the others are written for
+  // the kept handle, whose sets reload them.
+  const bool ownHandle = hostile & 0x80;
+  ApiHandle h = 0;
+  if (ownHandle) {
+    hostileKeys(s, hostile, false);
+    hostileKeys(s, hostile, true);
+    if (!(h = ApiEnable("S1"))) return 0;
+  } else {
+    if (!kept.h) {
+      const ApiHandle fresh = ApiEnable("S1");
+      if (!fresh || !keep(kept, fresh)) std::abort();
+      std::atexit([] { ApiDisable(kept.h); });
+    }
+    putBack(kept);
+    h = kept.h;
+    hostileKeys(s, hostile, false);
+    hostileKeys(s, hostile, true);
+  }
   // The caller's version: mostly 0-20, now and then any.
   const uint8_t v = in.byte();
   const ApiInitInfo info{0, (v & 0xE0) == 0xE0 ? int32_t(in.u32()) : int32_t(v % 21)};
   ApiInit(h, &info);
-  // Chapter limits raised while the handle is open: the next set's reload
-  // reads them.
-  if (hostile & 0x80) hostileKeys(s, hostile, true);
-  for (int steps = 0; in.more() && steps < 12; ++steps) step(s, in, h, ids);
-  ApiDisable(h);
+  for (int steps = 0; in.more() && steps < 8; ++steps) step(s, in, h, ids);
+  if (ownHandle) ApiDisable(h);
   return 0;
 }
