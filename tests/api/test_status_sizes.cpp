@@ -22,9 +22,8 @@ using zelt::test::ApiTest;
 // Gets not on this tree yet: their rows are left out until their handlers
 // land. Remove an id here when its get handler exists.
 const std::vector<uint32_t> kGetsNotYetBuilt = {
-    1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29,
-    30, 31, 32, 33, 34, 35, 38, 39, 40, 41, 42, 43, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61,
-    62, 63, 64, 65, 66, 67, 68, 69, 70, 71, 72, 73, 74, 75, 76, 77, 78, 79, 80, 81, 257, 262, 264, 265, 266, 267, 268, 269};
+    1, 7, 8, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 26, 28, 34, 35, 39, 47, 50, 54, 55, 56, 59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 70, 71, 73, 75, 79, 80, 262, 264, 269
+};
 
 constexpr uint32_t kLeaveError = 0xFFFFFFFFu;  // the row's get leaves the last error as it was
 

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,10 @@ void writeWhole(const std::u16string& path, const std::string& bytes) {
 const Setup& setUpOnce() {
   static const Setup setup = [] {
     Setup s;
+    // A set writes the per-printer ini whole several times: on a folder in
+    // memory the target runs several times faster, so the fuzzer's time
+    // goes to inputs.
+    if (!std::getenv("TMPDIR") && access("/dev/shm", W_OK) == 0) setenv("TMPDIR", "/dev/shm", 1);
     zelt::test::useFreshRoot();
     zelt::test::setSettingsBuilds(kSettingsBuildExclude);
     zelt::test::setStorageWriters(kStorageWritersExclude);
@@ -303,17 +308,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::vector<uint32_t> ids = idList();
   static Kept kept;
   Reader in{data, size};
-  // Each input starts from the queue's own per-printer ini.
-  writeWhole(s.printerIni, s.iniBaseline);
+  // Each input starts from the queue's own per-printer ini with the hostile
+  // keys it picks (each pick's file made once, then written whole).
+  static std::map<uint8_t, std::string> inis;
   const uint8_t hostile = in.byte();
-  // Keys that an enable reads take a handle of their own, enabled after
-  // they are written and disabled at the end; the others are written for
-  // the kept handle, whose sets reload them.
-  const bool ownHandle = hostile & 0x80;
+  const uint8_t keys = hostile & 0x7F;
+  if (auto it = inis.find(keys); it != inis.end()) {
+    writeWhole(s.printerIni, it->second);
+  } else {
+    writeWhole(s.printerIni, s.iniBaseline);
+    hostileKeys(s, keys, false);
+    hostileKeys(s, keys, true);
+    inis[keys] = readWhole(s.printerIni);
+  }
+  // Keys that an enable reads take, now and then, a handle of their own,
+  // enabled after they are written and disabled at the end; otherwise the
+  // kept handle's sets reload them.
+  const bool ownHandle = (hostile & 0x80) && (hostile & 0x0F) != 0;
   ApiHandle h = 0;
   if (ownHandle) {
-    hostileKeys(s, hostile, false);
-    hostileKeys(s, hostile, true);
     if (!(h = ApiEnable("S1"))) return 0;
   } else {
     if (!kept.h) {
@@ -323,8 +336,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     putBack(kept);
     h = kept.h;
-    hostileKeys(s, hostile, false);
-    hostileKeys(s, hostile, true);
   }
   // The caller's version: mostly 0-20, now and then any.
   const uint8_t v = in.byte();

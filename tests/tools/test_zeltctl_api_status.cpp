@@ -71,4 +71,33 @@ TEST_F(ZeltctlApiStatus, AScriptWithABadLineRunsNothing) {
   EXPECT_EQ(run("api status Full run /no/such/script").code, 1);
 }
 
+TEST_F(ZeltctlApiStatus, AScriptSetsAndReadsBackOnOneHandle) {
+  // Copies through fields, then through bytes; an orientation the item's
+  // value check refuses; a get at the item's structure version.
+  const auto r = run("api status Full run " + script("get 9\n"
+                                                     "set 9 value=3\n"
+                                                     "# bytes work as well\n"
+                                                     "set 9 01000000 05000000\n"
+                                                     "set 6 value=77\n"
+                                                     "get 9 --version 1\n"));
+  EXPECT_EQ(r.code, 1) << r.out;  // the refused set
+  const char* const expected[] = {
+      "interface version 20\n1: get 9\n  result 32, record 32 bytes, structure version 1, last error 0\n"
+      "    version     1\n    value       1\n    second      0\n",
+      "2: set 9 value=3\n  set: result 0, last error 0, marked: none\n  read back:\n"
+      "    result 32, record 32 bytes, structure version 1\n      version     1\n      value       3\n",
+      "4: set 9 01000000 05000000\n  set: result 0, last error 0, marked: none\n  read back:\n"
+      "    result 32, record 32 bytes, structure version 1\n      version     1\n      value       5\n",
+      "5: set 6 value=77\n  set: result -1, last error 7, marked: none\n",
+      "6: get 9 --version 1\n  result 32, record 32 bytes, structure version 1, last error 7\n"
+      "    version     1\n    value       5\n",
+  };
+  for (const char* part : expected) EXPECT_NE(r.out.find(part), std::string::npos) << part << "\nin:\n" << r.out;
+  // The settings lived on the script's handle only: a new handle reads the
+  // queue's own copies again.
+  const auto again = run("api status Full get 9");
+  EXPECT_EQ(again.code, 0);
+  EXPECT_NE(again.out.find("  value       1\n"), std::string::npos) << again.out;
+}
+
 }  // namespace

@@ -274,8 +274,11 @@ int buildRecord(uint32_t id, const std::vector<std::string>& words, std::vector<
     return w.find('=') != std::string::npos || findField(l, w);
   });
   if (!fields) {
-    if (words.size() != 1) return fail(2, "api status set needs the record as HEX, @FILE or FIELD=VALUE pairs");
-    const std::string& data = words[0];
+    // Bytes may come in groups ("01000000 05000000"); a file comes alone.
+    std::string data;
+    for (const std::string& w : words) data += (data.empty() ? "" : " ") + w;
+    if (words.size() > 1 && data.find('@') != std::string::npos)
+      return fail(2, "api status set needs the record as HEX, @FILE or FIELD=VALUE pairs");
     if (data[0] == '@') {
       std::string why;
       if (!readFile(data.substr(1), record, kMaxRecord, &why)) return fail(1, why);

@@ -384,7 +384,7 @@ typedef struct {
 } RecordKind;
 
 static const RecordKind kRecordKinds[] = {
-    {"common", 22, {32, 0, 0}, sizeof(ClientCommonRecord), {{0, 0}}},
+    {"common", 9, {32, 0, 0}, sizeof(ClientCommonRecord), {{0, 0}}},
     {"per-object i16", 40, {32, 0, 0}, sizeof(ClientObjectRecord), {{0, 0}}},
 };
 
