@@ -1,0 +1,385 @@
+// The handler families through ZELTDrvSetStatus and ZELTDrvGetStatus on a
+// queue of the full sample with the settings the tables need beside it: one
+// table per family, each row a fixture, a record, the answer and last
+// error, the settings and the record read back, and the items marked. A
+// refusing row also leaves the DEVMODE, the work settings and the chapter
+// table as they were and the bitmap zero.
+#include <map>
+
+#include "api/status_shared.h"
+#include "public/zeltdrv_api.h"
+#include "status_families_model.h"
+#include "status_kit.h"
+#include "zplat/identity_host.h"
+
+namespace {
+
+using zelt::test::CommonRecord;
+using zelt::test::FixtureRows;
+using zelt::test::StatusRegions;
+using zelt::test::StatusTest;
+using zelt::test::captureRegions;
+
+enum : WORD {
+  kDmOrientation = 7,
+  kDmDefaultSource = 13,
+  kDmCopies = 12,
+  kMediaType = 54,
+  kFuncSelectSort = 61,
+  kFuncSelectPunch = 62,
+  kFuncSelectStaple = 63,
+  kFuncSelectMargin = 67,
+  kFuncSelectMarginOverlap = 80,
+  kPunchType = 120,
+  kStapleType = 121,
+  kAdjustMode = 128,
+  kAdjustObject = 129,
+  kBrightness = 138,
+  kUseUserMacro = 176,
+  kUserPrintMacro = 179,
+  kExtOutputDirection = 183,
+  kActionProof = 212,
+  kActionMarge = 215,
+  kManualTrayOn = 386,
+  kManualTrayOrientation = 403,
+  kJobComplete = 530,
+  kPreviewPrint = 601,
+  kBrightnessText = 990,
+  kBrightnessLine = 991,
+  kBrightnessImage = 992,
+  kAuthMode = 10354,
+  kAuthSecureMode = 10355,
+};
+constexpr uint32_t kEnvelope = 276;
+
+std::vector<uint32_t> markedIds(const BYTE* bitmap) {
+  std::vector<uint32_t> ids;
+  for (uint32_t id = 1; id <= 512; ++id)
+    if (bitmap[(id - 1) >> 3] & (0x80u >> ((id - 1) & 7))) ids.push_back(id);
+  return ids;
+}
+
+CommonRecord record(std::initializer_list<uint32_t> fields) {
+  CommonRecord r;
+  uint32_t* f = &r.version;
+  int i = 0;
+  for (uint32_t v : fields) f[i++] = v;
+  return r;
+}
+
+// One row of a family table.
+struct Row {
+  const char* name;
+  uint32_t id;
+  std::function<void(DrvContext*)> fixture;
+  CommonRecord rec;
+  int32_t result;
+  int32_t error;                                   // the last error after the set (-1: as before)
+  std::vector<std::pair<WORD, uint64_t>> settings;  // what the settings hold afterwards
+  std::vector<uint32_t> marks;
+  std::vector<std::pair<size_t, uint32_t>> got;     // u32 fields of the record read back
+};
+
+class StatusFamilies : public StatusTest {
+ protected:
+  void SetUp() override {
+    StatusTest::SetUp();
+    kept = zelt::test::familiesModelText();
+    MdlFreeAllImages();
+    MdlSetMissingModelText(kept.data(), static_cast<uint32_t>(kept.size()));
+  }
+  void TearDown() override {
+    zplat::identity::User admin = zplat::identity::current();
+    admin.admin = true;
+    zplat::identity::setThreadUser(admin);
+    RegDeleteKeyW(HKEY_LOCAL_MACHINE, u"Software\\TORVA\\Quorbel\\JobBinder");
+    zplat::identity::setThreadUser(std::nullopt);
+    StatusTest::TearDown();
+  }
+  // The shared rows (real handlers), at interface version `version`.
+  ApiHandle open(int32_t version = 20) { return enableAt(shared, version); }
+  ApiHandle openOn(FixtureRows& rows, int32_t version = 20) { return enableAt(rows, version); }
+  FixtureRows shared;  // the shared rows as they are
+  void jobBinder(DWORD count) {
+    zplat::identity::User admin = zplat::identity::current();
+    admin.admin = true;
+    zplat::identity::setThreadUser(admin);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyW(HKEY_LOCAL_MACHINE, u"Software\\TORVA\\Quorbel\\JobBinder", &key), ERROR_SUCCESS);
+    RegSetValueExW(key, u"INSTALL_COUNT", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&count), 4);
+    RegCloseKey(key);
+    zplat::identity::setThreadUser(std::nullopt);
+  }
+  // The word of action bits as the store writes it.
+  std::u16string actionWord(DrvContext* ctx) {
+    ContextItem word = *ItemFind(ctx, kActionProof);
+    word.descriptor = (word.descriptor & ~uint64_t(0x3FFF0000u)) | (uint64_t(5) << 24);
+    const std::string text = std::to_string(ItemReadValue(ctx, &word));
+    return std::u16string(text.begin(), text.end());
+  }
+
+  void run(ApiHandle h, const std::vector<Row>& table) {
+    DrvContext* ctx = ctxOf(h);
+    for (const Row& row : table) {
+      SCOPED_TRACE(row.name);
+      if (row.fixture) row.fixture(ctx);
+      const StatusRegions before = captureRegions(ctx);
+      ApiSetLastError(h, 55);
+      BYTE bitmap[64];
+      std::memset(bitmap, 0xA5, sizeof bitmap);
+      CommonRecord rec = row.rec;
+      EXPECT_EQ(ZELTDrvSetStatus(h, row.id, &rec, bitmap, 0), row.result);
+      EXPECT_EQ(ZELTDrvGetLastError(h), row.error < 0 ? 55 : row.error);
+      EXPECT_EQ(markedIds(bitmap), row.marks);
+      if (row.result == -1) {
+        const StatusRegions after = captureRegions(ctx);
+        EXPECT_TRUE(after.devmode == before.devmode) << "DEVMODE";
+        EXPECT_TRUE(after.work == before.work) << "work settings";
+        EXPECT_TRUE(after.chapters == before.chapters) << "chapter table";
+      }
+      for (const auto& [setting, value] : row.settings) EXPECT_EQ(ItemGetRaw(ctx, setting, nullptr), value) << setting;
+      if (!row.got.empty()) {
+        BYTE back[32];
+        std::memset(back, 0xEE, sizeof back);
+        EXPECT_EQ(ZELTDrvGetStatus(h, row.id, back, 0), 32);
+        for (const auto& [at, value] : row.got) EXPECT_EQ(ApiRecordU32(back, at), value) << "offset " << at;
+      }
+    }
+  }
+};
+
+// Single settings, told on the output direction; public fields also mark
+// their DEVMODE field as present.
+TEST_F(StatusFamilies, SingleSettingsAndPublicFields) {
+  const ApiHandle h = open();
+  ASSERT_NE(h, 0u);
+  DrvContext* ctx = ctxOf(h);
+  auto publicFields = [ctx] { return reinterpret_cast<DEVMODEW*>(ctx->devmode->bytes)->dmFields; };
+  const std::vector<Row> table = {
+      {"22 on", 22, nullptr, record({1, 1}), 0, -1, {{kExtOutputDirection, 1}}, {}, {{4, 1}}},
+      {"22 a value the model does not offer", 22, nullptr, record({1, 2}), -1, 7, {{kExtOutputDirection, 1}}, {}, {}},
+      {"22 off", 22, nullptr, record({1, 0}), 0, -1, {{kExtOutputDirection, 0}}, {}, {{4, 0}}},
+      {"23 a setting the model does not describe", 23, nullptr, record({1, 1}), -1, 7, {}, {}, {}},
+      {"3 the media the rules allow", 3, nullptr, record({1, 257}), 0, -1, {{kMediaType, 257}}, {}, {{4, 257}}},
+      {"3 a media the model does not offer", 3, nullptr, record({1, 9999}), -1, 7, {{kMediaType, 257}}, {}, {}},
+      {"9 copies 0", 9, nullptr, record({1, 0}), -1, 7, {{kDmCopies, 1}}, {}, {}},
+      {"2 tray 3", 2, [](DrvContext* c) { reinterpret_cast<DEVMODEW*>(c->devmode->bytes)->dmFields &= ~DWORD(0x200); },
+       record({1, 3}), 0, -1, {{kDmDefaultSource, 3}}, {}, {{4, 3}}},
+  };
+  run(h, table);
+  EXPECT_TRUE(publicFields() & 0x200);
+}
+
+// Actions: the set stores the whole action word at once under "rdmAction",
+// which a rollback leaves written; merge printing needs the job binder.
+TEST_F(StatusFamilies, ActionsAreStoredAtOnce) {
+  const ApiHandle h = open();
+  ASSERT_NE(h, 0u);
+  DrvContext* ctx = ctxOf(h);
+  const std::vector<Row> table = {
+      {"30 proof on", 30, nullptr, record({1, 1}), 0, -1, {{kActionProof, 1}}, {}, {{4, 1}}},
+      {"29 without the job binder", 29, nullptr, record({1, 1}), -1, 7, {{kActionMarge, 0}}, {}, {}},
+      {"29 with the job binder", 29, [this](DrvContext*) { jobBinder(2); }, record({1, 1}), 0, -1,
+       {{kActionMarge, 1}, {kActionProof, 1}}, {}, {{4, 1}}},
+  };
+  const ContextItem before = *ItemFind(ctx, kActionProof);
+  run(h, table);
+  // Proof is bit 1 and merge bit 4 of the one word, stored whole.
+  const std::u16string word = actionWord(ctx);
+  EXPECT_EQ(printerString(u"rdmAction"), word);
+  // A refused set stores nothing.
+  CommonRecord rec = record({1, 7});
+  EXPECT_EQ(ZELTDrvSetStatus(h, 30, &rec, nullptr, 0), -1);
+  EXPECT_EQ(printerString(u"rdmAction"), word);
+  // The context's own item keeps its key and type: the store used a copy.
+  const ContextItem after = *ItemFind(ctx, kActionProof);
+  EXPECT_EQ(after.key, before.key);
+  EXPECT_EQ(after.descriptor, before.descriptor);
+}
+
+// A verify that fails after the action was stored: the settings roll back,
+// the stored word stays (storage is not rolled back).
+TEST_F(StatusFamilies, AnActionRefusedByItsVerifyStaysStored) {
+  FixtureRows rows;
+  rows.status(30).verify = [](DrvContext*, uint32_t, void*, BYTE*, uint32_t) -> int32_t { return -1; };
+  const ApiHandle h = openOn(rows);
+  ASSERT_NE(h, 0u);
+  DrvContext* ctx = ctxOf(h);
+  CommonRecord off = record({1, 0});
+  ASSERT_EQ(ZELTDrvSetStatus(h, 30, &off, nullptr, 0), -1);  // the verify refuses any set
+  ItemSetRaw(ctx, kActionProof, 1);
+  const std::u16string withProof = actionWord(ctx);
+  ItemSetRaw(ctx, kActionProof, 0);
+  const StatusRegions before = captureRegions(ctx);
+  CommonRecord rec = record({1, 1});
+  EXPECT_EQ(ZELTDrvSetStatus(h, 30, &rec, nullptr, 0), -1);
+  EXPECT_EQ(ZELTDrvGetLastError(h), 7);
+  EXPECT_TRUE(captureRegions(ctx) == before);
+  EXPECT_EQ(ItemGetRaw(ctx, kActionProof, nullptr), 0u);
+  EXPECT_EQ(printerString(u"rdmAction"), withProof);
+}
+
+// Capability-gated items: no capability, no set (error 7) and no get
+// (error 100); item 57 is stored at once and read back from its key.
+TEST_F(StatusFamilies, CapabilityGatedItems) {
+  const ApiHandle h = open();
+  ASSERT_NE(h, 0u);
+  const std::vector<Row> table = {
+      {"52 the model offers the notice", 52, nullptr, record({1, 1}), 0, -1, {{kJobComplete, 1}}, {}, {{4, 1}}},
+      {"52 a value not offered", 52, nullptr, record({1, 3}), -1, 7, {{kJobComplete, 1}}, {}, {}},
+      {"53 capability 81 answers 0", 53, nullptr, record({1, 1}), -1, 7, {}, {}, {}},
+      {"57 preview on", 57, nullptr, record({1, 1}), 0, -1, {{kPreviewPrint, 1}}, {}, {{4, 1}}},
+  };
+  run(h, table);
+  CommonRecord rec;
+  ApiSetLastError(h, 55);
+  EXPECT_EQ(ZELTDrvGetStatus(h, 53, &rec, 0), -1);
+  EXPECT_EQ(ZELTDrvGetLastError(h), 100);
+  EXPECT_EQ(ZELTDrvGetStatus(h, 53, nullptr, 0), -1);
+  EXPECT_EQ(ZELTDrvGetStatus(h, 57, nullptr, 0), 32);
+}
+
+// Switches with a trial, told on staple: a switch field of 0 stores only the
+// switch; otherwise the type must stay selectable with the function on.
+TEST_F(StatusFamilies, SwitchesWithATrial) {
+  const ApiHandle h = open();
+  ASSERT_NE(h, 0u);
+  const std::vector<Row> table = {
+      {"20 on with type 1", 20, nullptr, record({1, 1, 0, 0, 0, 0, 0, 5}), 0, -1,
+       {{kFuncSelectStaple, 1}, {kStapleType, 1}}, {}, {{4, 1}, {28, 1}}},
+      {"20 off whatever the type says", 20, nullptr, record({1, 999, 0, 0, 0, 0, 0, 0}), 0, -1,
+       {{kFuncSelectStaple, 0}, {kStapleType, 1}}, {}, {{4, 1}, {28, 0}}},
+      {"20 a type the finisher cannot staple", 20, nullptr, record({1, 33, 0, 0, 0, 0, 0, 1}), -1, 7,
+       {{kFuncSelectStaple, 0}, {kStapleType, 1}}, {}, {}},
+      {"20 on envelopes the rules exclude staple", 20,
+       [](DrvContext* c) { ItemSetRaw(c, kMediaType, kEnvelope); }, record({1, 1, 0, 0, 0, 0, 0, 1}), -1, 7,
+       {{kFuncSelectStaple, 0}}, {}, {}},
+      {"21 the sample's punch unit is refused by the rules", 21, [](DrvContext* c) { ItemSetRaw(c, kMediaType, 258); },
+       record({1, 1, 0, 0, 0, 0, 0, 1}), -1, 7, {{kFuncSelectPunch, 0}}, {}, {}},
+  };
+  run(h, table);
+}
+
+// A staple type whose rule turns sorting on marks the sort item; the item
+// set is marked only by its own tests.
+TEST_F(StatusFamilies, AStapleTypeThatTurnsSortingOnMarksTheSortItem) {
+  FixtureRows rows;
+  StatusItemDef& sort = rows.status(19);
+  sort.mainSetting = kFuncSelectSort;
+  const WORD related[] = {kFuncSelectSort, 119, 388, 411};
+  std::memset(sort.related, 0, sizeof sort.related);
+  std::memcpy(sort.related, related, sizeof related);
+  const ApiHandle h = openOn(rows);
+  ASSERT_NE(h, 0u);
+  const std::vector<Row> table = {
+      {"type 1 leaves sorting", 20, nullptr, record({1, 1, 0, 0, 0, 0, 0, 1}), 0, -1,
+       {{kStapleType, 1}, {kFuncSelectSort, 0}}, {}, {}},
+      {"type 2 turns sorting on", 20, nullptr, record({1, 2, 0, 0, 0, 0, 0, 1}), 0, -1,
+       {{kStapleType, 2}, {kFuncSelectSort, 1}}, {19}, {{4, 2}, {28, 1}}},
+  };
+  run(h, table);
+}
+
+// Item 58 carries its switch in the value field.
+TEST_F(StatusFamilies, ManualTrayOrientation) {
+  const ApiHandle h = open();
+  ASSERT_NE(h, 0u);
+  const std::vector<Row> table = {
+      {"on, orientation 1", 58, nullptr, record({1, 1, 1}), 0, -1, {{kManualTrayOn, 1}, {kManualTrayOrientation, 1}},
+       {}, {{4, 1}, {8, 1}}},
+      {"on, an orientation not offered", 58, nullptr, record({1, 1, 5}), -1, 7, {{kManualTrayOrientation, 1}}, {}, {}},
+      {"off keeps the orientation", 58, nullptr, record({1, 0, 5}), 0, -1,
+       {{kManualTrayOn, 0}, {kManualTrayOrientation, 1}}, {}, {{4, 0}, {8, 1}}},
+  };
+  run(h, table);
+}
+
+// Per-object colour, told on brightness: the value goes to the variant of
+// the object kind while the adjustment is per object.
+TEST_F(StatusFamilies, PerObjectColour) {
+  const ApiHandle h = open();
+  ASSERT_NE(h, 0u);
+  DrvContext* ctx = ctxOf(h);
+  auto macro = [](DrvContext* c) {
+    ItemSetRaw(c, kUseUserMacro, 1);
+    ItemSetRaw(c, kUserPrintMacro, 160);
+  };
+  auto brightness = [](int16_t v) {
+    CommonRecord r = record({1});
+    std::memcpy(reinterpret_cast<BYTE*>(&r) + 8, &v, 2);
+    return r;
+  };
+  const std::vector<Row> table = {
+      {"40 one value for all", 40, macro, brightness(5), 0, -1, {{kBrightness, 5}}, {}, {}},
+      {"40 the image variant", 40,
+       [&](DrvContext* c) {
+         macro(c);
+         ItemSetRaw(c, kAdjustMode, 1);
+         ItemSetRaw(c, kAdjustObject, 2);
+       },
+       brightness(-1), 0, -1, {{kBrightness, 5}, {kBrightnessImage, 0xFFFFFFFFu}}, {}, {}},
+      {"40 a value out of range", 40, macro, brightness(100), -1, 7, {{kBrightness, 5}}, {}, {}},
+      {"42 saturation the model does not offer", 42, macro, brightness(1), -1, 2, {}, {}, {}},
+      {"40 without the user macro", 40, [](DrvContext* c) { ItemSetRaw(c, kUserPrintMacro, 32); }, brightness(1), -1,
+       1000, {}, {}, {}},
+  };
+  run(h, table);
+  macro(ctx);
+  ItemSetRaw(ctx, kBrightnessLine, 7);
+  BYTE back[32];
+  std::memset(back, 0xEE, sizeof back);
+  EXPECT_EQ(ZELTDrvGetStatus(h, 40, back, 0), 32);
+  EXPECT_EQ(ApiRecordI16(back, 8), 5);
+  EXPECT_EQ(ApiRecordI16(back, 10), static_cast<int16_t>(ItemGetRaw(ctx, kBrightnessText, nullptr)));
+  EXPECT_EQ(ApiRecordI16(back, 12), 7);
+  EXPECT_EQ(ApiRecordI16(back, 14), -1);
+  EXPECT_EQ(ApiRecordU32(back, 16), 0xEEEEEEEEu);  // not this item's
+}
+
+// The margin overlap needs the margin function: it turns it on; without a
+// node for it the set refuses whatever the value.
+TEST_F(StatusFamilies, MarginDependent) {
+  const ApiHandle h = open();
+  ASSERT_NE(h, 0u);
+  const std::vector<Row> table = {
+      {"69 on", 69, nullptr, record({1, 1}), 0, -1, {{kFuncSelectMargin, 1}, {kFuncSelectMarginOverlap, 1}}, {},
+       {{4, 1}}},
+      {"69 a value not offered", 69, nullptr, record({1, 4}), -1, 7, {{kFuncSelectMarginOverlap, 1}}, {}, {}},
+  };
+  run(h, table);
+  disable(h);
+  // The sample alone has no margin function.
+  kept = zelt::test::sampleText("zelt-full.zmd");
+  MdlFreeAllImages();
+  MdlSetMissingModelText(kept.data(), static_cast<uint32_t>(kept.size()));
+  const ApiHandle plain = open();
+  ASSERT_NE(plain, 0u);
+  run(plain, {{"69 without a margin node", 69, nullptr, record({1, 0}), -1, 7, {{kFuncSelectMargin, 0}}, {}, {}}});
+}
+
+// Read-only items answer their gets; the core refuses their sets.
+TEST_F(StatusFamilies, ReadOnlyItems) {
+  const ApiHandle h = open();
+  ASSERT_NE(h, 0u);
+  DrvContext* ctx = ctxOf(h);
+  struct Case {
+    uint64_t mode, secure;
+    uint32_t level;
+  } cases[] = {{0, 0, 0}, {0, 1, 0}, {1, 0, 1}, {1, 1, 2}};
+  for (const Case& c : cases) {
+    ItemSetRaw(ctx, kAuthMode, c.mode);
+    ItemSetRaw(ctx, kAuthSecureMode, c.secure);
+    CommonRecord rec;
+    rec.more[0] = 77;
+    EXPECT_EQ(ZELTDrvGetStatus(h, 54, &rec, 0), 32);
+    EXPECT_EQ(rec.value, c.level);
+    EXPECT_EQ(rec.more[0], 77u);  // fields the item does not use are left
+  }
+  EXPECT_EQ(ZELTDrvGetStatus(h, 54, nullptr, 0), 32);
+  EXPECT_EQ(ZELTDrvGetStatus(h, 75, nullptr, 0), 32);
+  CommonRecord rec = record({1, 1});
+  EXPECT_EQ(ZELTDrvSetStatus(h, 54, &rec, nullptr, 0), -1);
+  EXPECT_EQ(ZELTDrvGetLastError(h), 100);
+}
+
+}  // namespace
