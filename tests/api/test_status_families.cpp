@@ -382,4 +382,279 @@ TEST_F(StatusFamilies, ReadOnlyItems) {
   EXPECT_EQ(ZELTDrvGetLastError(h), 100);
 }
 
+// ---- Every row with handlers ------------------------------------------------------------
+
+// The status ids of the rows that have handlers now, in id order (the rows of
+// items landing later join by themselves).
+std::vector<uint32_t> handledIds() {
+  std::vector<uint32_t> ids;
+  const ApiItemTables* t = ApiSharedItemTables();
+  for (uint32_t i = 0; i < t->statusLowCount; ++i)
+    if (t->statusLow[i].get || t->statusLow[i].set) ids.push_back(t->statusLow[i].id);
+  for (uint32_t i = 0; i < t->statusHighCount; ++i)
+    if (t->statusHigh[i].get || t->statusHigh[i].set) ids.push_back(t->statusHigh[i].id);
+  return ids;
+}
+
+// Sets that a get's record cannot pass on this fixture, with the reason.
+const std::map<uint32_t, const char*>& roundTripExceptions() {
+  static const std::map<uint32_t, const char*> rows = {
+      {21, "the sample's rules exclude punching: the set is refused before its handler"},
+      {23, "the model does not describe rdmExtOutputOrderly"},
+      {24, "the model does not describe rdmExtOutputWhitePaper"},
+      {31, "the model does not describe rdmActionSecurity"},
+      {32, "the model does not describe rdmActionStored"},
+      {33, "the model does not describe rdmActionOverlay"},
+      {42, "the model does not offer rdmSaturation"},
+      {43, "the model does not offer the colour balance"},
+      {45, "the model does not describe rdmExtOutput2A4Fit"},
+      {46, "the model does not offer rdmQualityFuncColorRevision"},
+      {48, "the model does not offer rdmExtOutputEMFSpool"},
+      {51, "the model does not offer rdmFuncSelectFold"},
+      {53, "capability 81 answers 0: the model does not describe rdmFunc2SelectJobErr"},
+      {72, "the model does not describe rdmExtOutput2PaperFace"},
+      {74, "the model does not describe rdmExtOutput2NearStandard"},
+      {76, "the model does not describe rdmActionPause"},
+      {77, "the model does not describe rdmActionSave"},
+      {78, "the model does not describe rdmActionPrintAndSave"},
+      {81, "the model does not offer rdmFuncSelectPrinterStamp"},
+      {265, "capability 276 answers 0: the model does not describe rdmColorMatching"},
+      {266, "capability 277 answers 0"},
+      {267, "capability 278 answers 0"},
+      {268, "capability 280 answers 0"},
+  };
+  return rows;
+}
+
+class StatusEveryRow : public StatusFamilies {
+ protected:
+  ApiHandle openGenerous() {
+    jobBinder(1);
+    const ApiHandle h = open();
+    if (h) {
+      DrvContext* ctx = ctxOf(h);
+      ItemSetRaw(ctx, kUseUserMacro, 1);
+      ItemSetRaw(ctx, kUserPrintMacro, 160);
+    }
+    return h;
+  }
+  // Every get answer of the handled rows: the record bytes, or the answer.
+  std::map<uint32_t, std::string> answers(ApiHandle h) {
+    std::map<uint32_t, std::string> all;
+    for (uint32_t id : handledIds()) {
+      const int32_t size = ZELTDrvGetStatus(h, id, nullptr, 0);
+      if (size <= 0) {
+        all[id] = "answer " + std::to_string(size);
+        continue;
+      }
+      std::string bytes(size_t(size), '\0');
+      const int32_t got = ZELTDrvGetStatus(h, id, bytes.data(), 0);
+      all[id] = std::to_string(got) + ":" + bytes;
+    }
+    return all;
+  }
+  // A get then a set of the same record, for every handled row.
+  void roundTrip(ApiHandle h, const char* when) {
+    SCOPED_TRACE(when);
+    DrvContext* ctx = ctxOf(h);
+    for (uint32_t id : handledIds()) {
+      const StatusItemDef* row = ApiFindStatusItem(id);
+      if (!row || !row->set || !row->get) continue;
+      SCOPED_TRACE(id);
+      const int32_t size = ZELTDrvGetStatus(h, id, nullptr, 0);
+      if (size <= 0) continue;  // nothing to read back: capability or version gates
+      std::string rec(size_t(size), '\0');
+      if (ZELTDrvGetStatus(h, id, rec.data(), 0) == -1) continue;
+      const auto before = answers(h);
+      const StatusRegions regions = captureRegions(ctx);
+      BYTE bitmap[64];
+      std::memset(bitmap, 0xA5, sizeof bitmap);
+      const int32_t result = ZELTDrvSetStatus(h, id, rec.data(), bitmap, 0);
+      const auto exception = roundTripExceptions().find(id);
+      if (exception != roundTripExceptions().end()) {
+        EXPECT_EQ(result, -1) << "listed as refused: " << exception->second;
+        EXPECT_TRUE(captureRegions(ctx) == regions);
+        continue;
+      }
+      EXPECT_EQ(result, 0) << "last error " << ZELTDrvGetLastError(h);
+      EXPECT_EQ(markedIds(bitmap), std::vector<uint32_t>{});
+      const auto after = answers(h);
+      for (const auto& [other, answer] : before) EXPECT_TRUE(after.at(other) == answer) << "the get of " << other;
+    }
+  }
+};
+
+// On the model's defaults, and after a run of valid sets.
+TEST_F(StatusEveryRow, AGetThenASetOfTheSameRecordChangesNothing) {
+  const ApiHandle h = openGenerous();
+  ASSERT_NE(h, 0u);
+  roundTrip(h, "defaults");
+  struct Set {
+    uint32_t id;
+    CommonRecord rec;
+  } sets[] = {
+      {20, record({1, 2, 0, 0, 0, 0, 0, 1})}, {30, record({1, 1})}, {69, record({1, 1})},
+      {22, record({1, 1})},                   {58, record({1, 1, 1})}, {38, record({1, 1})},
+      {257, record({1, 2})},                  {2, record({1, 3})},
+  };
+  for (Set& s : sets) ASSERT_EQ(ZELTDrvSetStatus(h, s.id, &s.rec, nullptr, 0), 0) << s.id;
+  roundTrip(h, "after valid sets");
+}
+
+// The status core's fault injection over every real row: each allocation
+// of a set failing in turn leaves the set applied or everything as it was.
+TEST_F(StatusEveryRow, EachAllocationOfEachRowFailsWholly) {
+  const ApiHandle h = openGenerous();
+  ASSERT_NE(h, 0u);
+  DrvContext* ctx = ctxOf(h);
+  for (uint32_t id : handledIds()) {
+    const StatusItemDef* row = ApiFindStatusItem(id);
+    if (!row || !row->set || !row->get) continue;
+    SCOPED_TRACE(id);
+    const int32_t size = ZELTDrvGetStatus(h, id, nullptr, 0);
+    if (size <= 0) continue;
+    std::string rec(size_t(size), '\0');
+    if (ZELTDrvGetStatus(h, id, rec.data(), 0) == -1) continue;
+    int failures = 0;
+    for (int k = 1; k < 5000; ++k) {
+      const StatusRegions before = captureRegions(ctx);
+      BYTE bitmap[64];
+      std::memset(bitmap, 0xA5, sizeof bitmap);
+      std::string copy = rec;
+      zplat::faults::arm("alloc", k - 1, 1);
+      const int32_t result = ZELTDrvSetStatus(h, id, copy.data(), bitmap, 0);
+      const bool hit = zplat::faults::calls("alloc") >= k;
+      zplat::faults::clear();
+      EXPECT_EQ(ctx->printer, nullptr);
+      if (result != 0) {
+        ++failures;
+        EXPECT_EQ(result, -1);
+        EXPECT_NE(ZELTDrvGetLastError(h), 0);
+        EXPECT_TRUE(captureRegions(ctx) == before) << "allocation " << k;
+        EXPECT_EQ(markedIds(bitmap), std::vector<uint32_t>{});
+      }
+      if (!hit) break;
+    }
+    EXPECT_GE(failures, 3);  // the set's own copies at least
+  }
+}
+
+// ---- Shared operations ------------------------------------------------------------------
+
+// Everything a trial may touch: the whole buffer but the variable-table
+// slots, every item's state word, the dirty flag and the change flags.
+struct TrialState {
+  std::string devmode;
+  std::vector<uint64_t> states;
+  int32_t dirty;
+  DWORD changeFlags;
+  bool operator==(const TrialState&) const = default;
+};
+TrialState trialState(DrvContext* ctx) {
+  TrialState t;
+  t.devmode.assign(reinterpret_cast<const char*>(ctx->devmode->bytes), kDmDevmodeSize);
+  if (const BYTE* w = ExcWorkBlock(ctx)) t.devmode.append(reinterpret_cast<const char*>(w), kExcWorkBlockSize);
+  for (WORD id : {WORD(63), WORD(121), WORD(61), WORD(54), WORD(7), WORD(12)})
+    t.states.push_back(ItemFind(ctx, id)->state);
+  t.dirty = ctx->work->dirty;
+  t.changeFlags = ctx->work->changeFlags;
+  return t;
+}
+
+// The trial answers whether the value holds with the function on, and puts
+// back all it changed; without memory it answers 0 with error 100.
+TEST_F(StatusFamilies, ATrialLeavesNothingBehind) {
+  const ApiHandle h = open();
+  ASSERT_NE(h, 0u);
+  DrvContext* ctx = ctxOf(h);
+  ASSERT_EQ(ItemGetRaw(ctx, kFuncSelectStaple, nullptr), 0u);
+  struct Case {
+    const char* name;
+    uint64_t media;
+    uint32_t type;
+    int expected;
+  } cases[] = {
+      {"a type the finisher staples", 258, 2, 1},  // and its rule turns sorting on meanwhile
+      {"a type it cannot", 258, 33, 0},
+      {"on envelopes the rules turn staple off", kEnvelope, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ItemSetRaw(ctx, kMediaType, c.media);
+    const TrialState before = trialState(ctx);
+    EXPECT_EQ(ApiTrialApply(ctx, 20, kFuncSelectStaple, kStapleType, c.type), c.expected);
+    EXPECT_TRUE(trialState(ctx) == before);
+  }
+  ItemSetRaw(ctx, kMediaType, 258);
+  // Every allocation failing in turn: an answer of the trial's own, or 0
+  // with error 100 and nothing changed.
+  int refused = 0;
+  for (int k = 1; k < 500; ++k) {
+    const TrialState before = trialState(ctx);
+    ApiSetLastError(h, 55);
+    zplat::faults::arm("alloc", k - 1, 1);
+    const int answer = ApiTrialApply(ctx, 20, kFuncSelectStaple, kStapleType, 2);
+    const bool hit = zplat::faults::calls("alloc") >= k;
+    zplat::faults::clear();
+    EXPECT_TRUE(trialState(ctx) == before) << k;
+    if (answer == 0) {
+      ++refused;
+      EXPECT_EQ(ZELTDrvGetLastError(h), 100) << k;
+    }
+    if (!hit) break;
+  }
+  // With the switch already on, the answer is 1 at once.
+  ItemSetRaw(ctx, kFuncSelectStaple, 1);
+  EXPECT_EQ(ApiTrialApply(ctx, 20, kFuncSelectStaple, kStapleType, 33), 1);
+  EXPECT_EQ(ApiTrialApply(ctx, 20, 0, kStapleType, 1), 0);  // no switch, no trial
+}
+
+// The gates: the record size of the version asked (error 6 below its
+// interface version), the version a set reads its record with.
+TEST_F(StatusFamilies, VersionGates) {
+  // Every gate's newest row is its item's structure version.
+  for (uint32_t id : {7u, 8u, 10u, 11u, 14u, 16u, 19u, 28u, 47u, 56u, 67u}) {
+    uint32_t rows = 0;
+    const ItemVersionGate* gate = ApiItemVersionGate(id, &rows);
+    ASSERT_NE(gate, nullptr) << id;
+    EXPECT_EQ(gate[0].recordSize, 0u);
+    EXPECT_EQ(rows - 1, ApiSharedItemTables()->statusLow[id - 1].structVersion) << id;
+  }
+  EXPECT_EQ(ApiItemVersionGate(22, nullptr), nullptr);
+  const ApiHandle h = open();
+  ASSERT_NE(h, 0u);
+  DrvContext* ctx = ctxOf(h);
+  struct Case {
+    uint32_t id;
+    int32_t version;   // in effect
+    uint32_t asked;    // get: the version asked; set: the record's version
+    int32_t size;      // the get's answer (-1: error 6)
+    uint32_t used;     // the get's version
+    uint32_t setUses;  // the set's version (0: refused)
+  } cases[] = {
+      {16, 20, 0, 420, 3, 1},  {16, 9, 0, -1, 0, 1},   {16, 9, 2, 412, 2, 2},  {16, 2, 1, 372, 1, 1},
+      {16, 2, 2, -1, 0, 0},    {16, 20, 7, 420, 3, 3}, {7, 11, 1, 32, 1, 1},   {7, 11, 2, -1, 0, 0},
+      {7, 12, 0, 32, 2, 1},    {67, 14, 0, -1, 0, 1},  {67, 12, 1, -1, 0, 0},  {47, 7, 1, -1, 0, 0},
+      {56, 10, 1, 0, 1, 1},    {56, 10, 2, -1, 0, 0},  {22, 3, 0, 32, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.id) + " at " + std::to_string(c.version) + " asking " + std::to_string(c.asked));
+    ApiSetVersionInEffect(c.version);
+    ApiSetLastError(h, 55);
+    uint32_t used = 99;
+    EXPECT_EQ(ApiGateGetSize(ctx, c.id, c.asked, &used), c.size);
+    if (c.size == -1) {
+      EXPECT_EQ(ApiGetLastError(h), c.version >= 9 ? 6 : -1);
+    } else {
+      EXPECT_EQ(used, c.used);
+    }
+    CommonRecord rec = record({c.asked});
+    EXPECT_EQ(ApiGateSetVersion(c.id, &rec), c.setUses);
+  }
+  // A record of version 0 is read as version 1.
+  ApiSetVersionInEffect(20);
+  CommonRecord zero = record({0});
+  EXPECT_EQ(ApiGateSetVersion(16, &zero), 1u);
+}
+
 }  // namespace
