@@ -84,7 +84,7 @@ class StatusFamilies : public StatusTest {
  protected:
   void SetUp() override {
     StatusTest::SetUp();
-    kept = zelt::test::familiesModelText();
+    kept = zelt::test::familiesModelText(zelt::test::sampleText("zelt-full.zmd"));
     MdlFreeAllImages();
     MdlSetMissingModelText(kept.data(), static_cast<uint32_t>(kept.size()));
   }
@@ -655,6 +655,71 @@ TEST_F(StatusFamilies, VersionGates) {
   ApiSetVersionInEffect(20);
   CommonRecord zero = record({0});
   EXPECT_EQ(ApiGateSetVersion(16, &zero), 1u);
+}
+
+// The NULL-record answer of every status id of the handler families, the
+// paper, settings-file and chapter items at the versions that change them;
+// rows without a get handler yet are left out until theirs lands.
+TEST_F(StatusFamilies, NullRecordSizesByVersion) {
+  const int32_t versions[] = {3, 10, 12, 13, 14, 15, 16, 20};
+  // The newest row's lowest interface version of the gated items.
+  auto gated = [](uint32_t id, int32_t v, int32_t size) -> int32_t {
+    uint32_t rows = 0;
+    const ItemVersionGate* gate = ApiItemVersionGate(id, &rows);
+    return int32_t(gate[rows - 1].lowestVersion) > v ? -6 : size;
+  };
+  // The answer, or minus the error: -100 no row at the version, -6 a gate.
+  auto expected = [&](uint32_t id, int32_t v) -> int32_t {
+    const ApiIdLimitRow& limit = kApiStatusLimits[v];
+    if (id < 257 ? id > limit.lastLow : id > limit.lastHigh) return -100;
+    switch (id) {
+      case 1:
+      case 56:
+        return 824;
+      case 63:
+        return 56;
+      case 7:
+      case 8:
+      case 28:
+        return gated(id, v, 32);
+      case 16:
+        return gated(id, v, 420);
+      case 67:
+        return gated(id, v, 40);
+      case 53:
+      case 265:
+      case 266:
+      case 267:
+      case 268:
+        return -100;  // the model describes none of their settings
+      default:
+        return 32;
+    }
+  };
+  const uint32_t ids[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  12, 13, 16, 17, 20, 21, 22, 23, 24, 25, 27, 28, 29, 30,
+                          31, 32, 33, 38, 40, 41, 42, 43, 45, 46, 48, 49, 51, 52, 53, 54, 56, 57, 58, 61, 62, 63, 64,
+                          65, 66, 67, 69, 72, 74, 75, 76, 77, 78, 81, 257, 263, 265, 266, 267, 268};
+  const ApiHandle h = open();
+  ASSERT_NE(h, 0u);
+  for (int32_t v : versions) {
+    init(h, v);
+    for (uint32_t id : ids) {
+      const StatusItemDef* row = id < 257 ? &ApiSharedItemTables()->statusLow[id - 1]
+                                          : &ApiSharedItemTables()->statusHigh[id - 257];
+      if (!row->get || id == 263) continue;  // 263 is never supported
+      SCOPED_TRACE(std::to_string(id) + " at version " + std::to_string(v));
+      ApiSetLastError(h, 55);
+      const int32_t want = expected(id, v);
+      const int32_t got = ZELTDrvGetStatus(h, id, nullptr, 0);
+      if (want > 0) {
+        EXPECT_EQ(got, want);
+        EXPECT_EQ(ZELTDrvGetLastError(h), v >= 9 ? 55 : -1);
+      } else {
+        EXPECT_EQ(got, -1);
+        EXPECT_EQ(ZELTDrvGetLastError(h), v >= 9 ? -want : -1);
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 
 #include <string>
 
-#include "model_context.h"
 
 namespace zelt::test {
 
@@ -16,8 +15,8 @@ inline void replaceOnce(std::string& text, const std::string& from, const std::s
   if (at != std::string::npos) text.replace(at, from.size(), to);
 }
 
-inline std::string familiesModelText() {
-  std::string text = sampleText("zelt-full.zmd");
+// `text`: the full sample's text (models/zelt-full.zmd).
+inline std::string familiesModelText(std::string text) {
   replaceOnce(text, "*Judge 14=StapleImpossible: NoFinisher || Envelope || Fin50StapleBad",
               "*Judge 14=StapleImpossible: Envelope");
   // The sample's staple switch is disabled by its own state while on, so
