@@ -4,7 +4,9 @@
 // error, the settings and the record read back, and the items marked. A
 // refusing row also leaves the DEVMODE, the work settings and the chapter
 // table as they were and the bitmap zero.
+#include <algorithm>
 #include <map>
+#include <memory>
 
 #include "api/status_shared.h"
 #include "public/zeltdrv_api.h"
@@ -718,6 +720,53 @@ TEST_F(StatusFamilies, NullRecordSizesByVersion) {
         EXPECT_EQ(got, -1);
         EXPECT_EQ(ZELTDrvGetLastError(h), v >= 9 ? -want : -1);
       }
+    }
+  }
+}
+
+// Hostile records: versions 0-5 and fields 0, -1, 0x80000000 or random,
+// each in a heap block of exactly its version's size, so a read past it
+// shows under the sanitizers. Each set applies or refuses, a refusal
+// changes nothing, and a get fills no more than its answer.
+TEST_F(StatusEveryRow, HostileRecordsApplyOrChangeNothing) {
+  const ApiHandle h = openGenerous();
+  ASSERT_NE(h, 0u);
+  DrvContext* ctx = ctxOf(h);
+  uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed;
+  };
+  const uint32_t fills[] = {0, 0xFFFFFFFFu, 0x80000000u, 1, 2};
+  for (uint32_t id : handledIds()) {
+    const StatusItemDef* row = ApiFindStatusItem(id);
+    if (!row || !row->set) continue;
+    SCOPED_TRACE(id);
+    for (uint32_t version = 0; version <= 5; ++version) {
+      for (int round = 0; round < 7; ++round) {
+        const int32_t asked = ZELTDrvGetStatus(h, id, nullptr, std::min(version, row->structVersion));
+        const size_t size = asked > 0 ? size_t(asked) : 32;
+        auto rec = std::make_unique<BYTE[]>(size);
+        for (size_t at = 0; at + 4 <= size; at += 4) {
+          const uint32_t v = round < 5 ? fills[round] : next();
+          std::memcpy(rec.get() + at, &v, 4);
+        }
+        std::memcpy(rec.get(), &version, 4);
+        const StatusRegions before = captureRegions(ctx);
+        BYTE bitmap[64];
+        const int32_t result = ZELTDrvSetStatus(h, id, rec.get(), bitmap, 0);
+        if (result == -1) {
+          EXPECT_TRUE(captureRegions(ctx) == before) << "version " << version << " round " << round;
+        } else {
+          EXPECT_EQ(result, version > row->structVersion ? int32_t(row->structVersion) : 0);
+        }
+      }
+    }
+    // A get into a block of exactly the size it answers.
+    const int32_t size = ZELTDrvGetStatus(h, id, nullptr, 0);
+    if (size > 0) {
+      auto rec = std::make_unique<BYTE[]>(size_t(size));
+      EXPECT_EQ(ZELTDrvGetStatus(h, id, rec.get(), 0), size);
     }
   }
 }
