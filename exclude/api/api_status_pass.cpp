@@ -256,6 +256,13 @@ void rederivePublic(DrvContext* ctx, uint32_t id, const void* record) {
   DmApplyItemsToPublic(dm, ctx, 3);
   if (id == 7 && recordU32(record, 4) == DMPAPER_USER) {
     dm->dmPaperSize = DMPAPER_USER;
+    // A size over the public fields' limit lives in the settings alone.
+    if (ItemGetRaw(ctx, kItemFreeShortOver, nullptr) != 0) {
+      dm->dmPaperWidth = 0;
+      dm->dmPaperLength = 0;
+      dm->dmFields = (dm->dmFields & ~DWORD(DM_PAPERLENGTH | DM_PAPERWIDTH)) | DM_PAPERSIZE;
+      return;
+    }
     dm->dmPaperWidth = recordLengthToTenthMm(ctx, recordU16(record, 8));
     dm->dmPaperLength = recordLengthToTenthMm(ctx, recordU16(record, 12));
   } else if (dm->dmPaperSize == DMPAPER_USER) {
@@ -547,7 +554,17 @@ int ApiApplyConsequences(DrvContext* ctx, const StatusItemDef* row, const void* 
   }
   rederivePublic(ctx, id, record);
   if (ApiTableVersion() < 6 && id == 35) ItemSetRaw(ctx, kItemUseUserMacro, 1);
+  // A custom size set under inch display keeps its dots: the public fields
+  // are their 0.1 mm rendering, and the merge would take the dots back from
+  // that rounding.
+  const bool customSize = id == 7 && recordU32(record, 4) == DMPAPER_USER;
+  const uint64_t freeWidth = ItemGetRaw(ctx, kItemFreeSizeWidthDots, nullptr);
+  const uint64_t freeLength = ItemGetRaw(ctx, kItemFreeSizeLengthDots, nullptr);
   ApiMergeKeepFinishing(ctx, nullptr);
+  if (customSize) {
+    ItemSetRaw(ctx, kItemFreeSizeWidthDots, freeWidth);
+    ItemSetRaw(ctx, kItemFreeSizeLengthDots, freeLength);
+  }
   CtxBroadcastRecheck(ctx);
 
   if (changed) {

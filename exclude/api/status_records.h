@@ -44,7 +44,7 @@ struct StatusRecordOfId {
 
 #pragma pack(push, 1)
 
-// StatusCommonRecord: 32 bytes (structure version 1); items 2 3 4 5 6 9 20 21 22 23 24 25 27 29 30 31 32 33 38 45 48 49 51 52 53 54 57 58 69 72 74 75 76 77 78 81 257 263 265 266 268. common.txt
+// StatusCommonRecord: 32 bytes (structure version 1); items 2 3 4 5 6 9 20 21 22 23 24 25 27 29 30 31 32 33 38 45 48 49 51 52 53 54 57 58 61 62 69 72 74 75 76 77 78 81 257 263 265 266 268. common.txt
 //                                  offset  size
 struct StatusCommonRecord {
   uint32_t version;               //     0     4
@@ -64,6 +64,70 @@ struct StatusObjectRecord {
   uint32_t value;                 //     4     4
   int16_t objectValues[12];       //     8    24
 };
+
+// DriverInfoRecord: 300 bytes (structure version 1); items 50. driver_info.txt
+//                                  offset  size
+struct DriverInfoRecord {
+  uint32_t version;               //     0     4
+  uint32_t subCode;               //     4     4
+  char versionText[16];           //     8    16
+  uint32_t value;                 //    24     4
+  uint32_t second;                //    28     4
+  uint8_t pad32[8];               //    32     8
+  char text[260];                 //    40   260  secret
+};
+
+// PaperSizeRecord: 32/32 bytes (structure versions 1-2); items 7. paper.txt
+//                                  offset  size
+struct PaperSizeRecord {
+  uint32_t version;               //     0     4
+  uint32_t paperSize;             //     4     4
+  uint32_t width;                 //     8     4
+  uint32_t length;                //    12     4
+  uint32_t orientation;           //    16     4  from version 2
+  uint8_t pad20[12];              //    20    12
+};
+
+// OutputPaperRecord: 32/32/32 bytes (structure versions 1-3); items 8. paper.txt
+//                                  offset  size
+struct OutputPaperRecord {
+  uint32_t version;               //     0     4
+  uint32_t outputSize;            //     4     4
+  uint32_t width;                 //     8     4  from version 2
+  uint32_t length;                //    12     4  from version 2
+  uint32_t orientation;           //    16     4  from version 3
+  uint8_t pad20[12];              //    20    12
+};
+
+// RotationRecord: 32/32/32 bytes (structure versions 1-3); items 28. paper.txt
+//                                  offset  size
+struct RotationRecord {
+  uint32_t version;               //     0     4
+  uint32_t rotation;              //     4     4
+  uint32_t mode;                  //     8     4  from version 2
+  uint32_t nupLayout;             //    12     4  from version 3
+  uint32_t bookLayout;            //    16     4  from version 3
+  uint8_t pad20[12];              //    20    12
+};
+
+// TrayInfoRecord: 56 bytes (structure version 1); items 63. paper.txt
+//                                  offset  size
+struct TrayInfoRecord {
+  uint32_t version;               //     0     4
+  uint32_t tray;                  //     4     4
+  uint32_t paper;                 //     8     4
+  uint32_t orientation;           //    12     4
+  uint32_t media;                 //    16     4
+  uint32_t lock;                  //    20     4
+  int32_t lengthMax1;             //    24     4
+  int32_t lengthMin1;             //    28     4
+  int32_t widthMax1;              //    32     4
+  int32_t widthMin1;              //    36     4
+  int32_t lengthMax2;             //    40     4
+  int32_t lengthMin2;             //    44     4
+  int32_t widthMax2;              //    48     4
+  int32_t widthMin2;              //    52     4
+};
 #pragma pack(pop)
 
 static_assert(sizeof(StatusCommonRecord) == 32);
@@ -79,6 +143,50 @@ static_assert(sizeof(StatusObjectRecord) == 32);
 static_assert(offsetof(StatusObjectRecord, version) == 0);
 static_assert(offsetof(StatusObjectRecord, value) == 4);
 static_assert(offsetof(StatusObjectRecord, objectValues) == 8);
+static_assert(sizeof(DriverInfoRecord) == 300);
+static_assert(offsetof(DriverInfoRecord, version) == 0);
+static_assert(offsetof(DriverInfoRecord, subCode) == 4);
+static_assert(offsetof(DriverInfoRecord, versionText) == 8);
+static_assert(offsetof(DriverInfoRecord, value) == 24);
+static_assert(offsetof(DriverInfoRecord, second) == 28);
+static_assert(offsetof(DriverInfoRecord, pad32) == 32);
+static_assert(offsetof(DriverInfoRecord, text) == 40);
+static_assert(sizeof(PaperSizeRecord) == 32);
+static_assert(offsetof(PaperSizeRecord, version) == 0);
+static_assert(offsetof(PaperSizeRecord, paperSize) == 4);
+static_assert(offsetof(PaperSizeRecord, width) == 8);
+static_assert(offsetof(PaperSizeRecord, length) == 12);
+static_assert(offsetof(PaperSizeRecord, orientation) == 16);
+static_assert(offsetof(PaperSizeRecord, pad20) == 20);
+static_assert(sizeof(OutputPaperRecord) == 32);
+static_assert(offsetof(OutputPaperRecord, version) == 0);
+static_assert(offsetof(OutputPaperRecord, outputSize) == 4);
+static_assert(offsetof(OutputPaperRecord, width) == 8);
+static_assert(offsetof(OutputPaperRecord, length) == 12);
+static_assert(offsetof(OutputPaperRecord, orientation) == 16);
+static_assert(offsetof(OutputPaperRecord, pad20) == 20);
+static_assert(sizeof(RotationRecord) == 32);
+static_assert(offsetof(RotationRecord, version) == 0);
+static_assert(offsetof(RotationRecord, rotation) == 4);
+static_assert(offsetof(RotationRecord, mode) == 8);
+static_assert(offsetof(RotationRecord, nupLayout) == 12);
+static_assert(offsetof(RotationRecord, bookLayout) == 16);
+static_assert(offsetof(RotationRecord, pad20) == 20);
+static_assert(sizeof(TrayInfoRecord) == 56);
+static_assert(offsetof(TrayInfoRecord, version) == 0);
+static_assert(offsetof(TrayInfoRecord, tray) == 4);
+static_assert(offsetof(TrayInfoRecord, paper) == 8);
+static_assert(offsetof(TrayInfoRecord, orientation) == 12);
+static_assert(offsetof(TrayInfoRecord, media) == 16);
+static_assert(offsetof(TrayInfoRecord, lock) == 20);
+static_assert(offsetof(TrayInfoRecord, lengthMax1) == 24);
+static_assert(offsetof(TrayInfoRecord, lengthMin1) == 28);
+static_assert(offsetof(TrayInfoRecord, widthMax1) == 32);
+static_assert(offsetof(TrayInfoRecord, widthMin1) == 36);
+static_assert(offsetof(TrayInfoRecord, lengthMax2) == 40);
+static_assert(offsetof(TrayInfoRecord, lengthMin2) == 44);
+static_assert(offsetof(TrayInfoRecord, widthMax2) == 48);
+static_assert(offsetof(TrayInfoRecord, widthMin2) == 52);
 
 inline constexpr StatusRecordField kStatusCommonRecordFields[] = {
   {"version", 0, StatusFieldType::kU32, 0, 1, false},
@@ -97,11 +205,70 @@ inline constexpr StatusRecordField kStatusObjectRecordFields[] = {
   {"objectValues", 8, StatusFieldType::kI16, 12, 1, false},
 };
 
+inline constexpr StatusRecordField kDriverInfoRecordFields[] = {
+  {"version", 0, StatusFieldType::kU32, 0, 1, false},
+  {"subCode", 4, StatusFieldType::kU32, 0, 1, false},
+  {"versionText", 8, StatusFieldType::kChar, 16, 1, false},
+  {"value", 24, StatusFieldType::kU32, 0, 1, false},
+  {"second", 28, StatusFieldType::kU32, 0, 1, false},
+  {"pad32", 32, StatusFieldType::kPad, 8, 1, false},
+  {"text", 40, StatusFieldType::kChar, 260, 1, true},
+};
+
+inline constexpr StatusRecordField kPaperSizeRecordFields[] = {
+  {"version", 0, StatusFieldType::kU32, 0, 1, false},
+  {"paperSize", 4, StatusFieldType::kU32, 0, 1, false},
+  {"width", 8, StatusFieldType::kU32, 0, 1, false},
+  {"length", 12, StatusFieldType::kU32, 0, 1, false},
+  {"orientation", 16, StatusFieldType::kU32, 0, 2, false},
+  {"pad20", 20, StatusFieldType::kPad, 12, 1, false},
+};
+
+inline constexpr StatusRecordField kOutputPaperRecordFields[] = {
+  {"version", 0, StatusFieldType::kU32, 0, 1, false},
+  {"outputSize", 4, StatusFieldType::kU32, 0, 1, false},
+  {"width", 8, StatusFieldType::kU32, 0, 2, false},
+  {"length", 12, StatusFieldType::kU32, 0, 2, false},
+  {"orientation", 16, StatusFieldType::kU32, 0, 3, false},
+  {"pad20", 20, StatusFieldType::kPad, 12, 1, false},
+};
+
+inline constexpr StatusRecordField kRotationRecordFields[] = {
+  {"version", 0, StatusFieldType::kU32, 0, 1, false},
+  {"rotation", 4, StatusFieldType::kU32, 0, 1, false},
+  {"mode", 8, StatusFieldType::kU32, 0, 2, false},
+  {"nupLayout", 12, StatusFieldType::kU32, 0, 3, false},
+  {"bookLayout", 16, StatusFieldType::kU32, 0, 3, false},
+  {"pad20", 20, StatusFieldType::kPad, 12, 1, false},
+};
+
+inline constexpr StatusRecordField kTrayInfoRecordFields[] = {
+  {"version", 0, StatusFieldType::kU32, 0, 1, false},
+  {"tray", 4, StatusFieldType::kU32, 0, 1, false},
+  {"paper", 8, StatusFieldType::kU32, 0, 1, false},
+  {"orientation", 12, StatusFieldType::kU32, 0, 1, false},
+  {"media", 16, StatusFieldType::kU32, 0, 1, false},
+  {"lock", 20, StatusFieldType::kU32, 0, 1, false},
+  {"lengthMax1", 24, StatusFieldType::kI32, 0, 1, false},
+  {"lengthMin1", 28, StatusFieldType::kI32, 0, 1, false},
+  {"widthMax1", 32, StatusFieldType::kI32, 0, 1, false},
+  {"widthMin1", 36, StatusFieldType::kI32, 0, 1, false},
+  {"lengthMax2", 40, StatusFieldType::kI32, 0, 1, false},
+  {"lengthMin2", 44, StatusFieldType::kI32, 0, 1, false},
+  {"widthMax2", 48, StatusFieldType::kI32, 0, 1, false},
+  {"widthMin2", 52, StatusFieldType::kI32, 0, 1, false},
+};
+
 inline constexpr StatusRecordLayout kStatusRecordLayouts[] = {
   {"StatusCommonRecord", 1, {32, 0, 0}, kStatusCommonRecordFields, 8},
   {"StatusObjectRecord", 1, {32, 0, 0}, kStatusObjectRecordFields, 3},
+  {"DriverInfoRecord", 1, {300, 0, 0}, kDriverInfoRecordFields, 7},
+  {"PaperSizeRecord", 2, {32, 32, 0}, kPaperSizeRecordFields, 6},
+  {"OutputPaperRecord", 3, {32, 32, 32}, kOutputPaperRecordFields, 6},
+  {"RotationRecord", 3, {32, 32, 32}, kRotationRecordFields, 6},
+  {"TrayInfoRecord", 1, {56, 0, 0}, kTrayInfoRecordFields, 14},
 };
-inline constexpr uint32_t kStatusRecordLayoutCount = 2;
+inline constexpr uint32_t kStatusRecordLayoutCount = 7;
 
 // Ascending by id.
 inline constexpr StatusRecordOfId kStatusRecordOfIds[] = {
@@ -110,6 +277,8 @@ inline constexpr StatusRecordOfId kStatusRecordOfIds[] = {
   {4, 0},  // StatusCommonRecord
   {5, 0},  // StatusCommonRecord
   {6, 0},  // StatusCommonRecord
+  {7, 3},  // PaperSizeRecord
+  {8, 4},  // OutputPaperRecord
   {9, 0},  // StatusCommonRecord
   {20, 0},  // StatusCommonRecord
   {21, 0},  // StatusCommonRecord
@@ -118,6 +287,7 @@ inline constexpr StatusRecordOfId kStatusRecordOfIds[] = {
   {24, 0},  // StatusCommonRecord
   {25, 0},  // StatusCommonRecord
   {27, 0},  // StatusCommonRecord
+  {28, 5},  // RotationRecord
   {29, 0},  // StatusCommonRecord
   {30, 0},  // StatusCommonRecord
   {31, 0},  // StatusCommonRecord
@@ -132,12 +302,16 @@ inline constexpr StatusRecordOfId kStatusRecordOfIds[] = {
   {46, 1},  // StatusObjectRecord
   {48, 0},  // StatusCommonRecord
   {49, 0},  // StatusCommonRecord
+  {50, 2},  // DriverInfoRecord
   {51, 0},  // StatusCommonRecord
   {52, 0},  // StatusCommonRecord
   {53, 0},  // StatusCommonRecord
   {54, 0},  // StatusCommonRecord
   {57, 0},  // StatusCommonRecord
   {58, 0},  // StatusCommonRecord
+  {61, 0},  // StatusCommonRecord
+  {62, 0},  // StatusCommonRecord
+  {63, 6},  // TrayInfoRecord
   {69, 0},  // StatusCommonRecord
   {72, 0},  // StatusCommonRecord
   {74, 0},  // StatusCommonRecord
@@ -153,7 +327,7 @@ inline constexpr StatusRecordOfId kStatusRecordOfIds[] = {
   {267, 1},  // StatusObjectRecord
   {268, 0},  // StatusCommonRecord
 };
-inline constexpr uint32_t kStatusRecordOfIdCount = 47;
+inline constexpr uint32_t kStatusRecordOfIdCount = 54;
 
 // The record of status id `id`, or nullptr when the id has none listed.
 constexpr const StatusRecordLayout* StatusRecordLayoutOf(uint32_t id) {

@@ -21,7 +21,7 @@
  * 1) and "secret" for fields that hold one. */
 #pragma pack(push, 1)
 
-/* 32 bytes; status items 2 3 4 5 6 9 20 21 22 23 24 25 27 29 30 31 32 33 38 45 48 49 51 52 53 54 57 58 69 72 74 75 76 77 78 81 257 263 265 266 268 */
+/* 32 bytes; status items 2 3 4 5 6 9 20 21 22 23 24 25 27 29 30 31 32 33 38 45 48 49 51 52 53 54 57 58 61 62 69 72 74 75 76 77 78 81 257 263 265 266 268 */
 typedef struct {
   uint32_t version;               /*     0     4 */
   uint32_t value;                 /*     4     4 */
@@ -39,10 +39,79 @@ typedef struct {
   uint32_t value;                 /*     4     4 */
   int16_t objectValues[12];       /*     8    24 */
 } ZELTDRV_STATUS_OBJECT_RECORD;
+
+/* 300 bytes; status items 50 */
+typedef struct {
+  uint32_t version;               /*     0     4 */
+  uint32_t subCode;               /*     4     4 */
+  char versionText[16];           /*     8    16 */
+  uint32_t value;                 /*    24     4 */
+  uint32_t second;                /*    28     4 */
+  uint8_t pad32[8];               /*    32     8 */
+  char text[260];                 /*    40   260  secret */
+} ZELTDRV_DRIVER_INFO_RECORD;
+
+/* 32/32 bytes; status items 7 */
+typedef struct {
+  uint32_t version;               /*     0     4 */
+  uint32_t paperSize;             /*     4     4 */
+  uint32_t width;                 /*     8     4 */
+  uint32_t length;                /*    12     4 */
+  uint32_t orientation;           /*    16     4  from version 2 */
+  uint8_t pad20[12];              /*    20    12 */
+} ZELTDRV_PAPER_SIZE_RECORD;
+
+/* 32/32/32 bytes; status items 8 */
+typedef struct {
+  uint32_t version;               /*     0     4 */
+  uint32_t outputSize;            /*     4     4 */
+  uint32_t width;                 /*     8     4  from version 2 */
+  uint32_t length;                /*    12     4  from version 2 */
+  uint32_t orientation;           /*    16     4  from version 3 */
+  uint8_t pad20[12];              /*    20    12 */
+} ZELTDRV_OUTPUT_PAPER_RECORD;
+
+/* 32/32/32 bytes; status items 28 */
+typedef struct {
+  uint32_t version;               /*     0     4 */
+  uint32_t rotation;              /*     4     4 */
+  uint32_t mode;                  /*     8     4  from version 2 */
+  uint32_t nupLayout;             /*    12     4  from version 3 */
+  uint32_t bookLayout;            /*    16     4  from version 3 */
+  uint8_t pad20[12];              /*    20    12 */
+} ZELTDRV_ROTATION_RECORD;
+
+/* 56 bytes; status items 63 */
+typedef struct {
+  uint32_t version;               /*     0     4 */
+  uint32_t tray;                  /*     4     4 */
+  uint32_t paper;                 /*     8     4 */
+  uint32_t orientation;           /*    12     4 */
+  uint32_t media;                 /*    16     4 */
+  uint32_t lock;                  /*    20     4 */
+  int32_t lengthMax1;             /*    24     4 */
+  int32_t lengthMin1;             /*    28     4 */
+  int32_t widthMax1;              /*    32     4 */
+  int32_t widthMin1;              /*    36     4 */
+  int32_t lengthMax2;             /*    40     4 */
+  int32_t lengthMin2;             /*    44     4 */
+  int32_t widthMax2;              /*    48     4 */
+  int32_t widthMin2;              /*    52     4 */
+} ZELTDRV_TRAY_INFO_RECORD;
 #pragma pack(pop)
 
 #define ZELTDRV_STATUS_COMMON_RECORD_SIZE_V1 32
 #define ZELTDRV_STATUS_OBJECT_RECORD_SIZE_V1 32
+#define ZELTDRV_DRIVER_INFO_RECORD_SIZE_V1 300
+#define ZELTDRV_PAPER_SIZE_RECORD_SIZE_V1 32
+#define ZELTDRV_PAPER_SIZE_RECORD_SIZE_V2 32
+#define ZELTDRV_OUTPUT_PAPER_RECORD_SIZE_V1 32
+#define ZELTDRV_OUTPUT_PAPER_RECORD_SIZE_V2 32
+#define ZELTDRV_OUTPUT_PAPER_RECORD_SIZE_V3 32
+#define ZELTDRV_ROTATION_RECORD_SIZE_V1 32
+#define ZELTDRV_ROTATION_RECORD_SIZE_V2 32
+#define ZELTDRV_ROTATION_RECORD_SIZE_V3 32
+#define ZELTDRV_TRAY_INFO_RECORD_SIZE_V1 56
 
 ZELTDRV_STATUS_RECORD_CHECK(sizeof(ZELTDRV_STATUS_COMMON_RECORD) == 32);
 ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_STATUS_COMMON_RECORD, version) == 0);
@@ -57,6 +126,50 @@ ZELTDRV_STATUS_RECORD_CHECK(sizeof(ZELTDRV_STATUS_OBJECT_RECORD) == 32);
 ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_STATUS_OBJECT_RECORD, version) == 0);
 ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_STATUS_OBJECT_RECORD, value) == 4);
 ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_STATUS_OBJECT_RECORD, objectValues) == 8);
+ZELTDRV_STATUS_RECORD_CHECK(sizeof(ZELTDRV_DRIVER_INFO_RECORD) == 300);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_DRIVER_INFO_RECORD, version) == 0);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_DRIVER_INFO_RECORD, subCode) == 4);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_DRIVER_INFO_RECORD, versionText) == 8);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_DRIVER_INFO_RECORD, value) == 24);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_DRIVER_INFO_RECORD, second) == 28);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_DRIVER_INFO_RECORD, pad32) == 32);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_DRIVER_INFO_RECORD, text) == 40);
+ZELTDRV_STATUS_RECORD_CHECK(sizeof(ZELTDRV_PAPER_SIZE_RECORD) == 32);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_PAPER_SIZE_RECORD, version) == 0);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_PAPER_SIZE_RECORD, paperSize) == 4);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_PAPER_SIZE_RECORD, width) == 8);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_PAPER_SIZE_RECORD, length) == 12);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_PAPER_SIZE_RECORD, orientation) == 16);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_PAPER_SIZE_RECORD, pad20) == 20);
+ZELTDRV_STATUS_RECORD_CHECK(sizeof(ZELTDRV_OUTPUT_PAPER_RECORD) == 32);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_OUTPUT_PAPER_RECORD, version) == 0);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_OUTPUT_PAPER_RECORD, outputSize) == 4);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_OUTPUT_PAPER_RECORD, width) == 8);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_OUTPUT_PAPER_RECORD, length) == 12);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_OUTPUT_PAPER_RECORD, orientation) == 16);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_OUTPUT_PAPER_RECORD, pad20) == 20);
+ZELTDRV_STATUS_RECORD_CHECK(sizeof(ZELTDRV_ROTATION_RECORD) == 32);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_ROTATION_RECORD, version) == 0);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_ROTATION_RECORD, rotation) == 4);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_ROTATION_RECORD, mode) == 8);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_ROTATION_RECORD, nupLayout) == 12);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_ROTATION_RECORD, bookLayout) == 16);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_ROTATION_RECORD, pad20) == 20);
+ZELTDRV_STATUS_RECORD_CHECK(sizeof(ZELTDRV_TRAY_INFO_RECORD) == 56);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_TRAY_INFO_RECORD, version) == 0);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_TRAY_INFO_RECORD, tray) == 4);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_TRAY_INFO_RECORD, paper) == 8);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_TRAY_INFO_RECORD, orientation) == 12);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_TRAY_INFO_RECORD, media) == 16);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_TRAY_INFO_RECORD, lock) == 20);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_TRAY_INFO_RECORD, lengthMax1) == 24);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_TRAY_INFO_RECORD, lengthMin1) == 28);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_TRAY_INFO_RECORD, widthMax1) == 32);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_TRAY_INFO_RECORD, widthMin1) == 36);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_TRAY_INFO_RECORD, lengthMax2) == 40);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_TRAY_INFO_RECORD, lengthMin2) == 44);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_TRAY_INFO_RECORD, widthMax2) == 48);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_TRAY_INFO_RECORD, widthMin2) == 52);
 
 #undef ZELTDRV_STATUS_RECORD_CHECK
 

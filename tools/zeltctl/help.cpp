@@ -524,6 +524,13 @@ const CommandHelp kCommands[] = {
      "  RECORD         set: HEX, @FILE, or FIELD=VALUE... and SECRET... (values on standard input)\n"
      "  FILE           run: the script (- for standard input; a secret's value is then its next line)\n",
      "zeltctl api status \"ZELT Sample\" set 20 value=2 switchValue=1"},
+    {"api info", "read or set the driver information by sub-code", "PRINTER SUB [VALUE] [--api V]",
+     "Enables a handle at interface version V (--api, 20 by default) and reads (no VALUE) or sets (VALUE) status item 50 with sub-code SUB: 0 the driver and core versions; 246 the user code (set: VALUE - and the code on a line of standard input; it is never shown, only (set) or (empty)); 247 copies stored watermark VALUE into the scratch slot; 248 asks the size of the punch-hole texts, then the texts into a buffer below 4 GB, and prints them; 249-253 a switch; 254 the flag word; 256 the track ID. Exit 1 with the last error when the call fails.",
+     "  PRINTER        the queue's name\n"
+     "  SUB            the sub-code (0, 246-254, 256)\n"
+     "  VALUE          set: the value (a number; 256: the text; 246: -)\n"
+     "  --api V        the caller's interface version (20 by default)\n",
+     "zeltctl api info \"ZELT Sample\" 248"},
     {"fakes add", "put fakes of the maker's libraries where the driver looks", "PRINTER NAME... [--script FILE]",
      "Puts built fakes of the maker's libraries where the driver looks for them (notify and server: the system folder; the others: the driver folder). Plug-in fakes also need an entry (plugins add); bidi also names its model in the driver's defaults ini and switches the queue's bidirectional support on; server (the system folder, also as NEXCOMSV.dll) switches the synchronisation on and puts the terminal-server probe's stand-in beside the driver.",
      "  PRINTER        the queue's name\n"
