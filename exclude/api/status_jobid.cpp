@@ -6,11 +6,13 @@
 // written), then the texts and the job-control store.
 #include "api/status_jobid.h"
 
+#include <cstddef>
 #include <cstring>
 #include <string_view>
 
 #include "api/api_services.h"
 #include "api/api_status.h"
+#include "api/status_records.h"
 #include "model/value_scanners.h"
 #include "settings/devmode_public.h"
 #include "settings/item.h"
@@ -95,29 +97,41 @@ struct Field {
   uint32_t offset;
   uint32_t size;
 };
-// JobTypeRecord (items 10 and, in its version-1 layout, 26).
-constexpr Field kUserIdField{12, 9};
-constexpr Field kJobPasswordField{21, 5};
-constexpr Field kStoredPasswordField{26, 5};
-constexpr Field kOwnerField{31, 17};
-constexpr Field kDocumentField{48, 17};
-constexpr Field kMergeField{65, 65};
-constexpr Field kOverlayField{130, 260};
-constexpr Field kLongJobPasswordField{390, 9};
-constexpr Field kLongStoredPasswordField{399, 9};
-constexpr Field kHoldDocumentField{408, 17};
-constexpr Field kSaveDocumentField{425, 17};
-constexpr Field kSavePasswordField{442, 9};
-constexpr Field kPrintSaveDocumentField{451, 17};
-constexpr Field kPrintSavePasswordField{468, 9};
-constexpr uint32_t kSharedDataOffset = 480;
+template <typename R, size_t N>
+constexpr Field fieldOf(size_t offset, char (R::*)[N]) {
+  return Field{uint32_t(offset), uint32_t(N)};
+}
+#define ZELT_FIELD(R, m) fieldOf<R>(offsetof(R, m), &R::m)
+// JobTypeRecord (item 10); item 26's record is its version-1 layout.
+constexpr Field kUserIdField = ZELT_FIELD(JobTypeRecord, userId);
+constexpr Field kJobPasswordField = ZELT_FIELD(JobTypeRecord, jobPassword);
+constexpr Field kStoredPasswordField = ZELT_FIELD(JobTypeRecord, storedPassword);
+constexpr Field kOwnerField = ZELT_FIELD(JobTypeRecord, ownerName);
+constexpr Field kDocumentField = ZELT_FIELD(JobTypeRecord, documentName);
+constexpr Field kMergeField = ZELT_FIELD(JobTypeRecord, mergeFileName);
+constexpr Field kOverlayField = ZELT_FIELD(JobTypeRecord, overlayPath);
+constexpr Field kLongJobPasswordField = ZELT_FIELD(JobTypeRecord, longJobPassword);
+constexpr Field kLongStoredPasswordField = ZELT_FIELD(JobTypeRecord, longStoredPassword);
+constexpr Field kHoldDocumentField = ZELT_FIELD(JobTypeRecord, holdDocumentName);
+constexpr Field kSaveDocumentField = ZELT_FIELD(JobTypeRecord, saveDocumentName);
+constexpr Field kSavePasswordField = ZELT_FIELD(JobTypeRecord, savePassword);
+constexpr Field kPrintSaveDocumentField = ZELT_FIELD(JobTypeRecord, printSaveDocumentName);
+constexpr Field kPrintSavePasswordField = ZELT_FIELD(JobTypeRecord, printSavePassword);
+constexpr uint32_t kSharedDataOffset = offsetof(JobTypeRecord, sharedPrinterData);
+constexpr uint32_t kMethodOffset = offsetof(JobTypeRecord, printMethod);
+constexpr uint32_t kFlagsOffset = offsetof(JobTypeRecord, flags);
+static_assert(offsetof(UserIdRecord, userId) == offsetof(JobTypeRecord, userId) &&
+              offsetof(UserIdRecord, flags) == kFlagsOffset && sizeof(UserIdRecord::userId) == kUserIdField.size);
+constexpr uint32_t kUserIdRecordBytes = sizeof(UserIdRecord);
 // AuthUserRecord (item 59) and NetworkKeyRecord (item 60).
-constexpr uint32_t kAuthUserBytes = 524;
-constexpr Field kAuthUserNameField{8, 257};
-constexpr Field kAuthPasswordField{265, 259};
-constexpr uint32_t kNetworkKeyBytes = 44;
-constexpr Field kNetworkKeyField{8, 36};
-constexpr uint32_t kUserIdRecordBytes = 392;
+constexpr uint32_t kAuthUserBytes = sizeof(AuthUserRecord);
+constexpr Field kAuthUserNameField = ZELT_FIELD(AuthUserRecord, userName);
+constexpr Field kAuthPasswordField = ZELT_FIELD(AuthUserRecord, password);
+constexpr uint32_t kModeOffset = offsetof(AuthUserRecord, mode);
+static_assert(offsetof(NetworkKeyRecord, mode) == kModeOffset);
+constexpr uint32_t kNetworkKeyBytes = sizeof(NetworkKeyRecord);
+constexpr Field kNetworkKeyField = ZELT_FIELD(NetworkKeyRecord, networkKey);
+#undef ZELT_FIELD
 
 uint32_t readU32(const void* record, uint32_t offset) {
   uint32_t v = 0;
@@ -266,7 +280,7 @@ int32_t ApiSetJobType(DrvContext* ctx, uint32_t, void* record, BYTE*, uint32_t) 
   const int32_t length = jobPasswordLength(ctx);
   if (length == 8 && version == 1) return -1;
 
-  const uint32_t method = readU32(record, 4);
+  const uint32_t method = readU32(record, kMethodOffset);
   if (method == 4 || method == 6 || method > 10) return -1;
   if (ItemCheckValue(kItemPrnMethod, int32_t(method), ctx) != 1) return -1;
   if (method == kStored) {
@@ -275,7 +289,7 @@ int32_t ApiSetJobType(DrvContext* ctx, uint32_t, void* record, BYTE*, uint32_t) 
     if (DmIsCustomPaperCode(paper) && ApiTryAlertMessage(ctx, kItemPrnMethod, 10075, kStored, 1) == 1) return -1;
   }
 
-  uint32_t flags = readU32(record, 8);
+  uint32_t flags = readU32(record, kFlagsOffset);
   if (version == 1) flags &= ~0x7F80u;
   if (version == 2) flags &= ~0x7E00u;
 
@@ -449,7 +463,7 @@ int32_t ApiSetJobType(DrvContext* ctx, uint32_t, void* record, BYTE*, uint32_t) 
 
 int32_t ApiVerifyJobType(DrvContext* ctx, uint32_t, void* record, BYTE*, uint32_t) {
   if (!ctx || !record) return -1;
-  return uint32_t(ItemGetRaw(ctx, kItemPrnMethod, nullptr)) == readU32(record, 4) ? 1 : -1;
+  return uint32_t(ItemGetRaw(ctx, kItemPrnMethod, nullptr)) == readU32(record, kMethodOffset) ? 1 : -1;
 }
 
 int32_t ApiGetJobType(DrvContext* ctx, uint32_t, void* record, uint32_t version) {
@@ -467,11 +481,14 @@ int32_t ApiGetJobType(DrvContext* ctx, uint32_t, void* record, uint32_t version)
 
   auto* r = static_cast<BYTE*>(record);
   const uint32_t flags = v == 1 ? 0x7Fu : v == 2 ? 0x1F9u : 0x7FF9u;
-  writeU32(r, 4, uint32_t(ItemGetRaw(ctx, kItemPrnMethod, nullptr)));
-  writeU32(r, 8, flags);
-  std::memset(r + 12, 0, 390 - 12);
-  if (v >= 2) std::memset(r + 390, 0, 408 - 390);
-  if (v >= 3) std::memset(r + 408, 0, 477 - 408);
+  writeU32(r, kMethodOffset, uint32_t(ItemGetRaw(ctx, kItemPrnMethod, nullptr)));
+  writeU32(r, kFlagsOffset, flags);
+  // Each version's own bytes only: 12-389, 390-407, 408-476.
+  constexpr uint32_t kV1Texts = kUserIdField.offset, kV2Texts = kLongJobPasswordField.offset,
+                     kV3Texts = kHoldDocumentField.offset, kV3End = offsetof(JobTypeRecord, pad477);
+  std::memset(r + kV1Texts, 0, kV2Texts - kV1Texts);
+  if (v >= 2) std::memset(r + kV2Texts, 0, kV3Texts - kV2Texts);
+  if (v >= 3) std::memset(r + kV3Texts, 0, kV3End - kV3Texts);
 
   ApiReadJobItems(ctx, kJcUserId);
   copyOut(r, kUserIdField, settingText(ctx, kItemUserId), 1, 8);
@@ -522,13 +539,13 @@ int32_t ApiGetUserId(DrvContext* ctx, uint32_t, void* record, uint32_t) {
   if (!ctx) return -1;
   if (!record) return int32_t(kUserIdRecordBytes);
   auto* r = static_cast<BYTE*>(record);
-  writeU32(r, 8, 0);
+  writeU32(r, kFlagsOffset, 0);
   std::memset(r + kUserIdField.offset, 0, kUserIdField.size);
   ApiReadJobItems(ctx, kJcUserId);
   const std::string_view id = settingText(ctx, kItemUserId);
   if (!id.empty() && id.size() <= 8) {
     std::memcpy(r + kUserIdField.offset, id.data(), id.size());
-    writeU32(r, 8, kFlagUserId);
+    writeU32(r, kFlagsOffset, kFlagUserId);
   }
   return int32_t(kUserIdRecordBytes);
 }
@@ -554,13 +571,13 @@ bool textCharsAllowed(std::string_view t, int kind) {
 
 int32_t ApiGetAuthUser(DrvContext* ctx, uint32_t, void* record, uint32_t) {
   if (!ctx) return -1;
-  if (record) writeU32(record, 4, authMode(ctx));
+  if (record) writeU32(record, kModeOffset, authMode(ctx));
   return int32_t(kAuthUserBytes);
 }
 
 int32_t ApiGetAuthMode(DrvContext* ctx, uint32_t, void* record, uint32_t) {
   if (!ctx) return -1;
-  if (record) writeU32(record, 4, authMode(ctx));
+  if (record) writeU32(record, kModeOffset, authMode(ctx));
   return int32_t(kNetworkKeyBytes);
 }
 
@@ -589,7 +606,7 @@ int32_t ApiSetAuthUser(DrvContext* ctx, uint32_t, void* record, BYTE*, uint32_t)
   // second printer handle and read its own failure as mode 0.
   BYTE probe[kAuthUserBytes] = {};
   writeU32(probe, 0, 1);
-  const uint32_t mode = ApiGetAuthUser(ctx, 59, probe, 1) == -1 ? 0 : readU32(probe, 4);
+  const uint32_t mode = ApiGetAuthUser(ctx, 59, probe, 1) == -1 ? 0 : readU32(probe, kModeOffset);
   SysWipeMemory(probe, sizeof probe);
 
   if (!fieldText(record, kAuthPasswordField, &password)) return -1;
@@ -609,7 +626,7 @@ int32_t ApiSetAuthMode(DrvContext* ctx, uint32_t, void* record, BYTE*, uint32_t)
   const int32_t level = askCapability(ctx, 82);
   if (level == -1 || level == 0) return -1;
   if (!SysCheckAdminAccess()) return refuse(ctx, kErrAdmin);
-  const uint32_t mode = readU32(record, 4);
+  const uint32_t mode = readU32(record, kModeOffset);
   if (mode > 2 || (mode == 2 && level < 2)) return -1;
   std::string_view key;
   if (mode == 2) {
@@ -649,7 +666,7 @@ int32_t ApiVerifyAuthMode(DrvContext* ctx, uint32_t, void* record, BYTE*, uint32
   if (!ctx || !record) return -1;
   const bool on = ItemGetRaw(ctx, kItemAuthMode, nullptr) != 0;
   const bool secure = ItemGetRaw(ctx, kItemAuthSecureMode, nullptr) != 0;
-  switch (readU32(record, 4)) {
+  switch (readU32(record, kModeOffset)) {
     case 0: return !on && !secure ? 1 : -1;
     case 1: return on && !secure ? 1 : -1;
     case 2: return on && secure ? 1 : -1;
