@@ -59,6 +59,9 @@ std::string variantText(const Variant& v) {
   replace("*CloseUI: *ZLD_rdmPrnMethod\n",
           "*ZLD_rdmPrnMethod RDMPRNMETHOD_7: \"\"\n*ZLD_rdmPrnMethod RDMPRNMETHOD_8: \"\"\n"
           "*ZLD_rdmPrnMethod RDMPRNMETHOD_9: \"\"\n*CloseUI: *ZLD_rdmPrnMethod\n");
+  // Shared printer data for the saved jobs.
+  text += "\n*OpenUI *ZLD_rdmSharedPrnData: Boolean\n*DefaultZLD_rdmSharedPrnData: False\n"
+          "*CloseUI: *ZLD_rdmSharedPrnData\n";
   if (v.authLevel >= 1) {
     // A user name the model lets run to 200 bytes (past the setting's 128)
     // and a password of at most 16.
@@ -330,6 +333,10 @@ std::vector<Case> cases() {
       {"save, a letter among six", k8, 20, {}, 10, job(3, 9, 0x801, {{12, "bob"}, {399, "12345a"}}), -1, 11},
       {"save, eight digits", k8, 20, {}, 10, job(3, 9, 0xC01, {{12, "bob"}, {48, "Doc"}, {399, "12345678"}}), 0, 0,
        {{kStoredPassword, "12345678"}, {kDocumentName, "Doc"}}, 9},
+      {"save with shared printer data", k8, 20, {}, 10,
+       [](JobIdTest&) { return jobRecord(3, 9, 0x4001).text(12, "bob").u32(480, 1); }, 0, 0, {}, 9},
+      {"save with shared printer data off the list", k8, 20, {}, 10,
+       [](JobIdTest&) { return jobRecord(3, 9, 0x4001).text(12, "bob").u32(480, 7); }, -1, 7},
       // Item 26.
       {"26: a user ID", k8, 20, methodIs(0), 26, user26("carol"), 0, 0, {{kUserId, "carol"}}},
       {"26: empty under proof", k8, 20, methodIs(2), 26, user26(""), -1, 7},
@@ -432,6 +439,19 @@ TEST_F(JobIdTest, SetsWriteTheStoreAndTheIniGetsReportWithinTheirVersion) {
   EXPECT_EQ(settingText(ctx, kOvlPath), path);
   EXPECT_EQ(printerString(u"OverlayDataPath"), std::u16string(path.begin(), path.end()));
   EXPECT_EQ(printerString(u"PrnMethod"), u"7");
+
+  // Save with shared printer data: applied and saved under its key, and
+  // reported by the newest get.
+  Record save = jobRecord(3, 9, 0x4001);
+  save.text(12, "bob").u32(480, 1);
+  ASSERT_EQ(ZELTDrvSetStatus(h, 10, save.data(), nullptr, 0), 0);
+  EXPECT_EQ(printerString(u"SharedPrnData"), u"1");
+  Record shared(484, 0);
+  ASSERT_EQ(ZELTDrvGetStatus(h, 10, shared.data(), 0), 484);
+  uint32_t value = 0;
+  std::memcpy(&value, shared.bytes.data() + 480, 4);
+  EXPECT_EQ(value, 1u);
+  ASSERT_EQ(ZELTDrvSetStatus(h, 10, ovl.data(), nullptr, 0), 0);
 
   // Gets: version 0 at 20 is version 3; a version-1 get on a length-8
   // model is refused; version 2 answers 408 with its flags; nothing is
