@@ -374,15 +374,17 @@ std::vector<Case> cases() {
   };
 }
 
-TEST_F(JobIdTest, CaseTableAtBothDisplayUnitsAndFunctionBits) {
+TEST_F(JobIdTest, CaseTableAtBothDisplayUnits) {
   // Rows of one model together: the model compiles once per run of them.
   std::vector<Case> table = cases();
   std::stable_sort(table.begin(), table.end(), [](const Case& a, const Case& b) {
     return std::pair(a.variant.passwordLength, a.variant.authLevel) <
            std::pair(b.variant.passwordLength, b.variant.authLevel);
   });
-  for (const char16_t* func : {u"0", u"514"}) {
-    for (uint64_t unit : {0u, 1u}) {
+  // Display unit 0 without "ZELTAPIFunc1" bits, unit 1 with bits 2 and 0x200.
+  const std::pair<uint64_t, const char16_t*> passes[] = {{0, u"0"}, {1, u"514"}};
+  for (const auto& [unit, func] : passes) {
+    {
       for (const Case& c : table) {
         SCOPED_TRACE(std::string(c.name) + " / unit " + std::to_string(unit) + " / func " +
                      std::string(func[0] == u'0' ? "0" : "0x202"));

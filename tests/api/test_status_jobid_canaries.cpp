@@ -132,6 +132,11 @@ __attribute__((noinline)) void wipeStackBelow() {
   for (size_t i = 0; i < sizeof area; ++i) area[i] = 0;
 }
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZELT_UNDER_ASAN 1
+#endif
+#endif
 #if defined(__SANITIZE_ADDRESS__)
 #define ZELT_UNDER_ASAN 1
 #endif
