@@ -77,6 +77,63 @@ struct DriverInfoRecord {
   char text[260];                 //    40   260  secret
 };
 
+// JobTypeRecord: 392/408/484 bytes (structure versions 1-3); items 10. jobid.txt
+//                                  offset  size
+struct JobTypeRecord {
+  uint32_t version;               //     0     4
+  uint32_t printMethod;           //     4     4
+  uint32_t flags;                 //     8     4
+  char userId[9];                 //    12     9
+  char jobPassword[5];            //    21     5  secret
+  char storedPassword[5];         //    26     5  secret
+  char ownerName[17];             //    31    17
+  char documentName[17];          //    48    17
+  char mergeFileName[65];         //    65    65
+  char overlayPath[260];          //   130   260
+  char longJobPassword[9];        //   390     9  from version 2  secret
+  char longStoredPassword[9];     //   399     9  from version 2  secret
+  char holdDocumentName[17];      //   408    17  from version 3
+  char saveDocumentName[17];      //   425    17  from version 3
+  char savePassword[9];           //   442     9  from version 3  secret
+  char printSaveDocumentName[17]; //   451    17  from version 3
+  char printSavePassword[9];      //   468     9  from version 3  secret
+  uint8_t pad477[3];              //   477     3  from version 3
+  uint32_t sharedPrinterData;     //   480     4  from version 3
+};
+
+// UserIdRecord: 392 bytes (structure version 1); items 26. jobid.txt
+//                                  offset  size
+struct UserIdRecord {
+  uint32_t version;               //     0     4
+  uint32_t printMethod;           //     4     4
+  uint32_t flags;                 //     8     4
+  char userId[9];                 //    12     9
+  char jobPassword[5];            //    21     5  secret
+  char storedPassword[5];         //    26     5  secret
+  char ownerName[17];             //    31    17
+  char documentName[17];          //    48    17
+  char mergeFileName[65];         //    65    65
+  char overlayPath[260];          //   130   260
+  uint8_t pad390[2];              //   390     2
+};
+
+// AuthUserRecord: 524 bytes (structure version 1); items 59. jobid.txt
+//                                  offset  size
+struct AuthUserRecord {
+  uint32_t version;               //     0     4
+  uint32_t mode;                  //     4     4
+  char userName[257];             //     8   257
+  char password[259];             //   265   259  secret
+};
+
+// NetworkKeyRecord: 44 bytes (structure version 1); items 60. jobid.txt
+//                                  offset  size
+struct NetworkKeyRecord {
+  uint32_t version;               //     0     4
+  uint32_t mode;                  //     4     4
+  char networkKey[36];            //     8    36  secret
+};
+
 // PaperSizeRecord: 32/32 bytes (structure versions 1-2); items 7. paper.txt
 //                                  offset  size
 struct PaperSizeRecord {
@@ -151,6 +208,47 @@ static_assert(offsetof(DriverInfoRecord, value) == 24);
 static_assert(offsetof(DriverInfoRecord, second) == 28);
 static_assert(offsetof(DriverInfoRecord, pad32) == 32);
 static_assert(offsetof(DriverInfoRecord, text) == 40);
+static_assert(sizeof(JobTypeRecord) == 484);
+static_assert(offsetof(JobTypeRecord, version) == 0);
+static_assert(offsetof(JobTypeRecord, printMethod) == 4);
+static_assert(offsetof(JobTypeRecord, flags) == 8);
+static_assert(offsetof(JobTypeRecord, userId) == 12);
+static_assert(offsetof(JobTypeRecord, jobPassword) == 21);
+static_assert(offsetof(JobTypeRecord, storedPassword) == 26);
+static_assert(offsetof(JobTypeRecord, ownerName) == 31);
+static_assert(offsetof(JobTypeRecord, documentName) == 48);
+static_assert(offsetof(JobTypeRecord, mergeFileName) == 65);
+static_assert(offsetof(JobTypeRecord, overlayPath) == 130);
+static_assert(offsetof(JobTypeRecord, longJobPassword) == 390);
+static_assert(offsetof(JobTypeRecord, longStoredPassword) == 399);
+static_assert(offsetof(JobTypeRecord, holdDocumentName) == 408);
+static_assert(offsetof(JobTypeRecord, saveDocumentName) == 425);
+static_assert(offsetof(JobTypeRecord, savePassword) == 442);
+static_assert(offsetof(JobTypeRecord, printSaveDocumentName) == 451);
+static_assert(offsetof(JobTypeRecord, printSavePassword) == 468);
+static_assert(offsetof(JobTypeRecord, pad477) == 477);
+static_assert(offsetof(JobTypeRecord, sharedPrinterData) == 480);
+static_assert(sizeof(UserIdRecord) == 392);
+static_assert(offsetof(UserIdRecord, version) == 0);
+static_assert(offsetof(UserIdRecord, printMethod) == 4);
+static_assert(offsetof(UserIdRecord, flags) == 8);
+static_assert(offsetof(UserIdRecord, userId) == 12);
+static_assert(offsetof(UserIdRecord, jobPassword) == 21);
+static_assert(offsetof(UserIdRecord, storedPassword) == 26);
+static_assert(offsetof(UserIdRecord, ownerName) == 31);
+static_assert(offsetof(UserIdRecord, documentName) == 48);
+static_assert(offsetof(UserIdRecord, mergeFileName) == 65);
+static_assert(offsetof(UserIdRecord, overlayPath) == 130);
+static_assert(offsetof(UserIdRecord, pad390) == 390);
+static_assert(sizeof(AuthUserRecord) == 524);
+static_assert(offsetof(AuthUserRecord, version) == 0);
+static_assert(offsetof(AuthUserRecord, mode) == 4);
+static_assert(offsetof(AuthUserRecord, userName) == 8);
+static_assert(offsetof(AuthUserRecord, password) == 265);
+static_assert(sizeof(NetworkKeyRecord) == 44);
+static_assert(offsetof(NetworkKeyRecord, version) == 0);
+static_assert(offsetof(NetworkKeyRecord, mode) == 4);
+static_assert(offsetof(NetworkKeyRecord, networkKey) == 8);
 static_assert(sizeof(PaperSizeRecord) == 32);
 static_assert(offsetof(PaperSizeRecord, version) == 0);
 static_assert(offsetof(PaperSizeRecord, paperSize) == 4);
@@ -215,6 +313,55 @@ inline constexpr StatusRecordField kDriverInfoRecordFields[] = {
   {"text", 40, StatusFieldType::kChar, 260, 1, true},
 };
 
+inline constexpr StatusRecordField kJobTypeRecordFields[] = {
+  {"version", 0, StatusFieldType::kU32, 0, 1, false},
+  {"printMethod", 4, StatusFieldType::kU32, 0, 1, false},
+  {"flags", 8, StatusFieldType::kU32, 0, 1, false},
+  {"userId", 12, StatusFieldType::kChar, 9, 1, false},
+  {"jobPassword", 21, StatusFieldType::kChar, 5, 1, true},
+  {"storedPassword", 26, StatusFieldType::kChar, 5, 1, true},
+  {"ownerName", 31, StatusFieldType::kChar, 17, 1, false},
+  {"documentName", 48, StatusFieldType::kChar, 17, 1, false},
+  {"mergeFileName", 65, StatusFieldType::kChar, 65, 1, false},
+  {"overlayPath", 130, StatusFieldType::kChar, 260, 1, false},
+  {"longJobPassword", 390, StatusFieldType::kChar, 9, 2, true},
+  {"longStoredPassword", 399, StatusFieldType::kChar, 9, 2, true},
+  {"holdDocumentName", 408, StatusFieldType::kChar, 17, 3, false},
+  {"saveDocumentName", 425, StatusFieldType::kChar, 17, 3, false},
+  {"savePassword", 442, StatusFieldType::kChar, 9, 3, true},
+  {"printSaveDocumentName", 451, StatusFieldType::kChar, 17, 3, false},
+  {"printSavePassword", 468, StatusFieldType::kChar, 9, 3, true},
+  {"pad477", 477, StatusFieldType::kPad, 3, 3, false},
+  {"sharedPrinterData", 480, StatusFieldType::kU32, 0, 3, false},
+};
+
+inline constexpr StatusRecordField kUserIdRecordFields[] = {
+  {"version", 0, StatusFieldType::kU32, 0, 1, false},
+  {"printMethod", 4, StatusFieldType::kU32, 0, 1, false},
+  {"flags", 8, StatusFieldType::kU32, 0, 1, false},
+  {"userId", 12, StatusFieldType::kChar, 9, 1, false},
+  {"jobPassword", 21, StatusFieldType::kChar, 5, 1, true},
+  {"storedPassword", 26, StatusFieldType::kChar, 5, 1, true},
+  {"ownerName", 31, StatusFieldType::kChar, 17, 1, false},
+  {"documentName", 48, StatusFieldType::kChar, 17, 1, false},
+  {"mergeFileName", 65, StatusFieldType::kChar, 65, 1, false},
+  {"overlayPath", 130, StatusFieldType::kChar, 260, 1, false},
+  {"pad390", 390, StatusFieldType::kPad, 2, 1, false},
+};
+
+inline constexpr StatusRecordField kAuthUserRecordFields[] = {
+  {"version", 0, StatusFieldType::kU32, 0, 1, false},
+  {"mode", 4, StatusFieldType::kU32, 0, 1, false},
+  {"userName", 8, StatusFieldType::kChar, 257, 1, false},
+  {"password", 265, StatusFieldType::kChar, 259, 1, true},
+};
+
+inline constexpr StatusRecordField kNetworkKeyRecordFields[] = {
+  {"version", 0, StatusFieldType::kU32, 0, 1, false},
+  {"mode", 4, StatusFieldType::kU32, 0, 1, false},
+  {"networkKey", 8, StatusFieldType::kChar, 36, 1, true},
+};
+
 inline constexpr StatusRecordField kPaperSizeRecordFields[] = {
   {"version", 0, StatusFieldType::kU32, 0, 1, false},
   {"paperSize", 4, StatusFieldType::kU32, 0, 1, false},
@@ -263,12 +410,16 @@ inline constexpr StatusRecordLayout kStatusRecordLayouts[] = {
   {"StatusCommonRecord", 1, {32, 0, 0}, kStatusCommonRecordFields, 8},
   {"StatusObjectRecord", 1, {32, 0, 0}, kStatusObjectRecordFields, 3},
   {"DriverInfoRecord", 1, {300, 0, 0}, kDriverInfoRecordFields, 7},
+  {"JobTypeRecord", 3, {392, 408, 484}, kJobTypeRecordFields, 19},
+  {"UserIdRecord", 1, {392, 0, 0}, kUserIdRecordFields, 11},
+  {"AuthUserRecord", 1, {524, 0, 0}, kAuthUserRecordFields, 4},
+  {"NetworkKeyRecord", 1, {44, 0, 0}, kNetworkKeyRecordFields, 3},
   {"PaperSizeRecord", 2, {32, 32, 0}, kPaperSizeRecordFields, 6},
   {"OutputPaperRecord", 3, {32, 32, 32}, kOutputPaperRecordFields, 6},
   {"RotationRecord", 3, {32, 32, 32}, kRotationRecordFields, 6},
   {"TrayInfoRecord", 1, {56, 0, 0}, kTrayInfoRecordFields, 14},
 };
-inline constexpr uint32_t kStatusRecordLayoutCount = 7;
+inline constexpr uint32_t kStatusRecordLayoutCount = 11;
 
 // Ascending by id.
 inline constexpr StatusRecordOfId kStatusRecordOfIds[] = {
@@ -277,17 +428,19 @@ inline constexpr StatusRecordOfId kStatusRecordOfIds[] = {
   {4, 0},  // StatusCommonRecord
   {5, 0},  // StatusCommonRecord
   {6, 0},  // StatusCommonRecord
-  {7, 3},  // PaperSizeRecord
-  {8, 4},  // OutputPaperRecord
+  {7, 7},  // PaperSizeRecord
+  {8, 8},  // OutputPaperRecord
   {9, 0},  // StatusCommonRecord
+  {10, 3},  // JobTypeRecord
   {20, 0},  // StatusCommonRecord
   {21, 0},  // StatusCommonRecord
   {22, 0},  // StatusCommonRecord
   {23, 0},  // StatusCommonRecord
   {24, 0},  // StatusCommonRecord
   {25, 0},  // StatusCommonRecord
+  {26, 4},  // UserIdRecord
   {27, 0},  // StatusCommonRecord
-  {28, 5},  // RotationRecord
+  {28, 9},  // RotationRecord
   {29, 0},  // StatusCommonRecord
   {30, 0},  // StatusCommonRecord
   {31, 0},  // StatusCommonRecord
@@ -309,9 +462,11 @@ inline constexpr StatusRecordOfId kStatusRecordOfIds[] = {
   {54, 0},  // StatusCommonRecord
   {57, 0},  // StatusCommonRecord
   {58, 0},  // StatusCommonRecord
+  {59, 5},  // AuthUserRecord
+  {60, 6},  // NetworkKeyRecord
   {61, 0},  // StatusCommonRecord
   {62, 0},  // StatusCommonRecord
-  {63, 6},  // TrayInfoRecord
+  {63, 10},  // TrayInfoRecord
   {69, 0},  // StatusCommonRecord
   {72, 0},  // StatusCommonRecord
   {74, 0},  // StatusCommonRecord
@@ -327,7 +482,7 @@ inline constexpr StatusRecordOfId kStatusRecordOfIds[] = {
   {267, 1},  // StatusObjectRecord
   {268, 0},  // StatusCommonRecord
 };
-inline constexpr uint32_t kStatusRecordOfIdCount = 54;
+inline constexpr uint32_t kStatusRecordOfIdCount = 58;
 
 // The record of status id `id`, or nullptr when the id has none listed.
 constexpr const StatusRecordLayout* StatusRecordLayoutOf(uint32_t id) {

@@ -51,6 +51,59 @@ typedef struct {
   char text[260];                 /*    40   260  secret */
 } ZELTDRV_DRIVER_INFO_RECORD;
 
+/* 392/408/484 bytes; status items 10 */
+typedef struct {
+  uint32_t version;               /*     0     4 */
+  uint32_t printMethod;           /*     4     4 */
+  uint32_t flags;                 /*     8     4 */
+  char userId[9];                 /*    12     9 */
+  char jobPassword[5];            /*    21     5  secret */
+  char storedPassword[5];         /*    26     5  secret */
+  char ownerName[17];             /*    31    17 */
+  char documentName[17];          /*    48    17 */
+  char mergeFileName[65];         /*    65    65 */
+  char overlayPath[260];          /*   130   260 */
+  char longJobPassword[9];        /*   390     9  from version 2  secret */
+  char longStoredPassword[9];     /*   399     9  from version 2  secret */
+  char holdDocumentName[17];      /*   408    17  from version 3 */
+  char saveDocumentName[17];      /*   425    17  from version 3 */
+  char savePassword[9];           /*   442     9  from version 3  secret */
+  char printSaveDocumentName[17]; /*   451    17  from version 3 */
+  char printSavePassword[9];      /*   468     9  from version 3  secret */
+  uint8_t pad477[3];              /*   477     3  from version 3 */
+  uint32_t sharedPrinterData;     /*   480     4  from version 3 */
+} ZELTDRV_JOB_TYPE_RECORD;
+
+/* 392 bytes; status items 26 */
+typedef struct {
+  uint32_t version;               /*     0     4 */
+  uint32_t printMethod;           /*     4     4 */
+  uint32_t flags;                 /*     8     4 */
+  char userId[9];                 /*    12     9 */
+  char jobPassword[5];            /*    21     5  secret */
+  char storedPassword[5];         /*    26     5  secret */
+  char ownerName[17];             /*    31    17 */
+  char documentName[17];          /*    48    17 */
+  char mergeFileName[65];         /*    65    65 */
+  char overlayPath[260];          /*   130   260 */
+  uint8_t pad390[2];              /*   390     2 */
+} ZELTDRV_USER_ID_RECORD;
+
+/* 524 bytes; status items 59 */
+typedef struct {
+  uint32_t version;               /*     0     4 */
+  uint32_t mode;                  /*     4     4 */
+  char userName[257];             /*     8   257 */
+  char password[259];             /*   265   259  secret */
+} ZELTDRV_AUTH_USER_RECORD;
+
+/* 44 bytes; status items 60 */
+typedef struct {
+  uint32_t version;               /*     0     4 */
+  uint32_t mode;                  /*     4     4 */
+  char networkKey[36];            /*     8    36  secret */
+} ZELTDRV_NETWORK_KEY_RECORD;
+
 /* 32/32 bytes; status items 7 */
 typedef struct {
   uint32_t version;               /*     0     4 */
@@ -103,6 +156,12 @@ typedef struct {
 #define ZELTDRV_STATUS_COMMON_RECORD_SIZE_V1 32
 #define ZELTDRV_STATUS_OBJECT_RECORD_SIZE_V1 32
 #define ZELTDRV_DRIVER_INFO_RECORD_SIZE_V1 300
+#define ZELTDRV_JOB_TYPE_RECORD_SIZE_V1 392
+#define ZELTDRV_JOB_TYPE_RECORD_SIZE_V2 408
+#define ZELTDRV_JOB_TYPE_RECORD_SIZE_V3 484
+#define ZELTDRV_USER_ID_RECORD_SIZE_V1 392
+#define ZELTDRV_AUTH_USER_RECORD_SIZE_V1 524
+#define ZELTDRV_NETWORK_KEY_RECORD_SIZE_V1 44
 #define ZELTDRV_PAPER_SIZE_RECORD_SIZE_V1 32
 #define ZELTDRV_PAPER_SIZE_RECORD_SIZE_V2 32
 #define ZELTDRV_OUTPUT_PAPER_RECORD_SIZE_V1 32
@@ -134,6 +193,47 @@ ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_DRIVER_INFO_RECORD, value) == 24);
 ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_DRIVER_INFO_RECORD, second) == 28);
 ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_DRIVER_INFO_RECORD, pad32) == 32);
 ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_DRIVER_INFO_RECORD, text) == 40);
+ZELTDRV_STATUS_RECORD_CHECK(sizeof(ZELTDRV_JOB_TYPE_RECORD) == 484);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_JOB_TYPE_RECORD, version) == 0);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_JOB_TYPE_RECORD, printMethod) == 4);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_JOB_TYPE_RECORD, flags) == 8);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_JOB_TYPE_RECORD, userId) == 12);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_JOB_TYPE_RECORD, jobPassword) == 21);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_JOB_TYPE_RECORD, storedPassword) == 26);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_JOB_TYPE_RECORD, ownerName) == 31);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_JOB_TYPE_RECORD, documentName) == 48);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_JOB_TYPE_RECORD, mergeFileName) == 65);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_JOB_TYPE_RECORD, overlayPath) == 130);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_JOB_TYPE_RECORD, longJobPassword) == 390);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_JOB_TYPE_RECORD, longStoredPassword) == 399);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_JOB_TYPE_RECORD, holdDocumentName) == 408);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_JOB_TYPE_RECORD, saveDocumentName) == 425);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_JOB_TYPE_RECORD, savePassword) == 442);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_JOB_TYPE_RECORD, printSaveDocumentName) == 451);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_JOB_TYPE_RECORD, printSavePassword) == 468);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_JOB_TYPE_RECORD, pad477) == 477);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_JOB_TYPE_RECORD, sharedPrinterData) == 480);
+ZELTDRV_STATUS_RECORD_CHECK(sizeof(ZELTDRV_USER_ID_RECORD) == 392);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_USER_ID_RECORD, version) == 0);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_USER_ID_RECORD, printMethod) == 4);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_USER_ID_RECORD, flags) == 8);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_USER_ID_RECORD, userId) == 12);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_USER_ID_RECORD, jobPassword) == 21);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_USER_ID_RECORD, storedPassword) == 26);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_USER_ID_RECORD, ownerName) == 31);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_USER_ID_RECORD, documentName) == 48);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_USER_ID_RECORD, mergeFileName) == 65);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_USER_ID_RECORD, overlayPath) == 130);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_USER_ID_RECORD, pad390) == 390);
+ZELTDRV_STATUS_RECORD_CHECK(sizeof(ZELTDRV_AUTH_USER_RECORD) == 524);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_AUTH_USER_RECORD, version) == 0);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_AUTH_USER_RECORD, mode) == 4);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_AUTH_USER_RECORD, userName) == 8);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_AUTH_USER_RECORD, password) == 265);
+ZELTDRV_STATUS_RECORD_CHECK(sizeof(ZELTDRV_NETWORK_KEY_RECORD) == 44);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_NETWORK_KEY_RECORD, version) == 0);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_NETWORK_KEY_RECORD, mode) == 4);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_NETWORK_KEY_RECORD, networkKey) == 8);
 ZELTDRV_STATUS_RECORD_CHECK(sizeof(ZELTDRV_PAPER_SIZE_RECORD) == 32);
 ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_PAPER_SIZE_RECORD, version) == 0);
 ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_PAPER_SIZE_RECORD, paperSize) == 4);
