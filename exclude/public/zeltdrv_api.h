@@ -20,6 +20,7 @@
 #include <stdint.h>
 
 #include "zeltdrv_caps_record.h"
+#include "zeltdrv_status_records.h"
 
 #ifdef __cplusplus
 extern "C" {

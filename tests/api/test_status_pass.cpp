@@ -136,7 +136,7 @@ TEST_F(StatusTest, OtherItemsAreMarkedByWhatChangedAndIsStillAvailable) {
          ItemSetRaw(x, kMediaType, kLabel);
          ItemSetRaw(x, kSmoothing, 2);
        },
-       {}},
+       {3}},  // the media type's own item sees its change
       {"line art brightness", [](DrvContext*) {},
        [](DrvContext* x) { ItemSetRaw(x, kBrightnessLine, ItemGetRaw(x, kBrightnessLine, nullptr) + 3); }, {40}},
   };
