@@ -227,6 +227,18 @@ uint32_t recordSize(ApiHandle h, uint32_t id, uint32_t version) {
   return 0;
 }
 
+// An address a record of the driver information item carries for the
+// driver to fill (the u32 at 28) is 0, unmapped, or the caller's low block
+// or its end: never other memory of this process below 4 GB (a sanitizer's
+// shadow lies there and is writable).
+void safeAddress(const Setup& s, Reader& in, uint32_t id, uint8_t* record, uint32_t size) {
+  if (id != 50 || size < 32) return;
+  const uint32_t low = uint32_t(uintptr_t(s.lowBuffer));
+  const uint32_t picks[] = {0u, 0x10000u, low, low + 0x10000u - 16u};
+  const uint32_t address = s.lowBuffer ? picks[in.byte() % 4] : 0u;
+  std::memcpy(record + 28, &address, 4);
+}
+
 void step(const Setup& s, Reader& in, ApiHandle h, const std::vector<uint32_t>& ids) {
   const uint8_t what = in.byte();
   const uint32_t id = (what & 0x80) ? in.u32() : ids[in.byte() % ids.size()];
@@ -240,6 +252,7 @@ void step(const Setup& s, Reader& in, ApiHandle h, const std::vector<uint32_t>& 
     if (size < 4) return;
     Guarded block{size_t(size)};
     for (int32_t i = 0; i < size; ++i) block.at[i] = in.byte();
+    safeAddress(s, in, id, block.at, uint32_t(size));
     const int32_t answer = ZELTDrvGetStatus(h, id, block.at, version);
     if (answer != -1 && answer != size) std::abort();
     return;
@@ -251,13 +264,7 @@ void step(const Setup& s, Reader& in, ApiHandle h, const std::vector<uint32_t>& 
   Guarded block{size};
   for (uint32_t i = 0; i < size; ++i) block.at[i] = in.byte();
   std::memcpy(block.at, &version, 4);
-  // An address a record carries for the driver to fill is 0, unmapped, or
-  // the caller's low block or its end; never the fuzzer's own memory.
-  if (id == 50 && size >= 32) {
-    const uint32_t picks[] = {0u, 0x10000u, uint32_t(uintptr_t(s.lowBuffer)), uint32_t(uintptr_t(s.lowBuffer)) + 0x10000u - 16u};
-    const uint32_t address = s.lowBuffer ? picks[in.byte() % 4] : 0u;
-    std::memcpy(block.at + 28, &address, 4);
-  }
+  safeAddress(s, in, id, block.at, size);
   const uint8_t m = in.byte();
   const int32_t mode = (m & 0xF0) == 0xF0 ? int32_t(in.u32()) : m % 3;
   const uint32_t bytes = ApiChangedBitmapBytes();
