@@ -311,6 +311,12 @@ TEST_F(StatusFamilies, PerObjectColour) {
     std::memcpy(reinterpret_cast<BYTE*>(&r) + 8, &v, 2);
     return r;
   };
+  auto balance = [](int16_t r, int16_t g, int16_t b) {
+    CommonRecord rec = record({1});
+    const int16_t v[3] = {r, g, b};
+    std::memcpy(reinterpret_cast<BYTE*>(&rec) + 8, v, 6);
+    return rec;
+  };
   const std::vector<Row> table = {
       {"40 one value for all", 40, macro, brightness(5), 0, -1, {{kBrightness, 5}}, {}, {}},
       {"40 the image variant", 40,
@@ -322,6 +328,8 @@ TEST_F(StatusFamilies, PerObjectColour) {
        brightness(-1), 0, -1, {{kBrightness, 5}, {kBrightnessImage, 0xFFFFFFFFu}}, {}, {}},
       {"40 a value out of range", 40, macro, brightness(100), -1, 7, {{kBrightness, 5}}, {}, {}},
       {"42 saturation the model does not offer", 42, macro, brightness(1), -1, 2, {}, {}, {}},
+      // The item table links the balance settings to no model feature.
+      {"43 the balance the model cannot describe", 43, macro, balance(5, -5, 3), -1, 2, {}, {}, {}},
       {"40 without the user macro", 40, [](DrvContext* c) { ItemSetRaw(c, kUserPrintMacro, 32); }, brightness(1), -1,
        1000, {}, {}, {}},
   };
@@ -408,7 +416,7 @@ const std::map<uint32_t, const char*>& roundTripExceptions() {
       {32, "the model does not describe rdmActionStored"},
       {33, "the model does not describe rdmActionOverlay"},
       {42, "the model does not offer rdmSaturation"},
-      {43, "the model does not offer the colour balance"},
+      {43, "the item table links the colour balance to no model feature: never offered"},
       {45, "the model does not describe rdmExtOutput2A4Fit"},
       {46, "the model does not offer rdmQualityFuncColorRevision"},
       {48, "the model does not offer rdmExtOutputEMFSpool"},
