@@ -436,6 +436,16 @@ const std::map<uint32_t, const char*>& roundTripExceptions() {
   return rows;
 }
 
+// Rows whose round trip depends on the state the set starts from.
+const char* stateException(DrvContext* ctx, uint32_t id) {
+  const bool perObjectItem = (id >= 39 && id <= 43) || id == 46 || id == 267 || id == 269;
+  if (perObjectItem && ItemGetRaw(ctx, kAdjustMode, nullptr) == 1)
+    return "per object, the get reports the base setting at offset 8 while the set stores into the object's variant";
+  if (id == 5 && ItemGetRaw(ctx, 15, nullptr) == 1)
+    return "the sample's rules disable dmColor by its own state while colour is off (judge ColorOff)";
+  return nullptr;
+}
+
 class StatusEveryRow : public StatusFamilies {
  protected:
   ApiHandle openGenerous() {
@@ -486,6 +496,14 @@ class StatusEveryRow : public StatusFamilies {
         EXPECT_TRUE(captureRegions(ctx) == regions);
         continue;
       }
+      if (const char* reason = stateException(ctx, id)) {
+        // Listed by the state it depends on: applied or refused, as the
+        // reason says, never half.
+        if (result == -1) {
+          EXPECT_TRUE(captureRegions(ctx) == regions) << reason;
+        }
+        continue;
+      }
       EXPECT_EQ(result, 0) << "last error " << ZELTDrvGetLastError(h);
       EXPECT_EQ(markedIds(bitmap), std::vector<uint32_t>{});
       const auto after = answers(h);
@@ -509,6 +527,23 @@ TEST_F(StatusEveryRow, AGetThenASetOfTheSameRecordChangesNothing) {
   };
   for (Set& s : sets) ASSERT_EQ(ZELTDrvSetStatus(h, s.id, &s.rec, nullptr, 0), 0) << s.id;
   roundTrip(h, "after valid sets");
+  // Random sets, of which those that apply move the state on.
+  const std::vector<uint32_t> ids = handledIds();
+  const uint32_t values[] = {0, 1, 2, 3, 4, 5, 7, 16, 33, 256, 257, 258};
+  uint32_t seed = 2026;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 8;
+  };
+  int applied = 0;
+  for (int i = 0; i < 200; ++i) {
+    const uint32_t id = ids[next() % ids.size()];
+    if (ZELTDrvGetStatus(h, id, nullptr, 0) != 32) continue;
+    CommonRecord rec = record({1, values[next() % 12], values[next() % 12], 0, 0, 0, 0, next() % 2});
+    if (ZELTDrvSetStatus(h, id, &rec, nullptr, 0) == 0) ++applied;
+  }
+  EXPECT_GE(applied, 20);
+  roundTrip(h, "after random sets");
 }
 
 // The status core's fault injection over every real row: each allocation
