@@ -40,6 +40,7 @@ enum : WORD {
   kUseUserMacro = 176,
   kUserPrintMacro = 179,
   kExtOutputDirection = 183,
+  kPrinterSide = 196,
   kActionProof = 212,
   kActionMarge = 215,
   kManualTrayOn = 386,
@@ -231,6 +232,13 @@ TEST_F(StatusFamilies, CapabilityGatedItems) {
       {"52 a value not offered", 52, nullptr, record({1, 3}), -1, 7, {{kJobComplete, 1}}, {}, {}},
       {"53 capability 81 answers 0", 53, nullptr, record({1, 1}), -1, 7, {}, {}, {}},
       {"57 preview on", 57, nullptr, record({1, 1}), 0, -1, {{kPreviewPrint, 1}}, {}, {{4, 1}}},
+      {"268 the printer side, the user colour set in use", 268,
+       [](DrvContext* c) {
+         ItemSetRaw(c, kUseUserMacro, 1);
+         ItemSetRaw(c, kUserPrintMacro, 160);
+       },
+       record({1, 1}), 0, -1, {{kPrinterSide, 1}}, {}, {{4, 1}}},
+      {"265 the item table links colour matching to no feature", 265, nullptr, record({1, 1}), -1, 7, {}, {}, {}},
   };
   run(h, table);
   CommonRecord rec;
@@ -428,10 +436,9 @@ const std::map<uint32_t, const char*>& roundTripExceptions() {
       {77, "the model does not describe rdmActionSave"},
       {78, "the model does not describe rdmActionPrintAndSave"},
       {81, "the model does not offer rdmFuncSelectPrinterStamp"},
-      {265, "capability 276 answers 0: the model does not describe rdmColorMatching"},
-      {266, "capability 277 answers 0"},
-      {267, "capability 278 answers 0"},
-      {268, "capability 280 answers 0"},
+      {265, "capability 276 answers 0: the item table links rdmColorMatching to no feature"},
+      {266, "capability 277 answers 0 (no colour matching)"},
+      {267, "capability 278 answers 0 (no colour matching)"},
   };
   return rows;
 }
@@ -735,7 +742,6 @@ TEST_F(StatusFamilies, NullRecordSizesByVersion) {
       case 265:
       case 266:
       case 267:
-      case 268:
         return -100;  // the model describes none of their settings
       default:
         return 32;
