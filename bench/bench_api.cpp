@@ -375,7 +375,8 @@ HANDLE familiesQueue() {
 ApiHandle familiesHandle() {
   if (!familiesQueue()) return 0;
   WCHAR ini[kApiNameUnits] = {};
-  if (ApiGetModelIniPath(familiesQueue(), ini) && ini[0]) WritePrivateProfileStringW(u"ZELTAPI", u"ZELTAPIVer", u"20", ini);
+  if (ApiGetModelIniPath(familiesQueue(), ini) && ini[0])
+    WritePrivateProfileStringW(u"ZELTAPI", u"ZELTAPIVer", u"20", ini);
   const ApiHandle h = ApiEnable(kFamiliesQueue);
   if (!h) return 0;
   const ApiInitInfo info{0, 20};
@@ -453,6 +454,8 @@ void BM_FloorTrialParts(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_FamilySet)->Arg(22)->Arg(2)->Arg(30)->Arg(52)->Arg(20)->Arg(58)->Arg(40)->Arg(69)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FamilySet)
+    ->Arg(22)->Arg(2)->Arg(30)->Arg(52)->Arg(20)->Arg(58)->Arg(40)->Arg(69)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TrialApply)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FloorTrialParts)->Unit(benchmark::kMicrosecond);

@@ -297,7 +297,8 @@ int32_t ApiStatusManualTraySet(DrvContext* ctx, uint32_t, void* record, BYTE*, u
 int32_t ApiStatusManualTrayVerify(DrvContext* ctx, uint32_t, void* record, BYTE*, uint32_t) {
   const uint32_t on = ApiRecordU32(record, kValueAt);
   if (on != static_cast<uint32_t>(raw(ctx, kItemManualTrayOn))) return -1;
-  if (on != 0 && ApiRecordU32(record, kSecondAt) != static_cast<uint32_t>(raw(ctx, kItemManualTrayOrientation))) return -1;
+  const uint32_t orientation = static_cast<uint32_t>(raw(ctx, kItemManualTrayOrientation));
+  if (on != 0 && ApiRecordU32(record, kSecondAt) != orientation) return -1;
   return 1;
 }
 

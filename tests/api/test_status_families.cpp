@@ -40,6 +40,7 @@ enum : WORD {
   kUseUserMacro = 176,
   kUserPrintMacro = 179,
   kExtOutputDirection = 183,
+  kPrinterSide = 196,
   kActionProof = 212,
   kActionMarge = 215,
   kManualTrayOn = 386,
@@ -231,6 +232,13 @@ TEST_F(StatusFamilies, CapabilityGatedItems) {
       {"52 a value not offered", 52, nullptr, record({1, 3}), -1, 7, {{kJobComplete, 1}}, {}, {}},
       {"53 capability 81 answers 0", 53, nullptr, record({1, 1}), -1, 7, {}, {}, {}},
       {"57 preview on", 57, nullptr, record({1, 1}), 0, -1, {{kPreviewPrint, 1}}, {}, {{4, 1}}},
+      {"268 the printer side, the user colour set in use", 268,
+       [](DrvContext* c) {
+         ItemSetRaw(c, kUseUserMacro, 1);
+         ItemSetRaw(c, kUserPrintMacro, 160);
+       },
+       record({1, 1}), 0, -1, {{kPrinterSide, 1}}, {}, {{4, 1}}},
+      {"265 the item table links colour matching to no feature", 265, nullptr, record({1, 1}), -1, 7, {}, {}, {}},
   };
   run(h, table);
   CommonRecord rec;
@@ -311,6 +319,12 @@ TEST_F(StatusFamilies, PerObjectColour) {
     std::memcpy(reinterpret_cast<BYTE*>(&r) + 8, &v, 2);
     return r;
   };
+  auto balance = [](int16_t r, int16_t g, int16_t b) {
+    CommonRecord rec = record({1});
+    const int16_t v[3] = {r, g, b};
+    std::memcpy(reinterpret_cast<BYTE*>(&rec) + 8, v, 6);
+    return rec;
+  };
   const std::vector<Row> table = {
       {"40 one value for all", 40, macro, brightness(5), 0, -1, {{kBrightness, 5}}, {}, {}},
       {"40 the image variant", 40,
@@ -322,6 +336,8 @@ TEST_F(StatusFamilies, PerObjectColour) {
        brightness(-1), 0, -1, {{kBrightness, 5}, {kBrightnessImage, 0xFFFFFFFFu}}, {}, {}},
       {"40 a value out of range", 40, macro, brightness(100), -1, 7, {{kBrightness, 5}}, {}, {}},
       {"42 saturation the model does not offer", 42, macro, brightness(1), -1, 2, {}, {}, {}},
+      // The item table links the balance settings to no model feature.
+      {"43 the balance the model cannot describe", 43, macro, balance(5, -5, 3), -1, 2, {}, {}, {}},
       {"40 without the user macro", 40, [](DrvContext* c) { ItemSetRaw(c, kUserPrintMacro, 32); }, brightness(1), -1,
        1000, {}, {}, {}},
   };
@@ -408,7 +424,7 @@ const std::map<uint32_t, const char*>& roundTripExceptions() {
       {32, "the model does not describe rdmActionStored"},
       {33, "the model does not describe rdmActionOverlay"},
       {42, "the model does not offer rdmSaturation"},
-      {43, "the model does not offer the colour balance"},
+      {43, "the item table links the colour balance to no model feature: never offered"},
       {45, "the model does not describe rdmExtOutput2A4Fit"},
       {46, "the model does not offer rdmQualityFuncColorRevision"},
       {48, "the model does not offer rdmExtOutputEMFSpool"},
@@ -420,12 +436,21 @@ const std::map<uint32_t, const char*>& roundTripExceptions() {
       {77, "the model does not describe rdmActionSave"},
       {78, "the model does not describe rdmActionPrintAndSave"},
       {81, "the model does not offer rdmFuncSelectPrinterStamp"},
-      {265, "capability 276 answers 0: the model does not describe rdmColorMatching"},
-      {266, "capability 277 answers 0"},
-      {267, "capability 278 answers 0"},
-      {268, "capability 280 answers 0"},
+      {265, "capability 276 answers 0: the item table links rdmColorMatching to no feature"},
+      {266, "capability 277 answers 0 (no colour matching)"},
+      {267, "capability 278 answers 0 (no colour matching)"},
   };
   return rows;
+}
+
+// Rows whose round trip depends on the state the set starts from.
+const char* stateException(DrvContext* ctx, uint32_t id) {
+  const bool perObjectItem = (id >= 39 && id <= 43) || id == 46 || id == 267 || id == 269;
+  if (perObjectItem && ItemGetRaw(ctx, kAdjustMode, nullptr) == 1)
+    return "per object, the get reports the base setting at offset 8 while the set stores into the object's variant";
+  if (id == 5 && ItemGetRaw(ctx, 15, nullptr) == 1)
+    return "the sample's rules disable dmColor by its own state while colour is off (judge ColorOff)";
+  return nullptr;
 }
 
 class StatusEveryRow : public StatusFamilies {
@@ -478,6 +503,14 @@ class StatusEveryRow : public StatusFamilies {
         EXPECT_TRUE(captureRegions(ctx) == regions);
         continue;
       }
+      if (const char* reason = stateException(ctx, id)) {
+        // Listed by the state it depends on: applied or refused, as the
+        // reason says, never half.
+        if (result == -1) {
+          EXPECT_TRUE(captureRegions(ctx) == regions) << reason;
+        }
+        continue;
+      }
       EXPECT_EQ(result, 0) << "last error " << ZELTDrvGetLastError(h);
       EXPECT_EQ(markedIds(bitmap), std::vector<uint32_t>{});
       const auto after = answers(h);
@@ -501,6 +534,23 @@ TEST_F(StatusEveryRow, AGetThenASetOfTheSameRecordChangesNothing) {
   };
   for (Set& s : sets) ASSERT_EQ(ZELTDrvSetStatus(h, s.id, &s.rec, nullptr, 0), 0) << s.id;
   roundTrip(h, "after valid sets");
+  // Random sets, of which those that apply move the state on.
+  const std::vector<uint32_t> ids = handledIds();
+  const uint32_t values[] = {0, 1, 2, 3, 4, 5, 7, 16, 33, 256, 257, 258};
+  uint32_t seed = 2026;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 8;
+  };
+  int applied = 0;
+  for (int i = 0; i < 200; ++i) {
+    const uint32_t id = ids[next() % ids.size()];
+    if (ZELTDrvGetStatus(h, id, nullptr, 0) != 32) continue;
+    CommonRecord rec = record({1, values[next() % 12], values[next() % 12], 0, 0, 0, 0, next() % 2});
+    if (ZELTDrvSetStatus(h, id, &rec, nullptr, 0) == 0) ++applied;
+  }
+  EXPECT_GE(applied, 20);
+  roundTrip(h, "after random sets");
 }
 
 // The status core's fault injection over every real row: each allocation
@@ -692,7 +742,6 @@ TEST_F(StatusFamilies, NullRecordSizesByVersion) {
       case 265:
       case 266:
       case 267:
-      case 268:
         return -100;  // the model describes none of their settings
       default:
         return 32;
