@@ -156,6 +156,10 @@ int32_t setScratchWatermark(DrvContext* ctx, const void* record) {
   const bool loaded = ctx->work->loadStatus == kSfileAccepted;
   if (loaded) UlistSaveWatermarkByIndex(ctx, static_cast<int>(kScratchWatermarkSlot));
   CtxPopSnapshot(ctx, 1);
+  // The popped level stays allocated for the next push: its copy of the
+  // settings (identity texts among them) is not kept.
+  const int left = CtxSnapshotDepth(ctx);
+  if (left < kSnapshotLevels && ctx->work->snapshots[left]) SysWipeMemory(ctx->work->snapshots[left], sizeof(DevmodeBuffer));
   if (!loaded) {
     ApiSetContextError(ctx, kApiErrGeneral);
     return -1;
