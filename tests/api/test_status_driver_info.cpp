@@ -394,4 +394,30 @@ TEST_F(DriverInfo, AFailedUserCodeWriteRefuses) {
   closeButton();
 }
 
+// Under a double-byte code page the version text and the track ID are cut
+// on a character boundary: a character that would straddle the limit is
+// left out whole.
+TEST_F(DriverInfo, CutsFallOnCharacterBoundaries) {
+  ASSERT_TRUE(zplat::updateMachine([](zplat::MachineState& m) { m.ansiCodePage = 932; }));
+  const ApiHandle h = open(20);
+  ASSERT_NE(h, 0u);
+  ModelRecord* model = ctxOf(h)->model;
+  const WCHAR* kept = model->m[kMdlFileVersion - 1].text;
+  // 30 one-byte characters and one of two bytes (0x82 0xA0): 32 bytes, one
+  // more than the field holds before its NUL.
+  static const std::u16string longVersion = std::u16string(30, u'9') + u'\u3042';
+  model->m[kMdlFileVersion - 1].text = reinterpret_cast<const WCHAR*>(longVersion.c_str());
+  InfoRecord versions(0);
+  std::memset(versions.b + 8, 'x', 16);
+  EXPECT_EQ(ZELTDrvGetStatus(h, 50, versions.b, 0), 300);
+  model->m[kMdlFileVersion - 1].text = kept;
+  EXPECT_EQ(versions.text(8, 32), std::string(30, '9'));
+  // A track ID of 19 one-byte characters and a double-byte one (21 bytes).
+  InfoRecord track(256, 0, 0, std::string(19, 'T') + "\x82\xA0");
+  EXPECT_EQ(ZELTDrvSetStatus(h, 50, track.b, nullptr, 0), 0);
+  EXPECT_EQ(ansiItem(h, kTrackId), std::string(19, 'T'));
+  disable(h);
+  ASSERT_TRUE(zplat::updateMachine([](zplat::MachineState& m) { m.ansiCodePage = 1252; }));
+}
+
 }  // namespace
