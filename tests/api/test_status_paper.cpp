@@ -31,6 +31,7 @@ enum : WORD {
   kPaperSize = 8,
   kOutPaperSize = 46,
   kMediaType = 54,
+  kFreeShortOver = 85,
   kDspUnit = 171,
   kRotation = 194,
   kShiftPrint = 195,
@@ -167,6 +168,20 @@ TEST_F(StatusPaper, SetsThroughTheExport) {
        [](StatusPaper& t, ApiHandle h, const Record&) {
          EXPECT_EQ(t.raw(h, kPaperSize), 9u);
          EXPECT_EQ(t.dm(h)->dmFields & (DM_PAPERWIDTH | DM_PAPERLENGTH | DM_PAPERSIZE), DWORD(DM_PAPERSIZE));
+       }},
+      // A model whose custom sizes reach 4.2 m: a length over the public
+      // fields' limit lives in the settings alone.
+      {"custom size over the public limit", 7, 20, 0, rec32({1, 256, 2100, 40000}), 0, -1, {},
+       [](StatusPaper& t, ApiHandle h) { t.ctxOf(h)->model->m[kMdlCustomMaxLength - 1].n = 200000; },
+       [](StatusPaper& t, ApiHandle h, const Record&) {
+         EXPECT_EQ(t.raw(h, kFreeShortOver), 1u);
+         EXPECT_EQ(t.dm(h)->dmPaperWidth, 0);
+         EXPECT_EQ(t.dm(h)->dmPaperLength, 0);
+         EXPECT_EQ(t.dm(h)->dmFields & (DM_PAPERWIDTH | DM_PAPERLENGTH | DM_PAPERSIZE), DWORD(DM_PAPERSIZE));
+         uint32_t back[8] = {};
+         ASSERT_EQ(ZELTDrvGetStatus(h, 7, back, 1), 32);
+         EXPECT_EQ(back[2], 2100u);
+         EXPECT_EQ(back[3], 40000u);
        }},
       {"custom size of width 0", 7, 20, 0, rec32({1, 256, 0, 2970}), -1, 7, {}, nullptr, nullptr},
       {"custom size beyond the extents", 7, 20, 0, rec32({1, 256, 2100, 9000}), -1, 7, {}, nullptr, nullptr},
