@@ -495,3 +495,41 @@ TEST_F(StatusPaper, CustomSizeRange) {
 }
 
 }  // namespace
+
+namespace {
+
+// The size a NULL-record get answers for these items at each interface
+// version (the model ini's and the caller's): -1 with error 6 where the
+// newest record needs a later version, error 2 where the id is past the
+// version's last id (no error is kept below 9).
+TEST_F(StatusPaper, NullRecordSizesByVersion) {
+  const int32_t versions[] = {3, 10, 12, 13, 14, 15, 16, 20};
+  struct Expect {
+    uint32_t id;
+    int32_t size[8];  // per version above; -6 / -2: -1 with that error
+  };
+  const Expect rows[] = {
+      {7, {-6, -6, 32, 32, 32, 32, 32, 32}},
+      {8, {-6, -6, 32, 32, 32, 32, 32, 32}},
+      {28, {-6, -6, -6, -6, 32, 32, 32, 32}},
+      {50, {-2, 300, 300, 300, 300, 300, 300, 300}},
+      {61, {-2, -2, -2, 32, 32, 32, 32, 32}},
+      {62, {-2, -2, -2, 32, 32, 32, 32, 32}},
+      {63, {-2, -2, -2, 56, 56, 56, 56, 56}},
+  };
+  for (size_t v = 0; v < std::size(versions); ++v) {
+    const ApiHandle h = open(versions[v]);
+    ASSERT_NE(h, 0u);
+    for (const Expect& e : rows) {
+      SCOPED_TRACE(std::to_string(e.id) + " at " + std::to_string(versions[v]));
+      const int32_t want = e.size[v];
+      EXPECT_EQ(ZELTDrvGetStatus(h, e.id, nullptr, 0), want < 0 ? -1 : want);
+      if (want < 0) {
+        EXPECT_EQ(ZELTDrvGetLastError(h), versions[v] >= 9 ? -want : -1);
+      }
+    }
+    disable(h);
+  }
+}
+
+}  // namespace
