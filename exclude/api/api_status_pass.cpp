@@ -554,16 +554,20 @@ int ApiApplyConsequences(DrvContext* ctx, const StatusItemDef* row, const void* 
   }
   rederivePublic(ctx, id, record);
   if (ApiTableVersion() < 6 && id == 35) ItemSetRaw(ctx, kItemUseUserMacro, 1);
-  // A custom size set under inch display keeps its dots: the public fields
-  // are their 0.1 mm rendering, and the merge would take the dots back from
-  // that rounding.
+  // A custom size just set keeps its dots and its place over or under the
+  // public fields' limit: the public fields are the dots' 0.1 mm rendering
+  // (0 and 0 for a size over the limit), and the merge would take the
+  // dots back from that rounding, or drop a size it reads as 0 by 0.
   const bool customSize = id == 7 && recordU32(record, 4) == DMPAPER_USER;
   const uint64_t freeWidth = ItemGetRaw(ctx, kItemFreeSizeWidthDots, nullptr);
   const uint64_t freeLength = ItemGetRaw(ctx, kItemFreeSizeLengthDots, nullptr);
+  const uint64_t over = ItemGetRaw(ctx, kItemFreeShortOver, nullptr);
   ApiMergeKeepFinishing(ctx, nullptr);
   if (customSize) {
     ItemSetRaw(ctx, kItemFreeSizeWidthDots, freeWidth);
     ItemSetRaw(ctx, kItemFreeSizeLengthDots, freeLength);
+    ItemSetRaw(ctx, kItemFreeShortOver, over);
+    if (over) rederivePublic(ctx, id, record);
   }
   CtxBroadcastRecheck(ctx);
 

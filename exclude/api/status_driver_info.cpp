@@ -12,6 +12,7 @@
 #include "settings/sys_env.h"
 #include "settings/validation.h"
 #include "storage/locks.h"
+#include "storage/settings_file.h"
 #include "storage/user_lists.h"
 #include "values/exc_values.h"
 #include "zplat/memoryapi.h"
@@ -147,10 +148,19 @@ int32_t setScratchWatermark(DrvContext* ctx, const void* record) {
   const char empty[1] = {0};
   ItemSetRaw(ctx, kWmChar, reinterpret_cast<uintptr_t>(empty));
   ItemSetRaw(ctx, kWmImage, reinterpret_cast<uintptr_t>(empty));
-  const bool copied = UlistLoadWatermarkByIndex(ctx, static_cast<int>(v - 1)) &&
-                      UlistSaveWatermarkByIndex(ctx, static_cast<int>(kScratchWatermarkSlot));
+  // A watermark that does not load leaves the slot as it was: the load's
+  // status tells (its answer does not). The save reports nothing: its
+  // answer is always 0.
+  ctx->work->loadStatus = kSfileUnreadable;
+  UlistLoadWatermarkByIndex(ctx, static_cast<int>(v - 1));
+  const bool loaded = ctx->work->loadStatus == kSfileAccepted;
+  if (loaded) UlistSaveWatermarkByIndex(ctx, static_cast<int>(kScratchWatermarkSlot));
   CtxPopSnapshot(ctx, 1);
-  if (!copied) {
+  // The popped level stays allocated for the next push: its copy of the
+  // settings (identity texts among them) is not kept.
+  const int left = CtxSnapshotDepth(ctx);
+  if (left < kSnapshotLevels && ctx->work->snapshots[left]) SysWipeMemory(ctx->work->snapshots[left], sizeof(DevmodeBuffer));
+  if (!loaded) {
     ApiSetContextError(ctx, kApiErrGeneral);
     return -1;
   }

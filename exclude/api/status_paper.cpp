@@ -157,6 +157,7 @@ int32_t ApiStatusPaperSet(DrvContext* ctx, uint32_t id, void* record, BYTE*, uin
   if (version == 0) return -1;
   const uint32_t paper = ApiRecordU32(record, 4);
   if (!ApiValueSelectable(ctx, kPaperSize, paper)) return -1;
+  const uint32_t oldPaper = raw(ctx, kPaperSize);
   // Under a settings lock the paper-size alert may forbid a custom size.
   if (ItemAnyLockSet(ctx) && ApiTryAlertMessage(ctx, kPaperSize, kLockPaperSizeFreeMessage, paper, 1)) return -1;
   uint32_t width = ApiRecordU32(record, 8), length = ApiRecordU32(record, 12);
@@ -168,7 +169,6 @@ int32_t ApiStatusPaperSet(DrvContext* ctx, uint32_t id, void* record, BYTE*, uin
     if (!ApiCustomSizeInRange(ctx, static_cast<int32_t>(w), static_cast<int32_t>(l))) return -1;
     if (version >= 2 && !ApiValueSelectable(ctx, kPaperFreeOrient, orientation)) return -1;
   }
-  const uint32_t oldPaper = raw(ctx, kPaperSize);
   put(ctx, kPaperSize, paper);
   if (paper != kCustomPaper) {
     dm->dmFields = (dm->dmFields & ~DWORD(DM_PAPERLENGTH | DM_PAPERWIDTH)) | DM_PAPERSIZE;

@@ -31,6 +31,7 @@ enum : WORD {
   kPaperSize = 8,
   kOutPaperSize = 46,
   kMediaType = 54,
+  kFreeShortOver = 85,
   kDspUnit = 171,
   kRotation = 194,
   kShiftPrint = 195,
@@ -167,6 +168,20 @@ TEST_F(StatusPaper, SetsThroughTheExport) {
        [](StatusPaper& t, ApiHandle h, const Record&) {
          EXPECT_EQ(t.raw(h, kPaperSize), 9u);
          EXPECT_EQ(t.dm(h)->dmFields & (DM_PAPERWIDTH | DM_PAPERLENGTH | DM_PAPERSIZE), DWORD(DM_PAPERSIZE));
+       }},
+      // A model whose custom sizes reach 4.2 m: a length over the public
+      // fields' limit lives in the settings alone.
+      {"custom size over the public limit", 7, 20, 0, rec32({1, 256, 2100, 40000}), 0, -1, {},
+       [](StatusPaper& t, ApiHandle h) { t.ctxOf(h)->model->m[kMdlCustomMaxLength - 1].n = 200000; },
+       [](StatusPaper& t, ApiHandle h, const Record&) {
+         EXPECT_EQ(t.raw(h, kFreeShortOver), 1u);
+         EXPECT_EQ(t.dm(h)->dmPaperWidth, 0);
+         EXPECT_EQ(t.dm(h)->dmPaperLength, 0);
+         EXPECT_EQ(t.dm(h)->dmFields & (DM_PAPERWIDTH | DM_PAPERLENGTH | DM_PAPERSIZE), DWORD(DM_PAPERSIZE));
+         uint32_t back[8] = {};
+         ASSERT_EQ(ZELTDrvGetStatus(h, 7, back, 1), 32);
+         EXPECT_EQ(back[2], 2100u);
+         EXPECT_EQ(back[3], 40000u);
        }},
       {"custom size of width 0", 7, 20, 0, rec32({1, 256, 0, 2970}), -1, 7, {}, nullptr, nullptr},
       {"custom size beyond the extents", 7, 20, 0, rec32({1, 256, 2100, 9000}), -1, 7, {}, nullptr, nullptr},
@@ -476,6 +491,44 @@ TEST_F(StatusPaper, CustomSizeRange) {
   for (const Case& c : cases) {
     ApiSetVersionInEffect(c.version);
     EXPECT_EQ(ApiCustomSizeInRange(ctx, c.width, c.length), c.want) << c.version << " " << c.width << " " << c.length;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The size a NULL-record get answers for these items at each interface
+// version (the model ini's and the caller's): -1 with error 6 where the
+// newest record needs a later version, error 2 where the id is past the
+// version's last id (no error is kept below 9).
+TEST_F(StatusPaper, NullRecordSizesByVersion) {
+  const int32_t versions[] = {3, 10, 12, 13, 14, 15, 16, 20};
+  struct Expect {
+    uint32_t id;
+    int32_t size[8];  // per version above; -6 / -2: -1 with that error
+  };
+  const Expect rows[] = {
+      {7, {-6, -6, 32, 32, 32, 32, 32, 32}},
+      {8, {-6, -6, 32, 32, 32, 32, 32, 32}},
+      {28, {-6, -6, -6, -6, 32, 32, 32, 32}},
+      {50, {-2, 300, 300, 300, 300, 300, 300, 300}},
+      {61, {-2, -2, -2, 32, 32, 32, 32, 32}},
+      {62, {-2, -2, -2, 32, 32, 32, 32, 32}},
+      {63, {-2, -2, -2, 56, 56, 56, 56, 56}},
+  };
+  for (size_t v = 0; v < std::size(versions); ++v) {
+    const ApiHandle h = open(versions[v]);
+    ASSERT_NE(h, 0u);
+    for (const Expect& e : rows) {
+      SCOPED_TRACE(std::to_string(e.id) + " at " + std::to_string(versions[v]));
+      const int32_t want = e.size[v];
+      EXPECT_EQ(ZELTDrvGetStatus(h, e.id, nullptr, 0), want < 0 ? -1 : want);
+      if (want < 0) {
+        EXPECT_EQ(ZELTDrvGetLastError(h), versions[v] >= 9 ? -want : -1);
+      }
+    }
+    disable(h);
   }
 }
 
