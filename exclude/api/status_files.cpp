@@ -242,11 +242,11 @@ int32_t ApiStatusPresetVerify(DrvContext* ctx, uint32_t, void* record, BYTE*, ui
 
 int32_t ApiStatusPresetGet(DrvContext* ctx, uint32_t id, void* record, uint32_t version) {
   if (!ApiCapabilityAnswers(ctx, 85)) return -1;
-  if (!record) return kPresetRecordSize;
+  // A NULL record asks the size of the version asked, as a record of it
+  // answers: the first layout holds no fields (nothing is read or written).
   const int32_t size = ApiGateGetSize(ctx, id, version, nullptr);
   if (size < 0) return -1;
-  // The first layout holds no fields: nothing is read or written.
-  if (size < kPresetRecordSize) return size;
+  if (!record || size < kPresetRecordSize) return size;
   int32_t n = static_cast<int32_t>(ApiRecordU32(record, kPresetNumberAt));
   if (n == 0 && ApiVersionInEffect() < 14) {
     ApiSetContextError(ctx, kApiErrRefused);

@@ -458,7 +458,8 @@ TEST_F(StatusPresets, PresetsApplyByNumberUpToSixteen) {
       {u"-1", 2, 1, -1},         {u"1000", 2, 1, 0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "count " << std::string(c.count, c.count + 4) << " number " << c.number);
+    const std::u16string count = c.count;
+    SCOPED_TRACE(testing::Message() << "count " << std::string(count.begin(), count.end()) << " number " << c.number);
     setPrinterString(u"Count", c.count);
     Record r = presetRecord(c.version, c.number);
     if (c.entry < 0) {
@@ -536,7 +537,7 @@ TEST_F(StatusPresets, PresetNamesAndComments) {
   EXPECT_EQ(textAt(file, kCommentAt, 513), "x\x95\x5Cn\r\ny");
   // The sizes: a NULL record, and the first layout, which holds no fields.
   EXPECT_EQ(ApiGetStatus(h, 56, nullptr, 0), 824);
-  EXPECT_EQ(ApiGetStatus(h, 56, nullptr, 1), 824);
+  EXPECT_EQ(ApiGetStatus(h, 56, nullptr, 1), 0);
   Record first = makeRecord(4, 1);
   EXPECT_EQ(ApiGetStatus(h, 56, first.data(), 1), 0);
   EXPECT_EQ(u32(first, 0), 1u);
