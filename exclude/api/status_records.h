@@ -44,7 +44,7 @@ struct StatusRecordOfId {
 
 #pragma pack(push, 1)
 
-// StatusCommonRecord: 32 bytes (structure version 1); items 2 3 4 5 6 9 20 21 22 23 24 25 27 29 30 31 32 33 38 45 48 49 51 52 53 54 57 58 69 72 74 75 76 77 78 81 257 263 265 266 268. common.txt
+// StatusCommonRecord: 32 bytes (structure version 1); items 2 3 4 5 6 9 12 13 20 21 22 23 24 25 27 29 30 31 32 33 34 35 38 45 48 49 51 52 53 54 57 58 64 65 66 69 72 74 75 76 77 78 81 257 262 263 264 265 266 268. common.txt
 //                                  offset  size
 struct StatusCommonRecord {
   uint32_t version;               //     0     4
@@ -57,12 +57,27 @@ struct StatusCommonRecord {
   uint32_t switchValue;           //    28     4
 };
 
-// StatusObjectRecord: 32 bytes (structure version 1); items 40 41 42 43 46 267. common.txt
+// StatusObjectRecord: 32 bytes (structure version 1); items 39 40 41 42 43 46 267 269. common.txt
 //                                  offset  size
 struct StatusObjectRecord {
   uint32_t version;               //     0     4
   uint32_t value;                 //     4     4
   int16_t objectValues[12];       //     8    24
+};
+
+// ChapterStatusRecord: 36/40 bytes (structure versions 1-2); items 67. covers.txt
+//                                  offset  size
+struct ChapterStatusRecord {
+  uint32_t version;               //     0     4
+  uint32_t function;              //     4     4
+  uint32_t operation;             //     8     4
+  uint32_t count;                 //    12     4
+  uint32_t number;                //    16     4
+  uint32_t firstPage;             //    20     4
+  uint32_t kind;                  //    24     4
+  uint32_t tray;                  //    28     4
+  uint32_t printSide;             //    32     4
+  uint32_t lastPage;              //    36     4  from version 2
 };
 #pragma pack(pop)
 
@@ -79,6 +94,17 @@ static_assert(sizeof(StatusObjectRecord) == 32);
 static_assert(offsetof(StatusObjectRecord, version) == 0);
 static_assert(offsetof(StatusObjectRecord, value) == 4);
 static_assert(offsetof(StatusObjectRecord, objectValues) == 8);
+static_assert(sizeof(ChapterStatusRecord) == 40);
+static_assert(offsetof(ChapterStatusRecord, version) == 0);
+static_assert(offsetof(ChapterStatusRecord, function) == 4);
+static_assert(offsetof(ChapterStatusRecord, operation) == 8);
+static_assert(offsetof(ChapterStatusRecord, count) == 12);
+static_assert(offsetof(ChapterStatusRecord, number) == 16);
+static_assert(offsetof(ChapterStatusRecord, firstPage) == 20);
+static_assert(offsetof(ChapterStatusRecord, kind) == 24);
+static_assert(offsetof(ChapterStatusRecord, tray) == 28);
+static_assert(offsetof(ChapterStatusRecord, printSide) == 32);
+static_assert(offsetof(ChapterStatusRecord, lastPage) == 36);
 
 inline constexpr StatusRecordField kStatusCommonRecordFields[] = {
   {"version", 0, StatusFieldType::kU32, 0, 1, false},
@@ -97,11 +123,25 @@ inline constexpr StatusRecordField kStatusObjectRecordFields[] = {
   {"objectValues", 8, StatusFieldType::kI16, 12, 1, false},
 };
 
+inline constexpr StatusRecordField kChapterStatusRecordFields[] = {
+  {"version", 0, StatusFieldType::kU32, 0, 1, false},
+  {"function", 4, StatusFieldType::kU32, 0, 1, false},
+  {"operation", 8, StatusFieldType::kU32, 0, 1, false},
+  {"count", 12, StatusFieldType::kU32, 0, 1, false},
+  {"number", 16, StatusFieldType::kU32, 0, 1, false},
+  {"firstPage", 20, StatusFieldType::kU32, 0, 1, false},
+  {"kind", 24, StatusFieldType::kU32, 0, 1, false},
+  {"tray", 28, StatusFieldType::kU32, 0, 1, false},
+  {"printSide", 32, StatusFieldType::kU32, 0, 1, false},
+  {"lastPage", 36, StatusFieldType::kU32, 0, 2, false},
+};
+
 inline constexpr StatusRecordLayout kStatusRecordLayouts[] = {
   {"StatusCommonRecord", 1, {32, 0, 0}, kStatusCommonRecordFields, 8},
   {"StatusObjectRecord", 1, {32, 0, 0}, kStatusObjectRecordFields, 3},
+  {"ChapterStatusRecord", 2, {36, 40, 0}, kChapterStatusRecordFields, 10},
 };
-inline constexpr uint32_t kStatusRecordLayoutCount = 2;
+inline constexpr uint32_t kStatusRecordLayoutCount = 3;
 
 // Ascending by id.
 inline constexpr StatusRecordOfId kStatusRecordOfIds[] = {
@@ -111,6 +151,8 @@ inline constexpr StatusRecordOfId kStatusRecordOfIds[] = {
   {5, 0},  // StatusCommonRecord
   {6, 0},  // StatusCommonRecord
   {9, 0},  // StatusCommonRecord
+  {12, 0},  // StatusCommonRecord
+  {13, 0},  // StatusCommonRecord
   {20, 0},  // StatusCommonRecord
   {21, 0},  // StatusCommonRecord
   {22, 0},  // StatusCommonRecord
@@ -123,7 +165,10 @@ inline constexpr StatusRecordOfId kStatusRecordOfIds[] = {
   {31, 0},  // StatusCommonRecord
   {32, 0},  // StatusCommonRecord
   {33, 0},  // StatusCommonRecord
+  {34, 0},  // StatusCommonRecord
+  {35, 0},  // StatusCommonRecord
   {38, 0},  // StatusCommonRecord
+  {39, 1},  // StatusObjectRecord
   {40, 1},  // StatusObjectRecord
   {41, 1},  // StatusObjectRecord
   {42, 1},  // StatusObjectRecord
@@ -138,6 +183,10 @@ inline constexpr StatusRecordOfId kStatusRecordOfIds[] = {
   {54, 0},  // StatusCommonRecord
   {57, 0},  // StatusCommonRecord
   {58, 0},  // StatusCommonRecord
+  {64, 0},  // StatusCommonRecord
+  {65, 0},  // StatusCommonRecord
+  {66, 0},  // StatusCommonRecord
+  {67, 2},  // ChapterStatusRecord
   {69, 0},  // StatusCommonRecord
   {72, 0},  // StatusCommonRecord
   {74, 0},  // StatusCommonRecord
@@ -147,13 +196,16 @@ inline constexpr StatusRecordOfId kStatusRecordOfIds[] = {
   {78, 0},  // StatusCommonRecord
   {81, 0},  // StatusCommonRecord
   {257, 0},  // StatusCommonRecord
+  {262, 0},  // StatusCommonRecord
   {263, 0},  // StatusCommonRecord
+  {264, 0},  // StatusCommonRecord
   {265, 0},  // StatusCommonRecord
   {266, 0},  // StatusCommonRecord
   {267, 1},  // StatusObjectRecord
   {268, 0},  // StatusCommonRecord
+  {269, 1},  // StatusObjectRecord
 };
-inline constexpr uint32_t kStatusRecordOfIdCount = 47;
+inline constexpr uint32_t kStatusRecordOfIdCount = 59;
 
 // The record of status id `id`, or nullptr when the id has none listed.
 constexpr const StatusRecordLayout* StatusRecordLayoutOf(uint32_t id) {

@@ -21,7 +21,7 @@
  * 1) and "secret" for fields that hold one. */
 #pragma pack(push, 1)
 
-/* 32 bytes; status items 2 3 4 5 6 9 20 21 22 23 24 25 27 29 30 31 32 33 38 45 48 49 51 52 53 54 57 58 69 72 74 75 76 77 78 81 257 263 265 266 268 */
+/* 32 bytes; status items 2 3 4 5 6 9 12 13 20 21 22 23 24 25 27 29 30 31 32 33 34 35 38 45 48 49 51 52 53 54 57 58 64 65 66 69 72 74 75 76 77 78 81 257 262 263 264 265 266 268 */
 typedef struct {
   uint32_t version;               /*     0     4 */
   uint32_t value;                 /*     4     4 */
@@ -33,16 +33,32 @@ typedef struct {
   uint32_t switchValue;           /*    28     4 */
 } ZELTDRV_STATUS_COMMON_RECORD;
 
-/* 32 bytes; status items 40 41 42 43 46 267 */
+/* 32 bytes; status items 39 40 41 42 43 46 267 269 */
 typedef struct {
   uint32_t version;               /*     0     4 */
   uint32_t value;                 /*     4     4 */
   int16_t objectValues[12];       /*     8    24 */
 } ZELTDRV_STATUS_OBJECT_RECORD;
+
+/* 36/40 bytes; status items 67 */
+typedef struct {
+  uint32_t version;               /*     0     4 */
+  uint32_t function;              /*     4     4 */
+  uint32_t operation;             /*     8     4 */
+  uint32_t count;                 /*    12     4 */
+  uint32_t number;                /*    16     4 */
+  uint32_t firstPage;             /*    20     4 */
+  uint32_t kind;                  /*    24     4 */
+  uint32_t tray;                  /*    28     4 */
+  uint32_t printSide;             /*    32     4 */
+  uint32_t lastPage;              /*    36     4  from version 2 */
+} ZELTDRV_CHAPTER_STATUS_RECORD;
 #pragma pack(pop)
 
 #define ZELTDRV_STATUS_COMMON_RECORD_SIZE_V1 32
 #define ZELTDRV_STATUS_OBJECT_RECORD_SIZE_V1 32
+#define ZELTDRV_CHAPTER_STATUS_RECORD_SIZE_V1 36
+#define ZELTDRV_CHAPTER_STATUS_RECORD_SIZE_V2 40
 
 ZELTDRV_STATUS_RECORD_CHECK(sizeof(ZELTDRV_STATUS_COMMON_RECORD) == 32);
 ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_STATUS_COMMON_RECORD, version) == 0);
@@ -57,6 +73,17 @@ ZELTDRV_STATUS_RECORD_CHECK(sizeof(ZELTDRV_STATUS_OBJECT_RECORD) == 32);
 ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_STATUS_OBJECT_RECORD, version) == 0);
 ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_STATUS_OBJECT_RECORD, value) == 4);
 ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_STATUS_OBJECT_RECORD, objectValues) == 8);
+ZELTDRV_STATUS_RECORD_CHECK(sizeof(ZELTDRV_CHAPTER_STATUS_RECORD) == 40);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_CHAPTER_STATUS_RECORD, version) == 0);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_CHAPTER_STATUS_RECORD, function) == 4);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_CHAPTER_STATUS_RECORD, operation) == 8);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_CHAPTER_STATUS_RECORD, count) == 12);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_CHAPTER_STATUS_RECORD, number) == 16);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_CHAPTER_STATUS_RECORD, firstPage) == 20);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_CHAPTER_STATUS_RECORD, kind) == 24);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_CHAPTER_STATUS_RECORD, tray) == 28);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_CHAPTER_STATUS_RECORD, printSide) == 32);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_CHAPTER_STATUS_RECORD, lastPage) == 36);
 
 #undef ZELTDRV_STATUS_RECORD_CHECK
 
