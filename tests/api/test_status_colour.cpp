@@ -221,4 +221,55 @@ TEST_F(StatusColour, ColourItemsByCase) {
   }
 }
 
+// Each allocation, then each file write, of a set failing in turn: the set
+// either succeeds or refuses with the three regions as they were and the
+// bitmap zero (a quality set half loaded or a set 128 not saved included).
+TEST_F(StatusColour, EachFailureRefusesWholly) {
+  macros(true);
+  struct Case {
+    const char* name;
+    uint32_t id;
+    std::vector<BYTE> rec;
+    std::function<void(DrvContext*)> arrange;
+  } cases[] = {
+      {"set 128", 262, record({1, 0, 0, 160, 0, 0, 0, 1}), nullptr},
+      {"set 1", 262, record({1, 0, 0, 33, 0, 0, 0, 1}), userSetsOffered},
+      {"toner save", 264, record({1, 0, 0, 0, 0, 0, 0, 1}), nullptr},
+      {"resolution", 34, record({1, 34}), interfaceMacro},
+  };
+  for (const char* point : {"alloc", "file.write"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(point) + " " + c.name);
+      const ApiHandle h = open();
+      ASSERT_NE(h, 0u);
+      DrvContext* ctx = ApiHandleFind(h);
+      if (c.arrange) c.arrange(ctx);
+      int failures = 0, successes = 0;
+      for (int k = 1; k < 5000; ++k) {
+        SCOPED_TRACE(k);
+        const StatusRegions before = captureRegions(ctx);
+        BYTE bitmap[64];
+        std::memset(bitmap, 0xA5, sizeof bitmap);
+        std::vector<BYTE> rec = c.rec;
+        zplat::faults::arm(point, k - 1, 1);
+        const int32_t result = ZELTDrvSetStatus(h, c.id, rec.data(), bitmap, 0);
+        const bool hit = zplat::faults::calls(point) >= k;
+        zplat::faults::clear();
+        if (result == 0) {
+          ++successes;
+          if (!hit) break;
+          continue;
+        }
+        ++failures;
+        EXPECT_EQ(result, -1);
+        EXPECT_TRUE(captureRegions(ctx) == before);
+        EXPECT_EQ(markedIds(bitmap, 64), std::vector<uint32_t>{});
+      }
+      EXPECT_GE(successes, 1);
+      if (std::string(point) == "alloc") EXPECT_GE(failures, 3);
+      disable(h);
+    }
+  }
+}
+
 }  // namespace

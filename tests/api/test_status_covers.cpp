@@ -338,7 +338,7 @@ class StatusChapters : public StatusCovers {
     setPrinterString(u"ChapterTrayMax", u"4");
   }
   // Adds chapters through the item (kind 1, page only).
-  void addPages(ApiHandle h, std::initializer_list<uint32_t> pages) {
+  void addPages(ApiHandle h, const std::vector<uint32_t>& pages) {
     for (uint32_t p : pages) {
       std::vector<BYTE> r = chapter(2, 1, 1, 0, p, 1);
       ASSERT_EQ(ZELTDrvSetStatus(h, 67, r.data(), nullptr, 0), 0) << p;
@@ -372,7 +372,8 @@ struct ChapterRow {
 };
 
 TEST_F(StatusChapters, ChapterListByCase) {
-  auto withPages = [this](std::initializer_list<uint32_t> pages) {
+  // The pages are kept by value: the rows outlive the braces they came in.
+  auto withPages = [this](std::vector<uint32_t> pages) {
     return [this, pages](ApiHandle h, DrvContext*) { addPages(h, pages); };
   };
   const std::vector<ChapterRow> rows = {
