@@ -32,6 +32,11 @@
 //   its floor BM_FloorTrialParts is one ApiMergeDevmode and one transact
 //   pass over the switch's nodes, the work the trial adds to its save and
 //   restore.
+// - BM_ChapterGet/N: one ZELTDrvGetStatus of status 67 (chapter 1) with N
+//   chapters in the per-printer ini: it reloads the chapter settings and
+//   writes them back on every call. Its floor BM_FloorPrinterSectionCycle/N
+//   is one read and one rewrite of the ini's printer section (the same
+//   section, the same N chapters) through the profile calls.
 #include <benchmark/benchmark.h>
 
 #include "bench_kit.h"
@@ -53,6 +58,7 @@
 #include "storage/data_folders.h"
 #include "storage/library_storage.h"
 #include "storage/storage_classes.h"
+#include "storage/user_lists.h"
 #include "test_library.h"
 #include "zplat/zplat.h"
 #include "driver_install.h"
@@ -328,6 +334,76 @@ void BM_FloorChapterTableCopy(benchmark::State& state) {
   }
 }
 
+// A handle at version 20 whose per-printer ini holds `chapters` chapters
+// (pages 1, 2, ...); 0 when it cannot be had.
+ApiHandle chapterHandle(int chapters) {
+  WCHAR ini[kApiNameUnits] = {};
+  if (ApiGetModelIniPath(fullQueue(), ini) && ini[0]) WritePrivateProfileStringW(u"ZELTAPI", u"ZELTAPIVer", u"20", ini);
+  const ApiHandle h = ApiEnable(kQueue);
+  DrvContext* ctx = ApiHandleFind(h);
+  if (!ctx) return 0;
+  const ApiInitInfo info{0, 20};
+  ApiInit(h, &info);
+  const std::u16string printerIni = iniPathOf(h);
+  CreateDirectoryW(printerIni.substr(0, printerIni.rfind(u'\\')).c_str(), nullptr);
+  WritePrivateProfileStringW(UlistGetSection(ctx), u"ChapterMax", u"255", printerIni.c_str());
+  ItemSetRaw(ctx, kChapItemMax, 255);
+  ChapterEntry* table = FmChapTable(ctx);
+  for (int i = 0; i < chapters && table; ++i) table[i] = {int16_t(i + 1), 1, 1, 0, {}};
+  ItemSetRaw(ctx, kChapItemNum, static_cast<uint64_t>(chapters));
+  ApiPrinterOpen open;
+  if (ApiOpenPrinter(ctx, &open, nullptr)) {
+    ExcSaveWorkItems(ctx);
+    ApiClosePrinter(ctx, &open);
+  }
+  return h;
+}
+
+void BM_ChapterGet(benchmark::State& state) {
+  if (!fullQueue()) {
+    state.SkipWithError("no queue");
+    return;
+  }
+  const auto chapters = static_cast<int>(state.range(0));
+  const ApiHandle h = chapterHandle(chapters);
+  if (!h) {
+    state.SkipWithError("enable failed");
+    return;
+  }
+  uint32_t record[10] = {2, 0, 0, 0, chapters ? 1u : 0u};
+  for (auto _ : state) {
+    const int32_t r = ApiGetStatus(h, 67, record, 0);
+    if (r != 40 || record[3] != static_cast<uint32_t>(chapters)) {
+      state.SkipWithError("the get failed");
+      break;
+    }
+    benchmark::DoNotOptimize(record);
+  }
+  ApiDisable(h);
+}
+
+void BM_FloorPrinterSectionCycle(benchmark::State& state) {
+  if (!fullQueue()) {
+    state.SkipWithError("no queue");
+    return;
+  }
+  const ApiHandle h = chapterHandle(static_cast<int>(state.range(0)));
+  DrvContext* ctx = ApiHandleFind(h);
+  if (!ctx) {
+    state.SkipWithError("enable failed");
+    return;
+  }
+  const std::u16string ini = iniPathOf(h);
+  const std::u16string section = UlistGetSection(ctx);
+  std::vector<WCHAR> text(1 << 20);
+  for (auto _ : state) {
+    const DWORD n = GetPrivateProfileSectionW(section.c_str(), text.data(), DWORD(text.size()), ini.c_str());
+    WritePrivateProfileSectionW(section.c_str(), text.data(), ini.c_str());
+    benchmark::DoNotOptimize(n);
+  }
+  ApiDisable(h);
+}
+
 BENCHMARK(BM_EnableInitDisable)->Iterations(1);
 BENCHMARK(BM_EnableInitDisable)->Iterations(2);
 BENCHMARK(BM_EnableInitDisable)->Iterations(1000);
@@ -459,3 +535,5 @@ BENCHMARK(BM_FamilySet)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TrialApply)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FloorTrialParts)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ChapterGet)->Arg(0)->Arg(20)->Arg(255);
+BENCHMARK(BM_FloorPrinterSectionCycle)->Arg(0)->Arg(20)->Arg(255);

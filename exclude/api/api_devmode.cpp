@@ -100,12 +100,16 @@ void runTransactsOf(DrvContext* ctx, WORD setting) {
   if (node) RuleRunNodeTransact(node, ctx);
 }
 
+}  // namespace
+
 // The resolution's transacts with the work prompt on.
 void ApiRunResolutionTransact(DrvContext* ctx) {
   setRaw(ctx, kItemCtrlWorkPrompt, 1);
   runTransactsOf(ctx, kItemResBoth);
   setRaw(ctx, kItemCtrlWorkPrompt, 0);
 }
+
+namespace {
 
 // Below version 6 a fresh-defaults request keeps the four colour planes of
 // the user quality set the user macro names (32-39).

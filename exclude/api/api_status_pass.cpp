@@ -571,6 +571,10 @@ int ApiApplyConsequences(DrvContext* ctx, const StatusItemDef* row, const void* 
   }
   CtxBroadcastRecheck(ctx);
 
+  // Written with or without a bitmap: the chapter item's next call and the
+  // next set reload the list from the ini, and would lose the change.
+  const bool listsDiffer = chaptersDiffer(ctx, copy, entries, countBefore);
+  if (id == 67 || listsDiffer) ExcSaveWorkItems(ctx);
   if (changed) {
     const uint32_t bytes = ApiChangedBitmapBytes();
     std::memset(changed, 0, bytes);
@@ -584,9 +588,7 @@ int ApiApplyConsequences(DrvContext* ctx, const StatusItemDef* row, const void* 
       if (!other || !other->enabled) continue;
       if (i == id) {
         ownTests(ctx, id, record, changed, bytes, version);
-        const bool listsDiffer = chaptersDiffer(ctx, copy, entries, countBefore);
         if (listsDiffer) mark(changed, bytes, 67);
-        if (id == 67 || listsDiffer) ExcSaveWorkItems(ctx);
         continue;
       }
       if (otherItemChanged(ctx, other, state, version)) mark(changed, bytes, i);
@@ -597,3 +599,5 @@ int ApiApplyConsequences(DrvContext* ctx, const StatusItemDef* row, const void* 
   SysFreeBlock(copy);
   return 1;
 }
+
+void ApiRunSettingRules(DrvContext* ctx, WORD setting) { runRules(ctx, setting); }

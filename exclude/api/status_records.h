@@ -44,7 +44,7 @@ struct StatusRecordOfId {
 
 #pragma pack(push, 1)
 
-// StatusCommonRecord: 32 bytes (structure version 1); items 2 3 4 5 6 9 17 20 21 22 23 24 25 27 29 30 31 32 33 38 45 48 49 51 52 53 54 57 58 69 72 74 75 76 77 78 81 257 263 265 266 268. common.txt
+// StatusCommonRecord: 32 bytes (structure version 1); items 2 3 4 5 6 9 12 13 20 21 22 23 24 25 27 29 30 31 32 33 34 35 38 45 48 49 51 52 53 54 57 58 64 65 66 69 72 74 75 76 77 78 81 257 262 263 264 265 266 268. common.txt
 //                                  offset  size
 struct StatusCommonRecord {
   uint32_t version;               //     0     4
@@ -57,7 +57,7 @@ struct StatusCommonRecord {
   uint32_t switchValue;           //    28     4
 };
 
-// StatusObjectRecord: 32 bytes (structure version 1); items 40 41 42 43 46 267. common.txt
+// StatusObjectRecord: 32 bytes (structure version 1); items 39 40 41 42 43 46 267 269. common.txt
 //                                  offset  size
 struct StatusObjectRecord {
   uint32_t version;               //     0     4
@@ -65,59 +65,19 @@ struct StatusObjectRecord {
   int16_t objectValues[12];       //     8    24
 };
 
-// SettingsFileRecord: 824 bytes (structure version 1); items 1. files.txt
+// ChapterStatusRecord: 36/40 bytes (structure versions 1-2); items 67. covers.txt
 //                                  offset  size
-struct SettingsFileRecord {
+struct ChapterStatusRecord {
   uint32_t version;               //     0     4
-  char path[260];                 //     4   260
-  char name[37];                  //   264    37
-  char comment[513];              //   301   513
-  uint8_t align[2];               //   814     2
-  uint32_t presetNumber;          //   816     4
-  uint8_t unused[4];              //   820     4
-};
-
-// PresetStatusRecord: 824/824 bytes (structure versions 1-2); items 56. files.txt
-//                                  offset  size
-struct PresetStatusRecord {
-  uint32_t version;               //     0     4
-  char path[260];                 //     4   260
-  char name[37];                  //   264    37
-  char comment[513];              //   301   513
-  uint8_t align[2];               //   814     2
-  uint32_t presetNumber;          //   816     4
-  uint8_t unused[4];              //   820     4
-};
-
-// WatermarkStatusRecord: 372/412/420 bytes (structure versions 1-3); items 16. files.txt
-//                                  offset  size
-struct WatermarkStatusRecord {
-  uint32_t version;               //     0     4
-  uint32_t kind;                  //     4     4
-  uint32_t position;              //     8     4
-  uint32_t opaque;                //    12     4
-  uint32_t firstPageOnly;         //    16     4
-  uint32_t fontStyle;             //    20     4
-  uint32_t effect;                //    24     4
-  uint32_t colour;                //    28     4
-  uint32_t density;               //    32     4
-  uint32_t size;                  //    36     4
-  uint32_t angle;                 //    40     4
-  char text[33];                  //    44    33
-  char fontName[32];              //    77    32
-  char path[260];                 //   109   260
-  uint8_t align[3];               //   369     3
-  uint32_t linePitch;             //   372     4  from version 2
-  uint32_t textPattern;           //   376     4  from version 2
-  uint32_t tilePattern;           //   380     4  from version 2
-  uint32_t tileColour;            //   384     4  from version 2
-  uint32_t tileDensity;           //   388     4  from version 2
-  uint32_t tileMask;              //   392     4  from version 2
-  uint32_t tileRotate;            //   396     4  from version 2
-  uint32_t hiddenPattern;         //   400     4  from version 2
-  uint8_t reserved[8];            //   404     8  from version 2
-  uint32_t twoPlaneStamp;         //   412     4  from version 3
-  uint32_t stampOrder;            //   416     4  from version 3
+  uint32_t function;              //     4     4
+  uint32_t operation;             //     8     4
+  uint32_t count;                 //    12     4
+  uint32_t number;                //    16     4
+  uint32_t firstPage;             //    20     4
+  uint32_t kind;                  //    24     4
+  uint32_t tray;                  //    28     4
+  uint32_t printSide;             //    32     4
+  uint32_t lastPage;              //    36     4  from version 2
 };
 #pragma pack(pop)
 
@@ -134,49 +94,17 @@ static_assert(sizeof(StatusObjectRecord) == 32);
 static_assert(offsetof(StatusObjectRecord, version) == 0);
 static_assert(offsetof(StatusObjectRecord, value) == 4);
 static_assert(offsetof(StatusObjectRecord, objectValues) == 8);
-static_assert(sizeof(SettingsFileRecord) == 824);
-static_assert(offsetof(SettingsFileRecord, version) == 0);
-static_assert(offsetof(SettingsFileRecord, path) == 4);
-static_assert(offsetof(SettingsFileRecord, name) == 264);
-static_assert(offsetof(SettingsFileRecord, comment) == 301);
-static_assert(offsetof(SettingsFileRecord, align) == 814);
-static_assert(offsetof(SettingsFileRecord, presetNumber) == 816);
-static_assert(offsetof(SettingsFileRecord, unused) == 820);
-static_assert(sizeof(PresetStatusRecord) == 824);
-static_assert(offsetof(PresetStatusRecord, version) == 0);
-static_assert(offsetof(PresetStatusRecord, path) == 4);
-static_assert(offsetof(PresetStatusRecord, name) == 264);
-static_assert(offsetof(PresetStatusRecord, comment) == 301);
-static_assert(offsetof(PresetStatusRecord, align) == 814);
-static_assert(offsetof(PresetStatusRecord, presetNumber) == 816);
-static_assert(offsetof(PresetStatusRecord, unused) == 820);
-static_assert(sizeof(WatermarkStatusRecord) == 420);
-static_assert(offsetof(WatermarkStatusRecord, version) == 0);
-static_assert(offsetof(WatermarkStatusRecord, kind) == 4);
-static_assert(offsetof(WatermarkStatusRecord, position) == 8);
-static_assert(offsetof(WatermarkStatusRecord, opaque) == 12);
-static_assert(offsetof(WatermarkStatusRecord, firstPageOnly) == 16);
-static_assert(offsetof(WatermarkStatusRecord, fontStyle) == 20);
-static_assert(offsetof(WatermarkStatusRecord, effect) == 24);
-static_assert(offsetof(WatermarkStatusRecord, colour) == 28);
-static_assert(offsetof(WatermarkStatusRecord, density) == 32);
-static_assert(offsetof(WatermarkStatusRecord, size) == 36);
-static_assert(offsetof(WatermarkStatusRecord, angle) == 40);
-static_assert(offsetof(WatermarkStatusRecord, text) == 44);
-static_assert(offsetof(WatermarkStatusRecord, fontName) == 77);
-static_assert(offsetof(WatermarkStatusRecord, path) == 109);
-static_assert(offsetof(WatermarkStatusRecord, align) == 369);
-static_assert(offsetof(WatermarkStatusRecord, linePitch) == 372);
-static_assert(offsetof(WatermarkStatusRecord, textPattern) == 376);
-static_assert(offsetof(WatermarkStatusRecord, tilePattern) == 380);
-static_assert(offsetof(WatermarkStatusRecord, tileColour) == 384);
-static_assert(offsetof(WatermarkStatusRecord, tileDensity) == 388);
-static_assert(offsetof(WatermarkStatusRecord, tileMask) == 392);
-static_assert(offsetof(WatermarkStatusRecord, tileRotate) == 396);
-static_assert(offsetof(WatermarkStatusRecord, hiddenPattern) == 400);
-static_assert(offsetof(WatermarkStatusRecord, reserved) == 404);
-static_assert(offsetof(WatermarkStatusRecord, twoPlaneStamp) == 412);
-static_assert(offsetof(WatermarkStatusRecord, stampOrder) == 416);
+static_assert(sizeof(ChapterStatusRecord) == 40);
+static_assert(offsetof(ChapterStatusRecord, version) == 0);
+static_assert(offsetof(ChapterStatusRecord, function) == 4);
+static_assert(offsetof(ChapterStatusRecord, operation) == 8);
+static_assert(offsetof(ChapterStatusRecord, count) == 12);
+static_assert(offsetof(ChapterStatusRecord, number) == 16);
+static_assert(offsetof(ChapterStatusRecord, firstPage) == 20);
+static_assert(offsetof(ChapterStatusRecord, kind) == 24);
+static_assert(offsetof(ChapterStatusRecord, tray) == 28);
+static_assert(offsetof(ChapterStatusRecord, printSide) == 32);
+static_assert(offsetof(ChapterStatusRecord, lastPage) == 36);
 
 inline constexpr StatusRecordField kStatusCommonRecordFields[] = {
   {"version", 0, StatusFieldType::kU32, 0, 1, false},
@@ -195,75 +123,36 @@ inline constexpr StatusRecordField kStatusObjectRecordFields[] = {
   {"objectValues", 8, StatusFieldType::kI16, 12, 1, false},
 };
 
-inline constexpr StatusRecordField kSettingsFileRecordFields[] = {
+inline constexpr StatusRecordField kChapterStatusRecordFields[] = {
   {"version", 0, StatusFieldType::kU32, 0, 1, false},
-  {"path", 4, StatusFieldType::kChar, 260, 1, false},
-  {"name", 264, StatusFieldType::kChar, 37, 1, false},
-  {"comment", 301, StatusFieldType::kChar, 513, 1, false},
-  {"align", 814, StatusFieldType::kPad, 2, 1, false},
-  {"presetNumber", 816, StatusFieldType::kU32, 0, 1, false},
-  {"unused", 820, StatusFieldType::kPad, 4, 1, false},
-};
-
-inline constexpr StatusRecordField kPresetStatusRecordFields[] = {
-  {"version", 0, StatusFieldType::kU32, 0, 1, false},
-  {"path", 4, StatusFieldType::kChar, 260, 1, false},
-  {"name", 264, StatusFieldType::kChar, 37, 1, false},
-  {"comment", 301, StatusFieldType::kChar, 513, 1, false},
-  {"align", 814, StatusFieldType::kPad, 2, 1, false},
-  {"presetNumber", 816, StatusFieldType::kU32, 0, 1, false},
-  {"unused", 820, StatusFieldType::kPad, 4, 1, false},
-};
-
-inline constexpr StatusRecordField kWatermarkStatusRecordFields[] = {
-  {"version", 0, StatusFieldType::kU32, 0, 1, false},
-  {"kind", 4, StatusFieldType::kU32, 0, 1, false},
-  {"position", 8, StatusFieldType::kU32, 0, 1, false},
-  {"opaque", 12, StatusFieldType::kU32, 0, 1, false},
-  {"firstPageOnly", 16, StatusFieldType::kU32, 0, 1, false},
-  {"fontStyle", 20, StatusFieldType::kU32, 0, 1, false},
-  {"effect", 24, StatusFieldType::kU32, 0, 1, false},
-  {"colour", 28, StatusFieldType::kU32, 0, 1, false},
-  {"density", 32, StatusFieldType::kU32, 0, 1, false},
-  {"size", 36, StatusFieldType::kU32, 0, 1, false},
-  {"angle", 40, StatusFieldType::kU32, 0, 1, false},
-  {"text", 44, StatusFieldType::kChar, 33, 1, false},
-  {"fontName", 77, StatusFieldType::kChar, 32, 1, false},
-  {"path", 109, StatusFieldType::kChar, 260, 1, false},
-  {"align", 369, StatusFieldType::kPad, 3, 1, false},
-  {"linePitch", 372, StatusFieldType::kU32, 0, 2, false},
-  {"textPattern", 376, StatusFieldType::kU32, 0, 2, false},
-  {"tilePattern", 380, StatusFieldType::kU32, 0, 2, false},
-  {"tileColour", 384, StatusFieldType::kU32, 0, 2, false},
-  {"tileDensity", 388, StatusFieldType::kU32, 0, 2, false},
-  {"tileMask", 392, StatusFieldType::kU32, 0, 2, false},
-  {"tileRotate", 396, StatusFieldType::kU32, 0, 2, false},
-  {"hiddenPattern", 400, StatusFieldType::kU32, 0, 2, false},
-  {"reserved", 404, StatusFieldType::kPad, 8, 2, false},
-  {"twoPlaneStamp", 412, StatusFieldType::kU32, 0, 3, false},
-  {"stampOrder", 416, StatusFieldType::kU32, 0, 3, false},
+  {"function", 4, StatusFieldType::kU32, 0, 1, false},
+  {"operation", 8, StatusFieldType::kU32, 0, 1, false},
+  {"count", 12, StatusFieldType::kU32, 0, 1, false},
+  {"number", 16, StatusFieldType::kU32, 0, 1, false},
+  {"firstPage", 20, StatusFieldType::kU32, 0, 1, false},
+  {"kind", 24, StatusFieldType::kU32, 0, 1, false},
+  {"tray", 28, StatusFieldType::kU32, 0, 1, false},
+  {"printSide", 32, StatusFieldType::kU32, 0, 1, false},
+  {"lastPage", 36, StatusFieldType::kU32, 0, 2, false},
 };
 
 inline constexpr StatusRecordLayout kStatusRecordLayouts[] = {
   {"StatusCommonRecord", 1, {32, 0, 0}, kStatusCommonRecordFields, 8},
   {"StatusObjectRecord", 1, {32, 0, 0}, kStatusObjectRecordFields, 3},
-  {"SettingsFileRecord", 1, {824, 0, 0}, kSettingsFileRecordFields, 7},
-  {"PresetStatusRecord", 2, {824, 824, 0}, kPresetStatusRecordFields, 7},
-  {"WatermarkStatusRecord", 3, {372, 412, 420}, kWatermarkStatusRecordFields, 26},
+  {"ChapterStatusRecord", 2, {36, 40, 0}, kChapterStatusRecordFields, 10},
 };
-inline constexpr uint32_t kStatusRecordLayoutCount = 5;
+inline constexpr uint32_t kStatusRecordLayoutCount = 3;
 
 // Ascending by id.
 inline constexpr StatusRecordOfId kStatusRecordOfIds[] = {
-  {1, 2},  // SettingsFileRecord
   {2, 0},  // StatusCommonRecord
   {3, 0},  // StatusCommonRecord
   {4, 0},  // StatusCommonRecord
   {5, 0},  // StatusCommonRecord
   {6, 0},  // StatusCommonRecord
   {9, 0},  // StatusCommonRecord
-  {16, 4},  // WatermarkStatusRecord
-  {17, 0},  // StatusCommonRecord
+  {12, 0},  // StatusCommonRecord
+  {13, 0},  // StatusCommonRecord
   {20, 0},  // StatusCommonRecord
   {21, 0},  // StatusCommonRecord
   {22, 0},  // StatusCommonRecord
@@ -276,7 +165,10 @@ inline constexpr StatusRecordOfId kStatusRecordOfIds[] = {
   {31, 0},  // StatusCommonRecord
   {32, 0},  // StatusCommonRecord
   {33, 0},  // StatusCommonRecord
+  {34, 0},  // StatusCommonRecord
+  {35, 0},  // StatusCommonRecord
   {38, 0},  // StatusCommonRecord
+  {39, 1},  // StatusObjectRecord
   {40, 1},  // StatusObjectRecord
   {41, 1},  // StatusObjectRecord
   {42, 1},  // StatusObjectRecord
@@ -289,9 +181,12 @@ inline constexpr StatusRecordOfId kStatusRecordOfIds[] = {
   {52, 0},  // StatusCommonRecord
   {53, 0},  // StatusCommonRecord
   {54, 0},  // StatusCommonRecord
-  {56, 3},  // PresetStatusRecord
   {57, 0},  // StatusCommonRecord
   {58, 0},  // StatusCommonRecord
+  {64, 0},  // StatusCommonRecord
+  {65, 0},  // StatusCommonRecord
+  {66, 0},  // StatusCommonRecord
+  {67, 2},  // ChapterStatusRecord
   {69, 0},  // StatusCommonRecord
   {72, 0},  // StatusCommonRecord
   {74, 0},  // StatusCommonRecord
@@ -301,13 +196,16 @@ inline constexpr StatusRecordOfId kStatusRecordOfIds[] = {
   {78, 0},  // StatusCommonRecord
   {81, 0},  // StatusCommonRecord
   {257, 0},  // StatusCommonRecord
+  {262, 0},  // StatusCommonRecord
   {263, 0},  // StatusCommonRecord
+  {264, 0},  // StatusCommonRecord
   {265, 0},  // StatusCommonRecord
   {266, 0},  // StatusCommonRecord
   {267, 1},  // StatusObjectRecord
   {268, 0},  // StatusCommonRecord
+  {269, 1},  // StatusObjectRecord
 };
-inline constexpr uint32_t kStatusRecordOfIdCount = 51;
+inline constexpr uint32_t kStatusRecordOfIdCount = 59;
 
 // The record of status id `id`, or nullptr when the id has none listed.
 constexpr const StatusRecordLayout* StatusRecordLayoutOf(uint32_t id) {

@@ -21,7 +21,7 @@
  * 1) and "secret" for fields that hold one. */
 #pragma pack(push, 1)
 
-/* 32 bytes; status items 2 3 4 5 6 9 17 20 21 22 23 24 25 27 29 30 31 32 33 38 45 48 49 51 52 53 54 57 58 69 72 74 75 76 77 78 81 257 263 265 266 268 */
+/* 32 bytes; status items 2 3 4 5 6 9 12 13 20 21 22 23 24 25 27 29 30 31 32 33 34 35 38 45 48 49 51 52 53 54 57 58 64 65 66 69 72 74 75 76 77 78 81 257 262 263 264 265 266 268 */
 typedef struct {
   uint32_t version;               /*     0     4 */
   uint32_t value;                 /*     4     4 */
@@ -33,74 +33,32 @@ typedef struct {
   uint32_t switchValue;           /*    28     4 */
 } ZELTDRV_STATUS_COMMON_RECORD;
 
-/* 32 bytes; status items 40 41 42 43 46 267 */
+/* 32 bytes; status items 39 40 41 42 43 46 267 269 */
 typedef struct {
   uint32_t version;               /*     0     4 */
   uint32_t value;                 /*     4     4 */
   int16_t objectValues[12];       /*     8    24 */
 } ZELTDRV_STATUS_OBJECT_RECORD;
 
-/* 824 bytes; status items 1 */
+/* 36/40 bytes; status items 67 */
 typedef struct {
   uint32_t version;               /*     0     4 */
-  char path[260];                 /*     4   260 */
-  char name[37];                  /*   264    37 */
-  char comment[513];              /*   301   513 */
-  uint8_t align[2];               /*   814     2 */
-  uint32_t presetNumber;          /*   816     4 */
-  uint8_t unused[4];              /*   820     4 */
-} ZELTDRV_SETTINGS_FILE_RECORD;
-
-/* 824/824 bytes; status items 56 */
-typedef struct {
-  uint32_t version;               /*     0     4 */
-  char path[260];                 /*     4   260 */
-  char name[37];                  /*   264    37 */
-  char comment[513];              /*   301   513 */
-  uint8_t align[2];               /*   814     2 */
-  uint32_t presetNumber;          /*   816     4 */
-  uint8_t unused[4];              /*   820     4 */
-} ZELTDRV_PRESET_STATUS_RECORD;
-
-/* 372/412/420 bytes; status items 16 */
-typedef struct {
-  uint32_t version;               /*     0     4 */
-  uint32_t kind;                  /*     4     4 */
-  uint32_t position;              /*     8     4 */
-  uint32_t opaque;                /*    12     4 */
-  uint32_t firstPageOnly;         /*    16     4 */
-  uint32_t fontStyle;             /*    20     4 */
-  uint32_t effect;                /*    24     4 */
-  uint32_t colour;                /*    28     4 */
-  uint32_t density;               /*    32     4 */
-  uint32_t size;                  /*    36     4 */
-  uint32_t angle;                 /*    40     4 */
-  char text[33];                  /*    44    33 */
-  char fontName[32];              /*    77    32 */
-  char path[260];                 /*   109   260 */
-  uint8_t align[3];               /*   369     3 */
-  uint32_t linePitch;             /*   372     4  from version 2 */
-  uint32_t textPattern;           /*   376     4  from version 2 */
-  uint32_t tilePattern;           /*   380     4  from version 2 */
-  uint32_t tileColour;            /*   384     4  from version 2 */
-  uint32_t tileDensity;           /*   388     4  from version 2 */
-  uint32_t tileMask;              /*   392     4  from version 2 */
-  uint32_t tileRotate;            /*   396     4  from version 2 */
-  uint32_t hiddenPattern;         /*   400     4  from version 2 */
-  uint8_t reserved[8];            /*   404     8  from version 2 */
-  uint32_t twoPlaneStamp;         /*   412     4  from version 3 */
-  uint32_t stampOrder;            /*   416     4  from version 3 */
-} ZELTDRV_WATERMARK_STATUS_RECORD;
+  uint32_t function;              /*     4     4 */
+  uint32_t operation;             /*     8     4 */
+  uint32_t count;                 /*    12     4 */
+  uint32_t number;                /*    16     4 */
+  uint32_t firstPage;             /*    20     4 */
+  uint32_t kind;                  /*    24     4 */
+  uint32_t tray;                  /*    28     4 */
+  uint32_t printSide;             /*    32     4 */
+  uint32_t lastPage;              /*    36     4  from version 2 */
+} ZELTDRV_CHAPTER_STATUS_RECORD;
 #pragma pack(pop)
 
 #define ZELTDRV_STATUS_COMMON_RECORD_SIZE_V1 32
 #define ZELTDRV_STATUS_OBJECT_RECORD_SIZE_V1 32
-#define ZELTDRV_SETTINGS_FILE_RECORD_SIZE_V1 824
-#define ZELTDRV_PRESET_STATUS_RECORD_SIZE_V1 824
-#define ZELTDRV_PRESET_STATUS_RECORD_SIZE_V2 824
-#define ZELTDRV_WATERMARK_STATUS_RECORD_SIZE_V1 372
-#define ZELTDRV_WATERMARK_STATUS_RECORD_SIZE_V2 412
-#define ZELTDRV_WATERMARK_STATUS_RECORD_SIZE_V3 420
+#define ZELTDRV_CHAPTER_STATUS_RECORD_SIZE_V1 36
+#define ZELTDRV_CHAPTER_STATUS_RECORD_SIZE_V2 40
 
 ZELTDRV_STATUS_RECORD_CHECK(sizeof(ZELTDRV_STATUS_COMMON_RECORD) == 32);
 ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_STATUS_COMMON_RECORD, version) == 0);
@@ -115,49 +73,17 @@ ZELTDRV_STATUS_RECORD_CHECK(sizeof(ZELTDRV_STATUS_OBJECT_RECORD) == 32);
 ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_STATUS_OBJECT_RECORD, version) == 0);
 ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_STATUS_OBJECT_RECORD, value) == 4);
 ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_STATUS_OBJECT_RECORD, objectValues) == 8);
-ZELTDRV_STATUS_RECORD_CHECK(sizeof(ZELTDRV_SETTINGS_FILE_RECORD) == 824);
-ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_SETTINGS_FILE_RECORD, version) == 0);
-ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_SETTINGS_FILE_RECORD, path) == 4);
-ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_SETTINGS_FILE_RECORD, name) == 264);
-ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_SETTINGS_FILE_RECORD, comment) == 301);
-ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_SETTINGS_FILE_RECORD, align) == 814);
-ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_SETTINGS_FILE_RECORD, presetNumber) == 816);
-ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_SETTINGS_FILE_RECORD, unused) == 820);
-ZELTDRV_STATUS_RECORD_CHECK(sizeof(ZELTDRV_PRESET_STATUS_RECORD) == 824);
-ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_PRESET_STATUS_RECORD, version) == 0);
-ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_PRESET_STATUS_RECORD, path) == 4);
-ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_PRESET_STATUS_RECORD, name) == 264);
-ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_PRESET_STATUS_RECORD, comment) == 301);
-ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_PRESET_STATUS_RECORD, align) == 814);
-ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_PRESET_STATUS_RECORD, presetNumber) == 816);
-ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_PRESET_STATUS_RECORD, unused) == 820);
-ZELTDRV_STATUS_RECORD_CHECK(sizeof(ZELTDRV_WATERMARK_STATUS_RECORD) == 420);
-ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_WATERMARK_STATUS_RECORD, version) == 0);
-ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_WATERMARK_STATUS_RECORD, kind) == 4);
-ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_WATERMARK_STATUS_RECORD, position) == 8);
-ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_WATERMARK_STATUS_RECORD, opaque) == 12);
-ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_WATERMARK_STATUS_RECORD, firstPageOnly) == 16);
-ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_WATERMARK_STATUS_RECORD, fontStyle) == 20);
-ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_WATERMARK_STATUS_RECORD, effect) == 24);
-ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_WATERMARK_STATUS_RECORD, colour) == 28);
-ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_WATERMARK_STATUS_RECORD, density) == 32);
-ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_WATERMARK_STATUS_RECORD, size) == 36);
-ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_WATERMARK_STATUS_RECORD, angle) == 40);
-ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_WATERMARK_STATUS_RECORD, text) == 44);
-ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_WATERMARK_STATUS_RECORD, fontName) == 77);
-ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_WATERMARK_STATUS_RECORD, path) == 109);
-ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_WATERMARK_STATUS_RECORD, align) == 369);
-ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_WATERMARK_STATUS_RECORD, linePitch) == 372);
-ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_WATERMARK_STATUS_RECORD, textPattern) == 376);
-ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_WATERMARK_STATUS_RECORD, tilePattern) == 380);
-ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_WATERMARK_STATUS_RECORD, tileColour) == 384);
-ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_WATERMARK_STATUS_RECORD, tileDensity) == 388);
-ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_WATERMARK_STATUS_RECORD, tileMask) == 392);
-ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_WATERMARK_STATUS_RECORD, tileRotate) == 396);
-ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_WATERMARK_STATUS_RECORD, hiddenPattern) == 400);
-ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_WATERMARK_STATUS_RECORD, reserved) == 404);
-ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_WATERMARK_STATUS_RECORD, twoPlaneStamp) == 412);
-ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_WATERMARK_STATUS_RECORD, stampOrder) == 416);
+ZELTDRV_STATUS_RECORD_CHECK(sizeof(ZELTDRV_CHAPTER_STATUS_RECORD) == 40);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_CHAPTER_STATUS_RECORD, version) == 0);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_CHAPTER_STATUS_RECORD, function) == 4);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_CHAPTER_STATUS_RECORD, operation) == 8);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_CHAPTER_STATUS_RECORD, count) == 12);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_CHAPTER_STATUS_RECORD, number) == 16);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_CHAPTER_STATUS_RECORD, firstPage) == 20);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_CHAPTER_STATUS_RECORD, kind) == 24);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_CHAPTER_STATUS_RECORD, tray) == 28);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_CHAPTER_STATUS_RECORD, printSide) == 32);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_CHAPTER_STATUS_RECORD, lastPage) == 36);
 
 #undef ZELTDRV_STATUS_RECORD_CHECK
 
