@@ -62,6 +62,8 @@ enum : WORD {
   kAjstPosHor = 702,
   kCutPosHead = 703,
   kCutPosWidth = 706,
+  kNupKindLock = 10421,
+  kDuplexLock = 10423,
 };
 
 // 0.1 mm into the dots the store keeps (an even count that shows as the
@@ -109,6 +111,8 @@ TEST_F(LayoutStatusTest, EachSetStoresWhatItChecksAndEachRefusalChangesNothing) 
        {{kNupType, 32770}, {kNupKind, 9}, {kNupLine, 0}}},
       {"14 line off the list", 14, 32, {{0, 2}, {4, 33}, {8, 9}, {28, 1}}, -1, 7},
       {"14 type off the list", 14, 32, {{0, 2}, {4, 129}, {28, 1}}, -1, 7},
+      {"14 kind lock: type 0 refused even switched off", 14, 32, {{0, 2}, {4, 0}, {28, 0}}, -1, 7,
+       {{kNupKindLock, 1}}},
       // The rules turn three-up into one-up after the set: the verify does
       // not compare the type, and the item is marked as changed.
       {"14 the verify leaves the type to the rules", 14, 32, {{0, 1}, {4, 3}, {28, 1}}, 0, -2, {},
@@ -126,6 +130,9 @@ TEST_F(LayoutStatusTest, EachSetStoresWhatItChecksAndEachRefusalChangesNothing) 
       {"15 margin whose dots turn negative in 32 bits", 15, 32, {{0, 1}, {4, 2}, {8, 455000000}, {28, 1}}, -1, 7},
       {"15 margin whose dots wrap to a small one", 15, 32, {{0, 1}, {4, 2}, {8, 909000000}, {28, 1}}, -1, 7},
       {"15 margin 0xFFFFFFFF", 15, 32, {{0, 1}, {4, 2}, {12, 0xFFFFFFFFu}, {28, 1}}, -1, 7},
+      {"15 duplex lock: a type the duplex list holds", 15, 32, {{0, 1}, {4, 17}, {28, 1}}, 0, -2,
+       {{kDuplexLock, 1}}, {{kDuplexType, 17}, {kFuncSelectDuplex, 1}}},
+      {"15 duplex lock: a type it does not hold", 15, 32, {{0, 1}, {4, 0}, {28, 0}}, -1, 7, {{kDuplexLock, 1}}},
       {"15 switched off", 15, 32, {{0, 1}, {4, 99}, {28, 0}}, 0, -2, {}, {{kFuncSelectDuplex, 0}}},
       // ---- 18 shift margin
       {"18 the shift switches the margin on", 18, 32, {{0, 1}, {4, 1}, {8, 50}, {12, 60}, {28, 0}}, 0, -2, {},
