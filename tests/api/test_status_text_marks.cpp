@@ -322,3 +322,59 @@ TEST_F(LayoutStatusTest, CopyProtectGetReadsTheModeFromGuardAndText) {
 }
 
 }  // namespace
+
+namespace {
+
+// After valid sets of every item here, a get then a set of the same record
+// applies (0), marks nothing, and leaves every item's get answer as it was.
+// Listed out: 15, whose switch the sample's rules disable while duplex is
+// on (the core's rules gate refuses its set then).
+TEST_F(LayoutStatusTest, AGetSetBackChangesNothing) {
+  const ApiHandle h = enableReal(20);
+  ASSERT_NE(h, 0u);
+  struct Set {
+    uint32_t id;
+    RecordBytes record;
+  } sets[] = {
+      {11, RecordBytes(32, 2, {{4, 3}, {8, 150}, {12, 80}, {16, 1}, {28, 1}})},
+      {14, RecordBytes(32, 2, {{4, 2}, {8, 1}, {28, 1}})},
+      {15, RecordBytes(32, 1, {{4, 2}, {8, 100}, {12, 150}, {28, 1}})},
+      {18, RecordBytes(32, 1, {{4, 1}, {8, 50}, {12, 60}})},
+      {19, RecordBytes(32, 2, {{4, 4}, {28, 1}})},
+      {68, RecordBytes(32, 1, {{4, 2}, {28, 1}})},
+      {70, RecordBytes(32, 1, {{4, 1}, {8, 1}})},
+      {71, RecordBytes(32, 1, {{4, 100}, {8, 200}})},
+      {79, RecordBytes(32, 1, {{4, 5}, {8, 2}, {12, 5}})},
+      {80, RecordBytes(56, 1, {{4, 1}, {8, 10}, {12, 1}, {16, 3}, {24, 2}, {28, 50}, {32, 0xFFFFFFCEu}, {36, 10},
+                              {40, 20}, {44, 30}})},
+      {47, headerFooter(7)},
+      {55, copyProtect(2, {{136, 64}, {140, 80}, {144, 1}})},
+  };
+  for (Set& s : sets) {
+    SCOPED_TRACE(s.id);
+    ASSERT_EQ(ApiSetStatus(h, s.id, s.record.data(), nullptr, 0), 0);
+  }
+  auto getAll = [&] {
+    std::vector<std::vector<BYTE>> all;
+    for (Set& s : sets) {
+      RecordBytes got(uint32_t(s.record.bytes.size()), 0);
+      EXPECT_EQ(ApiGetStatus(h, s.id, got.data(), 0), int32_t(got.bytes.size()));
+      all.push_back(got.bytes);
+    }
+    return all;
+  };
+  const auto before = getAll();
+  for (size_t i = 0; i < std::size(sets); ++i) {
+    SCOPED_TRACE(sets[i].id);
+    if (sets[i].id == 15) continue;
+    RecordBytes back(uint32_t(before[i].size()), 0);
+    back.bytes = before[i];
+    BYTE bitmap[64];
+    std::memset(bitmap, 0xA5, sizeof bitmap);
+    EXPECT_EQ(ApiSetStatus(h, sets[i].id, back.data(), bitmap, 0), 0);
+    EXPECT_EQ(std::count(bitmap, bitmap + 64, 0), 64);
+  }
+  EXPECT_TRUE(getAll() == before);
+}
+
+}  // namespace
