@@ -6,9 +6,11 @@
 //   with a callback that only compares the face (the least a face test can
 //   do);
 // - BM_FontInstalledTest: ApiIsFontInstalled for that face: one pass;
-// - BM_SetStatus/47 and /55: a whole ZELTDrvSetStatus that tests the face,
-//   beside BM_SetStatus/18 (the shift margin: the same core, no face):
-//   the difference is the face test, which should be one pass.
+// - BM_SetStatus/47/1 and /55/1: a whole ZELTDrvSetStatus that tests the
+//   face, the face enumerated last; /47/0 and /55/0 the same with the face
+//   first, so that each pair differs by what the face tests walk: one pass
+//   for one face test. BM_SetStatus/18/1 (the shift margin) is the same
+//   core without a face.
 #include <benchmark/benchmark.h>
 
 #include "bench_kit.h"
@@ -33,19 +35,25 @@ namespace {
 const char kQueue[] = "ZELT marks";
 constexpr int kFamilies = 1000;
 
+// 1,000 families with the face the items name first or last.
+void placeFace(bool last) {
+  zplat::updateMachine([last](zplat::MachineState& m) {
+    m.fonts.clear();
+    if (!last) m.fonts.push_back({u"Arial", 4});
+    for (int i = 0; i < kFamilies - 1; ++i) {
+      const std::string face = "Bench Face " + std::to_string(i);
+      m.fonts.push_back({std::u16string(face.begin(), face.end()), 4});
+    }
+    if (last) m.fonts.push_back({u"Arial", 4});
+  });
+}
+
 HANDLE marksQueue() {
   static HANDLE h = [] {
     zelt::bench::benchQueue();
     zelt::test::setSettingsBuilds(kSettingsBuildExclude);
     zelt::test::setStorageWriters(kStorageWritersExclude);
-    zplat::updateMachine([](zplat::MachineState& m) {
-      m.fonts.clear();
-      for (int i = 0; i < kFamilies - 1; ++i) {
-        const std::string face = "Bench Face " + std::to_string(i);
-        m.fonts.push_back({std::u16string(face.begin(), face.end()), 4});
-      }
-      m.fonts.push_back({u"Arial", 4});
-    });
+    placeFace(true);
     std::string text;
     if (!zelt::bench::readHostText(std::string(ZELT_MODELS_DIR) + "/zelt-full.zmd", text)) return HANDLE(nullptr);
     text += zelt::test::layoutModelFeatures();
@@ -126,6 +134,7 @@ void BM_SetStatus(benchmark::State& state) {
   const ApiInitInfo info{0, 20};
   ApiInit(h, &info);
   const uint32_t id = static_cast<uint32_t>(state.range(0));
+  placeFace(state.range(1) != 0);
   BYTE record[172] = {};
   if (id == 47) {
     // The date at position 1 in form 1, Arial 12 points.
@@ -159,7 +168,14 @@ void BM_SetStatus(benchmark::State& state) {
     }
   }
   ApiDisable(h);
+  placeFace(true);
 }
-BENCHMARK(BM_SetStatus)->Arg(18)->Arg(47)->Arg(55)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SetStatus)
+    ->Args({18, 1})
+    ->Args({47, 0})
+    ->Args({47, 1})
+    ->Args({55, 0})
+    ->Args({55, 1})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
