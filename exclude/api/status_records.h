@@ -44,7 +44,7 @@ struct StatusRecordOfId {
 
 #pragma pack(push, 1)
 
-// StatusCommonRecord: 32 bytes (structure version 1); items 2 3 4 5 6 9 12 13 20 21 22 23 24 25 27 29 30 31 32 33 34 35 38 45 48 49 51 52 53 54 57 58 64 65 66 69 72 74 75 76 77 78 81 257 262 263 264 265 266 268. common.txt
+// StatusCommonRecord: 32 bytes (structure version 1); items 2 3 4 5 6 9 20 21 22 23 24 25 27 29 30 31 32 33 38 45 48 49 51 52 53 54 57 58 69 72 73 74 75 76 77 78 81 257 263 265 266 268. common.txt
 //                                  offset  size
 struct StatusCommonRecord {
   uint32_t version;               //     0     4
@@ -57,7 +57,7 @@ struct StatusCommonRecord {
   uint32_t switchValue;           //    28     4
 };
 
-// StatusObjectRecord: 32 bytes (structure version 1); items 39 40 41 42 43 46 267 269. common.txt
+// StatusObjectRecord: 32 bytes (structure version 1); items 40 41 42 43 46 267. common.txt
 //                                  offset  size
 struct StatusObjectRecord {
   uint32_t version;               //     0     4
@@ -65,19 +65,152 @@ struct StatusObjectRecord {
   int16_t objectValues[12];       //     8    24
 };
 
-// ChapterStatusRecord: 36/40 bytes (structure versions 1-2); items 67. covers.txt
+// ScaleRecord: 32/32 bytes (structure versions 1-2); items 11. layout.txt
 //                                  offset  size
-struct ChapterStatusRecord {
+struct ScaleRecord {
+  uint32_t version;               //     0     4
+  uint32_t scaleType;             //     4     4
+  uint32_t scaleH;                //     8     4
+  uint32_t scaleV;                //    12     4
+  uint32_t centring;              //    16     4  from version 2
+  uint8_t pad20[8];               //    20     8
+  uint32_t switchValue;           //    28     4
+};
+
+// NupRecord: 32/32 bytes (structure versions 1-2); items 14. layout.txt
+//                                  offset  size
+struct NupRecord {
+  uint32_t version;               //     0     4
+  uint32_t nupType;               //     4     4
+  uint32_t separatorLine;         //     8     4  from version 2
+  uint8_t pad12[16];              //    12    16
+  uint32_t switchValue;           //    28     4
+};
+
+// DuplexRecord: 32 bytes (structure version 1); items 15. layout.txt
+//                                  offset  size
+struct DuplexRecord {
+  uint32_t version;               //     0     4
+  uint32_t duplexType;            //     4     4
+  uint32_t marginOdd;             //     8     4
+  uint32_t marginEven;            //    12     4
+  uint8_t pad16[12];              //    16    12
+  uint32_t switchValue;           //    28     4
+};
+
+// ShiftMarginRecord: 32 bytes (structure version 1); items 18. layout.txt
+//                                  offset  size
+struct ShiftMarginRecord {
+  uint32_t version;               //     0     4
+  uint32_t direction;             //     4     4
+  uint32_t shiftX;                //     8     4
+  uint32_t shiftY;                //    12     4
+  uint8_t pad16[16];              //    16    16
+};
+
+// SortRecord: 32/32 bytes (structure versions 1-2); items 19. layout.txt
+//                                  offset  size
+struct SortRecord {
+  uint32_t version;               //     0     4
+  uint32_t sortType;              //     4     4
+  uint32_t separationSheet;       //     8     4  from version 2
+  uint32_t separationCycle;       //    12     4  from version 2
+  uint8_t pad16[12];              //    16    12
+  uint32_t switchValue;           //    28     4
+};
+
+// EdgeCornerRecord: 32 bytes (structure version 1); items 68. layout.txt
+//                                  offset  size
+struct EdgeCornerRecord {
+  uint32_t version;               //     0     4
+  uint32_t cornerPosition;        //     4     4
+  uint8_t pad8[20];               //     8    20
+  uint32_t function;              //    28     4
+};
+
+// CropsRecord: 32 bytes (structure version 1); items 70. layout.txt
+//                                  offset  size
+struct CropsRecord {
+  uint32_t version;               //     0     4
+  uint32_t crops;                 //     4     4
+  uint32_t cropsFirst;            //     8     4
+  uint8_t pad12[20];              //    12    20
+};
+
+// CreepMarginRecord: 32 bytes (structure version 1); items 71. layout.txt
+//                                  offset  size
+struct CreepMarginRecord {
+  uint32_t version;               //     0     4
+  uint32_t inside;                //     4     4
+  uint32_t outside;               //     8     4
+  uint8_t pad12[20];              //    12    20
+};
+
+// FoldingRecord: 32 bytes (structure version 1); items 79. layout.txt
+//                                  offset  size
+struct FoldingRecord {
+  uint32_t version;               //     0     4
+  uint32_t foldingType;           //     4     4
+  uint32_t subType;               //     8     4
+  uint32_t flags;                 //    12     4
+  uint8_t pad16[16];              //    16    16
+};
+
+// HeaderFooterRecord: 104/108 bytes (structure versions 1-2); items 47. layout.txt
+//                                  offset  size
+struct HeaderFooterRecord {
+  uint32_t version;               //     0     4
+  uint32_t flags;                 //     4     4
+  char fontName[32];              //     8    32
+  uint32_t fontSize;              //    40     4
+  uint32_t datePosition;          //    44     4
+  uint32_t dateForm;              //    48     4
+  uint32_t pagePosition;          //    52     4
+  uint32_t pageForm;              //    56     4
+  uint32_t textPosition;          //    60     4
+  uint32_t textForm;              //    64     4
+  char text[36];                  //    68    36
+  uint32_t order;                 //   104     4  from version 2
+};
+
+// CopyProtectRecord: 172 bytes (structure version 1); items 55. layout.txt
+//                                  offset  size
+struct CopyProtectRecord {
+  uint32_t version;               //     0     4
+  uint32_t mode;                  //     4     4
+  uint32_t colour;                //     8     4
+  uint32_t density;               //    12     4
+  uint32_t tileMask;              //    16     4
+  uint32_t switchPattern;         //    20     4
+  char text[65];                  //    24    65
+  char fontName[35];              //    89    35
+  uint32_t fontSize;              //   124     4
+  uint32_t fontStyle;             //   128     4
+  uint32_t angle;                 //   132     4
+  uint32_t position;              //   136     4
+  uint32_t linePitch;             //   140     4
+  uint32_t reverse;               //   144     4
+  uint32_t background;            //   148     4
+  uint8_t reserved[20];           //   152    20
+};
+
+// PerfectBindingRecord: 56 bytes (structure version 1); items 80. layout.txt
+//                                  offset  size
+struct PerfectBindingRecord {
   uint32_t version;               //     0     4
   uint32_t function;              //     4     4
-  uint32_t operation;             //     8     4
-  uint32_t count;                 //    12     4
-  uint32_t number;                //    16     4
-  uint32_t firstPage;             //    20     4
-  uint32_t kind;                  //    24     4
-  uint32_t tray;                  //    28     4
-  uint32_t printSide;             //    32     4
-  uint32_t lastPage;              //    36     4  from version 2
+  uint32_t bodyPrint;             //     8     4
+  uint32_t position;              //    12     4
+  uint32_t option;                //    16     4
+  uint32_t finishedSize;          //    20     4
+  uint32_t coverTray;             //    24     4
+  int32_t adjustVertical;         //    28     4
+  int32_t adjustHorizontal;       //    32     4
+  int32_t cutHead;                //    36     4
+  int32_t cutTail;                //    40     4
+  int32_t cutFore;                //    44     4
+  int32_t cutWidth;               //    48     4
+  int32_t cutAdjust;              //    52     4
 };
 #pragma pack(pop)
 
@@ -94,17 +227,106 @@ static_assert(sizeof(StatusObjectRecord) == 32);
 static_assert(offsetof(StatusObjectRecord, version) == 0);
 static_assert(offsetof(StatusObjectRecord, value) == 4);
 static_assert(offsetof(StatusObjectRecord, objectValues) == 8);
-static_assert(sizeof(ChapterStatusRecord) == 40);
-static_assert(offsetof(ChapterStatusRecord, version) == 0);
-static_assert(offsetof(ChapterStatusRecord, function) == 4);
-static_assert(offsetof(ChapterStatusRecord, operation) == 8);
-static_assert(offsetof(ChapterStatusRecord, count) == 12);
-static_assert(offsetof(ChapterStatusRecord, number) == 16);
-static_assert(offsetof(ChapterStatusRecord, firstPage) == 20);
-static_assert(offsetof(ChapterStatusRecord, kind) == 24);
-static_assert(offsetof(ChapterStatusRecord, tray) == 28);
-static_assert(offsetof(ChapterStatusRecord, printSide) == 32);
-static_assert(offsetof(ChapterStatusRecord, lastPage) == 36);
+static_assert(sizeof(ScaleRecord) == 32);
+static_assert(offsetof(ScaleRecord, version) == 0);
+static_assert(offsetof(ScaleRecord, scaleType) == 4);
+static_assert(offsetof(ScaleRecord, scaleH) == 8);
+static_assert(offsetof(ScaleRecord, scaleV) == 12);
+static_assert(offsetof(ScaleRecord, centring) == 16);
+static_assert(offsetof(ScaleRecord, pad20) == 20);
+static_assert(offsetof(ScaleRecord, switchValue) == 28);
+static_assert(sizeof(NupRecord) == 32);
+static_assert(offsetof(NupRecord, version) == 0);
+static_assert(offsetof(NupRecord, nupType) == 4);
+static_assert(offsetof(NupRecord, separatorLine) == 8);
+static_assert(offsetof(NupRecord, pad12) == 12);
+static_assert(offsetof(NupRecord, switchValue) == 28);
+static_assert(sizeof(DuplexRecord) == 32);
+static_assert(offsetof(DuplexRecord, version) == 0);
+static_assert(offsetof(DuplexRecord, duplexType) == 4);
+static_assert(offsetof(DuplexRecord, marginOdd) == 8);
+static_assert(offsetof(DuplexRecord, marginEven) == 12);
+static_assert(offsetof(DuplexRecord, pad16) == 16);
+static_assert(offsetof(DuplexRecord, switchValue) == 28);
+static_assert(sizeof(ShiftMarginRecord) == 32);
+static_assert(offsetof(ShiftMarginRecord, version) == 0);
+static_assert(offsetof(ShiftMarginRecord, direction) == 4);
+static_assert(offsetof(ShiftMarginRecord, shiftX) == 8);
+static_assert(offsetof(ShiftMarginRecord, shiftY) == 12);
+static_assert(offsetof(ShiftMarginRecord, pad16) == 16);
+static_assert(sizeof(SortRecord) == 32);
+static_assert(offsetof(SortRecord, version) == 0);
+static_assert(offsetof(SortRecord, sortType) == 4);
+static_assert(offsetof(SortRecord, separationSheet) == 8);
+static_assert(offsetof(SortRecord, separationCycle) == 12);
+static_assert(offsetof(SortRecord, pad16) == 16);
+static_assert(offsetof(SortRecord, switchValue) == 28);
+static_assert(sizeof(EdgeCornerRecord) == 32);
+static_assert(offsetof(EdgeCornerRecord, version) == 0);
+static_assert(offsetof(EdgeCornerRecord, cornerPosition) == 4);
+static_assert(offsetof(EdgeCornerRecord, pad8) == 8);
+static_assert(offsetof(EdgeCornerRecord, function) == 28);
+static_assert(sizeof(CropsRecord) == 32);
+static_assert(offsetof(CropsRecord, version) == 0);
+static_assert(offsetof(CropsRecord, crops) == 4);
+static_assert(offsetof(CropsRecord, cropsFirst) == 8);
+static_assert(offsetof(CropsRecord, pad12) == 12);
+static_assert(sizeof(CreepMarginRecord) == 32);
+static_assert(offsetof(CreepMarginRecord, version) == 0);
+static_assert(offsetof(CreepMarginRecord, inside) == 4);
+static_assert(offsetof(CreepMarginRecord, outside) == 8);
+static_assert(offsetof(CreepMarginRecord, pad12) == 12);
+static_assert(sizeof(FoldingRecord) == 32);
+static_assert(offsetof(FoldingRecord, version) == 0);
+static_assert(offsetof(FoldingRecord, foldingType) == 4);
+static_assert(offsetof(FoldingRecord, subType) == 8);
+static_assert(offsetof(FoldingRecord, flags) == 12);
+static_assert(offsetof(FoldingRecord, pad16) == 16);
+static_assert(sizeof(HeaderFooterRecord) == 108);
+static_assert(offsetof(HeaderFooterRecord, version) == 0);
+static_assert(offsetof(HeaderFooterRecord, flags) == 4);
+static_assert(offsetof(HeaderFooterRecord, fontName) == 8);
+static_assert(offsetof(HeaderFooterRecord, fontSize) == 40);
+static_assert(offsetof(HeaderFooterRecord, datePosition) == 44);
+static_assert(offsetof(HeaderFooterRecord, dateForm) == 48);
+static_assert(offsetof(HeaderFooterRecord, pagePosition) == 52);
+static_assert(offsetof(HeaderFooterRecord, pageForm) == 56);
+static_assert(offsetof(HeaderFooterRecord, textPosition) == 60);
+static_assert(offsetof(HeaderFooterRecord, textForm) == 64);
+static_assert(offsetof(HeaderFooterRecord, text) == 68);
+static_assert(offsetof(HeaderFooterRecord, order) == 104);
+static_assert(sizeof(CopyProtectRecord) == 172);
+static_assert(offsetof(CopyProtectRecord, version) == 0);
+static_assert(offsetof(CopyProtectRecord, mode) == 4);
+static_assert(offsetof(CopyProtectRecord, colour) == 8);
+static_assert(offsetof(CopyProtectRecord, density) == 12);
+static_assert(offsetof(CopyProtectRecord, tileMask) == 16);
+static_assert(offsetof(CopyProtectRecord, switchPattern) == 20);
+static_assert(offsetof(CopyProtectRecord, text) == 24);
+static_assert(offsetof(CopyProtectRecord, fontName) == 89);
+static_assert(offsetof(CopyProtectRecord, fontSize) == 124);
+static_assert(offsetof(CopyProtectRecord, fontStyle) == 128);
+static_assert(offsetof(CopyProtectRecord, angle) == 132);
+static_assert(offsetof(CopyProtectRecord, position) == 136);
+static_assert(offsetof(CopyProtectRecord, linePitch) == 140);
+static_assert(offsetof(CopyProtectRecord, reverse) == 144);
+static_assert(offsetof(CopyProtectRecord, background) == 148);
+static_assert(offsetof(CopyProtectRecord, reserved) == 152);
+static_assert(sizeof(PerfectBindingRecord) == 56);
+static_assert(offsetof(PerfectBindingRecord, version) == 0);
+static_assert(offsetof(PerfectBindingRecord, function) == 4);
+static_assert(offsetof(PerfectBindingRecord, bodyPrint) == 8);
+static_assert(offsetof(PerfectBindingRecord, position) == 12);
+static_assert(offsetof(PerfectBindingRecord, option) == 16);
+static_assert(offsetof(PerfectBindingRecord, finishedSize) == 20);
+static_assert(offsetof(PerfectBindingRecord, coverTray) == 24);
+static_assert(offsetof(PerfectBindingRecord, adjustVertical) == 28);
+static_assert(offsetof(PerfectBindingRecord, adjustHorizontal) == 32);
+static_assert(offsetof(PerfectBindingRecord, cutHead) == 36);
+static_assert(offsetof(PerfectBindingRecord, cutTail) == 40);
+static_assert(offsetof(PerfectBindingRecord, cutFore) == 44);
+static_assert(offsetof(PerfectBindingRecord, cutWidth) == 48);
+static_assert(offsetof(PerfectBindingRecord, cutAdjust) == 52);
 
 inline constexpr StatusRecordField kStatusCommonRecordFields[] = {
   {"version", 0, StatusFieldType::kU32, 0, 1, false},
@@ -123,25 +345,147 @@ inline constexpr StatusRecordField kStatusObjectRecordFields[] = {
   {"objectValues", 8, StatusFieldType::kI16, 12, 1, false},
 };
 
-inline constexpr StatusRecordField kChapterStatusRecordFields[] = {
+inline constexpr StatusRecordField kScaleRecordFields[] = {
+  {"version", 0, StatusFieldType::kU32, 0, 1, false},
+  {"scaleType", 4, StatusFieldType::kU32, 0, 1, false},
+  {"scaleH", 8, StatusFieldType::kU32, 0, 1, false},
+  {"scaleV", 12, StatusFieldType::kU32, 0, 1, false},
+  {"centring", 16, StatusFieldType::kU32, 0, 2, false},
+  {"pad20", 20, StatusFieldType::kPad, 8, 1, false},
+  {"switchValue", 28, StatusFieldType::kU32, 0, 1, false},
+};
+
+inline constexpr StatusRecordField kNupRecordFields[] = {
+  {"version", 0, StatusFieldType::kU32, 0, 1, false},
+  {"nupType", 4, StatusFieldType::kU32, 0, 1, false},
+  {"separatorLine", 8, StatusFieldType::kU32, 0, 2, false},
+  {"pad12", 12, StatusFieldType::kPad, 16, 1, false},
+  {"switchValue", 28, StatusFieldType::kU32, 0, 1, false},
+};
+
+inline constexpr StatusRecordField kDuplexRecordFields[] = {
+  {"version", 0, StatusFieldType::kU32, 0, 1, false},
+  {"duplexType", 4, StatusFieldType::kU32, 0, 1, false},
+  {"marginOdd", 8, StatusFieldType::kU32, 0, 1, false},
+  {"marginEven", 12, StatusFieldType::kU32, 0, 1, false},
+  {"pad16", 16, StatusFieldType::kPad, 12, 1, false},
+  {"switchValue", 28, StatusFieldType::kU32, 0, 1, false},
+};
+
+inline constexpr StatusRecordField kShiftMarginRecordFields[] = {
+  {"version", 0, StatusFieldType::kU32, 0, 1, false},
+  {"direction", 4, StatusFieldType::kU32, 0, 1, false},
+  {"shiftX", 8, StatusFieldType::kU32, 0, 1, false},
+  {"shiftY", 12, StatusFieldType::kU32, 0, 1, false},
+  {"pad16", 16, StatusFieldType::kPad, 16, 1, false},
+};
+
+inline constexpr StatusRecordField kSortRecordFields[] = {
+  {"version", 0, StatusFieldType::kU32, 0, 1, false},
+  {"sortType", 4, StatusFieldType::kU32, 0, 1, false},
+  {"separationSheet", 8, StatusFieldType::kU32, 0, 2, false},
+  {"separationCycle", 12, StatusFieldType::kU32, 0, 2, false},
+  {"pad16", 16, StatusFieldType::kPad, 12, 1, false},
+  {"switchValue", 28, StatusFieldType::kU32, 0, 1, false},
+};
+
+inline constexpr StatusRecordField kEdgeCornerRecordFields[] = {
+  {"version", 0, StatusFieldType::kU32, 0, 1, false},
+  {"cornerPosition", 4, StatusFieldType::kU32, 0, 1, false},
+  {"pad8", 8, StatusFieldType::kPad, 20, 1, false},
+  {"function", 28, StatusFieldType::kU32, 0, 1, false},
+};
+
+inline constexpr StatusRecordField kCropsRecordFields[] = {
+  {"version", 0, StatusFieldType::kU32, 0, 1, false},
+  {"crops", 4, StatusFieldType::kU32, 0, 1, false},
+  {"cropsFirst", 8, StatusFieldType::kU32, 0, 1, false},
+  {"pad12", 12, StatusFieldType::kPad, 20, 1, false},
+};
+
+inline constexpr StatusRecordField kCreepMarginRecordFields[] = {
+  {"version", 0, StatusFieldType::kU32, 0, 1, false},
+  {"inside", 4, StatusFieldType::kU32, 0, 1, false},
+  {"outside", 8, StatusFieldType::kU32, 0, 1, false},
+  {"pad12", 12, StatusFieldType::kPad, 20, 1, false},
+};
+
+inline constexpr StatusRecordField kFoldingRecordFields[] = {
+  {"version", 0, StatusFieldType::kU32, 0, 1, false},
+  {"foldingType", 4, StatusFieldType::kU32, 0, 1, false},
+  {"subType", 8, StatusFieldType::kU32, 0, 1, false},
+  {"flags", 12, StatusFieldType::kU32, 0, 1, false},
+  {"pad16", 16, StatusFieldType::kPad, 16, 1, false},
+};
+
+inline constexpr StatusRecordField kHeaderFooterRecordFields[] = {
+  {"version", 0, StatusFieldType::kU32, 0, 1, false},
+  {"flags", 4, StatusFieldType::kU32, 0, 1, false},
+  {"fontName", 8, StatusFieldType::kChar, 32, 1, false},
+  {"fontSize", 40, StatusFieldType::kU32, 0, 1, false},
+  {"datePosition", 44, StatusFieldType::kU32, 0, 1, false},
+  {"dateForm", 48, StatusFieldType::kU32, 0, 1, false},
+  {"pagePosition", 52, StatusFieldType::kU32, 0, 1, false},
+  {"pageForm", 56, StatusFieldType::kU32, 0, 1, false},
+  {"textPosition", 60, StatusFieldType::kU32, 0, 1, false},
+  {"textForm", 64, StatusFieldType::kU32, 0, 1, false},
+  {"text", 68, StatusFieldType::kChar, 36, 1, false},
+  {"order", 104, StatusFieldType::kU32, 0, 2, false},
+};
+
+inline constexpr StatusRecordField kCopyProtectRecordFields[] = {
+  {"version", 0, StatusFieldType::kU32, 0, 1, false},
+  {"mode", 4, StatusFieldType::kU32, 0, 1, false},
+  {"colour", 8, StatusFieldType::kU32, 0, 1, false},
+  {"density", 12, StatusFieldType::kU32, 0, 1, false},
+  {"tileMask", 16, StatusFieldType::kU32, 0, 1, false},
+  {"switchPattern", 20, StatusFieldType::kU32, 0, 1, false},
+  {"text", 24, StatusFieldType::kChar, 65, 1, false},
+  {"fontName", 89, StatusFieldType::kChar, 35, 1, false},
+  {"fontSize", 124, StatusFieldType::kU32, 0, 1, false},
+  {"fontStyle", 128, StatusFieldType::kU32, 0, 1, false},
+  {"angle", 132, StatusFieldType::kU32, 0, 1, false},
+  {"position", 136, StatusFieldType::kU32, 0, 1, false},
+  {"linePitch", 140, StatusFieldType::kU32, 0, 1, false},
+  {"reverse", 144, StatusFieldType::kU32, 0, 1, false},
+  {"background", 148, StatusFieldType::kU32, 0, 1, false},
+  {"reserved", 152, StatusFieldType::kPad, 20, 1, false},
+};
+
+inline constexpr StatusRecordField kPerfectBindingRecordFields[] = {
   {"version", 0, StatusFieldType::kU32, 0, 1, false},
   {"function", 4, StatusFieldType::kU32, 0, 1, false},
-  {"operation", 8, StatusFieldType::kU32, 0, 1, false},
-  {"count", 12, StatusFieldType::kU32, 0, 1, false},
-  {"number", 16, StatusFieldType::kU32, 0, 1, false},
-  {"firstPage", 20, StatusFieldType::kU32, 0, 1, false},
-  {"kind", 24, StatusFieldType::kU32, 0, 1, false},
-  {"tray", 28, StatusFieldType::kU32, 0, 1, false},
-  {"printSide", 32, StatusFieldType::kU32, 0, 1, false},
-  {"lastPage", 36, StatusFieldType::kU32, 0, 2, false},
+  {"bodyPrint", 8, StatusFieldType::kU32, 0, 1, false},
+  {"position", 12, StatusFieldType::kU32, 0, 1, false},
+  {"option", 16, StatusFieldType::kU32, 0, 1, false},
+  {"finishedSize", 20, StatusFieldType::kU32, 0, 1, false},
+  {"coverTray", 24, StatusFieldType::kU32, 0, 1, false},
+  {"adjustVertical", 28, StatusFieldType::kI32, 0, 1, false},
+  {"adjustHorizontal", 32, StatusFieldType::kI32, 0, 1, false},
+  {"cutHead", 36, StatusFieldType::kI32, 0, 1, false},
+  {"cutTail", 40, StatusFieldType::kI32, 0, 1, false},
+  {"cutFore", 44, StatusFieldType::kI32, 0, 1, false},
+  {"cutWidth", 48, StatusFieldType::kI32, 0, 1, false},
+  {"cutAdjust", 52, StatusFieldType::kI32, 0, 1, false},
 };
 
 inline constexpr StatusRecordLayout kStatusRecordLayouts[] = {
   {"StatusCommonRecord", 1, {32, 0, 0}, kStatusCommonRecordFields, 8},
   {"StatusObjectRecord", 1, {32, 0, 0}, kStatusObjectRecordFields, 3},
-  {"ChapterStatusRecord", 2, {36, 40, 0}, kChapterStatusRecordFields, 10},
+  {"ScaleRecord", 2, {32, 32, 0}, kScaleRecordFields, 7},
+  {"NupRecord", 2, {32, 32, 0}, kNupRecordFields, 5},
+  {"DuplexRecord", 1, {32, 0, 0}, kDuplexRecordFields, 6},
+  {"ShiftMarginRecord", 1, {32, 0, 0}, kShiftMarginRecordFields, 5},
+  {"SortRecord", 2, {32, 32, 0}, kSortRecordFields, 6},
+  {"EdgeCornerRecord", 1, {32, 0, 0}, kEdgeCornerRecordFields, 4},
+  {"CropsRecord", 1, {32, 0, 0}, kCropsRecordFields, 4},
+  {"CreepMarginRecord", 1, {32, 0, 0}, kCreepMarginRecordFields, 4},
+  {"FoldingRecord", 1, {32, 0, 0}, kFoldingRecordFields, 5},
+  {"HeaderFooterRecord", 2, {104, 108, 0}, kHeaderFooterRecordFields, 12},
+  {"CopyProtectRecord", 1, {172, 0, 0}, kCopyProtectRecordFields, 16},
+  {"PerfectBindingRecord", 1, {56, 0, 0}, kPerfectBindingRecordFields, 14},
 };
-inline constexpr uint32_t kStatusRecordLayoutCount = 3;
+inline constexpr uint32_t kStatusRecordLayoutCount = 14;
 
 // Ascending by id.
 inline constexpr StatusRecordOfId kStatusRecordOfIds[] = {
@@ -151,8 +495,11 @@ inline constexpr StatusRecordOfId kStatusRecordOfIds[] = {
   {5, 0},  // StatusCommonRecord
   {6, 0},  // StatusCommonRecord
   {9, 0},  // StatusCommonRecord
-  {12, 0},  // StatusCommonRecord
-  {13, 0},  // StatusCommonRecord
+  {11, 2},  // ScaleRecord
+  {14, 3},  // NupRecord
+  {15, 4},  // DuplexRecord
+  {18, 5},  // ShiftMarginRecord
+  {19, 6},  // SortRecord
   {20, 0},  // StatusCommonRecord
   {21, 0},  // StatusCommonRecord
   {22, 0},  // StatusCommonRecord
@@ -165,47 +512,45 @@ inline constexpr StatusRecordOfId kStatusRecordOfIds[] = {
   {31, 0},  // StatusCommonRecord
   {32, 0},  // StatusCommonRecord
   {33, 0},  // StatusCommonRecord
-  {34, 0},  // StatusCommonRecord
-  {35, 0},  // StatusCommonRecord
   {38, 0},  // StatusCommonRecord
-  {39, 1},  // StatusObjectRecord
   {40, 1},  // StatusObjectRecord
   {41, 1},  // StatusObjectRecord
   {42, 1},  // StatusObjectRecord
   {43, 1},  // StatusObjectRecord
   {45, 0},  // StatusCommonRecord
   {46, 1},  // StatusObjectRecord
+  {47, 11},  // HeaderFooterRecord
   {48, 0},  // StatusCommonRecord
   {49, 0},  // StatusCommonRecord
   {51, 0},  // StatusCommonRecord
   {52, 0},  // StatusCommonRecord
   {53, 0},  // StatusCommonRecord
   {54, 0},  // StatusCommonRecord
+  {55, 12},  // CopyProtectRecord
   {57, 0},  // StatusCommonRecord
   {58, 0},  // StatusCommonRecord
-  {64, 0},  // StatusCommonRecord
-  {65, 0},  // StatusCommonRecord
-  {66, 0},  // StatusCommonRecord
-  {67, 2},  // ChapterStatusRecord
+  {68, 7},  // EdgeCornerRecord
   {69, 0},  // StatusCommonRecord
+  {70, 8},  // CropsRecord
+  {71, 9},  // CreepMarginRecord
   {72, 0},  // StatusCommonRecord
+  {73, 0},  // StatusCommonRecord
   {74, 0},  // StatusCommonRecord
   {75, 0},  // StatusCommonRecord
   {76, 0},  // StatusCommonRecord
   {77, 0},  // StatusCommonRecord
   {78, 0},  // StatusCommonRecord
+  {79, 10},  // FoldingRecord
+  {80, 13},  // PerfectBindingRecord
   {81, 0},  // StatusCommonRecord
   {257, 0},  // StatusCommonRecord
-  {262, 0},  // StatusCommonRecord
   {263, 0},  // StatusCommonRecord
-  {264, 0},  // StatusCommonRecord
   {265, 0},  // StatusCommonRecord
   {266, 0},  // StatusCommonRecord
   {267, 1},  // StatusObjectRecord
   {268, 0},  // StatusCommonRecord
-  {269, 1},  // StatusObjectRecord
 };
-inline constexpr uint32_t kStatusRecordOfIdCount = 59;
+inline constexpr uint32_t kStatusRecordOfIdCount = 60;
 
 // The record of status id `id`, or nullptr when the id has none listed.
 constexpr const StatusRecordLayout* StatusRecordLayoutOf(uint32_t id) {

@@ -21,7 +21,7 @@
  * 1) and "secret" for fields that hold one. */
 #pragma pack(push, 1)
 
-/* 32 bytes; status items 2 3 4 5 6 9 12 13 20 21 22 23 24 25 27 29 30 31 32 33 34 35 38 45 48 49 51 52 53 54 57 58 64 65 66 69 72 74 75 76 77 78 81 257 262 263 264 265 266 268 */
+/* 32 bytes; status items 2 3 4 5 6 9 20 21 22 23 24 25 27 29 30 31 32 33 38 45 48 49 51 52 53 54 57 58 69 72 73 74 75 76 77 78 81 257 263 265 266 268 */
 typedef struct {
   uint32_t version;               /*     0     4 */
   uint32_t value;                 /*     4     4 */
@@ -33,32 +33,168 @@ typedef struct {
   uint32_t switchValue;           /*    28     4 */
 } ZELTDRV_STATUS_COMMON_RECORD;
 
-/* 32 bytes; status items 39 40 41 42 43 46 267 269 */
+/* 32 bytes; status items 40 41 42 43 46 267 */
 typedef struct {
   uint32_t version;               /*     0     4 */
   uint32_t value;                 /*     4     4 */
   int16_t objectValues[12];       /*     8    24 */
 } ZELTDRV_STATUS_OBJECT_RECORD;
 
-/* 36/40 bytes; status items 67 */
+/* 32/32 bytes; status items 11 */
+typedef struct {
+  uint32_t version;               /*     0     4 */
+  uint32_t scaleType;             /*     4     4 */
+  uint32_t scaleH;                /*     8     4 */
+  uint32_t scaleV;                /*    12     4 */
+  uint32_t centring;              /*    16     4  from version 2 */
+  uint8_t pad20[8];               /*    20     8 */
+  uint32_t switchValue;           /*    28     4 */
+} ZELTDRV_SCALE_RECORD;
+
+/* 32/32 bytes; status items 14 */
+typedef struct {
+  uint32_t version;               /*     0     4 */
+  uint32_t nupType;               /*     4     4 */
+  uint32_t separatorLine;         /*     8     4  from version 2 */
+  uint8_t pad12[16];              /*    12    16 */
+  uint32_t switchValue;           /*    28     4 */
+} ZELTDRV_NUP_RECORD;
+
+/* 32 bytes; status items 15 */
+typedef struct {
+  uint32_t version;               /*     0     4 */
+  uint32_t duplexType;            /*     4     4 */
+  uint32_t marginOdd;             /*     8     4 */
+  uint32_t marginEven;            /*    12     4 */
+  uint8_t pad16[12];              /*    16    12 */
+  uint32_t switchValue;           /*    28     4 */
+} ZELTDRV_DUPLEX_RECORD;
+
+/* 32 bytes; status items 18 */
+typedef struct {
+  uint32_t version;               /*     0     4 */
+  uint32_t direction;             /*     4     4 */
+  uint32_t shiftX;                /*     8     4 */
+  uint32_t shiftY;                /*    12     4 */
+  uint8_t pad16[16];              /*    16    16 */
+} ZELTDRV_SHIFT_MARGIN_RECORD;
+
+/* 32/32 bytes; status items 19 */
+typedef struct {
+  uint32_t version;               /*     0     4 */
+  uint32_t sortType;              /*     4     4 */
+  uint32_t separationSheet;       /*     8     4  from version 2 */
+  uint32_t separationCycle;       /*    12     4  from version 2 */
+  uint8_t pad16[12];              /*    16    12 */
+  uint32_t switchValue;           /*    28     4 */
+} ZELTDRV_SORT_RECORD;
+
+/* 32 bytes; status items 68 */
+typedef struct {
+  uint32_t version;               /*     0     4 */
+  uint32_t cornerPosition;        /*     4     4 */
+  uint8_t pad8[20];               /*     8    20 */
+  uint32_t function;              /*    28     4 */
+} ZELTDRV_EDGE_CORNER_RECORD;
+
+/* 32 bytes; status items 70 */
+typedef struct {
+  uint32_t version;               /*     0     4 */
+  uint32_t crops;                 /*     4     4 */
+  uint32_t cropsFirst;            /*     8     4 */
+  uint8_t pad12[20];              /*    12    20 */
+} ZELTDRV_CROPS_RECORD;
+
+/* 32 bytes; status items 71 */
+typedef struct {
+  uint32_t version;               /*     0     4 */
+  uint32_t inside;                /*     4     4 */
+  uint32_t outside;               /*     8     4 */
+  uint8_t pad12[20];              /*    12    20 */
+} ZELTDRV_CREEP_MARGIN_RECORD;
+
+/* 32 bytes; status items 79 */
+typedef struct {
+  uint32_t version;               /*     0     4 */
+  uint32_t foldingType;           /*     4     4 */
+  uint32_t subType;               /*     8     4 */
+  uint32_t flags;                 /*    12     4 */
+  uint8_t pad16[16];              /*    16    16 */
+} ZELTDRV_FOLDING_RECORD;
+
+/* 104/108 bytes; status items 47 */
+typedef struct {
+  uint32_t version;               /*     0     4 */
+  uint32_t flags;                 /*     4     4 */
+  char fontName[32];              /*     8    32 */
+  uint32_t fontSize;              /*    40     4 */
+  uint32_t datePosition;          /*    44     4 */
+  uint32_t dateForm;              /*    48     4 */
+  uint32_t pagePosition;          /*    52     4 */
+  uint32_t pageForm;              /*    56     4 */
+  uint32_t textPosition;          /*    60     4 */
+  uint32_t textForm;              /*    64     4 */
+  char text[36];                  /*    68    36 */
+  uint32_t order;                 /*   104     4  from version 2 */
+} ZELTDRV_HEADER_FOOTER_RECORD;
+
+/* 172 bytes; status items 55 */
+typedef struct {
+  uint32_t version;               /*     0     4 */
+  uint32_t mode;                  /*     4     4 */
+  uint32_t colour;                /*     8     4 */
+  uint32_t density;               /*    12     4 */
+  uint32_t tileMask;              /*    16     4 */
+  uint32_t switchPattern;         /*    20     4 */
+  char text[65];                  /*    24    65 */
+  char fontName[35];              /*    89    35 */
+  uint32_t fontSize;              /*   124     4 */
+  uint32_t fontStyle;             /*   128     4 */
+  uint32_t angle;                 /*   132     4 */
+  uint32_t position;              /*   136     4 */
+  uint32_t linePitch;             /*   140     4 */
+  uint32_t reverse;               /*   144     4 */
+  uint32_t background;            /*   148     4 */
+  uint8_t reserved[20];           /*   152    20 */
+} ZELTDRV_COPY_PROTECT_RECORD;
+
+/* 56 bytes; status items 80 */
 typedef struct {
   uint32_t version;               /*     0     4 */
   uint32_t function;              /*     4     4 */
-  uint32_t operation;             /*     8     4 */
-  uint32_t count;                 /*    12     4 */
-  uint32_t number;                /*    16     4 */
-  uint32_t firstPage;             /*    20     4 */
-  uint32_t kind;                  /*    24     4 */
-  uint32_t tray;                  /*    28     4 */
-  uint32_t printSide;             /*    32     4 */
-  uint32_t lastPage;              /*    36     4  from version 2 */
-} ZELTDRV_CHAPTER_STATUS_RECORD;
+  uint32_t bodyPrint;             /*     8     4 */
+  uint32_t position;              /*    12     4 */
+  uint32_t option;                /*    16     4 */
+  uint32_t finishedSize;          /*    20     4 */
+  uint32_t coverTray;             /*    24     4 */
+  int32_t adjustVertical;         /*    28     4 */
+  int32_t adjustHorizontal;       /*    32     4 */
+  int32_t cutHead;                /*    36     4 */
+  int32_t cutTail;                /*    40     4 */
+  int32_t cutFore;                /*    44     4 */
+  int32_t cutWidth;               /*    48     4 */
+  int32_t cutAdjust;              /*    52     4 */
+} ZELTDRV_PERFECT_BINDING_RECORD;
 #pragma pack(pop)
 
 #define ZELTDRV_STATUS_COMMON_RECORD_SIZE_V1 32
 #define ZELTDRV_STATUS_OBJECT_RECORD_SIZE_V1 32
-#define ZELTDRV_CHAPTER_STATUS_RECORD_SIZE_V1 36
-#define ZELTDRV_CHAPTER_STATUS_RECORD_SIZE_V2 40
+#define ZELTDRV_SCALE_RECORD_SIZE_V1 32
+#define ZELTDRV_SCALE_RECORD_SIZE_V2 32
+#define ZELTDRV_NUP_RECORD_SIZE_V1 32
+#define ZELTDRV_NUP_RECORD_SIZE_V2 32
+#define ZELTDRV_DUPLEX_RECORD_SIZE_V1 32
+#define ZELTDRV_SHIFT_MARGIN_RECORD_SIZE_V1 32
+#define ZELTDRV_SORT_RECORD_SIZE_V1 32
+#define ZELTDRV_SORT_RECORD_SIZE_V2 32
+#define ZELTDRV_EDGE_CORNER_RECORD_SIZE_V1 32
+#define ZELTDRV_CROPS_RECORD_SIZE_V1 32
+#define ZELTDRV_CREEP_MARGIN_RECORD_SIZE_V1 32
+#define ZELTDRV_FOLDING_RECORD_SIZE_V1 32
+#define ZELTDRV_HEADER_FOOTER_RECORD_SIZE_V1 104
+#define ZELTDRV_HEADER_FOOTER_RECORD_SIZE_V2 108
+#define ZELTDRV_COPY_PROTECT_RECORD_SIZE_V1 172
+#define ZELTDRV_PERFECT_BINDING_RECORD_SIZE_V1 56
 
 ZELTDRV_STATUS_RECORD_CHECK(sizeof(ZELTDRV_STATUS_COMMON_RECORD) == 32);
 ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_STATUS_COMMON_RECORD, version) == 0);
@@ -73,17 +209,106 @@ ZELTDRV_STATUS_RECORD_CHECK(sizeof(ZELTDRV_STATUS_OBJECT_RECORD) == 32);
 ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_STATUS_OBJECT_RECORD, version) == 0);
 ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_STATUS_OBJECT_RECORD, value) == 4);
 ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_STATUS_OBJECT_RECORD, objectValues) == 8);
-ZELTDRV_STATUS_RECORD_CHECK(sizeof(ZELTDRV_CHAPTER_STATUS_RECORD) == 40);
-ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_CHAPTER_STATUS_RECORD, version) == 0);
-ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_CHAPTER_STATUS_RECORD, function) == 4);
-ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_CHAPTER_STATUS_RECORD, operation) == 8);
-ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_CHAPTER_STATUS_RECORD, count) == 12);
-ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_CHAPTER_STATUS_RECORD, number) == 16);
-ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_CHAPTER_STATUS_RECORD, firstPage) == 20);
-ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_CHAPTER_STATUS_RECORD, kind) == 24);
-ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_CHAPTER_STATUS_RECORD, tray) == 28);
-ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_CHAPTER_STATUS_RECORD, printSide) == 32);
-ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_CHAPTER_STATUS_RECORD, lastPage) == 36);
+ZELTDRV_STATUS_RECORD_CHECK(sizeof(ZELTDRV_SCALE_RECORD) == 32);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_SCALE_RECORD, version) == 0);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_SCALE_RECORD, scaleType) == 4);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_SCALE_RECORD, scaleH) == 8);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_SCALE_RECORD, scaleV) == 12);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_SCALE_RECORD, centring) == 16);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_SCALE_RECORD, pad20) == 20);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_SCALE_RECORD, switchValue) == 28);
+ZELTDRV_STATUS_RECORD_CHECK(sizeof(ZELTDRV_NUP_RECORD) == 32);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_NUP_RECORD, version) == 0);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_NUP_RECORD, nupType) == 4);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_NUP_RECORD, separatorLine) == 8);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_NUP_RECORD, pad12) == 12);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_NUP_RECORD, switchValue) == 28);
+ZELTDRV_STATUS_RECORD_CHECK(sizeof(ZELTDRV_DUPLEX_RECORD) == 32);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_DUPLEX_RECORD, version) == 0);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_DUPLEX_RECORD, duplexType) == 4);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_DUPLEX_RECORD, marginOdd) == 8);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_DUPLEX_RECORD, marginEven) == 12);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_DUPLEX_RECORD, pad16) == 16);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_DUPLEX_RECORD, switchValue) == 28);
+ZELTDRV_STATUS_RECORD_CHECK(sizeof(ZELTDRV_SHIFT_MARGIN_RECORD) == 32);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_SHIFT_MARGIN_RECORD, version) == 0);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_SHIFT_MARGIN_RECORD, direction) == 4);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_SHIFT_MARGIN_RECORD, shiftX) == 8);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_SHIFT_MARGIN_RECORD, shiftY) == 12);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_SHIFT_MARGIN_RECORD, pad16) == 16);
+ZELTDRV_STATUS_RECORD_CHECK(sizeof(ZELTDRV_SORT_RECORD) == 32);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_SORT_RECORD, version) == 0);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_SORT_RECORD, sortType) == 4);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_SORT_RECORD, separationSheet) == 8);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_SORT_RECORD, separationCycle) == 12);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_SORT_RECORD, pad16) == 16);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_SORT_RECORD, switchValue) == 28);
+ZELTDRV_STATUS_RECORD_CHECK(sizeof(ZELTDRV_EDGE_CORNER_RECORD) == 32);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_EDGE_CORNER_RECORD, version) == 0);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_EDGE_CORNER_RECORD, cornerPosition) == 4);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_EDGE_CORNER_RECORD, pad8) == 8);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_EDGE_CORNER_RECORD, function) == 28);
+ZELTDRV_STATUS_RECORD_CHECK(sizeof(ZELTDRV_CROPS_RECORD) == 32);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_CROPS_RECORD, version) == 0);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_CROPS_RECORD, crops) == 4);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_CROPS_RECORD, cropsFirst) == 8);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_CROPS_RECORD, pad12) == 12);
+ZELTDRV_STATUS_RECORD_CHECK(sizeof(ZELTDRV_CREEP_MARGIN_RECORD) == 32);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_CREEP_MARGIN_RECORD, version) == 0);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_CREEP_MARGIN_RECORD, inside) == 4);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_CREEP_MARGIN_RECORD, outside) == 8);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_CREEP_MARGIN_RECORD, pad12) == 12);
+ZELTDRV_STATUS_RECORD_CHECK(sizeof(ZELTDRV_FOLDING_RECORD) == 32);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_FOLDING_RECORD, version) == 0);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_FOLDING_RECORD, foldingType) == 4);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_FOLDING_RECORD, subType) == 8);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_FOLDING_RECORD, flags) == 12);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_FOLDING_RECORD, pad16) == 16);
+ZELTDRV_STATUS_RECORD_CHECK(sizeof(ZELTDRV_HEADER_FOOTER_RECORD) == 108);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_HEADER_FOOTER_RECORD, version) == 0);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_HEADER_FOOTER_RECORD, flags) == 4);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_HEADER_FOOTER_RECORD, fontName) == 8);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_HEADER_FOOTER_RECORD, fontSize) == 40);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_HEADER_FOOTER_RECORD, datePosition) == 44);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_HEADER_FOOTER_RECORD, dateForm) == 48);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_HEADER_FOOTER_RECORD, pagePosition) == 52);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_HEADER_FOOTER_RECORD, pageForm) == 56);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_HEADER_FOOTER_RECORD, textPosition) == 60);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_HEADER_FOOTER_RECORD, textForm) == 64);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_HEADER_FOOTER_RECORD, text) == 68);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_HEADER_FOOTER_RECORD, order) == 104);
+ZELTDRV_STATUS_RECORD_CHECK(sizeof(ZELTDRV_COPY_PROTECT_RECORD) == 172);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_COPY_PROTECT_RECORD, version) == 0);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_COPY_PROTECT_RECORD, mode) == 4);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_COPY_PROTECT_RECORD, colour) == 8);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_COPY_PROTECT_RECORD, density) == 12);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_COPY_PROTECT_RECORD, tileMask) == 16);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_COPY_PROTECT_RECORD, switchPattern) == 20);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_COPY_PROTECT_RECORD, text) == 24);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_COPY_PROTECT_RECORD, fontName) == 89);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_COPY_PROTECT_RECORD, fontSize) == 124);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_COPY_PROTECT_RECORD, fontStyle) == 128);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_COPY_PROTECT_RECORD, angle) == 132);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_COPY_PROTECT_RECORD, position) == 136);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_COPY_PROTECT_RECORD, linePitch) == 140);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_COPY_PROTECT_RECORD, reverse) == 144);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_COPY_PROTECT_RECORD, background) == 148);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_COPY_PROTECT_RECORD, reserved) == 152);
+ZELTDRV_STATUS_RECORD_CHECK(sizeof(ZELTDRV_PERFECT_BINDING_RECORD) == 56);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_PERFECT_BINDING_RECORD, version) == 0);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_PERFECT_BINDING_RECORD, function) == 4);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_PERFECT_BINDING_RECORD, bodyPrint) == 8);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_PERFECT_BINDING_RECORD, position) == 12);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_PERFECT_BINDING_RECORD, option) == 16);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_PERFECT_BINDING_RECORD, finishedSize) == 20);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_PERFECT_BINDING_RECORD, coverTray) == 24);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_PERFECT_BINDING_RECORD, adjustVertical) == 28);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_PERFECT_BINDING_RECORD, adjustHorizontal) == 32);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_PERFECT_BINDING_RECORD, cutHead) == 36);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_PERFECT_BINDING_RECORD, cutTail) == 40);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_PERFECT_BINDING_RECORD, cutFore) == 44);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_PERFECT_BINDING_RECORD, cutWidth) == 48);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_PERFECT_BINDING_RECORD, cutAdjust) == 52);
 
 #undef ZELTDRV_STATUS_RECORD_CHECK
 
