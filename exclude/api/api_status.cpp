@@ -124,15 +124,15 @@ uint32_t runGates(DrvContext* ctx, const StatusItemDef* row, uint32_t id, const 
 // Rollback after step 6: the three regions, the bitmap, and what the next
 // set's reload would read back from the per-printer ini.
 void rollBack(DrvContext* ctx, const SetSnapshots& snap, BYTE* changed, bool handlerCalled, bool prnMethodStored,
-              bool jobKeysSaved) {
+              uint32_t jobKeys) {
   snap.restore(ctx);
   if (changed) std::memset(changed, 0, ApiChangedBitmapBytes());
   if (!handlerCalled && !prnMethodStored) return;
   if (handlerCalled) ExcSaveWorkItems(ctx);
   // The job type's own ini keys (method, overlay path, shared printer data)
   // go back as the restored settings hold them.
-  if (jobKeysSaved) ApiJobTypeStoreKeys(ctx);
-  else if (prnMethodStored)
+  ApiJobTypeStoreKeys(ctx, jobKeys);
+  if (prnMethodStored && !(jobKeys & kJobTypeKeyMethod))
     PdataSaveItem(ctx->printer, ctx, ItemFind(ctx, kItemPrnMethod), SfileGetPrinterIniPath(ctx));
   // The stores may touch the settings they write (the chapter store settles
   // wdmChapterNum on the first empty entry): the regions come back whole.
@@ -239,7 +239,7 @@ int32_t ApiSetStatus(ApiHandle handle, uint32_t id, void* record, BYTE* changed,
   int32_t result = -1;
   if (failure) {
     ApiSetLastError(handle, failure);
-    rollBack(ctx, snap, changed, handlerCalled, prnMethodStored != 0, ApiJobTypeTakeSavedKeys(ctx) != 0);
+    rollBack(ctx, snap, changed, handlerCalled, prnMethodStored != 0, ApiJobTypeTakeSavedKeys(ctx));
   } else {
     ApiJobTypeTakeSavedKeys(ctx);
     if (marginsNoted && ItemGetRaw(ctx, kItemFuncSelectMargin, nullptr) == 0) ApiResetMarginItems(ctx);

@@ -201,9 +201,10 @@ int32_t jobPasswordLength(DrvContext* ctx) {
   return answer == -1 || answer == 0 ? 4 : answer;
 }
 
-// The context whose item-10 set saved ini keys last (one calling thread at
-// a time, under the boundary lock).
+// The context whose item-10 set saved ini keys last, and which (one calling
+// thread at a time, under the boundary lock).
 DrvContext* g_savedKeysContext = nullptr;
+uint32_t g_savedKeys = 0;
 
 int saveItem(DrvContext* ctx, WORD id) {
   ContextItem* item = ItemFind(ctx, id);
@@ -255,17 +256,20 @@ bool longPasswordOk(std::string_view t, int32_t length, bool emptyOk) {
 
 const ItemVersionGate kJobTypeGates[4] = {{0, 0}, {392, 1}, {408, 10}, {484, 14}};
 
-int ApiJobTypeTakeSavedKeys(DrvContext* ctx) {
-  const bool saved = ctx && g_savedKeysContext == ctx;
-  if (saved) g_savedKeysContext = nullptr;
-  return saved ? 1 : 0;
+uint32_t ApiJobTypeTakeSavedKeys(DrvContext* ctx) {
+  const uint32_t keys = ctx && g_savedKeysContext == ctx ? g_savedKeys : 0;
+  if (ctx && g_savedKeysContext == ctx) {
+    g_savedKeysContext = nullptr;
+    g_savedKeys = 0;
+  }
+  return keys;
 }
 
-void ApiJobTypeStoreKeys(DrvContext* ctx) {
+void ApiJobTypeStoreKeys(DrvContext* ctx, uint32_t keys) {
   if (!ctx) return;
-  saveItem(ctx, kItemPrnMethod);
-  saveItem(ctx, kItemOvlPath);
-  saveItem(ctx, kItemSharedPrnData);
+  if (keys & kJobTypeKeyMethod) saveItem(ctx, kItemPrnMethod);
+  if (keys & kJobTypeKeyOverlay) saveItem(ctx, kItemOvlPath);
+  if (keys & kJobTypeKeySharedData) saveItem(ctx, kItemSharedPrnData);
 }
 
 // ---- Item 10 ----------------------------------------------------------------------------
@@ -396,14 +400,19 @@ int32_t ApiSetJobType(DrvContext* ctx, uint32_t, void* record, BYTE*, uint32_t) 
 
   // The per-printer ini keys first: a set whose keys did not save would be
   // undone by the next set's reload after reporting success.
+  // Each key is noted before its write: a write that failed half-way is
+  // stored again by the rollback too.
   g_savedKeysContext = ctx;
+  g_savedKeys = kJobTypeKeyMethod;
   ItemSetRaw(ctx, kItemPrnMethod, method);
   if (saveItem(ctx, kItemPrnMethod) != 1) return refuse(ctx, kErrGeneral);
   if (method == kOverlay && (flags & kFlagOverlay)) {
+    g_savedKeys |= kJobTypeKeyOverlay;
     storeText(ctx, kItemOvlPath, fullPath);
     if (saveItem(ctx, kItemOvlPath) != 1) return refuse(ctx, kErrGeneral);
   }
   if (applyShared) {
+    g_savedKeys |= kJobTypeKeySharedData;
     ItemSetRaw(ctx, kItemSharedPrnData, shared);
     if (saveItem(ctx, kItemSharedPrnData) != 1) return refuse(ctx, kErrGeneral);
   }

@@ -30,12 +30,12 @@ ApiStatusGetHandler ApiGetAuthMode;
 // lowest interface version of each; index 0 is {0, 0}.
 extern const ItemVersionGate kJobTypeGates[4];
 
-// Whether item 10's set handler saved per-printer ini keys (the method, the
-// overlay path, the shared printer data) on this context since the last
-// ask; asking forgets it. A failed set stores those keys again from the
-// restored settings, or the next set's reload would bring back a change
-// reported as failed.
-int ApiJobTypeTakeSavedKeys(DrvContext* ctx);
-// Stores rdmPrnMethod, wdmOvlPath and rdmSharedPrnData to the per-printer
-// ini from the settings as they are now.
-void ApiJobTypeStoreKeys(DrvContext* ctx);
+// The per-printer ini keys item 10's set handler saved on this context
+// since the last ask (kJobTypeKey* bits); asking forgets them. A failed set
+// stores those keys again from the restored settings, or the next set's
+// reload would bring back a change reported as failed.
+enum : uint32_t { kJobTypeKeyMethod = 0x1, kJobTypeKeyOverlay = 0x2, kJobTypeKeySharedData = 0x4 };
+uint32_t ApiJobTypeTakeSavedKeys(DrvContext* ctx);
+// Stores the named keys (rdmPrnMethod, wdmOvlPath, rdmSharedPrnData) to the
+// per-printer ini from the settings as they are now.
+void ApiJobTypeStoreKeys(DrvContext* ctx, uint32_t keys);

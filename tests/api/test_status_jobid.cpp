@@ -15,6 +15,7 @@
 #include "model/model_image.h"
 #include "public/zeltdrv_api.h"
 #include "zplat/identity_host.h"
+#include "zplat/spooler_host.h"
 
 namespace {
 
@@ -625,10 +626,12 @@ TEST_F(JobIdTest, JobTypeKeysSaveFirstAndAFailedSetPutsThemBack) {
   }
 }
 
-// Each allocation of a set fails in turn: the set refuses with every region
-// as before, or completes.
-TEST_F(JobIdTest, EachAllocationOfASetFailsWholly) {
+// Each allocation, then each ini write, then each printer-data write of a
+// set fails in turn: the set refuses with every region as before, the job
+// type's ini keys as before and no printer handle left open, or completes.
+TEST_F(JobIdTest, EachAllocationAndWriteOfASetFailsWholly) {
   const ApiHandle h = open(kAuth2);
+  DrvContext* ctx = ctxOf(h);
   struct Item {
     uint32_t id;
     std::function<Record()> record;
@@ -638,21 +641,34 @@ TEST_F(JobIdTest, EachAllocationOfASetFailsWholly) {
       {59, [] { return Record(524).text(8, "user").text(265, "pw"); }},
       {60, [] { return Record(44).u32(4, 2).text(8, "netkey"); }},
   };
-  for (const Item& it : items) {
-    for (int k = 1; k < 5000; ++k) {
-      SCOPED_TRACE(std::to_string(it.id) + " / " + std::to_string(k));
-      Record r = it.record();
-      zplat::faults::arm("alloc", k - 1, 1);
-      const int32_t result = set(h, it.id, r);
-      const bool hit = zplat::faults::calls("alloc") >= k;
-      zplat::faults::clear();
-      EXPECT_TRUE(result == 0 || result == -1);
-      if (result == -1) {
-        // 14: the administrator test fails closed without its memory.
-        const int32_t error = ZELTDrvGetLastError(h);
-        EXPECT_TRUE(error == 100 || error == 7 || (it.id == 60 && error == 14)) << error;
+  const char16_t* const keys[] = {u"PrnMethod", u"OverlayDataPath", u"SharedPrnData"};
+  for (const char* point : {"alloc", "file.write", "spooler.setdata"}) {
+    for (const Item& it : items) {
+      for (int k = 1; k < 5000; ++k) {
+        SCOPED_TRACE(std::string(point) + " / " + std::to_string(it.id) + " / " + std::to_string(k));
+        // Each round changes what it sets: the method and modes go back.
+        ItemSetRaw(ctx, kPrnMethod, 0);
+        setPrinterString(u"PrnMethod", u"0");
+        ItemSetRaw(ctx, kAuthMode, 1);
+        ItemSetRaw(ctx, kAuthSecureMode, 0);
+        std::vector<std::u16string> keysBefore;
+        for (const char16_t* key : keys) keysBefore.push_back(printerString(key));
+        const int openBefore = zplat::spooler::openPrinterHandles();
+        Record r = it.record();
+        zplat::faults::arm(point, k - 1, 1);
+        const int32_t result = set(h, it.id, r);
+        const bool hit = zplat::faults::calls(point) >= k;
+        zplat::faults::clear();
+        EXPECT_EQ(zplat::spooler::openPrinterHandles(), openBefore);
+        EXPECT_TRUE(result == 0 || result == -1);
+        if (result == -1) {
+          // 14: the administrator test fails closed without its memory.
+          const int32_t error = ZELTDrvGetLastError(h);
+          EXPECT_TRUE(error == 100 || error == 7 || (it.id == 60 && error == 14)) << error;
+          for (size_t i = 0; i < keysBefore.size(); ++i) EXPECT_EQ(printerString(keys[i]), keysBefore[i]);
+        }
+        if (!hit) break;
       }
-      if (!hit) break;
     }
   }
 }
