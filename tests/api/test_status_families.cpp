@@ -8,7 +8,9 @@
 #include <map>
 #include <memory>
 
+#include "api/api_services.h"
 #include "api/status_shared.h"
+#include "model/rules.h"
 #include "public/zeltdrv_api.h"
 #include "status_families_model.h"
 #include "status_kit.h"
@@ -100,8 +102,16 @@ class StatusFamilies : public StatusTest {
     StatusTest::TearDown();
   }
   // The shared rows (real handlers), at interface version `version`.
-  ApiHandle open(int32_t version = 20) { return enableAt(shared, version); }
-  ApiHandle openOn(FixtureRows& rows, int32_t version = 20) { return enableAt(rows, version); }
+  ApiHandle open(int32_t version = 20) { return settled(enableAt(shared, version)); }
+  ApiHandle openOn(FixtureRows& rows, int32_t version = 20) { return settled(enableAt(rows, version)); }
+  // A fresh handle holds a colour balance macro its model does not offer
+  // (0) until its first merge corrects it: one set settles the state the
+  // tables start from, so the first row's marks are its own.
+  ApiHandle settled(ApiHandle h) {
+    CommonRecord copies = record({1, 1});
+    if (h) ZELTDrvSetStatus(h, 9, &copies, nullptr, 0);
+    return h;
+  }
   FixtureRows shared;  // the shared rows as they are
   void jobBinder(DWORD count) {
     zplat::identity::User admin = zplat::identity::current();
@@ -436,6 +446,16 @@ const std::map<uint32_t, const char*>& roundTripExceptions() {
       {77, "the model does not describe rdmActionSave"},
       {78, "the model does not describe rdmActionPrintAndSave"},
       {81, "the model does not offer rdmFuncSelectPrinterStamp"},
+      // Other groups' rows on this fixture model (their own tests drive them
+      // on models that describe their settings):
+      {18, "the model does not describe the shift direction and margins: the handler refuses (7)"},
+      {28, "the model does not describe the output rotation's settings: the handler refuses (7)"},
+      {59, "the get never gives the password back: the set of its record is refused (7)"},
+      {60, "changing the network key needs administrator rights (14)"},
+      {61, "the model does not describe the load share: no enabled row takes the value (7)"},
+      {62, "the index-paper output is refused by the paper rules on this model (15)"},
+      {70, "the model does not describe the crop marks (7)"},
+      {71, "the model does not describe the creep margins (7)"},
       {265, "capability 276 answers 0: the item table links rdmColorMatching to no feature"},
       {266, "capability 277 answers 0 (no colour matching)"},
       {267, "capability 278 answers 0 (no colour matching)"},
@@ -444,7 +464,34 @@ const std::map<uint32_t, const char*>& roundTripExceptions() {
 }
 
 // Rows whose round trip depends on the state the set starts from.
-const char* stateException(DrvContext* ctx, uint32_t id) {
+const char* stateException(DrvContext* ctx, uint32_t id, const void* record) {
+  // The families whose set checks the value at offset 4 against one
+  // setting (the switch items: their type).
+  static const std::map<uint32_t, WORD> checked = {
+      {2, 13},   {3, 54},   {4, 53},   {5, 15},   {6, 7},    {9, 12},   {20, 121}, {21, 120}, {22, 183},
+      {23, 184}, {24, 187}, {25, 201}, {27, 173}, {38, 128}, {45, 383}, {48, 193}, {49, 174}, {51, 511},
+      {52, 530}, {57, 601}, {69, 80},  {72, 393}, {74, 394}, {81, 71},  {257, 129}, {268, 196}};
+  if (const auto c = checked.find(id); c != checked.end()) {
+    const bool switchedOff = (id == 20 || id == 21 || id == 51) && ApiRecordU32(record, 28) == 0;
+    if (!switchedOff && !ApiValueSelectable(ctx, c->second, ApiRecordU32(record, 4)))
+      return "the stored value is one the model does not offer now (a landscape merge stores a staple type's value "
+             "id, for one)";
+  }
+  if (id == 262 && ApiUserMacroActive(ctx)) return "refused (100) while the user colour set is in use on this model";
+  const StatusItemDef* row = ApiFindStatusItem(id);
+  if (row && row->mainSetting) {
+    const OptionNode* node = ApiFindSettingNode(row->mainSetting, ctx);
+    if (node && (RuleIsExcluded(node, 0, ctx) == 1 || RuleGetControlState(node, 0, ctx) == 1))
+      return "the core's rules gate: the main setting is excluded or disabled now";
+    const bool offeredGate = id == 5 || id == 35 || id == 39 || id == 42 || id == 43 || id == 46 || id == 48 ||
+                             id == 51 || id == 79 || id == 80 || id == 81;
+    if (offeredGate && !ApiIsSettingOffered(ctx, row->mainSetting))
+      return "the core's offered gate: the model does not offer the main setting (error 2)";
+  }
+  const bool colourQuality = id == 34 || id == 35 || (id >= 38 && id <= 43) || id == 46 || id == 49 || id == 257 ||
+                             (id >= 265 && id <= 269);
+  if (colourQuality && !ApiUserMacroActive(ctx))
+    return "the core's colour-macro gate: the user colour set is not in use (error 1000)";
   const bool perObjectItem = (id >= 39 && id <= 43) || id == 46 || id == 267 || id == 269;
   if (perObjectItem && ItemGetRaw(ctx, kAdjustMode, nullptr) == 1)
     return "per object, the get reports the base setting at offset 8 while the set stores into the object's variant";
@@ -503,7 +550,7 @@ class StatusEveryRow : public StatusFamilies {
         EXPECT_TRUE(captureRegions(ctx) == regions);
         continue;
       }
-      if (const char* reason = stateException(ctx, id)) {
+      if (const char* reason = stateException(ctx, id, rec.data())) {
         // Listed by the state it depends on: applied or refused, as the
         // reason says, never half.
         if (result == -1) {
@@ -726,7 +773,6 @@ TEST_F(StatusFamilies, NullRecordSizesByVersion) {
     if (id < 257 ? id > limit.lastLow : id > limit.lastHigh) return -100;
     switch (id) {
       case 1:
-      case 56:
         return 824;
       case 63:
         return 56;
@@ -757,7 +803,9 @@ TEST_F(StatusFamilies, NullRecordSizesByVersion) {
     for (uint32_t id : ids) {
       const StatusItemDef* row = id < 257 ? &ApiSharedItemTables()->statusLow[id - 1]
                                           : &ApiSharedItemTables()->statusHigh[id - 257];
-      if (!row->get || id == 263) continue;  // 263 is never supported
+      // 263 is never supported; 56 answers a NULL record by the preset
+      // asked (its own rules).
+      if (!row->get || id == 263 || id == 56) continue;
       SCOPED_TRACE(std::to_string(id) + " at version " + std::to_string(v));
       ApiSetLastError(h, 55);
       const int32_t want = expected(id, v);
@@ -814,8 +862,11 @@ TEST_F(StatusEveryRow, HostileRecordsApplyOrChangeNothing) {
     // A get into a block of exactly the size it answers.
     const int32_t size = ZELTDrvGetStatus(h, id, nullptr, 0);
     if (size > 0) {
+      // Zeroed input fields may be refused (item 1 names no file), never
+      // answered past the block.
       auto rec = std::make_unique<BYTE[]>(size_t(size));
-      EXPECT_EQ(ZELTDrvGetStatus(h, id, rec.get(), 0), size);
+      const int32_t got = ZELTDrvGetStatus(h, id, rec.get(), 0);
+      EXPECT_TRUE(got == size || got == -1) << got;
     }
   }
 }
