@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "api/api_services.h"
+#include "api/status_records.h"
 #include "api/status_shared.h"
 #include "model/rules.h"
 #include "public/zeltdrv_api.h"
@@ -841,8 +842,15 @@ TEST_F(StatusEveryRow, HostileRecordsApplyOrChangeNothing) {
     SCOPED_TRACE(id);
     for (uint32_t version = 0; version <= 5; ++version) {
       for (int round = 0; round < 7; ++round) {
-        const int32_t asked = ZELTDrvGetStatus(h, id, nullptr, std::min(version, row->structVersion));
-        const size_t size = asked > 0 ? size_t(asked) : 32;
+        // The size the get answers for the version, or its layout's when
+        // the get refuses (a record of that version is that long).
+        const uint32_t used = std::max(1u, std::min(version, row->structVersion));
+        const int32_t asked = ZELTDrvGetStatus(h, id, nullptr, used);
+        const StatusRecordLayout* layout = StatusRecordLayoutOf(id);
+        const size_t size = asked > 0 ? size_t(asked)
+                            : layout && used <= layout->versionCount && layout->sizes[used - 1]
+                                ? size_t(layout->sizes[used - 1])
+                                : 32;
         auto rec = std::make_unique<BYTE[]>(size);
         for (size_t at = 0; at + 4 <= size; at += 4) {
           const uint32_t v = round < 5 ? fills[round] : next();
