@@ -105,9 +105,8 @@ class StatusFamilies : public StatusTest {
   // The shared rows (real handlers), at interface version `version`.
   ApiHandle open(int32_t version = 20) { return settled(enableAt(shared, version)); }
   ApiHandle openOn(FixtureRows& rows, int32_t version = 20) { return settled(enableAt(rows, version)); }
-  // A fresh handle holds a colour balance macro its model does not offer
-  // (0) until its first merge corrects it: one set settles the state the
-  // tables start from, so the first row's marks are its own.
+  // One set first, so whatever a handle's first merge settles is not taken
+  // for the first row's own marks.
   ApiHandle settled(ApiHandle h) {
     CommonRecord copies = record({1, 1});
     if (h) ZELTDrvSetStatus(h, 9, &copies, nullptr, 0);
