@@ -391,6 +391,8 @@ TEST_F(StatusChapters, ChapterListByCase) {
       {"range at version 14", nullptr, chapter(1, 1, 1, 0, 12, 3, 1, 0), -1, 7, 0, {}, {}, 14},
       {"version-2 record at version 14", nullptr, chapter(2, 1, 1, 0, 12, 1), -1, 7, 0, {}, {}, 14},
       {"version-1 record at version 13", nullptr, chapter(1, 1, 1, 0, 12, 1), 0, 0, 1, {12}, {}, 13},
+      {"a newer record is read as version 2", nullptr, chapter(3, 1, 1, 0, 12, 3, 1, 0, 14), 2, 0, 1, {12}, {}},
+      {"a version-0 record is read as version 1", nullptr, chapter(0, 1, 1, 0, 12, 1), 0, 0, 1, {12}, {}},
       {"two-sided chapter without duplex", nullptr, chapter(2, 1, 1, 0, 4, 0, 1, 2), -1, 15},
       {"one-sided chapter from tray 1", nullptr, chapter(2, 1, 1, 0, 4, 0, 1, 1), 0, 0, 1, {4}, {}},
       {"chapter tray not offered", nullptr, chapter(2, 1, 1, 0, 4, 0, 5, 1), -1, 7},
