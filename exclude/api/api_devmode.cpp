@@ -368,6 +368,8 @@ BYTE* ApiSaveDevmode(DrvContext* ctx) {
 void ApiRestoreDevmode(DrvContext* ctx, BYTE* copy, int restore) {
   if (!copy) return;
   if (restore && ctx && ctx->devmode) std::memcpy(ctx->devmode->bytes, copy, kDmDevmodeSize);
+  // A copy holds the job's passwords as the settings do.
+  SysWipeMemory(copy, kDmDevmodeSize);
   SysFreeBlock(copy);
 }
 
@@ -390,6 +392,7 @@ void ApiRestoreWorkBlock(DrvContext* ctx, BYTE* copy, int restore) {
   if (!copy) return;
   BYTE* block = ExcWorkBlock(ctx);
   if (restore && block) std::memcpy(block, copy, kExcWorkBlockSize);
+  SysWipeMemory(copy, kExcWorkBlockSize);
   SysFreeBlock(copy);
 }
 

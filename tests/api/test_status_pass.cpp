@@ -126,7 +126,7 @@ TEST_F(StatusTest, OtherItemsAreMarkedByWhatChangedAndIsStillAvailable) {
          ItemSetRaw(x, kFuncSelectDuplex, 1);
          ItemSetRaw(x, kDuplexType, 2);
        },
-       {16}},
+       {15, 16}},  // the duplex item follows its switch and type
       {"duplex type already disabled", [](DrvContext* x) { ItemSetRaw(x, kFuncSelectDuplex, 1); },
        [](DrvContext* x) { ItemSetRaw(x, kDuplexType, ItemGetRaw(x, kDuplexType, nullptr) == 1 ? 2 : 1); }, {}},
       {"smoothing", [](DrvContext* x) { ItemSetRaw(x, kFuncSelectDuplex, 0); },
@@ -295,11 +295,12 @@ TEST_F(StatusTest, VersionsChangedAfterEnable) {
   BYTE bitmap[64];
   ASSERT_EQ(ApiSetStatus(a, 9, &rec, bitmap, 0), 0);
   // 262 has no availability row on this handle: its change is reported.
-  EXPECT_EQ(markedIds(bitmap, 64), (std::vector<uint32_t>{16, 262}));
+  // The duplex item follows the type too.
+  EXPECT_EQ(markedIds(bitmap, 64), (std::vector<uint32_t>{15, 16, 262}));
   init(b, 5);
   auto* small = static_cast<BYTE*>(std::malloc(32));
   ASSERT_EQ(ApiSetStatus(a, 9, &rec, small, 0), 0);
-  EXPECT_EQ(markedIds(small, 32), std::vector<uint32_t>{16});
+  EXPECT_EQ(markedIds(small, 32), (std::vector<uint32_t>{15, 16}));
   std::free(small);
 }
 
