@@ -107,20 +107,20 @@ constexpr const char* kCoverFixture = R"(
 *CloseUI: *ZLD_rdmExtOutput2ReverseCoverOutside
 
 *Judge 700=BackOn: ZLD_rdmFuncSelectBack == 1
-*Judge 701=CoverFromBypass: ZLD_rdmCoverInputTray == RDMCOVERINPUTTRAY_4
+*Judge 701=FrontCoverTrayBypass: ZLD_rdmCoverInputTray == RDMCOVERINPUTTRAY_4
 *Judge 702=InsertThick: ZLD_rdmMPInputMediaType == RDMMPINPUTMEDIATYPE_257
 *Judge 703=BackCoverFromTray1: ZLD_rdmBackCoverInputTray == RDMBACKCOVERINPUTTRAY_1
 *Action 700=FrontCoverPrinted: { { ZLD_rdmCoverType RDMCOVERTYPE_1 } }
 *Action 701=OutsidePrinted: { { ZLD_rdmExtOutput2ReverseCoverOutside 1 } }
 *Transact 700=BackCoverPrintsFront: { { BackOn FrontCoverPrinted } }
 *Transact 701=ThickInsertOutside: { { InsertThick OutsidePrinted } }
-*Item 700=CoverTypeValues: { { RDMCOVERTYPE_3 NULL CoverFromBypass NULL } { RDMCOVERTYPE_1 NULL DuplexOn NULL } }
+*Item 700=CoverTypeValues: { { RDMCOVERTYPE_3 NULL FrontCoverTrayBypass NULL } { RDMCOVERTYPE_1 NULL DuplexOn NULL } }
 *Item 701=BackCoverTypeValues: { { RDMBACKCOVERTYPE_3 NULL BackCoverFromTray1 NULL } }
 *Item 702=InsertTypeValues: { { RDMMARKPAPERTYPE_2 NULL DuplexOn NULL } }
 *Exclusive: {
  { ZLD_rdmFuncSelectBack NULL NULL NULL NULL BackCoverPrintsFront NULL NULL }
  { ZLD_rdmExtOutput2ReverseCoverOutside NULL NULL NULL NULL ThickInsertOutside NULL NULL }
- { ZLD_rdmCoverType NULL NULL CoverTypeValues NULL NULL NULL NULL }
+ { ZLD_rdmCoverType NULL NULL CoverTypeValues NULL COVER_TYPE_TRANSACTS NULL NULL }
  { ZLD_rdmBackCoverType NULL NULL BackCoverTypeValues NULL NULL NULL NULL }
  { ZLD_rdmMarkPaperType NULL NULL InsertTypeValues NULL NULL NULL NULL }
 }
@@ -169,7 +169,20 @@ class StatusCovers : public zelt::test::ApiTest {
   // The sample alone, or with the cover fixture, for the next enable.
   void withFixture(bool on) {
     kept = zelt::test::sampleText("zelt-full.zmd");
-    if (on) kept += kCoverFixture;
+    if (on) {
+      // One rule row per feature: the sample's own row of rdmCoverType (its
+      // transacts) makes way for the fixture's, which keeps them.
+      const std::string own = " { ZLD_rdmCoverType NULL NULL NULL NULL CoverFitsBypass NULL NULL }\n";
+      std::string transacts = "NULL";
+      if (const size_t at = kept.find(own); at != std::string::npos) {
+        kept.erase(at, own.size());
+        transacts = "CoverFitsBypass";
+      }
+      std::string fixture = kCoverFixture;
+      const std::string mark = "COVER_TYPE_TRANSACTS";
+      fixture.replace(fixture.find(mark), mark.size(), transacts);
+      kept += fixture;
+    }
     MdlFreeAllImages();
     MdlSetMissingModelText(kept.data(), static_cast<uint32_t>(kept.size()));
   }
