@@ -159,6 +159,8 @@ TEST_F(StatusColour, ColourItemsByCase) {
       {"resolution code without a row", true, interfaceMacro, 34, record({1, 7}), -1, 100},
       {"resolution not offered", true, interfaceMacro, 34, record({1, 6}), -1, 7},
       {"resolution at the macro gate", true, nullptr, 34, record({1, 34}), -1, 1000},
+      // Without user macros the balance macro follows the resolution; 300 dpi
+      // keeps the one the handle's resolution gave it, so no other item is told.
       {"resolution without user macros", false, nullptr, 34, record({1, 34}), 0, 0, {{kResolutionW, 300}}, {}},
       // Colour planes and colour mode: the sample shows neither (the core's
       // offered gate).

@@ -126,16 +126,6 @@ constexpr const char* kCoverFixture = R"(
 }
 )";
 
-// The first set on a handle lets the merge derive the balance macro that a
-// fresh queue's defaults leave at 0 (the user macro being off), and status
-// 262 is told of it: each row's set comes after one that settles it.
-void settle(ApiHandle h) {
-  std::vector<BYTE> r(32, 0);
-  r[0] = 1;
-  ZELTDrvGetStatus(h, 66, r.data(), 0);
-  ZELTDrvSetStatus(h, 66, r.data(), nullptr, 0);
-}
-
 std::vector<uint32_t> markedIds(const BYTE* bitmap, uint32_t bytes) {
   std::vector<uint32_t> ids;
   for (uint32_t id = 1; id <= bytes * 8; ++id)
@@ -287,7 +277,6 @@ TEST_F(StatusCovers, CoversAndSheetsByCase) {
     SCOPED_TRACE(row.name);
     const ApiHandle h = open(row.version);
     ASSERT_NE(h, 0u);
-    settle(h);
     DrvContext* ctx = ApiHandleFind(h);
     if (row.arrange) row.arrange(ctx);
     const StatusRegions before = captureRegions(ctx);
@@ -431,7 +420,6 @@ TEST_F(StatusChapters, ChapterListByCase) {
     setPrinterString(u"wdmChapterNum", u"0");
     const ApiHandle h = open(row.version);
     ASSERT_NE(h, 0u);
-    settle(h);
     DrvContext* ctx = ApiHandleFind(h);
     if (row.arrange) row.arrange(h, ctx);
     const StatusRegions before = captureRegions(ctx);
@@ -592,8 +580,8 @@ TEST_F(StatusChapters, EachAllocationFailsWholly) {
 namespace {
 
 // A get then a set of the same record applies, marks nothing and leaves
-// every item's get answer as it was: on the settled defaults, and after a
-// few sets.
+// every item's get answer as it was: on the defaults, and after a few
+// sets.
 TEST_F(StatusChapters, AGetSetBackChangesNothing) {
   withFixture(true);
   const ApiHandle h = open();
@@ -611,7 +599,6 @@ TEST_F(StatusChapters, AGetSetBackChangesNothing) {
       out->push_back(r);
     }
   };
-  settle(h);
   const std::vector<std::vector<BYTE>> changes = {
       {}, record({1, 1, 1, 0, 0, 0, 0, 1}), record({1, 1, 3, 0, 0, 0, 0, 1}), record({1, 2, 3, 1, 0, 0, 0, 0}),
       record({1, 2, 1, 0, 0, 0, 0, 0}), record({1, 293, 0, 0, 0, 0, 0, 0}), chapter(2, 1, 1, 0, 6, 3, 3, 0, 8)};
