@@ -107,34 +107,24 @@ constexpr const char* kCoverFixture = R"(
 *CloseUI: *ZLD_rdmExtOutput2ReverseCoverOutside
 
 *Judge 700=BackOn: ZLD_rdmFuncSelectBack == 1
-*Judge 701=CoverFromBypass: ZLD_rdmCoverInputTray == RDMCOVERINPUTTRAY_4
+*Judge 701=FrontCoverTrayBypass: ZLD_rdmCoverInputTray == RDMCOVERINPUTTRAY_4
 *Judge 702=InsertThick: ZLD_rdmMPInputMediaType == RDMMPINPUTMEDIATYPE_257
 *Judge 703=BackCoverFromTray1: ZLD_rdmBackCoverInputTray == RDMBACKCOVERINPUTTRAY_1
 *Action 700=FrontCoverPrinted: { { ZLD_rdmCoverType RDMCOVERTYPE_1 } }
 *Action 701=OutsidePrinted: { { ZLD_rdmExtOutput2ReverseCoverOutside 1 } }
 *Transact 700=BackCoverPrintsFront: { { BackOn FrontCoverPrinted } }
 *Transact 701=ThickInsertOutside: { { InsertThick OutsidePrinted } }
-*Item 700=CoverTypeValues: { { RDMCOVERTYPE_3 NULL CoverFromBypass NULL } { RDMCOVERTYPE_1 NULL DuplexOn NULL } }
+*Item 700=CoverTypeValues: { { RDMCOVERTYPE_3 NULL FrontCoverTrayBypass NULL } { RDMCOVERTYPE_1 NULL DuplexOn NULL } }
 *Item 701=BackCoverTypeValues: { { RDMBACKCOVERTYPE_3 NULL BackCoverFromTray1 NULL } }
 *Item 702=InsertTypeValues: { { RDMMARKPAPERTYPE_2 NULL DuplexOn NULL } }
 *Exclusive: {
  { ZLD_rdmFuncSelectBack NULL NULL NULL NULL BackCoverPrintsFront NULL NULL }
  { ZLD_rdmExtOutput2ReverseCoverOutside NULL NULL NULL NULL ThickInsertOutside NULL NULL }
- { ZLD_rdmCoverType NULL NULL CoverTypeValues NULL NULL NULL NULL }
+ { ZLD_rdmCoverType NULL NULL CoverTypeValues NULL COVER_TYPE_TRANSACTS NULL NULL }
  { ZLD_rdmBackCoverType NULL NULL BackCoverTypeValues NULL NULL NULL NULL }
  { ZLD_rdmMarkPaperType NULL NULL InsertTypeValues NULL NULL NULL NULL }
 }
 )";
-
-// The first set on a handle lets the merge derive the balance macro that a
-// fresh queue's defaults leave at 0 (the user macro being off), and status
-// 262 is told of it: each row's set comes after one that settles it.
-void settle(ApiHandle h) {
-  std::vector<BYTE> r(32, 0);
-  r[0] = 1;
-  ZELTDrvGetStatus(h, 66, r.data(), 0);
-  ZELTDrvSetStatus(h, 66, r.data(), nullptr, 0);
-}
 
 std::vector<uint32_t> markedIds(const BYTE* bitmap, uint32_t bytes) {
   std::vector<uint32_t> ids;
@@ -169,7 +159,20 @@ class StatusCovers : public zelt::test::ApiTest {
   // The sample alone, or with the cover fixture, for the next enable.
   void withFixture(bool on) {
     kept = zelt::test::sampleText("zelt-full.zmd");
-    if (on) kept += kCoverFixture;
+    if (on) {
+      // One rule row per feature: the sample's own row of rdmCoverType (its
+      // transacts) makes way for the fixture's, which keeps them.
+      const std::string own = " { ZLD_rdmCoverType NULL NULL NULL NULL CoverFitsBypass NULL NULL }\n";
+      std::string transacts = "NULL";
+      if (const size_t at = kept.find(own); at != std::string::npos) {
+        kept.erase(at, own.size());
+        transacts = "CoverFitsBypass";
+      }
+      std::string fixture = kCoverFixture;
+      const std::string mark = "COVER_TYPE_TRANSACTS";
+      fixture.replace(fixture.find(mark), mark.size(), transacts);
+      kept += fixture;
+    }
     MdlFreeAllImages();
     MdlSetMissingModelText(kept.data(), static_cast<uint32_t>(kept.size()));
   }
@@ -274,7 +277,6 @@ TEST_F(StatusCovers, CoversAndSheetsByCase) {
     SCOPED_TRACE(row.name);
     const ApiHandle h = open(row.version);
     ASSERT_NE(h, 0u);
-    settle(h);
     DrvContext* ctx = ApiHandleFind(h);
     if (row.arrange) row.arrange(ctx);
     const StatusRegions before = captureRegions(ctx);
@@ -391,6 +393,8 @@ TEST_F(StatusChapters, ChapterListByCase) {
       {"range at version 14", nullptr, chapter(1, 1, 1, 0, 12, 3, 1, 0), -1, 7, 0, {}, {}, 14},
       {"version-2 record at version 14", nullptr, chapter(2, 1, 1, 0, 12, 1), -1, 7, 0, {}, {}, 14},
       {"version-1 record at version 13", nullptr, chapter(1, 1, 1, 0, 12, 1), 0, 0, 1, {12}, {}, 13},
+      {"a newer record is read as version 2", nullptr, chapter(3, 1, 1, 0, 12, 3, 1, 0, 14), 2, 0, 1, {12}, {}},
+      {"a version-0 record is read as version 1", nullptr, chapter(0, 1, 1, 0, 12, 1), 0, 0, 1, {12}, {}},
       {"two-sided chapter without duplex", nullptr, chapter(2, 1, 1, 0, 4, 0, 1, 2), -1, 15},
       {"one-sided chapter from tray 1", nullptr, chapter(2, 1, 1, 0, 4, 0, 1, 1), 0, 0, 1, {4}, {}},
       {"chapter tray not offered", nullptr, chapter(2, 1, 1, 0, 4, 0, 5, 1), -1, 7},
@@ -416,7 +420,6 @@ TEST_F(StatusChapters, ChapterListByCase) {
     setPrinterString(u"wdmChapterNum", u"0");
     const ApiHandle h = open(row.version);
     ASSERT_NE(h, 0u);
-    settle(h);
     DrvContext* ctx = ApiHandleFind(h);
     if (row.arrange) row.arrange(h, ctx);
     const StatusRegions before = captureRegions(ctx);
@@ -577,8 +580,8 @@ TEST_F(StatusChapters, EachAllocationFailsWholly) {
 namespace {
 
 // A get then a set of the same record applies, marks nothing and leaves
-// every item's get answer as it was: on the settled defaults, and after a
-// few sets.
+// every item's get answer as it was: on the defaults, and after a few
+// sets.
 TEST_F(StatusChapters, AGetSetBackChangesNothing) {
   withFixture(true);
   const ApiHandle h = open();
@@ -596,7 +599,6 @@ TEST_F(StatusChapters, AGetSetBackChangesNothing) {
       out->push_back(r);
     }
   };
-  settle(h);
   const std::vector<std::vector<BYTE>> changes = {
       {}, record({1, 1, 1, 0, 0, 0, 0, 1}), record({1, 1, 3, 0, 0, 0, 0, 1}), record({1, 2, 3, 1, 0, 0, 0, 0}),
       record({1, 2, 1, 0, 0, 0, 0, 0}), record({1, 293, 0, 0, 0, 0, 0, 0}), chapter(2, 1, 1, 0, 6, 3, 3, 0, 8)};

@@ -433,6 +433,8 @@ const std::map<uint32_t, const char*>& roundTripExceptions() {
       {31, "the model does not describe rdmActionSecurity"},
       {32, "the model does not describe rdmActionStored"},
       {33, "the model does not describe rdmActionOverlay"},
+      {35, "the item table links the colour planes to no model feature: never offered"},
+      {39, "the item table links rdmColorMode to no model feature: never offered"},
       {42, "the model does not offer rdmSaturation"},
       {43, "the item table links the colour balance to no model feature: never offered"},
       {45, "the model does not describe rdmExtOutput2A4Fit"},
@@ -497,6 +499,10 @@ const char* stateException(DrvContext* ctx, uint32_t id, const void* record) {
     return "per object, the get reports the base setting at offset 8 while the set stores into the object's variant";
   if (id == 5 && ItemGetRaw(ctx, 15, nullptr) == 1)
     return "the sample's rules disable dmColor by its own state while colour is off (judge ColorOff)";
+  if (id == 262 && ItemGetRaw(ctx, kUseUserMacro, nullptr) != 0)
+    return "the interface's macro saves quality set 128, refused (100) where no quality slot names its file";
+  if (id == 34 && !ApiUserMacroActive(ctx))
+    return "the colour-macro gate refuses (1000) while the interface's macro is not in use";
   return nullptr;
 }
 
