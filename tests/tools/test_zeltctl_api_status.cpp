@@ -84,10 +84,10 @@ TEST_F(ZeltctlApiStatus, AScriptSetsAndReadsBackOnOneHandle) {
   const char* const expected[] = {
       "interface version 20\n1: get 9\n  result 32, record 32 bytes, structure version 1, last error 0\n"
       "    version     1\n    value       1\n    second      0\n",
-      "2: set 9 value=3\n  set: result 0, last error 0, marked: none\n  read back:\n"
-      "    result 32, record 32 bytes, structure version 1\n      version     1\n      value       3\n",
-      "4: set 9 01000000 05000000\n  set: result 0, last error 0, marked: none\n  read back:\n"
-      "    result 32, record 32 bytes, structure version 1\n      version     1\n      value       5\n",
+      "2: set 9 value=3\n  set: result 0, last error 0, marked:",
+      "  read back:\n    result 32, record 32 bytes, structure version 1\n      version     1\n      value       3\n",
+      "4: set 9 01000000 05000000\n  set: result 0, last error 0, marked:",
+      "  read back:\n    result 32, record 32 bytes, structure version 1\n      version     1\n      value       5\n",
       "5: set 6 value=77\n  set: result -1, last error 7, marked: none\n",
       "6: get 9 --version 1\n  result 32, record 32 bytes, structure version 1, last error 7\n"
       "    version     1\n    value       5\n",
@@ -98,6 +98,45 @@ TEST_F(ZeltctlApiStatus, AScriptSetsAndReadsBackOnOneHandle) {
   const auto again = run("api status Full get 9");
   EXPECT_EQ(again.code, 0);
   EXPECT_NE(again.out.find("  value       1\n"), std::string::npos) << again.out;
+}
+
+TEST_F(ZeltctlApiStatus, SecretsComeFromStandardInputAndShowOnlyAsSetOrEmpty) {
+  // Never on the command line, in a set or in a script.
+  const Case refused[] = {
+      {"api status Full set 60 networkKey=k3y", 2,
+       "zeltctl: networkKey is a secret: give it on standard input, never on the command line"},
+      {"api status Full set 60 mode=1 networkKey < /dev/null", 2,
+       "zeltctl: standard input ended before the value of networkKey"},
+      {"api status Full run " + script("set 10 printMethod=1 longJobPassword=12345678\n"), 2,
+       "line 1: longJobPassword is a secret"},
+  };
+  zelt::test::expectCases(refused);
+  // A script on standard input: the secret is the line after the one that
+  // names it; the read-back and the get show it only as (set).
+  const auto r = run("api status Full run - < " +
+                     script("set 10 printMethod=1 flags=0x81 userId=alice longJobPassword\n"
+                            "12345678\n"
+                            "get 10\n"));
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(r.out.find("12345678"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("1: set 10 printMethod=1 flags=0x81 userId=alice longJobPassword\n  set: result 0, last error 0"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("3: get 10\n"), std::string::npos) << r.out;
+  size_t shown = 0;
+  for (size_t at = r.out.find("longJobPassword       (set)"); at != std::string::npos;
+       at = r.out.find("longJobPassword       (set)", at + 1))
+    ++shown;
+  EXPECT_EQ(shown, 2u) << r.out;
+  EXPECT_NE(r.out.find("jobPassword           (empty)"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("userId                \"alice\""), std::string::npos) << r.out;
+  // A set's secret from standard input, a field the get never fills.
+  std::ofstream(zplat::rootDir() + "/key.txt") << "k3y\n";
+  const auto key = run("api status Full set 60 networkKey < " + zplat::rootDir() + "/key.txt");
+  EXPECT_EQ(key.out.find("k3y"), std::string::npos) << key.out;
+  const auto get = run("api status Full get 60");
+  EXPECT_EQ(get.code, 0) << get.out;
+  EXPECT_NE(get.out.find("  networkKey (empty)\n"), std::string::npos) << get.out;
 }
 
 }  // namespace

@@ -255,8 +255,10 @@ void printRecord(uint32_t id, const BYTE* record, size_t size, const char* inden
 
 // A secret's value: the next line of standard input (of the script itself
 // when the script is standard input).
+int g_stdinLines = 0;  // lines taken from standard input, secrets included
 bool stdinLine(std::string& line) {
   if (!std::getline(std::cin, line)) return false;
+  ++g_stdinLines;
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return true;
 }
@@ -557,10 +559,13 @@ int statusRun(const std::string& printer, const std::string& file, int32_t api) 
       fileLines.push_back(l);
     }
   }
+  // A script on standard input counts the secrets' lines too, so each
+  // line keeps the number it has in the stream.
   for (int n = 1;; ++n) {
     std::string text;
     if (file == "-") {
       if (!stdinLine(text)) break;
+      n = g_stdinLines;
     } else if (size_t(n) <= fileLines.size()) {
       text = fileLines[size_t(n) - 1];
     } else {

@@ -530,6 +530,26 @@ typedef struct {
 static const RecordKind kRecordKinds[] = {
     {"common", 9, 1, {32, 0, 0}, sizeof(ClientCommonRecord), {{0, 0}}},
     {"per-object i16", 40, 1, {32, 0, 0}, sizeof(ClientObjectRecord), {{0, 0}}},
+    {"settings file", 1, 1, {824, 0, 0}, sizeof(ClientPresetRecord), {{0, 0}}},
+    {"paper", 7, 2, {32, 32, 0}, sizeof(ClientPaperRecord), {{0, 0}}},
+    {"output paper", 8, 3, {32, 32, 32}, sizeof(ClientPaperRecord), {{0, 0}}},
+    {"job type", 10, 3, {392, 408, 484}, sizeof(ClientJobTypeRecord), {{21, 10}, {390, 18}, {442, 9}, {468, 9}}},
+    {"scale", 11, 2, {32, 32, 0}, sizeof(ClientCommonRecord), {{0, 0}}},
+    {"n-up", 14, 2, {32, 32, 0}, sizeof(ClientCommonRecord), {{0, 0}}},
+    {"watermark", 16, 3, {372, 412, 420}, sizeof(ClientWatermarkRecord), {{0, 0}}},
+    {"sort", 19, 2, {32, 32, 0}, sizeof(ClientCommonRecord), {{0, 0}}},
+    {"user ID", 26, 1, {392, 0, 0}, 392, {{21, 10}}},
+    {"rotation", 28, 3, {32, 32, 32}, sizeof(ClientCommonRecord), {{0, 0}}},
+    {"header and footer", 47, 2, {104, 108, 0}, sizeof(ClientHeaderFooterRecord), {{0, 0}}},
+    {"driver information", 50, 1, {300, 0, 0}, sizeof(ClientDriverInfoRecord), {{40, 260}}},
+    {"copy protect", 55, 1, {172, 0, 0}, sizeof(ClientCopyProtectRecord), {{0, 0}}},
+    /* The preset item has no record of version 1. */
+    {"preset", 56, 2, {0, 824, 0}, sizeof(ClientPresetRecord), {{0, 0}}},
+    {"authentication user", 59, 1, {524, 0, 0}, sizeof(ClientAuthUserRecord), {{265, 259}}},
+    {"network key", 60, 1, {44, 0, 0}, sizeof(ClientNetworkKeyRecord), {{8, 36}}},
+    {"tray information", 63, 1, {56, 0, 0}, sizeof(ClientTrayRecord), {{0, 0}}},
+    {"chapter", 67, 2, {36, 40, 0}, sizeof(ClientChapterRecord), {{0, 0}}},
+    {"perfect binding", 80, 1, {56, 0, 0}, sizeof(ClientPerfectBindRecord), {{0, 0}}},
 };
 
 /* `size` bytes that end where an inaccessible page begins: a read or write
@@ -582,27 +602,29 @@ static int inSecret(const RecordKind* k, uint32_t at) {
   return 0;
 }
 
-/* The record's bytes, 16 a line; a secret's bytes as "**". */
+/* The record's bytes, 16 a line; a line whose bytes outside secrets are
+ * all 0 is left out, and a secret's bytes show as "**" whatever they hold. */
 static void showRecord(const RecordKind* k, const unsigned char* r, uint32_t size) {
-  uint32_t i;
-  for (i = 0; i < size; ++i) {
-    if (i % 16 == 0) printf("    %4u:", (unsigned)i);
-    if (inSecret(k, i)) printf(" **");
-    else printf(" %02X", r[i]);
-    if (i % 16 == 15 || i + 1 == size) printf("\n");
+  uint32_t line, i;
+  for (line = 0; line < size; line += 16) {
+    const uint32_t end = line + 16 < size ? line + 16 : size;
+    int shown = 0;
+    for (i = line; i < end && !shown; ++i) shown = r[i] != 0 && !inSecret(k, i);
+    if (!shown) continue;
+    printf("    %4u:", (unsigned)line);
+    for (i = line; i < end; ++i) {
+      if (inSecret(k, i)) printf(" **");
+      else printf(" %02X", r[i]);
+    }
+    printf("\n");
   }
 }
 
-static void showMarked(const uint8_t* bitmap, uint32_t bytes) {
+static int bitmapZero(const uint8_t* bitmap, uint32_t bytes) {
   uint32_t i;
-  int any = 0;
-  printf(", marked:");
-  for (i = 1; i <= bytes * 8; ++i)
-    if (bitmap[(i - 1) >> 3] & (0x80u >> ((i - 1) & 7))) {
-      printf(" %u", (unsigned)i);
-      any = 1;
-    }
-  printf("%s\n", any ? "" : " none");
+  for (i = 0; i < bytes; ++i)
+    if (bitmap[i]) return 0;
+  return 1;
 }
 
 /* Each record kind at each of its structure versions, in a record of
@@ -644,8 +666,10 @@ static void recordWalk(SetStatusFn set, GetStatusFn get, GetLastErrorFn lastErr,
       if (got < 0) memcpy(r, &v, 4);
       memset(bitmap, 0, sizeof bitmap);
       got = set(h, kind->id, r, bitmap, 0);
-      printf("    ZELTDrvSetStatus(record, mode 0) -> %d, last error %d", (int)got, (int)lastErr(h));
-      showMarked(bitmap, 64);
+      printf("    ZELTDrvSetStatus(record, mode 0) -> %d, last error %d\n", (int)got, (int)lastErr(h));
+      /* Which items a change marks is the consequence pass's to say; a set
+       * that failed marks none. */
+      if (got == -1) expect(bitmapZero(bitmap, 64), "a failed set leaves the changed bitmap zero");
       guardedFree(&block);
     }
   }
