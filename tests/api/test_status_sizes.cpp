@@ -19,11 +19,6 @@ namespace {
 
 using zelt::test::ApiTest;
 
-// Gets not on this tree yet: their rows are left out until their handlers
-// land. Remove an id here when its get handler exists.
-const std::vector<uint32_t> kGetsNotYetBuilt = {
-};
-
 constexpr uint32_t kLeaveError = 0xFFFFFFFFu;  // the row's get leaves the last error as it was
 
 // One status id: what its NULL get answers once the id exists and passes
@@ -85,15 +80,10 @@ TEST_F(StatusSizes, NullRecordGetsAnswerTheirSizeOrTheGatesError) {
   WritePrivateProfileStringW(u"ZELTAPI", u"ZELTAPIFunc1", u"512", modelIni.c_str());
   const ApiHandle h = enable();
   ASSERT_NE(h, 0u);
-  std::vector<uint32_t> leftOut;
   for (const Limit& limit : kLimits) {
     init(h, limit.version);
     ASSERT_EQ(ApiVersionInEffect(), limit.version);
     for (const SizeRow& row : kRows) {
-      if (std::find(kGetsNotYetBuilt.begin(), kGetsNotYetBuilt.end(), row.id) != kGetsNotYetBuilt.end()) {
-        if (limit.version == 20) leftOut.push_back(row.id);
-        continue;
-      }
       SCOPED_TRACE("status " + std::to_string(row.id) + " at interface version " + std::to_string(limit.version));
       int32_t size = row.size;
       uint32_t error = row.failure;
@@ -115,11 +105,6 @@ TEST_F(StatusSizes, NullRecordGetsAnswerTheirSizeOrTheGatesError) {
       else if (size >= 0 || error == kLeaveError) EXPECT_EQ(kept, 5);
       else EXPECT_EQ(kept, int32_t(error));
     }
-  }
-  if (!leftOut.empty()) {
-    std::string ids;
-    for (uint32_t id : leftOut) ids += " " + std::to_string(id);
-    std::printf("rows left out until their get handlers exist:%s\n", ids.c_str());
   }
 }
 
