@@ -173,11 +173,10 @@ int UlistLoadWatermarkFromFile(const WCHAR* file, void* ignored, int n, DrvConte
 int UlistApplySelectedWatermark(DrvContext* ctx) {
   if (!ctx || !ctx->work) return 0;
   if (ItemGet(ctx, kFuncSelectWatermark, nullptr) == 0) return 0;
-  // The kinds a selected watermark may have are 0, 1, 2, 3 and 128; the
-  // static allowed-value row of rdmWmKind lists none, so they are named here.
+  // The kinds a selected watermark may have (0, 1, 2, 3 and 128): the
+  // static allowed-value row of rdmWmKind.
   const int32_t kind = static_cast<int32_t>(ItemGet(ctx, kWmKind, nullptr));
-  const bool known = kind == 0 || kind == 1 || kind == 2 || kind == 3 || kind == 128;
-  if (!known && !TblIsValueAllowed(kWmKind, kind)) return 0;
+  if (!TblIsValueAllowed(kWmKind, kind)) return 0;
   const uint64_t id = ItemGet(ctx, kWmId, nullptr);
   if (id > kWatermarkScratch) return 0;
   return LoadEntry(ctx, static_cast<int>(id));

@@ -6,6 +6,7 @@
 #include "api/api_caps.h"
 #include "api/api_services.h"
 #include "api/api_tables.h"
+#include "api/status_files.h"
 #include "features/fm_chapters.h"
 #include "model/model_queries.h"
 #include "model/rules.h"
@@ -105,16 +106,6 @@ int prepareQualitySlot(DrvContext* ctx) {
   ProfWriteString(section, nameKey, name, ini);
   SysFreeBlock(name);
   return 1;
-}
-
-// Watermark slot 256 exists when its section holds a non-empty rdmWmKind.
-int ApiStampSlotExists(DrvContext* ctx) {
-  ContextItem* kind = ItemFind(ctx, kItemWmKind);
-  if (!kind || !kind->key) return 0;
-  WCHAR section[300] = {}, value[16] = {};
-  if (!UlistFormatWatermarkSection(section, kWatermarkSlot, nullptr, ctx)) return 0;
-  ProfGetString(section, kind->key, u"", value, 16, SfileGetPrinterIniPath(ctx));
-  return value[0] ? 1 : 0;
 }
 
 void prepareStampSlot(DrvContext* ctx) {
@@ -233,6 +224,18 @@ ApiHandle ApiEnableHandle(const WCHAR* wide, HANDLE printer) {
 }
 
 }  // namespace
+
+// Watermark slot 256 exists when its section holds a non-empty rdmWmKind.
+// Watermark sections keep each setting under its item name (the item has
+// no key of its own).
+int ApiStampSlotExists(DrvContext* ctx) {
+  const WCHAR* key = ItemGetName(ctx, kItemWmKind);
+  if (!key || !key[0]) return 0;
+  WCHAR section[300] = {}, value[16] = {};
+  if (!UlistFormatWatermarkSection(section, kWatermarkSlot, nullptr, ctx)) return 0;
+  ProfGetString(section, key, u"", value, 16, SfileGetPrinterIniPath(ctx));
+  return value[0] ? 1 : 0;
+}
 
 int32_t ApiCheckVersion(const char* printer) {
   if (!printer || !printer[0]) return 0;

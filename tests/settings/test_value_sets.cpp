@@ -43,9 +43,9 @@ TEST(ValueSets, KeyedTableHasItsRowsAndEveryCountMatchesItsValues) {
   EXPECT_EQ(rows[1].item, 13);
   EXPECT_EQ(rows[4].item, 29);
   EXPECT_EQ(rows[n - 1].item, 1553);  // wdmCustomMedia16Quot
-  // 15,414 of the 16,092 values the full table is said to hold: the
+  // 15,503 of the 16,092 values the full table is said to hold: the
   // remaining rows' values are not defined by any source (docs/value-sets.md).
-  EXPECT_EQ(total, 15414u);
+  EXPECT_EQ(total, 15503u);
 }
 
 TEST(ValueSets, TheFixedRowsHoldExactlyTheirValues) {
