@@ -165,6 +165,11 @@ ApiHandle ApiEnableHandle(const WCHAR* wide, HANDLE printer) {
     return 0;
   }
   ApiSetShiftMarginDefaults(ctx);
+  // The colour-balance macro follows the resolution, before the quality
+  // snapshot is taken. A stored record can
+  // hold it unset; the first set's re-derivation of the public fields would
+  // then change it and report the colour macros (262) changed by that set.
+  if (const int32_t quality = ItemGetPrintQuality(ctx); quality > 0) DmSetBalanceMacro(static_cast<DWORD>(quality), ctx);
 
   auto* state = static_cast<ApiState*>(SysAllocZero(sizeof(ApiState)));
   if (!state) {

@@ -159,9 +159,9 @@ TEST_F(StatusColour, ColourItemsByCase) {
       {"resolution code without a row", true, interfaceMacro, 34, record({1, 7}), -1, 100},
       {"resolution not offered", true, interfaceMacro, 34, record({1, 6}), -1, 7},
       {"resolution at the macro gate", true, nullptr, 34, record({1, 34}), -1, 1000},
-      // Without user macros the merge derives the balance macro from the
-      // resolution: item 262 is told.
-      {"resolution without user macros", false, nullptr, 34, record({1, 34}), 0, 0, {{kResolutionW, 300}}, {262}},
+      // Without user macros the balance macro follows the resolution; 300 dpi
+      // keeps the one the handle's resolution gave it, so no other item is told.
+      {"resolution without user macros", false, nullptr, 34, record({1, 34}), 0, 0, {{kResolutionW, 300}}, {}},
       // Colour planes and colour mode: the sample shows neither (the core's
       // offered gate).
       {"no plane", false, nullptr, 35, record({1, 0, 0, 0, 0}), -1, 2},
@@ -181,11 +181,11 @@ TEST_F(StatusColour, ColourItemsByCase) {
        {{28, 0}}},
       // Toner save: the sample offers the switch, and the level only as it is.
       {"toner save at the current level", true, [](DrvContext* c) { set(c, {{kTonerSave, 2}}); }, 264,
-       record({1, 2, 0, 0, 0, 0, 0, 1}), 0, 0, {{kFuncSelectTonerSave, 1}, {kTonerSave, 2}}, {262}, {{4, 2}, {28, 1}}},
+       record({1, 2, 0, 0, 0, 0, 0, 1}), 0, 0, {{kFuncSelectTonerSave, 1}, {kTonerSave, 2}}, {}, {{4, 2}, {28, 1}}},
       {"toner save at another level", true, nullptr, 264, record({1, 2, 0, 0, 0, 0, 0, 1}), -1, 7},
       {"toner save off keeps the level", true,
        [](DrvContext* c) { set(c, {{kFuncSelectTonerSave, 1}, {kTonerSave, 3}}); }, 264,
-       record({1, 9, 0, 0, 0, 0, 0, 0}), 0, 0, {{kFuncSelectTonerSave, 0}, {kTonerSave, 3}}, {262}},
+       record({1, 9, 0, 0, 0, 0, 0, 0}), 0, 0, {{kFuncSelectTonerSave, 0}, {kTonerSave, 3}}, {}},
       // Kept as specified: the one-bit switch reads back 1, not 2.
       {"toner save switch 2", true, nullptr, 264, record({1, 0, 0, 0, 0, 0, 0, 2}), -1, 7},
       // Colour-matching mode: capability 281 does not answer on the sample.

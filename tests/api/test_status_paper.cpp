@@ -199,7 +199,7 @@ TEST_F(StatusPaper, SetsThroughTheExport) {
       {"output A3", 8, 20, 0, rec32({3, 8}), 0, -1, {}, nullptr,
        [](StatusPaper& t, ApiHandle h, const Record&) { EXPECT_EQ(t.raw(h, kOutPaperSize), 8u); }},
       {"output as the input", 8, 20, 0, rec32({1, 1024}), 0, -1, {}, nullptr, nullptr},
-      {"output size not offered", 8, 20, 0, rec32({3, 5}), -1, 7, {}, nullptr, nullptr},
+      {"output size not offered", 8, 20, 0, rec32({3, 4}), -1, 7, {}, nullptr, nullptr},
       {"output version 3 below 12", 8, 11, 0, rec32({3, 8}), -1, 7, {}, nullptr, nullptr},
       // Item 28, by the record's version.
       {"rotation on", 28, 20, 0, rec32({1, 1}), 0, -1, {}, nullptr,

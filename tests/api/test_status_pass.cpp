@@ -237,9 +237,7 @@ TEST_F(StatusTest, TheChapterItemStoresItsTable) {
   rec.value = 1;  // the function on, which the handler does not do
   BYTE bitmap[64];
   ASSERT_EQ(ApiSetStatus(h, 67, &rec, bitmap, 0), 0);
-  // The first set's merge derives the balance macro the defaults leave at
-  // 0 (no user macro): the colour-macro item is told of it.
-  EXPECT_EQ(markedIds(bitmap, 64), (std::vector<uint32_t>{67, 262}));
+  EXPECT_EQ(markedIds(bitmap, 64), std::vector<uint32_t>{67});
   EXPECT_EQ(printerString(u"wdmChapterNum"), u"1");
   EXPECT_EQ(printerString(u"wdmChapterPage1"), u"5");
   rec.value = 0;
