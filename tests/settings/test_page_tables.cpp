@@ -522,3 +522,16 @@ TEST_F(PageBinding, EveryControlWithASettingFindsItsOptionNode) {
   // The context's copy is its own: its arrays are not the static ones.
   EXPECT_NE(rows[0].controls, page(1001)->controls);
 }
+
+// The custom-size input dialog's controls are found by id on every page
+// (its commands look them up without a page): no other page has its ids.
+TEST(PageTable, TheInputDialogsIdsAreItsOwn) {
+  std::set<int> input;
+  forEachControl([&](const PageDef& p, const ControlDef& c) {
+    if (p.pageId == 1041) input.insert(c.controlId);
+  });
+  ASSERT_FALSE(input.empty());
+  forEachControl([&](const PageDef& p, const ControlDef& c) {
+    if (p.pageId != 1041) EXPECT_EQ(input.count(c.controlId), 0u) << p.pageId << ":" << c.controlId;
+  });
+}
