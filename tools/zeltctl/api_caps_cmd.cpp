@@ -15,7 +15,7 @@
 #include "api/api_state.h"
 #include "zeltctl.h"
 
-int apiOpenHandleForCaps(const std::string& printer, int32_t version);
+ApiHandle apiOpenHandle(const std::string& printer, int32_t version);
 
 namespace {
 
@@ -151,7 +151,7 @@ int apiCapsCommand(const std::vector<std::string>& args) {
   std::vector<uint32_t> ids;
   if (const int rc = parseCommon(args, 3, &version, &ids)) return rc;
   if (ids.empty()) return fail(2, "api caps needs at least one capability id");
-  const ApiHandle h = static_cast<ApiHandle>(apiOpenHandleForCaps(args[2], version));
+  const ApiHandle h = apiOpenHandle(args[2], version);
   if (!h) return 1;
   std::printf("version %d\n", ApiVersionInEffect());
   bool ok = true;
@@ -164,7 +164,7 @@ int apiRecordCommand(const std::vector<std::string>& args) {
   if (args.size() < 3 || args[2].rfind("--", 0) == 0) return fail(2, "api record needs a printer name");
   int32_t version = 20;
   if (const int rc = parseCommon(args, 3, &version, nullptr)) return rc;
-  const ApiHandle h = static_cast<ApiHandle>(apiOpenHandleForCaps(args[2], version));
+  const ApiHandle h = apiOpenHandle(args[2], version);
   if (!h) return 1;
   const int32_t answer = ApiGetCaps(h, 0x80000001u, nullptr);
   if (answer == 0) {

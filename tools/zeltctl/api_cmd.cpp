@@ -354,10 +354,9 @@ int apiJobitemCommand(const std::vector<std::string>& args) {
 
 }  // namespace
 
-// The capability commands (api_caps_cmd.cpp) open their handle here.
-int apiOpenHandleForCaps(const std::string& printer, int32_t version) {
-  return static_cast<int>(openHandle(printer, version));
-}
+// The api commands of the other files (capabilities, status items, driver
+// information) open their handle here.
+ApiHandle apiOpenHandle(const std::string& printer, int32_t version) { return openHandle(printer, version); }
 int apiCapsCommand(const std::vector<std::string>& args);
 int apiRecordCommand(const std::vector<std::string>& args);
 // api status (api_status_cmd.cpp).

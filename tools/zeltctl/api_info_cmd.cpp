@@ -18,6 +18,9 @@
 #include "api/status_driver_info.h"
 #include "zeltctl.h"
 
+// Enables a handle at the version given (api_cmd.cpp); 0 after saying why not.
+ApiHandle apiOpenHandle(const std::string& printer, int32_t version);
+
 namespace {
 
 constexpr uint32_t kInfoItem = 50;
@@ -33,23 +36,6 @@ bool parseNumber(const std::string& text, int64_t lo, int64_t hi, int64_t* out) 
   return true;
 }
 
-ApiHandle openHandle(const std::string& printer, int32_t version) {
-  std::u16string wide;
-  char ansi[600] = {};
-  if (!widen(printer, wide) || WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<const WCHAR*>(wide.c_str()), -1, ansi,
-                                                   sizeof ansi, nullptr, nullptr) <= 0) {
-    fail(2, "the printer name is not valid UTF-8");
-    return 0;
-  }
-  const ApiHandle h = ApiEnable(ansi);
-  if (!h) {
-    fail(1, "no handle on " + printer + " (no such printer, or its settings cannot be built)");
-    return 0;
-  }
-  const ApiInitInfo info{0, version};
-  ApiInit(h, &info);
-  return h;
-}
 
 int failedCall(ApiHandle h, const std::string& what) {
   const int32_t error = ApiGetLastError(h);
@@ -113,7 +99,7 @@ int punchTexts(ApiHandle h) {
 }
 
 int infoGet(const std::string& printer, uint32_t sub, int32_t api) {
-  const ApiHandle h = openHandle(printer, api);
+  const ApiHandle h = apiOpenHandle(printer, api);
   if (!h) return 1;
   std::printf("driver information %u at interface version %d\n", sub, ApiVersionInEffect());
   const DriverInfoSubCode* row = ApiFindDriverInfoSubCode(sub);
@@ -171,7 +157,7 @@ int infoSet(const std::string& printer, uint32_t sub, const std::string& value, 
   }
   if (text.size() >= 260) return fail(2, "the text is longer than the record's 259 bytes");
   std::memcpy(r.bytes + 40, text.data(), text.size());
-  const ApiHandle h = openHandle(printer, api);
+  const ApiHandle h = apiOpenHandle(printer, api);
   if (!h) return 1;
   BYTE changed[kApiBitmapBytes] = {};
   const int32_t result = ApiSetStatus(h, kInfoItem, r.bytes, changed, 0);

@@ -25,27 +25,13 @@
 #include "api/status_records.h"
 #include "zeltctl.h"
 
+// Enables a handle at the version given (api_cmd.cpp); 0 after saying why not.
+ApiHandle apiOpenHandle(const std::string& printer, int32_t version);
+
 namespace {
 
 // A handle on the queue at the caller's version; prints why it cannot be
 // had. The name goes in as the exports take it: ANSI of the code page.
-ApiHandle openHandle(const std::string& printer, int32_t version) {
-  std::u16string wide;
-  char ansi[600] = {};
-  if (!widen(printer, wide) || WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<const WCHAR*>(wide.c_str()), -1, ansi,
-                                                   sizeof ansi, nullptr, nullptr) <= 0) {
-    fail(2, "the printer name is not valid UTF-8");
-    return 0;
-  }
-  const ApiHandle h = ApiEnable(ansi);
-  if (!h) {
-    fail(1, "no handle on " + printer + " (no such printer, or its settings cannot be built)");
-    return 0;
-  }
-  const ApiInitInfo info{0, version};
-  ApiInit(h, &info);
-  return h;
-}
 
 // The largest record of any status item, with room to spare.
 constexpr size_t kMaxRecord = 4096;
@@ -447,7 +433,7 @@ bool getAndPrint(ApiHandle h, uint32_t id, uint32_t version, const char* indent,
 }
 
 int statusGet(const std::string& printer, uint32_t id, uint32_t version, int32_t api) {
-  const ApiHandle h = openHandle(printer, api);
+  const ApiHandle h = apiOpenHandle(printer, api);
   if (!h) return 1;
   const int32_t size = ApiGetStatus(h, id, nullptr, version);
   if (size < 0) return failedCall(h, "the size request");
@@ -468,7 +454,7 @@ int statusGet(const std::string& printer, uint32_t id, uint32_t version, int32_t
 }
 
 int statusSet(const std::string& printer, uint32_t id, int32_t mode, int32_t api, std::vector<BYTE> record) {
-  const ApiHandle h = openHandle(printer, api);
+  const ApiHandle h = apiOpenHandle(printer, api);
   if (!h) {
     wipe(record);
     return 1;
@@ -580,7 +566,7 @@ int statusRun(const std::string& printer, const std::string& file, int32_t api) 
     if (!skip) lines.push_back(std::move(line));
   }
   if (lines.empty()) return fail(2, "the script has no get or set line");
-  const ApiHandle h = openHandle(printer, api);
+  const ApiHandle h = apiOpenHandle(printer, api);
   if (!h) {
     clearAll();
     return 1;
