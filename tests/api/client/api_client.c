@@ -28,6 +28,7 @@
 
 #include "zplat/libloader.h"
 #include "zplat/profile.h"
+#include "zplat/winbase.h"
 
 /* The exports, as the interface publishes them. */
 typedef int32_t (*CheckApiVerFn)(const char* printer);
@@ -675,6 +676,41 @@ static void recordWalk(SetStatusFn set, GetStatusFn get, GetLastErrorFn lastErr,
   }
 }
 
+/* Driver information, sub-code 248: the size of the punch-hole texts
+ * (mode 0), then the texts (mode 1) into a buffer this process reserves
+ * below 4 GB, whose address the record carries in 32 bits. */
+static void punchTexts(GetStatusFn get, GetLastErrorFn lastErr, uint32_t h) {
+  ClientDriverInfoRecord r;
+  uint32_t needed;
+  uintptr_t at;
+  unsigned char* buffer = NULL;
+  int32_t got;
+  memset(&r, 0, sizeof r);
+  r.version = 1;
+  r.subCode = 248;
+  got = get(h, 50, &r, 0);
+  needed = r.second;
+  printf("punch texts, mode 0 -> %d, last error %d, size %u\n", (int)got, (int)lastErr(h), (unsigned)needed);
+  if (got < 0 || needed == 0) return;
+  for (at = 0x10000000u; at < 0xF0000000u && !buffer; at += 0x01000000u)
+    buffer = (unsigned char*)VirtualAlloc((void*)at, needed, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+  expect(buffer != NULL && (uintptr_t)buffer + needed <= 0x100000000u, "a buffer below 4 GB");
+  if (!buffer) return;
+  memset(buffer, 0xEE, needed);
+  r.value = 1;
+  r.second = (uint32_t)(uintptr_t)buffer;
+  got = get(h, 50, &r, 0);
+  printf("punch texts, mode 1 -> %d, last error %d\n", (int)got, (int)lastErr(h));
+  if (got >= 0) {
+    uint32_t i = 0;
+    while (i < needed && buffer[i]) {
+      printf("  %s\n", (const char*)buffer + i);
+      i += (uint32_t)strlen((const char*)buffer + i) + 1;
+    }
+  }
+  VirtualFree(buffer, 0, MEM_RELEASE);
+}
+
 /* The two status exports on the sample queue: the misuse table, then the
  * walk of the record kinds. */
 static void statusWalk(HMODULE lib, const Exports* x, const char* printer) {
@@ -708,6 +744,7 @@ static void statusWalk(HMODULE lib, const Exports* x, const char* printer) {
   getStatus(get, x->getLastError, h, "handle", 9, 0, 3);
   getStatus(get, x->getLastError, h, "handle", 600, 1, 0);
   recordWalk(set, get, x->getLastError, h);
+  punchTexts(get, x->getLastError, h);
   init(x, h, "handle", 5);
   setStatus(set, x->getLastError, h, "handle", 262, 1, 0);
   init(x, h, "handle", 8);
