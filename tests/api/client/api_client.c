@@ -636,9 +636,12 @@ static void recordWalk(SetStatusFn set, GetStatusFn get, GetLastErrorFn lastErr,
   for (k = 0; k < sizeof kRecordKinds / sizeof kRecordKinds[0]; ++k) {
     const RecordKind* kind = &kRecordKinds[k];
     uint32_t v;
+    int32_t size0;
     printf("record kind %s (status %u):\n", kind->name, (unsigned)kind->id);
-    printf("  ZELTDrvGetStatus(NULL, version 0) -> %d, last error %d\n", (int)get(h, kind->id, NULL, 0),
-           (int)lastErr(h));
+    /* The call first: the order in which a call's arguments are worked out
+     * is the compiler's. */
+    size0 = get(h, kind->id, NULL, 0);
+    printf("  ZELTDrvGetStatus(NULL, version 0) -> %d, last error %d\n", (int)size0, (int)lastErr(h));
     expect(kind->structSize == kind->sizes[kind->versions - 1], "a record kind's struct is its newest version");
     for (v = 1; v <= kind->versions; ++v) {
       const uint32_t size = kind->sizes[v - 1];
