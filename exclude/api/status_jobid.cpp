@@ -54,11 +54,9 @@ constexpr uint32_t kJcAuthUser = 0x800;
 constexpr uint32_t kJcAuthPassword = 0x1000;
 constexpr uint32_t kJcNetworkKey = 0x2000;
 
-// Error codes the handlers store.
-constexpr uint32_t kErrNewer = 6;
+// Error codes of these handlers alone (the shared ones are ApiError's).
 constexpr uint32_t kErrText = 11;
 constexpr uint32_t kErrAdmin = 14;
-constexpr uint32_t kErrGeneral = 100;
 
 // Print methods.
 enum : uint32_t {
@@ -405,16 +403,16 @@ int32_t ApiSetJobType(DrvContext* ctx, uint32_t, void* record, BYTE*, uint32_t) 
   g_savedKeysContext = ctx;
   g_savedKeys = kJobTypeKeyMethod;
   ItemSetRaw(ctx, kItemPrnMethod, method);
-  if (saveItem(ctx, kItemPrnMethod) != 1) return refuse(ctx, kErrGeneral);
+  if (saveItem(ctx, kItemPrnMethod) != 1) return refuse(ctx, kApiErrGeneral);
   if (method == kOverlay && (flags & kFlagOverlay)) {
     g_savedKeys |= kJobTypeKeyOverlay;
     storeText(ctx, kItemOvlPath, fullPath);
-    if (saveItem(ctx, kItemOvlPath) != 1) return refuse(ctx, kErrGeneral);
+    if (saveItem(ctx, kItemOvlPath) != 1) return refuse(ctx, kApiErrGeneral);
   }
   if (applyShared) {
     g_savedKeys |= kJobTypeKeySharedData;
     ItemSetRaw(ctx, kItemSharedPrnData, shared);
-    if (saveItem(ctx, kItemSharedPrnData) != 1) return refuse(ctx, kErrGeneral);
+    if (saveItem(ctx, kItemSharedPrnData) != 1) return refuse(ctx, kApiErrGeneral);
   }
 
   // Then the texts and the job-control store.
@@ -478,11 +476,11 @@ int32_t ApiVerifyJobType(DrvContext* ctx, uint32_t, void* record, BYTE*, uint32_
 int32_t ApiGetJobType(DrvContext* ctx, uint32_t, void* record, uint32_t version) {
   if (!ctx) return -1;
   const uint32_t v = version == 0 ? 3 : version;
-  if (v > 3) return refuse(ctx, kErrNewer);
-  if (ApiVersionInEffect() < int32_t(kJobTypeGates[v].lowestVersion)) return refuse(ctx, kErrNewer);
+  if (v > 3) return refuse(ctx, kApiErrNewerVersion);
+  if (ApiVersionInEffect() < int32_t(kJobTypeGates[v].lowestVersion)) return refuse(ctx, kApiErrNewerVersion);
   const int32_t size = int32_t(kJobTypeGates[v].recordSize);
   if (!record) return size;
-  if (jobPasswordLength(ctx) == 8 && v == 1) return refuse(ctx, kErrNewer);
+  if (jobPasswordLength(ctx) == 8 && v == 1) return refuse(ctx, kApiErrNewerVersion);
 
   const WCHAR* ini = SfileGetPrinterIniPath(ctx);
   ProfLoadItem(ctx, ItemFind(ctx, kItemPrnMethod), ini, nullptr, nullptr);

@@ -386,10 +386,9 @@ using zelt::test::ApiTest;
 
 int32_t noEntries(DrvContext*, uint32_t, void*) { return 0; }
 
-// The full sample lists paper-out values (15) it has no model feature for,
-// and has no emulation feature, so the names of 15 (16) and the emulation
-// list (45) fail and with them the whole record; these tests run with both
-// listing nothing.
+// These tests run with the names of the paper-out values (16) and the
+// emulation list (45) listing nothing, so what they pin of the record does
+// not move with the sample's lists.
 class CapsRecordTest : public ApiTest {
  protected:
   void SetUp() override {

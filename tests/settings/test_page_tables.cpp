@@ -532,6 +532,8 @@ TEST(PageTable, TheInputDialogsIdsAreItsOwn) {
   });
   ASSERT_FALSE(input.empty());
   forEachControl([&](const PageDef& p, const ControlDef& c) {
-    if (p.pageId != 1041) EXPECT_EQ(input.count(c.controlId), 0u) << p.pageId << ":" << c.controlId;
+    if (p.pageId != 1041) {
+      EXPECT_EQ(input.count(c.controlId), 0u) << p.pageId << ":" << c.controlId;
+    }
   });
 }
