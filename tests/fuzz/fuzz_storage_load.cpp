@@ -13,6 +13,7 @@
 // inside its item, the profile figures stay within 0-16 and the profile
 // texts end inside their buffers, the chapter table stays within its limit,
 // and its second load reads back exactly what the store wrote.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -105,9 +106,12 @@ void checkChapters(DrvContext* ctx) {
   if (!FmChapStoreTable(ctx, nullptr)) return;
   std::vector<ChapterEntry> stored;
   for (int32_t i = 0; const ChapterEntry* e = FmChapGetEntry(ctx, i); ++i) stored.push_back(*e);
+  // The load answers the stored count, of which only the entries within the
+  // limit are read (a limit of 0 reads none).
   const int32_t count = FmChapLoadTable(ctx, nullptr, 0);
-  if (count < 0 || static_cast<size_t>(count) != stored.size()) std::abort();
-  for (int32_t i = 0; i < count; ++i) {
+  const int32_t readable = std::min(count, FmChapLimit(ctx));
+  if (count < 0 || static_cast<size_t>(readable) != stored.size()) std::abort();
+  for (int32_t i = 0; i < readable; ++i) {
     const ChapterEntry* e = FmChapGetEntry(ctx, i);
     const ChapterEntry& was = stored[static_cast<size_t>(i)];
     if (!e || e->page != was.page || e->tray != was.tray || e->kind != was.kind || e->side != was.side) std::abort();
