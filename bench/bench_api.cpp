@@ -20,6 +20,23 @@
 //   eight related settings; the ids are those with the heaviest follow-ups.
 //   Its floor is BM_FloorContextCycle (one context build): the worst set
 //   should cost no more than that.
+// - BM_FamilySet/ID: one ZELTDrvSetStatus through the real handlers of each
+//   family's telling member, on a queue of the full sample with the settings
+//   the families need beside it (status_families_model.h): 22 single
+//   setting (the core's own cost, the floor of the others), 2 public field,
+//   30 action (stored at once), 52 capability-gated, 20 switch with its
+//   trial (the switch put back off between sets), 58 the switch in the
+//   value field, 40 per-object colour, 69 margin-dependent. Goal: 1 ms for
+//   the worst, and no more than one context build (BM_FloorContextCycle).
+// - BM_TrialApply: ApiTrialApply for the staple type with the switch off;
+//   its floor BM_FloorTrialParts is one ApiMergeDevmode and one transact
+//   pass over the switch's nodes, the work the trial adds to its save and
+//   restore.
+// - BM_ChapterGet/N: one ZELTDrvGetStatus of status 67 (chapter 1) with N
+//   chapters in the per-printer ini: it reloads the chapter settings and
+//   writes them back on every call. Its floor BM_FloorPrinterSectionCycle/N
+//   is one read and one rewrite of the ini's printer section (the same
+//   section, the same N chapters) through the profile calls.
 #include <benchmark/benchmark.h>
 
 #include "bench_kit.h"
@@ -41,9 +58,14 @@
 #include "storage/data_folders.h"
 #include "storage/library_storage.h"
 #include "storage/storage_classes.h"
+#include "storage/user_lists.h"
 #include "test_library.h"
 #include "zplat/zplat.h"
 #include "driver_install.h"
+#include "api/status_shared.h"
+#include "model/model_queries.h"
+#include "model/rules.h"
+#include "status_families_model.h"
 
 namespace {
 
@@ -312,6 +334,76 @@ void BM_FloorChapterTableCopy(benchmark::State& state) {
   }
 }
 
+// A handle at version 20 whose per-printer ini holds `chapters` chapters
+// (pages 1, 2, ...); 0 when it cannot be had.
+ApiHandle chapterHandle(int chapters) {
+  WCHAR ini[kApiNameUnits] = {};
+  if (ApiGetModelIniPath(fullQueue(), ini) && ini[0]) WritePrivateProfileStringW(u"ZELTAPI", u"ZELTAPIVer", u"20", ini);
+  const ApiHandle h = ApiEnable(kQueue);
+  DrvContext* ctx = ApiHandleFind(h);
+  if (!ctx) return 0;
+  const ApiInitInfo info{0, 20};
+  ApiInit(h, &info);
+  const std::u16string printerIni = iniPathOf(h);
+  CreateDirectoryW(printerIni.substr(0, printerIni.rfind(u'\\')).c_str(), nullptr);
+  WritePrivateProfileStringW(UlistGetSection(ctx), u"ChapterMax", u"255", printerIni.c_str());
+  ItemSetRaw(ctx, kChapItemMax, 255);
+  ChapterEntry* table = FmChapTable(ctx);
+  for (int i = 0; i < chapters && table; ++i) table[i] = {int16_t(i + 1), 1, 1, 0, {}};
+  ItemSetRaw(ctx, kChapItemNum, static_cast<uint64_t>(chapters));
+  ApiPrinterOpen open;
+  if (ApiOpenPrinter(ctx, &open, nullptr)) {
+    ExcSaveWorkItems(ctx);
+    ApiClosePrinter(ctx, &open);
+  }
+  return h;
+}
+
+void BM_ChapterGet(benchmark::State& state) {
+  if (!fullQueue()) {
+    state.SkipWithError("no queue");
+    return;
+  }
+  const auto chapters = static_cast<int>(state.range(0));
+  const ApiHandle h = chapterHandle(chapters);
+  if (!h) {
+    state.SkipWithError("enable failed");
+    return;
+  }
+  uint32_t record[10] = {2, 0, 0, 0, chapters ? 1u : 0u};
+  for (auto _ : state) {
+    const int32_t r = ApiGetStatus(h, 67, record, 0);
+    if (r != 40 || record[3] != static_cast<uint32_t>(chapters)) {
+      state.SkipWithError("the get failed");
+      break;
+    }
+    benchmark::DoNotOptimize(record);
+  }
+  ApiDisable(h);
+}
+
+void BM_FloorPrinterSectionCycle(benchmark::State& state) {
+  if (!fullQueue()) {
+    state.SkipWithError("no queue");
+    return;
+  }
+  const ApiHandle h = chapterHandle(static_cast<int>(state.range(0)));
+  DrvContext* ctx = ApiHandleFind(h);
+  if (!ctx) {
+    state.SkipWithError("enable failed");
+    return;
+  }
+  const std::u16string ini = iniPathOf(h);
+  const std::u16string section = UlistGetSection(ctx);
+  std::vector<WCHAR> text(1 << 20);
+  for (auto _ : state) {
+    const DWORD n = GetPrivateProfileSectionW(section.c_str(), text.data(), DWORD(text.size()), ini.c_str());
+    WritePrivateProfileSectionW(section.c_str(), text.data(), ini.c_str());
+    benchmark::DoNotOptimize(n);
+  }
+  ApiDisable(h);
+}
+
 BENCHMARK(BM_EnableInitDisable)->Iterations(1);
 BENCHMARK(BM_EnableInitDisable)->Iterations(2);
 BENCHMARK(BM_EnableInitDisable)->Iterations(1000);
@@ -323,3 +415,125 @@ BENCHMARK(BM_SubcommandAddDelete)->Arg(0)->Arg(100)->Arg(254);
 BENCHMARK(BM_FloorChapterTableCopy);
 // The versions the set reads are those of its own handle.
 BENCHMARK(BM_SetStatus)->Arg(3)->Arg(9)->Arg(14)->Arg(15)->Arg(20)->Arg(79)->Arg(262)->Unit(benchmark::kMillisecond);
+
+namespace {
+
+const char kFamiliesQueue[] = "ZELT families";
+
+// A queue of the full sample with what the family benchmarks need beside it.
+HANDLE familiesQueue() {
+  static HANDLE h = [] {
+    if (!fullQueue()) return HANDLE(nullptr);
+    std::string text;
+    if (!zelt::bench::readHostText(std::string(ZELT_MODELS_DIR) + "/zelt-full.zmd", text)) return HANDLE(nullptr);
+    const std::string path = zplat::rootDir() + "/families.zmd";
+    {
+      std::ofstream out(path, std::ios::binary);
+      out << zelt::test::familiesModelText(text);
+    }
+    HANDLE q = zelt::bench::sampleQueue("families", path);
+    DrvContext* c = q ? CtxCreate(q, q, nullptr, kKindApplication) : nullptr;
+    if (c) {
+      const std::u16string lang = SfileGetLanguageDllPath(c), neutral = SfileGetNeutralDllPath(c);
+      const std::u16string ini = SfileGetPrinterIniPath(c);
+      CtxRelease(c);
+      CtxCacheFlush(1);
+      zelt::install::copyIn(std::string(ZELT_RESOURCE_DIR) + "/TV76C1us.DLL", lang);
+      zelt::install::copyIn(std::string(ZELT_RESOURCE_DIR) + "/TV76C1XX.DLL", neutral);
+      CreateDirectoryW(ini.substr(0, ini.rfind(u'\\')).c_str(), nullptr);
+    }
+    return q;
+  }();
+  return h;
+}
+
+// A handle at version 20 on the families queue, the user colour set in use.
+ApiHandle familiesHandle() {
+  if (!familiesQueue()) return 0;
+  WCHAR ini[kApiNameUnits] = {};
+  if (ApiGetModelIniPath(familiesQueue(), ini) && ini[0])
+    WritePrivateProfileStringW(u"ZELTAPI", u"ZELTAPIVer", u"20", ini);
+  const ApiHandle h = ApiEnable(kFamiliesQueue);
+  if (!h) return 0;
+  const ApiInitInfo info{0, 20};
+  ApiInit(h, &info);
+  DrvContext* ctx = ApiHandleFind(h);
+  ItemSetRaw(ctx, 176, 1);    // rdmUseUserMacro
+  ItemSetRaw(ctx, 179, 160);  // rdmUserPrintMacro
+  return h;
+}
+
+void BM_FamilySet(benchmark::State& state) {
+  const ApiHandle h = familiesHandle();
+  if (!h || ApiVersionInEffect() != 20) {
+    if (h) ApiDisable(h);
+    state.SkipWithError("no handle at version 20");
+    return;
+  }
+  DrvContext* ctx = ApiHandleFind(h);
+  const auto id = static_cast<uint32_t>(state.range(0));
+  uint32_t record[8] = {1, 1};
+  if (id == 2) record[1] = 3;
+  if (id == 20) record[7] = 1;
+  if (id == 40) record[2] = 5;
+  BYTE changed[64];
+  for (auto _ : state) {
+    const int32_t r = ApiSetStatus(h, id, record, changed, 0);
+    if (r != 0) {
+      state.SkipWithError("the set failed");
+      break;
+    }
+    if (id == 20) {
+      // Off again, so that each set runs its trial.
+      state.PauseTiming();
+      ItemSetRaw(ctx, 63, 0);
+      state.ResumeTiming();
+    }
+    benchmark::DoNotOptimize(changed);
+  }
+  ApiDisable(h);
+}
+
+void BM_TrialApply(benchmark::State& state) {
+  const ApiHandle h = familiesHandle();
+  DrvContext* ctx = h ? ApiHandleFind(h) : nullptr;
+  if (!ctx) {
+    state.SkipWithError("no handle");
+    return;
+  }
+  ItemSetRaw(ctx, 63, 0);
+  int answer = 0;
+  for (auto _ : state) {
+    answer = ApiTrialApply(ctx, 20, 63, 121, 2);
+    benchmark::DoNotOptimize(answer);
+  }
+  state.counters["answer"] = answer;
+  ApiDisable(h);
+}
+
+void BM_FloorTrialParts(benchmark::State& state) {
+  const ApiHandle h = familiesHandle();
+  DrvContext* ctx = h ? ApiHandleFind(h) : nullptr;
+  if (!ctx) {
+    state.SkipWithError("no handle");
+    return;
+  }
+  ItemSetRaw(ctx, 63, 0);
+  for (auto _ : state) {
+    int merged = ApiMergeDevmode(ctx, nullptr);
+    for (const OptionNode* n = MdlFirstNode(ctx); n; n = MdlNodeNext(n))
+      if (MdlNodeOptionId(n) == 63) RuleRunNodeTransact(n, ctx);
+    benchmark::DoNotOptimize(merged);
+  }
+  ApiDisable(h);
+}
+
+}  // namespace
+
+BENCHMARK(BM_FamilySet)
+    ->Arg(22)->Arg(2)->Arg(30)->Arg(52)->Arg(20)->Arg(58)->Arg(40)->Arg(69)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TrialApply)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FloorTrialParts)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ChapterGet)->Arg(0)->Arg(20)->Arg(255);
+BENCHMARK(BM_FloorPrinterSectionCycle)->Arg(0)->Arg(20)->Arg(255);

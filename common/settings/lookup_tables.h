@@ -245,6 +245,10 @@ struct TrayRangeRow {
 static_assert(sizeof(TrayRangeRow) == 40);
 // The 18 default rows, ended by a row of tray 0.
 const TrayRangeRow* TblTrayPaperRanges(void);
+// 1 when an installed tray unit takes the place of `tray`: a row of the
+// override table stands for it and its condition holds (under the settings
+// lock with the tray locked, rdmLockInfoLockSmallPaperTray decides).
+int TblIsTraySubstituted(DrvContext* ctx, int32_t tray);
 
 struct PaperTrayTableRow {
   WORD modelMask;

@@ -72,6 +72,7 @@ bool trayIsSubstituted(DrvContext* ctx, int32_t tray) {
 }  // namespace
 
 const TrayRangeRow* TblTrayPaperRanges(void) { return kRows; }
+int TblIsTraySubstituted(DrvContext* ctx, int32_t tray) { return trayIsSubstituted(ctx, tray) ? 1 : 0; }
 const PaperTrayTableRow* TblPaperTrayTables(void) { return kModelTables; }
 
 const TrayRangeRow* TblSelectTrayRange(DrvContext* ctx, const TrayRangeRow* table, int32_t tray,

@@ -100,12 +100,16 @@ void runTransactsOf(DrvContext* ctx, WORD setting) {
   if (node) RuleRunNodeTransact(node, ctx);
 }
 
+}  // namespace
+
 // The resolution's transacts with the work prompt on.
 void ApiRunResolutionTransact(DrvContext* ctx) {
   setRaw(ctx, kItemCtrlWorkPrompt, 1);
   runTransactsOf(ctx, kItemResBoth);
   setRaw(ctx, kItemCtrlWorkPrompt, 0);
 }
+
+namespace {
 
 // Below version 6 a fresh-defaults request keeps the four colour planes of
 // the user quality set the user macro names (32-39).
@@ -364,6 +368,8 @@ BYTE* ApiSaveDevmode(DrvContext* ctx) {
 void ApiRestoreDevmode(DrvContext* ctx, BYTE* copy, int restore) {
   if (!copy) return;
   if (restore && ctx && ctx->devmode) std::memcpy(ctx->devmode->bytes, copy, kDmDevmodeSize);
+  // A copy holds the job's passwords as the settings do.
+  SysWipeMemory(copy, kDmDevmodeSize);
   SysFreeBlock(copy);
 }
 
@@ -386,6 +392,7 @@ void ApiRestoreWorkBlock(DrvContext* ctx, BYTE* copy, int restore) {
   if (!copy) return;
   BYTE* block = ExcWorkBlock(ctx);
   if (restore && block) std::memcpy(block, copy, kExcWorkBlockSize);
+  SysWipeMemory(copy, kExcWorkBlockSize);
   SysFreeBlock(copy);
 }
 

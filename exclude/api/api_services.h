@@ -32,6 +32,8 @@ void ApiResetMarginItems(DrvContext* ctx);
 // rdmOSKind := 2 (Windows NT 5 or later).
 void ApiSetOsKind(DrvContext* ctx);
 void ApiPrepareDevmodeMode(DrvContext* ctx, int32_t mode);
+// The transacts of rdmDstResolutionBoth's node with wdmCtrlWorkPrompt at 1.
+void ApiRunResolutionTransact(DrvContext* ctx);
 // Merges `devmode` (or the working DEVMODE's own copy) keeping the held
 // finishing types; 0 when the merge refused the DEVMODE (nothing changed).
 int ApiMergeKeepFinishing(DrvContext* ctx, const DEVMODEW* devmode);

@@ -56,6 +56,9 @@ struct ApiState {
   // connection (Vista on, a connection handle).
   WCHAR printerName[261];
   int32_t connection;
+  // The size the last mode-0 ask of the punch-hole texts (status item 50)
+  // answered: what a mode-1 ask may write at most. 0: none asked yet.
+  int32_t punchTextBytes;
 };
 
 // ---- The boundary lock ------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "api/api_services.h"
+#include "api/status_jobid.h"
 #include "features/fm_chapters.h"
 #include "features/fm_presets.h"
 #include "model/rules.h"
@@ -66,7 +67,12 @@ struct SetSnapshots {
     if (chapters && w && w->chapterTable && w->chapterCapacity >= chapterEntries)
       std::memcpy(w->chapterTable, chapters, size_t(chapterEntries) * sizeof(ChapterEntry));
   }
+  // The copies hold the job's passwords and keys like the settings do:
+  // nothing of them is left in freed memory.
   ~SetSnapshots() {
+    SysWipeMemory(devmode, devmode ? kDmDevmodeSize : 0);
+    SysWipeMemory(work, work ? kExcWorkBlockSize : 0);
+    SysWipeMemory(chapters, chapters ? size_t(chapterEntries) * sizeof(ChapterEntry) : 0);
     SysFreeBlock(devmode);
     SysFreeBlock(work);
     SysFreeBlock(chapters);
@@ -117,12 +123,16 @@ uint32_t runGates(DrvContext* ctx, const StatusItemDef* row, uint32_t id, const 
 
 // Rollback after step 6: the three regions, the bitmap, and what the next
 // set's reload would read back from the per-printer ini.
-void rollBack(DrvContext* ctx, const SetSnapshots& snap, BYTE* changed, bool handlerCalled, bool prnMethodStored) {
+void rollBack(DrvContext* ctx, const SetSnapshots& snap, BYTE* changed, bool handlerCalled, bool prnMethodStored,
+              uint32_t jobKeys) {
   snap.restore(ctx);
   if (changed) std::memset(changed, 0, ApiChangedBitmapBytes());
   if (!handlerCalled && !prnMethodStored) return;
   if (handlerCalled) ExcSaveWorkItems(ctx);
-  if (prnMethodStored)
+  // The job type's own ini keys (method, overlay path, shared printer data)
+  // go back as the restored settings hold them.
+  ApiJobTypeStoreKeys(ctx, jobKeys);
+  if (prnMethodStored && !(jobKeys & kJobTypeKeyMethod))
     PdataSaveItem(ctx->printer, ctx, ItemFind(ctx, kItemPrnMethod), SfileGetPrinterIniPath(ctx));
   // The stores may touch the settings they write (the chapter store settles
   // wdmChapterNum on the first empty entry): the regions come back whole.
@@ -209,6 +219,7 @@ int32_t ApiSetStatus(ApiHandle handle, uint32_t id, void* record, BYTE* changed,
     const uint32_t remembered = state ? state->lastError : 0;
     ApiSetLastError(handle, kApiErrRefused);
     handlerCalled = true;
+    ApiJobTypeTakeSavedKeys(ctx);
     if (row->set(ctx, id, record, changed, static_cast<uint32_t>(mode)) != 1) {
       // The handler's own code stands (7 when it stored none).
       failure = state ? state->lastError : kApiErrRefused;
@@ -228,8 +239,9 @@ int32_t ApiSetStatus(ApiHandle handle, uint32_t id, void* record, BYTE* changed,
   int32_t result = -1;
   if (failure) {
     ApiSetLastError(handle, failure);
-    rollBack(ctx, snap, changed, handlerCalled, prnMethodStored != 0);
+    rollBack(ctx, snap, changed, handlerCalled, prnMethodStored != 0, ApiJobTypeTakeSavedKeys(ctx));
   } else {
+    ApiJobTypeTakeSavedKeys(ctx);
     if (marginsNoted && ItemGetRaw(ctx, kItemFuncSelectMargin, nullptr) == 0) ApiResetMarginItems(ctx);
     result = handshake == 1 ? static_cast<int32_t>(row->structVersion) : 0;
     // The settings no longer match a stored preset.

@@ -58,6 +58,10 @@ uint32_t ApiBuildAvailability(DrvContext* ctx);
 int ApiApplyConsequences(DrvContext* ctx, const StatusItemDef* row, const void* record, BYTE* changed,
                          int* prnMethodStored);
 
+// Runs the transact list of every option node whose feature is `setting`,
+// in the model image's list order (the rules of a setting).
+void ApiRunSettingRules(DrvContext* ctx, WORD setting);
+
 // The variant of a colour setting for object kind 0 text, 1 line, 2 image;
 // the setting itself when it has no variants or for another kind.
 WORD ApiObjectVariant(DrvContext* ctx, WORD setting, uint32_t kind);

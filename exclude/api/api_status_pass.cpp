@@ -256,6 +256,13 @@ void rederivePublic(DrvContext* ctx, uint32_t id, const void* record) {
   DmApplyItemsToPublic(dm, ctx, 3);
   if (id == 7 && recordU32(record, 4) == DMPAPER_USER) {
     dm->dmPaperSize = DMPAPER_USER;
+    // A size over the public fields' limit lives in the settings alone.
+    if (ItemGetRaw(ctx, kItemFreeShortOver, nullptr) != 0) {
+      dm->dmPaperWidth = 0;
+      dm->dmPaperLength = 0;
+      dm->dmFields = (dm->dmFields & ~DWORD(DM_PAPERLENGTH | DM_PAPERWIDTH)) | DM_PAPERSIZE;
+      return;
+    }
     dm->dmPaperWidth = recordLengthToTenthMm(ctx, recordU16(record, 8));
     dm->dmPaperLength = recordLengthToTenthMm(ctx, recordU16(record, 12));
   } else if (dm->dmPaperSize == DMPAPER_USER) {
@@ -547,9 +554,27 @@ int ApiApplyConsequences(DrvContext* ctx, const StatusItemDef* row, const void* 
   }
   rederivePublic(ctx, id, record);
   if (ApiTableVersion() < 6 && id == 35) ItemSetRaw(ctx, kItemUseUserMacro, 1);
+  // A custom size just set keeps its dots and its place over or under the
+  // public fields' limit: the public fields are the dots' 0.1 mm rendering
+  // (0 and 0 for a size over the limit), and the merge would take the
+  // dots back from that rounding, or drop a size it reads as 0 by 0.
+  const bool customSize = id == 7 && recordU32(record, 4) == DMPAPER_USER;
+  const uint64_t freeWidth = ItemGetRaw(ctx, kItemFreeSizeWidthDots, nullptr);
+  const uint64_t freeLength = ItemGetRaw(ctx, kItemFreeSizeLengthDots, nullptr);
+  const uint64_t over = ItemGetRaw(ctx, kItemFreeShortOver, nullptr);
   ApiMergeKeepFinishing(ctx, nullptr);
+  if (customSize) {
+    ItemSetRaw(ctx, kItemFreeSizeWidthDots, freeWidth);
+    ItemSetRaw(ctx, kItemFreeSizeLengthDots, freeLength);
+    ItemSetRaw(ctx, kItemFreeShortOver, over);
+    if (over) rederivePublic(ctx, id, record);
+  }
   CtxBroadcastRecheck(ctx);
 
+  // Written with or without a bitmap: the chapter item's next call and the
+  // next set reload the list from the ini, and would lose the change.
+  const bool listsDiffer = chaptersDiffer(ctx, copy, entries, countBefore);
+  if (id == 67 || listsDiffer) ExcSaveWorkItems(ctx);
   if (changed) {
     const uint32_t bytes = ApiChangedBitmapBytes();
     std::memset(changed, 0, bytes);
@@ -563,9 +588,7 @@ int ApiApplyConsequences(DrvContext* ctx, const StatusItemDef* row, const void* 
       if (!other || !other->enabled) continue;
       if (i == id) {
         ownTests(ctx, id, record, changed, bytes, version);
-        const bool listsDiffer = chaptersDiffer(ctx, copy, entries, countBefore);
         if (listsDiffer) mark(changed, bytes, 67);
-        if (id == 67 || listsDiffer) ExcSaveWorkItems(ctx);
         continue;
       }
       if (otherItemChanged(ctx, other, state, version)) mark(changed, bytes, i);
@@ -576,3 +599,5 @@ int ApiApplyConsequences(DrvContext* ctx, const StatusItemDef* row, const void* 
   SysFreeBlock(copy);
   return 1;
 }
+
+void ApiRunSettingRules(DrvContext* ctx, WORD setting) { runRules(ctx, setting); }

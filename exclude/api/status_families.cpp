@@ -4,6 +4,7 @@
 // colour, the margin-dependent overlap and the read-only items; with the
 // bodies other items reuse.
 #include "api/api_services.h"
+#include "api/status_records.h"
 #include "api/status_shared.h"
 #include "model/model_queries.h"
 #include "model/rules.h"
@@ -14,6 +15,13 @@
 #include "storage/storage_classes.h"
 
 namespace {
+
+// Field offsets of the common record and its i16 view.
+constexpr size_t kValueAt = offsetof(StatusCommonRecord, value);
+constexpr size_t kSecondAt = offsetof(StatusCommonRecord, second);
+constexpr size_t kSwitchAt = offsetof(StatusCommonRecord, switchValue);
+constexpr size_t kObjectAt = offsetof(StatusObjectRecord, objectValues);
+static_assert(kValueAt == 4 && kSecondAt == 8 && kSwitchAt == 28 && kObjectAt == 8);
 
 enum : WORD {
   kItemFuncSelectMargin = 67,
@@ -99,11 +107,11 @@ struct Bases {
 // Per-object bodies over one or three bases (offsets 8, 10, 12).
 int32_t perObjectSet(DrvContext* ctx, const WORD* bases, int count, const void* record) {
   for (int i = 0; i < count; ++i) {
-    const int32_t v = ApiRecordI16(record, 8 + 2 * size_t(i));
+    const int32_t v = ApiRecordI16(record, kObjectAt + 2 * size_t(i));
     if (!ApiValueSelectable(ctx, bases[i], static_cast<uint32_t>(v))) return -1;
   }
   for (int i = 0; i < count; ++i) {
-    const int64_t v = ApiRecordI16(record, 8 + 2 * size_t(i));
+    const int64_t v = ApiRecordI16(record, kObjectAt + 2 * size_t(i));
     ItemSetRaw(ctx, ApiAdjustTarget(ctx, bases[i]), static_cast<uint64_t>(v));
   }
   return 1;
@@ -111,14 +119,14 @@ int32_t perObjectSet(DrvContext* ctx, const WORD* bases, int count, const void* 
 int32_t perObjectVerify(DrvContext* ctx, const WORD* bases, int count, const void* record) {
   for (int i = 0; i < count; ++i) {
     const uint16_t stored = static_cast<uint16_t>(raw(ctx, ApiAdjustTarget(ctx, bases[i])));
-    if (static_cast<uint16_t>(ApiRecordI16(record, 8 + 2 * size_t(i))) != stored) return -1;
+    if (static_cast<uint16_t>(ApiRecordI16(record, kObjectAt + 2 * size_t(i))) != stored) return -1;
   }
   return 1;
 }
 // Base values first, then each kind's variants in base order.
 int32_t perObjectGet(DrvContext* ctx, const WORD* bases, int count, void* record) {
   if (!record) return int32_t(kStatusCommonRecordSize);
-  size_t at = 8;
+  size_t at = kObjectAt;
   for (int kind = -1; kind < 3; ++kind) {
     for (int i = 0; i < count; ++i, at += 2) {
       const WORD s = kind < 0 ? bases[i] : ApiObjectVariant(ctx, bases[i], uint32_t(kind));
@@ -133,30 +141,30 @@ int32_t perObjectGet(DrvContext* ctx, const WORD* bases, int count, void* record
 // ---- Bodies ---------------------------------------------------------------------------
 
 int32_t ApiSingleSetBody(DrvContext* ctx, WORD setting, const void* record) {
-  const uint32_t v = ApiRecordU32(record, 4);
+  const uint32_t v = ApiRecordU32(record, kValueAt);
   if (!ApiValueSelectable(ctx, setting, v)) return -1;
   ItemSetRaw(ctx, setting, v);
   return 1;
 }
 
 int32_t ApiSingleVerifyBody(DrvContext* ctx, WORD setting, const void* record) {
-  return ApiRecordU32(record, 4) == static_cast<uint32_t>(raw(ctx, setting)) ? 1 : -1;
+  return ApiRecordU32(record, kValueAt) == static_cast<uint32_t>(raw(ctx, setting)) ? 1 : -1;
 }
 
 int32_t ApiSingleGetBody(DrvContext* ctx, WORD setting, void* record) {
-  if (record) ApiRecordPutU32(record, 4, static_cast<uint32_t>(raw(ctx, setting)));
+  if (record) ApiRecordPutU32(record, kValueAt, static_cast<uint32_t>(raw(ctx, setting)));
   return int32_t(kStatusCommonRecordSize);
 }
 
 int32_t ApiSwitchTrialSetBody(DrvContext* ctx, uint32_t id, WORD setting, const void* record) {
   const WORD switchSetting = ApiFindSwitchSetting(id, nullptr);
-  const uint32_t on = ApiRecordU32(record, 28);
+  const uint32_t on = ApiRecordU32(record, kSwitchAt);
   if (switchSetting && on == 0) {
     // Off: the value field is neither checked nor stored.
     ItemSetRaw(ctx, switchSetting, 0);
     return 1;
   }
-  const uint32_t v = ApiRecordU32(record, 4);
+  const uint32_t v = ApiRecordU32(record, kValueAt);
   if (!ApiValueSelectable(ctx, setting, v) || ApiTrialApply(ctx, id, switchSetting, setting, v) != 1) return -1;
   ItemSetRaw(ctx, setting, v);
   if (switchSetting) ItemSetRaw(ctx, switchSetting, on);
@@ -166,8 +174,8 @@ int32_t ApiSwitchTrialSetBody(DrvContext* ctx, uint32_t id, WORD setting, const 
 int32_t ApiSwitchGetBody(DrvContext* ctx, uint32_t id, WORD setting, void* record) {
   if (!record) return int32_t(kStatusCommonRecordSize);
   const WORD switchSetting = ApiFindSwitchSetting(id, nullptr);
-  ApiRecordPutU32(record, 4, static_cast<uint32_t>(raw(ctx, setting)));
-  ApiRecordPutU32(record, 28, switchSetting ? static_cast<uint32_t>(raw(ctx, switchSetting)) : 0);
+  ApiRecordPutU32(record, kValueAt, static_cast<uint32_t>(raw(ctx, setting)));
+  ApiRecordPutU32(record, kSwitchAt, switchSetting ? static_cast<uint32_t>(raw(ctx, switchSetting)) : 0);
   return int32_t(kStatusCommonRecordSize);
 }
 
@@ -186,7 +194,7 @@ bool ApiMarginGate(DrvContext* ctx) {
 
 int32_t ApiMarginDependentSetBody(DrvContext* ctx, WORD setting, const void* record) {
   if (!ApiMarginGate(ctx)) return -1;
-  const uint32_t v = ApiRecordU32(record, 4);
+  const uint32_t v = ApiRecordU32(record, kValueAt);
   if (!ApiValueSelectable(ctx, setting, v)) return -1;
   ItemSetRaw(ctx, kItemFuncSelectMargin, 1);
   ItemSetRaw(ctx, setting, v);
@@ -198,7 +206,7 @@ int32_t ApiMarginDependentSetBody(DrvContext* ctx, WORD setting, const void* rec
 int32_t ApiStatusSwitchVerify(DrvContext* ctx, uint32_t id, void* record, BYTE*, uint32_t) {
   const WORD switchSetting = ApiFindSwitchSetting(id, nullptr);
   if (!switchSetting) return -1;
-  return ApiRecordU32(record, 28) == 0 || raw(ctx, switchSetting) != 0 ? 1 : -1;
+  return ApiRecordU32(record, kSwitchAt) == 0 || raw(ctx, switchSetting) != 0 ? 1 : -1;
 }
 
 int32_t ApiStatusVerifyAlways(DrvContext*, uint32_t, void*, BYTE*, uint32_t) { return 1; }
@@ -272,12 +280,12 @@ int32_t ApiStatusSwitchGet(DrvContext* ctx, uint32_t id, void* record, uint32_t)
 }
 
 int32_t ApiStatusManualTraySet(DrvContext* ctx, uint32_t, void* record, BYTE*, uint32_t) {
-  const uint32_t on = ApiRecordU32(record, 4);
+  const uint32_t on = ApiRecordU32(record, kValueAt);
   if (on == 0) {
     ItemSetRaw(ctx, kItemManualTrayOn, 0);
     return 1;
   }
-  const uint32_t orientation = ApiRecordU32(record, 8);
+  const uint32_t orientation = ApiRecordU32(record, kSecondAt);
   if (!ApiValueSelectable(ctx, kItemManualTrayOn, on) ||
       !ApiValueSelectable(ctx, kItemManualTrayOrientation, orientation))
     return -1;
@@ -287,16 +295,17 @@ int32_t ApiStatusManualTraySet(DrvContext* ctx, uint32_t, void* record, BYTE*, u
 }
 
 int32_t ApiStatusManualTrayVerify(DrvContext* ctx, uint32_t, void* record, BYTE*, uint32_t) {
-  const uint32_t on = ApiRecordU32(record, 4);
+  const uint32_t on = ApiRecordU32(record, kValueAt);
   if (on != static_cast<uint32_t>(raw(ctx, kItemManualTrayOn))) return -1;
-  if (on != 0 && ApiRecordU32(record, 8) != static_cast<uint32_t>(raw(ctx, kItemManualTrayOrientation))) return -1;
+  const uint32_t orientation = static_cast<uint32_t>(raw(ctx, kItemManualTrayOrientation));
+  if (on != 0 && ApiRecordU32(record, kSecondAt) != orientation) return -1;
   return 1;
 }
 
 int32_t ApiStatusManualTrayGet(DrvContext* ctx, uint32_t, void* record, uint32_t) {
   if (!record) return int32_t(kStatusCommonRecordSize);
-  ApiRecordPutU32(record, 4, static_cast<uint32_t>(raw(ctx, kItemManualTrayOn)));
-  ApiRecordPutU32(record, 8, static_cast<uint32_t>(raw(ctx, kItemManualTrayOrientation)));
+  ApiRecordPutU32(record, kValueAt, static_cast<uint32_t>(raw(ctx, kItemManualTrayOn)));
+  ApiRecordPutU32(record, kSecondAt, static_cast<uint32_t>(raw(ctx, kItemManualTrayOrientation)));
   return int32_t(kStatusCommonRecordSize);
 }
 
@@ -331,7 +340,7 @@ int32_t ApiStatusReadOnlyGet(DrvContext* ctx, uint32_t id, void* record, uint32_
     if (!ApiCapabilityAnswers(ctx, 82)) return -1;
     if (record) {
       const uint32_t level = raw(ctx, kItemAuthMode) == 0 ? 0 : raw(ctx, kItemAuthSecureMode) == 0 ? 1 : 2;
-      ApiRecordPutU32(record, 4, level);
+      ApiRecordPutU32(record, kValueAt, level);
     }
     return int32_t(kStatusCommonRecordSize);
   }

@@ -44,7 +44,7 @@ struct StatusRecordOfId {
 
 #pragma pack(push, 1)
 
-// StatusCommonRecord: 32 bytes (structure version 1); items 2 3 4 5 6 9 17 20 21 22 23 24 25 27 29 30 31 32 33 38 45 48 49 51 52 53 54 57 58 69 72 74 75 76 77 78 81 257 263 265 266 268. common.txt
+// StatusCommonRecord: 32 bytes (structure version 1); items 2 3 4 5 6 9 12 13 17 20 21 22 23 24 25 27 29 30 31 32 33 34 35 38 45 48 49 51 52 53 54 57 58 61 62 64 65 66 69 72 73 74 75 76 77 78 81 257 262 263 264 265 266 268. common.txt
 //                                  offset  size
 struct StatusCommonRecord {
   uint32_t version;               //     0     4
@@ -57,12 +57,39 @@ struct StatusCommonRecord {
   uint32_t switchValue;           //    28     4
 };
 
-// StatusObjectRecord: 32 bytes (structure version 1); items 40 41 42 43 46 267. common.txt
+// StatusObjectRecord: 32 bytes (structure version 1); items 39 40 41 42 43 46 267 269. common.txt
 //                                  offset  size
 struct StatusObjectRecord {
   uint32_t version;               //     0     4
   uint32_t value;                 //     4     4
   int16_t objectValues[12];       //     8    24
+};
+
+// ChapterStatusRecord: 36/40 bytes (structure versions 1-2); items 67. covers.txt
+//                                  offset  size
+struct ChapterStatusRecord {
+  uint32_t version;               //     0     4
+  uint32_t function;              //     4     4
+  uint32_t operation;             //     8     4
+  uint32_t count;                 //    12     4
+  uint32_t number;                //    16     4
+  uint32_t firstPage;             //    20     4
+  uint32_t kind;                  //    24     4
+  uint32_t tray;                  //    28     4
+  uint32_t printSide;             //    32     4
+  uint32_t lastPage;              //    36     4  from version 2
+};
+
+// DriverInfoRecord: 300 bytes (structure version 1); items 50. driver_info.txt
+//                                  offset  size
+struct DriverInfoRecord {
+  uint32_t version;               //     0     4
+  uint32_t subCode;               //     4     4
+  char versionText[16];           //     8    16
+  uint32_t value;                 //    24     4
+  uint32_t second;                //    28     4
+  uint8_t pad32[8];               //    32     8
+  char text[260];                 //    40   260  secret
 };
 
 // SettingsFileRecord: 824 bytes (structure version 1); items 1. files.txt
@@ -119,6 +146,263 @@ struct WatermarkStatusRecord {
   uint32_t twoPlaneStamp;         //   412     4  from version 3
   uint32_t stampOrder;            //   416     4  from version 3
 };
+
+// JobTypeRecord: 392/408/484 bytes (structure versions 1-3); items 10. jobid.txt
+//                                  offset  size
+struct JobTypeRecord {
+  uint32_t version;               //     0     4
+  uint32_t printMethod;           //     4     4
+  uint32_t flags;                 //     8     4
+  char userId[9];                 //    12     9
+  char jobPassword[5];            //    21     5  secret
+  char storedPassword[5];         //    26     5  secret
+  char ownerName[17];             //    31    17
+  char documentName[17];          //    48    17
+  char mergeFileName[65];         //    65    65
+  char overlayPath[260];          //   130   260
+  char longJobPassword[9];        //   390     9  from version 2  secret
+  char longStoredPassword[9];     //   399     9  from version 2  secret
+  char holdDocumentName[17];      //   408    17  from version 3
+  char saveDocumentName[17];      //   425    17  from version 3
+  char savePassword[9];           //   442     9  from version 3  secret
+  char printSaveDocumentName[17]; //   451    17  from version 3
+  char printSavePassword[9];      //   468     9  from version 3  secret
+  uint8_t pad477[3];              //   477     3  from version 3
+  uint32_t sharedPrinterData;     //   480     4  from version 3
+};
+
+// UserIdRecord: 392 bytes (structure version 1); items 26. jobid.txt
+//                                  offset  size
+struct UserIdRecord {
+  uint32_t version;               //     0     4
+  uint32_t printMethod;           //     4     4
+  uint32_t flags;                 //     8     4
+  char userId[9];                 //    12     9
+  char jobPassword[5];            //    21     5  secret
+  char storedPassword[5];         //    26     5  secret
+  char ownerName[17];             //    31    17
+  char documentName[17];          //    48    17
+  char mergeFileName[65];         //    65    65
+  char overlayPath[260];          //   130   260
+  uint8_t pad390[2];              //   390     2
+};
+
+// AuthUserRecord: 524 bytes (structure version 1); items 59. jobid.txt
+//                                  offset  size
+struct AuthUserRecord {
+  uint32_t version;               //     0     4
+  uint32_t mode;                  //     4     4
+  char userName[257];             //     8   257
+  char password[259];             //   265   259  secret
+};
+
+// NetworkKeyRecord: 44 bytes (structure version 1); items 60. jobid.txt
+//                                  offset  size
+struct NetworkKeyRecord {
+  uint32_t version;               //     0     4
+  uint32_t mode;                  //     4     4
+  char networkKey[36];            //     8    36  secret
+};
+
+// ScaleRecord: 32/32 bytes (structure versions 1-2); items 11. layout.txt
+//                                  offset  size
+struct ScaleRecord {
+  uint32_t version;               //     0     4
+  uint32_t scaleType;             //     4     4
+  uint32_t scaleH;                //     8     4
+  uint32_t scaleV;                //    12     4
+  uint32_t centring;              //    16     4  from version 2
+  uint8_t pad20[8];               //    20     8
+  uint32_t switchValue;           //    28     4
+};
+
+// NupRecord: 32/32 bytes (structure versions 1-2); items 14. layout.txt
+//                                  offset  size
+struct NupRecord {
+  uint32_t version;               //     0     4
+  uint32_t nupType;               //     4     4
+  uint32_t separatorLine;         //     8     4  from version 2
+  uint8_t pad12[16];              //    12    16
+  uint32_t switchValue;           //    28     4
+};
+
+// DuplexRecord: 32 bytes (structure version 1); items 15. layout.txt
+//                                  offset  size
+struct DuplexRecord {
+  uint32_t version;               //     0     4
+  uint32_t duplexType;            //     4     4
+  uint32_t marginOdd;             //     8     4
+  uint32_t marginEven;            //    12     4
+  uint8_t pad16[12];              //    16    12
+  uint32_t switchValue;           //    28     4
+};
+
+// ShiftMarginRecord: 32 bytes (structure version 1); items 18. layout.txt
+//                                  offset  size
+struct ShiftMarginRecord {
+  uint32_t version;               //     0     4
+  uint32_t direction;             //     4     4
+  uint32_t shiftX;                //     8     4
+  uint32_t shiftY;                //    12     4
+  uint8_t pad16[16];              //    16    16
+};
+
+// SortRecord: 32/32 bytes (structure versions 1-2); items 19. layout.txt
+//                                  offset  size
+struct SortRecord {
+  uint32_t version;               //     0     4
+  uint32_t sortType;              //     4     4
+  uint32_t separationSheet;       //     8     4  from version 2
+  uint32_t separationCycle;       //    12     4  from version 2
+  uint8_t pad16[12];              //    16    12
+  uint32_t switchValue;           //    28     4
+};
+
+// EdgeCornerRecord: 32 bytes (structure version 1); items 68. layout.txt
+//                                  offset  size
+struct EdgeCornerRecord {
+  uint32_t version;               //     0     4
+  uint32_t cornerPosition;        //     4     4
+  uint8_t pad8[20];               //     8    20
+  uint32_t function;              //    28     4
+};
+
+// CropsRecord: 32 bytes (structure version 1); items 70. layout.txt
+//                                  offset  size
+struct CropsRecord {
+  uint32_t version;               //     0     4
+  uint32_t crops;                 //     4     4
+  uint32_t cropsFirst;            //     8     4
+  uint8_t pad12[20];              //    12    20
+};
+
+// CreepMarginRecord: 32 bytes (structure version 1); items 71. layout.txt
+//                                  offset  size
+struct CreepMarginRecord {
+  uint32_t version;               //     0     4
+  uint32_t inside;                //     4     4
+  uint32_t outside;               //     8     4
+  uint8_t pad12[20];              //    12    20
+};
+
+// FoldingRecord: 32 bytes (structure version 1); items 79. layout.txt
+//                                  offset  size
+struct FoldingRecord {
+  uint32_t version;               //     0     4
+  uint32_t foldingType;           //     4     4
+  uint32_t subType;               //     8     4
+  uint32_t flags;                 //    12     4
+  uint8_t pad16[16];              //    16    16
+};
+
+// HeaderFooterRecord: 104/108 bytes (structure versions 1-2); items 47. layout.txt
+//                                  offset  size
+struct HeaderFooterRecord {
+  uint32_t version;               //     0     4
+  uint32_t flags;                 //     4     4
+  char fontName[32];              //     8    32
+  uint32_t fontSize;              //    40     4
+  uint32_t datePosition;          //    44     4
+  uint32_t dateForm;              //    48     4
+  uint32_t pagePosition;          //    52     4
+  uint32_t pageForm;              //    56     4
+  uint32_t textPosition;          //    60     4
+  uint32_t textForm;              //    64     4
+  char text[36];                  //    68    36
+  uint32_t order;                 //   104     4  from version 2
+};
+
+// CopyProtectRecord: 172 bytes (structure version 1); items 55. layout.txt
+//                                  offset  size
+struct CopyProtectRecord {
+  uint32_t version;               //     0     4
+  uint32_t mode;                  //     4     4
+  uint32_t colour;                //     8     4
+  uint32_t density;               //    12     4
+  uint32_t tileMask;              //    16     4
+  uint32_t switchPattern;         //    20     4
+  char text[65];                  //    24    65
+  char fontName[35];              //    89    35
+  uint32_t fontSize;              //   124     4
+  uint32_t fontStyle;             //   128     4
+  uint32_t angle;                 //   132     4
+  uint32_t position;              //   136     4
+  uint32_t linePitch;             //   140     4
+  uint32_t reverse;               //   144     4
+  uint32_t background;            //   148     4
+  uint8_t reserved[20];           //   152    20
+};
+
+// PerfectBindingRecord: 56 bytes (structure version 1); items 80. layout.txt
+//                                  offset  size
+struct PerfectBindingRecord {
+  uint32_t version;               //     0     4
+  uint32_t function;              //     4     4
+  uint32_t bodyPrint;             //     8     4
+  uint32_t position;              //    12     4
+  uint32_t option;                //    16     4
+  uint32_t finishedSize;          //    20     4
+  uint32_t coverTray;             //    24     4
+  int32_t adjustVertical;         //    28     4
+  int32_t adjustHorizontal;       //    32     4
+  int32_t cutHead;                //    36     4
+  int32_t cutTail;                //    40     4
+  int32_t cutFore;                //    44     4
+  int32_t cutWidth;               //    48     4
+  int32_t cutAdjust;              //    52     4
+};
+
+// PaperSizeRecord: 32/32 bytes (structure versions 1-2); items 7. paper.txt
+//                                  offset  size
+struct PaperSizeRecord {
+  uint32_t version;               //     0     4
+  uint32_t paperSize;             //     4     4
+  uint32_t width;                 //     8     4
+  uint32_t length;                //    12     4
+  uint32_t orientation;           //    16     4  from version 2
+  uint8_t pad20[12];              //    20    12
+};
+
+// OutputPaperRecord: 32/32/32 bytes (structure versions 1-3); items 8. paper.txt
+//                                  offset  size
+struct OutputPaperRecord {
+  uint32_t version;               //     0     4
+  uint32_t outputSize;            //     4     4
+  uint32_t width;                 //     8     4  from version 2
+  uint32_t length;                //    12     4  from version 2
+  uint32_t orientation;           //    16     4  from version 3
+  uint8_t pad20[12];              //    20    12
+};
+
+// RotationRecord: 32/32/32 bytes (structure versions 1-3); items 28. paper.txt
+//                                  offset  size
+struct RotationRecord {
+  uint32_t version;               //     0     4
+  uint32_t rotation;              //     4     4
+  uint32_t mode;                  //     8     4  from version 2
+  uint32_t nupLayout;             //    12     4  from version 3
+  uint32_t bookLayout;            //    16     4  from version 3
+  uint8_t pad20[12];              //    20    12
+};
+
+// TrayInfoRecord: 56 bytes (structure version 1); items 63. paper.txt
+//                                  offset  size
+struct TrayInfoRecord {
+  uint32_t version;               //     0     4
+  uint32_t tray;                  //     4     4
+  uint32_t paper;                 //     8     4
+  uint32_t orientation;           //    12     4
+  uint32_t media;                 //    16     4
+  uint32_t lock;                  //    20     4
+  int32_t lengthMax1;             //    24     4
+  int32_t lengthMin1;             //    28     4
+  int32_t widthMax1;              //    32     4
+  int32_t widthMin1;              //    36     4
+  int32_t lengthMax2;             //    40     4
+  int32_t lengthMin2;             //    44     4
+  int32_t widthMax2;              //    48     4
+  int32_t widthMin2;              //    52     4
+};
 #pragma pack(pop)
 
 static_assert(sizeof(StatusCommonRecord) == 32);
@@ -134,6 +418,25 @@ static_assert(sizeof(StatusObjectRecord) == 32);
 static_assert(offsetof(StatusObjectRecord, version) == 0);
 static_assert(offsetof(StatusObjectRecord, value) == 4);
 static_assert(offsetof(StatusObjectRecord, objectValues) == 8);
+static_assert(sizeof(ChapterStatusRecord) == 40);
+static_assert(offsetof(ChapterStatusRecord, version) == 0);
+static_assert(offsetof(ChapterStatusRecord, function) == 4);
+static_assert(offsetof(ChapterStatusRecord, operation) == 8);
+static_assert(offsetof(ChapterStatusRecord, count) == 12);
+static_assert(offsetof(ChapterStatusRecord, number) == 16);
+static_assert(offsetof(ChapterStatusRecord, firstPage) == 20);
+static_assert(offsetof(ChapterStatusRecord, kind) == 24);
+static_assert(offsetof(ChapterStatusRecord, tray) == 28);
+static_assert(offsetof(ChapterStatusRecord, printSide) == 32);
+static_assert(offsetof(ChapterStatusRecord, lastPage) == 36);
+static_assert(sizeof(DriverInfoRecord) == 300);
+static_assert(offsetof(DriverInfoRecord, version) == 0);
+static_assert(offsetof(DriverInfoRecord, subCode) == 4);
+static_assert(offsetof(DriverInfoRecord, versionText) == 8);
+static_assert(offsetof(DriverInfoRecord, value) == 24);
+static_assert(offsetof(DriverInfoRecord, second) == 28);
+static_assert(offsetof(DriverInfoRecord, pad32) == 32);
+static_assert(offsetof(DriverInfoRecord, text) == 40);
 static_assert(sizeof(SettingsFileRecord) == 824);
 static_assert(offsetof(SettingsFileRecord, version) == 0);
 static_assert(offsetof(SettingsFileRecord, path) == 4);
@@ -177,6 +480,183 @@ static_assert(offsetof(WatermarkStatusRecord, hiddenPattern) == 400);
 static_assert(offsetof(WatermarkStatusRecord, reserved) == 404);
 static_assert(offsetof(WatermarkStatusRecord, twoPlaneStamp) == 412);
 static_assert(offsetof(WatermarkStatusRecord, stampOrder) == 416);
+static_assert(sizeof(JobTypeRecord) == 484);
+static_assert(offsetof(JobTypeRecord, version) == 0);
+static_assert(offsetof(JobTypeRecord, printMethod) == 4);
+static_assert(offsetof(JobTypeRecord, flags) == 8);
+static_assert(offsetof(JobTypeRecord, userId) == 12);
+static_assert(offsetof(JobTypeRecord, jobPassword) == 21);
+static_assert(offsetof(JobTypeRecord, storedPassword) == 26);
+static_assert(offsetof(JobTypeRecord, ownerName) == 31);
+static_assert(offsetof(JobTypeRecord, documentName) == 48);
+static_assert(offsetof(JobTypeRecord, mergeFileName) == 65);
+static_assert(offsetof(JobTypeRecord, overlayPath) == 130);
+static_assert(offsetof(JobTypeRecord, longJobPassword) == 390);
+static_assert(offsetof(JobTypeRecord, longStoredPassword) == 399);
+static_assert(offsetof(JobTypeRecord, holdDocumentName) == 408);
+static_assert(offsetof(JobTypeRecord, saveDocumentName) == 425);
+static_assert(offsetof(JobTypeRecord, savePassword) == 442);
+static_assert(offsetof(JobTypeRecord, printSaveDocumentName) == 451);
+static_assert(offsetof(JobTypeRecord, printSavePassword) == 468);
+static_assert(offsetof(JobTypeRecord, pad477) == 477);
+static_assert(offsetof(JobTypeRecord, sharedPrinterData) == 480);
+static_assert(sizeof(UserIdRecord) == 392);
+static_assert(offsetof(UserIdRecord, version) == 0);
+static_assert(offsetof(UserIdRecord, printMethod) == 4);
+static_assert(offsetof(UserIdRecord, flags) == 8);
+static_assert(offsetof(UserIdRecord, userId) == 12);
+static_assert(offsetof(UserIdRecord, jobPassword) == 21);
+static_assert(offsetof(UserIdRecord, storedPassword) == 26);
+static_assert(offsetof(UserIdRecord, ownerName) == 31);
+static_assert(offsetof(UserIdRecord, documentName) == 48);
+static_assert(offsetof(UserIdRecord, mergeFileName) == 65);
+static_assert(offsetof(UserIdRecord, overlayPath) == 130);
+static_assert(offsetof(UserIdRecord, pad390) == 390);
+static_assert(sizeof(AuthUserRecord) == 524);
+static_assert(offsetof(AuthUserRecord, version) == 0);
+static_assert(offsetof(AuthUserRecord, mode) == 4);
+static_assert(offsetof(AuthUserRecord, userName) == 8);
+static_assert(offsetof(AuthUserRecord, password) == 265);
+static_assert(sizeof(NetworkKeyRecord) == 44);
+static_assert(offsetof(NetworkKeyRecord, version) == 0);
+static_assert(offsetof(NetworkKeyRecord, mode) == 4);
+static_assert(offsetof(NetworkKeyRecord, networkKey) == 8);
+static_assert(sizeof(ScaleRecord) == 32);
+static_assert(offsetof(ScaleRecord, version) == 0);
+static_assert(offsetof(ScaleRecord, scaleType) == 4);
+static_assert(offsetof(ScaleRecord, scaleH) == 8);
+static_assert(offsetof(ScaleRecord, scaleV) == 12);
+static_assert(offsetof(ScaleRecord, centring) == 16);
+static_assert(offsetof(ScaleRecord, pad20) == 20);
+static_assert(offsetof(ScaleRecord, switchValue) == 28);
+static_assert(sizeof(NupRecord) == 32);
+static_assert(offsetof(NupRecord, version) == 0);
+static_assert(offsetof(NupRecord, nupType) == 4);
+static_assert(offsetof(NupRecord, separatorLine) == 8);
+static_assert(offsetof(NupRecord, pad12) == 12);
+static_assert(offsetof(NupRecord, switchValue) == 28);
+static_assert(sizeof(DuplexRecord) == 32);
+static_assert(offsetof(DuplexRecord, version) == 0);
+static_assert(offsetof(DuplexRecord, duplexType) == 4);
+static_assert(offsetof(DuplexRecord, marginOdd) == 8);
+static_assert(offsetof(DuplexRecord, marginEven) == 12);
+static_assert(offsetof(DuplexRecord, pad16) == 16);
+static_assert(offsetof(DuplexRecord, switchValue) == 28);
+static_assert(sizeof(ShiftMarginRecord) == 32);
+static_assert(offsetof(ShiftMarginRecord, version) == 0);
+static_assert(offsetof(ShiftMarginRecord, direction) == 4);
+static_assert(offsetof(ShiftMarginRecord, shiftX) == 8);
+static_assert(offsetof(ShiftMarginRecord, shiftY) == 12);
+static_assert(offsetof(ShiftMarginRecord, pad16) == 16);
+static_assert(sizeof(SortRecord) == 32);
+static_assert(offsetof(SortRecord, version) == 0);
+static_assert(offsetof(SortRecord, sortType) == 4);
+static_assert(offsetof(SortRecord, separationSheet) == 8);
+static_assert(offsetof(SortRecord, separationCycle) == 12);
+static_assert(offsetof(SortRecord, pad16) == 16);
+static_assert(offsetof(SortRecord, switchValue) == 28);
+static_assert(sizeof(EdgeCornerRecord) == 32);
+static_assert(offsetof(EdgeCornerRecord, version) == 0);
+static_assert(offsetof(EdgeCornerRecord, cornerPosition) == 4);
+static_assert(offsetof(EdgeCornerRecord, pad8) == 8);
+static_assert(offsetof(EdgeCornerRecord, function) == 28);
+static_assert(sizeof(CropsRecord) == 32);
+static_assert(offsetof(CropsRecord, version) == 0);
+static_assert(offsetof(CropsRecord, crops) == 4);
+static_assert(offsetof(CropsRecord, cropsFirst) == 8);
+static_assert(offsetof(CropsRecord, pad12) == 12);
+static_assert(sizeof(CreepMarginRecord) == 32);
+static_assert(offsetof(CreepMarginRecord, version) == 0);
+static_assert(offsetof(CreepMarginRecord, inside) == 4);
+static_assert(offsetof(CreepMarginRecord, outside) == 8);
+static_assert(offsetof(CreepMarginRecord, pad12) == 12);
+static_assert(sizeof(FoldingRecord) == 32);
+static_assert(offsetof(FoldingRecord, version) == 0);
+static_assert(offsetof(FoldingRecord, foldingType) == 4);
+static_assert(offsetof(FoldingRecord, subType) == 8);
+static_assert(offsetof(FoldingRecord, flags) == 12);
+static_assert(offsetof(FoldingRecord, pad16) == 16);
+static_assert(sizeof(HeaderFooterRecord) == 108);
+static_assert(offsetof(HeaderFooterRecord, version) == 0);
+static_assert(offsetof(HeaderFooterRecord, flags) == 4);
+static_assert(offsetof(HeaderFooterRecord, fontName) == 8);
+static_assert(offsetof(HeaderFooterRecord, fontSize) == 40);
+static_assert(offsetof(HeaderFooterRecord, datePosition) == 44);
+static_assert(offsetof(HeaderFooterRecord, dateForm) == 48);
+static_assert(offsetof(HeaderFooterRecord, pagePosition) == 52);
+static_assert(offsetof(HeaderFooterRecord, pageForm) == 56);
+static_assert(offsetof(HeaderFooterRecord, textPosition) == 60);
+static_assert(offsetof(HeaderFooterRecord, textForm) == 64);
+static_assert(offsetof(HeaderFooterRecord, text) == 68);
+static_assert(offsetof(HeaderFooterRecord, order) == 104);
+static_assert(sizeof(CopyProtectRecord) == 172);
+static_assert(offsetof(CopyProtectRecord, version) == 0);
+static_assert(offsetof(CopyProtectRecord, mode) == 4);
+static_assert(offsetof(CopyProtectRecord, colour) == 8);
+static_assert(offsetof(CopyProtectRecord, density) == 12);
+static_assert(offsetof(CopyProtectRecord, tileMask) == 16);
+static_assert(offsetof(CopyProtectRecord, switchPattern) == 20);
+static_assert(offsetof(CopyProtectRecord, text) == 24);
+static_assert(offsetof(CopyProtectRecord, fontName) == 89);
+static_assert(offsetof(CopyProtectRecord, fontSize) == 124);
+static_assert(offsetof(CopyProtectRecord, fontStyle) == 128);
+static_assert(offsetof(CopyProtectRecord, angle) == 132);
+static_assert(offsetof(CopyProtectRecord, position) == 136);
+static_assert(offsetof(CopyProtectRecord, linePitch) == 140);
+static_assert(offsetof(CopyProtectRecord, reverse) == 144);
+static_assert(offsetof(CopyProtectRecord, background) == 148);
+static_assert(offsetof(CopyProtectRecord, reserved) == 152);
+static_assert(sizeof(PerfectBindingRecord) == 56);
+static_assert(offsetof(PerfectBindingRecord, version) == 0);
+static_assert(offsetof(PerfectBindingRecord, function) == 4);
+static_assert(offsetof(PerfectBindingRecord, bodyPrint) == 8);
+static_assert(offsetof(PerfectBindingRecord, position) == 12);
+static_assert(offsetof(PerfectBindingRecord, option) == 16);
+static_assert(offsetof(PerfectBindingRecord, finishedSize) == 20);
+static_assert(offsetof(PerfectBindingRecord, coverTray) == 24);
+static_assert(offsetof(PerfectBindingRecord, adjustVertical) == 28);
+static_assert(offsetof(PerfectBindingRecord, adjustHorizontal) == 32);
+static_assert(offsetof(PerfectBindingRecord, cutHead) == 36);
+static_assert(offsetof(PerfectBindingRecord, cutTail) == 40);
+static_assert(offsetof(PerfectBindingRecord, cutFore) == 44);
+static_assert(offsetof(PerfectBindingRecord, cutWidth) == 48);
+static_assert(offsetof(PerfectBindingRecord, cutAdjust) == 52);
+static_assert(sizeof(PaperSizeRecord) == 32);
+static_assert(offsetof(PaperSizeRecord, version) == 0);
+static_assert(offsetof(PaperSizeRecord, paperSize) == 4);
+static_assert(offsetof(PaperSizeRecord, width) == 8);
+static_assert(offsetof(PaperSizeRecord, length) == 12);
+static_assert(offsetof(PaperSizeRecord, orientation) == 16);
+static_assert(offsetof(PaperSizeRecord, pad20) == 20);
+static_assert(sizeof(OutputPaperRecord) == 32);
+static_assert(offsetof(OutputPaperRecord, version) == 0);
+static_assert(offsetof(OutputPaperRecord, outputSize) == 4);
+static_assert(offsetof(OutputPaperRecord, width) == 8);
+static_assert(offsetof(OutputPaperRecord, length) == 12);
+static_assert(offsetof(OutputPaperRecord, orientation) == 16);
+static_assert(offsetof(OutputPaperRecord, pad20) == 20);
+static_assert(sizeof(RotationRecord) == 32);
+static_assert(offsetof(RotationRecord, version) == 0);
+static_assert(offsetof(RotationRecord, rotation) == 4);
+static_assert(offsetof(RotationRecord, mode) == 8);
+static_assert(offsetof(RotationRecord, nupLayout) == 12);
+static_assert(offsetof(RotationRecord, bookLayout) == 16);
+static_assert(offsetof(RotationRecord, pad20) == 20);
+static_assert(sizeof(TrayInfoRecord) == 56);
+static_assert(offsetof(TrayInfoRecord, version) == 0);
+static_assert(offsetof(TrayInfoRecord, tray) == 4);
+static_assert(offsetof(TrayInfoRecord, paper) == 8);
+static_assert(offsetof(TrayInfoRecord, orientation) == 12);
+static_assert(offsetof(TrayInfoRecord, media) == 16);
+static_assert(offsetof(TrayInfoRecord, lock) == 20);
+static_assert(offsetof(TrayInfoRecord, lengthMax1) == 24);
+static_assert(offsetof(TrayInfoRecord, lengthMin1) == 28);
+static_assert(offsetof(TrayInfoRecord, widthMax1) == 32);
+static_assert(offsetof(TrayInfoRecord, widthMin1) == 36);
+static_assert(offsetof(TrayInfoRecord, lengthMax2) == 40);
+static_assert(offsetof(TrayInfoRecord, lengthMin2) == 44);
+static_assert(offsetof(TrayInfoRecord, widthMax2) == 48);
+static_assert(offsetof(TrayInfoRecord, widthMin2) == 52);
 
 inline constexpr StatusRecordField kStatusCommonRecordFields[] = {
   {"version", 0, StatusFieldType::kU32, 0, 1, false},
@@ -193,6 +673,29 @@ inline constexpr StatusRecordField kStatusObjectRecordFields[] = {
   {"version", 0, StatusFieldType::kU32, 0, 1, false},
   {"value", 4, StatusFieldType::kU32, 0, 1, false},
   {"objectValues", 8, StatusFieldType::kI16, 12, 1, false},
+};
+
+inline constexpr StatusRecordField kChapterStatusRecordFields[] = {
+  {"version", 0, StatusFieldType::kU32, 0, 1, false},
+  {"function", 4, StatusFieldType::kU32, 0, 1, false},
+  {"operation", 8, StatusFieldType::kU32, 0, 1, false},
+  {"count", 12, StatusFieldType::kU32, 0, 1, false},
+  {"number", 16, StatusFieldType::kU32, 0, 1, false},
+  {"firstPage", 20, StatusFieldType::kU32, 0, 1, false},
+  {"kind", 24, StatusFieldType::kU32, 0, 1, false},
+  {"tray", 28, StatusFieldType::kU32, 0, 1, false},
+  {"printSide", 32, StatusFieldType::kU32, 0, 1, false},
+  {"lastPage", 36, StatusFieldType::kU32, 0, 2, false},
+};
+
+inline constexpr StatusRecordField kDriverInfoRecordFields[] = {
+  {"version", 0, StatusFieldType::kU32, 0, 1, false},
+  {"subCode", 4, StatusFieldType::kU32, 0, 1, false},
+  {"versionText", 8, StatusFieldType::kChar, 16, 1, false},
+  {"value", 24, StatusFieldType::kU32, 0, 1, false},
+  {"second", 28, StatusFieldType::kU32, 0, 1, false},
+  {"pad32", 32, StatusFieldType::kPad, 8, 1, false},
+  {"text", 40, StatusFieldType::kChar, 260, 1, true},
 };
 
 inline constexpr StatusRecordField kSettingsFileRecordFields[] = {
@@ -244,70 +747,345 @@ inline constexpr StatusRecordField kWatermarkStatusRecordFields[] = {
   {"stampOrder", 416, StatusFieldType::kU32, 0, 3, false},
 };
 
+inline constexpr StatusRecordField kJobTypeRecordFields[] = {
+  {"version", 0, StatusFieldType::kU32, 0, 1, false},
+  {"printMethod", 4, StatusFieldType::kU32, 0, 1, false},
+  {"flags", 8, StatusFieldType::kU32, 0, 1, false},
+  {"userId", 12, StatusFieldType::kChar, 9, 1, false},
+  {"jobPassword", 21, StatusFieldType::kChar, 5, 1, true},
+  {"storedPassword", 26, StatusFieldType::kChar, 5, 1, true},
+  {"ownerName", 31, StatusFieldType::kChar, 17, 1, false},
+  {"documentName", 48, StatusFieldType::kChar, 17, 1, false},
+  {"mergeFileName", 65, StatusFieldType::kChar, 65, 1, false},
+  {"overlayPath", 130, StatusFieldType::kChar, 260, 1, false},
+  {"longJobPassword", 390, StatusFieldType::kChar, 9, 2, true},
+  {"longStoredPassword", 399, StatusFieldType::kChar, 9, 2, true},
+  {"holdDocumentName", 408, StatusFieldType::kChar, 17, 3, false},
+  {"saveDocumentName", 425, StatusFieldType::kChar, 17, 3, false},
+  {"savePassword", 442, StatusFieldType::kChar, 9, 3, true},
+  {"printSaveDocumentName", 451, StatusFieldType::kChar, 17, 3, false},
+  {"printSavePassword", 468, StatusFieldType::kChar, 9, 3, true},
+  {"pad477", 477, StatusFieldType::kPad, 3, 3, false},
+  {"sharedPrinterData", 480, StatusFieldType::kU32, 0, 3, false},
+};
+
+inline constexpr StatusRecordField kUserIdRecordFields[] = {
+  {"version", 0, StatusFieldType::kU32, 0, 1, false},
+  {"printMethod", 4, StatusFieldType::kU32, 0, 1, false},
+  {"flags", 8, StatusFieldType::kU32, 0, 1, false},
+  {"userId", 12, StatusFieldType::kChar, 9, 1, false},
+  {"jobPassword", 21, StatusFieldType::kChar, 5, 1, true},
+  {"storedPassword", 26, StatusFieldType::kChar, 5, 1, true},
+  {"ownerName", 31, StatusFieldType::kChar, 17, 1, false},
+  {"documentName", 48, StatusFieldType::kChar, 17, 1, false},
+  {"mergeFileName", 65, StatusFieldType::kChar, 65, 1, false},
+  {"overlayPath", 130, StatusFieldType::kChar, 260, 1, false},
+  {"pad390", 390, StatusFieldType::kPad, 2, 1, false},
+};
+
+inline constexpr StatusRecordField kAuthUserRecordFields[] = {
+  {"version", 0, StatusFieldType::kU32, 0, 1, false},
+  {"mode", 4, StatusFieldType::kU32, 0, 1, false},
+  {"userName", 8, StatusFieldType::kChar, 257, 1, false},
+  {"password", 265, StatusFieldType::kChar, 259, 1, true},
+};
+
+inline constexpr StatusRecordField kNetworkKeyRecordFields[] = {
+  {"version", 0, StatusFieldType::kU32, 0, 1, false},
+  {"mode", 4, StatusFieldType::kU32, 0, 1, false},
+  {"networkKey", 8, StatusFieldType::kChar, 36, 1, true},
+};
+
+inline constexpr StatusRecordField kScaleRecordFields[] = {
+  {"version", 0, StatusFieldType::kU32, 0, 1, false},
+  {"scaleType", 4, StatusFieldType::kU32, 0, 1, false},
+  {"scaleH", 8, StatusFieldType::kU32, 0, 1, false},
+  {"scaleV", 12, StatusFieldType::kU32, 0, 1, false},
+  {"centring", 16, StatusFieldType::kU32, 0, 2, false},
+  {"pad20", 20, StatusFieldType::kPad, 8, 1, false},
+  {"switchValue", 28, StatusFieldType::kU32, 0, 1, false},
+};
+
+inline constexpr StatusRecordField kNupRecordFields[] = {
+  {"version", 0, StatusFieldType::kU32, 0, 1, false},
+  {"nupType", 4, StatusFieldType::kU32, 0, 1, false},
+  {"separatorLine", 8, StatusFieldType::kU32, 0, 2, false},
+  {"pad12", 12, StatusFieldType::kPad, 16, 1, false},
+  {"switchValue", 28, StatusFieldType::kU32, 0, 1, false},
+};
+
+inline constexpr StatusRecordField kDuplexRecordFields[] = {
+  {"version", 0, StatusFieldType::kU32, 0, 1, false},
+  {"duplexType", 4, StatusFieldType::kU32, 0, 1, false},
+  {"marginOdd", 8, StatusFieldType::kU32, 0, 1, false},
+  {"marginEven", 12, StatusFieldType::kU32, 0, 1, false},
+  {"pad16", 16, StatusFieldType::kPad, 12, 1, false},
+  {"switchValue", 28, StatusFieldType::kU32, 0, 1, false},
+};
+
+inline constexpr StatusRecordField kShiftMarginRecordFields[] = {
+  {"version", 0, StatusFieldType::kU32, 0, 1, false},
+  {"direction", 4, StatusFieldType::kU32, 0, 1, false},
+  {"shiftX", 8, StatusFieldType::kU32, 0, 1, false},
+  {"shiftY", 12, StatusFieldType::kU32, 0, 1, false},
+  {"pad16", 16, StatusFieldType::kPad, 16, 1, false},
+};
+
+inline constexpr StatusRecordField kSortRecordFields[] = {
+  {"version", 0, StatusFieldType::kU32, 0, 1, false},
+  {"sortType", 4, StatusFieldType::kU32, 0, 1, false},
+  {"separationSheet", 8, StatusFieldType::kU32, 0, 2, false},
+  {"separationCycle", 12, StatusFieldType::kU32, 0, 2, false},
+  {"pad16", 16, StatusFieldType::kPad, 12, 1, false},
+  {"switchValue", 28, StatusFieldType::kU32, 0, 1, false},
+};
+
+inline constexpr StatusRecordField kEdgeCornerRecordFields[] = {
+  {"version", 0, StatusFieldType::kU32, 0, 1, false},
+  {"cornerPosition", 4, StatusFieldType::kU32, 0, 1, false},
+  {"pad8", 8, StatusFieldType::kPad, 20, 1, false},
+  {"function", 28, StatusFieldType::kU32, 0, 1, false},
+};
+
+inline constexpr StatusRecordField kCropsRecordFields[] = {
+  {"version", 0, StatusFieldType::kU32, 0, 1, false},
+  {"crops", 4, StatusFieldType::kU32, 0, 1, false},
+  {"cropsFirst", 8, StatusFieldType::kU32, 0, 1, false},
+  {"pad12", 12, StatusFieldType::kPad, 20, 1, false},
+};
+
+inline constexpr StatusRecordField kCreepMarginRecordFields[] = {
+  {"version", 0, StatusFieldType::kU32, 0, 1, false},
+  {"inside", 4, StatusFieldType::kU32, 0, 1, false},
+  {"outside", 8, StatusFieldType::kU32, 0, 1, false},
+  {"pad12", 12, StatusFieldType::kPad, 20, 1, false},
+};
+
+inline constexpr StatusRecordField kFoldingRecordFields[] = {
+  {"version", 0, StatusFieldType::kU32, 0, 1, false},
+  {"foldingType", 4, StatusFieldType::kU32, 0, 1, false},
+  {"subType", 8, StatusFieldType::kU32, 0, 1, false},
+  {"flags", 12, StatusFieldType::kU32, 0, 1, false},
+  {"pad16", 16, StatusFieldType::kPad, 16, 1, false},
+};
+
+inline constexpr StatusRecordField kHeaderFooterRecordFields[] = {
+  {"version", 0, StatusFieldType::kU32, 0, 1, false},
+  {"flags", 4, StatusFieldType::kU32, 0, 1, false},
+  {"fontName", 8, StatusFieldType::kChar, 32, 1, false},
+  {"fontSize", 40, StatusFieldType::kU32, 0, 1, false},
+  {"datePosition", 44, StatusFieldType::kU32, 0, 1, false},
+  {"dateForm", 48, StatusFieldType::kU32, 0, 1, false},
+  {"pagePosition", 52, StatusFieldType::kU32, 0, 1, false},
+  {"pageForm", 56, StatusFieldType::kU32, 0, 1, false},
+  {"textPosition", 60, StatusFieldType::kU32, 0, 1, false},
+  {"textForm", 64, StatusFieldType::kU32, 0, 1, false},
+  {"text", 68, StatusFieldType::kChar, 36, 1, false},
+  {"order", 104, StatusFieldType::kU32, 0, 2, false},
+};
+
+inline constexpr StatusRecordField kCopyProtectRecordFields[] = {
+  {"version", 0, StatusFieldType::kU32, 0, 1, false},
+  {"mode", 4, StatusFieldType::kU32, 0, 1, false},
+  {"colour", 8, StatusFieldType::kU32, 0, 1, false},
+  {"density", 12, StatusFieldType::kU32, 0, 1, false},
+  {"tileMask", 16, StatusFieldType::kU32, 0, 1, false},
+  {"switchPattern", 20, StatusFieldType::kU32, 0, 1, false},
+  {"text", 24, StatusFieldType::kChar, 65, 1, false},
+  {"fontName", 89, StatusFieldType::kChar, 35, 1, false},
+  {"fontSize", 124, StatusFieldType::kU32, 0, 1, false},
+  {"fontStyle", 128, StatusFieldType::kU32, 0, 1, false},
+  {"angle", 132, StatusFieldType::kU32, 0, 1, false},
+  {"position", 136, StatusFieldType::kU32, 0, 1, false},
+  {"linePitch", 140, StatusFieldType::kU32, 0, 1, false},
+  {"reverse", 144, StatusFieldType::kU32, 0, 1, false},
+  {"background", 148, StatusFieldType::kU32, 0, 1, false},
+  {"reserved", 152, StatusFieldType::kPad, 20, 1, false},
+};
+
+inline constexpr StatusRecordField kPerfectBindingRecordFields[] = {
+  {"version", 0, StatusFieldType::kU32, 0, 1, false},
+  {"function", 4, StatusFieldType::kU32, 0, 1, false},
+  {"bodyPrint", 8, StatusFieldType::kU32, 0, 1, false},
+  {"position", 12, StatusFieldType::kU32, 0, 1, false},
+  {"option", 16, StatusFieldType::kU32, 0, 1, false},
+  {"finishedSize", 20, StatusFieldType::kU32, 0, 1, false},
+  {"coverTray", 24, StatusFieldType::kU32, 0, 1, false},
+  {"adjustVertical", 28, StatusFieldType::kI32, 0, 1, false},
+  {"adjustHorizontal", 32, StatusFieldType::kI32, 0, 1, false},
+  {"cutHead", 36, StatusFieldType::kI32, 0, 1, false},
+  {"cutTail", 40, StatusFieldType::kI32, 0, 1, false},
+  {"cutFore", 44, StatusFieldType::kI32, 0, 1, false},
+  {"cutWidth", 48, StatusFieldType::kI32, 0, 1, false},
+  {"cutAdjust", 52, StatusFieldType::kI32, 0, 1, false},
+};
+
+inline constexpr StatusRecordField kPaperSizeRecordFields[] = {
+  {"version", 0, StatusFieldType::kU32, 0, 1, false},
+  {"paperSize", 4, StatusFieldType::kU32, 0, 1, false},
+  {"width", 8, StatusFieldType::kU32, 0, 1, false},
+  {"length", 12, StatusFieldType::kU32, 0, 1, false},
+  {"orientation", 16, StatusFieldType::kU32, 0, 2, false},
+  {"pad20", 20, StatusFieldType::kPad, 12, 1, false},
+};
+
+inline constexpr StatusRecordField kOutputPaperRecordFields[] = {
+  {"version", 0, StatusFieldType::kU32, 0, 1, false},
+  {"outputSize", 4, StatusFieldType::kU32, 0, 1, false},
+  {"width", 8, StatusFieldType::kU32, 0, 2, false},
+  {"length", 12, StatusFieldType::kU32, 0, 2, false},
+  {"orientation", 16, StatusFieldType::kU32, 0, 3, false},
+  {"pad20", 20, StatusFieldType::kPad, 12, 1, false},
+};
+
+inline constexpr StatusRecordField kRotationRecordFields[] = {
+  {"version", 0, StatusFieldType::kU32, 0, 1, false},
+  {"rotation", 4, StatusFieldType::kU32, 0, 1, false},
+  {"mode", 8, StatusFieldType::kU32, 0, 2, false},
+  {"nupLayout", 12, StatusFieldType::kU32, 0, 3, false},
+  {"bookLayout", 16, StatusFieldType::kU32, 0, 3, false},
+  {"pad20", 20, StatusFieldType::kPad, 12, 1, false},
+};
+
+inline constexpr StatusRecordField kTrayInfoRecordFields[] = {
+  {"version", 0, StatusFieldType::kU32, 0, 1, false},
+  {"tray", 4, StatusFieldType::kU32, 0, 1, false},
+  {"paper", 8, StatusFieldType::kU32, 0, 1, false},
+  {"orientation", 12, StatusFieldType::kU32, 0, 1, false},
+  {"media", 16, StatusFieldType::kU32, 0, 1, false},
+  {"lock", 20, StatusFieldType::kU32, 0, 1, false},
+  {"lengthMax1", 24, StatusFieldType::kI32, 0, 1, false},
+  {"lengthMin1", 28, StatusFieldType::kI32, 0, 1, false},
+  {"widthMax1", 32, StatusFieldType::kI32, 0, 1, false},
+  {"widthMin1", 36, StatusFieldType::kI32, 0, 1, false},
+  {"lengthMax2", 40, StatusFieldType::kI32, 0, 1, false},
+  {"lengthMin2", 44, StatusFieldType::kI32, 0, 1, false},
+  {"widthMax2", 48, StatusFieldType::kI32, 0, 1, false},
+  {"widthMin2", 52, StatusFieldType::kI32, 0, 1, false},
+};
+
 inline constexpr StatusRecordLayout kStatusRecordLayouts[] = {
   {"StatusCommonRecord", 1, {32, 0, 0}, kStatusCommonRecordFields, 8},
   {"StatusObjectRecord", 1, {32, 0, 0}, kStatusObjectRecordFields, 3},
+  {"ChapterStatusRecord", 2, {36, 40, 0}, kChapterStatusRecordFields, 10},
+  {"DriverInfoRecord", 1, {300, 0, 0}, kDriverInfoRecordFields, 7},
   {"SettingsFileRecord", 1, {824, 0, 0}, kSettingsFileRecordFields, 7},
   {"PresetStatusRecord", 2, {824, 824, 0}, kPresetStatusRecordFields, 7},
   {"WatermarkStatusRecord", 3, {372, 412, 420}, kWatermarkStatusRecordFields, 26},
+  {"JobTypeRecord", 3, {392, 408, 484}, kJobTypeRecordFields, 19},
+  {"UserIdRecord", 1, {392, 0, 0}, kUserIdRecordFields, 11},
+  {"AuthUserRecord", 1, {524, 0, 0}, kAuthUserRecordFields, 4},
+  {"NetworkKeyRecord", 1, {44, 0, 0}, kNetworkKeyRecordFields, 3},
+  {"ScaleRecord", 2, {32, 32, 0}, kScaleRecordFields, 7},
+  {"NupRecord", 2, {32, 32, 0}, kNupRecordFields, 5},
+  {"DuplexRecord", 1, {32, 0, 0}, kDuplexRecordFields, 6},
+  {"ShiftMarginRecord", 1, {32, 0, 0}, kShiftMarginRecordFields, 5},
+  {"SortRecord", 2, {32, 32, 0}, kSortRecordFields, 6},
+  {"EdgeCornerRecord", 1, {32, 0, 0}, kEdgeCornerRecordFields, 4},
+  {"CropsRecord", 1, {32, 0, 0}, kCropsRecordFields, 4},
+  {"CreepMarginRecord", 1, {32, 0, 0}, kCreepMarginRecordFields, 4},
+  {"FoldingRecord", 1, {32, 0, 0}, kFoldingRecordFields, 5},
+  {"HeaderFooterRecord", 2, {104, 108, 0}, kHeaderFooterRecordFields, 12},
+  {"CopyProtectRecord", 1, {172, 0, 0}, kCopyProtectRecordFields, 16},
+  {"PerfectBindingRecord", 1, {56, 0, 0}, kPerfectBindingRecordFields, 14},
+  {"PaperSizeRecord", 2, {32, 32, 0}, kPaperSizeRecordFields, 6},
+  {"OutputPaperRecord", 3, {32, 32, 32}, kOutputPaperRecordFields, 6},
+  {"RotationRecord", 3, {32, 32, 32}, kRotationRecordFields, 6},
+  {"TrayInfoRecord", 1, {56, 0, 0}, kTrayInfoRecordFields, 14},
 };
-inline constexpr uint32_t kStatusRecordLayoutCount = 5;
+inline constexpr uint32_t kStatusRecordLayoutCount = 27;
 
 // Ascending by id.
 inline constexpr StatusRecordOfId kStatusRecordOfIds[] = {
-  {1, 2},  // SettingsFileRecord
+  {1, 4},  // SettingsFileRecord
   {2, 0},  // StatusCommonRecord
   {3, 0},  // StatusCommonRecord
   {4, 0},  // StatusCommonRecord
   {5, 0},  // StatusCommonRecord
   {6, 0},  // StatusCommonRecord
+  {7, 23},  // PaperSizeRecord
+  {8, 24},  // OutputPaperRecord
   {9, 0},  // StatusCommonRecord
-  {16, 4},  // WatermarkStatusRecord
+  {10, 7},  // JobTypeRecord
+  {11, 11},  // ScaleRecord
+  {12, 0},  // StatusCommonRecord
+  {13, 0},  // StatusCommonRecord
+  {14, 12},  // NupRecord
+  {15, 13},  // DuplexRecord
+  {16, 6},  // WatermarkStatusRecord
   {17, 0},  // StatusCommonRecord
+  {18, 14},  // ShiftMarginRecord
+  {19, 15},  // SortRecord
   {20, 0},  // StatusCommonRecord
   {21, 0},  // StatusCommonRecord
   {22, 0},  // StatusCommonRecord
   {23, 0},  // StatusCommonRecord
   {24, 0},  // StatusCommonRecord
   {25, 0},  // StatusCommonRecord
+  {26, 8},  // UserIdRecord
   {27, 0},  // StatusCommonRecord
+  {28, 25},  // RotationRecord
   {29, 0},  // StatusCommonRecord
   {30, 0},  // StatusCommonRecord
   {31, 0},  // StatusCommonRecord
   {32, 0},  // StatusCommonRecord
   {33, 0},  // StatusCommonRecord
+  {34, 0},  // StatusCommonRecord
+  {35, 0},  // StatusCommonRecord
   {38, 0},  // StatusCommonRecord
+  {39, 1},  // StatusObjectRecord
   {40, 1},  // StatusObjectRecord
   {41, 1},  // StatusObjectRecord
   {42, 1},  // StatusObjectRecord
   {43, 1},  // StatusObjectRecord
   {45, 0},  // StatusCommonRecord
   {46, 1},  // StatusObjectRecord
+  {47, 20},  // HeaderFooterRecord
   {48, 0},  // StatusCommonRecord
   {49, 0},  // StatusCommonRecord
+  {50, 3},  // DriverInfoRecord
   {51, 0},  // StatusCommonRecord
   {52, 0},  // StatusCommonRecord
   {53, 0},  // StatusCommonRecord
   {54, 0},  // StatusCommonRecord
-  {56, 3},  // PresetStatusRecord
+  {55, 21},  // CopyProtectRecord
+  {56, 5},  // PresetStatusRecord
   {57, 0},  // StatusCommonRecord
   {58, 0},  // StatusCommonRecord
+  {59, 9},  // AuthUserRecord
+  {60, 10},  // NetworkKeyRecord
+  {61, 0},  // StatusCommonRecord
+  {62, 0},  // StatusCommonRecord
+  {63, 26},  // TrayInfoRecord
+  {64, 0},  // StatusCommonRecord
+  {65, 0},  // StatusCommonRecord
+  {66, 0},  // StatusCommonRecord
+  {67, 2},  // ChapterStatusRecord
+  {68, 16},  // EdgeCornerRecord
   {69, 0},  // StatusCommonRecord
+  {70, 17},  // CropsRecord
+  {71, 18},  // CreepMarginRecord
   {72, 0},  // StatusCommonRecord
+  {73, 0},  // StatusCommonRecord
   {74, 0},  // StatusCommonRecord
   {75, 0},  // StatusCommonRecord
   {76, 0},  // StatusCommonRecord
   {77, 0},  // StatusCommonRecord
   {78, 0},  // StatusCommonRecord
+  {79, 19},  // FoldingRecord
+  {80, 22},  // PerfectBindingRecord
   {81, 0},  // StatusCommonRecord
   {257, 0},  // StatusCommonRecord
+  {262, 0},  // StatusCommonRecord
   {263, 0},  // StatusCommonRecord
+  {264, 0},  // StatusCommonRecord
   {265, 0},  // StatusCommonRecord
   {266, 0},  // StatusCommonRecord
   {267, 1},  // StatusObjectRecord
   {268, 0},  // StatusCommonRecord
+  {269, 1},  // StatusObjectRecord
 };
-inline constexpr uint32_t kStatusRecordOfIdCount = 51;
+inline constexpr uint32_t kStatusRecordOfIdCount = 87;
 
 // The record of status id `id`, or nullptr when the id has none listed.
 constexpr const StatusRecordLayout* StatusRecordLayoutOf(uint32_t id) {

@@ -100,7 +100,11 @@ int32_t ZELTDrvSetStatus(ZELTDRV_HANDLE handle, uint32_t statusId, void* record,
 /* Reads status item `statusId` into `record` at structure `version` (0: the
  * newest); the version used goes into the record's first u32. With a NULL
  * record: the record's size. -1 on failure (errors 2, 6, 100, or the
- * item's own). */
+ * item's own).
+ * Status item 50, sub-code 248, mode 1 writes the punch-hole texts into the
+ * caller's buffer named by its 32-bit address at offset 28: place that
+ * buffer below 4 GB (VirtualAlloc at a low base), committed and writable,
+ * at least the size the mode-0 call answered. */
 int32_t ZELTDrvGetStatus(ZELTDRV_HANDLE handle, uint32_t statusId, void* record, uint32_t version);
 /* The driver's DEVMODE by mode. `out` is NULL (the work is still done) or
  * exactly ZELTDRV_DEVMODE_SIZE bytes. Returns 1236; -1 (error 100: the

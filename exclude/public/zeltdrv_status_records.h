@@ -21,7 +21,7 @@
  * 1) and "secret" for fields that hold one. */
 #pragma pack(push, 1)
 
-/* 32 bytes; status items 2 3 4 5 6 9 17 20 21 22 23 24 25 27 29 30 31 32 33 38 45 48 49 51 52 53 54 57 58 69 72 74 75 76 77 78 81 257 263 265 266 268 */
+/* 32 bytes; status items 2 3 4 5 6 9 12 13 17 20 21 22 23 24 25 27 29 30 31 32 33 34 35 38 45 48 49 51 52 53 54 57 58 61 62 64 65 66 69 72 73 74 75 76 77 78 81 257 262 263 264 265 266 268 */
 typedef struct {
   uint32_t version;               /*     0     4 */
   uint32_t value;                 /*     4     4 */
@@ -33,12 +33,37 @@ typedef struct {
   uint32_t switchValue;           /*    28     4 */
 } ZELTDRV_STATUS_COMMON_RECORD;
 
-/* 32 bytes; status items 40 41 42 43 46 267 */
+/* 32 bytes; status items 39 40 41 42 43 46 267 269 */
 typedef struct {
   uint32_t version;               /*     0     4 */
   uint32_t value;                 /*     4     4 */
   int16_t objectValues[12];       /*     8    24 */
 } ZELTDRV_STATUS_OBJECT_RECORD;
+
+/* 36/40 bytes; status items 67 */
+typedef struct {
+  uint32_t version;               /*     0     4 */
+  uint32_t function;              /*     4     4 */
+  uint32_t operation;             /*     8     4 */
+  uint32_t count;                 /*    12     4 */
+  uint32_t number;                /*    16     4 */
+  uint32_t firstPage;             /*    20     4 */
+  uint32_t kind;                  /*    24     4 */
+  uint32_t tray;                  /*    28     4 */
+  uint32_t printSide;             /*    32     4 */
+  uint32_t lastPage;              /*    36     4  from version 2 */
+} ZELTDRV_CHAPTER_STATUS_RECORD;
+
+/* 300 bytes; status items 50 */
+typedef struct {
+  uint32_t version;               /*     0     4 */
+  uint32_t subCode;               /*     4     4 */
+  char versionText[16];           /*     8    16 */
+  uint32_t value;                 /*    24     4 */
+  uint32_t second;                /*    28     4 */
+  uint8_t pad32[8];               /*    32     8 */
+  char text[260];                 /*    40   260  secret */
+} ZELTDRV_DRIVER_INFO_RECORD;
 
 /* 824 bytes; status items 1 */
 typedef struct {
@@ -91,16 +116,287 @@ typedef struct {
   uint32_t twoPlaneStamp;         /*   412     4  from version 3 */
   uint32_t stampOrder;            /*   416     4  from version 3 */
 } ZELTDRV_WATERMARK_STATUS_RECORD;
+
+/* 392/408/484 bytes; status items 10 */
+typedef struct {
+  uint32_t version;               /*     0     4 */
+  uint32_t printMethod;           /*     4     4 */
+  uint32_t flags;                 /*     8     4 */
+  char userId[9];                 /*    12     9 */
+  char jobPassword[5];            /*    21     5  secret */
+  char storedPassword[5];         /*    26     5  secret */
+  char ownerName[17];             /*    31    17 */
+  char documentName[17];          /*    48    17 */
+  char mergeFileName[65];         /*    65    65 */
+  char overlayPath[260];          /*   130   260 */
+  char longJobPassword[9];        /*   390     9  from version 2  secret */
+  char longStoredPassword[9];     /*   399     9  from version 2  secret */
+  char holdDocumentName[17];      /*   408    17  from version 3 */
+  char saveDocumentName[17];      /*   425    17  from version 3 */
+  char savePassword[9];           /*   442     9  from version 3  secret */
+  char printSaveDocumentName[17]; /*   451    17  from version 3 */
+  char printSavePassword[9];      /*   468     9  from version 3  secret */
+  uint8_t pad477[3];              /*   477     3  from version 3 */
+  uint32_t sharedPrinterData;     /*   480     4  from version 3 */
+} ZELTDRV_JOB_TYPE_RECORD;
+
+/* 392 bytes; status items 26 */
+typedef struct {
+  uint32_t version;               /*     0     4 */
+  uint32_t printMethod;           /*     4     4 */
+  uint32_t flags;                 /*     8     4 */
+  char userId[9];                 /*    12     9 */
+  char jobPassword[5];            /*    21     5  secret */
+  char storedPassword[5];         /*    26     5  secret */
+  char ownerName[17];             /*    31    17 */
+  char documentName[17];          /*    48    17 */
+  char mergeFileName[65];         /*    65    65 */
+  char overlayPath[260];          /*   130   260 */
+  uint8_t pad390[2];              /*   390     2 */
+} ZELTDRV_USER_ID_RECORD;
+
+/* 524 bytes; status items 59 */
+typedef struct {
+  uint32_t version;               /*     0     4 */
+  uint32_t mode;                  /*     4     4 */
+  char userName[257];             /*     8   257 */
+  char password[259];             /*   265   259  secret */
+} ZELTDRV_AUTH_USER_RECORD;
+
+/* 44 bytes; status items 60 */
+typedef struct {
+  uint32_t version;               /*     0     4 */
+  uint32_t mode;                  /*     4     4 */
+  char networkKey[36];            /*     8    36  secret */
+} ZELTDRV_NETWORK_KEY_RECORD;
+
+/* 32/32 bytes; status items 11 */
+typedef struct {
+  uint32_t version;               /*     0     4 */
+  uint32_t scaleType;             /*     4     4 */
+  uint32_t scaleH;                /*     8     4 */
+  uint32_t scaleV;                /*    12     4 */
+  uint32_t centring;              /*    16     4  from version 2 */
+  uint8_t pad20[8];               /*    20     8 */
+  uint32_t switchValue;           /*    28     4 */
+} ZELTDRV_SCALE_RECORD;
+
+/* 32/32 bytes; status items 14 */
+typedef struct {
+  uint32_t version;               /*     0     4 */
+  uint32_t nupType;               /*     4     4 */
+  uint32_t separatorLine;         /*     8     4  from version 2 */
+  uint8_t pad12[16];              /*    12    16 */
+  uint32_t switchValue;           /*    28     4 */
+} ZELTDRV_NUP_RECORD;
+
+/* 32 bytes; status items 15 */
+typedef struct {
+  uint32_t version;               /*     0     4 */
+  uint32_t duplexType;            /*     4     4 */
+  uint32_t marginOdd;             /*     8     4 */
+  uint32_t marginEven;            /*    12     4 */
+  uint8_t pad16[12];              /*    16    12 */
+  uint32_t switchValue;           /*    28     4 */
+} ZELTDRV_DUPLEX_RECORD;
+
+/* 32 bytes; status items 18 */
+typedef struct {
+  uint32_t version;               /*     0     4 */
+  uint32_t direction;             /*     4     4 */
+  uint32_t shiftX;                /*     8     4 */
+  uint32_t shiftY;                /*    12     4 */
+  uint8_t pad16[16];              /*    16    16 */
+} ZELTDRV_SHIFT_MARGIN_RECORD;
+
+/* 32/32 bytes; status items 19 */
+typedef struct {
+  uint32_t version;               /*     0     4 */
+  uint32_t sortType;              /*     4     4 */
+  uint32_t separationSheet;       /*     8     4  from version 2 */
+  uint32_t separationCycle;       /*    12     4  from version 2 */
+  uint8_t pad16[12];              /*    16    12 */
+  uint32_t switchValue;           /*    28     4 */
+} ZELTDRV_SORT_RECORD;
+
+/* 32 bytes; status items 68 */
+typedef struct {
+  uint32_t version;               /*     0     4 */
+  uint32_t cornerPosition;        /*     4     4 */
+  uint8_t pad8[20];               /*     8    20 */
+  uint32_t function;              /*    28     4 */
+} ZELTDRV_EDGE_CORNER_RECORD;
+
+/* 32 bytes; status items 70 */
+typedef struct {
+  uint32_t version;               /*     0     4 */
+  uint32_t crops;                 /*     4     4 */
+  uint32_t cropsFirst;            /*     8     4 */
+  uint8_t pad12[20];              /*    12    20 */
+} ZELTDRV_CROPS_RECORD;
+
+/* 32 bytes; status items 71 */
+typedef struct {
+  uint32_t version;               /*     0     4 */
+  uint32_t inside;                /*     4     4 */
+  uint32_t outside;               /*     8     4 */
+  uint8_t pad12[20];              /*    12    20 */
+} ZELTDRV_CREEP_MARGIN_RECORD;
+
+/* 32 bytes; status items 79 */
+typedef struct {
+  uint32_t version;               /*     0     4 */
+  uint32_t foldingType;           /*     4     4 */
+  uint32_t subType;               /*     8     4 */
+  uint32_t flags;                 /*    12     4 */
+  uint8_t pad16[16];              /*    16    16 */
+} ZELTDRV_FOLDING_RECORD;
+
+/* 104/108 bytes; status items 47 */
+typedef struct {
+  uint32_t version;               /*     0     4 */
+  uint32_t flags;                 /*     4     4 */
+  char fontName[32];              /*     8    32 */
+  uint32_t fontSize;              /*    40     4 */
+  uint32_t datePosition;          /*    44     4 */
+  uint32_t dateForm;              /*    48     4 */
+  uint32_t pagePosition;          /*    52     4 */
+  uint32_t pageForm;              /*    56     4 */
+  uint32_t textPosition;          /*    60     4 */
+  uint32_t textForm;              /*    64     4 */
+  char text[36];                  /*    68    36 */
+  uint32_t order;                 /*   104     4  from version 2 */
+} ZELTDRV_HEADER_FOOTER_RECORD;
+
+/* 172 bytes; status items 55 */
+typedef struct {
+  uint32_t version;               /*     0     4 */
+  uint32_t mode;                  /*     4     4 */
+  uint32_t colour;                /*     8     4 */
+  uint32_t density;               /*    12     4 */
+  uint32_t tileMask;              /*    16     4 */
+  uint32_t switchPattern;         /*    20     4 */
+  char text[65];                  /*    24    65 */
+  char fontName[35];              /*    89    35 */
+  uint32_t fontSize;              /*   124     4 */
+  uint32_t fontStyle;             /*   128     4 */
+  uint32_t angle;                 /*   132     4 */
+  uint32_t position;              /*   136     4 */
+  uint32_t linePitch;             /*   140     4 */
+  uint32_t reverse;               /*   144     4 */
+  uint32_t background;            /*   148     4 */
+  uint8_t reserved[20];           /*   152    20 */
+} ZELTDRV_COPY_PROTECT_RECORD;
+
+/* 56 bytes; status items 80 */
+typedef struct {
+  uint32_t version;               /*     0     4 */
+  uint32_t function;              /*     4     4 */
+  uint32_t bodyPrint;             /*     8     4 */
+  uint32_t position;              /*    12     4 */
+  uint32_t option;                /*    16     4 */
+  uint32_t finishedSize;          /*    20     4 */
+  uint32_t coverTray;             /*    24     4 */
+  int32_t adjustVertical;         /*    28     4 */
+  int32_t adjustHorizontal;       /*    32     4 */
+  int32_t cutHead;                /*    36     4 */
+  int32_t cutTail;                /*    40     4 */
+  int32_t cutFore;                /*    44     4 */
+  int32_t cutWidth;               /*    48     4 */
+  int32_t cutAdjust;              /*    52     4 */
+} ZELTDRV_PERFECT_BINDING_RECORD;
+
+/* 32/32 bytes; status items 7 */
+typedef struct {
+  uint32_t version;               /*     0     4 */
+  uint32_t paperSize;             /*     4     4 */
+  uint32_t width;                 /*     8     4 */
+  uint32_t length;                /*    12     4 */
+  uint32_t orientation;           /*    16     4  from version 2 */
+  uint8_t pad20[12];              /*    20    12 */
+} ZELTDRV_PAPER_SIZE_RECORD;
+
+/* 32/32/32 bytes; status items 8 */
+typedef struct {
+  uint32_t version;               /*     0     4 */
+  uint32_t outputSize;            /*     4     4 */
+  uint32_t width;                 /*     8     4  from version 2 */
+  uint32_t length;                /*    12     4  from version 2 */
+  uint32_t orientation;           /*    16     4  from version 3 */
+  uint8_t pad20[12];              /*    20    12 */
+} ZELTDRV_OUTPUT_PAPER_RECORD;
+
+/* 32/32/32 bytes; status items 28 */
+typedef struct {
+  uint32_t version;               /*     0     4 */
+  uint32_t rotation;              /*     4     4 */
+  uint32_t mode;                  /*     8     4  from version 2 */
+  uint32_t nupLayout;             /*    12     4  from version 3 */
+  uint32_t bookLayout;            /*    16     4  from version 3 */
+  uint8_t pad20[12];              /*    20    12 */
+} ZELTDRV_ROTATION_RECORD;
+
+/* 56 bytes; status items 63 */
+typedef struct {
+  uint32_t version;               /*     0     4 */
+  uint32_t tray;                  /*     4     4 */
+  uint32_t paper;                 /*     8     4 */
+  uint32_t orientation;           /*    12     4 */
+  uint32_t media;                 /*    16     4 */
+  uint32_t lock;                  /*    20     4 */
+  int32_t lengthMax1;             /*    24     4 */
+  int32_t lengthMin1;             /*    28     4 */
+  int32_t widthMax1;              /*    32     4 */
+  int32_t widthMin1;              /*    36     4 */
+  int32_t lengthMax2;             /*    40     4 */
+  int32_t lengthMin2;             /*    44     4 */
+  int32_t widthMax2;              /*    48     4 */
+  int32_t widthMin2;              /*    52     4 */
+} ZELTDRV_TRAY_INFO_RECORD;
 #pragma pack(pop)
 
 #define ZELTDRV_STATUS_COMMON_RECORD_SIZE_V1 32
 #define ZELTDRV_STATUS_OBJECT_RECORD_SIZE_V1 32
+#define ZELTDRV_CHAPTER_STATUS_RECORD_SIZE_V1 36
+#define ZELTDRV_CHAPTER_STATUS_RECORD_SIZE_V2 40
+#define ZELTDRV_DRIVER_INFO_RECORD_SIZE_V1 300
 #define ZELTDRV_SETTINGS_FILE_RECORD_SIZE_V1 824
 #define ZELTDRV_PRESET_STATUS_RECORD_SIZE_V1 824
 #define ZELTDRV_PRESET_STATUS_RECORD_SIZE_V2 824
 #define ZELTDRV_WATERMARK_STATUS_RECORD_SIZE_V1 372
 #define ZELTDRV_WATERMARK_STATUS_RECORD_SIZE_V2 412
 #define ZELTDRV_WATERMARK_STATUS_RECORD_SIZE_V3 420
+#define ZELTDRV_JOB_TYPE_RECORD_SIZE_V1 392
+#define ZELTDRV_JOB_TYPE_RECORD_SIZE_V2 408
+#define ZELTDRV_JOB_TYPE_RECORD_SIZE_V3 484
+#define ZELTDRV_USER_ID_RECORD_SIZE_V1 392
+#define ZELTDRV_AUTH_USER_RECORD_SIZE_V1 524
+#define ZELTDRV_NETWORK_KEY_RECORD_SIZE_V1 44
+#define ZELTDRV_SCALE_RECORD_SIZE_V1 32
+#define ZELTDRV_SCALE_RECORD_SIZE_V2 32
+#define ZELTDRV_NUP_RECORD_SIZE_V1 32
+#define ZELTDRV_NUP_RECORD_SIZE_V2 32
+#define ZELTDRV_DUPLEX_RECORD_SIZE_V1 32
+#define ZELTDRV_SHIFT_MARGIN_RECORD_SIZE_V1 32
+#define ZELTDRV_SORT_RECORD_SIZE_V1 32
+#define ZELTDRV_SORT_RECORD_SIZE_V2 32
+#define ZELTDRV_EDGE_CORNER_RECORD_SIZE_V1 32
+#define ZELTDRV_CROPS_RECORD_SIZE_V1 32
+#define ZELTDRV_CREEP_MARGIN_RECORD_SIZE_V1 32
+#define ZELTDRV_FOLDING_RECORD_SIZE_V1 32
+#define ZELTDRV_HEADER_FOOTER_RECORD_SIZE_V1 104
+#define ZELTDRV_HEADER_FOOTER_RECORD_SIZE_V2 108
+#define ZELTDRV_COPY_PROTECT_RECORD_SIZE_V1 172
+#define ZELTDRV_PERFECT_BINDING_RECORD_SIZE_V1 56
+#define ZELTDRV_PAPER_SIZE_RECORD_SIZE_V1 32
+#define ZELTDRV_PAPER_SIZE_RECORD_SIZE_V2 32
+#define ZELTDRV_OUTPUT_PAPER_RECORD_SIZE_V1 32
+#define ZELTDRV_OUTPUT_PAPER_RECORD_SIZE_V2 32
+#define ZELTDRV_OUTPUT_PAPER_RECORD_SIZE_V3 32
+#define ZELTDRV_ROTATION_RECORD_SIZE_V1 32
+#define ZELTDRV_ROTATION_RECORD_SIZE_V2 32
+#define ZELTDRV_ROTATION_RECORD_SIZE_V3 32
+#define ZELTDRV_TRAY_INFO_RECORD_SIZE_V1 56
 
 ZELTDRV_STATUS_RECORD_CHECK(sizeof(ZELTDRV_STATUS_COMMON_RECORD) == 32);
 ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_STATUS_COMMON_RECORD, version) == 0);
@@ -115,6 +411,25 @@ ZELTDRV_STATUS_RECORD_CHECK(sizeof(ZELTDRV_STATUS_OBJECT_RECORD) == 32);
 ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_STATUS_OBJECT_RECORD, version) == 0);
 ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_STATUS_OBJECT_RECORD, value) == 4);
 ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_STATUS_OBJECT_RECORD, objectValues) == 8);
+ZELTDRV_STATUS_RECORD_CHECK(sizeof(ZELTDRV_CHAPTER_STATUS_RECORD) == 40);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_CHAPTER_STATUS_RECORD, version) == 0);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_CHAPTER_STATUS_RECORD, function) == 4);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_CHAPTER_STATUS_RECORD, operation) == 8);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_CHAPTER_STATUS_RECORD, count) == 12);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_CHAPTER_STATUS_RECORD, number) == 16);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_CHAPTER_STATUS_RECORD, firstPage) == 20);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_CHAPTER_STATUS_RECORD, kind) == 24);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_CHAPTER_STATUS_RECORD, tray) == 28);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_CHAPTER_STATUS_RECORD, printSide) == 32);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_CHAPTER_STATUS_RECORD, lastPage) == 36);
+ZELTDRV_STATUS_RECORD_CHECK(sizeof(ZELTDRV_DRIVER_INFO_RECORD) == 300);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_DRIVER_INFO_RECORD, version) == 0);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_DRIVER_INFO_RECORD, subCode) == 4);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_DRIVER_INFO_RECORD, versionText) == 8);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_DRIVER_INFO_RECORD, value) == 24);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_DRIVER_INFO_RECORD, second) == 28);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_DRIVER_INFO_RECORD, pad32) == 32);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_DRIVER_INFO_RECORD, text) == 40);
 ZELTDRV_STATUS_RECORD_CHECK(sizeof(ZELTDRV_SETTINGS_FILE_RECORD) == 824);
 ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_SETTINGS_FILE_RECORD, version) == 0);
 ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_SETTINGS_FILE_RECORD, path) == 4);
@@ -158,6 +473,183 @@ ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_WATERMARK_STATUS_RECORD, hiddenPatt
 ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_WATERMARK_STATUS_RECORD, reserved) == 404);
 ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_WATERMARK_STATUS_RECORD, twoPlaneStamp) == 412);
 ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_WATERMARK_STATUS_RECORD, stampOrder) == 416);
+ZELTDRV_STATUS_RECORD_CHECK(sizeof(ZELTDRV_JOB_TYPE_RECORD) == 484);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_JOB_TYPE_RECORD, version) == 0);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_JOB_TYPE_RECORD, printMethod) == 4);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_JOB_TYPE_RECORD, flags) == 8);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_JOB_TYPE_RECORD, userId) == 12);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_JOB_TYPE_RECORD, jobPassword) == 21);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_JOB_TYPE_RECORD, storedPassword) == 26);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_JOB_TYPE_RECORD, ownerName) == 31);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_JOB_TYPE_RECORD, documentName) == 48);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_JOB_TYPE_RECORD, mergeFileName) == 65);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_JOB_TYPE_RECORD, overlayPath) == 130);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_JOB_TYPE_RECORD, longJobPassword) == 390);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_JOB_TYPE_RECORD, longStoredPassword) == 399);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_JOB_TYPE_RECORD, holdDocumentName) == 408);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_JOB_TYPE_RECORD, saveDocumentName) == 425);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_JOB_TYPE_RECORD, savePassword) == 442);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_JOB_TYPE_RECORD, printSaveDocumentName) == 451);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_JOB_TYPE_RECORD, printSavePassword) == 468);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_JOB_TYPE_RECORD, pad477) == 477);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_JOB_TYPE_RECORD, sharedPrinterData) == 480);
+ZELTDRV_STATUS_RECORD_CHECK(sizeof(ZELTDRV_USER_ID_RECORD) == 392);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_USER_ID_RECORD, version) == 0);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_USER_ID_RECORD, printMethod) == 4);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_USER_ID_RECORD, flags) == 8);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_USER_ID_RECORD, userId) == 12);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_USER_ID_RECORD, jobPassword) == 21);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_USER_ID_RECORD, storedPassword) == 26);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_USER_ID_RECORD, ownerName) == 31);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_USER_ID_RECORD, documentName) == 48);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_USER_ID_RECORD, mergeFileName) == 65);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_USER_ID_RECORD, overlayPath) == 130);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_USER_ID_RECORD, pad390) == 390);
+ZELTDRV_STATUS_RECORD_CHECK(sizeof(ZELTDRV_AUTH_USER_RECORD) == 524);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_AUTH_USER_RECORD, version) == 0);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_AUTH_USER_RECORD, mode) == 4);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_AUTH_USER_RECORD, userName) == 8);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_AUTH_USER_RECORD, password) == 265);
+ZELTDRV_STATUS_RECORD_CHECK(sizeof(ZELTDRV_NETWORK_KEY_RECORD) == 44);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_NETWORK_KEY_RECORD, version) == 0);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_NETWORK_KEY_RECORD, mode) == 4);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_NETWORK_KEY_RECORD, networkKey) == 8);
+ZELTDRV_STATUS_RECORD_CHECK(sizeof(ZELTDRV_SCALE_RECORD) == 32);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_SCALE_RECORD, version) == 0);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_SCALE_RECORD, scaleType) == 4);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_SCALE_RECORD, scaleH) == 8);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_SCALE_RECORD, scaleV) == 12);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_SCALE_RECORD, centring) == 16);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_SCALE_RECORD, pad20) == 20);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_SCALE_RECORD, switchValue) == 28);
+ZELTDRV_STATUS_RECORD_CHECK(sizeof(ZELTDRV_NUP_RECORD) == 32);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_NUP_RECORD, version) == 0);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_NUP_RECORD, nupType) == 4);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_NUP_RECORD, separatorLine) == 8);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_NUP_RECORD, pad12) == 12);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_NUP_RECORD, switchValue) == 28);
+ZELTDRV_STATUS_RECORD_CHECK(sizeof(ZELTDRV_DUPLEX_RECORD) == 32);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_DUPLEX_RECORD, version) == 0);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_DUPLEX_RECORD, duplexType) == 4);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_DUPLEX_RECORD, marginOdd) == 8);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_DUPLEX_RECORD, marginEven) == 12);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_DUPLEX_RECORD, pad16) == 16);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_DUPLEX_RECORD, switchValue) == 28);
+ZELTDRV_STATUS_RECORD_CHECK(sizeof(ZELTDRV_SHIFT_MARGIN_RECORD) == 32);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_SHIFT_MARGIN_RECORD, version) == 0);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_SHIFT_MARGIN_RECORD, direction) == 4);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_SHIFT_MARGIN_RECORD, shiftX) == 8);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_SHIFT_MARGIN_RECORD, shiftY) == 12);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_SHIFT_MARGIN_RECORD, pad16) == 16);
+ZELTDRV_STATUS_RECORD_CHECK(sizeof(ZELTDRV_SORT_RECORD) == 32);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_SORT_RECORD, version) == 0);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_SORT_RECORD, sortType) == 4);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_SORT_RECORD, separationSheet) == 8);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_SORT_RECORD, separationCycle) == 12);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_SORT_RECORD, pad16) == 16);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_SORT_RECORD, switchValue) == 28);
+ZELTDRV_STATUS_RECORD_CHECK(sizeof(ZELTDRV_EDGE_CORNER_RECORD) == 32);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_EDGE_CORNER_RECORD, version) == 0);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_EDGE_CORNER_RECORD, cornerPosition) == 4);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_EDGE_CORNER_RECORD, pad8) == 8);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_EDGE_CORNER_RECORD, function) == 28);
+ZELTDRV_STATUS_RECORD_CHECK(sizeof(ZELTDRV_CROPS_RECORD) == 32);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_CROPS_RECORD, version) == 0);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_CROPS_RECORD, crops) == 4);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_CROPS_RECORD, cropsFirst) == 8);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_CROPS_RECORD, pad12) == 12);
+ZELTDRV_STATUS_RECORD_CHECK(sizeof(ZELTDRV_CREEP_MARGIN_RECORD) == 32);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_CREEP_MARGIN_RECORD, version) == 0);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_CREEP_MARGIN_RECORD, inside) == 4);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_CREEP_MARGIN_RECORD, outside) == 8);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_CREEP_MARGIN_RECORD, pad12) == 12);
+ZELTDRV_STATUS_RECORD_CHECK(sizeof(ZELTDRV_FOLDING_RECORD) == 32);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_FOLDING_RECORD, version) == 0);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_FOLDING_RECORD, foldingType) == 4);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_FOLDING_RECORD, subType) == 8);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_FOLDING_RECORD, flags) == 12);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_FOLDING_RECORD, pad16) == 16);
+ZELTDRV_STATUS_RECORD_CHECK(sizeof(ZELTDRV_HEADER_FOOTER_RECORD) == 108);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_HEADER_FOOTER_RECORD, version) == 0);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_HEADER_FOOTER_RECORD, flags) == 4);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_HEADER_FOOTER_RECORD, fontName) == 8);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_HEADER_FOOTER_RECORD, fontSize) == 40);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_HEADER_FOOTER_RECORD, datePosition) == 44);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_HEADER_FOOTER_RECORD, dateForm) == 48);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_HEADER_FOOTER_RECORD, pagePosition) == 52);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_HEADER_FOOTER_RECORD, pageForm) == 56);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_HEADER_FOOTER_RECORD, textPosition) == 60);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_HEADER_FOOTER_RECORD, textForm) == 64);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_HEADER_FOOTER_RECORD, text) == 68);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_HEADER_FOOTER_RECORD, order) == 104);
+ZELTDRV_STATUS_RECORD_CHECK(sizeof(ZELTDRV_COPY_PROTECT_RECORD) == 172);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_COPY_PROTECT_RECORD, version) == 0);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_COPY_PROTECT_RECORD, mode) == 4);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_COPY_PROTECT_RECORD, colour) == 8);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_COPY_PROTECT_RECORD, density) == 12);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_COPY_PROTECT_RECORD, tileMask) == 16);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_COPY_PROTECT_RECORD, switchPattern) == 20);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_COPY_PROTECT_RECORD, text) == 24);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_COPY_PROTECT_RECORD, fontName) == 89);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_COPY_PROTECT_RECORD, fontSize) == 124);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_COPY_PROTECT_RECORD, fontStyle) == 128);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_COPY_PROTECT_RECORD, angle) == 132);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_COPY_PROTECT_RECORD, position) == 136);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_COPY_PROTECT_RECORD, linePitch) == 140);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_COPY_PROTECT_RECORD, reverse) == 144);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_COPY_PROTECT_RECORD, background) == 148);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_COPY_PROTECT_RECORD, reserved) == 152);
+ZELTDRV_STATUS_RECORD_CHECK(sizeof(ZELTDRV_PERFECT_BINDING_RECORD) == 56);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_PERFECT_BINDING_RECORD, version) == 0);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_PERFECT_BINDING_RECORD, function) == 4);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_PERFECT_BINDING_RECORD, bodyPrint) == 8);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_PERFECT_BINDING_RECORD, position) == 12);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_PERFECT_BINDING_RECORD, option) == 16);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_PERFECT_BINDING_RECORD, finishedSize) == 20);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_PERFECT_BINDING_RECORD, coverTray) == 24);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_PERFECT_BINDING_RECORD, adjustVertical) == 28);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_PERFECT_BINDING_RECORD, adjustHorizontal) == 32);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_PERFECT_BINDING_RECORD, cutHead) == 36);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_PERFECT_BINDING_RECORD, cutTail) == 40);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_PERFECT_BINDING_RECORD, cutFore) == 44);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_PERFECT_BINDING_RECORD, cutWidth) == 48);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_PERFECT_BINDING_RECORD, cutAdjust) == 52);
+ZELTDRV_STATUS_RECORD_CHECK(sizeof(ZELTDRV_PAPER_SIZE_RECORD) == 32);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_PAPER_SIZE_RECORD, version) == 0);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_PAPER_SIZE_RECORD, paperSize) == 4);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_PAPER_SIZE_RECORD, width) == 8);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_PAPER_SIZE_RECORD, length) == 12);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_PAPER_SIZE_RECORD, orientation) == 16);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_PAPER_SIZE_RECORD, pad20) == 20);
+ZELTDRV_STATUS_RECORD_CHECK(sizeof(ZELTDRV_OUTPUT_PAPER_RECORD) == 32);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_OUTPUT_PAPER_RECORD, version) == 0);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_OUTPUT_PAPER_RECORD, outputSize) == 4);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_OUTPUT_PAPER_RECORD, width) == 8);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_OUTPUT_PAPER_RECORD, length) == 12);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_OUTPUT_PAPER_RECORD, orientation) == 16);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_OUTPUT_PAPER_RECORD, pad20) == 20);
+ZELTDRV_STATUS_RECORD_CHECK(sizeof(ZELTDRV_ROTATION_RECORD) == 32);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_ROTATION_RECORD, version) == 0);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_ROTATION_RECORD, rotation) == 4);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_ROTATION_RECORD, mode) == 8);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_ROTATION_RECORD, nupLayout) == 12);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_ROTATION_RECORD, bookLayout) == 16);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_ROTATION_RECORD, pad20) == 20);
+ZELTDRV_STATUS_RECORD_CHECK(sizeof(ZELTDRV_TRAY_INFO_RECORD) == 56);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_TRAY_INFO_RECORD, version) == 0);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_TRAY_INFO_RECORD, tray) == 4);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_TRAY_INFO_RECORD, paper) == 8);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_TRAY_INFO_RECORD, orientation) == 12);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_TRAY_INFO_RECORD, media) == 16);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_TRAY_INFO_RECORD, lock) == 20);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_TRAY_INFO_RECORD, lengthMax1) == 24);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_TRAY_INFO_RECORD, lengthMin1) == 28);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_TRAY_INFO_RECORD, widthMax1) == 32);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_TRAY_INFO_RECORD, widthMin1) == 36);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_TRAY_INFO_RECORD, lengthMax2) == 40);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_TRAY_INFO_RECORD, lengthMin2) == 44);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_TRAY_INFO_RECORD, widthMax2) == 48);
+ZELTDRV_STATUS_RECORD_CHECK(offsetof(ZELTDRV_TRAY_INFO_RECORD, widthMin2) == 52);
 
 #undef ZELTDRV_STATUS_RECORD_CHECK
 

@@ -343,6 +343,8 @@ DWORD WINAPI slotSet(void* handle, DWORD item, DWORD type, const void* data, DWO
   Store* st = storeOf(handle);
   if (!st) return kBadHandle;
   DWORD status = failure("set");
+  // set.N: the set call fails for item N alone.
+  if (!status) status = failure(("set." + std::to_string(item)).c_str());
   if (!status && (!data || size > kMaxValue || (type != 1 && type != 4) || (type == 4 && size != 4))) status = kBadParam;
   if (!status) {
     Record rec{type, {}};

@@ -126,7 +126,7 @@ TEST_F(StatusTest, OtherItemsAreMarkedByWhatChangedAndIsStillAvailable) {
          ItemSetRaw(x, kFuncSelectDuplex, 1);
          ItemSetRaw(x, kDuplexType, 2);
        },
-       {16}},
+       {15, 16}},  // the duplex item follows its switch and type
       {"duplex type already disabled", [](DrvContext* x) { ItemSetRaw(x, kFuncSelectDuplex, 1); },
        [](DrvContext* x) { ItemSetRaw(x, kDuplexType, ItemGetRaw(x, kDuplexType, nullptr) == 1 ? 2 : 1); }, {}},
       {"smoothing", [](DrvContext* x) { ItemSetRaw(x, kFuncSelectDuplex, 0); },
@@ -237,7 +237,9 @@ TEST_F(StatusTest, TheChapterItemStoresItsTable) {
   rec.value = 1;  // the function on, which the handler does not do
   BYTE bitmap[64];
   ASSERT_EQ(ApiSetStatus(h, 67, &rec, bitmap, 0), 0);
-  EXPECT_EQ(markedIds(bitmap, 64), std::vector<uint32_t>{67});
+  // The first set's merge derives the balance macro the defaults leave at
+  // 0 (no user macro): the colour-macro item is told of it.
+  EXPECT_EQ(markedIds(bitmap, 64), (std::vector<uint32_t>{67, 262}));
   EXPECT_EQ(printerString(u"wdmChapterNum"), u"1");
   EXPECT_EQ(printerString(u"wdmChapterPage1"), u"5");
   rec.value = 0;
@@ -293,11 +295,12 @@ TEST_F(StatusTest, VersionsChangedAfterEnable) {
   BYTE bitmap[64];
   ASSERT_EQ(ApiSetStatus(a, 9, &rec, bitmap, 0), 0);
   // 262 has no availability row on this handle: its change is reported.
-  EXPECT_EQ(markedIds(bitmap, 64), (std::vector<uint32_t>{16, 262}));
+  // The duplex item follows the type too.
+  EXPECT_EQ(markedIds(bitmap, 64), (std::vector<uint32_t>{15, 16, 262}));
   init(b, 5);
   auto* small = static_cast<BYTE*>(std::malloc(32));
   ASSERT_EQ(ApiSetStatus(a, 9, &rec, small, 0), 0);
-  EXPECT_EQ(markedIds(small, 32), std::vector<uint32_t>{16});
+  EXPECT_EQ(markedIds(small, 32), (std::vector<uint32_t>{15, 16}));
   std::free(small);
 }
 

@@ -167,7 +167,7 @@ TEST_F(DocumentControl, StartDocKeepsEscapeTextsAndTheCopyShowsTheUsersPaper) {
   Device d;
   queue().setIni(u"FrontFunc", u"264");  // the copy's judge (bit 8) and fit rule A (bit 3)
   std::string dm = queue().devmodeWith(
-      {{kItemPreviewPrint, 1}, {kItemPlInstalled, 1}, {kItemSort, 1}, {kItemOutPaper, 1025}});
+      {{kItemPreviewPrint, 1}, {kItemPlInstalled, 1}, {kItemSort, 1}, {kItemOutPaper, 8}});
   dm[73] = static_cast<char>(dm[73] & ~0x80);  // dmFields without DM_COLLATE
   const bool opened = d.open(queue(), dm);
   ASSERT_TRUE(opened) << d.why;
@@ -194,7 +194,7 @@ TEST_F(DocumentControl, StartDocKeepsEscapeTextsAndTheCopyShowsTheUsersPaper) {
   ASSERT_EQ(copy.size(), 1236u);
   EXPECT_EQ(copy[436] & 0x40, 0);                          // rdmFuncSelectSort cleared
   EXPECT_EQ(copy[1019] & 0x80, 0x80);                      // rdmFunc2SelectPreviewFlag
-  EXPECT_EQ(copy.substr(400, 2), std::string("\x01\x04", 2));  // rdmOutPaperSize 1025, the user's
+  EXPECT_EQ(copy.substr(400, 2), std::string("\x08\x00", 2));  // rdmOutPaperSize 8 (A3), the user's
 }
 
 // Passthrough: the first page sends only the job frames and the raw bytes

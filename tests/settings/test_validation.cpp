@@ -30,7 +30,7 @@ enum : WORD {
   kNupPostKind = 91,
   kNupType = 92,
   kColorMatchingMode = 133,
-  kEmulation = 201,
+  kEmulationVersion = 10272,  // a TypeUnknown feature of the full sample
   kColorMatchingText = 981,
 };
 
@@ -66,7 +66,7 @@ TEST_F(ValidationTest, ResultCodesPerTypeOnTheFullSample) {
       {"no node", kScaleType, 0, 0, 0, -1, 3, 3},
       // Decision: a node typed TypeUnknown alone is read by its masked type
       // (nothing to refuse) in the full pair, as not described in the simple.
-      {"TypeUnknown only", kEmulation, 7, 0, 0, 1, 1, 3},
+      {"TypeUnknown only", kEmulationVersion, 7, 0, 0, 1, 1, 3},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
@@ -323,8 +323,8 @@ TEST_F(ValidationTest, FixResetsOrKeepsExcludedValues) {
   ctx->work->mergeFlags = 0;
   EXPECT_EQ(ItemValidateAndFix(kColorMatchingMode, 1, ctx), 2);
   EXPECT_EQ(ItemValidateAndFix(kScaleType, 77, ctx), 3);
-  EXPECT_EQ(ItemValidateAndFix(kEmulation, 7, ctx), 1);
-  EXPECT_EQ(ItemValidateAndFixSimple(kEmulation, 7, ctx), 3);
+  EXPECT_EQ(ItemValidateAndFix(kEmulationVersion, 7, ctx), 1);
+  EXPECT_EQ(ItemValidateAndFixSimple(kEmulationVersion, 7, ctx), 3);
 }
 
 TEST_F(ValidationTest, ScaleClampsUnderTheQuickBlockFlag) {

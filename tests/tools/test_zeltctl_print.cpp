@@ -194,6 +194,8 @@ TEST_F(ZeltctlPrint, BothOrientationsOnEverySampleModelReachThePjl) {
     ++checked;
     const std::string model = fileText(entry.path().string());
     ASSERT_EQ(run("printer add Q --replace --model " + entry.path().string()).code, 0);
+    // Tray 1 reports A4: a tray that reports another paper is refused for it.
+    ASSERT_EQ(run("--as admin:admin store set Q --printer-sheet rdmTray1Paper=9").code, 0);
     const std::string landscapeLine = modelCommand(model, sample->landscapeString);
     const std::string portraitLine = sample->portraitString ? modelCommand(model, sample->portraitString) : "";
     ASSERT_FALSE(landscapeLine.empty()) << name;

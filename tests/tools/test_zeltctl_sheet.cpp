@@ -43,6 +43,8 @@ class ZeltctlSheet : public ::testing::Test {
     std::ofstream(model, std::ios::binary) << fileText(std::string(ZELT_MODELS_DIR) + "/zelt-full.zmd") << kHidingRule;
     auto added = run("printer add Hiding --replace --model " + model);
     ASSERT_EQ(added.code, 0) << added.out;
+    // Tray 1 reports A4, so the scripts may choose it for the A4 default.
+    ASSERT_EQ(run("--as admin:admin store set Hiding --printer-sheet rdmTray1Paper=9").code, 0);
   }
   // The first line of `sheet ... list`: the sheet's pages.
   static std::string pagesLine(const std::string& out) {

@@ -95,7 +95,11 @@ Box inkBetween(const Png& a, const Png& b) {
 
 class ZeltctlWatermark : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_EQ(run("printer add Full --model " + kFull).code, 0); }
+  void SetUp() override {
+    ASSERT_EQ(run("printer add Full --model " + kFull).code, 0);
+    // Tray 1 reports A4, so a script may choose it for the A4 default.
+    ASSERT_EQ(run("--as admin:admin store set Full --printer-sheet rdmTray1Paper=9").code, 0);
+  }
   // The per-printer ini, where the list lives.
   static std::string ini() { return fileText(zplat::rootDir() + "/fs/C/_zelt/TV76D170.ini"); }
   // "NAME VALUE" of `names` in a DEVMODE file, as devmode show prints them.

@@ -132,6 +132,7 @@ file_cases=(
   "api devmode|api devmode P --mode 8 --devmode FILE -o OUT|"
   "api quality|api quality P --devmode FILE|"
   "api status|api status P set 9 @FILE|random"
+  "api status|api status P run FILE|"
   "caps|caps P --devmode FILE|"
   "query|query P copies --devmode FILE|"
   "sheet|sheet P --devmode FILE -o OUT list ok|"
@@ -249,6 +250,20 @@ bad_cases=(
   "api status P set 9 01"
   "api status P set 9 01000000 --mode"
   "api status NoSuchPrinter get 9"
+  "api status P set 9 noSuchField=1"
+  "api status P set 9 value"
+  "api status P set 9 value=0x100000000"
+  "api status P set 9 value=1 0100000002000000"
+  "api status P set 9 version=x value=1"
+  "api status P set 40 objectValues[12]=1"
+  "api status P set 40 objectValues=1,2,"
+  "api status P run"
+  "api info P"
+  "api info P x"
+  "api info P 246 1234"
+  "api info P 254 x"
+  "api info P 0 --api"
+  "api info NoSuchPrinter 0"
   "presets add P relative.rst"
   "presets add P C:\\no\\such.rst"
   "presets add P C:\\"
@@ -269,7 +284,9 @@ for line in "--as alice state P" "--as alice:admin sheet P --no-ui" "api version
   "api check type C:\\a\\b.bmp" "api jobitem P user-code" "api check font Arial" \
   "api chapters P add:3 add:7-9 del:0 read:0 clear add:0" "api profiles P" \
   "api caps P 0 1 2 3 13 20 86 124 131 0x50000" "api record P --api 5" \
-  "api status P get 9 --api 5" "api status P set 9 0100000002000000"; do
+  "api status P get 9 --api 5" "api status P set 9 0100000002000000" \
+  "api status P set 9 value=2 switchValue=1" "api status P set 40 objectValues=-1,2 --api 9" \
+  "api info P 0" "api info P 248" "api info P 256 TRACK-7" "api info P 254 0"; do
   read -ra args <<<"$line"
   check "$line" may "${args[@]}"
 done

@@ -40,7 +40,9 @@ const char kHelp[] =
     "       zeltctl api caps PRINTER ID... [--api V]\n"
     "       zeltctl api record PRINTER [--api V]\n"
     "       zeltctl api status PRINTER get ID [--version V] [--api V]\n"
-    "       zeltctl api status PRINTER set ID [--mode M] [--api V] HEX|@FILE\n"
+    "       zeltctl api status PRINTER set ID [--mode M] [--api V] HEX|@FILE|FIELD=VALUE...\n"
+    "       zeltctl api status PRINTER run FILE [--api V]\n"
+    "       zeltctl api info PRINTER SUB [VALUE] [--api V]\n"
     "The application interface (ZELTDrv) of the exclusion library on a queue.\n"
     "example: zeltctl api devmode \"ZELT Sample\" --mode 1 -o app.dm\n";
 
@@ -360,6 +362,8 @@ int apiCapsCommand(const std::vector<std::string>& args);
 int apiRecordCommand(const std::vector<std::string>& args);
 // api status (api_status_cmd.cpp).
 int apiStatusCommand(const std::vector<std::string>& args);
+// api info (api_info_cmd.cpp).
+int apiInfoCommand(const std::vector<std::string>& args);
 
 int apiCommand(const std::vector<std::string>& args) {
   // The exclusion library's answers: its rows, builds and storage writers.
@@ -382,5 +386,6 @@ int apiCommand(const std::vector<std::string>& args) {
   if (sub == "caps") return apiCapsCommand(args);
   if (sub == "record") return apiRecordCommand(args);
   if (sub == "status") return apiStatusCommand(args);
+  if (sub == "info") return apiInfoCommand(args);
   return fail(2, "unknown api command '" + sub + "' (version, devmode, quality, check, jobitem, chapters, profiles, caps, record or status)");
 }

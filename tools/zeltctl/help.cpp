@@ -513,16 +513,24 @@ const CommandHelp kCommands[] = {
      "  PRINTER        the queue's name\n"
      "  --api V        the caller's interface version (20 by default)\n",
      "zeltctl api record \"ZELT Sample\" --api 5"},
-    {"api status", "read or set one status item through an application handle",
-     "PRINTER get|set ID [OPTIONS] [HEX|@FILE]",
-     "Enables a handle on the queue at interface version V (--api, 20 by default). get asks the record's size, then reads status item ID at structure version --version (0, the newest, by default) and prints the result, the size, the structure version written and the record in hexadecimal (never a record that holds identity texts: items 10, 26, 50, 59, 60). set applies the record (hexadecimal bytes, or @FILE, @- standard input) with mode M (2: a record newer than the item is not applied) and prints the result and the status ids the change marked in the changed-status bitmap. Exit 1 with the last error when the call fails; a failed set leaves the queue's settings as they were.",
+    {"api status", "read or set status items through an application handle",
+     "PRINTER get|set ID [OPTIONS] [RECORD] | PRINTER run FILE [--api V]",
+     "Enables a handle on the queue at interface version V (--api, 20 by default). get asks the record's size, then reads status item ID at structure version --version (0, the newest, by default) and prints the result, the size, the structure version written and the record: field by field when the item has a record layout (a secret field as (set) or (empty)), else in hexadecimal (never a record with identity texts and no layout). set applies a record with mode M (2: a record newer than the item is not applied) and prints the result and the status ids the change marked in the changed-status bitmap. The record is hexadecimal bytes, @FILE (@- standard input), or FIELD=VALUE pairs over a zeroed record of the item's newest structure version (version=N picks another): numbers in decimal or 0x hexadecimal, lists as A,B,C or NAME[i]=V, texts as UTF-8. A secret field is named without =VALUE and its value read from standard input, one line each in the order named; never give it on the command line. run reads a script of get and set lines (the same words, no @FILE; # comments) and runs them in order on one handle, printing for each set its result, the last error, the marked ids and the record read back, for each get the record. Exit 1 with the last error when a call fails (run: after every line ran); a failed set leaves the queue's settings as they were.",
      "  PRINTER        the queue's name\n"
      "  ID             the status id (1-81, 257-269)\n"
      "  --version V    get: the record's structure version (0: the newest)\n"
      "  --mode M       set: the mode (0 by default)\n"
      "  --api V        the caller's interface version (20 by default)\n"
-     "  HEX|@FILE      set: the record's bytes, its first 4 the structure version\n",
-     "zeltctl api status \"ZELT Sample\" set 9 0100000002000000"},
+     "  RECORD         set: HEX, @FILE, or FIELD=VALUE... and SECRET... (values on standard input)\n"
+     "  FILE           run: the script (- for standard input; a secret's value is then its next line)\n",
+     "zeltctl api status \"ZELT Sample\" set 20 value=2 switchValue=1"},
+    {"api info", "read or set the driver information by sub-code", "PRINTER SUB [VALUE] [--api V]",
+     "Enables a handle at interface version V (--api, 20 by default) and reads (no VALUE) or sets (VALUE) status item 50 with sub-code SUB: 0 the driver and core versions; 246 the user code (set: VALUE - and the code on a line of standard input; it is never shown, only (set) or (empty)); 247 copies stored watermark VALUE into the scratch slot; 248 asks the size of the punch-hole texts, then the texts into a buffer below 4 GB, and prints them; 249-253 a switch; 254 the flag word; 256 the track ID. Exit 1 with the last error when the call fails.",
+     "  PRINTER        the queue's name\n"
+     "  SUB            the sub-code (0, 246-254, 256)\n"
+     "  VALUE          set: the value (a number; 256: the text; 246: -)\n"
+     "  --api V        the caller's interface version (20 by default)\n",
+     "zeltctl api info \"ZELT Sample\" 248"},
     {"fakes add", "put fakes of the maker's libraries where the driver looks", "PRINTER NAME... [--script FILE]",
      "Puts built fakes of the maker's libraries where the driver looks for them (notify and server: the system folder; the others: the driver folder). Plug-in fakes also need an entry (plugins add); bidi also names its model in the driver's defaults ini and switches the queue's bidirectional support on; server (the system folder, also as NEXCOMSV.dll) switches the synchronisation on and puts the terminal-server probe's stand-in beside the driver.",
      "  PRINTER        the queue's name\n"

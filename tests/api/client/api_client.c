@@ -11,10 +11,20 @@
  *
  * Usage: api_client PRINTER DRIVER_FOLDER (the platform root comes from
  * ZELT_PLATFORM_ROOT, as for every program on the platform). */
+#if !defined(_WIN32)
+#define _DEFAULT_SOURCE /* MAP_ANONYMOUS */
+#endif
+#include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 #include "zplat/libloader.h"
 #include "zplat/profile.h"
@@ -332,9 +342,317 @@ static void getStatus(GetStatusFn get, GetLastErrorFn lastErr, uint32_t h, const
          rec.version == 0xEEEEEEEEu ? "untouched" : "written");
 }
 
-/* The two status exports on the sample queue and in the misuse table. The
- * rows of this build have no item handlers yet: every set stops before it
- * changes anything. */
+/* ---- Status records ---------------------------------------------------- */
+
+/* The records as this application lays them out, from the interface's
+ * published offsets (packed, little-endian): a slip in the library's own
+ * layout shows as a wrong size or a field read at the wrong place. */
+#pragma pack(push, 1)
+typedef struct {
+  uint32_t version;
+  uint32_t value;
+  uint32_t second, third, fourth, fifth, sixth;
+  uint32_t switchValue;
+} ClientCommonRecord;
+typedef struct {
+  uint32_t version;
+  uint32_t value;
+  int16_t objectValues[12];
+} ClientObjectRecord;
+/* Item 7's paper record (versions 1 and 2 are 32 bytes). */
+typedef struct {
+  uint32_t version;
+  uint32_t paperSize;
+  uint32_t width, length; /* display units */
+  uint32_t orientation;   /* version 2 */
+  uint32_t unused[3];
+} ClientPaperRecord;
+/* Item 63's tray record (56 bytes, read only). */
+typedef struct {
+  uint32_t version;
+  uint32_t tray, paper, orientation, media, lock;
+  int32_t ranges[8];
+} ClientTrayRecord;
+/* The preset record of items 1 and 56 (824 bytes). */
+typedef struct {
+  uint32_t version;
+  char path[260];
+  char name[37];
+  char comment[513];
+  uint8_t alignment[2];
+  uint32_t presetNumber;
+  uint32_t unused;
+} ClientPresetRecord;
+/* Item 16's watermark record (372, 412 or 420 bytes). */
+typedef struct {
+  uint32_t version;
+  uint32_t kind, position, opaque, firstPage, fontStyle, effect, colour, density, fontPoint, angle;
+  char text[33];
+  char fontName[32];
+  char image[260];
+  uint8_t alignment[3];
+  uint32_t linePitch, textPattern, tilePattern, tileColour, tileDensity, tileMask, tileRotate, hiddenPattern; /* 2 */
+  uint8_t reserved[8];
+  uint32_t twoPlaneStamp, stampOrder; /* version 3 */
+} ClientWatermarkRecord;
+/* Item 67's chapter record (36 or 40 bytes). */
+typedef struct {
+  uint32_t version;
+  uint32_t function, operation, count, number, firstPage, kind, tray, printSide;
+  uint32_t lastPage; /* version 2 */
+} ClientChapterRecord;
+/* Item 10's job-type record (392, 408 or 484 bytes); item 26 takes its
+ * first 392. Passwords are secrets. */
+typedef struct {
+  uint32_t version;
+  uint32_t method;
+  uint32_t flags;
+  char userId[9];
+  char jobPassword[5];
+  char storedPassword[5];
+  char owner[17];
+  char document[17];
+  char mergeFile[65];
+  char overlayPath[260];
+  char jobPassword8[9];    /* version 2 */
+  char storedPassword8[9]; /* version 2 */
+  char heldDocument[17];   /* version 3 */
+  char savedDocument[17];
+  char savedPassword[9];
+  char printSavedDocument[17];
+  char printSavedPassword[9];
+  uint8_t padding[3];
+  uint32_t sharedPrinterData;
+} ClientJobTypeRecord;
+/* Item 59's authentication record (524 bytes) and item 60's network key
+ * (44 bytes): the password and the key are secrets. */
+typedef struct {
+  uint32_t version;
+  uint32_t mode;
+  char user[257];
+  char password[259];
+} ClientAuthUserRecord;
+typedef struct {
+  uint32_t version;
+  uint32_t mode;
+  char key[36];
+} ClientNetworkKeyRecord;
+/* Item 47's header and footer record (104 or 108 bytes). */
+typedef struct {
+  uint32_t version;
+  uint32_t flags;
+  char fontName[32];
+  uint32_t fontPoint, datePosition, dateForm, pagePosition, pageForm, textPosition, textForm;
+  char text[36];
+  uint32_t order; /* version 2 */
+} ClientHeaderFooterRecord;
+/* Item 55's copy-protect record (172 bytes). */
+typedef struct {
+  uint32_t version;
+  uint32_t mode, colour, density, tileMask, switchPattern;
+  char text[65];
+  char fontName[35];
+  uint32_t fontPoint, fontStyle, angle, position, linePitch, reverse, background;
+  uint8_t unused[20];
+} ClientCopyProtectRecord;
+/* Item 50's driver-information record (300 bytes): the text at 40 may
+ * hold a user code, a secret. */
+typedef struct {
+  uint32_t version;
+  uint32_t subCode;
+  uint8_t versionText[16]; /* 8-39 with the two values below, sub-code 0 */
+  uint32_t value;          /* 24 */
+  uint32_t second;         /* 28 */
+  uint8_t versionTextEnd[8];
+  char text[260];
+} ClientDriverInfoRecord;
+/* Item 80's perfect-binding record (56 bytes). */
+typedef struct {
+  uint32_t version;
+  uint32_t function, bodyPrint, position, option, finishedSize, coverTray;
+  int32_t lengths[7];
+} ClientPerfectBindRecord;
+#pragma pack(pop)
+_Static_assert(sizeof(ClientPaperRecord) == 32 && offsetof(ClientPaperRecord, orientation) == 16, "paper record");
+_Static_assert(sizeof(ClientTrayRecord) == 56 && offsetof(ClientTrayRecord, ranges) == 24, "tray record");
+_Static_assert(sizeof(ClientPresetRecord) == 824 && offsetof(ClientPresetRecord, name) == 264 &&
+                   offsetof(ClientPresetRecord, comment) == 301 && offsetof(ClientPresetRecord, presetNumber) == 816,
+               "preset record");
+_Static_assert(sizeof(ClientWatermarkRecord) == 420 && offsetof(ClientWatermarkRecord, text) == 44 &&
+                   offsetof(ClientWatermarkRecord, fontName) == 77 && offsetof(ClientWatermarkRecord, image) == 109 &&
+                   offsetof(ClientWatermarkRecord, linePitch) == 372 &&
+                   offsetof(ClientWatermarkRecord, twoPlaneStamp) == 412,
+               "watermark record");
+_Static_assert(sizeof(ClientChapterRecord) == 40 && offsetof(ClientChapterRecord, lastPage) == 36, "chapter record");
+_Static_assert(sizeof(ClientJobTypeRecord) == 484 && offsetof(ClientJobTypeRecord, userId) == 12 &&
+                   offsetof(ClientJobTypeRecord, overlayPath) == 130 && offsetof(ClientJobTypeRecord, jobPassword8) == 390 &&
+                   offsetof(ClientJobTypeRecord, heldDocument) == 408 &&
+                   offsetof(ClientJobTypeRecord, sharedPrinterData) == 480,
+               "job-type record");
+_Static_assert(sizeof(ClientAuthUserRecord) == 524 && offsetof(ClientAuthUserRecord, password) == 265, "auth record");
+_Static_assert(sizeof(ClientNetworkKeyRecord) == 44 && offsetof(ClientNetworkKeyRecord, key) == 8, "key record");
+_Static_assert(sizeof(ClientHeaderFooterRecord) == 108 && offsetof(ClientHeaderFooterRecord, fontPoint) == 40 &&
+                   offsetof(ClientHeaderFooterRecord, text) == 68 && offsetof(ClientHeaderFooterRecord, order) == 104,
+               "header and footer record");
+_Static_assert(sizeof(ClientCopyProtectRecord) == 172 && offsetof(ClientCopyProtectRecord, text) == 24 &&
+                   offsetof(ClientCopyProtectRecord, fontName) == 89 && offsetof(ClientCopyProtectRecord, fontPoint) == 124 &&
+                   offsetof(ClientCopyProtectRecord, background) == 148,
+               "copy-protect record");
+_Static_assert(sizeof(ClientDriverInfoRecord) == 300 && offsetof(ClientDriverInfoRecord, value) == 24 &&
+                   offsetof(ClientDriverInfoRecord, second) == 28 && offsetof(ClientDriverInfoRecord, text) == 40,
+               "driver-information record");
+_Static_assert(sizeof(ClientPerfectBindRecord) == 56 && offsetof(ClientPerfectBindRecord, lengths) == 28, "binding record");
+_Static_assert(sizeof(ClientCommonRecord) == 32, "common record size");
+_Static_assert(offsetof(ClientCommonRecord, value) == 4, "common value");
+_Static_assert(offsetof(ClientCommonRecord, second) == 8, "common second");
+_Static_assert(offsetof(ClientCommonRecord, sixth) == 24, "common sixth");
+_Static_assert(offsetof(ClientCommonRecord, switchValue) == 28, "common switch");
+_Static_assert(sizeof(ClientObjectRecord) == 32, "object record size");
+_Static_assert(offsetof(ClientObjectRecord, objectValues) == 8, "object values");
+
+/* A byte range of a record that holds a secret: never printed. */
+typedef struct {
+  uint32_t offset, size;
+} SecretSpan;
+
+/* One record kind: the item the walk sets and reads with it, its number of
+ * structure versions and their sizes (0: a version that has no record),
+ * the struct that lays it out, and its secret fields. */
+typedef struct {
+  const char* name;
+  uint32_t id;
+  uint32_t versions;
+  uint32_t sizes[3];
+  size_t structSize;
+  SecretSpan secrets[4];
+} RecordKind;
+
+static const RecordKind kRecordKinds[] = {
+    {"common", 9, 1, {32, 0, 0}, sizeof(ClientCommonRecord), {{0, 0}}},
+    {"per-object i16", 40, 1, {32, 0, 0}, sizeof(ClientObjectRecord), {{0, 0}}},
+};
+
+/* `size` bytes that end where an inaccessible page begins: a read or write
+ * past the record faults at once. */
+typedef struct {
+  unsigned char* base;
+  size_t total;
+} GuardedBlock;
+
+static unsigned char* guardedRecord(size_t size, GuardedBlock* g) {
+#if defined(_WIN32)
+  SYSTEM_INFO info;
+  DWORD old;
+  size_t page;
+  GetSystemInfo(&info);
+  page = info.dwPageSize;
+#else
+  size_t page = (size_t)sysconf(_SC_PAGESIZE);
+#endif
+  size_t pages = (size + page - 1) / page + 1;
+  g->total = pages * page;
+#if defined(_WIN32)
+  g->base = (unsigned char*)VirtualAlloc(NULL, g->total, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+  if (!g->base || !VirtualProtect(g->base + g->total - page, page, PAGE_NOACCESS, &old)) return NULL;
+#else
+  g->base = (unsigned char*)mmap(NULL, g->total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (g->base == (unsigned char*)MAP_FAILED) {
+    g->base = NULL;
+    return NULL;
+  }
+  if (mprotect(g->base + g->total - page, page, PROT_NONE) != 0) return NULL;
+#endif
+  return g->base + g->total - page - size;
+}
+
+static void guardedFree(GuardedBlock* g) {
+  if (!g->base) return;
+#if defined(_WIN32)
+  VirtualFree(g->base, 0, MEM_RELEASE);
+#else
+  munmap(g->base, g->total);
+#endif
+  g->base = NULL;
+}
+
+static int inSecret(const RecordKind* k, uint32_t at) {
+  int i;
+  for (i = 0; i < 4 && k->secrets[i].size; ++i)
+    if (at >= k->secrets[i].offset && at < k->secrets[i].offset + k->secrets[i].size) return 1;
+  return 0;
+}
+
+/* The record's bytes, 16 a line; a secret's bytes as "**". */
+static void showRecord(const RecordKind* k, const unsigned char* r, uint32_t size) {
+  uint32_t i;
+  for (i = 0; i < size; ++i) {
+    if (i % 16 == 0) printf("    %4u:", (unsigned)i);
+    if (inSecret(k, i)) printf(" **");
+    else printf(" %02X", r[i]);
+    if (i % 16 == 15 || i + 1 == size) printf("\n");
+  }
+}
+
+static void showMarked(const uint8_t* bitmap, uint32_t bytes) {
+  uint32_t i;
+  int any = 0;
+  printf(", marked:");
+  for (i = 1; i <= bytes * 8; ++i)
+    if (bitmap[(i - 1) >> 3] & (0x80u >> ((i - 1) & 7))) {
+      printf(" %u", (unsigned)i);
+      any = 1;
+    }
+  printf("%s\n", any ? "" : " none");
+}
+
+/* Each record kind at each of its structure versions, in a record of
+ * exactly that version's size ending at a guard page: the get with NULL,
+ * the get into the record, then the record set back as it was read. */
+static void recordWalk(SetStatusFn set, GetStatusFn get, GetLastErrorFn lastErr, uint32_t h) {
+  size_t k;
+  for (k = 0; k < sizeof kRecordKinds / sizeof kRecordKinds[0]; ++k) {
+    const RecordKind* kind = &kRecordKinds[k];
+    uint32_t v;
+    printf("record kind %s (status %u):\n", kind->name, (unsigned)kind->id);
+    printf("  ZELTDrvGetStatus(NULL, version 0) -> %d, last error %d\n", (int)get(h, kind->id, NULL, 0),
+           (int)lastErr(h));
+    expect(kind->structSize == kind->sizes[kind->versions - 1], "a record kind's struct is its newest version");
+    for (v = 1; v <= kind->versions; ++v) {
+      const uint32_t size = kind->sizes[v - 1];
+      GuardedBlock block = {NULL, 0};
+      unsigned char* r;
+      uint8_t bitmap[64];
+      uint32_t used = 0;
+      int32_t got;
+      if (size < 4) continue; /* this version has no record */
+      r = guardedRecord(size, &block);
+      if (!r) {
+        expect(0, "a guarded record");
+        guardedFree(&block);
+        continue;
+      }
+      memset(r, 0, size);
+      printf("  version %u, %u bytes:\n", (unsigned)v, (unsigned)size);
+      printf("    ZELTDrvGetStatus(NULL, version %u) -> %d\n", (unsigned)v, (int)get(h, kind->id, NULL, v));
+      got = get(h, kind->id, r, v);
+      memcpy(&used, r, 4);
+      printf("    ZELTDrvGetStatus(record, version %u) -> %d, last error %d, record version %u\n", (unsigned)v, (int)got,
+             (int)lastErr(h), (unsigned)used);
+      if (got >= 0) showRecord(kind, r, size);
+      /* The record goes back as it was read (with its version when the get
+       * failed and wrote none). */
+      if (got < 0) memcpy(r, &v, 4);
+      memset(bitmap, 0, sizeof bitmap);
+      got = set(h, kind->id, r, bitmap, 0);
+      printf("    ZELTDrvSetStatus(record, mode 0) -> %d, last error %d", (int)got, (int)lastErr(h));
+      showMarked(bitmap, 64);
+      guardedFree(&block);
+    }
+  }
+}
+
+/* The two status exports on the sample queue: the misuse table, then the
+ * walk of the record kinds. */
 static void statusWalk(HMODULE lib, const Exports* x, const char* printer) {
   SetStatusFn set = (SetStatusFn)GetProcAddress(lib, "ZELTDrvSetStatus");
   GetStatusFn get = (GetStatusFn)GetProcAddress(lib, "ZELTDrvGetStatus");
@@ -365,6 +683,7 @@ static void statusWalk(HMODULE lib, const Exports* x, const char* printer) {
   getStatus(get, x->getLastError, h, "handle", 9, 1, 0);
   getStatus(get, x->getLastError, h, "handle", 9, 0, 3);
   getStatus(get, x->getLastError, h, "handle", 600, 1, 0);
+  recordWalk(set, get, x->getLastError, h);
   init(x, h, "handle", 5);
   setStatus(set, x->getLastError, h, "handle", 262, 1, 0);
   init(x, h, "handle", 8);
