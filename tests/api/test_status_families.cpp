@@ -726,8 +726,9 @@ TEST_F(StatusFamilies, NullRecordSizesByVersion) {
     if (id < 257 ? id > limit.lastLow : id > limit.lastHigh) return -100;
     switch (id) {
       case 1:
-      case 56:
         return 824;
+      case 56:
+        return -100;  // capability 85 answers 0: the queue lists no preset
       case 63:
         return 56;
       case 7:
@@ -811,11 +812,18 @@ TEST_F(StatusEveryRow, HostileRecordsApplyOrChangeNothing) {
         }
       }
     }
-    // A get into a block of exactly the size it answers.
+    // A get into a block of exactly the size it answers; the gets that read
+    // an input of the record (the settings file's path, the preset number)
+    // may refuse what the block holds.
     const int32_t size = ZELTDrvGetStatus(h, id, nullptr, 0);
     if (size > 0) {
       auto rec = std::make_unique<BYTE[]>(size_t(size));
-      EXPECT_EQ(ZELTDrvGetStatus(h, id, rec.get(), 0), size);
+      const int32_t got = ZELTDrvGetStatus(h, id, rec.get(), 0);
+      if (id == 1 || id == 56) {
+        EXPECT_TRUE(got == size || got == -1) << got;
+      } else {
+        EXPECT_EQ(got, size);
+      }
     }
   }
 }

@@ -530,6 +530,8 @@ typedef struct {
 static const RecordKind kRecordKinds[] = {
     {"common", 9, 1, {32, 0, 0}, sizeof(ClientCommonRecord), {{0, 0}}},
     {"per-object i16", 40, 1, {32, 0, 0}, sizeof(ClientObjectRecord), {{0, 0}}},
+    {"settings file", 1, 1, {824, 0, 0}, sizeof(ClientPresetRecord), {{0, 0}}},
+    {"watermark", 16, 3, {372, 412, 420}, sizeof(ClientWatermarkRecord), {{0, 0}}},
 };
 
 /* `size` bytes that end where an inaccessible page begins: a read or write
