@@ -3,6 +3,8 @@
 // settings mutex, and every capability on the full sample answering with
 // counts that equal its fills and leaving the settings as they were.
 #include <atomic>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <chrono>
 #include <cstring>
@@ -15,8 +17,10 @@
 #include "../../exclude/public/zeltdrv_caps_record.h"
 #include "api_items_kit.h"
 #include "api_kit.h"
+#include "child_process.h"
 #include "settings/devmode_layout.h"
 #include "settings/sys_env.h"
+#include "zplat/host.h"
 #include "zplat/spooler_host.h"
 
 namespace {
@@ -345,6 +349,33 @@ TEST_F(CapsTest, NestedTakesOfTheSettingsMutexDoNotBlock) {
   SysReleaseSettingsMutex(nullptr);
   other.join();
   EXPECT_TRUE(done);
+}
+
+// Another process holding the settings mutex: its role is in
+// ZELT_CAPS_MUTEX_ROLE, and it works in the parent's root.
+TEST(CapsMutexChild, Play) {
+  const char* role = std::getenv("ZELT_CAPS_MUTEX_ROLE");
+  if (!role || !*role) GTEST_SKIP() << "runs only as a child process";
+  SysAcquireSettingsMutex(nullptr);
+  std::ofstream(zplat::rootDir() + "/held").put('1');
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  std::ofstream(zplat::rootDir() + "/releasing").put('1');
+  SysReleaseSettingsMutex(nullptr);
+}
+
+// The mutex is the machine's, not the process's: a query waits for another
+// process that holds it, and answers once it lets go.
+TEST_F(CapsTest, AQueryWaitsForAnotherProcessHoldingTheSettingsMutex) {
+  const ApiHandle h = openAt(20);
+  ASSERT_NE(h, 0u);
+  const pid_t child = zelt::test::spawnSelf("CapsMutexChild.Play", "ZELT_CAPS_MUTEX_ROLE", "hold");
+  ASSERT_GT(child, 0);
+  const auto exists = [](const char* name) { return std::ifstream(zplat::rootDir() + "/" + name).good(); };
+  for (int i = 0; i < 1000 && !exists("held"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(exists("held"));
+  EXPECT_GE(ApiGetCaps(h, 1, nullptr), 0);
+  EXPECT_TRUE(exists("releasing")) << "the query ran while the other process held the mutex";
+  EXPECT_EQ(zelt::test::waitChild(child), 0);
 }
 
 }  // namespace
