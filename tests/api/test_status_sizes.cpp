@@ -22,7 +22,7 @@ using zelt::test::ApiTest;
 // Gets not on this tree yet: their rows are left out until their handlers
 // land. Remove an id here when its get handler exists.
 const std::vector<uint32_t> kGetsNotYetBuilt = {
-    1, 7, 8, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 26, 28, 34, 35, 39, 47, 50, 54, 55, 56, 59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 70, 71, 73, 75, 79, 80, 262, 264, 269
+    1, 7, 8, 10, 12, 13, 16, 17, 26, 28, 34, 35, 39, 50, 54, 56, 59, 60, 61, 62, 63, 64, 65, 66, 67, 75, 262, 264, 269
 };
 
 constexpr uint32_t kLeaveError = 0xFFFFFFFFu;  // the row's get leaves the last error as it was
