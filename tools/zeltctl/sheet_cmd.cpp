@@ -143,19 +143,22 @@ void listDrawnItems(HWND c, LRESULT count) {
   }
 }
 
-void listControls(int pageId, HWND page) {
-  PageDef* def = g_run.ctx ? CtxFindPage(g_run.ctx, static_cast<DWORD>(pageId)) : nullptr;
+// `ctx`: whose page table and bindings name each control's symbol and
+// setting (zeltctl's own context, or the driver's for its dialogs, whose
+// controls a module may bind while the sheet runs).
+void listControls(int pageId, HWND page, DrvContext* ctx = g_run.ctx) {
+  PageDef* def = ctx ? CtxFindPage(ctx, static_cast<DWORD>(pageId)) : nullptr;
   for (HWND c = GetWindow(page, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
     const int id = GetDlgCtrlID(c);
     const std::string cls = className(c);
     std::string symbol = "-", setting = "-", kind = "-";
     bool secret = (GetWindowLongPtrW(c, GWL_STYLE) & ES_PASSWORD) != 0 && sameClass(cls, "Edit");
-    if (ControlDef* d = def ? CtxFindControlByDlgId(g_run.ctx, def, static_cast<WORD>(id)) : nullptr) {
+    if (ControlDef* d = def ? CtxFindControlByDlgId(ctx, def, static_cast<WORD>(id)) : nullptr) {
       symbol = symbolName(d->symbol);
       kind = std::to_string(d->kind);
       // zeltctl's own context binds no page: the setting comes from the symbol.
-      if (ContextItem* item = d->item ? d->item : ItemFindByControl(g_run.ctx, d->symbol)) {
-        setting = itemName(g_run.ctx, item);
+      if (ContextItem* item = d->item ? d->item : ItemFindByControl(ctx, d->symbol)) {
+        setting = itemName(ctx, item);
         secret = secret || isSecretItem(static_cast<WORD>(item->id));
       }
     }
@@ -208,7 +211,10 @@ void listStep(void*) {
     // A dialog of the driver, not a sheet.
     std::printf("dialog \"%s\"\n", windowText(sheet).c_str());
     const int id = SheetDialogId(sheet);
-    listControls(id ? id : GetDlgCtrlID(sheet), sheet);
+    if (id)
+      listControls(id, sheet, reinterpret_cast<DrvContext*>(GetWindowLongPtrW(sheet, DWLP_USER)));
+    else
+      listControls(GetDlgCtrlID(sheet), sheet);
     return;
   }
   std::printf("pages:");
