@@ -281,6 +281,29 @@ TEST_F(CapsTest, TheColourListsPutTheAdjustModeBack) {
   EXPECT_EQ(std::vector<BYTE>(ctx->devmode->bytes, ctx->devmode->bytes + DmBufferSize()), before);
 }
 
+// A model of driver type 1 offers no emulation list: -1 with error 3 and
+// the buffer untouched, while the record still stands with the list's
+// fields 0.
+TEST_F(CapsTest, EmulationsOfADriverTypeOneModelAnswerError3) {
+  const ApiHandle h = openAt(20);
+  ASSERT_NE(h, 0u);
+  DrvContext* ctx = ApiHandleFind(h);
+  ASSERT_GT(ApiGetCaps(h, 45, nullptr), 0);
+  ctx->model->m[kMdlDriverType - 1].n = 1;
+  ApiSetLastError(h, 7);
+  EXPECT_EQ(ApiGetCaps(h, 45, nullptr), -1);
+  EXPECT_EQ(ApiGetLastError(h), 3);
+  std::vector<uint32_t> kept(8, 0xAAAAAAAA);
+  EXPECT_EQ(ApiGetCaps(h, 45, kept.data()), -1);
+  EXPECT_EQ(kept, std::vector<uint32_t>(8, 0xAAAAAAAA));
+  const int32_t answer = ApiGetCaps(h, 0x80000001u, nullptr);
+  ASSERT_GT(answer, 0);
+  auto* record = reinterpret_cast<ZELTDRV_ALL_CAPS*>(static_cast<uintptr_t>(static_cast<uint32_t>(answer)));
+  EXPECT_EQ(record->cap45Count, 0u);
+  EXPECT_EQ(record->cap45Entries, 0u);
+  EXPECT_EQ(ApiGetCaps(h, 0x80000002u, record), 1);
+}
+
 TEST_F(CapsTest, AFillWritesNoMoreThanTheHandlesLastSizingCall) {
   setPresetCount(2);
   const ApiHandle h = openAt(20);

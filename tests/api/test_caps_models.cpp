@@ -25,6 +25,7 @@ enum : WORD {
   kWmImageName = 952,
   kNupType = 92,
   kDspUnit = 171,
+  kFuncSelectMark = 64,
   kNupPostKind = 91,
   kNupKindLockBit = 10421,
 };
@@ -120,6 +121,18 @@ TEST_F(CapsModels, CutPositionsAnswerAMagnitudeAndASignWord) {
     EXPECT_EQ(sign, c.sign);
     EXPECT_EQ(ApiGetCaps(h, c.id, nullptr), c.answer);
   }
+}
+
+// Mark-sheet paper types end with a 0; while the model's rules exclude
+// the feature the answer is the two entries 1, 0.
+TEST_F(CapsModels, MarkSheetPapersEndWithZero) {
+  const ApiHandle h = openAt(20);
+  ASSERT_NE(h, 0u);
+  DrvContext* ctx = ApiHandleFind(h);
+  ASSERT_EQ(ApiGetCaps(h, 23, nullptr), 1);  // mark sheets can be had
+  EXPECT_EQ(values(h, 56), (std::vector<uint32_t>{1, 0}));
+  ItemSetRaw(ctx, kFuncSelectMark, 1);
+  EXPECT_EQ(values(h, 56), (std::vector<uint32_t>{1, 2, 0}));
 }
 
 // The scratch slot 256 comes first with an empty name; each stored

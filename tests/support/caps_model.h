@@ -2,7 +2,8 @@
 // limits at the edges of their conversion (a few dots, the whole i32
 // range, negative minimums), a shift margin whose horizontal half has no
 // numeric range, a creep margin without its outside half, and an N-up kind
-// list whose kinds leave different N-up layouts.
+// list whose kinds leave different N-up layouts, and mark-sheet paper types
+// that a switch excludes.
 #pragma once
 
 #include <string>
@@ -49,6 +50,8 @@ inline void setValueJudges(std::string& text, const std::string& symbol, const s
 //   rdmNUPPOSTKind          kinds 0, 1 and 9 (poster): kind 0 leaves the
 //                           plain layouts, kind 1 the plain ones but 97,
 //                           kind 9 only the poster layouts 32769 and 32770
+//   rdmFuncSelectMark       a switch; rdmMarkPaperType 1 and 2, excluded
+//                           while the switch is off
 inline std::string capsModelText(std::string text) {
   putFeature(text, "rdmMarginOdd", numericFeature("rdmMarginOdd", "0 5 5 4724 0 0 1 2"));
   putFeature(text, "rdmMarginEven", numericFeature("rdmMarginEven", "0 0 -2147483648 2147483647 0 0 1 2"));
@@ -80,6 +83,18 @@ inline std::string capsModelText(std::string text) {
                 " { RDMNUPTYPE_32769 FixtureKindPlain NULL NULL } { RDMNUPTYPE_32770 FixtureKindPlain NULL NULL }\n"
                 "}\n");
   setValueJudges(text, "rdmNUPType", "Item40");
+  // Mark sheets: the paper types are excluded while the switch is off.
+  putFeature(text, "rdmFuncSelectMark",
+             "*OpenUI *ZLD_rdmFuncSelectMark: Boolean\n*DefaultZLD_rdmFuncSelectMark: False\n"
+             "*CloseUI: *ZLD_rdmFuncSelectMark\n");
+  putFeature(text, "rdmMarkPaperType",
+             "*OpenUI *ZLD_rdmMarkPaperType: PickOne\n*DefaultZLD_rdmMarkPaperType: RDMMARKPAPERTYPE_1\n"
+             "*ZLD_rdmMarkPaperType RDMMARKPAPERTYPE_1: \"\"\n*ZLD_rdmMarkPaperType RDMMARKPAPERTYPE_2: \"\"\n"
+             "*CloseUI: *ZLD_rdmMarkPaperType\n");
+  if (const size_t at = text.find("*% Per-value judges"); at != std::string::npos)
+    text.insert(at, "*Judge 414=FixtureMarkOff: ZLD_rdmFuncSelectMark == 0\n");
+  if (const size_t group = text.find("\n { ZLD_rdmNUPType "); group != std::string::npos)
+    text.insert(group, "\n { ZLD_rdmMarkPaperType FixtureMarkOff NULL NULL NULL NULL NULL NULL }");
   return text;
 }
 
