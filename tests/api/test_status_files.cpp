@@ -212,8 +212,9 @@ TEST_F(StatusFiles, SettingsFilesLoadAndReadTheirNames) {
       expectRefused(1, set, c.setError);
       continue;
     }
-    expectApplied(1, set);
+    const std::vector<uint32_t> marked = expectApplied(1, set);
     EXPECT_EQ(ItemGetRaw(ctx, kDmCopies, nullptr), 7u);
+    EXPECT_NE(std::find(marked.begin(), marked.end(), 9u), marked.end()) << "the copies changed";
   }
   EXPECT_EQ(ApiGetStatus(h, 1, nullptr, 0), 824);
 }
@@ -243,6 +244,11 @@ TEST_F(StatusFiles, ReadingASettingsFileWritesNothing) {
   EXPECT_EQ(printerIniBytes(), ini);
   for (size_t i = 0; i < qualityFiles.size(); ++i) EXPECT_EQ(fileBytes(qualityFiles[i]), qualities[i]);
   EXPECT_NE(ItemGetRaw(ctx, kWmAngle, nullptr), 33u);
+  // Loading the same file imports it: its watermark goes to the ini.
+  Record set = settingsRecord("C:\\files\\marks.rst");
+  expectApplied(1, set);
+  EXPECT_EQ(ItemGetRaw(ctx, kWmAngle, nullptr), 33u);
+  EXPECT_NE(printerIniBytes(), ini);
 }
 
 TEST_F(StatusFiles, ARefusedLoadNeverReachesTheJobStore) {
@@ -624,8 +630,10 @@ TEST_F(StatusFiles, TheInterfacesWatermarkIsCheckedAndKeptInItsSlot) {
       expectRefused(16, r, c.error);
       continue;
     }
-    expectApplied(16, r);
-    // The job's own watermark settings stay.
+    // The job's own watermark settings stay: neither watermark item is
+    // marked.
+    const std::vector<uint32_t> marked = expectApplied(16, r);
+    EXPECT_EQ(std::count_if(marked.begin(), marked.end(), [](uint32_t id) { return id == 16 || id == 17; }), 0);
     EXPECT_EQ(ItemGetRaw(ctx, kWmAngle, nullptr), angle);
     Record got = makeRecord(kWatermarkSizes[c.version], c.version);
     std::memset(got.data() + 4, 0xEE, got.size() - 4);
@@ -707,7 +715,8 @@ TEST_F(StatusFiles, TheWatermarkChoiceOffersStoredWatermarksAndTheSlot) {
       continue;
     }
     const uint64_t before = ItemGetRaw(ctx, kWmId, nullptr);
-    expectApplied(17, r);
+    const std::vector<uint32_t> marked = expectApplied(17, r);
+    EXPECT_EQ(std::count(marked.begin(), marked.end(), 17u), 0) << "the item set is marked by its own tests only";
     EXPECT_EQ(ItemGetRaw(ctx, kWmId, nullptr), c.on ? c.id : before);
     EXPECT_EQ(ItemGetRaw(ctx, kFuncSelectWaterMark, nullptr) != 0, c.on != 0);
     Record got = makeRecord(32, 1);

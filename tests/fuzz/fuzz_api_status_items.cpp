@@ -37,6 +37,7 @@
 #include "fixture_queue.h"
 #include "model/model_image.h"
 #include "model/what_if.h"
+#include "layout_model.h"
 #include "model_context.h"
 #include "settings/context.h"
 #include "storage/data_folders.h"
@@ -98,7 +99,7 @@ const Setup& setUpOnce() {
     zelt::test::useFreshRoot();
     zelt::test::setSettingsBuilds(kSettingsBuildExclude);
     zelt::test::setStorageWriters(kStorageWritersExclude);
-    static std::string model = zelt::test::sampleText("zelt-full.zmd");
+    static std::string model = zelt::test::sampleText("zelt-full.zmd") + zelt::test::layoutModelFeatures();
     MdlSetMissingModelText(model.data(), static_cast<uint32_t>(model.size()));
     if (!zelt::test::addFixtureQueue(u"S1", std::string(), nullptr)) std::abort();
     HANDLE printer = zelt::test::openFixtureQueue(u"S1");
