@@ -204,7 +204,10 @@ TEST(Zeltctl, SettingsShowAndSet) {
   ASSERT_EQ(run("printer add Excluding --model " + excluding).code, 0);
   const Case cases[] = {
       {"settings show Full", 0, "ZLD_dmCopies [Numeric] = 1\n  1 to 999\n"},
-      {"settings show Full", 0, "ZLD_rdmFuncSelectStaple [Boolean] = False  (disabled now)\n"},
+      // The finisher staples; its default punch position needs the second
+      // punch unit, which is not installed.
+      {"settings show Full", 0, "ZLD_rdmFuncSelectStaple [Boolean] = False\n"},
+      {"settings show Full", 0, "ZLD_rdmFuncSelectPunch [Boolean] = False  (disabled now)\n"},
       {"settings show Full", 0, " TOP2 RIGHT2 RDMSTAPLETYPE_68(disabled)\n"},
       {"settings set Full dmCopies=5", 0,
        "ZLD_dmCopies = 5\n  transact: dmCollate := DMCOLLATE_1\n  moved: dmCollate DMCOLLATE_0 -> DMCOLLATE_1\n"},
@@ -213,10 +216,10 @@ TEST(Zeltctl, SettingsShowAndSet) {
       {"settings set Full ZLD_rdmDstResolutionW=RDMDSTRESOLUTIONW_1200", 0,
        "  moved: dmPrintQuality DMPRINTQUALITY_600 -> DMPRINTQUALITY_1200\n"},
       {"settings set Full ZLD_rdmDstResolutionW=RDMDSTRESOLUTIONW_1200", 0, "  moved: rdmSrcPaperLengthDot 7016 -> 14031\n"},
-      {"settings set Full ZLD_rdmFuncSelectStaple=True dmCopies=2", 1,
-       "ZLD_rdmFuncSelectStaple = True\n  refused: the rules exclude it now\n"},
-      {"settings set Full ZLD_rdmFuncSelectStaple=True dmCopies=2", 1,
-       "zeltctl: ZLD_rdmFuncSelectStaple=True refused: the rules exclude it now"},
+      {"settings set Full ZLD_rdmFuncSelectPunch=True dmCopies=2", 1,
+       "ZLD_rdmFuncSelectPunch = True\n  refused: the rules exclude it now\n"},
+      {"settings set Full ZLD_rdmFuncSelectPunch=True dmCopies=2", 1,
+       "zeltctl: ZLD_rdmFuncSelectPunch=True refused: the rules exclude it now"},
       {"settings set Full dmScale=10", 1, "zeltctl: ZLD_dmScale takes a number from 25 to 400"},
       {"settings set Full dmCopies=many", 1, "zeltctl: ZLD_dmCopies takes a number"},
       {"settings set Full dmOrientation=DMCOLOR_1", 1, "zeltctl: DMCOLOR_1 is not a value of ZLD_dmOrientation"},

@@ -72,14 +72,24 @@ TEST_F(ZeltctlApiStatus, AScriptWithABadLineRunsNothing) {
 }
 
 TEST_F(ZeltctlApiStatus, AScriptSetsAndReadsBackOnOneHandle) {
+  // A watermark the queue's user saved: the list's first entry.
+  ASSERT_EQ(run("store set Full --watermark 0 wdmWmChar=CONFIDENTIAL wdmWmFontName=Arial wdmWmFontPoint=36 "
+                "wdmWmDensity=50 rdmWmKind=1")
+                .code,
+            0);
   // Copies through fields, then through bytes; an orientation the item's
-  // value check refuses; a get at the item's structure version.
+  // value check refuses; a get at the item's structure version; then the
+  // sample's custom paper, its finisher's staple and the saved watermark.
   const auto r = run("api status Full run " + script("get 9\n"
                                                      "set 9 value=3\n"
                                                      "# bytes work as well\n"
                                                      "set 9 01000000 05000000\n"
                                                      "set 6 value=77\n"
-                                                     "get 9 --version 1\n"));
+                                                     "get 9 --version 1\n"
+                                                     "set 7 paperSize=256 width=1500 length=2500 orientation=1\n"
+                                                     "set 20 switchValue=0\n"
+                                                     "set 20 value=49 switchValue=1\n"
+                                                     "set 17 value=1 switchValue=1\n"));
   EXPECT_EQ(r.code, 1) << r.out;  // the refused set
   const char* const expected[] = {
       "interface version 20\n1: get 9\n  result 32, record 32 bytes, structure version 1, last error 0\n"
@@ -91,6 +101,16 @@ TEST_F(ZeltctlApiStatus, AScriptSetsAndReadsBackOnOneHandle) {
       "5: set 6 value=77\n  set: result -1, last error 7, marked: none\n",
       "6: get 9 --version 1\n  result 32, record 32 bytes, structure version 1, last error 7\n"
       "    version     1\n    value       5\n",
+      "7: set 7 paperSize=256 width=1500 length=2500 orientation=1\n  set: result 0,",
+      "      paperSize   256 (0x100)\n      width       1500 (0x5DC)\n      length      2500 (0x9C4)\n"
+      "      orientation 1\n",
+      "8: set 20 switchValue=0\n  set: result 0,",
+      "9: set 20 value=49 switchValue=1\n  set: result 0,",
+      "      value       49 (0x31)\n      second      0\n      third       0\n      fourth      0\n"
+      "      fifth       0\n      sixth       0\n      switchValue 1\n",
+      "10: set 17 value=1 switchValue=1\n  set: result 0,",
+      "      value       1\n      second      0\n      third       0\n      fourth      0\n"
+      "      fifth       0\n      sixth       0\n      switchValue 1\n",
   };
   for (const char* part : expected) EXPECT_NE(r.out.find(part), std::string::npos) << part << "\nin:\n" << r.out;
   // The settings lived on the script's handle only: a new handle reads the

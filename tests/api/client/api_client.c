@@ -714,6 +714,57 @@ static void punchTexts(GetStatusFn get, GetLastErrorFn lastErr, uint32_t h) {
   VirtualFree(buffer, 0, MEM_RELEASE);
 }
 
+/* A custom paper size, a staple position and a stored watermark set on the
+ * sample queue, each read back through the get: the fields as set, the
+ * result and last error of both calls. The records are the application's
+ * own layouts, so a field at a wrong offset reads back wrong. */
+static void readBack(GetStatusFn get, GetLastErrorFn lastErr, uint32_t h, uint32_t id, void* record) {
+  const int32_t got = get(h, id, record, 0);
+  printf("  ZELTDrvGetStatus(%u) -> %d, last error %d\n", (unsigned)id, (int)got, (int)lastErr(h));
+}
+
+static void setAndReadBack(SetStatusFn set, GetStatusFn get, GetLastErrorFn lastErr, uint32_t h) {
+  ClientPaperRecord paper;
+  ClientCommonRecord common;
+  uint8_t bitmap[64];
+  int32_t r;
+
+  memset(&paper, 0, sizeof paper);
+  paper.version = 2;
+  paper.paperSize = 256;
+  paper.width = 1500;
+  paper.length = 2500;
+  paper.orientation = 1;
+  r = set(h, 7, &paper, bitmap, 0);
+  printf("custom paper 1500 x 2500, orientation 1: ZELTDrvSetStatus(7) -> %d, last error %d\n", (int)r, (int)lastErr(h));
+  memset(&paper, 0xEE, sizeof paper);
+  readBack(get, lastErr, h, 7, &paper);
+  printf("  paper %u, width %u, length %u, orientation %u\n", (unsigned)paper.paperSize, (unsigned)paper.width,
+         (unsigned)paper.length, (unsigned)paper.orientation);
+
+  memset(&common, 0, sizeof common);
+  common.version = 1;
+  r = set(h, 20, &common, bitmap, 0);
+  printf("staple off: ZELTDrvSetStatus(20) -> %d, last error %d\n", (int)r, (int)lastErr(h));
+  common.value = 49;
+  common.switchValue = 1;
+  r = set(h, 20, &common, bitmap, 0);
+  printf("staple 49 on: ZELTDrvSetStatus(20) -> %d, last error %d\n", (int)r, (int)lastErr(h));
+  memset(&common, 0xEE, sizeof common);
+  readBack(get, lastErr, h, 20, &common);
+  printf("  position %u, switch %u\n", (unsigned)common.value, (unsigned)common.switchValue);
+
+  memset(&common, 0, sizeof common);
+  common.version = 1;
+  common.value = 1;
+  common.switchValue = 1;
+  r = set(h, 17, &common, bitmap, 0);
+  printf("stored watermark 1 on: ZELTDrvSetStatus(17) -> %d, last error %d\n", (int)r, (int)lastErr(h));
+  memset(&common, 0xEE, sizeof common);
+  readBack(get, lastErr, h, 17, &common);
+  printf("  watermark %u, switch %u\n", (unsigned)common.value, (unsigned)common.switchValue);
+}
+
 /* The two status exports on the sample queue: the misuse table, then the
  * walk of the record kinds. */
 static void statusWalk(HMODULE lib, const Exports* x, const char* printer) {
@@ -748,6 +799,7 @@ static void statusWalk(HMODULE lib, const Exports* x, const char* printer) {
   getStatus(get, x->getLastError, h, "handle", 600, 1, 0);
   recordWalk(set, get, x->getLastError, h);
   punchTexts(get, x->getLastError, h);
+  setAndReadBack(set, get, x->getLastError, h);
   init(x, h, "handle", 5);
   setStatus(set, x->getLastError, h, "handle", 262, 1, 0);
   init(x, h, "handle", 8);
