@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "model/rules.h"
 #include "model_context.h"
 #include "settings/context.h"
 #include "settings/item.h"
@@ -297,6 +298,17 @@ TEST(PageTable, TheNamedControlsAreOnTheirPages) {
       {1041, {2701, 2702, 3073, 3074}, 41},
       {1041, {2704}, 21},
       {1021, {2281, 2258, 2256, 2260, 2574, 2820}, 0},
+      // The colour-matching dialog: its profile and intent choices, which
+      // the adjustment commands rebind, and the add, delete and change
+      // buttons.
+      {4010, {2256, 2574}, 48},
+      {4010, {2827, 2828, 2829}, 21},
+      // The chapter dialog: the page edit, the tray, kind and print-side
+      // choices, the owner-drawn list of entries and its three buttons.
+      {1044, {2776}, 61},
+      {1044, {2771, 2781, 2791}, 48},
+      {1044, {2800}, 47},
+      {1044, {2792, 2802, 2803}, 21},
       {4004, {2289, 2290, 2385, 2384}, 0},
       {1009, {2380, 2382}, 0},
       {1011, {2173, 2175}, 0},
@@ -412,7 +424,7 @@ TEST(PageTable, LengthFlagsSitOnTheLengthEditsAndSpins) {
   EXPECT_EQ(lengths, 35);
 }
 
-constexpr int kRowsWithSetting = 74;
+constexpr int kRowsWithSetting = 79;
 
 TEST(PageTable, CountsByKindAndField) {
   // The counts the table aims at; where the sources leave a row's meaning
@@ -540,6 +552,28 @@ TEST_F(PageBinding, EveryControlWithASettingFindsItsOptionNode) {
   EXPECT_GE(bound, 25);
   // The context's copy is its own: its arrays are not the static ones.
   EXPECT_NE(rows[0].controls, page(1001)->controls);
+}
+
+// The device sheet opens the font substitution dialog: the options page's
+// font button shows the TrueType handling, and its follow-up is dialog
+// 1009, with nothing written on the way.
+TEST_F(PageBinding, TheOptionsPagesFontButtonOpensTheFontDialog) {
+  DrvContext* ctx = buildOnSample("zelt-full.zmd");
+  ASSERT_NE(ctx, nullptr);
+  const PageDef* options = page(1011);
+  ASSERT_NE(options, nullptr);
+  EXPECT_NE(options->flags & 0x2, 0);  // a page of the device sheet
+  const ControlDef* button = control(1011, 3483);
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->kind, 21);
+  EXPECT_EQ(settingOf(*button), 180);  // rdmTTFont
+  const OptionNode* node = ItemGetOptionNode(ctx, button->symbol);
+  ASSERT_NE(node, nullptr);
+  const uint64_t before = ItemGetRaw(ctx, 180, nullptr);
+  EXPECT_EQ(RuleRunNodeTransact(node, ctx), 1009);
+  EXPECT_EQ(ItemGetRaw(ctx, 180, nullptr), before);
+  ASSERT_NE(page(1009), nullptr);
+  EXPECT_EQ(page(1009)->flags, 0x4);  // opened as a dialog of its own
 }
 
 // The custom-size input dialog's controls are found by id on every page

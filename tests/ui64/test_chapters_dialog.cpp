@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "control_kinds.h"
 #include "features/fm_chapters.h"
 #include "features/fm_events.h"
 #include "fm_dialog_hooks.h"
@@ -244,6 +245,63 @@ TEST_F(ChapterDialog, DeleteButtonFollowsTheSelection) {
   }
   DestroyWindow(list->window);
   list->window = nullptr;
+}
+
+// The chapter dialog's own controls carry what the add command reads: the
+// page text typed into 2776, the kind chosen in 2781, the tray in 2771 and
+// the print side in 2791. Typed and added through them, "3,1-2" and, as a
+// range entry, "10-12" land in the table; the tray choice lists the trays.
+TEST_F(ChapterDialog, TheDialogsControlsCarryWhatTheAddReads) {
+  PageDef* page = CtxFindPage(ctx, 1044);
+  ASSERT_NE(page, nullptr);
+  const struct {
+    WORD id, setting;
+  } bound[] = {{2776, kChapItemPage}, {2781, kChapItemKind}, {2771, kChapItemTray}, {2791, kChapItemPrint}};
+  for (const auto& b : bound) {
+    ControlDef* c = CtxFindControlByDlgId(ctx, page, b.id);
+    ASSERT_NE(c, nullptr) << b.id;
+    ASSERT_NE(c->item, nullptr) << b.id;
+    EXPECT_EQ(c->item->id, b.setting) << b.id;
+    EXPECT_NE(c->node, nullptr) << b.id;
+  }
+  ControlDef* list = CtxFindControlByDlgId(ctx, page, 2800);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->kind, 47);  // an owner-drawn list box the module fills and draws
+  ControlDef* edit = CtxFindControlByDlgId(ctx, page, 2776);
+  ControlDef* kind = CtxFindControlByDlgId(ctx, page, 2781);
+  ControlDef* tray = CtxFindControlByDlgId(ctx, page, 2771);
+  ControlDef* side = CtxFindControlByDlgId(ctx, page, 2791);
+  HWND dialog = CreateWindowExW(0, u"#32770", u"", WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(dialog, nullptr);
+  auto child = [&](const WCHAR* cls, DWORD style, WORD id) {
+    return CreateWindowExW(0, cls, u"", WS_CHILD | WS_VISIBLE | style, 4, 4, 120, 80, dialog,
+                           reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), nullptr, nullptr);
+  };
+  edit->window = child(u"Edit", 0, 2776);
+  tray->window = child(u"ComboBox", CBS_DROPDOWNLIST | CBS_HASSTRINGS, 2771);
+  ASSERT_TRUE(edit->window && tray->window);
+  auto type = [&](const char16_t* text) {
+    SetWindowTextW(edit->window, text);
+    CtlHandleCommand(ctx, page, edit, MAKEWPARAM(2776, EN_CHANGE), reinterpret_cast<LPARAM>(edit->window));
+  };
+  ItemSetControlValue(ctx, kind, 906);   // pages of their own
+  ItemSetControlValue(ctx, tray, 5);     // tray 2
+  ItemSetControlValue(ctx, side, 915);   // the job's sides
+  type(u"3,1-2");
+  CtxDispatchCommand(ctx, 300);
+  ItemSetControlValue(ctx, kind, 13770);  // a range entry
+  type(u"10-12");
+  CtxDispatchCommand(ctx, 300);
+  EXPECT_EQ(table(), (std::vector<Entry>{{1, 2, 0, 0, u""}, {2, 2, 0, 0, u""}, {3, 2, 0, 0, u""}, {10, 2, 3, 0, u"10-12"}}));
+  // The tray choice opens with the trays its setting offers, the chosen one
+  // selected.
+  EXPECT_EQ(FmChapDialogHook(ctx, page, tray, WM_INITDIALOG, 0, 0, nullptr), 1);
+  EXPECT_GT(SendMessageW(tray->window, CB_GETCOUNT, 0, 0), 1);
+  const LRESULT at = SendMessageW(tray->window, CB_GETCURSEL, 0, 0);
+  ASSERT_GE(at, 0);
+  EXPECT_EQ(SendMessageW(tray->window, CB_GETITEMDATA, static_cast<WPARAM>(at), 0), 5);
+  edit->window = tray->window = nullptr;
+  DestroyWindow(dialog);
 }
 
 // A scratch block that cannot be had: the command does nothing, silently.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "control_kinds.h"
 #include "features/fm_chapters.h"
 #include "features/fm_options.h"
 #include "fm_dialog_hooks.h"
@@ -18,6 +19,7 @@
 #include "settings/name_tables.h"
 #include "settings/page_lookup.h"
 #include "zplat/paint_host.h"
+#include "zplat/host.h"
 
 namespace zelt::test {
 namespace {
@@ -353,6 +355,38 @@ TEST_F(OptionsModule, OnlyItsPageAndItsControls) {
   NMHDR foreign{nullptr, 9999, LVN_ITEMCHANGED};
   EXPECT_EQ(FmOptDialogHook(ctx, page, trays, WM_NOTIFY, 9999, reinterpret_cast<LPARAM>(&foreign), nullptr), 0);
   EXPECT_EQ(FmOptDialogHook(ctx, page, trays, WM_COMMAND, MAKEWPARAM(2168, CBN_SELCHANGE), 0, nullptr), 0);
+}
+
+// The device sheet opens the font substitution dialog: a click on the
+// options page's font button shows dialog 1009 from the language library
+// with its TrueType and printer-font lists; cancelling it brings the page
+// back and changes nothing.
+TEST_F(OptionsModule, TheFontButtonOpensTheFontSubstitutionDialog) {
+  ControlDef* button = make(3483, u"Button", BS_PUSHBUTTON, 100, 14);
+  ASSERT_NE(button, nullptr);
+  ASSERT_NE(button->node, nullptr);
+  struct Seen {
+    WORD shown = 0;
+    bool lists = false;
+  } static seen;
+  seen = Seen{};
+  zplat::ui::setScript({zplat::ui::call(
+                            [](void*) {
+                              HWND dialog = GetActiveWindow();
+                              seen.shown = g_ctx->currentPage;
+                              seen.lists = GetDlgItem(dialog, 2385) && GetDlgItem(dialog, 2384);
+                              // The template has no Cancel button: Escape's command.
+                              SendMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+                            },
+                            nullptr)});
+  const uint64_t before = ItemGetRaw(ctx, 180, nullptr);  // rdmTTFont
+  CtlHandleCommand(ctx, page, button, MAKEWPARAM(3483, BN_CLICKED), reinterpret_cast<LPARAM>(button->window));
+  EXPECT_EQ(seen.shown, 1009);
+  EXPECT_TRUE(seen.lists);
+  EXPECT_EQ(zplat::ui::actionsLeft(), 0u);
+  EXPECT_EQ(zplat::ui::stallCount(), 0);
+  EXPECT_EQ(ctx->currentPage, 1011);
+  EXPECT_EQ(ItemGetRaw(ctx, 180, nullptr), before);
 }
 
 }  // namespace
