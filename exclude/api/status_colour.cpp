@@ -12,6 +12,7 @@
 #include "api/api_services.h"
 #include "api/api_status.h"
 #include "api/api_subcommands.h"
+#include "api/status_colour_ids.h"
 #include "api/status_records.h"
 #include "api/status_shared.h"
 #include "model/caps_resolutions.h"
@@ -23,27 +24,7 @@
 
 namespace {
 
-enum : WORD {
-  kResolutionW = 38,
-  kFuncSelectTonerSave = 68,
-  kAdjustMode = 128,
-  kAdjustObject = 129,
-  kColorMatching = 130,
-  kColorMatchingMode = 133,
-  kColorMode = 134,
-  kPlaneCyan = 144,
-  kPlaneMagenta = 145,
-  kPlaneYellow = 146,
-  kPlaneBlack = 147,
-  kResolutionBoth = 152,
-  kUseUserMacro = 176,
-  kPrintMacro = 177,
-  kBalanceMacro = 178,
-  kUserPrintMacro = 179,
-  kTonerSave = 200,
-  kMediaType = 54,
-  kUIStart = 1009,
-};
+using namespace colour_ids;
 
 // rdmUserPrintMacro: 32 + n names quality set n, 160 the interface's own
 // set 128.

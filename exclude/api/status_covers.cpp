@@ -14,6 +14,7 @@
 #include "api/api_services.h"
 #include "api/api_status.h"
 #include "api/api_subcommands.h"
+#include "api/status_covers_ids.h"
 #include "api/status_records.h"
 #include "api/status_shared.h"
 #include "features/fm_chapters.h"
@@ -23,29 +24,7 @@
 
 namespace {
 
-enum : WORD {
-  kFuncSelectDuplex = 58,
-  kFuncSelectMark = 64,
-  kFuncSelectCover = 65,
-  kFuncSelectBack = 66,
-  kFuncSelectChapter = 69,
-  kFuncSelectReverseCover = 70,
-  kDuplexType = 94,
-  kMarkPaperType = 122,
-  kMPInputTray = 123,
-  kCoverType = 124,
-  kCoverInputTray = 125,
-  kBackCoverType = 126,
-  kBackCoverInputTray = 127,
-  kReverseCoverOutside = 387,
-  kCoverMediaType = 404,
-  kBackCoverMediaType = 405,
-  kMPInputMediaType = 406,
-  kChapterMediaType = 407,
-  kReverseCoverInputTray = 408,
-  kReverseCoverMediaType = 409,
-  kReverseCoverType = 410,
-};
+using namespace covers_ids;
 
 // Value states of ExcCheckValueStateById.
 constexpr int kStateExcluded = 4;

@@ -6,6 +6,7 @@
 
 #include "api/api_caps_internal.h"
 #include "api/api_services.h"
+#include "api/status_driver_info_ids.h"
 #include "api/status_shared.h"
 #include "settings/ctx_services.h"
 #include "settings/item.h"
@@ -19,20 +20,7 @@
 
 namespace {
 
-enum : WORD {
-  kFuncSelectBack = 66,           // rdmFuncSelectBack
-  kFuncSelectChapter = 69,        // rdmFuncSelectChapter
-  kFuncSelectReverseCover = 70,   // rdmFuncSelectReverseCover
-  kFuncSelectPunch = 62,          // rdmFuncSelectPunch
-  kScaleCentering = 88,           // rdmScaleCentering
-  kExtOutputIndexRotation = 197,  // rdmExtOutputIndexRotation
-  kUserCode = 203,                // rdmUserCode
-  kTrackId = 598,                 // rdmTrackID
-  kFlagWord = 724,                // the private header's flag word
-  kWmChar = 949,                  // wdmWmChar
-  kWmImage = 950,                 // wdmWmImage
-  kPunchHoleCommand = 743,        // PUNCHHOLE
-};
+using namespace driver_info_ids;
 
 constexpr uint32_t kApiErrBadText = 11;
 constexpr uint32_t kApiErrNoSet = 12;

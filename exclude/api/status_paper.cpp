@@ -8,6 +8,7 @@
 
 #include "api/api_caps_internal.h"
 #include "api/api_services.h"
+#include "api/status_paper_ids.h"
 #include "api/status_shared.h"
 #include "features/fm_size_range.h"
 #include "model/model_queries.h"
@@ -25,36 +26,7 @@ namespace {
 
 #include "api/status_trays.inc"
 
-enum : WORD {
-  kPaperSize = 8,                  // dmPaperSize
-  kPaperLength = 9,                // dmPaperLength
-  kPaperWidth = 10,                // dmPaperWidth
-  kDefaultSource = 13,             // dmDefaultSource
-  kOutPaperSize = 46,              // rdmOutPaperSize
-  kMediaType = 54,                 // rdmMediaType
-  kFreeShortOver = 85,             // rdmFuncSelectFreeShortOver
-  kExtOutputPaperRotation = 194,   // rdmExtOutputPaperRotation
-  kExtOutputShiftPrint = 195,      // rdmExtOutputShiftPrint
-  kExtOutputIndexRotation = 197,   // rdmExtOutputIndexRotation
-  kLoadShare = 227,                // rdmLoadShare
-  kPaperFreeWidth = 340,           // rdmPaperFreeSizeWidth
-  kPaperFreeLength = 341,          // rdmPaperFreeSizeLength
-  kPaperFreeOrient = 343,          // rdmPaperFreeSizeOrient
-  kPrintFreeWidth = 344,           // rdmPrintFreeSizeWidth
-  kPrintFreeLength = 345,          // rdmPrintFreeSizeLength
-  kPrintFreeOrient = 347,          // rdmPrintFreeSizeOrient
-  kRotationMode = 602,             // rdmRotationMode
-  kNupLayout = 679,                // rdmNupLayout
-  kBookLayout = 680,               // rdmBookLayout
-  kFreeSizeWidth = 936,            // wdmFreeSizeWidth
-  kFreeSizeLength = 937,           // wdmFreeSizeLength
-  kFreeSizeOrient = 939,           // wdmFreeSizeOrient
-  kSrcFreeSizeOrient = 944,        // wdmSrcFreeSizeOrient
-  kTrayOrientBase = 10143,         // rdmTrayOrient0
-  kTrayPaperBase = 10175,          // rdmTray1Paper
-  kTrayMediaBase = 10207,          // rdmTray1Media
-  kTrayLockBase = 10239,           // rdmTrayLock0
-};
+using namespace paper_ids;
 
 constexpr uint32_t kCustomPaper = 256;
 constexpr uint32_t kCustomOutput = 448;

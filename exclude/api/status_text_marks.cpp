@@ -15,6 +15,7 @@
 #include "api/status_layout.h"
 #include "api/status_layout_kit.h"
 #include "api/status_shared.h"
+#include "api/status_text_marks_ids.h"
 #include "model/rules.h"
 #include "settings/item.h"
 
@@ -22,40 +23,7 @@ using namespace layout_kit;
 
 namespace {
 
-enum : WORD {
-  kFuncSelectMargin = 67,
-  kFuncSelectCopyProtect = 79,
-  kHFDate = 100,
-  kHFPage = 101,
-  kHFString = 102,
-  kHFOrder = 103,
-  kHFDatePosi = 108,
-  kHFDateForm = 109,
-  kHFPagePosi = 110,
-  kHFPageForm = 111,
-  kHFStrPosi = 112,
-  kHFStrForm = 113,
-  kHFText = 114,
-  kHFFontName = 115,
-  kHFFontPoint = 116,
-  kCpColour = 512,
-  kCpDensity = 513,
-  kCpSwitchPattern = 514,
-  kCpCopyGuard = 515,
-  kCpMaskPattern = 516,
-  kCpOutline = 517,
-  kCpWhiteBackground = 518,
-  kCpRepeat = 519,
-  kCpReverse = 520,
-  kCpTileMask = 522,
-  kCpPosition = 523,
-  kCpText = 524,
-  kCpFontName = 525,
-  kCpFontStyle = 526,
-  kCpFontPoint = 527,
-  kCpAngle = 528,
-  kCpLinePitch = 529,
-};
+using namespace text_mark_ids;
 
 constexpr int32_t kErrFontMissing = 8;
 

@@ -14,6 +14,7 @@
 #include "public/zeltdrv_api.h"
 #include "status_kit.h"
 
+#include "api/status_colour_ids.h"
 #include "model/model_image.h"
 #include "settings/item.h"
 #include "storage/user_lists.h"
@@ -26,18 +27,9 @@ using zelt::test::FixtureRows;
 using zelt::test::StatusRegions;
 using zelt::test::captureRegions;
 
+using namespace colour_ids;
+
 enum : WORD {
-  kResolutionW = 38,
-  kFuncSelectTonerSave = 68,
-  kAdjustMode = 128,
-  kAdjustObject = 129,
-  kColorMatching = 130,
-  kColorMode = 134,
-  kPlaneBlack = 147,
-  kResolutionBoth = 152,
-  kUseUserMacro = 176,
-  kUserPrintMacro = 179,
-  kTonerSave = 200,
   kColorModeImage = 986,
 };
 

@@ -14,6 +14,7 @@
 #include "public/zeltdrv_api.h"
 #include "status_kit.h"
 
+#include "api/status_covers_ids.h"
 #include "api/status_records.h"
 #include "features/fm_chapters.h"
 #include "model/model_image.h"
@@ -25,29 +26,7 @@ namespace {
 using zelt::test::StatusRegions;
 using zelt::test::captureRegions;
 
-enum : WORD {
-  kFuncSelectDuplex = 58,
-  kFuncSelectMark = 64,
-  kFuncSelectCover = 65,
-  kFuncSelectBack = 66,
-  kFuncSelectChapter = 69,
-  kFuncSelectReverseCover = 70,
-  kDuplexType = 94,
-  kMarkPaperType = 122,
-  kMPInputTray = 123,
-  kCoverType = 124,
-  kCoverInputTray = 125,
-  kBackCoverType = 126,
-  kBackCoverInputTray = 127,
-  kReverseCoverOutside = 387,
-  kCoverMediaType = 404,
-  kBackCoverMediaType = 405,
-  kMPInputMediaType = 406,
-  kChapterMediaType = 407,
-  kReverseCoverInputTray = 408,
-  kReverseCoverMediaType = 409,
-  kReverseCoverType = 410,
-};
+using namespace covers_ids;
 
 // What the sample lacks for these items: the inserted sheets, the back and
 // reverse covers with their trays and outside print, and rules: the front

@@ -13,6 +13,7 @@
 
 #include "api/api_caps_internal.h"
 #include "api/status_driver_info.h"
+#include "api/status_driver_info_ids.h"
 #include "device/job_control.h"
 #include "public/zeltdrv_api.h"
 #include "settings/ctx_services.h"
@@ -25,12 +26,10 @@
 
 namespace {
 
+using namespace driver_info_ids;
 using zelt::test::StatusRegions;
 using zelt::test::StatusTest;
 using zelt::test::captureRegions;
-
-constexpr WORD kUserCode = 203;
-constexpr WORD kTrackId = 598;
 
 struct InfoRecord {
   BYTE b[300] = {};

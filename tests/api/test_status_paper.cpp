@@ -12,6 +12,7 @@
 
 #include "api/api_caps_internal.h"
 #include "api/status_paper.h"
+#include "api/status_paper_ids.h"
 #include "api/status_shared.h"
 #include "public/zeltdrv_api.h"
 #include "settings/devmode_layout.h"
@@ -27,27 +28,11 @@ using zelt::test::StatusRegions;
 using zelt::test::StatusTest;
 using zelt::test::captureRegions;
 
+using namespace paper_ids;
+
 enum : WORD {
-  kPaperSize = 8,
-  kOutPaperSize = 46,
-  kMediaType = 54,
-  kFreeShortOver = 85,
   kDspUnit = 171,
-  kRotation = 194,
-  kShiftPrint = 195,
-  kIndexRotation = 197,
-  kLoadShare = 227,
-  kPaperFreeWidth = 340,
-  kPaperFreeLength = 341,
-  kPaperFreeOrient = 343,
-  kRotationMode = 602,
-  kNupLayout = 679,
-  kBookLayout = 680,
   kSourceOption2 = 10025,
-  kTray1Paper = 10175,
-  kTrayOrient0 = 10143,
-  kTray1Media = 10207,
-  kTrayLock0 = 10239,
 };
 
 // What the sample lacks for these items: an output paper size list (with a
@@ -203,15 +188,15 @@ TEST_F(StatusPaper, SetsThroughTheExport) {
       {"output version 3 below 12", 8, 11, 0, rec32({3, 8}), -1, 7, {}, nullptr, nullptr},
       // Item 28, by the record's version.
       {"rotation on", 28, 20, 0, rec32({1, 1}), 0, -1, {}, nullptr,
-       [](StatusPaper& t, ApiHandle h, const Record&) { EXPECT_EQ(t.raw(h, kRotation), 1u); }},
+       [](StatusPaper& t, ApiHandle h, const Record&) { EXPECT_EQ(t.raw(h, kExtOutputPaperRotation), 1u); }},
       {"rotation mode 2 takes the rotation", 28, 20, 0, rec32({2, 1, 2}), 0, -1, {}, nullptr,
        [](StatusPaper& t, ApiHandle h, const Record&) {
-         EXPECT_EQ(t.raw(h, kRotation), 1u);
+         EXPECT_EQ(t.raw(h, kExtOutputPaperRotation), 1u);
          EXPECT_EQ(t.raw(h, kRotationMode), 2u);
        }},
       {"mode 1 with the layouts", 28, 20, 0, rec32({3, 1, 1, 2, 3}), 0, -1, {28}, nullptr,
        [](StatusPaper& t, ApiHandle h, const Record&) {
-         EXPECT_EQ(t.raw(h, kRotation), 0u);
+         EXPECT_EQ(t.raw(h, kExtOutputPaperRotation), 0u);
          EXPECT_EQ(t.raw(h, kRotationMode), 1u);
          EXPECT_EQ(t.raw(h, kNupLayout), 2u);
          EXPECT_EQ(t.raw(h, kBookLayout), 3u);
@@ -230,7 +215,7 @@ TEST_F(StatusPaper, SetsThroughTheExport) {
        [](StatusPaper& t, ApiHandle h) { ItemSetRaw(t.ctxOf(h), kRotationMode, 1); },
        [](StatusPaper& t, ApiHandle h, const Record&) {
          EXPECT_EQ(t.raw(h, kRotationMode), 0u);
-         EXPECT_EQ(t.raw(h, kRotation), 0u);
+         EXPECT_EQ(t.raw(h, kExtOutputPaperRotation), 0u);
          EXPECT_EQ(t.raw(h, kNupLayout), 0u);
        }},
       {"version 3 below 14", 28, 13, 0, rec32({3, 1, 1}), -1, 7, {}, nullptr, nullptr},
@@ -245,8 +230,8 @@ TEST_F(StatusPaper, SetsThroughTheExport) {
       {"index paper shifted", 62, 20, 0, rec32({1, 2}), 0, -1, {},
        [](StatusPaper& t, ApiHandle h) { ItemSetRaw(t.ctxOf(h), kMediaType, 272); },
        [](StatusPaper& t, ApiHandle h, const Record&) {
-         EXPECT_EQ(t.raw(h, kIndexRotation), 1u);
-         EXPECT_EQ(t.raw(h, kShiftPrint), 1u);
+         EXPECT_EQ(t.raw(h, kExtOutputIndexRotation), 1u);
+         EXPECT_EQ(t.raw(h, kExtOutputShiftPrint), 1u);
        }},
       {"index paper mode 3", 62, 20, 0, rec32({1, 3}), -1, 7, {},
        [](StatusPaper& t, ApiHandle h) { ItemSetRaw(t.ctxOf(h), kMediaType, 272); }, nullptr},
@@ -348,7 +333,7 @@ TEST_F(StatusPaper, GetsThroughTheExport) {
        [](StatusPaper&, ApiHandle, const Record& r) { EXPECT_EQ(field(r, 8), garbage); }},
       {"rotation with excluded layouts untouched", 28, 20, 0, 2, rec32({0, 0, garbage, garbage, garbage}), 32, -1,
        [](StatusPaper& t, ApiHandle h) {
-         ItemSetRaw(t.ctxOf(h), kRotation, 1);
+         ItemSetRaw(t.ctxOf(h), kExtOutputPaperRotation, 1);
          ItemSetRaw(t.ctxOf(h), kRotationMode, 2);
        },
        [](StatusPaper&, ApiHandle, const Record& r) {
@@ -365,7 +350,7 @@ TEST_F(StatusPaper, GetsThroughTheExport) {
        [](StatusPaper& t, ApiHandle h) { ItemSetRaw(t.ctxOf(h), kLoadShare, 3); },
        [](StatusPaper&, ApiHandle, const Record& r) { EXPECT_EQ(field(r, 4), garbage); }},
       {"index paper rotated", 62, 20, 0, 0, rec32({}), 32, -1,
-       [](StatusPaper& t, ApiHandle h) { ItemSetRaw(t.ctxOf(h), kIndexRotation, 1); },
+       [](StatusPaper& t, ApiHandle h) { ItemSetRaw(t.ctxOf(h), kExtOutputIndexRotation, 1); },
        [](StatusPaper&, ApiHandle, const Record& r) { EXPECT_EQ(field(r, 4), 1u); }},
       {"tray not offered", 63, 20, 0, 0, rec32({0, 5}), -1, 7, nullptr, nullptr},
   };
@@ -403,13 +388,13 @@ TEST_F(StatusPaper, TrayInformation) {
   DrvContext* ctx = ctxOf(h);
   // Papers the entries hold, each its own: entry 0 (tray 1) A5, entry 1
   // (tray 3) B4, entry 27 (manual feed) A3, entry 28 (multi-purpose) Letter.
-  ItemSetRaw(ctx, kTray1Paper, 11);
-  ItemSetRaw(ctx, WORD(kTray1Paper + 1), 12);
-  ItemSetRaw(ctx, WORD(kTray1Paper + 27), 8);
-  ItemSetRaw(ctx, WORD(kTray1Paper + 28), 1);
-  ItemSetRaw(ctx, kTray1Media, 257);
-  ItemSetRaw(ctx, kTrayOrient0, 1);
-  ItemSetRaw(ctx, kTrayLock0, 1);
+  ItemSetRaw(ctx, kTrayPaperBase, 11);
+  ItemSetRaw(ctx, WORD(kTrayPaperBase + 1), 12);
+  ItemSetRaw(ctx, WORD(kTrayPaperBase + 27), 8);
+  ItemSetRaw(ctx, WORD(kTrayPaperBase + 28), 1);
+  ItemSetRaw(ctx, kTrayMediaBase, 257);
+  ItemSetRaw(ctx, kTrayOrientBase, 1);
+  ItemSetRaw(ctx, kTrayLockBase, 1);
   const auto get = [&](uint32_t tray) {
     Record r(56, 0xAA);
     const uint32_t head[2] = {1, tray};

@@ -7,6 +7,7 @@
 
 #include <functional>
 
+#include "api/status_text_marks_ids.h"
 #include "zplat/host.h"
 #include "zplat/spooler_host.h"
 
@@ -18,35 +19,9 @@ using zelt::test::RecordBytes;
 using zelt::test::StatusRegions;
 using zelt::test::captureRegions;
 
+using namespace text_mark_ids;
+
 enum : WORD {
-  kFuncSelectMargin = 67,
-  kFuncSelectCopyProtect = 79,
-  kHFDate = 100,
-  kHFPage = 101,
-  kHFString = 102,
-  kHFDatePosi = 108,
-  kHFPagePosi = 110,
-  kHFStrPosi = 112,
-  kHFText = 114,
-  kHFFontName = 115,
-  kHFFontPoint = 116,
-  kCpColour = 512,
-  kCpDensity = 513,
-  kCpSwitchPattern = 514,
-  kCpCopyGuard = 515,
-  kCpMaskPattern = 516,
-  kCpOutline = 517,
-  kCpWhiteBackground = 518,
-  kCpRepeat = 519,
-  kCpReverse = 520,
-  kCpTileMask = 522,
-  kCpPosition = 523,
-  kCpText = 524,
-  kCpFontName = 525,
-  kCpFontStyle = 526,
-  kCpFontPoint = 527,
-  kCpAngle = 528,
-  kCpLinePitch = 529,
   kFunc2PageSeparation = 539,
 };
 
