@@ -24,6 +24,7 @@ enum : WORD {
   kWmCharName = 951,
   kWmImageName = 952,
   kNupType = 92,
+  kDmCopies = 12,
   kDspUnit = 171,
   kFuncSelectMark = 64,
   kNupPostKind = 91,
@@ -133,6 +134,27 @@ TEST_F(CapsModels, MarkSheetPapersEndWithZero) {
   EXPECT_EQ(values(h, 56), (std::vector<uint32_t>{1, 0}));
   ItemSetRaw(ctx, kFuncSelectMark, 1);
   EXPECT_EQ(values(h, 56), (std::vector<uint32_t>{1, 2, 0}));
+}
+
+// The authentication level and kinds offer the secure mode (2) only while
+// the advanced page's rules leave it, though the mode itself stays
+// selectable.
+TEST_F(CapsModels, SecureAuthenticationNeedsTheAdvancedPage) {
+  const ApiHandle h = openAt(20);
+  ASSERT_NE(h, 0u);
+  DrvContext* ctx = ApiHandleFind(h);
+  struct Case {
+    uint64_t copies;
+    int32_t level;
+    std::vector<uint32_t> kinds;
+  };
+  const Case cases[] = {{1, 2, {0, 1, 2}}, {2, 1, {0, 1}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.copies);
+    ItemSetRaw(ctx, kDmCopies, c.copies);
+    EXPECT_EQ(ApiGetCaps(h, 82, nullptr), c.level);
+    EXPECT_EQ(values(h, 92), c.kinds);
+  }
 }
 
 // The scratch slot 256 comes first with an empty name; each stored
