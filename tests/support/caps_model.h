@@ -4,7 +4,7 @@
 // numeric range, a creep margin without its outside half, and an N-up kind
 // list whose kinds leave different N-up layouts, mark-sheet paper types
 // that a switch excludes, and authentication on an advanced page that the
-// rules can exclude.
+// rules can exclude. `dropValue` takes one value out of a list.
 #pragma once
 
 #include <string>
@@ -23,6 +23,18 @@ inline void putFeature(std::string& text, const std::string& name, const std::st
     return;
   }
   text.replace(at, end + close.size() - at, block);
+}
+
+// Removes value `value` of feature `name` from the model's list, with the
+// papers its slot line gives it: the model then no longer describes it,
+// while the command table may still offer it.
+inline void dropValue(std::string& text, const std::string& name, const std::string& value) {
+  for (const std::string& head : {"*ZLD_" + name + " " + value + ":", "*SlotPaper ZLD_" + name + " " + value + ":"}) {
+    const size_t at = text.find("\n" + head);
+    if (at == std::string::npos) continue;
+    const size_t end = text.find('\n', at + 1);
+    text.erase(at, end == std::string::npos ? std::string::npos : end - at);
+  }
 }
 
 inline std::string numericFeature(const std::string& name, const std::string& numbers) {
