@@ -1,7 +1,9 @@
 // Capabilities whose answers hang on what a model describes or on what is
 // stored beside it: margin limits at the edges of their conversion to
-// 0.1 mm, the stored watermarks' ids and names, and the N-up layouts of
-// every kind with the kind lock.
+// 0.1 mm, the stored watermarks' ids and names, the N-up layouts of every
+// kind with the kind lock, the output trays a command table offers, a tray
+// the model does not name, and the largest custom extent.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -10,9 +12,12 @@
 #include "api/api_caps_internal.h"
 #include "api_kit.h"
 #include "caps_model.h"
+#include "fixture_queue.h"
+#include "pjl_fixture.h"
 #include "settings/devmode_layout.h"
 #include "settings/ctx_services.h"
 #include "settings/item.h"
+#include "zplat/codepage.h"
 
 namespace {
 
@@ -24,10 +29,19 @@ enum : WORD {
   kWmCharName = 951,
   kWmImageName = 952,
   kNupType = 92,
+  kDmCopies = 12,
   kDspUnit = 171,
   kFuncSelectMark = 64,
   kNupPostKind = 91,
   kNupKindLockBit = 10421,
+  kOutputTrayId = 53,
+};
+
+constexpr UINT kStringOther = 204;
+
+// Puts the shared command table back however a test ends.
+struct CommandTableReset {
+  ~CommandTableReset() { zelt::test::setPjlTable(nullptr); }
 };
 
 class CapsModels : public ApiTest {
@@ -52,6 +66,33 @@ class CapsModels : public ApiTest {
     std::vector<uint32_t> out(size_t(n), 0xEEEEEEEE);
     EXPECT_EQ(ApiGetCaps(h, id, out.data()), n) << "capability " << id;
     return out;
+  }
+  // The name cells of `id` (`width` bytes each) through the two-call
+  // protocol; every cell must end inside itself.
+  std::vector<std::string> cells(ApiHandle h, uint32_t id, size_t width) {
+    const int32_t n = ApiGetCaps(h, id, nullptr);
+    if (n <= 0) return {};
+    std::vector<char> raw(size_t(n) * width, 'x');
+    EXPECT_EQ(ApiGetCaps(h, id, raw.data()), n) << "capability " << id;
+    std::vector<std::string> out;
+    for (int32_t i = 0; i < n; ++i) {
+      const char* cell = raw.data() + size_t(i) * width;
+      EXPECT_NE(std::memchr(cell, 0, width), nullptr) << "capability " << id << " cell " << i;
+      out.emplace_back(cell, strnlen(cell, width));
+    }
+    return out;
+  }
+  // String 204 of the queue's language library in the ANSI code page,
+  // read from the library itself: a handle's context reaches its driver
+  // folder only inside a call.
+  std::string otherText() {
+    HMODULE library = zelt::test::loadLanguageLibrary();
+    WCHAR wide[1025] = {};
+    if (library) LoadStringW(library, kStringOther, wide, 1025);
+    if (library) FreeLibrary(library);
+    char ansi[1025] = {};
+    WideCharToMultiByte(CP_ACP, 0, wide, -1, ansi, sizeof ansi, nullptr, nullptr);
+    return ansi;
   }
   std::vector<BYTE> devmodeBytes(ApiHandle h) {
     DrvContext* ctx = ApiHandleFind(h);
@@ -133,6 +174,27 @@ TEST_F(CapsModels, MarkSheetPapersEndWithZero) {
   EXPECT_EQ(values(h, 56), (std::vector<uint32_t>{1, 0}));
   ItemSetRaw(ctx, kFuncSelectMark, 1);
   EXPECT_EQ(values(h, 56), (std::vector<uint32_t>{1, 2, 0}));
+}
+
+// The authentication level and kinds offer the secure mode (2) only while
+// the advanced page's rules leave it, though the mode itself stays
+// selectable.
+TEST_F(CapsModels, SecureAuthenticationNeedsTheAdvancedPage) {
+  const ApiHandle h = openAt(20);
+  ASSERT_NE(h, 0u);
+  DrvContext* ctx = ApiHandleFind(h);
+  struct Case {
+    uint64_t copies;
+    int32_t level;
+    std::vector<uint32_t> kinds;
+  };
+  const Case cases[] = {{1, 2, {0, 1, 2}}, {2, 1, {0, 1}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.copies);
+    ItemSetRaw(ctx, kDmCopies, c.copies);
+    EXPECT_EQ(ApiGetCaps(h, 82, nullptr), c.level);
+    EXPECT_EQ(values(h, 92), c.kinds);
+  }
 }
 
 // The scratch slot 256 comes first with an empty name; each stored
@@ -218,6 +280,106 @@ TEST_F(CapsModels, NupLayoutsOfEveryKindAndTheKindLock) {
   const std::vector<BYTE> locked = devmodeBytes(h);
   EXPECT_EQ(values(h, 106), join({kind0, kind1, poster}));
   EXPECT_EQ(devmodeBytes(h), locked);
+}
+
+// Output trays: the printer default 0 leads, once; with at most one tray
+// besides it there is nothing to choose and the 0 alone is the answer. A
+// fixture command table offers what a row needs. The names (7) follow the
+// same count, and a tray the model does not describe (it describes 0 to 3)
+// is named by string 204.
+TEST_F(CapsModels, OutputTraysLeadWithThePrinterDefault) {
+  const ApiHandle h = openAt(20);
+  ASSERT_NE(h, 0u);
+  const std::string other = otherText();
+  ASSERT_FALSE(other.empty());
+  CommandTableReset reset;
+  struct Case {
+    const char* what;
+    std::vector<int32_t> offered;
+    std::vector<uint32_t> trays;
+  };
+  const Case cases[] = {
+      {"one tray", {7}, {0}},
+      {"the default and one tray", {0, 7}, {0}},
+      {"two trays", {7, 9}, {0, 7, 9}},
+      {"the default among them, twice", {9, 0, 7, 0}, {0, 9, 7}},
+      {"a tray the model describes", {2, 9}, {0, 2, 9}},
+      {"nothing offered", {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    zelt::test::offerCommandValues(kOutputTrayId, c.offered.data(), int32_t(c.offered.size()));
+    EXPECT_EQ(ApiGetCaps(h, 6, nullptr), int32_t(c.trays.size()));
+    EXPECT_EQ(values(h, 6), c.trays);
+    if (c.trays.empty()) {
+      EXPECT_EQ(ApiGetCaps(h, 7, nullptr), -1);  // the names of an empty list
+      continue;
+    }
+    const std::vector<std::string> names = cells(h, 7, 64);
+    ASSERT_EQ(names.size(), c.trays.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+      SCOPED_TRACE(c.trays[i]);
+      EXPECT_EQ(names[i] == other, c.trays[i] > 3);
+    }
+  }
+}
+
+// A tray the command table offers but the model's tray list leaves out
+// keeps its place among the input trays (2) and is named by string 204 in
+// the 24-byte cells of 3; the trays the list has keep their own names.
+TEST_F(CapsModels, AnInputTrayTheModelDoesNotListIsNamedOther) {
+  zelt::test::dropValue(kept, "dmDefaultSource", "DMDEFAULTSOURCE_3");
+  MdlFreeAllImages();
+  MdlSetMissingModelText(kept.data(), static_cast<uint32_t>(kept.size()));
+  const ApiHandle h = openAt(20);
+  ASSERT_NE(h, 0u);
+  const std::string other = otherText();
+  ASSERT_FALSE(other.empty());
+  const std::vector<uint32_t> trays = values(h, 2);
+  ASSERT_NE(std::find(trays.begin(), trays.end(), 3u), trays.end());
+  const std::vector<std::string> names = cells(h, 3, 24);
+  ASSERT_EQ(names.size(), trays.size());
+  for (size_t i = 0; i < names.size(); ++i) {
+    SCOPED_TRACE(trays[i]);
+    EXPECT_FALSE(names[i].empty());
+    EXPECT_EQ(names[i] == other, trays[i] == 3);
+  }
+}
+
+// The largest custom extent answers in 0.1 mm: 13 as two i16, packed into
+// the answer with the length high; 124 the same numbers as two i32. A
+// length past 16 bits is held at 32767 in 13's form, so it never packs
+// into a negative answer, while 124 gives it whole.
+TEST_F(CapsModels, TheLargestExtentAsTwoShortsAndTwoInts) {
+  const ApiHandle h = openAt(20);
+  ASSERT_NE(h, 0u);
+  DrvContext* ctx = ApiHandleFind(h);
+  struct Case {
+    uint64_t widthDots, lengthDots;
+    int16_t width16, length16;
+    int32_t width32, length32;
+  };
+  const Case cases[] = {
+      {14031, 20409, 2970, 4320, 2970, 4320},     // 297 x 432 mm
+      {14031, 200000, 2970, 32767, 2970, 42333},  // a length of 4.2 m
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lengthDots);
+    ctx->model->m[kMdlCustomMaxWidth - 1].n = c.widthDots;
+    ctx->model->m[kMdlCustomMaxLength - 1].n = c.lengthDots;
+    const int32_t packed = int32_t(uint32_t(uint16_t(c.width16)) | uint32_t(uint16_t(c.length16)) << 16);
+    EXPECT_EQ(ApiGetCaps(h, 13, nullptr), packed);
+    int16_t pair[3] = {-1, -1, 0x5A5A};
+    EXPECT_EQ(ApiGetCaps(h, 13, pair), packed);
+    EXPECT_EQ(pair[0], c.width16);
+    EXPECT_EQ(pair[1], c.length16);
+    EXPECT_EQ(pair[2], 0x5A5A);  // two i16 and no more
+    int32_t wide[3] = {-1, -1, 0x5A5A5A5A};
+    EXPECT_EQ(ApiGetCaps(h, 124, wide), 1);
+    EXPECT_EQ(wide[0], c.width32);
+    EXPECT_EQ(wide[1], c.length32);
+    EXPECT_EQ(wide[2], 0x5A5A5A5A);
+  }
 }
 
 }  // namespace

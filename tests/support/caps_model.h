@@ -2,8 +2,9 @@
 // limits at the edges of their conversion (a few dots, the whole i32
 // range, negative minimums), a shift margin whose horizontal half has no
 // numeric range, a creep margin without its outside half, and an N-up kind
-// list whose kinds leave different N-up layouts, and mark-sheet paper types
-// that a switch excludes.
+// list whose kinds leave different N-up layouts, mark-sheet paper types
+// that a switch excludes, and authentication on an advanced page that the
+// rules can exclude. `dropValue` takes one value out of a list.
 #pragma once
 
 #include <string>
@@ -22,6 +23,18 @@ inline void putFeature(std::string& text, const std::string& name, const std::st
     return;
   }
   text.replace(at, end + close.size() - at, block);
+}
+
+// Removes value `value` of feature `name` from the model's list, with the
+// papers its slot line gives it: the model then no longer describes it,
+// while the command table may still offer it.
+inline void dropValue(std::string& text, const std::string& name, const std::string& value) {
+  for (const std::string& head : {"*ZLD_" + name + " " + value + ":", "*SlotPaper ZLD_" + name + " " + value + ":"}) {
+    const size_t at = text.find("\n" + head);
+    if (at == std::string::npos) continue;
+    const size_t end = text.find('\n', at + 1);
+    text.erase(at, end == std::string::npos ? std::string::npos : end - at);
+  }
 }
 
 inline std::string numericFeature(const std::string& name, const std::string& numbers) {
@@ -52,6 +65,9 @@ inline void setValueJudges(std::string& text, const std::string& symbol, const s
 //                           kind 9 only the poster layouts 32769 and 32770
 //   rdmFuncSelectMark       a switch; rdmMarkPaperType 1 and 2, excluded
 //                           while the switch is off
+//   authentication          rdmPrnFuncAuthenticationMode and its secure
+//                           mode; the advanced page excluded while
+//                           dmCopies is above 1
 inline std::string capsModelText(std::string text) {
   putFeature(text, "rdmMarginOdd", numericFeature("rdmMarginOdd", "0 5 5 4724 0 0 1 2"));
   putFeature(text, "rdmMarginEven", numericFeature("rdmMarginEven", "0 0 -2147483648 2147483647 0 0 1 2"));
@@ -95,6 +111,18 @@ inline std::string capsModelText(std::string text) {
     text.insert(at, "*Judge 414=FixtureMarkOff: ZLD_rdmFuncSelectMark == 0\n");
   if (const size_t group = text.find("\n { ZLD_rdmNUPType "); group != std::string::npos)
     text.insert(group, "\n { ZLD_rdmMarkPaperType FixtureMarkOff NULL NULL NULL NULL NULL NULL }");
+  // Authentication with its secure mode; the advanced page is excluded
+  // while more than one copy is asked for.
+  for (const char* name : {"rdmPrnFuncAuthenticationMode", "rdmPrnFuncAuthenticationSecureMode"})
+    putFeature(text, name,
+               std::string("*OpenUI *ZLD_") + name + ": Boolean\n*DefaultZLD_" + name + ": False\n*CloseUI: *ZLD_" +
+                   name + "\n");
+  putFeature(text, "IDD_ADVANCED",
+             "*OpenUI *ZLD_IDD_ADVANCED: Boolean\n*DefaultZLD_IDD_ADVANCED: True\n*CloseUI: *ZLD_IDD_ADVANCED\n");
+  if (const size_t at = text.find("*% Per-value judges"); at != std::string::npos)
+    text.insert(at, "*Judge 415=FixtureManyCopies: ZLD_dmCopies > 1\n");
+  if (const size_t group = text.find("\n { ZLD_rdmNUPType "); group != std::string::npos)
+    text.insert(group, "\n { ZLD_IDD_ADVANCED FixtureManyCopies NULL NULL NULL NULL NULL NULL }");
   return text;
 }
 
