@@ -372,8 +372,13 @@ int PdataLoadClasses(DrvContext* ctx, int which) {
       FtblLoadAll(printer, ctx);
       break;
     case 1:
+      // One take of the settings mutex for both classes: the second load
+      // reads what the first one saw, without a second wait and a second
+      // look at whether the files changed.
+      SysAcquireSettingsMutex(ctx);
       PdataLoadItems(printer, ctx, 3, 0, nullptr);
       PdataLoadItems(printer, ctx, 1, 0, nullptr);
+      SysReleaseSettingsMutex(ctx);
       break;
     case 2:
       PdataLoadItems(printer, ctx, 2, 0, nullptr);

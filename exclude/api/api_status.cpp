@@ -14,6 +14,7 @@
 #include "settings/item.h"
 #include "settings/item_predicates.h"
 #include "settings/public_model.h"
+#include "settings/sys_env.h"
 #include "storage/data_folders.h"
 #include "storage/storage_classes.h"
 #include "storage/user_lists.h"
@@ -182,6 +183,11 @@ int32_t ApiSetStatus(ApiHandle handle, uint32_t id, void* record, BYTE* changed,
     return -1;
   }
 
+  // One call is one operation: the spooler's records, the ini files' places
+  // and the printer data are checked once for it (a wait for the settings
+  // mutex and every write of this process check again), not at each of the
+  // class loads, merges and opens the set makes.
+  SysReadPass pass;
   ApiPrinterOpen open;
   PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
   if (!ApiOpenPrinter(ctx, &open, &all) && !ApiOpenPrinter(ctx, &open, nullptr)) {
@@ -265,6 +271,8 @@ int32_t ApiGetStatus(ApiHandle handle, uint32_t id, void* record, uint32_t versi
   }
   if (!row->get) return -1;
 
+  // One operation, as a set is.
+  SysReadPass pass;
   ApiPrinterOpen open;
   if (!ApiOpenPrinter(ctx, &open, nullptr)) {
     ApiSetLastError(handle, kApiErrGeneral);

@@ -479,4 +479,20 @@ TEST_F(ChaptersModule, AWalkedLoadEqualsAReadPerKey) {
   EXPECT_EQ(std::u16string(FmChapGetEntry(ctx, 1)->range), u"123456789012345");
 }
 
+// A store of an unchanged table writes nothing while the file holds what
+// the last store left, and writes its keys again once anyone else changed
+// the file, whatever the values were changed to.
+TEST_F(ChaptersModule, AStoreRewritesKeysTheFileNoLongerHolds) {
+  setTable({{3, 1, 0, 0, u"3-4"}, {8, 2, 0, 1, nullptr}});
+  ASSERT_EQ(FmChapStoreTable(ctx, nullptr), 1);
+  ASSERT_EQ(FmChapStoreTable(ctx, nullptr), 1);
+  EXPECT_EQ(get(u"wdmChapterPage2"), u"8");
+  // Another writer, straight through the profile call.
+  ASSERT_TRUE(WritePrivateProfileStringW(section, u"wdmChapterPage2", u"9", ini));
+  ASSERT_TRUE(WritePrivateProfileStringW(section, u"wdmChapterPageRange1", nullptr, ini));
+  ASSERT_EQ(FmChapStoreTable(ctx, nullptr), 1);
+  EXPECT_EQ(get(u"wdmChapterPage2"), u"8");
+  EXPECT_EQ(get(u"wdmChapterPageRange1"), u"3-4");
+}
+
 }  // namespace
