@@ -188,10 +188,11 @@ TEST_F(EngineTest, PunchHoleUpdateRunsNoPass) {
 TEST_F(EngineTest, ForceFeedOverruledIsReportedTwice) {
   ASSERT_GE(setBase(mandatoryLines() + pjlLine("STAPLE", "LEFT2") + pjlLine("FORCEFEED", "ALL")), 0);
   ASSERT_TRUE(given(kFuncSelectStaple));
+  // Stapling on the long edge settles the feed the rules allow with it.
   const std::string before = base();
-  ASSERT_NE(before.find(pjlLine("FORCEFEED", "ALL")), std::string::npos) << before;
+  ASSERT_NE(before.find(pjlLine("FORCEFEED", "LEF")), std::string::npos) << before;
   EXPECT_EQ(update(pjlLine("FORCEFEED", "SEF")), 1);
-  EXPECT_EQ(countOf(change(), pjlLine("FORCEFEED", "ALL")), 2) << change();
+  EXPECT_EQ(countOf(change(), pjlLine("FORCEFEED", "LEF")), 2) << change();
   EXPECT_EQ(base(), before);
 }
 
