@@ -140,6 +140,21 @@ TEST_F(ZeltctlDialogs, OnlyAnAdministratorsLockDialogStoresLocksAndReachesThePre
   EXPECT_NE(kept.out.find("result: FALSE (nothing stored)"), std::string::npos) << kept.out;
 }
 
+// Each box of the lock dialog locks its own group, whichever comes after
+// the resolution box (3147) in the page's order: the module's hook takes a
+// command only for the control it names.
+TEST_F(ZeltctlDialogs, EachBoxOfTheLockDialogLocksItsOwnGroup) {
+  auto r = run("--as admin:admin sheet Full --device dialog 4031 click 3141 click 3143 click 3145 click 3147 "
+               "click 3149 click 3151 click 3152 click 3153 click 3156 click 3233 answer ok ok ok");
+  ASSERT_EQ(r.code, 0) << r.out;
+  for (const char* bit : {"Tray", "PrintType", "Media", "Resolution", "NupKind", "NupKindAll", "Duplex", "Default"})
+    EXPECT_NE(r.out.find(std::string("changed: rdmLock000InfoBit") + bit + " 0 -> 1"), std::string::npos) << bit << r.out;
+  for (const char* bit : {"Color", "HeaderFooter"})
+    EXPECT_NE(r.out.find(std::string("changed: rdmLock001InfoBit") + bit + " 0 -> 1"), std::string::npos) << bit << r.out;
+  const std::string shown = run("lock show Full").out;
+  EXPECT_NE(shown.find("lock bits: rdmLock000InfoBit=0xFF rdmLock001InfoBit=0x03"), std::string::npos) << shown;
+}
+
 // The tray locked through the lock dialog (automatic selection, as the
 // queue has it) holds for a second user without administer rights on every
 // way a job's DEVMODE takes: the document sheet, the request without a
