@@ -129,6 +129,11 @@ LRESULT Command(DrvContext* ctx, PageDef* page, ControlDef* control, WPARAM wPar
     ctx->work->lockChanged = 1;
     return 0;
   }
+  // The framework offers a page's command to the hooks once per control in
+  // table order: only the control the command names is clicked, else a
+  // click on a box after 3147 would be taken as one on 3147 and never reach
+  // its own box.
+  if (id != control->controlId) return 0;
   switch (control->controlId) {
     case kCtlResolutionLock: {
       const bool ticked = Ticked(page, kCtlResolutionLock);

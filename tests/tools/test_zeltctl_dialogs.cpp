@@ -5,6 +5,7 @@
 // stop the script.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "zeltctl_run.h"
@@ -92,6 +93,108 @@ TEST_F(ZeltctlDialogs, TheCustomSizeDialogStoresItsSlotsAtOkOnly) {
                                          "(210.0 x 297.0 mm)\": width 9921 (210.0 mm) length 14031 (297.0 mm) tray 4"),
               std::string::npos)
         << defaults;
+}
+
+// The lock dialog on the device sheet: only an administrator's OK stores
+// the locks, and only stored locks reach the preset files (event 59);
+// another user's OK, ticked or unticked, leaves printer data and the
+// presets as they were.
+TEST_F(ZeltctlDialogs, OnlyAnAdministratorsLockDialogStoresLocksAndReachesThePresets) {
+  const std::string root = zplat::rootDir();
+  auto saved = run("presets save Full 0 --name Mine");
+  ASSERT_EQ(saved.code, 0) << saved.out;
+  const std::string preset = root + "/fs/C/_zelt/user0000.rst";
+  const std::string plain = zelt::test::fileText(preset);
+  ASSERT_NE(plain.find("dmDefaultSource="), std::string::npos) << saved.out;
+  const std::string lockTray = " --device dialog 4031 click 3141 answer ok ok ok";
+  auto trayLine = [](const std::string& shown) {
+    const size_t at = shown.find("\ntray ");
+    return at == std::string::npos ? std::string() : shown.substr(at + 1, shown.find('\n', at + 1) - at - 1);
+  };
+
+  auto user = run("--as bob sheet Full" + lockTray);
+  ASSERT_EQ(user.code, 0) << user.out;
+  EXPECT_NE(user.out.find("changed: rdmLock000InfoBitTray 0 -> 1"), std::string::npos) << user.out;
+  EXPECT_NE(user.out.find("dialog 4031 closed"), std::string::npos) << user.out;
+  EXPECT_EQ(trayLine(run("lock show Full").out), "tray           off LockTrayData=(none)");
+  EXPECT_EQ(zelt::test::fileText(preset), plain);
+
+  auto admin = run("--as admin:admin sheet Full" + lockTray);
+  ASSERT_EQ(admin.code, 0) << admin.out;
+  EXPECT_EQ(trayLine(run("lock show Full").out), "tray           on  LockTrayData=7");
+  const std::string locked = zelt::test::fileText(preset);
+  EXPECT_NE(locked.find("dmDefaultSourceLock=7"), std::string::npos) << locked;
+
+  // Unticked by another user and confirmed: the lock holds.
+  auto untick = run("--as bob sheet Full" + lockTray);
+  ASSERT_EQ(untick.code, 0) << untick.out;
+  EXPECT_NE(untick.out.find("changed: rdmLock000InfoBitTray 1 -> 0"), std::string::npos) << untick.out;
+  EXPECT_EQ(trayLine(run("lock show Full").out), "tray           on  LockTrayData=7");
+  EXPECT_EQ(zelt::test::fileText(preset), locked);
+
+  // Cancel on the confirmation keeps the dialog open; its own Cancel then
+  // rolls the tick back.
+  auto kept = run("--as admin:admin sheet Full --device dialog 4031 click 3141 answer cancel ok cancel cancel");
+  ASSERT_EQ(kept.code, 0) << kept.out;
+  EXPECT_NE(kept.out.find("dialog 4031 stays open\ndialog 4031 closed\n"), std::string::npos) << kept.out;
+  EXPECT_NE(kept.out.find("result: FALSE (nothing stored)"), std::string::npos) << kept.out;
+}
+
+// Each box of the lock dialog locks its own group, whichever comes after
+// the resolution box (3147) in the page's order: the module's hook takes a
+// command only for the control it names.
+TEST_F(ZeltctlDialogs, EachBoxOfTheLockDialogLocksItsOwnGroup) {
+  auto r = run("--as admin:admin sheet Full --device dialog 4031 click 3141 click 3143 click 3145 click 3147 "
+               "click 3149 click 3151 click 3152 click 3153 click 3156 click 3233 answer ok ok ok");
+  ASSERT_EQ(r.code, 0) << r.out;
+  for (const char* bit : {"Tray", "PrintType", "Media", "Resolution", "NupKind", "NupKindAll", "Duplex", "Default"})
+    EXPECT_NE(r.out.find(std::string("changed: rdmLock000InfoBit") + bit + " 0 -> 1"), std::string::npos) << bit << r.out;
+  for (const char* bit : {"Color", "HeaderFooter"})
+    EXPECT_NE(r.out.find(std::string("changed: rdmLock001InfoBit") + bit + " 0 -> 1"), std::string::npos) << bit << r.out;
+  const std::string shown = run("lock show Full").out;
+  EXPECT_NE(shown.find("lock bits: rdmLock000InfoBit=0xFF rdmLock001InfoBit=0x03"), std::string::npos) << shown;
+}
+
+// The tray locked through the lock dialog (automatic selection, as the
+// queue has it) holds for a second user without administer rights on every
+// way a job's DEVMODE takes: the document sheet, the request without a
+// sheet and straight to print; printer data stays as it was.
+TEST_F(ZeltctlDialogs, ALockedTrayHoldsForAnotherUsersDevmodesAndJobs) {
+  const std::string root = zplat::rootDir();
+  const std::string job = root + "/job.zelt", dm = root + "/job.dm";
+  // An unlocked queue prints tray 3 (PCL source 5) for bin 2; the locked
+  // one prints automatic selection (source 7).
+  auto unlocked = run("--as bob print Full -o " + job + " --set dmDefaultSource=2");
+  ASSERT_EQ(unlocked.code, 0) << unlocked.out;
+  ASSERT_NE(unlocked.out.find("\\x1B&l26A\\x1B&l5H"), std::string::npos) << unlocked.out;
+  ASSERT_EQ(run("--as admin:admin sheet Full --device dialog 4031 click 3141 answer ok ok ok").code, 0);
+  const std::string locks = run("lock show Full").out;
+  ASSERT_NE(locks.find("tray           on  LockTrayData=7"), std::string::npos) << locks;
+
+  struct Row {
+    const char* name;
+    std::string makeDevmode;  // "" : straight to print with --set
+  };
+  const Row rows[] = {
+      {"document sheet", "--as bob sheet Full --set dmDefaultSource=2 -o " + dm + " ok"},
+      {"request without a sheet", "--as bob sheet Full --no-ui --set dmDefaultSource=2 -o " + dm},
+      {"straight to print", ""},
+  };
+  for (const Row& row : rows) {
+    std::remove(dm.c_str());
+    std::string print = "--as bob print Full -o " + job + " --set dmDefaultSource=2";
+    if (!row.makeDevmode.empty()) {
+      auto made = run(row.makeDevmode);
+      ASSERT_EQ(made.code, 0) << row.name << "\n" << made.out;
+      auto shown = run("devmode show " + dm + " dmDefaultSource");
+      EXPECT_NE(shown.out.find("dmDefaultSource    ALL (7)"), std::string::npos) << row.name << "\n" << shown.out;
+      print = "--as bob print Full -o " + job + " --devmode " + dm;
+    }
+    auto printed = run(print);
+    ASSERT_EQ(printed.code, 0) << row.name << "\n" << printed.out;
+    EXPECT_NE(printed.out.find("\\x1B&l26A\\x1B&l7H"), std::string::npos) << row.name << "\n" << printed.out;
+    EXPECT_EQ(run("lock show Full").out, locks) << row.name;
+  }
 }
 
 TEST_F(ZeltctlDialogs, RequestsThatNameNoDialogStopTheScript) {
