@@ -198,6 +198,7 @@ int mergeIncoming(DrvContext* ctx, const DEVMODEW* incoming, size_t incomingByte
   }
   BYTE* saved = nullptr;
   if (decision == Decision::Upgrade && !(saved = static_cast<BYTE*>(SysAllocUnfilled(kDmDevmodeSize)))) {
+    SysWipeMemory(s, kDmDevmodeSize);
     SysFreeBlock(s);
     return 0;
   }
@@ -215,6 +216,7 @@ int mergeIncoming(DrvContext* ctx, const DEVMODEW* incoming, size_t incomingByte
       SfileUpgradeDevmode(sRecord, ctx);
       std::memcpy(s, w, kDmDevmodeSize);
       std::memcpy(w, saved, kDmDevmodeSize);
+      SysWipeMemory(saved, kDmDevmodeSize);
       SysFreeBlock(saved);
       DmRewriteSectionBases(sRecord);
     } else if (decision == Decision::Discard) {
@@ -357,7 +359,8 @@ int mergeIncoming(DrvContext* ctx, const DEVMODEW* incoming, size_t incomingByte
                           wRecord);
   }
 
-  // 25.
+  // 25. S holds the job's passwords and user code as the settings do.
+  SysWipeMemory(s, kDmDevmodeSize);
   SysFreeBlock(s);
   return 1;
 }

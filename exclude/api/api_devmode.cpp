@@ -258,7 +258,7 @@ int ApiMergeDevmode(DrvContext* ctx, const DEVMODEW* devmode) {
     for (const ItemControlRow* row = TblItemControls(); row && row->item; ++row)
       if (row->item == kItemMediaType) runTransactsOf(ctx, kItemMediaType);
   }
-  SysFreeBlock(copy);
+  ApiRestoreDevmode(ctx, copy, 0);
   return merged ? 1 : 0;
 }
 

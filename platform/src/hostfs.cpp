@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "sysio.h"
 #include "zplat/host.h"
@@ -152,7 +153,29 @@ int readFile(const std::string& path, std::string& out) {
   out.resize(static_cast<size_t>(st.st_size));
   size_t got = 0;
   while (true) {
-    if (got == out.size()) out.resize(out.size() + 4096);
+    if (got == out.size()) {
+      // The end, unless the file grew after the fstat: then the bytes move
+      // to a larger block and the old one is cleared first, since files
+      // hold secrets too.
+      char more[4096];
+      ssize_t r = zplat::sys::read(fd, more, sizeof more);
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) {
+        if (r == 0) break;
+        int e = errno;
+        ::close(fd);
+        out.clear();
+        return e;
+      }
+      std::string larger(got + static_cast<size_t>(r) + 4096, '\0');
+      std::memcpy(larger.data(), out.data(), got);
+      std::memcpy(larger.data() + got, more, static_cast<size_t>(r));
+      explicit_bzero(more, sizeof more);
+      explicit_bzero(out.data(), out.size());
+      out.swap(larger);
+      got += static_cast<size_t>(r);
+      continue;
+    }
     ssize_t r = zplat::sys::read(fd, out.data() + got, out.size() - got);
     if (r < 0) {
       if (errno == EINTR) continue;

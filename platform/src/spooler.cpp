@@ -32,6 +32,7 @@
 #include "valuestore.h"
 #include "zplat/identity_host.h"
 #include "zplat/libloader.h"
+#include "zplat/spooler_cache_host.h"
 #include "zplat/spooler_host.h"
 #include "zplat/winbase.h"
 #include "zplat/winspool.h"
@@ -154,6 +155,7 @@ struct Snapshot {
   // of the same file is the same bytes.
   mutable std::once_flag printer2Once;
   mutable std::vector<BYTE> printer2;
+  ~Snapshot() { vs::wipe(values); }
 };
 
 struct Identity {
@@ -358,8 +360,9 @@ DWORD modify(const std::string& folder, F change) {
   DWORD err = vs::load(folder, values);
   if (err != ERROR_SUCCESS) return err;
   err = change(values);
-  if (err != ERROR_SUCCESS) return err;
-  return vs::save(folder, values);
+  if (err == ERROR_SUCCESS) err = vs::save(folder, values);
+  vs::wipe(values);
+  return err;
 }
 
 std::string textBytes(std::u16string_view s) {
@@ -383,8 +386,19 @@ void put(std::vector<vs::Value>& values, std::u16string_view name, DWORD type, s
     values[static_cast<size_t>(i)].type = type;
     values[static_cast<size_t>(i)].data = std::move(data);
   } else {
+    if (values.size() == values.capacity()) {
+      // Grown by hand: a short value's bytes sit inside its record, and a
+      // vector that grows would free the old records with them.
+      std::vector<vs::Value> larger;
+      larger.reserve(values.size() * 2 + 1);
+      for (vs::Value& v : values) larger.push_back(std::move(v));
+      vs::wipe(values);
+      values.swap(larger);
+    }
     values.push_back({std::u16string(name), type, std::move(data)});
   }
+  // Now the value this one replaced, if any.
+  vs::wipe(data);
 }
 
 // Text of a stored REG_SZ value, up to its first NUL; "" when absent.
@@ -737,6 +751,17 @@ bool setData(const std::u16string& printer, const std::u16string& key, const std
            put(v, value, type, bytes);
            return DWORD(ERROR_SUCCESS);
          }) == ERROR_SUCCESS;
+}
+
+std::vector<std::pair<const void*, size_t>> cachedDataBytes(const std::u16string& printer, const std::u16string& key,
+                                                            const std::u16string& value) {
+  std::vector<std::pair<const void*, size_t>> ranges;
+  const std::string folder = dataFolder(printerFolder(printer), key);
+  std::lock_guard<std::mutex> lk(g_cacheMu);
+  auto it = cache().find(folder);
+  if (it == cache().end() || !it->second.second) return ranges;
+  if (const vs::Value* v = it->second.second->find(value)) ranges.push_back({v->data.data(), v->data.size()});
+  return ranges;
 }
 
 void scriptInfoCalls(const std::vector<Scripted>& outcomes) {
@@ -1279,6 +1304,7 @@ DWORD WINAPI SetPrinterDataW(HANDLE hPrinter, LPWSTR pValueName, DWORD Type, LPB
     put(v, pValueName, Type, bytes);
     return DWORD(ERROR_SUCCESS);
   });
+  vs::wipe(bytes);
   // Crash point: the value has landed and the writer dies before its next
   // step, so a test sees what a group of values looks like cut there.
   if (rc == ERROR_SUCCESS && zplat::faults::hit("spooler.setdata.kill")) ::_exit(86);

@@ -60,6 +60,11 @@ LSTATUS parse(std::string_view bytes, std::vector<Value>& out) {
   // Every record needs its own header, so a count larger than that is a lie.
   if (count > (n - kHeader) / kRecordHeader) return ERROR_REGISTRY_CORRUPT;
   std::vector<Value> values;
+  // Whatever way this returns, the values read are cleared before they go.
+  struct Cleared {
+    std::vector<Value>& values;
+    ~Cleared() { wipe(values); }
+  } cleared{values};
   values.reserve(count);
   std::unordered_set<std::u16string> seen;
   size_t at = kHeader;
@@ -76,8 +81,12 @@ LSTATUS parse(std::string_view bytes, std::vector<Value>& out) {
     if (size > n - at) return ERROR_REGISTRY_CORRUPT;
     v.data.assign(bytes.data() + at, size);
     at += size;
-    if (!seen.insert(upcase(v.name)).second) return ERROR_REGISTRY_CORRUPT;
+    if (!seen.insert(upcase(v.name)).second) {
+      wipe(v.data);
+      return ERROR_REGISTRY_CORRUPT;
+    }
     values.push_back(std::move(v));
+    wipe(v.data);  // a short value leaves its bytes in the moved-from one
   }
   if (at != n) return ERROR_REGISTRY_CORRUPT;
   out = std::move(values);
@@ -85,7 +94,12 @@ LSTATUS parse(std::string_view bytes, std::vector<Value>& out) {
 }
 
 std::string serialize(const std::vector<Value>& values) {
-  std::string s(kMagic, 4);
+  // Sized once: a string that grows leaves copies of what it held behind.
+  size_t total = kHeader;
+  for (const auto& v : values) total += kRecordHeader + v.name.size() * 2 + v.data.size();
+  std::string s;
+  s.reserve(total);
+  s.append(kMagic, 4);
   put32(s, kVersion);
   put32(s, static_cast<uint32_t>(values.size()));
   for (const auto& v : values) {
@@ -111,14 +125,28 @@ LSTATUS load(const std::string& folder, std::vector<Value>& out) {
     return ERROR_SUCCESS;
   }
   if (e != 0) return static_cast<LSTATUS>(hostfs::errnoToWin32(e));
-  return parse(bytes, out);
+  const LSTATUS rc = parse(bytes, out);
+  wipe(bytes);
+  return rc;
 }
 
 LSTATUS save(const std::string& folder, const std::vector<Value>& values) {
   std::string bytes = serialize(values);
   hostfs::durableWrite();
   int e = hostfs::replaceFile(fileOf(folder), bytes.data(), bytes.size());
+  wipe(bytes);
   return static_cast<LSTATUS>(hostfs::errnoToWin32(e));
+}
+
+void wipe(std::string& bytes) {
+  // The whole allocation, past the size too.
+  bytes.resize(bytes.capacity());
+  explicit_bzero(bytes.data(), bytes.size());
+  bytes.clear();
+}
+
+void wipe(std::vector<Value>& values) {
+  for (Value& v : values) wipe(v.data);
 }
 
 int find(const std::vector<Value>& values, std::u16string_view name) {

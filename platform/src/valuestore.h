@@ -53,6 +53,12 @@ LSTATUS save(const std::string& folder, const std::vector<Value>& values);
 // Index of the value named `name` (without case), or -1.
 int find(const std::vector<Value>& values, std::u16string_view name);
 
+// Clears the bytes of values before their memory goes back to the heap:
+// printer data holds secrets (user codes among them), and a freed block
+// keeps its bytes until it is reused.
+void wipe(std::string& bytes);
+void wipe(std::vector<Value>& values);
+
 // Copies data out with the registry's size rules:
 //   out and no size pointer            -> ERROR_INVALID_PARAMETER
 //   no size pointer                    -> ERROR_SUCCESS

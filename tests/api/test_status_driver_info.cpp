@@ -3,6 +3,7 @@
 // table of sub-codes (set and get, each at the version it acts from and
 // below), then the punch-hole texts into caller buffers of every kind.
 #include "status_kit.h"
+#include "job_control_button.h"
 
 #include <filesystem>
 #include <fstream>
@@ -51,23 +52,13 @@ struct InfoRecord {
   }
 };
 
-// What the sample lacks: the job-control button of the printer's settings
-// page usable by the rules (the page's symbol with a rule group).
-const char kInitPage[] =
-    "\n*OpenUI *ZLD_IDD_DIALOG_INIT: Boolean\n"
-    "*DefaultZLD_IDD_DIALOG_INIT: True\n"
-    "*CloseUI: *ZLD_IDD_DIALOG_INIT\n";
-
 class DriverInfo : public StatusTest {
  public:
   void SetUp() override {
     StatusTest::SetUp();
     MdlFreeAllImages();
-    kept = zelt::test::sampleText("zelt-full.zmd") + kInitPage;
-    const std::string preset = " { ZLD_IDD_PRESET NULL NULL NULL DuplexMediaAtOk NULL NULL NULL }\n";
-    const size_t at = kept.find(preset);
-    ASSERT_NE(at, std::string::npos);
-    kept.insert(at + preset.size(), " { ZLD_IDD_DIALOG_INIT NULL NULL NULL NULL NULL NULL NULL }\n");
+    kept = zelt::test::withJobControlRules(zelt::test::sampleText("zelt-full.zmd"));
+    ASSERT_FALSE(kept.empty());
     MdlSetMissingModelText(kept.data(), static_cast<uint32_t>(kept.size()));
     const std::string dir = zplat::rootDir() + "/fs/C/Windows/System32/spool/drivers/x64/3";
     std::filesystem::create_directories(dir);
@@ -93,33 +84,9 @@ class DriverInfo : public StatusTest {
     return h;
   }
   DrvContext* ctxOf(ApiHandle h) { return StatusTest::ctxOf(h); }
-  // The sample's printer settings page lacks the job-control button: the
-  // handle's own copy of the page gets it (the page's symbol, whose rule
-  // group the fixture gives) until closeButton puts the page back.
-  void addJobControlButton(ApiHandle h) {
-    PageDef* page = CtxFindPage(ctxOf(h), 1010);
-    ASSERT_NE(page, nullptr);
-    buttonPage = page;
-    savedControls = page->controls;
-    savedCount = page->controlCount;
-    controls.assign(page->controls, page->controls + page->controlCount);
-    ControlDef button{};
-    button.controlId = 2570;
-    button.symbol = page->symbol;
-    controls.push_back(button);
-    page->controls = controls.data();
-    page->controlCount = static_cast<SHORT>(controls.size());
-  }
-  void closeButton() {
-    if (!buttonPage) return;
-    buttonPage->controls = savedControls;
-    buttonPage->controlCount = savedCount;
-    buttonPage = nullptr;
-  }
-  PageDef* buttonPage = nullptr;
-  ControlDef* savedControls = nullptr;
-  SHORT savedCount = 0;
-  std::vector<ControlDef> controls;
+  void addJobControlButton(ApiHandle h) { ASSERT_TRUE(button.add(ctxOf(h))); }
+  void closeButton() { button.remove(); }
+  zelt::test::JobControlButton button;
   std::string ansiItem(ApiHandle h, WORD id) {
     ContextItem* item = ItemFind(ctxOf(h), id);
     const BYTE* p = ItemFieldPtr(ctxOf(h), item);

@@ -1,19 +1,29 @@
-// The job's passwords and the network key leave no copy behind when they
-// go through the status items: successful and failed sets of the job type,
-// user ID, authentication user and mode items and their gets run with
-// canaries; afterwards no file under the platform root but the fake store
-// holds one, and no writable mapping of the process (heap, stack,
-// anonymous) holds any 8-byte piece of one, as ANSI or UTF-16LE. Freed
-// blocks keep their bytes here unless wiped.
+// The job's passwords, the network key and the user code leave no copy
+// behind when they go through the status items: successful and failed sets
+// of the job type, user ID, authentication user and mode items and of the
+// driver information's user code, and their gets, run with canaries;
+// afterwards no file under the platform root holds one but where the
+// driver stores it (the fake store; the printer-data value "JCUserCode"),
+// and no writable mapping of the process (heap, stack, anonymous) holds any
+// 8-byte piece of one, as ANSI or UTF-16LE, but the spooler's cache of that
+// value; nor was any block freed while holding one. Freed blocks keep their
+// bytes here unless wiped.
+#include "job_control_button.h"
 #include "status_kit.h"
 
+#include <malloc.h>
+
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "model/model_image.h"
 #include "public/zeltdrv_api.h"
 #include "zplat/identity_host.h"
+#include "zplat/spooler_cache_host.h"
+#include "zplat/spooler_host.h"
 
 namespace fs = std::filesystem;
 
@@ -37,18 +47,25 @@ constexpr Masked kStoredPassword("90628417");
 constexpr Masked kSavePassword("17394628");
 constexpr Masked kAuthPassword("AuthPwCanaryQ7v");
 constexpr Masked kNetworkKey("NetKeyCanaryZ3pR8sTy");
+// The user code while the store holds none (the store takes it), then while
+// it holds one (the printer-data value "JCUserCode" takes it).
+constexpr Masked kStoreUserCode("73950286");
+constexpr Masked kDataUserCode("26048173");
 const char* const kAll[] = {kJobPassword.bytes, kStoredPassword.bytes, kSavePassword.bytes, kAuthPassword.bytes,
-                            kNetworkKey.bytes};
+                            kNetworkKey.bytes,  kStoreUserCode.bytes,  kDataUserCode.bytes};
+constexpr size_t kStoreUserCodeAt = 5, kDataUserCodeAt = 6;
 
 // The 8-character pieces of every canary: 8 bytes in ANSI, 16 in UTF-16LE,
 // kept masked. A piece is looked for by its first 8 bytes, then whole.
+// `whole` gives the canary's index in kAll.
 struct Pieces {
   std::unordered_set<uint64_t> heads;
-  std::unordered_set<std::string> whole;
+  std::unordered_map<std::string, size_t> whole;
 };
 Pieces maskedPieces() {
   Pieces pieces;
-  for (const char* masked : kAll) {
+  for (size_t canary = 0; canary < std::size(kAll); ++canary) {
+    const char* masked = kAll[canary];
     const size_t n = std::strlen(masked);
     std::vector<uint8_t> ansi(masked, masked + n), wide;
     for (uint8_t c : ansi) {
@@ -60,15 +77,21 @@ Pieces maskedPieces() {
         uint64_t head;
         std::memcpy(&head, form->data() + i * width, 8);
         pieces.heads.insert(head);
-        pieces.whole.insert(std::string(reinterpret_cast<const char*>(form->data() + i * width), 8 * width));
+        pieces.whole.emplace(std::string(reinterpret_cast<const char*>(form->data() + i * width), 8 * width), canary);
       }
     }
   }
   return pieces;
 }
 
-// The offset of the first piece in `p`, or -1.
-ptrdiff_t findPiece(const uint8_t* p, size_t size, const Pieces& pieces) {
+// The first piece in `p`: its offset (-1 when none), its canary and its
+// length in bytes.
+struct Found {
+  ptrdiff_t at = -1;
+  size_t canary = 0;
+  size_t bytes = 0;
+};
+Found findPiece(const uint8_t* p, size_t size, const Pieces& pieces) {
   uint64_t mask64 = 0;
   std::memset(&mask64, kMask, sizeof mask64);
   for (size_t i = 0; i + 8 <= size; ++i) {
@@ -79,19 +102,36 @@ ptrdiff_t findPiece(const uint8_t* p, size_t size, const Pieces& pieces) {
       if (i + width > size) continue;
       std::string masked(reinterpret_cast<const char*>(p + i), width);
       for (char& c : masked) c = static_cast<char>(c ^ kMask);
-      const bool found = pieces.whole.count(masked) != 0;
+      const auto found = pieces.whole.find(masked);
       SysWipeMemory(masked.data(), masked.size());
-      if (found) return ptrdiff_t(i);
+      if (found != pieces.whole.end()) return Found{ptrdiff_t(i), found->second, width};
     }
   }
-  return -1;
+  return {};
 }
 
-bool holdsPiece(const uint8_t* p, size_t size, const Pieces& pieces) { return findPiece(p, size, pieces) >= 0; }
+// Every piece in `p`, each by its offset.
+std::vector<Found> findPieces(const uint8_t* p, size_t size, const Pieces& pieces) {
+  std::vector<Found> all;
+  for (size_t at = 0; at < size;) {
+    Found found = findPiece(p + at, size - at, pieces);
+    if (found.at < 0) break;
+    found.at += ptrdiff_t(at);
+    all.push_back(found);
+    at = size_t(found.at) + 1;
+  }
+  return all;
+}
 
-// The writable private mappings holding a piece.
-std::vector<std::string> scanMemory(const Pieces& pieces) {
-  std::vector<std::string> hits;
+// A piece found in memory: where, whose and how long.
+struct MemoryHit {
+  uintptr_t address;
+  size_t canary, bytes;
+  std::string mapping;
+};
+// The pieces in the writable private mappings.
+std::vector<MemoryHit> scanMemory(const Pieces& pieces) {
+  std::vector<MemoryHit> hits;
   std::ifstream maps("/proc/self/maps");
   std::string line;
   std::vector<std::pair<uintptr_t, uintptr_t>> regions;
@@ -109,16 +149,87 @@ std::vector<std::string> scanMemory(const Pieces& pieces) {
     const auto* p = reinterpret_cast<const uint8_t*>(regions[r].first);
     size_t size = regions[r].second - regions[r].first, at = 0;
     while (at < size) {
-      const ptrdiff_t found = findPiece(p + at, size - at, pieces);
-      if (found < 0) break;
-      char where[32];
-      std::snprintf(where, sizeof where, "0x%lx", static_cast<unsigned long>(regions[r].first + at + found));
-      hits.push_back(std::string(where) + " in " + names[r]);
-      at += size_t(found) + 16;
+      const Found found = findPiece(p + at, size - at, pieces);
+      if (found.at < 0) break;
+      hits.push_back({regions[r].first + at + size_t(found.at), found.canary, found.bytes, names[r]});
+      at += size_t(found.at) + 16;
     }
   }
   return hits;
 }
+
+// The data of value `name` in a spooler values file ("ZRV1", a count, then
+// records {u32 name units, u32 type, u32 data bytes, UTF-16 name, data}) as
+// {offset, bytes}; {0, 0} when it has none.
+std::pair<size_t, size_t> valueData(const std::string& file, std::u16string_view name) {
+  auto u32 = [&](size_t at) {
+    uint32_t v = 0;
+    if (at + 4 <= file.size()) std::memcpy(&v, file.data() + at, 4);
+    return v;
+  };
+  if (file.size() < 12 || file.compare(0, 4, "ZRV1") != 0) return {0, 0};
+  size_t at = 12;
+  for (uint32_t i = 0, count = u32(8); i < count && at + 12 <= file.size(); ++i) {
+    const size_t units = u32(at), bytes = u32(at + 8);
+    const size_t nameAt = at + 12, dataAt = nameAt + units * 2;
+    if (dataAt + bytes > file.size()) break;
+    if (units == name.size() && std::memcmp(file.data() + nameAt, name.data(), units * 2) == 0)
+      return {dataAt, bytes};
+    at = dataAt + bytes;
+  }
+  return {0, 0};
+}
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZELT_UNDER_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define ZELT_UNDER_ASAN 1
+#endif
+
+// Freed blocks: the heap may reuse a block before the scan, and a small
+// free block loses its first bytes to the heap's own links, so the scan
+// alone misses copies. While the watch is on, every block given back to
+// the heap (free, or realloc moving it) is searched first; one holding a
+// piece is a copy nobody wiped. Not under the address sanitizer, which
+// owns the allocator.
+extern "C" void __libc_free(void*);
+extern "C" void* __libc_realloc(void*, size_t);
+namespace freed {
+struct Hit {
+  size_t blockBytes, canary, pieceBytes;
+};
+std::atomic<const Pieces*> watched{nullptr};
+std::atomic<size_t> count{0};
+Hit hits[64];
+thread_local bool inside = false;
+
+// The first piece a live block holds (at < 0: none, or no watch).
+Found holding(void* p) {
+  const Pieces* pieces = watched.load(std::memory_order_acquire);
+  if (!p || !pieces || inside) return {};
+  inside = true;
+  const Found found = findPiece(static_cast<const uint8_t*>(p), malloc_usable_size(p), *pieces);
+  inside = false;
+  return found;
+}
+void record(size_t blockBytes, const Found& found) {
+  if (found.at < 0) return;
+  const size_t at = count.fetch_add(1);
+  if (at < std::size(hits)) hits[at] = {blockBytes, found.canary, found.bytes};
+}
+// Watches while it lives.
+struct Watch {
+  explicit Watch(const Pieces* pieces) {
+    count = 0;
+    watched.store(pieces, std::memory_order_release);
+  }
+  ~Watch() { stop(); }
+  void stop() { watched.store(nullptr, std::memory_order_release); }
+};
+}  // namespace freed
 
 // Puts a masked canary into a record field (the plain text only there).
 __attribute__((noinline)) void putCanary(std::vector<BYTE>& record, size_t at, const char* masked) {
@@ -131,15 +242,6 @@ __attribute__((noinline)) void wipeStackBelow() {
   volatile uint8_t area[64 * 1024];
   for (size_t i = 0; i < sizeof area; ++i) area[i] = 0;
 }
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZELT_UNDER_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define ZELT_UNDER_ASAN 1
-#endif
 
 class JobIdCanaries : public StatusTest {
  protected:
@@ -164,6 +266,9 @@ class JobIdCanaries : public StatusTest {
         "*CloseUI: *ZLD_wdmAuthenticationUserName\n"
         "*OpenUI *ZLD_wdmAuthenticationPassword: String\n*StringValue: 32 ASCII|Password\n"
         "*CloseUI: *ZLD_wdmAuthenticationPassword\n";
+    // The job-control button the user code needs.
+    model = zelt::test::withJobControlRules(model);
+    ASSERT_FALSE(model.empty());
     MdlSetMissingModelText(model.data(), static_cast<uint32_t>(model.size()));
     MdlFreeAllImages();
     zplat::identity::User admin = zplat::identity::current();
@@ -171,13 +276,20 @@ class JobIdCanaries : public StatusTest {
     zplat::identity::setThreadUser(admin);
   }
   void TearDown() override {
+    button.remove();
     zplat::faults::clear();
     zplat::identity::setThreadUser(std::nullopt);
     StatusTest::TearDown();
     MdlSetMissingModelText(nullptr, 0);
     MdlFreeAllImages();
   }
+  void admin(bool on) {
+    zplat::identity::User user = zplat::identity::current();
+    user.admin = on;
+    zplat::identity::setThreadUser(user);
+  }
   std::string model;
+  zelt::test::JobControlButton button;
 };
 
 TEST_F(JobIdCanaries, NoCopyOutsideTheStoreAfterSetsAndGets) {
@@ -189,8 +301,11 @@ TEST_F(JobIdCanaries, NoCopyOutsideTheStoreAfterSetsAndGets) {
   const ApiHandle h = enableAt(rows, 20);
   ASSERT_NE(h, 0u);
   ItemSetRaw(ctxOf(h), 10354, 1);
+  ASSERT_TRUE(button.add(ctxOf(h)));
+  freed::Watch watch(&pieces);
 
-  auto run = [&](uint32_t id, std::vector<BYTE> record, int32_t expected, const char* fault = nullptr) {
+  // The record is the caller's own (no copy of it is left): wiped after.
+  auto run = [&](uint32_t id, auto&& record, int32_t expected, const char* fault = nullptr) {
     wipeStackBelow();
     if (fault) zplat::faults::arm(fault, 0, 1);
     BYTE bitmap[64] = {};
@@ -199,6 +314,25 @@ TEST_F(JobIdCanaries, NoCopyOutsideTheStoreAfterSetsAndGets) {
     EXPECT_EQ(result, expected) << id;
     wipe(record);
   };
+  // Item 50's user code: refused (nine digits; no administrator rights),
+  // then into the store, which holds none yet; then, the store holding it,
+  // into "JCUserCode", refused first for a failed write.
+  {
+    auto userCode = [](const char* masked, const char* after = "") {
+      std::vector<BYTE> r(300, 0);
+      putU32(r, 0, 1), putU32(r, 4, 246);
+      putCanary(r, 40, masked);
+      putText(r, 40 + std::strlen(masked), after);
+      return r;
+    };
+    run(50, userCode(kStoreUserCode.bytes, "1"), -1);
+    admin(false);
+    run(50, userCode(kStoreUserCode.bytes), -1);
+    admin(true);
+    run(50, userCode(kStoreUserCode.bytes), 0);
+    run(50, userCode(kDataUserCode.bytes), -1, "spooler.setdata");
+    run(50, userCode(kDataUserCode.bytes), 0);
+  }
   // Item 10: security with both passwords, applied; the same refused for
   // its user ID and for a failed ini save; stored and save passwords.
   {
@@ -258,8 +392,9 @@ TEST_F(JobIdCanaries, NoCopyOutsideTheStoreAfterSetsAndGets) {
     run(60, r, -1, "spooler.setdata");
   }
   // The gets hand the passwords to the caller's record, which wipes it.
-  for (uint32_t id : {10u, 26u, 59u, 60u}) {
-    std::vector<BYTE> r(id == 10 ? 484 : id == 26 ? 392 : id == 59 ? 524 : 44, 0);
+  for (uint32_t id : {10u, 26u, 59u, 60u, 50u}) {
+    std::vector<BYTE> r(id == 10 ? 484 : id == 26 ? 392 : id == 59 ? 524 : id == 50 ? 300 : 44, 0);
+    if (id == 50) putU32(r, 0, 1), putU32(r, 4, 246);
     EXPECT_GT(ZELTDrvGetStatus(h, id, r.data(), 0), 0) << id;
     wipe(r);
   }
@@ -269,17 +404,74 @@ TEST_F(JobIdCanaries, NoCopyOutsideTheStoreAfterSetsAndGets) {
   CtxCacheFlush(1);
   wipeStackBelow();
 
-  // Files: only the fake store may hold them.
+  // Memory first (reading the files below makes copies of its own): only
+  // the spooler's cache of "JCUserCode" may hold a piece.
+  const auto cached = zplat::spooler::cachedDataBytes(u"Q1", u"PrinterDriverData", u"JCUserCode");
+  auto inCache = [&](const MemoryHit& hit) {
+    if (hit.canary != kDataUserCodeAt || hit.bytes != 16) return false;
+    for (const auto& [start, bytes] : cached) {
+      const auto from = reinterpret_cast<uintptr_t>(start);
+      if (hit.address >= from && hit.address + hit.bytes <= from + bytes) return true;
+    }
+    return false;
+  };
+  for (const MemoryHit& hit : scanMemory(pieces))
+    if (!inCache(hit))
+      ADD_FAILURE() << "a piece of canary " << hit.canary << " (" << hit.bytes << " bytes) at 0x" << std::hex
+                  << hit.address << std::dec << " in " << hit.mapping;
+  watch.stop();
+  const size_t freedHolding = freed::count.load();
+  EXPECT_EQ(freedHolding, 0u) << "blocks freed holding a piece";
+  for (size_t i = 0; i < std::min(freedHolding, std::size(freed::hits)); ++i)
+    ADD_FAILURE() << "a block of " << freed::hits[i].blockBytes << " bytes freed holding a piece of canary "
+                  << freed::hits[i].canary << " (" << freed::hits[i].pieceBytes << " bytes)";
+
+  // Files: the fake store holds the passwords, the key and the first user
+  // code; a printer's values file holds the second user code, in UTF-16
+  // and only as the data of "JCUserCode"; nothing else holds any.
   const fs::path store = fs::path(zplat::rootDir()) / "fakes" / "jobctl" / "store";
+  const fs::path printers = fs::path(zplat::rootDir()) / "spool" / "printers";
+  bool storeHasCode = false, dataHasCode = false;
   for (const auto& entry : fs::recursive_directory_iterator(zplat::rootDir())) {
     if (!entry.is_regular_file()) continue;
-    if (entry.path().string().rfind(store.string(), 0) == 0) continue;
+    const std::string path = entry.path().string();
     std::ifstream in(entry.path(), std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_FALSE(holdsPiece(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), pieces))
-        << entry.path().string();
+    const bool inStore = path.rfind(store.string(), 0) == 0;
+    const auto [dataAt, dataBytes] = path.rfind(printers.string(), 0) == 0 && entry.path().filename() == "values.bin"
+                                          ? valueData(bytes, u"JCUserCode")
+                                          : std::pair<size_t, size_t>(0, 0);
+    for (const Found& f : findPieces(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), pieces)) {
+      if (inStore && f.canary != kDataUserCodeAt) {
+        storeHasCode = storeHasCode || f.canary == kStoreUserCodeAt;
+        continue;
+      }
+      if (f.canary == kDataUserCodeAt && f.bytes == 16 && size_t(f.at) >= dataAt &&
+          size_t(f.at) + f.bytes <= dataAt + dataBytes) {
+        dataHasCode = true;
+        continue;
+      }
+      ADD_FAILURE() << path << " holds a piece of canary " << f.canary << " at " << f.at;
+    }
   }
-  for (const std::string& hit : scanMemory(pieces)) ADD_FAILURE() << "a canary piece at " << hit;
+  EXPECT_TRUE(storeHasCode);
+  EXPECT_TRUE(dataHasCode);
 }
 
 }  // namespace
+
+#if !defined(ZELT_UNDER_ASAN)
+extern "C" void free(void* p) {
+  if (p && freed::watched.load(std::memory_order_relaxed)) freed::record(malloc_usable_size(p), freed::holding(p));
+  __libc_free(p);
+}
+// Only a block that moves goes back to the heap with its bytes.
+extern "C" void* realloc(void* p, size_t bytes) {
+  if (!p || !freed::watched.load(std::memory_order_relaxed)) return __libc_realloc(p, bytes);
+  const size_t blockBytes = malloc_usable_size(p);
+  const Found found = freed::holding(p);
+  void* moved = __libc_realloc(p, bytes);
+  if (moved && moved != p) freed::record(blockBytes, found);
+  return moved;
+}
+#endif
