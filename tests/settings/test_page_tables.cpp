@@ -576,6 +576,34 @@ TEST_F(PageBinding, TheOptionsPagesFontButtonOpensTheFontDialog) {
   EXPECT_EQ(page(1009)->flags, 0x4);  // opened as a dialog of its own
 }
 
+// Password and key edits hide what is typed from the first paint on: the
+// templates of the language library the queue loads make them ES_PASSWORD,
+// and the plain edits beside them are not.
+TEST_F(PageBinding, PasswordEditsHideTheirTextInTheLoadedTemplates) {
+  HMODULE library = zelt::test::loadLanguageLibrary("us");
+  ASSERT_NE(library, nullptr);
+  const struct {
+    WORD page, id;
+    bool password;
+  } edits[] = {{1019, 2245, true},  {1019, 2533, true},  {1019, 3060, true},  {1019, 3108, true},
+               {4019, 2988, true},  {4020, 2996, true},  {4021, 2999, true},  {4022, 3006, true},
+               {4005, 2527, true},  {1019, 2241, false}, {1019, 2423, false}, {4022, 3003, false}};
+  for (WORD id : {1019, 4005, 4019, 4020, 4021, 4022}) {
+    HWND dialog = CreateDialogParamW(library, MAKEINTRESOURCEW(id), nullptr,
+                                     [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; }, 0);
+    ASSERT_NE(dialog, nullptr) << id;
+    for (const auto& e : edits) {
+      if (e.page != id) continue;
+      HWND edit = GetDlgItem(dialog, e.id);
+      ASSERT_NE(edit, nullptr) << e.page << ":" << e.id;
+      const LONG_PTR style = GetWindowLongPtrW(edit, GWL_STYLE);
+      EXPECT_EQ((style & ES_PASSWORD) != 0, e.password) << e.page << ":" << e.id;
+    }
+    DestroyWindow(dialog);
+  }
+  FreeLibrary(library);
+}
+
 // The custom-size input dialog's controls are found by id on every page
 // (its commands look them up without a page): no other page has its ids.
 TEST(PageTable, TheInputDialogsIdsAreItsOwn) {
