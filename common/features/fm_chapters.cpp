@@ -8,8 +8,9 @@
 #include "features/fm_chapters.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 
 #include "device/bidi_query.h"
@@ -91,10 +92,19 @@ int32_t ParseInt(const WCHAR* text) {
   return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
+// Decimal, as "%d" prints it (a table's store formats five per entry).
 void FormatInt(WCHAR* out, int32_t value) {
-  char digits[16];
-  int n = std::snprintf(digits, sizeof digits, "%d", value);
-  for (int i = 0; i <= n; ++i) out[i] = static_cast<WCHAR>(digits[i]);
+  uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+  int i = 0;
+  if (value < 0) out[i++] = u'-';
+  char digits[10];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude);
+  while (n) out[i++] = static_cast<WCHAR>(digits[--n]);
+  out[i] = 0;
 }
 
 bool ValidPage(int32_t page) { return page >= kChapterFirstPage && page <= kChapterLastPage; }
@@ -120,6 +130,90 @@ int32_t MakeConsistent(ChapterEntry* table, int32_t count) {
     if (kept == 0 || table[kept - 1].page != table[i].page) table[kept++] = table[i];
   return kept;
 }
+
+// The chapter keys of one section, from one walk of its lines: for entries
+// 0 to `entries` - 1 and each of the five fields, the value of the key's
+// first line, read as the profile read gives it.
+class ChapterLines {
+ public:
+  explicit ChapterLines(int32_t entries)
+      : entries_(entries), values_(entries > 0 ? new (std::nothrow) Value[size_t(entries) * 5]() : nullptr) {}
+  bool ready() const { return values_ != nullptr; }
+
+  static void Visit(void* arg, const WCHAR* key, size_t keyUnits, const WCHAR* value, size_t valueUnits) {
+    auto* self = static_cast<ChapterLines*>(arg);
+    int field = 0;
+    int32_t index = 0;
+    if (!Parse(key, keyUnits, self->entries_, &field, &index)) return;
+    Value& v = self->values_[size_t(index) * 5 + size_t(field - 1)];
+    if (v.text) return;  // the first line of a key answers
+    // One pair of enclosing quotes, the same mark at both ends, goes.
+    if (valueUnits >= 2 && (value[0] == u'"' || value[0] == u'\'') && value[valueUnits - 1] == value[0]) {
+      ++value;
+      valueUnits -= 2;
+    }
+    v.text = value;
+    v.units = valueUnits;
+  }
+
+  // The field's value as a number; a missing key reads as "0".
+  int32_t Number(int32_t index, int field) const {
+    WCHAR text[24];
+    Text(index, field, text, 24);
+    return ParseInt(text);
+  }
+
+  // The field's text in out[size], cut to size - 1 units; a missing key
+  // reads as "".
+  void Text(int32_t index, int field, WCHAR* out, size_t size) const {
+    const Value& v = values_[size_t(index) * 5 + size_t(field - 1)];
+    const size_t units = std::min(v.units, size - 1);
+    if (units) std::memcpy(out, v.text, units * sizeof(WCHAR));
+    out[units] = 0;
+  }
+
+ private:
+  struct Value {
+    const WCHAR* text;
+    size_t units;
+  };
+
+  static WCHAR Upper(WCHAR c) { return c >= u'a' && c <= u'z' ? static_cast<WCHAR>(c - 32) : c; }
+
+  // Whether key[units] is "wdmChapter" + a field name + index + 1 in
+  // decimal, without regard to the case of its letters (as the profile
+  // compares names: no other letter folds into these), as FmChapKeyName
+  // names it for an index below `entries`.
+  static bool Parse(const WCHAR* key, size_t units, int32_t entries, int* field, int32_t* index) {
+    static_assert(kChapterCapacity < 1000, "an entry's number has at most three digits");
+    static constexpr char kPrefix[] = "WDMCHAPTER";
+    static constexpr struct {
+      const char* name;
+      int field;
+    } kFields[] = {{"PAGERANGE", kChapFieldRange}, {"PAGE", kChapFieldPage}, {"TRAY", kChapFieldTray},
+                   {"KIND", kChapFieldKind},       {"PRINT", kChapFieldPrint}};
+    size_t at = 0;
+    for (; kPrefix[at]; ++at)
+      if (at >= units || Upper(key[at]) != static_cast<WCHAR>(kPrefix[at])) return false;
+    for (const auto& f : kFields) {
+      size_t j = at, k = 0;
+      while (f.name[k] && j < units && Upper(key[j]) == static_cast<WCHAR>(f.name[k])) ++j, ++k;
+      if (f.name[k]) continue;
+      // Digits of a number 1 to `entries`, no leading zero, and nothing after.
+      if (j >= units || key[j] < u'1' || key[j] > u'9' || units - j > 3) continue;
+      int32_t number = 0;
+      for (; j < units && key[j] >= u'0' && key[j] <= u'9'; ++j) number = number * 10 + (key[j] - u'0');
+      if (j != units || number > entries) continue;
+      *field = f.field;
+      *index = number - 1;
+      return true;
+    }
+    return false;
+  }
+
+  int32_t entries_;
+  std::unique_ptr<Value[]> values_;
+};
 
 }  // namespace
 
@@ -173,10 +267,21 @@ WCHAR* FmChapKeyName(WCHAR* buffer, int32_t index, int field) {
                                        "wdmChapterPrint", "wdmChapterPageRange"};
   if (!buffer) return nullptr;
   const char* name = field >= 1 && field <= 5 ? kNames[field] : "";
-  char text[40];
-  std::snprintf(text, sizeof text, "%s%d", name, index + 1);
+  // A table's load and store name five keys per entry: the digits are put
+  // down here rather than through the formatted print, which cost more than
+  // the key's lookup.
   int i = 0;
-  for (; text[i]; ++i) buffer[i] = static_cast<WCHAR>(text[i]);
+  for (; name[i]; ++i) buffer[i] = static_cast<WCHAR>(name[i]);
+  const int64_t number = int64_t{index} + 1;
+  uint64_t magnitude = number < 0 ? uint64_t(-number) : uint64_t(number);
+  if (number < 0) buffer[i++] = u'-';
+  char digits[20];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude);
+  while (n) buffer[i++] = static_cast<WCHAR>(digits[--n]);
   buffer[i] = 0;
   return buffer;
 }
@@ -229,19 +334,32 @@ int32_t FmChapLoadTable(DrvContext* ctx, const WCHAR* ini, DWORD flags) {
   if (!found) return stored;
   const std::u16string path(found);
   ini = path.c_str();
-  StoreViews* views = StoreViewsOpen(ctx->printer, ini, SectionFor(ctx, flags));
+  const WCHAR* section = SectionFor(ctx, flags);
+  StoreViews* views = StoreViewsOpen(ctx->printer, ini, section);
+  // The section's lines walked once when the view holds them; else a read
+  // per key.
+  ChapterLines lines(reading);
+  WCHAR plain[kProfSectionUnits + 1];
+  const bool walked = section && ProfPlainSection(section, plain) && lines.ready() &&
+                      StoreViewsWalkIni(plain, ini, ChapterLines::Visit, &lines);
   for (int32_t i = 0; i < limit; ++i) {
     ChapterEntry& e = table[i];
     std::memset(&e, 0, sizeof e);
     if (i >= reading) continue;
-    const int32_t page = FmChapReadValue(ctx, i, kChapFieldPage, ini, flags);
-    e.kind = static_cast<uint8_t>(FmChapReadValue(ctx, i, kChapFieldKind, ini, flags));
-    e.tray = static_cast<int16_t>(FmChapReadValue(ctx, i, kChapFieldTray, ini, flags));
-    e.side = static_cast<uint8_t>(FmChapReadValue(ctx, i, kChapFieldPrint, ini, flags));
+    auto number = [&](int field) {
+      return walked ? lines.Number(i, field) : FmChapReadValue(ctx, i, field, ini, flags);
+    };
+    const int32_t page = number(kChapFieldPage);
+    e.kind = static_cast<uint8_t>(number(kChapFieldKind));
+    e.tray = static_cast<int16_t>(number(kChapFieldTray));
+    e.side = static_cast<uint8_t>(number(kChapFieldPrint));
     // A page outside 1-30000 ends the used part here.
     e.page = ValidPage(page) ? static_cast<int16_t>(page) : 0;
-    WCHAR range[kRangeUnits];
-    FmChapReadRangeText(ctx, i, kChapFieldRange, ini, range, flags);
+    WCHAR range[kRangeUnits] = {};
+    if (walked)
+      lines.Text(i, kChapFieldRange, range, kRangeUnits);
+    else
+      FmChapReadRangeText(ctx, i, kChapFieldRange, ini, range, flags);
     std::memcpy(e.range, range, sizeof e.range);
   }
   StoreViewsClose(views);
@@ -254,6 +372,10 @@ int32_t FmChapLoadTable(DrvContext* ctx, const WCHAR* ini, DWORD flags) {
 int FmChapStoreTable(DrvContext* ctx, const WCHAR* ini) {
   const WCHAR* file = IniOrOwn(ctx, ini);
   if (!file || !FmChapTable(ctx)) return 0;
+  // A key still holding the value this process last wrote to it is not
+  // written again: a get that reloads the table and stores it back writes
+  // no line while nobody changed the file.
+  ProfKeptLines kept(file);
   // Every key of the table in one write of the file: a process stopped on
   // the way leaves the previous table whole.
   ProfHeldWrites held(file);
@@ -274,7 +396,9 @@ int FmChapStoreTable(DrvContext* ctx, const WCHAR* ini) {
       break;
     }
   }
-  return held.Finish() && ok ? 1 : 0;
+  const int written = held.Finish();
+  kept.Finish(written);
+  return written && ok ? 1 : 0;
 }
 
 // ---- Trays ---------------------------------------------------------------------------

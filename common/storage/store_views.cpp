@@ -360,3 +360,17 @@ int StoreViewsReadIni(const WCHAR* section, const WCHAR* key, const WCHAR* def, 
   *count = putText(def ? def : u"", units, buffer, size);
   return 1;
 }
+
+int StoreViewsWalkIni(const WCHAR* section, const WCHAR* file,
+                      void (*visit)(void*, const WCHAR*, size_t, const WCHAR*, size_t), void* arg) {
+  StoreViews* v = t_views;
+  if (!v || !v->hasIni || !section || !file || !visit) return 0;
+  size_t n = unitsOf(file);
+  if (n >= kPathUnits || std::memcmp(file, v->file, (n + 1) * sizeof(WCHAR)) != 0) return 0;
+  if (!sameSection(section, v->section)) return 0;
+  for (DWORD k = 0; k < v->ini.count; ++k) {
+    const Entry& e = v->ini.entries[k];
+    visit(arg, e.name, e.nameUnits, reinterpret_cast<const WCHAR*>(e.data), e.dataSize);
+  }
+  return 1;
+}

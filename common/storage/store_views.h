@@ -54,3 +54,17 @@ int StoreViewsReadPrinterData(HANDLE printer, const WCHAR* name, BYTE* buffer, D
 // when the caller must read the file.
 int StoreViewsReadIni(const WCHAR* section, const WCHAR* key, const WCHAR* def, WCHAR* buffer, DWORD size,
                       const WCHAR* file, DWORD* count);
+
+// Walks every "key=value" line of the open ini view, in the file's order,
+// when the view holds `section` of `file` (the same test as
+// StoreViewsReadIni): for a pass that reads many keys of one section it
+// costs one look at each line instead of one lookup per key. The value is
+// given as the file holds it (quotes kept); a key of several lines comes
+// once per line, and the stores answer with the first.
+//   section in: the section name already freed of brackets
+//   visit   in: called with `arg`, the key's units and the value's units
+// Returns 1 when the view was walked, 0 when the caller must read the file.
+int StoreViewsWalkIni(const WCHAR* section, const WCHAR* file,
+                      void (*visit)(void* arg, const WCHAR* key, size_t keyUnits, const WCHAR* value,
+                                    size_t valueUnits),
+                      void* arg);

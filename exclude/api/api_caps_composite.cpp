@@ -125,6 +125,14 @@ uint32_t* fetchEnabled(DrvContext* ctx, WORD setting, int32_t* count) {
   return values;
 }
 
+// Empties a stored-list text before the next entry loads: a load keeps
+// the value in place when the entry stores an empty text, which would name
+// the entry after the one loaded before it. The snapshot puts it back.
+void clearAnsiItem(DrvContext* ctx, WORD item) {
+  size_t size = 0;
+  if (BYTE* field = const_cast<BYTE*>(ApiAnsiItemBytes(ctx, item, &size))) std::memset(field, 0, size);
+}
+
 // 30: the watermark kinds this printer can make now.
 int32_t watermarkKinds(DrvContext* ctx, uint32_t* out) {
   if (!selectable(ctx, kFuncSelectWaterMark)) return 0;
@@ -153,6 +161,10 @@ int32_t watermarks(DrvContext* ctx, uint32_t id, void* buffer) {
   SnapshotHold hold(ctx);
   if (!hold.pushed) return -1;
   for (int i = 0; i < n; ++i) {
+    if (names) {
+      clearAnsiItem(ctx, kWmCharName);
+      clearAnsiItem(ctx, kWmImageName);
+    }
     UlistLoadWatermarkByIndex(ctx, i);
     if (ids) ids[1 + i] = static_cast<uint32_t>(ItemGetRaw(ctx, kWmId, nullptr)) + 1;
     if (!names) continue;

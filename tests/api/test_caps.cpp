@@ -2,6 +2,7 @@
 // error bookkeeping, the sizing bound on a caller's list buffer, the
 // settings mutex, and every capability on the full sample answering with
 // counts that equal its fills and leaving the settings as they were.
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
@@ -128,10 +129,12 @@ TEST_F(CapsTest, EveryCapabilityCountsWhatItFillsAndChangesNoSetting) {
       const ApiCapsShape* shape = ApiFindCapsShape(id);
       if (shape->layout == kCapsValues || shape->layout == kCapsCells || shape->layout == kCapsSizes) {
         EXPECT_EQ(filled, n);
-        if (shape->layout == kCapsCells)
-          for (int32_t i = 0; i < filled; ++i)
+        if (shape->layout == kCapsCells) {
+          for (int32_t i = 0; i < filled; ++i) {
             EXPECT_NE(std::memchr(buffer.data() + size_t(i) * shape->entryBytes, 0, shape->entryBytes), nullptr)
                 << "cell " << i << " has no NUL inside";
+          }
+        }
       }
     }
     const std::vector<BYTE> after(ctx->devmode->bytes, ctx->devmode->bytes + DmBufferSize());
@@ -173,6 +176,7 @@ TEST_F(CapsTest, SingleAnswersAndTheRecordsTheyWrite) {
       {26, 508, untouched},     // 2400 dots, rounded up to 0.1 mm
       {27, -508, untouched},    // -2400 dots: the sign kept
       {258, 50, untouched},     // the sample's brightness maximum
+      {259, 65486, untouched},  // its minimum -50, the low 16 bits
       {129, 0, untouched},      // no application command rows: 0 on every model
       {130, 0, untouched},
       {124, 1, bytes({})},      // overwritten below
@@ -182,7 +186,9 @@ TEST_F(CapsTest, SingleAnswersAndTheRecordsTheyWrite) {
     SCOPED_TRACE(c.id);
     std::vector<BYTE> buffer(8, 0xCC);
     EXPECT_EQ(ApiGetCaps(h, c.id, buffer.data()), c.answer);
-    if (c.id != 124) EXPECT_EQ(buffer, c.written);
+    if (c.id != 124) {
+      EXPECT_EQ(buffer, c.written);
+    }
   }
   // 124 and 13 give the same extent, in i32 and packed i16.
   int32_t wide[2] = {};
@@ -193,6 +199,109 @@ TEST_F(CapsTest, SingleAnswersAndTheRecordsTheyWrite) {
   EXPECT_EQ(wide[1], narrow[1]);
   EXPECT_EQ(packed, int32_t(uint16_t(narrow[0])) | int32_t(narrow[1]) << 16);
   EXPECT_GT(packed, 0);
+}
+
+// Answers that hang on the version in effect, the model ini's function
+// bits ("ZELTAPIFunc1", read at each call) and the header-and-footer lock.
+TEST_F(CapsTest, VersionGatesAndFunctionBits) {
+  struct Case {
+    int32_t version;
+    const char16_t* bits;  // NULL: no key
+    bool headerFooterLock;
+    uint32_t id;
+    int32_t answer;
+  };
+  const Case cases[] = {
+      {17, u"2047", true, 0x50000, 0},  // the lock counts from version 18 only
+      {18, nullptr, true, 0x50000, 1},
+      {18, nullptr, false, 0x50000, 0},
+      {16, u"1024", false, 0x40000, 0},
+      {17, u"1024", false, 0x40000, 1},
+      {17, u"1023", false, 0x40000, 0},
+      {14, u"512", false, 118, 0},
+      {15, u"512", false, 118, 1},
+      {20, u"4", false, 57, 1},
+      {20, u"3", false, 57, 0},
+      {20, u"four", false, 57, 0},  // not a number: no bits
+      {9, nullptr, false, 74, 0},
+      {10, nullptr, false, 74, 1},
+      {12, nullptr, false, 95, 0},
+      {13, nullptr, false, 95, 1},
+  };
+  const ApiHandle h = openAt(20);
+  ASSERT_NE(h, 0u);
+  DrvContext* ctx = ApiHandleFind(h);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.id << " at version " << c.version);
+    WritePrivateProfileStringW(u"ZELTAPI", u"ZELTAPIFunc1", c.bits, modelIni.c_str());
+    ItemSetRaw(ctx, 10427, c.headerFooterLock ? 1 : 0);  // the header-and-footer lock bit
+    init(h, c.version);
+    EXPECT_EQ(ApiGetCaps(h, c.id, nullptr), c.answer);
+  }
+  // Watermark kind 128 needs version 3 and function bit 1.
+  auto kinds = [&] {
+    const int32_t n = ApiGetCaps(h, 30, nullptr);
+    std::vector<uint32_t> out(size_t(n > 0 ? n : 0));
+    if (n > 0) {
+      EXPECT_EQ(ApiGetCaps(h, 30, out.data()), n);
+    }
+    return out;
+  };
+  auto lists128 = [](const std::vector<uint32_t>& v) { return std::find(v.begin(), v.end(), 128u) != v.end(); };
+  WritePrivateProfileStringW(u"ZELTAPI", u"ZELTAPIFunc1", u"1", modelIni.c_str());
+  init(h, 3);
+  EXPECT_TRUE(lists128(kinds()));
+  init(h, 2);
+  EXPECT_FALSE(lists128(kinds()));
+  WritePrivateProfileStringW(u"ZELTAPI", u"ZELTAPIFunc1", u"0", modelIni.c_str());
+  init(h, 3);
+  const std::vector<uint32_t> without = kinds();
+  EXPECT_FALSE(without.empty());
+  EXPECT_FALSE(lists128(without));
+}
+
+// The colour lists computed with rdmAdjustMode 1 set it to 0 for the query
+// and back to 1 afterwards, also when the list fails (the sample describes
+// no colour mode); the working buffer is as it was.
+TEST_F(CapsTest, TheColourListsPutTheAdjustModeBack) {
+  const ApiHandle h = openAt(20);
+  ASSERT_NE(h, 0u);
+  DrvContext* ctx = ApiHandleFind(h);
+  constexpr WORD kAdjustMode = 128;
+  ItemSetRaw(ctx, kAdjustMode, 1);
+  const std::vector<BYTE> before(ctx->devmode->bytes, ctx->devmode->bytes + DmBufferSize());
+  for (uint32_t id : {61u, 281u, 282u}) {
+    SCOPED_TRACE(id);
+    const int32_t n = ApiGetCaps(h, id, nullptr);
+    EXPECT_GE(n, 0);
+    std::vector<BYTE> buffer(bufferBytes(id, n) + 1, 0);
+    EXPECT_EQ(ApiGetCaps(h, id, buffer.data()), n);
+    EXPECT_EQ(ItemGetRaw(ctx, kAdjustMode, nullptr), 1u);
+  }
+  EXPECT_EQ(std::vector<BYTE>(ctx->devmode->bytes, ctx->devmode->bytes + DmBufferSize()), before);
+}
+
+// A model of driver type 1 offers no emulation list: -1 with error 3 and
+// the buffer untouched, while the record still stands with the list's
+// fields 0.
+TEST_F(CapsTest, EmulationsOfADriverTypeOneModelAnswerError3) {
+  const ApiHandle h = openAt(20);
+  ASSERT_NE(h, 0u);
+  DrvContext* ctx = ApiHandleFind(h);
+  ASSERT_GT(ApiGetCaps(h, 45, nullptr), 0);
+  ctx->model->m[kMdlDriverType - 1].n = 1;
+  ApiSetLastError(h, 7);
+  EXPECT_EQ(ApiGetCaps(h, 45, nullptr), -1);
+  EXPECT_EQ(ApiGetLastError(h), 3);
+  std::vector<uint32_t> kept(8, 0xAAAAAAAA);
+  EXPECT_EQ(ApiGetCaps(h, 45, kept.data()), -1);
+  EXPECT_EQ(kept, std::vector<uint32_t>(8, 0xAAAAAAAA));
+  const int32_t answer = ApiGetCaps(h, 0x80000001u, nullptr);
+  ASSERT_GT(answer, 0);
+  auto* record = reinterpret_cast<ZELTDRV_ALL_CAPS*>(static_cast<uintptr_t>(static_cast<uint32_t>(answer)));
+  EXPECT_EQ(record->cap45Count, 0u);
+  EXPECT_EQ(record->cap45Entries, 0u);
+  EXPECT_EQ(ApiGetCaps(h, 0x80000002u, record), 1);
 }
 
 TEST_F(CapsTest, AFillWritesNoMoreThanTheHandlesLastSizingCall) {
@@ -425,7 +534,9 @@ TEST_F(CapsRecordTest, TheRecordLiesBelow2GBAndHoldsTheSingleAnswers) {
   ASSERT_EQ(int32_t(r->cap2Count), trays);
   std::vector<uint32_t> single(size_t(trays > 0 ? trays : 1), 0);
   ApiGetCaps(h, 2, single.data());
-  if (trays > 0) EXPECT_EQ(std::memcmp(reinterpret_cast<const void*>(r->cap2Entries), single.data(), 4 * size_t(trays)), 0);
+  if (trays > 0) {
+    EXPECT_EQ(std::memcmp(reinterpret_cast<const void*>(r->cap2Entries), single.data(), 4 * size_t(trays)), 0);
+  }
   int16_t extent[2] = {};
   ApiGetCaps(h, 13, extent);
   EXPECT_EQ(r->cap13[0], extent[0]);

@@ -42,14 +42,30 @@ constexpr WORD kAuthSecureMode = 10355;
 
 // The model variants: the job password's length (capability 83) and the
 // authentication level (capability 82: 0 no authentication, 1 without, 2
-// with the secure mode). Every variant offers job types 7, 8 and 9.
+// with the secure mode; the sample itself offers level 2). Every variant
+// offers job types 7, 8 and 9.
 struct Variant {
   int passwordLength = 8;
   int authLevel = 0;
 };
 
+// The sample offers authentication; every variant starts without it and
+// adds the level it asks for.
+void dropFeature(std::string& text, const std::string& name) {
+  const std::string open = "*OpenUI *ZLD_" + name + ":";
+  const std::string close = "*CloseUI: *ZLD_" + name + "\n";
+  const size_t from = text.find(open);
+  const size_t to = from == std::string::npos ? from : text.find(close, from);
+  EXPECT_NE(to, std::string::npos) << name;
+  if (to != std::string::npos) text.erase(from, to + close.size() - from);
+}
+
 std::string variantText(const Variant& v) {
   std::string text = zelt::test::sampleText("zelt-full.zmd");
+  for (const char* name : {"rdmPrnFuncAuthenticationMode", "rdmPrnFuncAuthenticationSecureMode",
+                           "wdmAuthenticationUserName", "wdmAuthenticationPassword",
+                           "wdmAuthenticationNetworkKey"})
+    dropFeature(text, name);
   auto replace = [&](const std::string& from, const std::string& to) {
     const size_t at = text.find(from);
     EXPECT_NE(at, std::string::npos) << from;

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "dialogs/dialog_proc.h"
 #include "features/fm_cmm_quality.h"
 #include "fm_dialog_hooks.h"
 #include "message_boxes.h"
@@ -162,4 +163,74 @@ TEST(CmmDialogs, BrowseOkChecksThePathItBuilds) {
   }
   EXPECT_EQ(FmCmmBrowseHookProc(dlg, WM_HELP, 0, 0), 1u);
   DestroyWindow(dlg);
+}
+
+// The save-set button of the quality page: the set saved is the one the
+// save dialog's icon choice names (set n shows picture 6137 + n). An icon
+// naming no set saves nothing: no set's file, no name in the ini.
+TEST(CmmDialogs, SavingASetTakesItsNumberFromTheIcon) {
+  enum : WORD { kUserSetType = 948 };
+  const struct {
+    uint64_t icon;  // the stored value of the icon choice
+    int set;        // the set saved, -1 none
+  } cases[] = {{8, -1}, {255, -1}, {3, 3}, {0, 0}, {7, 7}};
+  Side side;
+  ASSERT_TRUE(side.open(true));
+  DrvContext* c = side.ctx;
+  DlgInitPageOnce(c, nullptr);  // binds every page's controls, as a sheet opening does
+  // The quality page as the hook sees it: the set list and the save
+  // button, wherever the page table keeps them.
+  const ControlDef* listRow = CtxFindControlByDlgId(c, nullptr, 2134);
+  const ControlDef* buttonRow = CtxFindControlByDlgId(c, nullptr, 2136);
+  ControlDef* icon = CtxFindControlByDlgId(c, CtxFindPage(c, 1033), 2457);
+  ASSERT_TRUE(listRow && buttonRow && icon);
+  std::vector<ControlDef> rows = {*listRow, *buttonRow};
+  PageDef quality{};
+  quality.pageId = 1006;
+  quality.controls = rows.data();
+  quality.controlCount = 2;
+  PageDef* page = &quality;
+  ControlDef* list = &rows[0];
+  ControlDef* button = &rows[1];
+  // The save dialog's icon choice shows the set type through its values.
+  ASSERT_NE(icon->item, nullptr);
+  EXPECT_EQ(icon->item->id, kUserSetType);
+  list->window = CreateWindowExW(0, u"LISTBOX", u"", WS_CHILD, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(list->window, nullptr);
+  for (int i = 0; i < 8; ++i) SendMessageW(list->window, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"set"));
+  // Each set's file is named in the ini; a save writes it.
+  const std::u16string ini = SfileGetPrinterIniPath(c);
+  auto file = [](int n) { return u"C:\\_zelt\\q" + std::u16string(1, static_cast<char16_t>(u'0' + n)) + u".rst"; };
+  WCHAR key[32] = {};
+  for (int n = 0; n < 8; ++n)
+    ASSERT_TRUE(ProfWriteString(UlistGetSection(c), UlistFormatQualityKey(key, n, 0), file(n).c_str(), ini.c_str()));
+  auto saved = [&] {
+    unsigned bits = 0;
+    for (int n = 0; n < 8; ++n)
+      if (GetFileAttributesW(file(n).c_str()) != INVALID_FILE_ATTRIBUTES) bits |= 1u << n;
+    return bits;
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.icon);
+    // The selected set (1) is loaded first and brings the icon the save
+    // dialog then shows; the dialog is confirmed as it stands.
+    SendMessageW(list->window, LB_SETCURSEL, 1, 0);
+    ItemSetRaw(c, kUserSetType, k.icon);
+    ASSERT_TRUE(UlistSaveQualityByIndex(c, 1));
+    ItemSetRaw(c, kUserSetType, 0);
+    const unsigned before = saved();
+    const ULONGLONG content = zplat_ProfileContentId(ini.c_str());
+    c->work->lastModalResult = 1;  // the save dialog was confirmed
+    EXPECT_EQ(FmCmmDialogHook(c, page, button, WM_COMMAND, MAKEWPARAM(2136, BN_CLICKED),
+                              reinterpret_cast<LPARAM>(button->window), nullptr),
+              1);
+    if (k.set < 0) {
+      EXPECT_EQ(saved(), before);
+      EXPECT_EQ(zplat_ProfileContentId(ini.c_str()), content);
+    } else {
+      EXPECT_EQ(saved(), before | 1u << k.set);
+    }
+  }
+  DestroyWindow(list->window);
+  list->window = nullptr;
 }

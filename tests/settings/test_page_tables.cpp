@@ -412,7 +412,7 @@ TEST(PageTable, LengthFlagsSitOnTheLengthEditsAndSpins) {
   EXPECT_EQ(lengths, 35);
 }
 
-constexpr int kRowsWithSetting = 61;
+constexpr int kRowsWithSetting = 74;
 
 TEST(PageTable, CountsByKindAndField) {
   // The counts the table aims at; where the sources leave a row's meaning
@@ -474,21 +474,40 @@ TEST(PageTable, ReinitialisationListsEndWithPageZero) {
     }
 }
 
-// The job-type dialog's edits show the settings the feature module names;
-// those the full sample has no feature for keep the page's own symbol.
-TEST(PageTable, TheJobTypeEditsShowTheirSettings) {
+// The job-type, authentication and confirmation dialogs' edits show the
+// settings the job-type module names (a confirmation edit none: its text is
+// compared, never stored).
+TEST(PageTable, TheJobAndAuthenticationEditsShowTheirSettings) {
   const struct {
-    WORD id;
-    const char* symbol;
-  } edits[] = {{2241, "ZLD_rdmUserID"},       {2245, "ZLD_rdmJOBPassword"},  {2532, "ZLD_rdmDocumentName"},
-               {3058, "ZLD_rdmDocumentName"}, {3059, "ZLD_rdmDocumentName"}, {3107, "ZLD_rdmDocumentName"},
-               {2423, "ZLD_IDD_DIALOG_PRINTTYPE"}, {2243, "ZLD_IDD_DIALOG_PRINTTYPE"},
-               {2533, "ZLD_IDD_DIALOG_PRINTTYPE"}, {3060, "ZLD_IDD_DIALOG_PRINTTYPE"},
-               {3108, "ZLD_IDD_DIALOG_PRINTTYPE"}};
+    WORD page, id;
+    const char* symbol;  // NULL: the page's own
+  } edits[] = {{1019, 2241, "ZLD_rdmUserID"},
+               {1019, 2245, "ZLD_rdmJOBPassword"},
+               {1019, 2532, "ZLD_rdmDocumentName"},
+               {1019, 3058, "ZLD_rdmDocumentName"},
+               {1019, 3059, "ZLD_rdmDocumentName"},
+               {1019, 3107, "ZLD_rdmDocumentName"},
+               {1019, 2423, "ZLD_rdmOwnerName"},
+               {1019, 2243, "ZLD_rdmMergeFileName"},
+               {1019, 2533, "ZLD_rdmStoredPassword"},
+               {1019, 3060, "ZLD_rdmStoredPassword"},
+               {1019, 3108, "ZLD_rdmStoredPassword"},
+               {4005, 2527, nullptr},
+               {4019, 2985, "ZLD_rdmPrnFuncAuthenticationMode"},
+               {4019, 2986, "ZLD_rdmPrnFuncAuthenticationSecureMode"},
+               {4019, 2988, "ZLD_wdmAuthenticationNetworkKey"},
+               {4020, 2996, nullptr},
+               {4021, 2999, nullptr},
+               {4022, 3003, "ZLD_wdmAuthenticationUserName"},
+               {4022, 3006, "ZLD_wdmAuthenticationPassword"}};
   for (const auto& e : edits) {
-    const ControlDef* c = control(1019, e.id);
-    ASSERT_NE(c, nullptr) << e.id;
-    EXPECT_STREQ(TblFindSymbolById(c->symbol)->name, e.symbol) << e.id;
+    const ControlDef* c = control(e.page, e.id);
+    ASSERT_NE(c, nullptr) << e.page << ":" << e.id;
+    if (e.symbol) {
+      EXPECT_STREQ(TblFindSymbolById(c->symbol)->name, e.symbol) << e.id;
+    } else {
+      EXPECT_EQ(c->symbol, page(e.page)->symbol) << e.id;
+    }
   }
 }
 

@@ -22,6 +22,7 @@
 #include "storage/profile.h"
 #include "storage/settings_file.h"
 #include "storage/storage_classes.h"
+#include "storage/store_views.h"
 #include "storage/user_lists.h"
 #include "zplat/host.h"
 
@@ -412,6 +413,70 @@ TEST_F(ChaptersModule, NoTableWritesNothing) {
   FmChapValidateTrays(ctx);
   zplat::faults::clear();
   EXPECT_EQ(get(u"wdmChapterPage1"), u"<none>");
+}
+
+// A table loaded through one walk of the section's lines equals the table
+// read key by key, on a file of awkward lines: names in other cases, a
+// key's second line, quotes, blanks, values longer than the reads take,
+// names that only look like the keys, and entries past the stored count.
+TEST_F(ChaptersModule, AWalkedLoadEqualsAReadPerKey) {
+  std::string sectionText;
+  for (const WCHAR* p = section; *p; ++p) sectionText += static_cast<char>(*p);
+  const std::string text = "[" + sectionText + "]\r\n"
+                           "; chapters\r\n"
+                           "WDMCHAPTERPAGE1 = \"3\"\r\n"
+                           "wdmChapterPage1=99\r\n"
+                           "wdmchapterkind1='2'\r\n"
+                           "wdmChapterTray1=  -7x\r\n"
+                           "wdmChapterPrint1=\"1'\r\n"
+                           "wdmChapterPageRange1=\"3-5,7\"\r\n"
+                           "wdmChapterPage02=40\r\n"
+                           "wdmChapterPage2x=41\r\n"
+                           "wdmChapterPage2=0000000000000000000015099\r\n"
+                           "wdmChapterPageRange2=12345678901234567890\r\n"
+                           "wdmChapterPageRang3=9\r\n"
+                           "wdmChapterPage3=  20000  \r\n"
+                           "wdmChapterPageRange3=''\r\n"
+                           "wdmChapterPage4=25000\r\n"
+                           "wdmChapterKind4=1\r\n"
+                           "wdmChapterPage5=26000\r\n"
+                           "[" + sectionText + "2]\r\n"
+                           "wdmChapterPage3=5\r\n";
+  ASSERT_TRUE(zelt::test::putFile(ini, text.data(), text.size()));
+  struct Loaded {
+    int32_t count;
+    std::vector<std::u16string> fields;
+  };
+  auto load = [&](bool views) {
+    StoreViewsSetEnabled(views ? 1 : 0);
+    ItemSetRaw(ctx, kChapItemMax, 20);
+    ItemSetRaw(ctx, kChapItemNum, 4);
+    Loaded out{FmChapLoadTable(ctx, nullptr, 0), {}};
+    StoreViewsSetEnabled(1);
+    for (int32_t i = 0; i < FmChapLimit(ctx); ++i) {
+      const ChapterEntry* e = FmChapEntryAt(ctx, i);
+      size_t n = 0;
+      while (n < 16 && e->range[n]) ++n;
+      out.fields.push_back(std::u16string{char16_t(e->page), char16_t(e->tray), char16_t(e->kind),
+                                          char16_t(e->side)} +
+                           std::u16string(e->range, n));
+    }
+    return out;
+  };
+  const Loaded each = load(false), walked = load(true);
+  EXPECT_EQ(walked.count, each.count);
+  EXPECT_EQ(walked.fields, each.fields);
+  // The reads themselves: the first line, without blanks and quotes; a
+  // number cut at the read's 23 units and a range at 15; the fifth entry
+  // past the stored count not read.
+  ASSERT_EQ(walked.count, 4);
+  EXPECT_EQ(pages(), (std::vector<int>{3, 150, 20000, 25000}));
+  const ChapterEntry* first = FmChapGetEntry(ctx, 0);
+  EXPECT_EQ(first->kind, 2);
+  EXPECT_EQ(first->tray, -7);
+  EXPECT_EQ(std::u16string(first->range), u"3-5,7");
+  EXPECT_EQ(first->side, 0);
+  EXPECT_EQ(std::u16string(FmChapGetEntry(ctx, 1)->range), u"123456789012345");
 }
 
 }  // namespace

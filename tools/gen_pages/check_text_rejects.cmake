@@ -7,7 +7,7 @@ set(cases
   "control 1002 3311 \"&Delete\"|control 1002 9999 \"&Delete\"|no control 9999 on page 1002"
   "control 1002 3310 \"Installed options:\"|# gone|page 1002 control 3310 (kind 1, pages.txt:"
   "value MEDIA 264 \"Colour\"|value MEDIA 9999 \"Colour\"|value MEDIA 9999 is in no list"
-  "control 4019 2986 \"Advanced printing features\"|control 4019 2986 \"Advanced printing features for every job\"|needs 163 units"
+  "control 4019 2986 \"Network authentication\"|control 4019 2986 \"Network authentication: every job carries the key that the administrator gives\"|needs 297 units"
   "setting dmOrientation |setting dmNope |no setting dmNope"
   "\\nnamed 1001|\\nnemed 1001|unknown line: nemed")
 set(BROKEN texts.txt)

@@ -58,7 +58,7 @@ struct Control {
   int at[4] = {0, 0, 0, 0};
   bool hasAt = false;
   int look = 0;  // the kind whose template the control takes; 0 its own
-  std::string view;  // "listview", "ownerdraw" or "" (the kind's own window)
+  std::string view;  // "listview", "ownerdraw", "password" or "" (the kind's own window)
 };
 
 // The kind a control's template and place are made for.
@@ -208,7 +208,9 @@ std::vector<Page> readPages(const std::string& path, const std::map<std::string,
           fail(path, l.number, "lock bit outside 10419-10425");
       } else if (key == "data") c.data = value;
       else if (key == "view") {
-        if (value != "listview" && value != "ownerdraw") fail(path, l.number, "view is listview or ownerdraw");
+        if (value != "listview" && value != "ownerdraw" && value != "password")
+          fail(path, l.number, "view is listview, ownerdraw or password");
+        if (value == "password" && (c.kind < 61 || c.kind > 63)) fail(path, l.number, "view=password needs an edit");
         c.view = value;
       }
       else if (key == "text") {
@@ -813,6 +815,8 @@ Template templateOf(const Control& c) {
   if (c.view == "listview")
     return {"SysListView32", "LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_OWNERDRAWFIXED | WS_BORDER | WS_TABSTOP",
             48};
+  // A password or key edit shows its characters as circles from the start.
+  if (c.view == "password") return {"Edit", "ES_AUTOHSCROLL | ES_PASSWORD | WS_BORDER | WS_TABSTOP", 12};
   if (c.view == "ownerdraw" && c.kind == 42)
     return {"ListBox", "LBS_NOTIFY | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | WS_BORDER | WS_VSCROLL | WS_TABSTOP", 36};
   return templateOf(lookOf(c));

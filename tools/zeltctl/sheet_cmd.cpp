@@ -35,6 +35,8 @@ struct SheetRun {
   std::vector<int> renderOpen;  // the combo box each render draws dropped (0: none)
   std::string failure;  // the first action that could not run, and why
   int stalls = 0;
+  HWND pressed = nullptr;  // the driver's dialog the last ok or cancel went to
+  int pressedId = 0;
 };
 SheetRun g_run;
 
@@ -141,19 +143,22 @@ void listDrawnItems(HWND c, LRESULT count) {
   }
 }
 
-void listControls(int pageId, HWND page) {
-  PageDef* def = g_run.ctx ? CtxFindPage(g_run.ctx, static_cast<DWORD>(pageId)) : nullptr;
+// `ctx`: whose page table and bindings name each control's symbol and
+// setting (zeltctl's own context, or the driver's for its dialogs, whose
+// controls a module may bind while the sheet runs).
+void listControls(int pageId, HWND page, DrvContext* ctx = g_run.ctx) {
+  PageDef* def = ctx ? CtxFindPage(ctx, static_cast<DWORD>(pageId)) : nullptr;
   for (HWND c = GetWindow(page, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
     const int id = GetDlgCtrlID(c);
     const std::string cls = className(c);
     std::string symbol = "-", setting = "-", kind = "-";
     bool secret = (GetWindowLongPtrW(c, GWL_STYLE) & ES_PASSWORD) != 0 && sameClass(cls, "Edit");
-    if (ControlDef* d = def ? CtxFindControlByDlgId(g_run.ctx, def, static_cast<WORD>(id)) : nullptr) {
+    if (ControlDef* d = def ? CtxFindControlByDlgId(ctx, def, static_cast<WORD>(id)) : nullptr) {
       symbol = symbolName(d->symbol);
       kind = std::to_string(d->kind);
       // zeltctl's own context binds no page: the setting comes from the symbol.
-      if (ContextItem* item = d->item ? d->item : ItemFindByControl(g_run.ctx, d->symbol)) {
-        setting = itemName(g_run.ctx, item);
+      if (ContextItem* item = d->item ? d->item : ItemFindByControl(ctx, d->symbol)) {
+        setting = itemName(ctx, item);
         secret = secret || isSecretItem(static_cast<WORD>(item->id));
       }
     }
@@ -205,7 +210,11 @@ void listStep(void*) {
   if (pages.empty()) {
     // A dialog of the driver, not a sheet.
     std::printf("dialog \"%s\"\n", windowText(sheet).c_str());
-    listControls(GetDlgCtrlID(sheet), sheet);
+    const int id = SheetDialogId(sheet);
+    if (id)
+      listControls(id, sheet, reinterpret_cast<DrvContext*>(GetWindowLongPtrW(sheet, DWLP_USER)));
+    else
+      listControls(GetDlgCtrlID(sheet), sheet);
     return;
   }
   std::printf("pages:");
@@ -253,7 +262,9 @@ InputPlace inputPlace() {
   p.page = reinterpret_cast<HWND>(SendMessageW(p.root, PSM_GETCURRENTPAGEHWND, 0, 0));
   for (const auto& page : sheetPages(p.root))
     if (page.second && page.second == p.page) p.pageId = page.first;
-  p.name = p.page ? "page " + std::to_string(p.pageId) : "dialog " + std::to_string(GetDlgCtrlID(p.root));
+  const int dialogId = p.page ? 0 : SheetDialogId(p.root);
+  p.name = p.page ? "page " + std::to_string(p.pageId)
+                  : "dialog " + std::to_string(dialogId ? dialogId : GetDlgCtrlID(p.root));
   return p;
 }
 
@@ -339,7 +350,44 @@ void checkStep(void* index) {
 }
 
 void pressStep(void* button) {
-  PostMessageW(sheetWindow(), PSM_PRESSBUTTON, static_cast<WPARAM>(reinterpret_cast<uintptr_t>(button)), 0);
+  HWND top = sheetWindow();
+  const uintptr_t b = reinterpret_cast<uintptr_t>(button);
+  if (top && sheetPages(top).empty() && GetWindowLongPtrW(top, DWLP_USER)) {
+    // A dialog of the driver on top, not a sheet: its OK or Cancel, as the
+    // dialog manager sends them for the button or the key.
+    const std::string id = std::to_string(SheetDialogId(top));
+    if (b == PSBTN_APPLYNOW) return stopScript("'apply' cannot run: dialog " + id + " is no property sheet");
+    const int command = b == PSBTN_OK ? IDOK : IDCANCEL;
+    g_run.pressed = top;
+    g_run.pressedId = SheetDialogId(top);
+    PostMessageW(top, WM_COMMAND, MAKEWPARAM(command, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(top, command)));
+    return;
+  }
+  PostMessageW(top, PSM_PRESSBUTTON, static_cast<WPARAM>(b), 0);
+}
+
+// `dialog ID`: the driver opens its dialog over the shown page, or over its
+// dialog on top.
+void dialogStep(void* id) {
+  const int pageId = static_cast<int>(reinterpret_cast<uintptr_t>(id));
+  HWND top = sheetWindow();
+  HWND page = top ? reinterpret_cast<HWND>(SendMessageW(top, PSM_GETCURRENTPAGEHWND, 0, 0)) : nullptr;
+  const std::string why = SheetAskDialog(g_run.ctx, page ? page : top, pageId);
+  if (!why.empty()) stopScript("'dialog " + std::to_string(pageId) + "' cannot run: " + why);
+}
+
+// Runs inside the dialog's modal loop once it stands: a request the driver
+// turned down leaves the script where it was, and stops it.
+void dialogOpenedStep(void* id) {
+  const int pageId = static_cast<int>(reinterpret_cast<uintptr_t>(id));
+  HWND top = sheetWindow();
+  if (top && SheetDialogId(top) == pageId && sheetPages(top).empty()) {
+    WCHAR caption[256] = {};
+    GetWindowTextW(top, caption, 256);
+    std::printf("dialog %d \"%s\" open\n", pageId, text16(caption).c_str());
+    return;
+  }
+  stopScript("'dialog " + std::to_string(pageId) + "' opened no dialog: the driver turned it down");
 }
 
 void answerStep(void* answer) {
@@ -380,7 +428,7 @@ void renderStep(void* index) {
   HWND root = nullptr;
   for (const auto& p : sheetPages(sheet))
     if (p.first == pageId) root = p.second;
-  if (!root && sheet && GetDlgCtrlID(sheet) == pageId) root = sheet;
+  if (!root && sheet && (GetDlgCtrlID(sheet) == pageId || SheetDialogId(sheet) == pageId)) root = sheet;
   // A dialog of the page table that nothing has opened is made for the
   // render over a created page, and closed after it.
   struct Opened {
@@ -521,6 +569,16 @@ void watchReport(void*) {
   watchStart(nullptr);
 }
 
+// After an ok or cancel that went to a driver's dialog: whether it closed,
+// then what its close moved (kept or rolled back).
+void pressReport(void*) {
+  if (!g_run.pressed) return;
+  HWND dialog = g_run.pressed;
+  g_run.pressed = nullptr;
+  std::printf("dialog %d %s\n", g_run.pressedId, IsWindow(dialog) ? "stays open" : "closed");
+  watchReport(nullptr);
+}
+
 // The window system reports an action it could not run (the checks above
 // let none through that they can foresee) and a sheet still open when the
 // script has run out; the latter is told apart by the script being empty.
@@ -584,6 +642,10 @@ int parseActions(const std::vector<std::string>& a, std::vector<ui::Action>& scr
     } else if (w == "ok" || w == "cancel" || w == "apply") {
       const uintptr_t button = w == "ok" ? PSBTN_OK : w == "cancel" ? PSBTN_CANCEL : PSBTN_APPLYNOW;
       script.push_back(ui::call(pressStep, reinterpret_cast<void*>(button)));
+    } else if (w == "dialog") {
+      if (!need(1) || !number(a[i + 1], 65535, &id) || id == 0) return fail(2, "dialog needs a dialog id");
+      script.push_back(ui::call(dialogStep, reinterpret_cast<void*>(uintptr_t(id))));
+      ++i;
     } else if (w == "page" || w == "click") {
       if (!need(1) || !number(a[i + 1], 65535, &id)) return fail(2, w + " needs a control or page id");
       script.push_back(w == "page" ? ui::page(static_cast<int>(id)) : ui::click(static_cast<int>(id)));
@@ -739,7 +801,13 @@ int sheetCommand(const std::vector<std::string>& args) {
     const bool quiet = a.kind == ui::Action::Call &&
                        ((a.call == pressStep && a.callArg != reinterpret_cast<void*>(uintptr_t(PSBTN_APPLYNOW))) ||
                         a.call == answerStep || a.call == listStep || a.call == renderStep);
+    if (a.kind == ui::Action::Call && a.call == dialogStep)
+      script.push_back(ui::call(dialogOpenedStep, a.callArg)), g_userStep.push_back(false);
     if (!quiet) script.push_back(ui::call(watchReport, nullptr)), g_userStep.push_back(false);
+    // A dialog's ok or cancel is followed by what its close moved; a
+    // sheet's closes the sheet before this step could run.
+    if (a.kind == ui::Action::Call && a.call == pressStep)
+      script.push_back(ui::call(pressReport, nullptr)), g_userStep.push_back(false);
   }
   std::string why;
   if (!outFile.empty() && !acceptOutputPath(outFile, &why)) return fail(1, why);

@@ -4,7 +4,9 @@
 // as the sheet makes its pages, drawn, then destroyed.
 #include "sheet_dialogs.h"
 
+#include "dialogs/dialog_proc.h"
 #include "settings/context.h"
+#include "settings/page_lookup.h"
 #include "zplat/prsht.h"
 
 bool SheetOpenDialog(HWND page, int pageId, SheetDialog* out) {
@@ -47,4 +49,26 @@ void SheetCloseDialog(SheetDialog* dialog) {
   if (IsWindow(dialog->window)) DestroyWindow(dialog->window);
   dialog->ctx->currentPage = dialog->savedPage;
   *dialog = SheetDialog{};
+}
+
+std::string SheetAskDialog(DrvContext* ctx, HWND target, int pageId) {
+  const std::string id = std::to_string(pageId);
+  if (!target) return "no sheet or dialog is open";
+  if (!GetWindowLongPtrW(target, DWLP_USER)) return "the window on top is not one of the driver's pages or dialogs";
+  const PageDef* def = ctx ? CtxFindPage(ctx, static_cast<DWORD>(pageId)) : nullptr;
+  if (!def) return "the driver's page table has no page " + id;
+  if (!(def->flags & kPageDialog))
+    return "page " + id + " is no dialog of the page table (a sheet page, a nested sheet's page or a file dialog)";
+  if (SheetDialogId(target) == pageId) return "dialog " + id + " is the one on top";
+  for (HWND h = GetActiveWindow(); h; h = GetParent(h))
+    if (SheetDialogId(h) == pageId) return "dialog " + id + " is open already";
+  PostMessageW(target, kMsgOpenDialog, static_cast<WPARAM>(pageId), 0);
+  return "";
+}
+
+int SheetDialogId(HWND window) {
+  auto* ctx = window ? reinterpret_cast<DrvContext*>(GetWindowLongPtrW(window, DWLP_USER)) : nullptr;
+  if (!ctx || !ctx->items || !ctx->pages) return 0;
+  const PageDef* page = CtxFindPageByWindow(ctx, window);
+  return page ? static_cast<int>(page->pageId) : 0;
 }

@@ -526,6 +526,16 @@ INT_PTR MouseMessage(DrvContext* ctx, PageDef* page, HWND window, UINT msg, WPAR
   return 0;
 }
 
+// A dialog of the page table opened over `page` by the page's host
+// (kMsgOpenDialog): only a dialog, not a sheet page, not the page itself
+// and not one already open, so no template runs twice over one context.
+INT_PTR OpenDialog(DrvContext* ctx, PageDef* page, HWND window, WPARAM pageId) {
+  if (pageId == 0 || pageId > 0xFFFF) return -2;
+  PageDef* target = CtxFindPage(ctx, static_cast<DWORD>(pageId));
+  if (!target || target == page || !(target->flags & kPageDialog) || target->modalOpen || target->window) return -2;
+  return DlgRunSubDialog(ctx, 4, static_cast<WORD>(pageId), window);
+}
+
 INT_PTR InitDialog(DrvContext* ctx, PageDef* page, HWND window) {
   WorkRecord* w = ctx->work;
   w->layoutPending = 1;
@@ -727,6 +737,9 @@ INT_PTR CALLBACK DlgProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
     case kMsgLayout:
       DlgLayoutPage(ctx, window);
       return 0;
+    case kMsgOpenDialog:
+      SetMessageResult(window, page ? OpenDialog(ctx, page, window, wParam) : -2);
+      return 1;
     case WM_RBUTTONUP:
     case WM_MOUSEMOVE:
     case WM_LBUTTONUP:

@@ -11,6 +11,12 @@ enum : UINT {
   kMsgAlertPrompt = WM_APP + 1,  // a deferred conflict prompt; lParam the rule alert
   kMsgLayout = WM_APP + 6,       // the deferred layout
   kMsgPresetRefused = WM_APP + 7,  // offered to the hook chain when a preset save was refused
+  // Opens dialog wParam of the page table over the page or dialog that gets
+  // it, as a control of it would (the sub-dialog runner, mode 4): a host's
+  // automation (zeltctl sheet's `dialog`) reaches the driver's own dialogs
+  // this way. A page id that is no dialog, the receiver itself or a dialog
+  // already open does nothing; the result is the runner's, or -2.
+  kMsgOpenDialog = WM_APP + 9,
 };
 enum : WORD {
   kCmdSaveNewPreset = 11111,
