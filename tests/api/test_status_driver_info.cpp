@@ -64,6 +64,16 @@ class DriverInfo : public StatusTest {
     std::filesystem::copy_file(ZELT_FAKE_JOBCTL, dir + "/TORJC64.DLL", std::filesystem::copy_options::overwrite_existing);
     std::filesystem::remove_all(zplat::rootDir() + "/fakes/jobctl");
     admin(true);
+    // The root lives as long as the process: a user code an earlier case
+    // stored must not decide what a later case reads. Deleting needs a
+    // handle with administer rights, which the fixture's handle lacks.
+    HANDLE owner = nullptr;
+    WCHAR queue[] = u"Q1";
+    PRINTER_DEFAULTSW rights{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    ASSERT_TRUE(OpenPrinterW(queue, &owner, &rights));
+    const DWORD gone = DeletePrinterDataW(owner, const_cast<WCHAR*>(u"JCUserCode"));
+    ClosePrinter(owner);
+    ASSERT_TRUE(gone == ERROR_SUCCESS || gone == ERROR_FILE_NOT_FOUND) << gone;
   }
   void TearDown() override {
     closeButton();

@@ -18,11 +18,11 @@ using zelt::test::run;
 namespace {
 
 // Every file under the root holding one of `needles` (ANSI or UTF-16LE),
-// apart from the fake's store.
-std::string filesHolding(const std::vector<std::string>& needles) {
+// apart from the fake's store unless `storeToo`.
+std::string filesHolding(const std::vector<std::string>& needles, bool storeToo = false) {
   std::string found;
   for (const auto& e : fs::recursive_directory_iterator(zplat::rootDir())) {
-    if (!e.is_regular_file() || e.path().extension() == ".store") continue;
+    if (!e.is_regular_file() || (!storeToo && e.path().extension() == ".store")) continue;
     std::ifstream in(e.path(), std::ios::binary);
     const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     for (const std::string& needle : needles) {
@@ -97,6 +97,37 @@ TEST_F(ZeltctlApiJobId, PasswordsFromStandardInputAreShownAsSet) {
 
   for (const char* secret : secrets) EXPECT_EQ(outputs.find(secret), std::string::npos) << secret;
   EXPECT_EQ(filesHolding(std::vector<std::string>(std::begin(secrets), std::end(secrets))), "");
+}
+
+// The user code of the driver information: from standard input only, never
+// shown but as (set) or (empty). The sample's printer settings page has no
+// job-control button, so a set is refused there: the refused code reaches
+// no output and no file, not even the store, and a code the store holds is
+// shown only as (set).
+TEST_F(ZeltctlApiJobId, UserCodeFromStandardInputIsNeverShown) {
+  ASSERT_EQ(run("machine set isAdmin=1").code, 0);
+  const std::string refused = "48215937", held = "11112222";
+  auto set = withInput("api info Office 246 -", refused + "\n");
+  EXPECT_EQ(set.code, 1) << set.out;
+  EXPECT_NE(set.out.find("last error 7"), std::string::npos) << set.out;
+  auto onLine = run("api info Office 246 " + refused);
+  EXPECT_EQ(onLine.code, 2) << onLine.out;
+  auto empty = run("api info Office 246");
+  EXPECT_EQ(empty.code, 0) << empty.out;
+  EXPECT_NE(empty.out.find("user code: (empty)"), std::string::npos) << empty.out;
+
+  auto store = withInput("jobctl set Office user-code", held + "\n");
+  ASSERT_EQ(store.code, 0) << store.out;
+  auto again = withInput("api info Office 246 -", refused + "\n");
+  EXPECT_EQ(again.code, 1) << again.out;
+  auto get = run("api info Office 246");
+  EXPECT_EQ(get.code, 0) << get.out;
+  EXPECT_NE(get.out.find("user code: (set)"), std::string::npos) << get.out;
+  outputs += set.out + onLine.out + empty.out + store.out + again.out + get.out;
+
+  for (const std::string& secret : {refused, held}) EXPECT_EQ(outputs.find(secret), std::string::npos) << secret;
+  EXPECT_EQ(filesHolding({held}), "");
+  EXPECT_EQ(filesHolding({refused}, true), "");
 }
 
 }  // namespace
