@@ -243,7 +243,13 @@ struct BenchStatusRows {
     low[14 - 1].mainSetting = 92;
     low[15 - 1].mainSetting = 94;
     low[20 - 1].mainSetting = 12;  // the staple type is excluded on the sample's defaults
-    high[262 - 257].mainSetting = 176;
+    // The user macro flip no longer reaches the rules on the sample (the
+    // set marked nothing): the media type's does.
+    high[262 - 257].mainSetting = 54;
+    // A row's own verify reads back what its real handler stores; the
+    // fixture handler stores something else, so those of 3, 9 and 79
+    // refused every set.
+    for (const uint32_t id : {3u, 9u, 79u}) low[id - 1].verify = nullptr;
     tables = *t;
     tables.statusLow = low.data();
     tables.statusHigh = high.data();
@@ -281,7 +287,8 @@ void BM_SetStatus(benchmark::State& state) {
   for (auto _ : state) {
     const int32_t r = ApiSetStatus(h, id, record, changed, 0);
     if (r != 0) {
-      state.SkipWithError("the set failed");
+      const std::string why = "the set failed (code " + std::to_string(ApiGetLastError(h)) + ")";
+      state.SkipWithError(why.c_str());
       break;
     }
     benchmark::DoNotOptimize(changed);
@@ -480,7 +487,8 @@ void BM_FamilySet(benchmark::State& state) {
   for (auto _ : state) {
     const int32_t r = ApiSetStatus(h, id, record, changed, 0);
     if (r != 0) {
-      state.SkipWithError("the set failed");
+      const std::string why = "the set failed (code " + std::to_string(ApiGetLastError(h)) + ")";
+      state.SkipWithError(why.c_str());
       break;
     }
     if (id == 20) {
