@@ -37,4 +37,23 @@ TEST(ZeltctlApi, ChapterSubcommandsOnOneHandle) {
   zelt::test::expectCases(cases);
 }
 
+// Capabilities on the sample: the tray ids and their names are parallel
+// lists, a pair answer shows its two halves, and the all-capabilities record
+// is decoded by offset with the same lists in it.
+TEST(ZeltctlApi, CapabilityListsAndTheRecordOnTheSample) {
+  const Case cases[] = {
+      {std::string("printer add Full --model ") + ZELT_MODELS_DIR + "/zelt-full.zmd", 0, "added printer Full"},
+      {"api caps Full 2 3", 0,
+       "2: 4 entries\n  [0] 7\n  [1] 1\n  [2] 3\n  [3] 4\n"
+       "3: 4 entries\n  [0] \"Auto Tray Select\"\n  [1] \"Tray 1\"\n  [2] \"Tray 3\"\n  [3] \"Bypass Tray\"\n"},
+      {"api caps Full 13", 0, "13: 393219050 (pair 3050, 6000)\n"},
+      {"api record Full", 0,
+       "  12  2: 4 entries\n        [0] 7\n        [1] 1\n        [2] 3\n        [3] 4\n"
+       "  24  3: 4 entries\n        [0] \"Auto Tray Select\"\n"},
+      {"api record Full", 0, " 160  13: pair 3050, 6000\n"},
+      {"api caps Full", 2, "zeltctl: api caps needs at least one capability id"},
+  };
+  zelt::test::expectCases(cases);
+}
+
 }  // namespace
