@@ -92,20 +92,25 @@ int32_t ParseInt(const WCHAR* text) {
   return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
-// Decimal, as "%d" prints it (a table's store formats five per entry).
-void FormatInt(WCHAR* out, int32_t value) {
-  uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+// `value` in decimal, as "%d" prints it, at out (no terminator); returns
+// the units written. A table's load and store name and format five keys per
+// entry: the digits are put down here rather than through the formatted
+// print, which cost more than the key's lookup.
+int PutDecimal(WCHAR* out, int64_t value) {
+  uint64_t magnitude = value < 0 ? 0u - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
   int i = 0;
   if (value < 0) out[i++] = u'-';
-  char digits[10];
+  char digits[20];
   int n = 0;
   do {
     digits[n++] = static_cast<char>('0' + magnitude % 10);
     magnitude /= 10;
   } while (magnitude);
   while (n) out[i++] = static_cast<WCHAR>(digits[--n]);
-  out[i] = 0;
+  return i;
 }
+
+void FormatInt(WCHAR* out, int32_t value) { out[PutDecimal(out, value)] = 0; }
 
 bool ValidPage(int32_t page) { return page >= kChapterFirstPage && page <= kChapterLastPage; }
 
@@ -267,21 +272,9 @@ WCHAR* FmChapKeyName(WCHAR* buffer, int32_t index, int field) {
                                        "wdmChapterPrint", "wdmChapterPageRange"};
   if (!buffer) return nullptr;
   const char* name = field >= 1 && field <= 5 ? kNames[field] : "";
-  // A table's load and store name five keys per entry: the digits are put
-  // down here rather than through the formatted print, which cost more than
-  // the key's lookup.
   int i = 0;
   for (; name[i]; ++i) buffer[i] = static_cast<WCHAR>(name[i]);
-  const int64_t number = int64_t{index} + 1;
-  uint64_t magnitude = number < 0 ? uint64_t(-number) : uint64_t(number);
-  if (number < 0) buffer[i++] = u'-';
-  char digits[20];
-  int n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude);
-  while (n) buffer[i++] = static_cast<WCHAR>(digits[--n]);
+  i += PutDecimal(buffer + i, int64_t{index} + 1);
   buffer[i] = 0;
   return buffer;
 }

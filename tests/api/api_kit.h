@@ -70,6 +70,14 @@ class ApiTest : public ModelContextTest {
     const ApiInitInfo info{0, version};
     ASSERT_EQ(ApiInit(h, &info), 1);
   }
+  // A handle enabled at interface version 20 and initialised at `version`.
+  ApiHandle openAt(int32_t version) {
+    setIniVersion(u"20");
+    const ApiHandle h = enable();
+    EXPECT_NE(h, 0u);
+    if (h) init(h, version);
+    return h;
+  }
   std::u16string printerString(const char16_t* key) {
     WCHAR buffer[300] = {};
     ProfGetString(section.c_str(), key, u"", buffer, 300, printerIni.c_str());

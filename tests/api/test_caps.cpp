@@ -48,13 +48,6 @@ size_t bufferBytes(uint32_t id, int32_t count) {
 
 class CapsTest : public ApiTest {
  protected:
-  ApiHandle openAt(int32_t version) {
-    setIniVersion(u"20");
-    const ApiHandle h = enable();
-    EXPECT_NE(h, 0u);
-    if (h) init(h, version);
-    return h;
-  }
   void setPresetCount(int n) {
     setPrinterString(u"Count", std::u16string(1, char16_t(u'0' + n)).c_str());
     for (int i = 0; i < n; ++i) {
@@ -509,13 +502,6 @@ class CapsRecordTest : public ApiTest {
     ApiTest::TearDown();
   }
   std::unique_ptr<FixtureRows> rows;
-  ApiHandle openAt(int32_t version) {
-    setIniVersion(u"20");
-    const ApiHandle h = enable();
-    EXPECT_NE(h, 0u);
-    if (h) init(h, version);
-    return h;
-  }
   static const ZELTDRV_ALL_CAPS* recordAt(int32_t answer) {
     return reinterpret_cast<const ZELTDRV_ALL_CAPS*>(static_cast<uintptr_t>(static_cast<uint32_t>(answer)));
   }

@@ -52,13 +52,6 @@ class CapsModels : public ApiTest {
     MdlFreeAllImages();
     MdlSetMissingModelText(kept.data(), static_cast<uint32_t>(kept.size()));
   }
-  ApiHandle openAt(int32_t version) {
-    setIniVersion(u"20");
-    const ApiHandle h = enable();
-    EXPECT_NE(h, 0u);
-    if (h) init(h, version);
-    return h;
-  }
   // The two-call protocol into a buffer of exactly the counted size.
   std::vector<uint32_t> values(ApiHandle h, uint32_t id) {
     const int32_t n = ApiGetCaps(h, id, nullptr);

@@ -180,14 +180,7 @@ std::pair<size_t, size_t> valueData(const std::string& file, std::u16string_view
   return {0, 0};
 }
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZELT_UNDER_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define ZELT_UNDER_ASAN 1
-#endif
+#include "under_asan.h"
 
 // Freed blocks: the heap may reuse a block before the scan, and a small
 // free block loses its first bytes to the heap's own links, so the scan

@@ -149,14 +149,7 @@ std::vector<Hit> ScanWritableMemory(const std::unordered_set<uint64_t>& pieces) 
   return hits;
 }
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZELT_UNDER_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define ZELT_UNDER_ASAN 1
-#endif
+#include "under_asan.h"
 
 TEST(JobWipe, NoCanaryPieceInWritableMemory) {
 #if defined(ZELT_UNDER_ASAN)
