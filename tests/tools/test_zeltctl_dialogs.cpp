@@ -136,6 +136,11 @@ TEST_F(ZeltctlDialogs, OnlyAnAdministratorsLockDialogStoresLocksAndReachesThePre
   // rolls the tick back.
   auto kept = run("--as admin:admin sheet Full --device dialog 4031 click 3141 answer cancel ok cancel cancel");
   ASSERT_EQ(kept.code, 0) << kept.out;
+  // The confirmation says what OK does, under the printer's name.
+  EXPECT_NE(kept.out.find("message box \"Full\": The settings you ticked will be locked: users of this printer will "
+                          "not be able to change them. Lock them? [OK Cancel] -> cancel"),
+            std::string::npos)
+      << kept.out;
   EXPECT_NE(kept.out.find("dialog 4031 stays open\ndialog 4031 closed\n"), std::string::npos) << kept.out;
   EXPECT_NE(kept.out.find("result: FALSE (nothing stored)"), std::string::npos) << kept.out;
 }
