@@ -152,11 +152,6 @@ class ChapterLines {
     if (!Parse(key, keyUnits, self->entries_, &field, &index)) return;
     Value& v = self->values_[size_t(index) * 5 + size_t(field - 1)];
     if (v.text) return;  // the first line of a key answers
-    // One pair of enclosing quotes, the same mark at both ends, goes.
-    if (valueUnits >= 2 && (value[0] == u'"' || value[0] == u'\'') && value[valueUnits - 1] == value[0]) {
-      ++value;
-      valueUnits -= 2;
-    }
     v.text = value;
     v.units = valueUnits;
   }

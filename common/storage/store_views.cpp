@@ -337,6 +337,19 @@ int StoreViewsReadPrinterData(HANDLE printer, const WCHAR* name, BYTE* buffer, D
   return 1;
 }
 
+namespace {
+
+// A value as the profile read gives it: one pair of enclosing quotes, the
+// same mark at both ends, goes.
+void Unquote(const WCHAR*& text, size_t& units) {
+  if (units >= 2 && (text[0] == u'"' || text[0] == u'\'') && text[units - 1] == text[0]) {
+    ++text;
+    units -= 2;
+  }
+}
+
+}  // namespace
+
 int StoreViewsReadIni(const WCHAR* section, const WCHAR* key, const WCHAR* def, WCHAR* buffer, DWORD size,
                       const WCHAR* file, DWORD* count) {
   StoreViews* v = t_views;
@@ -347,11 +360,7 @@ int StoreViewsReadIni(const WCHAR* section, const WCHAR* key, const WCHAR* def, 
   if (const Entry* e = v->ini.find(key, unitsOf(key))) {
     const auto* text = reinterpret_cast<const WCHAR*>(e->data);
     size_t units = e->dataSize;
-    // One pair of enclosing quotes, the same mark at both ends, goes.
-    if (units >= 2 && (text[0] == u'"' || text[0] == u'\'') && text[units - 1] == text[0]) {
-      ++text;
-      units -= 2;
-    }
+    Unquote(text, units);
     *count = putText(text, units, buffer, size);
     return 1;
   }
@@ -370,7 +379,10 @@ int StoreViewsWalkIni(const WCHAR* section, const WCHAR* file,
   if (!sameSection(section, v->section)) return 0;
   for (DWORD k = 0; k < v->ini.count; ++k) {
     const Entry& e = v->ini.entries[k];
-    visit(arg, e.name, e.nameUnits, reinterpret_cast<const WCHAR*>(e.data), e.dataSize);
+    const auto* text = reinterpret_cast<const WCHAR*>(e.data);
+    size_t units = e.dataSize;
+    Unquote(text, units);
+    visit(arg, e.name, e.nameUnits, text, units);
   }
   return 1;
 }

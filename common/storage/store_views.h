@@ -59,8 +59,9 @@ int StoreViewsReadIni(const WCHAR* section, const WCHAR* key, const WCHAR* def, 
 // when the view holds `section` of `file` (the same test as
 // StoreViewsReadIni): for a pass that reads many keys of one section it
 // costs one look at each line instead of one lookup per key. The value is
-// given as the file holds it (quotes kept); a key of several lines comes
-// once per line, and the stores answer with the first.
+// given as StoreViewsReadIni gives it (one pair of enclosing quotes gone); a
+// key of several lines comes once per line, and the stores answer with the
+// first.
 //   section in: the section name already freed of brackets
 //   visit   in: called with `arg`, the key's units and the value's units
 // Returns 1 when the view was walked, 0 when the caller must read the file.
