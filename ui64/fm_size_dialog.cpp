@@ -4,9 +4,11 @@
 // typed.
 #include "control_kinds.h"
 #include "dialogs/dialog_change.h"
+#include "features/fm_codes.h"
 #include "features/fm_size_range.h"
 #include "fm_dialog_hooks.h"
 #include "settings/context.h"
+#include "settings/item.h"
 #include "settings/page_def.h"
 #include "settings/page_lookup.h"
 #include "settings/res_strings.h"
@@ -18,6 +20,7 @@ constexpr WORD kSlotList = 2364;     // ZLD_IDC_FREESIZE_CHOICE_ENTRY
 constexpr WORD kSlotTray = 2217;     // ZLD_IDC_FREESIZE_CHOICE_SOURCETRAY
 constexpr WORD kSlotDefaults = 2227; // ZLD_IDC_FREESIZE_BUTTON_DEFAULT
 constexpr UINT kFirstSlotName = 109; // string 109 + slot names slot
+constexpr WORD kItemInputType = 1048; // wdmInputFreeSizeType: 1 the paper size, else the print size
 constexpr size_t kTextUnits = 1025;
 
 bool isSlotEdit(WORD id) {
@@ -202,8 +205,24 @@ LRESULT slotsPage(DrvContext* ctx, PageDef* page, ControlDef* control, UINT msg,
   return 0;
 }
 
+// The controls commands 200 and 201 bind.
+bool isBoundByCommand(WORD id) {
+  return isInputEdit(id) || isInputSpin(id) || id == 2697 || id == 2701 || id == 2702 || id == 3073 || id == 3074;
+}
+
 LRESULT inputPage(DrvContext* ctx, PageDef* page, ControlDef* control, UINT msg, WPARAM wParam, LPARAM lParam) {
   const WORD id = control->controlId;
+  if (msg == WM_INITDIALOG) {
+    // A sheet opened on a custom size: the merge's rule pass bound this
+    // dialog (command 200 or 201) before the sheet's first binding of every
+    // page replaced that binding with the page table's, which names no
+    // setting here; the dialog would open empty and edit nothing. Bind it
+    // again to the size the dialog edits, before its controls initialise.
+    if (!control->item && isBoundByCommand(id))
+      FmSizeCommand(ctx, ItemGetRaw(ctx, kItemInputType, nullptr) == 1 ? BUILT_IN_FUNC_PAPER : BUILT_IN_FUNC_PRINT,
+                    nullptr);
+    return 0;
+  }
   if (msg == WM_COMMAND && LOWORD(wParam) != id) return 0;
   if (msg == WM_COMMAND && isInputEdit(id)) {
     if (!editNotification(wParam)) return 0;

@@ -285,7 +285,8 @@ TEST(PageTable, TheNamedControlsAreOnTheirPages) {
       {1017, {2392, 2393, 2394, 2395, 2220, 2221, 2224, 2225}, 0},
       // The custom-size dialogs: the slot list and name edit, the length and
       // width edits with their spins, the tray choice, the orientation
-      // radios and the defaults buttons, each of the kind its module drives.
+      // radios, the defaults buttons and the unit dialog's radio pair, each
+      // of the kind its module drives.
       {1017, {2220, 2224, 2392, 2394, 2398, 2400}, 63},
       {1017, {2221, 2225, 2393, 2395, 2399, 2401}, 23},
       {1017, {2217}, 48},
@@ -297,6 +298,7 @@ TEST(PageTable, TheNamedControlsAreOnTheirPages) {
       {1041, {2697}, 48},
       {1041, {2701, 2702, 3073, 3074}, 41},
       {1041, {2704}, 21},
+      {1013, {3530, 3531}, 41},
       {1021, {2281, 2258, 2256, 2260, 2574, 2820}, 0},
       // The colour-matching dialog: its profile and intent choices, which
       // the adjustment commands rebind, and the add, delete and change
@@ -424,7 +426,7 @@ TEST(PageTable, LengthFlagsSitOnTheLengthEditsAndSpins) {
   EXPECT_EQ(lengths, 35);
 }
 
-constexpr int kRowsWithSetting = 89;
+constexpr int kRowsWithSetting = 91;
 
 TEST(PageTable, CountsByKindAndField) {
   // The counts the table aims at; where the sources leave a row's meaning

@@ -81,4 +81,57 @@ TEST_F(ZeltctlInchInput, AWidthPastTheTrayRangeBecomesItsEndOnLeavingTheEdit) {
   }
 }
 
+// A sheet opened on that DEVMODE shows the size as typed: the dialog is
+// bound again to the paper's settings, which the sheet's first binding of
+// its pages had replaced after the merge bound them.
+TEST_F(ZeltctlInchInput, ASheetOpenedOnTheCustomPaperShowsItsSize) {
+  ASSERT_EQ(run("sheet Full --set rdmDspUnit=1 -o " + out + " " + kChooseCustom + "type 2682 11 type 2689 8.5 ok ok").code,
+            0);
+  const std::string again = zplat::rootDir() + "/again.dm";
+  auto r = run("sheet Full --devmode " + out + " -o " + again + " page 1002 dialog 1041 list ok ok");
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find("2682  ZLD_IDC_FREE_EDIT_LENGTH1            rdmPaperFreeSizeLength       kind 63  Edit  "
+                       "           shown enabled  \"11.00\""),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("2689  ZLD_IDC_FREE_EDIT_WIDTH1             rdmPaperFreeSizeWidth        kind 63  Edit  "
+                       "           shown enabled  \"8.50\""),
+            std::string::npos)
+      << r.out;
+  out = again;
+  EXPECT_EQ(value("dmPaperWidth"), "2159 (0.1 mm)");
+  EXPECT_EQ(value("rdmPaperINCHWidth"), "850");
+}
+
+// The unit dialog's radio pair over the input dialog: millimetres to inches
+// and back. The model's default length (the A4 sheet's 297 mm) converts
+// exactly both ways; any other length goes through the hundredths of an
+// inch shown, and comes back within a tenth of a millimetre.
+TEST_F(ZeltctlInchInput, UnitsSwitchedThereAndBackKeepTheDefaultLengthExactly) {
+  struct Case {
+    const char* typed;      // the length typed first, in millimetres ("" none)
+    const char* inch;       // rdmPaperINCHLength after the switch to inches
+    const char* inchShown;  // the length edit in inches
+    const char* mmShown;    // and back in millimetres
+    const char* dots;       // rdmPaperFreeSizeLength at the end
+  } cases[] = {{"", "1170", "11.70", "297.0", "14031"}, {"200", "787", "7.87", "199.9", "9444"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    // The width first: a length typed shorter than the width would be
+    // exchanged with it (the sample's longer side first).
+    const std::string typed = *c.typed ? std::string("type 2689 150 type 2682 ") + c.typed + " " : "";
+    auto r = run("sheet Full -o " + out + " " + kChooseCustom + typed + "dialog 1013 click 3531 ok list dialog 1013 " +
+                 "click 3530 ok list ok ok");
+    ASSERT_EQ(r.code, 0) << r.out;
+    const std::string edit = "2682  ZLD_IDC_FREE_EDIT_LENGTH1            rdmPaperFreeSizeLength       kind 63  Edit  "
+                             "           shown enabled  \"";
+    const size_t inches = r.out.find(edit + c.inchShown + "\"");
+    EXPECT_NE(inches, std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(std::string("changed: rdmPaperINCHLength 0 -> ") + c.inch), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(edit + c.mmShown + "\"", inches), std::string::npos) << r.out;
+    EXPECT_EQ(value("rdmDspUnit"), "0");
+    EXPECT_EQ(value("rdmPaperFreeSizeLength"), c.dots);
+  }
+}
+
 }  // namespace
