@@ -40,6 +40,7 @@ enum : WORD {
   kCoverDefTray = 10276,
   kMpDefTray = 10277,
   kReverseCoverDefTray = 10288,
+  kChapterDefTray1 = 10278,  // 10278-10280: the default trays of chapter kinds 1-3
   kCustomNum = 1537,
   kCustomQuot1 = 1538,
   kCustomName1 = 1554,
@@ -157,6 +158,13 @@ const TrayCase kTrayCases[] = {
      {{kTrayField0, 1}, {kTrayField0 + 1, 0}}},
     // A printer without trays: success, every tray item 0.
     {"no_trays", "trays=\n", {{kTrayField0, 0}, {kTrayField0 + 27, 0}}},
+    // The chapter kinds a tray serves (bits 0x20, 0x40, 0x80) make it the
+    // default tray of that kind; a kind no tray serves keeps the tray of
+    // code 3 (value 1) the pass start gave it. Codes 3, 4, 5 are values 1, 3, 2.
+    {"chapter_default_trays", "trays=3,4,5\npapers=0,0,0\nmedia=0,0,0\nattributes=kind3,kind1,kind2\n",
+     {{kChapterDefTray1, 3}, {kChapterDefTray1 + 1, 2}, {kChapterDefTray1 + 2, 1}}},
+    {"one_chapter_kind", "trays=3,4,5\npapers=0,0,0\nmedia=0,0,0\nattributes=0,0,kind2+0x4\n",
+     {{kChapterDefTray1, 1}, {kChapterDefTray1 + 1, 2}, {kChapterDefTray1 + 2, 1}}},
 };
 
 TEST_P(BidiTrayTable, SetsTheTrayItems) {

@@ -431,6 +431,36 @@ TEST_F(FmSizeTest, EveryInchValueOfTheRangesComesBack) {
   }
 }
 
+// The same over every inch value the ranges allow (lengths 5.83-23.62 in,
+// widths 3.55-12.00 in), through the DEVMODE writer and the merge rather
+// than the events alone: out as the smallest tenths of a millimetre that
+// read back as at least the value, in again as exactly the value.
+TEST_F(FmSizeTest, EveryInchValueOfTheRangesComesBackThroughTheDevmode) {
+  inchMode();
+  auto* w = reinterpret_cast<DEVMODEW*>(ctx->devmode->bytes);
+  std::vector<BYTE> incoming(DmDevmodeSize());
+  const ptrdiff_t widthAt = ItemFieldPtr(ctx, ItemFind(ctx, kInchWidth)) - ctx->devmode->bytes;
+  const ptrdiff_t lengthAt = ItemFieldPtr(ctx, ItemFind(ctx, kInchLength)) - ctx->devmode->bytes;
+  for (int32_t length = 583; length <= 2362; ++length) {
+    const int32_t inch = 355 + (length - 583) % (1200 - 355 + 1);  // the width, every value in turn
+    set(kInchWidth, inch), set(kInchLength, length);
+    set(kPaperWidth, ItemSetFromDisplayUnits(ctx, 0, inch)), set(kPaperLength, ItemSetFromDisplayUnits(ctx, 0, length));
+    DmApplyItemsToPublic(w, ctx, 3);
+    ASSERT_EQ(w->dmPaperWidth, static_cast<short>(UlistInchToMm(static_cast<DWORD>(inch)))) << inch;
+    ASSERT_EQ(w->dmPaperLength, static_cast<short>(UlistInchToMm(static_cast<DWORD>(length)))) << inch;
+    std::memcpy(incoming.data(), ctx->devmode->bytes, incoming.size());
+    auto* in = reinterpret_cast<DEVMODEW*>(incoming.data());
+    in->dmFields = (in->dmFields | DM_PAPERLENGTH | DM_PAPERWIDTH) & ~DWORD(DM_PAPERSIZE);
+    // Only the public fields carry the size in: the private inch values are gone.
+    std::memset(incoming.data() + widthAt, 0, 4);
+    std::memset(incoming.data() + lengthAt, 0, 4);
+    set(kInchWidth, 0), set(kInchLength, 0);
+    ASSERT_EQ(DmMergeIncoming(ctx, in, 0x1000008), 1) << inch;
+    ASSERT_EQ(raw(kInchWidth), inch);
+    ASSERT_EQ(raw(kInchLength), length);
+  }
+}
+
 // Mend: only usable inch values stand for the size; otherwise the writer
 // converts from the dots.
 TEST_F(FmSizeTest, UnusableInchValuesLeaveTheSizeToTheDots) {

@@ -84,6 +84,12 @@ TEST_F(ZeltctlDialogs, TheCustomSizeDialogStoresItsSlotsAtOkOnly) {
                                 "orientation 0")
       << sizes;
   for (int n : {1, 2, 3, 5, 6, 7, 8, 9}) EXPECT_EQ(slotLine(sizes, n), slotLine(fresh, n)) << n;
+  // store show prints the slot's section as the ini holds it.
+  const std::string stored4 = run("store show Full").out;
+  EXPECT_NE(stored4.find("  FreeSize4us: wdmFreeSizeName=\"\" wdmFreeSizeWidth=7086 wdmFreeSizeLength=9448 "
+                         "wdmFreeSizeTray=0 wdmFreeSizeOrient=0\n"),
+            std::string::npos)
+      << stored4;
 
   // The defaults button puts all ten back, slot 4 with them.
   ASSERT_EQ(run("sheet Full dialog 1017 click 2227 ok cancel").code, 0);

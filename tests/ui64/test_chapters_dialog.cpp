@@ -305,16 +305,25 @@ TEST_F(ChapterDialog, TheDialogsControlsCarryWhatTheAddReads) {
 }
 
 // A scratch block that cannot be had: the command does nothing, silently.
+// Every allocation the add makes fails once in turn (k = 0, 1, ... until
+// the add runs without a fault): each run leaves the table byte for byte as
+// it was, or, where the failed block was not one the add needs, adds.
 TEST_F(ChapterDialog, AllocationFaultsChangeNothing) {
   add(u"5,9");
   const std::string before = tableBytes();
-  for (int k = 0; k < 3; ++k) {
+  for (int k = 0;; ++k) {
+    ASSERT_LT(k, 100) << "the add never ran without a fault";
     ItemSetText(ctx, ItemFind(ctx, kChapItemPage), u"1-3");
     zplat::faults::arm("alloc", k, 1);
     CtxDispatchCommand(ctx, 300);
+    const bool faulted = zplat::faults::calls("alloc") > k;
     zplat::faults::clear();
-    const std::vector<int> now = pages();
-    EXPECT_TRUE(now == (std::vector<int>{5, 9}) || now == (std::vector<int>{1, 2, 3, 5, 9})) << k;
+    if (!faulted) {
+      EXPECT_GT(k, 0);  // the add allocates: some run above took a fault
+      EXPECT_EQ(pages(), (std::vector<int>{1, 2, 3, 5, 9}));
+      break;
+    }
+    EXPECT_TRUE(tableBytes() == before || pages() == (std::vector<int>{1, 2, 3, 5, 9})) << k;
     ItemSetRaw(ctx, kChapItemNum, 2);
     std::memcpy(FmChapTable(ctx), before.data(), sizeof(ChapterEntry) * kChapterCapacity);
   }

@@ -396,6 +396,33 @@ TEST_F(ChaptersModule, SettingsFileTransfers) {
   EXPECT_EQ(design.veto, 1u);
 }
 
+// Event 11 puts each entry's tray and print side through the sample's
+// rules: no chapter sheet feeds from the large-capacity tray (11 becomes
+// tray 1, in the use-tray setting that named it too) and a bypass sheet
+// prints on one side; other entries and the dialog's own choices stay.
+TEST_F(ChaptersModule, ValidationMovesWhatTheRulesRefuse) {
+  setTable({{2, 11, 0, 0, nullptr}, {5, 4, 0, 2, nullptr}, {9, 2, 0, 2, nullptr}});
+  FmChapDeriveTrays(ctx);
+  ASSERT_EQ(raw(kChapterUseTrays[0]), 11);
+  ItemSetRaw(ctx, kChapItemTray, 3);
+  ItemSetRaw(ctx, kChapItemPrint, 0);
+  CtxBroadcastEvent(ctx, kFmEventRecheck, nullptr);
+  const struct {
+    int16_t tray;
+    uint8_t side;
+  } want[] = {{1, 0}, {4, 1}, {2, 2}};
+  for (int i = 0; i < 3; ++i) {
+    const ChapterEntry* e = FmChapGetEntry(ctx, i);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->tray, want[i].tray) << i;
+    EXPECT_EQ(e->side, want[i].side) << i;
+  }
+  EXPECT_EQ(pages(), (std::vector<int>{2, 5, 9}));
+  EXPECT_EQ(raw(kChapterUseTrays[0]), 1);
+  EXPECT_EQ(raw(kChapItemTray), 3);
+  EXPECT_EQ(raw(kChapItemPrint), 0);
+}
+
 // No table (a failed allocation): no entry, nothing loaded or stored, no
 // key written.
 TEST_F(ChaptersModule, NoTableWritesNothing) {

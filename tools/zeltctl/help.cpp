@@ -167,6 +167,7 @@ const CommandHelp kCommands[] = {
      "zeltctl cmm check /tmp/mine.rcm"},
     {"store show", "what a queue stores, by store", "PRINTER",
      "Shows what a queue stores outside its DEVMODE, each setting marked with its store,\n"
+     "each stored custom size's section and keys,\n"
      "the chapter table as loaded, with its limits and use-tray settings, and the colour\n"
      "profiles with each one's header check.",
      "  PRINTER        the queue's name\n",

@@ -460,6 +460,21 @@ void showLists(DrvContext* ctx) {
   const WCHAR* language = UlistGetLanguageSection(ctx);
   const std::string sizes = language && ini ? iniText(language, u"FreeSizeCount", ini) : std::string();
   std::printf("custom sizes: %s\n", sizes.empty() ? "0" : sizes.c_str());
+  // Each slot's section as the file holds it, keys in the order they are
+  // written; a slot never stored has no section and no line.
+  const char16_t* keys[] = {u"wdmFreeSizeName", u"wdmFreeSizeWidth", u"wdmFreeSizeLength", u"wdmFreeSizeTray",
+                            u"wdmFreeSizeOrient"};
+  for (int slot = 0; ini && slot < UlistGetCustomSizeSlotCount(ctx); ++slot) {
+    WCHAR name[64] = {};
+    if (!UlistFormatCustomSizeSection(name, slot, nullptr, ctx)) continue;
+    std::string line;
+    for (const char16_t* key : keys) {
+      bool present = false;
+      const std::string value = iniText(name, key, ini, &present);
+      if (present) line += " " + narrow(key) + "=" + (key == keys[0] ? "\"" + value + "\"" : value);
+    }
+    if (!line.empty()) std::printf("  %s:%s\n", narrow(name).c_str(), line.c_str());
+  }
 }
 
 // The chapter table as the module loads it (the limits first), the limits
