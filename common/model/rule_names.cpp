@@ -51,7 +51,15 @@ uint64_t RuleFieldReference(const CompileState* state, const char* word, uint32_
                             MdlRegistryKind registry) {
   const uint32_t reference = MdlParseRefWord(word);
   const uint32_t kind = reference & kRefKindMask;
-  if (kind == kRefName) return static_cast<uint32_t>(MdlFindRegisteredName(state, word, registry));
+  if (kind == kRefName) {
+    const int32_t number = MdlFindRegisteredName(state, word, registry);
+    // A name is looked up when its field is read: one defined further down
+    // the file reads as none here, and the rule it names silently never runs.
+    if (!number)
+      MdlLintf(const_cast<CompileState*>(state), "name \"%s\" is not defined above this statement and reads as none",
+               word);
+    return static_cast<uint32_t>(number);
+  }
   if (kind != kindCode && reference != 0)
     // A reference of another rule kind in this field reads as none; the
     // lint says so (notes change no result).

@@ -98,6 +98,28 @@ TEST(RuleCompiler, PendingValueLimit) {
   EXPECT_EQ(RuleCheckExpression(marker), 0);
 }
 
+// A rule group naming a transact defined further down the file: the name
+// is looked up when the field is read, so it reads as none there (and the
+// lint says so for that line), while a group below the definition takes it.
+TEST(RuleCompiler, ANameDefinedLaterReadsAsNoneAndTheLintSaysSo) {
+  LintCollector lint;
+  MdlCompileOptions options{};
+  options.lint = &lint.sink;
+  CompileStatePtr s = compileText(
+      "*Judge 3=ColorOn: ZLD_dmColor == 1\n"                                // 1
+      "*Exclusive: { ZLD_dmColor NULL NULL NULL NULL Later NULL NULL }\n"   // 2 named before it is defined
+      "*Action 4=Fix: { { ZLD_dmColor 1 } }\n"                             // 3
+      "*Transact 5=Later: { { ColorOn Fix } }\n"                           // 4
+      "*Exclusive: { ZLD_dmCopies NULL NULL NULL NULL Later NULL NULL }\n", // 5
+      &options);
+  ASSERT_TRUE(s);
+  ASSERT_TRUE(s->exclusives && s->exclusives->next);
+  EXPECT_EQ(s->exclusives->transacts1, 0u);
+  EXPECT_EQ(s->exclusives->next->transacts1, 5u);
+  EXPECT_TRUE(lint.has(2, "\"Later\" is not defined above"));
+  EXPECT_FALSE(lint.has(5, "not defined above"));
+}
+
 TEST(RuleCompiler, JudgesByName) {
   LintCollector lint;
   MdlCompileOptions options{};
