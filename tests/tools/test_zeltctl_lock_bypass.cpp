@@ -125,8 +125,30 @@ class LockBypass : public ::testing::Test {
     ASSERT_EQ(printed.code, 0) << what << "\n" << printed.out;
   }
 
+  // A host file with each "\r\nKEY=VALUE\r\n" line of `edits` replaced.
+  void edit(const std::string& path, const std::vector<std::pair<std::string, std::string>>& edits,
+            const std::string& to = "") {
+    std::string bytes = fileText(path);
+    for (const auto& [from, by] : edits) {
+      const size_t at = bytes.find(from);
+      ASSERT_NE(at, std::string::npos) << path << ": " << from;
+      bytes.replace(at, from.size(), by);
+    }
+    FILE* f = std::fopen((to.empty() ? path : to).c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  }
+  void printPlain(const std::string& what, const std::string& as = "--as bob") {
+    auto printed = run(as + " print Full -o " + job_);
+    ASSERT_EQ(printed.code, 0) << what << "\n" << printed.out;
+  }
+
   std::string root_, job_, dm_, locks_, printerData_, stored_;
 };
+
+// Lines of a settings file (CR LF ends each).
+std::string line(const std::string& text) { return "\r\n" + text + "\r\n"; }
 
 // The rows ask for what an unlocked queue prints: without the locks each
 // asked value reaches the job's header.
@@ -190,6 +212,97 @@ TEST_F(LockBypass, ApplicationDevmodesEndLocked) {
       expectHeld(what);
     }
   }
+}
+
+// Files a user writes: a whole import with another value, one whose
+// duplicate key passes the lock check, and preset and quality files edited
+// by hand (values, "Lock" keys and lock bits), then loaded.
+TEST_F(LockBypass, ImportsAndHandEditedFilesEndLocked) {
+  // The user's own export of the locked queue; its N-up kind is made one
+  // the all-kinds lock takes (1 to 4).
+  const std::string own = root_ + "/own.rst", file = root_ + "/edited.rst";
+  ASSERT_EQ(run("--as bob settings save Full " + own).code, 0);
+  edit(own, {{line("rdmNUPPOSTKind=0"), line("rdmNUPPOSTKind=1")}});
+
+  // Another value: the import is refused and nothing moves.
+  edit(own, {{line("dmColor=2"), line("dmColor=1")}}, file);
+  auto refused = run("--as bob settings load Full " + file + " -o " + dm_);
+  EXPECT_EQ(refused.code, 1) << refused.out;
+  EXPECT_NE(refused.out.find("refused: the file would change a setting the administrator has locked"),
+            std::string::npos)
+      << refused.out;
+  printPlain("an import with another value");
+  expectHeld("an import with another value");
+
+  // The locked value first for the check, another one after it, and the
+  // other way round: the import is taken and still ends locked.
+  const std::vector<std::pair<std::string, std::string>> duplicates[] = {
+      {{line("dmColor=2"), line("dmColor=2") + "dmColor=1\r\n"}},
+      {{line("dmColor=2"), line("dmColor=1")}, {"]\r\n", "]\r\ndmColor=2\r\n"}},
+  };
+  for (const auto& d : duplicates) {
+    edit(own, d, file);
+    auto taken = run("--as bob settings load Full " + file + " -o " + dm_);
+    ASSERT_EQ(taken.code, 0) << taken.out;
+    expectHeldDevmode("a duplicate key");
+    printDevmode("a duplicate key");
+    expectHeld("a duplicate key");
+  }
+
+  // A preset edited by hand: other values, their "Lock" keys, no lock bits.
+  ASSERT_EQ(run("--as bob presets save Full 0 --name Mine").code, 0);
+  const std::string preset = root_ + "/fs/C/_zelt/user0000.rst";
+  edit(preset, {{line("dmColor=2"), line("dmColor=1") + "dmColorLock=1\r\n"},
+                {line("dmDefaultSource=7"), line("dmDefaultSource=2") + "dmDefaultSourceLock=2\r\n"},
+                {line("rdmPrnMethod=0"), line("rdmPrnMethod=2")},
+                {line("rdmMediaType=258"), line("rdmMediaType=259")},
+                {line("dmPrintQuality=600"), line("dmPrintQuality=300")},
+                {line("rdmDstResolutionW=600"), line("rdmDstResolutionW=300")},
+                {"[Full]\r\n", "[Full]\r\nrdmLock000InfoBitTray=0\r\nrdmLock001InfoBitColor=0\r\nrdmLockInfoLockInfo=0\r\n"}});
+  auto loaded = run("--as bob presets load Full 0 -o " + dm_);
+  ASSERT_EQ(loaded.code, 0) << loaded.out;
+  expectHeldDevmode("a preset edited by hand");
+  printDevmode("a preset edited by hand");
+  expectHeld("a preset edited by hand");
+
+  // A quality set written by hand with 300 dpi and its "Lock" keys, listed
+  // in the per-printer ini and chosen on the document sheet.
+  edit(own,
+       {{"[ZELT zelt-full.zmd]", "[Full]"},
+        {line("rdmDstResolutionBoth=3"), line("rdmDstResolutionBoth=3") + "rdmDstResolutionBothLock=3\r\n"},
+        {line("rdmDstResolutionW=600"), line("rdmDstResolutionW=300") + "rdmDstResolutionWLock=300\r\n"},
+        {line("rdmDstResolutionH=600"), line("rdmDstResolutionH=300")},
+        {line("dmPrintQuality=600"), line("dmPrintQuality=300")}},
+       root_ + "/fs/C/_zelt/q0.rsq");
+  const std::string ini = root_ + "/fs/C/_zelt/TV76D170.ini";
+  edit(ini, {{"[Full]\r\n", "[Full]\r\nQualityCount=1\r\nQualityList0=C:\\_zelt\\q0.rsq\r\n"}});
+  std::remove(dm_.c_str());
+  auto chosen = run("--as bob sheet Full --set rdmUseUserMacro=1 --set rdmUserPrintMacro=32 -o " + dm_ + " ok");
+  ASSERT_EQ(chosen.code, 0) << chosen.out;
+  expectHeldDevmode("a quality set edited by hand");
+  printDevmode("a quality set edited by hand");
+  expectHeld("a quality set edited by hand");
+}
+
+// The lock dialog as another user: every box unticked and confirmed. The
+// user's OK stores nothing anywhere (after the user's first sheet, which
+// makes the user's own registry key).
+TEST_F(LockBypass, AnotherUsersUntickedLockDialogChangesNothing) {
+  ASSERT_EQ(run("--as bob sheet Full --device dialog 4031 cancel cancel").code, 0);
+  const auto before = zplat::rootSnapshot();
+  auto r = run("--as bob sheet Full --device dialog 4031 click 3141 click 3143 click 3145 click 3147 click 3149 "
+               "click 3151 click 3152 click 3153 click 3156 click 3233 answer ok ok ok");
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find("changed: rdmLock000InfoBitTray 1 -> 0"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("dialog 4031 closed"), std::string::npos) << r.out;
+  const auto after = zplat::rootSnapshot();
+  for (const auto& [path, bytes] : after) {
+    auto was = before.find(path);
+    EXPECT_TRUE(was != before.end() && was->second == bytes) << path << " changed";
+  }
+  EXPECT_EQ(after.size(), before.size());
+  printPlain("the unticked lock dialog");
+  expectHeld("the unticked lock dialog");
 }
 
 }  // namespace
