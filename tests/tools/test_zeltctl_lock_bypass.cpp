@@ -68,7 +68,8 @@ class LockBypass : public ::testing::Test {
     root_ = zplat::rootDir();
     job_ = root_ + "/job.zelt";
     dm_ = root_ + "/job.dm";
-    auto added = run("printer add Full --replace --model " + std::string(ZELT_MODELS_DIR) + "/zelt-full.zmd");
+    // An installed queue, as the spooler's calls expect one.
+    auto added = run("--as admin:admin printer install Full --model " + std::string(ZELT_MODELS_DIR) + "/zelt-full.zmd");
     ASSERT_EQ(added.code, 0) << added.out;
     auto locked = run(kLockEverything);
     ASSERT_EQ(locked.code, 0) << locked.out;
@@ -303,6 +304,82 @@ TEST_F(LockBypass, AnotherUsersUntickedLockDialogChangesNothing) {
   EXPECT_EQ(after.size(), before.size());
   printPlain("the unticked lock dialog");
   expectHeld("the unticked lock dialog");
+}
+
+// Lock bits of 0 written into the shared state ini (which a user may
+// write), its flag set so that every context merges it; then contexts built
+// by the user (a job, a DEVMODE without a sheet) and by the spooler (a job
+// of the user's DEVMODE rendered as the spooler, its driver default).
+TEST_F(LockBypass, LockBitsClearedInTheSharedStateIniHoldNothing) {
+  std::string ini = "[Full]\r\nBidiFlag=1\r\nrdmLockInfoLockInfo=0\r\n";
+  for (const char* bit : {"Default", "Tray", "Media", "NupKind", "NupKindAll", "Duplex", "PrintType", "Resolution"})
+    ini += std::string("rdmLock000InfoBit") + bit + "=0\r\n";
+  ini += "rdmLock001InfoBitColor=0\r\nrdmLock001InfoBitHeaderFooter=0\r\nrdmLockDstResolutionBoth=3\r\n";
+  FILE* f = std::fopen((root_ + "/fs/C/_zelt/TV00C171.ini").c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(ini.data(), 1, ini.size(), f);
+  std::fclose(f);
+  const std::string asked = " --set dmColor=1 --set dmDefaultSource=2 --set dmDuplex=1 --set dmPrintQuality=300";
+
+  auto straight = run("--as bob print Full -o " + job_ + asked);
+  ASSERT_EQ(straight.code, 0) << straight.out;
+  expectHeld("a user's job");
+  ASSERT_EQ(run("--as bob sheet Full --no-ui" + asked + " -o " + dm_).code, 0);
+  expectHeldDevmode("a user's DEVMODE");
+  printDevmode("the spooler's job", "--as SYSTEM:admin");
+  expectHeld("the spooler's job");
+  // The spooler's driver default takes the state ini's device state over
+  // into printer data (the flag moves there), as an administrator's
+  // context does; nothing of the locks goes with it.
+  auto defaulted = run("--as SYSTEM:admin spooler convert Full --mode default --out " + dm_);
+  ASSERT_EQ(defaulted.code, 0) << defaulted.out;
+  const std::string state = run("state Full").out;
+  EXPECT_NE(state.find("printer    BidiFlag               1"), std::string::npos) << state;
+  EXPECT_EQ(run("lock show Full").out, locks_);
+  printerData_ = fileText(printerDataFile());
+  printDevmode("the spooler's driver default");
+  expectHeld("the spooler's driver default");
+}
+
+// The administrator's default snapshot "<printer>.DefaultSection" of the
+// per-printer ini edited by a user (lock bits of 0, other values); then
+// the steps that read it: each user's first-use check and the spooler's
+// driver default. Printer data keeps the lock-default block.
+TEST_F(LockBypass, AnEditedDefaultSnapshotHoldsNothing) {
+  const std::string ini = root_ + "/fs/C/_zelt/TV76D170.ini";
+  std::string bytes = fileText(ini);
+  const size_t from = bytes.find("[Full.DefaultSection]\r\n");
+  ASSERT_NE(from, std::string::npos) << "the lock dialog's OK keeps a snapshot";
+  size_t to = bytes.find("\r\n[", from);
+  if (to == std::string::npos) to = bytes.size();
+  std::string section = bytes.substr(from, to - from);
+  for (size_t at = 0; (at = section.find("InfoBit", at)) != std::string::npos; ++at) {
+    const size_t eq = section.find('=', at);
+    if (eq != std::string::npos && section.compare(eq, 3, "=1\r") == 0) section[eq + 1] = '0';
+  }
+  for (const auto& [from, by] : std::vector<std::pair<std::string, std::string>>{
+           {line("dmColor=2"), line("dmColor=1")}, {line("dmDefaultSource=7"), line("dmDefaultSource=2")}}) {
+    const size_t at = section.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    section.replace(at, from.size(), by);
+  }
+  bytes.replace(from, to - from, section);
+  FILE* f = std::fopen(ini.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+
+  for (const char* user : {"bob", "carol"}) {
+    auto checked = run(std::string("user check Full --as ") + user);
+    ASSERT_EQ(checked.code, 0) << checked.out;
+  }
+  ASSERT_EQ(run("--as SYSTEM:admin spooler convert Full --mode default --out " + dm_).code, 0);
+  for (const char* user : {"--as bob", "--as carol"}) {
+    printPlain("an edited snapshot", user);
+    expectHeld(std::string("an edited snapshot, ") + user);
+    ASSERT_EQ(run(std::string(user) + " sheet Full --no-ui --set dmColor=1 --set dmDefaultSource=2 -o " + dm_).code, 0);
+    expectHeldDevmode(std::string("an edited snapshot, ") + user);
+  }
 }
 
 }  // namespace
