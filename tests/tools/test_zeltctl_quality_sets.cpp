@@ -46,8 +46,8 @@ class ZeltctlQualitySets : public ::testing::Test {
 };
 
 // The page's rows, then set 3 saved through dialog 1033: its icon (the
-// fourth) makes the list's setting model value 138 (stored 35), and set 3's
-// file is the one written.
+// fourth) makes the list's setting model value 138 (stored 35), set 3's
+// file is the one written, under the name typed in the dialog.
 TEST_F(ZeltctlQualitySets, SavingThroughTheSaveDialogStoresTheSetItsIconNames) {
   auto shown = run("sheet Full page 1006 list cancel");
   ASSERT_EQ(shown.code, 0) << shown.out;
@@ -60,7 +60,8 @@ TEST_F(ZeltctlQualitySets, SavingThroughTheSaveDialogStoresTheSetItsIconNames) {
 
   registerSets("QualityList1=C:\\_zelt\\set1.rsq\r\nQualityList3=C:\\_zelt\\set3.rsq\r\n");
   const std::string dm = root + "/quality.dm";
-  auto saved = run("sheet Full -o " + dm + " page 1006 choose 2134 '#1' click 2136 choose 2457 '#3' ok ok");
+  auto saved =
+      run("sheet Full -o " + dm + " page 1006 choose 2134 '#1' click 2136 type 2455 Evening choose 2457 '#3' ok ok");
   ASSERT_EQ(saved.code, 0) << saved.out;
   const size_t icon = saved.out.find("changed: wdmUserSetType WDMUSERSETTYPE_0 -> WDMUSERSETTYPE_3\n");
   const size_t closed = saved.out.find("dialog 1033 closed\n");
@@ -71,6 +72,8 @@ TEST_F(ZeltctlQualitySets, SavingThroughTheSaveDialogStoresTheSetItsIconNames) {
             std::string::npos)
       << saved.out;
   EXPECT_TRUE(exists(root + "/fs/C/_zelt/set3.rsq"));
+  // The name typed in the dialog is the set's.
+  EXPECT_NE(fileText(ini).find("QualityList3Name=Evening\r\n"), std::string::npos) << fileText(ini);
   auto stored = run("devmode show " + dm + " rdmUserPrintMacro");
   EXPECT_NE(stored.out.find("rdmUserPrintMacro                        35"), std::string::npos) << stored.out;
 
