@@ -458,6 +458,10 @@ TEST_F(LockAdmin, UnlockingGivesThePresetItsOwnValuesBack) {
   EXPECT_EQ(valueOf(text, "dmColorLock"), "1");
   EXPECT_EQ(valueOf(text, "rdmHFString"), "");
   EXPECT_EQ(valueOf(text, "rdmHFStringLock"), "Mine");
+  // `lock show --files` reads the same from the listed preset.
+  const std::string files = run("lock show Full --files").out;
+  EXPECT_NE(files.find("preset 0 C:\\_zelt\\user0000.rst\n  dmColor=2 dmColorLock=1\n"), std::string::npos) << files;
+  EXPECT_NE(files.find("\n  rdmHFString= rdmHFStringLock=Mine\n"), std::string::npos) << files;
 
   replaceValue("dmColor", "1");
   replaceValue("rdmHFString", "Edited");
