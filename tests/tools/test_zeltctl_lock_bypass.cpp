@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -520,6 +521,40 @@ TEST_F(LockAdmin, ABatchInstallationTakesTheSetsLockState) {
   EXPECT_NE(shown.find("lock bits: rdmLock000InfoBit=0x00 rdmLock001InfoBit=0x03"), std::string::npos) << shown;
   EXPECT_NE(shown.find("colour         on"), std::string::npos) << shown;
   EXPECT_NE(shown.find("header/footer  on"), std::string::npos) << shown;
+}
+
+// A print-server synchronisation takes the server's printer-data values of
+// the printer-wide settings: of the lock state that is the locked resolution
+// alone. The lock bits and lock information are read as packed values from
+// this queue's own printer data, and the locked values and the locked
+// default are no settings the load asks for, so what the server holds for
+// them moves nothing.
+TEST_F(LockAdmin, AServerSyncTakesTheServersLockedResolutionOnly) {
+  toggleLocks();
+  const std::string before = run("lock show Full").out;
+  ASSERT_NE(before.find("lock bits: rdmLock000InfoBit=0x00 rdmLock001InfoBit=0x03"), std::string::npos) << before;
+  ASSERT_NE(before.find("rdmLockDstResolutionBoth=3"), std::string::npos) << before;
+  ASSERT_EQ(run("fakes add Full server").code, 0);
+  const std::string script = root_ + "/server.ini";
+  std::ofstream(script) << "value.LockResolutionBoth=1100\n"
+                           "value.rdmLock000InfoBit=FF\nvalue.rdmLock001InfoBit=00\nvalue.rdmLockInfo=FFFFFFFF\n"
+                           "value.LockDriver=01000000\nvalue.LockColor=00000000\nvalue.LockDefault=01000000\n"
+                           "value.LockColorData=01000000\nvalue.LockHFChoiceDateData=01000000\n";
+  auto synced = run("server sync Full --script " + script);
+  ASSERT_EQ(synced.code, 0) << synced.out;
+  ASSERT_NE(synced.out.find("synchronisation  synchronised"), std::string::npos) << synced.out;
+  std::string expected = before;
+  const size_t at = expected.find("rdmLockDstResolutionBoth=3");
+  expected.replace(at, std::string("rdmLockDstResolutionBoth=3").size(), "rdmLockDstResolutionBoth=17");
+  EXPECT_EQ(run("lock show Full").out, expected);
+  // Of the lock values the server holds, the locked resolution is the one
+  // the driver asked for.
+  const std::string log = run("fakes log server").out;
+  EXPECT_NE(log.find("QWGetPrinterData queue=Full key=PrinterDriverData value=LockResolutionBoth size=2"),
+            std::string::npos)
+      << log;
+  for (const char* name : {"value=rdmLock", "value=LockDriver", "value=LockColor", "value=LockDefault", "value=LockHF"})
+    EXPECT_EQ(log.find(name), std::string::npos) << name << "\n" << log;
 }
 
 }  // namespace
