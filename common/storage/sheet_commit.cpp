@@ -15,6 +15,7 @@
 #include "settings/quick_settings.h"
 #include "settings/sys_env.h"
 #include "setup/setup_presets.h"
+#include "storage/devmode_storage.h"
 #include "storage/sheet_commit.h"
 #include "storage/settings_file.h"
 #include "storage/storage_classes.h"
@@ -238,6 +239,9 @@ int PdataApplyDocumentDefaults(DrvContext* ctx) { return PdataApplyDocumentSheet
 
 int PdataApplyDocumentSheet(DrvContext* ctx, int mode) {
   if (!usable(ctx)) return 0;
+  // Document settings are stored at the administrator's locked values,
+  // whatever moved them since the sheet's merge held them.
+  LockHoldValues(ctx);
   DmApplyItemsToPublic(workingOf(ctx), ctx, mode);
   return PdataApplyDocumentItems(ctx);
 }

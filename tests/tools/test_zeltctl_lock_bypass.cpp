@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -380,6 +382,179 @@ TEST_F(LockBypass, AnEditedDefaultSnapshotHoldsNothing) {
     ASSERT_EQ(run(std::string(user) + " sheet Full --no-ui --set dmColor=1 --set dmDefaultSource=2 -o " + dm_).code, 0);
     expectHeldDevmode(std::string("an edited snapshot, ") + user);
   }
+}
+
+// Settings stored as a document sheet's OK stores them, the locked ones
+// asked otherwise: the stored settings keep the locked values.
+TEST_F(LockBypass, StoredDocumentSettingsKeepTheLockedValues) {
+  auto stored = run("--as bob store set Full rdmPrnMethod=RDMPRNMETHOD_2");
+  EXPECT_EQ(stored.code, 0) << stored.out;
+  EXPECT_NE(stored.out.find("stored: rdmPrnMethod = RDMPRNMETHOD_0"), std::string::npos) << stored.out;
+  printPlain("stored settings");
+  expectHeld("stored settings");
+}
+
+// ---- The administrator's side ---------------------------------------------------------------
+
+// Keys of a settings file's lines that end in "Lock" (no setting's name
+// does: they are a locked setting's kept own value).
+std::vector<std::string> lockKeys(const std::string& text) {
+  std::vector<std::string> keys;
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string l = text.substr(at, end - at);
+    const size_t eq = l.find('=');
+    if (eq != std::string::npos && eq >= 4 && l.compare(eq - 4, 4, "Lock") == 0) keys.push_back(l.substr(0, eq));
+    at = end + 1;
+  }
+  return keys;
+}
+
+// The value of `key` in a settings file's text ("<absent>" without it).
+std::string valueOf(const std::string& text, const std::string& key) {
+  const size_t at = text.find("\n" + key + "=");
+  if (at == std::string::npos) return "<absent>";
+  const size_t from = at + key.size() + 2;
+  return text.substr(from, text.find_first_of("\r\n", from) - from);
+}
+
+class LockAdmin : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = zplat::rootDir();
+    auto added = run("--as admin:admin printer install Full --model " + std::string(ZELT_MODELS_DIR) + "/zelt-full.zmd");
+    ASSERT_EQ(added.code, 0) << added.out;
+    // A preset with its own colour and header text.
+    ASSERT_EQ(run("--as admin:admin presets save Full 0 --name Mine").code, 0);
+    preset_ = root_ + "/fs/C/_zelt/user0000.rst";
+    replaceValue("dmColor", "1");
+    replaceValue("rdmHFString", "Mine");
+  }
+  void replaceValue(const std::string& key, const std::string& value) {
+    std::string text = fileText(preset_);
+    const size_t at = text.find("\n" + key + "=");
+    ASSERT_NE(at, std::string::npos) << key;
+    const size_t from = at + key.size() + 2;
+    text.replace(from, text.find("\r\n", from) - from, value);
+    FILE* f = std::fopen(preset_.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+  }
+  // Ticks (or unticks) the colour and header/footer locks as administrator.
+  void toggleLocks() {
+    auto r = run("--as admin:admin sheet Full --device dialog 4031 click 3153 click 3233 answer ok ok ok");
+    ASSERT_EQ(r.code, 0) << r.out;
+  }
+  std::string root_, preset_;
+};
+
+// Lock, edit the preset outside the driver, unlock: the preset's own
+// values come back, its header text included, and no "Lock" key stays.
+TEST_F(LockAdmin, UnlockingGivesThePresetItsOwnValuesBack) {
+  toggleLocks();
+  std::string text = fileText(preset_);
+  EXPECT_EQ(valueOf(text, "dmColor"), "2");
+  EXPECT_EQ(valueOf(text, "dmColorLock"), "1");
+  EXPECT_EQ(valueOf(text, "rdmHFString"), "");
+  EXPECT_EQ(valueOf(text, "rdmHFStringLock"), "Mine");
+  // `lock show --files` reads the same from the listed preset.
+  const std::string files = run("lock show Full --files").out;
+  EXPECT_NE(files.find("preset 0 C:\\_zelt\\user0000.rst\n  dmColor=2 dmColorLock=1\n"), std::string::npos) << files;
+  EXPECT_NE(files.find("\n  rdmHFString= rdmHFStringLock=Mine\n"), std::string::npos) << files;
+
+  replaceValue("dmColor", "1");
+  replaceValue("rdmHFString", "Edited");
+  toggleLocks();
+  text = fileText(preset_);
+  EXPECT_EQ(valueOf(text, "dmColor"), "1");
+  EXPECT_EQ(valueOf(text, "rdmHFString"), "Mine");
+  EXPECT_EQ(lockKeys(text), std::vector<std::string>{});
+  EXPECT_NE(run("lock show Full").out.find("lock bits: rdmLock000InfoBit=0x00 rdmLock001InfoBit=0x00"),
+            std::string::npos);
+}
+
+// An installation set exported while locks are on carries no "Lock" key,
+// though the listed preset keeps its own.
+TEST_F(LockAdmin, AnExportedSetHoldsNoLockKey) {
+  toggleLocks();
+  ASSERT_FALSE(lockKeys(fileText(preset_)).empty());
+  auto exported = run("--as admin:admin scenario export Full 'C:\\saved.rst'");
+  ASSERT_EQ(exported.code, 0) << exported.out;
+  const size_t at = exported.out.find("set       ");
+  ASSERT_NE(at, std::string::npos) << exported.out;
+  std::string set = exported.out.substr(at + 10, exported.out.find('\n', at) - at - 10);
+  for (char& c : set)
+    if (c == '\\') c = '/';
+  const std::filesystem::path folder = std::filesystem::path(root_ + "/fs/C/" + set.substr(3)).parent_path();
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    ++files;
+    EXPECT_EQ(lockKeys(fileText(entry.path().string())), std::vector<std::string>{}) << entry.path();
+  }
+  EXPECT_GE(files, 2) << folder;
+  EXPECT_FALSE(lockKeys(fileText(preset_)).empty());
+}
+
+// A batch installation whose default set was exported from a locked queue
+// takes the set's lock state into the new queue's printer data, as an
+// administrator's import does; the new queue's presets hold no "Lock" key.
+TEST_F(LockAdmin, ABatchInstallationTakesTheSetsLockState) {
+  toggleLocks();
+  auto exported = run("--as admin:admin scenario export Full 'C:\\saved.rst'");
+  ASSERT_EQ(exported.code, 0) << exported.out;
+  const size_t at = exported.out.find("set       ");
+  ASSERT_NE(at, std::string::npos) << exported.out;
+  const std::string set = exported.out.substr(at + 10, exported.out.find('\n', at) - at - 10);
+  const std::string batch = root_ + "/batch.ini";
+  FILE* f = std::fopen(batch.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  const std::string text = "[Branch]\r\nDefaultRst=" + set + "\r\n";
+  std::fwrite(text.data(), 1, text.size(), f);
+  std::fclose(f);
+  auto installed = run("--as admin:admin printer install Branch --model " + std::string(ZELT_MODELS_DIR) +
+                       "/zelt-full.zmd --batch " + batch);
+  ASSERT_EQ(installed.code, 0) << installed.out;
+  EXPECT_NE(installed.out.find("applied  DefaultRst"), std::string::npos) << installed.out;
+  const std::string shown = run("lock show Branch").out;
+  EXPECT_NE(shown.find("lock bits: rdmLock000InfoBit=0x00 rdmLock001InfoBit=0x03"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("colour         on"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("header/footer  on"), std::string::npos) << shown;
+}
+
+// A print-server synchronisation takes the server's printer-data values of
+// the printer-wide settings: of the lock state that is the locked resolution
+// alone. The lock bits and lock information are read as packed values from
+// this queue's own printer data, and the locked values and the locked
+// default are no settings the load asks for, so what the server holds for
+// them moves nothing.
+TEST_F(LockAdmin, AServerSyncTakesTheServersLockedResolutionOnly) {
+  toggleLocks();
+  const std::string before = run("lock show Full").out;
+  ASSERT_NE(before.find("lock bits: rdmLock000InfoBit=0x00 rdmLock001InfoBit=0x03"), std::string::npos) << before;
+  ASSERT_NE(before.find("rdmLockDstResolutionBoth=3"), std::string::npos) << before;
+  ASSERT_EQ(run("fakes add Full server").code, 0);
+  const std::string script = root_ + "/server.ini";
+  std::ofstream(script) << "value.LockResolutionBoth=1100\n"
+                           "value.rdmLock000InfoBit=FF\nvalue.rdmLock001InfoBit=00\nvalue.rdmLockInfo=FFFFFFFF\n"
+                           "value.LockDriver=01000000\nvalue.LockColor=00000000\nvalue.LockDefault=01000000\n"
+                           "value.LockColorData=01000000\nvalue.LockHFChoiceDateData=01000000\n";
+  auto synced = run("server sync Full --script " + script);
+  ASSERT_EQ(synced.code, 0) << synced.out;
+  ASSERT_NE(synced.out.find("synchronisation  synchronised"), std::string::npos) << synced.out;
+  std::string expected = before;
+  const size_t at = expected.find("rdmLockDstResolutionBoth=3");
+  expected.replace(at, std::string("rdmLockDstResolutionBoth=3").size(), "rdmLockDstResolutionBoth=17");
+  EXPECT_EQ(run("lock show Full").out, expected);
+  // Of the lock values the server holds, the locked resolution is the one
+  // the driver asked for.
+  const std::string log = run("fakes log server").out;
+  EXPECT_NE(log.find("QWGetPrinterData queue=Full key=PrinterDriverData value=LockResolutionBoth size=2"),
+            std::string::npos)
+      << log;
+  for (const char* name : {"value=rdmLock", "value=LockDriver", "value=LockColor", "value=LockDefault", "value=LockHF"})
+    EXPECT_EQ(log.find(name), std::string::npos) << name << "\n" << log;
 }
 
 }  // namespace
