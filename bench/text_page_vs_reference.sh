@@ -6,7 +6,9 @@
 # Each side is timed as CPU time (user + system) of a 1-page and an N-page
 # job; the figure per page is their difference over N - 1, so that start-up
 # (libraries, model, fonts) is left out on both sides. Each job runs three
-# times and the median counts. Runs on cores 2-7 when taskset is there.
+# times and the median counts. Runs on cores 2-7 when taskset is there, or
+# on the cores CPUS names (CPUS=0-5, say, on a machine shared with a timing
+# run).
 #
 #   bench/text_page_vs_reference.sh [PAGES]    (100 by default)
 #
@@ -32,7 +34,7 @@ if [ ! -f "$font" ]; then
   exit 1
 fi
 pin=()
-if command -v taskset >/dev/null; then pin=(taskset -c 2-7); fi
+if command -v taskset >/dev/null; then pin=(taskset -c "${CPUS:-2-7}"); fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export ZELT_PLATFORM_ROOT=$work/root

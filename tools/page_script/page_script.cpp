@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <string_view>
+#include <unordered_map>
 
 namespace zelt::script {
 namespace gdi = zplat::gdi;
@@ -26,55 +27,80 @@ constexpr int64_t kMaxBitmapBytes = int64_t(1) << 26;
 constexpr int64_t kMaxScriptBitmapBytes = kMaxBitmapBytes * 4;
 constexpr LONG kMaxBitmapSide = 60000;
 
-bool toInt(const std::string& s, int64_t lo, int64_t hi, int64_t* out) {
+// A word ended by a NUL, as the C number readers take it: in a buffer on
+// the stack for the words a script has, on the heap for longer ones (a run
+// of leading zeros is still a number).
+class Terminated {
+ public:
+  explicit Terminated(std::string_view w) {
+    if (w.size() < sizeof small_) {
+      std::memcpy(small_, w.data(), w.size());
+      small_[w.size()] = '\0';
+      text_ = small_;
+    } else {
+      large_.assign(w);
+      text_ = large_.c_str();
+    }
+  }
+  const char* c_str() const { return text_; }
+
+ private:
+  char small_[64];
+  std::string large_;
+  const char* text_;
+};
+
+bool toInt(std::string_view s, int64_t lo, int64_t hi, int64_t* out) {
   if (s.empty() || std::isspace(static_cast<unsigned char>(s[0]))) return false;
   errno = 0;
   char* end = nullptr;
   const bool hex = s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X');
-  const long long v = std::strtoll(s.c_str(), &end, hex ? 16 : 10);
+  const Terminated t(s);
+  const long long v = std::strtoll(t.c_str(), &end, hex ? 16 : 10);
   if (errno || *end || v < lo || v > hi) return false;
   *out = v;
   return true;
 }
-bool toDouble(const std::string& s, double lo, double hi, double* out) {
+bool toDouble(std::string_view s, double lo, double hi, double* out) {
   if (s.empty() || std::isspace(static_cast<unsigned char>(s[0]))) return false;
   errno = 0;
   char* end = nullptr;
-  const double v = std::strtod(s.c_str(), &end);
+  const Terminated t(s);
+  const double v = std::strtod(t.c_str(), &end);
   if (errno || *end || !std::isfinite(v) || v < lo || v > hi) return false;
   *out = v;
   return true;
 }
 // A colour: 0xRRGGBB or #RRGGBB.
-bool toColour(const std::string& s, ULONG* out) {
+bool toColour(std::string_view s, ULONG* out) {
   int64_t v = 0;
-  const std::string t = !s.empty() && s[0] == '#' ? "0x" + s.substr(1) : s;
+  const std::string t = !s.empty() && s[0] == '#' ? "0x" + std::string(s.substr(1)) : std::string(s);
   if (t.size() < 3 || t[0] != '0' || (t[1] != 'x' && t[1] != 'X') || !toInt(t, 0, 0xFFFFFF, &v)) return false;
   *out = static_cast<ULONG>(v);
   return true;
 }
-std::vector<std::string> splitComma(const std::string& s) {
-  std::vector<std::string> out;
+std::vector<std::string_view> splitComma(std::string_view s) {
+  std::vector<std::string_view> out;
   size_t start = 0;
   for (;;) {
     const size_t c = s.find(',', start);
-    out.push_back(s.substr(start, c == std::string::npos ? std::string::npos : c - start));
-    if (c == std::string::npos) break;
+    out.push_back(s.substr(start, c == std::string_view::npos ? std::string_view::npos : c - start));
+    if (c == std::string_view::npos) break;
     start = c + 1;
   }
   return out;
 }
-bool toCoord(const std::string& s, LONG* out) {
+bool toCoord(std::string_view s, LONG* out) {
   int64_t v = 0;
   if (!toInt(s, -int64_t(kMaxCoordinate), int64_t(kMaxCoordinate), &v)) return false;
   *out = static_cast<LONG>(v);
   return true;
 }
-bool toPoint(const std::string& s, POINTL* out) {
+bool toPoint(std::string_view s, POINTL* out) {
   const auto parts = splitComma(s);
   return parts.size() == 2 && toCoord(parts[0], &out->x) && toCoord(parts[1], &out->y);
 }
-bool toRect(const std::string& s, RECTL* out) {
+bool toRect(std::string_view s, RECTL* out) {
   const auto p = splitComma(s);
   return p.size() == 4 && toCoord(p[0], &out->left) && toCoord(p[1], &out->top) && toCoord(p[2], &out->right) &&
          toCoord(p[3], &out->bottom);
@@ -214,15 +240,20 @@ class Player {
   FIX fx(double v) const { return static_cast<FIX>(std::lround(v * 16)) - gdi::toFix(target_.origin.x); }
   FIX fy(double v) const { return static_cast<FIX>(std::lround(v * 16)) - gdi::toFix(target_.origin.y); }
 
-  std::map<std::string, gdi::PathPtr> paths;
-  std::map<std::string, gdi::ClipPtr> clips;
-  std::map<std::string, gdi::LineAttrs> pens;
-  std::map<std::string, gdi::XformPtr> xforms;
-  std::map<std::string, std::shared_ptr<gdi::XlatePtr>> xlates;
-  std::map<std::string, std::shared_ptr<BitmapObj>> bitmaps;
-  std::map<std::string, std::shared_ptr<BrushObj>> brushes;
+  // By name; looked up by the line's words as they lie in the text.
+  std::map<std::string, gdi::PathPtr, std::less<>> paths;
+  std::map<std::string, gdi::ClipPtr, std::less<>> clips;
+  std::map<std::string, gdi::LineAttrs, std::less<>> pens;
+  std::map<std::string, gdi::XformPtr, std::less<>> xforms;
+  std::map<std::string, std::shared_ptr<gdi::XlatePtr>, std::less<>> xlates;
+  std::map<std::string, std::shared_ptr<BitmapObj>, std::less<>> bitmaps;
+  std::map<std::string, std::shared_ptr<BrushObj>, std::less<>> brushes;
   std::vector<CallResult> results;
   int64_t bitmapBytes = 0;  // the bytes of every bitmap made so far
+  // The words of the line being played, which its statement views: kept
+  // from line to line so that their blocks are reused.
+  std::vector<std::string_view> words, args, flags;
+  std::vector<Option> options;
 
  private:
   const Program& program_;
@@ -234,29 +265,29 @@ class Player {
 namespace {
 
 template <class Map>
-bool lookup(Map& map, const std::string& kind, const std::string& name, typename Map::mapped_type** out,
+bool lookup(Map& map, const std::string& kind, std::string_view name, typename Map::mapped_type** out,
             std::string* why) {
   auto it = map.find(name);
   if (it == map.end()) {
-    *why = "no " + kind + " named '" + name + "'";
+    *why = "no " + kind + " named '" + std::string(name) + "'";
     return false;
   }
   *out = &it->second;
   return true;
 }
 bool hasFlag(const Statement& s, const char* flag) {
-  for (const std::string& f : s.flags)
+  for (std::string_view f : s.flags)
     if (f == flag) return true;
   return false;
 }
 // A line has a few options: a look along them is quicker than a tree.
-const std::string* option(const Statement& s, std::string_view key) {
-  for (const auto& [k, v] : s.options)
-    if (k == key) return &v;
+const std::string_view* option(const Statement& s, std::string_view key) {
+  for (const Option& o : s.options)
+    if (o.key == key) return &o.value;
   return nullptr;
 }
-bool badValue(const char* what, const std::string& text, std::string* why) {
-  *why = std::string(what) + " '" + text + "' is not valid";
+bool badValue(const char* what, std::string_view text, std::string* why) {
+  *why = std::string(what) + " '" + std::string(text) + "' is not valid";
   return false;
 }
 
@@ -270,17 +301,17 @@ struct Common {
   POINTL* originPtr = nullptr;
 };
 bool common(Player& p, const Statement& s, Common* c, std::string* why) {
-  if (const std::string* v = option(s, "clip")) {
+  if (const std::string_view* v = option(s, "clip")) {
     gdi::ClipPtr* clip;
     if (!lookup(p.clips, "clip", *v, &clip, why)) return false;
     c->clip = clip->get();
   }
-  if (const std::string* v = option(s, "brush")) {
+  if (const std::string_view* v = option(s, "brush")) {
     std::shared_ptr<BrushObj>* b;
     if (!lookup(p.brushes, "brush", *v, &b, why)) return false;
     c->brush = (*b)->brush.get();
   }
-  if (const std::string* v = option(s, "xlate")) {
+  if (const std::string_view* v = option(s, "xlate")) {
     c->xlateGiven = true;
     if (*v != "none") {
       std::shared_ptr<gdi::XlatePtr>* x;
@@ -288,7 +319,7 @@ bool common(Player& p, const Statement& s, Common* c, std::string* why) {
       c->xlate = (*x)->get();
     }
   }
-  if (const std::string* v = option(s, "origin")) {
+  if (const std::string_view* v = option(s, "origin")) {
     if (!toPoint(*v, &c->origin)) return badValue("origin", *v, why);
     c->origin = POINTL{p.x(c->origin.x), p.y(c->origin.y)};
     c->originPtr = &c->origin;
@@ -301,13 +332,13 @@ bool common(Player& p, const Statement& s, Common* c, std::string* why) {
 }
 bool bitmapOption(Player& p, const Statement& s, const char* key, std::shared_ptr<BitmapObj>** out, std::string* why) {
   *out = nullptr;
-  const std::string* v = option(s, key);
+  const std::string_view* v = option(s, key);
   if (!v) return true;
   return lookup(p.bitmaps, "bitmap", *v, out, why);
 }
 bool mixOption(const Statement& s, MIX* mix, std::string* why) {
   *mix = 0x0D0D;
-  if (const std::string* v = option(s, "mix")) {
+  if (const std::string_view* v = option(s, "mix")) {
     int64_t m = 0;
     if (!toInt(*v, 0, 0xFFFF, &m)) return badValue("mix", *v, why);
     *mix = static_cast<MIX>(m);
@@ -315,7 +346,7 @@ bool mixOption(const Statement& s, MIX* mix, std::string* why) {
   return true;
 }
 bool ropOption(const Statement& s, DWORD* rop, bool required, std::string* why) {
-  const std::string* v = option(s, "rop");
+  const std::string_view* v = option(s, "rop");
   if (!v) {
     if (required) *why = "rop=HEX is needed";
     return !required;
@@ -349,8 +380,8 @@ XLATEOBJ* sourceXlate(const Common& c, const std::shared_ptr<BitmapObj>* src) {
 
 bool playPen(Player& p, const Statement& s, std::string* why) {
   std::vector<double> style;
-  if (const std::string* v = option(s, "style")) {
-    for (const std::string& e : splitComma(*v)) {
+  if (const std::string_view* v = option(s, "style")) {
+    for (std::string_view e : splitComma(*v)) {
       double d = 0;
       if (!toDouble(e, 0, 1e6, &d)) return badValue("style entry", e, why);
       style.push_back(d);
@@ -364,11 +395,11 @@ bool playPen(Player& p, const Statement& s, std::string* why) {
     }
     std::vector<LONG> entries;
     for (double d : style) entries.push_back(static_cast<LONG>(d));
-    p.pens[s.args[0]] = gdi::cosmeticLine(entries, flags);
+    p.pens[std::string(s.args[0])] = gdi::cosmeticLine(entries, flags);
     return true;
   }
   if (s.args[1] != "geometric") {
-    *why = "a pen is cosmetic or geometric, not '" + s.args[1] + "'";
+    *why = "a pen is cosmetic or geometric, not '" + std::string(s.args[1]) + "'";
     return false;
   }
   double width = 0, miter = 10;
@@ -377,22 +408,22 @@ bool playPen(Player& p, const Statement& s, std::string* why) {
     return false;
   }
   ULONG join = JOIN_ROUND, cap = ENDCAP_ROUND;
-  if (const std::string* v = option(s, "join")) {
+  if (const std::string_view* v = option(s, "join")) {
     if (*v == "round") join = JOIN_ROUND;
     else if (*v == "bevel") join = JOIN_BEVEL;
     else if (*v == "miter") join = JOIN_MITER;
     else return badValue("join", *v, why);
   }
-  if (const std::string* v = option(s, "cap")) {
+  if (const std::string_view* v = option(s, "cap")) {
     if (*v == "round") cap = ENDCAP_ROUND;
     else if (*v == "square") cap = ENDCAP_SQUARE;
     else if (*v == "butt") cap = ENDCAP_BUTT;
     else return badValue("cap", *v, why);
   }
-  if (const std::string* v = option(s, "miter"); v && !toDouble(*v, 0, 1e6, &miter)) return badValue("miter", *v, why);
+  if (const std::string_view* v = option(s, "miter"); v && !toDouble(*v, 0, 1e6, &miter)) return badValue("miter", *v, why);
   std::vector<FLOATL> entries;
   for (double d : style) entries.push_back(static_cast<FLOATL>(d));
-  p.pens[s.args[0]] = gdi::geometricLine(static_cast<FLOATL>(width), join, cap, static_cast<FLOATL>(miter), entries, flags);
+  p.pens[std::string(s.args[0])] = gdi::geometricLine(static_cast<FLOATL>(width), join, cap, static_cast<FLOATL>(miter), entries, flags);
   return true;
 }
 
@@ -411,8 +442,9 @@ bool playXform(Player& p, const Statement& s, std::string* why) {
   x.eM22 = FLOATL(m[3]);
   x.eDx = FLOATL(m[4]);
   x.eDy = FLOATL(m[5]);
-  p.xforms[s.args[0]] = gdi::xform(x);
-  if (!p.xforms[s.args[0]]) {
+  gdi::XformPtr& made = p.xforms[std::string(s.args[0])];
+  made = gdi::xform(x);
+  if (!made) {
     *why = "the transform could not be made";
     return false;
   }
@@ -437,7 +469,7 @@ bool playXlate(Player& p, const Statement& s, std::string* why) {
     *why = "the translation could not be made";
     return false;
   }
-  p.xlates[s.args[0]] = std::make_shared<gdi::XlatePtr>(std::move(x));
+  p.xlates[std::string(s.args[0])] = std::make_shared<gdi::XlatePtr>(std::move(x));
   return true;
 }
 
@@ -498,7 +530,7 @@ bool readFileBytes(const std::string& path, std::vector<BYTE>* out) {
 }
 
 bool playBitmap(Player& p, const Statement& s, std::string* why) {
-  const std::string& name = s.args[0];
+  const std::string_view name = s.args[0];
   auto obj = std::make_shared<BitmapObj>();
   std::vector<ULONG> table;
   if (s.args[1] == "file") {
@@ -506,8 +538,9 @@ bool playBitmap(Player& p, const Statement& s, std::string* why) {
       *why = "bitmap NAME file PATH";
       return false;
     }
-    const std::string path = s.args[2][0] == '/' || p.program().folder.empty() ? s.args[2]
-                                                                                : p.program().folder + "/" + s.args[2];
+    const std::string path = s.args[2][0] == '/' || p.program().folder.empty()
+                                 ? std::string(s.args[2])
+                                 : p.program().folder + "/" + std::string(s.args[2]);
     std::shared_ptr<BmpImage> img;
     if (p.files()) {
       auto& slot = (*p.files())[path];
@@ -560,11 +593,11 @@ bool playBitmap(Player& p, const Statement& s, std::string* why) {
       *why = "the bitmap would be too large";
       return false;
     }
-    if (const std::string* v = option(s, "checker"); v && !toInt(*v, 1, kMaxBitmapSide, &checker))
+    if (const std::string_view* v = option(s, "checker"); v && !toInt(*v, 1, kMaxBitmapSide, &checker))
       return badValue("checker", *v, why);
-    if (const std::string* v = option(s, "fill"); v && !toInt(*v, 0, 0xFFFFFF, &fill)) return badValue("fill", *v, why);
+    if (const std::string_view* v = option(s, "fill"); v && !toInt(*v, 0, 0xFFFFFF, &fill)) return badValue("fill", *v, why);
     bool colours = false;
-    if (const std::string* v = option(s, "palette")) {
+    if (const std::string_view* v = option(s, "palette")) {
       if (*v == "colour") colours = true;
       else if (*v != "grey") return badValue("palette", *v, why);
     }
@@ -583,7 +616,7 @@ bool playBitmap(Player& p, const Statement& s, std::string* why) {
     }
     if (bits <= 8) table = madePalette(int(bits), colours);
   } else {
-    *why = "a bitmap is 'file PATH' or 'new BITS WIDTH HEIGHT', not '" + s.args[1] + "'";
+    *why = "a bitmap is 'file PATH' or 'new BITS WIDTH HEIGHT', not '" + std::string(s.args[1]) + "'";
     return false;
   }
   const SURFOBJ* made = obj->bitmap->so();
@@ -600,14 +633,14 @@ bool playBitmap(Player& p, const Statement& s, std::string* why) {
       return false;
     }
   }
-  p.bitmaps[name] = obj;
+  p.bitmaps[std::string(name)] = obj;
   return true;
 }
 
 bool playBrush(Player& p, const Statement& s, std::string* why) {
   const FLONG flags = hasFlag(s, "hosticm") ? BR_HOST_ICM : 0;
   auto obj = std::make_shared<BrushObj>();
-  const std::string& kind = s.args[1];
+  const std::string_view kind = s.args[1];
   if (kind == "solid") {
     ULONG c = 0;
     if (s.args.size() != 3 || !toColour(s.args[2], &c)) {
@@ -632,7 +665,7 @@ bool playBrush(Player& p, const Statement& s, std::string* why) {
     }
     obj->pattern = *bmp;
     XLATEOBJ* x = obj->pattern->xlate.get();
-    if (const std::string* v = option(s, "xlate")) {
+    if (const std::string_view* v = option(s, "xlate")) {
       x = nullptr;
       if (*v != "none") {
         std::shared_ptr<gdi::XlatePtr>* given;
@@ -642,22 +675,22 @@ bool playBrush(Player& p, const Statement& s, std::string* why) {
     }
     obj->brush = gdi::patternBrush(obj->pattern->bitmap->so(), x, flags);
   } else {
-    *why = "a brush is solid, hatch or pattern, not '" + kind + "'";
+    *why = "a brush is solid, hatch or pattern, not '" + std::string(kind) + "'";
     return false;
   }
   if (!obj->brush) {
     *why = "the brush could not be made";
     return false;
   }
-  p.brushes[s.args[0]] = obj;
+  p.brushes[std::string(s.args[0])] = obj;
   return true;
 }
 
 bool playClip(Player& p, const Statement& s, std::string* why) {
   int64_t id = 0;
-  if (const std::string* v = option(s, "id"); v && !toInt(*v, 0, 0xFFFFFFFF, &id)) return badValue("id", *v, why);
+  if (const std::string_view* v = option(s, "id"); v && !toInt(*v, 0, 0xFFFFFFFF, &id)) return badValue("id", *v, why);
   gdi::ClipPtr clip;
-  const std::string& kind = s.args[1];
+  const std::string_view kind = s.args[1];
   if (kind == "trivial" && s.args.size() == 2) {
     clip = gdi::clipTrivial();
   } else if (kind == "rect" && s.args.size() == 6) {
@@ -684,13 +717,13 @@ bool playClip(Player& p, const Statement& s, std::string* why) {
     *why = "the clip could not be made";
     return false;
   }
-  p.clips[s.args[0]] = std::move(clip);
+  p.clips[std::string(s.args[0])] = std::move(clip);
   return true;
 }
 
 bool playPath(Player& p, const Statement& s, std::string* why) {
   int64_t batch = 0;
-  if (const std::string* v = option(s, "batch"); v && !toInt(*v, 0, 1 << 20, &batch)) return badValue("batch", *v, why);
+  if (const std::string_view* v = option(s, "batch"); v && !toInt(*v, 0, 1 << 20, &batch)) return badValue("batch", *v, why);
   gdi::PathBuilder b(static_cast<ULONG>(batch));
   size_t i = 1;
   auto coords = [&](int n, double* out) {
@@ -701,7 +734,7 @@ bool playPath(Player& p, const Statement& s, std::string* why) {
     return true;
   };
   while (i < s.args.size()) {
-    const std::string op = s.args[i++];
+    const std::string_view op = s.args[i++];
     double c[6];
     if (op == "M" && coords(2, c)) {
       b.moveTo(POINTFIX{p.fx(c[0]), p.fy(c[1])});
@@ -712,7 +745,7 @@ bool playPath(Player& p, const Statement& s, std::string* why) {
     } else if (op == "Z") {
       b.close();
     } else {
-      *why = "path item '" + op + "' (M X Y, L X Y, C X1 Y1 X2 Y2 X3 Y3 or Z with numbers) is not valid";
+      *why = "path item '" + std::string(op) + "' (M X Y, L X Y, C X1 Y1 X2 Y2 X3 Y3 or Z with numbers) is not valid";
       return false;
     }
   }
@@ -721,7 +754,7 @@ bool playPath(Player& p, const Statement& s, std::string* why) {
     *why = "the path could not be made";
     return false;
   }
-  p.paths[s.args[0]] = std::move(path);
+  p.paths[std::string(s.args[0])] = std::move(path);
   return true;
 }
 
@@ -744,14 +777,14 @@ bool playFill(Player& p, const Statement& s, std::string* why) {
 }
 
 bool penAndXform(Player& p, const Statement& s, gdi::LineAttrs** pen, XFORMOBJ** xo, std::string* why) {
-  const std::string* name = option(s, "pen");
+  const std::string_view* name = option(s, "pen");
   if (!name) {
     *why = std::string(commands()[s.command].name) + " needs pen=NAME";
     return false;
   }
   if (!lookup(p.pens, "pen", *name, pen, why)) return false;
   *xo = nullptr;
-  if (const std::string* v = option(s, "xform")) {
+  if (const std::string_view* v = option(s, "xform")) {
     gdi::XformPtr* x;
     if (!lookup(p.xforms, "transform", *v, &x, why)) return false;
     *xo = x->get();
@@ -789,8 +822,8 @@ bool playStrokeFill(Player& p, const Statement& s, std::string* why) {
       !penAndXform(p, s, &pen, &xo, why))
     return false;
   std::shared_ptr<BrushObj>*stroke, *fill;
-  const std::string* sn = option(s, "stroke");
-  const std::string* fn = option(s, "fill");
+  const std::string_view* sn = option(s, "stroke");
+  const std::string_view* fn = option(s, "fill");
   if (!sn || !fn) {
     *why = "strokefill needs stroke=BRUSH and fill=BRUSH";
     return false;
@@ -805,7 +838,7 @@ bool playStrokeFill(Player& p, const Statement& s, std::string* why) {
 }
 
 bool pointOption(Player& p, const Statement& s, const char* key, POINTL* out, bool page, std::string* why) {
-  const std::string* v = option(s, key);
+  const std::string_view* v = option(s, key);
   if (!v) return true;
   if (!toPoint(*v, out)) return badValue(key, *v, why);
   if (page) *out = POINTL{p.x(out->x), p.y(out->y)};
@@ -841,9 +874,9 @@ bool stretchArgs(Player& p, const Statement& s, RECTL* r, Common* c, std::shared
     return false;
   }
   *from = RECTL{0, 0, (**src)->bitmap->so()->sizlBitmap.cx, (**src)->bitmap->so()->sizlBitmap.cy};
-  if (const std::string* v = option(s, "from"); v && !toRect(*v, from)) return badValue("from", *v, why);
+  if (const std::string_view* v = option(s, "from"); v && !toRect(*v, from)) return badValue("from", *v, why);
   *mode = COLORONCOLOR;
-  if (const std::string* v = option(s, "mode")) {
+  if (const std::string_view* v = option(s, "mode")) {
     if (*v == "halftone") *mode = HALFTONE;
     else if (*v != "coloroncolor") return badValue("mode", *v, why);
   }
@@ -904,10 +937,10 @@ bool playCopyBits(Player& p, const Statement& s, std::string* why) {
 
 // TEXT as UTF-16 units: "\s" a blank, "\uXXXX" any unit, "\\" a
 // backslash; with `indexes`, glyph indexes separated by commas.
-bool textUnits(const std::string& word, bool indexes, std::u16string* out, std::string* why) {
+bool textUnits(std::string_view word, bool indexes, std::u16string* out, std::string* why) {
   out->clear();
   if (indexes) {
-    for (const std::string& part : splitComma(word)) {
+    for (std::string_view part : splitComma(word)) {
       int64_t v = 0;
       if (!toInt(part, 0, 0xFFFF, &v)) return badValue("glyph index", part, why);
       out->push_back(static_cast<char16_t>(v));
@@ -933,7 +966,8 @@ bool textUnits(const std::string& word, bool indexes, std::u16string* out, std::
       ++i;
     } else if (i + 5 < word.size() && word[i + 1] == 'u') {
       int64_t v = 0;
-      if (!toInt("0x" + word.substr(i + 2, 4), 0, 0xFFFF, &v)) return badValue("escape", word.substr(i, 6), why);
+      if (!toInt("0x" + std::string(word.substr(i + 2, 4)), 0, 0xFFFF, &v))
+        return badValue("escape", word.substr(i, 6), why);
       *put++ = static_cast<char16_t>(v);
       i += 5;
     } else {
@@ -944,7 +978,7 @@ bool textUnits(const std::string& word, bool indexes, std::u16string* out, std::
   return true;
 }
 
-std::u16string utf16(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+std::u16string utf16(std::string_view s) { return std::u16string(s.begin(), s.end()); }
 
 bool playText(Player& p, const Statement& s, std::string* why) {
   gdi::TextCall call;
@@ -968,35 +1002,35 @@ bool playText(Player& p, const Statement& s, std::string* why) {
     return false;
   }
   BRUSHOBJ* back = nullptr;
-  if (const std::string* v = option(s, "back")) {
+  if (const std::string_view* v = option(s, "back")) {
     std::shared_ptr<BrushObj>* b;
     if (!lookup(p.brushes, "brush", *v, &b, why)) return false;
     back = (*b)->brush.get();
   }
-  if (const std::string* v = option(s, "font")) call.fontFile = *v;
+  if (const std::string_view* v = option(s, "font")) call.fontFile = *v;
   call.emPixels = 40;
-  if (const std::string* v = option(s, "size"))
+  if (const std::string_view* v = option(s, "size"))
     if (!toDouble(*v, 1, 100000, &call.emPixels)) return badValue("size", *v, why);
-  if (const std::string* v = option(s, "angle"))
+  if (const std::string_view* v = option(s, "angle"))
     if (!toDouble(*v, -3600, 3600, &call.escapement)) return badValue("angle", *v, why);
   call.mirror = hasFlag(s, "mirror");
   call.simulations = (hasFlag(s, "bold") ? FO_SIM_BOLD : 0) | (hasFlag(s, "italic") ? FO_SIM_ITALIC : 0);
-  if (const std::string* v = option(s, "family")) call.familyName = utf16(*v);
-  if (const std::string* v = option(s, "face")) call.faceName = utf16(*v);
+  if (const std::string_view* v = option(s, "family")) call.familyName = utf16(*v);
+  if (const std::string_view* v = option(s, "face")) call.faceName = utf16(*v);
   int64_t n = 0;
-  if (const std::string* v = option(s, "fstype")) {
+  if (const std::string_view* v = option(s, "fstype")) {
     if (!toInt(*v, 0, 0xFFFF, &n)) return badValue("fstype", *v, why);
     call.fsType = static_cast<int>(n);
   }
-  if (const std::string* v = option(s, "id")) {
+  if (const std::string_view* v = option(s, "id")) {
     if (!toInt(*v, 0, 0xFFFFFFFF, &n)) return badValue("id", *v, why);
     call.iUniq = n;
   }
-  if (const std::string* v = option(s, "fixed")) {
+  if (const std::string_view* v = option(s, "fixed")) {
     if (!toInt(*v, 1, 0xFFFFFFF, &n)) return badValue("fixed", *v, why);
     call.string.fixedAdvance = static_cast<LONG>(n);
   }
-  if (const std::string* v = option(s, "batch")) {
+  if (const std::string_view* v = option(s, "batch")) {
     if (!toInt(*v, 1, 0xFFFF, &n)) return badValue("batch", *v, why);
     call.string.positionsInStrobj = false;
     call.string.batch = static_cast<ULONG>(n);
@@ -1005,7 +1039,7 @@ bool playText(Player& p, const Statement& s, std::string* why) {
   call.string.vertical = hasFlag(s, "vertical");
   call.string.reversed = hasFlag(s, "reversed");
   call.string.origin = POINTL{p.x(at.x), p.y(at.y)};
-  if (const std::string* v = option(s, "opaque")) {
+  if (const std::string_view* v = option(s, "opaque")) {
     RECTL r{};
     if (!toRect(*v, &r)) return badValue("opaque", *v, why);
     if (!back) {
@@ -1014,7 +1048,7 @@ bool playText(Player& p, const Statement& s, std::string* why) {
     }
     call.opaque = p.rect(r);
   }
-  if (const std::string* v = option(s, "underline")) {
+  if (const std::string_view* v = option(s, "underline")) {
     RECTL r{};
     if (!toRect(*v, &r)) return badValue("underline", *v, why);
     call.extra.push_back(p.rect(r));
@@ -1114,99 +1148,177 @@ bool inList(const char* list, std::string_view word) {
 // The characters that part a line's words: the C locale's white space.
 bool blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
-// Plays the lines of `page`; with `definitionsOnly` only those that make
-// objects (the pages before the one played: their names stay defined).
-bool playStatements(Player& player, const std::vector<Statement>& page, std::string* why, bool definitionsOnly = false) {
-  for (const Statement& s : page) {
-    if (definitionsOnly && commands()[s.command].draw) continue;
-    std::string reason;
-    if (!commands()[s.command].play(player, s, &reason)) {
-      *why = "line " + std::to_string(s.line) + ": " + printable(reason);
-      return false;
+// The lists a line's words are cut into; a statement views them.
+struct Words {
+  std::vector<std::string_view>& words;
+  std::vector<std::string_view>& args;
+  std::vector<std::string_view>& flags;
+  std::vector<Option>& options;
+};
+
+// Cuts `raw` (a line without its comment) into its command and words, the
+// same way when a script is read and each time a line is played. Empty:
+// false with no reason. Otherwise false with the reason the line is not
+// valid, or true with `s` viewing `into`.
+bool readLine(std::string_view raw, const Words& into, Statement* s, std::string* reason) {
+  std::vector<std::string_view>& w = into.words;
+  w.clear();
+  for (size_t i = 0; i < raw.size();) {
+    while (i < raw.size() && blank(raw[i])) ++i;
+    const size_t first = i;
+    while (i < raw.size() && !blank(raw[i])) ++i;
+    if (i > first) w.push_back(raw.substr(first, i - first));
+  }
+  if (w.empty()) return false;
+  const std::vector<Command>& table = commands();
+  size_t index = table.size();
+  for (size_t i = 0; i < table.size(); ++i)
+    if (w[0] == table[i].name) index = i;
+  if (index == table.size()) {
+    *reason = "unknown command '" + std::string(w[0]) + "'";
+    return false;
+  }
+  const Command& cmd = table[index];
+  into.args.clear();
+  into.flags.clear();
+  into.options.clear();
+  for (size_t i = 1; i < w.size(); ++i) {
+    const size_t eq = w[i].find('=');
+    if (eq != std::string_view::npos) {
+      const std::string_view key = w[i].substr(0, eq);
+      if (!inList(cmd.options, key)) {
+        *reason = std::string(cmd.name) + " takes no option '" + std::string(key) + "'";
+        return false;
+      }
+      for (const Option& o : into.options)
+        if (o.key == key) {
+          *reason = "option '" + std::string(key) + "' given twice";
+          return false;
+        }
+      into.options.push_back(Option{key, w[i].substr(eq + 1)});
+    } else if (inList(cmd.flags, w[i])) {
+      into.flags.push_back(w[i]);
+    } else {
+      into.args.push_back(w[i]);
     }
   }
+  const int n = static_cast<int>(into.args.size());
+  if (n < cmd.minArgs || (cmd.maxArgs >= 0 && n > cmd.maxArgs)) {
+    *reason = std::string(cmd.name) + " takes " +
+              (cmd.minArgs == cmd.maxArgs ? std::to_string(cmd.minArgs) : std::to_string(cmd.minArgs) + " or more") +
+              " arguments, not " + std::to_string(n);
+    return false;
+  }
+  s->command = index;
+  s->args = into.args;
+  s->flags = into.flags;
+  s->options = into.options;
   return true;
+}
+
+std::string_view textOf(const Program& program) {
+  return std::string_view(reinterpret_cast<const char*>(program.text.data()), program.text.size());
+}
+
+// Plays `line` of `program` with `player`: false with "line N: reason".
+bool playLine(Player& player, const Program& program, const Line& line, std::string* why) {
+  Statement s;
+  std::string reason;
+  if (!readLine(textOf(program).substr(line.at, line.size),
+                Words{player.words, player.args, player.flags, player.options}, &s, &reason)) {
+    // The line read when the script was checked; it reads the same now.
+    *why = "line " + std::to_string(line.number) + ": " + printable(reason);
+    return false;
+  }
+  s.line = static_cast<int>(line.number);
+  if (!commands()[s.command].play(player, s, &reason)) {
+    *why = "line " + std::to_string(s.line) + ": " + printable(reason);
+    return false;
+  }
+  return true;
+}
+
+// The commands whose objects no other line's definition reads: a later
+// definition of the name stands for every earlier one.
+bool replaceable(size_t command) {
+  const std::string_view name = commands()[command].name;
+  return name == "brush" || name == "pen" || name == "xform" || name == "clip" || name == "path";
 }
 
 }  // namespace
 
 bool parseScript(std::string_view text, const std::string& folder, Program* out, std::string* why) {
+  return parseScript(std::vector<BYTE>(text.begin(), text.end()), folder, out, why);
+}
+
+bool parseScript(std::vector<BYTE>&& bytes, const std::string& folder, Program* out, std::string* why) {
+  if (bytes.size() >= UINT32_MAX) {
+    *why = "the script is larger than 4 GB";
+    return false;
+  }
   Program prog;
   prog.folder = folder;
   prog.pages.emplace_back();
-  // A script of many pages is megabytes of lines: each is cut into views
-  // of the text, and only a statement's own words are copied out.
-  const std::string_view all = text;
-  std::vector<std::string_view> w;
-  int number = 0;
+  prog.definitions.emplace_back();
+  // A script of many pages is megabytes of lines: the program keeps the
+  // bytes, and each line only as its place in them.
+  prog.text = std::move(bytes);
+  const std::string_view all = textOf(prog);
+  std::vector<std::string_view> words, args, flags;
+  std::vector<Option> options;
+  const Words into{words, args, flags, options};
+  // The line that last defined each name, by its command: a definition
+  // again marks the earlier line as redefined from this page on.
+  std::unordered_map<std::string, std::pair<size_t, size_t>> defined;  // page, line index
+  std::string key, reason;
+  uint32_t number = 0;
   for (size_t start = 0; start < all.size();) {
     size_t end = all.find('\n', start);
     if (end == std::string_view::npos) end = all.size();
     std::string_view raw = all.substr(start, end - start);
+    const size_t at = start;
     start = end + 1;
     ++number;
     if (const size_t hash = raw.find('#'); hash != std::string_view::npos) raw = raw.substr(0, hash);
-    w.clear();
-    for (size_t i = 0; i < raw.size();) {
-      while (i < raw.size() && blank(raw[i])) ++i;
-      const size_t first = i;
-      while (i < raw.size() && !blank(raw[i])) ++i;
-      if (i > first) w.push_back(raw.substr(first, i - first));
-    }
-    if (w.empty()) continue;
-    auto stop = [&](const std::string& reason) {
+    Statement s;
+    reason.clear();
+    if (!readLine(raw, into, &s, &reason)) {
+      if (reason.empty()) continue;  // no words
       *why = "line " + std::to_string(number) + ": " + printable(reason);
       return false;
-    };
-    size_t index = commands().size();
-    for (size_t i = 0; i < commands().size(); ++i)
-      if (w[0] == commands()[i].name) index = i;
-    if (index == commands().size()) return stop("unknown command '" + std::string(w[0]) + "'");
-    const Command& cmd = commands()[index];
-    Statement s;
-    s.line = number;
-    s.command = index;
-    // Each list sized once: a script's lines are held until the job ends.
-    const size_t named = size_t(std::count_if(w.begin() + 1, w.end(), [](std::string_view v) {
-      return v.find('=') != std::string_view::npos;
-    }));
-    s.options.reserve(named);
-    s.args.reserve(w.size() - 1 - named);
-    for (size_t i = 1; i < w.size(); ++i) {
-      const size_t eq = w[i].find('=');
-      if (eq != std::string_view::npos) {
-        const std::string_view key = w[i].substr(0, eq);
-        if (!inList(cmd.options, key))
-          return stop(std::string(cmd.name) + " takes no option '" + std::string(key) + "'");
-        if (option(s, key)) return stop("option '" + std::string(key) + "' given twice");
-        s.options.emplace_back(key, w[i].substr(eq + 1));
-      } else if (inList(cmd.flags, w[i])) {
-        s.flags.emplace_back(w[i]);
-      } else {
-        s.args.emplace_back(w[i]);
+    }
+    if (s.command == 0) {
+      prog.pages.emplace_back();
+      prog.definitions.emplace_back();
+      continue;
+    }
+    std::vector<Line>& page = prog.pages.back();
+    const size_t pageIndex = prog.pages.size() - 1;
+    if (!commands()[s.command].draw) {
+      prog.definitions.back().push_back(static_cast<uint32_t>(page.size()));
+      if (replaceable(s.command)) {
+        key.assign(1, static_cast<char>(s.command)).append(s.args[0]);
+        auto [it, fresh] = defined.try_emplace(key, pageIndex, page.size());
+        if (!fresh) {
+          prog.pages[it->second.first][it->second.second].redefinedOnPage = static_cast<uint32_t>(pageIndex);
+          it->second = {pageIndex, page.size()};
+        }
       }
     }
-    const int n = static_cast<int>(s.args.size());
-    if (n < cmd.minArgs || (cmd.maxArgs >= 0 && n > cmd.maxArgs)) {
-      *why = "line " + std::to_string(number) + ": " + cmd.name + " takes " +
-             (cmd.minArgs == cmd.maxArgs ? std::to_string(cmd.minArgs)
-                                         : std::to_string(cmd.minArgs) + " or more") +
-             " arguments, not " + std::to_string(n);
-      return false;
-    }
-    if (index == 0) {
-      prog.pages.emplace_back();
-    } else {
-      prog.pages.back().push_back(std::move(s));
-    }
+    page.push_back(Line{number, static_cast<uint32_t>(s.command), static_cast<uint32_t>(at),
+                        static_cast<uint32_t>(raw.size())});
   }
   // A script ending in "page" has no empty last page.
-  if (prog.pages.size() > 1 && prog.pages.back().empty()) prog.pages.pop_back();
+  if (prog.pages.size() > 1 && prog.pages.back().empty()) {
+    prog.pages.pop_back();
+    prog.definitions.pop_back();
+  }
   // Played once without drawing: names, numbers and files are checked
   // before the first page goes out. A name stays defined on later pages.
   Player checker(prog, Target{}, &prog.files, &prog.fonts);
   for (const auto& page : prog.pages)
-    if (!playStatements(checker, page, why)) return false;
+    for (const Line& line : page)
+      if (!playLine(checker, prog, line, why)) return false;
   *out = std::move(prog);
   return true;
 }
@@ -1219,8 +1331,16 @@ bool playPage(const Program& program, size_t page, const Target& target, std::ve
   }
   Player player(program, target, nullptr);
   bool ok = true;
-  for (size_t before = 0; ok && before < page; ++before) ok = playStatements(player, program.pages[before], why, true);
-  ok = ok && playStatements(player, program.pages[page], why);
+  // The pages before this one only define its names: their definitions
+  // are played, less those a later one of them replaced.
+  for (size_t before = 0; ok && before < page; ++before)
+    for (uint32_t index : program.definitions[before]) {
+      const Line& line = program.pages[before][index];
+      if (line.redefinedOnPage < page) continue;
+      if (!(ok = playLine(player, program, line, why))) break;
+    }
+  for (size_t i = 0; ok && i < program.pages[page].size(); ++i)
+    ok = playLine(player, program, program.pages[page][i], why);
   if (results) results->insert(results->end(), player.results.begin(), player.results.end());
   return ok;
 }

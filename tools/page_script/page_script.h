@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -23,15 +24,38 @@
 
 namespace zelt::script {
 
+// A word with '=' in it: the key before the first '=' and the value after.
+struct Option {
+  std::string_view key;
+  std::string_view value;
+};
+
 // One line of a script: the command and its words. Words with '=' are
 // options (key=value); a word of the command's flags is a flag; the rest
-// are positional arguments, in order.
+// are positional arguments, in order. The words are views into the
+// program's text, the lists views into the player's: a statement is made
+// from its line when the line is played and lives as long as that call.
 struct Statement {
   int line = 0;
   size_t command = 0;  // index into the command table
-  std::vector<std::string> args;
-  std::vector<std::pair<std::string, std::string>> options;  // key and value, each key once
-  std::vector<std::string> flags;
+  std::span<const std::string_view> args;
+  std::span<const Option> options;  // each key once
+  std::span<const std::string_view> flags;
+};
+
+// Where a checked line of a script lies in the program's text. A line is
+// kept as its place, not its words: a script of many pages is a million
+// words, and the line is cut into them again, in place, when it is played.
+struct Line {
+  uint32_t number = 0;   // 1-based, in the script
+  uint32_t command = 0;  // index into the command table
+  uint32_t at = 0;       // its first byte in the text, and its length
+  uint32_t size = 0;     // (a comment cut off)
+  // A line that defines a brush, pen, transform, clip or path: the first
+  // page (0-based) on which a later line defines the same name again. The
+  // line is not played for the pages after that one: no other definition
+  // reads those objects, so the later line alone decides what the name is.
+  uint32_t redefinedOnPage = UINT32_MAX;
 };
 
 // A bitmap read from a BMP file: its format, size and pixels as the engine
@@ -46,7 +70,10 @@ struct BmpImage {
 };
 
 struct Program {
-  std::vector<std::vector<Statement>> pages;  // the lines of each page, in order
+  std::vector<std::vector<Line>> pages;  // the lines of each page, in order
+  // For each page, its lines that define objects (indexes into the page's
+  // lines): what a later page plays of it.
+  std::vector<std::vector<uint32_t>> definitions;
   std::string folder;                         // where BMP files are looked for
   std::map<std::string, std::shared_ptr<BmpImage>> files;  // BMP files read while checking
   // The logical fonts of the text lines, made while checking as an
@@ -54,12 +81,16 @@ struct Program {
   // program: one per file, size, angle, mirror and simulation, so that a
   // glyph drawn again (another line, band or page) is not loaded again.
   std::map<std::string, std::shared_ptr<zplat::font::LogicalFont>> fonts;
+  std::vector<BYTE> text;  // the script's bytes, where its lines lie
 };
 
 // Reads `text` into `out`. `folder` is where the script's BMP files are
 // looked for (relative names). Returns false with "line N: reason" (or the
 // reason alone for the script as a whole); nothing is drawn.
 bool parseScript(std::string_view text, const std::string& folder, Program* out, std::string* why);
+// The same, keeping `bytes` (a script file's, say) as the program's text
+// rather than a copy of them.
+bool parseScript(std::vector<BYTE>&& bytes, const std::string& folder, Program* out, std::string* why);
 
 // Where a page is played: the surface, the hooks (NULL: the engine alone)
 // and, for a band, the band's origin on the page (subtracted from every

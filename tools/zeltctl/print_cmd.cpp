@@ -136,10 +136,11 @@ int readScript(const std::string& file, const std::string& testPage, const TextP
     const size_t slash = file.rfind('/');
     folder = slash == std::string::npos ? "." : file.substr(0, slash == 0 ? 1 : slash);
   }
-  // The script's words are read from the file's bytes where they lie.
-  const char* first = reinterpret_cast<const char*>(bytes.data());
-  const std::string_view words = bytes.empty() ? std::string_view(text) : std::string_view(first, bytes.size());
-  if (!zelt::script::parseScript(words, folder, program, &why))
+  // The program keeps the file's bytes as its text: the words are read
+  // where they lie, with no copy of a script of megabytes.
+  const bool parsed = testPage.empty() ? zelt::script::parseScript(std::move(bytes), folder, program, &why)
+                                       : zelt::script::parseScript(text, folder, program, &why);
+  if (!parsed)
     return fail(1, (testPage.empty() ? file : "the " + testPage + " test page") + ": " + why);
   return 0;
 }
