@@ -180,7 +180,7 @@ TEST_F(ZeltctlJobCanaries, TypedSecretsReachOnlyTheStoreAndThePrintedJob) {
 
   struct Canary {
     std::string text;
-    bool kept;      // in the store (and the printed job) after the sweep
+    bool kept;          // in the store (and the printed job) after the sweep
     bool printedPlain;  // the job header carries it as typed
   } canaries[] = {{networkKey, true, true},    {authPassword, true, false}, {jobPassword, true, false},
                   {storedPassword, true, false}, {refusedKey, false, false}, {storedFirst, false, false},
