@@ -9,6 +9,7 @@
 // value; nor was any block freed while holding one. Freed blocks keep their
 // bytes here unless wiped.
 #include "job_control_button.h"
+#include "printer_values_file.h"
 #include "status_kit.h"
 
 #include <malloc.h>
@@ -31,6 +32,7 @@ namespace {
 
 using zelt::test::FixtureRows;
 using zelt::test::StatusTest;
+using zelt::test::valueData;
 
 // The canaries are kept masked (each byte XOR kMask) so that the test's own
 // data never holds them.
@@ -156,28 +158,6 @@ std::vector<MemoryHit> scanMemory(const Pieces& pieces) {
     }
   }
   return hits;
-}
-
-// The data of value `name` in a spooler values file ("ZRV1", a count, then
-// records {u32 name units, u32 type, u32 data bytes, UTF-16 name, data}) as
-// {offset, bytes}; {0, 0} when it has none.
-std::pair<size_t, size_t> valueData(const std::string& file, std::u16string_view name) {
-  auto u32 = [&](size_t at) {
-    uint32_t v = 0;
-    if (at + 4 <= file.size()) std::memcpy(&v, file.data() + at, 4);
-    return v;
-  };
-  if (file.size() < 12 || file.compare(0, 4, "ZRV1") != 0) return {0, 0};
-  size_t at = 12;
-  for (uint32_t i = 0, count = u32(8); i < count && at + 12 <= file.size(); ++i) {
-    const size_t units = u32(at), bytes = u32(at + 8);
-    const size_t nameAt = at + 12, dataAt = nameAt + units * 2;
-    if (dataAt + bytes > file.size()) break;
-    if (units == name.size() && std::memcmp(file.data() + nameAt, name.data(), units * 2) == 0)
-      return {dataAt, bytes};
-    at = dataAt + bytes;
-  }
-  return {0, 0};
 }
 
 #include "under_asan.h"

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "job_control_rules.h"
+#include "printer_values_file.h"
 #include "zeltctl_run.h"
 #include "zplat/profile.h"
 
@@ -100,10 +102,10 @@ TEST_F(ZeltctlApiJobId, PasswordsFromStandardInputAreShownAsSet) {
 }
 
 // The user code of the driver information: from standard input only, never
-// shown but as (set) or (empty). The sample's printer settings page has no
-// job-control button, so a set is refused there: the refused code reaches
-// no output and no file, not even the store, and a code the store holds is
-// shown only as (set).
+// shown but as (set) or (empty). The sample gives its printer settings
+// page's job-control button no rule group, so a set is refused there: the
+// refused code reaches no output and no file, not even the store, and a code
+// the store holds is shown only as (set).
 TEST_F(ZeltctlApiJobId, UserCodeFromStandardInputIsNeverShown) {
   ASSERT_EQ(run("machine set isAdmin=1").code, 0);
   const std::string refused = "48215937", held = "11112222";
@@ -128,6 +130,63 @@ TEST_F(ZeltctlApiJobId, UserCodeFromStandardInputIsNeverShown) {
   for (const std::string& secret : {refused, held}) EXPECT_EQ(outputs.find(secret), std::string::npos) << secret;
   EXPECT_EQ(filesHolding({held}), "");
   EXPECT_EQ(filesHolding({refused}, true), "");
+}
+
+// With the printer settings page's job-control button usable (a model
+// giving the page's symbol its rule group), a user code from standard input
+// is set: into the store while it holds none, then, once it holds one, into
+// the printer-data value "JCUserCode". The first is found only in the store,
+// the second only inside that value's data (UTF-16); no output shows either.
+TEST_F(ZeltctlApiJobId, AnAcceptedUserCodeReachesOnlyTheStoreOrItsValue) {
+  ASSERT_EQ(run("machine set isAdmin=1").code, 0);
+  const std::string model = zplat::rootDir() + "/job-control.zmd";
+  const std::string text =
+      zelt::test::withJobControlRules(zelt::test::fileText(std::string(ZELT_MODELS_DIR) + "/zelt-full.zmd"));
+  ASSERT_FALSE(text.empty());
+  std::ofstream(model, std::ios::binary) << text;
+  ASSERT_EQ(run("printer add Job --model " + model).code, 0);
+  const std::string script = zplat::rootDir() + "/script.ini";
+  std::ofstream(script) << "[attributes]\n";
+  ASSERT_EQ(run("fakes add Job jobctl --script " + script).code, 0);
+  fs::remove(script);
+
+  const std::string toStore = "73950286", toValue = "26048173";
+  auto empty = run("api info Job 246");
+  EXPECT_NE(empty.out.find("user code: (empty)"), std::string::npos) << empty.out;
+  auto first = withInput("api info Job 246 -", toStore + "\n");
+  EXPECT_EQ(first.code, 0) << first.out;
+  auto held = run("api info Job 246");
+  EXPECT_NE(held.out.find("user code: (set)"), std::string::npos) << held.out;
+  auto second = withInput("api info Job 246 -", toValue + "\n");
+  EXPECT_EQ(second.code, 0) << second.out;
+  outputs += empty.out + first.out + held.out + second.out + run("jobctl show Job").out + run("store show Job").out;
+  for (const std::string& code : {toStore, toValue}) EXPECT_EQ(outputs.find(code), std::string::npos) << code;
+
+  auto wide = [](const std::string& s) {
+    const std::u16string w(s.begin(), s.end());
+    return std::string(reinterpret_cast<const char*>(w.data()), w.size() * 2);
+  };
+  const std::string wideStore = wide(toStore), wideValue = wide(toValue);
+  int inStore = 0, inValue = 0;
+  for (const auto& e : fs::recursive_directory_iterator(zplat::rootDir())) {
+    if (!e.is_regular_file()) continue;
+    const std::string data = zelt::test::fileText(e.path().string());
+    if (data.find(toStore) != std::string::npos || data.find(wideStore) != std::string::npos) {
+      EXPECT_EQ(e.path().extension(), ".store") << e.path();
+      ++inStore;
+    }
+    EXPECT_EQ(data.find(toValue), std::string::npos) << e.path();
+    const auto [dataAt, dataBytes] = e.path().filename() == "values.bin" ? zelt::test::valueData(data, u"JCUserCode")
+                                                                         : std::pair<size_t, size_t>{0, 0};
+    for (size_t at = data.find(wideValue); at != std::string::npos; at = data.find(wideValue, at + 1)) {
+      const bool inside = dataBytes && at >= dataAt && at + wideValue.size() <= dataAt + dataBytes;
+      EXPECT_TRUE(inside) << e.path() << " at " << at;
+      inValue += inside;
+    }
+  }
+  // The allowances are used: each code is really where it is kept.
+  EXPECT_GT(inStore, 0);
+  EXPECT_GT(inValue, 0);
 }
 
 }  // namespace

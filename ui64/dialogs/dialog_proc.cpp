@@ -394,6 +394,31 @@ void KillActive(DrvContext* ctx, HWND window) {
     if (pending.lParam) DlgShowAlertPrompt(ctx, reinterpret_cast<const void*>(pending.lParam), window);
 }
 
+// The checks the feature modules make at a page's own PSN_APPLY (the
+// network key's confirmation) are offered to the sheet's other pages before
+// the first page stores the sheet: the sheet notifies its pages in order, so
+// a later page's refusal would come after its secret and the settings beside
+// it were stored, with the sheet reporting nothing stored. A page that
+// passes is not asked again at its own turn (its module clears what it
+// checked). True when a page refused; it keeps its own message result.
+bool OtherPagesRefuse(DrvContext* ctx, PageDef* first, HWND window, bool closing) {
+  auto* pages = TableRows<PageDef>(ctx->pages);
+  const WORD count = ctx->pages ? ctx->pages->count : 0;
+  for (WORD i = 0; i < count; ++i) {
+    PageDef* p = &pages[i];
+    if (p == first || !p->window || SheetOf(p->window) != SheetOf(window)) continue;
+    PSHNOTIFY notify{};
+    notify.hdr.hwndFrom = SheetOf(window);
+    notify.hdr.code = PSN_APPLY;
+    notify.lParam = closing ? TRUE : FALSE;
+    SetMessageResult(p->window, PSNRET_NOERROR);
+    if (CtxDispatchDialog(ctx, p, nullptr, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&notify)) &&
+        GetWindowLongPtrW(p->window, DWLP_MSGRESULT) != PSNRET_NOERROR)
+      return true;
+  }
+  return false;
+}
+
 // PSN_APPLY; `closing` when the sheet ends if every page takes it (OK, not
 // Apply). Returns true when the notification is answered at once (a
 // refusal or a deferred save); the message result is set either way.
@@ -418,10 +443,15 @@ bool Apply(DrvContext* ctx, PageDef* page, HWND window, bool closing) {
     w->applyRunning = 0;
     return true;
   }
-  SetMessageResult(window, PSNRET_NOERROR);
-  w->lastModalResult = 1;
   const bool sheetPage =
       (page->flags & 0x3) || ((page->flags & 0x10) && ItemGetRaw(ctx, kItemPresentUiMode, nullptr) != 1);
+  if (sheetPage && page->pageId == w->firstPageId && OtherPagesRefuse(ctx, page, window, closing)) {
+    SetMessageResult(window, PSNRET_INVALID_NOCHANGEPAGE);
+    w->applyRunning = 0;
+    return true;
+  }
+  SetMessageResult(window, PSNRET_NOERROR);
+  w->lastModalResult = 1;
   if (sheetPage && page->pageId == w->firstPageId) {
     const bool device = w->sheetKind == 2;
     const bool locks = TblIsSwitchOn(ctx, 2, nullptr) != 0;
