@@ -19,6 +19,7 @@
 #include "settings/devmode_public.h"
 #include "settings/item.h"
 #include "settings/item_predicates.h"
+#include "settings/item_states.h"
 #include "settings/lookup_tables.h"
 #include "settings/page_def.h"
 #include "settings/page_lookup.h"
@@ -359,13 +360,26 @@ constexpr Binding kBindings[] = {
 // The controls are the input dialog's: other pages reuse some of these ids
 // (the margin dialog 1024 has its own 2683-2697), and a search of every
 // page would bind the first of them to the custom size.
+//
+// A control bound to a setting also takes the setting's option node, as the
+// framework's own binding gives each control the node of its symbol: the
+// page table's symbols of these controls name no feature, and without a
+// node an edit has no number record, so neither the feature's bounds nor
+// the tray range would hold when it loses the focus, and the setting's
+// rules (the longer side first) would never run from the dialog.
 void bindInputControls(DrvContext* ctx, bool paper) {
   PageDef* input = CtxFindPage(ctx, kFmSizeInputPage);
   if (!input) return;
   for (const Binding& b : kBindings) {
     ControlDef* c = CtxFindControlByDlgId(ctx, input, b.control);
     if (!c) continue;
-    if (ContextItem* item = ItemFind(ctx, paper ? b.paper : b.print)) c->item = item;
+    ContextItem* item = ItemFind(ctx, paper ? b.paper : b.print);
+    if (!item) continue;
+    c->item = item;
+    if (ctx->image) {
+      const OptionNode* node = ItemGetOptionNode(ctx, static_cast<WORD>(item->symbol));
+      c->node = const_cast<OptionNode*>(node ? node : ItemGetOptionNode(ctx, c->symbol));
+    }
   }
 }
 

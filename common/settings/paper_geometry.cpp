@@ -278,7 +278,10 @@ int DmGetCustomPaperTray(DrvContext* ctx, int paper, int mode) {
     case 0:
       return tray;
     case 1:
-      ItemSetRaw(ctx, kItemDefaultSourceId, static_cast<uint32_t>(tray));
+      // A size stored without a tray (0, as every size of a fresh queue)
+      // names no source: writing it would leave the job a bin no printer
+      // has, so the source stays as the user chose it.
+      if (tray) ItemSetRaw(ctx, kItemDefaultSourceId, static_cast<uint32_t>(tray));
       return 1;
     default:
       return 0;

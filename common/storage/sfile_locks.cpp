@@ -180,16 +180,20 @@ int SfileCheckLockedValue(DrvContext* ctx, const WCHAR* file, const WCHAR* secti
     if (verdict == 0) return 1;
     if (verdict < 0) return 0;
   }
+  // A text's key may hold the empty text, which an empty locked text
+  // equals: only a missing key fails a text. A number needs its digits.
+  const bool text = id == kItemHFString || id == kItemHFFontName;
+  static const WCHAR kMissing[] = u"\x01";
   WCHAR value[kValueUnits] = {};
-  ProfGetString(section, key, u"", value, kValueUnits, file);
-  if (!value[0]) return 0;
+  ProfGetString(section, key, text ? kMissing : u"", value, kValueUnits, file);
+  if (text ? value[0] == kMissing[0] && !value[1] : !value[0]) return 0;
   ContextItem* item = ItemFind(ctx, id);
   if (!item) return 0;
   if (id == kItemNupPostKind && ItemIsNupKindAllLocked(ctx)) {
     const int32_t kind = _wtoi(value);
     return kind >= 1 && kind <= 4 ? 1 : 0;
   }
-  if (id == kItemHFString || id == kItemHFFontName) {
+  if (text) {
     WCHAR current[kValueUnits] = {};
     ItemGetTextN(ctx, item, current, kValueUnits);
     size_t i = 0;

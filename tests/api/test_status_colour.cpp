@@ -131,15 +131,27 @@ void set(DrvContext* ctx, std::initializer_list<std::pair<WORD, uint64_t>> value
 }
 // The interface's own macro in use: the colour items pass the macro gate.
 void interfaceMacro(DrvContext* c) { set(c, {{kUseUserMacro, 1}, {kUserPrintMacro, 160}}); }
-// The sample shows no control for the user quality sets: the first
-// control of the first page takes rdmUserPrintMacro's feature, as a sheet
-// offering the sets would bind it.
+// The sample's quality page shows the user quality sets (its list 2134);
+// the first control of the first page takes rdmUserPrintMacro's feature
+// too, so the sets stay offered whatever page a table puts the list on.
 void userSetsOffered(DrvContext* c) {
   const OptionNode* node = MdlFindOptionNode(kUserPrintMacro, c);
   PageDef* pages = TableRows<PageDef>(c->pages);
   ASSERT_NE(node, nullptr);
   ASSERT_TRUE(pages && c->pages->count && pages[0].controlCount);
   pages[0].controls[0].symbol = MdlNodeFeatureKey(node);
+}
+// A table without a control for the sets: every control showing
+// rdmUserPrintMacro's feature shows the page's nothing.
+void userSetsHidden(DrvContext* c) {
+  const OptionNode* node = MdlFindOptionNode(kUserPrintMacro, c);
+  PageDef* pages = TableRows<PageDef>(c->pages);
+  ASSERT_NE(node, nullptr);
+  ASSERT_TRUE(pages);
+  const WORD key = static_cast<WORD>(MdlNodeFeatureKey(node));
+  for (WORD p = 0; p < c->pages->count; ++p)
+    for (WORD i = 0; i < pages[p].controlCount; ++i)
+      if (pages[p].controls[i].symbol == key) pages[p].controls[i].symbol = 0;
 }
 
 TEST_F(StatusColour, ColourItemsByCase) {
@@ -163,7 +175,7 @@ TEST_F(StatusColour, ColourItemsByCase) {
        {{kUseUserMacro, 1}, {kUserPrintMacro, 160}}, {}, {{12, 160}, {28, 1}}},
       {"user set 1", true, userSetsOffered, 262, record({1, 0, 0, 33, 0, 0, 0, 1}), 0, 0,
        {{kUseUserMacro, 1}, {kUserPrintMacro, 33}}, {}, {{12, 33}, {28, 1}}},
-      {"user sets not offered", true, nullptr, 262, record({1, 0, 0, 33, 0, 0, 0, 1}), -1, 7},
+      {"user sets not offered", true, userSetsHidden, 262, record({1, 0, 0, 33, 0, 0, 0, 1}), -1, 7},
       {"user set outside the list", true, userSetsOffered, 262, record({1, 0, 0, 40, 0, 0, 0, 1}), -1, 7},
       {"user set whose folder is missing", true, userSetsOffered, 262, record({1, 0, 0, 34, 0, 0, 0, 1}), -1, 100},
       {"user set never stored", true, userSetsOffered, 262, record({1, 0, 0, 35, 0, 0, 0, 1}), -1, 100},

@@ -262,6 +262,10 @@ TEST(PageTable, TheNamedControlsAreOnTheirPages) {
       {4016, {2924}, 61},
       {4030, {3113}, 61},
       {1007, {2141, 2140, 2705, 2142, 2143, 2144}, 21},
+      // The quality page's set controls, which its module serves there.
+      {1006, {2133}, 22},
+      {1006, {2134}, 47},
+      {1006, {2136}, 21},
       {1007, {2145, 2146, 2148}, 61},
       {1032, {2452, 2453}, 61},
       {1033, {2455}, 61},
@@ -424,7 +428,7 @@ TEST(PageTable, LengthFlagsSitOnTheLengthEditsAndSpins) {
   EXPECT_EQ(lengths, 35);
 }
 
-constexpr int kRowsWithSetting = 89;
+constexpr int kRowsWithSetting = 92;
 
 TEST(PageTable, CountsByKindAndField) {
   // The counts the table aims at; where the sources leave a row's meaning

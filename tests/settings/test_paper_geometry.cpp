@@ -47,6 +47,10 @@ TEST_F(PublicTest, CustomSlotAtTheDestinationResolution) {
   EXPECT_EQ(DmGetCustomPaperTray(ctx, 384, 0), 3);
   EXPECT_EQ(DmCustomPaperTray(ctx, 384, 1), 1);
   EXPECT_EQ(raw(13), 3);
+  // A size stored without a tray leaves the source as it was.
+  zelt::test::SeedCustomSize(ctx, 1, 6000, 9000, 0);
+  EXPECT_EQ(DmCustomPaperTray(ctx, 385, 1), 1);
+  EXPECT_EQ(raw(13), 3);
   EXPECT_EQ(DmGetCustomPaperTray(ctx, 9, 0), 0);
   EXPECT_EQ(DmGetCustomPaperTray(ctx, 384, 2), 0);
 }

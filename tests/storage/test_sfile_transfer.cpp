@@ -394,6 +394,34 @@ TEST_F(SfileTest, EachLockedSettingRefusesAWholeImport) {
   EXPECT_EQ(boxes.texts.size(), 1u);
 }
 
+// A locked header text that is empty: a file whose key holds the empty
+// text passes, one without the key or with another text does not.
+TEST_F(SfileTest, AnEmptyLockedHeaderTextPassesOnlyAnEmptyKey) {
+  ASSERT_TRUE(Build());
+  ItemSetText(ctx, ItemFind(ctx, 114), u"");
+  ASSERT_EQ(SfileTransferItems(printer, kFile, kSfileWrite, ctx), 1);
+  const std::string exported = ReadBytes(kFile);
+  ASSERT_NE(exported.find("\nrdmHFString=\r\n"), std::string::npos);
+  for (WORD bit = 10418; bit <= 10433; ++bit) ItemSetRaw(ctx, bit, 0);
+  ItemSetRaw(ctx, 10427, 1);
+  std::string missing = exported;
+  missing.erase(missing.find("\nrdmHFString=\r\n") + 1, std::string("rdmHFString=\r\n").size());
+  const struct {
+    const char* what;
+    std::string file;
+    DWORD status;
+  } cases[] = {
+      {"the empty text", exported, kSfileAccepted},
+      {"another text", Replace(exported, "rdmHFString", "x"), kSfileLockedValue},
+      {"no key", missing, kSfileLockedValue},
+  };
+  for (const auto& c : cases) {
+    WriteBytes(kFile, c.file);
+    SfileTransferItems(printer, kFile, kSfileRead | kSfileQuiet, ctx);
+    EXPECT_EQ(CtxGetLoadStatus(ctx), c.status) << c.what;
+  }
+}
+
 // ---- Quiet whole transfers are still whole ------------------------------------------------
 
 TEST_F(SfileTest, QuietWholeTransfersAreFiltered) {

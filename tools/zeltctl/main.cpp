@@ -179,6 +179,15 @@ int printerAddCommand(const std::vector<std::string>& args) {
     const std::string name = lib;
     files.emplace_back(std::string(ZELT_BUILD_LIBDIR) + "/resources/" + name, std::u16string(name.begin(), name.end()));
   }
+  // The defaults ini the model ships (the file beside it named like it with
+  // ".defaults.ini"), under the name the model record gives it: installation
+  // seeds and repairs the queue's user lists from it.
+  const size_t dot = model.find_last_of('.');
+  const std::string stem = dot != std::string::npos && dot > model.find_last_of('/') + 1 ? model.substr(0, dot) : model;
+  if (FILE* f = std::fopen((stem + ".defaults.ini").c_str(), "rb")) {
+    std::fclose(f);
+    files.emplace_back(stem + ".defaults.ini", u"TV76D172.ini");
+  }
   std::u16string driverName = u"ZELT " + dataFile;
   if (!zelt::install::installDriver(driverName, files, model, dataFile, &why)) return fail(1, why);
   // A replaced queue starts again without the old one's printer data.

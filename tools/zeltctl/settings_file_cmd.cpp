@@ -19,6 +19,7 @@
 #include "settings/item_predicates.h"
 #include "setup/setup_files.h"
 #include "storage/data_folders.h"
+#include "storage/devmode_storage.h"
 #include "storage/profile.h"
 #include "storage/settings_file.h"
 #include "zeltctl.h"
@@ -309,6 +310,9 @@ int save(const std::vector<std::string>& args) {
   if (file != "-" && !readSettingsFile(file, true, bytes, &why)) return fail(1, why);
   Session s;
   if (int r = openContext(names[0], s, 0x0200)) return r;
+  // The export carries the settings a sheet of the queue shows, the locked
+  // ones at their locked values.
+  LockHoldValues(s.ctx);
   RootFile temp;
   if (!makeRootFile(temp, &why) || !putBytes(temp.path, bytes, &why)) return fail(1, why);
   WCHAR dump[kSfilePathUnits] = {};
@@ -352,6 +356,10 @@ int load(const std::vector<std::string>& args) {
   if (!readSettingsFile(file, false, bytes, &why)) return fail(1, why);
   Session s;
   if (int r = openContext(names[0], s, 0x0200)) return r;
+  // The import runs on the settings a sheet of the queue shows: those the
+  // administrator locked are at their locked values (every sheet's merge
+  // holds them), so the queue's own settings pass the import's lock check.
+  LockHoldValues(s.ctx);
   RootFile temp;
   if (!makeRootFile(temp, &why)) return fail(1, why);
 
@@ -359,8 +367,13 @@ int load(const std::vector<std::string>& args) {
   // selected, the user's locale, the public fields brought in line with
   // the settings). Those are told apart from what the file changed.
   const std::vector<std::string> before = settingTexts(s.ctx);
+  // A queue whose locks refuse its own settings (the all-kinds N-up lock
+  // takes only kinds 1 to 4) has no such list: every change is then the
+  // file's.
   std::vector<std::string> own;
-  if (!importOwnEffects(s, temp.path, own, &why) || !putBytes(temp.path, bytes, &why)) return fail(1, why);
+  std::string ownWhy;
+  if (!importOwnEffects(s, temp.path, own, &ownWhy)) own.clear();
+  if (!putBytes(temp.path, bytes, &why)) return fail(1, why);
 
   WarningFileNames shownAs{temp.path, {}};
   widen(file, shownAs.user);

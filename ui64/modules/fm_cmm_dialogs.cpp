@@ -6,6 +6,7 @@
 
 #include "control_kinds.h"
 #include "dialogs/dialog_change.h"
+#include "dialogs/dialog_later.h"
 #include "dialogs/dialog_proc.h"
 #include "features/dialog_services.h"
 #include "features/fm_cmm.h"
@@ -194,7 +195,11 @@ LRESULT DrawSet(DrvContext* ctx, ControlDef* list, const DRAWITEMSTRUCT* d) {
       RECT text{picture.right + 2, box.top, box.right, box.bottom};
       SetBkMode(d->hDC, TRANSPARENT);
       SetTextColor(d->hDC, GetSysColor(disabled ? COLOR_GRAYTEXT : selected ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT));
-      DrawTextW(d->hDC, name, -1, &text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+      const int units = lstrlenW(name);
+      SIZE size{};
+      GetTextExtentPoint32W(d->hDC, name, units, &size);
+      ExtTextOutW(d->hDC, text.left, text.top + (height - size.cy) / 2, ETO_CLIPPED, &text, name,
+                  static_cast<UINT>(units), nullptr);
     }
   }
   if ((d->itemAction & ODA_FOCUS) || (d->itemState & ODS_FOCUS)) DrawFocusRect(d->hDC, &box);
@@ -241,7 +246,15 @@ LRESULT QualityPageHook(DrvContext* ctx, PageDef* page, ControlDef* control, UIN
     const LRESULT n = SelectedSet(list);
     if (n < 0) return 1;
     UlistLoadQualityByIndex(ctx, static_cast<int>(n));
-    CtlDispatchCommand(ctx, page, control, wParam, lParam);
+    // The button's own handler opens the save dialog through its feature's
+    // transact; a button showing no setting has none, so the dialog is run
+    // here. Either way the answer read below is this dialog's.
+    if (control->node) {
+      ctx->work->lastModalResult = 0;
+      CtlDispatchCommand(ctx, page, control, wParam, lParam);
+    } else if (page->window) {
+      DlgRunSubDialog(ctx, 4, kPageSaveSet, page->window);
+    }
     if (!ctx->work || !ctx->work->lastModalResult) return 1;
     DlgRunPostChangeCommand(ctx, BUILT_IN_FUNC_RATE);
     PageDef* save = CtxFindPage(ctx, kPageSaveSet);
