@@ -5,8 +5,11 @@
 #
 # Each side is timed as CPU time (user + system) of a 1-page and an N-page
 # job; the figure per page is their difference over N - 1, so that start-up
-# (libraries, model, fonts) is left out on both sides. Each job runs three
-# times and the median counts. Runs on cores 2-7 when taskset is there, or
+# (libraries, model, fonts) is left out on both sides. Each job runs REPS
+# times (5 by default), the two sides' runs taking turns so that a change
+# of load falls on both; the median counts, and the minimum is shown beside
+# it (on a loaded machine it moves least). Runs on cores 2-7 when taskset
+# is there, or
 # on the cores CPUS names (CPUS=0-5, say, on a machine shared with a timing
 # run).
 #
@@ -82,38 +85,51 @@ cpu() {
   { time "${pin[@]}" "$@" >/dev/null 2>&1; } 2>"$work/time"
   awk '{ printf "%.4f\n", $1 + $2 }' "$work/time"
 }
-median3() { printf '%s\n' "$@" | sort -g | sed -n 2p; }
+reps=${REPS:-5}
+if ! [[ "$reps" =~ ^[0-9]+$ ]] || [ "$reps" -lt 1 ]; then
+  echo "REPS takes a number of runs (1 or more)" >&2
+  exit 2
+fi
+median() { printf '%s\n' "$@" | sort -g | sed -n "$((($# + 1) / 2))p"; }
+least() { printf '%s\n' "$@" | sort -g | sed -n 1p; }
 perPage() {
-  # median of three 1-page runs, of three N-page runs, per page in ms
+  # seconds of the 1-page and the N-page job, per page in ms
   awk -v a="$1" -v b="$2" -v n="$pages" 'BEGIN { printf "%.2f\n", (b - a) * 1000 / (n - 1) }'
 }
 
-echo "load: $(cut -d' ' -f1-3 /proc/loadavg) ($(getconf _NPROCESSORS_ONLN) cores)"
-z1=() zn=()
-for i in 1 2 3; do
+gs=()
+if command -v gs >/dev/null; then
+  postscript 1 >"$work/one.ps"
+  postscript "$pages" >"$work/many.ps"
+  if gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pxlmono -r600 -sOutputFile="$work/one.pxl" "$work/one.ps" 2>&1 |
+      grep -qi 'substitut\|can.t find'; then
+    echo "Ghostscript does not find DejaVu Sans by name; no reference figure" >&2
+    exit 1
+  fi
+  gs=(gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pxlmono -r600)
+fi
+
+echo "load: $(cut -d' ' -f1-3 /proc/loadavg) ($(getconf _NPROCESSORS_ONLN) cores), $reps runs of each job"
+z1=() zn=() g1=() gn=()
+for ((i = 0; i < reps; i++)); do
   z1+=("$(cpu "$zeltctl" print "$printer" -o "$work/one.zelt" --script "$work/one.txt")")
   zn+=("$(cpu "$zeltctl" print "$printer" -o "$work/many.zelt" --script "$work/many.txt")")
+  if [ ${#gs[@]} -gt 0 ]; then
+    g1+=("$(cpu "${gs[@]}" -sOutputFile="$work/one.pxl" "$work/one.ps")")
+    gn+=("$(cpu "${gs[@]}" -sOutputFile="$work/many.pxl" "$work/many.ps")")
+  fi
 done
-zpage=$(perPage "$(median3 "${z1[@]}")" "$(median3 "${zn[@]}")")
-echo "zeltctl print: ${zpage} ms CPU per page ($pages pages: $(median3 "${zn[@]}") s, 1 page: $(median3 "${z1[@]}") s; $(stat -c %s "$work/one.zelt") bytes a page)"
+zpage=$(perPage "$(median "${z1[@]}")" "$(median "${zn[@]}")")
+zleast=$(perPage "$(least "${z1[@]}")" "$(least "${zn[@]}")")
+echo "zeltctl print: ${zpage} ms CPU per page, least ${zleast} ms ($pages pages: $(median "${zn[@]}") s, 1 page: $(median "${z1[@]}") s; $(stat -c %s "$work/one.zelt") bytes a page)"
 
-if ! command -v gs >/dev/null; then
+if [ ${#gs[@]} -eq 0 ]; then
   echo "Ghostscript: not installed (apt-get install ghostscript), no reference figure"
   exit 0
 fi
-postscript 1 >"$work/one.ps"
-postscript "$pages" >"$work/many.ps"
-gsrun() { gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pxlmono -r600 -sOutputFile="$2" "$1"; }
-if gsrun "$work/one.ps" "$work/one.pxl" 2>&1 | grep -qi 'substitut\|can.t find'; then
-  echo "Ghostscript does not find DejaVu Sans by name; no reference figure" >&2
-  exit 1
-fi
-g1=() gn=()
-for i in 1 2 3; do
-  g1+=("$(cpu gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pxlmono -r600 -sOutputFile="$work/one.pxl" "$work/one.ps")")
-  gn+=("$(cpu gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pxlmono -r600 -sOutputFile="$work/many.pxl" "$work/many.ps")")
-done
-gpage=$(perPage "$(median3 "${g1[@]}")" "$(median3 "${gn[@]}")")
-echo "Ghostscript pxlmono: ${gpage} ms CPU per page ($pages pages: $(median3 "${gn[@]}") s, 1 page: $(median3 "${g1[@]}") s; $(stat -c %s "$work/one.pxl") bytes a page)"
+gpage=$(perPage "$(median "${g1[@]}")" "$(median "${gn[@]}")")
+gleast=$(perPage "$(least "${g1[@]}")" "$(least "${gn[@]}")")
+echo "Ghostscript pxlmono: ${gpage} ms CPU per page, least ${gleast} ms ($pages pages: $(median "${gn[@]}") s, 1 page: $(median "${g1[@]}") s; $(stat -c %s "$work/one.pxl") bytes a page)"
+awk -v z="$zleast" -v g="$gleast" 'BEGIN { if (g > 0) printf "zeltctl / Ghostscript, least: %.2f\n", z / g }'
 awk -v z="$zpage" -v g="$gpage" 'BEGIN { if (g > 0) printf "zeltctl / Ghostscript: %.2f\n", z / g }'
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"

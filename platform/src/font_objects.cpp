@@ -477,8 +477,15 @@ STROBJ* createStringObject(FONTOBJ* pfo, const StringSpec& spec) {
   // The four corners' extremes; a sum that is finite says each corner is.
   auto reach = [](const double v[4], double* lo, double* hi, bool* odd) {
     if (std::isfinite(v[0] + v[1] + v[2] + v[3])) {
-      *lo = std::min({*lo, v[0], v[1], v[2], v[3]});
-      *hi = std::max({*hi, v[0], v[1], v[2], v[3]});
+      // The leftmost least and greatest, as std::min and std::max of the
+      // list give them, without making the list for every glyph.
+      double l = *lo, h = *hi;
+      for (int k = 0; k < 4; ++k) {
+        if (v[k] < l) l = v[k];
+        if (h < v[k]) h = v[k];
+      }
+      *lo = l;
+      *hi = h;
       return;
     }
     for (int k = 0; k < 4; ++k) {

@@ -1,6 +1,7 @@
 #include "page_script.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -254,6 +255,16 @@ class Player {
   // from line to line so that their blocks are reused.
   std::vector<std::string_view> words, args, flags;
   std::vector<Option> options;
+  // The font of the last text line and the logical font it named: text
+  // lines in a row mostly name one font, and its key need not be made again.
+  struct LastFont {
+    bool set = false;
+    std::string file;
+    double emPixels = 0, escapement = 0;  // compared bit for bit, as the key writes them
+    bool mirror = false;
+    FLONG simulations = 0;
+    std::shared_ptr<zplat::font::LogicalFont> font;
+  } lastFont;
 
  private:
   const Program& program_;
@@ -978,6 +989,9 @@ bool textUnits(std::string_view word, bool indexes, std::u16string* out, std::st
   return true;
 }
 
+// Two numbers with the same bits: the same value, and the same sign of zero.
+bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
 std::u16string utf16(std::string_view s) { return std::u16string(s.begin(), s.end()); }
 
 bool playText(Player& p, const Statement& s, std::string* why) {
@@ -1053,6 +1067,24 @@ bool playText(Player& p, const Statement& s, std::string* why) {
     if (!toRect(*v, &r)) return badValue("underline", *v, why);
     call.extra.push_back(p.rect(r));
   }
+  Player::LastFont& last = p.lastFont;
+  if (last.set && last.file == call.fontFile && sameBits(last.emPixels, call.emPixels) &&
+      sameBits(last.escapement, call.escapement) && last.mirror == call.mirror &&
+      last.simulations == call.simulations) {
+    if (p.checking()) return true;
+    call.font = last.font;
+    record(p, s, gdi::drawText(p.target().hooks, p.target().surface, call, c.clip, c.brush, back, mix));
+    return true;
+  }
+  auto remember = [&](const std::shared_ptr<zplat::font::LogicalFont>& font) {
+    last.set = true;
+    last.file = call.fontFile;
+    last.emPixels = call.emPixels;
+    last.escapement = call.escapement;
+    last.mirror = call.mirror;
+    last.simulations = call.simulations;
+    last.font = font;
+  };
   // The line's logical font: what a LOGFONT would say of it. The shortest
   // form of each number reads back as the same number, so two lines share
   // a key only when they share the font.
@@ -1071,7 +1103,10 @@ bool playText(Player& p, const Statement& s, std::string* why) {
   key.reserve(call.fontFile.size() + static_cast<size_t>(put - desc));
   key.append(call.fontFile).append(desc, put);
   if (p.checking()) {
-    if (p.fonts()->count(key)) return true;
+    if (auto it = p.fonts()->find(key); it != p.fonts()->end()) {
+      remember(it->second);
+      return true;
+    }
     // A font no provider reads stops the script before the job.
     std::string reason;
     auto font = zplat::font::createLogicalFont(call.fontFile, &reason);
@@ -1079,10 +1114,12 @@ bool playText(Player& p, const Statement& s, std::string* why) {
       *why = "font '" + call.fontFile + "': " + (reason.empty() ? "no provider reads it" : reason);
       return false;
     }
+    remember(font);
     p.fonts()->emplace(key, std::move(font));
     return true;
   }
   if (auto it = p.program().fonts.find(key); it != p.program().fonts.end()) call.font = it->second;
+  remember(call.font);
   record(p, s, gdi::drawText(p.target().hooks, p.target().surface, call, c.clip, c.brush, back, mix));
   return true;
 }
@@ -1133,20 +1170,43 @@ std::string printable(const std::string& s) {
   return out;
 }
 
-// Whether `word` is one of the blank-separated words of `list`.
-bool inList(const char* list, std::string_view word) {
+// A command's name, options and flags as views: every line looks them up.
+struct CommandWords {
+  std::string_view name;
+  std::vector<std::string_view> options, flags;
+};
+std::vector<std::string_view> splitBlanks(const char* list) {
+  std::vector<std::string_view> out;
   for (const char* p = list; *p;) {
     while (*p == ' ') ++p;
     const char* end = p;
     while (*end && *end != ' ') ++end;
-    if (end > p && std::string_view(p, static_cast<size_t>(end - p)) == word) return true;
+    if (end > p) out.emplace_back(p, static_cast<size_t>(end - p));
     p = end;
   }
-  return false;
+  return out;
+}
+const std::vector<CommandWords>& commandWords() {
+  static const std::vector<CommandWords> table = [] {
+    std::vector<CommandWords> t;
+    for (const Command& c : commands()) t.push_back(CommandWords{c.name, splitBlanks(c.options), splitBlanks(c.flags)});
+    return t;
+  }();
+  return table;
+}
+bool listed(const std::vector<std::string_view>& list, std::string_view word) {
+  return std::find(list.begin(), list.end(), word) != list.end();
 }
 
 // The characters that part a line's words: the C locale's white space.
-bool blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool blank(char c) {
+  static constexpr auto kBlank = [] {
+    std::array<bool, 256> t{};
+    for (unsigned char b : {' ', '\t', '\n', '\v', '\f', '\r'}) t[b] = true;
+    return t;
+  }();
+  return kBlank[static_cast<unsigned char>(c)];
+}
 
 // The lists a line's words are cut into; a statement views them.
 struct Words {
@@ -1170,7 +1230,7 @@ bool readLine(std::string_view raw, const Words& into, Statement* s, std::string
     if (i > first) w.push_back(raw.substr(first, i - first));
   }
   if (w.empty()) return false;
-  const std::vector<Command>& table = commands();
+  const std::vector<CommandWords>& table = commandWords();
   size_t index = table.size();
   for (size_t i = 0; i < table.size(); ++i)
     if (w[0] == table[i].name) index = i;
@@ -1178,7 +1238,8 @@ bool readLine(std::string_view raw, const Words& into, Statement* s, std::string
     *reason = "unknown command '" + std::string(w[0]) + "'";
     return false;
   }
-  const Command& cmd = table[index];
+  const Command& cmd = commands()[index];
+  const CommandWords& named = table[index];
   into.args.clear();
   into.flags.clear();
   into.options.clear();
@@ -1186,7 +1247,7 @@ bool readLine(std::string_view raw, const Words& into, Statement* s, std::string
     const size_t eq = w[i].find('=');
     if (eq != std::string_view::npos) {
       const std::string_view key = w[i].substr(0, eq);
-      if (!inList(cmd.options, key)) {
+      if (!listed(named.options, key)) {
         *reason = std::string(cmd.name) + " takes no option '" + std::string(key) + "'";
         return false;
       }
@@ -1196,7 +1257,7 @@ bool readLine(std::string_view raw, const Words& into, Statement* s, std::string
           return false;
         }
       into.options.push_back(Option{key, w[i].substr(eq + 1)});
-    } else if (inList(cmd.flags, w[i])) {
+    } else if (listed(named.flags, w[i])) {
       into.flags.push_back(w[i]);
     } else {
       into.args.push_back(w[i]);
@@ -1266,6 +1327,16 @@ bool parseScript(std::vector<BYTE>&& bytes, const std::string& folder, Program* 
   const std::string_view all = textOf(prog);
   std::vector<std::string_view> words, args, flags;
   std::vector<Option> options;
+  // The font of the last text line and the logical font it named: text
+  // lines in a row mostly name one font, and its key need not be made again.
+  struct LastFont {
+    bool set = false;
+    std::string file;
+    double emPixels = 0, escapement = 0;  // compared bit for bit, as the key writes them
+    bool mirror = false;
+    FLONG simulations = 0;
+    std::shared_ptr<zplat::font::LogicalFont> font;
+  } lastFont;
   const Words into{words, args, flags, options};
   // The line that last defined each name, by its command: a definition
   // again marks the earlier line as redefined from this page on.
