@@ -4,11 +4,15 @@
 // older floor, map and copy); validation and relocation alone beside one memcpy of
 // the same bytes, both timed by hand on the thread's CPU clock; and compiling the description and building the image.
 // Writing the BCS file whole beside its floor, one write and one flush of
-// the same bytes. Files: the full sample ("full") and the generated large
-// sample ("large").
+// the same bytes. The load and its floor once more in memory new to the
+// process, as a new process loads. Files: the full sample ("full") and the
+// generated large sample ("large").
 #include <benchmark/benchmark.h>
 
 #include "bench_kit.h"
+
+#include <malloc.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstring>
@@ -121,6 +125,70 @@ void BM_LoadFromBcs(benchmark::State& state, const char* label) {
     if (!image || !MdlValidateAndRelocate(image, size, nullptr)) state.SkipWithError("BCS refused");
     SysFreeBlock(image);
   }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f->bcsBytes));
+}
+
+// A process that loads a model finds no freed memory to reuse: each page of
+// its blocks is new to it, and its first touch costs the system a page
+// fault, which a round that reuses the last round's blocks never pays. The
+// two figures below give every round that state: the memory the last round
+// freed goes back to the system outside the clock. Each also counts the
+// page faults of a round.
+void returnFreedMemory(benchmark::State& state) {
+  state.PauseTiming();
+  malloc_trim(0);
+  state.ResumeTiming();
+}
+
+long threadPageFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return usage.ru_minflt + usage.ru_majflt;
+}
+
+void setFaultsPerRound(benchmark::State& state, long faults) {
+  state.counters["faults"] = benchmark::Counter(static_cast<double>(faults), benchmark::Counter::kAvgIterations);
+}
+
+// The floor's open, size and read, into memory new to the process.
+void BM_FloorReadFileBcsFresh(benchmark::State& state, const char* label) {
+  const ModelFile* f = fileNamed(state, label);
+  if (!f) return;
+  long faults = 0;
+  for (auto _ : state) {
+    returnFreedMemory(state);
+    const long before = threadPageFaults();
+    HANDLE h = CreateFileW(f->bcs.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
+    LARGE_INTEGER length{};
+    if (h == INVALID_HANDLE_VALUE || !GetFileSizeEx(h, &length)) state.SkipWithError("no BCS");
+    auto* copy = static_cast<BYTE*>(SysAllocUnfilled(static_cast<size_t>(length.QuadPart)));
+    DWORD got = 0;
+    if (!ReadFile(h, copy, static_cast<DWORD>(length.QuadPart), &got, nullptr)) state.SkipWithError("cannot read");
+    benchmark::DoNotOptimize(copy);
+    CloseHandle(h);
+    SysFreeBlock(copy);
+    faults += threadPageFaults() - before;
+  }
+  setFaultsPerRound(state, faults);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f->bcsBytes));
+}
+
+// The whole load from the BCS file, into memory new to the process.
+void BM_LoadFromBcsFresh(benchmark::State& state, const char* label) {
+  const ModelFile* f = fileNamed(state, label);
+  if (!f) return;
+  long faults = 0;
+  for (auto _ : state) {
+    returnFreedMemory(state);
+    const long before = threadPageFaults();
+    uint32_t size = 0;
+    BYTE* image = MdlReadCacheFile(f->win.c_str(), &size);
+    if (!image || !MdlValidateAndRelocate(image, size, nullptr)) state.SkipWithError("BCS refused");
+    SysFreeBlock(image);
+    faults += threadPageFaults() - before;
+  }
+  setFaultsPerRound(state, faults);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f->bcsBytes));
 }
 
@@ -269,6 +337,10 @@ BENCHMARK_CAPTURE(BM_FloorReadFileBcs, full, "full")->Unit(benchmark::kMicroseco
 BENCHMARK_CAPTURE(BM_FloorReadFileBcs, large, "large")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_LoadFromBcs, full, "full")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_LoadFromBcs, large, "large")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_FloorReadFileBcsFresh, full, "full")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_FloorReadFileBcsFresh, large, "large")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_LoadFromBcsFresh, full, "full")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_LoadFromBcsFresh, large, "large")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_ReadCacheFile, full, "full")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_ReadCacheFile, large, "large")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_FloorMemcpyBcs, full, "full")->UseManualTime()->Unit(benchmark::kMicrosecond);

@@ -85,12 +85,12 @@ struct Ctx {
   uint64_t address;  // the image's address as a number (relocating walks)
   // One bit per image byte, set when the byte belongs to a claim; and one
   // bit per byte set at the first byte of each claim, whose ClaimKind is
-  // then kinds[at].
-  // The kinds are not filled first: one is read only where its start bit
+  // then StartKind's.
+  // The kinds are not filled first: one is read only where a start bit
   // says it was written. Claims are checked and marked a word at a time.
   uint64_t* covered;
   uint64_t* starts;
-  BYTE* kinds;
+  BYTE* kinds;  // one per two image bytes
 };
 
 // Judge programs met by the walk wait in this queue and are checked in
@@ -120,9 +120,29 @@ __attribute__((noinline, cold)) int Fail(Validator* v, const char* what, uint64_
 
 ZELT_INLINE bool StartsAt(const Ctx& c, uint64_t at) { return (c.starts[at >> 6] >> (at & 63)) & 1; }
 
+// Kinds are kept one per pair of bytes (an even offset and the odd one
+// after it). A process that loads an image meets the walk's block as new
+// memory, and each page of it first touched costs a page fault: half a byte
+// per image byte touches half the pages. Claims never overlap, so two of
+// them start in one pair only when the first is one byte long, and only a
+// text is that short: the pair's entry holds the second's kind, and the
+// first's is known.
+// The kind of the claim whose start bit is set at `at`.
+ZELT_INLINE BYTE StartKind(const Ctx& c, uint64_t at) {
+  return !(at & 1) && StartsAt(c, at + 1) ? BYTE(kAnsi) : c.kinds[at >> 1];
+}
+
+// Records the kind of a claim just marked at `at`.
+ZELT_INLINE void SetKind(const Ctx& c, uint64_t at, uint64_t length, BYTE kind) {
+  if (length == 1 && !(at & 1) && StartsAt(c, at + 1)) return;  // the pair's second claim keeps the entry
+  c.kinds[at >> 1] = kind;
+}
+
 // The kind of the claim that starts at `at`, or kFree where none starts
 // (inside a claim too).
-ZELT_INLINE BYTE KindAt(const Ctx& c, uint64_t at) { return at < c.size && StartsAt(c, at) ? c.kinds[at] : BYTE(kFree); }
+ZELT_INLINE BYTE KindAt(const Ctx& c, uint64_t at) {
+  return at < c.size && StartsAt(c, at) ? StartKind(c, at) : BYTE(kFree);
+}
 
 // The masks of the bits [at, end) in the words holding at and end - 1.
 ZELT_INLINE uint64_t FirstWordMask(uint64_t at) { return ~0ull << (at & 63); }
@@ -171,15 +191,14 @@ void Cover(const Ctx& c, uint64_t at, uint64_t length) {
 // A claim the fast path of Claim does not settle: a start already taken,
 // more than two map words, or an overlap.
 __attribute__((noinline)) ClaimResult ClaimSlow(Validator* v, const Ctx& c, uint64_t at, uint64_t length, BYTE kind) {
-  const bool started = StartsAt(c, at);
-  if (started && c.kinds[at] == kind) return kClaimSeen;
+  if (StartsAt(c, at) && StartKind(c, at) == kind) return kClaimSeen;
   if (AnyCovered(c, at, length)) {
     Fail(v, "a record overlaps another", at);
     return kClaimBad;
   }
   Cover(c, at, length);
-  c.kinds[at] = kind;
   c.starts[at >> 6] |= 1ull << (at & 63);
+  SetKind(c, at, length, kind);
   return kClaimFresh;
 }
 
@@ -203,7 +222,7 @@ ZELT_INLINE ClaimResult Claim(Validator* v, const Ctx& c, uint64_t at, uint64_t 
     if (!(covered[0] & mask)) {
       covered[0] |= mask;
       c.starts[word] |= startBit;
-      c.kinds[at] = kind;
+      SetKind(c, at, length, kind);
       return kClaimFresh;
     }
   } else if (length - 1 < 128 - shift) {
@@ -212,7 +231,7 @@ ZELT_INLINE ClaimResult Claim(Validator* v, const Ctx& c, uint64_t at, uint64_t 
       covered[0] |= firstMask;
       covered[1] |= secondMask;
       c.starts[word] |= startBit;
-      c.kinds[at] = kind;
+      SetKind(c, at, length, kind);
       return kClaimFresh;
     }
   }
@@ -367,7 +386,7 @@ constexpr ShortProgramTable kShortPrograms = MakeShortPrograms();
 // in place; a program met again is not checked again.
 ZELT_INLINE int CheckProgram(Validator* v, const Ctx& c, uint64_t at) {
   // Programs are shared: one met again was scanned and claimed already.
-  if (StartsAt(c, at) && c.kinds[at] == kProgram) return 1;
+  if (StartsAt(c, at) && StartKind(c, at) == kProgram) return 1;
   // A cell pushes a value (item, literal) or takes two and pushes one
   // (operator); the count pending must stay within 1-127 after every cell,
   // which is the same as taking two only where two are pending. Counted
@@ -493,12 +512,12 @@ void CheckPrograms(Validator* v) {
   constexpr uint32_t kAhead = 8;
   for (uint32_t i = 0; i < count && i < kAhead; ++i) {
     __builtin_prefetch(c.image + v->program[i]);
-    __builtin_prefetch(c.kinds + v->program[i]);
+    __builtin_prefetch(c.kinds + (v->program[i] >> 1));
   }
   for (uint32_t i = 0; i < count && !v->failed; ++i) {
     if (i + kAhead < count) {
       __builtin_prefetch(c.image + v->program[i + kAhead]);
-      __builtin_prefetch(c.kinds + v->program[i + kAhead]);
+      __builtin_prefetch(c.kinds + (v->program[i + kAhead] >> 1));
     }
     CheckProgram(v, c, v->program[i]);
   }
@@ -777,7 +796,7 @@ int Walk(BYTE* image, uint64_t size, char* why) {
   // Each map has a spare word at its end: a claim's second word may lie
   // past the last word that holds an image byte's bit.
   const size_t words = static_cast<size_t>((size + 63) / 64) + 1;
-  auto* block = static_cast<BYTE*>(SysAllocUnfilled(2 * words * sizeof(uint64_t) + static_cast<size_t>(size)));
+  auto* block = static_cast<BYTE*>(SysAllocUnfilled(2 * words * sizeof(uint64_t) + static_cast<size_t>(size / 2 + 1)));
   if (!block) return Fail(&v, "no memory for the check", 0);
   std::memset(block, 0, 2 * words * sizeof(uint64_t));
   v.c.covered = reinterpret_cast<uint64_t*>(block);

@@ -480,6 +480,60 @@ TEST(ModelImage, ANodesRuleNodeFieldNamesARuleNode) {
   }
 }
 
+// A one-byte text and the record that starts on the next byte share a pair
+// of bytes, of which the walks keep one kind: the text, met before or after
+// that record, is still the text met again, and neither a text two bytes
+// long there nor a text on the record's own start passes. The pair is put
+// past the image's end: a numeric block at an odd offset, the text just
+// before it.
+TEST(ModelImage, AOneByteTextAndTheRecordAfterItShareAPairOfBytes) {
+  std::vector<BYTE> image = imageOf(sample("zelt-full.zmd"));
+  ASSERT_FALSE(image.empty());
+  const BYTE* b = image.data();
+  // A numeric node with its own block, and nodes with an option command
+  // before it and after it in list order.
+  uint64_t before = 0, numeric = 0, after = 0;
+  for (uint64_t n = ImgU64(b, kHdrNodeList); n && !after; n = ImgU64(b, n)) {
+    if (!numeric && !ImgI16(b, n + 34) && ImgU64(b, n + 24) && MdlValueKind(ImgU16(b, n + 38)) == kUiNumeric)
+      numeric = n;
+    else if (ImgU64(b, n + 8))
+      (numeric ? after : before) = n;
+  }
+  ASSERT_NE(before, 0u);
+  ASSERT_NE(numeric, 0u);
+  ASSERT_NE(after, 0u);
+  const uint64_t beforePrefix = ImgU64(b, before + 8), afterPrefix = ImgU64(b, after + 8), afterSuffix = afterPrefix + 8;
+  const uint64_t pair = image.size();
+  image.resize(pair + 32);
+  ImgPutU32(image.data(), kHdrTotalSize, static_cast<uint32_t>(image.size()));
+  ImgPutU64(image.data(), numeric + 24, pair + 1);
+  constexpr int kKeep = -1;  // the field keeps its own text
+  struct Case {
+    const char* what;
+    BYTE first;  // the text's first byte
+    int beforePrefix, afterPrefix, afterSuffix;  // offsets from the pair
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"one byte, met before and after the record", 0, 0, kKeep, 0, true},
+      {"two bytes, ending on the record", 'x', 0, kKeep, 0, false},
+      {"one byte, met first after the record", 0, kKeep, 0, kKeep, true},
+      {"one byte, then the record's start as a text", 0, kKeep, 0, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<BYTE> paired(image);
+    paired[pair] = c.first;
+    for (const auto& [field, to] : {std::pair{beforePrefix, c.beforePrefix}, std::pair{afterPrefix, c.afterPrefix},
+                                    std::pair{afterSuffix, c.afterSuffix}})
+      if (to != kKeep) ImgPutU64(paired.data(), field, pair + to);
+    std::string why;
+    EXPECT_EQ(validate(paired, &why) != 0, c.accepted) << why;
+    std::vector<BYTE> loaded(paired);
+    EXPECT_EQ(MdlValidateAndRelocate(loaded.data(), loaded.size(), nullptr) != nullptr, c.accepted);
+  }
+}
+
 // The judge programs named by RuleNodes and their item lists, by offset.
 std::vector<uint64_t> namedPrograms(const std::vector<BYTE>& image) {
   std::vector<uint64_t> programs;
