@@ -146,18 +146,26 @@ long threadPageFaults() {
   return usage.ru_minflt + usage.ru_majflt;
 }
 
-void setFaultsPerRound(benchmark::State& state, long faults) {
+// Runs one round of work per iteration on memory new to the process and
+// reports the page faults of a round beside the bytes of the model's BCS.
+template <class Round>
+void freshRounds(benchmark::State& state, const ModelFile* f, Round round) {
+  long faults = 0;
+  for (auto _ : state) {
+    returnFreedMemory(state);
+    const long before = threadPageFaults();
+    round();
+    faults += threadPageFaults() - before;
+  }
   state.counters["faults"] = benchmark::Counter(static_cast<double>(faults), benchmark::Counter::kAvgIterations);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f->bcsBytes));
 }
 
 // The floor's open, size and read, into memory new to the process.
 void BM_FloorReadFileBcsFresh(benchmark::State& state, const char* label) {
   const ModelFile* f = fileNamed(state, label);
   if (!f) return;
-  long faults = 0;
-  for (auto _ : state) {
-    returnFreedMemory(state);
-    const long before = threadPageFaults();
+  freshRounds(state, f, [&] {
     HANDLE h = CreateFileW(f->bcs.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                            nullptr);
     LARGE_INTEGER length{};
@@ -168,28 +176,19 @@ void BM_FloorReadFileBcsFresh(benchmark::State& state, const char* label) {
     benchmark::DoNotOptimize(copy);
     CloseHandle(h);
     SysFreeBlock(copy);
-    faults += threadPageFaults() - before;
-  }
-  setFaultsPerRound(state, faults);
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f->bcsBytes));
+  });
 }
 
 // The whole load from the BCS file, into memory new to the process.
 void BM_LoadFromBcsFresh(benchmark::State& state, const char* label) {
   const ModelFile* f = fileNamed(state, label);
   if (!f) return;
-  long faults = 0;
-  for (auto _ : state) {
-    returnFreedMemory(state);
-    const long before = threadPageFaults();
+  freshRounds(state, f, [&] {
     uint32_t size = 0;
     BYTE* image = MdlReadCacheFile(f->win.c_str(), &size);
     if (!image || !MdlValidateAndRelocate(image, size, nullptr)) state.SkipWithError("BCS refused");
     SysFreeBlock(image);
-    faults += threadPageFaults() - before;
-  }
-  setFaultsPerRound(state, faults);
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f->bcsBytes));
+  });
 }
 
 // The file side of that load alone: the freshness test and the read into a
