@@ -94,23 +94,27 @@ void BM_PlainReadBcs(benchmark::State& state, const char* label) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f->bcsBytes));
 }
 
+// One read of the BCS file as the loader reads it: opened, its size asked,
+// and its bytes read in one call into a block of their own.
+void readBcsOnce(benchmark::State& state, const ModelFile* f) {
+  HANDLE h = CreateFileW(f->bcs.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                         nullptr);
+  LARGE_INTEGER length{};
+  if (h == INVALID_HANDLE_VALUE || !GetFileSizeEx(h, &length)) state.SkipWithError("no BCS");
+  auto* copy = static_cast<BYTE*>(SysAllocUnfilled(static_cast<size_t>(length.QuadPart)));
+  DWORD got = 0;
+  if (!ReadFile(h, copy, static_cast<DWORD>(length.QuadPart), &got, nullptr)) state.SkipWithError("cannot read");
+  benchmark::DoNotOptimize(copy);
+  CloseHandle(h);
+  SysFreeBlock(copy);
+}
+
 // The floor of a load, read as the loader reads: the BCS file opened, its
 // size asked, and its bytes read in one call into a block of their own.
 void BM_FloorReadFileBcs(benchmark::State& state, const char* label) {
   const ModelFile* f = fileNamed(state, label);
   if (!f) return;
-  for (auto _ : state) {
-    HANDLE h = CreateFileW(f->bcs.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                           nullptr);
-    LARGE_INTEGER length{};
-    if (h == INVALID_HANDLE_VALUE || !GetFileSizeEx(h, &length)) state.SkipWithError("no BCS");
-    auto* copy = static_cast<BYTE*>(SysAllocUnfilled(static_cast<size_t>(length.QuadPart)));
-    DWORD got = 0;
-    if (!ReadFile(h, copy, static_cast<DWORD>(length.QuadPart), &got, nullptr)) state.SkipWithError("cannot read");
-    benchmark::DoNotOptimize(copy);
-    CloseHandle(h);
-    SysFreeBlock(copy);
-  }
+  for (auto _ : state) readBcsOnce(state, f);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f->bcsBytes));
 }
 
@@ -165,18 +169,7 @@ void freshRounds(benchmark::State& state, const ModelFile* f, Round round) {
 void BM_FloorReadFileBcsFresh(benchmark::State& state, const char* label) {
   const ModelFile* f = fileNamed(state, label);
   if (!f) return;
-  freshRounds(state, f, [&] {
-    HANDLE h = CreateFileW(f->bcs.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                           nullptr);
-    LARGE_INTEGER length{};
-    if (h == INVALID_HANDLE_VALUE || !GetFileSizeEx(h, &length)) state.SkipWithError("no BCS");
-    auto* copy = static_cast<BYTE*>(SysAllocUnfilled(static_cast<size_t>(length.QuadPart)));
-    DWORD got = 0;
-    if (!ReadFile(h, copy, static_cast<DWORD>(length.QuadPart), &got, nullptr)) state.SkipWithError("cannot read");
-    benchmark::DoNotOptimize(copy);
-    CloseHandle(h);
-    SysFreeBlock(copy);
-  });
+  freshRounds(state, f, [&] { readBcsOnce(state, f); });
 }
 
 // The whole load from the BCS file, into memory new to the process.

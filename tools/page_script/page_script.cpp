@@ -1327,16 +1327,6 @@ bool parseScript(std::vector<BYTE>&& bytes, const std::string& folder, Program* 
   const std::string_view all = textOf(prog);
   std::vector<std::string_view> words, args, flags;
   std::vector<Option> options;
-  // The font of the last text line and the logical font it named: text
-  // lines in a row mostly name one font, and its key need not be made again.
-  struct LastFont {
-    bool set = false;
-    std::string file;
-    double emPixels = 0, escapement = 0;  // compared bit for bit, as the key writes them
-    bool mirror = false;
-    FLONG simulations = 0;
-    std::shared_ptr<zplat::font::LogicalFont> font;
-  } lastFont;
   const Words into{words, args, flags, options};
   // The line that last defined each name, by its command: a definition
   // again marks the earlier line as redefined from this page on.
