@@ -31,16 +31,48 @@ function(zelt_add_gtest name)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${T_LABELS}")
 endfunction()
 
-# zelt_add_gtest_folder(<prefix> <label> [LIBS <lib...>])
-# Adds one executable per test_*.cpp in the calling folder.
+# zelt_add_gtest_folder(<prefix> <label> [LIBS <lib...>] [OBJECTS <object-library...>] [ALONE <stem...>])
+# One test program, <prefix>_tests, for every test_*.cpp in the calling
+# folder (and in SUBDIRS), so that the code under test is linked once per
+# folder rather than once per file: a few hundred copies of the libraries
+# were most of the build's disk and link time. Each file still compiles as
+# its own object library named <prefix>_<stem>, so a folder gives one file
+# its own definitions, include folders, libraries and build order by that
+# name. OBJECTS are linked into the folder's program; a stem in ALONE gets a
+# program of its own (a file built with different switches than the rest).
 function(zelt_add_gtest_folder prefix label)
-  cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp)
+  cmake_parse_arguments(T "" "" "LIBS;OBJECTS;ALONE;SUBDIRS" ${ARGN})
+  set(globs ${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp)
+  foreach(dir ${T_SUBDIRS})
+    list(APPEND globs ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/test_*.cpp)
+  endforeach()
+  file(GLOB srcs CONFIGURE_DEPENDS ${globs})
+  set(program ${prefix}_tests)
+  add_executable(${program} ${PROJECT_SOURCE_DIR}/tests/support/program_anchor.cpp)
+  target_link_libraries(${program} PRIVATE zelt_gtest_main ${T_LIBS})
+  foreach(objects ${T_OBJECTS})
+    target_sources(${program} PRIVATE $<TARGET_OBJECTS:${objects}>)
+  endforeach()
   foreach(src ${srcs})
     get_filename_component(stem ${src} NAME_WE)
     string(REGEX REPLACE "^test_" "" stem ${stem})
-    zelt_add_gtest(${prefix}_${stem} SOURCES ${src} LIBS ${T_LIBS} LABELS ${label})
+    if(stem IN_LIST T_ALONE)
+      zelt_add_gtest(${prefix}_${stem} SOURCES ${src} LIBS ${T_LIBS} LABELS ${label})
+      foreach(objects ${T_OBJECTS})
+        target_sources(${prefix}_${stem} PRIVATE $<TARGET_OBJECTS:${objects}>)
+      endforeach()
+      continue()
+    endif()
+    add_library(${prefix}_${stem} OBJECT ${src})
+    # Code of a program, like the precompiled header it takes (which refuses
+    # a unit compiled as library code).
+    set_target_properties(${prefix}_${stem} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+    target_compile_options(${prefix}_${stem} PRIVATE -fPIE)
+    target_link_libraries(${prefix}_${stem} PRIVATE zelt_gtest_main ${T_LIBS})
+    zelt_use_test_pch(${prefix}_${stem})
+    target_link_libraries(${program} PRIVATE ${prefix}_${stem})
   endforeach()
+  gtest_discover_tests(${program} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${label}")
 endfunction()
 
 # zelt_add_fuzzer(<name> SOURCE <src> [LIBS <lib...>])

@@ -13,7 +13,7 @@ namespace {
 
 using zplat::paint::Image;
 
-class GdiPaint : public testing::Test {
+class GdiPaintGlyphs : public testing::Test {
  protected:
   void SetUp() override {
     zplat::ui::reset();
@@ -38,7 +38,7 @@ HFONT makeFont(int height, const char16_t* face, int weight = FW_NORMAL) {
 
 // "O" at 40 pixels into a window: with the face mapped its middle is the
 // letter's hole, its sides ink; unmapped it is a box, ink throughout.
-TEST_F(GdiPaint, TextIntoAWindowDrawsGlyphShapes) {
+TEST_F(GdiPaintGlyphs, TextIntoAWindowDrawsGlyphShapes) {
   HWND w = CreateWindowExW(0, u"Static", u"", WS_POPUP | WS_VISIBLE, 0, 0, 200, 80, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(w, nullptr);
   HFONT font = makeFont(-40, u"MS Shell Dlg");
@@ -80,7 +80,7 @@ TEST_F(GdiPaint, TextIntoAWindowDrawsGlyphShapes) {
 // Measuring agrees with drawing: the extent is the advances' sum, the
 // metrics are the face's, a narrow letter is narrower than a wide one, and
 // DrawTextW's ink lies within what DT_CALCRECT answered.
-TEST_F(GdiPaint, MeasuresAreTheFacesAndHoldTheInk) {
+TEST_F(GdiPaintGlyphs, MeasuresAreTheFacesAndHoldTheInk) {
   ASSERT_TRUE(zplat::paint::mapFont(u"", sans));
   HDC dc = CreateCompatibleDC(nullptr);
   HBITMAP bmp = CreateCompatibleBitmap(dc, 300, 60);
@@ -127,7 +127,7 @@ TEST_F(GdiPaint, MeasuresAreTheFacesAndHoldTheInk) {
 
 // A face of its own mapping wins over the mapping of every face; a file no
 // provider opens is refused and changes nothing.
-TEST_F(GdiPaint, AFacesOwnMappingWinsAndABadFileChangesNothing) {
+TEST_F(GdiPaintGlyphs, AFacesOwnMappingWinsAndABadFileChangesNothing) {
   const std::string mono = zplat::font::dejaVuFile("mono");
   ASSERT_FALSE(mono.empty());
   ASSERT_TRUE(zplat::paint::mapFont(u"", sans));
