@@ -65,6 +65,13 @@ int ControlState(ControlStateQuery* q) {
     q->control->state = static_cast<WORD>((q->control->state & ~0xC) | 4);
     q->handled = 1;
   }
+  // Where no rules decide (a button without a feature), the answer would
+  // be the code the last refresh left: a delete disabled at a fixed entry
+  // would stay disabled at every later one. Such a button is enabled.
+  if (!q->handled && !q->control->node) {
+    q->control->state = static_cast<WORD>(q->control->state & ~0xC);
+    q->handled = 1;
+  }
   return 1;
 }
 

@@ -11,6 +11,7 @@
 #include "fm_fixture.h"
 #include "fm_wm_dialog.h"
 #include "message_boxes.h"
+#include "model/model_queries.h"
 #include "settings/item.h"
 #include "settings/item_predicates.h"
 #include "storage/user_lists.h"
@@ -374,26 +375,39 @@ TEST_F(Watermarks, EventThreeForTheListButtons) {
   ControlDef controls[2] = {{kSymWmId, 2089, 43}, {0, 2406, 21}};
   controls[0].window = choice;
   PageDef page{1003, 0, 0x4, "P", 0, controls, 0, 2};
+  // A button with rules of its own (a feature node) leaves an allowed state
+  // to them; one without is answered enabled, else it would keep the code
+  // of the last refresh (a delete disabled at entry 2 would stay disabled
+  // at entry 5).
+  const OptionNode* someNode = MdlFirstNode(ctx);
+  ASSERT_NE(someNode, nullptr);
   struct Case {
     int entries;
     LRESULT selection;
     WORD button;
+    bool rules;
     uint64_t handled;
+    WORD disabledBits;
   };
   const Case cases[] = {
-      {8, -1, 2406, 1}, {8, 4, 2406, 1}, {8, 5, 2406, 0}, {31, 0, 2091, 0}, {32, 0, 2092, 1}, {32, 0, 2407, 1},
+      {8, -1, 2406, false, 1, 4},  {8, 4, 2406, false, 1, 4},  {8, 5, 2406, false, 1, 0},
+      {8, 5, 2406, true, 0, 0},    {31, 0, 2091, false, 1, 0}, {31, 0, 2091, true, 0, 0},
+      {32, 0, 2092, false, 1, 4},  {32, 0, 2407, true, 1, 4},
   };
   for (const Case& c : cases) {
     SendMessageW(choice, CB_RESETCONTENT, 0, 0);
     for (int i = 0; i < c.entries; ++i) SendMessageW(choice, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"x"));
     SendMessageW(choice, CB_SETCURSEL, static_cast<WPARAM>(c.selection), 0);
     controls[1].controlId = c.button;
-    controls[1].state = 0;
+    controls[1].node = c.rules ? const_cast<OptionNode*>(someNode) : nullptr;
+    // What the last refresh left: disabled.
+    controls[1].state = 4;
     ControlStateQuery q{&controls[1], &page, 0};
     EXPECT_EQ(FmWmEvent(ctx, kFmEventControlState, &q, nullptr), 1);
     EXPECT_EQ(q.handled, c.handled) << c.entries << " " << c.selection << " " << c.button;
-    EXPECT_EQ(controls[1].state & 0xC, c.handled ? 4 : 0);
+    if (c.handled) EXPECT_EQ(controls[1].state & 0xC, c.disabledBits) << c.entries << " " << c.selection << " " << c.button;
   }
+  controls[1].node = nullptr;
   ControlStateQuery other{&controls[0], &page, 0};
   EXPECT_EQ(FmWmEvent(ctx, kFmEventControlState, &other, nullptr), 0);
   DestroyWindow(choice);

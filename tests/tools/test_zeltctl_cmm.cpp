@@ -59,4 +59,41 @@ TEST(ZeltctlCmm, CheckNamesTheFirstFailingField) {
   EXPECT_NE(wide.out.find("the file does not open through the ANSI code page"), std::string::npos) << wide.out;
 }
 
+// A profile added on the sample's own sheet: the matching dialog 4010's
+// add button opens 4011, whose browse button opens the profile file dialog;
+// 4011's OK adds the profile at the list's end and selects it. A cancelled
+// 4011 adds nothing.
+TEST(ZeltctlCmm, AProfileAddedThroughTheDialogsIsListedAndSelected) {
+  ASSERT_EQ(run("machine set isAdmin=1").code, 0);
+  auto installed = run("printer install Full --model " + std::string(ZELT_MODELS_DIR) + "/zelt-full.zmd");
+  ASSERT_EQ(installed.code, 0) << installed.out;
+  const std::string shipped = fileText(std::string(ZELT_MODELS_DIR) + "/zelt-full.profiles/zelt-office.rcm");
+  std::ofstream(zplat::rootDir() + "/fs/C/mine.rcm", std::ios::binary) << shipped;
+  const std::string list = "colour profiles: 2 of 16 (2 shipped)\n";
+  auto profiles = [] {
+    const std::string shown = run("store show Full").out;
+    const size_t at = shown.find("colour profiles: ");
+    return at == std::string::npos ? std::string() : shown.substr(at);
+  };
+  ASSERT_EQ(profiles().substr(0, list.size()), list);
+
+  auto cancelled = run("sheet Full page 1006 dialog 4010 click 2827 type 2823 Mine cancel ok ok");
+  ASSERT_EQ(cancelled.code, 0) << cancelled.out;
+  EXPECT_EQ(cancelled.out.find("rdmColorMatchingMode"), std::string::npos) << cancelled.out;
+  EXPECT_EQ(profiles().substr(0, list.size()), list);
+
+  auto added = run("sheet Full page 1006 dialog 4010 click 2827 type 2823 Mine file 'C:\\mine.rcm' click 2826 ok ok ok");
+  ASSERT_EQ(added.code, 0) << added.out;
+  EXPECT_NE(added.out.find("file dialog \"Select a Color Profile\" in C:\\: chosen C:\\mine.rcm"), std::string::npos)
+      << added.out;
+  // The new profile is selected: stored value 200 + its index.
+  EXPECT_NE(added.out.find("  changed: rdmColorMatchingMode 1 -> 202\n"), std::string::npos) << added.out;
+  EXPECT_NE(profiles().find("colour profiles: 3 of 16 (2 shipped)\n"
+                            "  0: \"zelt-office\" C:\\Windows\\System32\\spool\\drivers\\x64\\3\\zelt-office.rcm: ok\n"
+                            "  1: \"zelt-vivid\" C:\\Windows\\System32\\spool\\drivers\\x64\\3\\zelt-vivid.rcm: ok\n"
+                            "  2: \"Mine\" C:\\mine.rcm: ok\n"),
+            std::string::npos)
+      << profiles();
+}
+
 }  // namespace

@@ -71,4 +71,22 @@ TEST(ZeltctlFonts, TheDeviceSheetsFontDialogStoresItsRowsAndTheJobSendsThem) {
       << shown.out;
 }
 
+// The font button shows the TrueType handling: a button's caption is the
+// text of each value the rules offer in turn, the last one winning, so it
+// reads the sample's last value whatever value is chosen.
+TEST(ZeltctlFonts, TheFontButtonReadsTheLastOfferedValue) {
+  ASSERT_EQ(run("machine set isAdmin=1").code, 0);
+  auto installed = run("printer install Full --model " + std::string(ZELT_MODELS_DIR) + "/zelt-full.zmd");
+  ASSERT_EQ(installed.code, 0) << installed.out;
+  // rdmTTFont is 0 ("Use printer fonts"); the caption is the last value's.
+  auto shown = run("sheet Full --device page 1011 list cancel");
+  ASSERT_EQ(shown.code, 0) << shown.out;
+  const size_t at = shown.out.find("\n     3483  ZLD_rdmTTFont ");
+  ASSERT_NE(at, std::string::npos) << shown.out;
+  const std::string line = shown.out.substr(at + 1, shown.out.find('\n', at + 1) - at - 1);
+  EXPECT_NE(line.find("rdmTTFont                    kind 21  Button           shown enabled  \"Download as bitmap\""),
+            std::string::npos)
+      << line;
+}
+
 }  // namespace

@@ -283,7 +283,16 @@ bad_cases=(
   "presets rename P 3 Name"
   "presets rename P 1"
   "presets rename NoSuchPrinter 1 Name"
+  "cmm check a b"
+  "cmm bogus x"
+  "server bogus"
+  "jobctl bogus P"
+  "cmm check \\\\server\\share\\none.rcm"
+  "cmm check C:\\中.rcm"
+  "cmm check C:\\Windows"
 )
+# A profile path past what the header check opens (259 bytes).
+bad_cases+=("cmm check C:\\$(printf 'a%.0s' {1..2000}).rcm")
 for line in "--as alice state P" "--as alice:admin sheet P --no-ui" "api version P NoSuchPrinter" \
   "api devmode P --mode 4" "api check rpo C:\\a\\b.rpo" \
   "api check type C:\\a\\b.bmp" "api jobitem P user-code" "api check font Arial" \

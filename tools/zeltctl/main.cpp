@@ -53,7 +53,7 @@ int runSubcommand(const std::vector<std::string>& args, const char* help, std::i
   if (args.size() >= 2)
     for (const Subcommand& sub : subcommands)
       if (args[1] == sub.name) return sub.run(args);
-  std::fputs(help, stderr);
+  // A bad command line gets one line of reason, which names the help.
   return fail(2, needs);
 }
 

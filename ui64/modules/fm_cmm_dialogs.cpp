@@ -35,6 +35,7 @@ constexpr WORD kPageUserIcm = 4010, kPageAddProfile = 4011, kPageChangeProfile =
 constexpr WORD kPageFileReference = 4003, kPageQuality = 1006, kPageUserQuality = 1021;
 constexpr WORD kPageSaveSet = 1033, kPageDensity = 4024;
 constexpr WORD kControlChoice = 2256, kControlName = 2823, kControlFile = 2825, kControlBrowse = 2826;
+constexpr WORD kControlAdd = 2827;
 constexpr WORD kControlSetName = 2281, kControlSaveName = 2455, kControlSetIcon = 2457;
 constexpr WORD kControlUseSet = 2133, kControlSetList = 2134, kControlSaveSet = 2136;
 constexpr WORD kPrintModeRadios[4] = {2122, 2126, 2127, 2128};
@@ -83,7 +84,23 @@ void FillProfileChoice(DrvContext* ctx, ControlDef* choice) {
   if (choice->item) choice->item->state = (choice->item->state & ~kItemStateChangeMask) | kItemStateChanged;
 }
 
+// The add button: a button showing a feature runs its own rules (which open
+// 4011 and send the add). One showing none has no transact, so the profile
+// dialog runs here, starting empty, and only its OK adds the profile.
+LRESULT AddProfile(DrvContext* ctx, PageDef* page, ControlDef* control) {
+  if (control->node || !page->window || !ctx->work) return 0;
+  CtxAddChangeFlags(ctx, kChangeNewProfile);
+  ctx->work->lastModalResult = 0;
+  DlgRunSubDialog(ctx, 4, kPageAddProfile, page->window);
+  // A refused or cancelled dialog leaves the request unread.
+  CtxClearChangeFlags(ctx, kChangeNewProfile);
+  if (ctx->work->lastModalResult) CtxDispatchCommand(ctx, BUILT_IN_FUNC_CMM_ADD_OK);
+  return 1;
+}
+
 LRESULT UserIcmHook(DrvContext* ctx, PageDef* page, ControlDef* control, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (control && control->controlId == kControlAdd && msg == WM_COMMAND && IsCommandFor(control, wParam))
+    return AddProfile(ctx, page, control);
   if (!control || control->controlId != kControlChoice) return 0;
   if (msg == WM_INITDIALOG) {
     if (!control->item) return 0;
@@ -134,7 +151,12 @@ LRESULT ProfileDialogHook(DrvContext* ctx, PageDef* page, ControlDef* control, U
   if (id == kControlBrowse && msg == WM_COMMAND && IsCommandFor(control, wParam)) {
     PageDef* files = CtxFindPage(ctx, kPageFileReference);
     if (files) files->flags = kPageFlagsProfiles;
-    CtlDispatchCommand(ctx, page, control, wParam, lParam);
+    // A button showing no feature has no transact to open the file dialog:
+    // it is opened here, as the rules would.
+    if (control->node)
+      CtlDispatchCommand(ctx, page, control, wParam, lParam);
+    else if (files && page->window)
+      DlgRunSubDialog(ctx, 4, kPageFileReference, page->window);
     if (files) files->flags = kPageFlagsReference;
     if (ControlDef* file = CtxFindControlByDlgId(ctx, page, kControlFile); file && file->window)
       SetWindowTextW(file->window, FmCmmExchangeText(ctx, kFmCmmFile));
