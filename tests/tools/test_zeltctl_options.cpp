@@ -147,12 +147,14 @@ TEST_F(ZeltctlOptions, TicksSwitchThroughTheOptionRules) {
 }
 
 // The tray list's selection: the controls under it show the selected tray's
-// feed edge and lock, and their edits write that tray's settings only.
+// feed edge and lock, and their edits write that tray's settings only. Each
+// row names its tray's paper and media by the printer's codes (a code no
+// list knows names nothing).
 TEST_F(ZeltctlOptions, ASelectedTrayShowsItsSettingsAndEditsWriteOnlyIt) {
   // A first OK stores the trays' presence; then tray 3 (ordinal 1) lies
   // short edge first and is locked.
   ASSERT_EQ(run(kSheet + "ok").code, 0);
-  given("rdmTrayLock1=1 rdmTrayOrient1=1");
+  given("rdmTrayLock1=1 rdmTrayOrient1=1 rdmTray2Paper=9 rdmTray2Media=258 rdmTray1Media=999");
   const std::string before = store();
   auto r = run(kSheet + "choose 2166 'Tray 3' list click 2173 click 2551 choose 2166 'Tray 1' click 2175 ok");
   ASSERT_EQ(r.code, 0) << r.out;
@@ -168,6 +170,8 @@ TEST_F(ZeltctlOptions, ASelectedTrayShowsItsSettingsAndEditsWriteOnlyIt) {
                        "         shown enabled  \"Lock this tray\"  check 1"),
             std::string::npos)
       << r.out;
+  EXPECT_NE(r.out.find("item 1: 'Tray 3' 'A4' 'Special'  bitmaps 6193\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("item 0: 'Tray 1'  bitmaps 6194\n"), std::string::npos) << r.out;
   // Tray 1 is not locked: selecting it unticks the box without a write.
   EXPECT_EQ(r.out.find("rdmTrayLock0"), std::string::npos) << r.out;
   // Stored: exactly the three edits.
