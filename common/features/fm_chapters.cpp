@@ -775,18 +775,21 @@ void SettingsFileDone(DrvContext* ctx, const SfileTransferEvent* e) {
   }
 }
 
-void SnapshotPushed(DrvContext* ctx, void* state) {
+// Keeps the table for the level just pushed. False when its copy cannot be
+// had: the level must then be refused, or its cancel would keep the chapter
+// edits while it undoes every other setting.
+bool SnapshotPushed(DrvContext* ctx, void* state) {
   const ChapterEntry* table = ctx && ctx->work ? static_cast<const ChapterEntry*>(ctx->work->chapterTable) : nullptr;
   const int depth = CtxSnapshotDepth(ctx);
-  if (!state || !table || !ctx->work->chapterCapacity || depth < 1 || depth > kSnapshotLevels) return;
+  if (!state || !table || !ctx->work->chapterCapacity || depth < 1 || depth > kSnapshotLevels) return true;
   auto** slot = static_cast<ChapterCopies**>(state);
   if (!*slot) *slot = static_cast<ChapterCopies*>(SysAllocZero(sizeof(ChapterCopies)));
-  if (!*slot) return;
+  if (!*slot) return false;
   ChapterEntry*& level = (*slot)->levels[depth - 1];
   if (!level) level = static_cast<ChapterEntry*>(SysAllocUnfilled(sizeof(ChapterEntry) * kChapterCapacity));
-  // No copy: this level restores nothing, the others keep theirs.
-  if (!level) return;
+  if (!level) return false;
   std::memcpy(level, table, sizeof(ChapterEntry) * std::min<DWORD>(ctx->work->chapterCapacity, kChapterCapacity));
+  return true;
 }
 
 void SnapshotRestored(DrvContext* ctx, void* state) {
@@ -872,8 +875,9 @@ ZELT_FM_EVENT(FmChapEvent) {
       return 0;
     }
     case kFmEventSnapshotPushed:
-      SnapshotPushed(ctx, state);
-      return 0;
+      if (SnapshotPushed(ctx, state)) return 0;
+      if (param) static_cast<FmAnswerEvent*>(param)->answer = 1;
+      return 1;
     case kFmEventSnapshotRestored:
       SnapshotRestored(ctx, state);
       return 0;

@@ -130,7 +130,9 @@ struct PdataPassEvent {
   uint64_t mode;          // load mode, or save flags without the force bit
 };
 
-// Events 21, 30, 33, 54 and 65: one answer, 0 until a module sets it.
+// Events 21, 26, 30, 33, 54 and 65: one answer, 0 until a module sets it.
+// For event 26 a non-zero answer refuses the level just pushed: a module
+// could not keep the copy a restore of that level needs.
 struct FmAnswerEvent {
   uint64_t answer;
 };

@@ -95,7 +95,22 @@ int CtxPushSnapshot(DrvContext* ctx) {
   work->snapshots[0] = level;
   work->snapshotChangeFlags[0] = work->changeFlags;
   work->snapshotDepth = depth + 1;
-  return CtxBroadcastEvent(ctx, kFmEventSnapshotPushed, nullptr);
+  FmRecord<kFmEventSnapshotPushed> pushed{};
+  const int heard = CtxBroadcastEvent(ctx, kFmEventSnapshotPushed, &pushed);
+  if (pushed.answer) {
+    // A module could not keep its copy of the level (no memory): a cancel
+    // would restore the settings but not what that module holds, so the
+    // push fails whole, as on a full stack, and nothing has changed.
+    for (int i = 0; i < depth; ++i) {
+      work->snapshots[i] = work->snapshots[i + 1];
+      work->snapshotChangeFlags[i] = work->snapshotChangeFlags[i + 1];
+    }
+    work->snapshots[depth] = level;
+    work->snapshotChangeFlags[depth] = 0;
+    work->snapshotDepth = depth;
+    return 0;
+  }
+  return heard;
 }
 
 int CtxPopSnapshot(DrvContext* ctx, int restore) {

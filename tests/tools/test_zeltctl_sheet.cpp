@@ -95,12 +95,14 @@ TEST_F(ZeltctlSheet, TheDeviceSheetsOkKeepsWhatTheStoreShows) {
   auto after = run("store show Hiding");
   ASSERT_EQ(after.code, 0) << after.out;
   // An administrator's OK stores the queue's settings whole, so values that
-  // were defaults before may now be listed too; none that was shown moves.
+  // were defaults before may now be listed too; none that was shown moves,
+  // but for the trays' presence, which the options page's tray list sets
+  // from the installed options when it opens.
   size_t line = 0;
   while (line < before.out.size()) {
     const size_t end = before.out.find('\n', line);
     const std::string text = before.out.substr(line, end == std::string::npos ? std::string::npos : end - line + 1);
-    EXPECT_NE(after.out.find(text), std::string::npos) << text;
+    if (text.rfind("  rdmTrayField", 0) != 0) EXPECT_NE(after.out.find(text), std::string::npos) << text;
     if (end == std::string::npos) break;
     line = end + 1;
   }

@@ -6,6 +6,7 @@
 
 #include "dialogs/dialog_later.h"
 #include "dialogs/dialog_proc.h"
+#include "features/fm_chapters.h"
 #include "features/fm_services.h"
 #include "message_boxes.h"
 #include "settings/ctx_services.h"
@@ -447,6 +448,22 @@ TEST_F(SubDialogs, WithEightLevelsHeldTheNextDialogIsRefused) {
   // Unknown page: 0, the snapshot popped.
   EXPECT_EQ(DlgRunSubDialog(ctx, 4, 999, nullptr), 0);
   EXPECT_EQ(CtxSnapshotDepth(ctx), 0);
+}
+
+// A dialog whose settings snapshot cannot keep the chapter table does not
+// open: with no memory to be had the push fails whole, and the runner
+// refuses as it does on a full stack. With memory again it opens.
+TEST_F(SubDialogs, ADialogWhoseSnapshotCannotKeepTheChapterTableIsRefused) {
+  ASSERT_NE(FmChapTable(ctx), nullptr);
+  ui::setScript({ui::click(IDOK)});
+  zplat::faults::arm("alloc", 0, -1);
+  const INT_PTR refused = DlgRunSubDialog(ctx, 4, 1020, nullptr);
+  zplat::faults::clear();
+  EXPECT_EQ(refused, -1);
+  EXPECT_EQ(CtxSnapshotDepth(ctx), 0);
+  EXPECT_EQ(ui::actionsLeft(), 1u);
+  EXPECT_EQ(DlgRunSubDialog(ctx, 4, 1020, nullptr), IDOK);
+  EXPECT_EQ(ui::actionsLeft(), 0u);
 }
 
 TEST_F(SubDialogs, NestedSheetOfTheFlagPages) {

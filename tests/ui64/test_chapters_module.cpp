@@ -334,6 +334,56 @@ TEST_F(ChaptersModule, NestedCancelRestoresTheOuterTable) {
   EXPECT_EQ(FmChapGetEntry(ctx, 1)->page, 5);
 }
 
+// The settings snapshot and the table's copy are one push. When a block
+// either needs cannot be had, the push fails whole: the depth and the table
+// stay as they were, and a dialog opened on it does not open (the sub-dialog
+// runner sees the depth). When the push is taken, a cancel brings the table
+// back. Every allocation of the push fails once in turn, k = 0, 1, ...,
+// until a push runs without a fault: at the first level, and at the fourth,
+// whose settings block comes on first reach.
+TEST_F(ChaptersModule, APushThatCannotKeepTheTableFailsWhole) {
+  auto tableBytes = [&] {
+    const ChapterEntry* t = FmChapTable(ctx);
+    return t ? std::string(reinterpret_cast<const char*>(t), sizeof(ChapterEntry) * kChapterCapacity) : std::string();
+  };
+  for (int held : {0, 3}) {
+    bool refused = false;
+    for (int k = 0;; ++k) {
+      SCOPED_TRACE(testing::Message() << "held " << held << " k " << k);
+      ASSERT_LT(k, 50) << "the push never ran without a fault";
+      // A fresh context: no copy and no deeper level is there yet.
+      ctx = buildOnSample("zelt-full.zmd");
+      ASSERT_NE(ctx, nullptr);
+      setTable({{1, 2, 0, 0, nullptr}, {5, 2, 0, 0, nullptr}});
+      for (int i = 0; i < held; ++i) ASSERT_GT(CtxPushSnapshot(ctx), 0);
+      const std::string before = tableBytes();
+      zplat::faults::arm("alloc", k, 1);
+      const int pushed = CtxPushSnapshot(ctx);
+      const bool faulted = zplat::faults::calls("alloc") > k;
+      zplat::faults::clear();
+      const bool taken = CtxSnapshotDepth(ctx) == held + 1;
+      EXPECT_EQ(pushed != 0, taken);
+      if (!taken) {
+        EXPECT_TRUE(faulted);
+        EXPECT_EQ(CtxSnapshotDepth(ctx), held);
+        EXPECT_TRUE(tableBytes() == before);
+        refused = true;
+        continue;
+      }
+      // Taken: the chapter edits of the dialog go with its cancel.
+      FmChapEntryAt(ctx, 0)->page = 3;
+      ItemSetRaw(ctx, kChapItemNum, 1);
+      ASSERT_EQ(CtxPopSnapshot(ctx, 1), 1);
+      EXPECT_TRUE(tableBytes() == before);
+      EXPECT_EQ(pages(), (std::vector<int>{1, 5}));
+      if (!faulted) {
+        EXPECT_TRUE(refused);  // some run above failed the push
+        break;
+      }
+    }
+  }
+}
+
 // Commands 303-307 copy one media setting into the other four, as 16 bits;
 // other commands stay unclaimed.
 TEST_F(ChaptersModule, MediaCopies) {

@@ -54,6 +54,8 @@ constexpr WORD kItemTrayOrient0 = 10143;
 constexpr WORD kItemTrayPaper0 = 10175;
 constexpr WORD kItemTrayMedia0 = 10207;
 constexpr WORD kItemTrayLock0 = 10239;
+constexpr WORD kItemOutPaperSize = 46;  // rdmOutPaperSize
+constexpr WORD kItemMediaType = 54;     // rdmMediaType
 // Bitmaps and strings.
 constexpr int kBitmapUnticked = 7001, kBitmapUntickedDisabled = 7002, kBitmapTicked = 7003,
               kBitmapTickedDisabled = 7004;
@@ -74,6 +76,20 @@ int trayOrdinal(WORD valueId) {
   if (valueId == 0 || FmTrayOrdinalRow(valueId) == FmTrayOrdinalRow(0)) return -1;
   const int32_t o = FmTrayOrdinal(valueId);
   return o >= 0 && o < 32 ? o : -1;
+}
+
+// The string that names a tray's paper or media. Those settings hold the
+// printer's paper and media codes but have no value list of their own, so
+// a code is named through the list of the job's setting that holds the
+// same codes; a code that list does not know draws nothing rather than the
+// unrelated string its number would name.
+UINT trayCodeString(DrvContext* ctx, WORD trayItem, WORD namedBy) {
+  const uint64_t raw = ItemGetRaw(ctx, trayItem, nullptr);
+  const uint64_t model = ItemGet(ctx, trayItem, nullptr);
+  if (model != raw) return static_cast<UINT>(model);  // a list of its own names it
+  if (raw == 0) return 0;
+  const uint64_t id = ItemMapStoredValue(ctx, ItemFind(ctx, namedBy), raw);
+  return id != raw ? static_cast<UINT>(id) : 0;
 }
 
 // The ordinal of the tray list's current tray, or -1.
@@ -295,8 +311,10 @@ LRESULT drawTray(DrvContext* ctx, PageDef* page, ControlDef* control, const DRAW
       WCHAR text[kTextUnits] = {};
       if (cell == 0) std::copy(name, name + kTextUnits, text);
       // A tray without ordinal has no settings of its own: its cells stay empty.
-      else if (o >= 0 && cell == 1) ResLoadString(ctx, static_cast<UINT>(modelValue(ctx, static_cast<WORD>(kItemTrayPaper0 + o))), text, kTextUnits, 1);
-      else if (o >= 0 && cell == 3) ResLoadString(ctx, static_cast<UINT>(modelValue(ctx, static_cast<WORD>(kItemTrayMedia0 + o))), text, kTextUnits, 1);
+      else if (o >= 0 && cell == 1)
+        ResLoadString(ctx, trayCodeString(ctx, static_cast<WORD>(kItemTrayPaper0 + o), kItemOutPaperSize), text, kTextUnits, 1);
+      else if (o >= 0 && cell == 3)
+        ResLoadString(ctx, trayCodeString(ctx, static_cast<WORD>(kItemTrayMedia0 + o), kItemMediaType), text, kTextUnits, 1);
       if (cell == 2) {
         HBRUSH brush = CreateSolidBrush(GetSysColor(back));
         FillRect(dc, &r, brush);
