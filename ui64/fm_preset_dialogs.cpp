@@ -166,7 +166,14 @@ LRESULT MaintenanceButton(DrvContext* ctx, PageDef* page, ControlDef* control, W
   if (list) ItemSetControlValue(ctx, list, static_cast<uint64_t>(applied < 0 ? kFmPresetNone : kFmPresetFirst + applied));
   UlistLoadPresetByIndex(ctx, applied);
   ChangeOnIconList(ctx);
-  CtlDispatchCommand(ctx, page, control, wParam, lParam);
+  // The button's own handler opens the dialog through its feature's
+  // transact; a button showing no setting has none (the page's own node
+  // it carries opens nothing), which would leave the list out of reach, so
+  // the dialog is run here.
+  if (control->item)
+    CtlDispatchCommand(ctx, page, control, wParam, lParam);
+  else if (page->window)
+    DlgRunSubDialog(ctx, 4, kPageMaintenance, page->window);
   int n = list ? static_cast<int>(ItemGetControlValue(ctx, list)) - kFmPresetFirst : applied;
   if (n < 0 || n >= FmPresetCount(ctx)) n = 0;
   Apply(ctx, n);

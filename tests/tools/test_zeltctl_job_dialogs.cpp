@@ -1,0 +1,130 @@
+// The preset maintenance dialog, the job type dialog's merge file checks
+// and the hidden-function and disk-limit dialogs, driven through zeltctl
+// sheet on a queue of the full sample as a user would: what each shows,
+// the messages it answers with, and whether it closes.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "zeltctl_run.h"
+#include "zplat/zplat.h"
+
+using zelt::test::run;
+
+namespace {
+
+class ZeltctlJobDialogs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto added = run("printer add Full --replace --model " + std::string(ZELT_MODELS_DIR) + "/zelt-full.zmd");
+    ASSERT_EQ(added.code, 0) << added.out;
+  }
+};
+
+// The line of `list` output for control `id` ("" when it is missing).
+std::string controlLine(const std::string& out, const std::string& id) {
+  const std::string mark = "\n" + std::string(9 - id.size(), ' ') + id + "  ";
+  const size_t at = out.find(mark);
+  return at == std::string::npos ? "" : out.substr(at + 1, out.find('\n', at + 1) - at - 1);
+}
+
+bool shows(const std::string& line, const std::string& state, const std::string& text) {
+  return line.find(" shown " + state + "  \"" + text + "\"") != std::string::npos;
+}
+
+// The maintenance button of the preset page opens the maintenance dialog
+// on the applied entry: its name and comment in the edits, and the move,
+// delete, add and save buttons enabled only where they act (entry 0 can be
+// neither moved nor deleted; the last entry cannot move down).
+TEST_F(ZeltctlJobDialogs, TheMaintenanceButtonOpensTheDialogOnTheAppliedEntry) {
+  for (int i = 0; i < 4; ++i) {
+    auto saved = run("presets save Full " + std::to_string(i) + " --name 'Preset " + std::to_string(i) +
+                     "' --comment 'Comment " + std::to_string(i) + "'");
+    ASSERT_EQ(saved.code, 0) << saved.out;
+  }
+  struct Row {
+    int applied;
+    const char *up, *down, *remove;
+  } rows[] = {
+      {0, "disabled", "disabled", "disabled"},
+      {1, "disabled", "enabled", "enabled"},
+      {2, "enabled", "enabled", "enabled"},
+      {3, "enabled", "disabled", "enabled"},
+  };
+  for (const Row& row : rows) {
+    const std::string n = std::to_string(row.applied);
+    auto r = run("sheet Full --set rdmPresetNo=" + n + " page 1001 click 2002 list cancel cancel");
+    ASSERT_EQ(r.code, 0) << r.out;
+    ASSERT_NE(r.out.find("dialog \"Preset Maintenance\"\n"), std::string::npos) << r.out;
+    EXPECT_TRUE(shows(controlLine(r.out, "2145"), "enabled", "Preset " + n)) << n << "\n" << r.out;
+    EXPECT_TRUE(shows(controlLine(r.out, "2146"), "enabled", "Comment " + n)) << n << "\n" << r.out;
+    EXPECT_NE(controlLine(r.out, "2143").find(std::string(" shown ") + row.up + " "), std::string::npos) << n << r.out;
+    EXPECT_NE(controlLine(r.out, "2144").find(std::string(" shown ") + row.down + " "), std::string::npos) << n << r.out;
+    EXPECT_NE(controlLine(r.out, "2140").find(std::string(" shown ") + row.remove + " "), std::string::npos)
+        << n << r.out;
+    EXPECT_NE(controlLine(r.out, "2142").find(" shown enabled "), std::string::npos) << n << r.out;
+    EXPECT_NE(controlLine(r.out, "2705").find(" shown enabled "), std::string::npos) << n << r.out;
+    EXPECT_NE(r.out.find("dialog 1007 closed\n"), std::string::npos) << r.out;
+  }
+  // The list itself is never written by opening and closing the dialog.
+  const std::string listed = run("presets list Full").out;
+  EXPECT_NE(listed.find("count 4\n"), std::string::npos) << listed;
+  EXPECT_NE(listed.find("\n2\tPreset 2\t"), std::string::npos) << listed;
+}
+
+// The job type dialog with the merge print method: a name with a
+// character a file name cannot hold (10051) and a name whose merge file
+// already exists (10050) keep the dialog open; another name closes it and
+// reaches the returned DEVMODE.
+TEST_F(ZeltctlJobDialogs, TheMergeFileNameIsCheckedBeforeTheJobTypeDialogCloses) {
+  const std::string root = zplat::rootDir();
+  const std::string folder = root + "/fs/C/Windows/Temp/Rmp";
+  ASSERT_EQ(std::system(("mkdir -p '" + folder + "'").c_str()), 0);
+  if (FILE* f = std::fopen((folder + "/taken.rmp").c_str(), "wb")) std::fclose(f);
+  const std::string dm = root + "/merge.dm";
+  const zelt::test::Case cases[] = {
+      {"sheet Full --set rdmPrnMethod=RDMPRNMETHOD_5 dialog 1019 type 2243 'a:b' ok cancel cancel", 0,
+       "message box \"Full\": A merge file name cannot hold any of these characters: \\ / : ; , * ? \" < > | [OK]"},
+      {"sheet Full --set rdmPrnMethod=RDMPRNMETHOD_5 dialog 1019 type 2243 'a:b' ok cancel cancel", 0,
+       "dialog 1019 stays open\n"},
+      {"sheet Full --set rdmPrnMethod=RDMPRNMETHOD_5 dialog 1019 type 2243 taken ok cancel cancel", 0,
+       "message box \"Full\": A merge file of this name already exists. Type another name. [OK]"},
+      {"sheet Full --set rdmPrnMethod=RDMPRNMETHOD_5 -o " + dm + " dialog 1019 type 2243 taken ok type 2243 fresh ok ok",
+       0, "dialog 1019 closed\n"},
+      {"devmode show " + dm + " rdmMergeFileName", 0, "rdmMergeFileName                         \"fresh\""},
+  };
+  zelt::test::expectCases(cases);
+}
+
+// The hidden-function dialog runs the disk-limit dialog at OK when hidden
+// function 5 is on: a limit not entered (-1) keeps the disk-limit dialog
+// open, its Cancel keeps the hidden-function dialog open, and its OK with a
+// limit closes both.
+TEST_F(ZeltctlJobDialogs, TheHiddenFunctionDialogClosesOnlyAfterTheDiskLimitDialog) {
+  auto notEntered = run("sheet Full --set rdmHidden2Func5=1 --set rdmDiskSpace=4294967295 dialog 1065 ok ok cancel "
+                        "cancel cancel");
+  ASSERT_EQ(notEntered.code, 0) << notEntered.out;
+  EXPECT_NE(notEntered.out.find("dialog 1065 \"Hidden Functions\" open\ndialog 1065 stays open\ndialog 4029 stays "
+                                "open\ndialog 4029 closed\ndialog 1065 closed\n"),
+            std::string::npos)
+      << notEntered.out;
+  EXPECT_NE(notEntered.out.find("result: 2 (IDCANCEL)"), std::string::npos) << notEntered.out;
+
+  auto entered = run("sheet Full --set rdmHidden2Func5=1 --set rdmDiskSpace=20 dialog 1065 ok ok ok");
+  ASSERT_EQ(entered.code, 0) << entered.out;
+  EXPECT_NE(entered.out.find("dialog 1065 stays open\ndialog 4029 closed\ndialog 1065 closed\nresult: 1 (IDOK)"),
+            std::string::npos)
+      << entered.out;
+
+  // Without hidden function 5 the OK closes the dialog at once; Cancel
+  // closes it too.
+  for (const char* press : {"ok", "cancel"}) {
+    auto r = run(std::string("sheet Full dialog 1065 ") + press + " cancel");
+    ASSERT_EQ(r.code, 0) << r.out;
+    EXPECT_NE(r.out.find("dialog 1065 \"Hidden Functions\" open\ndialog 1065 closed\n"), std::string::npos) << r.out;
+  }
+}
+
+}  // namespace
