@@ -411,7 +411,8 @@ LRESULT RefreshCommand(DrvContext* ctx, PageDef* page, ControlDef* control, Cont
 
 // Name and comment: stored as typed; on leaving the edit the entry is
 // written, unless it may not be (entry 0, a read-only file: 10024 when the
-// text differs from the entry's).
+// text differs from the entry's, so a new name that is not kept never
+// stands in the edit unexplained).
 LRESULT TextCommand(DrvContext* ctx, PageDef* page, ControlDef* control, ControlDef* list, WPARAM wParam,
                     LPARAM lParam) {
   const WORD code = HIWORD(wParam);
@@ -419,7 +420,7 @@ LRESULT TextCommand(DrvContext* ctx, PageDef* page, ControlDef* control, Control
   CtlDispatchCommand(ctx, page, control, wParam, lParam);
   if (code != EN_KILLFOCUS) return 1;
   const int pos = Selection(list);
-  if (pos < 1 || CheckNameEmpty(ctx, page, list, pos)) return 1;
+  if (pos < 0 || (pos > 0 && CheckNameEmpty(ctx, page, list, pos))) return 1;
   if (!FmPresetIsEntryWritable(ctx, pos)) {
     WCHAR typed[1025] = {}, stored[1025] = {};
     const int part = IdOf(control) == kNameEdit ? kFmPresetNamePart : kFmPresetCommentPart;

@@ -58,6 +58,13 @@ TEST_F(ZeltctlJobDialogs, TheMaintenanceButtonOpensTheDialogOnTheAppliedEntry) {
     auto r = run("sheet Full --set rdmPresetNo=" + n + " page 1001 click 2002 list cancel cancel");
     ASSERT_EQ(r.code, 0) << r.out;
     ASSERT_NE(r.out.find("dialog \"Preset Maintenance\"\n"), std::string::npos) << r.out;
+    // The list holds each entry under its key, the applied one selected.
+    EXPECT_NE(controlLine(r.out, "2139").find("selection " + n + " \"PresetList" + n + "\" data " +
+                                              std::to_string(119 + row.applied)),
+              std::string::npos)
+        << n << "\n" << r.out;
+    EXPECT_NE(r.out.find("items: 'PresetList0', 'PresetList1', 'PresetList2', 'PresetList3'\n"), std::string::npos)
+        << r.out;
     EXPECT_TRUE(shows(controlLine(r.out, "2145"), "enabled", "Preset " + n)) << n << "\n" << r.out;
     EXPECT_TRUE(shows(controlLine(r.out, "2146"), "enabled", "Comment " + n)) << n << "\n" << r.out;
     EXPECT_NE(controlLine(r.out, "2143").find(std::string(" shown ") + row.up + " "), std::string::npos) << n << r.out;
@@ -72,6 +79,64 @@ TEST_F(ZeltctlJobDialogs, TheMaintenanceButtonOpensTheDialogOnTheAppliedEntry) {
   const std::string listed = run("presets list Full").out;
   EXPECT_NE(listed.find("count 4\n"), std::string::npos) << listed;
   EXPECT_NE(listed.find("\n2\tPreset 2\t"), std::string::npos) << listed;
+}
+
+// Each edit in the maintenance dialog is written to the preset list at
+// once (its Cancel takes none back): moves swap two entries, a delete keeps
+// the selected position (the new last entry when the last went), and a new
+// name is written when the name edit is left, except into entry 0 or a
+// read-only entry, which say 10024 and keep their texts.
+TEST_F(ZeltctlJobDialogs, TheMaintenanceDialogWritesEachListEditAtOnce) {
+  const std::string root = zplat::rootDir();
+  struct Row {
+    const char* what;
+    int applied;
+    std::string actions;
+    std::string names;  // the list's names afterwards, in entry order
+    std::string shown;  // the name edit's text after the actions
+    bool refused;       // message 10024 shown
+  } rows[] = {
+      {"move down from 2", 2, "click 2144", "Preset 0|Preset 1|Preset 3|Preset 2|Preset 4|", "Preset 2", false},
+      {"move up from 3", 3, "click 2143", "Preset 0|Preset 1|Preset 3|Preset 2|Preset 4|", "Preset 3", false},
+      {"delete 2", 2, "click 2140", "Preset 0|Preset 1|Preset 3|Preset 4|", "Preset 3", false},
+      {"delete the last", 4, "click 2140", "Preset 0|Preset 1|Preset 2|Preset 3|", "Preset 3", false},
+      {"rename 3", 3, "type 2145 Mine type 2146 Note", "Preset 0|Preset 1|Preset 2|Mine|Preset 4|", "Mine", false},
+      {"rename 0", 0, "type 2145 Mine type 2146 Note", "Preset 0|Preset 1|Preset 2|Preset 3|Preset 4|", "Mine", true},
+      {"rename read-only 1", 1, "type 2145 Mine type 2146 Note", "Preset 0|Preset 1|Preset 2|Preset 3|Preset 4|",
+       "Mine", true},
+  };
+  for (const Row& row : rows) {
+    // A fresh list each row: the replaced queue's user files go first.
+    ASSERT_EQ(std::system(("rm -rf '" + root + "/fs/C/_zelt'").c_str()), 0);
+    ASSERT_EQ(run("printer add Full --replace --model " + std::string(ZELT_MODELS_DIR) + "/zelt-full.zmd").code, 0);
+    for (int i = 0; i < 5; ++i)
+      ASSERT_EQ(run("presets save Full " + std::to_string(i) + " --name 'Preset " + std::to_string(i) + "'").code, 0);
+    // Entry 1's file says it may not be written.
+    const std::string file = root + "/fs/C/_zelt/user0001.rst";
+    std::string bytes = zelt::test::fileText(file);
+    ASSERT_EQ(bytes.rfind("[Full]\r\n", 0), 0u) << bytes.substr(0, 40);
+    bytes.insert(8, "Readonly=1\r\n");
+    if (FILE* f = std::fopen(file.c_str(), "wb")) std::fwrite(bytes.data(), 1, bytes.size(), f), std::fclose(f);
+
+    auto r = run("sheet Full --set rdmPresetNo=" + std::to_string(row.applied) + " page 1001 click 2002 " + row.actions +
+                 " list cancel cancel");
+    ASSERT_EQ(r.code, 0) << row.what << "\n" << r.out;
+    EXPECT_TRUE(shows(controlLine(r.out, "2145"), "enabled", row.shown)) << row.what << "\n" << r.out;
+    EXPECT_EQ(r.out.find("message box \"Full\": The file name is not valid. [OK]") != std::string::npos, row.refused)
+        << row.what << "\n" << r.out;
+    const std::string listed = run("presets list Full").out;
+    std::string names;
+    for (int i = 0; i < 16; ++i) {
+      const std::string mark = "\n" + std::to_string(i) + "\t";
+      const size_t at = listed.find(mark);
+      if (at == std::string::npos) break;
+      const size_t from = at + mark.size();
+      const std::string name = listed.substr(from, listed.find('\t', from) - from);
+      if (name.empty()) break;
+      names += name + "|";
+    }
+    EXPECT_EQ(names, row.names) << row.what << "\n" << listed;
+  }
 }
 
 // The job type dialog with the merge print method: a name with a
