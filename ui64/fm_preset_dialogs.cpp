@@ -32,7 +32,7 @@ namespace {
 constexpr UINT kMsgFocusRequest = WM_APP + 7;  // 32775
 constexpr UINT kMsgSelectEntry = WM_APP + 4;   // 32772: wParam the entry to select
 
-constexpr WORD kPagePresets = 1001, kPageMaintenance = 1007, kPageSave = 1032;
+constexpr WORD kPagePresets = 1001, kPageMaintenance = 1007, kPageSave = 1032, kPageFileOpen = 4001;
 constexpr WORD kIconList = 2001, kMaintenanceList = 2139;
 constexpr WORD kButtonChange = 2003, kButtonMaintenance = 2002, kButtonDefault = 2034, kButtonUtility = 3010;
 constexpr WORD kMenuChange = 20002, kMenuMaintenance = 20003;
@@ -377,7 +377,13 @@ LRESULT AddCommand(DrvContext* ctx, PageDef* page, ControlDef* control, ControlD
                    LPARAM lParam) {
   if (FmPresetCount(ctx) >= kFmPresetEntries) return 1;
   ctx->work->lastModalResult = 0;
-  CtlDispatchCommand(ctx, page, control, wParam, lParam);
+  // As the maintenance buttons: a button showing no setting has no
+  // transact to open the file dialog, so the preset file dialog is run
+  // here.
+  if (control->item)
+    CtlDispatchCommand(ctx, page, control, wParam, lParam);
+  else if (page->window)
+    DlgRunSubDialog(ctx, 4, kPageFileOpen, page->window);
   if (ctx->work->lastModalResult == 1) {
     const WCHAR* text = FmPresetLastFileName(ctx);
     const DWORD offset = FmPresetGetLastFileOffset(ctx);

@@ -139,6 +139,38 @@ TEST_F(ZeltctlJobDialogs, TheMaintenanceDialogWritesEachListEditAtOnce) {
   }
 }
 
+// Add from file: the settings-file dialog opens, and a file whose printer
+// section names no preset is added under its own file name, not under the
+// name of the preset the dialog showed (the open dialog's save-back used
+// to write that one into the file first).
+TEST_F(ZeltctlJobDialogs, AFileWithoutAPresetNameIsAddedUnderItsFileName) {
+  const std::string root = zplat::rootDir();
+  ASSERT_EQ(std::system(("rm -rf '" + root + "/fs/C/_zelt'").c_str()), 0);
+  ASSERT_EQ(run("printer add Full --replace --model " + std::string(ZELT_MODELS_DIR) + "/zelt-full.zmd").code, 0);
+  for (int i = 0; i < 3; ++i)
+    ASSERT_EQ(run("presets save Full " + std::to_string(i) + " --name 'Preset " + std::to_string(i) + "'").code, 0);
+  // A settings file of this printer without wdmPresetName.
+  std::string bytes = zelt::test::fileText(root + "/fs/C/_zelt/user0002.rst");
+  const size_t at = bytes.find("wdmPresetName=");
+  ASSERT_NE(at, std::string::npos);
+  bytes.erase(at, bytes.find('\n', at) + 1 - at);
+  ASSERT_EQ(std::system(("mkdir -p '" + root + "/fs/C/work'").c_str()), 0);
+  const std::string file = root + "/fs/C/work/Holiday.rst";
+  if (FILE* f = std::fopen(file.c_str(), "wb")) std::fwrite(bytes.data(), 1, bytes.size(), f), std::fclose(f);
+
+  auto r = run("sheet Full --set rdmPresetNo=1 page 1001 click 2002 file 'C:\\work\\Holiday.rst' click 2142 list "
+               "cancel cancel");
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find("file dialog \"Open Preset Files\" in C:\\: chosen C:\\work\\Holiday.rst"), std::string::npos)
+      << r.out;
+  EXPECT_NE(controlLine(r.out, "2139").find("selection 3 \"PresetList3\" data 122"), std::string::npos) << r.out;
+  EXPECT_TRUE(shows(controlLine(r.out, "2145"), "enabled", "Holiday")) << r.out;
+  const std::string listed = run("presets list Full").out;
+  EXPECT_NE(listed.find("\n3\tHoliday\tC:\\work\\Holiday.rst\t"), std::string::npos) << listed;
+  EXPECT_NE(listed.find("\n1\tPreset 1\t"), std::string::npos) << listed;
+  EXPECT_EQ(zelt::test::fileText(file).find("wdmPresetName=Preset"), std::string::npos);
+}
+
 // The job type dialog with the merge print method: a name with a
 // character a file name cannot hold (10051) and a name whose merge file
 // already exists (10050) keep the dialog open; another name closes it and
