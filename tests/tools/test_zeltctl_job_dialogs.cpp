@@ -171,6 +171,35 @@ TEST_F(ZeltctlJobDialogs, AFileWithoutAPresetNameIsAddedUnderItsFileName) {
   EXPECT_EQ(zelt::test::fileText(file).find("wdmPresetName=Preset"), std::string::npos);
 }
 
+// The change-settings button's nested sheet saves as a new preset through
+// dialog 1032: it proposes "Copy of" the shown name, asks before taking
+// another entry's name (No keeps it open), refuses entry 0's name (10024),
+// and a new name closes it and is appended to the list.
+TEST_F(ZeltctlJobDialogs, TheSaveDialogAsksBeforeAnotherEntrysNameAndAppendsANewOne) {
+  const std::string root = zplat::rootDir();
+  ASSERT_EQ(std::system(("rm -rf '" + root + "/fs/C/_zelt'").c_str()), 0);
+  ASSERT_EQ(run("printer add Full --replace --model " + std::string(ZELT_MODELS_DIR) + "/zelt-full.zmd").code, 0);
+  for (int i = 0; i < 4; ++i)
+    ASSERT_EQ(run("presets save Full " + std::to_string(i) + " --name 'Preset " + std::to_string(i) + "'").code, 0);
+  auto r = run("sheet Full --set rdmPresetNo=2 page 1001 click 2003 click 2080 list type 2452 'Preset 3' answer no ok "
+               "type 2452 'Preset 0' ok type 2452 Fresh ok cancel cancel");
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_TRUE(shows(controlLine(r.out, "2452"), "enabled", "Copy of Preset 2")) << r.out;
+  EXPECT_NE(r.out.find("message box \"Full\": Another preset has this name. Replace its settings with the current "
+                       "ones? [Yes No] -> no (answered)\ndialog 1032 stays open\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("message box \"Full\": The file name is not valid. [OK] -> ok (default)\ndialog 1032 stays "
+                       "open\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("dialog 1032 closed\n"), std::string::npos) << r.out;
+  const std::string listed = run("presets list Full").out;
+  EXPECT_NE(listed.find("count 5\n"), std::string::npos) << listed;
+  EXPECT_NE(listed.find("\n3\tPreset 3\t"), std::string::npos) << listed;
+  EXPECT_NE(listed.find("\n4\tFresh\t"), std::string::npos) << listed;
+}
+
 // The job type dialog with the merge print method: a name with a
 // character a file name cannot hold (10051) and a name whose merge file
 // already exists (10050) keep the dialog open; another name closes it and
