@@ -32,7 +32,7 @@ namespace {
 constexpr UINT kMsgFocusRequest = WM_APP + 7;  // 32775
 constexpr UINT kMsgSelectEntry = WM_APP + 4;   // 32772: wParam the entry to select
 
-constexpr WORD kPagePresets = 1001, kPageMaintenance = 1007, kPageSave = 1032;
+constexpr WORD kPagePresets = 1001, kPageMaintenance = 1007, kPageSave = 1032, kPageFileOpen = 4001;
 constexpr WORD kIconList = 2001, kMaintenanceList = 2139;
 constexpr WORD kButtonChange = 2003, kButtonMaintenance = 2002, kButtonDefault = 2034, kButtonUtility = 3010;
 constexpr WORD kMenuChange = 20002, kMenuMaintenance = 20003;
@@ -166,7 +166,14 @@ LRESULT MaintenanceButton(DrvContext* ctx, PageDef* page, ControlDef* control, W
   if (list) ItemSetControlValue(ctx, list, static_cast<uint64_t>(applied < 0 ? kFmPresetNone : kFmPresetFirst + applied));
   UlistLoadPresetByIndex(ctx, applied);
   ChangeOnIconList(ctx);
-  CtlDispatchCommand(ctx, page, control, wParam, lParam);
+  // The button's own handler opens the dialog through its feature's
+  // transact; a button showing no setting has none (the page's own node
+  // it carries opens nothing), which would leave the list out of reach, so
+  // the dialog is run here.
+  if (control->item)
+    CtlDispatchCommand(ctx, page, control, wParam, lParam);
+  else if (page->window)
+    DlgRunSubDialog(ctx, 4, kPageMaintenance, page->window);
   int n = list ? static_cast<int>(ItemGetControlValue(ctx, list)) - kFmPresetFirst : applied;
   if (n < 0 || n >= FmPresetCount(ctx)) n = 0;
   Apply(ctx, n);
@@ -370,7 +377,13 @@ LRESULT AddCommand(DrvContext* ctx, PageDef* page, ControlDef* control, ControlD
                    LPARAM lParam) {
   if (FmPresetCount(ctx) >= kFmPresetEntries) return 1;
   ctx->work->lastModalResult = 0;
-  CtlDispatchCommand(ctx, page, control, wParam, lParam);
+  // As the maintenance buttons: a button showing no setting has no
+  // transact to open the file dialog, so the preset file dialog is run
+  // here.
+  if (control->item)
+    CtlDispatchCommand(ctx, page, control, wParam, lParam);
+  else if (page->window)
+    DlgRunSubDialog(ctx, 4, kPageFileOpen, page->window);
   if (ctx->work->lastModalResult == 1) {
     const WCHAR* text = FmPresetLastFileName(ctx);
     const DWORD offset = FmPresetGetLastFileOffset(ctx);
@@ -404,7 +417,8 @@ LRESULT RefreshCommand(DrvContext* ctx, PageDef* page, ControlDef* control, Cont
 
 // Name and comment: stored as typed; on leaving the edit the entry is
 // written, unless it may not be (entry 0, a read-only file: 10024 when the
-// text differs from the entry's).
+// text differs from the entry's, so a new name that is not kept never
+// stands in the edit unexplained).
 LRESULT TextCommand(DrvContext* ctx, PageDef* page, ControlDef* control, ControlDef* list, WPARAM wParam,
                     LPARAM lParam) {
   const WORD code = HIWORD(wParam);
@@ -412,7 +426,7 @@ LRESULT TextCommand(DrvContext* ctx, PageDef* page, ControlDef* control, Control
   CtlDispatchCommand(ctx, page, control, wParam, lParam);
   if (code != EN_KILLFOCUS) return 1;
   const int pos = Selection(list);
-  if (pos < 1 || CheckNameEmpty(ctx, page, list, pos)) return 1;
+  if (pos < 0 || (pos > 0 && CheckNameEmpty(ctx, page, list, pos))) return 1;
   if (!FmPresetIsEntryWritable(ctx, pos)) {
     WCHAR typed[1025] = {}, stored[1025] = {};
     const int part = IdOf(control) == kNameEdit ? kFmPresetNamePart : kFmPresetCommentPart;

@@ -430,7 +430,7 @@ TEST(PageTable, LengthFlagsSitOnTheLengthEditsAndSpins) {
   EXPECT_EQ(lengths, 35);
 }
 
-constexpr int kRowsWithSetting = 104;
+constexpr int kRowsWithSetting = 107;
 
 TEST(PageTable, CountsByKindAndField) {
   // The counts the table aims at; where the sources leave a row's meaning

@@ -37,6 +37,10 @@ struct SheetRun {
   int stalls = 0;
   HWND pressed = nullptr;  // the driver's dialog the last ok or cancel went to
   int pressedId = 0;
+  // Dialogs reported open after their ok or cancel: an OK that runs a
+  // nested dialog is still running when its report is printed, so each is
+  // looked at again after every later press.
+  std::vector<std::pair<HWND, int>> leftOpen;
 };
 SheetRun g_run;
 
@@ -576,6 +580,16 @@ void pressReport(void*) {
   HWND dialog = g_run.pressed;
   g_run.pressed = nullptr;
   std::printf("dialog %d %s\n", g_run.pressedId, IsWindow(dialog) ? "stays open" : "closed");
+  auto& left = g_run.leftOpen;
+  for (size_t k = left.size(); k-- > 0;) {
+    if (left[k].first == dialog) {
+      left.erase(left.begin() + long(k));
+    } else if (!IsWindow(left[k].first)) {
+      std::printf("dialog %d closed\n", left[k].second);
+      left.erase(left.begin() + long(k));
+    }
+  }
+  if (IsWindow(dialog)) left.emplace_back(dialog, g_run.pressedId);
   watchReport(nullptr);
 }
 

@@ -36,6 +36,7 @@ constexpr int kTypeCombo = 1136;
 constexpr int kAllPrintersCheck = 2897;  // ZLD_IDC_CREATE_MIDFILES_CHOICE_ALL_PRINTERS
 constexpr int kDefaultFolderButton = 2887;  // ZLD_IDC_CREATE_MIDFILES_BUTTON_DEFAULT
 constexpr WORD kItemSpoolDirectoryAll = 1135;
+constexpr WORD kItemPresetName = 945, kItemPresetComment = 946;  // wdmPresetName, wdmPresetComment
 constexpr size_t kScratch = kScratchUnits;
 // Ok's answer "handled" that leaves the action New set for the close it
 // started.
@@ -144,6 +145,13 @@ int Accept(const Hook& h) {
 // A trial load of a settings file under a snapshot; its status tells.
 DWORD TrialLoad(const Hook& h, const Text& path, DWORD flags, bool saveBack) {
   CtxPushSnapshot(h.ctx);
+  // The file is saved back with its own preset name and comment, or none:
+  // a file without them must not take the ones of the preset shown now
+  // (the maintenance dialog then names an added file after it).
+  if (saveBack) {
+    ItemSetText(h.ctx, ItemFind(h.ctx, kItemPresetName), u"");
+    ItemSetText(h.ctx, ItemFind(h.ctx, kItemPresetComment), u"");
+  }
   CtxSetLoadStatus(h.ctx, 0);
   SfileLoad(h.ctx->printer, path.c_str(), flags, h.ctx);
   DWORD status = CtxGetLoadStatus(h.ctx);

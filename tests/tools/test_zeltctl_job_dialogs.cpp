@@ -1,0 +1,256 @@
+// The preset maintenance dialog, the job type dialog's merge file checks
+// and the hidden-function and disk-limit dialogs, driven through zeltctl
+// sheet on a queue of the full sample as a user would: what each shows,
+// the messages it answers with, and whether it closes.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "zeltctl_run.h"
+#include "zplat/zplat.h"
+
+using zelt::test::run;
+
+namespace {
+
+class ZeltctlJobDialogs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto added = run("printer add Full --replace --model " + std::string(ZELT_MODELS_DIR) + "/zelt-full.zmd");
+    ASSERT_EQ(added.code, 0) << added.out;
+  }
+};
+
+// The line of `list` output for control `id` ("" when it is missing).
+std::string controlLine(const std::string& out, const std::string& id) {
+  const std::string mark = "\n" + std::string(9 - id.size(), ' ') + id + "  ";
+  const size_t at = out.find(mark);
+  return at == std::string::npos ? "" : out.substr(at + 1, out.find('\n', at + 1) - at - 1);
+}
+
+bool shows(const std::string& line, const std::string& state, const std::string& text) {
+  return line.find(" shown " + state + "  \"" + text + "\"") != std::string::npos;
+}
+
+// The maintenance button of the preset page opens the maintenance dialog
+// on the applied entry: its name and comment in the edits, and the move,
+// delete, add and save buttons enabled only where they act (entry 0 can be
+// neither moved nor deleted; the last entry cannot move down).
+TEST_F(ZeltctlJobDialogs, TheMaintenanceButtonOpensTheDialogOnTheAppliedEntry) {
+  for (int i = 0; i < 4; ++i) {
+    auto saved = run("presets save Full " + std::to_string(i) + " --name 'Preset " + std::to_string(i) +
+                     "' --comment 'Comment " + std::to_string(i) + "'");
+    ASSERT_EQ(saved.code, 0) << saved.out;
+  }
+  struct Row {
+    int applied;
+    const char *up, *down, *remove;
+  } rows[] = {
+      {0, "disabled", "disabled", "disabled"},
+      {1, "disabled", "enabled", "enabled"},
+      {2, "enabled", "enabled", "enabled"},
+      {3, "enabled", "disabled", "enabled"},
+  };
+  for (const Row& row : rows) {
+    const std::string n = std::to_string(row.applied);
+    auto r = run("sheet Full --set rdmPresetNo=" + n + " page 1001 click 2002 list cancel cancel");
+    ASSERT_EQ(r.code, 0) << r.out;
+    ASSERT_NE(r.out.find("dialog \"Preset Maintenance\"\n"), std::string::npos) << r.out;
+    // The list holds each entry under its key, the applied one selected.
+    EXPECT_NE(controlLine(r.out, "2139").find("selection " + n + " \"PresetList" + n + "\" data " +
+                                              std::to_string(119 + row.applied)),
+              std::string::npos)
+        << n << "\n" << r.out;
+    EXPECT_NE(r.out.find("items: 'PresetList0', 'PresetList1', 'PresetList2', 'PresetList3'\n"), std::string::npos)
+        << r.out;
+    EXPECT_TRUE(shows(controlLine(r.out, "2145"), "enabled", "Preset " + n)) << n << "\n" << r.out;
+    EXPECT_TRUE(shows(controlLine(r.out, "2146"), "enabled", "Comment " + n)) << n << "\n" << r.out;
+    EXPECT_NE(controlLine(r.out, "2143").find(std::string(" shown ") + row.up + " "), std::string::npos) << n << r.out;
+    EXPECT_NE(controlLine(r.out, "2144").find(std::string(" shown ") + row.down + " "), std::string::npos) << n << r.out;
+    EXPECT_NE(controlLine(r.out, "2140").find(std::string(" shown ") + row.remove + " "), std::string::npos)
+        << n << r.out;
+    EXPECT_NE(controlLine(r.out, "2142").find(" shown enabled "), std::string::npos) << n << r.out;
+    EXPECT_NE(controlLine(r.out, "2705").find(" shown enabled "), std::string::npos) << n << r.out;
+    EXPECT_NE(r.out.find("dialog 1007 closed\n"), std::string::npos) << r.out;
+  }
+  // The list itself is never written by opening and closing the dialog.
+  const std::string listed = run("presets list Full").out;
+  EXPECT_NE(listed.find("count 4\n"), std::string::npos) << listed;
+  EXPECT_NE(listed.find("\n2\tPreset 2\t"), std::string::npos) << listed;
+}
+
+// Each edit in the maintenance dialog is written to the preset list at
+// once (its Cancel takes none back): moves swap two entries, a delete keeps
+// the selected position (the new last entry when the last went), and a new
+// name is written when the name edit is left, except into entry 0 or a
+// read-only entry, which say 10024 and keep their texts.
+TEST_F(ZeltctlJobDialogs, TheMaintenanceDialogWritesEachListEditAtOnce) {
+  const std::string root = zplat::rootDir();
+  struct Row {
+    const char* what;
+    int applied;
+    std::string actions;
+    std::string names;  // the list's names afterwards, in entry order
+    std::string shown;  // the name edit's text after the actions
+    bool refused;       // message 10024 shown
+  } rows[] = {
+      {"move down from 2", 2, "click 2144", "Preset 0|Preset 1|Preset 3|Preset 2|Preset 4|", "Preset 2", false},
+      {"move up from 3", 3, "click 2143", "Preset 0|Preset 1|Preset 3|Preset 2|Preset 4|", "Preset 3", false},
+      {"delete 2", 2, "click 2140", "Preset 0|Preset 1|Preset 3|Preset 4|", "Preset 3", false},
+      {"delete the last", 4, "click 2140", "Preset 0|Preset 1|Preset 2|Preset 3|", "Preset 3", false},
+      {"rename 3", 3, "type 2145 Mine type 2146 Note", "Preset 0|Preset 1|Preset 2|Mine|Preset 4|", "Mine", false},
+      {"rename 0", 0, "type 2145 Mine type 2146 Note", "Preset 0|Preset 1|Preset 2|Preset 3|Preset 4|", "Mine", true},
+      {"rename read-only 1", 1, "type 2145 Mine type 2146 Note", "Preset 0|Preset 1|Preset 2|Preset 3|Preset 4|",
+       "Mine", true},
+  };
+  for (const Row& row : rows) {
+    // A fresh list each row: the replaced queue's user files go first.
+    ASSERT_EQ(std::system(("rm -rf '" + root + "/fs/C/_zelt'").c_str()), 0);
+    ASSERT_EQ(run("printer add Full --replace --model " + std::string(ZELT_MODELS_DIR) + "/zelt-full.zmd").code, 0);
+    for (int i = 0; i < 5; ++i)
+      ASSERT_EQ(run("presets save Full " + std::to_string(i) + " --name 'Preset " + std::to_string(i) + "'").code, 0);
+    // Entry 1's file says it may not be written.
+    const std::string file = root + "/fs/C/_zelt/user0001.rst";
+    std::string bytes = zelt::test::fileText(file);
+    ASSERT_EQ(bytes.rfind("[Full]\r\n", 0), 0u) << bytes.substr(0, 40);
+    bytes.insert(8, "Readonly=1\r\n");
+    if (FILE* f = std::fopen(file.c_str(), "wb")) std::fwrite(bytes.data(), 1, bytes.size(), f), std::fclose(f);
+
+    auto r = run("sheet Full --set rdmPresetNo=" + std::to_string(row.applied) + " page 1001 click 2002 " + row.actions +
+                 " list cancel cancel");
+    ASSERT_EQ(r.code, 0) << row.what << "\n" << r.out;
+    EXPECT_TRUE(shows(controlLine(r.out, "2145"), "enabled", row.shown)) << row.what << "\n" << r.out;
+    EXPECT_EQ(r.out.find("message box \"Full\": The file name is not valid. [OK]") != std::string::npos, row.refused)
+        << row.what << "\n" << r.out;
+    const std::string listed = run("presets list Full").out;
+    std::string names;
+    for (int i = 0; i < 16; ++i) {
+      const std::string mark = "\n" + std::to_string(i) + "\t";
+      const size_t at = listed.find(mark);
+      if (at == std::string::npos) break;
+      const size_t from = at + mark.size();
+      const std::string name = listed.substr(from, listed.find('\t', from) - from);
+      if (name.empty()) break;
+      names += name + "|";
+    }
+    EXPECT_EQ(names, row.names) << row.what << "\n" << listed;
+  }
+}
+
+// Add from file: the settings-file dialog opens, and a file whose printer
+// section names no preset is added under its own file name, not under the
+// name of the preset the dialog showed (the open dialog's save-back used
+// to write that one into the file first).
+TEST_F(ZeltctlJobDialogs, AFileWithoutAPresetNameIsAddedUnderItsFileName) {
+  const std::string root = zplat::rootDir();
+  ASSERT_EQ(std::system(("rm -rf '" + root + "/fs/C/_zelt'").c_str()), 0);
+  ASSERT_EQ(run("printer add Full --replace --model " + std::string(ZELT_MODELS_DIR) + "/zelt-full.zmd").code, 0);
+  for (int i = 0; i < 3; ++i)
+    ASSERT_EQ(run("presets save Full " + std::to_string(i) + " --name 'Preset " + std::to_string(i) + "'").code, 0);
+  // A settings file of this printer without wdmPresetName.
+  std::string bytes = zelt::test::fileText(root + "/fs/C/_zelt/user0002.rst");
+  const size_t at = bytes.find("wdmPresetName=");
+  ASSERT_NE(at, std::string::npos);
+  bytes.erase(at, bytes.find('\n', at) + 1 - at);
+  ASSERT_EQ(std::system(("mkdir -p '" + root + "/fs/C/work'").c_str()), 0);
+  const std::string file = root + "/fs/C/work/Holiday.rst";
+  if (FILE* f = std::fopen(file.c_str(), "wb")) std::fwrite(bytes.data(), 1, bytes.size(), f), std::fclose(f);
+
+  auto r = run("sheet Full --set rdmPresetNo=1 page 1001 click 2002 file 'C:\\work\\Holiday.rst' click 2142 list "
+               "cancel cancel");
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find("file dialog \"Open Preset Files\" in C:\\: chosen C:\\work\\Holiday.rst"), std::string::npos)
+      << r.out;
+  EXPECT_NE(controlLine(r.out, "2139").find("selection 3 \"PresetList3\" data 122"), std::string::npos) << r.out;
+  EXPECT_TRUE(shows(controlLine(r.out, "2145"), "enabled", "Holiday")) << r.out;
+  const std::string listed = run("presets list Full").out;
+  EXPECT_NE(listed.find("\n3\tHoliday\tC:\\work\\Holiday.rst\t"), std::string::npos) << listed;
+  EXPECT_NE(listed.find("\n1\tPreset 1\t"), std::string::npos) << listed;
+  EXPECT_EQ(zelt::test::fileText(file).find("wdmPresetName=Preset"), std::string::npos);
+}
+
+// The change-settings button's nested sheet saves as a new preset through
+// dialog 1032: it proposes "Copy of" the shown name, asks before taking
+// another entry's name (No keeps it open), refuses entry 0's name (10024),
+// and a new name closes it and is appended to the list.
+TEST_F(ZeltctlJobDialogs, TheSaveDialogAsksBeforeAnotherEntrysNameAndAppendsANewOne) {
+  const std::string root = zplat::rootDir();
+  ASSERT_EQ(std::system(("rm -rf '" + root + "/fs/C/_zelt'").c_str()), 0);
+  ASSERT_EQ(run("printer add Full --replace --model " + std::string(ZELT_MODELS_DIR) + "/zelt-full.zmd").code, 0);
+  for (int i = 0; i < 4; ++i)
+    ASSERT_EQ(run("presets save Full " + std::to_string(i) + " --name 'Preset " + std::to_string(i) + "'").code, 0);
+  auto r = run("sheet Full --set rdmPresetNo=2 page 1001 click 2003 click 2080 list type 2452 'Preset 3' answer no ok "
+               "type 2452 'Preset 0' ok type 2452 Fresh ok cancel cancel");
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_TRUE(shows(controlLine(r.out, "2452"), "enabled", "Copy of Preset 2")) << r.out;
+  EXPECT_NE(r.out.find("message box \"Full\": Another preset has this name. Replace its settings with the current "
+                       "ones? [Yes No] -> no (answered)\ndialog 1032 stays open\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("message box \"Full\": The file name is not valid. [OK] -> ok (default)\ndialog 1032 stays "
+                       "open\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("dialog 1032 closed\n"), std::string::npos) << r.out;
+  const std::string listed = run("presets list Full").out;
+  EXPECT_NE(listed.find("count 5\n"), std::string::npos) << listed;
+  EXPECT_NE(listed.find("\n3\tPreset 3\t"), std::string::npos) << listed;
+  EXPECT_NE(listed.find("\n4\tFresh\t"), std::string::npos) << listed;
+}
+
+// The job type dialog with the merge print method: a name with a
+// character a file name cannot hold (10051) and a name whose merge file
+// already exists (10050) keep the dialog open; another name closes it and
+// reaches the returned DEVMODE.
+TEST_F(ZeltctlJobDialogs, TheMergeFileNameIsCheckedBeforeTheJobTypeDialogCloses) {
+  const std::string root = zplat::rootDir();
+  const std::string folder = root + "/fs/C/Windows/Temp/Rmp";
+  ASSERT_EQ(std::system(("mkdir -p '" + folder + "'").c_str()), 0);
+  if (FILE* f = std::fopen((folder + "/taken.rmp").c_str(), "wb")) std::fclose(f);
+  const std::string dm = root + "/merge.dm";
+  const zelt::test::Case cases[] = {
+      {"sheet Full --set rdmPrnMethod=RDMPRNMETHOD_5 dialog 1019 type 2243 'a:b' ok cancel cancel", 0,
+       "message box \"Full\": A merge file name cannot hold any of these characters: \\ / : ; , * ? \" < > | [OK]"},
+      {"sheet Full --set rdmPrnMethod=RDMPRNMETHOD_5 dialog 1019 type 2243 'a:b' ok cancel cancel", 0,
+       "dialog 1019 stays open\n"},
+      {"sheet Full --set rdmPrnMethod=RDMPRNMETHOD_5 dialog 1019 type 2243 taken ok cancel cancel", 0,
+       "message box \"Full\": A merge file of this name already exists. Type another name. [OK]"},
+      {"sheet Full --set rdmPrnMethod=RDMPRNMETHOD_5 -o " + dm + " dialog 1019 type 2243 taken ok type 2243 fresh ok ok",
+       0, "dialog 1019 closed\n"},
+      {"devmode show " + dm + " rdmMergeFileName", 0, "rdmMergeFileName                         \"fresh\""},
+  };
+  zelt::test::expectCases(cases);
+}
+
+// The hidden-function dialog runs the disk-limit dialog at OK when hidden
+// function 5 is on: a limit not entered (-1) keeps the disk-limit dialog
+// open, its Cancel keeps the hidden-function dialog open, and its OK with a
+// limit closes both.
+TEST_F(ZeltctlJobDialogs, TheHiddenFunctionDialogClosesOnlyAfterTheDiskLimitDialog) {
+  auto notEntered = run("sheet Full --set rdmHidden2Func5=1 --set rdmDiskSpace=4294967295 dialog 1065 ok ok cancel "
+                        "cancel cancel");
+  ASSERT_EQ(notEntered.code, 0) << notEntered.out;
+  EXPECT_NE(notEntered.out.find("dialog 1065 \"Hidden Functions\" open\ndialog 1065 stays open\ndialog 4029 stays "
+                                "open\ndialog 4029 closed\ndialog 1065 closed\n"),
+            std::string::npos)
+      << notEntered.out;
+  EXPECT_NE(notEntered.out.find("result: 2 (IDCANCEL)"), std::string::npos) << notEntered.out;
+
+  auto entered = run("sheet Full --set rdmHidden2Func5=1 --set rdmDiskSpace=20 dialog 1065 ok ok ok");
+  ASSERT_EQ(entered.code, 0) << entered.out;
+  EXPECT_NE(entered.out.find("dialog 1065 stays open\ndialog 4029 closed\ndialog 1065 closed\nresult: 1 (IDOK)"),
+            std::string::npos)
+      << entered.out;
+
+  // Without hidden function 5 the OK closes the dialog at once; Cancel
+  // closes it too.
+  for (const char* press : {"ok", "cancel"}) {
+    auto r = run(std::string("sheet Full dialog 1065 ") + press + " cancel");
+    ASSERT_EQ(r.code, 0) << r.out;
+    EXPECT_NE(r.out.find("dialog 1065 \"Hidden Functions\" open\ndialog 1065 closed\n"), std::string::npos) << r.out;
+  }
+}
+
+}  // namespace
