@@ -39,6 +39,12 @@
 #include "model/judge_program_scan.h"
 #include "settings/context.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#define ZELT_INLINE inline __attribute__((always_inline))
+
 namespace {
 
 enum Mode { kCheck, kRelocate, kRestore };
@@ -81,14 +87,14 @@ struct Pass {
 };
 
 template <Mode M>
-bool Fail(Pass<M>& p) {
+ZELT_INLINE bool Fail(Pass<M>& __restrict p) {
   p.failed = 1;
   return false;
 }
 
 // Takes a plain field: its offset. Relocating, the field becomes an address.
 template <Mode M>
-uint64_t Plain(Pass<M>& p, uint64_t at) {
+ZELT_INLINE uint64_t Plain(Pass<M>& __restrict p, uint64_t at) {
   uint64_t field = ImgU64(p.image, at);
   if constexpr (M == kRelocate) {
     if (!p.failed) {
@@ -107,7 +113,7 @@ uint64_t Plain(Pass<M>& p, uint64_t at) {
 // Takes a tagged field: its offset, or 0 for none (and for a field without
 // its tag, which fails the pass).
 template <Mode M>
-uint64_t Tagged(Pass<M>& p, uint64_t at) {
+ZELT_INLINE uint64_t Tagged(Pass<M>& __restrict p, uint64_t at) {
   const uint64_t field = ImgU64(p.image, at);
   if (!field) return 0;
   if constexpr (M == kRestore) {
@@ -132,32 +138,44 @@ uint64_t Tagged(Pass<M>& p, uint64_t at) {
 // 1 when a record of `length` bytes at `at` ends at the cursor, which then
 // moves to its start.
 template <Mode M>
-bool Below(Pass<M>& p, uint64_t at, uint64_t length) {
+ZELT_INLINE bool Below(Pass<M>& __restrict p, uint64_t at, uint64_t length) {
   if (at >= p.mark || p.mark - at != length) return Fail(p);
   p.mark = at;
   return true;
 }
 
-// A text (0: none) padded as the serialiser pads it, ending at the cursor.
+// 1 when one of the eight bytes of `word` is zero.
+ZELT_INLINE bool HasZeroByte(uint64_t word) { return ((word - 0x0101010101010101ull) & ~word & 0x8080808080808080ull) != 0; }
+
+// A text (0: none) padded as the serialiser pads it, ending at the cursor:
+// its NUL lies in its last eight bytes, and none comes before them.
 template <Mode M>
-bool TextBelow(Pass<M>& p, uint64_t at) {
+ZELT_INLINE bool TextBelow(Pass<M>& __restrict p, uint64_t at) {
   if (!at) return true;
   if (at >= p.mark) return Fail(p);
-  const void* nul = std::memchr(p.image + at, 0, p.mark - at);
-  if (!nul) return Fail(p);
-  const uint64_t length = static_cast<uint64_t>(static_cast<const BYTE*>(nul) - p.image) - at;
-  return Below(p, at, (length + 8) & ~uint64_t{7});
+  const uint64_t last = p.mark - 8;
+  if ((p.mark - at) % 8 || !HasZeroByte(ImgU64(p.image, last))) return Fail(p);
+  uint64_t word = at;
+#if defined(__SSE2__)
+  for (const __m128i zero = _mm_setzero_si128(); word + 16 <= last; word += 16)
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p.image + word)), zero)))
+      return Fail(p);
+#endif
+  for (; word < last; word += 8)
+    if (HasZeroByte(ImgU64(p.image, word))) return Fail(p);
+  p.mark = at;
+  return true;
 }
 
 template <Mode M>
-void SetBit(uint64_t* map, uint64_t at) {
+ZELT_INLINE void SetBit(uint64_t* map, uint64_t at) {
   const uint64_t bit = (at - kModelHeaderSize) >> 2;
   map[bit >> 6] |= 1ull << (bit & 63);
 }
 
 // The judge program of a tagged field: noted, and checked at the end.
 template <Mode M>
-void Program(Pass<M>& p, uint64_t fieldAt) {
+ZELT_INLINE void Program(Pass<M>& __restrict p, uint64_t fieldAt) {
   const uint64_t at = Tagged(p, fieldAt);
   if (!at) return;
   if (at < kModelHeaderSize || at >= p.ruleNodes || at % 4) return (void)Fail(p);
@@ -167,7 +185,7 @@ void Program(Pass<M>& p, uint64_t fieldAt) {
 // A rule list from the tagged field at `fieldAt`: its records one after
 // another, up to the last or to one met before.
 template <Mode M, int K>
-void Chain(Pass<M>& p, uint64_t fieldAt) {
+void Chain(Pass<M>& __restrict p, uint64_t fieldAt) {
   constexpr uint64_t kSize = kListSize[K];
   uint64_t record = Tagged(p, fieldAt);
   if (!record || p.failed) return;
@@ -208,7 +226,7 @@ void Chain(Pass<M>& p, uint64_t fieldAt) {
 }
 
 template <Mode M>
-bool Rules(Pass<M>& p) {
+bool Rules(Pass<M>& __restrict p) {
   uint64_t node = Plain(p, kHdrRuleNodes);
   for (;;) {
     if (p.size - node < kImgRuleNodeSize) return Fail(p);
@@ -235,7 +253,7 @@ bool Rules(Pass<M>& p) {
 
 // A node's values below the cursor, by the walk's dispatch.
 template <Mode M>
-bool Values(Pass<M>& p, uint64_t node, uint64_t value) {
+bool Values(Pass<M>& __restrict p, uint64_t node, uint64_t value) {
   const uint16_t kind = MdlValueKind(ImgU16(p.image, node + 38));
   switch (kind) {
     case kUiPickOne:
@@ -292,14 +310,14 @@ bool Values(Pass<M>& p, uint64_t node, uint64_t value) {
 
 // 1 when a RuleNode starts at `at`.
 template <Mode M>
-bool IsRuleNode(const Pass<M>& p, uint64_t at) {
+ZELT_INLINE bool IsRuleNode(const Pass<M>& __restrict p, uint64_t at) {
   return at - p.ruleNodes < p.ruleEnd - p.ruleNodes && (at - p.ruleNodes) % kImgRuleNodeSize == 0;
 }
 
 // The nodes, down from the head of the list; `slots` (out) gets the option
 // slots that name a node of the list.
 template <Mode M>
-bool Options(Pass<M>& p, uint64_t* slots) {
+bool Options(Pass<M>& __restrict p, uint64_t* slots) {
   const uint64_t head = Plain(p, kHdrNodeList);
   p.mark = head ? head + kImgOptionNodeSize : p.ruleEnd;
   if (head && (head < p.ruleEnd || head > p.size - kImgOptionNodeSize)) return Fail(p);
@@ -344,7 +362,7 @@ bool Options(Pass<M>& p, uint64_t* slots) {
 }
 
 template <Mode M>
-bool FontsBelow(Pass<M>& p, uint32_t slot, uint32_t countSlot) {
+bool FontsBelow(Pass<M>& __restrict p, uint32_t slot, uint32_t countSlot) {
   const uint64_t array = Plain(p, slot);
   const uint64_t count = ImgU32(p.image, countSlot);
   if (!array) return true;
@@ -359,7 +377,7 @@ bool FontsBelow(Pass<M>& p, uint32_t slot, uint32_t countSlot) {
 }
 
 template <Mode M>
-bool BlockBelow(Pass<M>& p, uint64_t block, int depth) {
+bool BlockBelow(Pass<M>& __restrict p, uint64_t block, int depth) {
   if (depth > kImgMaxCommandDepth || !Below(p, block, kImgCommandBlockSize)) return Fail(p);
   Program(p, block);
   const uint64_t thenList = Plain(p, block + 8), elseList = Plain(p, block + 16);
@@ -385,7 +403,7 @@ bool BlockBelow(Pass<M>& p, uint64_t block, int depth) {
 }
 
 template <Mode M>
-bool WideBelow(Pass<M>& p, uint32_t slot) {
+bool WideBelow(Pass<M>& __restrict p, uint32_t slot) {
   const uint64_t at = Plain(p, slot);
   if (!at) return true;
   if (at % 2 || at >= p.mark) return Fail(p);
@@ -400,7 +418,7 @@ bool WideBelow(Pass<M>& p, uint32_t slot) {
 // from the next (a string no node names may lie between), and a string
 // named twice named with one length.
 template <Mode M>
-bool CommandStrings(Pass<M>& p, uint64_t from) {
+bool CommandStrings(Pass<M>& __restrict p, uint64_t from) {
   std::sort(p.string, p.string + p.strings, [](const CommandString& a, const CommandString& b) { return a.at < b.at; });
   uint64_t at = from;
   for (uint32_t i = 0; i < p.strings; ++i) {
@@ -419,7 +437,7 @@ bool CommandStrings(Pass<M>& p, uint64_t from) {
 }
 
 template <Mode M>
-bool Tail(Pass<M>& p) {
+bool Tail(Pass<M>& __restrict p) {
   const uint64_t from = p.mark;
   p.mark = p.size;
   if (!FontsBelow(p, kHdrFontCartridge, kHdrCartridgeCount) || !FontsBelow(p, kHdrDeviceFonts, kHdrDeviceFontCount))
@@ -435,7 +453,7 @@ bool Tail(Pass<M>& p) {
 // The programs referenced, in address order: each ends before the next
 // starts and before the first rule list, and passes the check.
 template <Mode M>
-bool Programs(Pass<M>& p) {
+bool Programs(Pass<M>& __restrict p) {
   uint64_t end = p.ruleNodes;
   for (int k = 0; k < kListKinds; ++k)
     if (p.hi[k]) end = std::min(end, p.lo[k]);
@@ -482,7 +500,7 @@ int Run(BYTE* image, uint64_t size, uint64_t relocated, uint64_t* taken) {
     SysFreeBlock(maps);
     return 0;
   }
-  Pass<M>& p = *pass;
+  Pass<M>& __restrict p = *pass;
   p.image = image;
   p.size = size;
   p.address = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(image));
