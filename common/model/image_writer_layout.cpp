@@ -517,7 +517,17 @@ int Run(BYTE* image, uint64_t size, uint64_t relocated, uint64_t* taken) {
   uint64_t named = 0, named2 = 0;
   if (Rules(p) && Options(p, &named) && Tail(p)) {
     // The slots last: a node's slot was compared before any slot moved.
-    for (uint32_t slot = kHdrSlotsLow; slot < kHdrUiResDllName; slot += 8) named2 += Plain(p, slot) != 0;
+    // Most are empty: four at a time are passed over when all are.
+    uint32_t slot = kHdrSlotsLow;
+#if defined(__SSE2__)
+    for (; slot + 32 <= kHdrUiResDllName; slot += 32) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(image + slot));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(image + slot + 16));
+      if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(a, b), _mm_setzero_si128())) == 0xFFFF) continue;
+      for (uint32_t one = slot; one < slot + 32; one += 8) named2 += Plain(p, one) != 0;
+    }
+#endif
+    for (; slot < kHdrUiResDllName; slot += 8) named2 += Plain(p, slot) != 0;
     if (named2 != named) Fail(p);
     if (!p.failed) Programs(p);
   }
