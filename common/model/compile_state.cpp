@@ -104,13 +104,6 @@ uint32_t IndexHash(uint32_t key, uint32_t capacity) {
 }
 }  // namespace
 
-uint32_t MdlOptionSlotOffset(uint32_t optionId) {
-  if (optionId >= 1 && optionId <= 716) return kHdrSlotsLow + 8 * (optionId - 1);
-  if (optionId >= 717 && optionId <= 1585) return kHdrSlotsMid + 8 * (optionId - 717);
-  if (optionId >= 10001 && optionId <= 10434) return kHdrSlotsHigh + 8 * (optionId - 10001);
-  return 0;
-}
-
 CompileState* MdlNewCompileState(void) {
   auto* state = static_cast<CompileState*>(SysAllocZero(sizeof(CompileState)));
   if (!state) return nullptr;

@@ -61,7 +61,13 @@ static_assert(kHdrCartridgeCount + 4 == kModelHeaderSize);
 // The header slot of an option id: 48 + 8 (n - 1) for 1-716, 5,776 +
 // 8 (n - 10001) for 10001-10434, 9,248 + 8 (n - 717) for 717-1585.
 // Returns the slot's offset, 0 for an id without a slot.
-uint32_t MdlOptionSlotOffset(uint32_t optionId);
+// Inline: the load's fast path asks it once per node.
+inline uint32_t MdlOptionSlotOffset(uint32_t optionId) {
+  if (optionId >= 1 && optionId <= 716) return kHdrSlotsLow + 8 * (optionId - 1);
+  if (optionId >= 717 && optionId <= 1585) return kHdrSlotsMid + 8 * (optionId - 717);
+  if (optionId >= 10001 && optionId <= 10434) return kHdrSlotsHigh + 8 * (optionId - 10001);
+  return 0;
+}
 
 // ---- Records owned by other statement kinds ---------------------------------
 // Defined by the handlers that build them; the state only holds list heads.

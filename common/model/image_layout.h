@@ -158,6 +158,23 @@ int MdlValidateImage(const BYTE* image, uint64_t size, char* why);
 // Returns the relocated image, or NULL when MdlValidateImage would refuse
 // it: the bytes are then partly relocated and must be thrown away.
 ModelImage* MdlValidateAndRelocate(BYTE* image, uint64_t size, char* why);
+// The walk of the two above alone, without their fast path: it checks
+// (and, when `relocate` is 1, relocates) any image by following its
+// offsets and claiming every record's bytes in maps of the whole image.
+// Answers as MdlValidateImage (relocate 0) or MdlValidateAndRelocate.
+int MdlWalkImage(BYTE* image, uint64_t size, char* why, int relocate);
+
+// ---- Fast path of a load (image_writer_layout.cpp) ---------------------------------
+// One pass over an image laid out exactly as MdlSerializeImage lays it out
+// (every record where the serialiser puts it, and a RuleNode at least),
+// without the walk's maps. It accepts only images the walk accepts, and
+// relocates the same fields to the same values.
+// Returns 1 when `image` (`size` bytes, unrelocated) is laid out so and
+// passes; 0 says only that the walk must decide.
+int MdlCheckWriterLayout(const BYTE* image, uint64_t size);
+// The same pass, relocating as it goes. Returns the relocated image, or NULL
+// with the bytes as they were (the walk must decide).
+ModelImage* MdlRelocateWriterLayout(BYTE* image, uint64_t size);
 
 // ---- Relocation (image_relocate.cpp) -------------------------------------------
 // Turns every offset of a serialised (or validated) image into an address.

@@ -7,7 +7,10 @@
 //          so that inputs reach past the size test): anything the validator
 //          accepts must relocate and dump without a fault, and the loader's
 //          walk (check and relocation in one) must refuse the same inputs and
-//          relocate the others to the same bytes.
+//          relocate the others to the same bytes. The pass over the
+//          serialiser's layout may accept only what the walk accepts, must
+//          relocate it to the walk's bytes, and must leave the bytes of what
+//          it does not accept as they were.
 // Invariants: no crash, no leak, no out-of-bounds access (the bytes sit in a
 // block of exactly their size).
 #include <cstdint>
@@ -54,21 +57,40 @@ void fromBcs(const uint8_t* data, size_t size) {
   if (size) std::memcpy(bytes, data, size);
   if (size >= kModelHeaderSize) ImgPutU32(bytes, kHdrTotalSize, static_cast<uint32_t>(size));
   char why[128];
-  const int valid = MdlValidateImage(bytes, size, why);
+  const int valid = MdlWalkImage(bytes, size, why, 0);
   if (valid) (void)relocatedDump(bytes, size);
+  if ((MdlValidateImage(bytes, size, nullptr) != 0) != (valid != 0)) std::abort();
+  const int laidOut = MdlCheckWriterLayout(bytes, size);
+  if (laidOut && !valid) {
+    std::fprintf(stderr, "the layout pass accepts an image the walk refuses: %s\n", why);
+    std::abort();
+  }
+  // Every relocation below happens in one block, so that equal bytes mean
+  // equal fields.
+  auto* block = static_cast<BYTE*>(std::malloc(size ? size : 1));
   auto* walked = static_cast<BYTE*>(std::malloc(size ? size : 1));
-  if (size) std::memcpy(walked, bytes, size);
-  if ((MdlValidateAndRelocate(walked, size, nullptr) != nullptr) != (valid != 0)) std::abort();
+  if (size) std::memcpy(block, bytes, size);
+  if ((MdlWalkImage(block, size, nullptr, 1) != 0) != (valid != 0)) std::abort();
+  if (size) std::memcpy(walked, block, size);
+  // The layout pass alone: the walk's bytes, or the bytes as they were.
+  if (size) std::memcpy(block, bytes, size);
+  const bool relocatedFast = MdlRelocateWriterLayout(block, size) != nullptr;
+  if (relocatedFast != (laidOut != 0)) std::abort();
+  if (size && std::memcmp(block, relocatedFast ? walked : bytes, size)) std::abort();
   if (valid) {
-    // Relocated again at the same address by the separate pass.
-    auto* relocated = static_cast<BYTE*>(std::malloc(size));
-    std::memcpy(relocated, walked, size);
-    std::memcpy(walked, bytes, size);
-    MdlRelocateImage(reinterpret_cast<ModelImage*>(walked));
-    if (std::memcmp(walked, relocated, size)) std::abort();
-    std::free(relocated);
+    // The separate relocation, and the loader's entry (layout pass or walk).
+    std::memcpy(block, bytes, size);
+    MdlRelocateImage(reinterpret_cast<ModelImage*>(block));
+    if (std::memcmp(block, walked, size)) std::abort();
+    std::memcpy(block, bytes, size);
+    if (MdlValidateAndRelocate(block, size, nullptr) != reinterpret_cast<ModelImage*>(block)) std::abort();
+    if (std::memcmp(block, walked, size)) std::abort();
+  } else {
+    if (size) std::memcpy(block, bytes, size);
+    if (MdlValidateAndRelocate(block, size, nullptr)) std::abort();
   }
   std::free(walked);
+  std::free(block);
   std::free(bytes);
 }
 

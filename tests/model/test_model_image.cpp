@@ -672,3 +672,60 @@ TEST(ModelImage, VariantAndIdentityComeFirstAndShareTheirBaseList) {
 }
 
 }  // namespace
+
+// The loader's fast path takes the images the serialiser writes: each
+// sample passes it and ends with the bytes relocation gives at the same
+// address.
+TEST(ModelImage, TheSamplesPassTheWriterLayoutPassAndRelocateAsRelocationDoes) {
+  for (const char* name : {"zelt-small.zmd", "zelt-full.zmd"}) {
+    SCOPED_TRACE(name);
+    const std::vector<BYTE> image = imageOf(sample(name));
+    ASSERT_FALSE(image.empty());
+    EXPECT_EQ(MdlCheckWriterLayout(image.data(), image.size()), 1);
+    std::vector<BYTE> block(image);
+    MdlRelocateImage(reinterpret_cast<ModelImage*>(block.data()));
+    const std::vector<BYTE> relocated(block);
+    block = image;
+    EXPECT_EQ(MdlRelocateWriterLayout(block.data(), block.size()), reinterpret_cast<ModelImage*>(block.data()));
+    EXPECT_EQ(block, relocated);
+  }
+}
+
+// Every field of the small sample nudged (and every byte's top bit turned):
+// the writer-layout pass accepts none of these images the walk refuses,
+// relocates what it accepts to the walk's bytes, and leaves what it refuses
+// as it was, even after relocating part of it.
+TEST(ModelImage, TheWriterLayoutPassAcceptsOnlyWhatTheWalkAccepts) {
+  const std::vector<BYTE> image = imageOf(sample("zelt-small.zmd"));
+  ASSERT_FALSE(image.empty());
+  std::vector<BYTE> mutated(image.size()), block(image.size()), walked(image.size());
+  size_t both = 0, walkOnly = 0;
+  auto tryOne = [&](uint64_t at) {
+    const int fast = MdlCheckWriterLayout(mutated.data(), mutated.size());
+    block = mutated;
+    const int walk = MdlWalkImage(block.data(), block.size(), nullptr, 1);
+    ASSERT_FALSE(fast && !walk) << "at " << at;
+    walked = block;
+    block = mutated;
+    const bool relocated = MdlRelocateWriterLayout(block.data(), block.size()) != nullptr;
+    ASSERT_EQ(relocated, fast != 0) << "at " << at;
+    ASSERT_TRUE(block == (relocated ? walked : mutated)) << "at " << at;
+    both += fast != 0;
+    walkOnly += walk && !fast;
+  };
+  for (uint64_t at = 0; at + 8 <= image.size(); ++at) {
+    if (at == kHdrTotalSize) continue;
+    for (int64_t delta : {-8, -1, 1, 8, 24}) {
+      mutated = image;
+      ImgPutU64(mutated.data(), at, ImgU64(mutated.data(), at) + static_cast<uint64_t>(delta));
+      tryOne(at);
+      if (HasFatalFailure()) return;
+    }
+    mutated = image;
+    mutated[at] ^= 0x80;
+    tryOne(at);
+    if (HasFatalFailure()) return;
+  }
+  EXPECT_GT(both, 0u);
+  EXPECT_GT(walkOnly, 0u);  // the walk still decides what the pass leaves
+}
