@@ -1,7 +1,8 @@
 // zeltctl sheet on an installed queue of the full sample: a page the model
 // hides is left out of the sheet and comes back when the caller's DEVMODE
 // lifts the rule; a setting changed in --devmode reaches -o after ok; the
-// device sheet's OK keeps what the store shows; page 1002 drawn with each
+// device sheet's OK keeps what the store shows, and a non-administrator's
+// says it stored nothing; page 1002 drawn with each
 // visible control at its template rectangle.
 #include <gtest/gtest.h>
 
@@ -106,6 +107,23 @@ TEST_F(ZeltctlSheet, TheDeviceSheetsOkKeepsWhatTheStoreShows) {
     if (end == std::string::npos) break;
     line = end + 1;
   }
+}
+
+// A user who may not administer the queue gets a sheet that cannot store:
+// its OK still answers TRUE, so the result must say that nothing was stored,
+// and the store must show what it showed before.
+TEST_F(ZeltctlSheet, ANonAdministratorsDeviceSheetOkSaysNothingWasStored) {
+  ASSERT_EQ(run("machine set isAdmin=0").code, 0);
+  auto before = run("store show Hiding");
+  ASSERT_EQ(before.code, 0) << before.out;
+  auto sheet = run("sheet Hiding --device page 4019 click 2985 ok");
+  ASSERT_EQ(sheet.code, 0) << sheet.out;
+  EXPECT_NE(sheet.out.find("result: TRUE (nothing stored: the user may not administer Hiding)\n"), std::string::npos)
+      << sheet.out;
+  EXPECT_NE(sheet.out.find("printer data: unchanged\n"), std::string::npos) << sheet.out;
+  auto after = run("store show Hiding");
+  ASSERT_EQ(after.code, 0) << after.out;
+  EXPECT_EQ(after.out, before.out);
 }
 
 // Pixels from dialog units by the window system's fixed base (6 across and

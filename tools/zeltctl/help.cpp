@@ -379,7 +379,7 @@ const CommandHelp kCommands[] = {
      "                 on a handle with full access when the user may administer the queue\n"
      "                 (the driver then stores settings and records a rename), else with\n"
      "                 default access (a sheet that stores nothing); --device cancel opens\n"
-     "                 and closes it\n"
+     "                 and closes it; its result says whether printer data changed\n"
      "  --no-ui        the document request without a sheet (no actions)\n"
      "  --devmode FILE the application's DEVMODE (pdmIn)\n"
      "  --set NAME=VALUE a setting written into that DEVMODE (the queue's settings without\n"

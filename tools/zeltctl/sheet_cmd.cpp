@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <deque>
 #include <iostream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -601,6 +602,26 @@ void onStall(const std::string& why, void*) {
   if (g_run.failure.empty() && ui::actionsLeft() > 0) g_run.failure = why;
 }
 
+// Every value the queue's printer data holds, name, type and bytes in
+// order, so that the device sheet's result can say whether its OK or Apply
+// really wrote anything: a read-only sheet still answers TRUE.
+bool printerData(HANDLE printer, std::map<std::u16string, std::string>& out) {
+  out.clear();
+  DWORD needed = 0, count = 0;
+  DWORD rc = EnumPrinterDataExW(printer, u"PrinterDriverData", nullptr, 0, &needed, &count);
+  if (rc != ERROR_SUCCESS && rc != ERROR_MORE_DATA) return false;
+  std::vector<BYTE> block(needed ? needed : 1);
+  rc = EnumPrinterDataExW(printer, u"PrinterDriverData", block.data(), needed, &needed, &count);
+  if (rc != ERROR_SUCCESS) return false;
+  const auto* v = reinterpret_cast<const PRINTER_ENUM_VALUESW*>(block.data());
+  for (DWORD k = 0; k < count; ++k, ++v) {
+    std::string typed(reinterpret_cast<const char*>(&v->dwType), sizeof v->dwType);
+    typed.append(reinterpret_cast<const char*>(v->pData), v->cbData);
+    out[v->pValueName] = std::move(typed);
+  }
+  return true;
+}
+
 bool number(const std::string& s, long max, long* out) {
   if (s.empty() || s.size() > 10) return false;
   long v = 0;
@@ -879,10 +900,35 @@ int sheetCommand(const std::vector<std::string>& args) {
       }
       admin = nullptr;
     }
+    std::map<std::u16string, std::string> before, after;
+    const bool read = printerData(s.printer, before);
     const BOOL r = props(nullptr, admin ? admin : s.printer);
     if (admin) ClosePrinter(admin);
     FreeLibrary(library);
-    std::printf("result: %s\n", r ? "TRUE (stored)" : "FALSE (nothing stored)");
+    // TRUE says only that the sheet closed with OK: a read-only sheet says
+    // it too. Whether anything reached printer data is told apart, since
+    // even a cancelled sheet may record a rename or its permission probe.
+    if (!r)
+      std::printf("result: FALSE (nothing stored)\n");
+    else if (admin)
+      std::printf("result: TRUE (stored)\n");
+    else
+      std::printf("result: TRUE (nothing stored: the user may not administer %s)\n", name.c_str());
+    if (!read || !printerData(s.printer, after)) {
+      std::printf("printer data: unreadable\n");
+    } else {
+      // Values added, rewritten with other bytes, or removed.
+      size_t changed = 0;
+      for (const auto& [key, value] : after) {
+        auto was = before.find(key);
+        if (was == before.end() || was->second != value) ++changed;
+      }
+      for (const auto& entry : before) changed += after.count(entry.first) ? 0 : 1;
+      if (changed)
+        std::printf("printer data: %zu value%s changed\n", changed, changed == 1 ? "" : "s");
+      else
+        std::printf("printer data: unchanged\n");
+    }
   } else {
     const LONG size = DocumentPropertiesW(nullptr, s.printer, wname.data(), nullptr, nullptr, 0);
     if (size <= 0) return fail(1, "the driver of " + name + " gives no DEVMODE size");
