@@ -28,7 +28,44 @@ function(zelt_add_gtest name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE zelt_gtest_main ${T_LIBS})
   zelt_use_test_pch(${name})
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${T_LABELS}")
+  zelt_discover_tests(${name} ${T_LABELS})
+endfunction()
+
+# zelt_slow_cases(<program> <Suite.Name...>)
+# Test cases of a program that carry the label "slow" alone in place of the
+# program's labels: loops over many zeltctl processes, kill loops, big
+# corpora (docs/testing.md). Where ZELT_SLOW_TESTS is OFF (the sanitizer
+# configuration) they are not listed for ctest at all.
+function(zelt_slow_cases program)
+  set_property(TARGET ${program} APPEND PROPERTY ZELT_SLOW_CASES ${ARGN})
+endfunction()
+
+# zelt_discover_tests(<program> <label...>)
+# The program's test cases become ctest tests with the labels, at the end of
+# the calling folder's CMakeLists, once zelt_slow_cases has named the slow
+# ones.
+function(zelt_discover_tests program)
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL zelt_discover_tests_now ${program} ${ARGN})")
+endfunction()
+
+function(zelt_discover_tests_now program)
+  get_target_property(slow ${program} ZELT_SLOW_CASES)
+  if(NOT slow)
+    gtest_discover_tests(${program} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARGN}")
+    return()
+  endif()
+  list(JOIN slow ":" filter)
+  gtest_discover_tests(${program} DISCOVERY_TIMEOUT 60 TEST_FILTER "-${filter}" PROPERTIES LABELS "${ARGN}")
+  if(ZELT_SLOW_TESTS)
+    # The discovery's properties take one label; a script ctest reads after
+    # the discovered list gives these cases the program's labels and "slow".
+    gtest_discover_tests(${program} DISCOVERY_TIMEOUT 60 TEST_FILTER "${filter}" TEST_LIST zelt_slow_${program}
+                         PROPERTIES LABELS slow)
+    set(labels ${ARGN} slow)
+    set(script ${CMAKE_CURRENT_BINARY_DIR}/${program}_slow_labels.cmake)
+    file(WRITE ${script} "if(zelt_slow_${program})\n  set_tests_properties(\${zelt_slow_${program}} PROPERTIES LABELS \"${labels}\")\nendif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
+  endif()
 endfunction()
 
 # zelt_add_gtest_folder(<prefix> <label> [LIBS <lib...>] [OBJECTS <object-library...>] [ALONE <stem...>]
@@ -83,7 +120,7 @@ function(zelt_add_gtest_folder prefix label)
   endforeach()
   # A deferred call reads variables when it runs: the names go in now.
   cmake_language(EVAL CODE "cmake_language(DEFER CALL zelt_batch_test_folder ${program} ${files})")
-  gtest_discover_tests(${program} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${label}")
+  zelt_discover_tests(${program} ${label})
 endfunction()
 
 # ZELT_TEST_BATCH test files of a folder that are built alike compile as one
