@@ -481,9 +481,9 @@ STROBJ* createStringObject(FONTOBJ* pfo, const StringSpec& spec) {
   const double descentX = fi.descender * m.m21, descentY = fi.descender * m.m22;
   double penLoX = HUGE_VAL, penHiX = -HUGE_VAL, endLoX = HUGE_VAL, endHiX = -HUGE_VAL;
   double penLoY = HUGE_VAL, penHiY = -HUGE_VAL, endLoY = HUGE_VAL, endHiY = -HUGE_VAL;
-  auto keep = [](double v, double* lo, double* hi) {
-    if (v < *lo) *lo = v;
-    if (*hi < v) *hi = v;
+  auto keep = [](double v, double& lo, double& hi) {
+    lo = v < lo ? v : lo;
+    hi = hi < v ? v : hi;
   };
   std::unique_lock<std::mutex> faceLock(f->faceLock());
   for (ULONG i = 0; i < count; ++i) {
@@ -498,7 +498,10 @@ STROBJ* createStringObject(FONTOBJ* pfo, const StringSpec& spec) {
     GLYPHPOS& gp = s->positions[i];
     gp.hg = hg;
     gp.ptl = {roundFix(x16), roundFix(y16)};
-    RenderedGlyph* r = glyphLocked(f, hg);
+    // Most glyphs are in the realization's direct table: found here, without
+    // the call.
+    const std::vector<RenderedGlyph*>& direct = f->real->direct;
+    RenderedGlyph* r = hg < direct.size() && direct[hg] ? direct[hg] : glyphLocked(f, hg);
     const bool drawable = r && r->drawable;
     s->defs[i].pgb = drawable ? r->gb() : nullptr;
     gp.pgdf = drawable ? &s->defs[i] : nullptr;
@@ -526,10 +529,10 @@ STROBJ* createStringObject(FONTOBJ* pfo, const StringSpec& spec) {
       if (advY != 0) stepY = wholeOf(std::round(advY * 16));
     }
     const double px = double(gp.ptl.x), py = double(gp.ptl.y);
-    keep(px, &penLoX, &penHiX);
-    keep(px + advX, &endLoX, &endHiX);
-    keep(py, &penLoY, &penHiY);
-    keep(py + advY, &endLoY, &endHiY);
+    keep(px, penLoX, penHiX);
+    keep(px + advX, endLoX, endHiX);
+    keep(py, penLoY, penHiY);
+    keep(py + advY, endLoY, endHiY);
     x16 += stepX;
     y16 += stepY;
   }

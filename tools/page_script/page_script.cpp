@@ -1250,6 +1250,35 @@ bool blank(char c) {
   return kBlank[static_cast<unsigned char>(c)];
 }
 
+// Calls `f` with each word of `raw`, in order. A line of spaces alone (no
+// other blank: most lines) is cut by looking for spaces with memchr, not
+// byte by byte.
+template <class F>
+void forEachWord(std::string_view raw, F&& f) {
+  const char* p = raw.data();
+  const size_t n = raw.size();
+  bool spacesOnly = true;
+  for (char other : {'\t', '\n', '\v', '\f', '\r'})
+    if (n && std::memchr(p, other, n)) spacesOnly = false;
+  if (spacesOnly) {
+    for (size_t i = 0; i < n;) {
+      while (i < n && p[i] == ' ') ++i;
+      if (i == n) break;
+      const void* space = std::memchr(p + i, ' ', n - i);
+      const size_t end = space ? static_cast<size_t>(static_cast<const char*>(space) - p) : n;
+      f(raw.substr(i, end - i));
+      i = end;
+    }
+    return;
+  }
+  for (size_t i = 0; i < n;) {
+    while (i < n && blank(p[i])) ++i;
+    const size_t first = i;
+    while (i < n && !blank(p[i])) ++i;
+    if (i > first) f(raw.substr(first, i - first));
+  }
+}
+
 // The lists a line's words are cut into; a statement views them.
 struct Words {
   std::vector<std::string_view>& words;
@@ -1265,12 +1294,7 @@ struct Words {
 bool readLine(std::string_view raw, const Words& into, Statement* s, std::string* reason) {
   std::vector<std::string_view>& w = into.words;
   w.clear();
-  for (size_t i = 0; i < raw.size();) {
-    while (i < raw.size() && blank(raw[i])) ++i;
-    const size_t first = i;
-    while (i < raw.size() && !blank(raw[i])) ++i;
-    if (i > first) w.push_back(raw.substr(first, i - first));
-  }
+  forEachWord(raw, [&w](std::string_view word) { w.push_back(word); });
   if (w.empty()) return false;
   const std::vector<CommandWords>& table = commandWords();
   size_t index = table.size();
@@ -1328,15 +1352,10 @@ void recutLine(std::string_view raw, size_t command, const Words& into, Statemen
   into.flags.clear();
   into.options.clear();
   bool first = true;
-  for (size_t i = 0; i < raw.size();) {
-    while (i < raw.size() && blank(raw[i])) ++i;
-    const size_t start = i;
-    while (i < raw.size() && !blank(raw[i])) ++i;
-    if (i == start) continue;
-    const std::string_view word = raw.substr(start, i - start);
+  forEachWord(raw, [&](std::string_view word) {
     if (first) {  // the command's name
       first = false;
-      continue;
+      return;
     }
     if (const size_t eq = word.find('='); eq != std::string_view::npos)
       into.options.push_back(Option{word.substr(0, eq), word.substr(eq + 1)});
@@ -1344,7 +1363,7 @@ void recutLine(std::string_view raw, size_t command, const Words& into, Statemen
       into.flags.push_back(word);
     else
       into.args.push_back(word);
-  }
+  });
   s->command = command;
   s->args = into.args;
   s->flags = into.flags;
