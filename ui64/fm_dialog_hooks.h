@@ -36,6 +36,11 @@ uint64_t FmCmmDialogTakes();
 // of the profile dialogs): 1 keeps the dialog, 0 lets it close.
 UINT_PTR CALLBACK FmCmmBrowseHookProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
 
+// A module button that opens `dialog`: through the button's own handler
+// when `ownRules` (the model gives it rules), else the dialog is run here.
+void FmRunButtonOrDialog(DrvContext* ctx, PageDef* page, ControlDef* control, WPARAM wParam, LPARAM lParam,
+                         bool ownRules, WORD dialog);
+
 // The dialog hook of each row, row 0 first.
 extern const FmDialogHook kFmUiDialogHooks[10];
 // The printer-interface library's ten rows: the standard rows with the

@@ -166,14 +166,9 @@ LRESULT MaintenanceButton(DrvContext* ctx, PageDef* page, ControlDef* control, W
   if (list) ItemSetControlValue(ctx, list, static_cast<uint64_t>(applied < 0 ? kFmPresetNone : kFmPresetFirst + applied));
   UlistLoadPresetByIndex(ctx, applied);
   ChangeOnIconList(ctx);
-  // The button's own handler opens the dialog through its feature's
-  // transact; a button showing no setting has none (the page's own node
-  // it carries opens nothing), which would leave the list out of reach, so
-  // the dialog is run here.
-  if (control->item)
-    CtlDispatchCommand(ctx, page, control, wParam, lParam);
-  else if (page->window)
-    DlgRunSubDialog(ctx, 4, kPageMaintenance, page->window);
+  // These buttons carry their page's node, which opens nothing: what gives
+  // them rules of their own is a setting.
+  FmRunButtonOrDialog(ctx, page, control, wParam, lParam, control->item, kPageMaintenance);
   int n = list ? static_cast<int>(ItemGetControlValue(ctx, list)) - kFmPresetFirst : applied;
   if (n < 0 || n >= FmPresetCount(ctx)) n = 0;
   Apply(ctx, n);
@@ -377,13 +372,8 @@ LRESULT AddCommand(DrvContext* ctx, PageDef* page, ControlDef* control, ControlD
                    LPARAM lParam) {
   if (FmPresetCount(ctx) >= kFmPresetEntries) return 1;
   ctx->work->lastModalResult = 0;
-  // As the maintenance buttons: a button showing no setting has no
-  // transact to open the file dialog, so the preset file dialog is run
-  // here.
-  if (control->item)
-    CtlDispatchCommand(ctx, page, control, wParam, lParam);
-  else if (page->window)
-    DlgRunSubDialog(ctx, 4, kPageFileOpen, page->window);
+  // As the maintenance buttons, a setting gives it rules of its own.
+  FmRunButtonOrDialog(ctx, page, control, wParam, lParam, control->item, kPageFileOpen);
   if (ctx->work->lastModalResult == 1) {
     const WCHAR* text = FmPresetLastFileName(ctx);
     const DWORD offset = FmPresetGetLastFileOffset(ctx);

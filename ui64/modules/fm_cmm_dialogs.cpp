@@ -151,12 +151,8 @@ LRESULT ProfileDialogHook(DrvContext* ctx, PageDef* page, ControlDef* control, U
   if (id == kControlBrowse && msg == WM_COMMAND && IsCommandFor(control, wParam)) {
     PageDef* files = CtxFindPage(ctx, kPageFileReference);
     if (files) files->flags = kPageFlagsProfiles;
-    // A button showing no feature has no transact to open the file dialog:
-    // it is opened here, as the rules would.
-    if (control->node)
-      CtlDispatchCommand(ctx, page, control, wParam, lParam);
-    else if (files && page->window)
-      DlgRunSubDialog(ctx, 4, kPageFileReference, page->window);
+    if (control->node || files)
+      FmRunButtonOrDialog(ctx, page, control, wParam, lParam, control->node, kPageFileReference);
     if (files) files->flags = kPageFlagsReference;
     if (ControlDef* file = CtxFindControlByDlgId(ctx, page, kControlFile); file && file->window)
       SetWindowTextW(file->window, FmCmmExchangeText(ctx, kFmCmmFile));
@@ -268,15 +264,9 @@ LRESULT QualityPageHook(DrvContext* ctx, PageDef* page, ControlDef* control, UIN
     const LRESULT n = SelectedSet(list);
     if (n < 0) return 1;
     UlistLoadQualityByIndex(ctx, static_cast<int>(n));
-    // The button's own handler opens the save dialog through its feature's
-    // transact; a button showing no setting has none, so the dialog is run
-    // here. Either way the answer read below is this dialog's.
-    if (control->node) {
-      ctx->work->lastModalResult = 0;
-      CtlDispatchCommand(ctx, page, control, wParam, lParam);
-    } else if (page->window) {
-      DlgRunSubDialog(ctx, 4, kPageSaveSet, page->window);
-    }
+    // Either way the answer read below is the save dialog's.
+    if (control->node) ctx->work->lastModalResult = 0;
+    FmRunButtonOrDialog(ctx, page, control, wParam, lParam, control->node, kPageSaveSet);
     if (!ctx->work || !ctx->work->lastModalResult) return 1;
     DlgRunPostChangeCommand(ctx, BUILT_IN_FUNC_RATE);
     PageDef* save = CtxFindPage(ctx, kPageSaveSet);
