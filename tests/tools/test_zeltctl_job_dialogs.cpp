@@ -253,4 +253,34 @@ TEST_F(ZeltctlJobDialogs, TheHiddenFunctionDialogClosesOnlyAfterTheDiskLimitDial
   }
 }
 
+// F1 on a control of a page or of a driver's dialog shows the topic of the
+// control's help id; a control without a help id shows nothing; the page's
+// Help button shows the page's topic; a control that cannot take the focus
+// takes no F1.
+TEST_F(ZeltctlJobDialogs, FOneShowsTheTopicOfTheControlsHelpId) {
+  struct Row {
+    std::string actions;
+    std::string shown;  // what follows "help ID:" or the closing help call
+    int code;
+  } rows[] = {
+      {"page 1001 help 2007 cancel", "help 2007:\n  help HtmlHelpW command 0 topic zelt_rtf/IDH_TAB_PRESET.htm#IDH_10102\n", 0},
+      {"page 1001 help 3619 cancel", "help 3619:\n  help HtmlHelpW command 0 topic zelt_rtf/IDH_TAB_PRESET.htm#IDH_10116\n", 0},
+      // The preset icon list has help id 0.
+      {"page 1001 help 2001 cancel", "help 2001: nothing shown\n", 0},
+      {"page 1001 click 2002 help 2139 cancel cancel",
+       "help 2139:\n  help HtmlHelpW command 0 topic zelt_rtf/IDH_DLG_PRESET_MAINTE.htm#IDH_10205\n", 0},
+      // The sheet's Help button: the page's own topic, without an anchor.
+      {"page 1001 click 9 cancel", "\nhelp HtmlHelpW command 0 topic zelt_rtf/IDH_TAB_PRESET.htm\n", 0},
+      {"page 1001 help 3303 cancel", "'help 3303' cannot run: control 3303 on page 1001 is hidden", 1},
+      {"page 1001 help 9999 cancel", "'help 9999' cannot run: no control 9999 on page 1001", 1},
+  };
+  for (const Row& row : rows) {
+    auto r = run("sheet Full " + row.actions);
+    EXPECT_EQ(r.code, row.code) << row.actions << "\n" << r.out;
+    EXPECT_NE(r.out.find(row.shown), std::string::npos) << row.actions << "\n" << r.out;
+  }
+  // The topics are the help-topic table's: the lookup agrees.
+  EXPECT_EQ(run("helptopic 10102").out, "zelt_rtf/IDH_TAB_PRESET.htm#IDH_10102\n");
+}
+
 }  // namespace
