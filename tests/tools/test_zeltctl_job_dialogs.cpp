@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "zeltctl_run.h"
 #include "zplat/zplat.h"
@@ -224,12 +225,12 @@ TEST_F(ZeltctlJobDialogs, TheMergeFileNameIsCheckedBeforeTheJobTypeDialogCloses)
   zelt::test::expectCases(cases);
 }
 
-// The hidden-function dialog runs the disk-limit dialog at OK when hidden
-// function 5 is on: a limit not entered (-1) keeps the disk-limit dialog
+// The hidden-function dialog (as an administrator, who may store its
+// values) runs the disk-limit dialog at OK when hidden function 5 is on: a limit not entered (-1) keeps the disk-limit dialog
 // open, its Cancel keeps the hidden-function dialog open, and its OK with a
 // limit closes both.
 TEST_F(ZeltctlJobDialogs, TheHiddenFunctionDialogClosesOnlyAfterTheDiskLimitDialog) {
-  auto notEntered = run("sheet Full --set rdmHidden2Func5=1 --set rdmDiskSpace=4294967295 dialog 1065 ok ok cancel "
+  auto notEntered = run("--as admin:admin sheet Full --set rdmHidden2Func5=1 --set rdmDiskSpace=4294967295 dialog 1065 ok ok cancel "
                         "cancel cancel");
   ASSERT_EQ(notEntered.code, 0) << notEntered.out;
   EXPECT_NE(notEntered.out.find("dialog 1065 \"Hidden Functions\" open\ndialog 1065 stays open\ndialog 4029 stays "
@@ -238,7 +239,7 @@ TEST_F(ZeltctlJobDialogs, TheHiddenFunctionDialogClosesOnlyAfterTheDiskLimitDial
       << notEntered.out;
   EXPECT_NE(notEntered.out.find("result: 2 (IDCANCEL)"), std::string::npos) << notEntered.out;
 
-  auto entered = run("sheet Full --set rdmHidden2Func5=1 --set rdmDiskSpace=20 dialog 1065 ok ok ok");
+  auto entered = run("--as admin:admin sheet Full --set rdmHidden2Func5=1 --set rdmDiskSpace=20 dialog 1065 ok ok ok");
   ASSERT_EQ(entered.code, 0) << entered.out;
   EXPECT_NE(entered.out.find("dialog 1065 stays open\ndialog 4029 closed\ndialog 1065 closed\nresult: 1 (IDOK)"),
             std::string::npos)
@@ -247,7 +248,7 @@ TEST_F(ZeltctlJobDialogs, TheHiddenFunctionDialogClosesOnlyAfterTheDiskLimitDial
   // Without hidden function 5 the OK closes the dialog at once; Cancel
   // closes it too.
   for (const char* press : {"ok", "cancel"}) {
-    auto r = run(std::string("sheet Full dialog 1065 ") + press + " cancel");
+    auto r = run(std::string("--as admin:admin sheet Full dialog 1065 ") + press + " cancel");
     ASSERT_EQ(r.code, 0) << r.out;
     EXPECT_NE(r.out.find("dialog 1065 \"Hidden Functions\" open\ndialog 1065 closed\n"), std::string::npos) << r.out;
   }
@@ -281,6 +282,51 @@ TEST_F(ZeltctlJobDialogs, FOneShowsTheTopicOfTheControlsHelpId) {
   }
   // The topics are the help-topic table's: the lookup agrees.
   EXPECT_EQ(run("helptopic 10102").out, "zelt_rtf/IDH_TAB_PRESET.htm#IDH_10102\n");
+}
+
+// The hidden-function and disk-limit dialogs write printer data, which only
+// a user who may administer the printer may change: an administrator's OK
+// stores and closes; another user's OK says the setting could not be
+// stored, stores nothing and keeps the dialog open (its Cancel closes it).
+TEST_F(ZeltctlJobDialogs, ARefusedPrinterDataWriteKeepsTheDialogOpen) {
+  const std::string data = zplat::rootDir() + "/spool/printers/FULL/data/PRINTERDRIVERDATA/values.bin";
+  const std::string refused = "message box \"Full\": The setting could not be stored: you may not change this "
+                              "printer's settings. Ask an administrator to change it. [OK] -> ok (default)\n";
+  // Whether printer data holds a value of that name.
+  auto holds = [&](const std::u16string& name) {
+    const std::string bytes = zelt::test::fileText(data);
+    return bytes.find(std::string(reinterpret_cast<const char*>(name.data()), name.size() * 2)) != std::string::npos;
+  };
+  auto admin = run("--as admin:admin sheet Full --set rdmHidden2Func3=1 --set rdmHidden2Func5=1 --set rdmDiskSpace=20 "
+                   "dialog 1065 ok ok ok");
+  ASSERT_EQ(admin.code, 0) << admin.out;
+  EXPECT_EQ(admin.out.find("could not be stored"), std::string::npos) << admin.out;
+  EXPECT_NE(admin.out.find("dialog 4029 closed\ndialog 1065 closed\nresult: 1 (IDOK)"), std::string::npos) << admin.out;
+  EXPECT_TRUE(holds(u"RMFSave")) << admin.out;
+  EXPECT_TRUE(holds(u"DiskLimit")) << admin.out;
+
+  const std::string stored = zelt::test::fileText(data);
+  struct Row {
+    std::string actions;
+    std::string shown;
+  } others[] = {
+      // Hidden function 3 off would remove "RMFSave"; function 5 would run
+      // the disk-limit dialog next.
+      {"--set rdmHidden2Func3=0 --set rdmHidden2Func5=1 --set rdmDiskSpace=30 dialog 1065 ok cancel cancel",
+       "dialog 1065 \"Hidden Functions\" open\n" + refused + "dialog 1065 stays open\ndialog 1065 closed\n"},
+      {"--set rdmHidden2Func3=1 dialog 1065 ok cancel cancel",
+       "dialog 1065 \"Hidden Functions\" open\n" + refused + "dialog 1065 stays open\ndialog 1065 closed\n"},
+      {"--set rdmDiskSpace=30 dialog 4029 ok cancel cancel", refused + "dialog 4029 stays open\ndialog 4029 closed\n"},
+  };
+  for (const Row& row : others) {
+    auto r = run("--as bob sheet Full " + row.actions);
+    ASSERT_EQ(r.code, 0) << row.actions << "\n" << r.out;
+    EXPECT_NE(r.out.find(row.shown), std::string::npos) << row.actions << "\n" << r.out;
+    // The disk-limit dialog does not run after a refused write.
+    if (row.actions.find("dialog 1065") != std::string::npos) EXPECT_EQ(r.out.find("4029"), std::string::npos) << r.out;
+    EXPECT_TRUE(zelt::test::fileText(data) == stored) << row.actions << ": printer data moved";
+  }
+  EXPECT_TRUE(holds(u"RMFSave"));
 }
 
 }  // namespace
