@@ -329,4 +329,34 @@ TEST_F(ZeltctlJobDialogs, ARefusedPrinterDataWriteKeepsTheDialogOpen) {
   EXPECT_TRUE(holds(u"RMFSave"));
 }
 
+// Closing the maintenance dialog keeps the preset the user applied (or the
+// one picked in the dialog): the rewrites of unchanged settings that follow
+// its close are no change of the user's. A setting the user then changes
+// still leaves the preset.
+TEST_F(ZeltctlJobDialogs, ClosingTheMaintenanceDialogKeepsTheAppliedPreset) {
+  for (int i = 0; i < 4; ++i)
+    ASSERT_EQ(run("presets save Full " + std::to_string(i) + " --name 'Preset " + std::to_string(i) + "'").code, 0);
+  struct Row {
+    std::string in1007;  // the actions in the dialog, ending with its ok or cancel
+    std::string applied, name;
+  } rows[] = {
+      {"cancel", "", "Preset 2"},
+      {"ok", "", "Preset 2"},
+      {"choose 2139 PresetList3 ok", "  changed: rdmPresetNo 2 -> 3\n", "Preset 3"},
+  };
+  for (const Row& row : rows) {
+    auto r = run("sheet Full --set rdmPresetNo=2 page 1001 click 2002 " + row.in1007 + " list choose 2007 'Tray 1' cancel");
+    ASSERT_EQ(r.code, 0) << row.in1007 << "\n" << r.out;
+    const size_t closed = r.out.find("dialog 1007 closed\n");
+    ASSERT_NE(closed, std::string::npos) << r.out;
+    const size_t listed = r.out.find("pages:", closed);
+    ASSERT_NE(listed, std::string::npos) << r.out;
+    // Between the close and the list: only the entry picked in the dialog.
+    EXPECT_EQ(r.out.substr(closed + 19, listed - closed - 19), row.applied) << row.in1007 << "\n" << r.out;
+    EXPECT_TRUE(shows(controlLine(r.out, "2408"), "enabled", row.name)) << row.in1007 << "\n" << r.out;
+    EXPECT_NE(r.out.find("  changed: dmDefaultSource ALL (7) -> TRAY1 (1)\n  changed: rdmPresetNo "), std::string::npos)
+        << row.in1007 << "\n" << r.out;
+  }
+}
+
 }  // namespace
