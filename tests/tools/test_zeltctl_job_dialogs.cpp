@@ -359,4 +359,101 @@ TEST_F(ZeltctlJobDialogs, ClosingTheMaintenanceDialogKeepsTheAppliedPreset) {
   }
 }
 
+// Add from file with several files picked at once in the preset file
+// dialog: the dialog refuses a selection the list has no room for (10049,
+// nothing added) and takes one that fits; the files come back as the
+// folder, a blank and the names, and a folder whose name holds blanks is
+// read whole.
+TEST_F(ZeltctlJobDialogs, SeveralFilesPickedAtOnceAreAddedWhenTheyFit) {
+  const std::string root = zplat::rootDir();
+  ASSERT_EQ(std::system(("rm -rf '" + root + "/fs/C/_zelt'").c_str()), 0);
+  ASSERT_EQ(run("printer add Full --replace --model " + std::string(ZELT_MODELS_DIR) + "/zelt-full.zmd").code, 0);
+  for (int i = 0; i < 13; ++i)
+    ASSERT_EQ(run("presets save Full " + std::to_string(i) + " --name 'Preset " + std::to_string(i) + "'").code, 0);
+  // Five settings files of this printer in a folder whose name has a blank.
+  const std::string bytes = zelt::test::fileText(root + "/fs/C/_zelt/user0001.rst");
+  const size_t at = bytes.find("wdmPresetName=Preset 1");
+  ASSERT_NE(at, std::string::npos);
+  ASSERT_EQ(std::system(("mkdir -p '" + root + "/fs/C/My Presets'").c_str()), 0);
+  for (char c = 'a'; c <= 'e'; ++c) {
+    std::string file = bytes;
+    file.replace(at, 22, std::string("wdmPresetName=From ") + c);
+    const std::string path = root + "/fs/C/My Presets/" + c + ".rst";
+    if (FILE* f = std::fopen(path.c_str(), "wb")) std::fwrite(file.data(), 1, file.size(), f), std::fclose(f);
+  }
+  const std::string tooMany = "message box \"Full\": A printer keeps at most 16 presets. Delete a preset first, or "
+                              "select fewer files. [OK] -> ok (default)\n";
+  struct Row {
+    const char* what;
+    std::vector<std::string> before;  // zeltctl commands run first
+    std::string names;
+    int code;
+    bool refused;
+    std::string listed;  // the list's names afterwards, from entry 12
+  } rows[] = {
+      {"four into 13", {}, "a.rst|b.rst|c.rst|d.rst", 1, true, "Preset 12|"},
+      {"three into 13", {}, "a.rst|b.rst|c.rst", 0, false, "Preset 12|From a|From b|From c|"},
+      {"five into 14", {"presets delete Full 15", "presets delete Full 14"}, "a.rst|b.rst|c.rst|d.rst|e.rst", 1, true,
+       "Preset 12|From a|"},
+      {"two into 14", {}, "d.rst|e.rst", 0, false, "Preset 12|From a|From d|From e|"},
+      {"one into 15", {"presets delete Full 15"}, "b.rst", 0, false, "Preset 12|From a|From d|From b|"},
+  };
+  for (const Row& row : rows) {
+    for (const std::string& command : row.before) ASSERT_EQ(run(command).code, 0) << row.what << ": " << command;
+    auto r = run("sheet Full --set rdmPresetNo=1 page 1001 click 2002 files 'C:\\My Presets' '" + row.names +
+                 "' click 2142 cancel cancel");
+    EXPECT_EQ(r.code, row.code) << row.what << "\n" << r.out;
+    EXPECT_EQ(r.out.find(tooMany) != std::string::npos, row.refused) << row.what << "\n" << r.out;
+    if (!row.refused) {
+      std::string chosen = "chosen C:\\My Presets";
+      if (row.names.find('|') == std::string::npos) {
+        chosen += "\\" + row.names + "\n";
+      } else {
+        for (size_t from = 0;;) {
+          const size_t bar = row.names.find('|', from);
+          chosen += " " + row.names.substr(from, bar - from);
+          if (bar == std::string::npos) break;
+          from = bar + 1;
+        }
+        chosen += "\n";
+      }
+      EXPECT_NE(r.out.find(chosen), std::string::npos) << row.what << "\n" << r.out;
+    }
+    const std::string listed = run("presets list Full").out;
+    std::string names;
+    for (int i = 12; i < 16; ++i) {
+      const std::string mark = "\n" + std::to_string(i) + "\t";
+      const size_t found = listed.find(mark);
+      if (found == std::string::npos) break;
+      const size_t from = found + mark.size();
+      const std::string name = listed.substr(from, listed.find('\t', from) - from);
+      if (name.empty()) break;
+      names += name + "|";
+    }
+    EXPECT_EQ(names, row.listed) << row.what << "\n" << listed;
+  }
+  // Each file is listed under its full path, the folder's blank kept.
+  EXPECT_NE(run("presets list Full").out.find("\tFrom b\tC:\\My Presets\\b.rst\t"), std::string::npos);
+
+  // The full list refuses a new name in the save dialog too, with no preset
+  // applied, and the dialog stays open.
+  auto saved = run("sheet Full --set rdmPresetNo=-1 page 1001 click 2003 click 2080 type 2452 Fresh ok cancel cancel "
+                   "cancel");
+  ASSERT_EQ(saved.code, 0) << saved.out;
+  EXPECT_NE(saved.out.find(tooMany + "dialog 1032 stays open\n"), std::string::npos) << saved.out;
+  EXPECT_EQ(run("presets list Full").out.find("Fresh"), std::string::npos);
+
+  // Two entries of one name: the maintenance dialog's refresh selects the
+  // later one, shows its name and says so.
+  auto duplicate = run("sheet Full --set rdmPresetNo=3 page 1001 click 2002 type 2145 'Preset 1' type 2146 x "
+                       "click 2141 list cancel cancel");
+  ASSERT_EQ(duplicate.code, 0) << duplicate.out;
+  EXPECT_NE(duplicate.out.find("message box \"Full\": Another preset has this name. Type another name. [OK]"),
+            std::string::npos)
+      << duplicate.out;
+  EXPECT_NE(controlLine(duplicate.out, "2139").find("selection 3 \"PresetList3\" data 122"), std::string::npos)
+      << duplicate.out;
+  EXPECT_TRUE(shows(controlLine(duplicate.out, "2145"), "enabled", "Preset 1")) << duplicate.out;
+}
+
 }  // namespace

@@ -396,6 +396,8 @@ const CommandHelp kCommands[] = {
      "                 (a page is drawn inside its whole sheet, with its tab selected;\n"
      "                 --open draws that combo box with its list dropped)\n"
      "                 file PATH[,new|read|delete] | file cancel (the next file dialog) |\n"
+     "                 files DIR NAME[|NAME...] (the next file dialog: DIR through its folder\n"
+     "                 list, the names picked together in its file list, then OK) |\n"
      "                 dialog ID (the driver opens its dialog ID over the shown page or its\n"
      "                 dialog on top, as a control would; ok and cancel then go to that\n"
      "                 dialog, and print whether it closed and what its close moved) |\n"

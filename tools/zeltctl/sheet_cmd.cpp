@@ -4,6 +4,7 @@
 // the device sheet through the driver's PrinterProperties (on a handle with
 // full access for a user who may administer the queue), and runs the
 // actions in order as user input and host steps of the window system.
+#include <cctype>
 #include <cstdio>
 #include <deque>
 #include <iostream>
@@ -793,6 +794,32 @@ int parseActions(const std::vector<std::string>& a, std::vector<ui::Action>& scr
       g_run.fileScripts.push_back(steps);
       script.push_back(ui::call(fileStep, reinterpret_cast<void*>(uintptr_t(g_run.fileScripts.size() - 1))));
       ++i;
+    } else if (w == "files") {
+      // The folder is reached through the folder list and the names are
+      // picked in the file list, as the user of an old-style dialog does;
+      // the dialog then fills its buffer (the folder, a blank, the names
+      // with blanks between, the offset of the first name).
+      if (!need(2)) return fail(2, "files needs a folder X:\\... and NAME[|NAME...]");
+      std::u16string folder, names;
+      if (!widen(a[i + 1], folder) || folder.size() < 3 || folder.size() > 259 || folder[1] != u':' ||
+          folder[2] != u'\\' || !std::isalpha(static_cast<unsigned char>(a[i + 1][0])))
+        return fail(2, "files needs a folder of 3 to 259 characters beginning with a drive, X:\\");
+      if (!widen(a[i + 2], names) || names.empty() || names.size() > 1024 || names.front() == u'|' ||
+          names.back() == u'|' || names.find(u"||") != std::u16string::npos ||
+          names.find_first_of(u"\\/:") != std::u16string::npos)
+        return fail(2, "files needs NAME[|NAME...]: names without a folder, '|' between them");
+      std::vector<ui::FileStep> steps{ui::fileFolder(folder.substr(0, 3))};
+      for (size_t from = 3; from < folder.size();) {
+        size_t to = folder.find(u'\\', from);
+        if (to == std::u16string::npos) to = folder.size();
+        if (to > from) steps.push_back(ui::fileFolder(folder.substr(from, to - from)));
+        from = to + 1;
+      }
+      steps.push_back(ui::filePick(names));
+      steps.push_back(ui::filePress(IDOK));
+      g_run.fileScripts.push_back(steps);
+      script.push_back(ui::call(fileStep, reinterpret_cast<void*>(uintptr_t(g_run.fileScripts.size() - 1))));
+      i += 2;
     } else if (w == "wait") {
       if (!need(1) || !number(a[i + 1], 3600000, &id)) return fail(2, "wait needs milliseconds (at most 3600000)");
       script.push_back(ui::wait(static_cast<uint32_t>(id)));
