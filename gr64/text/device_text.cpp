@@ -32,6 +32,12 @@ POINTL* positionsOf(GrPdev* pdev, STROBJ* string) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
+  if (string->pgp && !string->ulCharInc) {
+    // Every position is in the string object as it is: nothing to enumerate
+    // or step.
+    for (ULONG i = 0; i < string->cGlyphs; ++i) at[i] = string->pgp[i].ptl;
+    return at;
+  }
   GrStrobjSource src;
   GrStrobjGlyphSource(&src, string, nullptr);
   for (ULONG i = 0; i < string->cGlyphs; ++i) {

@@ -5,11 +5,6 @@
 
 namespace zplat::font {
 
-int64_t roundShift(int64_t v, int shift) {
-  int64_t half = int64_t(1) << (shift - 1);
-  return v >= 0 ? (v + half) >> shift : -((-v + half) >> shift);
-}
-
 namespace {
 
 struct Edge {

@@ -12,7 +12,11 @@ namespace zplat::font {
 // bitmap at (0, 0). Beziers are flattened by halving.
 void fillOutline(const Outline& outline, GlyphBitmap* out);
 
-// Rounds v / 2^shift to the nearest integer, halves away from zero.
-int64_t roundShift(int64_t v, int shift);
+// Rounds v / 2^shift to the nearest integer, halves away from zero. Inline:
+// every glyph position of a string takes two.
+inline int64_t roundShift(int64_t v, int shift) {
+  const int64_t half = int64_t(1) << (shift - 1);
+  return v >= 0 ? (v + half) >> shift : -((-v + half) >> shift);
+}
 
 }  // namespace zplat::font

@@ -470,32 +470,20 @@ STROBJ* createStringObject(FONTOBJ* pfo, const StringSpec& spec) {
   double minX = HUGE_VAL, maxX = -HUGE_VAL, minY = HUGE_VAL, maxY = -HUGE_VAL;
   bool oddX = false, oddY = false;
   int sign = spec.reversed ? -1 : 1;
-  // The cell's reach above and below the baseline is the same for every
-  // glyph of the string.
+  // A glyph's cell has four corners: its pen position p and p + advance,
+  // each plus the reach above and below the baseline, which is the same for
+  // every glyph of the string. A sum rounds in order (a <= b gives
+  // a + c <= b + c), so the string's least corner is the least p or
+  // p + advance plus a reach: the loop keeps only those extremes, and the
+  // reaches are added once after it, giving the very corners the glyphs
+  // have.
   const double ascentX = -fi.ascender * m.m21, ascentY = -fi.ascender * m.m22;
   const double descentX = fi.descender * m.m21, descentY = fi.descender * m.m22;
-  // The four corners' extremes; a sum that is finite says each corner is.
-  auto reach = [](const double v[4], double* lo, double* hi, bool* odd) {
-    if (std::isfinite(v[0] + v[1] + v[2] + v[3])) {
-      // The leftmost least and greatest, as std::min and std::max of the
-      // list give them, without making the list for every glyph.
-      double l = *lo, h = *hi;
-      for (int k = 0; k < 4; ++k) {
-        if (v[k] < l) l = v[k];
-        if (h < v[k]) h = v[k];
-      }
-      *lo = l;
-      *hi = h;
-      return;
-    }
-    for (int k = 0; k < 4; ++k) {
-      if (std::isfinite(v[k])) {
-        *lo = std::min(*lo, v[k]);
-        *hi = std::max(*hi, v[k]);
-      } else {
-        *odd = true;
-      }
-    }
+  double penLoX = HUGE_VAL, penHiX = -HUGE_VAL, endLoX = HUGE_VAL, endHiX = -HUGE_VAL;
+  double penLoY = HUGE_VAL, penHiY = -HUGE_VAL, endLoY = HUGE_VAL, endHiY = -HUGE_VAL;
+  auto keep = [](double v, double& lo, double& hi) {
+    lo = v < lo ? v : lo;
+    hi = hi < v ? v : hi;
   };
   std::unique_lock<std::mutex> faceLock(f->faceLock());
   for (ULONG i = 0; i < count; ++i) {
@@ -510,30 +498,62 @@ STROBJ* createStringObject(FONTOBJ* pfo, const StringSpec& spec) {
     GLYPHPOS& gp = s->positions[i];
     gp.hg = hg;
     gp.ptl = {roundFix(x16), roundFix(y16)};
-    RenderedGlyph* r = glyphLocked(f, hg);
+    // Most glyphs are in the realization's direct table: found here, without
+    // the call.
+    const std::vector<RenderedGlyph*>& direct = f->real->direct;
+    RenderedGlyph* r = hg < direct.size() && direct[hg] ? direct[hg] : glyphLocked(f, hg);
     const bool drawable = r && r->drawable;
     s->defs[i].pgb = drawable ? r->gb() : nullptr;
     gp.pgdf = drawable ? &s->defs[i] : nullptr;
     FixPoint adv{};
     if (r) adv = r->advance;
     else if (!f->face->advance(hg, m, &adv)) adv = {};
-    // The glyph's cell (advance by ascent plus descent) bounds the background.
-    double px = double(gp.ptl.x), py = double(gp.ptl.y);
-    double advX = spec.fixedAdvance > 0 ? (spec.vertical ? 0 : sign * spec.fixedAdvance) : sign * adv.x / 16.0;
-    double advY = spec.fixedAdvance > 0 ? (spec.vertical ? sign * spec.fixedAdvance : 0) : sign * adv.y / 16.0;
-    if (spec.vertical && spec.fixedAdvance <= 0) {
+    // The step to the next glyph in 1/16 pixel, and as pixels for the cell.
+    // Advances in 1/16 pixel and fixed advances in pixels step by whole
+    // sixteenths (no rounding to make); a vertical line of proportional
+    // glyphs steps by the advance's length, rounded.
+    int64_t stepX = 0, stepY = 0;
+    double advX, advY;
+    if (spec.fixedAdvance > 0) {
+      (spec.vertical ? stepY : stepX) = int64_t(sign) * spec.fixedAdvance * 16;
+      advX = double(stepX) / 16.0;
+      advY = double(stepY) / 16.0;
+    } else if (!spec.vertical) {
+      stepX = int64_t(sign) * adv.x;
+      stepY = int64_t(sign) * adv.y;
+      advX = double(stepX) / 16.0;
+      advY = double(stepY) / 16.0;
+    } else {
       advX = 0;
       advY = sign * std::hypot(double(adv.x), double(adv.y)) / 16.0;
+      if (advY != 0) stepY = wholeOf(std::round(advY * 16));
     }
-    const double xs[4] = {px + ascentX, px + descentX, px + advX + ascentX, px + advX + descentX};
-    const double ys[4] = {py + ascentY, py + descentY, py + advY + ascentY, py + advY + descentY};
-    reach(xs, &minX, &maxX, &oddX);
-    reach(ys, &minY, &maxY, &oddY);
-    // A line's other axis does not move: no rounding to make.
-    if (advX != 0) x16 += wholeOf(std::round(advX * 16));
-    if (advY != 0) y16 += wholeOf(std::round(advY * 16));
+    const double px = double(gp.ptl.x), py = double(gp.ptl.y);
+    keep(px, penLoX, penHiX);
+    keep(px + advX, endLoX, endHiX);
+    keep(py, penLoY, penHiY);
+    keep(py + advY, endLoY, endHiY);
+    x16 += stepX;
+    y16 += stepY;
   }
   faceLock.unlock();
+  // The corners at the extremes; one that is not finite (a caller's
+  // transform) is left out, as it is for every glyph.
+  auto corners = [](double lo1, double lo2, double hi1, double hi2, double reach, double* lo, double* hi,
+                    bool* odd) {
+    if (!std::isfinite(reach)) {
+      *odd = true;
+      return;
+    }
+    *lo = std::min(*lo, std::min(lo1 + reach, lo2 + reach));
+    *hi = std::max(*hi, std::max(hi1 + reach, hi2 + reach));
+  };
+  if (count) {
+    corners(penLoX, endLoX, penHiX, endHiX, ascentX, &minX, &maxX, &oddX);
+    corners(penLoX, endLoX, penHiX, endHiX, descentX, &minX, &maxX, &oddX);
+    corners(penLoY, endLoY, penHiY, endHiY, ascentY, &minY, &maxY, &oddY);
+    corners(penLoY, endLoY, penHiY, endHiY, descentY, &minY, &maxY, &oddY);
+  }
   // floor, ceil and wholeOf keep order, so the extremes are rounded once; a
   // value that is not finite lays out at 0, as wholeOf says.
   if (minX <= maxX) {

@@ -3,7 +3,13 @@
 // before the line left it.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "page_script.h"
@@ -99,3 +105,48 @@ TEST(PageScript, AScriptIsCheckedInTheOrderOfItsLines) {
 }
 
 }  // namespace
+
+// The numbers of a page script: plain decimals are read without the C
+// library's general reader, and must give exactly what it gives (a size or
+// a coordinate one unit off moves every glyph of a page).
+namespace zelt::script {
+bool toInt(std::string_view s, int64_t lo, int64_t hi, int64_t* out);
+bool toDouble(std::string_view s, double lo, double hi, double* out);
+}  // namespace zelt::script
+
+TEST(ScriptNumbers, PlainDecimalsReadAsTheCLibraryReadsThem) {
+  const char* words[] = {"0", "-0", "007", "+5", "-12", "58.33", "0.1", "-0.30000000000000004", "5.", ".5", "1.5.2",
+                         "1e3", "0x1F", "-", "", " 4", "4 ", "123456789012345678", "1234567890123456789",
+                         "99999999999999999999", "9007199254740993", "0.000000000000000000001", "1.7976931348623157",
+                         "2.2250738585072014", "12345678901234567890.123", "inf", "nan", "1,5", "--1", "-.5"};
+  for (const char* w : words) {
+    int64_t i = -7;
+    const bool gotInt = zelt::script::toInt(w, INT64_MIN, INT64_MAX, &i);
+    errno = 0;
+    char* end = nullptr;
+    const long long wantInt = std::strtoll(w, &end, std::strncmp(w, "0x", 2) == 0 ? 16 : 10);
+    const bool intOk = *w && *w != ' ' && !errno && !*end;
+    EXPECT_EQ(gotInt, intOk) << w;
+    if (intOk) {
+      EXPECT_EQ(i, wantInt) << w;
+    }
+
+    double d = -7;
+    const bool gotDouble = zelt::script::toDouble(w, -1e300, 1e300, &d);
+    errno = 0;
+    const double wantDouble = std::strtod(w, &end);
+    const bool doubleOk = *w && *w != ' ' && !errno && !*end && std::isfinite(wantDouble);
+    EXPECT_EQ(gotDouble, doubleOk) << w;
+    if (doubleOk) {
+      EXPECT_EQ(std::memcmp(&d, &wantDouble, sizeof d), 0) << w;  // -0 stays -0
+    }
+  }
+  // The range is the caller's, inclusive, on both paths.
+  int64_t i = 0;
+  EXPECT_TRUE(zelt::script::toInt("10", 0, 10, &i));
+  EXPECT_FALSE(zelt::script::toInt("11", 0, 10, &i));
+  EXPECT_FALSE(zelt::script::toInt("-1", 0, 10, &i));
+  double d = 0;
+  EXPECT_TRUE(zelt::script::toDouble("2.5", 0, 2.5, &d));
+  EXPECT_FALSE(zelt::script::toDouble("2.50001", 0, 2.5, &d));
+}

@@ -51,8 +51,39 @@ class Terminated {
   const char* text_;
 };
 
+// A sign at most, then `digits` plain digits (and a point between two of
+// them when `point`), of length 1 to `most`: what most numbers of a script
+// are, read here without the C library's general reader. Its value is the
+// very one that reader gives (the same exact or nearest value).
+bool plainNumber(std::string_view s, size_t most, bool point) {
+  size_t i = !s.empty() && s[0] == '-' ? 1 : 0;
+  if (s.size() - i < 1 || s.size() - i > most) return false;
+  bool digitBefore = false, seenPoint = false;
+  for (; i < s.size(); ++i) {
+    const char c = s[i];
+    if (c >= '0' && c <= '9') {
+      digitBefore = true;
+    } else if (point && c == '.' && !seenPoint && digitBefore && i + 1 < s.size()) {
+      seenPoint = true;
+      digitBefore = false;
+    } else {
+      return false;
+    }
+  }
+  return digitBefore;
+}
+
 bool toInt(std::string_view s, int64_t lo, int64_t hi, int64_t* out) {
   if (s.empty() || std::isspace(static_cast<unsigned char>(s[0]))) return false;
+  if (plainNumber(s, 18, false)) {  // 18 digits cannot leave the range
+    int64_t v = 0;
+    for (char c : s)
+      if (c != '-') v = v * 10 + (c - '0');
+    if (s[0] == '-') v = -v;
+    if (v < lo || v > hi) return false;
+    *out = v;
+    return true;
+  }
   errno = 0;
   char* end = nullptr;
   const bool hex = s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X');
@@ -64,6 +95,17 @@ bool toInt(std::string_view s, int64_t lo, int64_t hi, int64_t* out) {
 }
 bool toDouble(std::string_view s, double lo, double hi, double* out) {
   if (s.empty() || std::isspace(static_cast<unsigned char>(s[0]))) return false;
+  // Both readers round a decimal to the nearest double; 24 characters can
+  // neither overflow nor underflow.
+  if (plainNumber(s, 24, true)) {
+    double v = 0;
+    const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (error == std::errc() && end == s.data() + s.size()) {
+      if (v < lo || v > hi) return false;
+      *out = v;
+      return true;
+    }
+  }
   errno = 0;
   char* end = nullptr;
   const Terminated t(s);
@@ -1208,6 +1250,35 @@ bool blank(char c) {
   return kBlank[static_cast<unsigned char>(c)];
 }
 
+// Calls `f` with each word of `raw`, in order. A line of spaces alone (no
+// other blank: most lines) is cut by looking for spaces with memchr, not
+// byte by byte.
+template <class F>
+void forEachWord(std::string_view raw, F&& f) {
+  const char* p = raw.data();
+  const size_t n = raw.size();
+  bool spacesOnly = true;
+  for (char other : {'\t', '\n', '\v', '\f', '\r'})
+    if (n && std::memchr(p, other, n)) spacesOnly = false;
+  if (spacesOnly) {
+    for (size_t i = 0; i < n;) {
+      while (i < n && p[i] == ' ') ++i;
+      if (i == n) break;
+      const void* space = std::memchr(p + i, ' ', n - i);
+      const size_t end = space ? static_cast<size_t>(static_cast<const char*>(space) - p) : n;
+      f(raw.substr(i, end - i));
+      i = end;
+    }
+    return;
+  }
+  for (size_t i = 0; i < n;) {
+    while (i < n && blank(p[i])) ++i;
+    const size_t first = i;
+    while (i < n && !blank(p[i])) ++i;
+    if (i > first) f(raw.substr(first, i - first));
+  }
+}
+
 // The lists a line's words are cut into; a statement views them.
 struct Words {
   std::vector<std::string_view>& words;
@@ -1223,12 +1294,7 @@ struct Words {
 bool readLine(std::string_view raw, const Words& into, Statement* s, std::string* reason) {
   std::vector<std::string_view>& w = into.words;
   w.clear();
-  for (size_t i = 0; i < raw.size();) {
-    while (i < raw.size() && blank(raw[i])) ++i;
-    const size_t first = i;
-    while (i < raw.size() && !blank(raw[i])) ++i;
-    if (i > first) w.push_back(raw.substr(first, i - first));
-  }
+  forEachWord(raw, [&w](std::string_view word) { w.push_back(word); });
   if (w.empty()) return false;
   const std::vector<CommandWords>& table = commandWords();
   size_t index = table.size();
@@ -1277,6 +1343,33 @@ bool readLine(std::string_view raw, const Words& into, Statement* s, std::string
   return true;
 }
 
+// Cuts a line that `readLine` accepted when the script was read into the
+// same statement again, knowing its command: the checks it passed then
+// hold for the same bytes now.
+void recutLine(std::string_view raw, size_t command, const Words& into, Statement* s) {
+  const CommandWords& named = commandWords()[command];
+  into.args.clear();
+  into.flags.clear();
+  into.options.clear();
+  bool first = true;
+  forEachWord(raw, [&](std::string_view word) {
+    if (first) {  // the command's name
+      first = false;
+      return;
+    }
+    if (const size_t eq = word.find('='); eq != std::string_view::npos)
+      into.options.push_back(Option{word.substr(0, eq), word.substr(eq + 1)});
+    else if (listed(named.flags, word))
+      into.flags.push_back(word);
+    else
+      into.args.push_back(word);
+  });
+  s->command = command;
+  s->args = into.args;
+  s->flags = into.flags;
+  s->options = into.options;
+}
+
 std::string_view textOf(const Program& program) {
   return std::string_view(reinterpret_cast<const char*>(program.text.data()), program.text.size());
 }
@@ -1285,12 +1378,9 @@ std::string_view textOf(const Program& program) {
 bool playLine(Player& player, const Program& program, const Line& line, std::string* why) {
   Statement s;
   std::string reason;
-  if (!readLine(textOf(program).substr(line.at, line.size),
-                Words{player.words, player.args, player.flags, player.options}, &s, &reason)) {
-    // The line read when the script was checked; it reads the same now.
-    *why = "line " + std::to_string(line.number) + ": " + printable(reason);
-    return false;
-  }
+  // The line was read when the script was checked, from these same bytes.
+  recutLine(textOf(program).substr(line.at, line.size), line.command,
+            Words{player.words, player.args, player.flags, player.options}, &s);
   s.line = static_cast<int>(line.number);
   if (!commands()[s.command].play(player, s, &reason)) {
     *why = "line " + std::to_string(s.line) + ": " + printable(reason);

@@ -15,6 +15,7 @@
 //   flushed and renamed over the target, so a failure or a kill midway
 //   leaves the old file whole and no file of the user's is taken over.
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -128,6 +129,26 @@ bool claimStandardOutput(std::string* why) {
 
 }  // namespace
 
+namespace {
+
+// The whole 2 MB pieces of a buffer of megabytes the process has not
+// touched yet: the system may back them with large pages, one fault for
+// each piece rather than one for every 4 KB of it. Only advice: nothing
+// changes if it is not taken.
+void adviseLargePages(void* data, size_t size) {
+#ifdef MADV_HUGEPAGE
+  constexpr uintptr_t kLarge = uintptr_t(2) << 20;
+  const uintptr_t first = (reinterpret_cast<uintptr_t>(data) + kLarge - 1) & ~(kLarge - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + size) & ~(kLarge - 1);
+  if (end > first) ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+#else
+  (void)data;
+  (void)size;
+#endif
+}
+
+}  // namespace
+
 bool readFile(const std::string& path, std::vector<BYTE>& out, size_t limit, std::string* why) {
   out.clear();
   const bool standardInput = path == "-";
@@ -144,7 +165,10 @@ bool readFile(const std::string& path, std::vector<BYTE>& out, size_t limit, std
   }
   // A regular file's size is known: one buffer of it, not a run of larger
   // copies (a page script of many pages is megabytes).
-  if (S_ISREG(st.st_mode) && st.st_size > 0) out.reserve(std::min<size_t>(size_t(st.st_size), limit) + 1);
+  if (S_ISREG(st.st_mode) && st.st_size > 0) {
+    out.reserve(std::min<size_t>(size_t(st.st_size), limit) + 1);
+    adviseLargePages(out.data(), out.capacity());
+  }
   BYTE chunk[65536];
   int err = 0;
   while (true) {

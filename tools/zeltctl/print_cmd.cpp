@@ -378,6 +378,7 @@ int printCommand(const std::vector<std::string>& args) {
   }
   if (std::vector<BYTE> printed; !asked.empty() && printedSettings(dc, &printed))
     reportReplacedSettings(name, printed, asked);
+  std::string reportLines;
   for (int page = 1; page <= total; ++page) {
     const char* call = nullptr;
     auto results = std::make_shared<std::vector<zelt::script::CallResult>>();
@@ -399,8 +400,15 @@ int printCommand(const std::vector<std::string>& args) {
       DeleteDC(dc);
       return fail(1, why);
     }
-    for (const auto& r : *results)
-      std::fprintf(report, "page %d line %d: %s -> %s\n", page, r.line, r.command.c_str(), answer(r.value).c_str());
+    // A page's answer lines go out in one write: a page has a line for each
+    // call, and formatting each through printf was a tenth of the page.
+    reportLines.clear();
+    const std::string pageText = std::to_string(page);
+    for (const auto& r : *results) {
+      reportLines.append("page ").append(pageText).append(" line ").append(std::to_string(r.line)).append(": ");
+      reportLines.append(r.command).append(" -> ").append(answer(r.value)).push_back('\n');
+    }
+    std::fwrite(reportLines.data(), 1, reportLines.size(), report);
   }
   if (EndDoc(dc) <= 0) {
     why = errorText("EndDoc");
