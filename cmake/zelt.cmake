@@ -31,17 +31,22 @@ function(zelt_add_gtest name)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${T_LABELS}")
 endfunction()
 
-# zelt_add_gtest_folder(<prefix> <label> [LIBS <lib...>] [OBJECTS <object-library...>] [ALONE <stem...>])
+# zelt_add_gtest_folder(<prefix> <label> [LIBS <lib...>] [OBJECTS <object-library...>] [ALONE <stem...>]
+#                       [SINGLE <stem...>])
 # One test program, <prefix>_tests, for every test_*.cpp in the calling
 # folder (and in SUBDIRS), so that the code under test is linked once per
 # folder rather than once per file: a few hundred copies of the libraries
-# were most of the build's disk and link time. Each file still compiles as
-# its own object library named <prefix>_<stem>, so a folder gives one file
-# its own definitions, include folders, libraries and build order by that
-# name. OBJECTS are linked into the folder's program; a stem in ALONE gets a
+# were most of the build's disk and link time. Each file is declared as its
+# own object library named <prefix>_<stem>, so a folder gives one file its
+# own definitions, include folders, libraries and build order by that name.
+# OBJECTS are linked into the folder's program; a stem in ALONE gets a
 # program of its own (a file built with different switches than the rest).
+# At the end of the folder's CMakeLists the files are compiled in batches
+# (see zelt_batch_test_folder); a stem in SINGLE compiles as a unit of its
+# own (a file that opens a namespace to the whole unit with a using-directive,
+# whose names would meet another file's).
 function(zelt_add_gtest_folder prefix label)
-  cmake_parse_arguments(T "" "" "LIBS;OBJECTS;ALONE;SUBDIRS" ${ARGN})
+  cmake_parse_arguments(T "" "" "LIBS;OBJECTS;ALONE;SUBDIRS;SINGLE" ${ARGN})
   set(globs ${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp)
   foreach(dir ${T_SUBDIRS})
     list(APPEND globs ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/test_*.cpp)
@@ -53,6 +58,7 @@ function(zelt_add_gtest_folder prefix label)
   foreach(objects ${T_OBJECTS})
     target_sources(${program} PRIVATE $<TARGET_OBJECTS:${objects}>)
   endforeach()
+  set(files)
   foreach(src ${srcs})
     get_filename_component(stem ${src} NAME_WE)
     string(REGEX REPLACE "^test_" "" stem ${stem})
@@ -70,9 +76,110 @@ function(zelt_add_gtest_folder prefix label)
     target_compile_options(${prefix}_${stem} PRIVATE -fPIE)
     target_link_libraries(${prefix}_${stem} PRIVATE zelt_gtest_main ${T_LIBS})
     zelt_use_test_pch(${prefix}_${stem})
-    target_link_libraries(${program} PRIVATE ${prefix}_${stem})
+    if(stem IN_LIST T_SINGLE)
+      set_target_properties(${prefix}_${stem} PROPERTIES ZELT_TEST_SINGLE ON)
+    endif()
+    list(APPEND files ${prefix}_${stem})
   endforeach()
+  # A deferred call reads variables when it runs: the names go in now.
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL zelt_batch_test_folder ${program} ${files})")
   gtest_discover_tests(${program} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${label}")
+endfunction()
+
+# ZELT_TEST_BATCH test files of a folder that are built alike compile as one
+# unit: each file's compile is mostly the parse of GoogleTest and our
+# headers, which a batch pays once. 1 compiles every file alone (quicker to
+# rebuild while editing one file).
+set(ZELT_TEST_BATCH 8 CACHE STRING "Test files of a folder compiled as one unit")
+
+# zelt_batch_test_folder(<program> <object-library...>)
+# Run at the end of a test folder's CMakeLists, once every per-file
+# definition, include folder, library and dependency is set: files whose
+# object libraries ended up alike are compiled in batches of
+# ZELT_TEST_BATCH, each batch a generated unit that includes them (by a
+# path relative to the build folder, so that the compiler cache of a clone
+# elsewhere matches); the per-file object libraries of batched files are
+# then left out of the build. Names with internal linkage therefore share a
+# unit: a file-local helper's name must be unique in its folder.
+function(zelt_batch_test_folder program)
+  set(kinds)
+  foreach(lib ${ARGN})
+    set(key)
+    foreach(property SOURCES COMPILE_DEFINITIONS COMPILE_OPTIONS INCLUDE_DIRECTORIES LINK_LIBRARIES
+                     MANUALLY_ADDED_DEPENDENCIES)
+      get_target_property(value ${lib} ${property})
+      string(APPEND key "${property}=${value};")
+    endforeach()
+    get_target_property(sources ${lib} SOURCES)
+    get_target_property(single ${lib} ZELT_TEST_SINGLE)
+    list(LENGTH sources count)
+    if(count GREATER 1 OR single OR ZELT_TEST_BATCH LESS_EQUAL 1)
+      # A file given sources of its own, or named SINGLE, stays its own unit.
+      target_link_libraries(${program} PRIVATE ${lib})
+      continue()
+    endif()
+    # The key without the source: files alike apart from their name.
+    string(REGEX REPLACE "^SOURCES=[^;]*;" "" key "${key}")
+    string(MD5 kind "${key}")
+    if(NOT kind IN_LIST kinds)
+      list(APPEND kinds ${kind})
+      set(members_${kind})
+    endif()
+    list(APPEND members_${kind} ${lib})
+  endforeach()
+  set(batch 0)
+  foreach(kind ${kinds})
+    set(members ${members_${kind}})
+    list(LENGTH members count)
+    if(count EQUAL 1)
+      target_link_libraries(${program} PRIVATE ${members})
+      continue()
+    endif()
+    # Even batches: 9 files at a batch size of 8 make two units of 5 and 4.
+    math(EXPR units "(${count} + ${ZELT_TEST_BATCH} - 1) / ${ZELT_TEST_BATCH}")
+    math(EXPR per "(${count} + ${units} - 1) / ${units}")
+    set(index 0)
+    while(index LESS count)
+      math(EXPR batch "${batch} + 1")
+      set(name ${program}_batch${batch})
+      set(unit ${CMAKE_CURRENT_BINARY_DIR}/${name}.cpp)
+      get_filename_component(unit_dir ${unit} DIRECTORY)
+      # test_paths.h first: the path scan of the test sources sees only
+      # this unit's text, which names no path.
+      set(text "// Generated by zelt_batch_test_folder: test files built alike, one unit.\n#include \"test_paths.h\"\n")
+      set(first)
+      set(n 0)
+      while(n LESS per AND index LESS count)
+        list(GET members ${index} lib)
+        get_target_property(src ${lib} SOURCES)
+        get_filename_component(src ${src} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+        file(RELATIVE_PATH rel ${unit_dir} ${src})
+        string(APPEND text "#include \"${rel}\"\n")
+        set_target_properties(${lib} PROPERTIES EXCLUDE_FROM_ALL ON)
+        if(NOT first)
+          set(first ${lib})
+        endif()
+        math(EXPR index "${index} + 1")
+        math(EXPR n "${n} + 1")
+      endwhile()
+      # Written only when it changes, so a configure rebuilds nothing.
+      file(CONFIGURE OUTPUT ${unit} CONTENT "${text}" @ONLY)
+      add_library(${name} OBJECT ${unit})
+      foreach(property COMPILE_DEFINITIONS COMPILE_OPTIONS INCLUDE_DIRECTORIES LINK_LIBRARIES
+                       INTERFACE_LINK_LIBRARIES POSITION_INDEPENDENT_CODE)
+        get_target_property(value ${first} ${property})
+        if(NOT value STREQUAL "value-NOTFOUND")
+          set_property(TARGET ${name} PROPERTY ${property} "${value}")
+        endif()
+      endforeach()
+      get_target_property(deps ${first} MANUALLY_ADDED_DEPENDENCIES)
+      if(deps)
+        add_dependencies(${name} ${deps})
+      endif()
+      zelt_use_test_pch(${name})
+      target_link_libraries(${program} PRIVATE ${name})
+    endwhile()
+  endforeach()
 endfunction()
 
 # zelt_add_fuzzer(<name> SOURCE <src> [LIBS <lib...>])

@@ -11,6 +11,7 @@
 // (the dialog stays open) rather than passing unchecked. A confirmation is
 // emptied as soon as it has been compared.
 #include <cstring>
+#include <utility>
 
 #include "control_kinds.h"
 #include "device/bidi_query.h"
@@ -84,6 +85,8 @@ constexpr DWORD kChangeJobPassword = 0x8000000;
 constexpr UINT kMsgPasswordDiffers = 10034, kMsgMergeExists = 10050, kMsgMergeBadName = 10051,
                kMsgPrintArea = 10056, kMsgAtPasswordDiffers = 12013, kMsgKeyDiffers = 12014, kMsgQueryFailed = 7002,
                kTextFitLetter = 10101, kTextFitA4 = 10100;
+// This driver's own message: a printer-data write the spooler refused.
+constexpr UINT kMsgSettingNotStored = 19000;
 // Alerts whose focus goes to the user id.
 constexpr UINT kUserIdAlerts[] = {10003, 10004, 12025, 12026, 12031};
 constexpr UINT kAlertAuthUser = 12015, kAlertAuthPassword = 12016;
@@ -540,28 +543,75 @@ LRESULT VersionHook(DrvContext* ctx, PageDef* page, ControlDef* control, UINT ms
 
 // ---- Disk limit, hidden functions, user code -----------------------------------------------
 
+// The printer-data values of the disk-limit and hidden-function dialogs.
+// Their writes need administer rights, which an application's handle for
+// printing lacks even when its user has them: a refused write is tried
+// once more on a handle of the driver's own with those rights, which the
+// spooler grants only to a user who may administer the printer. A write
+// still refused is a failure the user is told of, never shown as stored.
+class JobValueWriter {
+ public:
+  explicit JobValueWriter(DrvContext* ctx) : ctx_(ctx) {}
+  JobValueWriter(const JobValueWriter&) = delete;
+  JobValueWriter& operator=(const JobValueWriter&) = delete;
+  ~JobValueWriter() {
+    if (own_) ClosePrinter(own_);
+  }
+  // Writes `value` under `name`, or removes `name` when `remove`.
+  // Returns true when printer data holds what was asked.
+  bool Put(const WCHAR* name, DWORD value, bool remove) {
+    if (Try(ctx_->printer, name, value, remove)) return true;
+    HANDLE own = Own();
+    return own && Try(own, name, value, remove);
+  }
+
+ private:
+  static bool Try(HANDLE printer, const WCHAR* name, DWORD value, bool remove) {
+    if (!remove) return PdataWriteTyped(printer, &value, sizeof value, REG_DWORD, name) == 1;
+    const DWORD rc = DeletePrinterDataW(printer, const_cast<WCHAR*>(name));
+    return rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND;
+  }
+  HANDLE Own() {
+    if (!tried_) {
+      tried_ = true;
+      PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+      const WCHAR* name = PdataGetPrinterName(ctx_);
+      if (!name || !name[0] || !OpenPrinterW(const_cast<WCHAR*>(name), &own_, &all)) own_ = nullptr;
+    }
+    return own_;
+  }
+  DrvContext* ctx_;
+  HANDLE own_ = nullptr;
+  bool tried_ = false;
+};
+
+// The refusal: the dialog stays open, having stored nothing more.
+LRESULT RefusedWrite(DrvContext* ctx, PageDef* page) {
+  Warn(ctx, page->window, kMsgSettingNotStored);
+  return 1;
+}
+
 LRESULT DiskLimitOk(DrvContext* ctx, PageDef* page) {
   const auto limit = static_cast<int32_t>(ItemGetRaw(ctx, kItemDiskSpace, nullptr));
   if (limit == -1) {
     Focus(page->window, kEditDiskLimit);
     return 1;
   }
-  const DWORD value = static_cast<DWORD>(limit);
-  PdataWriteTyped(ctx->printer, &value, sizeof value, REG_DWORD, u"DiskLimit");
+  JobValueWriter writer(ctx);
+  if (!writer.Put(u"DiskLimit", static_cast<DWORD>(limit), false)) return RefusedWrite(ctx, page);
   return 0;
 }
 
-void WriteOrDelete(DrvContext* ctx, WORD item, const WCHAR* name) {
-  const auto value = static_cast<DWORD>(ItemGetRaw(ctx, item, nullptr));
-  if (value)
-    PdataWriteTyped(ctx->printer, &value, sizeof value, REG_DWORD, name);
-  else
-    DeletePrinterDataW(ctx->printer, const_cast<WCHAR*>(name));
-}
-
 LRESULT HiddenOk(DrvContext* ctx, PageDef* page) {
-  WriteOrDelete(ctx, kItemHidden3, u"RMFSave");
-  WriteOrDelete(ctx, kItemHidden4, u"RDFSave");
+  {
+    JobValueWriter writer(ctx);
+    // Both values go through the same handles, so a refusal comes at the
+    // first write, before anything is stored.
+    for (const auto& [item, name] : {std::pair{kItemHidden3, u"RMFSave"}, std::pair{kItemHidden4, u"RDFSave"}}) {
+      const auto value = static_cast<DWORD>(ItemGetRaw(ctx, item, nullptr));
+      if (!writer.Put(name, value, value == 0)) return RefusedWrite(ctx, page);
+    }
+  }
   if (ItemGetRaw(ctx, kItemHidden5, nullptr)) {
     if (DlgRunSubDialog(ctx, 4, kPageDiskLimit, page->window) != IDOK && ctx->work->lastModalResult != 1) {
       DlgRefreshPage(ctx, page, 1);

@@ -567,6 +567,19 @@ void dialogMessage(HWND hDlg, LPMSG lpMsg) {
                    reinterpret_cast<LPARAM>(GetDlgItem(hDlg, IDCANCEL)));
       return;
     }
+    if (lpMsg->wParam == VK_F1) {
+      // F1 asks for help on the window with the focus (doc: WM_HELP goes
+      // to it, and a child's default procedure passes it to its parent).
+      HWND focus = lpMsg->hwnd;
+      HELPINFO info{};
+      info.cbSize = sizeof info;
+      info.iContextType = HELPINFO_WINDOW;
+      info.iCtrlId = GetDlgCtrlID(focus);
+      info.hItemHandle = focus;
+      GetCursorPos(&info.MousePos);
+      SendMessageW(focus, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+      return;
+    }
   }
   DispatchMessageW(lpMsg);
 }

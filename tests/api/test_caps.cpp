@@ -343,9 +343,9 @@ TEST_F(CapsTest, PresetNamesAreCutOnACharacterBoundaryInsideTheirCell) {
 }
 
 // Fixture rows: every capability row of the library with one replaced.
-struct FixtureRows {
-  explicit FixtureRows(uint32_t id, WORD lock, ApiCapsHandler* query) : FixtureRows({id}, lock, query) {}
-  FixtureRows(std::initializer_list<uint32_t> ids, WORD lock, ApiCapsHandler* query) {
+struct CapsFixtureRows {
+  explicit CapsFixtureRows(uint32_t id, WORD lock, ApiCapsHandler* query) : CapsFixtureRows({id}, lock, query) {}
+  CapsFixtureRows(std::initializer_list<uint32_t> ids, WORD lock, ApiCapsHandler* query) {
     const ApiItemTables* shared = ApiSharedItemTables();
     tables = *shared;
     low.assign(shared->capsLow, shared->capsLow + shared->capsLowCount);
@@ -359,7 +359,7 @@ struct FixtureRows {
     tables.capsHigh = high.data();
     zelt::test::setApiItemTables(&tables);
   }
-  ~FixtureRows() { zelt::test::setApiItemTables(nullptr); }
+  ~CapsFixtureRows() { zelt::test::setApiItemTables(nullptr); }
   ApiItemTables tables;
   std::vector<CapsItemDef> low, high;
 };
@@ -380,7 +380,7 @@ TEST_F(CapsTest, TheLockGateAnswersZeroBeforeTheHandler) {
   // not describe (wdmChapterMax has no node) closes the gate.
   const ApiHandle h = openAt(20);
   for (const auto& [lock, calls, answer] : {std::tuple<WORD, int, int32_t>{1014, 0, 0}, {0, 1, 5}}) {
-    FixtureRows rows(64, lock, countingHandler);
+    CapsFixtureRows rows(64, lock, countingHandler);
     g_calls = 0;
     g_answer = 5;
     EXPECT_EQ(ApiGetCaps(h, 64, nullptr), answer);
@@ -390,7 +390,7 @@ TEST_F(CapsTest, TheLockGateAnswersZeroBeforeTheHandler) {
 
 TEST_F(CapsTest, AFailedHandlerLeavesError100AndSuccessKeepsIt) {
   const ApiHandle h = openAt(20);
-  FixtureRows rows(1, 0, countingHandler);
+  CapsFixtureRows rows(1, 0, countingHandler);
   const int printers = zplat::spooler::openPrinterHandles();
   g_answer = -1;
   EXPECT_EQ(ApiGetCaps(h, 1, nullptr), -1);
@@ -409,7 +409,7 @@ TEST_F(CapsTest, AFailedHandlerLeavesError100AndSuccessKeepsIt) {
 TEST_F(CapsTest, TheBuildFlagGateClosesOnlyWithBitZero) {
   const ApiHandle h = openAt(20);
   DrvContext* ctx = ApiHandleFind(h);
-  FixtureRows rows(1, 0, countingHandler);
+  CapsFixtureRows rows(1, 0, countingHandler);
   g_answer = 1;
   CtxSetTSE(ctx, 1);
   EXPECT_EQ(ApiGetCaps(h, 1, nullptr), 1);
@@ -422,7 +422,7 @@ TEST_F(CapsTest, TheBuildFlagGateClosesOnlyWithBitZero) {
 TEST_F(CapsTest, TerminalServerGateClosesTheJobStoreCapabilities) {
   const ApiHandle h = openAt(20);
   DrvContext* ctx = ApiHandleFind(h);
-  FixtureRows rows(51, 0, countingHandler);
+  CapsFixtureRows rows(51, 0, countingHandler);
   g_answer = 1;
   g_calls = 0;
   CtxSetTSE(ctx, 1);
@@ -495,13 +495,13 @@ class CapsRecordTest : public ApiTest {
  protected:
   void SetUp() override {
     ApiTest::SetUp();
-    rows = std::make_unique<FixtureRows>(std::initializer_list<uint32_t>{16, 45}, 0, noEntries);
+    rows = std::make_unique<CapsFixtureRows>(std::initializer_list<uint32_t>{16, 45}, 0, noEntries);
   }
   void TearDown() override {
     rows.reset();
     ApiTest::TearDown();
   }
-  std::unique_ptr<FixtureRows> rows;
+  std::unique_ptr<CapsFixtureRows> rows;
   static const ZELTDRV_ALL_CAPS* recordAt(int32_t answer) {
     return reinterpret_cast<const ZELTDRV_ALL_CAPS*>(static_cast<uintptr_t>(static_cast<uint32_t>(answer)));
   }

@@ -16,21 +16,21 @@ using zelt::test::captureRegions;
 using zelt::test::statusScript;
 
 constexpr WORD kDmColor = 15;
-constexpr WORD kDmCopies = 12;
+constexpr WORD kStatusDmCopies = 12;
 constexpr WORD kFuncSelectDuplex = 58;
 constexpr WORD kDuplexType = 94;
 constexpr WORD kMediaType = 54;
 constexpr WORD kPresetNo = 37;
 constexpr WORD kPerfectBindPos = 698;  // no node in the sample
-constexpr WORD kUseUserMacro = 176;
-constexpr WORD kUserPrintMacro = 179;
+constexpr WORD kStatusUseUserMacro = 176;
+constexpr WORD kStatusUserPrintMacro = 179;
 constexpr WORD kDuplexLockBit = 10423;
 
 int32_t answersOne(DrvContext*, uint32_t, void*) { return 1; }
 
 TEST_F(StatusTest, RefusalsComeInTheirOrderAndChangeNothing) {
   FixtureRows rows;
-  rows.handled(9, kDmCopies);
+  rows.handled(9, kStatusDmCopies);
   const ApiHandle h = enableAt(rows);
   ASSERT_NE(h, 0u);
   DrvContext* ctx = ctxOf(h);
@@ -82,12 +82,12 @@ TEST_F(StatusTest, VersionCompares) {
 
 TEST_F(StatusTest, NewerRecordsApplyUnlessModeTwo) {
   FixtureRows rows;
-  rows.handled(7, kDmCopies);  // structure version 2
+  rows.handled(7, kStatusDmCopies);  // structure version 2
   const ApiHandle h = enableAt(rows);
   ASSERT_NE(h, 0u);
   DrvContext* ctx = ctxOf(h);
   statusScript().set = [](DrvContext* c, uint32_t, void*) {
-    ItemSetRaw(c, kDmCopies, ItemGetRaw(c, kDmCopies, nullptr) + 1);
+    ItemSetRaw(c, kStatusDmCopies, ItemGetRaw(c, kStatusDmCopies, nullptr) + 1);
     return 1;
   };
   CommonRecord rec;
@@ -96,9 +96,9 @@ TEST_F(StatusTest, NewerRecordsApplyUnlessModeTwo) {
   EXPECT_EQ(ApiSetStatus(h, 7, &rec, nullptr, 2), 2);
   EXPECT_EQ(statusScript().setCalls, 0);
   EXPECT_TRUE(captureRegions(ctx) == before);
-  const uint64_t copies = ItemGetRaw(ctx, kDmCopies, nullptr);
+  const uint64_t copies = ItemGetRaw(ctx, kStatusDmCopies, nullptr);
   EXPECT_EQ(ApiSetStatus(h, 7, &rec, nullptr, 0), 2);
-  EXPECT_EQ(ItemGetRaw(ctx, kDmCopies, nullptr), copies + 1);
+  EXPECT_EQ(ItemGetRaw(ctx, kStatusDmCopies, nullptr), copies + 1);
   rec.version = 2;
   EXPECT_EQ(ApiSetStatus(h, 7, &rec, nullptr, 0), 0);
   rec.version = 1;
@@ -108,8 +108,8 @@ TEST_F(StatusTest, NewerRecordsApplyUnlessModeTwo) {
 
 TEST_F(StatusTest, GetWritesTheVersionUsedAndRefusesNewerOnes) {
   FixtureRows rows;
-  rows.handled(7, kDmCopies);  // structure version 2
-  rows.handled(9, kDmCopies).get = [](DrvContext*, uint32_t, void*, uint32_t) -> int32_t { return -1; };
+  rows.handled(7, kStatusDmCopies);  // structure version 2
+  rows.handled(9, kStatusDmCopies).get = [](DrvContext*, uint32_t, void*, uint32_t) -> int32_t { return -1; };
   const ApiHandle h = enableAt(rows);
   ASSERT_NE(h, 0u);
   struct Case {
@@ -142,12 +142,12 @@ TEST_F(StatusTest, GetWritesTheVersionUsedAndRefusesNewerOnes) {
 // Each gate of the set, with what makes it refuse and what lets it pass.
 TEST_F(StatusTest, GatesRefuseBeforeTheHandler) {
   FixtureRows rows;
-  rows.handled(1, kDmCopies);
+  rows.handled(1, kStatusDmCopies);
   rows.handled(5, kPerfectBindPos);
   rows.handled(15, kDuplexType);
-  rows.handled(30, kDmCopies);
-  rows.handled(40, kDmCopies);
-  rows.handled(70, kDmCopies);
+  rows.handled(30, kStatusDmCopies);
+  rows.handled(40, kStatusDmCopies);
+  rows.handled(70, kStatusDmCopies);
   // Capability 270 (the model uses user colour macros) answers 1.
   rows.caps(270).query = [](DrvContext*, uint32_t, void*) -> int32_t { return 1; };
   rows.caps(270).enabled = 1;
@@ -169,8 +169,8 @@ TEST_F(StatusTest, GatesRefuseBeforeTheHandler) {
       {"macro on",
        40,
        [&] {
-         ItemSetRaw(ctx, kUseUserMacro, 1);
-         ItemSetRaw(ctx, kUserPrintMacro, 160);
+         ItemSetRaw(ctx, kStatusUseUserMacro, 1);
+         ItemSetRaw(ctx, kStatusUserPrintMacro, 160);
        },
        0},
       {"version 14", 70, [&] { init(h, 14); }, 2},
@@ -201,7 +201,7 @@ TEST_F(StatusTest, GatesRefuseBeforeTheHandler) {
 
 TEST_F(StatusTest, HandlerAndVerifyFailuresKeepTheirCodes) {
   FixtureRows rows;
-  rows.handled(9, kDmCopies);
+  rows.handled(9, kStatusDmCopies);
   const ApiHandle h = enableAt(rows);
   ASSERT_NE(h, 0u);
   CommonRecord rec;
@@ -227,9 +227,9 @@ TEST_F(StatusTest, HandlerAndVerifyFailuresKeepTheirCodes) {
 
 TEST_F(StatusTest, SuccessLeavesNoPresetExceptForItemsFiftyAndFiftySix) {
   FixtureRows rows;
-  rows.handled(9, kDmCopies);
-  rows.handled(50, kDmCopies);
-  rows.handled(56, kDmCopies);
+  rows.handled(9, kStatusDmCopies);
+  rows.handled(50, kStatusDmCopies);
+  rows.handled(56, kStatusDmCopies);
   const ApiHandle h = enableAt(rows);
   ASSERT_NE(h, 0u);
   DrvContext* ctx = ctxOf(h);
@@ -254,12 +254,12 @@ TEST_F(StatusTest, HandlerWritesPrinterDataThroughTheCallsOpenPrinter) {
   // Item 40 asks capability 270 at its colour-macro gate, which opens and
   // closes the printer again within the set.
   FixtureRows rows;
-  rows.handled(40, kDmCopies);
+  rows.handled(40, kStatusDmCopies);
   rows.caps(270).query = [](DrvContext*, uint32_t, void*) -> int32_t { return 1; };
   const ApiHandle h = enableAt(rows);
   ASSERT_NE(h, 0u);
-  ItemSetRaw(ctxOf(h), kUseUserMacro, 1);
-  ItemSetRaw(ctxOf(h), kUserPrintMacro, 160);
+  ItemSetRaw(ctxOf(h), kStatusUseUserMacro, 1);
+  ItemSetRaw(ctxOf(h), kStatusUserPrintMacro, 160);
   statusScript().set = [](DrvContext* c, uint32_t, void*) -> int32_t {
     const DWORD v = 41;
     return SetPrinterDataW(c->printer, const_cast<WCHAR*>(u"ZeltStatusProbe"), REG_DWORD,

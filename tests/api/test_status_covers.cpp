@@ -105,7 +105,7 @@ constexpr const char* kCoverFixture = R"(
 }
 )";
 
-std::vector<uint32_t> markedIds(const BYTE* bitmap, uint32_t bytes) {
+std::vector<uint32_t> statusCoversMarkedIds(const BYTE* bitmap, uint32_t bytes) {
   std::vector<uint32_t> ids;
   for (uint32_t id = 1; id <= bytes * 8; ++id)
     if (bitmap[(id - 1) >> 3] & (0x80u >> ((id - 1) & 7))) ids.push_back(id);
@@ -267,10 +267,10 @@ TEST_F(StatusCovers, CoversAndSheetsByCase) {
     if (row.result == -1) {
       EXPECT_EQ(ZELTDrvGetLastError(h), int32_t(row.error));
       EXPECT_TRUE(captureRegions(ctx) == before) << "a refusal changes nothing";
-      EXPECT_EQ(markedIds(bitmap, 64), std::vector<uint32_t>{});
+      EXPECT_EQ(statusCoversMarkedIds(bitmap, 64), std::vector<uint32_t>{});
     } else {
       for (const auto& [id, v] : row.settings) EXPECT_EQ(raw(h, id), v) << "setting " << id;
-      EXPECT_EQ(markedIds(bitmap, 64), row.marked);
+      EXPECT_EQ(statusCoversMarkedIds(bitmap, 64), row.marked);
       if (!row.readBack.empty()) {
         std::vector<BYTE> got = record({0, 0xEEEE, 0xEEEE, 0xEEEE, 0xEEEE, 0xEEEE, 0xEEEE, 0xEEEE});
         EXPECT_EQ(ZELTDrvGetStatus(h, row.id, got.data(), 0), 32);
@@ -411,13 +411,13 @@ TEST_F(StatusChapters, ChapterListByCase) {
       EXPECT_EQ(ZELTDrvGetLastError(h), int32_t(row.error));
       EXPECT_TRUE(captureRegions(ctx) == before) << "a refusal changes nothing";
       EXPECT_TRUE(printerIniBytes() == iniBefore) << "the stored list stays";
-      EXPECT_EQ(markedIds(bitmap, 64), std::vector<uint32_t>{});
+      EXPECT_EQ(statusCoversMarkedIds(bitmap, 64), std::vector<uint32_t>{});
     } else {
       EXPECT_EQ(raw(h, kFuncSelectChapter), row.function);
       std::vector<int16_t> pages;
       for (int32_t i = 0; i < FmChapUsedCount(ctx); ++i) pages.push_back(FmChapGetEntry(ctx, i)->page);
       EXPECT_EQ(pages, row.pages);
-      EXPECT_EQ(markedIds(bitmap, 64), row.marked);
+      EXPECT_EQ(statusCoversMarkedIds(bitmap, 64), row.marked);
     }
     disable(h);
   }
@@ -546,7 +546,7 @@ TEST_F(StatusChapters, EachAllocationFailsWholly) {
       ++failures;
       EXPECT_EQ(result, -1);
       EXPECT_TRUE(captureRegions(ctx) == before);
-      EXPECT_EQ(markedIds(bitmap, 64), std::vector<uint32_t>{});
+      EXPECT_EQ(statusCoversMarkedIds(bitmap, 64), std::vector<uint32_t>{});
     }
     EXPECT_GE(failures, 3);
     EXPECT_GE(successes, 1);
@@ -596,7 +596,7 @@ TEST_F(StatusChapters, AGetSetBackChangesNothing) {
       BYTE bitmap[64];
       std::memset(bitmap, 0xA5, sizeof bitmap);
       EXPECT_EQ(ZELTDrvSetStatus(h, id, r.data(), bitmap, 0), 0) << id;
-      EXPECT_EQ(markedIds(bitmap, 64), std::vector<uint32_t>{}) << id;
+      EXPECT_EQ(statusCoversMarkedIds(bitmap, 64), std::vector<uint32_t>{}) << id;
     }
     getAll(&after);
     EXPECT_TRUE(after == before);

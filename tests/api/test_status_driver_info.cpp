@@ -133,7 +133,7 @@ class DriverInfo : public StatusTest {
   }
 };
 
-struct Row {
+struct StatusDriverInfoRow {
   const char* name;
   int32_t version;
   bool set;  // a set, else a get
@@ -146,7 +146,7 @@ struct Row {
 
 TEST_F(DriverInfo, SubCodesThroughTheExports) {
   const std::string thirty = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123";
-  const std::vector<Row> rows = {
+  const std::vector<StatusDriverInfoRow> rows = {
       {"versions at 10", 10, false, InfoRecord(0), 300, -1, nullptr,
        [](DriverInfo&, ApiHandle, const InfoRecord& r) {
          EXPECT_EQ(r.text(8, 32), "9.00");
@@ -213,7 +213,7 @@ TEST_F(DriverInfo, SubCodesThroughTheExports) {
       {"sub-code 100 read", 20, false, InfoRecord(100, 77), 300, -1, nullptr,
        [](DriverInfo&, ApiHandle, const InfoRecord& r) { EXPECT_EQ(r.u32(24), 77u); }},
   };
-  for (const Row& row : rows) {
+  for (const StatusDriverInfoRow& row : rows) {
     SCOPED_TRACE(row.name);
     admin(true);
     const ApiHandle h = open(row.version);
@@ -255,12 +255,12 @@ TEST_F(DriverInfo, StoredWatermarkIntoTheScratchSlot) {
   const ApiHandle h = open(20);
   ASSERT_NE(h, 0u);
   DrvContext* ctx = ctxOf(h);
-  constexpr WORD kWmCharName = 951;
+  constexpr WORD kStatusDriverInfoWmCharName = 951;
   char stored[] = "CONFIDENTIAL";
-  ItemSetRaw(ctx, kWmCharName, reinterpret_cast<uintptr_t>(stored));
+  ItemSetRaw(ctx, kStatusDriverInfoWmCharName, reinterpret_cast<uintptr_t>(stored));
   UlistSaveWatermarkByIndex(ctx, 0);
   char working[] = "WORKING";
-  ItemSetRaw(ctx, kWmCharName, reinterpret_cast<uintptr_t>(working));
+  ItemSetRaw(ctx, kStatusDriverInfoWmCharName, reinterpret_cast<uintptr_t>(working));
   ASSERT_EQ(ZELTDrvGetCaps(h, 32, nullptr), 2);  // the scratch slot and the stored one
   const StatusRegions before = captureRegions(ctx);
   const std::string iniBefore = printerIniBytes();
@@ -272,11 +272,11 @@ TEST_F(DriverInfo, StoredWatermarkIntoTheScratchSlot) {
   EXPECT_EQ(printerIniBytes().rfind(iniBefore, 0), 0u);
   InfoRecord r(247, 1);
   EXPECT_EQ(ZELTDrvSetStatus(h, 50, r.b, nullptr, 0), 0);
-  EXPECT_EQ(ansiItem(h, kWmCharName), "WORKING");
+  EXPECT_EQ(ansiItem(h, kStatusDriverInfoWmCharName), "WORKING");
   EXPECT_EQ(CtxSnapshotDepth(ctx), 0);
   // The scratch slot holds the stored watermark.
   UlistLoadWatermarkByIndex(ctx, 256);
-  EXPECT_EQ(ansiItem(h, kWmCharName), "CONFIDENTIAL");
+  EXPECT_EQ(ansiItem(h, kStatusDriverInfoWmCharName), "CONFIDENTIAL");
   (void)before;
 }
 

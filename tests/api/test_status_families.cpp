@@ -28,8 +28,8 @@ using zelt::test::captureRegions;
 enum : WORD {
   kDmOrientation = 7,
   kDmDefaultSource = 13,
-  kDmCopies = 12,
-  kMediaType = 54,
+  kStatusFamiliesDmCopies = 12,
+  kStatusFamiliesMediaType = 54,
   kFuncSelectSort = 61,
   kFuncSelectPunch = 62,
   kFuncSelectStaple = 63,
@@ -37,11 +37,11 @@ enum : WORD {
   kFuncSelectMarginOverlap = 80,
   kPunchType = 120,
   kStapleType = 121,
-  kAdjustMode = 128,
+  kStatusFamiliesAdjustMode = 128,
   kAdjustObject = 129,
-  kBrightness = 138,
-  kUseUserMacro = 176,
-  kUserPrintMacro = 179,
+  kStatusFamiliesBrightness = 138,
+  kStatusFamiliesUseUserMacro = 176,
+  kStatusFamiliesUserPrintMacro = 179,
   kExtOutputDirection = 183,
   kPrinterSide = 196,
   kActionProof = 212,
@@ -65,7 +65,7 @@ std::vector<uint32_t> markedIds(const BYTE* bitmap) {
   return ids;
 }
 
-CommonRecord record(std::initializer_list<uint32_t> fields) {
+CommonRecord statusFamiliesRecord(std::initializer_list<uint32_t> fields) {
   CommonRecord r;
   uint32_t* f = &r.version;
   int i = 0;
@@ -74,7 +74,7 @@ CommonRecord record(std::initializer_list<uint32_t> fields) {
 }
 
 // One row of a family table.
-struct Row {
+struct StatusFamiliesRow {
   const char* name;
   uint32_t id;
   std::function<void(DrvContext*)> fixture;
@@ -108,7 +108,7 @@ class StatusFamilies : public StatusTest {
   // One set first, so whatever a handle's first merge settles is not taken
   // for the first row's own marks.
   ApiHandle settled(ApiHandle h) {
-    CommonRecord copies = record({1, 1});
+    CommonRecord copies = statusFamiliesRecord({1, 1});
     if (h) ZELTDrvSetStatus(h, 9, &copies, nullptr, 0);
     return h;
   }
@@ -131,9 +131,9 @@ class StatusFamilies : public StatusTest {
     return std::u16string(text.begin(), text.end());
   }
 
-  void run(ApiHandle h, const std::vector<Row>& table) {
+  void run(ApiHandle h, const std::vector<StatusFamiliesRow>& table) {
     DrvContext* ctx = ctxOf(h);
-    for (const Row& row : table) {
+    for (const StatusFamiliesRow& row : table) {
       SCOPED_TRACE(row.name);
       if (row.fixture) row.fixture(ctx);
       const StatusRegions before = captureRegions(ctx);
@@ -168,16 +168,16 @@ TEST_F(StatusFamilies, SingleSettingsAndPublicFields) {
   ASSERT_NE(h, 0u);
   DrvContext* ctx = ctxOf(h);
   auto publicFields = [ctx] { return reinterpret_cast<DEVMODEW*>(ctx->devmode->bytes)->dmFields; };
-  const std::vector<Row> table = {
-      {"22 on", 22, nullptr, record({1, 1}), 0, -1, {{kExtOutputDirection, 1}}, {}, {{4, 1}}},
-      {"22 a value the model does not offer", 22, nullptr, record({1, 2}), -1, 7, {{kExtOutputDirection, 1}}, {}, {}},
-      {"22 off", 22, nullptr, record({1, 0}), 0, -1, {{kExtOutputDirection, 0}}, {}, {{4, 0}}},
-      {"23 a setting the model does not describe", 23, nullptr, record({1, 1}), -1, 7, {}, {}, {}},
-      {"3 the media the rules allow", 3, nullptr, record({1, 257}), 0, -1, {{kMediaType, 257}}, {}, {{4, 257}}},
-      {"3 a media the model does not offer", 3, nullptr, record({1, 9999}), -1, 7, {{kMediaType, 257}}, {}, {}},
-      {"9 copies 0", 9, nullptr, record({1, 0}), -1, 7, {{kDmCopies, 1}}, {}, {}},
+  const std::vector<StatusFamiliesRow> table = {
+      {"22 on", 22, nullptr, statusFamiliesRecord({1, 1}), 0, -1, {{kExtOutputDirection, 1}}, {}, {{4, 1}}},
+      {"22 a value the model does not offer", 22, nullptr, statusFamiliesRecord({1, 2}), -1, 7, {{kExtOutputDirection, 1}}, {}, {}},
+      {"22 off", 22, nullptr, statusFamiliesRecord({1, 0}), 0, -1, {{kExtOutputDirection, 0}}, {}, {{4, 0}}},
+      {"23 a setting the model does not describe", 23, nullptr, statusFamiliesRecord({1, 1}), -1, 7, {}, {}, {}},
+      {"3 the media the rules allow", 3, nullptr, statusFamiliesRecord({1, 257}), 0, -1, {{kStatusFamiliesMediaType, 257}}, {}, {{4, 257}}},
+      {"3 a media the model does not offer", 3, nullptr, statusFamiliesRecord({1, 9999}), -1, 7, {{kStatusFamiliesMediaType, 257}}, {}, {}},
+      {"9 copies 0", 9, nullptr, statusFamiliesRecord({1, 0}), -1, 7, {{kStatusFamiliesDmCopies, 1}}, {}, {}},
       {"2 tray 3", 2, [](DrvContext* c) { reinterpret_cast<DEVMODEW*>(c->devmode->bytes)->dmFields &= ~DWORD(0x200); },
-       record({1, 3}), 0, -1, {{kDmDefaultSource, 3}}, {}, {{4, 3}}},
+       statusFamiliesRecord({1, 3}), 0, -1, {{kDmDefaultSource, 3}}, {}, {{4, 3}}},
   };
   run(h, table);
   EXPECT_TRUE(publicFields() & 0x200);
@@ -189,10 +189,10 @@ TEST_F(StatusFamilies, ActionsAreStoredAtOnce) {
   const ApiHandle h = open();
   ASSERT_NE(h, 0u);
   DrvContext* ctx = ctxOf(h);
-  const std::vector<Row> table = {
-      {"30 proof on", 30, nullptr, record({1, 1}), 0, -1, {{kActionProof, 1}}, {}, {{4, 1}}},
-      {"29 without the job binder", 29, nullptr, record({1, 1}), -1, 7, {{kActionMarge, 0}}, {}, {}},
-      {"29 with the job binder", 29, [this](DrvContext*) { jobBinder(2); }, record({1, 1}), 0, -1,
+  const std::vector<StatusFamiliesRow> table = {
+      {"30 proof on", 30, nullptr, statusFamiliesRecord({1, 1}), 0, -1, {{kActionProof, 1}}, {}, {{4, 1}}},
+      {"29 without the job binder", 29, nullptr, statusFamiliesRecord({1, 1}), -1, 7, {{kActionMarge, 0}}, {}, {}},
+      {"29 with the job binder", 29, [this](DrvContext*) { jobBinder(2); }, statusFamiliesRecord({1, 1}), 0, -1,
        {{kActionMarge, 1}, {kActionProof, 1}}, {}, {{4, 1}}},
   };
   const ContextItem before = *ItemFind(ctx, kActionProof);
@@ -201,7 +201,7 @@ TEST_F(StatusFamilies, ActionsAreStoredAtOnce) {
   const std::u16string word = actionWord(ctx);
   EXPECT_EQ(printerString(u"rdmAction"), word);
   // A refused set stores nothing.
-  CommonRecord rec = record({1, 7});
+  CommonRecord rec = statusFamiliesRecord({1, 7});
   EXPECT_EQ(ZELTDrvSetStatus(h, 30, &rec, nullptr, 0), -1);
   EXPECT_EQ(printerString(u"rdmAction"), word);
   // The context's own item keeps its key and type: the store used a copy.
@@ -218,13 +218,13 @@ TEST_F(StatusFamilies, AnActionRefusedByItsVerifyStaysStored) {
   const ApiHandle h = openOn(rows);
   ASSERT_NE(h, 0u);
   DrvContext* ctx = ctxOf(h);
-  CommonRecord off = record({1, 0});
+  CommonRecord off = statusFamiliesRecord({1, 0});
   ASSERT_EQ(ZELTDrvSetStatus(h, 30, &off, nullptr, 0), -1);  // the verify refuses any set
   ItemSetRaw(ctx, kActionProof, 1);
   const std::u16string withProof = actionWord(ctx);
   ItemSetRaw(ctx, kActionProof, 0);
   const StatusRegions before = captureRegions(ctx);
-  CommonRecord rec = record({1, 1});
+  CommonRecord rec = statusFamiliesRecord({1, 1});
   EXPECT_EQ(ZELTDrvSetStatus(h, 30, &rec, nullptr, 0), -1);
   EXPECT_EQ(ZELTDrvGetLastError(h), 7);
   EXPECT_TRUE(captureRegions(ctx) == before);
@@ -237,18 +237,18 @@ TEST_F(StatusFamilies, AnActionRefusedByItsVerifyStaysStored) {
 TEST_F(StatusFamilies, CapabilityGatedItems) {
   const ApiHandle h = open();
   ASSERT_NE(h, 0u);
-  const std::vector<Row> table = {
-      {"52 the model offers the notice", 52, nullptr, record({1, 1}), 0, -1, {{kJobComplete, 1}}, {}, {{4, 1}}},
-      {"52 a value not offered", 52, nullptr, record({1, 3}), -1, 7, {{kJobComplete, 1}}, {}, {}},
-      {"53 capability 81 answers 0", 53, nullptr, record({1, 1}), -1, 7, {}, {}, {}},
-      {"57 preview on", 57, nullptr, record({1, 1}), 0, -1, {{kPreviewPrint, 1}}, {}, {{4, 1}}},
+  const std::vector<StatusFamiliesRow> table = {
+      {"52 the model offers the notice", 52, nullptr, statusFamiliesRecord({1, 1}), 0, -1, {{kJobComplete, 1}}, {}, {{4, 1}}},
+      {"52 a value not offered", 52, nullptr, statusFamiliesRecord({1, 3}), -1, 7, {{kJobComplete, 1}}, {}, {}},
+      {"53 capability 81 answers 0", 53, nullptr, statusFamiliesRecord({1, 1}), -1, 7, {}, {}, {}},
+      {"57 preview on", 57, nullptr, statusFamiliesRecord({1, 1}), 0, -1, {{kPreviewPrint, 1}}, {}, {{4, 1}}},
       {"268 the printer side, the user colour set in use", 268,
        [](DrvContext* c) {
-         ItemSetRaw(c, kUseUserMacro, 1);
-         ItemSetRaw(c, kUserPrintMacro, 160);
+         ItemSetRaw(c, kStatusFamiliesUseUserMacro, 1);
+         ItemSetRaw(c, kStatusFamiliesUserPrintMacro, 160);
        },
-       record({1, 1}), 0, -1, {{kPrinterSide, 1}}, {}, {{4, 1}}},
-      {"265 the item table links colour matching to no feature", 265, nullptr, record({1, 1}), -1, 7, {}, {}, {}},
+       statusFamiliesRecord({1, 1}), 0, -1, {{kPrinterSide, 1}}, {}, {{4, 1}}},
+      {"265 the item table links colour matching to no feature", 265, nullptr, statusFamiliesRecord({1, 1}), -1, 7, {}, {}, {}},
   };
   run(h, table);
   CommonRecord rec;
@@ -264,18 +264,18 @@ TEST_F(StatusFamilies, CapabilityGatedItems) {
 TEST_F(StatusFamilies, SwitchesWithATrial) {
   const ApiHandle h = open();
   ASSERT_NE(h, 0u);
-  const std::vector<Row> table = {
-      {"20 on with type 1", 20, nullptr, record({1, 1, 0, 0, 0, 0, 0, 5}), 0, -1,
+  const std::vector<StatusFamiliesRow> table = {
+      {"20 on with type 1", 20, nullptr, statusFamiliesRecord({1, 1, 0, 0, 0, 0, 0, 5}), 0, -1,
        {{kFuncSelectStaple, 1}, {kStapleType, 1}}, {}, {{4, 1}, {28, 1}}},
-      {"20 off whatever the type says", 20, nullptr, record({1, 999, 0, 0, 0, 0, 0, 0}), 0, -1,
+      {"20 off whatever the type says", 20, nullptr, statusFamiliesRecord({1, 999, 0, 0, 0, 0, 0, 0}), 0, -1,
        {{kFuncSelectStaple, 0}, {kStapleType, 1}}, {}, {{4, 1}, {28, 0}}},
-      {"20 a type the finisher cannot staple", 20, nullptr, record({1, 33, 0, 0, 0, 0, 0, 1}), -1, 7,
+      {"20 a type the finisher cannot staple", 20, nullptr, statusFamiliesRecord({1, 33, 0, 0, 0, 0, 0, 1}), -1, 7,
        {{kFuncSelectStaple, 0}, {kStapleType, 1}}, {}, {}},
       {"20 on envelopes the rules exclude staple", 20,
-       [](DrvContext* c) { ItemSetRaw(c, kMediaType, kEnvelope); }, record({1, 1, 0, 0, 0, 0, 0, 1}), -1, 7,
+       [](DrvContext* c) { ItemSetRaw(c, kStatusFamiliesMediaType, kEnvelope); }, statusFamiliesRecord({1, 1, 0, 0, 0, 0, 0, 1}), -1, 7,
        {{kFuncSelectStaple, 0}}, {}, {}},
-      {"21 the sample's punch unit is refused by the rules", 21, [](DrvContext* c) { ItemSetRaw(c, kMediaType, 258); },
-       record({1, 1, 0, 0, 0, 0, 0, 1}), -1, 7, {{kFuncSelectPunch, 0}}, {}, {}},
+      {"21 the sample's punch unit is refused by the rules", 21, [](DrvContext* c) { ItemSetRaw(c, kStatusFamiliesMediaType, 258); },
+       statusFamiliesRecord({1, 1, 0, 0, 0, 0, 0, 1}), -1, 7, {{kFuncSelectPunch, 0}}, {}, {}},
   };
   run(h, table);
 }
@@ -291,10 +291,10 @@ TEST_F(StatusFamilies, AStapleTypeThatTurnsSortingOnMarksTheSortItem) {
   std::memcpy(sort.related, related, sizeof related);
   const ApiHandle h = openOn(rows);
   ASSERT_NE(h, 0u);
-  const std::vector<Row> table = {
-      {"type 1 leaves sorting", 20, nullptr, record({1, 1, 0, 0, 0, 0, 0, 1}), 0, -1,
+  const std::vector<StatusFamiliesRow> table = {
+      {"type 1 leaves sorting", 20, nullptr, statusFamiliesRecord({1, 1, 0, 0, 0, 0, 0, 1}), 0, -1,
        {{kStapleType, 1}, {kFuncSelectSort, 0}}, {}, {}},
-      {"type 2 turns sorting on", 20, nullptr, record({1, 2, 0, 0, 0, 0, 0, 1}), 0, -1,
+      {"type 2 turns sorting on", 20, nullptr, statusFamiliesRecord({1, 2, 0, 0, 0, 0, 0, 1}), 0, -1,
        {{kStapleType, 2}, {kFuncSelectSort, 1}}, {19}, {{4, 2}, {28, 1}}},
   };
   run(h, table);
@@ -304,11 +304,11 @@ TEST_F(StatusFamilies, AStapleTypeThatTurnsSortingOnMarksTheSortItem) {
 TEST_F(StatusFamilies, ManualTrayOrientation) {
   const ApiHandle h = open();
   ASSERT_NE(h, 0u);
-  const std::vector<Row> table = {
-      {"on, orientation 1", 58, nullptr, record({1, 1, 1}), 0, -1, {{kManualTrayOn, 1}, {kManualTrayOrientation, 1}},
+  const std::vector<StatusFamiliesRow> table = {
+      {"on, orientation 1", 58, nullptr, statusFamiliesRecord({1, 1, 1}), 0, -1, {{kManualTrayOn, 1}, {kManualTrayOrientation, 1}},
        {}, {{4, 1}, {8, 1}}},
-      {"on, an orientation not offered", 58, nullptr, record({1, 1, 5}), -1, 7, {{kManualTrayOrientation, 1}}, {}, {}},
-      {"off keeps the orientation", 58, nullptr, record({1, 0, 5}), 0, -1,
+      {"on, an orientation not offered", 58, nullptr, statusFamiliesRecord({1, 1, 5}), -1, 7, {{kManualTrayOrientation, 1}}, {}, {}},
+      {"off keeps the orientation", 58, nullptr, statusFamiliesRecord({1, 0, 5}), 0, -1,
        {{kManualTrayOn, 0}, {kManualTrayOrientation, 1}}, {}, {{4, 0}, {8, 1}}},
   };
   run(h, table);
@@ -321,34 +321,34 @@ TEST_F(StatusFamilies, PerObjectColour) {
   ASSERT_NE(h, 0u);
   DrvContext* ctx = ctxOf(h);
   auto macro = [](DrvContext* c) {
-    ItemSetRaw(c, kUseUserMacro, 1);
-    ItemSetRaw(c, kUserPrintMacro, 160);
+    ItemSetRaw(c, kStatusFamiliesUseUserMacro, 1);
+    ItemSetRaw(c, kStatusFamiliesUserPrintMacro, 160);
   };
   auto brightness = [](int16_t v) {
-    CommonRecord r = record({1});
+    CommonRecord r = statusFamiliesRecord({1});
     std::memcpy(reinterpret_cast<BYTE*>(&r) + 8, &v, 2);
     return r;
   };
   auto balance = [](int16_t r, int16_t g, int16_t b) {
-    CommonRecord rec = record({1});
+    CommonRecord rec = statusFamiliesRecord({1});
     const int16_t v[3] = {r, g, b};
     std::memcpy(reinterpret_cast<BYTE*>(&rec) + 8, v, 6);
     return rec;
   };
-  const std::vector<Row> table = {
-      {"40 one value for all", 40, macro, brightness(5), 0, -1, {{kBrightness, 5}}, {}, {}},
+  const std::vector<StatusFamiliesRow> table = {
+      {"40 one value for all", 40, macro, brightness(5), 0, -1, {{kStatusFamiliesBrightness, 5}}, {}, {}},
       {"40 the image variant", 40,
        [&](DrvContext* c) {
          macro(c);
-         ItemSetRaw(c, kAdjustMode, 1);
+         ItemSetRaw(c, kStatusFamiliesAdjustMode, 1);
          ItemSetRaw(c, kAdjustObject, 2);
        },
-       brightness(-1), 0, -1, {{kBrightness, 5}, {kBrightnessImage, 0xFFFFFFFFu}}, {}, {}},
-      {"40 a value out of range", 40, macro, brightness(100), -1, 7, {{kBrightness, 5}}, {}, {}},
+       brightness(-1), 0, -1, {{kStatusFamiliesBrightness, 5}, {kBrightnessImage, 0xFFFFFFFFu}}, {}, {}},
+      {"40 a value out of range", 40, macro, brightness(100), -1, 7, {{kStatusFamiliesBrightness, 5}}, {}, {}},
       {"42 saturation the model does not offer", 42, macro, brightness(1), -1, 2, {}, {}, {}},
       // The item table links the balance settings to no model feature.
       {"43 the balance the model cannot describe", 43, macro, balance(5, -5, 3), -1, 2, {}, {}, {}},
-      {"40 without the user macro", 40, [](DrvContext* c) { ItemSetRaw(c, kUserPrintMacro, 32); }, brightness(1), -1,
+      {"40 without the user macro", 40, [](DrvContext* c) { ItemSetRaw(c, kStatusFamiliesUserPrintMacro, 32); }, brightness(1), -1,
        1000, {}, {}, {}},
   };
   run(h, table);
@@ -369,10 +369,10 @@ TEST_F(StatusFamilies, PerObjectColour) {
 TEST_F(StatusFamilies, MarginDependent) {
   const ApiHandle h = open();
   ASSERT_NE(h, 0u);
-  const std::vector<Row> table = {
-      {"69 on", 69, nullptr, record({1, 1}), 0, -1, {{kFuncSelectMargin, 1}, {kFuncSelectMarginOverlap, 1}}, {},
+  const std::vector<StatusFamiliesRow> table = {
+      {"69 on", 69, nullptr, statusFamiliesRecord({1, 1}), 0, -1, {{kFuncSelectMargin, 1}, {kFuncSelectMarginOverlap, 1}}, {},
        {{4, 1}}},
-      {"69 a value not offered", 69, nullptr, record({1, 4}), -1, 7, {{kFuncSelectMarginOverlap, 1}}, {}, {}},
+      {"69 a value not offered", 69, nullptr, statusFamiliesRecord({1, 4}), -1, 7, {{kFuncSelectMarginOverlap, 1}}, {}, {}},
   };
   run(h, table);
   disable(h);
@@ -382,7 +382,7 @@ TEST_F(StatusFamilies, MarginDependent) {
   MdlSetMissingModelText(kept.data(), static_cast<uint32_t>(kept.size()));
   const ApiHandle plain = open();
   ASSERT_NE(plain, 0u);
-  run(plain, {{"69 without a margin node", 69, nullptr, record({1, 0}), -1, 7, {{kFuncSelectMargin, 0}}, {}, {}}});
+  run(plain, {{"69 without a margin node", 69, nullptr, statusFamiliesRecord({1, 0}), -1, 7, {{kFuncSelectMargin, 0}}, {}, {}}});
 }
 
 // Read-only items answer their gets; the core refuses their sets.
@@ -405,7 +405,7 @@ TEST_F(StatusFamilies, ReadOnlyItems) {
   }
   EXPECT_EQ(ZELTDrvGetStatus(h, 54, nullptr, 0), 32);
   EXPECT_EQ(ZELTDrvGetStatus(h, 75, nullptr, 0), 32);
-  CommonRecord rec = record({1, 1});
+  CommonRecord rec = statusFamiliesRecord({1, 1});
   EXPECT_EQ(ZELTDrvSetStatus(h, 54, &rec, nullptr, 0), -1);
   EXPECT_EQ(ZELTDrvGetLastError(h), 100);
 }
@@ -466,7 +466,7 @@ const std::map<uint32_t, const char*>& roundTripExceptions() {
 }
 
 // Rows whose round trip depends on the state the set starts from.
-const char* stateException(DrvContext* ctx, uint32_t id, const void* record) {
+const char* stateException(DrvContext* ctx, uint32_t id, const void* statusFamiliesRecord) {
   // The families whose set checks the value at offset 4 against one
   // setting (the switch items: their type).
   static const std::map<uint32_t, WORD> checked = {
@@ -474,8 +474,8 @@ const char* stateException(DrvContext* ctx, uint32_t id, const void* record) {
       {23, 184}, {24, 187}, {25, 201}, {27, 173}, {38, 128}, {45, 383}, {48, 193}, {49, 174}, {51, 511},
       {52, 530}, {57, 601}, {69, 80},  {72, 393}, {74, 394}, {81, 71},  {257, 129}, {268, 196}};
   if (const auto c = checked.find(id); c != checked.end()) {
-    const bool switchedOff = (id == 20 || id == 21 || id == 51) && ApiRecordU32(record, 28) == 0;
-    if (!switchedOff && !ApiValueSelectable(ctx, c->second, ApiRecordU32(record, 4)))
+    const bool switchedOff = (id == 20 || id == 21 || id == 51) && ApiRecordU32(statusFamiliesRecord, 28) == 0;
+    if (!switchedOff && !ApiValueSelectable(ctx, c->second, ApiRecordU32(statusFamiliesRecord, 4)))
       return "the stored value is one the model does not offer now (a landscape merge stores a staple type's value "
              "id, for one)";
   }
@@ -495,11 +495,11 @@ const char* stateException(DrvContext* ctx, uint32_t id, const void* record) {
   if (colourQuality && !ApiUserMacroActive(ctx))
     return "the core's colour-macro gate: the user colour set is not in use (error 1000)";
   const bool perObjectItem = (id >= 39 && id <= 43) || id == 46 || id == 267 || id == 269;
-  if (perObjectItem && ItemGetRaw(ctx, kAdjustMode, nullptr) == 1)
+  if (perObjectItem && ItemGetRaw(ctx, kStatusFamiliesAdjustMode, nullptr) == 1)
     return "per object, the get reports the base setting at offset 8 while the set stores into the object's variant";
   if (id == 5 && ItemGetRaw(ctx, 15, nullptr) == 1)
     return "the sample's rules disable dmColor by its own state while colour is off (judge ColorOff)";
-  if (id == 262 && ItemGetRaw(ctx, kUseUserMacro, nullptr) != 0)
+  if (id == 262 && ItemGetRaw(ctx, kStatusFamiliesUseUserMacro, nullptr) != 0)
     return "the interface's macro saves quality set 128, refused (100) where no quality slot names its file";
   if (id == 34 && !ApiUserMacroActive(ctx))
     return "the colour-macro gate refuses (1000) while the interface's macro is not in use";
@@ -513,8 +513,8 @@ class StatusEveryRow : public StatusFamilies {
     const ApiHandle h = open();
     if (h) {
       DrvContext* ctx = ctxOf(h);
-      ItemSetRaw(ctx, kUseUserMacro, 1);
-      ItemSetRaw(ctx, kUserPrintMacro, 160);
+      ItemSetRaw(ctx, kStatusFamiliesUseUserMacro, 1);
+      ItemSetRaw(ctx, kStatusFamiliesUserPrintMacro, 160);
     }
     return h;
   }
@@ -581,9 +581,9 @@ TEST_F(StatusEveryRow, AGetThenASetOfTheSameRecordChangesNothing) {
     uint32_t id;
     CommonRecord rec;
   } sets[] = {
-      {20, record({1, 2, 0, 0, 0, 0, 0, 1})}, {30, record({1, 1})}, {69, record({1, 1})},
-      {22, record({1, 1})},                   {58, record({1, 1, 1})}, {38, record({1, 1})},
-      {257, record({1, 2})},                  {2, record({1, 3})},
+      {20, statusFamiliesRecord({1, 2, 0, 0, 0, 0, 0, 1})}, {30, statusFamiliesRecord({1, 1})}, {69, statusFamiliesRecord({1, 1})},
+      {22, statusFamiliesRecord({1, 1})},                   {58, statusFamiliesRecord({1, 1, 1})}, {38, statusFamiliesRecord({1, 1})},
+      {257, statusFamiliesRecord({1, 2})},                  {2, statusFamiliesRecord({1, 3})},
   };
   for (Set& s : sets) ASSERT_EQ(ZELTDrvSetStatus(h, s.id, &s.rec, nullptr, 0), 0) << s.id;
   roundTrip(h, "after valid sets");
@@ -599,7 +599,7 @@ TEST_F(StatusEveryRow, AGetThenASetOfTheSameRecordChangesNothing) {
   for (int i = 0; i < 200; ++i) {
     const uint32_t id = ids[next() % ids.size()];
     if (ZELTDrvGetStatus(h, id, nullptr, 0) != 32) continue;
-    CommonRecord rec = record({1, values[next() % 12], values[next() % 12], 0, 0, 0, 0, next() % 2});
+    CommonRecord rec = statusFamiliesRecord({1, values[next() % 12], values[next() % 12], 0, 0, 0, 0, next() % 2});
     if (ZELTDrvSetStatus(h, id, &rec, nullptr, 0) == 0) ++applied;
   }
   EXPECT_GE(applied, 20);
@@ -685,12 +685,12 @@ TEST_F(StatusFamilies, ATrialLeavesNothingBehind) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ItemSetRaw(ctx, kMediaType, c.media);
+    ItemSetRaw(ctx, kStatusFamiliesMediaType, c.media);
     const TrialState before = trialState(ctx);
     EXPECT_EQ(ApiTrialApply(ctx, 20, kFuncSelectStaple, kStapleType, c.type), c.expected);
     EXPECT_TRUE(trialState(ctx) == before);
   }
-  ItemSetRaw(ctx, kMediaType, 258);
+  ItemSetRaw(ctx, kStatusFamiliesMediaType, 258);
   // Every allocation failing in turn: an answer of the trial's own, or 0
   // with error 100 and nothing changed.
   int refused = 0;
@@ -753,12 +753,12 @@ TEST_F(StatusFamilies, VersionGates) {
     } else {
       EXPECT_EQ(used, c.used);
     }
-    CommonRecord rec = record({c.asked});
+    CommonRecord rec = statusFamiliesRecord({c.asked});
     EXPECT_EQ(ApiGateSetVersion(c.id, &rec), c.setUses);
   }
   // A record of version 0 is read as version 1.
   ApiSetVersionInEffect(20);
-  CommonRecord zero = record({0});
+  CommonRecord zero = statusFamiliesRecord({0});
   EXPECT_EQ(ApiGateSetVersion(16, &zero), 1u);
 }
 

@@ -28,10 +28,10 @@ using zelt::test::StatusRegions;
 using zelt::test::StatusTest;
 using zelt::test::captureRegions;
 
-constexpr WORD kDmCopies = 12;
+constexpr WORD kStatusFilesDmCopies = 12;
 constexpr WORD kPrnMethod = 209;
 constexpr WORD kFuncSelectWaterMark = 60;
-constexpr WORD kWmId = 118;
+constexpr WORD kStatusFilesWmId = 118;
 constexpr WORD kWmAngle = 964;
 constexpr WORD kColorLock = 10426;
 
@@ -173,7 +173,7 @@ TEST_F(StatusFiles, SettingsFilesLoadAndReadTheirNames) {
   // Over the 16 MiB a settings file may have: unreadable.
   ASSERT_TRUE(putFile(u"C:\\files\\big.rst", std::string(16u * 1024u * 1024u + 1, ';')));
   ASSERT_TRUE(CreateDirectoryW(u"C:\\files\\dir.rst", nullptr));
-  const uint64_t copies = ItemGetRaw(ctx, kDmCopies, nullptr);
+  const uint64_t copies = ItemGetRaw(ctx, kStatusFilesDmCopies, nullptr);
   ASSERT_NE(copies, 7u);
 
   struct Case {
@@ -213,7 +213,7 @@ TEST_F(StatusFiles, SettingsFilesLoadAndReadTheirNames) {
       continue;
     }
     const std::vector<uint32_t> marked = expectApplied(1, set);
-    EXPECT_EQ(ItemGetRaw(ctx, kDmCopies, nullptr), 7u);
+    EXPECT_EQ(ItemGetRaw(ctx, kStatusFilesDmCopies, nullptr), 7u);
     EXPECT_NE(std::find(marked.begin(), marked.end(), 9u), marked.end()) << "the copies changed";
   }
   EXPECT_EQ(ApiGetStatus(h, 1, nullptr, 0), 824);
@@ -682,7 +682,7 @@ TEST_F(StatusFiles, TheWatermarkChoiceOffersStoredWatermarksAndTheSlot) {
   // Three stored watermarks whose ids are 0, 1 and 2.
   for (int i = 0; i < 3; ++i) {
     ASSERT_GT(CtxPushSnapshot(ctx) + 1, 0);
-    ItemSetRaw(ctx, kWmId, uint64_t(i));
+    ItemSetRaw(ctx, kStatusFilesWmId, uint64_t(i));
     ItemSetRaw(ctx, 117, 1);
     UlistSaveWatermarkByIndex(ctx, i);
     CtxPopSnapshot(ctx, 1);
@@ -714,10 +714,10 @@ TEST_F(StatusFiles, TheWatermarkChoiceOffersStoredWatermarksAndTheSlot) {
       expectRefused(17, r, c.error);
       continue;
     }
-    const uint64_t before = ItemGetRaw(ctx, kWmId, nullptr);
+    const uint64_t before = ItemGetRaw(ctx, kStatusFilesWmId, nullptr);
     const std::vector<uint32_t> marked = expectApplied(17, r);
     EXPECT_EQ(std::count(marked.begin(), marked.end(), 17u), 0) << "the item set is marked by its own tests only";
-    EXPECT_EQ(ItemGetRaw(ctx, kWmId, nullptr), c.on ? c.id : before);
+    EXPECT_EQ(ItemGetRaw(ctx, kStatusFilesWmId, nullptr), c.on ? c.id : before);
     EXPECT_EQ(ItemGetRaw(ctx, kFuncSelectWaterMark, nullptr) != 0, c.on != 0);
     Record got = makeRecord(32, 1);
     ASSERT_EQ(ApiGetStatus(h, 17, got.data(), 0), 32);

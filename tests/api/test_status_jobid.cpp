@@ -24,21 +24,21 @@ using zelt::test::StatusRegions;
 using zelt::test::StatusTest;
 using zelt::test::captureRegions;
 
-constexpr WORD kDspUnit = 171;
-constexpr WORD kFuncSelectWaterMark = 60;
+constexpr WORD kStatusJobidDspUnit = 171;
+constexpr WORD kStatusJobidFuncSelectWaterMark = 60;
 constexpr WORD kUserId = 202;
 constexpr WORD kOwnerName = 204;
 constexpr WORD kMergeFileName = 205;
 constexpr WORD kDocumentName = 206;
 constexpr WORD kJobPassword = 207;
 constexpr WORD kStoredPassword = 208;
-constexpr WORD kPrnMethod = 209;
+constexpr WORD kStatusJobidPrnMethod = 209;
 constexpr WORD kOvlPath = 973;
 constexpr WORD kAuthUserName = 1141;
 constexpr WORD kAuthPassword = 1142;
 constexpr WORD kNetworkKey = 1143;
-constexpr WORD kAuthMode = 10354;
-constexpr WORD kAuthSecureMode = 10355;
+constexpr WORD kStatusJobidAuthMode = 10354;
+constexpr WORD kStatusJobidAuthSecureMode = 10355;
 
 // The model variants: the job password's length (capability 83) and the
 // authentication level (capability 82: 0 no authentication, 1 without, 2
@@ -101,20 +101,20 @@ std::string variantText(const Variant& v) {
 }
 
 // A record of one item, exactly its version's size, built field by field.
-struct Record {
+struct StatusJobidRecord {
   std::vector<BYTE> bytes;
-  explicit Record(size_t size, uint32_t version = 1) : bytes(size, 0) { u32(0, version); }
-  Record& u32(size_t at, uint32_t v) {
+  explicit StatusJobidRecord(size_t size, uint32_t version = 1) : bytes(size, 0) { u32(0, version); }
+  StatusJobidRecord& u32(size_t at, uint32_t v) {
     std::memcpy(bytes.data() + at, &v, 4);
     return *this;
   }
   // A text and its NUL; `fill` bytes of the field's size fill it whole.
-  Record& text(size_t at, const std::string& t) {
+  StatusJobidRecord& text(size_t at, const std::string& t) {
     std::memcpy(bytes.data() + at, t.data(), t.size());
     bytes[at + t.size()] = 0;
     return *this;
   }
-  Record& fill(size_t at, size_t n, char c) {
+  StatusJobidRecord& fill(size_t at, size_t n, char c) {
     std::memset(bytes.data() + at, c, n);
     return *this;
   }
@@ -122,9 +122,9 @@ struct Record {
 };
 
 // Item 10's record: version, method, flags.
-Record jobRecord(uint32_t version, uint32_t method, uint32_t flags) {
+StatusJobidRecord jobRecord(uint32_t version, uint32_t method, uint32_t flags) {
   const size_t size = version == 2 ? 408 : version >= 3 ? 484 : 392;
-  Record r(size, version);
+  StatusJobidRecord r(size, version);
   r.u32(4, method).u32(8, flags);
   return r;
 }
@@ -213,7 +213,7 @@ class JobIdTest : public StatusTest {
   }
   // A set through the export; a refusal must leave the three regions and
   // give a zero bitmap.
-  int32_t set(ApiHandle h, uint32_t id, Record& r) {
+  int32_t set(ApiHandle h, uint32_t id, StatusJobidRecord& r) {
     DrvContext* ctx = ctxOf(h);
     const StatusRegions before = captureRegions(ctx);
     BYTE bitmap[64];
@@ -249,7 +249,7 @@ struct Case {
   int32_t api;                       // interface version
   std::function<void(ApiHandle, DrvContext*)> before;  // the state before (may be empty)
   uint32_t id;
-  std::function<Record(JobIdTest&)> record;
+  std::function<StatusJobidRecord(JobIdTest&)> record;
   int32_t result;                    // 0 applied, -1 refused
   uint32_t error;                    // the last error after a refusal
   std::map<WORD, std::string> texts; // settings' texts after an applied set
@@ -267,7 +267,7 @@ std::vector<Case> cases() {
   auto job = [](uint32_t version, uint32_t method, uint32_t flags,
                 std::vector<std::pair<size_t, std::string>> texts = {}) {
     return [=](JobIdTest&) {
-      Record r = jobRecord(version, method, flags);
+      StatusJobidRecord r = jobRecord(version, method, flags);
       for (const auto& [at, t] : texts) r.text(at, t);
       return r;
     };
@@ -275,19 +275,19 @@ std::vector<Case> cases() {
   // The method as the set's reload finds it: in the settings and the ini.
   auto methodIs = [](uint32_t m) {
     return [m](ApiHandle, DrvContext* c) {
-      ItemSetRaw(c, kPrnMethod, m);
+      ItemSetRaw(c, kStatusJobidPrnMethod, m);
       const std::u16string v(1, char16_t(u'0' + m));
       WritePrivateProfileStringW(UlistGetSection(c), u"PrnMethod", v.c_str(), SfileGetPrinterIniPath(c));
     };
   };
   auto user26 = [](std::string id) {
-    return [id](JobIdTest&) { return Record(392).text(12, id); };
+    return [id](JobIdTest&) { return StatusJobidRecord(392).text(12, id); };
   };
   auto auth59 = [](std::string name, std::string password) {
-    return [=](JobIdTest&) { return Record(524).text(8, name).text(265, password); };
+    return [=](JobIdTest&) { return StatusJobidRecord(524).text(8, name).text(265, password); };
   };
   auto key60 = [](uint32_t mode, std::string key) {
-    return [=](JobIdTest&) { return Record(44).u32(4, mode).text(8, key); };
+    return [=](JobIdTest&) { return StatusJobidRecord(44).u32(4, mode).text(8, key); };
   };
   return {
       // Item 10: methods and user-ID rules.
@@ -334,7 +334,7 @@ std::vector<Case> cases() {
       {"merge name", k8, 20, {}, 10, job(3, 5, 0x20, {{65, "merge.txt"}}), 0, 0, {{kMergeFileName, "merge.txt"}}, 5},
       // Overlay.
       {"overlay while the watermark prints", k8, 20,
-       [](ApiHandle, DrvContext* c) { ItemSetRaw(c, kFuncSelectWaterMark, 1); }, 10,
+       [](ApiHandle, DrvContext* c) { ItemSetRaw(c, kStatusJobidFuncSelectWaterMark, 1); }, 10,
        [](JobIdTest& t) { return jobRecord(3, 7, 0x40).text(130, t.folderAnsi() + "\\o.rpo"); }, -1, 7},
       {"overlay, a bare file name", k8, 20, {}, 10, job(3, 7, 0x40, {{130, "o.rpo"}}), -1, 7},
       {"overlay, a full path over 260 bytes", k8, 20, {}, 10,
@@ -359,13 +359,13 @@ std::vector<Case> cases() {
       {"26: empty under proof", k8, 20, methodIs(2), 26, user26(""), -1, 7},
       {"26: empty under normal", k8, 20, methodIs(0), 26, user26(""), 0, 0, {{kUserId, ""}}},
       {"26: a hyphen", k8, 20, methodIs(0), 26, user26("a-b"), -1, 7},
-      {"26: no NUL in the field", k8, 20, methodIs(0), 26, [](JobIdTest&) { return Record(392).fill(12, 9, 'x'); },
+      {"26: no NUL in the field", k8, 20, methodIs(0), 26, [](JobIdTest&) { return StatusJobidRecord(392).fill(12, 9, 'x'); },
        -1, 7},
       // Item 59.
       {"59: no authentication", k8, 20, {}, 59, auth59("user", "pw"), -1, 7},
       {"59: user and password", kAuth1, 20, {}, 59, auth59("user1", "pw"), 0, 0,
        {{kAuthUserName, "user1"}, {kAuthPassword, "pw"}}},
-      {"59: authentication off", kAuth1, 20, [](ApiHandle, DrvContext* c) { ItemSetRaw(c, kAuthMode, 0); }, 59,
+      {"59: authentication off", kAuth1, 20, [](ApiHandle, DrvContext* c) { ItemSetRaw(c, kStatusJobidAuthMode, 0); }, 59,
        auth59("user", "pw"), -1, 7},
       {"59: a colon in the name", kAuth1, 20, {}, 59, auth59("us:er", "pw"), -1, 11},
       {"59: an empty name", kAuth1, 20, {}, 59, auth59("", "pw"), -1, 7},
@@ -373,9 +373,9 @@ std::vector<Case> cases() {
       {"59: a password longer than the model's 16", kAuth1, 20, {}, 59, auth59("user", repeat(17, 'p')), -1, 7},
       {"59: a byte of 200 in the password", kAuth1, 20, {}, 59, auth59("user", "p\xC8w"), -1, 11},
       {"59: version 12, secure mode, empty password", kAuth2, 12,
-       [](ApiHandle, DrvContext* c) { ItemSetRaw(c, kAuthSecureMode, 1); }, 59, auth59("user", ""), -1, 7},
+       [](ApiHandle, DrvContext* c) { ItemSetRaw(c, kStatusJobidAuthSecureMode, 1); }, 59, auth59("user", ""), -1, 7},
       {"59: version 13, secure mode, empty password", kAuth2, 13,
-       [](ApiHandle, DrvContext* c) { ItemSetRaw(c, kAuthSecureMode, 1); }, 59, auth59("user", ""), 0, 0,
+       [](ApiHandle, DrvContext* c) { ItemSetRaw(c, kStatusJobidAuthSecureMode, 1); }, 59, auth59("user", ""), 0, 0,
        {{kAuthUserName, "user"}, {kAuthPassword, ""}}},
       // Item 60.
       {"60: no authentication", k8, 20, {}, 60, key60(0, ""), -1, 7},
@@ -385,7 +385,7 @@ std::vector<Case> cases() {
       {"60: a byte of 128 in the key", kAuth2, 20, {}, 60, key60(2, "k\x80y"), -1, 11},
       {"60: a control byte in the key", kAuth2, 20, {}, 60, key60(2, "k\x1Fy"), -1, 11},
       {"60: a key filling its field", kAuth2, 20, {}, 60,
-       [](JobIdTest&) { return Record(44).u32(4, 2).fill(8, 36, 'k'); }, -1, 7},
+       [](JobIdTest&) { return StatusJobidRecord(44).u32(4, 2).fill(8, 36, 'k'); }, -1, 7},
       {"60: mode 2 with a key", kAuth2, 20, {}, 60, key60(2, "netkey"), 0, 0, {{kNetworkKey, "netkey"}}},
       {"60: mode 0", kAuth2, 20, {}, 60, key60(0, ""), 0, 0, {}},
   };
@@ -409,13 +409,13 @@ TEST_F(JobIdTest, CaseTableAtBothDisplayUnits) {
         const ApiHandle h = open(c.variant, c.api);
         ASSERT_NE(h, 0u);
         DrvContext* ctx = ctxOf(h);
-        ItemSetRaw(ctx, kDspUnit, unit);
+        ItemSetRaw(ctx, kStatusJobidDspUnit, unit);
         if (c.variant.authLevel) {
-          ItemSetRaw(ctx, kAuthMode, 1);
-          ItemSetRaw(ctx, kAuthSecureMode, 0);
+          ItemSetRaw(ctx, kStatusJobidAuthMode, 1);
+          ItemSetRaw(ctx, kStatusJobidAuthSecureMode, 0);
         }
         if (c.before) c.before(h, ctx);
-        Record r = c.record(*this);
+        StatusJobidRecord r = c.record(*this);
         ZELTDrvSetStatus(h, 9, nullptr, nullptr, 0);  // a last error to overwrite
         const int32_t result = set(h, c.id, r);
         EXPECT_EQ(result, c.result);
@@ -423,7 +423,7 @@ TEST_F(JobIdTest, CaseTableAtBothDisplayUnits) {
           EXPECT_EQ(ZELTDrvGetLastError(h), c.api >= 9 ? int32_t(c.error) : -1);
         } else {
           for (const auto& [setting, text] : c.texts) EXPECT_EQ(settingText(ctx, setting), text) << setting;
-          if (c.method) EXPECT_EQ(ItemGetRaw(ctx, kPrnMethod, nullptr), *c.method);
+          if (c.method) EXPECT_EQ(ItemGetRaw(ctx, kStatusJobidPrnMethod, nullptr), *c.method);
         }
         disable(h);
       }
@@ -436,7 +436,7 @@ TEST_F(JobIdTest, CaseTableAtBothDisplayUnits) {
 TEST_F(JobIdTest, SetsWriteTheStoreAndTheIniGetsReportWithinTheirVersion) {
   const ApiHandle h = open(k8);
   DrvContext* ctx = ctxOf(h);
-  Record sec = jobRecord(3, 1, 0x83);
+  StatusJobidRecord sec = jobRecord(3, 1, 0x83);
   sec.text(12, "bob").text(21, "1234").text(390, "56781234");
   ASSERT_EQ(ZELTDrvSetStatus(h, 10, sec.data(), nullptr, 0), 0);
   EXPECT_EQ(stored(h, kUserId, 0x8), "bob");
@@ -444,14 +444,14 @@ TEST_F(JobIdTest, SetsWriteTheStoreAndTheIniGetsReportWithinTheirVersion) {
   EXPECT_EQ(printerString(u"PrnMethod"), u"1");
 
   // Hold changes the document name in the settings only.
-  Record hold = jobRecord(3, 8, 0x201);
+  StatusJobidRecord hold = jobRecord(3, 8, 0x201);
   hold.text(12, "bob").text(48, "held");
   ASSERT_EQ(ZELTDrvSetStatus(h, 10, hold.data(), nullptr, 0), 0);
   EXPECT_EQ(settingText(ctx, kDocumentName), "held");
   EXPECT_EQ(stored(h, kDocumentName, 0x10), "");
 
   // The overlay's full path, saved under its key.
-  Record ovl = jobRecord(3, 7, 0x40);
+  StatusJobidRecord ovl = jobRecord(3, 7, 0x40);
   const std::string path = folderAnsi() + "\\over.rpo";
   ovl.text(130, path);
   ASSERT_EQ(ZELTDrvSetStatus(h, 10, ovl.data(), nullptr, 0), 0);
@@ -461,11 +461,11 @@ TEST_F(JobIdTest, SetsWriteTheStoreAndTheIniGetsReportWithinTheirVersion) {
 
   // Save with shared printer data: applied and saved under its key, and
   // reported by the newest get.
-  Record save = jobRecord(3, 9, 0x4001);
+  StatusJobidRecord save = jobRecord(3, 9, 0x4001);
   save.text(12, "bob").u32(480, 1);
   ASSERT_EQ(ZELTDrvSetStatus(h, 10, save.data(), nullptr, 0), 0);
   EXPECT_EQ(printerString(u"SharedPrnData"), u"1");
-  Record shared(484, 0);
+  StatusJobidRecord shared(484, 0);
   ASSERT_EQ(ZELTDrvGetStatus(h, 10, shared.data(), 0), 484);
   uint32_t value = 0;
   std::memcpy(&value, shared.bytes.data() + 480, 4);
@@ -475,7 +475,7 @@ TEST_F(JobIdTest, SetsWriteTheStoreAndTheIniGetsReportWithinTheirVersion) {
   // Gets: version 0 at 20 is version 3; a version-1 get on a length-8
   // model is refused; version 2 answers 408 with its flags; nothing is
   // written past a version's size.
-  Record v3(484, 0);
+  StatusJobidRecord v3(484, 0);
   EXPECT_EQ(ZELTDrvGetStatus(h, 10, v3.data(), 0), 484);
   uint32_t word = 0;
   std::memcpy(&word, v3.bytes.data(), 4);
@@ -489,17 +489,17 @@ TEST_F(JobIdTest, SetsWriteTheStoreAndTheIniGetsReportWithinTheirVersion) {
   EXPECT_EQ(std::string(reinterpret_cast<char*>(v3.bytes.data()) + 390), "56781234");
   EXPECT_EQ(std::string(reinterpret_cast<char*>(v3.bytes.data()) + 408), "held");
 
-  Record v1(392, 0);
+  StatusJobidRecord v1(392, 0);
   EXPECT_EQ(ZELTDrvGetStatus(h, 10, v1.data(), 1), -1);
   EXPECT_EQ(ZELTDrvGetLastError(h), 6);
-  Record v2(408, 0);
+  StatusJobidRecord v2(408, 0);
   EXPECT_EQ(ZELTDrvGetStatus(h, 10, v2.data(), 2), 408);
   std::memcpy(&word, v2.bytes.data() + 8, 4);
   EXPECT_EQ(word, 0x1F9u);
   EXPECT_EQ(ZELTDrvGetStatus(h, 10, nullptr, 0), 484);
 
   // Item 26 reports the store's user ID; 59 and 60 the mode only.
-  Record u(392, 1);
+  StatusJobidRecord u(392, 1);
   u.u32(8, 0xFFFF).text(21, "9999");
   EXPECT_EQ(ZELTDrvGetStatus(h, 26, u.data(), 1), 392);
   uint32_t flags = 0;
@@ -514,7 +514,7 @@ TEST_F(JobIdTest, SetsWriteTheStoreAndTheIniGetsReportWithinTheirVersion) {
   // At interface 10 the newest get is refused; on a length-4 model a
   // version-1 get fills 392 bytes and no more.
   const ApiHandle h4 = open(k4, 10);
-  Record old(484, 0);
+  StatusJobidRecord old(484, 0);
   EXPECT_EQ(ZELTDrvGetStatus(h4, 10, old.data(), 0), -1);
   EXPECT_EQ(ZELTDrvGetLastError(h4), 6);
   std::vector<BYTE> exact(392, 0xEE);
@@ -532,10 +532,10 @@ TEST_F(JobIdTest, AuthenticationModeReadsBothSettings) {
     uint32_t reported;
   } rows[] = {{0, 0, 0}, {0, 1, 0}, {1, 0, 1}, {1, 1, 2}};
   for (const Row& r : rows) {
-    ItemSetRaw(ctx, kAuthMode, r.mode);
-    ItemSetRaw(ctx, kAuthSecureMode, r.secure);
+    ItemSetRaw(ctx, kStatusJobidAuthMode, r.mode);
+    ItemSetRaw(ctx, kStatusJobidAuthSecureMode, r.secure);
     for (uint32_t id : {59u, 60u}) {
-      Record rec(id == 59 ? 524 : 44, 1);
+      StatusJobidRecord rec(id == 59 ? 524 : 44, 1);
       ASSERT_EQ(ZELTDrvGetStatus(h, id, rec.data(), 1), id == 59 ? 524 : 44);
       uint32_t mode = 0;
       std::memcpy(&mode, rec.bytes.data() + 4, 4);
@@ -543,11 +543,11 @@ TEST_F(JobIdTest, AuthenticationModeReadsBothSettings) {
     }
   }
   // A set of 60 writes both settings to printer data.
-  Record two = Record(44).u32(4, 2).text(8, "netkey");
+  StatusJobidRecord two = StatusJobidRecord(44).u32(4, 2).text(8, "netkey");
   ASSERT_EQ(ZELTDrvSetStatus(h, 60, two.data(), nullptr, 0), 0);
   EXPECT_EQ(stored(h, kNetworkKey, 0x2000), "netkey");
-  EXPECT_EQ(ItemGetRaw(ctx, kAuthMode, nullptr), 1u);
-  EXPECT_EQ(ItemGetRaw(ctx, kAuthSecureMode, nullptr), 1u);
+  EXPECT_EQ(ItemGetRaw(ctx, kStatusJobidAuthMode, nullptr), 1u);
+  EXPECT_EQ(ItemGetRaw(ctx, kStatusJobidAuthSecureMode, nullptr), 1u);
 }
 
 // ---- Admin-only sets and failed writes ----------------------------------------------------
@@ -565,7 +565,7 @@ TEST_F(JobIdTest, NetworkKeyNeedsAnAdministratorAndItsFailedWritesChangeNothing)
   const std::string modeBefore = printerValue(u"AuthenticationMode");
   const std::string secureBefore = printerValue(u"AuthenticationSecureMode");
   for (uint32_t mode : {0u, 1u, 2u}) {
-    Record r = Record(44).u32(4, mode).text(8, "key");
+    StatusJobidRecord r = StatusJobidRecord(44).u32(4, mode).text(8, "key");
     EXPECT_EQ(set(h, 60, r), -1);
     EXPECT_EQ(ZELTDrvGetLastError(h), 14);
   }
@@ -575,20 +575,20 @@ TEST_F(JobIdTest, NetworkKeyNeedsAnAdministratorAndItsFailedWritesChangeNothing)
   // As an administrator: the first, then the second printer-data write
   // fails; the settings and printer data stay as they were.
   asUser(true);
-  ItemSetRaw(ctx, kAuthMode, 0);
-  ItemSetRaw(ctx, kAuthSecureMode, 0);
-  Record none = Record(44).u32(4, 0);
+  ItemSetRaw(ctx, kStatusJobidAuthMode, 0);
+  ItemSetRaw(ctx, kStatusJobidAuthSecureMode, 0);
+  StatusJobidRecord none = StatusJobidRecord(44).u32(4, 0);
   ASSERT_EQ(ZELTDrvSetStatus(h, 60, none.data(), nullptr, 0), 0);
   const std::string modeOff = printerValue(u"AuthenticationMode");
   const std::string secureOff = printerValue(u"AuthenticationSecureMode");
   for (int skip : {0, 1}) {
     SCOPED_TRACE(skip);
-    Record two = Record(44).u32(4, 2).text(8, "key");
+    StatusJobidRecord two = StatusJobidRecord(44).u32(4, 2).text(8, "key");
     zplat::faults::arm("spooler.setdata", skip, 1);
     EXPECT_EQ(set(h, 60, two), -1);
     zplat::faults::clear();
-    EXPECT_EQ(ItemGetRaw(ctx, kAuthMode, nullptr), 0u);
-    EXPECT_EQ(ItemGetRaw(ctx, kAuthSecureMode, nullptr), 0u);
+    EXPECT_EQ(ItemGetRaw(ctx, kStatusJobidAuthMode, nullptr), 0u);
+    EXPECT_EQ(ItemGetRaw(ctx, kStatusJobidAuthSecureMode, nullptr), 0u);
     EXPECT_EQ(printerValue(u"AuthenticationMode"), modeOff);
     EXPECT_EQ(printerValue(u"AuthenticationSecureMode"), secureOff);
   }
@@ -599,7 +599,7 @@ TEST_F(JobIdTest, NetworkKeyNeedsAnAdministratorAndItsFailedWritesChangeNothing)
 TEST_F(JobIdTest, JobTypeKeysSaveFirstAndAFailedSetPutsThemBack) {
   const ApiHandle h = open(k8);
   DrvContext* ctx = ctxOf(h);
-  Record first = jobRecord(3, 0, 0x1);
+  StatusJobidRecord first = jobRecord(3, 0, 0x1);
   first.text(12, "keep");
   ASSERT_EQ(ZELTDrvSetStatus(h, 10, first.data(), nullptr, 0), 0);
   const std::string storeBefore = stored(h, kUserId, 0x8);
@@ -608,7 +608,7 @@ TEST_F(JobIdTest, JobTypeKeysSaveFirstAndAFailedSetPutsThemBack) {
   const std::u16string overlayBefore = printerString(u"OverlayDataPath");
 
   // The method's save fails: refused with 100 before the store is written.
-  Record sec = jobRecord(3, 1, 0x3);
+  StatusJobidRecord sec = jobRecord(3, 1, 0x3);
   sec.text(12, "other").text(21, "1234");
   zplat::faults::arm("file.write", 0, 1);
   EXPECT_EQ(set(h, 10, sec), -1);
@@ -619,7 +619,7 @@ TEST_F(JobIdTest, JobTypeKeysSaveFirstAndAFailedSetPutsThemBack) {
 
   // The method saves, the overlay path's save fails: the method's key is
   // stored again from the restored settings.
-  Record ovl = jobRecord(3, 7, 0x40);
+  StatusJobidRecord ovl = jobRecord(3, 7, 0x40);
   ovl.text(130, folderAnsi() + "\\over.rpo");
   for (int skip = 1; skip < 40; ++skip) {
     SCOPED_TRACE(skip);
@@ -631,11 +631,11 @@ TEST_F(JobIdTest, JobTypeKeysSaveFirstAndAFailedSetPutsThemBack) {
     if (result == -1) {
       EXPECT_EQ(printerString(u"PrnMethod"), methodBefore);
       EXPECT_EQ(printerString(u"OverlayDataPath"), overlayBefore);
-      EXPECT_EQ(ItemGetRaw(ctx, kPrnMethod, nullptr), 0u);
+      EXPECT_EQ(ItemGetRaw(ctx, kStatusJobidPrnMethod, nullptr), 0u);
     } else {
       // A later write failed that the set does not depend on; undo it for
       // the next round.
-      Record back = jobRecord(3, 0, 0);
+      StatusJobidRecord back = jobRecord(3, 0, 0);
       ASSERT_EQ(ZELTDrvSetStatus(h, 10, back.data(), nullptr, 0), 0);
       setPrinterString(u"OverlayDataPath", overlayBefore.empty() ? nullptr : overlayBefore.c_str());
     }
@@ -650,12 +650,12 @@ TEST_F(JobIdTest, EachAllocationAndWriteOfASetFailsWholly) {
   DrvContext* ctx = ctxOf(h);
   struct Item {
     uint32_t id;
-    std::function<Record()> record;
+    std::function<StatusJobidRecord()> record;
   } items[] = {
       {10, [] { return jobRecord(3, 1, 0x83).text(12, "bob").text(21, "1234").text(390, "5678"); }},
-      {26, [] { return Record(392).text(12, "carol"); }},
-      {59, [] { return Record(524).text(8, "user").text(265, "pw"); }},
-      {60, [] { return Record(44).u32(4, 2).text(8, "netkey"); }},
+      {26, [] { return StatusJobidRecord(392).text(12, "carol"); }},
+      {59, [] { return StatusJobidRecord(524).text(8, "user").text(265, "pw"); }},
+      {60, [] { return StatusJobidRecord(44).u32(4, 2).text(8, "netkey"); }},
   };
   const char16_t* const keys[] = {u"PrnMethod", u"OverlayDataPath", u"SharedPrnData"};
   for (const char* point : {"alloc", "file.write", "spooler.setdata"}) {
@@ -663,14 +663,14 @@ TEST_F(JobIdTest, EachAllocationAndWriteOfASetFailsWholly) {
       for (int k = 1; k < 5000; ++k) {
         SCOPED_TRACE(std::string(point) + " / " + std::to_string(it.id) + " / " + std::to_string(k));
         // Each round changes what it sets: the method and modes go back.
-        ItemSetRaw(ctx, kPrnMethod, 0);
+        ItemSetRaw(ctx, kStatusJobidPrnMethod, 0);
         setPrinterString(u"PrnMethod", u"0");
-        ItemSetRaw(ctx, kAuthMode, 1);
-        ItemSetRaw(ctx, kAuthSecureMode, 0);
+        ItemSetRaw(ctx, kStatusJobidAuthMode, 1);
+        ItemSetRaw(ctx, kStatusJobidAuthSecureMode, 0);
         std::vector<std::u16string> keysBefore;
         for (const char16_t* key : keys) keysBefore.push_back(printerString(key));
         const int openBefore = zplat::spooler::openPrinterHandles();
-        Record r = it.record();
+        StatusJobidRecord r = it.record();
         zplat::faults::arm(point, k - 1, 1);
         const int32_t result = set(h, it.id, r);
         const bool hit = zplat::faults::calls(point) >= k;
@@ -693,7 +693,7 @@ TEST_F(JobIdTest, EachAllocationAndWriteOfASetFailsWholly) {
 // applies to these records too.
 TEST_F(JobIdTest, ANewerRecordAppliesAsTheNewest) {
   const ApiHandle h = open(k8);
-  Record r = jobRecord(3, 0, 0x1);
+  StatusJobidRecord r = jobRecord(3, 0, 0x1);
   r.u32(0, 7).text(12, "zed");
   EXPECT_EQ(ZELTDrvSetStatus(h, 10, r.data(), nullptr, 2), 3);
   EXPECT_NE(settingText(ctxOf(h), kUserId), "zed");
@@ -710,7 +710,7 @@ namespace {
 TEST_F(JobIdTest, AStoreRefusingOneItemLeavesTheOthersWritten) {
   const ApiHandle h = open(k8);
   script("[fail]\nset.4=31\n");
-  Record sec = jobRecord(3, 1, 0x3);
+  StatusJobidRecord sec = jobRecord(3, 1, 0x3);
   sec.text(12, "bob").text(21, "1234");
   EXPECT_EQ(ZELTDrvSetStatus(h, 10, sec.data(), nullptr, 0), 0);
   EXPECT_EQ(settingText(ctxOf(h), kUserId), "bob");

@@ -44,17 +44,17 @@ struct Masked {
     for (size_t i = 0; i < N; ++i) bytes[i] = plain[i] ? static_cast<char>(plain[i] ^ kMask) : 0;
   }
 };
-constexpr Masked kJobPassword("48215937");
-constexpr Masked kStoredPassword("90628417");
+constexpr Masked kStatusJobidCanariesJobPassword("48215937");
+constexpr Masked kStatusJobidCanariesStoredPassword("90628417");
 constexpr Masked kSavePassword("17394628");
-constexpr Masked kAuthPassword("AuthPwCanaryQ7v");
-constexpr Masked kNetworkKey("NetKeyCanaryZ3pR8sTy");
+constexpr Masked kStatusJobidCanariesAuthPassword("AuthPwCanaryQ7v");
+constexpr Masked kStatusJobidCanariesNetworkKey("NetKeyCanaryZ3pR8sTy");
 // The user code while the store holds none (the store takes it), then while
 // it holds one (the printer-data value "JCUserCode" takes it).
 constexpr Masked kStoreUserCode("73950286");
 constexpr Masked kDataUserCode("26048173");
-const char* const kAll[] = {kJobPassword.bytes, kStoredPassword.bytes, kSavePassword.bytes, kAuthPassword.bytes,
-                            kNetworkKey.bytes,  kStoreUserCode.bytes,  kDataUserCode.bytes};
+const char* const kAll[] = {kStatusJobidCanariesJobPassword.bytes, kStatusJobidCanariesStoredPassword.bytes, kSavePassword.bytes, kStatusJobidCanariesAuthPassword.bytes,
+                            kStatusJobidCanariesNetworkKey.bytes,  kStoreUserCode.bytes,  kDataUserCode.bytes};
 constexpr size_t kStoreUserCodeAt = 5, kDataUserCodeAt = 6;
 
 // The 8-character pieces of every canary: 8 bytes in ANSI, 16 in UTF-16LE,
@@ -209,7 +209,7 @@ __attribute__((noinline)) void putCanary(std::vector<BYTE>& record, size_t at, c
   for (size_t i = 0; masked[i]; ++i) record[at + i] = static_cast<BYTE>(static_cast<uint8_t>(masked[i]) ^ kMask);
 }
 void putText(std::vector<BYTE>& record, size_t at, const char* text) { std::memcpy(&record[at], text, std::strlen(text)); }
-void putU32(std::vector<BYTE>& record, size_t at, uint32_t v) { std::memcpy(&record[at], &v, 4); }
+void statusJobidCanariesPutU32(std::vector<BYTE>& record, size_t at, uint32_t v) { std::memcpy(&record[at], &v, 4); }
 __attribute__((noinline)) void wipe(std::vector<BYTE>& record) { SysWipeMemory(record.data(), record.size()); }
 __attribute__((noinline)) void wipeStackBelow() {
   volatile uint8_t area[64 * 1024];
@@ -293,7 +293,7 @@ TEST_F(JobIdCanaries, NoCopyOutsideTheStoreAfterSetsAndGets) {
   {
     auto userCode = [](const char* masked, const char* after = "") {
       std::vector<BYTE> r(300, 0);
-      putU32(r, 0, 1), putU32(r, 4, 246);
+      statusJobidCanariesPutU32(r, 0, 1), statusJobidCanariesPutU32(r, 4, 246);
       putCanary(r, 40, masked);
       putText(r, 40 + std::strlen(masked), after);
       return r;
@@ -313,10 +313,10 @@ TEST_F(JobIdCanaries, NoCopyOutsideTheStoreAfterSetsAndGets) {
     // not hold yet.
     auto security = [](const char* id) {
       std::vector<BYTE> r(484, 0);
-      putU32(r, 0, 3), putU32(r, 4, 1), putU32(r, 8, 0x83);
+      statusJobidCanariesPutU32(r, 0, 3), statusJobidCanariesPutU32(r, 4, 1), statusJobidCanariesPutU32(r, 8, 0x83);
       putText(r, 12, id);
       putText(r, 21, "4821");
-      putCanary(r, 390, kJobPassword.bytes);
+      putCanary(r, 390, kStatusJobidCanariesJobPassword.bytes);
       return r;
     };
     run(10, security("bob"), -1, "file.write");
@@ -325,11 +325,11 @@ TEST_F(JobIdCanaries, NoCopyOutsideTheStoreAfterSetsAndGets) {
   }
   {
     std::vector<BYTE> r(484, 0);
-    putU32(r, 0, 3), putU32(r, 4, 3), putU32(r, 8, 0x100);
-    putCanary(r, 399, kStoredPassword.bytes);
+    statusJobidCanariesPutU32(r, 0, 3), statusJobidCanariesPutU32(r, 4, 3), statusJobidCanariesPutU32(r, 8, 0x100);
+    putCanary(r, 399, kStatusJobidCanariesStoredPassword.bytes);
     run(10, r, 0);
     std::vector<BYTE> s(484, 0);
-    putU32(s, 0, 3), putU32(s, 4, 9), putU32(s, 8, 0x801);
+    statusJobidCanariesPutU32(s, 0, 3), statusJobidCanariesPutU32(s, 4, 9), statusJobidCanariesPutU32(s, 8, 0x801);
     putText(s, 12, "bob");
     putCanary(s, 399, kSavePassword.bytes);
     run(10, s, 0);
@@ -337,37 +337,37 @@ TEST_F(JobIdCanaries, NoCopyOutsideTheStoreAfterSetsAndGets) {
   // Item 26 around them.
   {
     std::vector<BYTE> r(392, 0);
-    putU32(r, 0, 1);
+    statusJobidCanariesPutU32(r, 0, 1);
     putText(r, 12, "carol");
     run(26, r, 0);
   }
   // Item 59: applied, and refused for a colon in the name.
   {
     std::vector<BYTE> r(524, 0);
-    putU32(r, 0, 1);
+    statusJobidCanariesPutU32(r, 0, 1);
     putText(r, 8, "user1");
-    putCanary(r, 265, kAuthPassword.bytes);
+    putCanary(r, 265, kStatusJobidCanariesAuthPassword.bytes);
     run(59, r, 0);
     std::vector<BYTE> bad(524, 0);
-    putU32(bad, 0, 1);
+    statusJobidCanariesPutU32(bad, 0, 1);
     putText(bad, 8, "us:er");
-    putCanary(bad, 265, kAuthPassword.bytes);
+    putCanary(bad, 265, kStatusJobidCanariesAuthPassword.bytes);
     run(59, bad, -1);
   }
   // Item 60: applied, and refused for a failed printer-data write.
   {
     std::vector<BYTE> r(44, 0);
-    putU32(r, 0, 1), putU32(r, 4, 2);
-    putCanary(r, 8, kNetworkKey.bytes);
+    statusJobidCanariesPutU32(r, 0, 1), statusJobidCanariesPutU32(r, 4, 2);
+    putCanary(r, 8, kStatusJobidCanariesNetworkKey.bytes);
     run(60, r, 0);
-    putU32(r, 0, 1), putU32(r, 4, 2);
-    putCanary(r, 8, kNetworkKey.bytes);
+    statusJobidCanariesPutU32(r, 0, 1), statusJobidCanariesPutU32(r, 4, 2);
+    putCanary(r, 8, kStatusJobidCanariesNetworkKey.bytes);
     run(60, r, -1, "spooler.setdata");
   }
   // The gets hand the passwords to the caller's record, which wipes it.
   for (uint32_t id : {10u, 26u, 59u, 60u, 50u}) {
     std::vector<BYTE> r(id == 10 ? 484 : id == 26 ? 392 : id == 59 ? 524 : id == 50 ? 300 : 44, 0);
-    if (id == 50) putU32(r, 0, 1), putU32(r, 4, 246);
+    if (id == 50) statusJobidCanariesPutU32(r, 0, 1), statusJobidCanariesPutU32(r, 4, 246);
     EXPECT_GT(ZELTDrvGetStatus(h, id, r.data(), 0), 0) << id;
     wipe(r);
   }

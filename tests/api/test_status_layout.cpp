@@ -23,7 +23,7 @@ using zelt::test::markedIds;
 using namespace layout_ids;
 
 enum : WORD {
-  kDspUnit = 171,
+  kStatusLayoutDspUnit = 171,
   kNupKindLock = 10421,
   kDuplexLock = 10423,
 };
@@ -37,7 +37,7 @@ uint32_t neg(uint32_t v) { return uint32_t(0) - v; }
 using Fields = std::vector<std::pair<size_t, uint32_t>>;
 using Settings = std::vector<std::pair<WORD, uint32_t>>;
 
-struct Case {
+struct StatusLayoutCase {
   const char* name;
   uint32_t id;
   uint32_t size;
@@ -54,7 +54,7 @@ struct Case {
 };
 
 TEST_F(LayoutStatusTest, EachSetStoresWhatItChecksAndEachRefusalChangesNothing) {
-  const Case cases[] = {
+  const StatusLayoutCase cases[] = {
       // ---- 11 scale
       {"11 fit to paper", 11, 32, {{0, 2}, {4, 2}, {28, 1}}, 0, -2, {}, {{kFuncSelectScale, 1}, {kScaleType, 2}}},
       {"11 both scales and the centring", 11, 32, {{0, 2}, {4, 3}, {8, 150}, {12, 80}, {16, 1}, {28, 1}}, 0, -2, {},
@@ -155,12 +155,12 @@ TEST_F(LayoutStatusTest, EachSetStoresWhatItChecksAndEachRefusalChangesNothing) 
       {"80 function 0", 80, 56, {{0, 1}, {4, 0}, {16, 9}}, 0, -2, {{kFunc2PerfectBind, 1}},
        {{kFunc2PerfectBind, 0}}},
   };
-  for (const Case& c : cases) {
+  for (const StatusLayoutCase& c : cases) {
     SCOPED_TRACE(c.name);
     const ApiHandle h = enableReal(c.api);
     ASSERT_NE(h, 0u);
     DrvContext* ctx = ctxOf(h);
-    ItemSetRaw(ctx, kDspUnit, c.unit);
+    ItemSetRaw(ctx, kStatusLayoutDspUnit, c.unit);
     for (const auto& [setting, v] : c.arrange) ItemSetRaw(ctx, setting, v);
     ApiSetLastError(h, 55);
     RecordBytes rec(c.size, 0);

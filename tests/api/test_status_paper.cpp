@@ -31,7 +31,7 @@ using zelt::test::captureRegions;
 using namespace paper_ids;
 
 enum : WORD {
-  kDspUnit = 171,
+  kStatusPaperDspUnit = 171,
   kSourceOption2 = 10025,
 };
 
@@ -101,7 +101,7 @@ class StatusPaper : public StatusTest {
     const ApiHandle h = enable();
     if (!h) return 0;
     init(h, version);
-    ItemSetRaw(ctxOf(h), kDspUnit, unit);
+    ItemSetRaw(ctxOf(h), kStatusPaperDspUnit, unit);
     return h;
   }
   DrvContext* ctxOf(ApiHandle h) { return StatusTest::ctxOf(h); }
@@ -438,7 +438,7 @@ TEST_F(StatusPaper, TrayInformation) {
   expectRanges(r, table[10], table[11]);
   ItemSetRaw(ctx, kSourceOption2, 0);
   // Under inch display: the metric columns converted.
-  ItemSetRaw(ctx, kDspUnit, 1);
+  ItemSetRaw(ctx, kStatusPaperDspUnit, 1);
   r = get(1);
   expectRanges(r, table[1], table[0]);
   EXPECT_EQ(field(r, 24), uint32_t(ItemGetInDisplayUnits(ctx, 0, 20408)));

@@ -16,23 +16,23 @@ using zelt::test::FixtureRows;
 using zelt::test::StatusTest;
 using zelt::test::statusScript;
 
-constexpr WORD kDmCopies = 12;
-constexpr WORD kDmColor = 15;
-constexpr WORD kMediaType = 54;
-constexpr WORD kFuncSelectDuplex = 58;
+constexpr WORD kStatusPassDmCopies = 12;
+constexpr WORD kStatusPassDmColor = 15;
+constexpr WORD kStatusPassMediaType = 54;
+constexpr WORD kStatusPassFuncSelectDuplex = 58;
 constexpr WORD kFuncSelectCover = 65;
-constexpr WORD kFuncSelectMargin = 67;
-constexpr WORD kDuplexType = 94;
+constexpr WORD kStatusPassFuncSelectMargin = 67;
+constexpr WORD kStatusPassDuplexType = 94;
 constexpr WORD kShiftDir = 95;
-constexpr WORD kStapleType = 121;
+constexpr WORD kStatusPassStapleType = 121;
 constexpr WORD kCoverType = 124;
-constexpr WORD kBrightness = 138;
-constexpr WORD kBrightnessLine = 991;
-constexpr WORD kDspUnit = 171;
-constexpr WORD kUseUserMacro = 176;
+constexpr WORD kStatusPassBrightness = 138;
+constexpr WORD kStatusPassBrightnessLine = 991;
+constexpr WORD kStatusPassDspUnit = 171;
+constexpr WORD kStatusPassUseUserMacro = 176;
 constexpr WORD kChapterNum = 1016;
 constexpr WORD kSmoothing = 182;
-constexpr int64_t kEnvelope = 276, kLabel = 262, kPlain = 258;
+constexpr int64_t kStatusPassEnvelope = 276, kLabel = 262, kPlain = 258;
 
 bool marked(const BYTE* bitmap, uint32_t id) { return (bitmap[(id - 1) >> 3] & (0x80u >> ((id - 1) & 7))) != 0; }
 
@@ -52,13 +52,13 @@ void handlerDoes(std::function<void(DrvContext*, void*)> change) {
 }
 
 TEST_F(StatusTest, ObjectVariantsByKind) {
-  EXPECT_EQ(ApiObjectVariant(nullptr, kBrightness, 0), 990);
-  EXPECT_EQ(ApiObjectVariant(nullptr, kBrightness, 1), 991);
-  EXPECT_EQ(ApiObjectVariant(nullptr, kBrightness, 2), 992);
-  EXPECT_EQ(ApiObjectVariant(nullptr, kBrightness, 3), kBrightness);
+  EXPECT_EQ(ApiObjectVariant(nullptr, kStatusPassBrightness, 0), 990);
+  EXPECT_EQ(ApiObjectVariant(nullptr, kStatusPassBrightness, 1), 991);
+  EXPECT_EQ(ApiObjectVariant(nullptr, kStatusPassBrightness, 2), 992);
+  EXPECT_EQ(ApiObjectVariant(nullptr, kStatusPassBrightness, 3), kStatusPassBrightness);
   EXPECT_EQ(ApiObjectVariant(nullptr, 163, 1), 1088);  // rdmQualityFuncColorRevision
   EXPECT_EQ(ApiObjectVariant(nullptr, 143, 2), 1007);  // rdmColorBalanceB
-  EXPECT_EQ(ApiObjectVariant(nullptr, kDmCopies, 0), kDmCopies);
+  EXPECT_EQ(ApiObjectVariant(nullptr, kStatusPassDmCopies, 0), kStatusPassDmCopies);
   EXPECT_EQ(ApiObjectVariant(nullptr, 0, 0), 0);
 }
 
@@ -66,8 +66,8 @@ TEST_F(StatusTest, ObjectVariantsByKind) {
 // rules would have turned the record's value into.
 TEST_F(StatusTest, ItemSetIsMarkedOnlyByItsOwnTest) {
   FixtureRows rows;
-  rows.handled(15, kDuplexType);
-  rows.handled(20, kDmCopies);
+  rows.handled(15, kStatusPassDuplexType);
+  rows.handled(20, kStatusPassDmCopies);
   const ApiHandle h = enableAt(rows);
   ASSERT_NE(h, 0u);
   struct Case {
@@ -79,7 +79,7 @@ TEST_F(StatusTest, ItemSetIsMarkedOnlyByItsOwnTest) {
                {15, 17, 17, false}, {15, 1, 2, false}, {20, 5, 1, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.id << " " << c.now << " " << c.record);
-    const WORD main = c.id == 15 ? kDuplexType : kDmCopies;
+    const WORD main = c.id == 15 ? kStatusPassDuplexType : kStatusPassDmCopies;
     handlerDoes([&](DrvContext* x, void*) { ItemSetRaw(x, main, c.now); });
     CommonRecord rec;
     rec.value = c.record;
@@ -92,12 +92,12 @@ TEST_F(StatusTest, ItemSetIsMarkedOnlyByItsOwnTest) {
 // Other items by their related settings, availability and switch rules.
 TEST_F(StatusTest, OtherItemsAreMarkedByWhatChangedAndIsStillAvailable) {
   FixtureRows rows;
-  rows.handled(9, kDmCopies);
+  rows.handled(9, kStatusPassDmCopies);
   rows.handled(12, kFuncSelectCover, {kFuncSelectCover, kCoverType});  // switch rule, mode 3
-  rows.handled(16, kDuplexType);                                       // state judge: duplex on
+  rows.handled(16, kStatusPassDuplexType);                                       // state judge: duplex on
   rows.handled(17, kSmoothing);                                        // exclusion: media not plain
-  rows.handled(18, kFuncSelectMargin, {kFuncSelectMargin, kShiftDir});
-  rows.handled(40, kBrightness);                                       // per-object variants
+  rows.handled(18, kStatusPassFuncSelectMargin, {kStatusPassFuncSelectMargin, kShiftDir});
+  rows.handled(40, kStatusPassBrightness);                                       // per-object variants
   // A model with a shift-margin range: status 18 keeps its mark.
   rows.caps(34).query = [](DrvContext*, uint32_t, void*) -> int32_t { return 1; };
   const ApiHandle h = enableAt(rows);
@@ -115,30 +115,30 @@ TEST_F(StatusTest, OtherItemsAreMarkedByWhatChangedAndIsStillAvailable) {
        [](DrvContext* x) { ItemSetRaw(x, kCoverType, ItemGetRaw(x, kCoverType, nullptr) + 1); }, {}},
       {"shift direction with the margin unchanged", [](DrvContext*) {},
        [](DrvContext* x) { ItemSetRaw(x, kShiftDir, ItemGetRaw(x, kShiftDir, nullptr) + 1); }, {}},
-      {"shift direction with the margin", [](DrvContext* x) { ItemSetRaw(x, kFuncSelectMargin, 0); },
+      {"shift direction with the margin", [](DrvContext* x) { ItemSetRaw(x, kStatusPassFuncSelectMargin, 0); },
        [](DrvContext* x) {
          ItemSetRaw(x, kShiftDir, ItemGetRaw(x, kShiftDir, nullptr) + 1);
-         ItemSetRaw(x, kFuncSelectMargin, 1);
+         ItemSetRaw(x, kStatusPassFuncSelectMargin, 1);
        },
        {18}},
-      {"newly disabled duplex type", [](DrvContext* x) { ItemSetRaw(x, kFuncSelectDuplex, 0); },
+      {"newly disabled duplex type", [](DrvContext* x) { ItemSetRaw(x, kStatusPassFuncSelectDuplex, 0); },
        [](DrvContext* x) {
-         ItemSetRaw(x, kFuncSelectDuplex, 1);
-         ItemSetRaw(x, kDuplexType, 2);
+         ItemSetRaw(x, kStatusPassFuncSelectDuplex, 1);
+         ItemSetRaw(x, kStatusPassDuplexType, 2);
        },
        {15, 16}},  // the duplex item follows its switch and type
-      {"duplex type already disabled", [](DrvContext* x) { ItemSetRaw(x, kFuncSelectDuplex, 1); },
-       [](DrvContext* x) { ItemSetRaw(x, kDuplexType, ItemGetRaw(x, kDuplexType, nullptr) == 1 ? 2 : 1); }, {}},
-      {"smoothing", [](DrvContext* x) { ItemSetRaw(x, kFuncSelectDuplex, 0); },
+      {"duplex type already disabled", [](DrvContext* x) { ItemSetRaw(x, kStatusPassFuncSelectDuplex, 1); },
+       [](DrvContext* x) { ItemSetRaw(x, kStatusPassDuplexType, ItemGetRaw(x, kStatusPassDuplexType, nullptr) == 1 ? 2 : 1); }, {}},
+      {"smoothing", [](DrvContext* x) { ItemSetRaw(x, kStatusPassFuncSelectDuplex, 0); },
        [](DrvContext* x) { ItemSetRaw(x, kSmoothing, 2); }, {17}},
       {"newly excluded smoothing", [](DrvContext*) {},
        [](DrvContext* x) {
-         ItemSetRaw(x, kMediaType, kLabel);
+         ItemSetRaw(x, kStatusPassMediaType, kLabel);
          ItemSetRaw(x, kSmoothing, 2);
        },
        {3}},  // the media type's own item sees its change
       {"line art brightness", [](DrvContext*) {},
-       [](DrvContext* x) { ItemSetRaw(x, kBrightnessLine, ItemGetRaw(x, kBrightnessLine, nullptr) + 3); }, {40}},
+       [](DrvContext* x) { ItemSetRaw(x, kStatusPassBrightnessLine, ItemGetRaw(x, kStatusPassBrightnessLine, nullptr) + 3); }, {40}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -154,7 +154,7 @@ TEST_F(StatusTest, OtherItemsAreMarkedByWhatChangedAndIsStillAvailable) {
     EXPECT_EQ(markedIds(bitmap, 64), c.marks);
     // Back to a plain start: media and staple as the model has them.
     handlerDoes([](DrvContext* x, void*) {
-      ItemSetRaw(x, kMediaType, kPlain);
+      ItemSetRaw(x, kStatusPassMediaType, kPlain);
       ItemSetRaw(x, kSmoothing, 1);
     });
     ASSERT_EQ(ApiSetStatus(h, 9, &rec, nullptr, 0), 0);
@@ -165,17 +165,17 @@ TEST_F(StatusTest, OtherItemsAreMarkedByWhatChangedAndIsStillAvailable) {
 // a set clears status 18's bit whatever the pass marked.
 TEST_F(StatusTest, NoShiftMarginRangeClearsStatusEighteen) {
   FixtureRows rows;
-  rows.handled(9, kDmCopies);
-  rows.handled(18, kFuncSelectMargin, {kFuncSelectMargin, kShiftDir});
+  rows.handled(9, kStatusPassDmCopies);
+  rows.handled(18, kStatusPassFuncSelectMargin, {kStatusPassFuncSelectMargin, kShiftDir});
   const ApiHandle h = enableAt(rows);
   ASSERT_NE(h, 0u);
   ASSERT_EQ(ApiGetCaps(h, 34, nullptr), 0);
-  handlerDoes([](DrvContext* x, void*) { ItemSetRaw(x, kFuncSelectMargin, 0); });
+  handlerDoes([](DrvContext* x, void*) { ItemSetRaw(x, kStatusPassFuncSelectMargin, 0); });
   CommonRecord rec;
   ASSERT_EQ(ApiSetStatus(h, 9, &rec, nullptr, 0), 0);
   handlerDoes([](DrvContext* x, void*) {
     ItemSetRaw(x, kShiftDir, ItemGetRaw(x, kShiftDir, nullptr) + 1);
-    ItemSetRaw(x, kFuncSelectMargin, 1);
+    ItemSetRaw(x, kStatusPassFuncSelectMargin, 1);
   });
   BYTE bitmap[64];
   std::memset(bitmap, 0xA5, sizeof bitmap);
@@ -185,29 +185,29 @@ TEST_F(StatusTest, NoShiftMarginRangeClearsStatusEighteen) {
 
 TEST_F(StatusTest, RulesRunWithoutABitmap) {
   FixtureRows rows;
-  rows.handled(9, kFuncSelectDuplex);
+  rows.handled(9, kStatusPassFuncSelectDuplex);
   const ApiHandle h = enableAt(rows);
   ASSERT_NE(h, 0u);
   DrvContext* ctx = ctxOf(h);
   // Duplex on envelopes: the duplex rules turn it off.
   handlerDoes([](DrvContext* x, void*) {
-    ItemSetRaw(x, kMediaType, kEnvelope);
-    ItemSetRaw(x, kFuncSelectDuplex, 1);
+    ItemSetRaw(x, kStatusPassMediaType, kStatusPassEnvelope);
+    ItemSetRaw(x, kStatusPassFuncSelectDuplex, 1);
   });
   CommonRecord rec;
   ASSERT_EQ(ApiSetStatus(h, 9, &rec, nullptr, 0), 0);
-  EXPECT_EQ(ItemGetRaw(ctx, kFuncSelectDuplex, nullptr), 0u);
+  EXPECT_EQ(ItemGetRaw(ctx, kStatusPassFuncSelectDuplex, nullptr), 0u);
 }
 
 TEST_F(StatusTest, ColourMacroTurnsOnBelowVersionSixOnly) {
   for (int32_t version : {5, 6}) {
     SCOPED_TRACE(version);
     FixtureRows rows;
-    rows.handled(35, kDmColor);
+    rows.handled(35, kStatusPassDmColor);
     const ApiHandle h = enableAt(rows, version);
     ASSERT_NE(h, 0u);
     DrvContext* ctx = ctxOf(h);
-    ItemSetRaw(ctx, kUseUserMacro, 0);
+    ItemSetRaw(ctx, kStatusPassUseUserMacro, 0);
     CommonRecord rec;
     BYTE bitmap[32];
     const int32_t r = ApiSetStatus(h, 35, &rec, version < 6 ? bitmap : nullptr, 0);
@@ -215,7 +215,7 @@ TEST_F(StatusTest, ColourMacroTurnsOnBelowVersionSixOnly) {
     // user macros, refuses the colour item at the macro gate (its error
     // shows from version 9).
     EXPECT_EQ(r, version < 6 ? 0 : -1);
-    EXPECT_EQ(ItemGetRaw(ctx, kUseUserMacro, nullptr), version < 6 ? 1u : 0u);
+    EXPECT_EQ(ItemGetRaw(ctx, kStatusPassUseUserMacro, nullptr), version < 6 ? 1u : 0u);
     disable(h);
   }
 }
@@ -247,7 +247,7 @@ TEST_F(StatusTest, TheChapterItemStoresItsTable) {
 
 TEST_F(StatusTest, CustomPaperFromTheRecordInTheDisplayUnit) {
   FixtureRows rows;
-  rows.handled(7, kDmCopies);
+  rows.handled(7, kStatusPassDmCopies);
   const ApiHandle h = enableAt(rows);
   ASSERT_NE(h, 0u);
   DrvContext* ctx = ctxOf(h);
@@ -258,7 +258,7 @@ TEST_F(StatusTest, CustomPaperFromTheRecordInTheDisplayUnit) {
   } cases[] = {{0, 1500, 2500, 1500, 2500}, {1, 850, 1100, 2159, 2794}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.unit);
-    ItemSetRaw(ctx, kDspUnit, c.unit);
+    ItemSetRaw(ctx, kStatusPassDspUnit, c.unit);
     uint8_t rec[32] = {2};
     const uint32_t custom = 256;
     std::memcpy(rec + 4, &custom, 4);
@@ -277,9 +277,9 @@ TEST_F(StatusTest, CustomPaperFromTheRecordInTheDisplayUnit) {
 // stay those enable made, the bitmap takes the length of the call's version.
 TEST_F(StatusTest, VersionsChangedAfterEnable) {
   FixtureRows rows;
-  rows.handled(9, kDmCopies);
-  rows.handled(16, kDuplexType);
-  rows.handled(262, kDuplexType);
+  rows.handled(9, kStatusPassDmCopies);
+  rows.handled(16, kStatusPassDuplexType);
+  rows.handled(262, kStatusPassDuplexType);
   const ApiHandle a = enableAt(rows, 5);
   ASSERT_NE(a, 0u);
   EXPECT_EQ(ApiStateOfHandle(a)->availabilityRows, 36u);
@@ -288,7 +288,7 @@ TEST_F(StatusTest, VersionsChangedAfterEnable) {
   const ApiHandle b = enable("Q2");
   ASSERT_NE(b, 0u);
   init(b, 20);
-  handlerDoes([](DrvContext* x, void*) { ItemSetRaw(x, kDuplexType, ItemGetRaw(x, kDuplexType, nullptr) == 1 ? 2 : 1); });
+  handlerDoes([](DrvContext* x, void*) { ItemSetRaw(x, kStatusPassDuplexType, ItemGetRaw(x, kStatusPassDuplexType, nullptr) == 1 ? 2 : 1); });
   CommonRecord rec;
   BYTE bitmap[64];
   ASSERT_EQ(ApiSetStatus(a, 9, &rec, bitmap, 0), 0);

@@ -23,13 +23,13 @@ using zelt::test::StatusTest;
 using zelt::test::captureRegions;
 using zelt::test::statusScript;
 
-constexpr WORD kDmCopies = 12;
-constexpr WORD kFuncSelectDuplex = 58;
-constexpr WORD kDuplexType = 94;
-constexpr WORD kPerfectBindPos = 698;
-constexpr WORD kPrnMethod = 209;
+constexpr WORD kStatusRollbackDmCopies = 12;
+constexpr WORD kStatusRollbackFuncSelectDuplex = 58;
+constexpr WORD kStatusRollbackDuplexType = 94;
+constexpr WORD kStatusRollbackPerfectBindPos = 698;
+constexpr WORD kStatusRollbackPrnMethod = 209;
 constexpr WORD kChapterMax = 1014;
-constexpr WORD kChapterNum = 1016;
+constexpr WORD kStatusRollbackChapterNum = 1016;
 constexpr WORD kChapterUseTray1 = 1017;
 constexpr const char16_t* kProbeValue = u"ZeltStatusProbe";
 
@@ -37,10 +37,10 @@ constexpr const char16_t* kProbeValue = u"ZeltStatusProbe";
 int g_stamp = 0;
 void writeEverything(DrvContext* c) {
   ++g_stamp;
-  ItemSetRaw(c, kDmCopies, uint64_t(2 + g_stamp % 50));
-  ItemSetRaw(c, kFuncSelectDuplex, ItemGetRaw(c, kFuncSelectDuplex, nullptr) ? 0 : 1);
+  ItemSetRaw(c, kStatusRollbackDmCopies, uint64_t(2 + g_stamp % 50));
+  ItemSetRaw(c, kStatusRollbackFuncSelectDuplex, ItemGetRaw(c, kStatusRollbackFuncSelectDuplex, nullptr) ? 0 : 1);
   ItemSetRaw(c, kChapterUseTray1, uint64_t(100 + g_stamp % 100));
-  ItemSetRaw(c, kPrnMethod, ItemGetRaw(c, kPrnMethod, nullptr) == 3 ? 4 : 3);
+  ItemSetRaw(c, kStatusRollbackPrnMethod, ItemGetRaw(c, kStatusRollbackPrnMethod, nullptr) == 3 ? 4 : 3);
   // One more chapter start after the last, or the last one's tray changed
   // when the table is full.
   ChapterEntry* table = FmChapTable(c);
@@ -50,7 +50,7 @@ void writeEverything(DrvContext* c) {
     e.page = static_cast<int16_t>(used ? table[used - 1].page + 1 : 1);
     e.kind = 1;
     e.tray = 3;
-    ItemSetRaw(c, kChapterNum, uint64_t(used + 1));
+    ItemSetRaw(c, kStatusRollbackChapterNum, uint64_t(used + 1));
   } else if (used > 0) {
     table[used - 1].tray = static_cast<int16_t>(g_stamp % 7);
   }
@@ -156,13 +156,13 @@ class StatusRollback : public StatusTest {
 // Each step of the set failing in turn.
 TEST_F(StatusRollback, EachStepFailsWholly) {
   FixtureRows rows;
-  rows.handled(1, kDmCopies);
-  rows.handled(5, kPerfectBindPos);
-  rows.handled(9, kDmCopies);
-  rows.handled(15, kDuplexType);
-  rows.handled(30, kDmCopies);
-  rows.handled(40, kDmCopies);
-  rows.handled(70, kDmCopies);
+  rows.handled(1, kStatusRollbackDmCopies);
+  rows.handled(5, kStatusRollbackPerfectBindPos);
+  rows.handled(9, kStatusRollbackDmCopies);
+  rows.handled(15, kStatusRollbackDuplexType);
+  rows.handled(30, kStatusRollbackDmCopies);
+  rows.handled(40, kStatusRollbackDmCopies);
+  rows.handled(70, kStatusRollbackDmCopies);
   rows.caps(270).query = [](DrvContext*, uint32_t, void*) -> int32_t { return 1; };
   const ApiHandle h = enableAt(rows);
   ASSERT_NE(h, 0u);
@@ -197,7 +197,7 @@ TEST_F(StatusRollback, EachStepFailsWholly) {
       {"terminal-server gate", 30, [&] { ApiSetStatusBuildFlags(0xFFFFFFFFu); }, Writes, false, 1002, false},
       {"colour-macro gate", 40, [&] { CtxSetTSE(ctx, 0); }, Writes, false, 1000, false},
       {"version gate", 70, [&] { init(h, 14); }, Writes, false, 2, false},
-      {"rules gate", 15, [&] { init(h, 20); ItemSetRaw(ctx, kFuncSelectDuplex, 1); }, Writes, false, 7, false},
+      {"rules gate", 15, [&] { init(h, 20); ItemSetRaw(ctx, kStatusRollbackFuncSelectDuplex, 1); }, Writes, false, 7, false},
       {"handler before its writes", 9, [] {}, FailsFirst, false, 7, true},
       {"handler after its writes", 9, [] {}, FailsAfterWrites, false, 7, true},
       {"consequence pass", 9, [] {}, BreaksThePass, false, 100, true},
@@ -241,14 +241,14 @@ TEST_F(StatusRollback, EachStepFailsWholly) {
   statusScript().verify = nullptr;
   ASSERT_EQ(ApiSetStatus(h, 9, &rec, nullptr, 0), 0);
   EXPECT_EQ(FmChapUsedCount(ctx), 2);
-  EXPECT_EQ(ItemGetRaw(ctx, kPrnMethod, nullptr), 4u);
+  EXPECT_EQ(ItemGetRaw(ctx, kStatusRollbackPrnMethod, nullptr), 4u);
 }
 
 // Every allocation of a set failing in turn, until one runs through: each
 // set either succeeds or leaves everything as it found it.
 TEST_F(StatusRollback, EachAllocationFailsWholly) {
   FixtureRows rows;
-  rows.handled(9, kDmCopies);
+  rows.handled(9, kStatusRollbackDmCopies);
   const ApiHandle h = enableAt(rows);
   ASSERT_NE(h, 0u);
   DrvContext* ctx = ctxOf(h);
@@ -295,31 +295,31 @@ TEST_F(StatusRollback, EachAllocationFailsWholly) {
 // the one before the set, so the next set's reload does not revive it.
 TEST_F(StatusRollback, AFailedChangeOfTheJobTypeIsNotRevived) {
   FixtureRows rows;
-  rows.handled(9, kDmCopies);
+  rows.handled(9, kStatusRollbackDmCopies);
   const ApiHandle h = enableAt(rows);
   ASSERT_NE(h, 0u);
   DrvContext* ctx = ctxOf(h);
-  ASSERT_EQ(ItemGetRaw(ctx, kPrnMethod, nullptr), 1u);
+  ASSERT_EQ(ItemGetRaw(ctx, kStatusRollbackPrnMethod, nullptr), 1u);
   statusScript().set = [](DrvContext* c, uint32_t, void*) -> int32_t {
-    ItemSetRaw(c, kPrnMethod, 3);
+    ItemSetRaw(c, kStatusRollbackPrnMethod, 3);
     return 1;
   };
   statusScript().verify = [](DrvContext*, uint32_t, void*) -> int32_t { return 0; };
   CommonRecord rec;
   EXPECT_EQ(ApiSetStatus(h, 9, &rec, nullptr, 0), -1);
   EXPECT_EQ(printerString(u"PrnMethod"), u"1");
-  EXPECT_EQ(ItemGetRaw(ctx, kPrnMethod, nullptr), 1u);
+  EXPECT_EQ(ItemGetRaw(ctx, kStatusRollbackPrnMethod, nullptr), 1u);
   statusScript().set = nullptr;
   statusScript().verify = nullptr;
   EXPECT_EQ(ApiSetStatus(h, 9, &rec, nullptr, 0), 0);
-  EXPECT_EQ(ItemGetRaw(ctx, kPrnMethod, nullptr), 1u);
+  EXPECT_EQ(ItemGetRaw(ctx, kStatusRollbackPrnMethod, nullptr), 1u);
 }
 
 // "ChapterMax" raised past the table after enable: the next sets' reload
 // takes it, and neither a set nor a failed one walks past the 512 entries.
 TEST_F(StatusRollback, ChapterMaxPastTheTableStaysInBounds) {
   FixtureRows rows;
-  rows.handled(9, kDmCopies);
+  rows.handled(9, kStatusRollbackDmCopies);
   const ApiHandle h = enableAt(rows);
   ASSERT_NE(h, 0u);
   DrvContext* ctx = ctxOf(h);
@@ -336,7 +336,7 @@ TEST_F(StatusRollback, ChapterMaxPastTheTableStaysInBounds) {
     setPrinterString(u"ChapterMax", max);
     setPrinterString(u"wdmChapterNum", u"5000");
     statusScript().set = [](DrvContext* c, uint32_t, void*) -> int32_t {
-      ItemSetRaw(c, kChapterNum, 30000);
+      ItemSetRaw(c, kStatusRollbackChapterNum, 30000);
       return 1;
     };
     statusScript().verify = nullptr;

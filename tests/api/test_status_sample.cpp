@@ -11,9 +11,9 @@ namespace {
 using zelt::test::CommonRecord;
 using zelt::test::StatusTest;
 
-constexpr WORD kStapleType = 121, kPunchType = 120;
+constexpr WORD kStatusSampleStapleType = 121, kPunchType = 120;
 
-bool marked(const BYTE* bitmap, uint32_t id) { return bitmap[(id - 1) >> 3] & (0x80u >> ((id - 1) & 7)); }
+bool statusSampleMarked(const BYTE* bitmap, uint32_t id) { return bitmap[(id - 1) >> 3] & (0x80u >> ((id - 1) & 7)); }
 
 class SampleStatus : public StatusTest {};
 
@@ -25,8 +25,8 @@ TEST_F(SampleStatus, ALandscapeSheetKeepsAListedStapleOrPunchPosition) {
     uint32_t position;  // set through the item first (0: the model's default)
     uint64_t stored;    // the position setting afterwards
   } rows[] = {
-      {"staple, the model's default", 20, kStapleType, 0, 1},
-      {"two staples, chosen", 20, kStapleType, 49, 49},
+      {"staple, the model's default", 20, kStatusSampleStapleType, 0, 1},
+      {"two staples, chosen", 20, kStatusSampleStapleType, 49, 49},
       // The sample's punch switch stays off (its unit is not installed): the
       // default position is what a turned sheet must keep.
       {"punch, the model's default", 21, kPunchType, 0, 1},
@@ -49,7 +49,7 @@ TEST_F(SampleStatus, ALandscapeSheetKeepsAListedStapleOrPunchPosition) {
     const uint64_t stored = ItemGetRaw(ctx, row.setting, nullptr);
     EXPECT_EQ(stored, row.stored);
     EXPECT_EQ(ItemIsListedValue(ctx, item, stored), 1);
-    EXPECT_FALSE(marked(bitmap, row.status));
+    EXPECT_FALSE(statusSampleMarked(bitmap, row.status));
     CommonRecord got{};
     ASSERT_EQ(ZELTDrvGetStatus(h, row.status, &got, 0), 32);
     EXPECT_EQ(got.value, row.stored);

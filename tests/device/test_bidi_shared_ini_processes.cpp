@@ -47,9 +47,9 @@ namespace id = zplat::identity;
 
 constexpr const char* kRoleVar = "ZELT_BIDI_INI_ROLE";
 constexpr int kGuardMs = 60000;  // a wait this long means the other side is gone
-constexpr WORD kMemory = 10012;  // rdmPrinterMemory, in KB
+constexpr WORD kBidiSharedIniProcessesMemory = 10012;  // rdmPrinterMemory, in KB
 constexpr int kRounds = 3;      // rounds of the query and the hand-over side by side
-constexpr WORD kTrayField0 = 10111;
+constexpr WORD kBidiSharedIniProcessesTrayField0 = 10111;
 
 // The two printers the query may meet: the fake's own (trays 3, 4, 5, 1;
 // 512 MiB) and a smaller one (tray code 6 only; 64 MiB).
@@ -140,9 +140,9 @@ bool OpenAsAdmin(zelt::test::QueueSide& side, bool create = false) {
 // The settings of one whole query: the memory, the tray presence and the
 // flag byte agree.
 bool OneWholeState(DrvContext* ctx, DWORD oldFunc, DWORD newFunc) {
-  const uint64_t memory = ItemGetRaw(ctx, kMemory, nullptr);
-  const uint64_t tray0 = ItemGetRaw(ctx, kTrayField0, nullptr);
-  const uint64_t tray3 = ItemGetRaw(ctx, kTrayField0 + 3, nullptr);
+  const uint64_t memory = ItemGetRaw(ctx, kBidiSharedIniProcessesMemory, nullptr);
+  const uint64_t tray0 = ItemGetRaw(ctx, kBidiSharedIniProcessesTrayField0, nullptr);
+  const uint64_t tray3 = ItemGetRaw(ctx, kBidiSharedIniProcessesTrayField0 + 3, nullptr);
   const DWORD func = CtxGetBidiFunc(ctx);
   return (memory == kOldMemory && tray0 == 1 && tray3 == 0 && func == oldFunc) ||
          (memory == kNewMemory && tray0 == 0 && tray3 == 1 && func == newFunc);
@@ -318,7 +318,7 @@ TEST_F(BidiSharedIniProcesses, AQuerySavedDuringAHandOverIsNotLost) {
     EXPECT_EQ(IniValue(ann.ctx, u"BidiFunc"), Decimal(newFunc_));
   }
   ASSERT_TRUE(OpenAsAdmin(admin));
-  EXPECT_EQ(ItemGetRaw(admin.ctx, kMemory, nullptr), kNewMemory);
+  EXPECT_EQ(ItemGetRaw(admin.ctx, kBidiSharedIniProcessesMemory, nullptr), kNewMemory);
   EXPECT_EQ(IniValue(admin.ctx, u"BidiFlag"), u"(absent)");
   BYTE func = 0;
   EXPECT_TRUE(BidiPrinterFuncGet(admin.printer, &func));
@@ -350,7 +350,7 @@ TEST_F(BidiSharedIniProcesses, QueriesAndHandOversSideBySideLoseNothing) {
     if (!ran) break;
     zelt::test::QueueSide ann;
     ASSERT_TRUE(OpenAsAnn(ann));
-    EXPECT_EQ(ItemGetRaw(ann.ctx, kMemory, nullptr), small ? kNewMemory : kOldMemory);
+    EXPECT_EQ(ItemGetRaw(ann.ctx, kBidiSharedIniProcessesMemory, nullptr), small ? kNewMemory : kOldMemory);
     if (IniValue(ann.ctx, u"BidiFlag") == u"1") {
       EXPECT_EQ(IniValue(ann.ctx, u"rdmPrinterMemory"), Decimal(small ? kNewMemory : kOldMemory));
       EXPECT_EQ(IniValue(ann.ctx, u"BidiFunc"), Decimal(small ? newFunc_ : oldFunc_));

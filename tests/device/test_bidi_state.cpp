@@ -41,8 +41,8 @@ namespace id = zplat::identity;
 enum : WORD {
   kCoverInputTray = 125,
   kLockInfo = 10386,
-  kCoverDefTray = 10276,
-  kTrayField0 = 10111,
+  kBidiStateCoverDefTray = 10276,
+  kBidiStateTrayField0 = 10111,
 };
 
 class BidiStateTest : public zelt::test::ModelContextTest {
@@ -124,7 +124,7 @@ TEST_F(BidiStateTest, LifecycleOfTwoUsers) {
 
   // Ann's next sheet: the ini decides; no query, no default trays copied.
   ASSERT_NE(open(), nullptr);
-  EXPECT_EQ(ItemGetRaw(ctx, kTrayField0, nullptr), 1u);  // merged at load
+  EXPECT_EQ(ItemGetRaw(ctx, kBidiStateTrayField0, nullptr), 1u);  // merged at load
   EXPECT_EQ(BidiRestoreState(ctx, nullptr), 1);
   EXPECT_EQ(bidiLog(), "");
   EXPECT_EQ(CtxGetBiDirect(ctx), 1u);
@@ -150,7 +150,7 @@ TEST_F(BidiStateTest, LifecycleOfTwoUsers) {
   EXPECT_EQ(CtxGetBidiFunc(ctx), stored);
   // The default trays are copied once, and marked on OK.
   EXPECT_EQ(BidiDeviceDefaultsDue(ctx), 1);
-  ItemSetRaw(ctx, kCoverDefTray, 3);
+  ItemSetRaw(ctx, kBidiStateCoverDefTray, 3);
   BidiApplyDeviceDefaults(ctx);
   EXPECT_EQ(ItemGetRaw(ctx, kCoverInputTray, nullptr), 3u);
   BidiMarkDefaultsApplied(ctx);
@@ -356,7 +356,7 @@ TEST_F(BidiStateTest, AHandOverFailingAtAnyWriteLosesNothing) {
     ASSERT_NE(open(), nullptr) << k;
     EXPECT_EQ(iniValue(u"BidiFlag"), u"(absent)") << k;
     EXPECT_EQ(flagData(), 1u) << k;
-    EXPECT_EQ(ItemGetRaw(ctx, kTrayField0, nullptr), 1u) << k;
+    EXPECT_EQ(ItemGetRaw(ctx, kBidiStateTrayField0, nullptr), 1u) << k;
   }
 }
 

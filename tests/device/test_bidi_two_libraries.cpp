@@ -25,9 +25,9 @@
 namespace {
 
 enum : WORD {
-  kTrayField0 = 10111,
-  kMemory = 10012,
-  kSystemVersion = 10271,
+  kBidiTwoLibrariesTrayField0 = 10111,
+  kBidiTwoLibrariesMemory = 10012,
+  kBidiTwoLibrariesSystemVersion = 10271,
 };
 
 constexpr int kRuns = 6;  // queries per thread
@@ -130,12 +130,12 @@ TEST_F(BidiTwoLibraries, EachQueueGetsItsOwnLibrarysAnswerEveryTime) {
       ++out->succeeded;
       // The first printer has tray code 3 (tray 0) and 512 MiB; the second
       // only tray code 6 (tray 3) and 64 MiB.
-      const bool own = isFirst ? ItemGetRaw(ctx, kTrayField0, nullptr) == 1 &&
-                                     ItemGetRaw(ctx, kTrayField0 + 3, nullptr) == 0 &&
-                                     ItemGetRaw(ctx, kMemory, nullptr) == 512 * 1024 && ansi(ctx, kSystemVersion) == "ZF1.20"
-                               : ItemGetRaw(ctx, kTrayField0, nullptr) == 0 &&
-                                     ItemGetRaw(ctx, kTrayField0 + 3, nullptr) == 1 &&
-                                     ItemGetRaw(ctx, kMemory, nullptr) == 64 * 1024 && ansi(ctx, kSystemVersion) == "ZB2.00";
+      const bool own = isFirst ? ItemGetRaw(ctx, kBidiTwoLibrariesTrayField0, nullptr) == 1 &&
+                                     ItemGetRaw(ctx, kBidiTwoLibrariesTrayField0 + 3, nullptr) == 0 &&
+                                     ItemGetRaw(ctx, kBidiTwoLibrariesMemory, nullptr) == 512 * 1024 && ansi(ctx, kBidiTwoLibrariesSystemVersion) == "ZF1.20"
+                               : ItemGetRaw(ctx, kBidiTwoLibrariesTrayField0, nullptr) == 0 &&
+                                     ItemGetRaw(ctx, kBidiTwoLibrariesTrayField0 + 3, nullptr) == 1 &&
+                                     ItemGetRaw(ctx, kBidiTwoLibrariesMemory, nullptr) == 64 * 1024 && ansi(ctx, kBidiTwoLibrariesSystemVersion) == "ZB2.00";
       if (own) ++out->ownAnswers;
     }
   };

@@ -19,7 +19,7 @@ namespace {
 
 using zelt::test::ModelContextTest;
 
-constexpr WORD kOrientation = 7, kCopies = 12, kScale = 11, kDspUnit = 171;
+constexpr WORD kOrientation = 7, kRuleQueriesCopies = 12, kScale = 11, kDspUnit = 171;
 constexpr WORD kPortrait = 2026, kLandscape = 2027;
 
 // dmCopies and dmScale numeric (dmScale's range crosses zero), dmOrientation
@@ -175,7 +175,7 @@ TEST_F(ExcRuleQueries, OptionRulesAndFeatureStateReadTheJudges) {
   ASSERT_NE(rules, nullptr);
   EXPECT_EQ(rules, RuleFindFeatureRules(key, ctx));
   EXPECT_EQ(ExcFindOptionRules(0, ctx), nullptr);
-  EXPECT_EQ(ExcFindOptionRules(kCopies, ctx), nullptr);  // a node without rules
+  EXPECT_EQ(ExcFindOptionRules(kRuleQueriesCopies, ctx), nullptr);  // a node without rules
   EXPECT_EQ(ExcFindOptionRules(kScale + 1000, ctx), nullptr);  // no node
   struct Case {
     WORD orientation;

@@ -32,7 +32,7 @@ using zelt::test::ModelContextTest;
 using zelt::test::WriteBytes;
 
 enum : WORD {
-  kMediaType = 54,
+  kSettingsFilesMediaType = 54,
   kAdjustMode = 128,
   kWmTileFirst = 1051,  // wdmWmLinePitch .. wdmWmSecretPattern
   kWmTileLast = 1061,
@@ -82,7 +82,7 @@ class ExcSettingsFiles : public ModelContextTest {
 // that differs, under each flag set this library loads with.
 TEST_F(ExcSettingsFiles, AdjustModeComesBackOnEveryExitPath) {
   ItemSetRaw(c, kAdjustMode, 1);
-  ItemSetRaw(c, kMediaType, 258);
+  ItemSetRaw(c, kSettingsFilesMediaType, 258);
   ASSERT_EQ(SfileSave(printer, kFile, 0, c), 1);
   ASSERT_TRUE(CreateDirectoryW(u"C:\\_zelt\\dir.rst", nullptr));
   const WCHAR* const files[] = {kFile, kForeign, u"C:\\_zelt\\dir.rst", u"C:\\_zelt\\missing.rst", u"export.rst"};
@@ -96,7 +96,7 @@ TEST_F(ExcSettingsFiles, AdjustModeComesBackOnEveryExitPath) {
     }
     // A locked value that differs: status 3, nothing repaired.
     ItemSetRaw(c, kAdjustMode, 1);
-    ItemSetRaw(c, kMediaType, 262);
+    ItemSetRaw(c, kSettingsFilesMediaType, 262);
     ItemSetRaw(c, kLockMedia, 1);
     ExcLoadSettingsFile(printer, kFile, flags & ~DWORD(0x10), c);
     EXPECT_EQ(ItemGetRaw(c, kAdjustMode, nullptr), 1u);
@@ -149,25 +149,25 @@ TEST_F(ExcSettingsFiles, AdjustModeComesBackAfterAnAllocationFaultAnywhere) {
 }
 
 TEST_F(ExcSettingsFiles, ARefusedHeaderAppliesNothingAndShowsNothing) {
-  ItemSetRaw(c, kMediaType, 258);
+  ItemSetRaw(c, kSettingsFilesMediaType, 258);
   EXPECT_EQ(ExcLoadSettingsFile(printer, kForeign, 0, c), 1);
   EXPECT_EQ(CtxGetLoadStatus(c), 1u);
-  EXPECT_EQ(ItemGetRaw(c, kMediaType, nullptr), 258u);
+  EXPECT_EQ(ItemGetRaw(c, kSettingsFilesMediaType, nullptr), 258u);
   // Shared code of the library reaches the same build.
   EXPECT_EQ(SfileLoad(printer, kForeign, 0x8004, c), 1);
   EXPECT_EQ(CtxGetLoadStatus(c), 1u);
-  EXPECT_EQ(ItemGetRaw(c, kMediaType, nullptr), 258u);
+  EXPECT_EQ(ItemGetRaw(c, kSettingsFilesMediaType, nullptr), 258u);
   EXPECT_FALSE(jobControlCalled());
 }
 
 TEST_F(ExcSettingsFiles, ALockedValueThatDiffersGivesStatusThreeWithoutAMessage) {
-  ItemSetRaw(c, kMediaType, 258);
+  ItemSetRaw(c, kSettingsFilesMediaType, 258);
   ASSERT_EQ(SfileSave(printer, kFile, 0, c), 1);
-  ItemSetRaw(c, kMediaType, 262);
+  ItemSetRaw(c, kSettingsFilesMediaType, 262);
   ItemSetRaw(c, kLockMedia, 1);
   EXPECT_EQ(ExcLoadSettingsFile(printer, kFile, 0, c), 0);
   EXPECT_EQ(CtxGetLoadStatus(c), 3u);
-  EXPECT_EQ(ItemGetRaw(c, kMediaType, nullptr), 262u);
+  EXPECT_EQ(ItemGetRaw(c, kSettingsFilesMediaType, nullptr), 262u);
 }
 
 // The eleven tile settings travel in every watermark file; the mark that
@@ -212,10 +212,10 @@ TEST_F(ExcSettingsFiles, APresetLoadLeavesTheListAlone) {
   ASSERT_TRUE(ProfWriteString(section, u"PresetList1Name", u"Foreign", ini.c_str()));
   ASSERT_EQ(SfileSave(printer, kFile, kSfilePreset, c), 1);
   const std::string before = zelt::test::ReadBytes(ini.c_str());
-  ItemSetRaw(c, kMediaType, 258);
+  ItemSetRaw(c, kSettingsFilesMediaType, 258);
   EXPECT_EQ(ExcLoadPresetByIndex(c, 1), 1);
   EXPECT_EQ(CtxGetLoadStatus(c), 1u);
-  EXPECT_EQ(ItemGetRaw(c, kMediaType, nullptr), 258u);
+  EXPECT_EQ(ItemGetRaw(c, kSettingsFilesMediaType, nullptr), 258u);
   EXPECT_EQ(zelt::test::ReadBytes(ini.c_str()), before);
   EXPECT_EQ(UlistPresetSnapshot(c, u"PresetList1", 1), 1);  // captured
   // The shared load of this library is the same build.
@@ -237,9 +237,9 @@ TEST_F(ExcSettingsFiles, APresetLoadLeavesTheListAlone) {
 TEST_F(ExcSettingsFiles, BadPresetEntriesLoadNothingAndChangeNothing) {
   const std::u16string ini = SfileGetPrinterIniPath(c);
   const WCHAR* section = UlistGetSection(c);
-  ItemSetRaw(c, kMediaType, 262);
+  ItemSetRaw(c, kSettingsFilesMediaType, 262);
   ASSERT_EQ(SfileSave(printer, kFile, kSfilePreset, c), 1);
-  ItemSetRaw(c, kMediaType, 258);
+  ItemSetRaw(c, kSettingsFilesMediaType, 258);
   const std::u16string longPath = u"C:\\" + std::u16string(300, u'a') + u".rst";
   struct Case {
     const char* what;
@@ -260,7 +260,7 @@ TEST_F(ExcSettingsFiles, BadPresetEntriesLoadNothingAndChangeNothing) {
     const std::string before = zelt::test::ReadBytes(ini.c_str());
     EXPECT_EQ(ExcLoadPresetByIndex(c, 1), 1);
     EXPECT_EQ(CtxGetLoadStatus(c), k.status);
-    EXPECT_EQ(ItemGetRaw(c, kMediaType, nullptr), 258u);
+    EXPECT_EQ(ItemGetRaw(c, kSettingsFilesMediaType, nullptr), 258u);
     EXPECT_EQ(zelt::test::ReadBytes(ini.c_str()), before);
   }
   for (const char16_t* count : {u"-1", u"99999999"}) {

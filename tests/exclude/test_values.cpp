@@ -19,13 +19,13 @@ using zelt::test::pjlLine;
 using zelt::test::SessionState;
 
 enum : WORD {
-  kFuncSelectDuplex = 58,
+  kValuesFuncSelectDuplex = 58,
   kScaleType = 87,
-  kMediaType = 54,
+  kValuesMediaType = 54,
   kUpperBin = 10056,  // rdmOutputOptionTypeUpperBin
-  kPunchUnit = 10072,
-  kPunchUnit2 = 10073,
-  kFin50 = 10083,
+  kValuesPunchUnit = 10072,
+  kValuesPunchUnit2 = 10073,
+  kValuesFin50 = 10083,
 };
 
 // The items of a NUL-separated list (its final NUL checked).
@@ -184,9 +184,9 @@ TEST_F(ValuesTest, ForceFeedListsItsTexts) {
 // words, the dirty flag and the change word, byte for byte, whatever was
 // asked before.
 TEST_F(ValuesTest, ListQueriesLeaveTheSessionAsFound) {
-  setRaw(kPunchUnit, 1);
-  setRaw(kPunchUnit2, 1);
-  setRaw(kFin50, 1);
+  setRaw(kValuesPunchUnit, 1);
+  setRaw(kValuesPunchUnit2, 1);
+  setRaw(kValuesFin50, 1);
   ASSERT_GE(setBase(mandatoryLines() + pjlLine("DUPLEX", "ON") + pjlLine("MEDIATYPE", "PLAIN") +
                     pjlLine("PUNCH", "RIGHT") + pjlLine("PUNCHHOLE", "JP2") + pjlLine("BINDING", "LEFT") +
                     pjlLine("BOOKLET", "BOOKLETC") + pjlLine("STAPLE", "LEFT2") + pjlLine("COPIES", "3")),
@@ -204,7 +204,7 @@ TEST_F(ValuesTest, ListQueriesLeaveTheSessionAsFound) {
     EXPECT_TRUE(state() == before);
   }
   int32_t needed = 0;
-  ExcListHoldingValueTexts(ctx, kMediaType, 0, nullptr, &needed);
+  ExcListHoldingValueTexts(ctx, kValuesMediaType, 0, nullptr, &needed);
   EXPECT_TRUE(state() == before);
 }
 
@@ -229,12 +229,12 @@ TEST_F(ValuesTest, HoldingValueTextsAnswerProtocol) {
 
 TEST_F(ValuesTest, ClampGivesWhatTheRulesKeep) {
   const PjlCommandDef* duplex = command("DUPLEX", kPjlKindJob);
-  setRaw(kMediaType, 276);
-  setRaw(kFuncSelectDuplex, 0);
+  setRaw(kValuesMediaType, 276);
+  setRaw(kValuesFuncSelectDuplex, 0);
   const SessionState before = state();
   EXPECT_EQ(ExcClampToAccepted(ctx, duplex, 1), 0u);
   EXPECT_TRUE(state() == before);
-  setRaw(kMediaType, 1);
+  setRaw(kValuesMediaType, 1);
   EXPECT_EQ(ExcClampToAccepted(ctx, duplex, 1), 1u);
 }
 

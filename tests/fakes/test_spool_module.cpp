@@ -22,7 +22,7 @@ struct Module {
   PFN_DrvSplJobCall startPage = nullptr, endPage = nullptr, endDoc = nullptr, close = nullptr;
 };
 
-Module Load(const char* build) {
+Module SpoolModuleLoad(const char* build) {
   Module m;
   m.lib = InstallAndLoad(build, ModulePath());
   m.startDoc = Entry<PFN_DrvSplStartDoc>(m.lib, "DrvSplStartDocEx");
@@ -47,7 +47,7 @@ BOOL Write(const Module& m, HANDLE job, const std::string& bytes, DWORD* written
 
 TEST(SpoolModule, KeepsEveryByteOfAJobAndLogsEachCall) {
   HANDLE printer = OpenQueue(u"Module Queue");
-  Module m = Load(FAKE_MODULE);
+  Module m = SpoolModuleLoad(FAKE_MODULE);
   ASSERT_TRUE(m.startDoc && m.write && m.startPage && m.endPage && m.endDoc && m.close);
 
   HANDLE job = m.startDoc(printer, 42);
@@ -135,7 +135,7 @@ TEST(SpoolModule, ControlFileFailsOrShortensTheKthWriteOfAJob) {
   };
   const std::string pieces[] = {"0123456789", "abcdefghij", "ABCDEFGHIJ"};
   HANDLE printer = OpenQueue(u"Faults");
-  Module m = Load(FAKE_MODULE);
+  Module m = SpoolModuleLoad(FAKE_MODULE);
   DWORD jobId = 100;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.key, c.key + std::char_traits<char16_t>::length(c.key)));

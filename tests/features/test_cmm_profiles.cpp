@@ -30,7 +30,7 @@
 
 namespace {
 
-enum : WORD { kAdjustMode = 128, kAdjustObject = 129, kMatching = 133, kMatchingLine = 982 };
+enum : WORD { kCmmProfilesAdjustMode = 128, kCmmProfilesAdjustObject = 129, kMatching = 133, kMatchingLine = 982 };
 
 std::u16string Ini(DrvContext* ctx) { return SfileGetPrinterIniPath(ctx); }
 std::u16string Lang(DrvContext* ctx) { return UlistGetLanguageSection(ctx); }
@@ -72,7 +72,7 @@ bool WriteFileBytes(const std::u16string& path, const std::vector<BYTE>& bytes) 
   return ok;
 }
 
-struct Side : zelt::test::QueueSide {
+struct CmmProfilesSide : zelt::test::QueueSide {
   bool open(bool create) {
     CreateDirectoryW(u"C:\\_zelt", nullptr);
     CreateDirectoryW(u"C:\\profiles", nullptr);
@@ -100,7 +100,7 @@ class CmmProfiles : public ::testing::Test {
     Put(c, u"CmmCount", std::u16string(count.begin(), count.end()).c_str());
   }
   void Select(int index) { ItemSetRaw(side.ctx, kMatching, static_cast<uint64_t>(200 + index)); }
-  Side side;
+  CmmProfilesSide side;
 };
 
 }  // namespace
@@ -198,8 +198,8 @@ TEST_F(CmmProfiles, LoadAndStoreByMatchingSetting) {
   FmCmmSetExchangeText(c, kFmCmmName, u"Changed");
   CtxDispatchCommand(c, BUILT_IN_FUNC_CMM_EDIT);
   EXPECT_EQ(Get(c, Section(c, 1), u"rdmColorMatchingMode"), u"Changed");
-  ItemSetRaw(c, kAdjustMode, 1);
-  ItemSetRaw(c, kAdjustObject, 1);
+  ItemSetRaw(c, kCmmProfilesAdjustMode, 1);
+  ItemSetRaw(c, kCmmProfilesAdjustObject, 1);
   CtxDispatchCommand(c, BUILT_IN_FUNC_CMM_GET_DATA);
   EXPECT_EQ(Name(c), u"Renamed");
 }
@@ -392,7 +392,7 @@ std::multiset<std::u16string> ListedNames(DrvContext* ctx) {
 TEST(CmmChild, Play) {
   const char* role = std::getenv(kRoleVar);
   if (!role || !role[0]) GTEST_SKIP() << "runs only as a child process";
-  Side side;
+  CmmProfilesSide side;
   if (!side.open(false)) std::_Exit(2);
   const std::string r = role;
   const int k = std::atoi(r.c_str() + r.find(':') + 1);

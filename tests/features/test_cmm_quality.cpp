@@ -18,14 +18,14 @@
 namespace {
 
 enum : WORD {
-  kAdjustMode = 128,
-  kAdjustObject = 129,
+  kCmmQualityAdjustMode = 128,
+  kCmmQualityAdjustObject = 129,
   kIcmType = 131,
   kUseUserMacro = 176,
   kUserPrintMacro = 179,
 };
 
-struct Side : zelt::test::QueueSide {
+struct CmmQualitySide : zelt::test::QueueSide {
   bool open(bool create) {
     CreateDirectoryW(u"C:\\_zelt", nullptr);
     return QueueSide::open(create);
@@ -43,7 +43,7 @@ class CmmQuality : public ::testing::Test {
     ControlDef* c = Control(page, id);
     return c && c->item ? static_cast<WORD>(c->item->id) : 0;
   }
-  Side side;
+  CmmQualitySide side;
 };
 
 }  // namespace
@@ -101,8 +101,8 @@ TEST_F(CmmQuality, ObjectAndIntentCommandsTable) {
     SCOPED_TRACE(testing::Message() << "mode " << k.mode << " object " << k.object << " type " << k.type << " code "
                                     << k.code);
     CtxDispatchCommand(c, BUILT_IN_FUNC_ALL);
-    ItemSetRaw(c, kAdjustMode, k.mode);
-    ItemSetRaw(c, kAdjustObject, k.object);
+    ItemSetRaw(c, kCmmQualityAdjustMode, k.mode);
+    ItemSetRaw(c, kCmmQualityAdjustObject, k.object);
     ItemSetRaw(c, kIcmType, k.type);
     CtxDispatchCommand(c, k.code);
     EXPECT_EQ(Bound(1021, 2256), k.matching);
@@ -110,8 +110,8 @@ TEST_F(CmmQuality, ObjectAndIntentCommandsTable) {
   }
   // An object outside 0-2 rebinds nothing; the intent still follows.
   CtxDispatchCommand(c, BUILT_IN_FUNC_ALL);
-  ItemSetRaw(c, kAdjustMode, 1);
-  ItemSetRaw(c, kAdjustObject, 3);
+  ItemSetRaw(c, kCmmQualityAdjustMode, 1);
+  ItemSetRaw(c, kCmmQualityAdjustObject, 3);
   ItemSetRaw(c, kIcmType, 0);
   CtxDispatchCommand(c, BUILT_IN_FUNC_OBJECT);
   EXPECT_EQ(Bound(1021, 2256), 133);

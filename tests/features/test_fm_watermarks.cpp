@@ -21,7 +21,7 @@ namespace {
 using zelt::test::ListItems;
 namespace ui = zplat::ui;
 
-const char* kLibrary = R"(
+const char* kFmWatermarksLibrary = R"(
 STRINGTABLE
 BEGIN
   10029 "M10029"
@@ -80,7 +80,7 @@ ControlDef g_edit[7] = {{kSymWmOn, 2088, 22}, {kSymWmId, 2089, 43}, {0, 2090, 21
 ControlDef g_text[3] = {{kSymWmCharName, 2310, 61}, {kSymWmFont, 2314, 43}, {0, 2330, 21}};
 ControlDef g_margins[1] = {{0, 2357, 21}};
 ControlDef g_copy[1] = {{kSymCopyProtectFont, 2948, 43}};
-PageDef g_pages[] = {
+PageDef g_fmWatermarksPages[] = {
     {1003, 0, 0x4, "ZLD_IDD_EDIT", 0, g_edit, 0, 7},
     {1022, 0, 0x4, "ZLD_IDD_DIALOG_TEXT", 0, g_text, 0, 3},
     {1024, 0, 0x4, "ZLD_IDD_DIALOG_HF", 0, g_margins, 0, 1},
@@ -125,10 +125,10 @@ void PressButton(void* arg) {
 
 class Watermarks : public zelt::test::FeatureFixture {
  protected:
-  const char* library() const override { return kLibrary; }
+  const char* library() const override { return kFmWatermarksLibrary; }
   PageDef* pages(WORD* count) const override {
-    *count = static_cast<WORD>(std::size(g_pages));
-    return g_pages;
+    *count = static_cast<WORD>(std::size(g_fmWatermarksPages));
+    return g_fmWatermarksPages;
   }
   // Entries "WM0" ... of kind 1.
   void seed(int count) {

@@ -26,7 +26,7 @@ enum : WORD {
   kCopies = 12,
   kCycle = 411,
   kAdjustVer = 701,
-  kPrnMethod = 209,
+  kJobTypePrnMethod = 209,
   kJobPassword = 207,
   kDriverVersion = 1292,
   kDiskSpace = 681,
@@ -36,7 +36,7 @@ enum : WORD {
 };
 constexpr DWORD kChangeJobPassword = 0x8000000;
 
-const char* kLibrary = R"(
+const char* kJobTypeLibrary = R"(
 1019 DIALOGEX 0, 0, 252, 200
 STYLE WS_POPUP | WS_CAPTION | DS_MODALFRAME
 BEGIN
@@ -83,7 +83,7 @@ END
 ControlDef g_jobType[3] = {{0, 2241, 61}, {179, 2245, 61}, {0, 2243, 61}};
 ControlDef g_confirm[1] = {{0, 2527, 61}};
 ControlDef g_disk[1] = {{0, 3110, 61}};
-PageDef g_pages[] = {
+PageDef g_jobTypePages[] = {
     {1019, 0, 0x4, "ZLD_IDD_DIALOG_PRINTTYPE", 0, g_jobType, 0, 3},
     {4005, 0, 0x4, "ZLD_IDD_DIALOG_PASSWORD_INPUT", 0, g_confirm, 0, 1},
     {1025, 0, 0x4, "ZLD_IDD_DIALOG_VERSION", 0, nullptr, 0, 0},
@@ -95,10 +95,10 @@ PageDef g_pages[] = {
 
 class JobType : public zelt::test::FeatureFixture {
  protected:
-  const char* library() const override { return kLibrary; }
+  const char* library() const override { return kJobTypeLibrary; }
   PageDef* pages(WORD* count) const override {
-    *count = static_cast<WORD>(std::size(g_pages));
-    return g_pages;
+    *count = static_cast<WORD>(std::size(g_jobTypePages));
+    return g_jobTypePages;
   }
   INT_PTR run(WORD dialog, std::vector<ui::Action> script) {
     ui::setScript(std::move(script));
@@ -224,7 +224,7 @@ TEST_F(JobType, SeparationJudgeComparesSigned16BitValues) {
 // confirmation shows 10034, empties the password and keeps the dialog;
 // the same closes it. Nothing typed into a confirmation stays behind.
 TEST_F(JobType, ChangedPasswordIsConfirmedBeforeTheDialogCloses) {
-  ItemSetRaw(ctx, kPrnMethod, 1);
+  ItemSetRaw(ctx, kJobTypePrnMethod, 1);
   zelt::test::ScriptedMessageBoxes boxes({{u"", u"The passwords differ.", zelt::test::ExpectedBox::kAnyStyle, IDOK}});
   const INT_PTR result = run(1019, {ui::type(2245, u"s3cret"), ui::click(IDOK), ui::type(2527, u"s3cre7"),
                                     ui::click(IDOK), ui::type(2245, u"n3w"), ui::click(IDOK), ui::type(2527, u"n3w"),
@@ -239,7 +239,7 @@ TEST_F(JobType, ChangedPasswordIsConfirmedBeforeTheDialogCloses) {
 // A confirmation dialog cancelled empties the password and keeps the job
 // type dialog open.
 TEST_F(JobType, CancelledConfirmationEmptiesThePassword) {
-  ItemSetRaw(ctx, kPrnMethod, 1);
+  ItemSetRaw(ctx, kJobTypePrnMethod, 1);
   std::u16string seen = u"unread";
   struct Look {
     static void edit(void* arg) {
@@ -258,7 +258,7 @@ TEST_F(JobType, CancelledConfirmationEmptiesThePassword) {
 // The check that cannot get its block refuses: the dialog stays open and
 // no confirmation dialog is shown.
 TEST_F(JobType, APasswordCheckWithoutItsBlockKeepsTheDialogOpen) {
-  ItemSetRaw(ctx, kPrnMethod, 1);
+  ItemSetRaw(ctx, kJobTypePrnMethod, 1);
   struct Fail {
     static void next(void*) { zplat::faults::arm("alloc", 0, 1); }
   };

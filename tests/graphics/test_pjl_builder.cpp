@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "features/fm_chapters.h"
+#include "features/fm_cmm.h"
+#include "features/fm_graphics_rows.h"
 #include "model/compile_state.h"
 #include "model/image_layout.h"
 #include "model/model_queries.h"
@@ -22,6 +24,10 @@
 #include "settings/devmode_fonts.h"
 #include "settings/item.h"
 #include "storage/data_folders.h"
+#include "storage/library_storage.h"
+#include "storage/profile.h"
+#include "storage/settings_file.h"
+#include "test_library.h"
 #include "zplat/host.h"
 #include "driver_install.h"
 
@@ -400,6 +406,119 @@ TEST_F(PjlBuilderTest, ExcSettingHasNode) {
   EXPECT_EQ(ExcSettingHasNode(ctx, nullptr, kOrientation), 1);
   EXPECT_EQ(ExcSettingHasNode(ctx, nullptr, 13), 0);  // dmDefaultSource: not described
   EXPECT_EQ(ExcSettingHasNode(nullptr, nullptr, kOrientation), 0);
+}
+
+// The job header's colour-matching file for a profile the user added, on a
+// context built as the graphics library builds its own: that library's
+// module rows, its settings builds and no pages, so no profile control is
+// bound. The matching setting's profile is loaded by the module's command
+// (the whole page's, or the statement's drawing object's under per-object
+// adjustment), and its path, converted to the ANSI code page, is the whole
+// text: no driver folder before it.
+const char kProfileModel[] = R"(*FileVersion: 9.00
+*OpenUI *ZLD_dmOrientation: PickOne
+*DefaultZLD_dmOrientation: DMORIENTATION_1
+*ZLD_dmOrientation DMORIENTATION_1: "P"
+*ZLD_dmOrientation DMORIENTATION_2: "L"
+*OptionCommand: { "ICM=" ";" }
+*CloseUI: *ZLD_dmOrientation
+*CommandGroup: JobStart {
+Type: GroupType ZLD_dmOrientation
+}
+)";
+
+enum : WORD {
+  kMediaType = 54,
+  kAdjustMode = 128,
+  kMatching = 133,
+  kMachineTypeColor = 234,
+  kText = 981,
+  kLine = 982,
+  kImage = 983,
+};
+
+class PjlUserProfile : public ModelContextTest {
+ protected:
+  void SetUp() override {
+    ModelContextTest::SetUp();
+    setModuleTable(kFmGraphicsRows, 10);
+    setSettingsBuilds(kSettingsBuildGraphics);
+  }
+  void TearDown() override {
+    if (ctx) ctx->pages = pages;
+    ModelContextTest::TearDown();
+    setSettingsBuilds(kSettingsBuildShared);
+    setModuleTable(nullptr, 0);
+  }
+  // Three listed profiles; the last one's name is not in the ASCII range.
+  void list() {
+    const std::u16string ini = SfileGetPrinterIniPath(ctx), lang = UlistGetLanguageSection(ctx);
+    ASSERT_NE(ini.rfind(u'\\'), std::u16string::npos);
+    CreateDirectoryW(ini.substr(0, ini.rfind(u'\\')).c_str(), nullptr);
+    ASSERT_TRUE(ProfWriteString(lang.c_str(), u"CmmMax", u"16", ini.c_str()));
+    ASSERT_TRUE(ProfWriteString(lang.c_str(), u"CmmDefault", u"1", ini.c_str()));
+    const char16_t* files[] = {u"C:\\profiles\\p0.rcm", u"C:\\profiles\\p1.rcm", u"C:\\profiles\\caf\u00e9.rcm"};
+    for (int i = 0; i < 3; ++i) {
+      WCHAR section[261];
+      FmCmmFormatSection(ctx, section, i);
+      ASSERT_TRUE(ProfWriteString(section, u"rdmColorMatchingMode", u"Mine", ini.c_str()));
+      ASSERT_TRUE(ProfWriteString(section, u"wdmColorProfilePath", files[i], ini.c_str()));
+    }
+    ASSERT_TRUE(ProfWriteString(lang.c_str(), u"CmmCount", u"3", ini.c_str()));
+  }
+  // The writer measured, then filled into exactly the measured bytes.
+  std::string write(const OptionNode* node) {
+    GrPjlCursor counted{nullptr, 0, 0, 0};
+    GrPjlValueColorMatching(ctx, 102, node, &counted);
+    std::string text(static_cast<size_t>(counted.position), '#');
+    GrPjlCursor out{text.data(), counted.position, 0, 0};
+    GrPjlValueColorMatching(ctx, 102, node, &out);
+    EXPECT_EQ(out.position, counted.position);
+    EXPECT_EQ(out.failed, 0);
+    return text;
+  }
+  DrvContext* ctx = nullptr;
+  TableRef* pages = nullptr;
+};
+
+TEST_F(PjlUserProfile, TheSelectedUserProfilesPathIsSentAsAnsi) {
+  ctx = buildOn(kProfileModel);
+  ASSERT_NE(ctx, nullptr);
+  pages = ctx->pages;
+  ctx->pages = nullptr;  // as the graphics library builds its contexts
+  ASSERT_EQ(FmCmmFileControl(ctx), nullptr);
+  list();
+  BYTE* option = const_cast<BYTE*>(reinterpret_cast<const BYTE*>(MdlFindOptionNode(kOrientation, ctx)));
+  ASSERT_NE(option, nullptr);
+  const std::string prefix = "ICM=", suffix = ";";
+  struct Case {
+    const char* name;
+    int32_t colour, adjust, matching, perObject;
+    WORD variant;        // 0 text, 1 and 2 line, 3 image
+    const char* file;    // nullptr: nothing is written
+  } cases[] = {
+      {"the page's profile", 1, 0, 201, 0, 0, "C:\\profiles\\p1.rcm"},
+      {"the first profile", 1, 0, 200, 0, 3, "C:\\profiles\\p0.rcm"},
+      // Converted to the ANSI code page, one byte for the accented letter.
+      {"an accented path", 1, 0, 202, 0, 0, "C:\\profiles\\caf\xE9.rcm"},
+      {"no colour machine", 0, 0, 201, 0, 0, nullptr},
+      // A value past the list names no profile: no path, and no folder.
+      {"an unlisted profile", 1, 0, 203, 0, 0, nullptr},
+      {"the line object's profile", 1, 1, 0, 201, 1, "C:\\profiles\\p1.rcm"},
+      {"the image object's profile", 1, 1, 0, 200, 3, "C:\\profiles\\p0.rcm"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ImgPutU16(option, 34, c.variant);
+    ItemSetRaw(ctx, kMachineTypeColor, static_cast<uint64_t>(c.colour));
+    ItemSetRaw(ctx, kMediaType, 0);
+    ItemSetRaw(ctx, kAdjustMode, static_cast<uint64_t>(c.adjust));
+    ItemSetRaw(ctx, kMatching, static_cast<uint64_t>(c.matching));
+    for (WORD object : {kText, kLine, kImage}) ItemSetRaw(ctx, object, 0);
+    ItemSetRaw(ctx, c.variant == 0 ? kText : c.variant <= 2 ? kLine : kImage, static_cast<uint64_t>(c.perObject));
+    EXPECT_EQ(write(reinterpret_cast<const OptionNode*>(option)), c.file ? prefix + c.file + suffix : "");
+  }
+  ImgPutU16(option, 34, 0);
 }
 
 }  // namespace

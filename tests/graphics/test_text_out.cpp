@@ -21,7 +21,7 @@ namespace {
 
 using namespace zplat::font;
 
-constexpr MIX kCopyPen = MIX(R2_NOP << 8 | R2_COPYPEN);
+constexpr MIX kTextOutCopyPen = MIX(R2_NOP << 8 | R2_COPYPEN);
 
 struct Rec {
   uint8_t op;
@@ -77,7 +77,7 @@ struct Text {
   BOOL draw(const zplat::gdi::TextCall& call, CLIPOBJ* clip = nullptr) {
     zplat::gdi::DrawHooks h = dev.hooks();
     h.textOut = DrvTextOut;
-    return zplat::gdi::drawText(&h, dev.surface, call, clip, black.get(), white.get(), kCopyPen);
+    return zplat::gdi::drawText(&h, dev.surface, call, clip, black.get(), white.get(), kTextOutCopyPen);
   }
   std::vector<Rec> records() { return split(dev.records()); }
 };
@@ -161,7 +161,7 @@ TEST(TextOut, DeviceTextForms) {
       STROBJ* so = createStringObject(fo, c.string);
       so->pgp[1].ptl.y += k.dropY;
       ASSERT_EQ(DrvTextOut(t.dev.surface, so, fo, nullptr, nullptr, nullptr, t.black.get(), nullptr, nullptr,
-                           kCopyPen),
+                           kTextOutCopyPen),
                 TRUE);
       destroyStringObject(so);
       destroyFontObject(fo);
@@ -474,8 +474,8 @@ TEST(TextOut, RasterModeDrawsLikeTheEngine) {
   zplat::gdi::DrawHooks h;
   h.textOut = DrvTextOut;
   auto grey = zplat::gdi::solidBrush(0xC0C0C0);
-  ASSERT_EQ(zplat::gdi::drawText(&h, mine.so(), c, nullptr, t.black.get(), grey.get(), kCopyPen), TRUE);
-  ASSERT_EQ(zplat::gdi::drawText(nullptr, engine.so(), c, nullptr, t.black.get(), grey.get(), kCopyPen), TRUE);
+  ASSERT_EQ(zplat::gdi::drawText(&h, mine.so(), c, nullptr, t.black.get(), grey.get(), kTextOutCopyPen), TRUE);
+  ASSERT_EQ(zplat::gdi::drawText(nullptr, engine.so(), c, nullptr, t.black.get(), grey.get(), kTextOutCopyPen), TRUE);
   int ink = 0, greyPixels = 0;
   for (LONG y = 0; y < 300; ++y)
     for (LONG x = 0; x < 300; ++x) {
@@ -631,7 +631,7 @@ TEST(TextOut, HugeAdvanceNearTheRangeEnd) {
     s.origin = {INT32_MAX - 50, INT32_MIN + 50};
     STROBJ* so = createStringObject(fo, s);
     so->ulCharInc = 0xFFFFFFFF;
-    EXPECT_EQ(DrvTextOut(t.dev.surface, so, fo, nullptr, nullptr, nullptr, t.black.get(), nullptr, nullptr, kCopyPen),
+    EXPECT_EQ(DrvTextOut(t.dev.surface, so, fo, nullptr, nullptr, nullptr, t.black.get(), nullptr, nullptr, kTextOutCopyPen),
               TRUE)
         << mode;
     auto rs = t.records();

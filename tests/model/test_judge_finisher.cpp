@@ -20,7 +20,7 @@ namespace {
 using zelt::test::ModelContextTest;
 
 // Items the scenes write.
-constexpr WORD kOrientation = 7, kDefaultSource = 13, kOutPaperSize = 46;
+constexpr WORD kJudgeFinisherOrientation = 7, kJudgeFinisherDefaultSource = 13, kJudgeFinisherOutPaperSize = 46;
 constexpr WORD kFuncSelectPunch = 62, kFuncSelectStaple = 63, kPunchType = 120, kStapleType = 121;
 constexpr WORD kTray1Paper = 10175, kTray2Paper = 10176, kTrayOrient0 = 10143, kTrayOrient1 = 10144;
 // Finisher options.
@@ -69,12 +69,12 @@ class FinisherJudgeTest : public ModelContextTest {
     if (!c) return nullptr;
     c->model->m[kMdlMachineCode - 1].n = machine;
     for (WORD id : set) ItemSetRaw(c, id, 1);
-    ItemSetRaw(c, kOutPaperSize, paper);
-    ItemSetRaw(c, kOrientation, landscape ? 2 : 1);
+    ItemSetRaw(c, kJudgeFinisherOutPaperSize, paper);
+    ItemSetRaw(c, kJudgeFinisherOrientation, landscape ? 2 : 1);
     ItemSetRaw(c, kStapleType, code);
     ItemSetRaw(c, kPunchType, code);
     const WORD other = paper == kA4 ? kLetter : kA4;
-    ItemSetRaw(c, kDefaultSource, feed == kBoth ? 7 : 1);
+    ItemSetRaw(c, kJudgeFinisherDefaultSource, feed == kBoth ? 7 : 1);
     ItemSetRaw(c, kTray1Paper, feed == kNone ? other : paper);
     ItemSetRaw(c, kTrayOrient0, feed == kLand ? 1 : 0);
     ItemSetRaw(c, kTray2Paper, feed == kBoth ? paper : other);
@@ -556,3 +556,10 @@ TEST_F(FinisherJudgeTest, PunchAvailableOnlyWithoutFin50NoPunch) {
 }
 
 }  // namespace
+
+// This file shares its compile unit with others of the folder.
+#undef ROW
+#undef M_SET
+#undef M_SIZES
+#undef M_PUNCH
+#undef M_TEMPLATE

@@ -23,21 +23,21 @@ namespace {
 using zelt::test::ModelContextTest;
 
 enum : WORD {
-  kPaperSize = 8,
+  kJudgeResolutionPaperSize = 8,
   kPrintQuality = 14,
   kDstResolutionW = 38,
   kSrcLength = 40,
   kSrcWidth = 41,
-  kOutPaperSize = 46,
+  kJudgeResolutionOutPaperSize = 46,
   kDstLength = 47,
   kDstWidth = 48,
   kScaleSwitch = 55,
-  kNupSwitch = 56,
+  kJudgeResolutionNupSwitch = 56,
   kScaleType = 87,
   kScaleH = 89,
   kScaleV = 90,
   kNupPostKind = 91,
-  kNupType = 92,
+  kJudgeResolutionNupType = 92,
   kLoadShare = 227,
   kTintBlockUi = 540,
   kResolutionLockBit = 10425,
@@ -64,13 +64,13 @@ class ResolutionLimitTest : public ModelContextTest {
     // A4 as source and output, printed by the host, fitting at any dpi.
     record()->dmFields &= ~(DM_PAPERLENGTH | DM_PAPERWIDTH);
     record()->dmPaperSize = 9;
-    set(kPaperSize, 9);
-    set(kOutPaperSize, 9);
+    set(kJudgeResolutionPaperSize, 9);
+    set(kJudgeResolutionOutPaperSize, 9);
     set(kLoadShare, 0);
     set(kTintBlockUi, 0);
     set(kResolutionLockBit, 0);
     set(kScaleSwitch, 0);
-    set(kNupSwitch, 0);
+    set(kJudgeResolutionNupSwitch, 0);
     setDst(9000, 6000);
     setSrc(9000, 6000);
   }
@@ -118,7 +118,7 @@ TEST_F(ResolutionLimitTest, LimitByQualityPaperAndLoadShare) {
   for (const auto& c : cases) {
     set(kPrintQuality, static_cast<uint16_t>(c.quality));
     set(kLoadShare, static_cast<uint64_t>(c.loadShare));
-    set(kOutPaperSize, static_cast<uint16_t>(c.outPaper));
+    set(kJudgeResolutionOutPaperSize, static_cast<uint16_t>(c.outPaper));
     setDst(c.dstLength, c.dstWidth);
     setSrc(c.srcLength, c.srcWidth);
     EXPECT_EQ(JudgeGetResolutionLimit(ctx, 0), c.expected) << c.what;
@@ -265,14 +265,14 @@ TEST_F(ResolutionLimitTest, ScaledAndPosterSizes) {
     set(kScaleType, static_cast<uint64_t>(c.scaleType));
     set(kScaleH, static_cast<uint64_t>(c.scaleH));
     set(kScaleV, static_cast<uint64_t>(c.scaleV));
-    set(kNupSwitch, static_cast<uint64_t>(c.nup));
+    set(kJudgeResolutionNupSwitch, static_cast<uint64_t>(c.nup));
     set(kNupPostKind, static_cast<uint64_t>(c.postKind));
-    set(kNupType, static_cast<uint64_t>(c.nupType));
+    set(kJudgeResolutionNupType, static_cast<uint64_t>(c.nupType));
     EXPECT_EQ(JudgeIsScaledPaperWithinLimit(ctx), c.expected) << c.what;
   }
   // Through the limit: load share 3 asks the scaled size as well.
   setSrc(100, 20000);
-  set(kNupSwitch, 0);
+  set(kJudgeResolutionNupSwitch, 0);
   set(kScaleSwitch, 1);
   set(kScaleType, 0);
   set(kScaleH, 160);

@@ -21,15 +21,15 @@ namespace {
 using zelt::test::ModelContextTest;
 
 enum : WORD {
-  kOrientation = 7,
-  kPaperSize = 8,
-  kDefaultSource = 13,
-  kPrintQuality = 14,
+  kJudgesFullSampleOrientation = 7,
+  kJudgesFullSamplePaperSize = 8,
+  kJudgesFullSampleDefaultSource = 13,
+  kJudgesFullSamplePrintQuality = 14,
   kResolution = 38,
-  kOutPaperSize = 46,
-  kTray1Paper = 10175,
-  kResolutionLockBit = 10425,
-  kLockedResolution = 10434,
+  kJudgesFullSampleOutPaperSize = 46,
+  kJudgesFullSampleTray1Paper = 10175,
+  kJudgesFullSampleResolutionLockBit = 10425,
+  kJudgesFullSampleLockedResolution = 10434,
 };
 
 WORD valueId(const char* name) {
@@ -43,33 +43,33 @@ class FullSampleJudges : public ModelContextTest {
     ModelContextTest::SetUp();
     ctx = buildOnSample("zelt-full.zmd");
     ASSERT_NE(ctx, nullptr);
-    ItemSetRaw(ctx, kOrientation, 1);
-    ItemSetRaw(ctx, kPaperSize, 9);      // A4
-    ItemSetRaw(ctx, kOutPaperSize, 9);   // printed on A4: P is 9
-    ItemSetRaw(ctx, kDefaultSource, 1);  // tray 1
+    ItemSetRaw(ctx, kJudgesFullSampleOrientation, 1);
+    ItemSetRaw(ctx, kJudgesFullSamplePaperSize, 9);      // A4
+    ItemSetRaw(ctx, kJudgesFullSampleOutPaperSize, 9);   // printed on A4: P is 9
+    ItemSetRaw(ctx, kJudgesFullSampleDefaultSource, 1);  // tray 1
   }
   int64_t raw(WORD id) { return static_cast<int64_t>(ItemGetRaw(ctx, id, nullptr)); }
   DrvContext* ctx = nullptr;
 };
 
 TEST_F(FullSampleJudges, SameSizeTray1DecidesTheTrayRules) {
-  const OptionNode* source = MdlFindOptionNode(kDefaultSource, ctx);
+  const OptionNode* source = MdlFindOptionNode(kJudgesFullSampleDefaultSource, ctx);
   ASSERT_NE(source, nullptr);
   const WORD tray1 = valueId("DMDEFAULTSOURCE_1");
   const WORD message = CtxFindMessageByName(ctx, "ZLD_Tray1PaperMessage")->id;
   // Tray 1 holds A4: ZLD_SameSizeTray1 is 1, Tray1Missing 0, no mismatch.
-  ItemSetRaw(ctx, kTray1Paper, 9);
+  ItemSetRaw(ctx, kJudgesFullSampleTray1Paper, 9);
   EXPECT_EQ(RuleIsExcluded(source, tray1, ctx), 0);
   EXPECT_NE(RuleFindFeatureAlert(source, ctx), message);
   EXPECT_EQ(RuleRunNodeTransact(source, ctx), 0);
-  EXPECT_EQ(raw(kDefaultSource), 1) << "FixFeed did not fire";
+  EXPECT_EQ(raw(kJudgesFullSampleDefaultSource), 1) << "FixFeed did not fire";
   // Tray 1 holds A3: the mismatch excludes tray 1, alerts, and FixFeed
   // turns to automatic selection.
-  ItemSetRaw(ctx, kTray1Paper, 8);
+  ItemSetRaw(ctx, kJudgesFullSampleTray1Paper, 8);
   EXPECT_EQ(RuleIsExcluded(source, tray1, ctx), 1);
   EXPECT_EQ(RuleFindFeatureAlert(source, ctx), message);
   EXPECT_EQ(RuleRunNodeTransact(source, ctx), 0);
-  EXPECT_EQ(raw(kDefaultSource), 7);
+  EXPECT_EQ(raw(kJudgesFullSampleDefaultSource), 7);
 }
 
 TEST_F(FullSampleJudges, ResolutionOverCheckAppliesTheLockAndRecomputesThePaper) {
@@ -77,22 +77,22 @@ TEST_F(FullSampleJudges, ResolutionOverCheckAppliesTheLockAndRecomputesThePaper)
   ASSERT_NE(resolution, nullptr);
   const WORD dpi1200 = valueId("RDMDSTRESOLUTIONW_1200");
   // Locked at code 4 (1200 dpi); the job asks 600.
-  ItemSetRaw(ctx, kResolutionLockBit, 1);
-  ItemSetRaw(ctx, kLockedResolution, 4);
+  ItemSetRaw(ctx, kJudgesFullSampleResolutionLockBit, 1);
+  ItemSetRaw(ctx, kJudgesFullSampleLockedResolution, 4);
   ItemSetRaw(ctx, kResolution, 600);
-  ItemSetRaw(ctx, kPrintQuality, 600);
+  ItemSetRaw(ctx, kJudgesFullSamplePrintQuality, 600);
   // Reading ZLD_ResolutionOverCheck (mode 1) writes the locked 1200 into R
   // and recomputes the paper items at 1200; A4 at 1200 fits the limits, so
   // there is no limit: the check is 1 and ResolutionTooHigh does not hold.
   EXPECT_EQ(RuleIsExcluded(resolution, dpi1200, ctx), 0);
   EXPECT_EQ(raw(kResolution), 1200);
-  EXPECT_EQ(raw(kPrintQuality), 1200);
+  EXPECT_EQ(raw(kJudgesFullSamplePrintQuality), 1200);
   const int64_t source[] = {14031, 9921, 13635, 9525, 198, 198};
   for (WORD i = 0; i < 6; ++i) EXPECT_EQ(raw(static_cast<WORD>(40 + i)), source[i]) << 40 + i;
   const int64_t output[] = {14031, 9921, 13635, 9525, 198, 198};
   for (WORD i = 0; i < 6; ++i) EXPECT_EQ(raw(static_cast<WORD>(47 + i)), output[i]) << 47 + i;
   // Without the lock R stays as the job set it, and the items follow it.
-  ItemSetRaw(ctx, kResolutionLockBit, 0);
+  ItemSetRaw(ctx, kJudgesFullSampleResolutionLockBit, 0);
   ItemSetRaw(ctx, kResolution, 600);
   EXPECT_EQ(RuleIsExcluded(resolution, dpi1200, ctx), 0);
   EXPECT_EQ(raw(kResolution), 600);

@@ -32,7 +32,7 @@ constexpr WORD kSmoothing1Id = 45401;                                         //
 // entries at 600 dpi and a landscape-only entry at 1200 dpi, Letter an entry
 // whose condition names a page (no setting is bound to it), and the custom
 // size (stored code 256) a size of its own.
-const char kModel[] = R"(*FileVersion: 9.00
+const char kQueriesModel[] = R"(*FileVersion: 9.00
 *OpenUI *ZLD_dmOrientation: PickOne
 *DefaultZLD_dmOrientation: DMORIENTATION_2
 *ZLD_dmOrientation DMORIENTATION_1: "p"
@@ -204,7 +204,7 @@ TEST_F(ModelContextTest, ContextWithoutImageDescribesNothing) {
 }
 
 TEST_F(ModelContextTest, FindNodeByKeyTakesTheFirstDefinition) {
-  DrvContext* c = buildOn(kModel);
+  DrvContext* c = buildOn(kQueriesModel);
   ASSERT_NE(c, nullptr);
   const OptionNode* paper = MdlFindOptionSlot(8, c);
   ASSERT_NE(paper, nullptr);
@@ -332,7 +332,7 @@ TEST_F(FreeSizeNodes, FreeSizeNodeJudgedWithInputOneLeavesNoMark) {
 // ---- Types, defaults, value lists -----------------------------------------------------
 
 TEST_F(ModelContextTest, TypesDefaultsAndValueLists) {
-  DrvContext* c = buildOn(kModel);
+  DrvContext* c = buildOn(kQueriesModel);
   ASSERT_NE(c, nullptr);
   struct Case {
     WORD id;
@@ -386,7 +386,7 @@ TEST_F(ModelContextTest, TypesDefaultsAndValueLists) {
 // ---- Printable area -----------------------------------------------------------------------
 
 TEST_F(ModelContextTest, PrintableAreaMatchesResolutionOrientationAndCondition) {
-  DrvContext* c = buildOn(kModel);
+  DrvContext* c = buildOn(kQueriesModel);
   ASSERT_NE(c, nullptr);
   // ZLD_IDD_FINISH is a page: no setting is bound to it.
   const OptionNode* paper = MdlFindOptionSlot(8, c);
@@ -429,7 +429,7 @@ TEST_F(ModelContextTest, PrintableAreaMatchesResolutionOrientationAndCondition) 
 }
 
 TEST_F(ModelContextTest, PrintableAreaConditionOnUnboundFeatureIsFalse) {
-  DrvContext* c = buildOn(kModel);
+  DrvContext* c = buildOn(kQueriesModel);
   ASSERT_NE(c, nullptr);
   // The Letter entry's condition names the finisher page, which no setting
   // shows: it never holds, so the plain entry after it answers.
@@ -459,7 +459,7 @@ TEST_F(ModelContextTest, PrintableAreaConditionOnUnboundFeatureIsFalse) {
 // ---- Paper extents ---------------------------------------------------------------------
 
 TEST_F(ModelContextTest, PaperExtentsOfModelPapers) {
-  DrvContext* c = buildOn(kModel);
+  DrvContext* c = buildOn(kQueriesModel);
   ASSERT_NE(c, nullptr);
   struct Case {
     const char* what;
@@ -495,7 +495,7 @@ TEST_F(ModelContextTest, PaperExtentsOfModelPapers) {
 }
 
 TEST_F(ModelContextTest, PaperSizeAndOutputExtentsRouteCustomCodes) {
-  DrvContext* c = buildOn(kModel);
+  DrvContext* c = buildOn(kQueriesModel);
   ASSERT_NE(c, nullptr);
   zelt::test::SeedCustomSize(c, 0, 2400, 3600, 0);  // 384: 508 x 762
   zelt::test::SeedCustomSize(c, 1, 4800, 6000, 0);  // 385: 1016 x 1270
@@ -542,7 +542,7 @@ TEST_F(ModelContextTest, PaperSizeAndOutputExtentsRouteCustomCodes) {
 }
 
 TEST_F(ModelContextTest, OutputExtentOfAModelPaperLeavesNoMark) {
-  DrvContext* c = buildOn(kModel);
+  DrvContext* c = buildOn(kQueriesModel);
   ASSERT_NE(c, nullptr);
   ItemSetRaw(c, 7, 1);
   ItemSetRaw(c, 8, 9);
@@ -564,7 +564,7 @@ TEST_F(ModelContextTest, OutputExtentOfAModelPaperLeavesNoMark) {
 }
 
 TEST_F(ModelContextTest, PaperQueriesNeedTheSettingBoundToThePaperFeature) {
-  DrvContext* c = buildOn(kModel);
+  DrvContext* c = buildOn(kQueriesModel);
   ASSERT_NE(c, nullptr);
   ItemSetRaw(c, 7, 1);
   ItemSetRaw(c, 8, 9);
@@ -602,7 +602,7 @@ class CustomExtents : public ModelContextTest {
  protected:
   void SetUp() override {
     ModelContextTest::SetUp();
-    c = buildOn(kModel);
+    c = buildOn(kQueriesModel);
     ASSERT_NE(c, nullptr);
     zelt::test::SeedCustomSize(c, 0, 2400, 3600, 0);   // 384: 508 x 762
     zelt::test::SeedCustomSize(c, 1, 4800, 6000, 0);   // 385: 1016 x 1270
@@ -739,11 +739,11 @@ TEST_F(ModelContextTest, FindPaperBySize) {
   const std::string outPapers = "*OpenUI *ZLD_rdmOutPaperSize: PickOne\n"
                                 "*ZLD_rdmOutPaperSize RDMOUTPAPERSIZE_8: \"\"\n"
                                 "*ZLD_rdmOutPaperSize RDMOUTPAPERSIZE_1: \"\"\n";
-  DrvContext* c = buildOn(std::string(kModel) + outPapers + "*CloseUI: *ZLD_rdmOutPaperSize\n");
+  DrvContext* c = buildOn(std::string(kQueriesModel) + outPapers + "*CloseUI: *ZLD_rdmOutPaperSize\n");
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(MdlFindPaperBySize(c, 2100, 2970, 0), 0);
   EXPECT_EQ(MdlFindPaperBySize(c, 2159, 2794, 0), 1);
-  c = buildOn(std::string(kModel) + outPapers +
+  c = buildOn(std::string(kQueriesModel) + outPapers +
               "*ZLD_rdmOutPaperSize RDMOUTPAPERSIZE_9: \"\"\n"
               "*ZLD_rdmOutPaperSize RDMOUTPAPERSIZE_256: \"\"\n"
               "*CloseUI: *ZLD_rdmOutPaperSize\n");
@@ -770,7 +770,7 @@ TEST_F(ModelContextTest, FindPaperBySize) {
 // ---- Adjustment positions ---------------------------------------------------------------
 
 TEST_F(ModelContextTest, AdjustPositionReadsItsItemAndRounds) {
-  DrvContext* c = buildOn(kModel);
+  DrvContext* c = buildOn(kQueriesModel);
   ASSERT_NE(c, nullptr);
   const WORD items[] = {701, 702, 703, 704, 705, 706, 708};
   for (int kind = 1; kind <= 7; ++kind) ItemSetRaw(c, items[kind - 1], static_cast<uint64_t>(1200 * kind));

@@ -24,14 +24,14 @@ namespace {
 using zelt::test::ModelContextTest;
 
 // Items the programs read.
-constexpr WORD kOrientation = 7, kScale = 11, kCopies = 12, kCollate = 19, kFormName = 20, kMediaType = 54;
+constexpr WORD kRulesOrientation = 7, kScale = 11, kCopies = 12, kCollate = 19, kFormName = 20, kMediaType = 54;
 constexpr WORD kFreeSizeWidth = 936;  // u32 without a value list: holds any 32-bit value
 constexpr WORD kCustomMediaCount = 1537, kCustomMedia1Quot = 1538, kCustomMedia2Quot = 1539;
 constexpr WORD kMediaLockBit = 10420;
 constexpr WORD kMediaKey = 47;  // the symbol of rdmMediaType
 // Value ids: ORIENTATION stored 1 -> 2026, 2 -> 2027; MEDIA 258 -> 40401,
 // 1025 -> 13708 (custom medium of slot 1), 1026 -> 13709 (slot 2).
-constexpr WORD kPortrait = 2026, kLandscape = 2027;
+constexpr WORD kRulesPortrait = 2026, kLandscape = 2027;
 constexpr WORD kPlainMedia = 40401, kCustom1 = 13708, kCustom2 = 13709;
 constexpr uint64_t kTransacts1 = offsetof(RuleNode, transacts1);
 constexpr uint64_t kAlerts = offsetof(RuleNode, alerts);
@@ -238,11 +238,11 @@ TEST_F(RulesTest, UnreadableSettingFailsTheWholeProgram) {
 
 TEST_F(RulesTest, ValueNamesAreLiteralsOfCompiledJudges) {
   ASSERT_NE(build(), nullptr);
-  const OptionNode* orientation = MdlFindOptionNode(kOrientation, ctx);
+  const OptionNode* orientation = MdlFindOptionNode(kRulesOrientation, ctx);
   ASSERT_NE(orientation, nullptr);
-  ItemSet(ctx, kOrientation, kLandscape);
+  ItemSet(ctx, kRulesOrientation, kLandscape);
   EXPECT_EQ(RuleIsExcluded(orientation, 0, ctx), 1);  // Landscape: dmOrientation == DMORIENTATION_2
-  ItemSet(ctx, kOrientation, kPortrait);
+  ItemSet(ctx, kRulesOrientation, kRulesPortrait);
   EXPECT_EQ(RuleIsExcluded(orientation, 0, ctx), 0);
   EXPECT_EQ(RuleIsExcluded(nullptr, 0, ctx), 0);
 }
@@ -498,7 +498,7 @@ TEST_F(RulesTest, ExclusionLibraryJudgeHasNoOverride) {
 
 TEST_F(RulesTest, StateAndLockJudges) {
   ASSERT_NE(build(), nullptr);
-  const OptionNode* orientation = MdlFindOptionNode(kOrientation, ctx);
+  const OptionNode* orientation = MdlFindOptionNode(kRulesOrientation, ctx);
   ASSERT_NE(orientation, nullptr);
   // Feature: state Landscape, lock Scale7. DMORIENTATION_2: state
   // ManyCopies, lock Scale7. DMORIENTATION_1: exclusion only.
@@ -507,12 +507,12 @@ TEST_F(RulesTest, StateAndLockJudges) {
     uint64_t copies, scale;
     int state, lock;
   } cases[] = {
-      {0, kLandscape, 1, 100, 1, 0},       {0, kPortrait, 1, 7, 0, 1},
-      {kLandscape, kPortrait, 3, 100, 1, 0}, {kLandscape, kPortrait, 1, 7, 0, 1},
-      {kPortrait, kLandscape, 3, 7, 0, 0}, {4242, kLandscape, 3, 7, 0, 0},
+      {0, kLandscape, 1, 100, 1, 0},       {0, kRulesPortrait, 1, 7, 0, 1},
+      {kLandscape, kRulesPortrait, 3, 100, 1, 0}, {kLandscape, kRulesPortrait, 1, 7, 0, 1},
+      {kRulesPortrait, kLandscape, 3, 7, 0, 0}, {4242, kLandscape, 3, 7, 0, 0},
   };
   for (const auto& c : cases) {
-    ItemSet(ctx, kOrientation, c.orientation);
+    ItemSet(ctx, kRulesOrientation, c.orientation);
     ItemSetRaw(ctx, kCopies, c.copies);
     ItemSetRaw(ctx, kScale, c.scale);
     EXPECT_EQ(RuleGetControlState(orientation, c.value, ctx), c.state) << c.value;
@@ -535,10 +535,10 @@ TEST_F(RulesTest, SharedJudgeIsEvaluatedAgainAfterItHeld) {
   ASSERT_NE(build(), nullptr);
   // { Portrait ToLandscape } { Portrait Copies5 }: the first turns the
   // judge false, so the second must not set the copies.
-  ItemSet(ctx, kOrientation, kPortrait);
+  ItemSet(ctx, kRulesOrientation, kRulesPortrait);
   ItemSetRaw(ctx, kCopies, 1);
   EXPECT_EQ(RuleRunTransactList(transactsOf("ZLD_dmOrientation"), ctx), 0);
-  EXPECT_EQ(ItemGet(ctx, kOrientation, nullptr), kLandscape);
+  EXPECT_EQ(ItemGet(ctx, kRulesOrientation, nullptr), kLandscape);
   EXPECT_EQ(ItemGetRaw(ctx, kCopies, nullptr), 1u);
   EXPECT_EQ(depth(), 0);
   EXPECT_EQ(RuleRunTransactList(nullptr, ctx), 0);
@@ -563,11 +563,11 @@ TEST_F(RulesTest, PageActionEndsTheRun) {
   ASSERT_NE(build(), nullptr);
   // { Portrait OpenPage } { Portrait Copies5 }; OpenPage is
   // { ZLD_IDD_BASIC 1 } { ZLD_dmCopies 9 }.
-  ItemSet(ctx, kOrientation, kPortrait);
+  ItemSet(ctx, kRulesOrientation, kRulesPortrait);
   ItemSetRaw(ctx, kCopies, 1);
   EXPECT_EQ(RuleRunTransactList(transactsOf("ZLD_dmCollate"), ctx), 1002);
   EXPECT_EQ(ItemGetRaw(ctx, kCopies, nullptr), 1u);
-  ItemSet(ctx, kOrientation, kLandscape);
+  ItemSet(ctx, kRulesOrientation, kLandscape);
   EXPECT_EQ(RuleRunTransactList(transactsOf("ZLD_dmCollate"), ctx), 0);
   EXPECT_EQ(ItemGetRaw(ctx, kCopies, nullptr), 1u);
 }
@@ -702,7 +702,7 @@ class AlertActionTest : public RulesTest {
     noActions = first;
     withFix = reinterpret_cast<const RuleAlert*>(ImgPtr(first, 0));
     ASSERT_NE(withFix, nullptr);
-    ItemSet(ctx, kOrientation, kPortrait);
+    ItemSet(ctx, kRulesOrientation, kRulesPortrait);
     ItemSetRaw(ctx, kCopies, 1);
   }
   void TearDown() override {
@@ -733,7 +733,7 @@ TEST_F(AlertActionTest, ActionRunsItsTransactsAndFocusesAnOpenPage) {
   const HWND before = bystander();  // argument order is unspecified: make it first
   ASSERT_EQ(GetFocus(), before);
   EXPECT_EQ(RuleRunAlertAction(0, withFix, orientationKey, ctx), 0);
-  EXPECT_EQ(ItemGet(ctx, kOrientation, nullptr), kLandscape);
+  EXPECT_EQ(ItemGet(ctx, kRulesOrientation, nullptr), kLandscape);
   EXPECT_EQ(GetFocus(), child);
 }
 
@@ -747,7 +747,7 @@ TEST_F(AlertActionTest, NoFocusWithoutAnOpenPageAndItsControl) {
                {"open page without the control", kWithoutControl}};
   bystander();
   for (const auto& c : cases) {
-    ItemSet(ctx, kOrientation, kPortrait);
+    ItemSet(ctx, kRulesOrientation, kRulesPortrait);
     HWND window = nullptr;
     if (c.window != kNone) {
       window = CreateWindowExW(0, u"#32770", u"", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
@@ -759,7 +759,7 @@ TEST_F(AlertActionTest, NoFocusWithoutAnOpenPageAndItsControl) {
     }
     CtxFindPage(ctx, 1002)->window = window;
     EXPECT_EQ(RuleRunAlertActionList(withFix, orientationKey, ctx), 0) << c.what;
-    EXPECT_EQ(ItemGet(ctx, kOrientation, nullptr), kLandscape) << c.what;  // the transacts still run
+    EXPECT_EQ(ItemGet(ctx, kRulesOrientation, nullptr), kLandscape) << c.what;  // the transacts still run
     EXPECT_EQ(GetFocus(), other) << c.what;
     if (c.window == kWithoutControl) DestroyWindow(window);
   }
@@ -774,7 +774,7 @@ TEST_F(AlertActionTest, ActionIsChosenByFeatureKey) {
   EXPECT_EQ(RuleRunAlertActionList(withFix, symbolOf("ZLD_dmColor"), ctx), 0);
   EXPECT_EQ(RuleRunAlertActionList(noActions, orientationKey, ctx), 0);
   EXPECT_EQ(RuleRunAlertActionList(nullptr, orientationKey, ctx), 0);
-  EXPECT_EQ(ItemGet(ctx, kOrientation, nullptr), kPortrait);  // nothing ran
+  EXPECT_EQ(ItemGet(ctx, kRulesOrientation, nullptr), kRulesPortrait);  // nothing ran
   EXPECT_EQ(GetFocus(), other);
 }
 

@@ -26,12 +26,12 @@ using zelt::test::ModelContextTest;
 using zelt::test::setPjlTable;
 
 enum : WORD {
-  kPaperSize = 8,
+  kWhatIfPaperSize = 8,
   kCopies = 12,
-  kDefaultSource = 13,
-  kOutPaperSize = 46,
-  kMediaType = 54,
-  kNupType = 92,
+  kWhatIfDefaultSource = 13,
+  kWhatIfOutPaperSize = 46,
+  kWhatIfMediaType = 54,
+  kWhatIfNupType = 92,
   kSortType = 119,
   kStapleType = 121,
   kPunchType = 120,
@@ -45,9 +45,9 @@ enum : WORD {
   kPunchUnit = 10072,
   kPunchUnit2 = 10073,
   kFin50 = 10083,
-  kTray1Paper = 10175,
+  kWhatIfTray1Paper = 10175,
   kTrayLockBit = 10419,
-  kMediaLockBit = 10420,
+  kWhatIfMediaLockBit = 10420,
   kNupKindLockBit = 10421,
   kNupKindAllLockBit = 10422,
   kLockedTray = 1233,
@@ -268,7 +268,7 @@ TEST_F(WhatIfTest, TrayValuesFollowTheInstalledTrays) {
   };
   for (const Case& c : cases) {
     set(kLct1, c.lct1), set(kLct2, c.lct2), set(kBank, c.bank), set(kManual, c.manual);
-    EXPECT_EQ(list(kDefaultSource), c.values) << c.lct1 << c.lct2 << c.bank << c.manual;
+    EXPECT_EQ(list(kWhatIfDefaultSource), c.values) << c.lct1 << c.lct2 << c.bank << c.manual;
   }
 }
 
@@ -276,16 +276,16 @@ TEST_F(WhatIfTest, LockedTrayIsTheOnlyValueWhenListed) {
   set(kLct1, 0), set(kLct2, 0), set(kBank, 0), set(kManual, 0);
   set(kTrayLockBit, 1);
   set(kLockedTray, 3);
-  EXPECT_EQ(list(kDefaultSource), std::vector<int32_t>{3});
+  EXPECT_EQ(list(kWhatIfDefaultSource), std::vector<int32_t>{3});
   // Locked to a tray the command does not list: the usual checks run.
   set(kLockedTray, 99);
-  EXPECT_EQ(list(kDefaultSource), (std::vector<int32_t>{7, 1, 3}));
+  EXPECT_EQ(list(kWhatIfDefaultSource), (std::vector<int32_t>{7, 1, 3}));
   // The lock counts even for a tray whose option is missing: it is listed.
   set(kLockedTray, 11);
-  EXPECT_EQ(list(kDefaultSource), std::vector<int32_t>{11});
+  EXPECT_EQ(list(kWhatIfDefaultSource), std::vector<int32_t>{11});
   // Without the lock bit the locked value is ignored.
   set(kTrayLockBit, 0);
-  EXPECT_EQ(list(kDefaultSource), (std::vector<int32_t>{7, 1, 3}));
+  EXPECT_EQ(list(kWhatIfDefaultSource), (std::vector<int32_t>{7, 1, 3}));
 }
 
 TEST_F(WhatIfTest, NupLockRefusesByKind) {
@@ -293,7 +293,7 @@ TEST_F(WhatIfTest, NupLockRefusesByKind) {
   const PjlValueDef values[] = {entry(0, "OFF", nullptr, nullptr, kPjlValueOff), entry(3, "2IN1", nullptr, kind4.head()),
                                 entry(5, "4IN1")};
   const PjlValueList valueList{3, values};
-  const PjlCommandDef rows[] = {row(kNupType, "NUP", &valueList)};
+  const PjlCommandDef rows[] = {row(kWhatIfNupType, "NUP", &valueList)};
   const PjlTableHeader table{1, rows};
   setPjlTable(&table);
   struct Case {
@@ -309,7 +309,7 @@ TEST_F(WhatIfTest, NupLockRefusesByKind) {
   };
   for (const Case& c : cases) {
     set(kNupKindLockBit, c.kindLock), set(kNupKindAllLockBit, c.kindAllLock), set(kLockedNupKind, c.lockedKind);
-    EXPECT_EQ(list(kNupType), c.offered) << c.kindLock << c.kindAllLock << c.lockedKind;
+    EXPECT_EQ(list(kWhatIfNupType), c.offered) << c.kindLock << c.kindAllLock << c.lockedKind;
   }
   // Another command with the same values is not the N-up command.
   set(kNupKindLockBit, 1), set(kNupKindAllLockBit, 0), set(kLockedNupKind, 2);
@@ -328,8 +328,8 @@ TEST_F(WhatIfTest, AnswerProtocol) {
   const PjlNumericRecord numeric{{0, nullptr}, never.head()};
   const PjlCommandDef rows[] = {
       row(kSortType, "SORT", &threeList),
-      row(kMediaType, "REFUSED", &refusedList),
-      row(kTray1Paper, "TRAYPAPER1", &threeList, kPjlKindPrinterValue),
+      row(kWhatIfMediaType, "REFUSED", &refusedList),
+      row(kWhatIfTray1Paper, "TRAYPAPER1", &threeList, kPjlKindPrinterValue),
       row(kCopies, "COPIES", nullptr, kPjlKindJob, kPjlRowNode),
       row(89, "PAPERSCALEW", &numeric.list, kPjlKindJob, kPjlRowNode),
       row(0, "FORCEFEED", &threeList),
@@ -353,7 +353,7 @@ TEST_F(WhatIfTest, AnswerProtocol) {
   EXPECT_EQ(values[2], 4);
   EXPECT_EQ(values[3], -9);
   // Nothing to offer: 0 with count 0 and the array untouched.
-  for (WORD id : {WORD(kMediaType), WORD(kTray1Paper), WORD(kCopies), WORD(89), WORD(0), WORD(4321)}) {
+  for (WORD id : {WORD(kWhatIfMediaType), WORD(kWhatIfTray1Paper), WORD(kCopies), WORD(89), WORD(0), WORD(4321)}) {
     values[0] = -9;
     count = -1;
     EXPECT_EQ(RuleListCommandValues(ctx, id, 4, values, &count), 0) << id;
@@ -364,8 +364,8 @@ TEST_F(WhatIfTest, AnswerProtocol) {
   EXPECT_EQ(RuleListCommandValues(ctx, kSortType, 4, values, nullptr), 0);
   EXPECT_EQ(RuleListCommandValues(nullptr, kSortType, 4, values, &count), 0);
   EXPECT_EQ(count, 0);
-  EXPECT_EQ(RuleFindJobCommand(ctx, kTray1Paper, kPjlKindJob), nullptr);
-  EXPECT_EQ(RuleFindCommandRow(ctx, kTray1Paper, kPjlKindPrinterValue), &rows[2]);
+  EXPECT_EQ(RuleFindJobCommand(ctx, kWhatIfTray1Paper, kPjlKindJob), nullptr);
+  EXPECT_EQ(RuleFindCommandRow(ctx, kWhatIfTray1Paper, kPjlKindPrinterValue), &rows[2]);
   EXPECT_EQ(RuleFindJobCommand(ctx, 0, kPjlKindJob), nullptr);
   EXPECT_TRUE(state() == before);
 }
@@ -446,16 +446,16 @@ class WhatIfTrialTest : public WhatIfTest {
   void SetUp() override {
     WhatIfTest::SetUp();
     set(7, 1);
-    set(kPaperSize, 9);
-    set(kOutPaperSize, 9);
-    set(kDefaultSource, 7);
-    set(kTray1Paper, 8);
+    set(kWhatIfPaperSize, 9);
+    set(kWhatIfOutPaperSize, 9);
+    set(kWhatIfDefaultSource, 7);
+    set(kWhatIfTray1Paper, 8);
     table = {2, rows};
     setPjlTable(&table);
   }
   const PjlValueDef values[2] = {entry(1, "TRAY1"), entry(7, "ALL")};
   const PjlValueList valueList{2, values};
-  PjlCommandDef rows[2] = {row(kDefaultSource, "TRAY", &valueList, kPjlKindJob, kPjlRowList | kPjlRowTrial),
+  PjlCommandDef rows[2] = {row(kWhatIfDefaultSource, "TRAY", &valueList, kPjlKindJob, kPjlRowList | kPjlRowTrial),
                            row(kSortType, "SORT", &valueList, kPjlKindJob, kPjlRowList | kPjlRowTrial)};
   PjlTableHeader table{};
 };
@@ -464,14 +464,14 @@ TEST_F(WhatIfTrialTest, FlippedValueIsRefusedAndTheSettingsComeBack) {
   ctx->work->dirty = 0;
   ctx->work->changeFlags = 0x00420007;
   const State before = state();
-  EXPECT_EQ(list(kDefaultSource), std::vector<int32_t>{7});
+  EXPECT_EQ(list(kWhatIfDefaultSource), std::vector<int32_t>{7});
   EXPECT_TRUE(state() == before);
   EXPECT_EQ(RuleCheckCommandValue(ctx, &rows[0], &values[0]), 0);
   EXPECT_EQ(RuleCommandValueHolds(ctx, &rows[0], &values[1]), 1);
   EXPECT_TRUE(state() == before);
   // Tray 1 holding A4: both survive.
-  set(kTray1Paper, 9);
-  EXPECT_EQ(list(kDefaultSource), (std::vector<int32_t>{1, 7}));
+  set(kWhatIfTray1Paper, 9);
+  EXPECT_EQ(list(kWhatIfDefaultSource), (std::vector<int32_t>{1, 7}));
   // The save area is kept with the context for the next trial.
   EXPECT_NE(ctx->work->whatIfSave, nullptr);
 }
@@ -486,10 +486,10 @@ TEST_F(WhatIfTrialTest, EveryRecordedPairIsChecked) {
   const PjlValueList longList{2, longValues};
   rows[0].values = &longList;
   const State before = state();
-  EXPECT_EQ(list(kDefaultSource), std::vector<int32_t>{7});
+  EXPECT_EQ(list(kWhatIfDefaultSource), std::vector<int32_t>{7});
   EXPECT_TRUE(state() == before);
   // The same pairs with the flip last recorded: refused on the first check.
-  extras.back() = node(kDefaultSource, 1);
+  extras.back() = node(kWhatIfDefaultSource, 1);
   const PjlValueDef flipLast[] = {entry(7, "ALL", nullptr, extras.data())};
   EXPECT_EQ(RuleCheckCommandValue(ctx, &rows[1], &flipLast[0]), 0);
   EXPECT_TRUE(state() == before);
@@ -513,7 +513,7 @@ TEST_F(WhatIfTrialTest, NoMemoryRefusesAndChangesNothing) {
     zplat::faults::arm("alloc", k, 1);
     int32_t count = -1;
     int32_t values[4] = {-9, -9, -9, -9};
-    const int r = RuleListCommandValues(ctx, kDefaultSource, 4, values, &count);
+    const int r = RuleListCommandValues(ctx, kWhatIfDefaultSource, 4, values, &count);
     zplat::faults::disarm("alloc");
     EXPECT_TRUE(state() == before) << k;
     if (r == 0) break;
@@ -527,10 +527,10 @@ TEST_F(WhatIfTrialTest, NoMemoryRefusesAndChangesNothing) {
   zplat::faults::arm("alloc", 0, 1);
   EXPECT_EQ(RuleCheckCommandValue(ctx, &rows[0], &values[1]), 0);
   zplat::faults::arm("alloc", 0, 1);  // the save area cannot be had
-  EXPECT_EQ(RuleCommandHasChoices(ctx, kDefaultSource), 0);
+  EXPECT_EQ(RuleCommandHasChoices(ctx, kWhatIfDefaultSource), 0);
   zplat::faults::disarm("alloc");
   EXPECT_TRUE(state() == before);
-  EXPECT_EQ(RuleCommandHasChoices(ctx, kDefaultSource), 1);
+  EXPECT_EQ(RuleCommandHasChoices(ctx, kWhatIfDefaultSource), 1);
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ namespace {
 using zelt::test::loadUiLibrary;
 using zelt::test::pumpMessages;
 
-const char* kScript = R"(
+const char* kDialogsScript = R"(
 100 DIALOGEX 0, 0, 200, 120
 STYLE DS_SETFONT | WS_POPUP | WS_CAPTION
 CAPTION "Test"
@@ -80,7 +80,7 @@ class Dialogs : public testing::Test {
   void SetUp() override {
     zplat::ui::reset();
     g_log = &log;
-    lib = loadUiLibrary("dlg.dll", kScript);
+    lib = loadUiLibrary("dlg.dll", kDialogsScript);
     ASSERT_NE(lib, nullptr);
   }
   void TearDown() override {

@@ -18,17 +18,17 @@ namespace {
 
 namespace sp = zplat::spooler;
 
-const std::u16string kQueue = u"Watch Queue";
-constexpr char kRoleVar[] = "ZELT_FOLDER_WATCH_CHILD";
+const std::u16string kFolderWatchQueue = u"Watch Queue";
+constexpr char kFolderWatchRoleVar[] = "ZELT_FOLDER_WATCH_CHILD";
 
-struct Pass {
-  Pass() { zplat_BeginReadPass(); }
-  ~Pass() { zplat_EndReadPass(); }
+struct FolderWatchPass {
+  FolderWatchPass() { zplat_BeginReadPass(); }
+  ~FolderWatchPass() { zplat_EndReadPass(); }
 };
 
 void addQueue(const std::u16string& comment) {
   std::string why;
-  EXPECT_TRUE(zelt::test::addQueueOn({.name = u"ZELT Watch"}, {.name = kQueue, .comment = comment}, &why)) << why;
+  EXPECT_TRUE(zelt::test::addQueueOn({.name = u"ZELT Watch"}, {.name = kFolderWatchQueue, .comment = comment}, &why)) << why;
 }
 
 // The comment of the queue's record of level 2, by the two-call protocol.
@@ -42,16 +42,16 @@ std::u16string commentOf(HANDLE h) {
 }
 
 int runChild(const char* test) {
-  return zelt::test::runSelf(std::string("FolderWatchChild.") + test, kRoleVar, zplat::rootDir());
+  return zelt::test::runSelf(std::string("FolderWatchChild.") + test, kFolderWatchRoleVar, zplat::rootDir());
 }
 
 TEST(FolderWatch, AnotherProcessReplacingOrRemakingTheQueueIsSeenByTheNextPass) {
   addQueue(u"first");
   HANDLE h = nullptr;
-  std::u16string name = kQueue;
+  std::u16string name = kFolderWatchQueue;
   ASSERT_TRUE(OpenPrinterW(name.data(), &h, nullptr));
   for (int round = 0; round < 2; ++round) {
-    Pass pass;
+    FolderWatchPass pass;
     EXPECT_EQ(commentOf(h), u"first");
   }
   // Each step changes the folder another way; the last one lands in a
@@ -64,7 +64,7 @@ TEST(FolderWatch, AnotherProcessReplacingOrRemakingTheQueueIsSeenByTheNextPass) 
     SCOPED_TRACE(step.child);
     ASSERT_EQ(runChild(step.child), 0);
     for (int round = 0; round < 2; ++round) {
-      Pass pass;
+      FolderWatchPass pass;
       EXPECT_EQ(commentOf(h), step.comment);
     }
   }
@@ -76,7 +76,7 @@ TEST(FolderWatch, AnotherProcessReplacingOrRemakingTheQueueIsSeenByTheNextPass) 
 // the deletion.
 TEST(FolderWatch, KeysMadeAndDeletedByAnotherProcessAreSeenByTheNextPass) {
   const auto opens = [] {
-    Pass pass;
+    FolderWatchPass pass;
     HKEY key = nullptr;
     const LSTATUS status = RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Watch\\Key", 0, KEY_READ, &key);
     if (status == ERROR_SUCCESS) RegCloseKey(key);
@@ -93,12 +93,12 @@ TEST(FolderWatch, KeysMadeAndDeletedByAnotherProcessAreSeenByTheNextPass) {
 
 // Run only as children of the tests above.
 TEST(FolderWatchChild, ReplacesTheRecord) {
-  if (!zelt::test::enterParentRoot(kRoleVar)) GTEST_SKIP() << "runs as a child process only";
+  if (!zelt::test::enterParentRoot(kFolderWatchRoleVar)) GTEST_SKIP() << "runs as a child process only";
   addQueue(u"replaced");
 }
 
 TEST(FolderWatchChild, MakesTheKey) {
-  if (!zelt::test::enterParentRoot(kRoleVar)) GTEST_SKIP() << "runs as a child process only";
+  if (!zelt::test::enterParentRoot(kFolderWatchRoleVar)) GTEST_SKIP() << "runs as a child process only";
   HKEY key = nullptr;
   ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Watch\\Key", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
                             nullptr),
@@ -107,13 +107,13 @@ TEST(FolderWatchChild, MakesTheKey) {
 }
 
 TEST(FolderWatchChild, DeletesTheKey) {
-  if (!zelt::test::enterParentRoot(kRoleVar)) GTEST_SKIP() << "runs as a child process only";
+  if (!zelt::test::enterParentRoot(kFolderWatchRoleVar)) GTEST_SKIP() << "runs as a child process only";
   EXPECT_EQ(RegDeleteKeyW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Watch\\Key"), ERROR_SUCCESS);
 }
 
 TEST(FolderWatchChild, RemakesTheQueue) {
-  if (!zelt::test::enterParentRoot(kRoleVar)) GTEST_SKIP() << "runs as a child process only";
-  ASSERT_TRUE(sp::removePrinter(kQueue));
+  if (!zelt::test::enterParentRoot(kFolderWatchRoleVar)) GTEST_SKIP() << "runs as a child process only";
+  ASSERT_TRUE(sp::removePrinter(kFolderWatchQueue));
   addQueue(u"remade");
 }
 

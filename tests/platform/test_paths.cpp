@@ -14,15 +14,15 @@
 
 namespace {
 
-std::string host(const std::string& rel) { return zplat::rootDir() + "/" + rel; }
+std::string pathsHost(const std::string& rel) { return zplat::rootDir() + "/" + rel; }
 
 bool hostExists(const std::string& rel) {
   struct stat st;
-  return ::lstat(host(rel).c_str(), &st) == 0;
+  return ::lstat(pathsHost(rel).c_str(), &st) == 0;
 }
 
-void hostWrite(const std::string& rel, const std::string& data) {
-  std::string p = host(rel);
+void pathsHostWrite(const std::string& rel, const std::string& data) {
+  std::string p = pathsHost(rel);
   for (size_t i = p.find('/', 1); i != std::string::npos; i = p.find('/', i + 1)) ::mkdir(p.substr(0, i).c_str(), 0777);
   std::ofstream(p, std::ios::binary) << data;
 }
@@ -81,7 +81,7 @@ TEST(Paths, MappingTable) {
 }
 
 TEST(Paths, CaseInsensitiveOpenAndReuse) {
-  hostWrite("fs/C/Windows/System32/tv76c1US.dll", "MZ");
+  pathsHostWrite("fs/C/Windows/System32/tv76c1US.dll", "MZ");
   HANDLE h = CreateFileW(u"C:\\WINDOWS\\system32\\TV76C1us.DLL", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                          0, nullptr);
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
@@ -113,27 +113,27 @@ TEST(Paths, CaseInsensitiveOpenAndReuse) {
 // the folder stays unchanged; one made behind the layer, in another case,
 // is found at once.
 TEST(Paths, MissingNamesAppearWhenMadeBehindTheLayer) {
-  hostWrite("fs/C/absent/keep.txt", "k");
+  pathsHostWrite("fs/C/absent/keep.txt", "k");
   const auto settle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(150)); };
   settle();
   const char16_t* file = u"C:\\absent\\later.txt";
   for (int i = 0; i < 2; ++i) EXPECT_EQ(GetFileAttributesW(file), INVALID_FILE_ATTRIBUTES);
-  hostWrite("fs/C/absent/LATER.TXT", "x");
+  pathsHostWrite("fs/C/absent/LATER.TXT", "x");
   EXPECT_NE(GetFileAttributesW(file), INVALID_FILE_ATTRIBUTES);
   settle();
-  ASSERT_EQ(::unlink(host("fs/C/absent/LATER.TXT").c_str()), 0);
+  ASSERT_EQ(::unlink(pathsHost("fs/C/absent/LATER.TXT").c_str()), 0);
   EXPECT_EQ(GetFileAttributesW(file), INVALID_FILE_ATTRIBUTES);
 }
 
 TEST(Paths, LinksNeverLeaveTheRoot) {
   std::string outside = zplat::rootDir() + "/outside";
   ::mkdir(outside.c_str(), 0777);
-  hostWrite("outside/secret.txt", "secret");
-  hostWrite("fs/C/real/inside.txt", "inside");
-  ASSERT_EQ(::symlink(outside.c_str(), host("fs/C/escape").c_str()), 0);
-  ASSERT_EQ(::symlink("../../outside/secret.txt", host("fs/C/filelink").c_str()), 0);
-  ASSERT_EQ(::symlink("real", host("fs/C/inlink").c_str()), 0);
-  ASSERT_EQ(::symlink("/nonexistent/zelt", host("fs/C/dangling").c_str()), 0);
+  pathsHostWrite("outside/secret.txt", "secret");
+  pathsHostWrite("fs/C/real/inside.txt", "inside");
+  ASSERT_EQ(::symlink(outside.c_str(), pathsHost("fs/C/escape").c_str()), 0);
+  ASSERT_EQ(::symlink("../../outside/secret.txt", pathsHost("fs/C/filelink").c_str()), 0);
+  ASSERT_EQ(::symlink("real", pathsHost("fs/C/inlink").c_str()), 0);
+  ASSERT_EQ(::symlink("/nonexistent/zelt", pathsHost("fs/C/dangling").c_str()), 0);
 
   struct Case {
     const char16_t* win;

@@ -10,7 +10,7 @@ namespace {
 
 using zelt::test::loadUiLibrary;
 
-const char* kScript = R"(
+const char* kPropsheetScript = R"(
 201 DIALOGEX 0, 0, 160, 100
 STYLE WS_CHILD | DS_CONTROL
 CAPTION "General"
@@ -134,7 +134,7 @@ class Sheets : public testing::Test {
   void SetUp() override {
     zplat::ui::reset();
     g_trace = &trace;
-    trace.lib = loadUiLibrary("sheet.dll", kScript);
+    trace.lib = loadUiLibrary("sheet.dll", kPropsheetScript);
     HMODULE cps = LoadLibraryA("compstui.dll");
     ASSERT_NE(cps, nullptr);
     cpsui = reinterpret_cast<decltype(&CommonPropertySheetUIW)>(GetProcAddress(cps, "CommonPropertySheetUIW"));
@@ -343,7 +343,7 @@ TEST(NestedPropertySheet, RunsInsideAPageAndAnswersOkOrCancel) {
   zplat::ui::reset();
   Nested n;
   g_nested = &n;
-  n.lib = loadUiLibrary("nested.dll", kScript);
+  n.lib = loadUiLibrary("nested.dll", kPropsheetScript);
   PROPSHEETPAGEW outer{};
   outer.dwSize = sizeof outer;
   outer.hInstance = n.lib;

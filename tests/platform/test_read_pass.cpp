@@ -26,7 +26,7 @@ struct Pass {
   ~Pass() { zplat_EndReadPass(); }
 };
 
-const std::u16string kQueue = u"Pass Queue";
+const std::u16string kReadPassQueue = u"Pass Queue";
 
 // Opens the test queue with full rights; `add` makes it (and its driver) first.
 HANDLE openQueue(bool add = true) {
@@ -36,14 +36,14 @@ HANDLE openQueue(bool add = true) {
     d.dataFile = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\ZELT1.ZMD";
     EXPECT_TRUE(sp::addDriver(d));
     sp::PrinterSpec p;
-    p.name = kQueue;
+    p.name = kReadPassQueue;
     p.driverName = d.name;
     EXPECT_TRUE(sp::addPrinter(p));
     EXPECT_TRUE(zplat::updateMachine([](zplat::MachineState& m) { m.isAdmin = true; }));
   }
   PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
   HANDLE h = nullptr;
-  std::u16string name = kQueue;
+  std::u16string name = kReadPassQueue;
   EXPECT_TRUE(OpenPrinterW(name.data(), &h, &defaults));
   return h;
 }
@@ -230,7 +230,7 @@ TEST(ReadPass, DriverRecordsOutsidePassesFollowBothRecords) {
   other.dataFile = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\OTHER.ZMD";
   ASSERT_TRUE(sp::addDriver(other));
   sp::PrinterSpec p;
-  p.name = kQueue;
+  p.name = kReadPassQueue;
   p.driverName = other.name;
   ASSERT_TRUE(sp::addPrinter(p));
   EXPECT_EQ(dataFileOf(h), other.dataFile);
@@ -331,7 +331,7 @@ std::u16string commentOf(HANDLE h) {
     auto at = static_cast<const BYTE*>(m);
     EXPECT_TRUE(at >= block.data() + sizeof(PRINTER_INFO_2W) && at < block.data() + block.size());
   }
-  EXPECT_EQ(std::u16string(info->pPrinterName), kQueue);
+  EXPECT_EQ(std::u16string(info->pPrinterName), kReadPassQueue);
   return info->pComment;
 }
 

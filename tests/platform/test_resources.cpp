@@ -19,7 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* kScript = R"(// language library
+const char* kResourcesScript = R"(// language library
 STRINGTABLE
 BEGIN
   1, "One"
@@ -50,7 +50,7 @@ std::u16string load(HMODULE h, UINT id, int capacity = 256) {
 }
 
 TEST(Resources, CompiledStringsReadBack) {
-  writeLibrary("lang.dll", compiled(kScript));
+  writeLibrary("lang.dll", compiled(kResourcesScript));
   HMODULE h = LoadLibraryW(u"C:\\res\\lang.dll");
   ASSERT_NE(h, nullptr) << GetLastError();
   EXPECT_EQ(load(h, 1), u"One");
@@ -94,7 +94,7 @@ TEST(Resources, CompiledStringsReadBack) {
 }
 
 TEST(Resources, DamagedLibrariesAreRefused) {
-  std::string good = compiled(kScript);
+  std::string good = compiled(kResourcesScript);
   struct {
     const char* name;
     std::string bytes;

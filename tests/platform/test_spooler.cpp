@@ -43,7 +43,7 @@ void addQueue(const std::u16string& name, const std::string& devmode = std::stri
   ASSERT_TRUE(sp::addPrinter(p, &why)) << why;
 }
 
-void setAdmin(bool admin) {
+void spoolerSetAdmin(bool admin) {
   ASSERT_TRUE(zplat::updateMachine([admin](zplat::MachineState& m) { m.isAdmin = admin; }));
 }
 
@@ -56,7 +56,7 @@ HANDLE open(const std::u16string& name, ACCESS_MASK access) {
 }
 
 TEST(PrinterData, ReadsFollowTheDocumentedCodesAndSizes) {
-  setAdmin(true);
+  spoolerSetAdmin(true);
   addQueue(u"Q1");
   HANDLE h = open(u"Q1", PRINTER_ALL_ACCESS);
   ASSERT_NE(h, nullptr);
@@ -107,7 +107,7 @@ TEST(PrinterData, ReadsFollowTheDocumentedCodesAndSizes) {
 }
 
 TEST(PrinterData, EnumerationListsEveryValueOnceInOneBlock) {
-  setAdmin(true);
+  spoolerSetAdmin(true);
   addQueue(u"QE");
   HANDLE h = open(u"QE", PRINTER_ALL_ACCESS);
   ASSERT_NE(h, nullptr);
@@ -153,7 +153,7 @@ TEST(PrinterData, EnumerationListsEveryValueOnceInOneBlock) {
 }
 
 TEST(PrinterRights, OpensGrantWhatTheUserMayHave) {
-  setAdmin(false);
+  spoolerSetAdmin(false);
   addQueue(u"Q2");
   struct {
     ACCESS_MASK access;
@@ -217,10 +217,10 @@ pid_t spawnChild(const char* role) {
 }
 
 TEST(PrinterRights, HoldAcrossProcesses) {
-  setAdmin(true);
+  spoolerSetAdmin(true);
   addQueue(u"Q4");
   EXPECT_EQ(waitChild(spawnChild("write")), 0);  // an administrator's process writes
-  setAdmin(false);
+  spoolerSetAdmin(false);
   EXPECT_EQ(waitChild(spawnChild("deny")), 0);  // a user's process cannot
   HANDLE h = open(u"q4", PRINTER_READ);
   ASSERT_NE(h, nullptr);

@@ -14,7 +14,7 @@
 
 namespace {
 
-void addQueue(const std::u16string& name, const std::string& devmode = std::string()) {
+void spoolerJobsAddQueue(const std::u16string& name, const std::string& devmode = std::string()) {
   std::string why;
   ASSERT_TRUE(zelt::test::addQueueOn(
       {.name = u"ZELT Jobs", .driverPath = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\zeltgr.dll"},
@@ -61,7 +61,7 @@ TEST(SpoolerJobs, AJobCarriesItsDocumentTypeAndOwnerInOneBlock) {
   dm.dmDriverExtra = 8;
   std::string devmode(reinterpret_cast<const char*>(&dm), sizeof dm);
   devmode.append(8, '\x5A');
-  addQueue(u"Jobs Queue", devmode);
+  spoolerJobsAddQueue(u"Jobs Queue", devmode);
   ASSERT_TRUE(zplat::updateMachine([](zplat::MachineState& m) {
     m.userName = u"alice";
     m.computerName = u"PC7";
@@ -124,7 +124,7 @@ TEST(SpoolerJobs, AJobCarriesItsDocumentTypeAndOwnerInOneBlock) {
 }
 
 TEST(SpoolerJobs, ClosingAHandleTakesItsOpenJobAway) {
-  addQueue(u"Closing");
+  spoolerJobsAddQueue(u"Closing");
   HANDLE h = open(u"Closing"), reader = open(u"Closing");
   const DWORD id = start(h, u"left open", u"raw");
   ASSERT_NE(id, 0u);
@@ -137,8 +137,8 @@ TEST(SpoolerJobs, ClosingAHandleTakesItsOpenJobAway) {
 }
 
 TEST(SpoolerJobs, RefusalsNameTheirCause) {
-  addQueue(u"Refusals");
-  addQueue(u"Elsewhere");
+  spoolerJobsAddQueue(u"Refusals");
+  spoolerJobsAddQueue(u"Elsewhere");
   HANDLE h = open(u"Refusals"), busy = open(u"Refusals"), far = open(u"Elsewhere");
   const DWORD id = start(busy, u"doc", nullptr);
   ASSERT_NE(id, 0u);

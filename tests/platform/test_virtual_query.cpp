@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr uintptr_t kBase = 0x31000000;  // below 4 GB
+constexpr uintptr_t kVirtualQueryBase = 0x31000000;  // below 4 GB
 
 MEMORY_BASIC_INFORMATION query(const void* at) {
   MEMORY_BASIC_INFORMATION info{};
@@ -19,11 +19,11 @@ MEMORY_BASIC_INFORMATION query(const void* at) {
 
 TEST(VirtualQuery, DescribesRegionsAsTheyAreMapped) {
   // Two regions side by side: writable, then read-only.
-  char* rw = static_cast<char*>(VirtualAlloc(reinterpret_cast<void*>(kBase), 3 * 4096, MEM_COMMIT, PAGE_READWRITE));
-  ASSERT_EQ(reinterpret_cast<uintptr_t>(rw), kBase);
+  char* rw = static_cast<char*>(VirtualAlloc(reinterpret_cast<void*>(kVirtualQueryBase), 3 * 4096, MEM_COMMIT, PAGE_READWRITE));
+  ASSERT_EQ(reinterpret_cast<uintptr_t>(rw), kVirtualQueryBase);
   char* ro =
-      static_cast<char*>(VirtualAlloc(reinterpret_cast<void*>(kBase + 0x10000), 4096, MEM_COMMIT, PAGE_READONLY));
-  ASSERT_EQ(reinterpret_cast<uintptr_t>(ro), kBase + 0x10000);
+      static_cast<char*>(VirtualAlloc(reinterpret_cast<void*>(kVirtualQueryBase + 0x10000), 4096, MEM_COMMIT, PAGE_READONLY));
+  ASSERT_EQ(reinterpret_cast<uintptr_t>(ro), kVirtualQueryBase + 0x10000);
 
   // An address inside the first region: its page, the rest of the region.
   MEMORY_BASIC_INFORMATION info = query(rw + 4096 + 17);

@@ -86,15 +86,15 @@ TEST(Windows, ThreadsCallingAtOnceEachSeeTheirOwnWindowsWhole) {
   ASSERT_NE(registerClass(u"Nester", nestingProc), 0);
   HWND shared = CreateWindowExW(0, u"#32770", u"", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   ASSERT_TRUE(shared);
-  constexpr int kThreads = 4;
+  constexpr int kWinuserThreads = 4;
   constexpr int kRounds = 2000;
   std::atomic<int> wrong{0};
   std::atomic<int> ready{0};
   std::vector<std::thread> threads;
-  for (int t = 0; t < kThreads; ++t)
+  for (int t = 0; t < kWinuserThreads; ++t)
     threads.emplace_back([&, t] {
       ready.fetch_add(1);
-      while (ready.load() < kThreads) std::this_thread::yield();  // all start together
+      while (ready.load() < kWinuserThreads) std::this_thread::yield();  // all start together
       for (int r = 0; r < kRounds; ++r) {
         HWND c = CreateWindowExW(WS_EX_NOPARENTNOTIFY, u"Nester", u"", WS_CHILD, 0, 0, 1, 1, shared, nullptr,
                                  nullptr, nullptr);
@@ -115,23 +115,23 @@ TEST(Windows, ThreadsCallingAtOnceEachSeeTheirOwnWindowsWhole) {
 TEST(Windows, ThreadsWaitingForEachOtherReadOnlyWholeTexts) {
   HWND shared = CreateWindowExW(0, u"#32770", u"", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   ASSERT_TRUE(shared);
-  constexpr int kThreads = 4;
+  constexpr int kWinuserThreads = 4;
   constexpr int kRounds = 20000;
   constexpr int kLength = 48;
   std::atomic<int> torn{0};
   std::atomic<int> ready{0};
   std::vector<std::thread> threads;
-  for (int t = 0; t < kThreads; ++t)
+  for (int t = 0; t < kWinuserThreads; ++t)
     threads.emplace_back([&, t] {
       const std::u16string mine(kLength, static_cast<char16_t>(u'a' + t));
       ready.fetch_add(1);
-      while (ready.load() < kThreads) std::this_thread::yield();
+      while (ready.load() < kWinuserThreads) std::this_thread::yield();
       WCHAR read[kLength + 8];
       for (int r = 0; r < kRounds; ++r) {
         if (!SetWindowTextW(shared, mine.c_str())) ++torn;
         const int n = GetWindowTextW(shared, read, kLength + 8);
         const char16_t first = read[0];
-        if (n != kLength || first < u'a' || first >= u'a' + kThreads ||
+        if (n != kLength || first < u'a' || first >= u'a' + kWinuserThreads ||
             std::any_of(read, read + n, [&](char16_t c) { return c != first; }))
           ++torn;
       }

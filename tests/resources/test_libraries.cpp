@@ -253,7 +253,7 @@ TEST_F(Libraries, EveryNamedStringResolvesInUs) {
   for (UINT id : {153u, 154u, 752u, 753u, 13379u, 13383u, 563u, 13500u, 13724u, 13725u, 13814u, 10003u, 10004u,
                   10075u, 10205u, 12015u, 12016u, 12025u, 12026u, 12031u, 10023u, 12041u, 10034u, 10050u,
                   10051u, 12013u, 12014u, 10056u, 7002u, 10100u, 10101u, 10029u, 10041u, 10063u, 10381u,
-                  10382u, 10383u, 564u, 10031u, 10032u, 10052u})
+                  10382u, 10383u, 564u, 10031u, 10032u, 10052u, 19000u})
     ids.insert(id);
   for (UINT id : ids) EXPECT_FALSE(text(us, id).empty()) << "string " << id;
   FreeLibrary(us);

@@ -208,9 +208,9 @@ TEST_F(QuickTest, CapsFollowTheOfferedLists) {
   static const auto command = [](uint64_t id, const PjlValueList* list) {
     return PjlCommandDef{id, 0, kPjlRowList, kPjlKindJob, kPjlTypeList, "FIXTURE", nullptr, list, nullptr};
   };
-  static const PjlCommandDef kRows[] = {command(119, &kLists[0]), command(120, &kLists[1]), command(121, &kLists[2]),
+  static const PjlCommandDef kDevmodeQuickRows[] = {command(119, &kLists[0]), command(120, &kLists[1]), command(121, &kLists[2]),
                                         command(46, &kLists[3])};
-  static const PjlTableHeader kTable = {4, kRows};
+  static const PjlTableHeader kTable = {4, kDevmodeQuickRows};
   zelt::test::setPjlTable(&kTable);
   offer(53, {0, 2});
   offer(38, {600, 1200, 300});  // rdmDstResolutionW: 600 and 1200 have bits

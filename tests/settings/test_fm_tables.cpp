@@ -178,19 +178,19 @@ TEST(FmTables, CommandCodesAndTheBuiltInFunctionValuesDiffer) {
 // ---- Dispatch through each library's rows ------------------------------------
 
 std::vector<std::string> g_seen;
-int g_answer[kFmRows] = {};
+int g_fmTablesAnswer[kFmRows] = {};
 const FeatureModule* g_wrapped = nullptr;
 
 template <int row>
 int RecCommand(DrvContext* ctx, WORD code, void* state) {
   g_seen.push_back(std::to_string(row) + "c" + std::to_string(code));
-  if (g_answer[row]) return g_answer[row];
+  if (g_fmTablesAnswer[row]) return g_fmTablesAnswer[row];
   return g_wrapped && g_wrapped[row].command ? g_wrapped[row].command(ctx, code, state) : 0;
 }
 template <int row>
 int RecEvent(DrvContext* ctx, DWORD code, void* param, void* state) {
   g_seen.push_back(std::to_string(row) + "e" + std::to_string(code) + (state ? "s" : ""));
-  if (g_answer[row]) return g_answer[row];
+  if (g_fmTablesAnswer[row]) return g_fmTablesAnswer[row];
   return g_wrapped && g_wrapped[row].event ? g_wrapped[row].event(ctx, code, param, state) : 0;
 }
 constexpr FmCommandHook kRecCommands[kFmRows] = {RecCommand<0>, RecCommand<1>, RecCommand<2>, RecCommand<3>,
@@ -255,7 +255,7 @@ TEST_F(FmDispatchTest, EachLibrarysRowsRunInOrderAndStopAtTheFirstAnswer) {
     for (int i = 0; i < kFmRows; ++i)
       if (i != 4) EXPECT_EQ(a->work->modules->modules[i].state, nullptr);
 
-    for (int& x : g_answer) x = 0;
+    for (int& x : g_fmTablesAnswer) x = 0;
     g_seen.clear();
     CtxDispatchCommand(a, 999);
     std::vector<std::string> all;
@@ -263,7 +263,7 @@ TEST_F(FmDispatchTest, EachLibrarysRowsRunInOrderAndStopAtTheFirstAnswer) {
     EXPECT_EQ(g_seen, all);
 
     for (int answer : {1, 2}) {
-      g_answer[3] = answer;
+      g_fmTablesAnswer[3] = answer;
       g_seen.clear();
       CtxDispatchCommand(a, 999);
       EXPECT_EQ(g_seen, (std::vector<std::string>{"0c999", "1c999", "2c999", "3c999"}));
@@ -271,12 +271,12 @@ TEST_F(FmDispatchTest, EachLibrarysRowsRunInOrderAndStopAtTheFirstAnswer) {
       CtxBroadcastEvent(a, kFmEventRecheck, nullptr);
       EXPECT_EQ(g_seen, (std::vector<std::string>{"0e11", "1e11", "2e11", "3e11"}));
     }
-    g_answer[3] = 0;
-    g_answer[4] = 2;
+    g_fmTablesAnswer[3] = 0;
+    g_fmTablesAnswer[4] = 2;
     g_seen.clear();
     CtxBroadcastEvent(b, kFmEventRecheck, nullptr);
     EXPECT_EQ(g_seen, (std::vector<std::string>{"0e11", "1e11", "2e11", "3e11", "4e11s"}));
-    g_answer[4] = 0;
+    g_fmTablesAnswer[4] = 0;
     freeContexts();
   }
 }
@@ -297,7 +297,7 @@ TEST_F(FmDispatchTest, ExclusionRuleActionsDispatchNoCommand) {
   const auto* list = reinterpret_cast<const RuleTransact*>(ImgPtr(node, offsetof(RuleNode, transacts1)));
   ASSERT_NE(list, nullptr);
 
-  for (int& x : g_answer) x = 0;
+  for (int& x : g_fmTablesAnswer) x = 0;
   ItemSetRaw(ctx, kItemBuiltInFunc, 0);
   g_seen.clear();
   EXPECT_EQ(ExcRunTransactList(list, ctx), 0);
@@ -305,10 +305,10 @@ TEST_F(FmDispatchTest, ExclusionRuleActionsDispatchNoCommand) {
   EXPECT_TRUE(g_seen.empty());
 
   EXPECT_EQ(FmCommandAnswerRow(kFmLibExc, 305), 4);
-  g_answer[4] = 1;
+  g_fmTablesAnswer[4] = 1;
   CtxDispatchCommand(ctx, 305);
   EXPECT_EQ(g_seen, (std::vector<std::string>{"0c305", "1c305", "2c305", "3c305", "4c305"}));
-  g_answer[4] = 0;
+  g_fmTablesAnswer[4] = 0;
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ enum : WORD {
   kWmId = 118,
   kHFString = 114,
   kLanguage = 169,
-  kDspUnit = 171,
+  kItemFormatDspUnit = 171,
   kAjstPosVer = 701
 };
 
@@ -75,7 +75,7 @@ TEST(FormatValue, SignedLengthsInBothUnits) {
   };
   for (auto& k : cases) {
     ItemSetRaw(c.get(), kAjstPosVer, static_cast<uint32_t>(k.dots));
-    ItemSetRaw(c.get(), kDspUnit, k.unit);
+    ItemSetRaw(c.get(), kItemFormatDspUnit, k.unit);
     ItemSetRaw(c.get(), kLanguage, k.language);
     EXPECT_EQ(format(c, kAjstPosVer, kNodeNumber), k.text) << k.dots;
   }

@@ -23,7 +23,7 @@ namespace {
 
 using zelt::test::ModelContextTest;
 
-constexpr WORD kOrientation = 7, kCopies = 12, kScale = 11, kCollate = 19;
+constexpr WORD kItemStatesOrientation = 7, kCopies = 12, kScale = 11, kCollate = 19;
 constexpr WORD kDuplexOn = 58, kStapleOn = 63, kSeparationCycle = 411;
 
 WORD symbolOf(const char* name) {
@@ -306,7 +306,7 @@ TEST_F(ItemStatesTest, FullSampleStatesComeFromItsRules) {
   ItemSetRaw(ctx, kDuplexOn, 1);
   EXPECT_EQ(ItemIsChoiceHidden(ctx, media.node, media.controlId), 1);
   EXPECT_EQ(ItemHiddenChanged(ctx, &media), 1);
-  (void)kOrientation;
+  (void)kItemStatesOrientation;
 }
 
 }  // namespace

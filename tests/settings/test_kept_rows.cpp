@@ -12,30 +12,30 @@
 
 namespace {
 
-constexpr size_t kRows = 5;
+constexpr size_t kKeptRowsRows = 5;
 
 struct Table {
-  std::array<ContextItem, kRows> rows{};
-  std::array<ItemValueInfo, kRows> infos{};
+  std::array<ContextItem, kKeptRowsRows> rows{};
+  std::array<ItemValueInfo, kKeptRowsRows> infos{};
   ItemValueInfo loose{};  // a value information outside the block
   TableRef ref{};
   DrvContext ctx{};
 
   Table() {
-    for (size_t i = 0; i < kRows; ++i) {
+    for (size_t i = 0; i < kKeptRowsRows; ++i) {
       std::memset(&rows[i], int(0x11 * (i + 1)), sizeof rows[i]);
       rows[i].valueInfo = &infos[i];
       infos[i].name = reinterpret_cast<const WCHAR*>(uintptr_t(0x1000 + i));
     }
-    ref.count = kRows;
+    ref.count = kKeptRowsRows;
     ref.rows = rows.data();
     ctx.items = &ref;
   }
   Table(const Table&) = delete;
 
-  std::array<ItemValueInfo*, kRows> addresses() const {
-    std::array<ItemValueInfo*, kRows> a{};
-    for (size_t i = 0; i < kRows; ++i) a[i] = rows[i].valueInfo;
+  std::array<ItemValueInfo*, kKeptRowsRows> addresses() const {
+    std::array<ItemValueInfo*, kKeptRowsRows> a{};
+    for (size_t i = 0; i < kKeptRowsRows; ++i) a[i] = rows[i].valueInfo;
     return a;
   }
 };
@@ -90,7 +90,7 @@ TEST(KeptRows, SameBytesWhereverTheValueInformationSits) {
         t.loose.name = nullptr;
         t.rows[2].valueInfo = &t.loose;
         break;
-      case Change::FewerRows: t.ref.count = kRows - 1; break;
+      case Change::FewerRows: t.ref.count = kKeptRowsRows - 1; break;
     }
     const auto before = t.addresses();
     EXPECT_EQ(CtxSameKeptRows(form, &t.ctx), c.same);

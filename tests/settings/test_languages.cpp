@@ -22,7 +22,7 @@ namespace {
 
 namespace sp = zplat::spooler;
 
-const std::u16string kFolder = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\";
+const std::u16string kLanguagesFolder = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\";
 
 std::u16string str(const WCHAR* s) { return s ? std::u16string(s) : std::u16string(u"(null)"); }
 
@@ -148,9 +148,9 @@ class HelpFile : public ::testing::Test {
   void AddQueue(const std::u16string& helpFile) {
     sp::DriverSpec d;
     d.name = u"ZELT Model 1";
-    d.driverPath = kFolder + u"zeltgr.dll";
-    d.dataFile = kFolder + u"ZELT1.ZMD";
-    d.configFile = kFolder + u"zeltui.dll";
+    d.driverPath = kLanguagesFolder + u"zeltgr.dll";
+    d.dataFile = kLanguagesFolder + u"ZELT1.ZMD";
+    d.configFile = kLanguagesFolder + u"zeltui.dll";
     d.helpFile = helpFile;
     ASSERT_TRUE(sp::addDriver(d));
     sp::PrinterSpec p;
@@ -177,7 +177,7 @@ class HelpFile : public ::testing::Test {
 };
 
 TEST_F(HelpFile, FromPrinterData) {
-  AddQueue(kFolder + u"ZELTfr.chm");
+  AddQueue(kLanguagesFolder + u"ZELTfr.chm");
   EXPECT_EQ(str(TblLangCodeFromHelpFileNameH(printer_)), u"us");  // nothing recorded
   EXPECT_EQ(TblLangNumberFromHelpFileName(&ctx_), 1);
   Record(Bytes(u"ZELTgm.chm"));
@@ -215,7 +215,7 @@ TEST_F(HelpFile, FromPrinterData) {
 }
 
 TEST_F(HelpFile, FromTheDriverInformation) {
-  AddQueue(kFolder + u"ZELTfr.chm");
+  AddQueue(kLanguagesFolder + u"ZELTfr.chm");
   // Fetched from the spooler when the context holds no record.
   EXPECT_EQ(TblLangNumberFromDriverHelp(&ctx_), 6);
   EXPECT_EQ(str(TblLangCodeFromDriverHelp(&ctx_)), u"fr");
@@ -239,7 +239,7 @@ TEST_F(HelpFile, FromTheDriverInformation) {
 }
 
 TEST_F(HelpFile, InstallLanguageOfTheContext) {
-  AddQueue(kFolder + u"ZELTfr.chm");
+  AddQueue(kLanguagesFolder + u"ZELTfr.chm");
   Record(Bytes(u"ZELTit.chm"));
   work_->buildMode = 0;
   EXPECT_EQ(str(SfileGetInstallLanguageCode(&ctx_)), u"it");

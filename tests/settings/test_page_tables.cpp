@@ -284,6 +284,11 @@ TEST(PageTable, TheNamedControlsAreOnTheirPages) {
       {1005, {2039}, 0},
       {1022, {2039, 2314, 2330}, 0},
       {1023, {2039}, 0},
+      // The watermark list's buttons, and the stamp dialogs' name and file
+      // edits the list and the dialogs' OK read.
+      {1003, {2090, 2091, 2092, 2406, 2407}, 21},
+      {1023, {2339, 2341}, 61},
+      {1037, {2584, 2586}, 61},
       {1024, {2647, 2357}, 0},
       {4017, {2948, 2973, 2934, 2941}, 0},
       {1017, {2392, 2393, 2394, 2395, 2220, 2221, 2224, 2225}, 0},
@@ -430,7 +435,7 @@ TEST(PageTable, LengthFlagsSitOnTheLengthEditsAndSpins) {
   EXPECT_EQ(lengths, 35);
 }
 
-constexpr int kRowsWithSetting = 107;
+constexpr int kRowsWithSetting = 111;
 
 TEST(PageTable, CountsByKindAndField) {
   // The counts the table aims at; where the sources leave a row's meaning

@@ -15,7 +15,7 @@ namespace {
 
 using zelt::test::DevmodeTest;
 
-constexpr WORD kPaperSize = 8, kSrcLength = 40, kSrcWidth = 41, kOutPaperSize = 46, kDstLength = 47, kDstWidth = 48;
+constexpr WORD kPaperSyncPaperSize = 8, kSrcLength = 40, kSrcWidth = 41, kOutPaperSize = 46, kDstLength = 47, kDstWidth = 48;
 constexpr WORD kFuncSelectScale = 55, kScaleType = 87, kScaleH = 89, kScaleV = 90;
 constexpr WORD kFreeSizeWidth = 936, kFreeSizeLength = 937;
 
@@ -33,7 +33,7 @@ class PaperSyncTest : public DevmodeTest {
   int64_t raw(WORD id) { return static_cast<int64_t>(ItemGetRaw(ctx, id, nullptr)); }
   // Source Letter, output `out`, free scaling as given, the scales at 55.
   void setUp(int32_t out, int selectScale, int scaleType) {
-    ItemSetRaw(ctx, kPaperSize, 1);
+    ItemSetRaw(ctx, kPaperSyncPaperSize, 1);
     ItemSetRaw(ctx, kOutPaperSize, static_cast<uint64_t>(out));
     ItemSetRaw(ctx, kFuncSelectScale, static_cast<uint64_t>(selectScale));
     ItemSetRaw(ctx, kScaleType, static_cast<uint64_t>(scaleType));
@@ -89,7 +89,7 @@ TEST_F(PaperSyncTest, SourceWithoutSizeLeavesTheScale) {
   // width or length the ratio would be -1, stored as 65535.
   for (WORD zeroed : {kSrcWidth, kSrcLength}) {
     setUp(1025, 0, 0);
-    ItemSetRaw(ctx, kPaperSize, 70);
+    ItemSetRaw(ctx, kPaperSyncPaperSize, 70);
     ItemSetRaw(ctx, kSrcWidth, 5000);
     ItemSetRaw(ctx, kSrcLength, 7000);
     ItemSetRaw(ctx, zeroed, 0);
@@ -110,8 +110,8 @@ TEST_F(PaperSyncTest, CustomPapersLoadTheirSlot) {
     int64_t width, length;  // 0: nothing loaded
   };
   const Case cases[] = {
-      {3, kPaperSize, 386, 3000, 4000}, {4, kOutPaperSize, 390, 5000, 6000}, {3, kPaperSize, 383, 0, 0},
-      {3, kPaperSize, 394, 0, 0},       {4, kPaperSize, 386, 0, 0},           {2, kPaperSize, 386, 0, 0},
+      {3, kPaperSyncPaperSize, 386, 3000, 4000}, {4, kOutPaperSize, 390, 5000, 6000}, {3, kPaperSyncPaperSize, 383, 0, 0},
+      {3, kPaperSyncPaperSize, 394, 0, 0},       {4, kPaperSyncPaperSize, 386, 0, 0},           {2, kPaperSyncPaperSize, 386, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "kind " << c.kind << " paper " << c.paper);

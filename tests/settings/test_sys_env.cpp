@@ -27,7 +27,7 @@ namespace {
 namespace sp = zplat::spooler;
 
 const std::u16string kDriver = u"ZELT Model 1";
-const std::u16string kFolder = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\";
+const std::u16string kSysEnvFolder = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\";
 
 // A context with nothing but a zero-filled work record, which is all these
 // services read.
@@ -119,7 +119,7 @@ TEST_F(SysEnv, RecordsFollowTheTwoCallProtocol) {
   SysFreeBlock(info);
   auto* driver = static_cast<DRIVER_INFO_3W*>(SysGetDriverInfo(h, 3));
   ASSERT_NE(driver, nullptr);
-  EXPECT_EQ(std::u16string(driver->pDriverPath), kFolder + u"zeltgr.dll");
+  EXPECT_EQ(std::u16string(driver->pDriverPath), kSysEnvFolder + u"zeltgr.dll");
   SysFreeBlock(driver);
 
   // Every way the protocol can go wrong gives NULL (and nothing leaks).
@@ -220,7 +220,7 @@ TEST_F(SysEnv, OverLongNamesAreRefusedNotCut) {
   // The same through the spooler: a 40-character driver name.
   sp::DriverSpec d;
   d.name = longDriver;
-  d.driverPath = kFolder + u"zeltgr.dll";
+  d.driverPath = kSysEnvFolder + u"zeltgr.dll";
   ASSERT_TRUE(sp::addDriver(d));
   AddQueue(u"LongDriver", u"", 0x40, longDriver);
   TestContext q(Open(u"LongDriver"));
@@ -467,7 +467,7 @@ TEST_F(Terminal, ProbeDecidesOnServersAndNewSystems) {
 
   // A bare driver file name would send the loader down its search path,
   // where a probe of that name may lie: it is not loaded.
-  ASSERT_TRUE(CopyFileW((kFolder + u"TV00C150.dll").c_str(), u"C:\\Windows\\System32\\TV00C150.dll", FALSE));
+  ASSERT_TRUE(CopyFileW((kSysEnvFolder + u"TV00C150.dll").c_str(), u"C:\\Windows\\System32\\TV00C150.dll", FALSE));
   std::u16string bare = u"zeltgr.dll";
   driver->pDriverPath = bare.data();
   EXPECT_EQ(SysIsTerminalServerForDriver(h_, driver), 0);
@@ -486,9 +486,9 @@ TEST_F(Terminal, ProbeDecidesOnServersAndNewSystems) {
 TEST_F(Terminal, MissingProbeOrExportMeansNoTerminalServer) {
   Answer("1");
   SetSuite(VER_SUITE_TERMINAL);
-  const std::u16string probe = kFolder + u"TV00C150.dll";
+  const std::u16string probe = kSysEnvFolder + u"TV00C150.dll";
   // A library without the export.
-  ASSERT_TRUE(CopyFileW((kFolder + u"zeltexc.dll").c_str(), probe.c_str(), FALSE));
+  ASSERT_TRUE(CopyFileW((kSysEnvFolder + u"zeltexc.dll").c_str(), probe.c_str(), FALSE));
   EXPECT_EQ(SysIsTerminalServer(h_), 0);
   EXPECT_FALSE(ProbeLoaded());
   // A file that is no library.
@@ -549,7 +549,7 @@ TEST_F(Terminal, FirstCachedAnswerHoldsForTheProcess) {
 TEST(TerminalChild, Play) {
   const char* role = std::getenv("ZELT_SYS_TERMINAL_ROLE");
   if (!role) GTEST_SKIP() << "runs only as a child process";
-  const std::u16string probe = kFolder + u"TV00C150.dll", copy = kFolder + u"TV00C150.new";
+  const std::u16string probe = kSysEnvFolder + u"TV00C150.dll", copy = kSysEnvFolder + u"TV00C150.new";
   if (std::string(role) == "restore-probe") {
     ASSERT_TRUE(MoveFileExW(copy.c_str(), probe.c_str(), 0));
     return;
@@ -581,7 +581,7 @@ TEST_F(Terminal, TheAnswerIsKeptPerProbeFileUntilAnotherProcessReplacesIt) {
 
 TEST_F(Terminal, AMissingProbeIsKeptUntilAnotherProcessPutsOneThere) {
   Answer("1");
-  const std::u16string probe = kFolder + u"TV00C150.dll", aside = kFolder + u"TV00C150.new";
+  const std::u16string probe = kSysEnvFolder + u"TV00C150.dll", aside = kSysEnvFolder + u"TV00C150.new";
   ASSERT_TRUE(MoveFileExW(probe.c_str(), aside.c_str(), 0));
   {
     SysReadPass pass;

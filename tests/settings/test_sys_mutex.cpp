@@ -43,10 +43,10 @@ bool FreeForOthers() {
   return free;
 }
 
-struct TestContext {
+struct SysMutexTestContext {
   DrvContext ctx{};
   std::unique_ptr<WorkRecord> work = std::make_unique<WorkRecord>();
-  explicit TestContext(DWORD useMutex) {
+  explicit SysMutexTestContext(DWORD useMutex) {
     std::memset(work.get(), 0, sizeof(WorkRecord));
     work->useMutex = useMutex;
     ctx.work = work.get();
@@ -110,8 +110,8 @@ TEST(SysMutex, NestedTakesOnOneThreadAreCounted) {
 }
 
 TEST(SysMutex, ContextsBuiltWithoutTheMutexLeaveItAlone) {
-  TestContext without(0);
-  TestContext with(1);
+  SysMutexTestContext without(0);
+  SysMutexTestContext with(1);
   SysAcquireSettingsMutex(&without.ctx);
   EXPECT_TRUE(FreeForOthers());
   SysAcquireSettingsMutex(&with.ctx);

@@ -18,7 +18,7 @@ namespace {
 
 using zelt::test::ItemContext;
 
-enum : WORD { kLanguage = 169, kDspUnit = 171, kAjstPosVer = 701 };
+enum : WORD { kUnitsLanguage = 169, kDspUnit = 171, kAjstPosVer = 701 };
 
 // The conversions as first written: 32-bit split products and a loop that
 // counts the display value up. They are the reference wherever their
@@ -265,14 +265,14 @@ TEST(Units, DecimalText) {
   };
   WCHAR buf[32];
   for (auto& k : cases) {
-    ItemSetRaw(c.get(), kLanguage, k.language);
+    ItemSetRaw(c.get(), kUnitsLanguage, k.language);
     c.work()->signedAdjustItem = k.signedControl ? kAjstPosVer : 0;
     size_t n = ItemFormatDecimal(buf, 32, k.scale, k.value, c.get());
     EXPECT_EQ(std::u16string(buf), k.text) << k.scale << " " << k.value;
     EXPECT_EQ(n, std::char_traits<char16_t>::length(k.text));
   }
   // The capacity holds: a cut text, and nothing at all past it.
-  ItemSetRaw(c.get(), kLanguage, 1);
+  ItemSetRaw(c.get(), kUnitsLanguage, 1);
   const struct {
     size_t capacity;
     int32_t value;

@@ -17,16 +17,16 @@ namespace {
 using zelt::test::ValidationTest;
 
 enum : WORD {
-  kOrientation = 7,
+  kValidationOrientation = 7,
   kScale = 11,
-  kDefaultSource = 13,
+  kValidationDefaultSource = 13,
   kPresetNo = 37,
-  kScaleType = 87,  // linked to the model by its symbol; no node in the full sample
+  kValidationScaleType = 87,  // linked to the model by its symbol; no node in the full sample
   kMediaType = 54,
   kFuncSelectNup = 56,
   kFuncSelectDuplex = 58,
-  kScaleH = 89,
-  kScaleV = 90,
+  kValidationScaleH = 89,
+  kValidationScaleV = 90,
   kNupPostKind = 91,
   kNupType = 92,
   kColorMatchingMode = 133,
@@ -60,10 +60,10 @@ TEST_F(ValidationTest, ResultCodesPerTypeOnTheFullSample) {
       {"list: not in the item's own list", kMediaType, 277, 0, 0, 0, 0, 0},
       {"list: excluded now", kMediaType, 276, 1, 0, 4, 0, 0},
       {"list: excluded value while allowed", kMediaType, 276, 0, 0, 1, 1, 1},
-      {"list: hidden now", kDefaultSource, 4, 0, 4, 5, 1, 1},
+      {"list: hidden now", kValidationDefaultSource, 4, 0, 4, 5, 1, 1},
       {"no model link", kColorMatchingMode, 1, 0, 0, -1, 2, 2},
       {"no such item", 60000, 1, 0, 0, -1, 2, 2},
-      {"no node", kScaleType, 0, 0, 0, -1, 3, 3},
+      {"no node", kValidationScaleType, 0, 0, 0, -1, 3, 3},
       // Decision: a node typed TypeUnknown alone is read by its masked type
       // (nothing to refuse) in the full pair, as not described in the simple.
       {"TypeUnknown only", kEmulationVersion, 7, 0, 0, 1, 1, 3},
@@ -71,7 +71,7 @@ TEST_F(ValidationTest, ResultCodesPerTypeOnTheFullSample) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
     ItemSetRaw(ctx, kFuncSelectDuplex, r.duplexOn);
-    if (r.source) ItemSetRaw(ctx, kDefaultSource, r.source);
+    if (r.source) ItemSetRaw(ctx, kValidationDefaultSource, r.source);
     if (r.choice >= 0) {
       ASSERT_NE(MdlFindOptionNode(r.id, ctx), nullptr);
       EXPECT_EQ(choice(ctx, r.id, r.value), r.choice);
@@ -225,7 +225,7 @@ TEST_F(ValidationTest, NupLayoutAdjustsKindAndLayoutWhenFixing) {
                                     << " layout " << r.layout);
     ItemSetRaw(ctx, kFuncSelectNup, r.sw);
     ItemSetRaw(ctx, kNupPostKind, static_cast<uint64_t>(r.kind));
-    ItemSetRaw(ctx, kOrientation, r.orient);
+    ItemSetRaw(ctx, kValidationOrientation, r.orient);
     ItemSetRaw(ctx, kNupType, kStart);
     const std::vector<BYTE> before = store();
     EXPECT_EQ(ItemCheckChoice(nullptr, kNupType, r.layout, ctx, node, 0), 1);
@@ -252,7 +252,7 @@ TEST_F(ValidationTest, NupFollowUpsRunInTheFixingVariantOnly) {
     SCOPED_TRACE(r.layout);
     ItemSetRaw(ctx, kFuncSelectNup, 1);
     ItemSetRaw(ctx, kNupPostKind, static_cast<uint64_t>(r.kind));
-    ItemSetRaw(ctx, kOrientation, r.orient);
+    ItemSetRaw(ctx, kValidationOrientation, r.orient);
     ItemSetRaw(ctx, kNupType, 33);
     const std::vector<BYTE> before = store();
     EXPECT_EQ(ItemCheckValue(kNupType, r.layout, ctx), 1);
@@ -322,13 +322,13 @@ TEST_F(ValidationTest, FixResetsOrKeepsExcludedValues) {
   }
   ctx->work->mergeFlags = 0;
   EXPECT_EQ(ItemValidateAndFix(kColorMatchingMode, 1, ctx), 2);
-  EXPECT_EQ(ItemValidateAndFix(kScaleType, 77, ctx), 3);
+  EXPECT_EQ(ItemValidateAndFix(kValidationScaleType, 77, ctx), 3);
   EXPECT_EQ(ItemValidateAndFix(kEmulationVersion, 7, ctx), 1);
   EXPECT_EQ(ItemValidateAndFixSimple(kEmulationVersion, 7, ctx), 3);
 }
 
 TEST_F(ValidationTest, ScaleClampsUnderTheQuickBlockFlag) {
-  ASSERT_NE(on(numeric(kScaleH, 100, 25, 400) + numeric(kScaleV, 100, 25, 400) + numeric(kScale, 100, 25, 400)),
+  ASSERT_NE(on(numeric(kValidationScaleH, 100, 25, 400) + numeric(kValidationScaleV, 100, 25, 400) + numeric(kScale, 100, 25, 400)),
             nullptr);
   struct Row {
     WORD id;
@@ -336,10 +336,10 @@ TEST_F(ValidationTest, ScaleClampsUnderTheQuickBlockFlag) {
     int32_t value;
     int64_t after;
   } rows[] = {
-      {kScaleH, kMergeQuickApplied, 10, 25},  {kScaleH, kMergeQuickApplied, 500, 400},
-      {kScaleV, kMergeQuickApplied, 10, 25},  {kScaleV, kMergeQuickApplied, 401, 400},
-      {kScaleH, 0, 10, 100},                  {kScaleV, 0, 500, 100},
-      {kScale, kMergeQuickApplied, 10, 100},  {kScaleH, kMergeQuickApplied, 200, 200},
+      {kValidationScaleH, kMergeQuickApplied, 10, 25},  {kValidationScaleH, kMergeQuickApplied, 500, 400},
+      {kValidationScaleV, kMergeQuickApplied, 10, 25},  {kValidationScaleV, kMergeQuickApplied, 401, 400},
+      {kValidationScaleH, 0, 10, 100},                  {kValidationScaleV, 0, 500, 100},
+      {kScale, kMergeQuickApplied, 10, 100},  {kValidationScaleH, kMergeQuickApplied, 200, 200},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(testing::Message() << r.id << " " << std::hex << r.flags << std::dec << " " << r.value);
@@ -375,11 +375,11 @@ TEST_F(ValidationTest, PresetNumberStaysOrClears) {
 // The simple fixing variant leaves a list item with its own values alone.
 TEST_F(ValidationTest, SimpleFixKeepsOwnListItems) {
   ASSERT_NE(full(), nullptr);
-  ItemSetRaw(ctx, kOrientation, 2);
-  EXPECT_EQ(ItemValidateAndFixSimple(kOrientation, 3, ctx), 0);
-  EXPECT_EQ(raw(kOrientation), 2);
-  EXPECT_EQ(ItemValidateAndFixSimple(kOrientation, 1, ctx), 1);
-  EXPECT_EQ(raw(kOrientation), 2);
+  ItemSetRaw(ctx, kValidationOrientation, 2);
+  EXPECT_EQ(ItemValidateAndFixSimple(kValidationOrientation, 3, ctx), 0);
+  EXPECT_EQ(raw(kValidationOrientation), 2);
+  EXPECT_EQ(ItemValidateAndFixSimple(kValidationOrientation, 1, ctx), 1);
+  EXPECT_EQ(raw(kValidationOrientation), 2);
   // A Numeric item takes its default.
   ItemSetRaw(ctx, kScale, 500);
   EXPECT_EQ(ItemValidateAndFixSimple(kScale, 500, ctx), 1);

@@ -24,12 +24,12 @@ int recordEvent(DrvContext*, DWORD code, void*, void*) {
   g_events.push_back(code);
   return 0;
 }
-const FeatureModule kRecorder[1] = {{0, nullptr, nullptr, nullptr, recordEvent}};
+const FeatureModule kValidationFollowUpRecorder[1] = {{0, nullptr, nullptr, nullptr, recordEvent}};
 
 class FollowUpTest : public zelt::test::ValidationTest {
  protected:
   void SetUp() override {
-    zelt::test::setModuleTable(kRecorder, 1);
+    zelt::test::setModuleTable(kValidationFollowUpRecorder, 1);
     ValidationTest::SetUp();
   }
   void TearDown() override {

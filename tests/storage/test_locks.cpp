@@ -382,7 +382,7 @@ TEST_F(LockTest, InfoBitsAndAuthenticationMode) {
 
 // ---- Function enables ------------------------------------------------------------
 
-const std::u16string kDriverDir = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3";
+const std::u16string kLocksDriverDir = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3";
 
 void MakeDir(const std::u16string& path) {
   for (size_t at = 3; at <= path.size(); ++at) {
@@ -429,11 +429,11 @@ TEST_F(LockTest, FunctionEnablesFromTheUserInformationFile) {
       {"missing file", "C:\\admin\\absent.ini", u"C:\\admin\\info.ini", "Printer", "Q1", none},
       {"no defaults ini", "", u"C:\\admin\\info.ini", "Printer", "Q1", none},
   };
-  MakeDir(kDriverDir);
+  MakeDir(kLocksDriverDir);
   MakeDir(u"C:\\admin");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::u16string defaults = kDriverDir + u"\\TV76D172.ini";
+    const std::u16string defaults = kLocksDriverDir + u"\\TV76D172.ini";
     DeleteFileW(defaults.c_str());
     if (!c.pathInIni.empty()) zelt::test::WriteBytes(defaults.c_str(), "[Q1]\r\nUserInfomationFile=" + c.pathInIni + "\r\n");
     zelt::test::WriteBytes(c.fileAt.c_str(), UserInfo(c.choice, c.section));

@@ -17,7 +17,7 @@ namespace {
 using zelt::test::ReadBytes;
 using zelt::test::WriteBytes;
 
-uint64_t WriteTime(const WCHAR* path) {
+uint64_t ProfileWriteTime(const WCHAR* path) {
   WIN32_FILE_ATTRIBUTE_DATA d{};
   GetFileAttributesExW(path, GetFileExInfoStandard, &d);
   return (uint64_t(d.ftLastWriteTime.dwHighDateTime) << 32) | d.ftLastWriteTime.dwLowDateTime;
@@ -469,10 +469,10 @@ TEST(Profile, KeepTimeWritesAndKeepsTheLastWriteTime) {
     WriteBytes(kIni, "[S]\r\nK=old\r\n");
     SetOldTime(kIni);
     if (c.readOnly) SetFileAttributesW(kIni, FILE_ATTRIBUTE_READONLY);
-    const uint64_t before = WriteTime(kIni);
+    const uint64_t before = ProfileWriteTime(kIni);
     EXPECT_EQ(ProfWriteStringKeepTime(u"S", u"K", u"new", kIni, c.mode), c.result);
     EXPECT_EQ(ReadBytes(kIni), c.after);
-    EXPECT_EQ(WriteTime(kIni), before);
+    EXPECT_EQ(ProfileWriteTime(kIni), before);
   }
   // A missing file is created and written in either mode.
   EXPECT_TRUE(ProfWriteStringKeepTime(u"S", u"K", u"v", u"C:\\fresh.ini", 1));

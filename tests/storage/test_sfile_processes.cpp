@@ -35,13 +35,13 @@
 
 namespace {
 
-constexpr const char* kRoleVar = "ZELT_SFILE_ROLE";
+constexpr const char* kSfileProcessesRoleVar = "ZELT_SFILE_ROLE";
 const WCHAR* const kShared = u"C:\\shared.rst";
-constexpr int kRounds = 25;
+constexpr int kSfileProcessesRounds = 25;
 constexpr WORD kCopies = 12;  // dmCopies
 
 std::string Role() {
-  const char* r = std::getenv(kRoleVar);
+  const char* r = std::getenv(kSfileProcessesRoleVar);
   return r ? r : "";
 }
 
@@ -168,12 +168,12 @@ TEST(SfileProcessChild, Play) {
   Side side;
   ASSERT_TRUE(side.open(false));
   if (role == "export") {
-    for (int i = 0; i < kRounds; ++i) {
+    for (int i = 0; i < kSfileProcessesRounds; ++i) {
       SetRound(side.ctx, i);
       if (!SfileSave(side.printer, kShared, 0, side.ctx)) std::_Exit(3);
     }
   } else if (role == "import") {
-    for (int i = 0; i < kRounds; ++i) {
+    for (int i = 0; i < kSfileProcessesRounds; ++i) {
       // Empty texts read as absent, so the result may be 0; the status
       // says whether the file was taken.
       SfileLoad(side.printer, kShared, 0, side.ctx);
@@ -210,8 +210,8 @@ class SfileProcesses : public ::testing::Test {
 TEST_F(SfileProcesses, ExportAndImportNeverOverlapAndEachImportIsOneExport) {
   SetRound(side.ctx, 0);
   ASSERT_EQ(SfileSave(side.printer, kShared, 0, side.ctx), 1);
-  const pid_t exporter = zelt::test::spawnSelf("SfileProcessChild.Play", kRoleVar, "export");
-  const pid_t importer = zelt::test::spawnSelf("SfileProcessChild.Play", kRoleVar, "import");
+  const pid_t exporter = zelt::test::spawnSelf("SfileProcessChild.Play", kSfileProcessesRoleVar, "export");
+  const pid_t importer = zelt::test::spawnSelf("SfileProcessChild.Play", kSfileProcessesRoleVar, "import");
   EXPECT_EQ(zelt::test::waitChild(exporter), 0);
   EXPECT_EQ(zelt::test::waitChild(importer), 0);
 }
@@ -232,7 +232,7 @@ TEST_F(SfileProcesses, KilledAroundTheSectionWriteLeavesTheOldFileOrTheNewOne) {
     ASSERT_TRUE(old.count(u"rdmPrnFuncAuthenticationMode"));
     ASSERT_TRUE(old.count(u"wdmChapterPage1"));
     const std::string role = "kill:" + std::to_string(distance);
-    const pid_t child = zelt::test::spawnSelf("SfileProcessChild.Play", kRoleVar, role.c_str());
+    const pid_t child = zelt::test::spawnSelf("SfileProcessChild.Play", kSfileProcessesRoleVar, role.c_str());
     ASSERT_EQ(zelt::test::waitChild(child), 86) << distance;
     const std::set<std::u16string> keys = KeysOf(killedFile, driver);
     const UINT copies = GetPrivateProfileIntW(driver, u"dmCopies", 0, killedFile);
@@ -282,7 +282,7 @@ TEST_F(SfileProcesses, WholeExportComesBackInAFreshContextOfAnotherProcess) {
     }
   }
 
-  ASSERT_EQ(zelt::test::waitChild(zelt::test::spawnSelf("SfileProcessChild.Play", kRoleVar, "roundtrip")), 0);
+  ASSERT_EQ(zelt::test::waitChild(zelt::test::spawnSelf("SfileProcessChild.Play", kSfileProcessesRoleVar, "roundtrip")), 0);
   std::ifstream in(ItemsPath());
   std::map<int, std::string> theirs, ours;
   for (std::string id, hex; in >> id >> hex;) theirs[std::stoi(id)] = hex;

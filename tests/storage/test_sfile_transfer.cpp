@@ -25,8 +25,8 @@ using zelt::test::ModelContextTest;
 using zelt::test::ReadBytes;
 using zelt::test::WriteBytes;
 
-const WCHAR* const kFile = u"C:\\sf\\settings.rst";
-constexpr WORD kCopies = 12;  // dmCopies
+const WCHAR* const kSfileTransferFile = u"C:\\sf\\settings.rst";
+constexpr WORD kSfileTransferCopies = 12;  // dmCopies
 
 std::string Narrow(const std::u16string& s) { return std::string(s.begin(), s.end()); }
 std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
@@ -69,7 +69,7 @@ class SfileTest : public ModelContextTest {
   }
   uint64_t Raw(WORD id) { return ItemGetRaw(ctx, id, nullptr); }
   // The file's section lines "key=value" in order.
-  std::vector<std::string> Lines(const WCHAR* file = kFile) {
+  std::vector<std::string> Lines(const WCHAR* file = kSfileTransferFile) {
     std::vector<std::string> lines;
     std::string bytes = ReadBytes(file), line;
     for (char c : bytes) {
@@ -83,7 +83,7 @@ class SfileTest : public ModelContextTest {
     }
     return lines;
   }
-  bool HasKey(const std::string& key, const WCHAR* file = kFile) {
+  bool HasKey(const std::string& key, const WCHAR* file = kSfileTransferFile) {
     for (const std::string& l : Lines(file))
       if (l.rfind(key + "=", 0) == 0) return true;
     return false;
@@ -109,7 +109,7 @@ TEST_F(SfileTest, WholeExportAndImportGiveTheSettingsBack) {
   ItemSetRaw(ctx, 37, 3);    // rdmPresetNo
   ItemSetRaw(ctx, 681, 77);  // rdmDiskSpace: an export leaves it out
   ItemSetText(ctx, ItemFind(ctx, 207), u"1234");  // rdmJOBPassword
-  ASSERT_EQ(SfileTransferItems(printer, kFile, kSfileWrite, ctx), 1);
+  ASSERT_EQ(SfileTransferItems(printer, kSfileTransferFile, kSfileWrite, ctx), 1);
   EXPECT_EQ(CtxGetLoadStatus(ctx), kSfileAccepted);
   std::vector<std::string> lines = Lines();
   ASSERT_GT(lines.size(), 500u);
@@ -131,19 +131,19 @@ TEST_F(SfileTest, WholeExportAndImportGiveTheSettingsBack) {
     EXPECT_FALSE(HasKey(secret)) << secret;
 
   // A second context on the same queue takes the file back.
-  std::string exported = ReadBytes(kFile);
+  std::string exported = ReadBytes(kSfileTransferFile);
   ItemSetRaw(ctx, 13, 7);
   ItemSetText(ctx, ItemFind(ctx, 114), u"other");
   ItemSetText(ctx, ItemFind(ctx, 207), u"9999");
   // Empty texts of the file count as absent, so the answer may be 0; the
   // status tells the caller.
-  SfileTransferItems(printer, kFile, kSfileRead, ctx);
+  SfileTransferItems(printer, kSfileTransferFile, kSfileRead, ctx);
   EXPECT_EQ(CtxGetLoadStatus(ctx), kSfileAccepted);
   EXPECT_EQ(Raw(13), 4u);
   EXPECT_EQ(Text(114), u"Head  RstVersion=999 x");
   EXPECT_EQ(Raw(37) & 0xFF, 255u);    // no preset selected after a whole import
   EXPECT_EQ(Text(207), u"9999");      // passwords never come from a file
-  EXPECT_EQ(ReadBytes(kFile), exported);
+  EXPECT_EQ(ReadBytes(kSfileTransferFile), exported);
   EXPECT_TRUE(boxes.texts.empty());
 }
 
@@ -181,7 +181,7 @@ TEST_F(SfileTest, NumbersAndTextsTakeTheTypeTablesCuts) {
     const WCHAR* key = item->key;
     item->key = u"key";
     DWORD offset = 0;
-    EXPECT_EQ(ProfLoadItem(ctx, item, kFile, text.c_str(), &offset), 1);
+    EXPECT_EQ(ProfLoadItem(ctx, item, kSfileTransferFile, text.c_str(), &offset), 1);
     item->key = key;
     uint64_t got = ItemReadValue(ctx, item);
     if (ItemSize(item) == 1 && ItemType(item) == 1) got = uint64_t(int64_t(int8_t(got)));
@@ -214,7 +214,7 @@ TEST_F(SfileTest, NumbersAndTextsTakeTheTypeTablesCuts) {
     const WCHAR* key = item->key;
     item->key = u"key";
     DWORD offset = 0;
-    EXPECT_EQ(ProfLoadItem(ctx, item, kFile, text.c_str(), &offset), r.result);
+    EXPECT_EQ(ProfLoadItem(ctx, item, kSfileTransferFile, text.c_str(), &offset), r.result);
     item->key = key;
     EXPECT_EQ(Text(r.id), r.after);
   }
@@ -279,24 +279,24 @@ TEST_F(SfileTest, HeaderDecidesAndOlderFilesAreConvertedFirst) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
     boxes.texts.clear();
-    ItemSetRaw(ctx, kCopies, 1);
+    ItemSetRaw(ctx, kSfileTransferCopies, 1);
     ItemSetText(ctx, ItemFind(ctx, 114), u"before");
     WCHAR chosen[261] = {};
     SfileChooseSection(ctx, r.flags, chosen);
     std::string section = "[" + Narrow(chosen) + "]\r\n";
-    WriteBytes(kFile, section + r.header + "rdmHFString=after\r\n");
+    WriteBytes(kSfileTransferFile, section + r.header + "rdmHFString=after\r\n");
     std::string before = Devmode();
-    const int result = SfileTransferItems(printer, kFile, r.flags, ctx);
+    const int result = SfileTransferItems(printer, kSfileTransferFile, r.flags, ctx);
     if (r.status == kSfileHeaderMismatch) {
       EXPECT_EQ(result, 1);
     }
     EXPECT_EQ(CtxGetLoadStatus(ctx), r.status);
-    EXPECT_EQ(Raw(kCopies), r.copies);
+    EXPECT_EQ(Raw(kSfileTransferCopies), r.copies);
     EXPECT_EQ(boxes.texts.size(), r.boxes);
     if (r.status == kSfileHeaderMismatch) {
       EXPECT_TRUE(Devmode() == before);  // nothing moved
       if (r.boxes) {
-        EXPECT_EQ(boxes.texts[0], u"The settings file " + std::u16string(kFile) +
+        EXPECT_EQ(boxes.texts[0], u"The settings file " + std::u16string(kSfileTransferFile) +
                                       u" does not fit this printer, its display language or this driver version, "
                                       u"and was not loaded.");
       }
@@ -339,8 +339,8 @@ TEST_F(SfileTest, EachLockedSettingRefusesAWholeImport) {
   ASSERT_TRUE(Build());
   ItemSetText(ctx, ItemFind(ctx, 114), u"header");
   ItemSetText(ctx, ItemFind(ctx, 115), u"Font");
-  ASSERT_EQ(SfileTransferItems(printer, kFile, kSfileWrite, ctx), 1);
-  const std::string exported = ReadBytes(kFile);
+  ASSERT_EQ(SfileTransferItems(printer, kSfileTransferFile, kSfileWrite, ctx), 1);
+  const std::string exported = ReadBytes(kSfileTransferFile);
   for (const LockRow& r : kLockRows) {
     const std::string name = Narrow(ItemGetName(ctx, r.id));
     SCOPED_TRACE(name);
@@ -349,47 +349,47 @@ TEST_F(SfileTest, EachLockedSettingRefusesAWholeImport) {
     // Only the one setting differs from the context.
     std::string value = (r.id == 114 || r.id == 115) ? "changed" : std::to_string(ItemGetRaw(ctx, r.id, nullptr) == 0 ? 1 : 0);
     if (r.id == 91) value = "9";
-    WriteBytes(kFile, Replace(exported, name, value));
+    WriteBytes(kSfileTransferFile, Replace(exported, name, value));
     // The resolution node of this model lets rdmDstResolutionBoth pass.
     if (r.id == 152) {
       ASSERT_EQ(LockCheckResolutionNode(ctx), 0);
-      SfileTransferItems(printer, kFile, kSfileRead, ctx);
+      SfileTransferItems(printer, kSfileTransferFile, kSfileRead, ctx);
       EXPECT_EQ(CtxGetLoadStatus(ctx), kSfileAccepted);
       continue;
     }
     for (DWORD flags : {DWORD(kSfileRead), DWORD(kSfileRead | kSfileQuiet)}) {
       boxes.texts.clear();
       std::string before = Devmode();
-      EXPECT_EQ(SfileTransferItems(printer, kFile, flags, ctx), 0);
+      EXPECT_EQ(SfileTransferItems(printer, kSfileTransferFile, flags, ctx), 0);
       EXPECT_EQ(CtxGetLoadStatus(ctx), kSfileLockedValue);
       EXPECT_TRUE(Devmode() == before);
       ASSERT_EQ(boxes.texts.size(), flags & kSfileQuiet ? 0u : 1u);
       if (!boxes.texts.empty()) {
-        EXPECT_EQ(boxes.texts[0], u"The settings file " + std::u16string(kFile) +
+        EXPECT_EQ(boxes.texts[0], u"The settings file " + std::u16string(kSfileTransferFile) +
                                       u" would change a setting that the administrator has locked, and was not "
                                       u"loaded.");
       }
     }
     // The exported values themselves pass every lock.
-    WriteBytes(kFile, exported);
-    SfileTransferItems(printer, kFile, kSfileRead, ctx);
+    WriteBytes(kSfileTransferFile, exported);
+    SfileTransferItems(printer, kSfileTransferFile, kSfileRead, ctx);
     EXPECT_EQ(CtxGetLoadStatus(ctx), kSfileAccepted);
   }
   // N-up kind under the kind-all lock takes any kind 1-4.
   for (WORD bit = 10418; bit <= 10433; ++bit) ItemSetRaw(ctx, bit, 0);
   ItemSetRaw(ctx, 10421, 1);
   ItemSetRaw(ctx, 10422, 1);
-  WriteBytes(kFile, Replace(exported, "rdmNUPPOSTKind", "4"));
-  SfileTransferItems(printer, kFile, kSfileRead, ctx);
+  WriteBytes(kSfileTransferFile, Replace(exported, "rdmNUPPOSTKind", "4"));
+  SfileTransferItems(printer, kSfileTransferFile, kSfileRead, ctx);
   EXPECT_EQ(CtxGetLoadStatus(ctx), kSfileAccepted);
   // A model without a resolution node fails rdmDstResolutionBoth whatever
   // the file holds.
   ASSERT_TRUE(Build("zelt-small.zmd"));
   EXPECT_EQ(LockCheckResolutionNode(ctx), -1);
-  ASSERT_EQ(SfileTransferItems(printer, kFile, kSfileWrite, ctx), 1);
+  ASSERT_EQ(SfileTransferItems(printer, kSfileTransferFile, kSfileWrite, ctx), 1);
   ItemSetRaw(ctx, 10425, 1);
   boxes.texts.clear();
-  EXPECT_EQ(SfileTransferItems(printer, kFile, kSfileRead, ctx), 0);
+  EXPECT_EQ(SfileTransferItems(printer, kSfileTransferFile, kSfileRead, ctx), 0);
   EXPECT_EQ(CtxGetLoadStatus(ctx), kSfileLockedValue);
   EXPECT_EQ(boxes.texts.size(), 1u);
 }
@@ -399,8 +399,8 @@ TEST_F(SfileTest, EachLockedSettingRefusesAWholeImport) {
 TEST_F(SfileTest, AnEmptyLockedHeaderTextPassesOnlyAnEmptyKey) {
   ASSERT_TRUE(Build());
   ItemSetText(ctx, ItemFind(ctx, 114), u"");
-  ASSERT_EQ(SfileTransferItems(printer, kFile, kSfileWrite, ctx), 1);
-  const std::string exported = ReadBytes(kFile);
+  ASSERT_EQ(SfileTransferItems(printer, kSfileTransferFile, kSfileWrite, ctx), 1);
+  const std::string exported = ReadBytes(kSfileTransferFile);
   ASSERT_NE(exported.find("\nrdmHFString=\r\n"), std::string::npos);
   for (WORD bit = 10418; bit <= 10433; ++bit) ItemSetRaw(ctx, bit, 0);
   ItemSetRaw(ctx, 10427, 1);
@@ -416,8 +416,8 @@ TEST_F(SfileTest, AnEmptyLockedHeaderTextPassesOnlyAnEmptyKey) {
       {"no key", missing, kSfileLockedValue},
   };
   for (const auto& c : cases) {
-    WriteBytes(kFile, c.file);
-    SfileTransferItems(printer, kFile, kSfileRead | kSfileQuiet, ctx);
+    WriteBytes(kSfileTransferFile, c.file);
+    SfileTransferItems(printer, kSfileTransferFile, kSfileRead | kSfileQuiet, ctx);
     EXPECT_EQ(CtxGetLoadStatus(ctx), c.status) << c.what;
   }
 }
@@ -428,16 +428,16 @@ TEST_F(SfileTest, QuietWholeTransfersAreFiltered) {
   ASSERT_TRUE(Build());
   ItemSetText(ctx, ItemFind(ctx, 207), u"1234");
   ItemSetRaw(ctx, 681, 77);
-  ASSERT_EQ(SfileTransferItems(printer, kFile, kSfileWrite | kSfileQuiet, ctx), 1);
+  ASSERT_EQ(SfileTransferItems(printer, kSfileTransferFile, kSfileWrite | kSfileQuiet, ctx), 1);
   EXPECT_FALSE(HasKey("rdmJOBPassword"));
   EXPECT_FALSE(HasKey("rdmDiskSpace"));
   EXPECT_TRUE(HasKey("rdmHFString"));
-  std::string file = ReadBytes(kFile);
+  std::string file = ReadBytes(kSfileTransferFile);
   file = Replace(file, "dmSize", "999");
   file += "rdmJOBPassword=6666\r\nrdmSupportFunc2SelectJobComplete=1\r\n";
-  WriteBytes(kFile, file);
+  WriteBytes(kSfileTransferFile, file);
   const uint64_t size = Raw(4), notify = Raw(562);
-  SfileTransferItems(printer, kFile, kSfileRead | kSfileQuiet, ctx);
+  SfileTransferItems(printer, kSfileTransferFile, kSfileRead | kSfileQuiet, ctx);
   EXPECT_EQ(CtxGetLoadStatus(ctx), kSfileAccepted);
   EXPECT_EQ(Raw(4), size);
   EXPECT_EQ(Text(207), u"1234");
@@ -454,8 +454,8 @@ int CountTransfers(DrvContext*, DWORD code, void*, void*) {
 
 TEST_F(SfileTest, SectionOverflowFailsAndLeavesTheFile) {
   ASSERT_TRUE(Build());
-  ASSERT_EQ(SfileTransferItems(printer, kFile, kSfileWrite, ctx), 1);
-  const std::string old = ReadBytes(kFile);
+  ASSERT_EQ(SfileTransferItems(printer, kSfileTransferFile, kSfileWrite, ctx), 1);
+  const std::string old = ReadBytes(kSfileTransferFile);
   ASSERT_LT(old.size(), size_t(kSfileSectionBytes));
   // Long key names push the section past its bound.
   std::vector<std::u16string> names;
@@ -470,11 +470,11 @@ TEST_F(SfileTest, SectionOverflowFailsAndLeavesTheFile) {
   FmEventHook hook = module.event;
   module.event = CountTransfers;
   g_transferEvents = 0;
-  EXPECT_EQ(SfileTransferItems(printer, kFile, kSfileWrite, ctx), 0);
+  EXPECT_EQ(SfileTransferItems(printer, kSfileTransferFile, kSfileWrite, ctx), 0);
   module.event = hook;
   for (WORD i = 0; i < 400; ++i)
     if (rows[i].valueInfo) rows[i].valueInfo->name = saved[i];
-  EXPECT_EQ(ReadBytes(kFile), old);
+  EXPECT_EQ(ReadBytes(kSfileTransferFile), old);
   EXPECT_EQ(g_transferEvents, 0);
   // Below the bound the writer says so in the appender's own answer.
   char buffer[16] = {};
@@ -517,8 +517,8 @@ TEST_F(SfileTest, MalformedFilesLoadWithOneOfTheFourStatuses) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
     ItemSetText(ctx, ItemFind(ctx, 114), u"before");
-    WriteBytes(kFile, r.bytes);
-    SfileTransferItems(printer, kFile, kSfileRead | kSfileQuiet, ctx);
+    WriteBytes(kSfileTransferFile, r.bytes);
+    SfileTransferItems(printer, kSfileTransferFile, kSfileRead | kSfileQuiet, ctx);
     EXPECT_LE(CtxGetLoadStatus(ctx), kSfileLockedValue);
     if (r.hf) {
       EXPECT_EQ(Text(114), r.hf);
@@ -546,8 +546,8 @@ TEST_F(SfileTest, FlagsChooseTheItems) {
   ASSERT_TRUE(Build());
   // The keys of one export with `flags`, header keys left out.
   auto keysOf = [&](DWORD flags) {
-    DeleteFileW(kFile);
-    EXPECT_EQ(SfileTransferItems(printer, kFile, flags, ctx), 1);
+    DeleteFileW(kSfileTransferFile);
+    EXPECT_EQ(SfileTransferItems(printer, kSfileTransferFile, flags, ctx), 1);
     std::vector<WORD> ids;
     std::vector<std::string> lines = Lines();
     for (size_t i = 1; i < lines.size(); ++i) {
@@ -608,10 +608,10 @@ TEST_F(SfileTest, FlagsChooseTheItems) {
   EXPECT_EQ(std::find(all.begin(), all.end(), WORD(1030)), all.end());
   // A preset load takes back only preset items.
   ItemSetText(ctx, ItemFind(ctx, 114), u"orig");
-  ASSERT_EQ(SfileTransferItems(printer, kFile, kSfileWrite, ctx), 1);
+  ASSERT_EQ(SfileTransferItems(printer, kSfileTransferFile, kSfileWrite, ctx), 1);
   ItemSetText(ctx, ItemFind(ctx, 114), u"changed");
   ItemSetRaw(ctx, 13, 1);
-  SfileTransferItems(printer, kFile, kSfileRead | kSfilePreset, ctx);
+  SfileTransferItems(printer, kSfileTransferFile, kSfileRead | kSfilePreset, ctx);
   EXPECT_EQ(CtxGetLoadStatus(ctx), kSfileAccepted);
   EXPECT_EQ((ItemFind(ctx, 114)->state & kItemStatePreset) != 0, Text(114) != u"changed");
 }
@@ -718,7 +718,7 @@ TEST_F(SfileTest, LockItemsTravelWithWholeTransfersOnly) {
   ASSERT_TRUE(Build());
   ItemSetRaw(ctx, 10419, 1);  // the tray lock
   const uint64_t lockInfo = Raw(10386);
-  ASSERT_EQ(SfileTransferLockItems(kFile, kSfileWrite, ctx, 10001, 10434), 1);
+  ASSERT_EQ(SfileTransferLockItems(kSfileTransferFile, kSfileWrite, ctx, 10001, 10434), 1);
   EXPECT_TRUE(HasKey("rdmPrnFuncAuthenticationMode"));
   EXPECT_TRUE(HasKey("rdmLock000InfoBitTray"));
   EXPECT_TRUE(HasKey("rdmLockDstResolutionBoth"));
@@ -728,14 +728,14 @@ TEST_F(SfileTest, LockItemsTravelWithWholeTransfersOnly) {
     }
   EXPECT_EQ(Raw(10386), lockInfo);
   // Other flags move nothing.
-  DeleteFileW(kFile);
-  EXPECT_EQ(SfileTransferLockItems(kFile, kSfileWrite | kSfileQuiet, ctx, 10001, 10434), 1);
-  EXPECT_EQ(ReadBytes(kFile), "<missing>");
+  DeleteFileW(kSfileTransferFile);
+  EXPECT_EQ(SfileTransferLockItems(kSfileTransferFile, kSfileWrite | kSfileQuiet, ctx, 10001, 10434), 1);
+  EXPECT_EQ(ReadBytes(kSfileTransferFile), "<missing>");
   // An import takes the authentication modes only where printer data can be
   // written back; this user's handle cannot.
-  WriteBytes(kFile, Section() + "rdmPrnFuncAuthenticationMode=1\r\nrdmLock000InfoBitMedia=1\r\n");
+  WriteBytes(kSfileTransferFile, Section() + "rdmPrnFuncAuthenticationMode=1\r\nrdmLock000InfoBitMedia=1\r\n");
   ItemSetRaw(ctx, 10354, 0);
-  EXPECT_EQ(SfileTransferLockItems(kFile, kSfileRead, ctx, 10001, 10434), 1);
+  EXPECT_EQ(SfileTransferLockItems(kSfileTransferFile, kSfileRead, ctx, 10001, 10434), 1);
   EXPECT_EQ(Raw(10354), 0u);
   EXPECT_EQ(Raw(10420), 0u);  // lock bits never come from an import
   EXPECT_EQ(SfileTransferLockItems(u"relative.rst", kSfileRead, ctx, 10001, 10434), 0);

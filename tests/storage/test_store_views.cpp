@@ -26,7 +26,7 @@
 namespace zelt::test {
 namespace {
 
-constexpr char kRoleVar[] = "ZELT_VIEW_ROLE";
+constexpr char kStoreViewsRoleVar[] = "ZELT_VIEW_ROLE";
 
 // The work record's bytes with every member that holds an address of the
 // context's own blocks zeroed: two builds never share those.
@@ -218,7 +218,7 @@ TEST_F(StoreViewTest, AnItemReadThroughTheViewEqualsTheProfileRead) {
 // The role of the second process: writes a printer-data value and an ini
 // key of the items the parent reads, through its own handle.
 TEST(StoreViewChild, Play) {
-  const char* role = std::getenv(kRoleVar);
+  const char* role = std::getenv(kStoreViewsRoleVar);
   if (!role) GTEST_SKIP() << "runs as a child process only";
   QueueSide side;
   ASSERT_TRUE(side.open(false, 0x0200, PRINTER_ALL_ACCESS));
@@ -252,7 +252,7 @@ struct ViewSide {
   void childWrites() const {
     setenv("ZELT_VIEW_DATA", std::to_string(dataId).c_str(), 1);
     setenv("ZELT_VIEW_INI", std::to_string(keyId).c_str(), 1);
-    ASSERT_EQ(waitChild(spawnSelf("StoreViewChild.Play", kRoleVar, "write")), 0);
+    ASSERT_EQ(waitChild(spawnSelf("StoreViewChild.Play", kStoreViewsRoleVar, "write")), 0);
   }
   // A build sees the child's values, or none of those it checks.
   void expectBuildSees(bool written, bool dataToo = true) {

@@ -21,7 +21,7 @@ namespace {
 namespace sp = zplat::spooler;
 using zelt::test::ModelContextTest;
 
-void SetData(const std::u16string& name, const std::string& bytes) {
+void UserCodeSetData(const std::u16string& name, const std::string& bytes) {
   ASSERT_TRUE(sp::setData(u"Q1", u"PrinterDriverData", name, REG_BINARY, bytes));
 }
 
@@ -108,14 +108,14 @@ TEST_F(UserCodeTest, ServerKeptCodeFromPrinterData) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    SetData(u"ServerUse", "\x01");
+    UserCodeSetData(u"ServerUse", "\x01");
     if (c.use == "-") {
       std::u16string n = u"UserCodeUse";
       ASSERT_TRUE(sp::setData(u"Q1", u"PrinterDriverData", n, REG_BINARY, std::string()));
     } else {
-      SetData(u"UserCodeUse", c.use);
+      UserCodeSetData(u"UserCodeUse", c.use);
     }
-    SetData(u"UserCode", c.code);
+    UserCodeSetData(u"UserCode", c.code);
     EXPECT_EQ(PdataLoadUserCode(ctx), 1);
     EXPECT_EQ(ItemGetRaw(ctx, 10002, nullptr), DWORD(c.expectedUse));
     EXPECT_EQ(Code(10003), c.expectedCode);

@@ -37,8 +37,8 @@ using zelt::test::WriteBytes;
 
 constexpr WORD kScaleH = 89;  // rdmScaleH, a preset item
 constexpr WORD kPresetName = 945;
-constexpr WORD kUserSetName = 947;
-constexpr const char* kRoleVar = "ZELT_PRESET_ROLE";
+constexpr WORD kUserPresetsUserSetName = 947;
+constexpr const char* kUserPresetsRoleVar = "ZELT_PRESET_ROLE";
 
 std::u16string Str(const WCHAR* s) { return s ? std::u16string(s) : std::u16string(u"<null>"); }
 std::u16string U16(const std::string& s) { return std::u16string(s.begin(), s.end()); }
@@ -301,18 +301,18 @@ TEST_F(UserPresets, QualitySetsDefaultsAndDisplayNames) {
   Put(u"QualityList1", u"C:\\_zelt\\fine.rsq");
   Put(u"QualityList1Name", u"Fine");
   ItemSetRaw(c, kScaleH, 100);
-  ItemSetText(c, ItemFind(c, kUserSetName), u"Fine print");
+  ItemSetText(c, ItemFind(c, kUserPresetsUserSetName), u"Fine print");
   EXPECT_EQ(UlistSaveQualityByIndex(c, 1), 1);
   EXPECT_EQ(Get(u"QualityList1Name"), u"Fine print");
   EXPECT_NE(Get(u"RstVersion", u"C:\\_zelt\\fine.rsq"), u"<none>");
-  ItemSetText(c, ItemFind(c, kUserSetName), u"");
+  ItemSetText(c, ItemFind(c, kUserPresetsUserSetName), u"");
   EXPECT_EQ(UlistLoadQualityByIndex(c, 1), 1);
   WCHAR name[40] = {};
-  ItemGetTextN(c, ItemFind(c, kUserSetName), name, 40);
+  ItemGetTextN(c, ItemFind(c, kUserPresetsUserSetName), name, 40);
   EXPECT_EQ(Str(name), u"Fine print");
-  ItemSetText(c, ItemFind(c, kUserSetName), u"");
+  ItemSetText(c, ItemFind(c, kUserPresetsUserSetName), u"");
   UlistLoadQualityName(c, u"QualityList1");
-  ItemGetTextN(c, ItemFind(c, kUserSetName), name, 40);
+  ItemGetTextN(c, ItemFind(c, kUserPresetsUserSetName), name, 40);
   EXPECT_EQ(Str(name), u"Fine print");
 
   // The data-folder default: <data folder>\fine.rsq, language section with
@@ -321,13 +321,13 @@ TEST_F(UserPresets, QualitySetsDefaultsAndDisplayNames) {
   const WCHAR* lang = UlistGetLanguageSection(c);
   ASSERT_EQ(SfileSave(printer, u"C:\\_zelt\\fine.rsq", kSfileLanguageSection | kSfileQuality, c), 1);
   ProfWriteString(lang, u"qualityname", u"Feinsatz", u"C:\\_zelt\\fine.rsq");
-  ItemSetText(c, ItemFind(c, kUserSetName), u"");
+  ItemSetText(c, ItemFind(c, kUserPresetsUserSetName), u"");
   EXPECT_EQ(UlistLoadQualityDisplayName(c, 2), 1);
-  ItemGetTextN(c, ItemFind(c, kUserSetName), name, 40);
+  ItemGetTextN(c, ItemFind(c, kUserPresetsUserSetName), name, 40);
   EXPECT_EQ(Str(name), u"Feinsatz");
   Put(u"QualityList2Name", u"Listed");
   EXPECT_EQ(UlistLoadQualityDefault(c, 2), 1);
-  ItemGetTextN(c, ItemFind(c, kUserSetName), name, 40);
+  ItemGetTextN(c, ItemFind(c, kUserPresetsUserSetName), name, 40);
   EXPECT_EQ(Str(name), u"Listed");
   EXPECT_EQ(UlistLoadQualityDisplayName(c, 3), 0);  // no entry
 
@@ -428,7 +428,7 @@ TEST_F(UserPresets, ASaveReplacesOnlyItsSectionAndChangesTheListOnlyWithItsFile)
 
 // The child: gives entry `role` a user preset file, prints what it got.
 TEST(UserPresetChild, Claim) {
-  const char* role = std::getenv(kRoleVar);
+  const char* role = std::getenv(kUserPresetsRoleVar);
   if (!role) GTEST_SKIP() << "runs only as a child process";
   SysInitLocks();
   CtxCacheReset();
@@ -451,8 +451,8 @@ TEST(UserPresetChild, Claim) {
 }
 
 TEST_F(UserPresets, TwoProcessesNeverGetTheSameFile) {
-  const pid_t a = zelt::test::spawnSelf("UserPresetChild.Claim", kRoleVar, "10");
-  const pid_t b = zelt::test::spawnSelf("UserPresetChild.Claim", kRoleVar, "11");
+  const pid_t a = zelt::test::spawnSelf("UserPresetChild.Claim", kUserPresetsRoleVar, "10");
+  const pid_t b = zelt::test::spawnSelf("UserPresetChild.Claim", kUserPresetsRoleVar, "11");
   ASSERT_EQ(zelt::test::waitChild(a), 0);
   ASSERT_EQ(zelt::test::waitChild(b), 0);
   // Forty claims, forty different files, each claimed.

@@ -25,25 +25,25 @@
 
 namespace {
 
-constexpr const char* kRoleVar = "ZELT_WATERMARK_ROLE";
+constexpr const char* kUserWatermarksRoleVar = "ZELT_WATERMARK_ROLE";
 enum : WORD { kFuncSelectWatermark = 60, kWmKind = 117, kWmId = 118, kWmChar = 949 };
 
-std::string Role() {
-  const char* r = std::getenv(kRoleVar);
+std::string UserWatermarksRole() {
+  const char* r = std::getenv(kUserWatermarksRoleVar);
   return r ? r : "";
 }
 
 // The queue "Q1" on the full sample model, with a context that takes the
 // settings mutex (build flags 0x0200); the per-printer ini's folder is made
 // as installation leaves it.
-struct Side : zelt::test::QueueSide {
+struct UserWatermarksSide : zelt::test::QueueSide {
   bool open(bool create) {
     CreateDirectoryW(u"C:\\_zelt", nullptr);
     return QueueSide::open(create);
   }
 };
 
-std::u16string Str(const WCHAR* s) { return s ? std::u16string(s) : std::u16string(u"<null>"); }
+std::u16string UserWatermarksStr(const WCHAR* s) { return s ? std::u16string(s) : std::u16string(u"<null>"); }
 std::string Narrow(const std::u16string& s) { return std::string(s.begin(), s.end()); }
 std::u16string Ini(DrvContext* ctx) { return SfileGetPrinterIniPath(ctx); }
 std::u16string Lang(DrvContext* ctx) { return UlistGetLanguageSection(ctx); }
@@ -96,9 +96,9 @@ std::multiset<std::u16string> CountedTexts(DrvContext* ctx) {
 // the other process; "delete" removes entry 1 of 5 with the fault point
 // armed at the write the parent names. Exit 0 when done.
 TEST(WatermarkChild, Play) {
-  const std::string role = Role();
+  const std::string role = UserWatermarksRole();
   if (role.empty()) GTEST_SKIP() << "runs only as a child process";
-  Side side;
+  UserWatermarksSide side;
   if (!side.open(false)) std::_Exit(2);
   if (role == "low" || role == "high") {
     const int first = role == "low" ? 0 : 20;
@@ -116,7 +116,7 @@ TEST(WatermarkChild, Play) {
 class Watermarks : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(side.open(true)); }
-  Side side;
+  UserWatermarksSide side;
 };
 
 // A save past the count raises it to n + 1; the scratch entry is saved but
@@ -141,7 +141,7 @@ TEST_F(Watermarks, SaveRaisesTheCountButNotForTheScratchEntry) {
   UlistLoadWatermarkByIndex(c, 256);
   EXPECT_EQ(Text(c), u"scratch");
   EXPECT_EQ(ItemGet(c, kWmId, nullptr), 256u);
-  EXPECT_EQ(Str(c->work->printerSection), Str(PdataGetPrinterName(c)));
+  EXPECT_EQ(UserWatermarksStr(c->work->printerSection), UserWatermarksStr(PdataGetPrinterName(c)));
   // Entries outside 0-256 are refused.
   EXPECT_EQ(UlistLoadWatermarkByIndex(c, 257), 0);
   EXPECT_EQ(UlistLoadWatermarkByIndex(c, -1), 0);
@@ -235,7 +235,7 @@ TEST_F(Watermarks, DeleteKilledAtAnyWriteLeavesEveryEntryReachable) {
     WriteCount(c, u"0");
     Populate(c, 5);
     const int code = zelt::test::waitChild(
-        zelt::test::spawnSelf("WatermarkChild.Play", kRoleVar, "delete:" + std::to_string(k)));
+        zelt::test::spawnSelf("WatermarkChild.Play", kUserWatermarksRoleVar, "delete:" + std::to_string(k)));
     ASSERT_TRUE(code == 86 || code == 0) << k << " exit " << code;
     completed = code == 0;
     const int count = UlistGetWatermarkCount(c);
@@ -254,8 +254,8 @@ TEST_F(Watermarks, DeleteKilledAtAnyWriteLeavesEveryEntryReachable) {
 // reads meanwhile never goes down and ends at 40.
 TEST_F(Watermarks, TwoWritersNeverMoveTheCountBack) {
   DrvContext* c = side.ctx;
-  const pid_t low = zelt::test::spawnSelf("WatermarkChild.Play", kRoleVar, "low");
-  const pid_t high = zelt::test::spawnSelf("WatermarkChild.Play", kRoleVar, "high");
+  const pid_t low = zelt::test::spawnSelf("WatermarkChild.Play", kUserWatermarksRoleVar, "low");
+  const pid_t high = zelt::test::spawnSelf("WatermarkChild.Play", kUserWatermarksRoleVar, "high");
   int last = 0, reads = 0;
   while (last < 40 && reads < 100000) {
     const int now = UlistGetWatermarkCount(c);

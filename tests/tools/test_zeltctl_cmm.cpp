@@ -96,4 +96,46 @@ TEST(ZeltctlCmm, AProfileAddedThroughTheDialogsIsListedAndSelected) {
       << profiles();
 }
 
+// The add dialog's OK takes only a file that passes the header check: a
+// typed file that fails it, or none, gives the warning and the dialog
+// stays, so nothing is added; a good file typed after the refusal is added.
+TEST(ZeltctlCmm, TheAddDialogsOkRefusesAFileThatFailsTheHeaderCheck) {
+  ASSERT_EQ(run("machine set isAdmin=1").code, 0);
+  auto installed = run("printer install Full --model " + std::string(ZELT_MODELS_DIR) + "/zelt-full.zmd");
+  ASSERT_EQ(installed.code, 0) << installed.out;
+  const std::string shipped = fileText(std::string(ZELT_MODELS_DIR) + "/zelt-full.profiles/zelt-office.rcm");
+  std::ofstream(zplat::rootDir() + "/fs/C/mine.rcm", std::ios::binary) << shipped;
+  std::string wrong = shipped;
+  wrong[20] = 'X';  // the connection space alone is wrong
+  std::ofstream(zplat::rootDir() + "/fs/C/wrong.rcm", std::ios::binary) << wrong;
+  auto count = [] {
+    const std::string shown = run("store show Full").out;
+    const size_t at = shown.find("colour profiles: ");
+    return at == std::string::npos ? std::string() : shown.substr(at, shown.find(" of ", at) - at);
+  };
+  ASSERT_EQ(count(), "colour profiles: 2");
+  const std::string box = "message box \"Full\": The file is not a colour profile this printer can use.";
+  struct Case {
+    const char* typed;  // the actions inside 4011 before its last OK or Cancel
+    const char* close;
+    int refusals;
+    const char* after;
+  };
+  const Case cases[] = {
+      {"type 2823 Wrong type 2825 'C:\\wrong.rcm' ok", "cancel", 1, "colour profiles: 2"},
+      {"type 2823 None ok", "cancel", 1, "colour profiles: 2"},
+      {"type 2823 Missing type 2825 'C:\\missing.rcm' ok", "cancel", 1, "colour profiles: 2"},
+      {"type 2823 Mine type 2825 'C:\\wrong.rcm' ok type 2825 'C:\\mine.rcm'", "ok", 1, "colour profiles: 3"},
+  };
+  for (const Case& c : cases) {
+    const auto r = run(std::string("sheet Full page 1006 dialog 4010 click 2827 ") + c.typed + " " + c.close + " ok ok");
+    ASSERT_EQ(r.code, 0) << c.typed << "\n" << r.out;
+    int boxes = 0;
+    for (size_t at = r.out.find(box); at != std::string::npos; at = r.out.find(box, at + 1)) ++boxes;
+    EXPECT_EQ(boxes, c.refusals) << c.typed << "\n" << r.out;
+    EXPECT_NE(r.out.find("dialog 4011 stays open"), std::string::npos) << c.typed << "\n" << r.out;
+    EXPECT_EQ(count(), c.after) << c.typed;
+  }
+}
+
 }  // namespace

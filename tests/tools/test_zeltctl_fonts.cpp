@@ -5,13 +5,11 @@
 // of the sheet keeps the stored table.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 
 #include "zeltctl_run.h"
 #include "zplat/zplat.h"
 
-using zelt::test::fileText;
 using zelt::test::run;
 
 namespace {
@@ -24,17 +22,11 @@ std::string substitutions(const std::string& shown) {
 }
 
 TEST(ZeltctlFonts, TheDeviceSheetsFontDialogStoresItsRowsAndTheJobSendsThem) {
-  // The full sample sends its TrueType handling in no command group; this
-  // copy sends it in the job's start, where the substitution table goes.
+  // The full sample sends its TrueType handling in the job's start, where
+  // the substitution table goes.
   const std::string root = zplat::rootDir();
-  const std::string model = root + "/zelt-fonts.zmd";
-  std::string text = fileText(std::string(ZELT_MODELS_DIR) + "/zelt-full.zmd");
-  const size_t at = text.find("\nType: FontType\n");
-  ASSERT_NE(at, std::string::npos);
-  text.insert(at + 1, "Type: GroupType ZLD_rdmTTFont\n");
-  std::ofstream(model, std::ios::binary) << text;
   ASSERT_EQ(run("machine set isAdmin=1").code, 0);
-  auto installed = run("printer install Full --model " + model);
+  auto installed = run("printer install Full --model " + std::string(ZELT_MODELS_DIR) + "/zelt-full.zmd");
   ASSERT_EQ(installed.code, 0) << installed.out;
   // The installation stores the model's pairs; Courier is the first
   // printer font, every face's default.

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "zeltctl_run.h"
 #include "zplat/zplat.h"
@@ -224,12 +225,12 @@ TEST_F(ZeltctlJobDialogs, TheMergeFileNameIsCheckedBeforeTheJobTypeDialogCloses)
   zelt::test::expectCases(cases);
 }
 
-// The hidden-function dialog runs the disk-limit dialog at OK when hidden
-// function 5 is on: a limit not entered (-1) keeps the disk-limit dialog
+// The hidden-function dialog (as an administrator, who may store its
+// values) runs the disk-limit dialog at OK when hidden function 5 is on: a limit not entered (-1) keeps the disk-limit dialog
 // open, its Cancel keeps the hidden-function dialog open, and its OK with a
 // limit closes both.
 TEST_F(ZeltctlJobDialogs, TheHiddenFunctionDialogClosesOnlyAfterTheDiskLimitDialog) {
-  auto notEntered = run("sheet Full --set rdmHidden2Func5=1 --set rdmDiskSpace=4294967295 dialog 1065 ok ok cancel "
+  auto notEntered = run("--as admin:admin sheet Full --set rdmHidden2Func5=1 --set rdmDiskSpace=4294967295 dialog 1065 ok ok cancel "
                         "cancel cancel");
   ASSERT_EQ(notEntered.code, 0) << notEntered.out;
   EXPECT_NE(notEntered.out.find("dialog 1065 \"Hidden Functions\" open\ndialog 1065 stays open\ndialog 4029 stays "
@@ -238,7 +239,7 @@ TEST_F(ZeltctlJobDialogs, TheHiddenFunctionDialogClosesOnlyAfterTheDiskLimitDial
       << notEntered.out;
   EXPECT_NE(notEntered.out.find("result: 2 (IDCANCEL)"), std::string::npos) << notEntered.out;
 
-  auto entered = run("sheet Full --set rdmHidden2Func5=1 --set rdmDiskSpace=20 dialog 1065 ok ok ok");
+  auto entered = run("--as admin:admin sheet Full --set rdmHidden2Func5=1 --set rdmDiskSpace=20 dialog 1065 ok ok ok");
   ASSERT_EQ(entered.code, 0) << entered.out;
   EXPECT_NE(entered.out.find("dialog 1065 stays open\ndialog 4029 closed\ndialog 1065 closed\nresult: 1 (IDOK)"),
             std::string::npos)
@@ -247,10 +248,212 @@ TEST_F(ZeltctlJobDialogs, TheHiddenFunctionDialogClosesOnlyAfterTheDiskLimitDial
   // Without hidden function 5 the OK closes the dialog at once; Cancel
   // closes it too.
   for (const char* press : {"ok", "cancel"}) {
-    auto r = run(std::string("sheet Full dialog 1065 ") + press + " cancel");
+    auto r = run(std::string("--as admin:admin sheet Full dialog 1065 ") + press + " cancel");
     ASSERT_EQ(r.code, 0) << r.out;
     EXPECT_NE(r.out.find("dialog 1065 \"Hidden Functions\" open\ndialog 1065 closed\n"), std::string::npos) << r.out;
   }
+}
+
+// F1 on a control of a page or of a driver's dialog shows the topic of the
+// control's help id; a control without a help id shows nothing; the page's
+// Help button shows the page's topic; a control that cannot take the focus
+// takes no F1.
+TEST_F(ZeltctlJobDialogs, FOneShowsTheTopicOfTheControlsHelpId) {
+  struct Row {
+    std::string actions;
+    std::string shown;  // what follows "help ID:" or the closing help call
+    int code;
+  } rows[] = {
+      {"page 1001 help 2007 cancel", "help 2007:\n  help HtmlHelpW command 0 topic zelt_rtf/IDH_TAB_PRESET.htm#IDH_10102\n", 0},
+      {"page 1001 help 3619 cancel", "help 3619:\n  help HtmlHelpW command 0 topic zelt_rtf/IDH_TAB_PRESET.htm#IDH_10116\n", 0},
+      // The preset icon list has help id 0.
+      {"page 1001 help 2001 cancel", "help 2001: nothing shown\n", 0},
+      {"page 1001 click 2002 help 2139 cancel cancel",
+       "help 2139:\n  help HtmlHelpW command 0 topic zelt_rtf/IDH_DLG_PRESET_MAINTE.htm#IDH_10205\n", 0},
+      // The sheet's Help button: the page's own topic, without an anchor.
+      {"page 1001 click 9 cancel", "\nhelp HtmlHelpW command 0 topic zelt_rtf/IDH_TAB_PRESET.htm\n", 0},
+      {"page 1001 help 3303 cancel", "'help 3303' cannot run: control 3303 on page 1001 is hidden", 1},
+      {"page 1001 help 9999 cancel", "'help 9999' cannot run: no control 9999 on page 1001", 1},
+  };
+  for (const Row& row : rows) {
+    auto r = run("sheet Full " + row.actions);
+    EXPECT_EQ(r.code, row.code) << row.actions << "\n" << r.out;
+    EXPECT_NE(r.out.find(row.shown), std::string::npos) << row.actions << "\n" << r.out;
+  }
+  // The topics are the help-topic table's: the lookup agrees.
+  EXPECT_EQ(run("helptopic 10102").out, "zelt_rtf/IDH_TAB_PRESET.htm#IDH_10102\n");
+}
+
+// The hidden-function and disk-limit dialogs write printer data, which only
+// a user who may administer the printer may change: an administrator's OK
+// stores and closes; another user's OK says the setting could not be
+// stored, stores nothing and keeps the dialog open (its Cancel closes it).
+TEST_F(ZeltctlJobDialogs, ARefusedPrinterDataWriteKeepsTheDialogOpen) {
+  const std::string data = zplat::rootDir() + "/spool/printers/FULL/data/PRINTERDRIVERDATA/values.bin";
+  const std::string refused = "message box \"Full\": The setting could not be stored: you may not change this "
+                              "printer's settings. Ask an administrator to change it. [OK] -> ok (default)\n";
+  // Whether printer data holds a value of that name.
+  auto holds = [&](const std::u16string& name) {
+    const std::string bytes = zelt::test::fileText(data);
+    return bytes.find(std::string(reinterpret_cast<const char*>(name.data()), name.size() * 2)) != std::string::npos;
+  };
+  auto admin = run("--as admin:admin sheet Full --set rdmHidden2Func3=1 --set rdmHidden2Func5=1 --set rdmDiskSpace=20 "
+                   "dialog 1065 ok ok ok");
+  ASSERT_EQ(admin.code, 0) << admin.out;
+  EXPECT_EQ(admin.out.find("could not be stored"), std::string::npos) << admin.out;
+  EXPECT_NE(admin.out.find("dialog 4029 closed\ndialog 1065 closed\nresult: 1 (IDOK)"), std::string::npos) << admin.out;
+  EXPECT_TRUE(holds(u"RMFSave")) << admin.out;
+  EXPECT_TRUE(holds(u"DiskLimit")) << admin.out;
+
+  const std::string stored = zelt::test::fileText(data);
+  struct Row {
+    std::string actions;
+    std::string shown;
+  } others[] = {
+      // Hidden function 3 off would remove "RMFSave"; function 5 would run
+      // the disk-limit dialog next.
+      {"--set rdmHidden2Func3=0 --set rdmHidden2Func5=1 --set rdmDiskSpace=30 dialog 1065 ok cancel cancel",
+       "dialog 1065 \"Hidden Functions\" open\n" + refused + "dialog 1065 stays open\ndialog 1065 closed\n"},
+      {"--set rdmHidden2Func3=1 dialog 1065 ok cancel cancel",
+       "dialog 1065 \"Hidden Functions\" open\n" + refused + "dialog 1065 stays open\ndialog 1065 closed\n"},
+      {"--set rdmDiskSpace=30 dialog 4029 ok cancel cancel", refused + "dialog 4029 stays open\ndialog 4029 closed\n"},
+  };
+  for (const Row& row : others) {
+    auto r = run("--as bob sheet Full " + row.actions);
+    ASSERT_EQ(r.code, 0) << row.actions << "\n" << r.out;
+    EXPECT_NE(r.out.find(row.shown), std::string::npos) << row.actions << "\n" << r.out;
+    // The disk-limit dialog does not run after a refused write.
+    if (row.actions.find("dialog 1065") != std::string::npos) EXPECT_EQ(r.out.find("4029"), std::string::npos) << r.out;
+    EXPECT_TRUE(zelt::test::fileText(data) == stored) << row.actions << ": printer data moved";
+  }
+  EXPECT_TRUE(holds(u"RMFSave"));
+}
+
+// Closing the maintenance dialog keeps the preset the user applied (or the
+// one picked in the dialog): the rewrites of unchanged settings that follow
+// its close are no change of the user's. A setting the user then changes
+// still leaves the preset.
+TEST_F(ZeltctlJobDialogs, ClosingTheMaintenanceDialogKeepsTheAppliedPreset) {
+  for (int i = 0; i < 4; ++i)
+    ASSERT_EQ(run("presets save Full " + std::to_string(i) + " --name 'Preset " + std::to_string(i) + "'").code, 0);
+  struct Row {
+    std::string in1007;  // the actions in the dialog, ending with its ok or cancel
+    std::string applied, name;
+  } rows[] = {
+      {"cancel", "", "Preset 2"},
+      {"ok", "", "Preset 2"},
+      {"choose 2139 PresetList3 ok", "  changed: rdmPresetNo 2 -> 3\n", "Preset 3"},
+  };
+  for (const Row& row : rows) {
+    auto r = run("sheet Full --set rdmPresetNo=2 page 1001 click 2002 " + row.in1007 + " list choose 2007 'Tray 1' cancel");
+    ASSERT_EQ(r.code, 0) << row.in1007 << "\n" << r.out;
+    const size_t closed = r.out.find("dialog 1007 closed\n");
+    ASSERT_NE(closed, std::string::npos) << r.out;
+    const size_t listed = r.out.find("pages:", closed);
+    ASSERT_NE(listed, std::string::npos) << r.out;
+    // Between the close and the list: only the entry picked in the dialog.
+    EXPECT_EQ(r.out.substr(closed + 19, listed - closed - 19), row.applied) << row.in1007 << "\n" << r.out;
+    EXPECT_TRUE(shows(controlLine(r.out, "2408"), "enabled", row.name)) << row.in1007 << "\n" << r.out;
+    EXPECT_NE(r.out.find("  changed: dmDefaultSource ALL (7) -> TRAY1 (1)\n  changed: rdmPresetNo "), std::string::npos)
+        << row.in1007 << "\n" << r.out;
+  }
+}
+
+// Add from file with several files picked at once in the preset file
+// dialog: the dialog refuses a selection the list has no room for (10049,
+// nothing added) and takes one that fits; the files come back as the
+// folder, a blank and the names, and a folder whose name holds blanks is
+// read whole.
+TEST_F(ZeltctlJobDialogs, SeveralFilesPickedAtOnceAreAddedWhenTheyFit) {
+  const std::string root = zplat::rootDir();
+  ASSERT_EQ(std::system(("rm -rf '" + root + "/fs/C/_zelt'").c_str()), 0);
+  ASSERT_EQ(run("printer add Full --replace --model " + std::string(ZELT_MODELS_DIR) + "/zelt-full.zmd").code, 0);
+  for (int i = 0; i < 13; ++i)
+    ASSERT_EQ(run("presets save Full " + std::to_string(i) + " --name 'Preset " + std::to_string(i) + "'").code, 0);
+  // Five settings files of this printer in a folder whose name has a blank.
+  const std::string bytes = zelt::test::fileText(root + "/fs/C/_zelt/user0001.rst");
+  const size_t at = bytes.find("wdmPresetName=Preset 1");
+  ASSERT_NE(at, std::string::npos);
+  ASSERT_EQ(std::system(("mkdir -p '" + root + "/fs/C/My Presets'").c_str()), 0);
+  for (char c = 'a'; c <= 'e'; ++c) {
+    std::string file = bytes;
+    file.replace(at, 22, std::string("wdmPresetName=From ") + c);
+    const std::string path = root + "/fs/C/My Presets/" + c + ".rst";
+    if (FILE* f = std::fopen(path.c_str(), "wb")) std::fwrite(file.data(), 1, file.size(), f), std::fclose(f);
+  }
+  const std::string tooMany = "message box \"Full\": A printer keeps at most 16 presets. Delete a preset first, or "
+                              "select fewer files. [OK] -> ok (default)\n";
+  struct Row {
+    const char* what;
+    std::vector<std::string> before;  // zeltctl commands run first
+    std::string names;
+    int code;
+    bool refused;
+    std::string listed;  // the list's names afterwards, from entry 12
+  } rows[] = {
+      {"four into 13", {}, "a.rst|b.rst|c.rst|d.rst", 1, true, "Preset 12|"},
+      {"three into 13", {}, "a.rst|b.rst|c.rst", 0, false, "Preset 12|From a|From b|From c|"},
+      {"five into 14", {"presets delete Full 15", "presets delete Full 14"}, "a.rst|b.rst|c.rst|d.rst|e.rst", 1, true,
+       "Preset 12|From a|"},
+      {"two into 14", {}, "d.rst|e.rst", 0, false, "Preset 12|From a|From d|From e|"},
+      {"one into 15", {"presets delete Full 15"}, "b.rst", 0, false, "Preset 12|From a|From d|From b|"},
+  };
+  for (const Row& row : rows) {
+    for (const std::string& command : row.before) ASSERT_EQ(run(command).code, 0) << row.what << ": " << command;
+    auto r = run("sheet Full --set rdmPresetNo=1 page 1001 click 2002 files 'C:\\My Presets' '" + row.names +
+                 "' click 2142 cancel cancel");
+    EXPECT_EQ(r.code, row.code) << row.what << "\n" << r.out;
+    EXPECT_EQ(r.out.find(tooMany) != std::string::npos, row.refused) << row.what << "\n" << r.out;
+    if (!row.refused) {
+      std::string chosen = "chosen C:\\My Presets";
+      if (row.names.find('|') == std::string::npos) {
+        chosen += "\\" + row.names + "\n";
+      } else {
+        for (size_t from = 0;;) {
+          const size_t bar = row.names.find('|', from);
+          chosen += " " + row.names.substr(from, bar - from);
+          if (bar == std::string::npos) break;
+          from = bar + 1;
+        }
+        chosen += "\n";
+      }
+      EXPECT_NE(r.out.find(chosen), std::string::npos) << row.what << "\n" << r.out;
+    }
+    const std::string listed = run("presets list Full").out;
+    std::string names;
+    for (int i = 12; i < 16; ++i) {
+      const std::string mark = "\n" + std::to_string(i) + "\t";
+      const size_t found = listed.find(mark);
+      if (found == std::string::npos) break;
+      const size_t from = found + mark.size();
+      const std::string name = listed.substr(from, listed.find('\t', from) - from);
+      if (name.empty()) break;
+      names += name + "|";
+    }
+    EXPECT_EQ(names, row.listed) << row.what << "\n" << listed;
+  }
+  // Each file is listed under its full path, the folder's blank kept.
+  EXPECT_NE(run("presets list Full").out.find("\tFrom b\tC:\\My Presets\\b.rst\t"), std::string::npos);
+
+  // The full list refuses a new name in the save dialog too, with no preset
+  // applied, and the dialog stays open.
+  auto saved = run("sheet Full --set rdmPresetNo=-1 page 1001 click 2003 click 2080 type 2452 Fresh ok cancel cancel "
+                   "cancel");
+  ASSERT_EQ(saved.code, 0) << saved.out;
+  EXPECT_NE(saved.out.find(tooMany + "dialog 1032 stays open\n"), std::string::npos) << saved.out;
+  EXPECT_EQ(run("presets list Full").out.find("Fresh"), std::string::npos);
+
+  // Two entries of one name: the maintenance dialog's refresh selects the
+  // later one, shows its name and says so.
+  auto duplicate = run("sheet Full --set rdmPresetNo=3 page 1001 click 2002 type 2145 'Preset 1' type 2146 x "
+                       "click 2141 list cancel cancel");
+  ASSERT_EQ(duplicate.code, 0) << duplicate.out;
+  EXPECT_NE(duplicate.out.find("message box \"Full\": Another preset has this name. Type another name. [OK]"),
+            std::string::npos)
+      << duplicate.out;
+  EXPECT_NE(controlLine(duplicate.out, "2139").find("selection 3 \"PresetList3\" data 122"), std::string::npos)
+      << duplicate.out;
+  EXPECT_TRUE(shows(controlLine(duplicate.out, "2145"), "enabled", "Preset 1")) << duplicate.out;
 }
 
 }  // namespace

@@ -6,9 +6,11 @@
 // and a full list of 32 takes no more.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 #include "zeltctl_run.h"
+#include "zplat/zplat.h"
 
 using zelt::test::run;
 
@@ -135,6 +137,59 @@ TEST_F(ZeltctlWatermarkList, AnEditedEntryKeepsItsPlaceAndAMissingFaceFallsBack)
   const std::string renamed = controlLine(out, "2089");
   EXPECT_EQ(renamed.substr(renamed.size() - 29), ", 'Name5', 'Renamed', 'Name7'") << out;
   EXPECT_EQ(stored(run("store show Full").out), "watermarks: 8");
+}
+
+// An image stamp and an overlay are added through the sample's own page:
+// the new buttons 2092 and 2407 open their dialogs (1023, 1037), a
+// cancelled one adds nothing, a file the dialog cannot take keeps it open,
+// a confirmed one is appended, selected and stored with its name and file,
+// and editing the entry opens its dialog with its own title and texts.
+TEST_F(ZeltctlWatermarkList, AnImageStampAndAnOverlayAreAddedThroughTheirButtons) {
+  const std::string c = zplat::rootDir() + "/fs/C/";
+  std::string bitmap(54, '\0');
+  bitmap[0] = 'B', bitmap[1] = 'M', bitmap[14] = 40;
+  std::ofstream(c + "logo.bmp", std::ios::binary) << bitmap;
+  std::ofstream(c + "notabitmap.bmp", std::ios::binary) << std::string(54, 'x');
+  std::ofstream(c + "form.rpo", std::ios::binary) << "overlay";
+  std::ofstream(c + "form.bmp", std::ios::binary) << bitmap;
+  struct Case {
+    const char* button;
+    const char* dialog;
+    const char* name;
+    const char* file;
+    const char* good;
+    const char* bad;  // a file the dialog refuses
+    const char* title;
+  };
+  const Case cases[] = {
+      {"2092", "1023", "2339", "2341", "C:\\logo.bmp", "C:\\notabitmap.bmp", "Edit Image Stamp"},
+      {"2407", "1037", "2584", "2586", "C:\\form.rpo", "C:\\form.bmp", "Edit Overlay"},
+  };
+  int count = 8;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.dialog);
+    const std::string open = std::string("click ") + k.button + " type " + k.name + " Added" + k.dialog + " type " +
+                             k.file + " ";
+    std::string out = sheet(open + "'" + k.good + "' cancel ok");
+    EXPECT_NE(out.find(std::string("dialog ") + k.dialog + " closed\n"), std::string::npos) << out;
+    EXPECT_EQ(stored(run("store show Full").out), "watermarks: " + std::to_string(count));
+
+    out = sheet(open + "'" + k.bad + "' ok cancel ok");
+    EXPECT_NE(out.find(std::string("dialog ") + k.dialog + " stays open\n"), std::string::npos) << out;
+    EXPECT_EQ(stored(run("store show Full").out), "watermarks: " + std::to_string(count));
+
+    out = sheet(open + "'" + k.good + "' ok list ok");
+    const std::string position = std::to_string(count);
+    EXPECT_NE(controlLine(out, "2089").find("selection " + position + " \"Added" + k.dialog + "\" data " + position),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(stored(run("store show Full").out), "watermarks: " + std::to_string(++count));
+
+    out = sheet("choose 2089 '#" + position + "' click 2090 list cancel cancel");
+    EXPECT_NE(out.find(std::string("dialog \"") + k.title + "\""), std::string::npos) << out;
+    EXPECT_NE(controlLine(out, k.name).find(std::string("\"Added") + k.dialog + "\""), std::string::npos) << out;
+    EXPECT_NE(controlLine(out, k.file).find(std::string("\"") + k.good + "\""), std::string::npos) << out;
+  }
 }
 
 }  // namespace

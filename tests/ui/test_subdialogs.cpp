@@ -145,7 +145,7 @@ PageDef g_pages[] = {
     {4009, 0, 0x2000, "ZLD_FILESAVE", 0, nullptr, 0, 0},
     {4015, 0, 0x8000, "ZLD_IDD_DIALOG_CREATE_MIDFILES", 0, nullptr, 0, 0},
 };
-constexpr WORD kItemCopies = 28;  // dmCopies: a plain number setting
+constexpr WORD kSubdialogsItemCopies = 28;  // dmCopies: a plain number setting
 constexpr WORD kItemSpoolAll = 1135;
 
 std::string readAll(const char16_t* path) {
@@ -286,13 +286,13 @@ TEST_F(SubDialogs, NewReadAndDeleteWithTheirWarnings) {
   EXPECT_EQ(DlgRunSubDialog(ctx, 4, 4002, nullptr), 1);
   EXPECT_EQ(boxTexts(boxes), (std::vector<std::u16string>{u"M10027", u"M10023", u"M10026", u"M10028", u"M10026"}));
   // Read loads the file: a setting saved in it comes back.
-  const uint64_t before = ItemGetRaw(ctx, kItemCopies, nullptr);
-  ItemSetRaw(ctx, kItemCopies, before + 3);
+  const uint64_t before = ItemGetRaw(ctx, kSubdialogsItemCopies, nullptr);
+  ItemSetRaw(ctx, kSubdialogsItemCopies, before + 3);
   saveSettings(u"C:\\docs\\three.rst");
-  ItemSetRaw(ctx, kItemCopies, before);
+  ItemSetRaw(ctx, kSubdialogsItemCopies, before);
   ui::queueFileDialog({ui::fileName(u"C:\\docs\\three.rst"), ui::filePress(5002)});
   EXPECT_EQ(DlgRunSubDialog(ctx, 4, 4002, nullptr), 1);
-  EXPECT_EQ(ItemGetRaw(ctx, kItemCopies, nullptr), before + 3);
+  EXPECT_EQ(ItemGetRaw(ctx, kSubdialogsItemCopies, nullptr), before + 3);
 }
 
 TEST_F(SubDialogs, InUseAndReadOnlyFilesAreNotDeleted) {
@@ -411,7 +411,7 @@ struct Nest {
 };
 void changeCopies(void* arg) {
   auto* n = static_cast<Nest*>(arg);
-  ItemSetRaw(n->ctx, kItemCopies, n->base + 1);
+  ItemSetRaw(n->ctx, kSubdialogsItemCopies, n->base + 1);
 }
 void runInner(void* arg) {
   auto* n = static_cast<Nest*>(arg);
@@ -420,20 +420,20 @@ void runInner(void* arg) {
 }
 
 TEST_F(SubDialogs, NestedRunnersKeepOrRollBackAtEveryDepth) {
-  Nest n{ctx, ItemGetRaw(ctx, kItemCopies, nullptr)};
+  Nest n{ctx, ItemGetRaw(ctx, kSubdialogsItemCopies, nullptr)};
   // Inner OK keeps its change, outer Cancel rolls everything back.
   ui::setScript({ui::call(&runInner, &n), ui::call(&changeCopies, &n), ui::click(IDOK), ui::click(IDCANCEL)});
   EXPECT_EQ(DlgRunSubDialog(ctx, 4, 1020, nullptr), IDCANCEL);
   EXPECT_EQ(n.inner, IDOK);
   EXPECT_EQ(n.innerDepth, 2);  // the outer runner's and the dialog machinery's own
-  EXPECT_EQ(ItemGetRaw(ctx, kItemCopies, nullptr), n.base);
+  EXPECT_EQ(ItemGetRaw(ctx, kSubdialogsItemCopies, nullptr), n.base);
   // Inner Cancel rolls its change back; the outer OK keeps the outer's own.
   ui::setScript({ui::call(&runInner, &n), ui::call(&changeCopies, &n), ui::click(IDCANCEL), ui::click(IDOK)});
   EXPECT_EQ(DlgRunSubDialog(ctx, 4, 1020, nullptr), IDOK);
-  EXPECT_EQ(ItemGetRaw(ctx, kItemCopies, nullptr), n.base);
+  EXPECT_EQ(ItemGetRaw(ctx, kSubdialogsItemCopies, nullptr), n.base);
   ui::setScript({ui::call(&changeCopies, &n), ui::call(&runInner, &n), ui::click(IDCANCEL), ui::click(IDOK)});
   EXPECT_EQ(DlgRunSubDialog(ctx, 4, 1020, nullptr), IDOK);
-  EXPECT_EQ(ItemGetRaw(ctx, kItemCopies, nullptr), n.base + 1);
+  EXPECT_EQ(ItemGetRaw(ctx, kSubdialogsItemCopies, nullptr), n.base + 1);
 }
 
 TEST_F(SubDialogs, WithEightLevelsHeldTheNextDialogIsRefused) {
@@ -469,13 +469,13 @@ TEST_F(SubDialogs, ADialogWhoseSnapshotCannotKeepTheChapterTableIsRefused) {
 TEST_F(SubDialogs, NestedSheetOfTheFlagPages) {
   // A flag-0x20 page opens the sheet of all of them; Cancel rolls back what
   // changed inside, OK keeps it.
-  Nest n{ctx, ItemGetRaw(ctx, kItemCopies, nullptr)};
+  Nest n{ctx, ItemGetRaw(ctx, kSubdialogsItemCopies, nullptr)};
   ui::setScript({ui::call(&changeCopies, &n), ui::click(IDCANCEL)});
   EXPECT_EQ(DlgRunSubDialog(ctx, 4, 1038, nullptr), 0);
-  EXPECT_EQ(ItemGetRaw(ctx, kItemCopies, nullptr), n.base);
+  EXPECT_EQ(ItemGetRaw(ctx, kSubdialogsItemCopies, nullptr), n.base);
   ui::setScript({ui::page(1021), ui::call(&changeCopies, &n), ui::click(IDOK)});
   EXPECT_EQ(DlgRunSubDialog(ctx, 4, 1038, nullptr), 1);
-  EXPECT_EQ(ItemGetRaw(ctx, kItemCopies, nullptr), n.base + 1);
+  EXPECT_EQ(ItemGetRaw(ctx, kSubdialogsItemCopies, nullptr), n.base + 1);
 }
 
 TEST_F(SubDialogs, HelpCallsCarryTheCommandAndTopicOrIds) {

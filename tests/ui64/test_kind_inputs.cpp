@@ -28,7 +28,7 @@ std::u16string textOf(HWND h) {
 }
 
 // The fill colour of sample bitmap `id` (the resource compiler's seed).
-uint32_t sampleFill(uint32_t id) {
+uint32_t kindInputsSampleFill(uint32_t id) {
   return (0x30 + id * 53 % 0xA0) << 16 | (0x50 + id * 29 % 0x90) << 8 | (0x60 + id * 17 % 0x90);
 }
 
@@ -99,7 +99,7 @@ TEST_F(KindInputs, ATrayLabelWithoutTextsStillShowsItsFeedIcon) {
     ASSERT_TRUE(zplat::paint::windowImage(label.window, &i));
     // Modes 0 and 1 draw one of the two feed icons; mode 2 the text alone.
     bool icon = false;
-    for (uint32_t px : i.pixels) icon = icon || px == sampleFill(6193) || px == sampleFill(6194);
+    for (uint32_t px : i.pixels) icon = icon || px == kindInputsSampleFill(6193) || px == kindInputsSampleFill(6194);
     EXPECT_EQ(icon, mode != 2) << mode;
   }
   // Through the table, and a tray index past the 32 the items hold.

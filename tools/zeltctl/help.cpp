@@ -396,9 +396,14 @@ const CommandHelp kCommands[] = {
      "                 (a page is drawn inside its whole sheet, with its tab selected;\n"
      "                 --open draws that combo box with its list dropped)\n"
      "                 file PATH[,new|read|delete] | file cancel (the next file dialog) |\n"
+     "                 files DIR NAME[|NAME...] (the next file dialog: DIR through its folder\n"
+     "                 list, the names picked together in its file list, then OK) |\n"
      "                 dialog ID (the driver opens its dialog ID over the shown page or its\n"
      "                 dialog on top, as a control would; ok and cancel then go to that\n"
-     "                 dialog, and print whether it closed and what its close moved)\n",
+     "                 dialog, and print whether it closed and what its close moved) |\n"
+     "                 help ID (F1 on control ID of the shown page or dialog; prints the\n"
+     "                 help call the driver made: its topic or {control, help id} pairs,\n"
+     "                 or nothing shown)\n",
      "zeltctl sheet \"ZELT Sample\" -o out.dm list render 1002 basic.png ok"},
     {"pdev", "the graphics library's device for a queue", "PRINTER [--devmode FILE]",
      "Enables the graphics library's driver, device and surface through the GDI simulator and prints one NAME VALUE line per field: snapshot, GDIINFO, DEVINFO, surface, hooks and bands.",

@@ -4,6 +4,7 @@
 // the device sheet through the driver's PrinterProperties (on a handle with
 // full access for a user who may administer the queue), and runs the
 // actions in order as user input and host steps of the window system.
+#include <cctype>
 #include <cstdio>
 #include <deque>
 #include <iostream>
@@ -42,6 +43,7 @@ struct SheetRun {
   // nested dialog is still running when its report is printed, so each is
   // looked at again after every later press.
   std::vector<std::pair<HWND, int>> leftOpen;
+  size_t helpMark = 0;  // help calls made before the last `help` action
 };
 SheetRun g_run;
 
@@ -406,19 +408,54 @@ void fileStep(void* index) {
   ui::queueFileDialog(g_run.fileScripts[reinterpret_cast<uintptr_t>(index)]);
 }
 
+// One help call as the help recorder got it.
+void printHelpCall(const ui::HelpCall& h) {
+  std::printf("help %s command %u", h.api.c_str(), h.command);
+  if (!h.topic.empty()) std::printf(" topic %s", text16(h.topic).c_str());
+  for (const auto& [control, help] : h.ids) std::printf(" id %lu:%lu", static_cast<unsigned long>(control), static_cast<unsigned long>(help));
+  if (h.api == "WinHelpW" && h.ids.empty()) std::printf(" data %llu", static_cast<unsigned long long>(h.data));
+  std::printf("\n");
+}
+
+// `help ID`: F1 with the focus on control ID of the shown page or dialog,
+// as the user presses it: the key reaches the dialog manager, which sends
+// WM_HELP to the control, and its default procedure to the page.
+void helpStep(void* id) {
+  const int control = static_cast<int>(reinterpret_cast<uintptr_t>(id));
+  const std::string why = whyNot(ui::key(control, VK_F1));
+  if (!why.empty()) return stopScript("'help " + std::to_string(control) + "' cannot run: " + why);
+  const InputPlace place = inputPlace();
+  HWND h = place.page ? findDescendant(place.page, control) : nullptr;
+  if (!h) h = findDescendant(place.root, control);
+  if (!h) return stopScript("'help " + std::to_string(control) + "' cannot run: no window has the focus");
+  g_run.helpMark = ui::helpCalls().size();
+  SetFocus(h);
+  PostMessageW(h, WM_KEYDOWN, VK_F1, 1);
+  PostMessageW(h, WM_KEYUP, VK_F1, static_cast<LPARAM>(0xC0000001));
+}
+
+// What the help recorder got from the last `help` action.
+void helpReportStep(void* id) {
+  const auto calls = ui::helpCalls();
+  std::printf("help %d:", static_cast<int>(reinterpret_cast<uintptr_t>(id)));
+  if (calls.size() <= g_run.helpMark) {
+    std::printf(" nothing shown\n");
+    return;
+  }
+  std::printf("\n");
+  for (size_t k = g_run.helpMark; k < calls.size(); ++k) {
+    std::printf("  ");
+    printHelpCall(calls[k]);
+  }
+}
+
 // Each file dialog and help call of the run, after the sheet closed.
 void printDialogsAndHelp() {
   for (const ui::FileDialogRecord& d : ui::fileDialogs())
     std::printf("file dialog \"%s\" in %s: %s%s%s\n", text16(d.title).c_str(), text16(d.folder).c_str(),
                 d.result ? "chosen " : "cancelled", d.result ? text16(d.file).c_str() : "",
                 d.error ? (" (error " + std::to_string(d.error) + ")").c_str() : "");
-  for (const ui::HelpCall& h : ui::helpCalls()) {
-    std::printf("help %s command %u", h.api.c_str(), h.command);
-    if (!h.topic.empty()) std::printf(" topic %s", text16(h.topic).c_str());
-    for (const auto& [control, help] : h.ids) std::printf(" id %lu:%lu", static_cast<unsigned long>(control), static_cast<unsigned long>(help));
-    if (h.api == "WinHelpW" && h.ids.empty()) std::printf(" data %llu", static_cast<unsigned long long>(h.data));
-    std::printf("\n");
-  }
+  for (const ui::HelpCall& h : ui::helpCalls()) printHelpCall(h);
 }
 
 // ---- render --------------------------------------------------------------------
@@ -719,6 +756,10 @@ int parseActions(const std::vector<std::string>& a, std::vector<ui::Action>& scr
       if (!vk) return fail(2, "unknown key '" + a[i + 2] + "' (enter, escape, tab, space, arrows, back, a letter)");
       script.push_back(ui::key(static_cast<int>(id), vk));
       i += 2;
+    } else if (w == "help") {
+      if (!need(1) || !number(a[i + 1], 65535, &id) || id == 0) return fail(2, "help needs a control id");
+      script.push_back(ui::call(helpStep, reinterpret_cast<void*>(uintptr_t(id))));
+      ++i;
     } else if (w == "answer") {
       static const std::pair<const char*, intptr_t> answers[] = {
           {"ok", IDOK}, {"cancel", IDCANCEL}, {"yes", IDYES},       {"no", IDNO},
@@ -753,6 +794,32 @@ int parseActions(const std::vector<std::string>& a, std::vector<ui::Action>& scr
       g_run.fileScripts.push_back(steps);
       script.push_back(ui::call(fileStep, reinterpret_cast<void*>(uintptr_t(g_run.fileScripts.size() - 1))));
       ++i;
+    } else if (w == "files") {
+      // The folder is reached through the folder list and the names are
+      // picked in the file list, as the user of an old-style dialog does;
+      // the dialog then fills its buffer (the folder, a blank, the names
+      // with blanks between, the offset of the first name).
+      if (!need(2)) return fail(2, "files needs a folder X:\\... and NAME[|NAME...]");
+      std::u16string folder, names;
+      if (!widen(a[i + 1], folder) || folder.size() < 3 || folder.size() > 259 || folder[1] != u':' ||
+          folder[2] != u'\\' || !std::isalpha(static_cast<unsigned char>(a[i + 1][0])))
+        return fail(2, "files needs a folder of 3 to 259 characters beginning with a drive, X:\\");
+      if (!widen(a[i + 2], names) || names.empty() || names.size() > 1024 || names.front() == u'|' ||
+          names.back() == u'|' || names.find(u"||") != std::u16string::npos ||
+          names.find_first_of(u"\\/:") != std::u16string::npos)
+        return fail(2, "files needs NAME[|NAME...]: names without a folder, '|' between them");
+      std::vector<ui::FileStep> steps{ui::fileFolder(folder.substr(0, 3))};
+      for (size_t from = 3; from < folder.size();) {
+        size_t to = folder.find(u'\\', from);
+        if (to == std::u16string::npos) to = folder.size();
+        if (to > from) steps.push_back(ui::fileFolder(folder.substr(from, to - from)));
+        from = to + 1;
+      }
+      steps.push_back(ui::filePick(names));
+      steps.push_back(ui::filePress(IDOK));
+      g_run.fileScripts.push_back(steps);
+      script.push_back(ui::call(fileStep, reinterpret_cast<void*>(uintptr_t(g_run.fileScripts.size() - 1))));
+      i += 2;
     } else if (w == "wait") {
       if (!need(1) || !number(a[i + 1], 3600000, &id)) return fail(2, "wait needs milliseconds (at most 3600000)");
       script.push_back(ui::wait(static_cast<uint32_t>(id)));
@@ -838,6 +905,8 @@ int sheetCommand(const std::vector<std::string>& args) {
                         a.call == answerStep || a.call == listStep || a.call == renderStep);
     if (a.kind == ui::Action::Call && a.call == dialogStep)
       script.push_back(ui::call(dialogOpenedStep, a.callArg)), g_userStep.push_back(false);
+    if (a.kind == ui::Action::Call && a.call == helpStep)
+      script.push_back(ui::call(helpReportStep, a.callArg)), g_userStep.push_back(false);
     if (!quiet) script.push_back(ui::call(watchReport, nullptr)), g_userStep.push_back(false);
     // A dialog's ok or cancel is followed by what its close moved; a
     // sheet's closes the sheet before this step could run.

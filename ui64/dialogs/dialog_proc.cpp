@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "control_kinds.h"
@@ -49,6 +50,7 @@ constexpr WORD kLockInfoByte = 10418;
 constexpr WORD kPresetNameEdit = 2145;
 constexpr WORD kPresetList = 2139;
 constexpr WORD kPresetIconList = 2001;
+constexpr WORD kMaintenanceButton = 2002;  // opens the preset maintenance dialog 1007
 constexpr WORD kCommandLockApply = 326;
 constexpr DWORD kFlagPresetButton = 0x2000000, kFlagHiddenFunction = 0x20000000;
 
@@ -266,6 +268,51 @@ INT_PTR EndingCommand(DrvContext* ctx, PageDef* page, HWND window, WORD command)
   return 0;
 }
 
+// The maintenance button's close of the preset maintenance dialog reloads
+// the applied preset and runs the preset list's transacts, rewriting
+// settings with the values they already hold. Every write marks its
+// setting changed, and the refresh after it takes a marked setting for the
+// user's change and leaves the preset: the user who applied a preset and
+// closed the dialog would find none applied. Only marks those rewrites
+// left on values that did not move are taken back.
+class UnmovedRewrites {
+ public:
+  explicit UnmovedRewrites(DrvContext* ctx) : ctx_(ctx) {
+    if (!ctx || !ctx->devmode || !ctx->items) return;
+    before_ = *ctx->devmode;
+    const auto* rows = TableRows<ContextItem>(ctx->items);
+    marked_.resize(ctx->items->count);
+    for (size_t i = 0; i < marked_.size(); ++i) marked_[i] = (rows[i].state & kItemStateChangeMask) != 0;
+  }
+  void Unmark() {
+    if (marked_.empty() || !ctx_->devmode || ctx_->items->count != marked_.size()) return;
+    auto* rows = TableRows<ContextItem>(ctx_->items);
+    for (size_t i = 0; i < marked_.size(); ++i) {
+      ContextItem* item = &rows[i];
+      if (marked_[i] || !(item->state & kItemStateChangeMask) || !Unmoved(item)) continue;
+      item->state &= ~kItemStateChangeMask;
+    }
+  }
+
+ private:
+  bool Unmoved(const ContextItem* item) const {
+    const BYTE* now = ItemFieldPtr(ctx_, item);
+    const size_t size = ItemSize(item);
+    if (!now || now < ctx_->devmode->bytes || size == 0) return false;
+    const auto at = static_cast<size_t>(now - ctx_->devmode->bytes);
+    if (at + size > sizeof before_.bytes) return false;
+    const unsigned type = ItemType(item);
+    if (ItemIsBitType(type)) {
+      const unsigned byte = (type - 16) / 8, bit = (type - 16) % 8;
+      return byte < size && ((now[byte] ^ before_.bytes[at + byte]) >> bit & 1) == 0;
+    }
+    return std::memcmp(now, before_.bytes + at, size) == 0;
+  }
+  DrvContext* ctx_;
+  DevmodeBuffer before_{};
+  std::vector<bool> marked_;
+};
+
 void ShowHelp(DrvContext* ctx, PageDef* page, HWND window) {
   if (!CtxUsesHtmlHelp(ctx)) {
     WinHelpW(window, SfileGetHelpFilePath(ctx), HELP_CONTEXT, page->helpId);
@@ -288,6 +335,8 @@ INT_PTR ControlCommand(DrvContext* ctx, PageDef* page, HWND window, WPARAM wPara
     ControlDef* icons = ControlById(page, kPresetIconList);
     const int idx = PresetValue(ctx) - 119;
     if (page->pageId == 1001 && icons && idx >= 0 && idx <= 15) {
+      std::unique_ptr<UnmovedRewrites> rewrites;
+      if (c->controlId == kMaintenanceButton) rewrites = std::make_unique<UnmovedRewrites>(ctx);
       // Loading a preset keeps the paper source, media, output tray and colour.
       const WORD keep[4] = {13, 54, 53, 15};
       uint64_t kept[4];
@@ -295,6 +344,7 @@ INT_PTR ControlCommand(DrvContext* ctx, PageDef* page, HWND window, WPARAM wPara
       UlistLoadPresetByIndex(ctx, idx);
       for (int k = 0; k < 4; ++k) ItemSetRaw(ctx, keep[k], kept[k]);
       DlgRunTransacts(ctx, page, icons->node, icons->postCommand);
+      if (rewrites) rewrites->Unmark();
     }
     if (DlgAnyItemMarked(ctx)) SendMessageW(SheetOf(window), PSM_CHANGED, reinterpret_cast<WPARAM>(window), 0);
     DlgRefreshPage(ctx, page, 0);

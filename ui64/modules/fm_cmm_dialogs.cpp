@@ -118,9 +118,30 @@ LRESULT UserIcmHook(DrvContext* ctx, PageDef* page, ControlDef* control, UINT ms
 
 // ---- Dialogs 4011 and 4012 ----------------------------------------------------------
 
+void Warn(DrvContext* ctx, HWND owner, UINT id) {
+  WCHAR text[kScratchUnits] = {};
+  ResLoadString(ctx, id, text, kScratchUnits, 1);
+  MessageBoxW(owner, text, ctx->work->printerName, MB_ICONWARNING | MB_OK);
+}
+
+// The add dialog's OK takes only a file that passes the header check, as
+// the browse dialog's OK does: else 10077 and the dialog stays, so nothing
+// is added. An OK button showing a feature has the rules judge it instead
+// (the framework runs that node's alerts), so the check is never asked twice.
+bool RefuseBadFile(DrvContext* ctx, PageDef* page) {
+  const ControlDef* ok = CtxFindControlByDlgId(ctx, page, IDOK);
+  if ((ok && ok->node) || !ctx->work) return false;
+  const WCHAR* file = FmCmmExchangeText(ctx, kFmCmmFile);
+  if (file && ProfileHeaderCheck(file)) return false;
+  Warn(ctx, page->window, kMessageBadProfile);
+  return true;
+}
+
 LRESULT ProfileDialogHook(DrvContext* ctx, PageDef* page, ControlDef* control, UINT msg, WPARAM wParam,
                           LPARAM lParam) {
   if (!control) {
+    if (msg == WM_COMMAND && LOWORD(wParam) == IDOK && page->pageId == kPageAddProfile)
+      return RefuseBadFile(ctx, page) ? 1 : 0;
     // A new profile starts empty.
     if (msg == WM_INITDIALOG && (CtxGetChangeFlags(ctx) & kChangeNewProfile)) {
       FmCmmSetExchangeText(ctx, kFmCmmName, u"");
@@ -344,12 +365,6 @@ Text ListText(HWND dlg, LRESULT index) {
   SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(t.data()));
   t.resize(static_cast<size_t>(len));
   return t;
-}
-
-void Warn(DrvContext* ctx, HWND owner, UINT id) {
-  WCHAR text[kScratchUnits] = {};
-  ResLoadString(ctx, id, text, kScratchUnits, 1);
-  MessageBoxW(owner, text, ctx->work->printerName, MB_ICONWARNING | MB_OK);
 }
 
 // OK: the typed name made a full path (a drive or '\' start taken as it
