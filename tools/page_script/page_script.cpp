@@ -328,16 +328,26 @@ bool lookup(Map& map, const std::string& kind, std::string_view name, typename M
   *out = &it->second;
   return true;
 }
-bool hasFlag(const Statement& s, const char* flag) {
-  for (std::string_view f : s.flags)
-    if (f == flag) return true;
-  return false;
-}
 // A line has a few options: a look along them is quicker than a tree.
 const std::string_view* option(const Statement& s, std::string_view key) {
   for (const Option& o : s.options)
     if (o.key == key) return &o.value;
   return nullptr;
+}
+// The same for a key written in the code: its length is known, and most
+// options of a line are told apart by theirs. A text line asks for sixteen
+// options and seven flags.
+template <size_t N>
+const std::string_view* option(const Statement& s, const char (&key)[N]) {
+  for (const Option& o : s.options)
+    if (o.key.size() == N - 1 && std::memcmp(o.key.data(), key, N - 1) == 0) return &o.value;
+  return nullptr;
+}
+template <size_t N>
+bool hasFlag(const Statement& s, const char (&flag)[N]) {
+  for (std::string_view f : s.flags)
+    if (f.size() == N - 1 && std::memcmp(f.data(), flag, N - 1) == 0) return true;
+  return false;
 }
 bool badValue(const char* what, std::string_view text, std::string* why) {
   *why = std::string(what) + " '" + std::string(text) + "' is not valid";
