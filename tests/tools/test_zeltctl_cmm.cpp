@@ -204,11 +204,20 @@ TEST(ZeltctlCmm, AUserProfileIsChangedThroughTheChangeDialog) {
   const std::string other = head + "  2: \"Other\" C:\\other.rcm: ok\n";
   EXPECT_EQ(profiles().substr(0, other.size()), other);
 
+  // The browse button's file dialog gives the file, as on 4011.
+  std::ofstream(zplat::rootDir() + "/fs/C/third.rcm", std::ios::binary) << shipped;
+  auto browsed = run("sheet Full --set rdmColorMatchingMode=202 page 1006 dialog 4010 click 2829 file 'C:\\third.rcm' "
+                     "click 2826 ok ok ok");
+  ASSERT_EQ(browsed.code, 0) << browsed.out;
+  EXPECT_NE(browsed.out.find("chosen C:\\third.rcm"), std::string::npos) << browsed.out;
+  const std::string third = head + "  2: \"Other\" C:\\third.rcm: ok\n";
+  EXPECT_EQ(profiles().substr(0, third.size()), third);
+
   // A shipped profile is not changed: the button opens no dialog.
   auto refused = run("sheet Full --set rdmColorMatchingMode=200 page 1006 dialog 4010 click 2829 ok ok");
   ASSERT_EQ(refused.code, 0) << refused.out;
   EXPECT_EQ(refused.out.find("dialog 4012"), std::string::npos) << refused.out;
-  EXPECT_EQ(profiles().substr(0, other.size()), other);
+  EXPECT_EQ(profiles().substr(0, third.size()), third);
 }
 
 }  // namespace

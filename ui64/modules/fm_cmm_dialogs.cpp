@@ -147,8 +147,9 @@ void Warn(DrvContext* ctx, HWND owner, UINT id) {
 
 // The add and change dialogs' OK take only a file that passes the header
 // check, as the browse dialog's OK does: else 10077 and the dialog stays,
-// so nothing is added or changed. An OK button showing a feature has the rules judge it instead
-// (the framework runs that node's alerts), so the check is never asked twice.
+// so nothing is added or changed. An OK button showing a feature has the
+// rules judge it instead (the framework runs that node's alerts), so the
+// check is never asked twice.
 bool RefuseBadFile(DrvContext* ctx, PageDef* page) {
   const ControlDef* ok = CtxFindControlByDlgId(ctx, page, IDOK);
   if ((ok && ok->node) || !ctx->work) return false;
