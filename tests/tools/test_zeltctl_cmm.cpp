@@ -138,4 +138,86 @@ TEST(ZeltctlCmm, TheAddDialogsOkRefusesAFileThatFailsTheHeaderCheck) {
   }
 }
 
+// A user profile changed on the sample's own sheet: 4010's change button
+// opens 4012 on the profile the matching setting selects (stored value
+// 200 + index), whose OK stores the typed name and
+// file in the profile's place. Its OK refuses a file that fails the header
+// check (the dialog stays), a cancelled change stores nothing, and a
+// shipped profile opens no change dialog.
+TEST(ZeltctlCmm, AUserProfileIsChangedThroughTheChangeDialog) {
+  ASSERT_EQ(run("machine set isAdmin=1").code, 0);
+  auto installed = run("printer install Full --model " + std::string(ZELT_MODELS_DIR) + "/zelt-full.zmd");
+  ASSERT_EQ(installed.code, 0) << installed.out;
+  const std::string shipped = fileText(std::string(ZELT_MODELS_DIR) + "/zelt-full.profiles/zelt-office.rcm");
+  std::ofstream(zplat::rootDir() + "/fs/C/mine.rcm", std::ios::binary) << shipped;
+  std::ofstream(zplat::rootDir() + "/fs/C/other.rcm", std::ios::binary) << shipped;
+  std::string wrong = shipped;
+  wrong[12] = 'P';  // the device class alone is wrong
+  std::ofstream(zplat::rootDir() + "/fs/C/wrong.rcm", std::ios::binary) << wrong;
+  auto profiles = [] {
+    const std::string shown = run("store show Full").out;
+    const size_t at = shown.find("colour profiles: ");
+    return at == std::string::npos ? std::string() : shown.substr(at);
+  };
+  auto added = run("sheet Full page 1006 dialog 4010 click 2827 type 2823 Mine type 2825 'C:\\mine.rcm' ok ok ok");
+  ASSERT_EQ(added.code, 0) << added.out;
+  const std::string head = "colour profiles: 3 of 16 (2 shipped)\n"
+                           "  0: \"zelt-office\" C:\\Windows\\System32\\spool\\drivers\\x64\\3\\zelt-office.rcm: ok\n"
+                           "  1: \"zelt-vivid\" C:\\Windows\\System32\\spool\\drivers\\x64\\3\\zelt-vivid.rcm: ok\n";
+  const std::string mine = head + "  2: \"Mine\" C:\\mine.rcm: ok\n";
+  ASSERT_EQ(profiles().substr(0, mine.size()), mine);
+
+  const std::string box = "message box \"Full\": The file is not a colour profile this printer can use.";
+  struct Case {
+    const char* actions;  // inside 4012, up to and including its closing OK or Cancel
+    int refusals;
+    bool stays;
+  };
+  const Case unchanged[] = {
+      {"type 2823 Gone type 2825 'C:\\other.rcm' cancel", 0, false},
+      {"type 2823 Gone type 2825 'C:\\wrong.rcm' ok cancel", 1, true},
+      {"type 2823 Gone type 2825 'C:\\missing.rcm' ok cancel", 1, true},
+      {"type 2825 'C:\\Windows' ok cancel", 1, true},
+  };
+  for (const Case& c : unchanged) {
+    const auto r = run(std::string("sheet Full --set rdmColorMatchingMode=202 page 1006 dialog 4010 click 2829 ") + c.actions + " ok ok");
+    ASSERT_EQ(r.code, 0) << c.actions << "\n" << r.out;
+    int boxes = 0;
+    for (size_t at = r.out.find(box); at != std::string::npos; at = r.out.find(box, at + 1)) ++boxes;
+    EXPECT_EQ(boxes, c.refusals) << c.actions << "\n" << r.out;
+    EXPECT_EQ(r.out.find("dialog 4012 stays open") != std::string::npos, c.stays) << c.actions << "\n" << r.out;
+    EXPECT_EQ(profiles().substr(0, mine.size()), mine) << c.actions;
+  }
+
+  // The dialog opens on the selected profile's name and file.
+  auto shown = run("sheet Full --set rdmColorMatchingMode=202 page 1006 dialog 4010 click 2829 list cancel ok ok");
+  ASSERT_EQ(shown.code, 0) << shown.out;
+  EXPECT_NE(shown.out.find("\"Mine\""), std::string::npos) << shown.out;
+  EXPECT_NE(shown.out.find("C:\\mine.rcm"), std::string::npos) << shown.out;
+
+  // Refused first, then a good file: the profile keeps its place.
+  auto changed = run(
+      "sheet Full --set rdmColorMatchingMode=202 page 1006 dialog 4010 click 2829 type 2823 Other type 2825 'C:\\wrong.rcm' ok "
+      "type 2825 'C:\\other.rcm' ok ok ok");
+  ASSERT_EQ(changed.code, 0) << changed.out;
+  EXPECT_NE(changed.out.find("dialog 4012 closed"), std::string::npos) << changed.out;
+  const std::string other = head + "  2: \"Other\" C:\\other.rcm: ok\n";
+  EXPECT_EQ(profiles().substr(0, other.size()), other);
+
+  // The browse button's file dialog gives the file, as on 4011.
+  std::ofstream(zplat::rootDir() + "/fs/C/third.rcm", std::ios::binary) << shipped;
+  auto browsed = run("sheet Full --set rdmColorMatchingMode=202 page 1006 dialog 4010 click 2829 file 'C:\\third.rcm' "
+                     "click 2826 ok ok ok");
+  ASSERT_EQ(browsed.code, 0) << browsed.out;
+  EXPECT_NE(browsed.out.find("chosen C:\\third.rcm"), std::string::npos) << browsed.out;
+  const std::string third = head + "  2: \"Other\" C:\\third.rcm: ok\n";
+  EXPECT_EQ(profiles().substr(0, third.size()), third);
+
+  // A shipped profile is not changed: the button opens no dialog.
+  auto refused = run("sheet Full --set rdmColorMatchingMode=200 page 1006 dialog 4010 click 2829 ok ok");
+  ASSERT_EQ(refused.code, 0) << refused.out;
+  EXPECT_EQ(refused.out.find("dialog 4012"), std::string::npos) << refused.out;
+  EXPECT_EQ(profiles().substr(0, third.size()), third);
+}
+
 }  // namespace

@@ -35,7 +35,7 @@ constexpr WORD kPageUserIcm = 4010, kPageAddProfile = 4011, kPageChangeProfile =
 constexpr WORD kPageFileReference = 4003, kPageQuality = 1006, kPageUserQuality = 1021;
 constexpr WORD kPageSaveSet = 1033, kPageDensity = 4024;
 constexpr WORD kControlChoice = 2256, kControlName = 2823, kControlFile = 2825, kControlBrowse = 2826;
-constexpr WORD kControlAdd = 2827;
+constexpr WORD kControlAdd = 2827, kControlChange = 2829;
 constexpr WORD kControlSetName = 2281, kControlSaveName = 2455, kControlSetIcon = 2457;
 constexpr WORD kControlUseSet = 2133, kControlSetList = 2134, kControlSaveSet = 2136;
 constexpr WORD kPrintModeRadios[4] = {2122, 2126, 2127, 2128};
@@ -98,9 +98,30 @@ LRESULT AddProfile(DrvContext* ctx, PageDef* page, ControlDef* control) {
   return 1;
 }
 
+// The change button, likewise: a button showing a feature runs its rules.
+// One showing none opens 4012 on the selected profile, a user profile only
+// (a shipped one, or none selected, is not changed); only OK stores the
+// typed name and file, and a cancel puts the selected profile's texts back
+// into the exchange area.
+LRESULT ChangeProfile(DrvContext* ctx, PageDef* page, ControlDef* control) {
+  if (control->node || !page->window || !ctx->work) return 0;
+  const int index = FmCmmSelectedProfileIndex(ctx);
+  if (index < FmCmmGetDefaultCount(ctx) || index >= FmCmmGetProfileCount(ctx)) return 1;
+  FmCmmLoadProfileEntry(ctx, index);
+  ctx->work->lastModalResult = 0;
+  DlgRunSubDialog(ctx, 4, kPageChangeProfile, page->window);
+  if (ctx->work->lastModalResult)
+    CtxDispatchCommand(ctx, BUILT_IN_FUNC_CMM_EDIT_OK);
+  else
+    FmCmmLoadProfileEntry(ctx, index);
+  return 1;
+}
+
 LRESULT UserIcmHook(DrvContext* ctx, PageDef* page, ControlDef* control, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (control && control->controlId == kControlAdd && msg == WM_COMMAND && IsCommandFor(control, wParam))
     return AddProfile(ctx, page, control);
+  if (control && control->controlId == kControlChange && msg == WM_COMMAND && IsCommandFor(control, wParam))
+    return ChangeProfile(ctx, page, control);
   if (!control || control->controlId != kControlChoice) return 0;
   if (msg == WM_INITDIALOG) {
     if (!control->item) return 0;
@@ -124,10 +145,11 @@ void Warn(DrvContext* ctx, HWND owner, UINT id) {
   MessageBoxW(owner, text, ctx->work->printerName, MB_ICONWARNING | MB_OK);
 }
 
-// The add dialog's OK takes only a file that passes the header check, as
-// the browse dialog's OK does: else 10077 and the dialog stays, so nothing
-// is added. An OK button showing a feature has the rules judge it instead
-// (the framework runs that node's alerts), so the check is never asked twice.
+// The add and change dialogs' OK take only a file that passes the header
+// check, as the browse dialog's OK does: else 10077 and the dialog stays,
+// so nothing is added or changed. An OK button showing a feature has the
+// rules judge it instead (the framework runs that node's alerts), so the
+// check is never asked twice.
 bool RefuseBadFile(DrvContext* ctx, PageDef* page) {
   const ControlDef* ok = CtxFindControlByDlgId(ctx, page, IDOK);
   if ((ok && ok->node) || !ctx->work) return false;
@@ -140,7 +162,8 @@ bool RefuseBadFile(DrvContext* ctx, PageDef* page) {
 LRESULT ProfileDialogHook(DrvContext* ctx, PageDef* page, ControlDef* control, UINT msg, WPARAM wParam,
                           LPARAM lParam) {
   if (!control) {
-    if (msg == WM_COMMAND && LOWORD(wParam) == IDOK && page->pageId == kPageAddProfile)
+    if (msg == WM_COMMAND && LOWORD(wParam) == IDOK &&
+        (page->pageId == kPageAddProfile || page->pageId == kPageChangeProfile))
       return RefuseBadFile(ctx, page) ? 1 : 0;
     // A new profile starts empty.
     if (msg == WM_INITDIALOG && (CtxGetChangeFlags(ctx) & kChangeNewProfile)) {
