@@ -210,10 +210,19 @@ INT_PTR EndingCommand(DrvContext* ctx, PageDef* page, HWND window, WORD command)
       }
       break;
     case 1007:
-      if (command == IDCLOSE) {
-        HWND close = GetDlgItem(window, 8);
-        if (close) SetFocus(close);
-        if (!close || GetFocus() != close) return 1;
+      // The list's edits are written as they are made, so however the user
+      // leaves the dialog (its Close button, Enter, Escape) two entries of
+      // one name would stay behind: every close checks the names first.
+      if (command == IDCLOSE || command == IDOK || command == IDCANCEL) {
+        if (command == IDCLOSE) {
+          HWND close = GetDlgItem(window, 8);
+          if (close) SetFocus(close);
+          if (!close || GetFocus() != close) return 1;
+        } else if (HWND list = GetDlgItem(window, kPresetList)) {
+          // Leaving the name or comment edit writes what was typed there,
+          // so the names checked are the ones the user sees.
+          SetFocus(list);
+        }
         const int32_t dup = FmPresetSelectDuplicateName(ctx, window, -1);
         if (dup >= 0) {
           SendDlgItemMessageW(window, kPresetList, LB_SETCURSEL, static_cast<WPARAM>(dup), 0);
