@@ -460,8 +460,10 @@ TEST_F(ZeltctlJobDialogs, SeveralFilesPickedAtOnceAreAddedWhenTheyFit) {
 // However the maintenance dialog is left (OK or Enter, Cancel or Escape),
 // two entries of one name keep it open: it says so, selects and loads the
 // later entry and shows its name, and closes once that is renamed. Unique
-// names close it at once.
+// names close it at once, and so does a pair no one can rename (entry 0 and
+// a read-only entry), which would otherwise hold the dialog open for good.
 TEST_F(ZeltctlJobDialogs, LeavingTheMaintenanceDialogChecksForTwoEntriesOfOneName) {
+  const std::string root = zplat::rootDir();
   for (int i = 0; i < 4; ++i)
     ASSERT_EQ(run("presets save Full " + std::to_string(i) + " --name 'Preset " + std::to_string(i) + "'").code, 0);
   const std::string said = "message box \"Full\": Another preset has this name. Type another name. [OK]";
@@ -471,6 +473,7 @@ TEST_F(ZeltctlJobDialogs, LeavingTheMaintenanceDialogChecksForTwoEntriesOfOneNam
     std::string typed;   // actions in the dialog before it is left
     std::string leave;
     int later;  // the later entry of the two sharing a name, -1 none
+    bool readOnly3 = false;
   } rows[] = {
       {"Preset 1", "", "cancel", 3},
       {"Preset 1", "", "ok", 3},
@@ -482,15 +485,34 @@ TEST_F(ZeltctlJobDialogs, LeavingTheMaintenanceDialogChecksForTwoEntriesOfOneNam
       {"Preset 3", "", "ok", -1},
       {"Preset 3", "", "key 2139 escape", -1},
       {"Preset 3", "type 2145 'Mine'", "key 2145 enter", -1},
+      // Read-only entry 3: entry 1 can still be renamed, entry 0 never.
+      {"Preset 1", "", "cancel", 3, true},
+      {"Preset 0", "", "cancel", -1, true},
+      {"Preset 0", "", "key 2139 enter", -1, true},
   };
   for (const Row& row : rows) {
     const std::string what = std::string(row.entry3) + " / " + row.typed + " / " + row.leave;
+    const std::string file3 = root + "/fs/C/_zelt/user0003.rst";
+    std::string bytes = zelt::test::fileText(file3);
+    if (const size_t at = bytes.find("Readonly=1\r\n"); at != std::string::npos) {
+      bytes.erase(at, 12);
+      if (FILE* f = std::fopen(file3.c_str(), "wb")) std::fwrite(bytes.data(), 1, bytes.size(), f), std::fclose(f);
+    }
     for (int i = 1; i < 4; ++i) {
       const std::string name = i == 3 ? row.entry3 : "Preset " + std::to_string(i);
       ASSERT_EQ(run("presets save Full " + std::to_string(i) + " --name '" + name + "'").code, 0);
     }
+    if (row.readOnly3) {
+      bytes = zelt::test::fileText(file3);
+      ASSERT_EQ(bytes.rfind("[Full]\r\n", 0), 0u) << bytes.substr(0, 40);
+      bytes.insert(8, "Readonly=1\r\n");
+      if (FILE* f = std::fopen(file3.c_str(), "wb")) std::fwrite(bytes.data(), 1, bytes.size(), f), std::fclose(f);
+    }
     std::string actions = "page 1001 click 2002 " + row.typed + " " + row.leave + " list";
-    if (row.later >= 0) actions += " type 2145 Renamed " + row.leave + " list";
+    // Renamed: the later entry, or entry 1 when the later one is read-only.
+    if (row.later >= 0)
+      actions += (row.readOnly3 ? " choose 2139 PresetList1" : "") + std::string(" type 2145 Renamed ") + row.leave +
+                 " list";
     auto r = run("sheet Full --set rdmPresetNo=2 " + actions + " cancel");
     ASSERT_EQ(r.code, 0) << what << "\n" << r.out;
     const size_t first = r.out.find("\npages:");
@@ -523,8 +545,9 @@ TEST_F(ZeltctlJobDialogs, LeavingTheMaintenanceDialogChecksForTwoEntriesOfOneNam
     // Renamed, the second leave closes the dialog.
     EXPECT_EQ(r.out.find(open, shown + 1), std::string::npos) << what << "\n" << r.out;
     const std::string listed = run("presets list Full").out;
-    EXPECT_NE(listed.find("\n" + n + "\tRenamed\t"), std::string::npos) << what << "\n" << listed;
-    EXPECT_NE(listed.find("\n1\tPreset 1\t"), std::string::npos) << what << "\n" << listed;
+    const std::string renamed = row.readOnly3 ? "1" : n, kept = row.readOnly3 ? n : "1";
+    EXPECT_NE(listed.find("\n" + renamed + "\tRenamed\t"), std::string::npos) << what << "\n" << listed;
+    EXPECT_NE(listed.find("\n" + kept + "\tPreset 1\t"), std::string::npos) << what << "\n" << listed;
   }
 }
 
