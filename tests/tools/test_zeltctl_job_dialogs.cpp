@@ -444,9 +444,10 @@ TEST_F(ZeltctlJobDialogs, SeveralFilesPickedAtOnceAreAddedWhenTheyFit) {
   EXPECT_EQ(run("presets list Full").out.find("Fresh"), std::string::npos);
 
   // Two entries of one name: the maintenance dialog's refresh selects the
-  // later one, shows its name and says so.
+  // later one, shows its name and says so (the user then renames it, or the
+  // dialog would not close).
   auto duplicate = run("sheet Full --set rdmPresetNo=3 page 1001 click 2002 type 2145 'Preset 1' type 2146 x "
-                       "click 2141 list cancel cancel");
+                       "click 2141 list type 2145 'Preset 3' cancel cancel");
   ASSERT_EQ(duplicate.code, 0) << duplicate.out;
   EXPECT_NE(duplicate.out.find("message box \"Full\": Another preset has this name. Type another name. [OK]"),
             std::string::npos)
@@ -454,6 +455,100 @@ TEST_F(ZeltctlJobDialogs, SeveralFilesPickedAtOnceAreAddedWhenTheyFit) {
   EXPECT_NE(controlLine(duplicate.out, "2139").find("selection 3 \"PresetList3\" data 122"), std::string::npos)
       << duplicate.out;
   EXPECT_TRUE(shows(controlLine(duplicate.out, "2145"), "enabled", "Preset 1")) << duplicate.out;
+}
+
+// However the maintenance dialog is left (OK or Enter, Cancel or Escape),
+// two entries of one name keep it open: it says so, selects and loads the
+// later entry and shows its name, and closes once that is renamed. Unique
+// names close it at once, and so does a pair no one can rename (entry 0 and
+// a read-only entry), which would otherwise hold the dialog open for good.
+TEST_F(ZeltctlJobDialogs, LeavingTheMaintenanceDialogChecksForTwoEntriesOfOneName) {
+  const std::string root = zplat::rootDir();
+  for (int i = 0; i < 4; ++i)
+    ASSERT_EQ(run("presets save Full " + std::to_string(i) + " --name 'Preset " + std::to_string(i) + "'").code, 0);
+  const std::string said = "message box \"Full\": Another preset has this name. Type another name. [OK]";
+  const std::string open = "dialog \"Preset Maintenance\"\n";
+  struct Row {
+    const char* entry3;  // the name entry 3 has when the dialog opens
+    std::string typed;   // actions in the dialog before it is left
+    std::string leave;
+    int later;  // the later entry of the two sharing a name, -1 none
+    bool readOnly3 = false;
+  } rows[] = {
+      {"Preset 1", "", "cancel", 3},
+      {"Preset 1", "", "ok", 3},
+      {"Preset 1", "", "key 2139 escape", 3},
+      {"Preset 1", "", "key 2139 enter", 3},
+      {"Preset 3", "type 2145 'Preset 1'", "key 2145 escape", 2},
+      {"Preset 3", "type 2145 'Preset 1'", "key 2145 enter", 2},
+      {"Preset 3", "", "cancel", -1},
+      {"Preset 3", "", "ok", -1},
+      {"Preset 3", "", "key 2139 escape", -1},
+      {"Preset 3", "type 2145 'Mine'", "key 2145 enter", -1},
+      // Read-only entry 3: entry 1 can still be renamed, entry 0 never.
+      {"Preset 1", "", "cancel", 3, true},
+      {"Preset 0", "", "cancel", -1, true},
+      {"Preset 0", "", "key 2139 enter", -1, true},
+  };
+  for (const Row& row : rows) {
+    const std::string what = std::string(row.entry3) + " / " + row.typed + " / " + row.leave;
+    const std::string file3 = root + "/fs/C/_zelt/user0003.rst";
+    std::string bytes = zelt::test::fileText(file3);
+    if (const size_t at = bytes.find("Readonly=1\r\n"); at != std::string::npos) {
+      bytes.erase(at, 12);
+      if (FILE* f = std::fopen(file3.c_str(), "wb")) std::fwrite(bytes.data(), 1, bytes.size(), f), std::fclose(f);
+    }
+    for (int i = 1; i < 4; ++i) {
+      const std::string name = i == 3 ? row.entry3 : "Preset " + std::to_string(i);
+      ASSERT_EQ(run("presets save Full " + std::to_string(i) + " --name '" + name + "'").code, 0);
+    }
+    if (row.readOnly3) {
+      bytes = zelt::test::fileText(file3);
+      ASSERT_EQ(bytes.rfind("[Full]\r\n", 0), 0u) << bytes.substr(0, 40);
+      bytes.insert(8, "Readonly=1\r\n");
+      if (FILE* f = std::fopen(file3.c_str(), "wb")) std::fwrite(bytes.data(), 1, bytes.size(), f), std::fclose(f);
+    }
+    std::string actions = "page 1001 click 2002 " + row.typed + " " + row.leave + " list";
+    // Renamed: the later entry, or entry 1 when the later one is read-only.
+    if (row.later >= 0)
+      actions += (row.readOnly3 ? " choose 2139 PresetList1" : "") + std::string(" type 2145 Renamed ") + row.leave +
+                 " list";
+    auto r = run("sheet Full --set rdmPresetNo=2 " + actions + " cancel");
+    ASSERT_EQ(r.code, 0) << what << "\n" << r.out;
+    const size_t first = r.out.find("\npages:");
+    ASSERT_NE(first, std::string::npos) << what << "\n" << r.out;
+    if (row.later < 0) {
+      EXPECT_EQ(r.out.find(said), std::string::npos) << what << "\n" << r.out;
+      EXPECT_EQ(r.out.find(open), std::string::npos) << what << "\n" << r.out;
+      continue;
+    }
+    // The first leave: said once, the dialog still open on the later entry.
+    const size_t message = r.out.find(said);
+    const size_t shown = r.out.find(open);
+    ASSERT_NE(message, std::string::npos) << what << "\n" << r.out;
+    ASSERT_NE(shown, std::string::npos) << what << "\n" << r.out;
+    EXPECT_LT(message, shown) << what << "\n" << r.out;
+    EXPECT_EQ(r.out.find(said, message + 1), std::string::npos) << what << "\n" << r.out;
+    const std::string n = std::to_string(row.later);
+    // Moving off the applied entry 2 loads the later one.
+    if (row.later != 2) {
+      EXPECT_NE(r.out.find("IDC_MAINTENANCE_ICONLIST_2 -> IDC_MAINTENANCE_ICONLIST_" + n + "\n", message),
+                std::string::npos)
+          << what << "\n" << r.out;
+    }
+    const std::string dialog = r.out.substr(shown, first - shown);
+    EXPECT_NE(controlLine(dialog, "2139").find("selection " + n + " \"PresetList" + n + "\" data " +
+                                               std::to_string(119 + row.later)),
+              std::string::npos)
+        << what << "\n" << dialog;
+    EXPECT_TRUE(shows(controlLine(dialog, "2145"), "enabled", "Preset 1")) << what << "\n" << dialog;
+    // Renamed, the second leave closes the dialog.
+    EXPECT_EQ(r.out.find(open, shown + 1), std::string::npos) << what << "\n" << r.out;
+    const std::string listed = run("presets list Full").out;
+    const std::string renamed = row.readOnly3 ? "1" : n, kept = row.readOnly3 ? n : "1";
+    EXPECT_NE(listed.find("\n" + renamed + "\tRenamed\t"), std::string::npos) << what << "\n" << listed;
+    EXPECT_NE(listed.find("\n" + kept + "\tPreset 1\t"), std::string::npos) << what << "\n" << listed;
+  }
 }
 
 }  // namespace

@@ -168,6 +168,19 @@ INT_PTR SavePreset(DrvContext* ctx, PageDef* page, HWND window, WORD command, bo
   return 0;
 }
 
+// Whether the preset list holds two entries of one name that the user can
+// tell apart by renaming one. Entry 0 and read-only files are never
+// renamed: a pair of those would hold the maintenance dialog open for good,
+// with deleting a preset the only way out.
+bool RenameableDuplicate(DrvContext* ctx) {
+  const int32_t later = FmPresetFindDuplicateName(ctx, nullptr, -1);
+  if (later < 0) return false;
+  WCHAR name[MAX_PATH] = {};
+  FmPresetReadEntryText(ctx, later, 1, name, MAX_PATH);
+  const int32_t earlier = FmPresetFindByName(ctx, name, -1);
+  return FmPresetIsEntryWritable(ctx, later) || FmPresetIsEntryWritable(ctx, earlier);
+}
+
 // IDOK, IDCANCEL, IDYES, IDNO and IDCLOSE: the page's own checks, then the
 // dialog ends unless it is a file dialog.
 INT_PTR EndingCommand(DrvContext* ctx, PageDef* page, HWND window, WORD command) {
@@ -210,11 +223,20 @@ INT_PTR EndingCommand(DrvContext* ctx, PageDef* page, HWND window, WORD command)
       }
       break;
     case 1007:
-      if (command == IDCLOSE) {
-        HWND close = GetDlgItem(window, 8);
-        if (close) SetFocus(close);
-        if (!close || GetFocus() != close) return 1;
-        const int32_t dup = FmPresetSelectDuplicateName(ctx, window, -1);
+      // The list's edits are written as they are made, so however the user
+      // leaves the dialog (its Close button, Enter, Escape) two entries of
+      // one name would stay behind: every close checks the names first.
+      if (command == IDCLOSE || command == IDOK || command == IDCANCEL) {
+        if (command == IDCLOSE) {
+          HWND close = GetDlgItem(window, 8);
+          if (close) SetFocus(close);
+          if (!close || GetFocus() != close) return 1;
+        } else if (HWND list = GetDlgItem(window, kPresetList)) {
+          // Leaving the name or comment edit writes what was typed there,
+          // so the names checked are the ones the user sees.
+          SetFocus(list);
+        }
+        const int32_t dup = RenameableDuplicate(ctx) ? FmPresetSelectDuplicateName(ctx, window, -1) : -1;
         if (dup >= 0) {
           SendDlgItemMessageW(window, kPresetList, LB_SETCURSEL, static_cast<WPARAM>(dup), 0);
           HWND edit = GetDlgItem(window, kPresetNameEdit);
