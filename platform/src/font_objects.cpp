@@ -315,7 +315,13 @@ std::shared_ptr<Realization> realizationOf(LogicalFont& font, const Xform& xform
   return r;
 }
 
-LONG roundFix(int64_t fix) { return LONG(roundShift(fix, 4)); }
+// A pen position as a device coordinate. A string running past the end of
+// the coordinate range stops at it: a cast would wrap its later glyphs to
+// the far side, and the background rectangle would span the whole range.
+LONG roundFix(int64_t fix) {
+  const int64_t v = roundShift(fix, 4);
+  return LONG(v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : v);
+}
 
 // A layout value as a whole number: a transform that is not finite (a
 // caller's NaN or infinity) lays out at 0, and far values stop where the

@@ -91,3 +91,21 @@ TEST(StringLayout, GlyphPositionsAndBackgroundArePinned) {
   };
   for (const LayoutCase& c : cases) EXPECT_EQ(layoutOf(c.xform, c.spec), c.want) << c.name;
 }
+
+// A string that runs past the end of the coordinate range keeps its later
+// glyphs at that end, and its background starts where the string does.
+TEST(StringLayout, GlyphsPastTheCoordinateRangeStopAtItsEnd) {
+  const Xform upright = scaledXform(20, 1000);
+  for (const LONG x : {LONG{2147483620}, LONG{-2147483620}}) {
+    const bool reversed = x < 0;
+    const std::string got = layoutOf(upright, text(u"HELLO Wq", {x, 100}, 0, false, reversed));
+    const std::string end = reversed ? "-2147483648" : "2147483647";
+    const std::string start = std::to_string(x);
+    EXPECT_EQ(got.rfind(start + ",100 ", 0), 0u) << got;
+    EXPECT_NE(got.find(" " + end + ",100 " + end + ",100 | "), std::string::npos) << got;
+    // The rectangle lies on the string's side of the range.
+    const std::string box = got.substr(got.find("| ") + 2);
+    EXPECT_EQ(box.rfind((reversed ? end : start) + " ", 0), 0u) << got;
+    EXPECT_NE(box.find(" " + (reversed ? start : end) + " "), std::string::npos) << got;
+  }
+}
