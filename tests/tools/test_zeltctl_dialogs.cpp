@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "full_queue.h"
 #include "zeltctl_run.h"
 #include "zplat/zplat.h"
 
@@ -15,13 +16,7 @@ using zelt::test::run;
 
 namespace {
 
-class ZeltctlDialogs : public ::testing::Test {
- protected:
-  void SetUp() override {
-    auto added = run("printer add Full --replace --model " + std::string(ZELT_MODELS_DIR) + "/zelt-full.zmd");
-    ASSERT_EQ(added.code, 0) << added.out;
-  }
-};
+class ZeltctlDialogs : public zelt::test::FullQueueTest {};
 
 // The text after the first occurrence of `mark` ("" when it is missing).
 std::string after(const std::string& out, const std::string& mark) {

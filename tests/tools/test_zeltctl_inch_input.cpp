@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "full_queue.h"
 #include "zeltctl_run.h"
 #include "zplat/zplat.h"
 
@@ -14,11 +15,11 @@ using zelt::test::run;
 
 namespace {
 
-class ZeltctlInchInput : public ::testing::Test {
+class ZeltctlInchInput : public zelt::test::FullQueueTest {
  protected:
   void SetUp() override {
-    auto added = run("printer add Full --replace --model " + std::string(ZELT_MODELS_DIR) + "/zelt-full.zmd");
-    ASSERT_EQ(added.code, 0) << added.out;
+    FullQueueTest::SetUp();
+    if (HasFatalFailure()) return;
     out = zplat::rootDir() + "/inch.dm";
   }
   // What `devmode show` prints for `name` after its column of spaces ("" when it is missing).

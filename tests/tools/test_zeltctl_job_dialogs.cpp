@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "full_queue.h"
 #include "zeltctl_run.h"
 #include "zplat/zplat.h"
 
@@ -16,13 +17,7 @@ using zelt::test::run;
 
 namespace {
 
-class ZeltctlJobDialogs : public ::testing::Test {
- protected:
-  void SetUp() override {
-    auto added = run("printer add Full --replace --model " + std::string(ZELT_MODELS_DIR) + "/zelt-full.zmd");
-    ASSERT_EQ(added.code, 0) << added.out;
-  }
-};
+class ZeltctlJobDialogs : public zelt::test::FullQueueTest {};
 
 // The line of `list` output for control `id` ("" when it is missing).
 std::string controlLine(const std::string& out, const std::string& id) {
@@ -109,7 +104,7 @@ TEST_F(ZeltctlJobDialogs, TheMaintenanceDialogWritesEachListEditAtOnce) {
   for (const Row& row : rows) {
     // A fresh list each row: the replaced queue's user files go first.
     ASSERT_EQ(std::system(("rm -rf '" + root + "/fs/C/_zelt'").c_str()), 0);
-    ASSERT_EQ(run("printer add Full --replace --model " + std::string(ZELT_MODELS_DIR) + "/zelt-full.zmd").code, 0);
+    ASSERT_EQ(zelt::test::addFullQueue().code, 0);
     for (int i = 0; i < 5; ++i)
       ASSERT_EQ(run("presets save Full " + std::to_string(i) + " --name 'Preset " + std::to_string(i) + "'").code, 0);
     // Entry 1's file says it may not be written.

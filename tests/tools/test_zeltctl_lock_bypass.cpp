@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "full_queue.h"
 #include "zeltctl_run.h"
 #include "zplat/zplat.h"
 
@@ -156,7 +157,7 @@ std::string line(const std::string& text) { return "\r\n" + text + "\r\n"; }
 // The rows ask for what an unlocked queue prints: without the locks each
 // asked value reaches the job's header.
 TEST(LockBypassControl, TheUnlockedQueuePrintsWhatIsAsked) {
-  auto added = run("printer add Full --replace --model " + std::string(ZELT_MODELS_DIR) + "/zelt-full.zmd");
+  auto added = zelt::test::addFullQueue();
   ASSERT_EQ(added.code, 0) << added.out;
   const std::string job = zplat::rootDir() + "/job.zelt";
   for (const Asked& a : kAsked) {

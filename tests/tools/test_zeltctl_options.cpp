@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "full_queue.h"
 #include "zeltctl_run.h"
 #include "zplat/zplat.h"
 
@@ -24,11 +25,11 @@ const std::string kSheet = "--as admin:admin sheet Full --device page 1011 ";
 
 std::string tick(int entry) { return "choose 2164 '#" + std::to_string(entry) + "' key 2164 space "; }
 
-class ZeltctlOptions : public ::testing::Test {
+class ZeltctlOptions : public zelt::test::FullQueueTest {
  protected:
   void SetUp() override {
-    auto added = run("printer add Full --replace --model " + std::string(ZELT_MODELS_DIR) + "/zelt-full.zmd");
-    ASSERT_EQ(added.code, 0) << added.out;
+    FullQueueTest::SetUp();
+    if (HasFatalFailure()) return;
     // The first sheet of a queue seeds its per-user files: a cancelled one,
     // so what a test compares starts after it.
     ASSERT_EQ(run(kSheet + "cancel").code, 0);

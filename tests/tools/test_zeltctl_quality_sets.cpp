@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "full_queue.h"
 #include "zeltctl_run.h"
 #include "zplat/zplat.h"
 
@@ -15,11 +16,11 @@ using zelt::test::run;
 
 namespace {
 
-class ZeltctlQualitySets : public ::testing::Test {
+class ZeltctlQualitySets : public zelt::test::FullQueueTest {
  protected:
   void SetUp() override {
-    auto added = run("printer add Full --replace --model " + std::string(ZELT_MODELS_DIR) + "/zelt-full.zmd");
-    ASSERT_EQ(added.code, 0) << added.out;
+    FullQueueTest::SetUp();
+    if (HasFatalFailure()) return;
     root = zplat::rootDir();
     ini = root + "/fs/C/_zelt/TV76D170.ini";
   }
