@@ -20,6 +20,7 @@
 #include "storage/settings_file.h"
 #include "storage/user_lists.h"
 #include "zplat/host.h"
+#include "read_stream.h"
 
 namespace {
 
@@ -294,7 +295,7 @@ TEST_F(StatusFiles, ARefusedLoadNeverReachesTheJobStore) {
   Record r = settingsRecord("C:\\files\\good.rst");
   expectApplied(1, r);
   std::ifstream in(log);
-  const std::string calls((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string calls = zelt::test::ReadStream(in);
   EXPECT_NE(calls.find("set item="), std::string::npos) << calls;
 }
 

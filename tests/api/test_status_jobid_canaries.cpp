@@ -161,6 +161,7 @@ std::vector<MemoryHit> scanMemory(const Pieces& pieces) {
 }
 
 #include "under_asan.h"
+#include "read_stream.h"
 
 // Freed blocks: the heap may reuse a block before the scan, and a small
 // free block loses its first bytes to the heap's own links, so the scan
@@ -409,7 +410,7 @@ TEST_F(JobIdCanaries, NoCopyOutsideTheStoreAfterSetsAndGets) {
     if (!entry.is_regular_file()) continue;
     const std::string path = entry.path().string();
     std::ifstream in(entry.path(), std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string bytes = zelt::test::ReadStream(in);
     const bool inStore = path.rfind(store.string(), 0) == 0;
     const auto [dataAt, dataBytes] = path.rfind(printers.string(), 0) == 0 && entry.path().filename() == "values.bin"
                                           ? valueData(bytes, u"JCUserCode")

@@ -31,6 +31,7 @@
 #include "zplat/host.h"
 #include "zplat/identity_host.h"
 #include "zplat/spooler_host.h"
+#include "read_stream.h"
 
 namespace {
 
@@ -217,7 +218,7 @@ TEST_F(BidiStateTest, KeptIniFlagsSeeEveryWriter) {
   for (size_t i = 2; i < ini.size(); ++i) host += ini[i] == u'\\' ? '/' : char(ini[i]);
   std::ifstream in(host, std::ios::binary);
   ASSERT_TRUE(in.good()) << host;
-  const std::string before{std::istreambuf_iterator<char>(in), {}};
+  const std::string before = zelt::test::ReadStream(in);
   in.close();
 
   int wrote = 0;

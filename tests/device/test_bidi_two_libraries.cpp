@@ -21,6 +21,7 @@
 #include "storage/data_folders.h"
 #include "zplat/host.h"
 #include "zplat/spooler_host.h"
+#include "read_stream.h"
 
 namespace {
 
@@ -95,7 +96,7 @@ class BidiTwoLibraries : public zelt::test::ModelContextTest {
     ASSERT_EQ(std::u16string(SfileGetDriverDir(second)), kOtherFolder);
     // The second build of the fake, as this driver's "tv4man64.dll".
     std::ifstream in(ZELT_FAKE_BIDI2, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string bytes = zelt::test::ReadStream(in);
     ASSERT_FALSE(bytes.empty());
     ASSERT_TRUE(zelt::test::putFile((kOtherFolder + u"tv4man64.dll").c_str(), bytes.data(), bytes.size()));
     ASSERT_TRUE(zelt::test::placeBidiFake(second));

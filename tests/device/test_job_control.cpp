@@ -17,6 +17,7 @@
 #include "settings/item.h"
 #include "zplat/host.h"
 #include "zplat/readpass.h"
+#include "read_stream.h"
 
 namespace fs = std::filesystem;
 
@@ -178,7 +179,7 @@ fs::path FakeHome() { return fs::path(zplat::rootDir()) / "fakes" / "jobctl"; }
 
 std::string ReadFile(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return zelt::test::ReadStream(in);
 }
 
 class JcFakeStore : public ::testing::Test {

@@ -14,6 +14,7 @@
 #include "setup/setup_services.h"
 #include "storage/data_folders.h"
 #include "zplat/host.h"
+#include "read_stream.h"
 
 namespace fs = std::filesystem;
 
@@ -89,7 +90,7 @@ TEST_F(JcBatchHandOver, AuthenticationRequestAtDocumentStart) {
     std::ofstream(home / "script.ini") << (flagged ? "[attributes]\n9=0x100\n" : "");
     JcCheckAuthAtStartDoc(printer);
     std::ifstream in(home / "calls.log");
-    std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string log = zelt::test::ReadStream(in);
     EXPECT_NE(log.find("open printer=Q1"), std::string::npos) << log;
     EXPECT_EQ(log.find("getsize item=9 type=1 capacity=0 needed=0 bracket=3") != std::string::npos, flagged) << log;
     EXPECT_EQ(log.find("bracket a=0 b=3") != std::string::npos, flagged) << log;

@@ -10,6 +10,7 @@
 #include "item_context_kit.h"
 #include "settings/item.h"
 #include "zplat/host.h"
+#include "read_stream.h"
 
 namespace fs = std::filesystem;
 
@@ -63,7 +64,7 @@ TEST_P(NotifQueryTable, SettingsAfterTheQuery) {
   EXPECT_EQ(ItemGetRaw(ctx, 530, nullptr), c.complete);
   EXPECT_EQ(ItemGetRaw(ctx, 531, nullptr), c.err);
   std::ifstream in(home / "calls.log");
-  std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string log = zelt::test::ReadStream(in);
   EXPECT_EQ(log.find("value status=") != std::string::npos, c.valueAsked) << log;
 }
 

@@ -15,6 +15,7 @@
 #include "settings/ctx_services.h"
 #include "settings/item.h"
 #include "zplat/host.h"
+#include "read_stream.h"
 
 namespace fs = std::filesystem;
 
@@ -210,7 +211,7 @@ TEST_F(GrJcFake, StoredTextsAndConvertedPasswordsReachTheSettings) {
   EXPECT_EQ(ansiSetting(reader_, 1142), hexOf(reversed("secret")));
   // Every call of the log names no value.
   std::ifstream in(fakeHome() / "calls.log");
-  const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string log = zelt::test::ReadStream(in);
   for (const char* value : {"pw12", "secret", "netkey", "AuthUser"}) EXPECT_EQ(log.find(value), std::string::npos) << value;
   EXPECT_NE(log.find("create mode=4"), std::string::npos) << log;
 }

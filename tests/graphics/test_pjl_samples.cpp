@@ -23,6 +23,7 @@
 #include "stream_kit.h"
 #include "zplat/host.h"
 #include "zplat/spooler_host.h"
+#include "read_stream.h"
 
 namespace zelt::test {
 namespace {
@@ -178,7 +179,7 @@ TEST_F(PjlSamplesTest, FullSampleTexts) {
   const std::string path = std::string(ZELT_GRAPHICS_DATA) + "/zelt-full.pjl";
   if (std::getenv("ZELT_WRITE_GOLDEN")) std::ofstream(path, std::ios::binary) << got;
   std::ifstream in(path, std::ios::binary);
-  const std::string golden((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string golden = zelt::test::ReadStream(in);
   EXPECT_EQ(got, golden);
 }
 

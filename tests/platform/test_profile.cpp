@@ -19,6 +19,7 @@
 #include "test_root.h"
 #include "zplat/host.h"
 #include "zplat/zplat.h"
+#include "read_stream.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ void writeRaw(const std::string& bytes) {
 
 std::string readRaw() {
   std::ifstream in(hostPath(), std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return zelt::test::ReadStream(in);
 }
 
 std::u16string getStr(const char16_t* sec, const char16_t* key, const char16_t* def = u"<none>") {
@@ -239,7 +240,7 @@ TEST_F(Profile, WritesKeepTheRestOfTheFile) {
   // A new file gets CRLF lines in ANSI.
   ASSERT_TRUE(WritePrivateProfileStringA("s", "k", "v\xE9", "C:\\prof\\new.ini"));
   std::ifstream in(zplat::rootDir() + "/fs/C/prof/new.ini", std::ios::binary);
-  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()),
+  EXPECT_EQ(zelt::test::ReadStream(in),
             "[s]\r\nk=v\xE9\r\n");
 }
 

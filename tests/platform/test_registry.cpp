@@ -15,6 +15,7 @@
 #include "child_process.h"
 #include "zplat/host.h"
 #include "zplat/zplat.h"
+#include "read_stream.h"
 
 namespace {
 
@@ -418,7 +419,7 @@ TEST_F(Registry, DamagedValuesFileIsReportedNotUsed) {
   {
     std::ifstream in(file, std::ios::binary);
     ASSERT_TRUE(in.good()) << file;
-    good.assign(std::istreambuf_iterator<char>(in), {});
+    good = zelt::test::ReadStream(in);
   }
   auto withCount = [&](uint32_t n) {
     std::string s = good;
@@ -458,7 +459,7 @@ TEST_F(Registry, DamagedValuesFileIsReportedNotUsed) {
     EXPECT_EQ(ERROR_REGISTRY_CORRUPT, RegSetValueExW(key_, u"New", 0, REG_DWORD, reinterpret_cast<BYTE*>(&v), 4));
     EXPECT_EQ(ERROR_REGISTRY_CORRUPT, RegDeleteValueW(key_, u"Name"));
     std::ifstream in(file, std::ios::binary);
-    std::string now((std::istreambuf_iterator<char>(in)), {});
+    std::string now = zelt::test::ReadStream(in);
     EXPECT_EQ(bytes, now);  // untouched
   }
   // The hand-made records are well formed once the names differ.

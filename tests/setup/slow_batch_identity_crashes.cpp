@@ -18,6 +18,7 @@
 #include "zeltctl_run.h"
 #include "zplat/host.h"
 #include "zplat/spooler_host.h"
+#include "read_stream.h"
 
 namespace {
 
@@ -101,7 +102,7 @@ class BatchIdentityCrashes : public zelt::test::SetupRoot {
         << why;
     {
       std::ifstream in(ZELT_FAKE_JOBCTL, std::ios::binary);
-      const std::string lib((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      const std::string lib = zelt::test::ReadStream(in);
       EXPECT_FALSE(lib.empty());
       zelt::test::putFile((std::u16string(zelt::test::kDriverFolder) + u"TORJC64.DLL").c_str(), lib.data(),
                           lib.size());

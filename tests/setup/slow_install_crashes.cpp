@@ -24,6 +24,7 @@
 #include "settings/host_services.h"
 #include "storage/locks.h"
 #include "zplat/identity_host.h"
+#include "read_stream.h"
 
 namespace {
 
@@ -262,7 +263,7 @@ void PutBatch() {
   // The job-control library the identity values are stored through.
   {
     std::ifstream in(ZELT_FAKE_JOBCTL, std::ios::binary);
-    const std::string lib((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string lib = zelt::test::ReadStream(in);
     EXPECT_FALSE(lib.empty());
     zelt::test::putFile((dir + u"TORJC64.DLL").c_str(), lib.data(), lib.size());
   }

@@ -18,6 +18,7 @@
 #include "setup_kit.h"
 #include "storage/data_folders.h"
 #include "zplat/programs_host.h"
+#include "read_stream.h"
 
 namespace {
 
@@ -450,7 +451,7 @@ TEST_F(Install, EachKindLeavesItsPinnedFilesAndKeys) {
   const std::string golden = std::string(ZELT_SETUP_DATA) + "/install_kinds.txt";
   if (std::getenv("ZELT_WRITE_GOLDEN")) std::ofstream(golden, std::ios::binary) << all;
   std::ifstream in(golden, std::ios::binary);
-  const std::string pinned((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string pinned = zelt::test::ReadStream(in);
   EXPECT_EQ(all, pinned);
   SetUp();
 }

@@ -29,6 +29,7 @@
 #include "test_library.h"
 #include "zplat/host.h"
 #include "zplat/spooler_host.h"
+#include "read_stream.h"
 
 namespace zelt::test {
 namespace {
@@ -272,7 +273,7 @@ TEST_F(CommitTest, SecretsReachNoReturnedRecordAndNoFile) {
     if (!e.is_regular_file()) continue;
     ++files;
     std::ifstream in(e.path(), std::ios::binary);
-    const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string data = zelt::test::ReadStream(in);
     for (WORD id : secrets) {
       EXPECT_EQ(data.find(canary(id)), std::string::npos) << id << " in " << e.path();
       EXPECT_EQ(data.find(wide(canary(id))), std::string::npos) << id << " in " << e.path();

@@ -33,6 +33,7 @@
 #include "storage/user_lists.h"
 #include "zplat/host.h"
 #include "zplat/zplat.h"
+#include "read_stream.h"
 
 namespace {
 
@@ -332,7 +333,7 @@ TEST_F(SfileProcedures, RepairsRunInOrderAfterAcceptedHeaderMismatchAndUnreadabl
   EXPECT_NE(Key(u"Q1", u"RstVersion", quality), u"<none>");
   {
     std::ifstream log(jcLog);
-    std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    std::string text = zelt::test::ReadStream(log);
     EXPECT_NE(text.find("open printer=Q1 status=0x0"), std::string::npos) << text;
     EXPECT_NE(text.find("\nclose\n"), std::string::npos) << text;
   }

@@ -16,6 +16,7 @@
 #include "storage/data_folders.h"
 #include "storage/profile.h"
 #include "zplat/host.h"
+#include "read_stream.h"
 
 namespace zelt::test {
 
@@ -53,7 +54,7 @@ inline void makeFolders(const std::u16string& folder) {
 // Puts the fake beside `ctx`'s driver. False when any step fails.
 inline bool placeBidiFake(DrvContext* ctx, const std::u16string& model = u"ZELT Full") {
   std::ifstream in(ZELT_FAKE_BIDI, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string bytes = zelt::test::ReadStream(in);
   const WCHAR* dir = SfileGetDriverDir(ctx);
   if (bytes.empty() || !dir || !dir[0]) return false;
   const std::u16string folder = dir;

@@ -13,6 +13,7 @@
 #include "zplat/fileapi.h"
 #include "zplat/handleapi.h"
 #include "zplat/host.h"
+#include "read_stream.h"
 
 namespace zelt::test {
 
@@ -50,7 +51,7 @@ inline std::string ServerCalls() {
 // `names`, switched on by the machine value `flag`.
 inline bool PlaceServerFake(const char* built, std::initializer_list<const char16_t*> names, const char16_t* flag) {
   std::ifstream in(built, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string bytes = zelt::test::ReadStream(in);
   if (bytes.empty()) return false;
   for (const char16_t* name : names) {
     HANDLE h = CreateFileW(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -14,6 +14,7 @@
 
 #include "zeltctl_run.h"
 #include "zplat/host.h"
+#include "read_stream.h"
 
 namespace {
 
@@ -383,7 +384,7 @@ TEST(Zeltctl, SettingsSaveAndLoad) {
   Outcome saved = run("settings save Full " + file);
   ASSERT_EQ(saved.code, 0) << saved.out;
   std::ifstream in(file, std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string text = zelt::test::ReadStream(in);
   EXPECT_EQ(text.rfind("[ZELT ", 0), 0u) << "filed under the driver name";
   EXPECT_NE(text.find("\r\nRstVersion=330\r\n"), std::string::npos);
   EXPECT_NE(text.find("\r\ndmCopies=1\r\n"), std::string::npos);
@@ -418,7 +419,7 @@ TEST(Zeltctl, SettingsSaveAndLoad) {
   expectCases(cases);
   // The language export keeps its settings under the display language's code.
   std::ifstream lang(dir + "/lang.rst", std::ios::binary);
-  std::string langText((std::istreambuf_iterator<char>(lang)), std::istreambuf_iterator<char>());
+  std::string langText = zelt::test::ReadStream(lang);
   EXPECT_EQ(langText.rfind("[us]\r\n", 0), 0u) << langText.substr(0, 40);
 }
 
@@ -500,7 +501,7 @@ TEST(Zeltctl, StoreAndPresets) {
   // The load reads the saved file: a value changed in it comes back.
   const std::string preset = dir + "/fs/C/_zelt/user0000.rst";
   std::ifstream in(preset, std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string text = zelt::test::ReadStream(in);
   ASSERT_NE(text.find("\r\nrdmFuncSelectScale=0\r\n"), std::string::npos);
   text.replace(text.find("\r\nrdmFuncSelectScale=0\r\n"), 24, "\r\nrdmFuncSelectScale=1\r\n");
   in.close();
@@ -586,7 +587,7 @@ namespace {
 
 std::string readAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return zelt::test::ReadStream(in);
 }
 
 // Saving a queue's settings and loading them back changes nothing: what

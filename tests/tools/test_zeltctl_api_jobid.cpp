@@ -13,6 +13,7 @@
 #include "printer_values_file.h"
 #include "zeltctl_run.h"
 #include "zplat/profile.h"
+#include "read_stream.h"
 
 namespace fs = std::filesystem;
 using zelt::test::run;
@@ -26,7 +27,7 @@ std::string filesHolding(const std::vector<std::string>& needles, bool storeToo 
   for (const auto& e : fs::recursive_directory_iterator(zplat::rootDir())) {
     if (!e.is_regular_file() || (!storeToo && e.path().extension() == ".store")) continue;
     std::ifstream in(e.path(), std::ios::binary);
-    const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string data = zelt::test::ReadStream(in);
     for (const std::string& needle : needles) {
       std::u16string wide(needle.begin(), needle.end());
       const std::string wideBytes(reinterpret_cast<const char*>(wide.data()), wide.size() * 2);

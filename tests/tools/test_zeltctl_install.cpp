@@ -15,6 +15,7 @@
 #include "zplat/host.h"
 #include "zplat/spooler_host.h"
 #include "zplat/zplat.h"
+#include "read_stream.h"
 
 namespace {
 
@@ -116,7 +117,7 @@ TEST(ZeltctlInstall, BatchIdentityValuesReachOnlyTheStore) {
     for (const auto& e : fs::recursive_directory_iterator(zplat::rootDir())) {
       if (!e.is_regular_file()) continue;
       std::ifstream in(e.path(), std::ios::binary);
-      const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      const std::string data = zelt::test::ReadStream(in);
       if (data.find(v) == std::string::npos && data.find(wide) == std::string::npos) continue;
       const std::string name = e.path().filename().string();
       if (e.path().extension() == ".store") continue;

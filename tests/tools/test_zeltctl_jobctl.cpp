@@ -10,6 +10,7 @@
 
 #include "identity_model.h"
 #include "zeltctl_run.h"
+#include "read_stream.h"
 
 namespace fs = std::filesystem;
 using zelt::test::fakeCipher;
@@ -25,7 +26,7 @@ std::string FilesHolding(const fs::path& dir, const std::string& needle) {
   for (const auto& e : fs::recursive_directory_iterator(dir)) {
     if (!e.is_regular_file() || e.path().extension() == ".store") continue;
     std::ifstream in(e.path(), std::ios::binary);
-    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string data = zelt::test::ReadStream(in);
     if (data.find(needle) != std::string::npos) found += e.path().string() + " ";
   }
   return found;
@@ -107,7 +108,7 @@ namespace {
 
 std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return zelt::test::ReadStream(in);
 }
 
 // Texts stored by one zeltctl process reach the job header printed by
