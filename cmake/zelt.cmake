@@ -6,6 +6,11 @@
 function(zelt_use_test_pch name)
   if(TARGET zelt_test_pch)
     target_precompile_headers(${name} REUSE_FROM zelt_test_pch)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      # gcc parses the header itself, silently, where it cannot use the
+      # precompiled one: say so.
+      target_compile_options(${name} PRIVATE -Winvalid-pch)
+    endif()
   endif()
 endfunction()
 
