@@ -70,7 +70,7 @@ constexpr WORD kButtonFinishDefault = 2107, kChoiceStaple = 2100, kChoicePunch =
 constexpr WORD kMailboxFirst = 2193, kMailboxLast = 2209;
 
 // Settings.
-constexpr WORD kItemPrnMethod = 209, kItemMergeFile = 205, kItemDocument = 206, kItemOwner = 204, kItemCharSet = 686;
+constexpr WORD kItemPrnMethod = 209, kItemCharSet = 686;
 constexpr WORD kItemAuthUser = 1141, kItemAuthPassword = 1142, kItemNetworkKey = 1143, kItemChkPassword = 1144,
                kItemChkNetworkKey = 1147;
 constexpr WORD kItemAuthMode = 10354, kItemAuthSecure = 10355;

@@ -161,7 +161,7 @@ int FmCmmQualityCommand(DrvContext* ctx, WORD code) {
     case BUILT_IN_FUNC_FIG_R:
     case BUILT_IN_FUNC_PICT_R:
     case BUILT_IN_FUNC_ALL_R:
-      DlgRunPostChangeCommand(ctx, code == BUILT_IN_FUNC_ALL_R ? BUILT_IN_FUNC_ALL : static_cast<WORD>(code - 3));
+      DlgRunPostChangeCommand(ctx, static_cast<WORD>(code == BUILT_IN_FUNC_ALL_R ? BUILT_IN_FUNC_ALL : code - 3));
       DlgRunPostChangeCommand(ctx, BUILT_IN_FUNC_RESET);
       DlgRunPostChangeCommand(ctx, BUILT_IN_FUNC_ICM);
       return 1;

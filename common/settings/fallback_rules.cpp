@@ -37,7 +37,7 @@ struct KeyedRows {
   const ItemValueSetRow* row[kFallbackRuleCount] = {};
   KeyedRows() {
     for (const ItemValueSetRow* r = TblItemValueSets(); r && r->item != 0; ++r) {
-      if (r->item < kFallbackFirstItem || r->item - kFallbackFirstItem >= kFallbackRuleCount) continue;
+      if (r->item < kFallbackFirstItem || static_cast<size_t>(r->item - kFallbackFirstItem) >= kFallbackRuleCount) continue;
       const ItemValueSetRow*& slot = row[r->item - kFallbackFirstItem];
       if (!slot) slot = r;
     }
@@ -48,7 +48,7 @@ struct KeyedRows {
 // other item (a caller of the table's handlers may name one) is searched.
 bool keyedAllows(WORD id, int32_t value) {
   static const KeyedRows rows;
-  if (id < kFallbackFirstItem || id - kFallbackFirstItem >= kFallbackRuleCount) return TblIsValueAllowed(id, value) != 0;
+  if (id < kFallbackFirstItem || static_cast<size_t>(id - kFallbackFirstItem) >= kFallbackRuleCount) return TblIsValueAllowed(id, value) != 0;
   return TblValueSetHas(rows.row[id - kFallbackFirstItem], value) != 0;
 }
 

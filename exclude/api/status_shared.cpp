@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr WORD kItemFuncSelectDuplex = 58;  // rdmFuncSelectDuplex
 constexpr WORD kItemAdjustMode = 128;       // rdmAdjustMode
 constexpr WORD kItemAdjustObject = 129;     // rdmAdjustObject
 constexpr uint32_t kDuplexItem = 15;        // the status item of duplex

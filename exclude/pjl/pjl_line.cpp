@@ -14,8 +14,8 @@ struct Classes {
   unsigned char of[256] = {};
   constexpr Classes() {
     of[0] = kEnd;
-    of['\t'] = of[' '] = kBlank | kEnd;
-    of['\r'] = of['\n'] = kEnd;
+    of[0x09] = of[0x20] = kBlank | kEnd;  // TAB, space
+    of[0x0D] = of[0x0A] = kEnd;           // CR, LF
   }
 };
 constexpr Classes kClasses;

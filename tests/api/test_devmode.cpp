@@ -87,7 +87,7 @@ TEST_F(ApiDevmode, ModeTwoKeepsTheSettingsWhenItsBufferCannotBeMade) {
     zplat::faults::disarm("alloc");
     ASSERT_NE(ctx->devmode, nullptr) << k;
     if (r == 1236) break;
-    if (ApiGetLastError(h) == 100) EXPECT_EQ(raw(kCopies), 7u) << k;
+    if (ApiGetLastError(h) == 100) { EXPECT_EQ(raw(kCopies), 7u) << k; }
   }
   EXPECT_EQ(ApiGetDevmode(h, 2, nullptr), 1236);
 }

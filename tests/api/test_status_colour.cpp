@@ -270,7 +270,7 @@ TEST_F(StatusColour, EachFailureRefusesWholly) {
         EXPECT_EQ(markedIds(bitmap, 64), std::vector<uint32_t>{});
       }
       EXPECT_GE(successes, 1);
-      if (std::string(point) == "alloc") EXPECT_GE(failures, 3);
+      if (std::string(point) == "alloc") { EXPECT_GE(failures, 3); }
       disable(h);
     }
   }

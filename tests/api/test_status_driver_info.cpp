@@ -335,7 +335,7 @@ TEST_F(DriverInfo, PunchTextsIntoCallerBuffers) {
   EXPECT_EQ(rw[100 + needed - 1], 0);
   EXPECT_EQ(rw[100 + needed - 2], 0);
   for (uint32_t i = 0; i < 4096; ++i)
-    if (i < 100 || i >= 100 + needed) ASSERT_EQ(rw[i], 0) << i;
+    if (i < 100 || i >= 100 + needed) { ASSERT_EQ(rw[i], 0) << i; }
   EXPECT_EQ(ro[0], 0);
   if (edge) {
     EXPECT_EQ(edge[4094], 0);

@@ -423,7 +423,7 @@ TEST_F(JobIdTest, CaseTableAtBothDisplayUnits) {
           EXPECT_EQ(ZELTDrvGetLastError(h), c.api >= 9 ? int32_t(c.error) : -1);
         } else {
           for (const auto& [setting, text] : c.texts) EXPECT_EQ(settingText(ctx, setting), text) << setting;
-          if (c.method) EXPECT_EQ(ItemGetRaw(ctx, kStatusJobidPrnMethod, nullptr), *c.method);
+          if (c.method) { EXPECT_EQ(ItemGetRaw(ctx, kStatusJobidPrnMethod, nullptr), *c.method); }
         }
         disable(h);
       }

@@ -181,7 +181,7 @@ Hit hits[64];
 thread_local bool inside = false;
 
 // The first piece a live block holds (at < 0: none, or no watch).
-Found holding(void* p) {
+[[maybe_unused]] Found holding(void* p) {
   const Pieces* pieces = watched.load(std::memory_order_acquire);
   if (!p || !pieces || inside) return {};
   inside = true;
@@ -189,7 +189,7 @@ Found holding(void* p) {
   inside = false;
   return found;
 }
-void record(size_t blockBytes, const Found& found) {
+[[maybe_unused]] void record(size_t blockBytes, const Found& found) {
   if (found.at < 0) return;
   const size_t at = count.fetch_add(1);
   if (at < std::size(hits)) hits[at] = {blockBytes, found.canary, found.bytes};

@@ -59,7 +59,7 @@ TEST_F(ApiTables, StatusBitmapByVersion) {
     EXPECT_EQ(ApiStatusBitmap(map.data()), c.length);
     for (uint32_t id : c.set) EXPECT_TRUE(bit(map.data(), id)) << id;
     for (uint32_t id : c.clear) EXPECT_FALSE(bit(map.data(), id)) << id;
-    if (c.length == 32) EXPECT_EQ(map[32], 0xFF);  // not written
+    if (c.length == 32) { EXPECT_EQ(map[32], 0xFF); }  // not written
   }
 }
 

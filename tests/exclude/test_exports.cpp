@@ -141,7 +141,7 @@ TEST_F(ExportsTest, BasesThatAreRefused) {
   const int32_t r = ExcSetCommandBase(s, withUnknown.c_str(), &needed);
   EXPECT_TRUE(r == 0 || r == 1);
   // A line without CR LF, a lone LF, lower case: -1.
-  for (const std::string bad : {mandatoryLines() + "@PJL SET COPIES = 2", mandatoryLines() + "@PJL SET COPIES = 2\n",
+  for (const std::string& bad : {mandatoryLines() + "@PJL SET COPIES = 2", mandatoryLines() + "@PJL SET COPIES = 2\n",
                                 "@pjl set TRAY = TRAY1\r\n" + mandatoryLines()}) {
     EXPECT_EQ(ExcSetCommandBase(s, bad.c_str(), &needed), -1) << bad;
     EXPECT_EQ(base().needed, 0);

@@ -242,12 +242,12 @@ TEST_F(CmmProfiles, HeaderCheckTable) {
       {"empty path", u"", {}, false, 0, -1},
   };
   for (const Case& k : cases) {
-    if (k.write) ASSERT_TRUE(WriteFileBytes(k.path, k.bytes)) << k.name;
+    if (k.write) { ASSERT_TRUE(WriteFileBytes(k.path, k.bytes)) << k.name; }
     EXPECT_EQ(ProfileHeaderCheck(k.path.c_str()), k.want) << k.name;
     int offset = 99;
     BYTE found[4];
     EXPECT_EQ(ProfileHeaderFirstFailure(k.path.c_str(), &offset, found), k.want ? 0 : 1) << k.name;
-    if (!k.want) EXPECT_EQ(offset, k.failOffset) << k.name;
+    if (!k.want) { EXPECT_EQ(offset, k.failOffset) << k.name; }
     EXPECT_EQ(ExcCheckProfileHeader(k.path.c_str()), 1) << k.name;
   }
 }
@@ -427,11 +427,11 @@ TEST_F(CmmProfiles, AKilledAddOrDeleteLeavesAWholeList) {
       if (std::string(op) == "add") {
         ASSERT_TRUE(count == 5 || count == 6) << k;
         for (const char16_t* n : {u"P0", u"P1", u"P2", u"P3", u"P4"}) EXPECT_EQ(names.count(n), 1u) << k;
-        if (count == 6) EXPECT_EQ(names.count(u"New"), 1u) << k;
+        if (count == 6) { EXPECT_EQ(names.count(u"New"), 1u) << k; }
       } else {
         ASSERT_TRUE(count == 5 || count == 4) << k;
         for (const char16_t* n : {u"P0", u"P2", u"P3", u"P4"}) EXPECT_GE(names.count(n), 1u) << k;
-        if (count == 4) EXPECT_EQ(names.count(u"P1"), 0u) << k;
+        if (count == 4) { EXPECT_EQ(names.count(u"P1"), 0u) << k; }
       }
     }
     EXPECT_TRUE(completed) << op;

@@ -405,7 +405,7 @@ TEST_F(Watermarks, EventThreeForTheListButtons) {
     ControlStateQuery q{&controls[1], &page, 0};
     EXPECT_EQ(FmWmEvent(ctx, kFmEventControlState, &q, nullptr), 1);
     EXPECT_EQ(q.handled, c.handled) << c.entries << " " << c.selection << " " << c.button;
-    if (c.handled) EXPECT_EQ(controls[1].state & 0xC, c.disabledBits) << c.entries << " " << c.selection << " " << c.button;
+    if (c.handled) { EXPECT_EQ(controls[1].state & 0xC, c.disabledBits) << c.entries << " " << c.selection << " " << c.button; }
   }
   controls[1].node = nullptr;
   ControlStateQuery other{&controls[0], &page, 0};

@@ -100,7 +100,7 @@ TEST_F(DeviceContextPrint, EmfDocumentAndAbort) {
 // records). Outside a page it is refused.
 TEST_F(DeviceContextPrint, TextThroughTheContext) {
   // The page's drawing frames, with or without the text.
-  auto page = [this](int raster, bool withText) {
+  auto page = [](int raster, bool withText) {
     const std::string dm = queue().devmodeWith({{174, uint64_t(raster)}});
     HDC dc = CreateDCW(nullptr, queue().name.c_str(), nullptr, reinterpret_cast<const DEVMODEW*>(dm.data()));
     EXPECT_NE(dc, nullptr) << GetLastError();

@@ -105,7 +105,7 @@ TEST_F(FontFamilies, TheFontsKeyOfTheMachineFile) {
     zplat::MachineState m;
     std::string why;
     EXPECT_EQ(zplat::setMachineKey(m, "fonts", c.value, &why), c.taken) << c.value;
-    if (c.taken) EXPECT_EQ(m.fonts.size(), c.count) << c.value;
+    if (c.taken) { EXPECT_EQ(m.fonts.size(), c.count) << c.value; }
   }
   zplat::MachineState m;
   EXPECT_TRUE(zplat::setMachineKey(m, "fonts", "4:" + face63));

@@ -477,8 +477,8 @@ TEST_F(FmSizeTest, UnusableInchValuesLeaveTheSizeToTheDots) {
     FmDevmodeAnswerEvent out{&dm, 0};
     EXPECT_EQ(FmSizeEvent(ctx, kFmEventCustomSizeOut, &out, nullptr), 1);
     EXPECT_EQ(out.handled != 0, c.handled) << c.length << " " << c.width;
-    if (!c.handled) EXPECT_EQ(dm.dmPaperLength, 11);
-    if (c.handled) EXPECT_GT(dm.dmPaperLength, 0);
+    if (!c.handled) { EXPECT_EQ(dm.dmPaperLength, 11); }
+    if (c.handled) { EXPECT_GT(dm.dmPaperLength, 0); }
   }
   // The writer: unset inch values give the dots' size, not 0 x 0.
   set(kInchWidth, 0), set(kInchLength, 0);
@@ -582,7 +582,7 @@ TEST_F(FmSizeTest, EachLibrarysRowThreeAnswersItsCodes) {
       const int want = t.lib == kFmLibGr && code == 47 ? 0 : 1;
       EXPECT_EQ(row.event(ctx, code, code == 42 ? nullptr : &rec, nullptr), want) << code;
       EXPECT_EQ(FmRowAnswersEvent(t.lib, 3, code), want == 1) << code;
-      if (want) EXPECT_NE(FmEventTakes(row.event) & FmTakeBit(code), 0u) << code;
+      if (want) { EXPECT_NE(FmEventTakes(row.event) & FmTakeBit(code), 0u) << code; }
     }
     EXPECT_EQ(row.event(ctx, kFmEventRecheck, nullptr, nullptr), 0);
   }

@@ -124,7 +124,7 @@ TEST(FmTables, TakeMasksStayInsideTheRowsAnswers) {
       EXPECT_EQ(t.rows[row].stateSize, row == 4 ? 8u : 0u);
       EXPECT_NE(t.rows[row].command, nullptr);
       EXPECT_NE(t.rows[row].event, nullptr);
-      if (t.lib != kFmLibUi) EXPECT_EQ(t.rows[row].dialog, ExcNoDialogHook);
+      if (t.lib != kFmLibUi) { EXPECT_EQ(t.rows[row].dialog, ExcNoDialogHook); }
     }
   // The answers the settings code relies on today.
   EXPECT_NE(FmEventTakes(ExcJobEvent) & FmTakeBit(kFmEventFitPaper), 0u);
@@ -253,7 +253,7 @@ TEST_F(FmDispatchTest, EachLibrarysRowsRunInOrderAndStopAtTheFirstAnswer) {
     EXPECT_NE(stateB, nullptr);
     EXPECT_NE(stateA, stateB);
     for (int i = 0; i < kFmRows; ++i)
-      if (i != 4) EXPECT_EQ(a->work->modules->modules[i].state, nullptr);
+      if (i != 4) { EXPECT_EQ(a->work->modules->modules[i].state, nullptr); }
 
     for (int& x : g_fmTablesAnswer) x = 0;
     g_seen.clear();

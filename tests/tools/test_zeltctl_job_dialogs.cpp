@@ -318,7 +318,7 @@ TEST_F(ZeltctlJobDialogs, ARefusedPrinterDataWriteKeepsTheDialogOpen) {
     ASSERT_EQ(r.code, 0) << row.actions << "\n" << r.out;
     EXPECT_NE(r.out.find(row.shown), std::string::npos) << row.actions << "\n" << r.out;
     // The disk-limit dialog does not run after a refused write.
-    if (row.actions.find("dialog 1065") != std::string::npos) EXPECT_EQ(r.out.find("4029"), std::string::npos) << r.out;
+    if (row.actions.find("dialog 1065") != std::string::npos) { EXPECT_EQ(r.out.find("4029"), std::string::npos) << r.out; }
     EXPECT_TRUE(zelt::test::fileText(data) == stored) << row.actions << ": printer data moved";
   }
   EXPECT_TRUE(holds(u"RMFSave"));

@@ -103,7 +103,7 @@ TEST_F(ZeltctlSheet, TheDeviceSheetsOkKeepsWhatTheStoreShows) {
   while (line < before.out.size()) {
     const size_t end = before.out.find('\n', line);
     const std::string text = before.out.substr(line, end == std::string::npos ? std::string::npos : end - line + 1);
-    if (text.rfind("  rdmTrayField", 0) != 0) EXPECT_NE(after.out.find(text), std::string::npos) << text;
+    if (text.rfind("  rdmTrayField", 0) != 0) { EXPECT_NE(after.out.find(text), std::string::npos) << text; }
     if (end == std::string::npos) break;
     line = end + 1;
   }

@@ -128,7 +128,7 @@ class ZeltctlSheetTexts : public ::testing::Test {
     for (size_t i = 0; i < windows.size(); ++i) {
       const Shown& w = windows[i];
       const std::string where = "page " + std::to_string(page) + " control " + std::to_string(w.id);
-      if (hasOwnText(w)) EXPECT_FALSE(w.text.empty()) << where << " has no text";
+      if (hasOwnText(w)) { EXPECT_FALSE(w.text.empty()) << where << " has no text"; }
       if (wantsLabel(w)) {
         // The window before it is its label: a static with a text.
         ASSERT_GT(i, 0u) << where << " has no label";

@@ -254,7 +254,7 @@ std::vector<Page> readPages(const std::string& path, const std::map<std::string,
 
 const int kHelpIdRows = 921;
 // Page help ids (a topic file's top); the control ids of a topic lie below.
-const long kFirstPageHelpId = 20000, kLastPageHelpId = 29999, kFirstControlHelpId = 10101;
+const long kFirstPageHelpId = 20000, kFirstControlHelpId = 10101;
 
 // Gives each control the help-id rule leaves open its id (docs/dialog-tables.md):
 // a page's rows take, in order, the control help ids of the page's topic

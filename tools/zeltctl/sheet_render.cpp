@@ -220,7 +220,7 @@ class Canvas {
 
 class PixelCanvas final : public Canvas {
  public:
-  PixelCanvas(int w, int h) : w_(w), h_(h) {
+  PixelCanvas(int w, int h) {
     dc_ = CreateCompatibleDC(nullptr);
     bitmap_ = CreateCompatibleBitmap(dc_, w, h);
     old_ = SelectObject(dc_, bitmap_);
@@ -302,7 +302,6 @@ class PixelCanvas final : public Canvas {
   }
 
  private:
-  int w_, h_;
   HDC dc_;
   HBITMAP bitmap_;
   HGDIOBJ old_;

@@ -35,7 +35,7 @@ namespace {
 constexpr WORD kItemPresetNo = 37, kItemUiModeChange = 36, kItemPresetName = 945, kItemLogCode = 10003,
                kItemChapterNum = 1016, kItemPresentUiMode = 732, kItemOrientation = 7, kItemSelectWatermark = 60,
                kItemSelectCopyProtect = 79, kItemOsKind = 727, kItemNoPermission = 731, kItemCallSrc = 726;
-constexpr WORD kKindBmp = 2, kKindSpin = 23, kKindImageList = 47, kKindIconList = 50, kKindTab = 104;
+constexpr WORD kKindSpin = 23, kKindImageList = 47, kKindIconList = 50, kKindTab = 104;
 constexpr WORD kControlMaintenanceHelp = 2146, kControlOptionChoice = 2164, kControlAlwaysDue = 2406;
 constexpr DWORD kChangeClasses = 0x011F0000;
 constexpr DWORD kFlagNoRefill = 0x04000000;

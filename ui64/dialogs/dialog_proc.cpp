@@ -41,8 +41,6 @@ namespace {
 constexpr WORD kItemPresentUiMode = 732;    // rdmPresentUIMode
 constexpr WORD kItemBiDirect = 728;         // rdmBiDirect
 constexpr WORD kItemUiStart = 1009;         // wdmUIStart
-constexpr WORD kItemPresetName = 945;       // wdmPresetName
-constexpr WORD kItemPresetComment = 946;    // wdmPresetComment
 constexpr WORD kItemLockSmallTray = 10417;  // rdmLockInfoLockSmallPaperTray
 constexpr WORD kItemLockedTray = 1233;      // wdmLock001Info
 constexpr WORD kItemDefaultSource = 13;     // dmDefaultSource
