@@ -77,13 +77,17 @@ double threadSeconds() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-// Median, 99th percentile and worst of the rounds, in milliseconds.
+// Median, 99th and 99.9th percentiles and worst of the rounds, in
+// milliseconds.
 void report(benchmark::State& state, std::vector<double>& rounds) {
   if (rounds.empty()) return;
   std::sort(rounds.begin(), rounds.end());
   auto at = [&](double q) { return rounds[std::min(rounds.size() - 1, static_cast<size_t>(q * rounds.size()))] * 1e3; };
   state.counters["median_ms"] = at(0.5);
   state.counters["p99_ms"] = at(0.99);
+  // Between the 99th percentile and the single worst round: whether the
+  // tail is a few rounds (another thread's interrupt) or a slow path.
+  state.counters["p999_ms"] = at(0.999);
   state.counters["worst_ms"] = rounds.back() * 1e3;
 }
 
