@@ -16,8 +16,35 @@ using zelt::test::run;
 
 namespace {
 
+// The full sample installed as "Full" by an administrator, so that its
+// shipped profiles are in the driver folder.
+void installFullForProfiles() {
+  ASSERT_EQ(run("machine set isAdmin=1").code, 0);
+  auto installed = run("printer install Full --model " + std::string(ZELT_MODELS_DIR) + "/zelt-full.zmd");
+  ASSERT_EQ(installed.code, 0) << installed.out;
+}
+
+// The bytes of one of the sample's shipped profiles.
+std::string cmmShippedProfile() {
+  return fileText(std::string(ZELT_MODELS_DIR) + "/zelt-full.profiles/zelt-office.rcm");
+}
+
+// What `store show Full` prints from its colour-profile list on ("" when
+// there is none).
+std::string cmmProfilesShown() {
+  const std::string shown = run("store show Full").out;
+  const size_t at = shown.find("colour profiles: ");
+  return at == std::string::npos ? std::string() : shown.substr(at);
+}
+
+int cmmOccurrences(const std::string& out, const std::string& text) {
+  int n = 0;
+  for (size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1)) ++n;
+  return n;
+}
+
 TEST(ZeltctlCmm, CheckNamesTheFirstFailingField) {
-  const std::string shipped = fileText(std::string(ZELT_MODELS_DIR) + "/zelt-full.profiles/zelt-office.rcm");
+  const std::string shipped = cmmShippedProfile();
   ASSERT_GE(shipped.size(), 52u);
   const std::string dir = zplat::rootDir() + "/cmm";
   std::filesystem::create_directories(dir);
@@ -64,23 +91,16 @@ TEST(ZeltctlCmm, CheckNamesTheFirstFailingField) {
 // 4011's OK adds the profile at the list's end and selects it. A cancelled
 // 4011 adds nothing.
 TEST(ZeltctlCmm, AProfileAddedThroughTheDialogsIsListedAndSelected) {
-  ASSERT_EQ(run("machine set isAdmin=1").code, 0);
-  auto installed = run("printer install Full --model " + std::string(ZELT_MODELS_DIR) + "/zelt-full.zmd");
-  ASSERT_EQ(installed.code, 0) << installed.out;
-  const std::string shipped = fileText(std::string(ZELT_MODELS_DIR) + "/zelt-full.profiles/zelt-office.rcm");
+  ASSERT_NO_FATAL_FAILURE(installFullForProfiles());
+  const std::string shipped = cmmShippedProfile();
   std::ofstream(zplat::rootDir() + "/fs/C/mine.rcm", std::ios::binary) << shipped;
   const std::string list = "colour profiles: 2 of 16 (2 shipped)\n";
-  auto profiles = [] {
-    const std::string shown = run("store show Full").out;
-    const size_t at = shown.find("colour profiles: ");
-    return at == std::string::npos ? std::string() : shown.substr(at);
-  };
-  ASSERT_EQ(profiles().substr(0, list.size()), list);
+  ASSERT_EQ(cmmProfilesShown().substr(0, list.size()), list);
 
   auto cancelled = run("sheet Full page 1006 dialog 4010 click 2827 type 2823 Mine cancel ok ok");
   ASSERT_EQ(cancelled.code, 0) << cancelled.out;
   EXPECT_EQ(cancelled.out.find("rdmColorMatchingMode"), std::string::npos) << cancelled.out;
-  EXPECT_EQ(profiles().substr(0, list.size()), list);
+  EXPECT_EQ(cmmProfilesShown().substr(0, list.size()), list);
 
   auto added = run("sheet Full page 1006 dialog 4010 click 2827 type 2823 Mine file 'C:\\mine.rcm' click 2826 ok ok ok");
   ASSERT_EQ(added.code, 0) << added.out;
@@ -88,30 +108,27 @@ TEST(ZeltctlCmm, AProfileAddedThroughTheDialogsIsListedAndSelected) {
       << added.out;
   // The new profile is selected: stored value 200 + its index.
   EXPECT_NE(added.out.find("  changed: rdmColorMatchingMode 1 -> 202\n"), std::string::npos) << added.out;
-  EXPECT_NE(profiles().find("colour profiles: 3 of 16 (2 shipped)\n"
+  EXPECT_NE(cmmProfilesShown().find("colour profiles: 3 of 16 (2 shipped)\n"
                             "  0: \"zelt-office\" C:\\Windows\\System32\\spool\\drivers\\x64\\3\\zelt-office.rcm: ok\n"
                             "  1: \"zelt-vivid\" C:\\Windows\\System32\\spool\\drivers\\x64\\3\\zelt-vivid.rcm: ok\n"
                             "  2: \"Mine\" C:\\mine.rcm: ok\n"),
             std::string::npos)
-      << profiles();
+      << cmmProfilesShown();
 }
 
 // The add dialog's OK takes only a file that passes the header check: a
 // typed file that fails it, or none, gives the warning and the dialog
 // stays, so nothing is added; a good file typed after the refusal is added.
 TEST(ZeltctlCmm, TheAddDialogsOkRefusesAFileThatFailsTheHeaderCheck) {
-  ASSERT_EQ(run("machine set isAdmin=1").code, 0);
-  auto installed = run("printer install Full --model " + std::string(ZELT_MODELS_DIR) + "/zelt-full.zmd");
-  ASSERT_EQ(installed.code, 0) << installed.out;
-  const std::string shipped = fileText(std::string(ZELT_MODELS_DIR) + "/zelt-full.profiles/zelt-office.rcm");
+  ASSERT_NO_FATAL_FAILURE(installFullForProfiles());
+  const std::string shipped = cmmShippedProfile();
   std::ofstream(zplat::rootDir() + "/fs/C/mine.rcm", std::ios::binary) << shipped;
   std::string wrong = shipped;
   wrong[20] = 'X';  // the connection space alone is wrong
   std::ofstream(zplat::rootDir() + "/fs/C/wrong.rcm", std::ios::binary) << wrong;
   auto count = [] {
-    const std::string shown = run("store show Full").out;
-    const size_t at = shown.find("colour profiles: ");
-    return at == std::string::npos ? std::string() : shown.substr(at, shown.find(" of ", at) - at);
+    const std::string shown = cmmProfilesShown();
+    return shown.substr(0, shown.find(" of "));
   };
   ASSERT_EQ(count(), "colour profiles: 2");
   const std::string box = "message box \"Full\": The file is not a colour profile this printer can use.";
@@ -130,9 +147,7 @@ TEST(ZeltctlCmm, TheAddDialogsOkRefusesAFileThatFailsTheHeaderCheck) {
   for (const Case& c : cases) {
     const auto r = run(std::string("sheet Full page 1006 dialog 4010 click 2827 ") + c.typed + " " + c.close + " ok ok");
     ASSERT_EQ(r.code, 0) << c.typed << "\n" << r.out;
-    int boxes = 0;
-    for (size_t at = r.out.find(box); at != std::string::npos; at = r.out.find(box, at + 1)) ++boxes;
-    EXPECT_EQ(boxes, c.refusals) << c.typed << "\n" << r.out;
+    EXPECT_EQ(cmmOccurrences(r.out, box), c.refusals) << c.typed << "\n" << r.out;
     EXPECT_NE(r.out.find("dialog 4011 stays open"), std::string::npos) << c.typed << "\n" << r.out;
     EXPECT_EQ(count(), c.after) << c.typed;
   }
@@ -145,27 +160,20 @@ TEST(ZeltctlCmm, TheAddDialogsOkRefusesAFileThatFailsTheHeaderCheck) {
 // check (the dialog stays), a cancelled change stores nothing, and a
 // shipped profile opens no change dialog.
 TEST(ZeltctlCmm, AUserProfileIsChangedThroughTheChangeDialog) {
-  ASSERT_EQ(run("machine set isAdmin=1").code, 0);
-  auto installed = run("printer install Full --model " + std::string(ZELT_MODELS_DIR) + "/zelt-full.zmd");
-  ASSERT_EQ(installed.code, 0) << installed.out;
-  const std::string shipped = fileText(std::string(ZELT_MODELS_DIR) + "/zelt-full.profiles/zelt-office.rcm");
+  ASSERT_NO_FATAL_FAILURE(installFullForProfiles());
+  const std::string shipped = cmmShippedProfile();
   std::ofstream(zplat::rootDir() + "/fs/C/mine.rcm", std::ios::binary) << shipped;
   std::ofstream(zplat::rootDir() + "/fs/C/other.rcm", std::ios::binary) << shipped;
   std::string wrong = shipped;
   wrong[12] = 'P';  // the device class alone is wrong
   std::ofstream(zplat::rootDir() + "/fs/C/wrong.rcm", std::ios::binary) << wrong;
-  auto profiles = [] {
-    const std::string shown = run("store show Full").out;
-    const size_t at = shown.find("colour profiles: ");
-    return at == std::string::npos ? std::string() : shown.substr(at);
-  };
   auto added = run("sheet Full page 1006 dialog 4010 click 2827 type 2823 Mine type 2825 'C:\\mine.rcm' ok ok ok");
   ASSERT_EQ(added.code, 0) << added.out;
   const std::string head = "colour profiles: 3 of 16 (2 shipped)\n"
                            "  0: \"zelt-office\" C:\\Windows\\System32\\spool\\drivers\\x64\\3\\zelt-office.rcm: ok\n"
                            "  1: \"zelt-vivid\" C:\\Windows\\System32\\spool\\drivers\\x64\\3\\zelt-vivid.rcm: ok\n";
   const std::string mine = head + "  2: \"Mine\" C:\\mine.rcm: ok\n";
-  ASSERT_EQ(profiles().substr(0, mine.size()), mine);
+  ASSERT_EQ(cmmProfilesShown().substr(0, mine.size()), mine);
 
   const std::string box = "message box \"Full\": The file is not a colour profile this printer can use.";
   struct Case {
@@ -182,11 +190,9 @@ TEST(ZeltctlCmm, AUserProfileIsChangedThroughTheChangeDialog) {
   for (const Case& c : unchanged) {
     const auto r = run(std::string("sheet Full --set rdmColorMatchingMode=202 page 1006 dialog 4010 click 2829 ") + c.actions + " ok ok");
     ASSERT_EQ(r.code, 0) << c.actions << "\n" << r.out;
-    int boxes = 0;
-    for (size_t at = r.out.find(box); at != std::string::npos; at = r.out.find(box, at + 1)) ++boxes;
-    EXPECT_EQ(boxes, c.refusals) << c.actions << "\n" << r.out;
+    EXPECT_EQ(cmmOccurrences(r.out, box), c.refusals) << c.actions << "\n" << r.out;
     EXPECT_EQ(r.out.find("dialog 4012 stays open") != std::string::npos, c.stays) << c.actions << "\n" << r.out;
-    EXPECT_EQ(profiles().substr(0, mine.size()), mine) << c.actions;
+    EXPECT_EQ(cmmProfilesShown().substr(0, mine.size()), mine) << c.actions;
   }
 
   // The dialog opens on the selected profile's name and file.
@@ -202,7 +208,7 @@ TEST(ZeltctlCmm, AUserProfileIsChangedThroughTheChangeDialog) {
   ASSERT_EQ(changed.code, 0) << changed.out;
   EXPECT_NE(changed.out.find("dialog 4012 closed"), std::string::npos) << changed.out;
   const std::string other = head + "  2: \"Other\" C:\\other.rcm: ok\n";
-  EXPECT_EQ(profiles().substr(0, other.size()), other);
+  EXPECT_EQ(cmmProfilesShown().substr(0, other.size()), other);
 
   // The browse button's file dialog gives the file, as on 4011.
   std::ofstream(zplat::rootDir() + "/fs/C/third.rcm", std::ios::binary) << shipped;
@@ -211,13 +217,13 @@ TEST(ZeltctlCmm, AUserProfileIsChangedThroughTheChangeDialog) {
   ASSERT_EQ(browsed.code, 0) << browsed.out;
   EXPECT_NE(browsed.out.find("chosen C:\\third.rcm"), std::string::npos) << browsed.out;
   const std::string third = head + "  2: \"Other\" C:\\third.rcm: ok\n";
-  EXPECT_EQ(profiles().substr(0, third.size()), third);
+  EXPECT_EQ(cmmProfilesShown().substr(0, third.size()), third);
 
   // A shipped profile is not changed: the button opens no dialog.
   auto refused = run("sheet Full --set rdmColorMatchingMode=200 page 1006 dialog 4010 click 2829 ok ok");
   ASSERT_EQ(refused.code, 0) << refused.out;
   EXPECT_EQ(refused.out.find("dialog 4012"), std::string::npos) << refused.out;
-  EXPECT_EQ(profiles().substr(0, third.size()), third);
+  EXPECT_EQ(cmmProfilesShown().substr(0, third.size()), third);
 }
 
 }  // namespace
